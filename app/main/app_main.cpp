@@ -4,6 +4,7 @@
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/cursor_workspace_links.h"
+#include "controller/debug_controller/debug_controller_app_neighbours.h"
 #include "controller/first_view_controller/controller_first_view.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/network_controller/controller_network.h"
@@ -324,6 +325,7 @@ void installProviders()
     AiCursorDurableCheckpointHelper::setClearReporter(&AiCursorTransportMetricsHelper::logCheckpointClear);
     GitWorkflowHelper::instance().setLauncher(std::make_shared<GitProcessLauncherOfToolchain>());
     GitDiffBaselineHelper::instance().setRunner(std::make_shared<GitBaselineRunnerOfToolchain>());
+    PreviewLifecycleHelper::setRunOwners(appPreviewRunOwners());
 }
 
 void run(QMainWindow* window)

@@ -4,6 +4,7 @@
 
 #include "controller/analyzer_controller/controller_analyzer.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/debug_controller/controller_debug.h"
 #include "controller/editor_language_controller/controller_editor_language.h"
 #include "controller/find_in_file_controller/controller_find_in_file.h"
 #include "controller/find_in_files_controller/controller_find_in_files.h"
@@ -74,6 +75,30 @@ QWidget* editorScreen(QMainWindow*)
     // Someone has the project open: the mode bar's eye counts them.
     GuardedScope::start(appContainer().read(projectEditorPresenceController)
                             .startSession(QStringLiteral("Mara"), true, false, QStringLiteral("screenshot-user"), project));
+    return new ProjectEditorView(nullptr, ProjectEditorView::Bootstrap::off);
+}
+
+// A small web project whose preview runs: the run toolbar shows "Live" with
+// its refresh and stop buttons, the target chip the browser, and the bottom
+// panel the run's log.
+QWidget* previewLiveScreen(QMainWindow*)
+{
+    const QString root = QDir::temp().filePath(QStringLiteral("orvane-preview-screenshot/harbor_site"));
+    writeSample(root, "index.html",
+                "<!doctype html>\n<html>\n  <head><title>Harbor</title><link rel=\"stylesheet\" href=\"style.css\">"
+                "</head>\n  <body>\n    <h1>Harbor</h1>\n    <script src=\"main.js\"></script>\n  </body>\n</html>\n");
+    writeSample(root, "style.css", "body { font-family: sans-serif; }\n");
+    writeSample(root, "main.js", "document.querySelector('h1').textContent = 'Harbor';\n");
+
+    ProjectModel project;
+    project.uid = QStringLiteral("harbor-site");
+    project.name = QStringLiteral("Harbor");
+    project.typeId = QStringLiteral("web_basic");
+    GuardedScope::start(appContainer().read(projectController).selectProject(project, false, false));
+    auto& session = appContainer().read(ideSessionController);
+    session.setLastExportPath(root, false);
+    session.openFileInEditor(QStringLiteral("index.html"));
+    GuardedScope::start(appContainer().read(debugController).startDebug(root, project.typeId));
     return new ProjectEditorView(nullptr, ProjectEditorView::Bootstrap::off);
 }
 
@@ -189,6 +214,7 @@ ScreenshotViews editorScreenScreenshotViews()
     ScreenshotViews views;
     views.emplaceBack(QStringLiteral("project-editor"), editorScreen);
     views.emplaceBack(QStringLiteral("project-editor-leave"), editorLeaveScreen);
+    views.emplaceBack(QStringLiteral("project-editor-preview-live"), previewLiveScreen);
     views.emplaceBack(QStringLiteral("project-editor-find"), editorFindScreen);
     views.emplaceBack(QStringLiteral("project-editor-find-in-files"), editorFindInFilesScreen);
     views.emplaceBack(QStringLiteral("project-editor-changed-on-disk"),

@@ -1,6 +1,8 @@
 #include "support/fake_clock.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QThread>
 
 #include <limits>
 
@@ -76,6 +78,35 @@ void FakeClock::unschedule(Slot* slot)
 int FakeClock::activeTimers() const
 {
     return int(m_slots.size());
+}
+
+std::optional<qint64> FakeClock::nextDueMs() const
+{
+    std::optional<qint64> next;
+    for (const auto& [id, slot] : m_slots)
+        if (!next || slot->dueMs < *next)
+            next = slot->dueMs;
+    return next;
+}
+
+bool driveUntil(FakeClock& clock, const std::function<bool()>& done, std::chrono::milliseconds horizon, int limitMs)
+{
+    QDeadlineTimer deadline(limitMs);
+    int quietRounds = 0;
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        const std::optional<qint64> next = clock.nextDueMs();
+        // A few quiet rounds first, so what real processes send is in.
+        if (next && *next - clock.monotonicMs() <= horizon.count() && ++quietRounds >= 3) {
+            quietRounds = 0;
+            clock.advanceTo(*next);
+        } else {
+            QThread::msleep(1);
+        }
+    }
+    return true;
 }
 
 void FakeClock::advance(std::chrono::milliseconds by)

@@ -7,8 +7,12 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
+#include <functional>
+
 #include <map>
 #include <memory>
+#include <optional>
 
 class FakeClock final : public AppClock {
 public:
@@ -25,6 +29,8 @@ public:
     void advance(std::chrono::milliseconds by);
     void advanceTo(qint64 monotonicMs);
     int activeTimers() const;
+    // The due time of the timer that fires next; none when no timer runs.
+    std::optional<qint64> nextDueMs() const;
 
 private:
     friend class FakeTimer;
@@ -45,6 +51,13 @@ public:
     FakeClockScope(const FakeClockScope&) = delete;
     FakeClockScope& operator=(const FakeClockScope&) = delete;
 };
+
+// Runs events in real time and moves `clock` on to each timer due within
+// `horizon` (pauses, polls), never to a farther one (the time limits of
+// running children): for work that waits on real processes and on short
+// timers by turns. False when `done` does not hold within `limitMs` real time.
+bool driveUntil(FakeClock& clock, const std::function<bool()>& done,
+                std::chrono::milliseconds horizon = std::chrono::seconds(2), int limitMs = 20000);
 
 // Processes queued events until none is left (bounded).
 void drainEvents(int rounds = 20);

@@ -1,21 +1,118 @@
 #pragma once
-// The debug session of the running preview. Stand-in until the preview and
-// debug issue lands: no debug session ever starts.
+// The preview run of the open project. At most one run (the session) at a
+// time, described by an immutable DebugSessionModel that is replaced on every
+// change. A Flutter project runs through the Flutter tool's debug adapter, by
+// default on the web-server device; a web project through the web preview
+// session. The controller may open the preview in a browser it starts with a
+// throw-away profile (remote debugging on 127.0.0.1:9223 only while a run is
+// active), and stops the run when the preview tab is closed.
+//
+// Every start takes a generation number; after each wait it gives up quietly
+// when a stop or a newer start came in between. Log lines notify at most once
+// per 16 ms (a coalescing timer on the application clock).
 
+#include "controller/debug_controller/debug_controller_dependencies.h"
+#include "model/debug/debug_session_model.h"
+#include "services/preview/dart_debug_adapter_client.h"
+
+#include <QList>
+#include <QMap>
 #include <QObject>
 #include <QStringList>
 
-class ControllerDebug : public QObject {
-    Q_OBJECT
-public:
-    ControllerDebug() = default;
+#include <QCoro/QCoroTask>
 
-    // Starting, running or paused.
-    bool isSessionActive() const { return false; }
-    void stopSession() {}
-    // The debug session's log lines; none without a session.
-    QStringList logLines() const { return {}; }
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class AppTimer;
+class ControllerPreviewPerformance;
+class QTemporaryDir;
+
+class ControllerDebug : public QObject, private WebDebugSessionHost {
+    Q_OBJECT
+
+public:
+    static constexpr int remoteDebuggingPort = 9223;
+    static constexpr int flutterWebPort = 3847;
+    static constexpr std::chrono::milliseconds notifyCoalescing{16};
+    static const QString webServerDeviceId;
+    static const QString browserDebugUrl;
+    static const QString flutterWebPreviewUrl;
+
+    ControllerDebug();
+    ControllerDebug(DebugControllerDependencies dependencies, ControllerPreviewPerformance* performance);
+    ~ControllerDebug() override;
+
+    const DebugSessionModel& session() const { return m_session; }
+    PreviewTargetPlatform targetPlatform() const { return m_targetPlatform; }
+    bool isSessionActive() const { return m_session.isActive(); }
+    bool hasDapClient() const { return bool(m_dapClient); }
+    bool isStarting() const { return m_isStarting; }
+    QStringList logLines() const { return m_session.logLines; }
+
+    QCoro::Task<void> startDebug(QString projectFolder, std::optional<QString> projectTypeId,
+                                 PreviewTargetPlatform platform = PreviewTargetPlatform::chrome);
+    QCoro::Task<void> stopDebug();
+    void selectDevice(const std::optional<QString>& deviceId, const QString& projectFolder);
+    std::optional<QString> selectedDeviceForRoot(const QString& projectFolder);
+    void resumeDebug();
+    void hotRestartDebug();
+    QCoro::Task<bool> openExternalBrowser(QString address);
 
 Q_SIGNALS:
     void changed();
+
+private:
+    // WebDebugSessionHost
+    void appendLog(const QString& line) override;
+    void handleBrowserClosed() override;
+    void sessionCreated(std::shared_ptr<WebDebugSession> session) override;
+
+    QString canonicalProjectRoot(const QString& folder) const;
+    QCoro::Task<QString> flutterTargetDisplayLabel(QString deviceId, bool webServer);
+    void publish(DebugSessionModel session);
+    void notifyNow();
+    void deferNotify();
+    void syncPerformance();
+    bool isCurrent(quint64 generation) const { return generation == m_startGeneration; }
+    QCoro::Task<void> stopExternalBrowser();
+    // Takes the web session out and stops it; its failures change nothing.
+    QCoro::Task<void> stopWebSessionQuietly();
+    // The session fails with the message: logged, mirrored into the performance session.
+    void publishStartFailure(const QString& message);
+    // The reason shown for a failure ("Bad state: " before a state error).
+    static QString failureText(std::exception_ptr failure);
+    QCoro::Task<void> watchExternalBrowserExit(std::shared_ptr<OrvaneProcess> process);
+    void startTabWatcher(const QString& previewUrl);
+
+    // The Flutter launch.
+    QCoro::Task<void> startFlutterDapDebug(quint64 generation, QString folder);
+    void wireDapClient(const std::shared_ptr<DartDebugAdapterClient>& client);
+    QCoro::Task<void> failFlutterLaunch(std::shared_ptr<DartDebugAdapterClient> client, QString fallback);
+    QCoro::Task<void> teardownDapClient();
+    void maybeOpenFlutterWebPreviewBrowser(const QString& line);
+
+    DebugControllerDependencies m_n;
+    ControllerPreviewPerformance* m_performance = nullptr;
+    DebugSessionModel m_session;
+    PreviewTargetPlatform m_targetPlatform = PreviewTargetPlatform::chrome;
+    quint64 m_startGeneration = 0;
+    bool m_isStarting = false;
+    bool m_isStopping = false;
+    std::shared_ptr<WebDebugSession> m_webSession;
+    std::shared_ptr<DartDebugAdapterClient> m_dapClient;
+    std::optional<QString> m_dapProjectRoot;
+    std::shared_ptr<OrvaneProcess> m_externalBrowserProcess;
+    std::unique_ptr<QTemporaryDir> m_externalBrowserProfileDir;
+    bool m_flutterWebBrowserOpened = false;
+    bool m_configurationDoneSent = false;
+    std::optional<int> m_pausedThreadId;
+    // Device per canonical project folder, in insertion order.
+    std::vector<std::pair<QString, QString>> m_selectedDeviceByRoot;
+    std::unique_ptr<AppTimer> m_notifyTimer;
 };

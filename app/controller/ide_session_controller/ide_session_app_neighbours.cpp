@@ -7,6 +7,7 @@
 #include "controller/debug_controller/controller_debug.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/preview_performance_controller/controller_preview_performance.h"
+#include "infra/crash/guarded_scope.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_git_controller/controller_project_git.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
@@ -66,7 +67,7 @@ bool AppIdeDebugPreview::isDebugSessionActive()
 
 void AppIdeDebugPreview::stopDebugSession()
 {
-    appContainer().read(debugController).stopSession();
+    GuardedScope::start(appContainer().read(debugController).stopDebug());
 }
 
 void AppIdeDebugPreview::resetPreviewPerformance()

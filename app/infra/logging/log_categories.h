@@ -17,4 +17,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcApp)      // orvane.app: start-up, configuration, t
 Q_DECLARE_LOGGING_CATEGORY(lcBilling)  // orvane.billing
 Q_DECLARE_LOGGING_CATEGORY(lcEditor)   // orvane.editor: the editor, language services, the explorer
 Q_DECLARE_LOGGING_CATEGORY(lcProject)  // orvane.project: projects on disk and in the cloud
+Q_DECLARE_LOGGING_CATEGORY(lcPreview)  // orvane.preview: preview runs, their ports, devices and debug adapter
 Q_DECLARE_LOGGING_CATEGORY(lcRemote)   // orvane.remote: the backend's documents, files and endpoints

@@ -130,6 +130,12 @@ QCoro::Task<void> ProcessTreeKillHelper::killOrvaneProcessTree(std::shared_ptr<O
     signalHandles(tree, SIGKILL, pid);
 }
 
+QCoro::Task<std::optional<PidParentTable>> ProcessTreeKillHelper::parentTable()
+{
+    auto reading = readParentTable();
+    co_return co_await reading;
+}
+
 QCoro::Task<QList<qint64>> ProcessTreeKillHelper::listDescendantPidsInclusive(qint64 pid)
 {
     auto readTreeTask2 = readTree(pid);

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 // Pid to parent pid, in the order the table listed them, each pid once.
 using PidParentTable = QList<QPair<qint64, qint64>>;
@@ -46,6 +47,9 @@ public:
     // parent before its siblings), each once, at most maxTreeSize, never `own`
     // nor anything below it. Empty for a root below 1 or equal to `own`.
     static QList<qint64> descendantPidsFromPpids(const PidParentTable& parents, qint64 root, qint64 own);
+
+    // The parent of every process, from "ps"; nothing when it cannot be read.
+    static QCoro::Task<std::optional<PidParentTable>> parentTable();
 
     // Reads "pid ppid" lines; other lines (a header, blank lines) are skipped; a
     // later line for the same pid replaces the earlier one.

@@ -1,5 +1,7 @@
 #include "services/preview/preview_target_platform_helper.h"
 
+#include "infra/process/safe_process_helper.h"
+
 #include <QStandardPaths>
 
 namespace {
@@ -113,9 +115,56 @@ QString PreviewTargetPlatformHelper::blockedSelectionMessage(PreviewTargetPlatfo
     }
 }
 
+QString PreviewTargetPlatformHelper::menuSubtitle(PreviewTargetPlatform target, bool xcodeInstalled)
+{
+    switch (availability(target, xcodeInstalled)) {
+    case PreviewTargetAvailability::comingSoon:
+        return QStringLiteral("Coming soon");
+    case PreviewTargetAvailability::requiresXcode:
+        return QStringLiteral("Install Xcode");
+    case PreviewTargetAvailability::available:
+        break;
+    }
+    return {};
+}
+
+QString PreviewTargetPlatformHelper::flutterBrowserMenuLabel(PreviewTargetPlatform target)
+{
+    switch (target) {
+    case PreviewTargetPlatform::chrome:
+    case PreviewTargetPlatform::edge:
+    case PreviewTargetPlatform::safari:
+    case PreviewTargetPlatform::firefox:
+        return displayName(target) + QStringLiteral(" (web)");
+    default:
+        return displayName(target);
+    }
+}
+
+const QString PreviewTargetPlatformHelper::xcodeMacAppStoreUri =
+    QStringLiteral("https://apps.apple.com/app/xcode/id497799835");
+
+bool PreviewTargetPlatformHelper::xcodeSelectAnswerMeansInstalled(int exitCode, const QString& standardOutput)
+{
+    return exitCode == 0 && !standardOutput.trimmed().isEmpty();
+}
+
 QCoro::Task<bool> PreviewTargetPlatformHelper::isXcodeInstalled()
 {
+#ifdef Q_OS_MACOS
+    // Through the process layer, with a time limit like every child.
+    try {
+        auto asking = SafeProcessHelper::runWithTimeout(QStringLiteral("xcode-select"), {QStringLiteral("-p")},
+                                                        std::chrono::seconds(20));
+        const ProcessResult result = co_await asking;
+        co_return xcodeSelectAnswerMeansInstalled(result.exitCode, result.standardOutput);
+    } catch (...) {
+        co_return false;
+    }
+#else
+    // Xcode exists only on macOS: nothing to ask here.
     co_return false;
+#endif
 }
 
 PreviewTargetPlatform PreviewTargetPlatformHelper::normalizePlatform(PreviewTargetPlatform target)

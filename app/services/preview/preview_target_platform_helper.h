@@ -35,8 +35,18 @@ public:
 
     static QString displayName(PreviewTargetPlatform target);
     static PreviewTargetAvailability availability(PreviewTargetPlatform target, bool xcodeInstalled);
+    // The second line of a menu row: "Coming soon", "Install Xcode", or none.
+    static QString menuSubtitle(PreviewTargetPlatform target, bool xcodeInstalled);
     static QString blockedSelectionMessage(PreviewTargetPlatform target);
+    // A browser beside the devices of a Flutter project: "Chrome (web)" and so
+    // on; the plain name for the other targets.
+    static QString flutterBrowserMenuLabel(PreviewTargetPlatform target);
+    // On macOS `xcode-select -p` answers 0 with a folder; false elsewhere and
+    // on every failure.
     static QCoro::Task<bool> isXcodeInstalled();
+    // Whether `xcode-select -p` said Xcode is there.
+    static bool xcodeSelectAnswerMeansInstalled(int exitCode, const QString& standardOutput);
+    static const QString xcodeMacAppStoreUri;
     static PreviewTargetPlatform normalizePlatform(PreviewTargetPlatform target);
     static PreviewTargetPlatform normalizeWebPreviewPlatform(PreviewTargetPlatform target);
 };

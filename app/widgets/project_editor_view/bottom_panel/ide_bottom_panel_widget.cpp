@@ -209,6 +209,8 @@ void IdeBottomPanelWidget::setConfig(Config config)
         m_activeTab = IdeBottomPanelTab::errors;
     if (tabsChange)
         rebuildTabs();
+    else
+        m_logs->setLogs(m_config.buildLog); // a running preview's log grows
     if (enteringPreview) {
         selectTab(IdeBottomPanelTab::logs);
         return;

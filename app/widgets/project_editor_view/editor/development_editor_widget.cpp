@@ -1,6 +1,7 @@
 #include "widgets/project_editor_view/editor/development_editor_widget.h"
 
 #include "controller/account_controller/controller_account.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/analyzer_controller/controller_analyzer.h"
 #include "controller/analyzer_controller/scriv_diagnostics_bridge.h"
 #include "controller/app_controllers/app_controllers.h"
@@ -34,6 +35,7 @@
 #include "widgets/preview/media_preview_widget.h"
 #include "widgets/preview/preview_run_toolbar_widget.h"
 #include "widgets/preview/preview_target_platform_dropdown.h"
+#include "widgets/preview/preview_toolbar_app_neighbours.h"
 #include "widgets/project_editor_view/ai_assistant/chat_mermaid_preview_widget.h"
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
 #include "widgets/project_editor_view/changed_on_disk_dialog.h"
@@ -286,6 +288,14 @@ DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
     };
     container.watch(analyzerController, this, resyncBottom);
     container.watch(debugController, this, resyncBottom);
+    container.watch(debugController, this, [this, alive] {
+        if (const auto flag = alive.lock(); flag && *flag && m_previewTargetChip)
+            m_previewTargetChip->refreshChoice();
+    });
+    container.watch(aiAssistantController, this, [this, alive] {
+        if (const auto flag = alive.lock(); flag && *flag && m_previewRunToolbar)
+            m_previewRunToolbar->refresh();
+    });
     container.watch(findInFileController, this, [this, alive] {
         if (const auto flag = alive.lock(); flag && *flag)
             syncHeader();
@@ -449,7 +459,7 @@ void DevelopmentEditorWidget::syncHeader()
     FindController* find = findInFile.isBarVisible() && m_session.editorTab() == EditorTab::code
                                ? findInFile.boundFindController()
                                : nullptr;
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10")
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11")
                             .arg(aiCollapsed)
                             .arg(explorerCollapsed)
                             .arg(aiOnLeft)
@@ -459,7 +469,8 @@ void DevelopmentEditorWidget::syncHeader()
                             .arg(m_xcodeInstalled)
                             .arg(folder)
                             .arg(isFlutterProject())
-                            .arg(quintptr(find));
+                            .arg(quintptr(find))
+                            .arg(appContainer().read(previewPerformanceController).isLive());
     if (key == m_headerKey)
         return;
     m_headerKey = key;
@@ -480,15 +491,16 @@ void DevelopmentEditorWidget::syncHeader()
         m_headerRow->addWidget(new IdeSidebarToggleButton(IdeSidebarToggleSide::Left,
                                                           QStringLiteral("Show project explorer"),
                                                           [this] { m_session.toggleExplorerPanelCollapsed(); }, box));
-    auto* dropdown = new PreviewTargetPlatformDropdown(box);
-    // A web project runs in a browser of this computer; a Flutter project's
-    // targets come with its device list.
-    if (!isFlutterProject())
-        dropdown->setTargets(PreviewTargetPlatformHelper::webPreviewTargets());
-    // No preview build runs yet, so the selector is always enabled.
+    auto* dropdown = new PreviewTargetPlatformDropdown(appPreviewTargetDevices(), box);
+    // A web project runs in a browser of this computer; a Flutter project
+    // also on the devices of its SDK. The chip is locked while a preview
+    // build prepares, builds or runs.
+    dropdown->setTargets(PreviewTargetPlatformHelper::webPreviewTargets());
     dropdown->update(
-        effectivePreviewTarget(), true, [this](PreviewTargetPlatform target) { selectPreviewTargetPlatform(target); },
-        folder, isFlutterProject() && !folder.isEmpty());
+        effectivePreviewTarget(), !appContainer().read(previewPerformanceController).isLive(),
+        [this](PreviewTargetPlatform target) { selectPreviewTargetPlatform(target); }, folder,
+        isFlutterProject() && !folder.isEmpty());
+    m_previewTargetChip = dropdown;
     m_headerRow->addWidget(dropdown);
     // The in-file find bar replaces the toolbar while it is open.
     auto* findBar = find ? new FindInFileScrivBarWidget(find) : nullptr;
@@ -498,7 +510,10 @@ void DevelopmentEditorWidget::syncHeader()
         // field takes the width left over.
         findBar ? new DevelopmentEditorPanelHeader(findBar, Qt::Alignment(), box)
                   : new DevelopmentEditorPanelHeader(
-                        new PreviewRunToolbarWidget(effectivePreviewTarget(), m_xcodeInstalled), Qt::AlignHCenter, box),
+                        m_previewRunToolbar = new PreviewRunToolbarWidget(effectivePreviewTarget(), m_xcodeInstalled,
+                                                    appContainer().read(debugController),
+                                                    appContainer().read(previewPerformanceController),
+                                                    appPreviewRunToolbarContext(m_session)), Qt::AlignHCenter, box),
         1);
     m_headerRow->addWidget(makeDevelopmentEditorSearchButton(box));
     if (canExport)
@@ -736,9 +751,8 @@ void DevelopmentEditorWidget::syncBottomPanel()
         ScrivDiagnosticsBridge::codeIssuesFromDiagnostics(appContainer().read(analyzerController).diagnostics());
     config.showBuildLog = chrome;
     if (chrome) {
-        QStringList lines = appContainer().read(debugController).logLines();
-        lines.append(preview.buildLogLines());
-        config.buildLog = lines.join(QLatin1Char('\n'));
+        // The debug session's log; the performance session mirrors every line.
+        config.buildLog = appContainer().read(debugController).logLines().join(QLatin1Char('\n'));
     }
     if (key != m_bottomKey) {
         m_bottomKey = key;
@@ -757,12 +771,12 @@ void DevelopmentEditorWidget::syncBottomPanel()
             m_bottomPanel->setObjectName(QStringLiteral("ide-bottom-panel-") + key);
             m_bottomHost->layout()->addWidget(new DevelopmentEditorContentInset(m_bottomPanel));
         }
-        m_bottomReveals = preview.revealCounter();
+        m_bottomReveals = preview.revealCount();
     } else if (m_bottomPanel) {
         m_bottomPanel->setConfig(config);
     }
-    if (m_bottomPanel && preview.revealCounter() != m_bottomReveals) {
-        m_bottomReveals = preview.revealCounter();
+    if (m_bottomPanel && preview.revealCount() != m_bottomReveals) {
+        m_bottomReveals = preview.revealCount();
         m_bottomPanel->revealBuildLog();
     }
     if (m_bottomPanel && m_bottomPanel->isExpanded() != m_bottomPanelExpanded)
@@ -818,34 +832,10 @@ QCoro::Task<void> DevelopmentEditorWidget::refreshXcodeStatus()
 
 void DevelopmentEditorWidget::selectPreviewTargetPlatform(PreviewTargetPlatform target)
 {
-    GuardedScope::start(selectPreviewTargetPlatformAsync(target));
-}
-
-QCoro::Task<void> DevelopmentEditorWidget::selectPreviewTargetPlatformAsync(PreviewTargetPlatform target)
-{
-    std::weak_ptr<bool> alive = m_alive;
-    auto check = PreviewTargetPlatformHelper::isXcodeInstalled();
-    const bool installed = co_await check;
-    if (alive.expired())
-        co_return;
-    switch (PreviewTargetPlatformHelper::availability(target, installed)) {
-    case PreviewTargetAvailability::comingSoon:
-        break;
-    case PreviewTargetAvailability::requiresXcode:
-        if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(this)) {
-            OrvaneSnackBar notice;
-            notice.content = PreviewTargetPlatformHelper::blockedSelectionMessage(target);
-            messenger->showSnackBar(notice);
-        }
-        break;
-    case PreviewTargetAvailability::available:
-        if (target != m_previewTargetPlatform) {
-            m_previewTargetPlatform = target;
-            m_headerKey.clear();
-        }
-        break;
-    }
-    // Rebuilt in every case so the selector shows the kept target again.
+    // The chip reports only targets that can run here: it refuses the others
+    // itself (a snack bar for those that need Xcode).
+    m_previewTargetPlatform = target;
+    // Rebuilt in every case so the chip shows the kept target again.
     m_headerKey.clear();
     syncHeader();
 }

@@ -31,6 +31,7 @@ class IdePanelShell;
 class OpenFileTabStrip;
 struct OpenFileTabNote;
 class OrvaneScrivEditorWidget;
+class PreviewRunToolbarWidget;
 class PreviewTargetPlatformDropdown;
 class QHBoxLayout;
 class QVariantAnimation;
@@ -117,7 +118,6 @@ private:
     void applyHeaderGroupHeight();
     QString projectId() const;
     QCoro::Task<void> refreshXcodeStatus();
-    QCoro::Task<void> selectPreviewTargetPlatformAsync(PreviewTargetPlatform target);
     QCoro::Task<void> runExport(QString projectName);
     PreviewTargetPlatform effectivePreviewTarget() const;
     bool isFlutterProject() const;
@@ -140,6 +140,8 @@ private:
     QHBoxLayout* m_headerRow = nullptr;
     QString m_headerKey;
     QPointer<QWidget> m_findBar;
+    QPointer<PreviewTargetPlatformDropdown> m_previewTargetChip;
+    QPointer<PreviewRunToolbarWidget> m_previewRunToolbar;
     OpenFileTabStrip* m_tabs = nullptr;
     QWidget* m_tabsBox = nullptr;
     double m_tabsFactor = 0.0;

@@ -1,0 +1,144 @@
+#include "controller/debug_controller/debug_controller_app_neighbours.h"
+
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/debug_controller/controller_debug.h"
+#include "controller/preview_performance_controller/controller_preview_performance.h"
+#include "controller/project_controller/controller_project.h"
+#include "infra/process/process_tree_kill_helper.h"
+#include "infra/process/safe_process_helper.h"
+#include "model/project/project_type.h"
+#include "services/preview/dart_debug_adapter_client.h"
+#include "services/preview/preview_port_helper.h"
+#include "services/preview/web_debug_session_least.h"
+#include "services/project/project_disk_sync_helper.h"
+#include "services/runtime/flutter_process_helper.h"
+
+#include <QPointer>
+
+namespace {
+
+class AppDebugProjectRoots final : public DebugProjectRoots {
+public:
+    std::optional<QString> resolveSupportedProjectRoot(const QString& folder) override
+    {
+        return ProjectDiskSyncHelper::resolveSupportedProjectRoot(folder);
+    }
+    bool isFlutterType(const std::optional<QString>& typeId) override
+    {
+        return ProjectType::fromId(typeId.value_or(QString())).isFlutter;
+    }
+    QCoro::Task<QList<FlutterDevice>> connectedDevices() override
+    {
+        auto listing = FlutterDevicesHelper::connectedDevices();
+        co_return co_await listing;
+    }
+    QString openProjectName() override
+    {
+        const auto& project = appContainer().read(projectController).selectedProject();
+        return project ? project->name : QStringLiteral("app");
+    }
+};
+
+// A running least web session, as the controller sees it.
+class LeastWebDebugSession final : public WebDebugSession {
+public:
+    explicit LeastWebDebugSession(std::shared_ptr<WebDebugSessionLeast> session) : m_session(std::move(session)) {}
+    std::optional<QString> previewUrl() const override { return m_session->previewUrl(); }
+    std::optional<qint64> buildProcessPid() const override { return m_session->buildProcessPid(); }
+    QCoro::Task<void> stop() override
+    {
+        auto stopping = m_session->stop();
+        co_await stopping;
+    }
+
+private:
+    std::shared_ptr<WebDebugSessionLeast> m_session;
+};
+
+class AppDebugWebPreview final : public DebugWebPreview {
+public:
+    QCoro::Task<std::shared_ptr<WebDebugSession>> start(QString folder, PreviewTargetPlatform platform,
+                                                        WebDebugSessionHost& host) override
+    {
+        WebDebugSessionHost* target = &host;
+        auto starting = WebDebugSessionLeast::start(std::move(folder), platform,
+                                                    [target](const QString& line) { target->appendLog(line); });
+        std::shared_ptr<WebDebugSessionLeast> session = co_await starting;
+        auto wrapped = std::make_shared<LeastWebDebugSession>(std::move(session));
+        host.sessionCreated(wrapped);
+        co_return wrapped;
+    }
+    std::optional<QString> resolveBrowserExecutable(PreviewTargetPlatform platform) override
+    {
+        return WebDebugSessionLeast::resolveBrowserExecutable(platform);
+    }
+    QCoro::Task<std::shared_ptr<OrvaneProcess>> startBrowser(QString executable, QStringList arguments) override
+    {
+        auto starting = SafeProcessHelper::start(std::move(executable), std::move(arguments));
+        co_return co_await starting;
+    }
+    QCoro::Task<void> terminate(std::shared_ptr<OrvaneProcess> process) override
+    {
+        auto ending = ProcessTreeKillHelper::terminateOrvaneProcess(std::move(process));
+        co_await ending;
+    }
+    // Tab watchers come with the browser tab watchers; until then a preview
+    // tab is never reported closed, and only the browser's exit stops a run.
+    void watchTab(PreviewTargetPlatform, const QString&, std::function<void()>) override {}
+    void stopWatchingTabs() override {}
+    QCoro::Task<bool> previewStillOpen(QString) override { co_return false; }
+    QCoro::Task<void> closePreviewTabs(PreviewTargetPlatform, QString) override { co_return; }
+};
+
+class AppDebugFlutterTool final : public DebugFlutterTool {
+public:
+    QCoro::Task<QString> resolveFlutterPath() override
+    {
+        auto resolving = FlutterProcessHelper::resolveFlutterPath();
+        co_return co_await resolving;
+    }
+    QCoro::Task<QMap<QString, QString>> processEnvironment() override
+    {
+        auto building = FlutterProcessHelper::processEnvironment();
+        co_return co_await building;
+    }
+    QCoro::Task<std::shared_ptr<DartDebugAdapterClient>> startAdapter(QMap<QString, QString> environment,
+                                                                      QString flutter, QString folder) override
+    {
+        auto starting = DartDebugAdapterClient::start(std::move(environment), std::move(flutter), std::move(folder));
+        co_return co_await starting;
+    }
+    QCoro::Task<void> releasePort(int port) override
+    {
+        auto releasing = PreviewPortHelper::releaseLoopbackPort(port);
+        co_await releasing;
+    }
+};
+
+class AppPreviewRunOwners final : public PreviewRunOwners {
+public:
+    QCoro::Task<void> stopDebug() override
+    {
+        auto stopping = appContainer().read(debugController).stopDebug();
+        co_await stopping;
+    }
+    void endActivePerformanceSession() override
+    {
+        auto& performance = appContainer().read(previewPerformanceController);
+        if (performance.isLive())
+            performance.endSession();
+    }
+};
+
+} // namespace
+
+std::shared_ptr<PreviewRunOwners> appPreviewRunOwners()
+{
+    return std::make_shared<AppPreviewRunOwners>();
+}
+
+DebugControllerDependencies appDebugControllerDependencies()
+{
+    return {std::make_shared<AppDebugProjectRoots>(), std::make_shared<AppDebugWebPreview>(),
+            std::make_shared<AppDebugFlutterTool>()};
+}

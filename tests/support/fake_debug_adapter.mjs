@@ -1,0 +1,130 @@
+// A fake Flutter debug adapter for tests: reads "Content-Length" frames from
+// standard input and answers as scripted below. It writes a log of every
+// message it received (one JSON line each) to FAKE_DAP_LOG when set.
+//
+// FAKE_DAP_INIT=fail     answers "initialize" with success false
+// FAKE_DAP_TERMINATE=silent  never answers "terminate"
+// evaluate expressions:
+//   "hold"      no answer until a later "release"
+//   "release"   first answers the held request (late), then this one
+//   "split"     answers in pieces: a split header, a split body, then two
+//               messages in one write (the second an output event)
+//   "garbage"   a body that is not JSON and a header without a length, then
+//               the answer
+//   "reverse"   sends a reverse request and answers once the client's
+//               reply came, with that reply as the result
+//   anything else is echoed back as the result
+import { appendFileSync } from 'node:fs';
+
+let buffer = Buffer.alloc(0);
+let seq = 1;
+let held = null;
+let reverseWaiting = null;
+
+const frame = (message) => {
+  const body = Buffer.from(JSON.stringify(message), 'utf8');
+  return Buffer.concat([Buffer.from(`Content-Length: ${body.length}\r\n\r\n`, 'ascii'), body]);
+};
+const send = (message) => process.stdout.write(frame(message));
+const respond = (request, body, success = true) =>
+  send({ seq: seq++, type: 'response', request_seq: request.seq, command: request.command, success, body });
+const event = (name, body) => send({ seq: seq++, type: 'event', event: name, body });
+const later = (ms, action) => setTimeout(action, ms);
+
+function handle(message) {
+  if (process.env.FAKE_DAP_LOG) appendFileSync(process.env.FAKE_DAP_LOG, JSON.stringify(message) + '\n');
+  if (message.type === 'response') {
+    if (reverseWaiting) {
+      respond(reverseWaiting, { result: JSON.stringify(message) });
+      reverseWaiting = null;
+    }
+    return;
+  }
+  const args = message.arguments || {};
+  switch (message.command) {
+    case 'initialize':
+      if (process.env.FAKE_DAP_INIT === 'fail') return respond(message, {}, false);
+      respond(message, { supportsConfigurationDoneRequest: true });
+      return event('initialized', {});
+    case 'launch':
+      respond(message, {});
+      event('output', { category: 'console', output: 'héllo wörld ✓ 🚀' });
+      event('dart.debuggerUris', { vmServiceUri: 'ws://127.0.0.1:4711/ws' });
+      event('breakpoint', { breakpoint: { verified: true, line: 7.0, source: { path: '/p/lib/main.dart' } } });
+      return event('stopped', {});
+    case 'stackTrace':
+      return respond(message, {
+        stackFrames: [
+          { id: 3, name: 'main', source: { path: '/p/lib/main.dart' }, line: 12, column: 4 },
+          { id: 'x', name: 'bad id' },
+          { id: 4, name: 'no source' },
+        ],
+      });
+    case 'setBreakpoints':
+      return respond(message, { breakpoints: [{ verified: true }, 'not an object'] });
+    case 'terminate':
+      if (process.env.FAKE_DAP_TERMINATE === 'silent') return;
+      respond(message, {});
+      return event('terminated', {});
+    case 'evaluate':
+      break;
+    default:
+      return respond(message, {});
+  }
+  switch (args.expression) {
+    case 'hold':
+      held = message;
+      return;
+    case 'release':
+      if (held) respond(held, { result: 'late' });
+      held = null;
+      return respond(message, { result: 'fresh' });
+    case 'split': {
+      const whole = frame({ seq: seq++, type: 'response', request_seq: message.seq, command: 'evaluate',
+                            success: true, body: { result: 'ünïcødé ✓' } });
+      const cut = whole.indexOf('\r\n') - 4;
+      process.stdout.write(whole.subarray(0, cut));
+      later(30, () => {
+        const bodyStart = whole.indexOf('\r\n\r\n') + 4;
+        const middle = bodyStart + 5;
+        process.stdout.write(whole.subarray(cut, middle));
+        later(30, () => {
+          process.stdout.write(whole.subarray(middle));
+          process.stdout.write(Buffer.concat([
+            frame({ seq: seq++, type: 'event', event: 'output', body: { output: 'first' } }),
+            frame({ seq: seq++, type: 'event', event: 'output', body: { category: 'stderr', output: 'second' } }),
+          ]));
+        });
+      });
+      return;
+    }
+    case 'garbage':
+      process.stdout.write(Buffer.concat([
+        Buffer.from('Content-Length: 7\r\n\r\n{broken', 'utf8'),
+        Buffer.from('X-Other: 1\r\n\r\n', 'ascii'),
+        frame({ seq: seq++, type: 'response', request_seq: message.seq, command: 'evaluate', success: true,
+                body: { result: 'after garbage' } }),
+      ]));
+      return;
+    case 'reverse':
+      reverseWaiting = message;
+      return send({ seq: seq++, type: 'request', command: 'runInTerminal', arguments: { args: ['x'] } });
+    default:
+      return respond(message, { result: args.expression });
+  }
+}
+
+process.stdin.on('data', (chunk) => {
+  buffer = Buffer.concat([buffer, chunk]);
+  for (;;) {
+    const end = buffer.indexOf('\r\n\r\n');
+    if (end < 0) return;
+    const match = /Content-Length:\s*(\d+)/i.exec(buffer.subarray(0, end).toString('ascii'));
+    const length = match ? Number(match[1]) : 0;
+    if (buffer.length < end + 4 + length) return;
+    const body = buffer.subarray(end + 4, end + 4 + length).toString('utf8');
+    buffer = buffer.subarray(end + 4 + length);
+    handle(JSON.parse(body));
+  }
+});
+process.stdin.on('end', () => process.exit(0));
