@@ -2,6 +2,7 @@
 // connection and scrollbar pulse, the order of its key handler, word moves
 // and deletions, extra cursors, page keys and the IDE key map's labels.
 
+#include "services/scrivel/input_method_event.h"
 #include "app/kernels/text_store/core_test_support.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/find_controller.h"
@@ -212,7 +213,8 @@ TEST_F(EditorControlTest, ACompositionTakesEveryKey)
 {
     open(QStringLiteral("one two"));
     caretAt(3);
-    controller->updateComposition(QStringLiteral("ni"), 2);
+    const QInputMethodEvent preedit(QStringLiteral("ni"), {{QInputMethodEvent::Cursor, 2, 1}});
+    controller->updateEditingValueWithDeltas({inputMethodEventDelta(controller->platformEditingValue(), preedit)});
     const auto& s = IdeKeymap::editorKeyboardShortcuts();
     for (auto [key, modifiers] : {std::pair{int(Qt::Key_Backspace), Qt::KeyboardModifiers()},
              std::pair{int(Qt::Key_Left), Qt::KeyboardModifiers()}, std::pair{int(Qt::Key_Escape), Qt::KeyboardModifiers()},
