@@ -2,15 +2,15 @@
 // input method's rectangles, gutter colours and the light bulb, selection
 // rectangles, and pointer input.
 
-#include "services/scrivel/input_method_event.h"
 #include "render_fixture.h"
 
+#include "services/scrivel/input_method_event.h"
 #include "services/scrivel/pointer_select_helper.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "services/scrivel/scrivel_animation.h"
 
-#include <QInputMethodEvent>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPainter>
 

@@ -2,9 +2,9 @@
 // connection and scrollbar pulse, the order of its key handler, word moves
 // and deletions, extra cursors, page keys and the IDE key map's labels.
 
-#include "services/scrivel/input_method_event.h"
 #include "app/kernels/text_store/core_test_support.h"
 #include "services/scrivel/controller.h"
+#include "services/scrivel/input_method_event.h"
 #include "services/scrivel/find_controller.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "services/scrivel/scroll.h"
@@ -167,7 +167,14 @@ TEST_F(EditorControlTest, TheTextInputConnectionLivesWhileFocusedAndWritable)
     EXPECT_FALSE(controller->hasActiveComposition());
     EXPECT_EQ(controller->text(), QStringLiteral("abcか"));
 
+    // Leaving the editor drops an uncommitted composition.
+    QInputMethodEvent next(QStringLiteral("ni"), {});
+    QCoreApplication::sendEvent(control.get(), &next);
+    ASSERT_TRUE(controller->hasActiveComposition());
     focusOut();
+    EXPECT_FALSE(controller->hasActiveComposition());
+    EXPECT_EQ(controller->text(), QStringLiteral("abcか"));
+    EXPECT_EQ(controller->inputConnection, nullptr);
     EXPECT_EQ(control->imeConnection(), nullptr);
     EXPECT_FALSE(control->testAttribute(Qt::WA_InputMethodEnabled));
 
