@@ -103,9 +103,8 @@ void ScrivelController::reconcileCommittedToDocument(const TextInputValue& value
 {
     QString candidate = value.text;
     if (isActiveComposing(value.composing)) {
-        const qint64 a = std::clamp<qint64>(std::min(value.composing.start, value.composing.end), 0, candidate.size());
-        const qint64 b = std::clamp<qint64>(std::max(value.composing.start, value.composing.end), 0, candidate.size());
-        candidate.remove(a, b - a);
+        const TextRange composing = orderedRange(value.composing, candidate.size());
+        candidate.remove(composing.start, composing.end - composing.start);
     }
     if (lingeringDeletionStart >= 0 && lingeringDeletionLength > 0) {
         if (candidate.size() < lingeringDeletionStart + lingeringDeletionLength
@@ -116,17 +115,7 @@ void ScrivelController::reconcileCommittedToDocument(const TextInputValue& value
     }
     if (candidate == committedText)
         return;
-    const qint64 limit = std::min(committedText.size(), candidate.size());
-    qint64 i = 0;
-    while (i < limit && committedText.at(i) == candidate.at(i))
-        ++i;
-    while (i > 0 && committedText.at(i - 1).isHighSurrogate())
-        --i;
-    qint64 j = 0;
-    while (j < limit - i && committedText.at(committedText.size() - 1 - j) == candidate.at(candidate.size() - 1 - j))
-        ++j;
-    while (j > 0 && committedText.at(committedText.size() - j).isLowSurrogate())
-        --j;
+    const auto [i, j] = commonPrefixAndSuffix(committedText, candidate);
     const qint64 start = mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(committedText, i);
     const qint64 end = mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(committedText, committedText.size() - j);
     replaceRange(start, end, candidate.mid(i, candidate.size() - j - i));
@@ -149,9 +138,8 @@ void ScrivelController::finishImeMirrorUpdate(const TextInputValue& value)
 {
     mirror = value;
     if (isActiveComposing(value.composing)) {
-        const qint64 a = std::clamp<qint64>(std::min(value.composing.start, value.composing.end), 0, value.text.size());
-        const qint64 b = std::clamp<qint64>(std::max(value.composing.start, value.composing.end), 0, value.text.size());
-        const QString composing = value.text.mid(a, b - a);
+        const TextRange range = orderedRange(value.composing, value.text.size());
+        const QString composing = value.text.mid(range.start, range.end - range.start);
         // The display text follows the typed letters; apostrophe separators
         // the platform adds or removes are tracked one at a time.
         const qint64 oldLength = withoutApostrophes(lastComposingText).size();
@@ -194,9 +182,7 @@ void ScrivelController::finishImeMirrorUpdate(const TextInputValue& value)
 
 void ScrivelController::updateCompositionOverlayFromMirror()
 {
-    const qint64 size = mirror.text.size();
-    const qint64 start = std::clamp<qint64>(std::min(mirror.composing.start, mirror.composing.end), 0, size);
-    const qint64 end = std::clamp<qint64>(std::max(mirror.composing.start, mirror.composing.end), 0, size);
+    const auto [start, end] = orderedRange(mirror.composing, mirror.text.size());
     const QString composing = mirror.text.mid(start, end - start);
     qint64 position = start;
     if (lingeringDeletionStart >= 0 && lingeringDeletionLength > 0

@@ -20,14 +20,29 @@ bool startsIdentifier(const QString& text)
     return asciiWord || c == u'_' || (c >= 0x0590 && c <= 0x06FF) || (c >= 0x08A0 && c <= 0x08FF);
 }
 
-TextRange clampedRange(TextRange range, qint64 size)
+} // namespace
+
+TextRange orderedRange(TextRange range, qint64 size)
 {
-    const qint64 a = std::clamp<qint64>(std::min(range.start, range.end), 0, size);
-    const qint64 b = std::clamp<qint64>(std::max(range.start, range.end), 0, size);
-    return {a, b};
+    return {std::clamp<qint64>(std::min(range.start, range.end), 0, size),
+        std::clamp<qint64>(std::max(range.start, range.end), 0, size)};
 }
 
-} // namespace
+std::pair<qint64, qint64> commonPrefixAndSuffix(const QString& a, const QString& b)
+{
+    const qint64 limit = std::min(a.size(), b.size());
+    qint64 prefix = 0;
+    while (prefix < limit && a.at(prefix) == b.at(prefix))
+        ++prefix;
+    while (prefix > 0 && a.at(prefix - 1).isHighSurrogate())
+        --prefix;
+    qint64 suffix = 0;
+    while (suffix < limit - prefix && a.at(a.size() - 1 - suffix) == b.at(b.size() - 1 - suffix))
+        ++suffix;
+    while (suffix > 0 && a.at(a.size() - suffix).isLowSurrogate())
+        --suffix;
+    return {prefix, suffix};
+}
 
 TextInputDelta TextInputDelta::between(const TextInputValue& before, const TextInputValue& after, qint64 low, qint64 high)
 {
@@ -58,7 +73,7 @@ TextInputValue TextInputDelta::applyTo(const TextInputValue& value) const
 {
     TextInputValue result = value;
     if (kind != Kind::selectionOnly) {
-        const TextRange r = clampedRange(range, value.text.size());
+        const TextRange r = orderedRange(range, value.text.size());
         result.text = value.text.left(r.start) + text + value.text.mid(r.end);
     }
     result.selection = selection;
@@ -303,17 +318,7 @@ void ScrivelController::updateEditingValue(const TextInputValue& value)
     ensureImeProjection();
     if (projectionText != value.text) {
         const QString& old = projectionText;
-        const qint64 limit = std::min(old.size(), value.text.size());
-        qint64 i = 0;
-        while (i < limit && old.at(i) == value.text.at(i))
-            ++i;
-        while (i > 0 && old.at(i - 1).isHighSurrogate())
-            --i;
-        qint64 j = 0;
-        while (j < limit - i && old.at(old.size() - 1 - j) == value.text.at(value.text.size() - 1 - j))
-            ++j;
-        while (j > 0 && old.at(old.size() - j).isLowSurrogate())
-            --j;
+        const auto [i, j] = commonPrefixAndSuffix(old, value.text);
         const qint64 start = projectionStart + ScalarOffsets::utf16ToScalarOffset(old, i);
         const qint64 end = projectionStart + ScalarOffsets::utf16ToScalarOffset(old, old.size() - j);
         replaceRange(start, end, value.text.mid(i, value.text.size() - j - i));

@@ -8,10 +8,9 @@ TextInputDelta inputMethodEventDelta(const TextInputValue& platform, const QInpu
 {
     const QString& text = platform.text;
     const bool composing = isActiveComposing(platform.composing);
-    const qint64 composingStart
-        = composing ? std::clamp<qint64>(std::min(platform.composing.start, platform.composing.end), 0, text.size()) : 0;
-    const qint64 composingEnd
-        = composing ? std::clamp<qint64>(std::max(platform.composing.start, platform.composing.end), 0, text.size()) : 0;
+    const TextRange ordered = composing ? orderedRange(platform.composing, text.size()) : TextRange{};
+    const qint64 composingStart = ordered.start;
+    const qint64 composingEnd = ordered.end;
     // The event speaks of the text without the composing text, with the
     // caret where the composing text began.
     const QString base = composing ? text.left(composingStart) + text.mid(composingEnd) : text;

@@ -9,11 +9,19 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 // A composing range is active when both ends are >= 0 and they differ.
 inline bool isActiveComposing(const TextRange& range)
 {
     return range.start >= 0 && range.end >= 0 && range.start != range.end;
 }
+
+// A range ordered and clamped to a text of `size` units.
+TextRange orderedRange(TextRange range, qint64 size);
+// The lengths of the longest common prefix of two texts and of their longest
+// common suffix in what remains, never splitting a surrogate pair.
+std::pair<qint64, qint64> commonPrefixAndSuffix(const QString& a, const QString& b);
 
 struct TextInputValue {
     QString text;

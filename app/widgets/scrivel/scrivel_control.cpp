@@ -442,9 +442,9 @@ QVariant Scrivel::inputMethodQuery(Qt::InputMethodQuery query) const
         // The input method sees the projection, without the composing text.
         TextInputValue value = m_controller->platformEditingValue();
         if (isActiveComposing(value.composing)) {
-            const qint64 start = std::min(value.composing.start, value.composing.end);
-            value.text.remove(start, std::abs(value.composing.end - value.composing.start));
-            value.selection = TextSelection::collapsed(start);
+            const TextRange composing = orderedRange(value.composing, value.text.size());
+            value.text.remove(composing.start, composing.end - composing.start);
+            value.selection = TextSelection::collapsed(composing.start);
         }
         const qint64 anchor = std::clamp<qint64>(value.selection.baseOffset, 0, value.text.size());
         const qint64 cursor = std::clamp<qint64>(value.selection.extentOffset, 0, value.text.size());
