@@ -33,6 +33,7 @@
 #include "services/lsp/lsp_workspace_edit.h"
 #include "services/scrivel/fold_range.h"
 #include "services/scrivel/rope.h"
+#include "services/scrivel/text_input_value.h"
 #include "services/scrivel/text_selection.h"
 #include "services/scrivel/undo_redo.h"
 
@@ -44,6 +45,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -229,11 +231,19 @@ public:
 
     // --- Platform text input (controller_text_input.cpp) ---
     bool hasActiveComposition() const;
-    // The platform's composing text and its caret (UTF-16), shown at the
-    // caret; an empty text ends the composition.
-    void updateComposition(const QString& composingText, int caretInComposition);
-    // Ends the composition and inserts the committed text at the caret.
-    void commitComposition(const QString& committed);
+    static constexpr std::chrono::milliseconds connectionSyncDelay{50};
+    static constexpr qint64 projectionMaxLength = 4096;
+    // The projection as the platform's editing value (UTF-16).
+    TextInputValue currentTextEditingValue();
+    // The platform's reports: a list of edits, or a whole new value.
+    void updateEditingValueWithDeltas(const QList<TextInputDelta>& deltas);
+    void updateEditingValue(const TextInputValue& value);
+    // The platform closed the connection: an uncommitted composition is
+    // dropped.
+    void connectionClosed();
+    // The value the platform holds: the composition mirror while composing,
+    // else the projection.
+    TextInputValue platformEditingValue();
 
     // --- Language-server session (controller_lsp.cpp) ---
     void requestSemanticHighlightingRefresh();
@@ -326,15 +336,39 @@ public:
     QList<qint64> sortedFoldStarts;
     QList<qint64> sortedFoldEnds;
 
-    // Platform text input.
+    // Platform text input: the window of the document the platform sees
+    // (scalar offsets, selection and composing relative to its start).
     bool projectionDirty = true;
+    QString projectionText;
+    qint64 projectionStart = 0;
+    TextSelection projectionSelection;
+    TextRange projectionComposing = TextRange::collapsed(-1);
+    // UTF-16 of the projection, as last sent.
     std::optional<TextSelection> lastSentSelection;
     bool applyingPlatformUpdate = false;
     TextRange documentComposing = TextRange::collapsed(-1);
     std::optional<TextSelection> preCompositionSelection;
     std::optional<ImeComposition> composition;
     bool lastEditWasDeletion = false;
+    std::optional<QString> lastInsertedCharacter;
     std::function<void()> resetImeConnection;
+    ScrivelTextInputConnection* inputConnection = nullptr;
+    ScrivelInputFocus* focusNode = nullptr;
+    std::unique_ptr<AppTimer> connectionSyncTimer;
+    // The composition mirror: the platform's value while composing (UTF-16)
+    // and its base in the document; committedText is the part of mirrorText
+    // already in the document.
+    TextInputValue mirror;
+    qint64 mirrorBaseOffset = 0;
+    QString committedText;
+    // A selected text deleted from the document for a composition while the
+    // platform still shows it (UTF-16 start in the mirror; -1: none).
+    qint64 lingeringDeletionStart = -1;
+    qint64 lingeringDeletionLength = 0;
+    QString lingeringDeletionText;
+    QString compositionDisplayText;
+    QString lastComposingText;
+    std::optional<CompoundOperationHandle> compositionUndoGroup;
 
     // Language-server session.
     std::shared_ptr<LspConfig> lspConfig;
@@ -451,9 +485,27 @@ private:
     void removeFoldFromBookkeeping(const FoldRangePtr& range);
     // Platform text input.
     void commitCompositionAndRemapSelection(TextSelection& selection);
+    void commitCompositionInPlace();
     void invalidateImeSnapshotAndScheduleSync();
     void syncToConnection();
     void scheduleSyncToConnection();
+    void ensureImeProjection();
+    qint64 localImeOffsetToGlobal(qint64 utf16) const;
+    TextSelection localImeSelectionToGlobal(const TextSelection& selection) const;
+    void trackImeComposing(const TextRange& composing, const TextSelection& platformSelection, const QString& text);
+    bool platformValueDivergesFromProjection(const QList<TextInputDelta>& deltas) const;
+    void maybeAcquireFocusForInput();
+    void clearLingeringDeletion();
+    // Input-method composition (controller_composition.cpp).
+    void processComposition(const QList<TextInputDelta>& deltas, const TextInputValue* value);
+    std::optional<TextSelection> selectionToReplaceForComposition() const;
+    void seedImeMirrorIfIdle();
+    void reconcileCommittedToDocument(const TextInputValue& value);
+    void applyLingeringSelectionDeletion(qint64 position, const QString& text);
+    void finishImeMirrorUpdate(const TextInputValue& value);
+    void updateCompositionOverlayFromMirror();
+    void beginImeCompositionUndoGroup(bool hasComposingRange);
+    void endImeCompositionUndoGroupIfIdle();
     // Language-server session.
     void scheduleLspFullSync();
     void scheduleLspSyncAfterMutation();

@@ -1,82 +1,371 @@
-// The controller's side of the platform text input. Until the text-input
-// bridge and input-method composition are built, there is no connection and
-// no composition: a change only marks the platform's projection stale, so that
-// the bridge rebuilds it from the document when it connects.
+// The controller's side of the platform text input: the projection (the
+// window of the document the platform sees), the platform's reports turned
+// into document edits, and the syncs back, sent only when the platform's value
+// has diverged from the document.
 
 #include "services/scrivel/controller.h"
 #include "services/scrivel/scalar_offsets.h"
+#include "infra/clock/app_clock.h"
 
 #include <algorithm>
+
+namespace {
+
+bool startsIdentifier(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    const char16_t c = text.front().unicode();
+    const bool asciiWord = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    return asciiWord || c == u'_' || (c >= 0x0590 && c <= 0x06FF) || (c >= 0x08A0 && c <= 0x08FF);
+}
+
+} // namespace
+
+TextRange orderedRange(TextRange range, qint64 size)
+{
+    return {std::clamp<qint64>(std::min(range.start, range.end), 0, size),
+        std::clamp<qint64>(std::max(range.start, range.end), 0, size)};
+}
+
+std::pair<qint64, qint64> commonPrefixAndSuffix(const QString& a, const QString& b)
+{
+    const qint64 limit = std::min(a.size(), b.size());
+    qint64 prefix = 0;
+    while (prefix < limit && a.at(prefix) == b.at(prefix))
+        ++prefix;
+    while (prefix > 0 && a.at(prefix - 1).isHighSurrogate())
+        --prefix;
+    qint64 suffix = 0;
+    while (suffix < limit - prefix && a.at(a.size() - 1 - suffix) == b.at(b.size() - 1 - suffix))
+        ++suffix;
+    while (suffix > 0 && a.at(a.size() - suffix).isLowSurrogate())
+        --suffix;
+    return {prefix, suffix};
+}
+
+TextInputDelta TextInputDelta::between(const TextInputValue& before, const TextInputValue& after, qint64 low, qint64 high)
+{
+    const qint64 oldSize = before.text.size();
+    const qint64 newSize = after.text.size();
+    qint64 start = 0;
+    const qint64 prefixLimit = std::min({std::max<qint64>(low, 0), oldSize, newSize});
+    while (start < prefixLimit && before.text.at(start) == after.text.at(start))
+        ++start;
+    qint64 suffix = 0;
+    const qint64 suffixLimit = std::min({oldSize - std::clamp<qint64>(high, start, oldSize), oldSize - start, newSize - start});
+    while (suffix < suffixLimit && before.text.at(oldSize - 1 - suffix) == after.text.at(newSize - 1 - suffix))
+        ++suffix;
+    TextInputDelta delta;
+    delta.oldText = before.text;
+    delta.range = {start, oldSize - suffix};
+    delta.text = after.text.mid(start, newSize - suffix - start);
+    delta.selection = after.selection;
+    delta.composing = after.composing;
+    if (delta.range.isEmpty())
+        delta.kind = delta.text.isEmpty() ? Kind::selectionOnly : Kind::insertion;
+    else
+        delta.kind = delta.text.isEmpty() ? Kind::deletion : Kind::replacement;
+    return delta;
+}
+
+TextInputValue TextInputDelta::applyTo(const TextInputValue& value) const
+{
+    TextInputValue result = value;
+    if (kind != Kind::selectionOnly) {
+        const TextRange r = orderedRange(range, value.text.size());
+        result.text = value.text.left(r.start) + text + value.text.mid(r.end);
+    }
+    result.selection = selection;
+    result.composing = composing;
+    return result;
+}
 
 bool ScrivelController::hasActiveComposition() const
 {
     return composition.has_value();
 }
 
-void ScrivelController::updateComposition(const QString& composingText, int caretInComposition)
+void ScrivelController::ensureImeProjection()
 {
-    if (composingText.isEmpty()) {
-        if (!composition)
-            return;
-        composition.reset();
-    } else {
-        const qint64 at = composition ? composition->offset : std::clamp<qint64>(selection().extentOffset, 0, length());
-        composition = ImeComposition{
-            at, composingText, std::clamp(caretInComposition, 0, int(composingText.size())), composingText};
-    }
-    compositionChanged = true;
-    notifyListeners();
-}
-
-void ScrivelController::commitComposition(const QString& committed)
-{
-    const bool had = composition.has_value();
-    composition.reset();
-    if (had) {
-        compositionChanged = true;
-        notifyListeners();
-    }
-    if (committed.isEmpty() || readOnly)
+    if (!projectionDirty)
         return;
-    // Committed text takes the place of a selection, as typed text does.
+    projectionDirty = false;
+    const qint64 n = length();
+    projectionComposing = TextRange::collapsed(-1);
+    if (n == 0) {
+        projectionText.clear();
+        projectionStart = 0;
+        projectionSelection = TextSelection::collapsed(0);
+        return;
+    }
     const TextSelection current = selection();
-    if (current.isCollapsed())
-        insertAtCurrentCursor(committed);
-    else
-        replaceRange(current.start(), current.end(), committed);
+    const qint64 a = std::clamp<qint64>(current.start(), 0, n);
+    const qint64 c = std::clamp<qint64>(current.end(), a, n);
+    const qint64 e = std::clamp<qint64>(current.extentOffset, 0, n);
+    const qint64 lastLine = lineCount() - 1;
+    const qint64 lineA = getLineAtOffset(a);
+    const qint64 lineC = getLineAtOffset(c);
+    const qint64 lineE = getLineAtOffset(e);
+    const qint64 first = std::clamp<qint64>(std::min(lineA, lineE) - 2, 0, lastLine);
+    const qint64 last = std::clamp<qint64>(std::max(lineE, lineC) + 2, 0, lastLine);
+    QStringList lines;
+    for (qint64 line = first; line <= last; ++line)
+        lines.append(getLineText(line));
+    QString text = lines.join(u'\n');
+    qint64 start = getLineStartOffset(first);
+    if (text.size() > projectionMaxLength) {
+        // Long lines: a run of scalars around the selection instead.
+        const qint64 half = projectionMaxLength / 2;
+        start = std::max<qint64>(0, e - half);
+        if (a < start)
+            start = a;
+        if (std::clamp<qint64>(start + projectionMaxLength, 0, n) < c + half)
+            start = std::clamp<qint64>(c - half, 0, n);
+        const qint64 end = std::min(start + projectionMaxLength, n);
+        const qint64 firstRunLine = getLineAtOffset(start);
+        const qint64 lastRunLine = getLineAtOffset(end);
+        QStringList runLines;
+        for (qint64 line = firstRunLine; line <= lastRunLine; ++line)
+            runLines.append(getLineText(line));
+        const QString run = runLines.join(u'\n');
+        const qint64 from = ScalarOffsets::scalarToStringIndex(run, start - getLineStartOffset(firstRunLine));
+        const qint64 to = ScalarOffsets::scalarToStringIndex(run, end - getLineStartOffset(firstRunLine));
+        text = run.mid(from, to - from);
+    }
+    projectionText = text;
+    projectionStart = start;
+    const qint64 windowLength = ScalarOffsets::scalarLength(projectionText);
+    projectionSelection = {std::clamp<qint64>(current.baseOffset - start, 0, windowLength),
+        std::clamp<qint64>(current.extentOffset - start, 0, windowLength)};
+    if (!documentComposing.isEmpty() && documentComposing.start >= 0 && documentComposing.end > start
+        && documentComposing.start < start + windowLength) {
+        const TextRange local{std::clamp<qint64>(documentComposing.start - start, 0, windowLength),
+            std::clamp<qint64>(documentComposing.end - start, 0, windowLength)};
+        if (!local.isEmpty())
+            projectionComposing = local;
+    }
 }
 
-void ScrivelController::commitCompositionAndRemapSelection(TextSelection& selection)
+TextInputValue ScrivelController::currentTextEditingValue()
 {
-    // The committed text goes in at the composition's place, and the new
-    // selection moves past it when it lies at or after that place.
-    if (composition && !composition->displayText.isEmpty() && !readOnly) {
-        const ImeComposition committed = *composition;
-        composition.reset();
-        compositionChanged = true;
-        replaceRange(committed.offset, committed.offset, committed.displayText);
-        const qint64 shift = ScalarOffsets::scalarLength(committed.displayText);
-        if (selection.baseOffset >= committed.offset)
-            selection.baseOffset += shift;
-        if (selection.extentOffset >= committed.offset)
-            selection.extentOffset += shift;
-    } else {
-        composition.reset();
-    }
-    preCompositionSelection.reset();
+    ensureImeProjection();
+    TextInputValue value;
+    value.text = projectionText;
+    value.selection = {ScalarOffsets::scalarToUtf16Offset(projectionText, projectionSelection.baseOffset),
+        ScalarOffsets::scalarToUtf16Offset(projectionText, projectionSelection.extentOffset)};
+    value.composing = projectionComposing;
+    if (isActiveComposing(projectionComposing))
+        value.composing = {ScalarOffsets::scalarToUtf16Offset(projectionText, projectionComposing.start),
+            ScalarOffsets::scalarToUtf16Offset(projectionText, projectionComposing.end)};
+    return value;
+}
+
+TextInputValue ScrivelController::platformEditingValue()
+{
+    return composition ? mirror : currentTextEditingValue();
 }
 
 void ScrivelController::invalidateImeSnapshotAndScheduleSync()
 {
     projectionDirty = true;
+    syncToConnection();
 }
 
 void ScrivelController::syncToConnection()
 {
-    // No connection: nothing is sent, and the projection stays marked stale.
+    if (applyingPlatformUpdate || composition || !inputConnection || !inputConnection->isCurrent())
+        return;
+    const TextInputValue value = currentTextEditingValue();
+    lastSentSelection = value.selection;
+    inputConnection->setEditingState(value);
 }
 
 void ScrivelController::scheduleSyncToConnection()
 {
     projectionDirty = true;
+    if (!connectionSyncTimer)
+        connectionSyncTimer = AppClock::instance().createTimer();
+    connectionSyncTimer->start(connectionSyncDelay, false, [this] { syncToConnection(); });
+}
+
+qint64 ScrivelController::localImeOffsetToGlobal(qint64 utf16) const
+{
+    return std::clamp<qint64>(
+        projectionStart + ScalarOffsets::utf16ToScalarOffset(projectionText, std::max<qint64>(utf16, 0)), 0, length());
+}
+
+TextSelection ScrivelController::localImeSelectionToGlobal(const TextSelection& selection) const
+{
+    return {localImeOffsetToGlobal(selection.baseOffset), localImeOffsetToGlobal(selection.extentOffset)};
+}
+
+void ScrivelController::trackImeComposing(
+    const TextRange& composing, const TextSelection& platformSelection, const QString& text)
+{
+    if (!isActiveComposing(composing)) {
+        documentComposing = TextRange::collapsed(-1);
+        return;
+    }
+    const qint64 caret = platformSelection.end() < 0 ? composing.end : platformSelection.extentOffset;
+    const auto scalarAt = [&text](qint64 utf16) { return ScalarOffsets::utf16ToScalarOffset(text, utf16); };
+    const qint64 x = selection().extentOffset;
+    const qint64 n = length();
+    const qint64 start = std::clamp<qint64>(x + scalarAt(composing.start) - scalarAt(caret), 0, n);
+    const qint64 end = std::clamp<qint64>(x + scalarAt(composing.end) - scalarAt(caret), 0, n);
+    documentComposing = start < end ? TextRange{start, end} : TextRange::collapsed(-1);
+}
+
+bool ScrivelController::platformValueDivergesFromProjection(const QList<TextInputDelta>& deltas) const
+{
+    if (!inputConnection || !inputConnection->isCurrent())
+        return false;
+    const auto firstEdit = std::find_if(deltas.begin(), deltas.end(),
+        [](const TextInputDelta& delta) { return delta.kind != TextInputDelta::Kind::selectionOnly; });
+    if (firstEdit == deltas.end())
+        return false;
+    TextInputValue value{firstEdit->oldText};
+    for (const TextInputDelta& delta : deltas)
+        value = delta.applyTo(value);
+    return value.text != projectionText;
+}
+
+void ScrivelController::maybeAcquireFocusForInput()
+{
+    if (focusNode && !focusNode->hasFocus() && !composition)
+        focusNode->requestFocus();
+}
+
+void ScrivelController::updateEditingValueWithDeltas(const QList<TextInputDelta>& deltas)
+{
+    if (isDisposed || readOnly)
+        return;
+    if (!composition && !selection().isCollapsed())
+        preCompositionSelection = selection();
+    const bool composes = std::any_of(
+        deltas.begin(), deltas.end(), [](const TextInputDelta& delta) { return isActiveComposing(delta.composing); });
+    if (composition || composes) {
+        processComposition(deltas, nullptr);
+        return;
+    }
+    ensureImeProjection();
+    applyingPlatformUpdate = true;
+    bool identifierTyping = false;
+    for (const TextInputDelta& delta : deltas) {
+        if (delta.kind == TextInputDelta::Kind::selectionOnly) {
+            if (!lastSentSelection || *lastSentSelection != delta.selection) {
+                storeSelection(localImeSelectionToGlobal(delta.selection));
+                lastSentSelection.reset();
+            }
+            lastEditWasDeletion = false;
+            trackImeComposing(delta.composing, delta.selection, delta.applyTo({delta.oldText}).text);
+            continue;
+        }
+        lastSentSelection.reset();
+        const qint64 caret = selection().extentOffset;
+        switch (delta.kind) {
+        case TextInputDelta::Kind::insertion: {
+            const qint64 mapped = localImeOffsetToGlobal(delta.range.start);
+            const qint64 projectionCaret
+                = ScalarOffsets::scalarToUtf16Offset(projectionText, projectionSelection.extentOffset);
+            const bool useCaret
+                = mapped < caret || lastEditWasDeletion || delta.range.start != projectionCaret || hasDirtyBuffer();
+            const qint64 point = useCaret ? caret : mapped;
+            lastEditWasDeletion = false;
+            if (ScalarOffsets::scalarLength(delta.text) == 1)
+                lastInsertedCharacter = delta.text;
+            identifierTyping = identifierTyping || startsIdentifier(delta.text);
+            handleInsertion(
+                point, delta.text, TextSelection::collapsed(point + ScalarOffsets::scalarLength(delta.text)));
+            break;
+        }
+        case TextInputDelta::Kind::deletion:
+            handleDeletion({localImeOffsetToGlobal(delta.range.start), localImeOffsetToGlobal(delta.range.end)},
+                localImeSelectionToGlobal(delta.selection));
+            break;
+        case TextInputDelta::Kind::replacement:
+            identifierTyping = identifierTyping || isAlpha(delta.text);
+            handleReplacement({localImeOffsetToGlobal(delta.range.start), localImeOffsetToGlobal(delta.range.end)},
+                delta.text, localImeSelectionToGlobal(delta.selection));
+            break;
+        case TextInputDelta::Kind::selectionOnly:
+            break;
+        }
+        trackImeComposing(delta.composing, delta.selection, delta.applyTo({delta.oldText}).text);
+    }
+    endImeCompositionUndoGroupIfIdle();
+    applyingPlatformUpdate = false;
+    activelyEditing = identifierTyping;
+    projectionDirty = true;
+    maybeAcquireFocusForInput();
+    ensureImeProjection();
+    if (platformValueDivergesFromProjection(deltas))
+        syncToConnection();
+    notifyListeners();
+}
+
+void ScrivelController::updateEditingValue(const TextInputValue& value)
+{
+    if (readOnly)
+        return;
+    if (!composition && !selection().isCollapsed())
+        preCompositionSelection = selection();
+    if (composition || isActiveComposing(value.composing)) {
+        processComposition({}, &value);
+        return;
+    }
+    applyingPlatformUpdate = true;
+    ensureImeProjection();
+    if (projectionText != value.text) {
+        const QString& old = projectionText;
+        const auto [i, j] = commonPrefixAndSuffix(old, value.text);
+        const qint64 start = projectionStart + ScalarOffsets::utf16ToScalarOffset(old, i);
+        const qint64 end = projectionStart + ScalarOffsets::utf16ToScalarOffset(old, old.size() - j);
+        replaceRange(start, end, value.text.mid(i, value.text.size() - j - i));
+    }
+    const auto toDocument = [this, &value](qint64 utf16) {
+        return std::clamp<qint64>(
+            projectionStart + ScalarOffsets::utf16ToScalarOffset(value.text, std::max<qint64>(utf16, 0)), 0, length());
+    };
+    storeSelection({toDocument(value.selection.baseOffset), toDocument(value.selection.extentOffset)});
+    projectionDirty = true;
+    dirtyRange = TextRange{0, length()};
+    dirtyLine.reset();
+    trackImeComposing(value.composing, value.selection, value.text);
+    endImeCompositionUndoGroupIfIdle();
+    applyingPlatformUpdate = false;
+    maybeAcquireFocusForInput();
+    notifyListeners();
+}
+
+void ScrivelController::connectionClosed()
+{
+    if (inputConnection && inputConnection->isCurrent()) {
+        ScrivelTextInputConnection* closing = inputConnection;
+        inputConnection = nullptr;
+        closing->connectionClosedReceived();
+        if (focusNode)
+            focusNode->unfocus();
+    }
+    inputConnection = nullptr;
+    documentComposing = TextRange::collapsed(-1);
+    composition.reset();
+    preCompositionSelection.reset();
+    clearLingeringDeletion();
+    compositionDisplayText.clear();
+    lastComposingText.clear();
+    compositionChanged = true;
+    projectionDirty = true;
+    if (compositionUndoGroup) {
+        compositionUndoGroup->end();
+        compositionUndoGroup.reset();
+    }
+    notifyListeners();
+}
+
+void ScrivelController::clearLingeringDeletion()
+{
+    lingeringDeletionStart = -1;
+    lingeringDeletionLength = 0;
+    lingeringDeletionText.clear();
 }

@@ -3,6 +3,7 @@
 #include "services/scrivel/controller.h"
 #include "services/scrivel/find_controller.h"
 #include "services/scrivel/frame_scheduler.h"
+#include "services/scrivel/input_method_event.h"
 #include "services/scrivel/scrivel_animation.h"
 #include "services/scrivel/scroll.h"
 #include "services/scrivel/syntax_highlighter.h"
@@ -19,7 +20,9 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 using namespace ScrivelScrollControllerX;
 
@@ -45,6 +48,23 @@ ScrivelEditorTheme toRendererTheme(const EditorTheme& theme)
     return out;
 }
 
+
+// The editor's keyboard focus as the controller asks for it.
+class ScrivelWidgetFocus final : public ScrivelInputFocus {
+public:
+    explicit ScrivelWidgetFocus(QWidget* widget) : m_widget(widget) {}
+    bool hasFocus() const override { return m_widget->hasFocus(); }
+    void requestFocus() override { m_widget->setFocus(Qt::OtherFocusReason); }
+    void unfocus() override
+    {
+        if (m_widget->hasFocus())
+            m_widget->clearFocus();
+    }
+
+private:
+    QWidget* m_widget;
+};
+
 } // namespace
 
 Scrivel::Scrivel(const ScrivelParameters& parameters, QWidget* parent)
@@ -64,6 +84,7 @@ Scrivel::~Scrivel()
     closeImeConnection();
     if (m_controller) {
         m_controller->resetImeConnection = nullptr;
+        m_controller->focusNode = nullptr;
         // The box goes before the controller it listens to.
         delete m_viewport;
         m_viewport = nullptr;
@@ -122,6 +143,8 @@ void Scrivel::initState(const ScrivelParameters& p)
             QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
     };
     m_controller->resetImeConnection = [this] { resetImeConnection(); };
+    m_inputFocus = std::make_unique<ScrivelWidgetFocus>(this);
+    m_controller->focusNode = m_inputFocus.get();
     m_renderer->setColorPicker(std::make_shared<ScrivelColorPickerDialog>(this));
     applyToRenderer(true);
 
@@ -324,7 +347,7 @@ void Scrivel::focusOutEvent(QFocusEvent* event)
     m_focused = false;
     m_renderer->setHasFocus(false);
     // The connection lives only while the editor has focus.
-    closeImeConnection();
+    closeImeConnection(true);
 }
 
 void Scrivel::attachImeConnection()
@@ -332,20 +355,28 @@ void Scrivel::attachImeConnection()
     if (m_readOnly)
         return;
     if (!m_imeConnection)
-        m_imeConnection = std::make_unique<ScrivelTextInputConnection>();
+        m_imeConnection = std::make_unique<ScrivelInputMethodConnection>(this);
     m_imeConnection->shown = true;
+    m_controller->inputConnection = m_imeConnection.get();
     setAttribute(Qt::WA_InputMethodEnabled, true);
     sendEditingValue();
 }
 
-void Scrivel::closeImeConnection()
+void Scrivel::closeImeConnection(bool platformClosed)
 {
     if (!m_imeConnection)
         return;
+    if (m_controller) {
+        if (!platformClosed)
+            m_controller->inputConnection = nullptr;
+        // A focus change drops an uncommitted composition; so does closing
+        // the connection while composing.
+        if (platformClosed || m_controller->hasActiveComposition())
+            m_controller->connectionClosed();
+        m_controller->inputConnection = nullptr;
+    }
     m_imeConnection.reset();
     setAttribute(Qt::WA_InputMethodEnabled, false);
-    if (m_controller && m_controller->hasActiveComposition())
-        m_controller->updateComposition(QString(), 0);
     if (m_renderer)
         m_renderer->forgetImeGeometry();
 }
@@ -354,6 +385,8 @@ void Scrivel::resetImeConnection()
 {
     if (m_readOnly || !m_focused)
         return;
+    if (m_controller)
+        m_controller->inputConnection = nullptr;
     m_imeConnection.reset();
     attachImeConnection();
     if (hasFocus())
@@ -364,8 +397,16 @@ void Scrivel::sendEditingValue()
 {
     if (!m_imeConnection)
         return;
-    ++m_imeConnection->editingValuesSent;
-    if (hasFocus())
+    const TextInputValue value = m_controller->currentTextEditingValue();
+    m_controller->lastSentSelection = value.selection;
+    m_imeConnection->setEditingState(value);
+}
+
+void ScrivelInputMethodConnection::setEditingState(const TextInputValue& value)
+{
+    ++editingValuesSent;
+    lastSent = value;
+    if (m_widget->hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
 }
 
@@ -375,16 +416,8 @@ void Scrivel::inputMethodEvent(QInputMethodEvent* event)
         event->ignore();
         return;
     }
-    const QString preedit = event->preeditString();
-    int cursor = int(preedit.size());
-    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
-        if (attribute.type == QInputMethodEvent::Cursor)
-            cursor = attribute.start;
-    }
-    if (!event->commitString().isEmpty() || (preedit.isEmpty() && m_controller->hasActiveComposition()))
-        m_controller->commitComposition(event->commitString());
-    if (!preedit.isEmpty())
-        m_controller->updateComposition(preedit, cursor);
+    const TextInputDelta delta = inputMethodEventDelta(m_controller->platformEditingValue(), *event);
+    m_controller->updateEditingValueWithDeltas({delta});
     event->accept();
 }
 
@@ -400,6 +433,29 @@ QVariant Scrivel::inputMethodQuery(Qt::InputMethodQuery query) const
         return QRectF();
     case Qt::ImHints:
         return int(Qt::ImhMultiLine | Qt::ImhNoPredictiveText);
+    case Qt::ImSurroundingText:
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+    case Qt::ImCurrentSelection: {
+        if (!m_controller)
+            return QWidget::inputMethodQuery(query);
+        // The input method sees the projection, without the composing text.
+        TextInputValue value = m_controller->platformEditingValue();
+        if (isActiveComposing(value.composing)) {
+            const TextRange composing = orderedRange(value.composing, value.text.size());
+            value.text.remove(composing.start, composing.end - composing.start);
+            value.selection = TextSelection::collapsed(composing.start);
+        }
+        const qint64 anchor = std::clamp<qint64>(value.selection.baseOffset, 0, value.text.size());
+        const qint64 cursor = std::clamp<qint64>(value.selection.extentOffset, 0, value.text.size());
+        if (query == Qt::ImSurroundingText)
+            return value.text;
+        if (query == Qt::ImCursorPosition)
+            return int(cursor);
+        if (query == Qt::ImAnchorPosition)
+            return int(anchor);
+        return value.text.mid(std::min(anchor, cursor), std::abs(cursor - anchor));
+    }
     default:
         return QWidget::inputMethodQuery(query);
     }

@@ -15,6 +15,7 @@
 #include "services/scrivel/grammar/highlight_grammar.h"
 #include "services/scrivel/shortcut_label.h"
 #include "services/scrivel/styling.h"
+#include "services/scrivel/text_input_value.h"
 #include "services/scrivel/value_notifier.h"
 
 #include <QPointer>
@@ -60,10 +61,23 @@ struct ScrivelParameters {
     QWidget* overlay = nullptr;
 };
 
-// The platform text-input connection while one is attached.
-struct ScrivelTextInputConnection {
+// The platform text-input connection while one is attached: the editing
+// states the controller sends reach the toolkit's input method as an update
+// request, and the input method reads them back through inputMethodQuery.
+class ScrivelInputMethodConnection final : public ScrivelTextInputConnection {
+public:
+    explicit ScrivelInputMethodConnection(QWidget* widget) : m_widget(widget) {}
+    bool isCurrent() const override { return !closed; }
+    void setEditingState(const TextInputValue& value) override;
+    void connectionClosedReceived() override { closed = true; }
+
     bool shown = false;
+    bool closed = false;
     int editingValuesSent = 0;
+    TextInputValue lastSent;
+
+private:
+    QWidget* m_widget;
 };
 
 class Scrivel : public QWidget {
@@ -88,7 +102,7 @@ public:
     bool readOnly() const { return m_readOnly; }
     const QString& filePath() const { return m_filePath; }
     const HighlightGrammar& language() const { return m_language; }
-    const ScrivelTextInputConnection* imeConnection() const { return m_imeConnection.get(); }
+    const ScrivelInputMethodConnection* imeConnection() const { return m_imeConnection.get(); }
     bool editorFocused() const { return m_focused; }
 
     // --- Values the popups and scrollbars watch ---
@@ -139,7 +153,9 @@ private:
     void syncScrollbarThumbVisibility();
     void onPointerInside(bool inside);
     void attachImeConnection();
-    void closeImeConnection();
+    // platformClosed: the toolkit took the focus away (the platform closed
+    // the connection); otherwise the editor closes it itself.
+    void closeImeConnection(bool platformClosed = false);
     void resetImeConnection();
     void sendEditingValue();
     void setReadOnlyState(bool readOnly);
@@ -175,7 +191,8 @@ private:
     std::shared_ptr<SyntaxHighlighter> m_syntaxHighlighter;
     CodeFieldRenderer* m_renderer = nullptr;
     CustomViewport* m_viewport = nullptr;
-    std::unique_ptr<ScrivelTextInputConnection> m_imeConnection;
+    std::unique_ptr<ScrivelInputMethodConnection> m_imeConnection;
+    std::unique_ptr<ScrivelInputFocus> m_inputFocus;
     std::unique_ptr<AppTimer> m_scrollbarPulseTimer;
     ScrivelAnimation* m_pageScroll = nullptr;
     double m_pageScrollFrom = 0;

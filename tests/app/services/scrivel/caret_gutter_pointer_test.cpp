@@ -4,11 +4,13 @@
 
 #include "render_fixture.h"
 
+#include "services/scrivel/input_method_event.h"
 #include "services/scrivel/pointer_select_helper.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "services/scrivel/scrivel_animation.h"
 
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -136,7 +138,8 @@ TEST_F(CaretFixture, ImeRectanglesAre2PxWideAndFollowTheComposition)
     EXPECT_EQ(sent.size(), 1) << "unchanged rectangles are not sent again";
 
     renderer->setHasFocus(true);
-    controller->updateComposition(QStringLiteral("かな"), 1);
+    const QInputMethodEvent preedit(QStringLiteral("かな"), {{QInputMethodEvent::Cursor, 1, 1}});
+    controller->updateEditingValueWithDeltas({inputMethodEventDelta(controller->platformEditingValue(), preedit)});
     paint();
     ASSERT_EQ(sent.size(), 2);
     EXPECT_GT(sent[1].second.width(), 2) << "the composing rectangle spans the composing text";

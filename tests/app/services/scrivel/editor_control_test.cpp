@@ -4,6 +4,7 @@
 
 #include "app/kernels/text_store/core_test_support.h"
 #include "services/scrivel/controller.h"
+#include "services/scrivel/input_method_event.h"
 #include "services/scrivel/find_controller.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "services/scrivel/scroll.h"
@@ -166,7 +167,14 @@ TEST_F(EditorControlTest, TheTextInputConnectionLivesWhileFocusedAndWritable)
     EXPECT_FALSE(controller->hasActiveComposition());
     EXPECT_EQ(controller->text(), QStringLiteral("abcか"));
 
+    // Leaving the editor drops an uncommitted composition.
+    QInputMethodEvent next(QStringLiteral("ni"), {});
+    QCoreApplication::sendEvent(control.get(), &next);
+    ASSERT_TRUE(controller->hasActiveComposition());
     focusOut();
+    EXPECT_FALSE(controller->hasActiveComposition());
+    EXPECT_EQ(controller->text(), QStringLiteral("abcか"));
+    EXPECT_EQ(controller->inputConnection, nullptr);
     EXPECT_EQ(control->imeConnection(), nullptr);
     EXPECT_FALSE(control->testAttribute(Qt::WA_InputMethodEnabled));
 
@@ -212,7 +220,8 @@ TEST_F(EditorControlTest, ACompositionTakesEveryKey)
 {
     open(QStringLiteral("one two"));
     caretAt(3);
-    controller->updateComposition(QStringLiteral("ni"), 2);
+    const QInputMethodEvent preedit(QStringLiteral("ni"), {{QInputMethodEvent::Cursor, 2, 1}});
+    controller->updateEditingValueWithDeltas({inputMethodEventDelta(controller->platformEditingValue(), preedit)});
     const auto& s = IdeKeymap::editorKeyboardShortcuts();
     for (auto [key, modifiers] : {std::pair{int(Qt::Key_Backspace), Qt::KeyboardModifiers()},
              std::pair{int(Qt::Key_Left), Qt::KeyboardModifiers()}, std::pair{int(Qt::Key_Escape), Qt::KeyboardModifiers()},
