@@ -291,6 +291,9 @@ QCoro::Task<void> EditorDiffReviewWidget::resolveInBackground(int generation, QS
 
 void EditorDiffReviewWidget::apply(const Resolved& resolved, const QString& current)
 {
+    // The same pair again changes nothing on screen (and keeps the hover).
+    const bool same = m_content && resolved.baseline == m_baseline && resolved.current == m_current
+                      && resolved.diff.lines() == m_diff.lines() && m_shownLive == isLive();
     m_hunks = DiffHunkSurgeryHelper::hunksFromLines(resolved.diff.lines());
     if (resolved.diff.lines().isEmpty() && m_session.turnStreaming() && current == resolved.baseline)
         scheduleRecompute();
@@ -300,7 +303,8 @@ void EditorDiffReviewWidget::apply(const Resolved& resolved, const QString& curr
     m_diff = resolved.diff;
     if (m_currentHunk >= m_hunks.size())
         m_currentHunk = m_hunks.isEmpty() ? -1 : int(m_hunks.size()) - 1;
-    rebuild();
+    if (!same)
+        rebuild();
     // A change of the pair may have started the live window: arm its end.
     refresh();
 }
@@ -438,6 +442,9 @@ QWidget* EditorDiffReviewWidget::buildBody()
         options.highlight = true;
         options.gutterWidth = gutter;
         view->setOptions(std::move(options));
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        view->setSizePolicy(policy);
         return view;
     };
 
