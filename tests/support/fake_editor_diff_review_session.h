@@ -28,6 +28,7 @@ public:
     QSet<QString> open;
     QSet<QString> created;
     QHash<QString, QString> edited;
+    QHash<QString, QString> clean;
     QHash<QString, QString> assistant;
     bool streaming = false;
     int revision = 0;
@@ -93,6 +94,12 @@ public:
     bool createdByTurn(const QString& path) const override { return created.contains(path); }
     void openFileInEditor(const QString& path) override { calls << QStringLiteral("openFile ") + path; }
     void closeFile(const QString& path) override { calls << QStringLiteral("closeFile ") + path; }
+    std::optional<QString> syncedCleanContentForPath(const QString& path) const override
+    {
+        if (!clean.contains(path))
+            return std::nullopt;
+        return clean.value(path);
+    }
     std::optional<QString> editedContentForPath(const QString& path) const override
     {
         if (!edited.contains(path))

@@ -113,6 +113,10 @@ public:
 
     void openFileInEditor(const QString& path) override { session().openFileInEditor(path); }
     void closeFile(const QString& path) override { session().closeFile(path); }
+    std::optional<QString> syncedCleanContentForPath(const QString& path) const override
+    {
+        return session().syncedCleanContentForPath(path);
+    }
     std::optional<QString> editedContentForPath(const QString& path) const override
     {
         return session().editedContentForPath(path);

@@ -66,6 +66,7 @@ public:
     bool createdByTurn(const QString&) const override { return false; }
     void openFileInEditor(const QString&) override {}
     void closeFile(const QString&) override {}
+    std::optional<QString> syncedCleanContentForPath(const QString&) const override { return std::nullopt; }
     std::optional<QString> editedContentForPath(const QString&) const override { return sampleAfter(); }
     std::optional<QString> readFile(const QString&) const override { return std::nullopt; }
     void saveEditedText(const QString&, const QString&) override {}

@@ -52,6 +52,7 @@ public:
     // --- the workbench's editor and saves ---------------------------------------
     virtual void openFileInEditor(const QString& path) = 0;
     virtual void closeFile(const QString& path) = 0;
+    virtual std::optional<QString> syncedCleanContentForPath(const QString& path) const = 0;
     virtual std::optional<QString> editedContentForPath(const QString& path) const = 0;
     virtual std::optional<QString> readFile(const QString& path) const = 0;
     // Gives the text to the workbench as the path's unsaved edit and schedules

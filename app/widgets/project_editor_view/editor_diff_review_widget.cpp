@@ -5,6 +5,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "kernels/diff/text_diff_helper.h"
+#include "services/ai/ai_cursor_file_diff_helper.h"
 #include "services/ide/editor_diff_review_rules.h"
 #include "widgets/common/diff/code_diff_count_badge.h"
 #include "widgets/common/diff/code_diff_view_widget.h"
@@ -264,8 +265,27 @@ EditorDiffReviewWidget::Resolved EditorDiffReviewWidget::resolve(const QString& 
     const std::optional<EditorDiffReviewDisplayPair> pair = m_session.displayPairForPath(m_path);
     if (!pair || pair->newText.isEmpty())
         return own;
-    Resolved shown{pair->baseline, pair->newText, differ.computeFullEditor(pair->newText, pair->baseline)};
-    if (shown.diff.lines().isEmpty() && shown.baseline == shown.current && pair->lineCount < 1)
+    return preferPair(std::move(own), *pair, differ.computeFullEditor(pair->newText, pair->baseline));
+}
+
+EditorDiffReviewWidget::Resolved EditorDiffReviewWidget::preferPair(Resolved own,
+                                                                    const EditorDiffReviewDisplayPair& pair,
+                                                                    TextDiffResult pairDiff) const
+{
+    Resolved shown{pair.baseline, pair.newText, std::move(pairDiff)};
+    const int changed = shown.diff.additions() + shown.diff.deletions();
+    // A pair whose old side paints the whole file as new is shown against
+    // the closest known text instead.
+    if (AiCursorFileDiffHelper::looksLikeWholeFileBaselinePaint(shown.current, shown.baseline, changed)) {
+        const std::optional<QString> surgical = AiCursorFileDiffHelper::preferSurgicalBaseline(
+            {m_session.syncedCleanContentForPath(m_path), m_session.aiDiffBaselineForPath(m_path)}, shown.current,
+            changed - 8);
+        if (surgical) {
+            shown.baseline = *surgical;
+            shown.diff = TextDiffHelper::instance().computeFullEditor(shown.current, shown.baseline);
+        }
+    }
+    if (shown.diff.lines().isEmpty() && shown.baseline == shown.current && pair.lineCount < 1)
         return own;
     return shown;
 }
@@ -278,14 +298,15 @@ QCoro::Task<void> EditorDiffReviewWidget::resolveInBackground(int generation, QS
     const TextDiffHelper& differ = TextDiffHelper::instance();
     auto computing = differ.computeFullEditorAsync(newText, baseline);
     Resolved resolved{baseline, newText, co_await computing};
+    std::optional<TextDiffResult> pairDiff;
     if (pair && !pair->newText.isEmpty()) {
         auto pairing = differ.computeFullEditorAsync(pair->newText, pair->baseline);
-        Resolved shown{pair->baseline, pair->newText, co_await pairing};
-        if (!(shown.diff.lines().isEmpty() && shown.baseline == shown.current && pair->lineCount < 1))
-            resolved = shown;
+        pairDiff = co_await pairing;
     }
     if (!*alive || generation != m_generation)
         co_return;
+    if (pairDiff)
+        resolved = preferPair(std::move(resolved), *pair, std::move(*pairDiff));
     apply(resolved, current);
 }
 

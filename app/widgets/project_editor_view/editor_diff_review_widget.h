@@ -21,6 +21,7 @@
 
 class AppTimer;
 class EditorDiffReviewSession;
+struct EditorDiffReviewDisplayPair;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -63,6 +64,8 @@ private:
     void recompute();
     void scheduleRecompute();
     Resolved resolve(const QString& baseline, const QString& newText) const;
+    // The display pair wins over the workbench's pair unless it is void.
+    Resolved preferPair(Resolved own, const EditorDiffReviewDisplayPair& pair, TextDiffResult pairDiff) const;
     QCoro::Task<void> resolveInBackground(int generation, QString baseline, QString newText, QString current);
     void apply(const Resolved& resolved, const QString& current);
     QString currentContent() const;

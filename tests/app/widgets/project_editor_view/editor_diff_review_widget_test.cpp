@@ -260,3 +260,26 @@ TEST_F(Review, StaysOpenWhileASaveIsPendingAndFoldsLongUnchangedRuns)
     expander->click();
     EXPECT_EQ(child<QPushButton>(review, "diffReview.expander.0"), nullptr);
 }
+
+TEST_F(Review, TheCardsPairWinsAndAWholeFilePaintIsShownAgainstTheClosestKnownText)
+{
+    QString file;
+    for (int i = 0; i < 20; ++i)
+        file += QStringLiteral("line %1\n").arg(i);
+    QString edited = file;
+    edited.replace(QStringLiteral("line 7\n"), QStringLiteral("line seven\n"));
+
+    // The card's pair: the whole file painted as new against an empty text.
+    session.pairs.insert(path, {21, edited, QString()});
+    session.clean.insert(path, file);
+    EditorDiffReviewWidget review(path, session);
+    EXPECT_EQ(review.diff().additions(), 1);
+    EXPECT_EQ(review.diff().deletions(), 1);
+
+    // Without a closer text the pair is shown as it is.
+    session.clean.clear();
+    session.baselines.insert(path, QStringLiteral("unrelated\n"));
+    EditorDiffReviewWidget painted(path, session);
+    EXPECT_EQ(painted.diff().additions(), 21); // the 20 lines and the empty last one
+    EXPECT_EQ(painted.diff().deletions(), 0);
+}
