@@ -6,9 +6,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
-#include "controller/project_controller/controller_project.h"
 #include "controller/project_git_controller/controller_project_git.h"
-#include "controller/project_sync_controller/controller_project_sync.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "services/project/project_disk_read_cache.h"
@@ -17,6 +15,7 @@
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
+#include "widgets/project_editor_view/ai_assistant/ai_file_diff_app_neighbours.h"
 #include "widgets/project_editor_view/editor_diff_review_created_files_least.h"
 #include "widgets/project_editor_view/editor_diff_review_session.h"
 
@@ -57,23 +56,18 @@ QCoro::Task<void> saveToFolder(std::optional<QString> folder, QString path, QStr
 
 class AppSession final : public EditorDiffReviewSession {
 public:
+    // The folder, project and pending-save reads are the file-change cards'.
     std::optional<QString> projectFolder() const override
     {
-        const std::optional<QString>& folder = session().lastExportPath();
-        if (!folder || folder->trimmed().isEmpty())
-            return std::nullopt;
-        return folder->trimmed();
+        return applicationFileDiffNeighbours().editor.projectFolder();
     }
     std::optional<QString> projectId() const override
     {
-        const std::optional<ProjectModel>& project = appContainer().read(projectController).selectedProject();
-        if (!project || project->uid.isEmpty())
-            return std::nullopt;
-        return project->uid;
+        return applicationFileDiffNeighbours().sources.selectedProjectId();
     }
     bool pathHasPendingSaveDiff(const QString& path, const QString& id) const override
     {
-        return appContainer().read(projectSyncController).pathHasPendingSaveDiff(path, id);
+        return applicationFileDiffNeighbours().sources.pathHasPendingSaveDiff(path, id);
     }
     void refreshGitStatus() override
     {
