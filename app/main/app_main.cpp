@@ -68,6 +68,7 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_messages_screenshots.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/ai_file_diff_screenshots.h"
+#include "widgets/project_editor_view/editor_diff_review_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_screenshots.h"
 
@@ -158,7 +159,7 @@ void registerOwnScreenshotViews()
                                      aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(),
                                      aiAssistantPanelScreenshotViews(), aiComposerBarScreenshotViews(),
                                      aiChatHeaderScreenshotViews(), terminalScreenshotViews(),
-                                     editorDecorationScreenshotViews()};
+                                     editorDecorationScreenshotViews(), editorDiffReviewScreenshotViews()};
     for (const ScreenshotViews& views : lists)
         for (const auto& [name, factory] : views)
             registerScreenshotView(name, factory);

@@ -83,6 +83,16 @@ public:
     static bool isUsableBaseline(const std::optional<QString>& text);
     // Added plus removed lines of the full diff of the two texts.
     static int changedLineCount(const QString& newText, const QString& oldText);
+    // Whether `changedLines` lines of difference between the new text and the
+    // baseline are really the whole file painted as new.
+    static bool looksLikeWholeFileBaselinePaint(const QString& newText, const std::optional<QString>& baseline,
+                                                int changedLines);
+    // The usable candidate (not equal to the new text) with the fewest changed
+    // lines against it, above 0 and at most `maxScale` when given; the earlier
+    // one on a tie; none for a blank new text or when none qualifies.
+    static std::optional<QString> preferSurgicalBaseline(const QList<std::optional<QString>>& candidates,
+                                                         const QString& newText,
+                                                         std::optional<int> maxScale = std::nullopt);
     // `from` laid over `into`: its entries win.
     static void overlayTexts(AiFileTextMap& into, const AiFileTextMap& from);
     static constexpr int collapsedPreviewLineLimit = 8;

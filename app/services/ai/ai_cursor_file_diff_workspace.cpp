@@ -73,6 +73,39 @@ int AiCursorFileDiffHelper::changedLineCount(const QString& newText, const QStri
     return diff.additions() + diff.deletions();
 }
 
+bool AiCursorFileDiffHelper::looksLikeWholeFileBaselinePaint(const QString& newText,
+                                                             const std::optional<QString>& baseline, int changedLines)
+{
+    if (newText.trimmed().isEmpty() || changedLines <= 0)
+        return false;
+    const int lines = lineCount(newText);
+    if (lines == 0)
+        return false;
+    if (!isUsableBaseline(baseline))
+        return changedLines >= lines - 2 || (changedLines > 16 && changedLines >= lines * 3 / 4);
+    return changedLines >= lines - 2 && changedLines > 12;
+}
+
+std::optional<QString> AiCursorFileDiffHelper::preferSurgicalBaseline(const QList<std::optional<QString>>& candidates,
+                                                                      const QString& newText,
+                                                                      std::optional<int> maxScale)
+{
+    if (newText.trimmed().isEmpty())
+        return std::nullopt;
+    std::optional<QString> best;
+    int bound = 1 << 30;
+    for (const std::optional<QString>& candidate : candidates) {
+        if (!isUsableBaseline(candidate) || *candidate == newText)
+            continue;
+        const int changed = changedLines(newText, *candidate);
+        if (changed <= 0 || (maxScale && changed > *maxScale) || changed >= bound)
+            continue;
+        bound = changed;
+        best = candidate;
+    }
+    return best;
+}
+
 void AiCursorFileDiffHelper::overlayTexts(AiFileTextMap& into, const AiFileTextMap& from)
 {
     for (auto it = from.cbegin(); it != from.cend(); ++it)

@@ -249,7 +249,7 @@ void CodeDiffViewWidget::setOptions(Options options)
     m_style.lineHeight = m_options.lineHeight;
     m_style.palette = m_options.palette;
     m_style.highlight = m_options.highlight;
-    m_style.gutterWidth = codeDiffLineNumberGutterWidth(m_options.lines, m_options.fontSize);
+    m_style.gutterWidth = m_options.gutterWidth.value_or(codeDiffLineNumberGutterWidth(m_options.lines, m_options.fontSize));
     m_rows.clear();
     m_rows.reserve(std::size_t(m_options.lines.size()));
     const IntraLineDiffHelper& intraLine = IntraLineDiffHelper::instance();

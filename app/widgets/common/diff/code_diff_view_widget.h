@@ -97,6 +97,8 @@ public:
         CodeEditorThemePalette palette;
         bool highlight = false;
         bool lazyRows = false;
+        // Set when several views share one gutter (the editor's review).
+        std::optional<int> gutterWidth;
     };
 
     explicit CodeDiffViewWidget(QWidget* parent = nullptr);

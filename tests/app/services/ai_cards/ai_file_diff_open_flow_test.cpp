@@ -191,3 +191,37 @@ TEST(AiCursorFileDiffWorkspace, AnInflatedReviewPairTakesTheBaselineThatMatchesT
                                                                        QStringLiteral("a.txt"), std::nullopt);
     EXPECT_EQ(kept.second, before);
 }
+
+TEST(AiCursorFileDiffHelperBaselines, WholeFilePaintAndTheMostSurgicalBaseline)
+{
+    QString twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty += QStringLiteral("l%1\n").arg(i);
+    struct Case {
+        const char* name;
+        std::optional<QString> baseline;
+        int changed;
+        bool paint;
+    } cases[] = {
+        {"no changed lines", QString(), 0, false},
+        {"an unusable baseline, n - 2 lines", QString(), 18, true},
+        {"an unusable baseline, above 16 and three quarters", std::nullopt, 17, true},
+        {"an unusable baseline, 14 lines", std::nullopt, 14, false},
+        {"a usable baseline, n - 2 lines", QStringLiteral("x\n"), 18, true},
+        {"a usable baseline, under n - 2", QStringLiteral("x\n"), 17, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AiCursorFileDiffHelper::looksLikeWholeFileBaselinePaint(twenty, c.baseline, c.changed), c.paint);
+    }
+    EXPECT_FALSE(AiCursorFileDiffHelper::looksLikeWholeFileBaselinePaint(QStringLiteral("  \n"), std::nullopt, 5));
+
+    const QString current = QStringLiteral("a\nb\nc\nd\n");
+    const std::optional<QString> five = QStringLiteral("v\nw\nx\n");     // 7 changed lines
+    const std::optional<QString> three = QStringLiteral("a\nX\nc\nY\n"); // 4
+    const std::optional<QString> tie = QStringLiteral("Z\nb\nW\nd\n");   // 4
+    EXPECT_EQ(AiCursorFileDiffHelper::preferSurgicalBaseline({five, three, tie}, current), three);
+    EXPECT_EQ(AiCursorFileDiffHelper::preferSurgicalBaseline({current, std::nullopt, QStringLiteral("\u0001")}, current),
+              std::nullopt);
+    EXPECT_EQ(AiCursorFileDiffHelper::preferSurgicalBaseline({five, three}, current, 3), std::nullopt);
+}
