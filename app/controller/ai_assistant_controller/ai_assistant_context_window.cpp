@@ -706,6 +706,14 @@ void AiAssistantContextWindow::invalidateContextCaches()
         scheduleUsageChipRefresh(false);
 }
 
+void AiAssistantContextWindow::endTranscriptHydrate()
+{
+    if (!m_usageChipRefreshAfterHydrate)
+        return;
+    m_usageChipRefreshAfterHydrate = false;
+    scheduleUsageChipRefresh(false);
+}
+
 void AiAssistantContextWindow::clearUsageChipStashes()
 {
     m_usageStashByChat.clear();

@@ -94,6 +94,8 @@ public:
     const AiContextUsageChip& usageChip() const { return m_usageChip; }
     // A refresh waits for the transcript load (it runs when that ends).
     void setUsageChipRefreshAfterHydrate(bool waiting) { m_usageChipRefreshAfterHydrate = waiting; }
+    // The transcript load ended: a refresh deferred for it is scheduled.
+    void endTranscriptHydrate();
 
     // --- Compaction and summary -----------------------------------------------
     void maybeScheduleProactiveContextCompaction();

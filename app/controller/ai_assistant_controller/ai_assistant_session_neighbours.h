@@ -1,8 +1,9 @@
 #pragma once
 // What the transcript loader and the session reset need of the assistant's
 // other pieces, as small interfaces. The chat list (ai_assistant_chat_list.h)
-// implements the first; the others have a least implementation the
-// controller uses until the real one lands:
+// implements the first, AiTurnContextOfAssistant (ai_turn_context_of_assistant.h)
+// the third; the others have a least implementation the controller uses
+// until the real one lands:
 //
 //   AiChatListNeighbour      the chat list's live query, drafts, tabs and their
 //                            storage, the default chat of a first entry and
@@ -78,8 +79,7 @@ public:
     virtual QCoro::Task<void> discardAllForProject(QString projectId, QString projectRoot) = 0;
 };
 
-// Least forms. No tool timer, question, context cache, back-fill or deferred
-// chip refresh exists yet. No agent worktree is made yet and the workbench folder is not handed over, so there is no root
+// Least forms. No tool timer or question exists yet. No agent worktree is made yet and the workbench folder is not handed over, so there is no root
 // and nothing to discard (nothing is deleted).
 class AiToolsSendLeast final : public AiToolsSendNeighbour {
 public:
@@ -105,13 +105,6 @@ public:
 
 private:
     AiToolsSendNeighbour* m_target = nullptr;
-};
-
-class AiTurnContextLeast final : public AiTurnContextNeighbour {
-public:
-    void invalidateContextCaches() override {}
-    void maybeBackfillArtifactsFromHistory() override {}
-    void endTranscriptHydrate() override {}
 };
 
 class AiWorktreeLeast final : public AiWorktreeNeighbour {

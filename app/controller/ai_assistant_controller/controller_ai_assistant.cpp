@@ -66,6 +66,8 @@
 #include "controller/ai_assistant_controller/ai_chat_message_edits.h"
 #include "controller/ai_assistant_controller/ai_chat_message_state.h"
 #include "controller/ai_assistant_controller/ai_failed_turn_recovery.h"
+#include "controller/ai_assistant_controller/ai_generated_artifacts.h"
+#include "controller/ai_assistant_controller/ai_turn_context_of_assistant.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/crash/guarded_scope.h"
 
@@ -204,7 +206,8 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_streamEvents(std::make_unique<AiAssistantStreamEvents>(*this, m_chats, m_turns, *m_runBilling, *m_streamDisplay,
                                                                *m_streamContext)),
       m_agentRun(std::make_unique<AiAssistantAgentRun>(*this, m_turns, *m_streamEvents, *m_streamDisplay, *m_runTransport)),
-      m_transcript(*this, m_chats, m_chatList, m_turns, m_delivery, m_turnContextLeast),
+      m_turnContext(std::make_unique<AiTurnContextOfAssistant>(*this)),
+      m_transcript(*this, m_chats, m_chatList, m_turns, m_delivery, *m_turnContext),
       m_liveDraft(*this, m_chats, m_turns, *m_composerDraft),
       m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatList, m_toolsSend,
                 m_worktreeLeast),
@@ -229,9 +232,9 @@ ControllerAiAssistant::ControllerAiAssistant()
     });
     m_projectFilesWorkspace = std::make_unique<AppProjectFilesWorkspace>();
     m_projectFiles = std::make_unique<AiAssistantProjectFiles>(
-        AiAssistantProjectFiles::Pieces{*this, m_chats, m_turns, m_composer}, m_turnContextLeast,
+        AiAssistantProjectFiles::Pieces{*this, m_chats, m_turns, m_composer}, *m_turnContext,
         *m_projectFilesWorkspace);
-    m_fileRevert = std::make_unique<AiAssistantFileRevert>(*m_projectFiles, m_turnContextLeast);
+    m_fileRevert = std::make_unique<AiAssistantFileRevert>(*m_projectFiles, *m_turnContext);
     m_finishWorkspace = std::make_unique<AppTurnFinishWorkspace>(*m_projectFilesWorkspace);
     m_finishBilling = std::make_unique<AppTurnFinishBilling>(m_billing);
     m_contextAfterTurn = std::make_unique<AiTurnContextAfterTurnOfWindow>(*m_contextWindow, *m_editBaselines,
@@ -240,7 +243,7 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_turnFinish = std::make_unique<AiAssistantTurnFinish>(
         AiAssistantTurnFinish::Pieces{*this, m_chats, m_turns, m_composer, m_delivery, m_session, *m_projectFiles,
                                       *m_fileRevert, *m_streamSurface},
-        AiAssistantTurnFinish::Neighbours{m_turnContextLeast, *m_contextAfterTurn, *m_finishWorkspace,
+        AiAssistantTurnFinish::Neighbours{*m_turnContext, *m_contextAfterTurn, *m_finishWorkspace,
                                           *m_finishBilling, *m_queueDrain, *m_saveCoordinator, *m_streamDisplay});
     m_editBaselineSources->setProjectFiles(m_projectFiles.get());
     m_indexProbe = std::make_unique<AiCodebaseIndexProbeLeast>();
@@ -269,6 +272,7 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_messageEdits = std::make_unique<AiChatMessageEdits>(*this);
     m_chatManagement = std::make_unique<AiChatManagement>(*this);
     m_failedTurnRecovery = std::make_unique<AiFailedTurnRecovery>(*this);
+    m_generatedArtifacts = std::make_unique<AiGeneratedArtifacts>(*this, *m_projectFilesWorkspace);
     m_promptQueueSide =
         std::make_unique<AiPromptQueueSideOfAssistant>(*m_messageState, m_delivery, m_turnStartParts->stop);
     m_promptQueue = std::make_unique<AiAssistantPromptQueue>(

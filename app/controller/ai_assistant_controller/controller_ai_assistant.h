@@ -107,6 +107,8 @@ class AssistantComposerDraftNeighbours;
 class AssistantComposerSettingsNeighbours;
 class AiAgentRunTransport;
 class AiAssistantFileRevert;
+class AiGeneratedArtifacts;
+class AiTurnContextOfAssistant;
 class AiAssistantProjectFiles;
 class AiAssistantTurnFinish;
 class AiProjectFilesWorkspace;
@@ -207,6 +209,8 @@ public:
     AiChatMessageEdits& messageEdits() { return *m_messageEdits; }
     AiChatManagement& chatManagement() { return *m_chatManagement; }
     AiFailedTurnRecovery& failedTurnRecovery() { return *m_failedTurnRecovery; }
+    // A reply's generated artifacts and their back-fill (ai_generated_artifacts.h).
+    AiGeneratedArtifacts& generatedArtifacts() { return *m_generatedArtifacts; }
     AiToolsSendNeighbour& toolsSend() { return m_toolsSend; }
 
     // --- Neighbours -----------------------------------------------------------
@@ -363,7 +367,7 @@ private:
     std::unique_ptr<AiAssistantAgentRun> m_agentRun;
     struct TurnStartParts;
     std::unique_ptr<TurnStartParts> m_turnStartParts;
-    AiTurnContextLeast m_turnContextLeast;
+    std::unique_ptr<AiTurnContextOfAssistant> m_turnContext;
     AiWorktreeLeast m_worktreeLeast;
     AiAssistantTranscriptLoader m_transcript;
     AiAssistantLiveDraft m_liveDraft;
@@ -412,4 +416,5 @@ private:
     std::unique_ptr<AiChatMessageEdits> m_messageEdits;
     std::unique_ptr<AiChatManagement> m_chatManagement;
     std::unique_ptr<AiFailedTurnRecovery> m_failedTurnRecovery;
+    std::unique_ptr<AiGeneratedArtifacts> m_generatedArtifacts;
 };

@@ -310,6 +310,24 @@ TEST_F(ContextWindowTest, TwoChipRequestsGiveOneReportAndOneNotification)
     EXPECT_GT(window.usageChip().sentTokens, 0);
 }
 
+TEST_F(ContextWindowTest, ARefreshHeldForATranscriptLoadRunsOnceWhenTheLoadEnds)
+{
+    fake.messages = {messageOf("a", MessageRole::user, 5)};
+    window.setUsageChipRefreshAfterHydrate(true);
+    window.invalidateContextCaches();
+    clock.advance(1000ms);
+    drainEvents();
+    EXPECT_EQ(chipNotifications, 0) << "the load holds the refresh";
+    window.endTranscriptHydrate();
+    clock.advance(350ms);
+    drainEvents();
+    EXPECT_EQ(chipNotifications, 1);
+    window.endTranscriptHydrate();
+    clock.advance(1000ms);
+    drainEvents();
+    EXPECT_EQ(chipNotifications, 1) << "nothing was held any more";
+}
+
 TEST_F(ContextWindowTest, ASessionResetDropsTheWaitingRefreshAndCompaction)
 {
     fillPastBudget();

@@ -1,0 +1,23 @@
+#pragma once
+// The assistant's context as the transcript loader, the project files, the
+// file revert and the turn finish reach it: the context window's caches and
+// the usage-chip refresh deferred for a transcript load, and the artifact
+// back-fill once a transcript was rebuilt from the document store.
+
+#include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
+
+class ControllerAiAssistant;
+
+class AiTurnContextOfAssistant final : public AiTurnContextNeighbour {
+public:
+    // The pieces are reached when called (they are made after this).
+    explicit AiTurnContextOfAssistant(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
+
+    void invalidateContextCaches() override;
+    // Starts the back-fill; nobody waits for it.
+    void maybeBackfillArtifactsFromHistory() override;
+    void endTranscriptHydrate() override;
+
+private:
+    ControllerAiAssistant& m_assistant;
+};
