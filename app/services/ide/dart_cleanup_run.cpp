@@ -1,6 +1,7 @@
 #include "services/ide/dart_cleanup_run.h"
 
 #include "infra/process/process_tree_kill_helper.h"
+#include "infra/process/process_output.h"
 #include "infra/process/safe_process_helper.h"
 #include "services/project/scaffold/flutter_project_scaffold_helper.h"
 #include "services/runtime/flutter_process_helper.h"
@@ -81,11 +82,7 @@ bool isRunning()
 
 QString commandOutput(const ProcessResult& result)
 {
-    QStringList parts;
-    for (const QString& part : {result.standardOutput, result.standardError})
-        if (!part.trimmed().isEmpty())
-            parts << part;
-    const QString text = parts.join(u'\n');
+    const QString text = nonBlankProcessOutput(result);
     if (text.isEmpty())
         return u"Dart command failed (exit %1)."_s.arg(result.exitCode);
     if (text.size() <= maxOutput)

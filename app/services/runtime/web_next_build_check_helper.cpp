@@ -1,5 +1,6 @@
 #include "services/runtime/web_next_build_check_helper.h"
 
+#include "infra/process/process_output.h"
 #include "infra/process/safe_process_helper.h"
 #include "services/preview/next_project_helper.h"
 #include "services/runtime/bundled_nextjs_helper.h"
@@ -74,11 +75,7 @@ QCoro::Task<QList<AnalyzerDiagnosticModel>> checkProject(QString projectRoot)
             WebTypeScriptCheckHelper::invalidateCache(projectRoot);
             co_return QList<AnalyzerDiagnosticModel>{};
         }
-        QStringList parts;
-        for (const QString& part : {result.standardOutput, result.standardError})
-            if (!part.trimmed().isEmpty())
-                parts << part;
-        const QString output = parts.join(u'\n');
+        const QString output = nonBlankProcessOutput(result);
         QList<AnalyzerDiagnosticModel> diagnostics = WebTypeScriptCheckHelper::parseCompilerOutput(output);
         if (diagnostics.isEmpty())
             diagnostics.append(atPackageJson(summarizeBuildFailure(output)));

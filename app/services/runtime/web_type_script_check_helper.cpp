@@ -1,6 +1,7 @@
 #include "services/runtime/web_type_script_check_helper.h"
 
 #include "infra/clock/app_clock.h"
+#include "infra/process/process_output.h"
 #include "infra/process/safe_process_helper.h"
 #include "services/preview/next_project_helper.h"
 #include "services/runtime/bundled_nextjs_helper.h"
@@ -265,13 +266,8 @@ QCoro::Task<QList<AnalyzerDiagnosticModel>> checkProject(QString root)
         auto running = SafeProcessHelper::runWithTimeout(invocation->executable, arguments, compilerLimit, options);
         const ProcessResult result = co_await running;
         QList<AnalyzerDiagnosticModel> diagnostics;
-        if (result.exitCode != 0) {
-            QStringList parts;
-            for (const QString& part : {result.standardOutput, result.standardError})
-                if (!part.trimmed().isEmpty())
-                    parts << part;
-            diagnostics = parseCompilerOutput(parts.join(u'\n'));
-        }
+        if (result.exitCode != 0)
+            diagnostics = parseCompilerOutput(nonBlankProcessOutput(result));
         cache = CacheEntry{key, diagnostics, AppClock::instance().monotonicMs()};
         co_return diagnostics;
     } catch (const std::exception&) {
