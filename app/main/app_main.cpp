@@ -12,6 +12,7 @@
 #include "infra/locale/get_storage_helper.h"
 #include "main/orvane_builder_app.h"
 #include "infra/custom_text_size/custom_text_size.h"
+#include "model/ide/dart_cleanup_progress.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "remote/cursor/ai_cursor_transport_metrics.h"
 #include "services/ai/ai_web_project_checks.h"
@@ -212,6 +213,12 @@ void registerOwnScreenshotViews()
                            [](QMainWindow*) { return createIdeTaskProgressScreenshot(false); });
     registerScreenshotView(QStringLiteral("ide-task-progress-done"),
                            [](QMainWindow*) { return createIdeTaskProgressScreenshot(true); });
+    registerScreenshotView(QStringLiteral("dart-cleanup-progress"), [](QMainWindow*) {
+        return createIdeTaskProgressScreenshot(DartCleanupProgress::fixing().view());
+    });
+    registerScreenshotView(QStringLiteral("dart-cleanup-failed"), [](QMainWindow*) {
+        return createIdeTaskProgressScreenshot(DartCleanupProgress::error(QStringLiteral("lib/main.dart:3:1: Expected ';'.")).view());
+    });
     for (const QString& name : CreateProjectScreenshots::names())
         registerScreenshotView(name, [name](QMainWindow*) { return CreateProjectScreenshots::create(name); });
     registerScreenshotView(QStringLiteral("offline"), [](QMainWindow* window) {

@@ -3,7 +3,7 @@
 #include "kernels/js/js_text.h"
 #include "services/project/ai_analyzer_helper.h"
 #include "services/preview/next_project_helper.h"
-#include "services/project/web_next_build_check_helper_least.h"
+#include "services/runtime/web_next_build_check_helper.h"
 
 #include <QStringList>
 

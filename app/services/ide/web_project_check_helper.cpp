@@ -7,10 +7,10 @@
 #include "services/ide/web_check_diagnostic.h"
 #include "services/ide/web_check_files.h"
 #include "services/ide/web_js_semantic_check_helper.h"
-#include "services/ide/web_type_script_check_helper_least.h"
 #include "services/preview/web_npm_preview_helper.h"
 #include "services/preview/next_project_helper.h"
 #include "services/project/project_new_file_types_helper.h"
+#include "services/runtime/web_type_script_check_helper.h"
 
 #include <QDebug>
 

@@ -135,8 +135,9 @@ QCoro::Task<std::optional<CliLaunch>> BundledNextJsHelper::resolveCliLaunch(QStr
         co_return CliLaunch{*npm, npmRunArguments(arguments), std::nullopt};
     auto resolvingNpx = BundledNodeHelper::resolveNpxExecutable();
     const std::optional<QString> npx = co_await resolvingNpx;
+    // --no-install: npx runs a next that is already installed and never fetches one.
     if (npx)
-        co_return CliLaunch{*npx, QStringList{u"next"_s} + arguments, std::nullopt};
+        co_return CliLaunch{*npx, QStringList{u"--no-install"_s, u"next"_s} + arguments, std::nullopt};
     co_return std::nullopt;
 }
 

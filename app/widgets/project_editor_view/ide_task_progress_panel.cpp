@@ -186,20 +186,23 @@ void installIdeTaskProgressPanelPresenter(QMainWindow* window)
 
 QWidget* createIdeTaskProgressScreenshot(bool done)
 {
+    if (done)
+        return createIdeTaskProgressScreenshot(IdeTaskProgressSnapshot{QStringLiteral("Project opened"), QString(),
+                                                                       QStringLiteral("check_circle_outline"), 1.0,
+                                                                       QStringLiteral("Done")});
+    return createIdeTaskProgressScreenshot(IdeTaskProgressSnapshot{QStringLiteral("Opening project…"),
+                                                                   QStringLiteral("Loading Orvane skills…"),
+                                                                   QStringLiteral("sync"), 0.62, std::nullopt});
+}
+
+QWidget* createIdeTaskProgressScreenshot(const IdeTaskProgressSnapshot& snapshot)
+{
     auto* screen = new QWidget();
     screen->setObjectName(QStringLiteral("IdeTaskProgressScreenshot"));
     screen->setAttribute(Qt::WA_StyledBackground, true);
     screen->setStyleSheet(QStringLiteral("#IdeTaskProgressScreenshot { background:%1; }")
                               .arg(qcolor(ThemeHelper::schemeBackground).name(QColor::HexArgb)));
     auto* layout = new QVBoxLayout(screen);
-    IdeTaskProgressSnapshot snapshot;
-    if (done) {
-        snapshot = {QStringLiteral("Project opened"), QString(), QStringLiteral("check_circle_outline"), 1.0,
-                    QStringLiteral("Done")};
-    } else {
-        snapshot = {QStringLiteral("Opening project…"), QStringLiteral("Loading Orvane skills…"), QStringLiteral("sync"),
-                    0.62, std::nullopt};
-    }
     auto* panel = new IdeTaskProgressPanel(snapshot, screen);
     panel->setFixedWidth(IdeTaskProgressPanel::cardWidth(1440));
     layout->addStretch(1);

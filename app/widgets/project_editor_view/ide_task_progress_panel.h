@@ -56,3 +56,5 @@ void installIdeTaskProgressPanelPresenter(QMainWindow* window);
 // Screenshot views: the panel over a dimmed screen, mid-run ("ide-task-progress")
 // and on "Done" ("ide-task-progress-done").
 QWidget* createIdeTaskProgressScreenshot(bool done);
+// The panel showing `snapshot` over a dimmed screen.
+QWidget* createIdeTaskProgressScreenshot(const IdeTaskProgressSnapshot& snapshot);

@@ -9,9 +9,9 @@
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
 #include "model/project/project_type.h"
-#include "services/project/project_dart_cleanup_least.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/project_editor_view/explorer/new_file_dialog.h"
+#include "widgets/project_editor_view/explorer/project_dart_cleanup_helper.h"
 #include "widgets/project_editor_view/explorer/project_explorer_context_menu_widget.h"
 
 #include <QDebug>
@@ -123,7 +123,7 @@ void AppProjectExplorerCloudSyncNotes::noteLocalPathChanged(const QString& path,
 
 QCoro::Task<void> AppProjectExplorerDartCleanup::formatAndCleanupAllDartFiles(std::function<void()> onProjectChanged)
 {
-    auto task = ProjectDartCleanupHelper::formatAndCleanupAllDartFiles(std::move(onProjectChanged));
+    auto task = ProjectDartCleanupHelper::formatAndCleanupAllDartFiles(m_context, std::move(onProjectChanged));
     co_await task;
 }
 

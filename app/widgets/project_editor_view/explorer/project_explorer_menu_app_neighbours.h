@@ -45,9 +45,14 @@ public:
     void noteLocalPathChanged(const QString& path, const QString& projectId, bool assumePendingChanges) override;
 };
 
+// The clean-up over `context`'s window.
 class AppProjectExplorerDartCleanup final : public ProjectExplorerDartCleanup {
 public:
+    explicit AppProjectExplorerDartCleanup(QWidget* context) : m_context(context) {}
     QCoro::Task<void> formatAndCleanupAllDartFiles(std::function<void()> onProjectChanged) override;
+
+private:
+    QPointer<QWidget> m_context;
 };
 
 // The kit's popup and dialogs over `context`'s window; nothing opens once it is gone.

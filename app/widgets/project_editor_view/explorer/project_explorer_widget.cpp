@@ -127,7 +127,7 @@ ProjectExplorerWidget::ProjectExplorerWidget(QList<FileModel> files, bool isCrea
     neighbours.project = std::make_shared<AppProjectExplorerProjectState>();
     neighbours.assistant = std::make_shared<AppProjectExplorerAssistantFiles>();
     neighbours.cloudSync = std::make_shared<AppProjectExplorerCloudSyncNotes>();
-    neighbours.dartCleanup = std::make_shared<AppProjectExplorerDartCleanup>();
+    neighbours.dartCleanup = std::make_shared<AppProjectExplorerDartCleanup>(this);
     neighbours.view = std::make_shared<ProjectExplorerWidgetView>(*this);
     neighbours.dialogs = std::make_shared<AppProjectExplorerDialogs>(this);
     m_menu = ProjectExplorerMenuHelper::create(std::move(neighbours));

@@ -144,7 +144,7 @@ TEST_F(WebRuntimes, CliLaunchTakesTheFirstOfTheSixWays)
         // 6. npx beside node when npm is not there.
         QFile::rename(bin.path(QStringLiteral("npm")), bin.path(QStringLiteral("npx")));
         const std::optional<CliLaunch> npx = runTask(BundledNextJsHelper::resolveCliLaunch(dev, project()));
-        EXPECT_EQ(npx, (CliLaunch{bin.path(QStringLiteral("npx")), QStringList{"next"} + dev, std::nullopt}));
+        EXPECT_EQ(npx, (CliLaunch{bin.path(QStringLiteral("npx")), QStringList{"--no-install", "next"} + dev, std::nullopt}));
         ASSERT_TRUE(npx.has_value());
         EXPECT_FALSE(npx->runInShell);
     }

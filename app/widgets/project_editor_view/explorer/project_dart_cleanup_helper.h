@@ -1,0 +1,20 @@
+#pragma once
+// The explorer's one-click Dart format and clean-up of a Flutter project:
+// asks first, shows its progress in the task progress panel, and hands the
+// formatted files to the assistant, the open editors and the explorer.
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+class ControllerIdeTask;
+class QWidget;
+
+namespace ProjectDartCleanupHelper {
+
+// `context`: the view that asked; the run stops showing anything once it is gone.
+QCoro::Task<void> formatAndCleanupAllDartFiles(QWidget* context, std::function<void()> onProjectChanged);
+// The progress of the current run (none between runs), as the panel shows it.
+ControllerIdeTask& progress();
+
+} // namespace ProjectDartCleanupHelper
