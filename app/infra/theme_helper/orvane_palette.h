@@ -29,4 +29,8 @@ struct OrvanePalette {
     static constexpr PaletteColor pressedOverlay{0x14FFFFFFu};   // over a pressed row
     static constexpr PaletteColor emphasizedRowFill{0x55242736u}; // an emphasized menu row
     static constexpr PaletteColor selection{0x33A8C0D8u};
+    static constexpr PaletteColor neutralGrey{0xFF9E9E9Eu};   // quiet marks: hints, dim line numbers, plain kinds
+    static constexpr PaletteColor codeCallable{0xFF9E74C0u};  // methods, functions, constructors
+    static constexpr PaletteColor codeValue{0xFF75BEFFu};     // fields, variables, constants, members
+    static constexpr PaletteColor codeType{0xFFEE9D28u};      // classes, enums, events
 };

@@ -53,6 +53,7 @@ QList<LspCompletion> lspCompletionsFromResult(const QVariant& result, int* skipp
         LspCompletion completion;
         completion.label = item.value(u"label"_s).toString();
         completion.kind = kindOf(item.value(u"kind"_s));
+        completion.icon = completionItemIcon(completion.kind, 18);
         const QVariant data = item.value(u"data"_s);
         if (isMap(data) && data.toMap().contains(u"importUris"_s)) {
             QStringList uris;

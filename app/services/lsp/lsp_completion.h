@@ -3,6 +3,7 @@
 // makes: its own text edit, its additional edits and, for a proposal from a
 // library the file does not import yet, an import directive made up here.
 
+#include "services/lsp/completion_item_icons.h"
 #include "services/lsp/lsp_workspace_edit.h"
 
 #include <QString>
@@ -22,6 +23,7 @@ enum class CompletionItemType {
 struct LspCompletion {
     QString label;
     CompletionItemType kind = CompletionItemType::text;
+    CompletionItemIcon icon;               // the kind's icon at 18 px
     std::optional<QStringList> importUris; // data.importUris as texts; none when absent
     QVariantMap item;                      // the item as received, or as resolved
 };

@@ -9,6 +9,7 @@
 
 #include "services/scrivel/code_area.h"
 
+#include "infra/theme_helper/orvane_palette.h"
 #include "services/scrivel/color_editing.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/decoration_source.h"
@@ -227,7 +228,7 @@ void CodeFieldRenderer::drawDiagnostics(
         case 1: color = QColor::fromRgba(0xFFF44336u); break;
         case 2: color = QColor::fromRgba(0xFFFBC02Du); break;
         case 3: color = QColor::fromRgba(0xFF2196F3u); break;
-        case 4: color = QColor::fromRgba(0xFF9E9E9Eu); break;
+        case 4: color = OrvanePalette::neutralGrey.toQColor(); break;
         default: continue;
         }
         const QPen pen(color, 1.5);

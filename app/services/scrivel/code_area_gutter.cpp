@@ -2,6 +2,7 @@
 // code-action light bulb and the fold chevrons. It is painted after the text
 // so that its band covers text scrolled under it.
 
+#include "infra/theme_helper/orvane_palette.h"
 #include "services/lsp/lsp_code_actions.h"
 #include "services/lsp/lsp_file_path.h"
 #include "services/scrivel/code_area.h"
@@ -63,7 +64,7 @@ void CodeFieldRenderer::drawGutter(
     const EditorTextStyle& numberStyle = m_gutterStyle.lineNumberStyle;
     const double fontSize = numberStyle.fontSize.value_or(m_textStyle.fontSize.value_or(14));
     const QColor dim = numberStyle.color ? QColor::fromRgba((*numberStyle.color & 0x00FFFFFFu) | (120u << 24))
-                                         : QColor::fromRgba(0xFF9E9E9Eu);
+                                         : OrvanePalette::neutralGrey.toQColor();
     const TextSelection selection = c.selection();
     const qint64 caretLine = c.getLineAtOffset(selection.extentOffset);
     qint64 selectedFirst = -1;

@@ -1,5 +1,7 @@
 #include "services/scrivel/custom_icons.h"
 
+#include "infra/theme_helper/orvane_palette.h"
+
 #include <QHash>
 
 #include <stdexcept>
@@ -7,33 +9,35 @@
 namespace {
 
 // One 16x16 drawing per kind: a rounded badge in the kind's colour with a
-// letter-like mark.
-QByteArray badge(const char* color, const char* mark)
+// letter-like mark; "%1" in the mark stands for that colour.
+QByteArray badge(const QByteArray& color, const char* mark)
 {
     return QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\" width=\"16\" height=\"16\">"
                       "<rect x=\"1\" y=\"1\" width=\"14\" height=\"14\" rx=\"3\" fill=\"none\" stroke=\"")
-           + color + "\" stroke-width=\"1.5\"/>" + mark + "</svg>";
+           + color + "\" stroke-width=\"1.5\"/>" + QByteArray(mark).replace("%1", color) + "</svg>";
 }
+
+QByteArray svgColor(PaletteColor color) { return color.toQColor().name(QColor::HexRgb).toUpper().toLatin1(); }
 
 const QHash<QString, QByteArray>& bundledAssets()
 {
     static const QHash<QString, QByteArray> assets{
         {"packages/scrivel/assets/icons/method.svg",
-         badge("#B180D7", "<path d=\"M4 11V5l4 3 4-3v6\" fill=\"none\" stroke=\"#B180D7\" stroke-width=\"1.5\"/>")},
+         badge("#B180D7", "<path d=\"M4 11V5l4 3 4-3v6\" fill=\"none\" stroke=\"%1\" stroke-width=\"1.5\"/>")},
         {"packages/scrivel/assets/icons/variable.svg",
-         badge("#75BEFF", "<path d=\"M4.5 5l3.5 6 3.5-6\" fill=\"none\" stroke=\"#75BEFF\" stroke-width=\"1.5\"/>")},
+         badge(svgColor(OrvanePalette::codeValue), "<path d=\"M4.5 5l3.5 6 3.5-6\" fill=\"none\" stroke=\"%1\" stroke-width=\"1.5\"/>")},
         {"packages/scrivel/assets/icons/class.svg",
-         badge("#EE9D28", "<path d=\"M11 5.5a3 3 0 1 0 0 5\" fill=\"none\" stroke=\"#EE9D28\" stroke-width=\"1.5\"/>")},
+         badge(svgColor(OrvanePalette::codeType), "<path d=\"M11 5.5a3 3 0 1 0 0 5\" fill=\"none\" stroke=\"%1\" stroke-width=\"1.5\"/>")},
         {"packages/scrivel/assets/icons/struct.svg",
-         badge("#EE9D28", "<path d=\"M5 5h6v6H5z\" fill=\"none\" stroke=\"#EE9D28\" stroke-width=\"1.5\"/>")},
+         badge(svgColor(OrvanePalette::codeType), "<path d=\"M5 5h6v6H5z\" fill=\"none\" stroke=\"%1\" stroke-width=\"1.5\"/>")},
         {"packages/scrivel/assets/icons/event.svg",
-         badge("#EE9D28", "<path d=\"M9 3.5L5.5 8.5h3L7 12.5\" fill=\"none\" stroke=\"#EE9D28\" stroke-width=\"1.5\"/>")},
+         badge(svgColor(OrvanePalette::codeType), "<path d=\"M9 3.5L5.5 8.5h3L7 12.5\" fill=\"none\" stroke=\"%1\" stroke-width=\"1.5\"/>")},
         {"packages/scrivel/assets/icons/operator.svg",
-         badge("#C5C5C5", "<path d=\"M5 6.5h6M5 9.5h6\" stroke=\"#C5C5C5\" stroke-width=\"1.5\"/>")},
+         badge("#C5C5C5", "<path d=\"M5 6.5h6M5 9.5h6\" stroke=\"%1\" stroke-width=\"1.5\"/>")},
         {"packages/scrivel/assets/icons/interface.svg",
-         badge("#75BEFF", "<circle cx=\"8\" cy=\"8\" r=\"2.5\" fill=\"none\" stroke=\"#75BEFF\" stroke-width=\"1.5\"/>")},
+         badge(svgColor(OrvanePalette::codeValue), "<circle cx=\"8\" cy=\"8\" r=\"2.5\" fill=\"none\" stroke=\"%1\" stroke-width=\"1.5\"/>")},
         {"packages/scrivel/assets/icons/field.svg",
-         badge("#75BEFF", "<path d=\"M5 11V5h5M5 8h4\" fill=\"none\" stroke=\"#75BEFF\" stroke-width=\"1.5\"/>")},
+         badge(svgColor(OrvanePalette::codeValue), "<path d=\"M5 11V5h5M5 8h4\" fill=\"none\" stroke=\"%1\" stroke-width=\"1.5\"/>")},
     };
     return assets;
 }
