@@ -28,6 +28,7 @@
 #include "main/app_main.h"
 
 #include "common/bench_figures.h"
+#include "common/scaled_turn_script.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -53,9 +54,9 @@
 namespace {
 
 const QString root = QStringLiteral(ORVANE_SOURCE_ROOT);
-constexpr int stepCount = 20;
-constexpr int callsPerStep = 10;
-constexpr int textPerStep = 100000;
+constexpr int stepCount = scaledTurnStepCount;
+constexpr int callsPerStep = scaledTurnCallsPerStep;
+constexpr int textPerStep = scaledTurnTextPerStep;
 constexpr int runCount = 3;
 
 template <class T>
@@ -140,18 +141,10 @@ void endEverythingStarted()
 
 QByteArray script()
 {
-    QString text;
-    while (text.size() < textPerStep)
-        text += QStringLiteral("The agent reads the project and explains each file it touched, line by line. ");
-    text.truncate(textPerStep);
-    QJsonArray steps;
-    for (int step = 0; step < stepCount; ++step) {
-        QJsonArray calls;
-        for (int call = 0; call < callsPerStep; ++call)
-            calls.append(QJsonObject{{"name", "read"}, {"arguments", QJsonObject{{"path", QStringLiteral("src/f%1.ts").arg(call)}}}});
-        steps.append(QJsonObject{{"text", text}, {"chunkChars", 1000}, {"toolCalls", calls},
-                                 {"usage", QJsonObject{{"prompt_tokens", 1000}, {"completion_tokens", 500}}}});
-    }
+    QStringList reads;
+    for (int call = 0; call < callsPerStep; ++call)
+        reads << QStringLiteral("src/f%1.ts").arg(call);
+    QJsonArray steps = scaledTurnSteps(reads);
     steps.append(QJsonObject{{"text", "Done."}, {"usage", QJsonObject{{"prompt_tokens", 1000}, {"completion_tokens", 5}}}});
     return QJsonDocument(QJsonObject{{"steps", steps}}).toJson(QJsonDocument::Compact);
 }

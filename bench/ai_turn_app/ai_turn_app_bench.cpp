@@ -36,6 +36,7 @@
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
 
 #include "common/bench_figures.h"
+#include "common/scaled_turn_script.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,9 +58,8 @@
 
 namespace {
 
-constexpr int stepCount = 20;
-constexpr int callsPerStep = 10;
-constexpr int textPerStep = 100000;
+constexpr int stepCount = scaledTurnStepCount;
+constexpr int textPerStep = scaledTurnTextPerStep;
 constexpr int runCount = 3;
 constexpr int turnLimitMs = 180000;
 
@@ -86,18 +86,7 @@ void endEverythingStarted()
 // One run's steps: the reads and text of the scaled turn, then its answer.
 QJsonArray runSteps(const QStringList& files, int run)
 {
-    QString text;
-    while (text.size() < textPerStep)
-        text += QStringLiteral("The agent reads the project and explains each file it touched, line by line. ");
-    text.truncate(textPerStep);
-    QJsonArray steps;
-    for (int step = 0; step < stepCount; ++step) {
-        QJsonArray calls;
-        for (int call = 0; call < callsPerStep; ++call)
-            calls.append(QJsonObject{{"name", "read"}, {"arguments", QJsonObject{{"path", files.at(call % files.size())}}}});
-        steps.append(QJsonObject{{"text", text}, {"chunkChars", 1000}, {"toolCalls", calls},
-                                 {"usage", QJsonObject{{"prompt_tokens", 1000}, {"completion_tokens", 500}}}});
-    }
+    QJsonArray steps = scaledTurnSteps(files);
     steps.append(QJsonObject{{"text", QStringLiteral("### User-facing summary\n\n## Done %1\n\nRead every file.\n\n"
                                                      "- the pages\n- the styles\n\n```sh\nls app\n```\n")
                                           .arg(run)},
