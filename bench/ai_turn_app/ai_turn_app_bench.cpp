@@ -87,7 +87,8 @@ void endEverythingStarted()
 QJsonArray runSteps(const QStringList& files, int run)
 {
     QJsonArray steps = scaledTurnSteps(files);
-    steps.append(QJsonObject{{"text", QStringLiteral("### User-facing summary\n\n## Done %1\n\nRead every file.\n\n"
+    // The answer starts a paragraph of its own: the steps' texts are joined as they stream.
+    steps.append(QJsonObject{{"text", QStringLiteral("\n\n### User-facing summary\n\n## Done %1\n\nRead every file.\n\n"
                                                      "- the pages\n- the styles\n\n```sh\nls app\n```\n")
                                           .arg(run)},
                              {"usage", QJsonObject{{"prompt_tokens", 1000}, {"completion_tokens", 50}}}});
@@ -227,10 +228,13 @@ int main(int argc, char** argv)
             fail(QStringLiteral("run %1: ").arg(run) + sent);
         while (!(answered(run) && road::renderedAnswer(panel))) {
             if (timer.elapsed() > turnLimitMs)
-                fail(QStringLiteral("run %1 did not finish (busy: %2); model requests: %3; messages: %4; shown: %5")
+                fail(QStringLiteral("run %1 did not finish (busy: %2, answered: %3, rendered: %4); the last message ends: "
+                                    "%5; shown: %6")
                          .arg(run)
                          .arg(appContainer().read(aiAssistantController).anyTurnBusy())
-                         .arg(model.requests().left(2000), road::transcript().left(2000), road::shownTexts()));
+                         .arg(answered(run))
+                         .arg(road::renderedAnswer(panel))
+                         .arg(road::transcript().right(600), road::shownTexts()));
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         }
         return double(timer.nsecsElapsed()) / 1e6;
