@@ -139,6 +139,28 @@ const QList<Match>& matches()
          [](const ActingUser& user, const Bindings&, const QueryConstraints& constraints, const DocumentReader&) {
              return user.isSignedIn() && constraints.equals.value(QStringLiteral("userUid")) == QVariant(user.uid());
          }},
+        // Feedback on the assistant's answers, one document per answer: its
+        // author adds it once and may look whether it is there; nobody changes
+        // or removes one from the client.
+        {{QStringLiteral("AI"), QStringLiteral("agent"), QStringLiteral("feedback"), QStringLiteral("{id}")},
+         [](const RuleRequest& request, const Bindings&) {
+             if (!request.user.isSignedIn())
+                 return false;
+             const auto authoredBy = [&request](const QVariantMap* document) {
+                 return document && document->value(QStringLiteral("userUid")).toString() == request.user.uid();
+             };
+             switch (request.access) {
+             case Access::Get:
+                 return !request.before || authoredBy(request.before);
+             case Access::Create:
+                 return authoredBy(request.after);
+             case Access::List:
+             case Access::Update:
+             case Access::Delete:
+                 return false;
+             }
+             return false;
+         }},
         // Invitations to projects (see invitation_rules.h).
         {{QStringLiteral("Notifications"), QStringLiteral("{id}")}, decideInvitation, allowsInvitationQuery},
         // Projects and everything below them, their chats and messages

@@ -208,6 +208,26 @@ TEST_F(DocumentStoreRules, ErrorLogAcceptsOnlyNewRecordsInItsTwoPlaces)
     EXPECT_FALSE(runTask(user->setDocument("Users/u1/Other/e5", record)).ok());
 }
 
+TEST_F(DocumentStoreRules, AnswerFeedbackIsAddedOnceByItsAuthorWhoMayLookForIt)
+{
+    const auto other = backend->storeActingAs(ActingUser::user("u2"));
+    const QString path = "AI/agent/feedback/m1";
+    const QVariantMap record{{"userUid", "u1"}, {"type", "prompt_response"}};
+
+    const auto before = runTask(user->getDocument(path)); // the look before the first submit
+    ASSERT_TRUE(before.ok());
+    EXPECT_FALSE(before.value().exists);
+    EXPECT_TRUE(runTask(user->setDocument(path, record)).ok());
+    EXPECT_TRUE(runTask(user->getDocument(path)).value().exists);
+
+    EXPECT_FALSE(runTask(user->setDocument(path, record)).ok()); // never changed
+    EXPECT_FALSE(runTask(user->deleteDocument(path)).ok());
+    EXPECT_FALSE(runTask(other->getDocument(path)).ok());
+    EXPECT_FALSE(runTask(signedOut->getDocument(path)).ok());
+    EXPECT_FALSE(runTask(user->setDocument("AI/agent/feedback/m2", QVariantMap{{"userUid", "u2"}})).ok());
+    EXPECT_FALSE(runTask(user->runQuery(Query("AI/agent/feedback"))).ok());
+}
+
 TEST(LocalRules, PrivilegedFieldsCoverTheUserDocumentConstants)
 {
     QStringList names;
