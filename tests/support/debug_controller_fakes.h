@@ -8,6 +8,9 @@
 #include "services/preview/dart_debug_adapter_client.h"
 
 #include <QMap>
+#include <QStringList>
+
+#include <functional>
 
 #include <stdexcept>
 
@@ -33,6 +36,23 @@ public:
         co_return listed;
     }
     QString openProjectName() override { return QStringLiteral("app"); }
+    void repairPubspecName(const QString& folder, const QString& projectName) override
+    {
+        renamed.append(folder + QLatin1Char('|') + projectName);
+    }
+    std::optional<QString> preparePreviewProject(const QString& folder, const QString& projectName) override
+    {
+        prepared.append(folder + QLatin1Char('|') + projectName);
+        return previewEntry;
+    }
+    void openFileAtLine(const QString& relativePath, int line, int column) override
+    {
+        opened.append(QStringLiteral("%1:%2:%3").arg(relativePath).arg(line).arg(column));
+    }
+    std::optional<QString> previewEntry = QStringLiteral("build/orvane_preview_main.dart");
+    QStringList renamed;
+    QStringList prepared;
+    QStringList opened;
 };
 
 class FakeWebDebugSession final : public WebDebugSession {
@@ -88,14 +108,28 @@ public:
     QCoro::Task<QString> resolveFlutterPath() override { co_return QStringLiteral("/sdk/bin/flutter"); }
     QCoro::Task<QMap<QString, QString>> processEnvironment() override { co_return QMap<QString, QString>{}; }
     QCoro::Task<std::shared_ptr<DartDebugAdapterClient>> startAdapter(QMap<QString, QString>, QString,
-                                                                      QString) override
+                                                                      QString folder) override
     {
-        co_return std::shared_ptr<DartDebugAdapterClient>();
+        if (!adapter)
+            co_return std::shared_ptr<DartDebugAdapterClient>();
+        auto starting = adapter(folder);
+        co_return co_await starting;
     }
+    // Starts the adapter for a folder; without it there is none.
+    std::function<QCoro::Task<std::shared_ptr<DartDebugAdapterClient>>(QString folder)> adapter;
     QCoro::Task<void> releasePort(int port) override
     {
         releasedPorts.append(port);
         co_return;
     }
+    bool needsPubGet(const QString&) override { return packagesOutOfDate; }
+    QCoro::Task<std::pair<int, QString>> pubGet(QString folder) override
+    {
+        pubGets.append(folder);
+        co_return pubGetResult;
+    }
     QList<int> releasedPorts;
+    bool packagesOutOfDate = false;
+    std::pair<int, QString> pubGetResult{0, QString()};
+    QStringList pubGets;
 };

@@ -3,6 +3,14 @@
 // message it received (one JSON line each) to FAKE_DAP_LOG when set.
 //
 // FAKE_DAP_INIT=fail     answers "initialize" with success false
+// FAKE_DAP_LAUNCH        what follows a "launch" (unset: one of each event):
+//   web          served on the web-server device (two matching log lines),
+//                an entry stop, then the VM service address
+//   build-fails  a build log with errors, then "terminated"
+//   pause        the VM service address, then a breakpoint stop on thread 2
+//   exit         the VM service address, then "terminated"
+//   refuse       answers the launch with success false
+// FAKE_DAP_FRAME         the path of the top stack frame (default /p/lib/main.dart)
 // FAKE_DAP_TERMINATE=silent  never answers "terminate"
 // evaluate expressions:
 //   "hold"      no answer until a later "release"
@@ -31,6 +39,33 @@ const respond = (request, body, success = true) =>
 const event = (name, body) => send({ seq: seq++, type: 'event', event: name, body });
 const later = (ms, action) => setTimeout(action, ms);
 
+function launchScripted(message) {
+  const vm = () => event('dart.debuggerUris', { vmServiceUri: 'ws://127.0.0.1:4711/ws' });
+  switch (process.env.FAKE_DAP_LAUNCH) {
+    case 'refuse':
+      return respond(message, {}, false);
+    case 'web':
+      respond(message, {});
+      event('output', { category: 'stdout', output: 'Launching build/orvane_preview_main.dart on Web Server...\n' });
+      event('output', { category: 'stdout', output: 'lib/main.dart Is Being Served At http://127.0.0.1:3847\n' });
+      event('output', { category: 'stdout', output: 'The app is being served at http://127.0.0.1:3847 (again)' });
+      event('stopped', { reason: 'entry', threadId: 1 });
+      return vm();
+    case 'build-fails':
+      respond(message, {});
+      event('output', { category: 'stderr', output: 'Error: Compilation failed.\nTarget file "lib/main.dart" not found.\n' });
+      return later(20, () => event('terminated', {}));
+    case 'pause':
+      respond(message, {});
+      vm();
+      return later(20, () => event('stopped', { reason: 'breakpoint', threadId: 2 }));
+    case 'exit':
+      respond(message, {});
+      vm();
+      return later(20, () => event('terminated', {}));
+  }
+}
+
 function handle(message) {
   if (process.env.FAKE_DAP_LOG) appendFileSync(process.env.FAKE_DAP_LOG, JSON.stringify(message) + '\n');
   if (message.type === 'response') {
@@ -47,6 +82,7 @@ function handle(message) {
       respond(message, { supportsConfigurationDoneRequest: true });
       return event('initialized', {});
     case 'launch':
+      if (process.env.FAKE_DAP_LAUNCH) return launchScripted(message);
       respond(message, {});
       event('output', { category: 'console', output: 'héllo wörld ✓ 🚀' });
       event('dart.debuggerUris', { vmServiceUri: 'ws://127.0.0.1:4711/ws' });
@@ -55,7 +91,8 @@ function handle(message) {
     case 'stackTrace':
       return respond(message, {
         stackFrames: [
-          { id: 3, name: 'main', source: { path: '/p/lib/main.dart' }, line: 12, column: 4 },
+          { id: 3, name: 'main', source: { path: process.env.FAKE_DAP_FRAME || '/p/lib/main.dart' }, line: 12,
+            column: 4 },
           { id: 'x', name: 'bad id' },
           { id: 4, name: 'no source' },
         ],

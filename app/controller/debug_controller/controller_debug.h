@@ -54,6 +54,8 @@ public:
     bool hasDapClient() const { return bool(m_dapClient); }
     bool isStarting() const { return m_isStarting; }
     QStringList logLines() const { return m_session.logLines; }
+    // The frames of the last stop, top first; empty while running.
+    const QList<DapStackFrame>& stackFrames() const { return m_stackFrames; }
 
     QCoro::Task<void> startDebug(QString projectFolder, std::optional<QString> projectTypeId,
                                  PreviewTargetPlatform platform = PreviewTargetPlatform::chrome);
@@ -92,7 +94,12 @@ private:
 
     // The Flutter launch.
     QCoro::Task<void> startFlutterDapDebug(quint64 generation, QString folder);
+    QCoro::Task<void> ensureDartPackagesForFirstBuild(QString folder);
     void wireDapClient(const std::shared_ptr<DartDebugAdapterClient>& client);
+    QCoro::Task<void> handleDapStopped(std::shared_ptr<DartDebugAdapterClient> client, DapStoppedInfo info);
+    QCoro::Task<void> evaluateWatches();
+    QCoro::Task<void> sendAllBreakpoints();
+    void applyBreakpointVerification(const QString& path, const QMap<int, bool>& verifiedByLine);
     QCoro::Task<void> failFlutterLaunch(std::shared_ptr<DartDebugAdapterClient> client, QString fallback);
     QCoro::Task<void> teardownDapClient();
     void maybeOpenFlutterWebPreviewBrowser(const QString& line);
@@ -112,6 +119,13 @@ private:
     bool m_flutterWebBrowserOpened = false;
     bool m_configurationDoneSent = false;
     std::optional<int> m_pausedThreadId;
+    std::optional<int> m_pausedFrameId;
+    QList<DapStackFrame> m_stackFrames;
+    // Nothing in the program adds breakpoints or watch expressions yet: a run
+    // is launched, stopped, continued and restarted, and shows where it stopped.
+    QList<DebugBreakpointModel> m_breakpoints;
+    QStringList m_watchExpressions;
+    QMap<QString, std::optional<DapVariable>> m_watchValues;
     // Device per canonical project folder, in insertion order.
     std::vector<std::pair<QString, QString>> m_selectedDeviceByRoot;
     std::unique_ptr<AppTimer> m_notifyTimer;

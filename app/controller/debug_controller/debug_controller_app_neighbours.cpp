@@ -10,7 +10,11 @@
 #include "services/preview/dart_debug_adapter_client.h"
 #include "services/preview/preview_port_helper.h"
 #include "services/preview/web_debug_session_least.h"
+#include "controller/debug_controller/debug_pubspec_rename_least.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "services/project/preview_project_helper.h"
 #include "services/project/project_disk_sync_helper.h"
+#include "services/runtime/flutter_package_resolve_helper.h"
 #include "services/runtime/flutter_process_helper.h"
 
 #include <QPointer>
@@ -36,6 +40,21 @@ public:
     {
         const auto& project = appContainer().read(projectController).selectedProject();
         return project ? project->name : QStringLiteral("app");
+    }
+    void repairPubspecName(const QString& folder, const QString& projectName) override
+    {
+        debugRepairPubspecNameLeast(folder, projectName);
+    }
+    std::optional<QString> preparePreviewProject(const QString& folder, const QString& projectName) override
+    {
+        const std::optional<PreviewProjectResult> prepared = PreviewProjectHelper::preparePreviewProject(folder, projectName);
+        if (!prepared)
+            return std::nullopt;
+        return prepared->relativePath;
+    }
+    void openFileAtLine(const QString& relativePath, int line, int column) override
+    {
+        appContainer().read(ideSessionController).openFileAtLine(relativePath, line, column);
     }
 };
 
@@ -112,6 +131,13 @@ public:
     {
         auto releasing = PreviewPortHelper::releaseLoopbackPort(port);
         co_await releasing;
+    }
+    bool needsPubGet(const QString& folder) override { return FlutterPackageResolveHelper::needsPubGet(folder); }
+    QCoro::Task<std::pair<int, QString>> pubGet(QString folder) override
+    {
+        auto resolving = FlutterProcessHelper::pubGet(std::move(folder));
+        const ProcessResult result = co_await resolving;
+        co_return std::pair{result.exitCode, result.standardError};
     }
 };
 

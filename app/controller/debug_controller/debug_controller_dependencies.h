@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class DartDebugAdapterClient;
 class OrvaneProcess;
@@ -31,6 +32,15 @@ public:
     virtual QCoro::Task<QList<FlutterDevice>> connectedDevices() = 0;
     // The open project's name, for the generated entry file; "app" without one.
     virtual QString openProjectName() = 0;
+    // Gives the Flutter project's pubspec a package name of its own, taken
+    // from the project's name (its imports follow).
+    virtual void repairPubspecName(const QString& folder, const QString& projectName) = 0;
+    // Writes the web-server preview's entry file; its project-relative path,
+    // or none when the project's lib/main.dart starts no app class.
+    virtual std::optional<QString> preparePreviewProject(const QString& folder, const QString& projectName) = 0;
+    // Opens a project file (relative to the open project) in the editor at a
+    // 1-based line and column.
+    virtual void openFileAtLine(const QString& relativePath, int line, int column) = 0;
 };
 
 // A running web preview: its address, the pid of its build process, and its stop.
@@ -80,6 +90,10 @@ public:
     virtual QCoro::Task<std::shared_ptr<DartDebugAdapterClient>> startAdapter(QMap<QString, QString> environment,
                                                                               QString flutter, QString folder) = 0;
     virtual QCoro::Task<void> releasePort(int port) = 0;
+    // Whether the project's Dart packages are missing or older than its pubspec.
+    virtual bool needsPubGet(const QString& folder) = 0;
+    // "flutter pub get" in the folder: its exit code and standard error.
+    virtual QCoro::Task<std::pair<int, QString>> pubGet(QString folder) = 0;
 };
 
 struct DebugControllerDependencies {

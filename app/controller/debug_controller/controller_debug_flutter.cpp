@@ -1,20 +1,24 @@
-// The Flutter launch of ControllerDebug in its least form, until the launch
-// through the debug adapter is built in full: the run starts the adapter,
-// launches "lib/main.dart" on the chosen device or on the web-server device
-// (port 3847, freed first), moves the session with the adapter's events and
-// opens the browser once the app is served. Not here yet: resolving the
-// Dart packages first, the generated preview entry file, the stop location's
-// stack and the file it opens, and the summary of a failed build's log.
+// The Flutter half of ControllerDebug: the launch through the Flutter tool's
+// debug adapter (the packages resolved first, and on the web-server device a
+// generated preview entry file served on 127.0.0.1:3847), the adapter's
+// events moving the session, the stop location with its stack and the file
+// it opens, and a failed launch summarised from the build log.
 
 #include "controller/debug_controller/controller_debug.h"
 
 #include "controller/preview_performance_controller/controller_preview_performance.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/logging/log_categories.h"
+#include "services/preview/flutter_launch_error_helper.h"
 #include "services/preview/preview_performance_log_parser.h"
 #include "services/preview/preview_state_error.h"
+#include "services/project/scaffold/dart_package_name_helper.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPointer>
+
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -39,7 +43,18 @@ QCoro::Task<void> ControllerDebug::startFlutterDapDebug(quint64 generation, QStr
 
     std::exception_ptr failure;
     try {
-        const QString program = folder + u"/lib/main.dart"_s;
+        auto preparing = ensureDartPackagesForFirstBuild(folder);
+        co_await preparing;
+        if (!self || !isCurrent(generation))
+            co_return;
+        QString program = folder + u"/lib/main.dart"_s;
+        if (webServer) {
+            const std::optional<QString> entry =
+                m_n.projects->preparePreviewProject(folder, m_n.projects->openProjectName());
+            if (!entry)
+                throw PreviewStateError(u"Could not prepare the preview entrypoint (lib/main.dart missing?)."_s);
+            program = folder + u'/' + *entry;
+        }
         auto resolving = m_n.flutter->resolveFlutterPath();
         const QString flutter = co_await resolving;
         if (!self || !isCurrent(generation))
@@ -98,6 +113,8 @@ QCoro::Task<void> ControllerDebug::startFlutterDapDebug(quint64 generation, QStr
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!self)
+        co_return;
     const QString message = failureText(failure);
     qCWarning(lcPreview).noquote() << u"ControllerDebug._startFlutterDapDebug: "_s + message;
     auto tearing = teardownDapClient();
@@ -109,15 +126,49 @@ QCoro::Task<void> ControllerDebug::startFlutterDapDebug(quint64 generation, QStr
     notifyNow();
 }
 
+QCoro::Task<void> ControllerDebug::ensureDartPackagesForFirstBuild(QString folder)
+{
+    const QPointer<ControllerDebug> self(this);
+    try {
+        QFile pubspec(QDir(folder).filePath(u"pubspec.yaml"_s));
+        if (pubspec.exists() && pubspec.open(QIODevice::ReadOnly)
+            && DartPackageNameHelper::pubspecNameNeedsRename(QString::fromUtf8(pubspec.readAll()))) {
+            appendLog(u"Renaming the Dart package so it does not collide with package:test…"_s);
+            m_n.projects->repairPubspecName(folder, m_n.projects->openProjectName());
+        }
+        if (!m_n.flutter->needsPubGet(folder))
+            co_return;
+        appendLog(u"Resolving Dart packages…"_s);
+        auto resolving = m_n.flutter->pubGet(folder);
+        const auto [exitCode, standardError] = co_await resolving;
+        if (!self)
+            co_return;
+        if (exitCode != 0 && !standardError.trimmed().isEmpty())
+            appendLog(standardError.trimmed());
+    } catch (...) {
+        if (!self)
+            co_return;
+        const QString error = failureText(std::current_exception());
+        qCWarning(lcPreview).noquote() << u"ControllerDebug._ensureDartPackagesForFirstBuild: "_s + error;
+        appendLog(u"Package resolve skipped: "_s + error);
+    }
+}
+
 void ControllerDebug::wireDapClient(const std::shared_ptr<DartDebugAdapterClient>& client)
 {
     DartDebugAdapterClient* raw = client.get();
     const auto current = [this, raw] { return m_dapClient.get() == raw; };
-    connect(raw, &DartDebugAdapterClient::initialized, this, [this, current, raw] {
-        if (!current() || m_configurationDoneSent)
-            return;
-        m_configurationDoneSent = true;
-        GuardedScope::start(raw->configurationDone());
+    connect(raw, &DartDebugAdapterClient::initialized, this, [this, client = std::weak_ptr(client)] {
+        GuardedScope::start([](QPointer<ControllerDebug> self,
+                               std::weak_ptr<DartDebugAdapterClient> weak) -> QCoro::Task<void> {
+            auto sending = self->sendAllBreakpoints();
+            co_await sending;
+            const std::shared_ptr<DartDebugAdapterClient> held = weak.lock();
+            if (!self || !held || self->m_dapClient != held || self->m_configurationDoneSent)
+                co_return;
+            self->m_configurationDoneSent = true;
+            GuardedScope::start(held->configurationDone());
+        }(QPointer<ControllerDebug>(this), client));
     });
     connect(raw, &DartDebugAdapterClient::output, this, [this, current](const QString&, const QString& text) {
         if (!current())
@@ -139,22 +190,22 @@ void ControllerDebug::wireDapClient(const std::shared_ptr<DartDebugAdapterClient
         appendLog(u"VM service: "_s + uri);
         notifyNow();
     });
-    connect(raw, &DartDebugAdapterClient::stopped, this, [this, current, raw](const DapStoppedInfo& info) {
-        if (!current())
-            return;
-        if (info.isEntryStop()) {
-            GuardedScope::start(raw->continueThread(info.threadId));
-            return;
-        }
-        m_pausedThreadId = info.threadId;
-        publish(m_session.copyWith({.state = DebugSessionState::paused}));
-        appendLog(u"Paused ("_s + info.reason + u")"_s);
-        notifyNow();
-    });
+    connect(raw, &DartDebugAdapterClient::stopped, this,
+            [this, client = std::weak_ptr(client)](const DapStoppedInfo& info) {
+                if (const auto held = client.lock())
+                    GuardedScope::start(handleDapStopped(held, info));
+            });
+    connect(raw, &DartDebugAdapterClient::breakpointVerified, this,
+            [this, current](const QString& path, const QMap<int, bool>& verifiedByLine) {
+                if (current())
+                    applyBreakpointVerification(path, verifiedByLine);
+            });
     connect(raw, &DartDebugAdapterClient::continued, this, [this, current](int) {
         if (!current())
             return;
+        m_stackFrames.clear();
         m_pausedThreadId.reset();
+        m_pausedFrameId.reset();
         publish(m_session.copyWith({.state = DebugSessionState::running, .clearPaused = true}));
         notifyNow();
     });
@@ -171,6 +222,96 @@ void ControllerDebug::wireDapClient(const std::shared_ptr<DartDebugAdapterClient
         appendLog(u"Debuggee terminated."_s);
         GuardedScope::start(stopDebug());
     });
+}
+
+QCoro::Task<void> ControllerDebug::handleDapStopped(std::shared_ptr<DartDebugAdapterClient> client,
+                                                    DapStoppedInfo info)
+{
+    if (m_dapClient != client)
+        co_return;
+    if (info.isEntryStop()) {
+        GuardedScope::start(client->continueThread(info.threadId));
+        co_return;
+    }
+    const QPointer<ControllerDebug> self(this);
+    m_pausedThreadId = info.threadId;
+    auto tracing = client->stackTrace(info.threadId);
+    QList<DapStackFrame> frames = co_await tracing;
+    if (!self || m_dapClient != client)
+        co_return;
+    m_stackFrames = std::move(frames);
+    const DapStackFrame* top = m_stackFrames.isEmpty() ? nullptr : &m_stackFrames.first();
+    m_pausedFrameId = top ? std::optional<int>(top->id) : std::nullopt;
+
+    std::optional<QString> relative;
+    if (top && top->path && m_dapProjectRoot) {
+        QString root = *m_dapProjectRoot;
+        root.replace(u'\\', u'/');
+        QString path = *top->path;
+        path.replace(u'\\', u'/');
+        if (path.startsWith(root + u'/'))
+            relative = path.mid(root.size() + 1);
+    }
+    DebugSessionModel::Changes paused{.state = DebugSessionState::paused};
+    paused.pausedFilePath = relative;
+    if (top)
+        paused.pausedLine = top->line;
+    publish(m_session.copyWith(paused));
+    QString line = u"Paused ("_s + info.reason + u")"_s;
+    if (top)
+        line += u" at "_s + relative.value_or(top->name) + u':' + QString::number(top->line);
+    appendLog(line);
+    notifyNow();
+    if (relative && top)
+        m_n.projects->openFileAtLine(*relative, top->line, top->column);
+    GuardedScope::start(evaluateWatches());
+}
+
+QCoro::Task<void> ControllerDebug::evaluateWatches()
+{
+    const std::shared_ptr<DartDebugAdapterClient> client = m_dapClient;
+    if (!client)
+        co_return;
+    const QPointer<ControllerDebug> self(this);
+    const QStringList expressions = m_watchExpressions;
+    for (const QString& expression : expressions) {
+        auto evaluating = client->evaluate(expression, m_pausedFrameId);
+        std::optional<DapVariable> value = co_await evaluating;
+        if (!self || m_dapClient != client)
+            co_return;
+        m_watchValues.insert(expression, std::move(value));
+    }
+    notifyNow();
+}
+
+QCoro::Task<void> ControllerDebug::sendAllBreakpoints()
+{
+    const std::shared_ptr<DartDebugAdapterClient> client = m_dapClient;
+    if (!client || !m_dapProjectRoot)
+        co_return;
+    const QPointer<ControllerDebug> self(this);
+    const QString root = *m_dapProjectRoot;
+    std::map<QString, QList<int>> linesByFile;
+    for (const DebugBreakpointModel& breakpoint : m_breakpoints)
+        linesByFile[breakpoint.path].append(breakpoint.line);
+    for (const auto& [file, lines] : linesByFile) {
+        const QString path = root + u'/' + file;
+        auto setting = client->setBreakpoints(path, lines);
+        const QMap<int, bool> verified = co_await setting;
+        if (!self || m_dapClient != client)
+            co_return;
+        applyBreakpointVerification(path, verified);
+    }
+}
+
+void ControllerDebug::applyBreakpointVerification(const QString& path, const QMap<int, bool>& verifiedByLine)
+{
+    if (!m_dapProjectRoot || !path.startsWith(*m_dapProjectRoot + u'/'))
+        return;
+    const QString relative = path.mid(m_dapProjectRoot->size() + 1);
+    for (DebugBreakpointModel& breakpoint : m_breakpoints)
+        if (breakpoint.path == relative && verifiedByLine.contains(breakpoint.line))
+            breakpoint.verified = verifiedByLine.value(breakpoint.line);
 }
 
 void ControllerDebug::maybeOpenFlutterWebPreviewBrowser(const QString& line)
@@ -201,17 +342,18 @@ QCoro::Task<void> ControllerDebug::failFlutterLaunch(std::shared_ptr<DartDebugAd
     if (m_dapClient != client || m_isStopping)
         co_return;
     const QPointer<ControllerDebug> self(this);
-    appendLog(fallback);
+    const QString message = FlutterLaunchErrorHelper::summarizeFromLogLines(m_session.logLines).value_or(fallback);
+    appendLog(message);
     auto tearing = teardownDapClient();
     co_await tearing;
     if (!self)
         co_return;
     publish(m_session.copyWith({.state = DebugSessionState::failed,
-                                .errorMessage = fallback,
+                                .errorMessage = message,
                                 .clearVmService = true,
                                 .clearPreviewUrl = true,
                                 .clearPaused = true}));
-    m_performance->endSession(fallback);
+    m_performance->endSession(message);
     syncPerformance();
     notifyNow();
 }
@@ -222,7 +364,10 @@ QCoro::Task<void> ControllerDebug::teardownDapClient()
     const std::shared_ptr<DartDebugAdapterClient> client = std::exchange(m_dapClient, nullptr);
     const std::shared_ptr<DebugFlutterTool> tool = m_n.flutter;
     m_dapProjectRoot.reset();
+    m_stackFrames.clear();
     m_pausedThreadId.reset();
+    m_pausedFrameId.reset();
+    m_watchValues.clear();
     if (!client)
         co_return;
     try {
