@@ -1,12 +1,14 @@
 // Writes every event of a run to ~/.orvane/cursor-run-logs/<runId>.jsonl, one
 // {"seq","event","payload"} object per line, synchronously and in order, so
-// the log equals the stream. Folder 0700, files 0600. No HOME, no logs.
+// the log equals the stream. Folder 0700, files 0600. ORVANE_HOME, when set,
+// stands in for the home folder (the program reads the logs there too). No
+// home, no logs.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
 export function logDirectory() {
-  const home = (process.env.HOME ?? '').trim();
+  const home = (process.env.ORVANE_HOME || process.env.HOME || '').trim();
   if (!home) return null;
   return path.join(home, '.orvane', 'cursor-run-logs');
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Points HOME at a folder for a test's lifetime and hides the login user's
-// name (USER, LOGNAME), so that code that prefers the user's real home from
-// the user database falls back to this HOME. Restores all three after.
+// name (USER, LOGNAME) and the application's home (ORVANE_HOME), so that code
+// that prefers either falls back to this HOME. Restores all four after.
 
 #include <QByteArray>
 #include <QString>
@@ -19,6 +19,7 @@ public:
         qputenv("HOME", home.toLocal8Bit());
         qunsetenv("USER");
         qunsetenv("LOGNAME");
+        qunsetenv("ORVANE_HOME");
     }
     ~ScopedHome()
     {
@@ -33,6 +34,6 @@ public:
     ScopedHome& operator=(const ScopedHome&) = delete;
 
 private:
-    std::array<std::pair<const char*, std::optional<QByteArray>>, 3> m_saved{
-        {{"HOME", std::nullopt}, {"USER", std::nullopt}, {"LOGNAME", std::nullopt}}};
+    std::array<std::pair<const char*, std::optional<QByteArray>>, 4> m_saved{
+        {{"HOME", std::nullopt}, {"USER", std::nullopt}, {"LOGNAME", std::nullopt}, {"ORVANE_HOME", std::nullopt}}};
 };

@@ -44,4 +44,12 @@ std::optional<QString> realUserHome()
         return std::nullopt;
     return home;
 }
+
+std::optional<QString> applicationHomeOverride()
+{
+    const QString root = qEnvironmentVariable("ORVANE_HOME").trimmed();
+    if (root.isEmpty())
+        return std::nullopt;
+    return root;
+}
 } // namespace UserHome

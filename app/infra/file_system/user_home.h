@@ -15,4 +15,8 @@ std::optional<QString> realUsername();
 // database, else HOME; none when there is no login user or the folder does
 // not exist.
 std::optional<QString> realUserHome();
+// ORVANE_HOME when it is set: then every folder of the application, its
+// ".orvane" folder of transcripts, logs and worktrees included, lies below
+// it (tests, benchmarks, a second installation on one machine); else none.
+std::optional<QString> applicationHomeOverride();
 } // namespace UserHome

@@ -1,7 +1,8 @@
 #include "remote/cursor/ai_cursor_run_log_reader.h"
 
-#include "infra/json/cursor_json.h"
 #include "infra/file_system/file_system_exception.h"
+#include "infra/file_system/user_home.h"
+#include "infra/json/cursor_json.h"
 #include "remote/cursor/cursor_stream_parser.h"
 
 #include "orvane/platform/json_value.h"
@@ -29,7 +30,7 @@ bool isSafeSegment(const QString& text)
 
 std::optional<QString> AiCursorRunLogReader::logDirectory()
 {
-    const QString home = qEnvironmentVariable("HOME").trimmed();
+    const QString home = UserHome::applicationHomeOverride().value_or(qEnvironmentVariable("HOME")).trimmed();
     if (home.isEmpty())
         return std::nullopt;
     return QDir(home).filePath(QStringLiteral(".orvane/cursor-run-logs"));

@@ -2,6 +2,7 @@
 
 #include "infra/async/serial_queue.h"
 #include "infra/clock/app_clock.h"
+#include "infra/file_system/user_home.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 #include "services/ai/conversation_history_sanitizer.h"
@@ -82,7 +83,7 @@ bool ensureOwnerFolder(const QString& folder)
 
 std::optional<QString> rootDir()
 {
-    const QString home = jsTrim(qEnvironmentVariable("HOME"));
+    const QString home = jsTrim(UserHome::applicationHomeOverride().value_or(qEnvironmentVariable("HOME")));
     if (home.isEmpty())
         return std::nullopt;
     return QDir::cleanPath(home) + QStringLiteral("/.orvane/builder/context");

@@ -1,5 +1,6 @@
 #include "services/ai/ai_context_history_terminal_files.h"
 
+#include "infra/file_system/user_home.h"
 #include "kernels/js/js_text.h"
 #include "services/ai/ai_context_history_file_helper.h"
 #include "services/ai/ai_shell_executor.h"
@@ -26,10 +27,7 @@ std::optional<QString> terminalFilePath(const QString& sessionId)
 {
     if (sessionId.isEmpty())
         return std::nullopt;
-    // ORVANE_HOME, when set, holds every folder of the application (tests).
-    QString home = qEnvironmentVariable("ORVANE_HOME");
-    if (home.trimmed().isEmpty())
-        home = qEnvironmentVariable("HOME");
+    const QString home = UserHome::applicationHomeOverride().value_or(qEnvironmentVariable("HOME"));
     if (home.trimmed().isEmpty())
         return std::nullopt;
     QString name;

@@ -92,7 +92,7 @@ AiChatLocalTranscriptStore& AiChatLocalTranscriptStore::instance()
 
 std::optional<QString> AiChatLocalTranscriptStore::transcriptRoot()
 {
-    QString home = UserHome::realUserHome().value_or(QString()).trimmed();
+    QString home = UserHome::applicationHomeOverride().value_or(UserHome::realUserHome().value_or(QString())).trimmed();
     if (home.isEmpty())
         home = qEnvironmentVariable("HOME").trimmed();
     if (home.isEmpty())

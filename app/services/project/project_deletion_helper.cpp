@@ -2,9 +2,10 @@
 
 #include "infra/app_constant/app_constant.h"
 #include "infra/async/shared_future.h"
-#include "infra/file_system/safe_join.h"
-#include "infra/locale/get_storage_helper.h"
 #include "infra/error/error_text.h"
+#include "infra/file_system/safe_join.h"
+#include "infra/file_system/user_home.h"
+#include "infra/locale/get_storage_helper.h"
 #include "infra/logging/log_categories.h"
 #include "model/project/project_model.h"
 #include "services/project/project_collaborator_workspace_helper.h"
@@ -257,7 +258,7 @@ void ProjectDeletionHelper::clearLocalProjectCache(const QString& projectId)
 
 void ProjectDeletionHelper::deleteLocalAgentWorktrees(const QString& projectId)
 {
-    const QString home = qEnvironmentVariable("HOME");
+    const QString home = UserHome::applicationHomeOverride().value_or(qEnvironmentVariable("HOME"));
     // Without a home there is nothing to look in; an id that is no plain
     // segment never becomes part of a path.
     if (home.trimmed().isEmpty() || !QDir::isAbsolutePath(home) || !SafeJoin::isSafeSegment(projectId))

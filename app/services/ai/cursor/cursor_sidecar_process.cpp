@@ -1,23 +1,24 @@
 #include "services/ai/cursor/cursor_sidecar_process.h"
 
+#include "infra/app_constant/app_constant.h"
+#include "infra/clock/app_clock.h"
+#include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
+#include "infra/file_system/user_home.h"
+#include "infra/logging/log_categories.h"
+#include "infra/process/orvane_process.h"
+#include "infra/process/safe_process_helper.h"
+#include "infra/process/unix_socket_listeners.h"
+#include "infra/settings/app_settings.h"
 #include "remote/cursor/ai_cursor_transport_metrics.h"
 #include "remote/cursor/cursor_grpc_channel.h"
 #include "remote/cursor/cursor_grpc_client.h"
 #include "remote/cursor/cursor_grpc_error.h"
 #include "services/ai/cursor/cursor_api_key_resolver.h"
-#include "infra/app_constant/app_constant.h"
-#include "infra/clock/app_clock.h"
-#include "infra/crash/guarded_scope.h"
-#include "infra/error/error_text.h"
-#include "infra/process/orvane_process.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "services/runtime/bundled_node_helper.h"
 #include "services/runtime/orvane_runtime_version_helper.h"
 #include "services/runtime/orvane_shell_environment_helper.h"
-#include "infra/process/safe_process_helper.h"
-#include "infra/process/unix_socket_listeners.h"
-#include "infra/settings/app_settings.h"
-#include "infra/logging/log_categories.h"
 
 #include "orvane/platform/pid_handle.h"
 
@@ -199,6 +200,9 @@ QMap<QString, QString> CursorSidecarProcess::sidecarEnvironment(QMap<QString, QS
     base.remove(u"CURSOR_SIDECAR_GRPC_HOST"_s);
     base.remove(u"CURSOR_SIDECAR_GRPC_PORT"_s);
     base.insert(socketVariable, socketPath);
+    // The run logs go below the application's home, as the program reads them.
+    if (const std::optional<QString> root = UserHome::applicationHomeOverride())
+        base.insert(u"ORVANE_HOME"_s, *root);
     base.insert(u"NODE_OPTIONS"_s, withNodeHeapLimit(base.value(u"NODE_OPTIONS"_s)));
     // The model endpoint the agent loop talks to. Without a configured one the
     // sidecar has none (a turn then fails with "model_endpoint_missing"):

@@ -1,5 +1,6 @@
 #pragma once
-// A temporary HOME with the run-log folder, for tests of the run-log reader.
+// A temporary HOME with the run-log folder, for tests of the run-log reader
+// (the application's home, ORVANE_HOME, is hidden meanwhile).
 
 #include "remote/cursor/ai_cursor_run_log_reader.h"
 
@@ -13,11 +14,16 @@
 class TemporaryHome {
 public:
     TemporaryHome()
-        : m_previous(qgetenv("HOME"))
+        : m_previous(qgetenv("HOME")), m_application(qgetenv("ORVANE_HOME"))
     {
         qputenv("HOME", m_dir.path().toUtf8());
+        qunsetenv("ORVANE_HOME");
     }
-    ~TemporaryHome() { qputenv("HOME", m_previous); }
+    ~TemporaryHome()
+    {
+        qputenv("HOME", m_previous);
+        qputenv("ORVANE_HOME", m_application);
+    }
 
     QString path() const { return m_dir.path(); }
 
@@ -34,4 +40,5 @@ public:
 private:
     QTemporaryDir m_dir;
     QByteArray m_previous;
+    QByteArray m_application;
 };

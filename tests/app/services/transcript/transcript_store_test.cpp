@@ -99,6 +99,12 @@ TEST_F(TranscriptStore, TheRootIsInTheRealUserHomeBeforeHomeAndUserProfile)
         qputenv("USERPROFILE", row.userProfile.toLocal8Bit());
         EXPECT_EQ(Store::transcriptRoot(), row.root) << (row.user ? row.user : "no user") << " " << row.home.toStdString();
     }
+    // The application's home, when one is set, holds the transcripts whoever the user is.
+    QTemporaryDir application;
+    qputenv("USER", account->pw_name);
+    qputenv("ORVANE_HOME", application.path().toLocal8Bit());
+    EXPECT_EQ(Store::transcriptRoot(), application.path() + suffix);
+    qunsetenv("ORVANE_HOME");
     qunsetenv("USER");
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("USERPROFILE", savedProfile);
