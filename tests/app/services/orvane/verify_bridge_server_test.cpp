@@ -333,9 +333,9 @@ TEST_F(VerifyBridge, AHandlerThatThrowsGetsAnInternalErrorAndTheBridgeServesOn)
             co_return QVariantMap{};
         },
         {}, [](OrvaneVerifyBridgeRequest) -> QCoro::Task<QVariantMap> { throw std::logic_error("secret detail"); });
-    for (const QByteArray route : {QByteArray("/ask"), QByteArray("/verify")}) {
-        SCOPED_TRACE(route.toStdString());
-        Call call(bridge.port(), "POST", route + "?token=" + token(), body({{"projectRoot", root}}));
+    for (const char* route : {"/ask", "/verify"}) {
+        SCOPED_TRACE(route);
+        Call call(bridge.port(), "POST", QByteArray(route) + "?token=" + token(), body({{"projectRoot", root}}));
         EXPECT_EQ(call.status(), 500);
         EXPECT_EQ(call.json(), (QJsonObject{{"error", "internal_error"}}));
         EXPECT_FALSE(call.raw().contains("secret detail"));
