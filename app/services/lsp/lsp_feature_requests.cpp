@@ -198,14 +198,8 @@ QCoro::Task<QList<QVariantMap>> LspConfig::formatDocument(const QString& path)
     params.insert(u"options"_s, QVariantMap{{u"tabSize"_s, 2}, {u"insertSpaces"_s, true}});
     auto sent = request(u"textDocument/formatting"_s, params);
     const QVariant result = co_await sent;
-    QList<QVariantMap> edits;
-    if (result.metaType().id() != QMetaType::QVariantList)
-        co_return edits;
-    for (const QVariant& edit : result.toList()) {
-        if (edit.metaType().id() == QMetaType::QVariantMap)
-            edits.append(edit.toMap());
-    }
-    co_return edits;
+    // Only a list holds edits; its objects are read as a location list's are.
+    co_return result.metaType().id() == QMetaType::QVariantList ? locationsFromResult(result) : QList<QVariantMap>{};
 }
 
 QCoro::Task<QVariantList> LspConfig::getCodeActions(const QVariantList& diagnostics, int endCharacter, int endLine,
