@@ -82,6 +82,8 @@ public:
     AiAssistantPromptSend& operator=(const AiAssistantPromptSend&) = delete;
     // The chat's prompt queue, which sends through here: it joins before the first send.
     void useQueue(AiPromptSendQueueSide& queue) { m_neighbours.queue = &queue; }
+    // Another account side in place of the one given (tests).
+    void useAccount(AiPromptSendAccount& account) { m_neighbours.account = &account; }
 
     // None when the prompt was sent, queued or ended quietly; else the text
     // the composer shows. `fromPromptQueue`: a queued prompt (its chips are

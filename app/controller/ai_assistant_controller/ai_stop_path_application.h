@@ -73,17 +73,21 @@ private:
     AiAssistantTranscriptLoader& m_transcript;
 };
 
-// The context caches belong to the context window's piece; until it lands
-// there is nothing to invalidate.
+// The selected chat's composer, and the context window's caches that a
+// sealed partial reply makes stale.
 class AiStopComposerOfDraft final : public AiStopComposer {
 public:
-    AiStopComposerOfDraft(AiAssistantChats& chats, AiAssistantComposerDraft& draft) : m_chats(chats), m_draft(draft) {}
+    AiStopComposerOfDraft(AiAssistantChats& chats, AiAssistantComposerDraft& draft, AiTurnContextNeighbour& context)
+        : m_chats(chats), m_draft(draft), m_context(context)
+    {
+    }
     void showComposerError(const QString& chatId, const QString& error, const std::optional<QString>& code) override;
-    void invalidateContextCaches() override {}
+    void invalidateContextCaches() override { m_context.invalidateContextCaches(); }
 
 private:
     AiAssistantChats& m_chats;
     AiAssistantComposerDraft& m_draft;
+    AiTurnContextNeighbour& m_context;
 };
 
 class AiStopTurnStepsOfStart final : public AiStopTurnSteps {

@@ -1,8 +1,9 @@
 #pragma once
 // The assistant's context as the transcript loader, the project files, the
-// file revert and the turn finish reach it: the context window's caches and
-// the usage-chip refresh deferred for a transcript load, and the artifact
-// back-fill once a transcript was rebuilt from the document store.
+// file revert, the turn finish and the stop path reach it: the context
+// window's caches and the usage-chip refresh deferred for a transcript load,
+// and the artifact back-fill once a transcript was rebuilt from the document
+// store.
 
 #include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
 

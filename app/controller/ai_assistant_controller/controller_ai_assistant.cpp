@@ -115,7 +115,8 @@ struct ControllerAiAssistant::TurnStartParts {
     TurnStartParts(ControllerAiAssistant& c, AiTurnFinishSteps& finish)
         : conversation(*c.m_conversation, *c.m_agentRun),
           stopBilling(c.m_billing, c.m_delivery), stopSidecar(*c.m_runTransport, *c.m_agentRun),
-          stopMessages(c.m_chats, c.m_transcript), stopComposer(c.m_chats, *c.m_composerDraft), stopSteps(conversation),
+          stopMessages(c.m_chats, c.m_transcript), stopComposer(c.m_chats, *c.m_composerDraft, *c.m_turnContext),
+          stopSteps(conversation),
           firebase(c), answerSender(c),
           questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, *c.m_queueDrain}, answerSender, firebase.handler()),
           bridgeHandlers(c, questions, firebase.handler()),

@@ -70,11 +70,6 @@ void LspConfig::endProgress()
     m_activeProgress = std::max(m_activeProgress - 1, 0);
 }
 
-QCoro::Task<QList<QVariantMap>> LspConfig::formatDocument(const QString&)
-{
-    co_return QList<QVariantMap>{};
-}
-
 QCoro::Task<QVariant> LspConfig::request(const QString&, const QVariantMap&)
 {
     co_return QVariant{};

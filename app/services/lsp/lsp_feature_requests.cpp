@@ -192,6 +192,16 @@ QCoro::Task<QVariant> LspConfig::getInlayHints(const QString& path, int endLine)
     co_return result;
 }
 
+QCoro::Task<QList<QVariantMap>> LspConfig::formatDocument(const QString& path)
+{
+    QVariantMap params = documentParams(path);
+    params.insert(u"options"_s, QVariantMap{{u"tabSize"_s, 2}, {u"insertSpaces"_s, true}});
+    auto sent = request(u"textDocument/formatting"_s, params);
+    const QVariant result = co_await sent;
+    // Only a list holds edits; its objects are read as a location list's are.
+    co_return result.metaType().id() == QMetaType::QVariantList ? locationsFromResult(result) : QList<QVariantMap>{};
+}
+
 QCoro::Task<QVariantList> LspConfig::getCodeActions(const QVariantList& diagnostics, int endCharacter, int endLine,
                                                     const QString& path, int startCharacter, int startLine)
 {

@@ -1,7 +1,8 @@
 // The agent's questions during a turn on the manual clock: where a card's
 // answer goes (the waiting ask request, else one "[Answer]" prompt once the
 // message has no open question), the cancel of a stopped chat's requests, the
-// 600 s ask time-out, and the answers bound to the sealed message.
+// 600 s ask time-out, the answers bound to the sealed message, and a region
+// answer that resumes the Firebase work before the request hears it.
 
 #include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
 #include "controller/ai_assistant_controller/ai_region_question_side_least.h"
@@ -59,7 +60,40 @@ protected:
                                         region};
 };
 
+// The Firebase work waiting on the "region" question: the resume leaves its outcome as the note.
+class FakeRegionQuestionSide final : public AiRegionQuestionSide {
+public:
+    QStringList resumed; // "<question id>: <answer>"
+    std::optional<QString> note;
+    bool isRegionQuestion(const QString& questionId) override { return questionId == "region"; }
+    QCoro::Task<void> resumePendingWorkAfterRegionAnswer(QString answer, AiQuestionPrompt question) override
+    {
+        resumed << question.id + ": " + answer;
+        note = "Firestore was created in " + answer + ".";
+        co_return;
+    }
+    std::optional<QString> continuationNote() override { return note; }
+    void clearContinuationNote() override { note.reset(); }
+};
+
 } // namespace
+
+TEST_F(AgentQuestions, ARegionAnswerResumesTheFirebaseWorkAndTheWaitingRequestGetsItsOutcome)
+{
+    FakeRegionQuestionSide firebase;
+    AiAssistantAgentQuestions withRegion{{controller, controller.chats(), controller.turns(), display, queue}, sender,
+                                         firebase};
+    const AiQuestionPrompt region{"region", "Which region?", {{"eu", "europe-west1", std::nullopt, true}}, true, true};
+    const auto waiting = startTask(withRegion.waitForAnswer(region, "a"));
+    drainEvents();
+
+    EXPECT_EQ(runTask(withRegion.submitQuestionAnswer("streaming", std::nullopt, region, {"eu"})), std::nullopt);
+    EXPECT_EQ(firebase.resumed, QStringList{"region: europe-west1"});
+    ASSERT_TRUE(waiting->has_value());
+    EXPECT_EQ((*waiting)->value("answer").toString(), "europe-west1\n\nFirestore was created in europe-west1.");
+    EXPECT_FALSE(firebase.note) << "the note went to the agent once";
+    EXPECT_TRUE(sender.sent.isEmpty());
+}
 
 TEST_F(AgentQuestions, AnAnswerGoesToTheWaitingRequestAndTheQuestionShowsOnce)
 {

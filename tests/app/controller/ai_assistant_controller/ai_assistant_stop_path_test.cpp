@@ -8,8 +8,11 @@
 
 #include "app/remote/firebase/crud_firestore/crud_fixture.h"
 
+#include "controller/ai_assistant_controller/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/ai_assistant_stop_path.h"
 #include "controller/ai_assistant_controller/ai_cursor_composer_error.h"
+#include "controller/ai_assistant_controller/ai_stop_path_application.h"
+#include "controller/ai_assistant_controller/ai_turn_context_of_assistant.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 #include "support/ai/stop_path_fakes.h"
@@ -348,6 +351,25 @@ TEST_F(StopPath, ASealedMessageDeletedWhileItsSaveRunsIsDeletedAgain)
     messages.saveGate->settle(true);
     drainEvents();
     EXPECT_EQ(messages.deletedAgain, QStringList{id + " overflow part-1"});
+}
+
+TEST_F(StopPath, ASealShownInTheSelectedChatDropsTheContextWindowCaches)
+{
+    // The application's composer side, over the controller's own context window.
+    AiTurnContextOfAssistant context(controller);
+    AiStopComposerOfDraft applicationComposer(controller.chats(), controller.composerDraft(), context);
+    AiAssistantStopPath path{
+        {controller, controller.chats(), controller.turns(), controller.delivery(), finish, workspace},
+        {billing, sidecar, messages, questions, applicationComposer, steps, marks}};
+    controller.chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
+    controller.contextWindow().contextWindow();
+    const AiAssistantContextWindow::Testing window(controller.contextWindow());
+    ASSERT_FALSE(window.contextWindowKey().isEmpty());
+
+    streaming("a", "partial answer");
+    runTask(path.stopByUser());
+    ASSERT_EQ(controller.chats().messages().size(), 2);
+    EXPECT_TRUE(window.contextWindowKey().isEmpty()) << "the next window is built with the sealed reply";
 }
 
 TEST(ComposerErrorText, FailureTextsAreShortSingleLineAndWithoutTheErrorPrefix)

@@ -1,10 +1,13 @@
 #include "app/controller/ai_assistant_controller/message_actions_fixture.h"
 
 #include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/ai_assistant_prompt_send.h"
 #include "controller/ai_assistant_controller/ai_assistant_turn_finish.h"
 #include "controller/ai_assistant_controller/ai_chat_message_edits.h"
 #include "controller/ai_assistant_controller/ai_failed_turn_recovery.h"
 #include "controller/ai_assistant_controller/ai_prompt_send_guard.h"
+#include "support/ai/prompt_send_fakes.h"
+#include "support/start_task.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +52,27 @@ TEST_F(FailedTurnRecovery, RetryGuards)
 
     AiAssistantChatList::Testing(controller.chatList()).openChatTabIds().clear();
     EXPECT_EQ(runTask(recovery.retryAssistantResponse("u2")), "Start a conversation to retry.");
+}
+
+TEST_F(FailedTurnRecovery, ARetryAnswersTheFailedMessageFromTheDurableCheckpoint)
+{
+    FakeSendAccount member;
+    controller.promptSend().useAccount(member);
+    show({user("u1"), reply("a1"), user("u2", Status::failed)});
+    AiAssistantDelivery::Testing(controller.delivery()).deliveryErrors().insert("u2", "timeout");
+
+    const auto retried = startTask(recovery.retryAssistantResponse("u2"));
+    const AiActiveTurnSession* session = controller.turns().findTurn("c");
+    ASSERT_NE(session, nullptr);
+    EXPECT_TRUE(session->resumeFromDurableCheckpoint) << "the agent run picks up where the failed one stopped";
+    EXPECT_EQ(session->pendingTurnUserMessageId, "u2");
+    EXPECT_FALSE(controller.delivery().deliveryErrors().contains("u2"));
+
+    // Stopped before it reaches the agent.
+    controller.turns().markUserAbortedTurn("c");
+    drainEvents();
+    ASSERT_TRUE(retried->has_value());
+    EXPECT_EQ(**retried, std::nullopt);
 }
 
 TEST_F(FailedTurnRecovery, DeletingAFailedExchangeRemovesItsErrorRepliesInOrder)

@@ -7,6 +7,7 @@
 #include "support/scripted_lsp_server.h"
 
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,22 @@ TEST_F(LspFeatureRequests, CompletionAnswersEmptyForMalformedItemsAndAClosedConn
     server->exit();
     drainEvents();
     EXPECT_TRUE(run(client->getCompletions(dir.filePath("a.dart"), 0, 0)).isEmpty());
+}
+
+TEST_F(LspFeatureRequests, FormattingSendsTwoSpaceOptionsAndAnswersTheEditObjects)
+{
+    const QVariantMap edit{{"range", QVariantMap{{"start", QVariantMap{{"line", 0}, {"character", 0}}},
+                                                 {"end", QVariantMap{{"line", 0}, {"character", 1}}}}},
+                           {"newText", "  "}};
+    server->answer("textDocument/formatting", QVariantList{edit, "not an edit"});
+    EXPECT_EQ(run(client->formatDocument(dir.filePath("a.dart"))), QList<QVariantMap>{edit});
+    const QVariantMap params = server->receivedWithMethod("textDocument/formatting").value(0).value("params").toMap();
+    EXPECT_EQ(params.value("textDocument").toMap().value("uri"),
+              QUrl::fromLocalFile(dir.filePath("a.dart")).toString());
+    EXPECT_EQ(params.value("options"), (QVariantMap{{"tabSize", 2}, {"insertSpaces", true}}));
+
+    server->answer("textDocument/formatting", QVariant{});
+    EXPECT_TRUE(run(client->formatDocument(dir.filePath("a.dart"))).isEmpty());
 }
 
 TEST_F(LspFeatureRequests, HoverAndSignatureHelpReadTheirAnswers)

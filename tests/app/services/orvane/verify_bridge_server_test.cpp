@@ -324,6 +324,26 @@ TEST_F(VerifyBridge, AWaitingAskDoesNotHoldUpOtherCalls)
     EXPECT_EQ(questions, QList<QString>{"Colour?"});
 }
 
+TEST_F(VerifyBridge, AHandlerThatThrowsGetsAnInternalErrorAndTheBridgeServesOn)
+{
+    // The ask handler fails inside its task, the verify handler before it makes one.
+    bridge.configure(
+        [](OrvaneAskBridgeRequest) -> QCoro::Task<QVariantMap> {
+            throw std::runtime_error("secret detail");
+            co_return QVariantMap{};
+        },
+        {}, [](OrvaneVerifyBridgeRequest) -> QCoro::Task<QVariantMap> { throw std::logic_error("secret detail"); });
+    for (const char* route : {"/ask", "/verify"}) {
+        SCOPED_TRACE(route);
+        Call call(bridge.port(), "POST", QByteArray(route) + "?token=" + token(), body({{"projectRoot", root}}));
+        EXPECT_EQ(call.status(), 500);
+        EXPECT_EQ(call.json(), (QJsonObject{{"error", "internal_error"}}));
+        EXPECT_FALSE(call.raw().contains("secret detail"));
+    }
+    Call health(bridge.port(), "GET", "/health");
+    EXPECT_EQ(health.status(), 200);
+}
+
 TEST(VerifyBridgeRequests, FirebaseServicesParsing)
 {
     const auto request = OrvaneFirebaseServicesBridgeRequest::fromJson(
