@@ -255,11 +255,30 @@ FileBaselines AiAssistantEditBaselines::existingFilesForResponse(const AiActiveT
     return files;
 }
 
+bool AiAssistantEditBaselines::recordsNewFile(const AiActiveTurnSession& turn, const QString& path)
+{
+    const std::optional<QString> stored = Paths::lookup(storedChatFileBaselines(), path);
+    if (stored && !stored->isEmpty())
+        return false;
+    if (hasText(Paths::lookup(turn.streamBaselineFiles, path)))
+        return false;
+    const QString shortForm = Paths::normalize(path);
+    if (!stored && !turn.streamAppliedFilePaths.contains(path) && !turn.streamAppliedFilePaths.contains(shortForm))
+        return false;
+    // A committed file was there before, even an empty one.
+    const std::optional<QString> root = m_sources.projectRoot();
+    return !(root && m_sources.gitHeadText(*root, shortForm));
+}
+
 // --- The finished message -----------------------------------------------------
 
 FileBaselines AiAssistantEditBaselines::persistedFileBaselines(const AiActiveTurnSession& turn) const
 {
-    return Paths::withoutProtected(turn.streamBaselineFiles);
+    FileBaselines kept = turn.streamBaselineFiles;
+    for (const QString& path : turn.streamAppliedFilePaths)
+        if (!hasText(Paths::lookup(kept, path)))
+            kept.insert(path, QString());
+    return Paths::withoutProtected(kept);
 }
 
 void AiAssistantEditBaselines::seedPersistedBaselinesFromStreamDisplay(const AiActiveTurnSession& turn,

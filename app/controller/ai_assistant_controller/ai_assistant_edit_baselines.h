@@ -64,7 +64,15 @@ public:
     FileBaselines existingFilesForResponse(const AiActiveTurnSession& turn, const QString& assistantMessageId,
                                            const QString& text, const FileBaselines& own);
 
+    // Whether the baselines hold the file as new (the empty text: it had no
+    // text before a turn's edits): a file the turn changed with no earlier
+    // text recorded, or, after the turn, a finished message's empty baseline.
+    // Any text of it from before (the turn's or a message's), a committed
+    // file and a file no baseline names answer false.
+    bool recordsNewFile(const AiActiveTurnSession& turn, const QString& path);
+
     // --- The finished message -------------------------------------------------
+    // The turn's baselines; a changed file without one is kept as new.
     FileBaselines persistedFileBaselines(const AiActiveTurnSession& turn) const;
     // Fills gaps of `map` from the live cards' old texts, then the turn baselines.
     void seedPersistedBaselinesFromStreamDisplay(const AiActiveTurnSession& turn, FileBaselines& map);

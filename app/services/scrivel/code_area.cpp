@@ -1,7 +1,7 @@
 #include "services/scrivel/code_area.h"
 
-#include "services/scrivel/color_presentation_source_least.h"
 #include "services/scrivel/controller.h"
+#include "services/scrivel/controller_color_presentation_source.h"
 #include "services/scrivel/controller_decoration_source.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "services/scrivel/scalar_offsets.h"
@@ -68,7 +68,7 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     , m_bracketPauseTimer(AppClock::instance().createTimer())
     , m_hoverTimer(AppClock::instance().createTimer())
     , m_decorations(std::make_shared<ScrivelControllerDecorationSource>(controller))
-    , m_colorPresentation(std::make_shared<ScrivelColorPresentationSourceLeast>())
+    , m_colorPresentation(std::make_shared<ScrivelControllerColorPresentationSource>(controller))
 {
     m_caretBlink = new ScrivelAnimation(500, this);
     // Until the control starts the blink, the caret shows.

@@ -1,5 +1,6 @@
 #include "widgets/project_editor_view/editor_diff_review_app_session.h"
 
+#include "controller/ai_assistant_controller/ai_assistant_edit_baselines.h"
 #include "controller/ai_assistant_controller/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
@@ -16,7 +17,6 @@
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "widgets/project_editor_view/ai_assistant/ai_file_diff_app_neighbours.h"
-#include "widgets/project_editor_view/editor_diff_review_created_files_least.h"
 #include "widgets/project_editor_view/editor_diff_review_session.h"
 
 #include <QFileInfo>
@@ -103,7 +103,13 @@ public:
     bool isDiffReviewOpen(const QString& path) const override { return session().isDiffReviewOpen(path); }
     void clearDiffReview(const QString& path) override { session().clearDiffReview(path); }
     void clearAllDiffReviews() override { session().clearAllDiffReviews(); }
-    bool createdByTurn(const QString& path) const override { return editorDiffReviewCreatedByTurn(path); }
+    bool createdByTurn(const QString& path) const override
+    {
+        // Only a review from nothing; a baseline with text means the file was there.
+        const std::optional<QString> baseline = aiDiffBaselineForPath(path);
+        return baseline && baseline->isEmpty()
+               && assistant().editBaselines().recordsNewFile(assistant().turns().uiTurn(), path);
+    }
 
     void openFileInEditor(const QString& path) override { session().openFileInEditor(path); }
     void closeFile(const QString& path) override { session().closeFile(path); }

@@ -483,6 +483,12 @@ void ScrivDiagnosticOverviewRuler::tryShowPendingDiagnosticPopup(int attempt)
     });
 }
 
+QRectF ScrivDiagnosticOverviewRuler::bandRect(const ScrivOverviewBand& band, double width, double height)
+{
+    // A strip lower than 8 px gets a band of its own height.
+    return QRectF(1, band.start * height, width - 2, std::clamp(band.extent * height, std::min(8.0, height), height));
+}
+
 void ScrivDiagnosticOverviewRuler::paintEvent(QPaintEvent*)
 {
     const double w = width();
@@ -492,10 +498,8 @@ void ScrivDiagnosticOverviewRuler::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (const std::optional<ScrivOverviewBand> band = viewportFraction()) {
-        const double top = band->start * h;
-        const double bandHeight = std::clamp(band->extent * h, 8.0, h);
         QPainterPath path;
-        path.addRoundedRect(QRectF(1, top, w - 2, bandHeight), 3, 3);
+        path.addRoundedRect(bandRect(*band, w, h), 3, 3);
         painter.fillPath(path, OrvanePalette::pressedOverlay.toQColor());
     }
     const double lastLine = double(std::max<qint64>(lineCountSafe() - 1, 1));

@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <memory>
@@ -63,6 +64,9 @@ public:
     static std::optional<ScrivOverviewMark> markNear(const QList<ScrivOverviewMark>& marks, qint64 lineCount, double y,
                                                      double height);
     std::optional<ScrivOverviewBand> viewportFraction() const;
+    // The band drawn for the visible part on a strip `width` x `height`: at
+    // least 8 px high, never higher than the strip.
+    static QRectF bandRect(const ScrivOverviewBand& band, double width, double height);
     const QList<ScrivOverviewMark>& marks() const { return m_marks; }
     // Takes a copy: opening rebuilds the marks a caller may point into.
     void openMark(ScrivOverviewMark mark);

@@ -135,6 +135,49 @@ TEST_F(EditBaselines, TheFinishedMessageKeepsTurnBaselinesFirstAndCardTextsFillG
     EXPECT_FALSE(t.pendingBaselineFlushUserMessageId);
 }
 
+TEST_F(EditBaselines, AFileIsNewOnlyWhenAChangeOfItHasNoEarlierTextAnywhere)
+{
+    transcript({{"lib/user.dart", "user text"}});
+    sources.gitHead = {{"lib/committed.dart", ""}};
+    AiActiveTurnSession& t = turn();
+    t.streamBaselineFiles = {{"lib/edited.dart", "turn text"}};
+    t.streamAppliedFilePaths = {"lib/new.dart", "lib/edited.dart", "lib/user.dart", "lib/committed.dart"};
+    const QList<std::pair<QString, bool>> whileTheTurnRuns{
+        {"lib/new.dart", true},         // changed, nothing before
+        {"/lib/new.dart", true},        // in another spelling
+        {"lib/edited.dart", false},     // the turn's text from before
+        {"lib/user.dart", false},       // the user message's
+        {"lib/committed.dart", false},  // committed, even empty
+        {"lib/untouched.dart", false},  // no baseline names it
+    };
+    for (const auto& [path, expected] : whileTheTurnRuns)
+        EXPECT_EQ(baselines.recordsNewFile(t, path), expected) << path.toStdString();
+
+    // The finished message keeps the new file as the empty text, which
+    // still answers once the turn is gone.
+    MessageModel reply;
+    reply.uid = "a";
+    reply.role = MessageRole::assistant;
+    reply.fileBaselines = baselines.persistedFileBaselines(t);
+    EXPECT_EQ(reply.fileBaselines.value("lib/new.dart", "<none>"), "");
+    EXPECT_EQ(reply.fileBaselines.value("lib/edited.dart"), "turn text");
+    QList<MessageModel> messages = controller.chats().messages();
+    messages.last() = reply;
+    controller.chats().setMessages(messages);
+    AiAssistantEditBaselines::resetStreamBaselinesForTurn(t);
+    t.streamAppliedFilePaths.clear();
+    EXPECT_TRUE(baselines.recordsNewFile(t, "lib/new.dart"));
+    EXPECT_FALSE(baselines.recordsNewFile(t, "lib/edited.dart"));
+
+    // A later turn that found text in it: the file was there before that turn.
+    MessageModel later;
+    later.uid = "b";
+    later.role = MessageRole::assistant;
+    later.fileBaselines = {{"lib/new.dart", "made by the first turn"}};
+    controller.chats().setMessages(messages << later);
+    EXPECT_FALSE(baselines.recordsNewFile(t, "lib/new.dart"));
+}
+
 TEST_F(EditBaselines, AStoredReplyTakesItsOwnTextThenItsUserMessagesThenReviewTurnAndGit)
 {
     transcript({{"lib/a.dart", "user a"}});

@@ -3,8 +3,11 @@
 
 #include "render_fixture.h"
 
+#include "infra/crash/guarded_scope.h"
+#include "services/lsp/lsp_stdio_config.h"
 #include "services/scrivel/fixed_decoration_source.h"
 #include "support/coro_test.h"
+#include "support/scripted_lsp_server.h"
 #include "support/scrivel_color_fakes.h"
 
 #include <QImage>
@@ -216,6 +219,61 @@ TEST_F(DecorationFixture, ATapOnAChipOpensThePickerAndApplyWritesThePresentation
     server->failure = "server gone";
     runTask(renderer->applyColorChange(red, Qt::green));
     EXPECT_EQ(controller->text(), "a: #ff0000;");
+}
+
+TEST_F(DecorationFixture, ApplyAsksTheAttachedLanguageServerAndWritesItsTextEdit)
+{
+    openStyled(QString::fromUtf8("a: \xf0\x9f\x98\x80 #ff0000;"));
+    auto picker = std::make_shared<FakeColorPicker>();
+    renderer->setColorPicker(picker);
+    renderer->setFilePath("/p/a.css");
+    // Code points 5..12 on the line: "#ff0000" after the wide character.
+    const DocumentColor red{0, 5, 12, 0xFFFF0000u};
+    setColors({red});
+    paint();
+    const QPointF chip = renderer->lastColorChipRects().value(0).center();
+
+    // Attached to no server: Apply asks nothing and writes nothing.
+    renderer->setHasLanguageServer(true);
+    tap(chip);
+    ASSERT_EQ(picker->opened, 1);
+    picker->apply(Qt::green);
+    drainEvents();
+    EXPECT_EQ(controller->text(), QString::fromUtf8("a: \xf0\x9f\x98\x80 #ff0000;"));
+
+    auto server = std::make_shared<ScriptedLspServer>();
+    LspServerLaunch launch;
+    launch.languageId = "css";
+    launch.executable = "/usr/bin/server";
+    launch.workspacePath = "/p";
+    auto client = std::make_shared<LspStdioConfig>(launch, server);
+    server->answer("initialize", QVariantMap{{"capabilities", QVariantMap{}}});
+    server->answer("textDocument/documentColor", QVariantList{});
+    auto at = [](int line, int character) { return QVariantMap{{"line", line}, {"character", character}}; };
+    server->answer("textDocument/colorPresentation",
+        QVariantList{QVariantMap{{"label", "#00ff00"},
+            {"textEdit", QVariantMap{{"newText", "rgb(0 255 0 / 50%)"},
+                             {"range", QVariantMap{{"start", at(0, 6)}, {"end", at(0, 13)}}}}}}});
+    GuardedScope::start(controller->attachLanguageServer(client));
+    drainEvents();
+
+    tap(chip);
+    ASSERT_EQ(picker->opened, 2);
+    picker->apply(QColor::fromRgbF(0, 1, 0, 0.5f));
+    drainEvents();
+    const QList<QVariantMap> asked = server->receivedWithMethod("textDocument/colorPresentation");
+    ASSERT_EQ(asked.size(), 1);
+    const QVariantMap params = asked.first().value("params").toMap();
+    EXPECT_EQ(params.value("range").toMap(), (QVariantMap{{"start", at(0, 6)}, {"end", at(0, 13)}}))
+        << "UTF-16 units on the wire";
+    const QVariantMap colour = params.value("color").toMap();
+    EXPECT_DOUBLE_EQ(colour.value("red").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(colour.value("green").toDouble(), 1);
+    EXPECT_NEAR(colour.value("alpha").toDouble(), 0.5, 0.01);
+    EXPECT_TRUE(params.value("textDocument").toMap().value("uri").toString().endsWith("/p/a.css"));
+    EXPECT_EQ(controller->text(), QString::fromUtf8("a: \xf0\x9f\x98\x80 rgb(0 255 0 / 50%);"));
+    GuardedScope::start(controller->attachLanguageServer(nullptr));
+    drainEvents();
 }
 
 TEST_F(DecorationFixture, ChipsOnALineHiddenByAFoldAreNeitherPaintedNorHit)

@@ -1,9 +1,16 @@
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_git_controller/controller_project_git.h"
+#include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/project_editor_view/cloud_sync/cloud_sync_panes.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_toolbar_widget.h"
 #include "widgets/project_editor_view/cloud_sync/project_cloud_sync_dialog_widget.h"
+#include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "support/temp_git_repository.h"
 
+#include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -23,6 +30,12 @@ struct BusyScope {
     explicit BusyScope(const QString& label) { appContainer().read(projectGitController).setBusy(label); }
     ~BusyScope() { appContainer().read(projectGitController).setBusy(std::nullopt); }
 };
+
+QString readText(const QString& file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QStringLiteral("<missing>");
+}
 
 } // namespace
 
@@ -59,4 +72,56 @@ TEST(CloudSyncToolbar, NothingShowsWhileNobodyIsSignedIn)
 {
     CloudSyncToolbarWidget chip(sampleProject(), false);
     EXPECT_TRUE(chip.isHidden());
+}
+
+TEST(CloudSyncChangesPane, DiscardingAFileAsksFirstAndThenRestoresItsSavedText)
+{
+    TempGitRepository repo;
+    repo.write("lib/a.dart", "saved\n");
+    repo.commit();
+    repo.write("lib/a.dart", "edited\n");
+    ControllerProjectGit& git = appContainer().read(projectGitController);
+    ControllerIdeSession& session = appContainer().read(ideSessionController);
+    session.setLastExportPath(repo.root(), false);
+    runTask(git.attachProject(QString(), repo.root()));
+    runTask(git.refresh());
+    {
+        QWidget window;
+        window.resize(1000, 700);
+        auto* pane = new CloudSyncChangesPane(&window);
+        pane->resize(window.size());
+        window.show();
+        drainEvents();
+        ASSERT_EQ(pane->changes().size(), 1);
+        const CloudPushFileChangeView change = pane->changes().first();
+        auto* files = pane->findChild<CloudSyncChangedFilesPane*>();
+        ASSERT_NE(files, nullptr);
+        auto askDiscard = [&] {
+            files->onDiscard(change);
+            drainEvents();
+            return OrvaneModalRoute::topOf(&window);
+        };
+
+        EXPECT_EQ(askDiscard(), nullptr) << "not while discarding is not allowed";
+        pane->setCanDiscard(true);
+        OrvaneModalRoute* asked = askDiscard();
+        ASSERT_NE(asked, nullptr);
+        bool titled = false;
+        for (const QLabel* label : asked->findChildren<QLabel*>())
+            titled = titled || label->text() == "Discard changes to a.dart?";
+        EXPECT_TRUE(titled);
+        asked->findChild<QPushButton*>("orvane.dialogCancel")->click();
+        drainEvents();
+        EXPECT_EQ(readText(repo.path("lib/a.dart")), "edited\n");
+
+        asked = askDiscard();
+        ASSERT_NE(asked, nullptr);
+        asked->findChild<QPushButton*>("orvane.dialogConfirm")->click();
+        processEventsWhile([&] { return !pane->changes().isEmpty(); });
+        EXPECT_EQ(readText(repo.path("lib/a.dart")), "saved\n");
+        EXPECT_TRUE(pane->changes().isEmpty());
+    }
+    runTask(git.attachProject(QString(), std::nullopt));
+    session.setLastExportPath(QString(), false);
+    drainEvents();
 }

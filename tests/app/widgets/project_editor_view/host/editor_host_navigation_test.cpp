@@ -372,6 +372,31 @@ TEST(OrvaneScrivEditorWidgetNavigation, UsagesAreListedByFileAndAClickedUsageIsO
     }
 }
 
+TEST(OrvaneScrivEditorWidgetNavigation, ARevealBeyondTheTextIsRetriedForALimitedTimeOnly)
+{
+    NavigationFixture f;
+    // Line 150 of a 20-line file: each retry fails until the text grows.
+    const struct {
+        const char* path;
+        int idleRounds;
+        bool lands;
+    } cases[] = {{"lib/soon.dart", 0, true}, {"lib/late.dart", 200, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        writeTreeFile(f.file(c.path), numberedLines("s", 20).toUtf8());
+        f.session.openFileAtLine(c.path, 150, 1);
+        f.follow();
+        ASSERT_EQ(f.session.pendingRevealPath(), std::optional<QString>(c.path));
+        drainEvents(c.idleRounds);
+        f.host->update(c.path, numberedLines("s", 200), CodeEditorThemeId::orvane, {}, false);
+        drainEvents();
+        EXPECT_EQ(f.session.pendingRevealPath().has_value(), !c.lands);
+        EXPECT_EQ(f.lineSelected(149), c.lands);
+        f.session.consumePendingReveal(c.path);
+        f.open("lib/a.dart");
+    }
+}
+
 TEST(OrvaneScrivEditorWidgetNavigation, AStaleAnswerAndAnAnswerForAGoneHostOpenNothing)
 {
     NavigationFixture f;

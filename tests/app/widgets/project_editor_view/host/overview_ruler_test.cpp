@@ -63,6 +63,23 @@ TEST(ScrivDiagnosticOverviewRuler, ATapOpensTheNearestMarkWithinTolerance)
     EXPECT_FALSE(controller.viewportHold);
 }
 
+TEST(ScrivDiagnosticOverviewRuler, TheBandIsAtLeastEightPixelsHighAndNoHigherThanTheStrip)
+{
+    struct Case {
+        ScrivOverviewBand band;
+        double height;
+        QRectF rect;
+    };
+    const Case cases[] = {
+        {{30.0 / 10000, 0.5}, 400, {1, 200, 10, 8}},  // 30 of 10000 lines: 1.2 px, drawn 8 px
+        {{0.25, 0.5}, 400, {1, 200, 10, 100}},
+        {{1, 0}, 400, {1, 0, 10, 400}},
+        {{0.01, 0}, 5, {1, 0, 10, 5}}, // a strip lower than 8 px
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScrivDiagnosticOverviewRuler::bandRect(c.band, 12, c.height), c.rect) << c.height << " " << c.band.extent;
+}
+
 TEST(ScrivDiagnosticOverviewRuler, TheFixRequestNamesTheFileTheLineAndTheCodeAroundIt)
 {
     const QString file = "l1\nl2\nl3\nl4\nl5\nl6";
