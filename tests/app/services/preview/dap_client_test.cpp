@@ -232,7 +232,13 @@ TEST(DapClient, TerminateFallsBackToDisconnectOnlyWithoutAnswerAndStopActsOnce)
         FakeClockScope scope(clock);
         bool terminated = false;
         QObject::connect(client.get(), &DartDebugAdapterClient::terminated, [&] { terminated = true; });
-        driven(clock, client->terminate());
+        // An adapter that answers is waited for in real time (the test's clock
+        // stands still, so a slow answer on a busy machine is no time-out); a
+        // silent one has its time-out run on the test's clock.
+        if (silent)
+            driven(clock, client->terminate());
+        else
+            awaitReal(client->terminate());
         EXPECT_TRUE(waitUntil([&] { return adapter.receivedCommand(u"terminate"_s).size() == 1; }));
         ASSERT_TRUE(waitUntil([&] { return silent ? adapter.receivedCommand(u"disconnect"_s).size() == 1 : terminated; }));
         EXPECT_EQ(adapter.receivedCommand(u"disconnect"_s).size(), silent ? 1 : 0) << silent;
