@@ -223,12 +223,20 @@ export class AgentHost {
     // order of events is the order of the stream.
     let pendingText = '';
     let flushScheduled = null;
+    // The prose of the run's steps reaches the reader as one text: a step's
+    // first piece starts a paragraph of its own after an earlier step's prose.
+    let firstPiece = true;
     const flushText = () => {
       if (flushScheduled) clearImmediate(flushScheduled);
       flushScheduled = null;
       if (!pendingText) return;
-      const piece = pendingText;
+      let piece = pendingText;
       pendingText = '';
+      if (firstPiece && run.proseTail !== undefined && !run.proseTail.endsWith('\n\n')) {
+        piece = (run.proseTail.endsWith('\n') ? '\n' : '\n\n') + piece;
+      }
+      firstPiece = false;
+      run.proseTail = (run.proseTail ?? '').concat(piece).slice(-2);
       run.emit('message', { type: 'assistant', message: { content: [{ type: 'text', text: piece }] } });
     };
     run.flushText = flushText;

@@ -87,8 +87,7 @@ void endEverythingStarted()
 QJsonArray runSteps(const QStringList& files, int run)
 {
     QJsonArray steps = scaledTurnSteps(files);
-    // The answer starts a paragraph of its own: the steps' texts are joined as they stream.
-    steps.append(QJsonObject{{"text", QStringLiteral("\n\n### User-facing summary\n\n## Done %1\n\nRead every file.\n\n"
+    steps.append(QJsonObject{{"text", QStringLiteral("### User-facing summary\n\n## Done %1\n\nRead every file.\n\n"
                                                      "- the pages\n- the styles\n\n```sh\nls app\n```\n")
                                           .arg(run)},
                              {"usage", QJsonObject{{"prompt_tokens", 1000}, {"completion_tokens", 50}}}});

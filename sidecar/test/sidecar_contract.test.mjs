@@ -74,6 +74,24 @@ test('prose streamed a character at a time comes out whole, in order, in fewer e
   }
 });
 
+test("each step's prose starts a paragraph of its own after an earlier step's", async () => {
+  const s = await sidecarWith([
+    { text: 'Reading the page first.', toolCalls: [{ name: 'read', arguments: { path: 'README.md' } }] },
+    { text: 'One line.\n', toolCalls: [{ name: 'read', arguments: { path: 'README.md' } }] },
+    { text: '## Done' },
+  ]);
+  try {
+    fs.writeFileSync(path.join(s.project, 'README.md'), 'hello\n');
+    const { runId } = await s.client.startTurn(turn(s.project));
+    const events = await s.client.followRun({ runId, afterSeq: 0 });
+    const prose = events.filter((e) => e.payload.type === 'assistant').map((e) => e.payload.message.content[0].text);
+    assert.equal(prose.join(''), 'Reading the page first.\n\nOne line.\n\n## Done');
+    assert.equal(events.at(-1).payload.result, '## Done');
+  } finally {
+    await s.close();
+  }
+});
+
 test('StartTurn is idempotent per key and refuses a busy agent unless forced', async () => {
   const s = await sidecarWith([{ stallMs: -1 }]);
   try {
