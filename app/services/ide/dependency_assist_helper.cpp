@@ -109,22 +109,58 @@ std::optional<QString> refusalOf(const QString& package)
     return std::nullopt;
 }
 
-QCoro::Task<bool> runNpm(QString root, QStringList arguments)
+// A tool found, with the environment it runs in.
+struct ResolvedTool {
+    QString executable;
+    ProcessEnvironment environment;
+};
+
+// None, with the reason logged, when npm is missing.
+QCoro::Task<std::optional<ResolvedTool>> resolveNpm()
 {
-    const QString label = u"npm "_s + arguments.join(u' ');
+    auto resolving = BundledNodeHelper::resolveNpmExecutable();
+    const std::optional<QString> npm = co_await resolving;
+    if (!npm) {
+        log(DependencyAssistHelper::npmMissingMessage);
+        co_return std::nullopt;
+    }
+    auto environment = BundledNodeHelper::augmentEnvironment();
+    const ProcessEnvironment variables = co_await environment;
+    co_return ResolvedTool{*npm, variables};
+}
+
+// Fails when no Flutter SDK resolves.
+QCoro::Task<std::optional<ResolvedTool>> resolveFlutter()
+{
+    auto resolving = FlutterProcessHelper::resolveFlutterPath();
+    const QString flutter = co_await resolving;
+    auto environment = FlutterProcessHelper::processEnvironment();
+    const ProcessEnvironment variables = co_await environment;
+    co_return ResolvedTool{flutter, variables};
+}
+
+enum class Tool { npm, flutter };
+
+// Logs the command line, runs the tool in the project, logs its output and
+// outcome, and restarts the servers that read its manifest after a success.
+// Every child has a time limit: npm's own, and package resolution's for pub.
+QCoro::Task<bool> runTool(Tool tool, QString root, QStringList arguments)
+{
+    const bool npm = tool == Tool::npm;
+    const QString label = (npm ? u"npm "_s : u"flutter "_s) + arguments.join(u' ');
     log(u"$ "_s + label);
     try {
-        auto resolving = BundledNodeHelper::resolveNpmExecutable();
-        const std::optional<QString> npm = co_await resolving;
-        if (!npm) {
-            log(DependencyAssistHelper::npmMissingMessage);
+        auto resolving = npm ? resolveNpm() : resolveFlutter();
+        const std::optional<ResolvedTool> resolved = co_await resolving;
+        if (!resolved)
             co_return false;
-        }
-        auto environment = BundledNodeHelper::augmentEnvironment();
         ProcessOptions options;
-        options.environment = co_await environment;
+        options.environment = resolved->environment;
         options.workingDirectory = root;
-        auto running = SafeProcessHelper::runWithTimeout(*npm, arguments, DependencyAssistHelper::npmLimit, options);
+        auto running = SafeProcessHelper::runWithTimeout(
+            resolved->executable, arguments,
+            npm ? DependencyAssistHelper::npmLimit : FlutterProcessHelper::pubGetLimit,
+            options);
         const ProcessResult result = co_await running;
         logResult(label, result);
         if (result.exitCode != 0)
@@ -133,36 +169,27 @@ QCoro::Task<bool> runNpm(QString root, QStringList arguments)
         log(label + u" failed: "_s + ErrorText::of(std::current_exception()));
         co_return false;
     }
-    auto restarting = restartServers({u"typescript"_s, u"json"_s});
+    auto restarting = restartServers(npm ? QStringList{u"typescript"_s, u"json"_s} : QStringList{u"dart"_s, u"yaml"_s});
     co_await restarting;
     co_return true;
 }
 
-QCoro::Task<bool> runFlutterPub(QString root, QStringList arguments)
+QStringList npmOptions()
 {
-    const QString label = u"flutter "_s + arguments.join(u' ');
-    log(u"$ "_s + label);
-    try {
-        auto resolving = FlutterProcessHelper::resolveFlutterPath();
-        const QString flutter = co_await resolving;
-        auto environment = FlutterProcessHelper::processEnvironment();
-        ProcessOptions options;
-        options.environment = co_await environment;
-        options.workingDirectory = root;
-        // Every child has a time limit; package resolution has one already.
-        auto running =
-            SafeProcessHelper::runWithTimeout(flutter, arguments, FlutterProcessHelper::pubGetLimit, options);
-        const ProcessResult result = co_await running;
-        logResult(label, result);
-        if (result.exitCode != 0)
-            co_return false;
-    } catch (...) {
-        log(label + u" failed: "_s + ErrorText::of(std::current_exception()));
+    return {u"--no-audit"_s, u"--no-fund"_s, u"--loglevel=error"_s};
+}
+
+// A package operation: the command, its options, "--" and the name (trimmed
+// for npm, as typed for pub). A refused name is logged and runs nothing.
+QCoro::Task<bool> runForPackage(Tool tool, QString root, QStringList command, QStringList options, QString package)
+{
+    const bool npm = tool == Tool::npm;
+    if (const std::optional<QString> refusal = refusalOf(package)) {
+        log((npm ? u"npm "_s : u"flutter "_s) + command.join(u' ') + u" failed: "_s + *refusal);
         co_return false;
     }
-    auto restarting = restartServers({u"dart"_s, u"yaml"_s});
-    co_await restarting;
-    co_return true;
+    auto running = runTool(tool, root, command + options + QStringList{u"--"_s, npm ? jsTrim(package) : package});
+    co_return co_await running;
 }
 
 // Whether the automatic install may run for a save the user did not make:
@@ -326,52 +353,35 @@ QCoro::Task<bool> DependencyAssistHelper::runPubGet(QString root)
 
 QCoro::Task<bool> DependencyAssistHelper::runPubUpgrade(QString root)
 {
-    auto running = runFlutterPub(root, {u"pub"_s, u"upgrade"_s});
+    auto running = runTool(Tool::flutter, root, {u"pub"_s, u"upgrade"_s});
     co_return co_await running;
 }
 
 QCoro::Task<bool> DependencyAssistHelper::runPubAdd(QString root, QString package)
 {
-    if (const std::optional<QString> refusal = refusalOf(package)) {
-        log(u"flutter pub add failed: "_s + *refusal);
-        co_return false;
-    }
-    auto running = runFlutterPub(root, {u"pub"_s, u"add"_s, u"--"_s, package});
+    auto running = runForPackage(Tool::flutter, root, {u"pub"_s, u"add"_s}, {}, package);
     co_return co_await running;
 }
 
 QCoro::Task<bool> DependencyAssistHelper::runPubRemove(QString root, QString package)
 {
-    if (const std::optional<QString> refusal = refusalOf(package)) {
-        log(u"flutter pub remove failed: "_s + *refusal);
-        co_return false;
-    }
-    auto running = runFlutterPub(root, {u"pub"_s, u"remove"_s, u"--"_s, package});
+    auto running = runForPackage(Tool::flutter, root, {u"pub"_s, u"remove"_s}, {}, package);
     co_return co_await running;
 }
 
 QCoro::Task<bool> DependencyAssistHelper::runNpmInstall(QString root, std::optional<QString> package)
 {
-    QStringList arguments{u"install"_s, u"--no-audit"_s, u"--no-fund"_s, u"--loglevel=error"_s};
     if (package && !jsIsBlank(*package)) {
-        if (!isAcceptablePackageName(*package)) {
-            log(u"npm install failed: "_s + *refusalOf(*package));
-            co_return false;
-        }
-        arguments << u"--"_s << jsTrim(*package);
+        auto running = runForPackage(Tool::npm, root, {u"install"_s}, npmOptions(), *package);
+        co_return co_await running;
     }
-    auto running = runNpm(root, arguments);
+    auto running = runTool(Tool::npm, root, QStringList{u"install"_s} + npmOptions());
     co_return co_await running;
 }
 
 QCoro::Task<bool> DependencyAssistHelper::runNpmUninstall(QString root, QString package)
 {
-    if (const std::optional<QString> refusal = refusalOf(package)) {
-        log(u"npm uninstall failed: "_s + *refusal);
-        co_return false;
-    }
-    auto running = runNpm(root, {u"uninstall"_s, u"--no-audit"_s, u"--no-fund"_s, u"--loglevel=error"_s, u"--"_s,
-                                 jsTrim(package)});
+    auto running = runForPackage(Tool::npm, root, {u"uninstall"_s}, npmOptions(), package);
     co_return co_await running;
 }
 
