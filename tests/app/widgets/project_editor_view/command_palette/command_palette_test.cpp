@@ -284,3 +284,23 @@ TEST(IdeCommandPalette, ClosesBeforeACommandRunsAndReportsAFailureInASnackBar)
     EXPECT_EQ(IdeCommandPaletteLayer::snackBarText("one\ntwo\nthree\nfour"), "one\ntwo\nthree" + ellipsis);
     EXPECT_EQ(IdeCommandPaletteLayer::snackBarText("one\ntwo"), "one\ntwo");
 }
+
+TEST(DependencyAssistWiring, TheSessionsSavesScheduleAndAProjectThatClosesDropsThem)
+{
+    IdeWorkbenchCommandBootstrap::ensureRegistered();
+    DependencyAssistHelper::setNeighbours(std::make_shared<RecordingAssistNeighbours>());
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    QTemporaryDir first;
+    QTemporaryDir second;
+    ControllerIdeSession& session = appContainer().read(ideSessionController);
+    session.setLastExportPath(first.path(), false);
+    session.markPathWrittenToDisk("pubspec.yaml");
+    session.markPathWrittenToDisk("lib/main.dart");
+    EXPECT_TRUE(DependencyAssistHelper::Testing::isWaiting("pub|" + first.path()));
+
+    session.setLastExportPath(second.path(), false);
+    EXPECT_FALSE(DependencyAssistHelper::Testing::isWaiting("pub|" + first.path())) << "the closed project's run went";
+    session.setLastExportPath(QString(), false);
+    DependencyAssistHelper::Testing::reset();
+}
