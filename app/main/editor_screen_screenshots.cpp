@@ -20,11 +20,18 @@
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
 #include "widgets/project_editor_view/changed_on_disk_dialog.h"
+#include "widgets/project_editor_view/command_palette/dependency_assist_app_neighbours.h"
+#include "widgets/project_editor_view/command_palette/ide_command_palette_layer.h"
+#include "widgets/project_editor_view/command_palette/ide_command_palette_widget.h"
+#include "widgets/project_editor_view/command_palette/package_name_dialog.h"
+#include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/project_editor_view/workspace_leave_dialog.h"
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -207,6 +214,65 @@ QWidget* editorBottomPanelScreen(QMainWindow* window, IdeBottomPanelTab tab)
     return screen;
 }
 
+// Types `text` into a field as the user would, so its change reaches the
+// field's owner.
+void typeInto(QWidget* editor, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(editor, &press);
+    }
+}
+
+// The command palette over the editor screen, narrowed by `query` (none: all
+// commands), with the selection moved down `down` rows.
+QWidget* editorCommandPaletteScreen(QMainWindow* window, const QString& query, int down)
+{
+    QWidget* screen = editorScreen(window);
+    QTimer::singleShot(0, screen, [context = QPointer<QWidget>(screen), query, down] {
+        auto* view = qobject_cast<ProjectEditorView*>(context.data());
+        if (!view)
+            return;
+        view->commandPalette()->open();
+        IdeCommandPaletteWidget* palette = view->commandPalette()->palette();
+        typeInto(palette->queryField()->editor(), query);
+        for (int i = 0; i < down; ++i) {
+            QKeyEvent arrow(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QCoreApplication::sendEvent(palette->queryField()->editor(), &arrow);
+        }
+    });
+    return screen;
+}
+
+// "Pub: Add Package…" asking for its name, one typed.
+QWidget* editorPackageNameScreen(QMainWindow* window)
+{
+    QWidget* screen = editorScreen(window);
+    QTimer::singleShot(0, screen, [context = QPointer<QWidget>(screen)] {
+        if (!context)
+            return;
+        openPackageNameDialog(context, QStringLiteral("Pub: Add Package"), QStringLiteral("flutter pub add <package>"),
+                              QStringLiteral("Add"));
+        QTimer::singleShot(50, context, [context] {
+            if (auto* field = context ? context->window()->findChild<OrvaneTextField*>("packageNameField") : nullptr)
+                typeInto(field->editor(), QStringLiteral("provider"));
+        });
+    });
+    return screen;
+}
+
+// The question before the assistant's change of package.json is installed.
+QWidget* editorNpmConsentScreen(QMainWindow* window)
+{
+    QWidget* screen = editorScreen(window);
+    QTimer::singleShot(0, screen, [context = QPointer<QWidget>(screen)] {
+        if (!context)
+            return;
+        openOrvaneConfirmDialog(context, AppDependencyAssistNeighbours::question(QStringLiteral("/projects/harbor_site")));
+    });
+    return screen;
+}
+
 } // namespace
 
 ScreenshotViews editorScreenScreenshotViews()
@@ -216,6 +282,14 @@ ScreenshotViews editorScreenScreenshotViews()
     views.emplaceBack(QStringLiteral("project-editor-leave"), editorLeaveScreen);
     views.emplaceBack(QStringLiteral("project-editor-preview-live"), previewLiveScreen);
     views.emplaceBack(QStringLiteral("project-editor-find"), editorFindScreen);
+    views.emplaceBack(QStringLiteral("command-palette"),
+                      [](QMainWindow* window) { return editorCommandPaletteScreen(window, QString(), 0); });
+    views.emplaceBack(QStringLiteral("command-palette-search"),
+                      [](QMainWindow* window) { return editorCommandPaletteScreen(window, QStringLiteral("pub"), 1); });
+    views.emplaceBack(QStringLiteral("command-palette-empty"),
+                      [](QMainWindow* window) { return editorCommandPaletteScreen(window, QStringLiteral("zzz"), 0); });
+    views.emplaceBack(QStringLiteral("package-name-dialog"), editorPackageNameScreen);
+    views.emplaceBack(QStringLiteral("npm-install-consent"), editorNpmConsentScreen);
     views.emplaceBack(QStringLiteral("project-editor-find-in-files"), editorFindInFilesScreen);
     views.emplaceBack(QStringLiteral("project-editor-changed-on-disk"),
                       [](QMainWindow* window) { return editorChangedOnDiskScreen(window, false); });

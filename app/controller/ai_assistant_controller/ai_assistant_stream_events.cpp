@@ -224,8 +224,10 @@ void AiAssistantStreamEvents::recordCursorEditedFilesFromToolCall(const QString&
         return;
     for (const QString& path : paths)
         session->editedPaths.insert(path);
-    for (const QString& path : paths)
+    for (const QString& path : paths) {
         m_turns.noteToolEditedFile(chatId, path);
+        m_turns.noteAgentFileWritten(path);
+    }
     const QString touchTool = toolName.trimmed().isEmpty() ? u"edit"_s : toolName;
     const std::optional<AiContextLastTouch> touch =
         AiContextLastTouchHelper::fromToolCall(event.args, event.result, event.argsSummary, touchTool);

@@ -161,6 +161,17 @@ public:
     // The agent's file tool of the chat's busy turn finished editing the path:
     // its live diff card is refreshed, bound to that chat.
     void noteToolEditedFile(const QString& chatId, const QString& path);
+    // Told of each project-relative path an agent's file tool finished
+    // writing (the dependency assist watches its manifests).
+    void setAgentFileWriteHandler(std::function<void(const QString&)> handler)
+    {
+        m_onAgentFileWritten = std::move(handler);
+    }
+    void noteAgentFileWritten(const QString& path)
+    {
+        if (m_onAgentFileWritten)
+            m_onAgentFileWritten(path);
+    }
     // The bound chat's live diff card for the path is refreshed.
     void ensureLiveFileDiffCardForPath(const AiTurnContext& context, const QString& path)
     {
@@ -220,6 +231,7 @@ private:
     QSet<QString> m_promptQueueDrainBlockedChatIds;
     QHash<QString, int> m_queuedPromptCounts; // per chat; the prompt queue fills it
     std::function<void(const AiTurnContext&, const QString&)> m_ensureLiveFileDiffCardForPath;
+    std::function<void(const QString&)> m_onAgentFileWritten;
     AiPromptQueueHolder* m_promptQueueHolder = nullptr;
 };
 

@@ -31,6 +31,7 @@
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/ui_utils/window/window_manager.h"
 #include "widgets/project_editor_view/workspace_leave_dialog.h"
+#include "widgets/project_editor_view/command_palette/ide_workbench_command_bootstrap.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -334,11 +335,11 @@ public:
     void windowFocusGained() override { assistantController().onWindowFocusGained(); }
 };
 
-// The workbench command table, the extension host and the integrations are not
-// built yet: nothing registers, reloads or refreshes.
+// The extension host and the integrations are not built yet: nothing reloads
+// or refreshes.
 class ApplicationEditorWorkbench final : public EditorWorkbench {
 public:
-    void ensureCommandsRegistered() override {}
+    void ensureCommandsRegistered() override { IdeWorkbenchCommandBootstrap::ensureRegistered(); }
     void reloadExtensionHost(const std::optional<QString>&) override {}
     void refreshIntegration(const QString&, const ProjectModel&) override {}
 };

@@ -19,6 +19,7 @@
 #include "view/project_editor_view/project_editor_neighbours.h"
 #include "view/project_editor_view/project_editor_workspace_exit.h"
 #include "widgets/project_editor_view/changed_on_disk_dialog.h"
+#include "widgets/project_editor_view/command_palette/ide_command_palette_layer.h"
 #include "widgets/project_editor_view/find_in_files/find_in_files_overlay_layer.h"
 #include "widgets/background_handler/orvane_desktop_window_close_gate.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
@@ -101,6 +102,11 @@ ProjectEditorView::ProjectEditorView(QWidget* parent, Bootstrap bootstrap)
     OrvaneNavigator::setPopGuard(this, [self] { return !self || self->allowPop(); });
     installShortcuts();
     new FindInFilesOverlayLayer(appContainer().read(findInFilesController), this);
+    m_palette = new IdeCommandPaletteLayer(this, [self]() -> QCoro::Task<void> {
+        if (self)
+            self->leaveWorkspace();
+        co_return;
+    });
 
     connect(&appContainer().read(projectController), &ControllerProject::changed, this,
             &ProjectEditorView::onSelectedProjectChanged);

@@ -16,6 +16,7 @@
 #include "view/project_editor_view/project_editor_bootstrap.h"
 
 class AppExitRequestHook;
+class IdeCommandPaletteLayer;
 class IdeSessionModeBarWidget;
 class IdeSessionSplitLayout;
 class ProjectEditorShellWidget;
@@ -38,6 +39,7 @@ public:
     IdeSessionSplitLayout& splitLayout() const { return *m_splitLayout; }
     ProjectEditorWorkspaceExit& workspaceExit() const { return *m_exit; }
     ProjectEditorBootstrap& bootstrap() const { return *m_bootstrap; }
+    IdeCommandPaletteLayer* commandPalette() const { return m_palette; }
     // Where the platform's quit requests arrive while the screen lives.
     AppExitRequestHook& exitRequests() const { return *m_exitRequests; }
     // Which face the screen shows.
@@ -66,6 +68,7 @@ private:
     QWidget* m_bannedPage = nullptr;
     IdeSessionModeBarWidget* m_modeBar;
     ProjectEditorShellWidget* m_shell;
+    IdeCommandPaletteLayer* m_palette = nullptr;
     Face m_face = Face::editor;
     bool m_bootstrapEnabled;
     bool m_hadProject = false;

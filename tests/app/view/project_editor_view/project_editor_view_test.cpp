@@ -12,8 +12,17 @@
 #include "infra/app_lifecycle/app_exit_request_hook.h"
 #include "view/project_editor_view/project_editor_workspace_exit.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/project_editor_view/command_palette/ide_command_palette_layer.h"
+#include "widgets/project_editor_view/command_palette/ide_command_palette_widget.h"
+#include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
+#include "widgets/scrivel/scrivel_control.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QEvent>
 #include <QTest>
 
@@ -85,4 +94,45 @@ TEST(ProjectEditorView, APlatformQuitRequestRunsTheQuitFlow)
     question->pop();
     drainEvents();
     EXPECT_FALSE(shown.view->workspaceExit().workspaceExitInProgress()) << "declined: the editor stays";
+}
+
+TEST(ProjectEditorView, CommandShiftPOrControlShiftPOpensTheCommandPaletteFromTheCodeEditor)
+{
+    QTemporaryDir folder;
+    QDir(folder.path()).mkpath("lib");
+    QFile main(folder.filePath("lib/main.dart"));
+    ASSERT_TRUE(main.open(QIODevice::WriteOnly));
+    main.write("void main() {}\n");
+    main.close();
+    ControllerProject& projects = appContainer().read(projectController);
+    ProjectModel project;
+    project.uid = "p-palette";
+    project.name = "Palette";
+    runTask(projects.selectProject(project, false, false));
+    ControllerIdeSession& session = appContainer().read(ideSessionController);
+    session.setLastExportPath(folder.path(), false);
+    session.openFileInEditor("lib/main.dart");
+    ShownEditor shown;
+    IdeCommandPaletteLayer* palette = shown.view->commandPalette();
+    ASSERT_NE(palette, nullptr);
+
+    auto* editor = shown.view->findChild<OrvaneScrivEditorWidget*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(processEventsWhile([&] { return editor->control() == nullptr; }, 5000));
+    for (const Qt::KeyboardModifiers modifiers : {Qt::ControlModifier | Qt::ShiftModifier,
+                                                  Qt::MetaModifier | Qt::ShiftModifier}) {
+        editor->control()->setFocus(Qt::OtherFocusReason);
+        drainEvents();
+        ASSERT_TRUE(editor->control()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, modifiers);
+        drainEvents();
+        EXPECT_TRUE(palette->isOpen());
+        ASSERT_NE(palette->palette(), nullptr);
+        EXPECT_EQ(palette->palette()->geometry(), shown.view->rect()) << "it covers the whole screen";
+        QTest::keyClick(palette->palette()->queryField()->editor(), Qt::Key_Escape);
+        EXPECT_FALSE(palette->isOpen());
+    }
+    session.setLastExportPath(QString(), false);
+    projects.clearProject();
+    drainEvents();
 }

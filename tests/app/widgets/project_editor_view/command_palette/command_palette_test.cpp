@@ -1,0 +1,306 @@
+#include "widgets/project_editor_view/command_palette/ide_command_palette_layer.h"
+#include "widgets/project_editor_view/command_palette/ide_command_palette_widget.h"
+#include "widgets/project_editor_view/command_palette/ide_workbench_command_bootstrap.h"
+#include "widgets/project_editor_view/command_palette/package_name_dialog.h"
+
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "infra/crash/guarded_scope.h"
+#include "infra/navigation_service/navigation_service.h"
+#include "services/ide/dependency_assist_helper.h"
+#include "support/coro_test.h"
+#include "support/fake_clock.h"
+#include "support/qt_printers.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/common/ui_utils/navigation/orvane_navigator.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString ellipsis = QString(QChar(0x2026));
+
+QStringList titlesOf(const QList<IdeCommandDefinition>& commands)
+{
+    QStringList titles;
+    for (const IdeCommandDefinition& command : commands)
+        titles << command.title;
+    return titles;
+}
+
+void typeInto(QWidget* editor, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(editor, c.toLatin1());
+}
+
+// A shown window holding the application's navigator, over which the
+// package-name dialog opens.
+struct NavigatorWindow {
+    NavigatorWindow()
+    {
+        OrvaneNavigator::Options options;
+        options.routes.insert(QStringLiteral("/home"), [](const QVariant&) { return new QWidget(); });
+        options.initialRoute = QStringLiteral("/home");
+        options.key = &NavigationService::navigatorKey();
+        auto* navigator = new OrvaneNavigator(options);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(navigator);
+        window.resize(1000, 700);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        messenger = OrvaneScaffoldMessenger::install(&window);
+        drainEvents();
+    }
+    // The open dialog's field (a closed one is deleted first).
+    OrvaneTextField* packageField() const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window.findChild<OrvaneTextField*>("packageNameField");
+    }
+    QPushButton* button(const char* name) const { return window.findChild<QPushButton*>(name); }
+
+    QWidget window;
+    OrvaneScaffoldMessenger* messenger = nullptr;
+};
+
+class RecordingAssistNeighbours final : public DependencyAssistNeighbours {
+public:
+    QStringList lines;
+    void log(const QString& line) override { lines << line; }
+    QCoro::Task<void> restartServers(QStringList) override { co_return; }
+    QCoro::Task<std::optional<bool>> confirmNpmInstall(QString) override { co_return std::nullopt; }
+};
+
+} // namespace
+
+TEST(IdeWorkbenchCommands, RegisterTheTwentyTwoBuiltInsOnceAndAheadOfExtensionCommands)
+{
+    IdeCommandRegistry::Testing::clear();
+    IdeWorkbenchCommandBootstrap::Testing::forgetRegistration();
+    IdeWorkbenchCommandBootstrap::ensureRegistered();
+    IdeCommandDefinition extension;
+    extension.id = "ext.tidy.run";
+    extension.title = "Tidy";
+    extension.extensionId = "ext.tidy";
+    IdeCommandRegistry::instance().registerCommand(extension);
+    IdeWorkbenchCommandBootstrap::ensureRegistered();
+
+    const QList<IdeCommandDefinition> all = IdeCommandRegistry::instance().commands();
+    ASSERT_EQ(all.size(), 23);
+    EXPECT_EQ(all.first().id, "workbench.openSettings");
+    EXPECT_EQ(all.at(21).id, "workbench.leaveProject");
+    EXPECT_EQ(all.last().id, "ext.tidy.run");
+    EXPECT_EQ(titlesOf(all.mid(0, 22)).filter(ellipsis),
+              QStringList({"Quick Fix" + ellipsis, "Pub: Add Package" + ellipsis, "Pub: Remove Package" + ellipsis,
+                           "Npm: Install Package" + ellipsis, "Npm: Uninstall Package" + ellipsis}));
+    EXPECT_EQ(IdeCommandRegistry::score(all.at(14), IdeCommandRegistry::tokensOf("pub get")), 440);
+    IdeCommandRegistry::instance().unregisterExtensionCommands("ext.tidy");
+}
+
+TEST(IdeWorkbenchCommands, ScreenCommandsRunOnlyThroughTheLayersCallbacks)
+{
+    struct Row {
+        const char* id;
+        const char* ran;
+    };
+    const Row rows[] = {{"workbench.openSettings", "settings"},
+                        {"workbench.saveToCloud", "cloud"},
+                        {"workbench.leaveProject", "leave"},
+                        {"deps.pubGet", ""},
+                        {"workbench.toggleAiPanel", ""}};
+    for (const Row& row : rows) {
+        QString ran;
+        const auto record = [&ran](const char* name) {
+            return [&ran, name]() -> QCoro::Task<void> {
+                ran = QString::fromLatin1(name);
+                co_return;
+            };
+        };
+        runTask(IdeWorkbenchCommandBootstrap::runContextualCommand(row.id, record("leave"), record("cloud"),
+                                                                   record("settings")));
+        EXPECT_EQ(ran, QString::fromLatin1(row.ran)) << row.id;
+        EXPECT_EQ(IdeWorkbenchCommandBootstrap::isContextualCommand(row.id), *row.ran != '\0') << row.id;
+    }
+}
+
+TEST(PackageNameDialog, AnswersTheTrimmedNameAndNothingForBlanksOrCancel)
+{
+    NavigatorWindow shown;
+    struct Row {
+        QString typed;
+        const char* press; // the button, or "" for Enter in the field
+        std::optional<QString> answer;
+    };
+    const Row rows[] = {
+        {"  provider  ", "packageNameAction", QString("provider")},
+        {" lodash", "", QString("lodash")},
+        {"   ", "packageNameAction", std::nullopt},
+        {"provider", "packageNameCancel", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        std::optional<std::optional<QString>> answer;
+        auto asking = [&]() -> QCoro::Task<void> {
+            auto showing = showPackageNameDialog(&shown.window, "Pub: Add Package", "flutter pub add <package>", "Add");
+            answer = co_await showing;
+        };
+        auto task = asking();
+        drainEvents();
+        OrvaneTextField* field = shown.packageField();
+        ASSERT_NE(field, nullptr);
+        field->editor()->setFocus(Qt::OtherFocusReason);
+        EXPECT_EQ(shown.button("packageNameAction")->text(), "Add");
+        typeInto(field->editor(), row.typed);
+        if (*row.press)
+            QTest::mouseClick(shown.button(row.press), Qt::LeftButton);
+        else
+            QTest::keyClick(field->editor(), Qt::Key_Return);
+        drainEvents();
+        ASSERT_TRUE(answer.has_value()) << row.typed.toStdString();
+        EXPECT_EQ(*answer, row.answer) << row.typed.toStdString();
+    }
+}
+
+TEST(IdeWorkbenchCommands, PubAddRunsWithTheTrimmedNameAndBlanksRunNothing)
+{
+    IdeWorkbenchCommandBootstrap::ensureRegistered();
+    auto neighbours = std::make_shared<RecordingAssistNeighbours>();
+    DependencyAssistHelper::setNeighbours(neighbours);
+    NavigatorWindow shown;
+    QTemporaryDir project;
+    ControllerIdeSession& session = appContainer().read(ideSessionController);
+    session.setLastExportPath(project.path(), false);
+    const QList<IdeCommandDefinition> found = IdeCommandRegistry::instance().filter("pub add");
+    ASSERT_FALSE(found.isEmpty());
+    ASSERT_EQ(found.first().id, "deps.pubAdd");
+
+    for (const QString& typed : {QStringLiteral("   "), QStringLiteral("  provider ")}) {
+        bool done = false;
+        auto running = [&]() -> QCoro::Task<void> {
+            auto command = found.first().run(IdeCommandInvocation{&appContainer()});
+            co_await command;
+            done = true;
+        };
+        auto task = running();
+        drainEvents();
+        ASSERT_NE(shown.packageField(), nullptr);
+        typeInto(shown.packageField()->editor(), typed);
+        QTest::mouseClick(shown.button("packageNameAction"), Qt::LeftButton);
+        ASSERT_TRUE(processEventsWhile([&] { return !done; })) << neighbours->lines.join('\n').toStdString();
+    }
+    ASSERT_FALSE(neighbours->lines.isEmpty());
+    EXPECT_EQ(neighbours->lines.first(), "$ flutter pub add -- provider") << "blanks ran nothing";
+    DependencyAssistHelper::setNeighbours(nullptr);
+    session.setLastExportPath(QString(), false);
+}
+
+TEST(IdeCommandPalette, ArrowsWrapTypingResetsAndEnterRunsTheSelectionOrIsConsumed)
+{
+    IdeWorkbenchCommandBootstrap::ensureRegistered();
+    QWidget window;
+    window.resize(1000, 700);
+    QStringList executed;
+    int closed = 0;
+    auto* palette = new IdeCommandPaletteWidget([&] { ++closed; },
+                                                [&](const IdeCommandDefinition& command) { executed << command.id; },
+                                                &window);
+    palette->setGeometry(window.rect());
+    window.show();
+    drainEvents();
+    EXPECT_EQ(palette->results().size(), IdeCommandRegistry::instance().commands().size());
+    QWidget* editor = palette->queryField()->editor();
+
+    typeInto(editor, "find");
+    EXPECT_EQ(titlesOf(palette->results()), QStringList({"Find All References", "Find in File", "Find in Files"}));
+    const auto press = [&](Qt::Key key) { QTest::keyClick(editor, key); };
+    press(Qt::Key_Up);
+    EXPECT_EQ(palette->selectedIndex(), 2) << "up from the first row selects the last";
+    press(Qt::Key_Down);
+    EXPECT_EQ(palette->selectedIndex(), 0) << "down from the last row selects the first";
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(executed, QStringList({"workbench.findInFile"}));
+    typeInto(editor, " f");
+    EXPECT_EQ(palette->selectedIndex(), 0);
+
+    // A click runs its row whatever the selection.
+    const QRect third = palette->list()->rowRect(2);
+    QTest::mouseClick(palette->list(), Qt::LeftButton, {}, third.center());
+    EXPECT_EQ(executed.last(), palette->results().at(2).id);
+
+    typeInto(editor, "zzz");
+    EXPECT_TRUE(palette->showsEmptyText());
+    int submitted = 0;
+    QObject::connect(palette->queryField()->lineEdit(), &QLineEdit::returnPressed, [&] { ++submitted; });
+    press(Qt::Key_Return);
+    press(Qt::Key_Down);
+    EXPECT_EQ(submitted, 0) << "Enter is consumed with nothing listed";
+    EXPECT_EQ(executed.size(), 2);
+
+    press(Qt::Key_Escape);
+    QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(palette->card(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(closed, 2) << "Escape and the scrim close; the card does not";
+}
+
+TEST(IdeCommandPalette, ClosesBeforeACommandRunsAndReportsAFailureInASnackBar)
+{
+    IdeWorkbenchCommandBootstrap::ensureRegistered();
+    NavigatorWindow shown;
+    auto* screen = new QWidget(&shown.window);
+    screen->resize(shown.window.size());
+    screen->show();
+    auto* layer = new IdeCommandPaletteLayer(screen, []() -> QCoro::Task<void> { co_return; });
+
+    std::optional<bool> openWhileRunning;
+    IdeCommandDefinition failing;
+    failing.id = "test.fail";
+    failing.title = "Explode";
+    failing.run = [&openWhileRunning, layer](IdeCommandInvocation) -> QCoro::Task<void> {
+        openWhileRunning = layer->isOpen();
+        throw std::runtime_error("boom");
+        co_return;
+    };
+    layer->open();
+    ASSERT_TRUE(layer->isOpen());
+    ASSERT_NE(layer->palette(), nullptr);
+    runTask(layer->executeCommand(failing));
+    EXPECT_EQ(openWhileRunning, false);
+    EXPECT_FALSE(layer->isOpen());
+    ASSERT_NE(shown.messenger->current(), nullptr);
+    EXPECT_EQ(shown.messenger->current()->snackBar().content, "Explode failed: boom");
+    shown.messenger->clearSnackBars();
+
+    EXPECT_EQ(IdeCommandPaletteLayer::snackBarText("one\ntwo\nthree\nfour"), "one\ntwo\nthree" + ellipsis);
+    EXPECT_EQ(IdeCommandPaletteLayer::snackBarText("one\ntwo"), "one\ntwo");
+}
+
+TEST(DependencyAssistWiring, TheSessionsSavesScheduleAndAProjectThatClosesDropsThem)
+{
+    IdeWorkbenchCommandBootstrap::ensureRegistered();
+    DependencyAssistHelper::setNeighbours(std::make_shared<RecordingAssistNeighbours>());
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    QTemporaryDir first;
+    QTemporaryDir second;
+    ControllerIdeSession& session = appContainer().read(ideSessionController);
+    session.setLastExportPath(first.path(), false);
+    session.markPathWrittenToDisk("pubspec.yaml");
+    session.markPathWrittenToDisk("lib/main.dart");
+    EXPECT_TRUE(DependencyAssistHelper::Testing::isWaiting("pub|" + first.path()));
+
+    session.setLastExportPath(second.path(), false);
+    EXPECT_FALSE(DependencyAssistHelper::Testing::isWaiting("pub|" + first.path())) << "the closed project's run went";
+    session.setLastExportPath(QString(), false);
+    DependencyAssistHelper::Testing::reset();
+}
