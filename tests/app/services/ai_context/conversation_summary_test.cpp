@@ -150,14 +150,17 @@ TEST(ConversationHistoryFile, FoldsOfOneChatAreWrittenInOrder)
 
 TEST(TerminalMirrors, SessionFilesHeadersLinesAndThePromptSection)
 {
-    // Mirrors go below the test program's ORVANE_HOME; HOME is a temporary
-    // folder all the same, so a mirror that went there would not touch the user's.
+    // Mirrors go below the application's home when one is set, else below HOME
+    // (a temporary folder here, which hides the application's home meanwhile).
+    const QString applicationHome = qEnvironmentVariable("ORVANE_HOME");
+    EXPECT_EQ(AiContextHistoryFileHelper::ensureTerminalSessionFile(QStringLiteral("x"), QStringLiteral("zsh")),
+              applicationHome + "/.orvane/builder/context/terminals/x.txt");
     QTemporaryDir home;
     ScopedHome scopedHome(home.path());
     const std::optional<QString> path =
         AiContextHistoryFileHelper::ensureTerminalSessionFile(QStringLiteral("a/b c"), QStringLiteral("zsh"));
     ASSERT_TRUE(path);
-    EXPECT_EQ(*path, qEnvironmentVariable("ORVANE_HOME") + "/.orvane/builder/context/terminals/a_b_c.txt");
+    EXPECT_EQ(*path, home.path() + "/.orvane/builder/context/terminals/a_b_c.txt");
     EXPECT_EQ(AiContextHistoryFileHelper::ensureTerminalSessionFile("a/b c", "other"), path);
     AiContextHistoryFileHelper::appendTerminalLine("", "a/b c", "zsh");
     AiContextHistoryFileHelper::appendTerminalLine("curl -H 'Authorization: Bearer tok.en'", "a/b c", "zsh");
