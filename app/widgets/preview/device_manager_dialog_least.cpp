@@ -7,6 +7,7 @@
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 
 #include <QLabel>
@@ -32,26 +33,15 @@ QString emptyDevicesHint(bool xcodeMissing, bool androidSdkInstalled)
         : u"No virtual devices yet. Download the Android SDK, or install Xcode for the iOS Simulator."_s;
 }
 
-QLabel* sectionLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(11);
-    font.setWeight(QFont::Bold);
-    label->setFont(font);
-    label->setStyleSheet(u"color: %1;"_s.arg(OrvanePalette::textMuted.css()));
-    return label;
-}
-
 // The hint in its framed box; the Xcode check may change its text.
 QLabel* hintBox(QWidget* parent)
 {
-    auto* hint = new QLabel(emptyDevicesHint(false, false), parent);
+    QLabel* hint = themedLabel(emptyDevicesHint(false, false), {13, 400, OrvanePalette::textSecondary}, parent);
     hint->setObjectName(u"deviceManagerEmptyHint"_s);
     hint->setWordWrap(true);
     hint->setContentsMargins(14, 12, 14, 12);
-    hint->setStyleSheet(u"#deviceManagerEmptyHint { color: %1; border: 1px solid %2; border-radius: 10px; }"_s.arg(
-        OrvanePalette::textSecondary.css(), OrvanePalette::outline.css()));
+    hint->setStyleSheet(
+        u"#deviceManagerEmptyHint { border: 1px solid %1; border-radius: 10px; }"_s.arg(OrvanePalette::outline.css()));
     return hint;
 }
 
@@ -80,7 +70,7 @@ QWidget* buildDeviceManagerDialog(OrvaneModalRoute& route, double windowHeight)
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(sectionLabel(u"Devices"_s, body));
+    column->addWidget(themedLabel(u"Devices"_s, {11, 700, OrvanePalette::textMuted}, body));
     QLabel* hint = hintBox(body);
     column->addWidget(hint);
     GuardedScope::start(followXcodeCheck(hint));
