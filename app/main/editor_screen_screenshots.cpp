@@ -1,5 +1,6 @@
 // The editor screen on a small sample project: the explorer, two open tabs,
-// the analysis banner (no language services run here) and the assistant zone.
+// the analysis banner (no language services run here) and the assistant zone;
+// also with the preview target menu or the device manager open.
 #include "main/editor_screen_screenshots.h"
 
 #include "controller/analyzer_controller/controller_analyzer.h"
@@ -18,6 +19,8 @@
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/preview/device_manager_dialog_least.h"
+#include "widgets/preview/preview_target_platform_dropdown.h"
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
 #include "widgets/project_editor_view/changed_on_disk_dialog.h"
 #include "widgets/project_editor_view/command_palette/dependency_assist_app_neighbours.h"
@@ -33,6 +36,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -107,6 +111,42 @@ QWidget* previewLiveScreen(QMainWindow*)
     session.openFileInEditor(QStringLiteral("index.html"));
     GuardedScope::start(appContainer().read(debugController).startDebug(root, project.typeId));
     return new ProjectEditorView(nullptr, ProjectEditorView::Bootstrap::off);
+}
+
+// The target chip's menu open over the editor of the Flutter sample: the
+// browsers, the devices the SDK lists, and the rows that refresh them and open
+// the device manager.
+QWidget* editorTargetMenuScreen(QMainWindow* window)
+{
+    QWidget* screen = editorScreen(window);
+    // Once the header has settled: a click on the chip it shows.
+    QTimer::singleShot(300, screen, [context = QPointer<QWidget>(screen)] {
+        if (!context)
+            return;
+        for (auto* chip : context->findChildren<PreviewTargetPlatformDropdown*>()) {
+            if (!chip->isVisible())
+                continue;
+            const QPointF centre = QRectF(chip->rect()).center();
+            QMouseEvent press(QEvent::MouseButtonPress, centre, chip->mapToGlobal(centre), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(chip, &press);
+            return;
+        }
+    });
+    return screen;
+}
+
+// The device manager opened from the target menu, over the editor.
+QWidget* editorDeviceManagerScreen(QMainWindow* window)
+{
+    QWidget* screen = editorScreen(window);
+    QTimer::singleShot(0, screen, [context = QPointer<QWidget>(screen)] {
+        if (!context)
+            return;
+        const double height = context->window()->height();
+        openAppDialog(context, [height](OrvaneModalRoute& route) { return buildDeviceManagerDialog(route, height); });
+    });
+    return screen;
 }
 
 // Quitting while the assistant still works and an edit waits to be saved: the
@@ -281,6 +321,8 @@ ScreenshotViews editorScreenScreenshotViews()
     views.emplaceBack(QStringLiteral("project-editor"), editorScreen);
     views.emplaceBack(QStringLiteral("project-editor-leave"), editorLeaveScreen);
     views.emplaceBack(QStringLiteral("project-editor-preview-live"), previewLiveScreen);
+    views.emplaceBack(QStringLiteral("project-editor-preview-target-menu"), editorTargetMenuScreen);
+    views.emplaceBack(QStringLiteral("project-editor-device-manager"), editorDeviceManagerScreen);
     views.emplaceBack(QStringLiteral("project-editor-find"), editorFindScreen);
     views.emplaceBack(QStringLiteral("command-palette"),
                       [](QMainWindow* window) { return editorCommandPaletteScreen(window, QString(), 0); });

@@ -1,11 +1,14 @@
 #pragma once
 // Fakes of the debug controller's neighbours: project folders resolved from a
 // table, a web preview whose start waits until the test lets it go (or
-// fails), and a Flutter tool without an adapter.
+// fails) and whose browser, when the test names one, starts as a fake process
+// with its arguments recorded, and a Flutter tool without an adapter.
 
 #include "controller/debug_controller/debug_controller_dependencies.h"
 #include "infra/async/shared_future.h"
 #include "services/preview/dart_debug_adapter_client.h"
+
+#include "support/fake_orvane_process.h"
 
 #include <QMap>
 #include <QStringList>
@@ -91,12 +94,26 @@ public:
         std::shared_ptr<WebDebugSession> session = created; // a copy: the member stays
         co_return session;
     }
-    std::optional<QString> resolveBrowserExecutable(PreviewTargetPlatform) override { return std::nullopt; }
-    QCoro::Task<std::shared_ptr<OrvaneProcess>> startBrowser(QString, QStringList) override
+    // None: no browser is found.
+    std::optional<QString> browser;
+    QList<QStringList> browserArguments;
+    QList<std::shared_ptr<FakeOrvaneProcess>> browsers;
+
+    std::optional<QString> resolveBrowserExecutable(PreviewTargetPlatform) override { return browser; }
+    QCoro::Task<std::shared_ptr<OrvaneProcess>> startBrowser(QString, QStringList arguments) override
     {
-        throw std::runtime_error("no browser in tests");
+        if (!browser)
+            throw std::runtime_error("no browser in tests");
+        browserArguments << arguments;
+        browsers << std::make_shared<FakeOrvaneProcess>();
+        std::shared_ptr<OrvaneProcess> started = browsers.last();
+        co_return started;
     }
-    QCoro::Task<void> terminate(std::shared_ptr<OrvaneProcess>) override { co_return; }
+    QCoro::Task<void> terminate(std::shared_ptr<OrvaneProcess> process) override
+    {
+        process->kill(SIGTERM);
+        co_return;
+    }
     void watchTab(PreviewTargetPlatform, const QString&, std::function<void()>) override {}
     void stopWatchingTabs() override {}
     QCoro::Task<bool> previewStillOpen(QString) override { co_return false; }

@@ -9,10 +9,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
-LoopbackFixtureServer::LoopbackFixtureServer()
+LoopbackFixtureServer::LoopbackFixtureServer(quint16 fixedPort)
     : m_server(new QTcpServer(this))
 {
-    m_server->listen(QHostAddress::LocalHost, 0);
+    m_server->listen(QHostAddress::LocalHost, fixedPort);
     connect(m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = m_server->nextPendingConnection()) {
             auto buffer = std::make_shared<QByteArray>();
@@ -37,6 +37,11 @@ LoopbackFixtureServer::~LoopbackFixtureServer()
     for (const QPointer<QTcpSocket>& socket : std::as_const(m_held))
         if (socket)
             socket->abort();
+}
+
+bool LoopbackFixtureServer::listening() const
+{
+    return m_server->isListening();
 }
 
 quint16 LoopbackFixtureServer::port() const

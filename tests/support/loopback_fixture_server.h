@@ -3,7 +3,8 @@
 // with a scripted reply: a status and body, with or without Content-Length, a
 // redirect, or a body that stalls after some bytes (the connection is held
 // open until the server is destroyed or the client leaves). Every request is
-// recorded with its path and headers.
+// recorded with its path and headers. It listens on a free port, or on the
+// fixed port asked for (listening() says whether it got it).
 
 #include <QByteArray>
 #include <QHash>
@@ -30,9 +31,10 @@ public:
         QByteArray headers;
     };
 
-    LoopbackFixtureServer();
+    explicit LoopbackFixtureServer(quint16 fixedPort = 0);
     ~LoopbackFixtureServer() override;
 
+    bool listening() const;
     quint16 port() const;
     QString url(const QString& path) const;
     void setRoute(const QString& path, Route route) { m_routes.insert(path, std::move(route)); }

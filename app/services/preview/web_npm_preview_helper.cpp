@@ -107,6 +107,13 @@ std::optional<QStringList>& furtherNpmLocationsOverride()
     return locations;
 }
 
+// Set by tests only, while no scan runs.
+std::function<void()>& scanObserver()
+{
+    static std::function<void()> observer;
+    return observer;
+}
+
 QStringList furtherNpmLocations()
 {
     return furtherNpmLocationsOverride().value_or(QStringList{u"/opt/homebrew/bin/npm"_s, u"/usr/local/bin/npm"_s});
@@ -226,6 +233,8 @@ ImportMap entriesFromExports(const Json& exports, const QString& name, QString p
 // node_modules folders are never entered, whatever their depth.
 QStringList scanBarePackageNames(const QString& projectRoot)
 {
+    if (const std::function<void()>& observer = scanObserver())
+        observer();
     QStringList names;
     const QString root = QDir::cleanPath(projectRoot);
     if (!QFileInfo(root).isDir())
@@ -628,6 +637,11 @@ QString injectImportMapIntoHtml(const QString& html, const ImportMap& importMap)
 void setFurtherNpmLocationsForTesting(std::optional<QStringList> locations)
 {
     furtherNpmLocationsOverride() = std::move(locations);
+}
+
+void setScanObserverForTesting(std::function<void()> observer)
+{
+    scanObserver() = std::move(observer);
 }
 
 } // namespace WebNpmPreviewHelper

@@ -102,5 +102,8 @@ QList<ImportMapScriptInfo> findImportMapScripts(const QString& html);
 // Test support: the npm locations tried after the one beside Node.js
 // (default: "/opt/homebrew/bin/npm", "/usr/local/bin/npm").
 void setFurtherNpmLocationsForTesting(std::optional<QStringList> locations);
+// Test support: runs at the start of every source scan, on the scan's thread
+// (none: nothing runs). Set it only while no scan runs.
+void setScanObserverForTesting(std::function<void()> observer);
 
 } // namespace WebNpmPreviewHelper

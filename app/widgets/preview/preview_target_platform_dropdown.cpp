@@ -11,6 +11,7 @@
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/popup/anchored_popup_helper.h"
 #include "widgets/popup/orvane_popup_panel.h"
+#include "widgets/preview/device_manager_dialog_least.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -102,12 +103,12 @@ OrvanePopupMenuRow* browserRow(PreviewTargetPlatform target, const QString& labe
 }
 
 // The menu of a Flutter project: the browsers, then the devices, listed
-// afresh each time the menu opens.
+// afresh each time the menu opens, and the way to the device manager.
 class FlutterPreviewTargetMenuPanel final : public QWidget {
 public:
     FlutterPreviewTargetMenuPanel(OrvaneModalRoute& route, std::shared_ptr<PreviewTargetDevices> devices,
                                   QString root, PreviewTargetPlatform target, bool xcodeInstalled,
-                                  QList<PreviewTargetPlatform> browsers)
+                                  QList<PreviewTargetPlatform> browsers, std::function<void()> openDeviceManager)
         : m_route(&route)
         , m_devices(std::move(devices))
         , m_root(std::move(root))
@@ -132,6 +133,19 @@ public:
         column->addWidget(divider(this));
         m_refreshRow = new QVBoxLayout;
         column->addLayout(m_refreshRow);
+        // Closes the menu without a pick; the chip then opens the manager.
+        const QPointer<OrvaneModalRoute> menu = m_route;
+        auto* manager = new OrvanePopupMenuActionRow(
+            u"devices"_s, u"Device Manager"_s,
+            [menu, open = std::move(openDeviceManager)] {
+                if (menu)
+                    menu->pop();
+                if (open)
+                    open();
+            },
+            this);
+        manager->setObjectName(u"preview-target-device-manager"_s);
+        column->addWidget(manager);
         rebuild();
         GuardedScope::start(load());
     }
@@ -385,7 +399,11 @@ QWidget* PreviewTargetPlatformDropdown::buildMenu(OrvaneModalRoute& route)
     QWidget* content = nullptr;
     const bool xcode = m_xcodeInstalled.value_or(false);
     if (m_flutterMode && !m_root.isEmpty()) {
-        content = new FlutterPreviewTargetMenuPanel(route, m_devices, m_root, m_target, xcode, m_targets);
+        const QPointer<PreviewTargetPlatformDropdown> self(this);
+        content = new FlutterPreviewTargetMenuPanel(route, m_devices, m_root, m_target, xcode, m_targets, [self] {
+            if (self)
+                GuardedScope::start(self->openDeviceManager());
+        });
     } else {
         content = new QWidget;
         auto* column = new QVBoxLayout(content);
@@ -424,6 +442,18 @@ QCoro::Task<void> PreviewTargetPlatformDropdown::openMenu()
         applyPick(result.toString());
     else
         applyPick(PreviewTargetPlatform(result.toInt()));
+}
+
+QCoro::Task<void> PreviewTargetPlatformDropdown::openDeviceManager()
+{
+    const QPointer<PreviewTargetPlatformDropdown> self(this);
+    auto showing = showDeviceManagerDialog(this);
+    co_await showing;
+    if (!self)
+        co_return;
+    // A device started from the manager shows up in the next list.
+    auto loading = refreshDevices(true);
+    co_await loading;
 }
 
 void PreviewTargetPlatformDropdown::applyPick(const PreviewTargetPick& pick)

@@ -6,7 +6,8 @@
 // device choice is kept per project folder by the run (PreviewTargetDevices).
 //
 // Device listings start the Flutter tool: the chip loads at most once per
-// 10 seconds unless forced (a new project folder, a closed menu).
+// 10 seconds unless forced (a new project folder, a closed menu, a closed
+// device manager).
 
 #include "services/preview/preview_target_platform_helper.h"
 #include "services/runtime/flutter_devices_helper.h"
@@ -73,6 +74,8 @@ protected:
 private:
     QCoro::Task<void> refreshDevices(bool force);
     QCoro::Task<void> openMenu();
+    // The device manager, then a forced device load.
+    QCoro::Task<void> openDeviceManager();
     QCoro::Task<void> loadXcodeStatus();
     void applyPick(const PreviewTargetPick& pick);
     PreviewTargetPlatform shownTarget() const;

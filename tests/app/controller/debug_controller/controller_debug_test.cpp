@@ -5,6 +5,10 @@
 #include "support/fake_clock.h"
 #include "support/process_wait.h"
 
+#include <QFileInfo>
+
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -168,4 +172,55 @@ TEST(ControllerDebug, ADeviceChoiceIsKeptPerCanonicalProjectFolder)
     EXPECT_EQ(rig.debug.selectedDeviceForRoot(u"/w"_s), std::nullopt);
     rig.debug.selectDevice(std::nullopt, u"/w"_s); // nothing stored: no notification
     EXPECT_EQ(rig.notifications, notes + 1);
+}
+
+TEST(ControllerDebug, TheBrowserGetsAThrowAwayProfileAndRemoteDebuggingOnlyDuringARun)
+{
+    Rig rig;
+    rig.web->browser = u"/opt/browser/chrome"_s;
+    const QString address = u"http://127.0.0.1:3850/"_s;
+    const auto open = [&](const QString& url) { return awaitReal(rig.debug.openExternalBrowser(url)); };
+    // The profile folder of a launch's arguments.
+    const auto profileOf = [](const QStringList& arguments) {
+        for (const QString& argument : arguments)
+            if (argument.startsWith(u"--user-data-dir="_s))
+                return argument.mid(16);
+        return QString();
+    };
+
+    EXPECT_FALSE(open(u"not an address"_s));
+    EXPECT_TRUE(rig.web->browserArguments.isEmpty());
+
+    // Without a run the browser is started without a debugging port, and
+    // closed again at once with its profile.
+    EXPECT_FALSE(open(address));
+    ASSERT_EQ(rig.web->browserArguments.size(), 1);
+    const QStringList idle = rig.web->browserArguments.last();
+    EXPECT_FALSE(idle.join(u' ').contains(u"remote-debugging"_s));
+    EXPECT_EQ(idle.last(), address);
+    EXPECT_FALSE(profileOf(idle).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(profileOf(idle)));
+    EXPECT_EQ(rig.web->browsers.last()->signalsSent, QList<int>{SIGTERM});
+
+    auto starting = rig.startWeb();
+    rig.web->gate.settle(true);
+    drainEvents();
+    ASSERT_TRUE(rig.debug.isSessionActive());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(open(address));
+        const QStringList active = rig.web->browserArguments.last();
+        EXPECT_EQ(active.first(), u"--remote-debugging-port=9223"_s);
+        EXPECT_EQ(active.last(), address);
+        const QString profile = profileOf(active);
+        EXPECT_TRUE(QFileInfo(profile).isDir()) << "the profile stands while the browser runs";
+        EXPECT_NE(profile, profileOf(rig.web->browserArguments.value(rig.web->browserArguments.size() - 2)));
+    }
+    // The second launch ended the first browser and took its profile away.
+    const QList<QStringList>& launches = rig.web->browserArguments;
+    EXPECT_FALSE(QFileInfo::exists(profileOf(launches.value(1))));
+    EXPECT_EQ(rig.web->browsers.value(1)->signalsSent, QList<int>{SIGTERM});
+
+    awaitReal(rig.debug.stopDebug());
+    EXPECT_FALSE(QFileInfo::exists(profileOf(launches.last()))) << "a stop takes the last profile away";
+    EXPECT_EQ(rig.web->browsers.last()->signalsSent, QList<int>{SIGTERM});
 }

@@ -14,8 +14,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <filesystem>
+#include <mutex>
 
 #include <sys/time.h>
 
@@ -48,6 +50,7 @@ protected:
     void TearDown() override
     {
         WebNpmPreviewHelper::setFurtherNpmLocationsForTesting(std::nullopt);
+        WebNpmPreviewHelper::setScanObserverForTesting({});
         AppSettings::reload();
     }
 
@@ -123,7 +126,15 @@ TEST_F(WebNpmPreview, AProjectWithoutManifestGetsOneInDiscoveryOrderAndTheManage
     m_runtimes.nextModules = m_empty.path() + QStringLiteral("/next_modules");
     writeTreeFile(m_runtimes.nextModules + QStringLiteral("/gsap/package.json"), R"({"main": "dist/gsap.js"})");
 
+    std::mutex scansLock;
+    QList<QThread*> scanThreads;
+    WebNpmPreviewHelper::setScanObserverForTesting([&] {
+        const std::lock_guard lock(scansLock);
+        scanThreads << QThread::currentThread();
+    });
     const WebNpmPreviewResult result = prepare();
+    ASSERT_EQ(scanThreads.size(), 1) << "the import map reuses the preparation's scan";
+    EXPECT_NE(scanThreads.first(), QThread::currentThread()) << "the scan runs on a worker";
     EXPECT_EQ(readText(file("package.json")),
               QStringLiteral("{\n  \"name\": \"orvane-preview\",\n  \"private\": true,\n  \"type\": \"module\",\n"
                              "  \"dependencies\": {\n    \"three\": \"latest\",\n    \"gsap\": \"latest\"\n  }\n}\n"));

@@ -1,5 +1,6 @@
-// The preview health probe against scripted pages on loopback, its page
-// heuristics, and the routes of a Next.js project for edited paths.
+// The preview health probe against scripted pages on loopback (a project's
+// probe on the preview ports themselves), its page heuristics, and the routes
+// of a Next.js project for edited paths.
 
 #include "services/preview/web_preview_health_helper.h"
 #include "services/preview/web_preview_route_helper.h"
@@ -125,6 +126,55 @@ TEST_F(HealthProbe, OnlyTheFirstHalfMebibyteOfAPageIsExamined)
     m_server.setRoute("/early-error", {200, "Build Error" + filler});
     EXPECT_TRUE(runTask(probeUrl(url("/late-error"))).healthy);
     EXPECT_EQ(runTask(probeUrl(url("/early-error"))).errorDetail, QStringLiteral("runtime error in preview (Build Error)"));
+}
+
+// A project's probe asks the preview's own ports: 3851 for a Next.js project,
+// with 3850 as its fallback, and 3850 for any other project.
+TEST(ProjectProbe, TheKindPicksThePortAndNextRoutesAreEachAsked)
+{
+    using WebPreviewHealthHelper::probeProject;
+    std::optional<LoopbackFixtureServer> plain(std::in_place, quint16(WebPreviewHealthHelper::staticPreviewPort));
+    std::optional<LoopbackFixtureServer> next(std::in_place, quint16(WebPreviewHealthHelper::nextDevPreviewPort));
+    if (!plain->listening() || !next->listening())
+        GTEST_SKIP() << "the preview ports 3850 and 3851 are in use on this machine";
+    plain->setRoute("/", {200, styledPage()});
+    next->setRoute("/", {200, styledPage()});
+    next->setRoute("/blog", {200, styledPage()});
+
+    QTemporaryDir site;
+    writeTreeFile(site.path() + QStringLiteral("/index.html"), styledPage());
+    const WebPreviewHealthResult plainResult = runTask(probeProject({"index.html"}, site.path()));
+    EXPECT_TRUE(plainResult.healthy) << plainResult.errorDetail.toStdString();
+    EXPECT_EQ(plainResult.url, QStringLiteral("http://127.0.0.1:3850/"));
+    EXPECT_TRUE(next->requests().isEmpty());
+
+    QTemporaryDir app;
+    writeTreeFile(app.path() + QStringLiteral("/next.config.mjs"), "export default {};");
+    writeTreeFile(app.path() + QStringLiteral("/app/page.tsx"), "export default function Page() {}");
+    writeTreeFile(app.path() + QStringLiteral("/app/blog/page.tsx"), "export default function Page() {}");
+    const QStringList edited{"app/blog/page.tsx"};
+    EXPECT_TRUE(runTask(probeProject(edited, app.path())).healthy);
+    EXPECT_EQ(next->requestCount("/"), 1);
+    EXPECT_EQ(next->requestCount("/blog"), 1);
+    EXPECT_EQ(plain->requestCount("/"), 1) << "a Next.js project that answers asks no fallback";
+
+    next->setRoute("/blog", {500, "boom"});
+    const WebPreviewHealthResult broken = runTask(probeProject(edited, app.path()));
+    EXPECT_FALSE(broken.healthy);
+    EXPECT_EQ(broken.url, QStringLiteral("http://127.0.0.1:3851/blog"));
+    EXPECT_EQ(broken.statusCode, 500);
+
+    next.reset(); // no dev server: the static preview answers for the project
+    const WebPreviewHealthResult fallback = runTask(probeProject(edited, app.path()));
+    EXPECT_TRUE(fallback.running);
+    EXPECT_TRUE(fallback.healthy);
+    EXPECT_EQ(fallback.url, QStringLiteral("http://127.0.0.1:3850/"));
+
+    plain.reset(); // nothing runs: the first route that did not answer
+    const WebPreviewHealthResult none = runTask(probeProject(edited, app.path()));
+    EXPECT_FALSE(none.running);
+    EXPECT_EQ(none.url, QStringLiteral("http://127.0.0.1:3851/"));
+    EXPECT_EQ(none.summary(), QStringLiteral("preview not running"));
 }
 
 TEST(UnstyledPage, NeedsThreeLinksAndNoSignOfStyles)

@@ -2,6 +2,7 @@
 // launched, npm runs with their limits and progress, links into projects, the
 // files the preview may serve, and the tarball unpacked in memory.
 
+#include "infra/process/safe_process_helper.h"
 #include "infra/settings/app_settings.h"
 #include "services/runtime/bundled_nextjs_helper.h"
 #include "services/runtime/bundled_node_helper.h"
@@ -256,8 +257,16 @@ TEST_F(NpmInstallRun, EasesProgressOverFifteenMinutesAndLabelsTheTime)
 
 TEST_F(NpmInstallRun, ATimeOutStopsNpmAndSaysFifteenMinutes)
 {
+    // An npm that goes on after TERM is killed once the stop wait has passed.
+    m_tools.setEnv("FAKE_NPM_IGNORE_TERM", "1");
     start();
     m_clock.advance(BundledNextJsHelper::npmInstallLimit);
+    const QString log = m_scratch.path() + QStringLiteral("/npm.log");
+    ASSERT_TRUE(processEventsWhile([&] { return !readText(log).contains(QStringLiteral("term")); }));
+    m_clock.advance(SafeProcessHelper::stopWait - std::chrono::milliseconds(1));
+    drainEvents();
+    EXPECT_FALSE(m_done) << "npm got TERM and the stop wait";
+    m_clock.advance(std::chrono::milliseconds(1));
     finish();
     EXPECT_EQ(failure(), QStringLiteral("Next.js runtime install timed out after 15 minutes. Check your network "
                                         "connection and try again."));

@@ -4,12 +4,19 @@
 #include "controller/debug_controller/controller_debug.h"
 #include "controller/preview_performance_controller/controller_preview_performance.h"
 #include "services/scrivel/frame_scheduler.h"
+#include "widgets/common/dialog/orvane_dialog_shell.h"
+#include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
+#include "widgets/common/interactive/orvane_ink_well.h"
+#include "widgets/common/popup_menu/orvane_popup_menu_action_row.h"
 
 #include "support/debug_controller_fakes.h"
 #include "support/fake_clock.h"
 #include "support/process_wait.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -206,4 +213,53 @@ TEST(PreviewTargetChip, ANormalisedTargetIsReportedAfterTheFrame)
     }
     frames.pumpFrames(1); // the chip is gone: its call is skipped
     EXPECT_EQ(reported, QList<P>{P::chrome});
+}
+
+TEST(PreviewTargetChip, TheDeviceManagerRowClosesTheMenuWithoutAPickAndTheDevicesReloadAfterTheDialog)
+{
+    ManualFrameScheduler frames;
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    auto devices = std::make_shared<FakeTargetDevices>();
+    devices->chosen.insert(u"/p/app"_s, u"emu-1"_s);
+    QWidget window;
+    window.resize(1024, 680);
+    auto* chip = new PreviewTargetPlatformDropdown(devices, &window);
+    chip->move(40, 40);
+    QList<P> reported;
+    chip->update(P::chrome, true, [&](P target) { reported << target; }, u"/p/app"_s, true);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    drainEvents();
+
+    QTest::mouseClick(chip, Qt::LeftButton);
+    drainEvents();
+    const QPointer<OrvaneModalRoute> menu = OrvaneModalRoute::topOf(&window);
+    ASSERT_NE(menu, nullptr);
+    auto* row = menu->findChild<OrvanePopupMenuActionRow*>(u"preview-target-device-manager"_s);
+    ASSERT_NE(row, nullptr);
+    const int listed = devices->listings;
+    QTest::mouseClick(row->inkWell(), Qt::LeftButton, {}, row->inkWell()->rect().center());
+    drainEvents();
+
+    OrvaneModalRoute* dialog = OrvaneModalRoute::topOf(&window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(dialog, menu.data()) << "the row closes the menu";
+    EXPECT_TRUE(menu.isNull() || !menu->isVisible());
+    auto* shell = dialog->findChild<OrvaneDialogShell*>();
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->titleLabel()->text(), "Device Manager");
+    auto* hint = dialog->findChild<QLabel*>(u"deviceManagerEmptyHint"_s);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->text().startsWith(u"No virtual devices yet."_s)) << hint->text().toStdString();
+    // No pick: the device choice and the editor's target stay.
+    EXPECT_EQ(devices->chosen.value(u"/p/app"_s), "emu-1");
+    EXPECT_TRUE(reported.isEmpty());
+    EXPECT_EQ(devices->listings, listed + 1) << "the closed menu forces a load";
+
+    shell->pressClose();
+    drainEvents();
+    EXPECT_EQ(OrvaneModalRoute::topOf(&window), nullptr);
+    EXPECT_EQ(devices->listings, listed + 2) << "the closed dialog forces another";
 }
