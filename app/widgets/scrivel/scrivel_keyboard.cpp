@@ -454,13 +454,14 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
         key = Qt::Key_Tab;
         modifiers |= Qt::ShiftModifier;
     }
-    if (key == Qt::Key_Meta || key == Qt::Key_Control) {
+    if ((key == Qt::Key_Meta || key == Qt::Key_Control) && !event->isAutoRepeat()) {
         // The definition-navigation modifier: links under the pointer come
-        // with go to definition; the hover closes while it is held.
-        if (down && EditorModifiers::of(modifiers).primaryAlone()) {
-            m_notifiers->hoverNotifier.setValue(std::nullopt);
-            m_notifiers->hoverContentNotifier.setValue(std::nullopt);
-        }
+        // and go with it, and the hover closes. A release reports the
+        // modifiers without the released key.
+        Qt::KeyboardModifiers held = modifiers;
+        if (!down)
+            held &= ~(key == Qt::Key_Meta ? Qt::MetaModifier : Qt::ControlModifier);
+        m_renderer->onDefinitionNavigationModifierChanged(EditorModifiers::of(held).primaryAlone());
     }
     if (handleShortcuts(event, down))
         return true;
