@@ -456,12 +456,9 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
     }
     if ((key == Qt::Key_Meta || key == Qt::Key_Control) && !event->isAutoRepeat()) {
         // The definition-navigation modifier: links under the pointer come
-        // and go with it, and the hover closes. A release reports the
-        // modifiers without the released key.
-        Qt::KeyboardModifiers held = modifiers;
-        if (!down)
-            held &= ~(key == Qt::Key_Meta ? Qt::MetaModifier : Qt::ControlModifier);
-        m_renderer->onDefinitionNavigationModifierChanged(EditorModifiers::of(held).primaryAlone());
+        // and go with it, and the hover closes. Qt reports a modifier key's
+        // own event with the modifiers as they are after it.
+        m_renderer->onDefinitionNavigationModifierChanged(EditorModifiers::of(modifiers).primaryAlone());
     }
     if (handleShortcuts(event, down))
         return true;
