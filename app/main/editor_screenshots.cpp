@@ -99,6 +99,17 @@ QWidget* darkEditorView(
     return view;
 }
 
+// The gutter and selection colours of the dark views.
+void darkGutterAndSelection(CodeFieldRenderer* renderer)
+{
+    GutterStyle gutter;
+    gutter.backgroundColor = 0xFF1E1E1Eu;
+    gutter.lineNumberStyle.color = 0xFF858585u;
+    gutter.activeLineNumberColor = 0xFFC6C6C6u;
+    renderer->setGutterStyle(gutter);
+    renderer->setSelectionStyle(CodeSelectionStyle{0xFFAEAFADu, 0xFF264F78u, 0});
+}
+
 // The editor host on the fixture in a temporary project, with one of the
 // symbol choosers open over it once it is shown.
 QWidget* navigationChooserView(bool usages)
@@ -165,12 +176,7 @@ ScreenshotViews editorScreenshotViews()
     // gutter with the caret lines' numbers lit and a fold chevron.
     views.emplaceBack(QStringLiteral("editor-caret-gutter"), [](QMainWindow*) -> QWidget* {
         return darkEditorView([](CodeFieldRenderer* renderer, ScrivelController* controller, CustomViewport*) {
-            GutterStyle gutter;
-            gutter.backgroundColor = 0xFF1E1E1Eu;
-            gutter.lineNumberStyle.color = 0xFF858585u;
-            gutter.activeLineNumberColor = 0xFFC6C6C6u;
-            renderer->setGutterStyle(gutter);
-            renderer->setSelectionStyle(CodeSelectionStyle{0xFFAEAFADu, 0xFF264F78u, 0});
+            darkGutterAndSelection(renderer);
             for (auto [start, end] : {std::pair{2, 4}, std::pair{7, 18}, std::pair{20, 27}})
                 renderer->addFoldRange(std::make_shared<FoldRange>(start, end));
             renderer->toggleFold(20);
@@ -186,12 +192,7 @@ ScreenshotViews editorScreenshotViews()
     // pointer while the navigation modifier is held.
     views.emplaceBack(QStringLiteral("editor-folds-guides"), [](QMainWindow*) -> QWidget* {
         return darkEditorView([](CodeFieldRenderer* renderer, ScrivelController* controller, CustomViewport* view) {
-            GutterStyle gutter;
-            gutter.backgroundColor = 0xFF1E1E1Eu;
-            gutter.lineNumberStyle.color = 0xFF858585u;
-            gutter.activeLineNumberColor = 0xFFC6C6C6u;
-            renderer->setGutterStyle(gutter);
-            renderer->setSelectionStyle(CodeSelectionStyle{0xFFAEAFADu, 0xFF264F78u, 0});
+            darkGutterAndSelection(renderer);
             renderer->setLanguageId(QStringLiteral("dart"));
             DefinitionLinkStyle link;
             link.color = 0xFF4FC1FFu;

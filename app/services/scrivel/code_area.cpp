@@ -933,16 +933,13 @@ qint64 CodeFieldRenderer::firstVisibleLineAtY(bool foldsActive, double y)
     const qint64 count = m_controller->lineCount();
     if (count == 0)
         return 0;
+    // A hidden line has the top of the next visible one, so the bottoms
+    // grow with the line and one lower-bound search finds the line; moving
+    // the middle past hidden lines first would not always narrow the range.
     qint64 low = 0;
     qint64 high = count - 1;
     while (low < high) {
-        qint64 middle = (low + high) / 2;
-        while (middle < high && foldsActive && isLineFolded(middle))
-            ++middle;
-        if (foldsActive && isLineFolded(middle)) {
-            high = (low + high) / 2;
-            continue;
-        }
+        const qint64 middle = (low + high) / 2;
         if (y < getLineYOffset(middle, foldsActive) + m_lineHeight)
             high = middle;
         else
@@ -1125,23 +1122,6 @@ VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
         return range;
     const double b = s + viewport;
     const bool folds = hasActiveFolds();
-    if (m_foldMotionRange && !m_lineWrap) {
-        range.firstLine = firstVisibleLineAtY(folds, s);
-        range.firstY = getLineYOffset(range.firstLine, folds);
-        qint64 low = range.firstLine;
-        qint64 high = count - 1;
-        while (low < high) {
-            const qint64 middle = (low + high + 1) / 2;
-            if (getLineYOffset(middle, folds) < b)
-                low = middle;
-            else
-                high = middle - 1;
-        }
-        while (low > range.firstLine && folds && isLineFolded(low))
-            --low;
-        range.lastLine = std::clamp<qint64>(low, range.firstLine, count - 1);
-        return range;
-    }
     if (m_lineWrap) {
         double top = 0;
         qint64 line = 0;
@@ -1174,19 +1154,21 @@ VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
         range.lastLine = count - 1;
         return range;
     }
-    if (folds) {
+    // Folds or a running fold motion: binary searches over the line tops
+    // (the first line's search honours the motion).
+    if (folds || m_foldMotionRange) {
         range.firstLine = findVisibleLineByYPosition(s);
-        range.firstY = getLineYOffset(range.firstLine, true);
+        range.firstY = getLineYOffset(range.firstLine, folds);
         qint64 low = range.firstLine;
         qint64 high = count - 1;
         while (low < high) {
             const qint64 middle = (low + high + 1) / 2;
-            if (getLineYOffset(middle, true) < b)
+            if (getLineYOffset(middle, folds) < b)
                 low = middle;
             else
                 high = middle - 1;
         }
-        while (low > range.firstLine && isLineFolded(low))
+        while (low > range.firstLine && folds && isLineFolded(low))
             --low;
         range.lastLine = std::clamp<qint64>(low, range.firstLine, count - 1);
         return range;
@@ -1357,26 +1339,14 @@ void CodeFieldRenderer::paintSourceLines(
     const bool bufferCounts = c.hasDirtyBuffer();
     m_lastFoldChips.clear();
     // An unfolding body is drawn through a window that grows with the motion.
-    const bool unfolding = m_foldMotionRange && !m_foldMotionIsFold;
     bool bodyClipOpen = false;
     double y = range.firstY;
     for (qint64 line = range.firstLine; line <= range.lastLine && line < count; ++line) {
         if (foldsActive && m_foldedLines.count(line))
             continue;
-        const bool inBody = unfolding && m_foldMotionLineSet.count(line);
-        if (bodyClipOpen && !inBody) {
-            painter.restore();
-            bodyClipOpen = false;
-        }
-        if (inBody && !bodyClipOpen) {
-            const std::optional<QRectF> clip = foldMotionBodyClipRect(offset, false);
-            if (!clip) {
-                y += m_lineHeight + foldMotionPaintYDeltaAfterLine(line);
-                continue;
-            }
-            painter.save();
-            painter.setClipRect(*clip, Qt::IntersectClip);
-            bodyClipOpen = true;
+        if (!enterFoldMotionBody(painter, offset, false, line, bodyClipOpen)) {
+            y += m_lineHeight + foldMotionPaintYDeltaAfterLine(line);
+            continue;
         }
         const double screenTop = offset.y() + y - s;
         if (!m_lineWrap && (screenTop + m_lineHeight < m_paintClipTop || screenTop > m_paintClipBottom)) {

@@ -454,6 +454,10 @@ private:
     double foldMotionClipHeight() const;
     double foldMotionPaintYDeltaAfterLine(qint64 line) const;
     std::optional<QRectF> foldMotionBodyClipRect(QPointF offset, bool forGutter);
+    // Opens the clip of an unfolding body at its first line (a save the
+    // caller closes when clipOpen is still set after its loop) and closes it
+    // after the body; false for a body line while nothing of it shows yet.
+    bool enterFoldMotionBody(QPainter& painter, QPointF offset, bool forGutter, qint64 line, bool& clipOpen);
     void drawFoldPlaceholderChip(QPainter& painter, const FoldRange& range, const ScrivelParagraph& paragraph,
         const QString& text, QPointF offset, double contentY);
     ScrivelParagraphPtr buildFoldChipParagraph(const QString& label, QColor color) const;

@@ -622,6 +622,24 @@ std::optional<QRectF> CodeFieldRenderer::foldMotionBodyClipRect(QPointF offset, 
     return QRectF(offset.x() + gutterColumnWidth, top, m_size.width() - gutterColumnWidth, height);
 }
 
+bool CodeFieldRenderer::enterFoldMotionBody(QPainter& painter, QPointF offset, bool forGutter, qint64 line, bool& clipOpen)
+{
+    const bool inBody = m_foldMotionRange && !m_foldMotionIsFold && m_foldMotionLineSet.count(line);
+    if (clipOpen && !inBody) {
+        painter.restore();
+        clipOpen = false;
+    }
+    if (!inBody || clipOpen)
+        return true;
+    const std::optional<QRectF> clip = foldMotionBodyClipRect(offset, forGutter);
+    if (!clip)
+        return false;
+    painter.save();
+    painter.setClipRect(*clip, Qt::IntersectClip);
+    clipOpen = true;
+    return true;
+}
+
 void CodeFieldRenderer::drawFoldMotionCollapsedBody(QPainter& painter, QPointF offset)
 {
     if (!m_foldMotionRange || !m_foldMotionIsFold)

@@ -119,7 +119,6 @@ void CodeFieldRenderer::drawGutter(
     // A folding body's numbers stay at their old places in a closing window;
     // an unfolding body's show through an opening one.
     drawFoldMotionCollapsedGutterNumbers(numberFont, painter, dim, offset, fontSize);
-    const bool unfolding = m_foldMotionRange && !m_foldMotionIsFold;
     bool bodyClipOpen = false;
     for (qint64 line = first; line < lineCount; ++line) {
         if (folds && isLineFolded(line))
@@ -127,20 +126,9 @@ void CodeFieldRenderer::drawGutter(
         const double height = m_lineWrap ? getWrappedLineHeight(line) : m_lineHeight;
         if (y > viewportBottom)
             break;
-        const bool inBody = unfolding && m_foldMotionLineSet.count(line);
-        if (bodyClipOpen && !inBody) {
-            painter.restore();
-            bodyClipOpen = false;
-        }
-        if (inBody && !bodyClipOpen) {
-            const std::optional<QRectF> clip = foldMotionBodyClipRect(offset, true);
-            if (!clip) {
-                y += height + foldMotionPaintYDeltaAfterLine(line);
-                continue;
-            }
-            painter.save();
-            painter.setClipRect(*clip, Qt::IntersectClip);
-            bodyClipOpen = true;
+        if (!enterFoldMotionBody(painter, offset, true, line, bodyClipOpen)) {
+            y += height + foldMotionPaintYDeltaAfterLine(line);
+            continue;
         }
         const double screenTop = offset.y() + y - scrollY;
         const bool clipped = screenTop + height < m_paintClipTop || screenTop > m_paintClipBottom;

@@ -190,6 +190,10 @@ TEST_F(FoldFixture, TheMotionRuns160MsAndMovesOnlyTheLinesThatAppear)
     const double expected = 3 * rowHeight * (1 - ScrivelFoldMotionHelper::easedProgress(0.5));
     EXPECT_NEAR(internals().foldMotionRemainder(), expected, 1e-6);
     EXPECT_NEAR(renderer->getLineYOffset(6, true), rowHeight + expected, 1e-6) << "lines below keep the space open";
+    layout();
+    paint();
+    EXPECT_TRUE(renderer->lastPaintedLayers().contains(8)) << "the collapsing body is drawn in its window";
+    EXPECT_EQ(renderer->lastLineNumberColors().keys(), (QList<qint64>{0, 6, 7}));
     advance(80);
     EXPECT_FALSE(renderer->foldMotionActive());
     EXPECT_DOUBLE_EQ(renderer->getLineYOffset(6, true), rowHeight);
@@ -198,6 +202,10 @@ TEST_F(FoldFixture, TheMotionRuns160MsAndMovesOnlyTheLinesThatAppear)
     renderer->toggleFold(0);
     EXPECT_EQ(internals().foldMotionLines(), (std::vector<qint64>{1, 4, 5}));
     EXPECT_LT(internals().foldMotionRemainder(), 0);
+    advance(16 + 64);
+    layout();
+    paint();
+    EXPECT_FALSE(renderer->lastPaintedLayers().contains(8));
     advance(200);
     EXPECT_FALSE(renderer->foldMotionActive());
 
