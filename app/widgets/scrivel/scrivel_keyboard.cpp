@@ -454,10 +454,12 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
         key = Qt::Key_Tab;
         modifiers |= Qt::ShiftModifier;
     }
-    if ((key == Qt::Key_Meta || key == Qt::Key_Control) && !event->isAutoRepeat()) {
-        // The definition-navigation modifier: links under the pointer come
-        // and go with it, and the hover closes. Qt reports a modifier key's
-        // own event with the modifiers as they are after it.
+    if (key == Qt::Key_Control && !event->isAutoRepeat()) {
+        // The definition-navigation key (Qt names Command and Ctrl alike
+        // Control; the other modifier key changes nothing until the next
+        // pointer event): links under the pointer come and go with it, and
+        // the hover closes. Qt reports a modifier key's own event with the
+        // modifiers as they are after it.
         m_renderer->onDefinitionNavigationModifierChanged(EditorModifiers::of(modifiers).primaryAlone());
     }
     if (handleShortcuts(event, down))

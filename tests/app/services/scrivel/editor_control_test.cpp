@@ -436,6 +436,12 @@ TEST_F(EditorControlTest, TheNavigationKeyBringsAndTakesTheLinkUnderThePointer)
     QKeyEvent release(QEvent::KeyRelease, key, primaryKey);
     control->handleKeyEvent(&release);
     EXPECT_FALSE(box.definitionLinkRange());
+
+    // The other modifier key alone changes nothing until the pointer moves.
+    box.handleEvent(QMouseEvent(QEvent::MouseMove, over, over, Qt::NoButton, Qt::NoButton, primaryKey));
+    ASSERT_TRUE(box.definitionLinkRange());
+    press(Qt::Key_Meta, primaryKey);
+    EXPECT_TRUE(box.definitionLinkRange());
 }
 
 TEST_F(EditorControlTest, EveryEditOverASelectionIsAnnounced)
