@@ -557,6 +557,9 @@ private:
     // identity (a new answer or a shift makes new range objects).
     std::optional<FoldingMap> m_lastLspFoldRanges;
     bool m_foldComputationRunning = false;
+    // The document version the last native pass was applied for (-1: none):
+    // lookups of lines without a fold do not start the same pass again.
+    qint64 m_nativeFoldsVersion = -1;
     std::unique_ptr<AppTimer> m_foldComputationTimer;
     std::unique_ptr<AppTimer> m_foldMotionTimer;
     bool m_reducedMotion = false;

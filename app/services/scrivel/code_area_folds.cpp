@@ -95,7 +95,7 @@ FoldRangePtr CodeFieldRenderer::getOrComputeFoldRange(qint64 line)
         }
     }
     if (isLargeDocument()) {
-        if (!m_foldComputationRunning)
+        if (!m_foldComputationRunning && c.documentVersion != m_nativeFoldsVersion)
             scheduleAsyncFoldComputation();
         return nullptr;
     }
@@ -270,6 +270,7 @@ void CodeFieldRenderer::runAsyncFoldComputation()
         m_foldComputationRunning = false;
         if (!m_controller || m_controller->documentVersion != version)
             return;
+        m_nativeFoldsVersion = version;
         const FoldingMap& foldings = m_controller->foldings();
         for (const NativeFoldRange& native : std::as_const(ranges)) {
             const auto known = m_foldRanges.find(native.startLine);
@@ -294,6 +295,7 @@ void CodeFieldRenderer::invalidateFoldRanges(qint64 fromLine)
         m_foldRanges.erase(m_foldRanges.lower_bound(fromLine), m_foldRanges.end());
     else
         m_foldRanges.clear();
+    m_nativeFoldsVersion = -1;
     markFoldedLinesDirty();
     if (m_enableFolding && isLargeDocument())
         scheduleAsyncFoldComputation();

@@ -125,6 +125,9 @@ TEST_F(FoldFixture, LargeDocumentsWaitForTheNativePassAndDropAStaleOne)
     ASSERT_TRUE(waitUntil([&] { return !internals().foldComputationRunning() && internals().foldRanges().count(0); }));
     EXPECT_EQ(lines(at(0)), (std::pair<qint64, qint64>{0, 1}));
     EXPECT_EQ(lines(at(9999)), (std::pair<qint64, qint64>{9999, 10000}));
+    EXPECT_FALSE(at(1)) << "a line without a fold";
+    advance(300);
+    EXPECT_FALSE(internals().foldComputationRunning()) << "the same text is not folded again";
 
     // An edit while the pass runs: its answer is for another text.
     internals().foldRanges().clear();
