@@ -3,6 +3,7 @@
 #include "services/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/fold_range.h"
+#include "services/scrivel/styling.h"
 #include "services/ide/code_editor_theme_palette.h"
 #include "services/ide/ide_keymap.h"
 #include "services/ide/scriv_editor_theme_mapper.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QUrl>
 
@@ -97,6 +99,17 @@ QWidget* darkEditorView(
     return view;
 }
 
+// The gutter and selection colours of the dark views.
+void darkGutterAndSelection(CodeFieldRenderer* renderer)
+{
+    GutterStyle gutter;
+    gutter.backgroundColor = 0xFF1E1E1Eu;
+    gutter.lineNumberStyle.color = 0xFF858585u;
+    gutter.activeLineNumberColor = 0xFFC6C6C6u;
+    renderer->setGutterStyle(gutter);
+    renderer->setSelectionStyle(CodeSelectionStyle{0xFFAEAFADu, 0xFF264F78u, 0});
+}
+
 // The editor host on the fixture in a temporary project, with one of the
 // symbol choosers open over it once it is shown.
 QWidget* navigationChooserView(bool usages)
@@ -163,18 +176,42 @@ ScreenshotViews editorScreenshotViews()
     // gutter with the caret lines' numbers lit and a fold chevron.
     views.emplaceBack(QStringLiteral("editor-caret-gutter"), [](QMainWindow*) -> QWidget* {
         return darkEditorView([](CodeFieldRenderer* renderer, ScrivelController* controller, CustomViewport*) {
-            GutterStyle gutter;
-            gutter.backgroundColor = 0xFF1E1E1Eu;
-            gutter.lineNumberStyle.color = 0xFF858585u;
-            gutter.activeLineNumberColor = 0xFFC6C6C6u;
-            renderer->setGutterStyle(gutter);
-            renderer->setSelectionStyle(CodeSelectionStyle{0xFFAEAFADu, 0xFF264F78u, 0});
+            darkGutterAndSelection(renderer);
             for (auto [start, end] : {std::pair{2, 4}, std::pair{7, 18}, std::pair{20, 27}})
                 renderer->addFoldRange(std::make_shared<FoldRange>(start, end));
             renderer->toggleFold(20);
             renderer->setHasFocus(true);
             controller->setSelection(TextSelection{controller->getLineStartOffset(12) + 4, controller->getLineStartOffset(14) + 17});
             controller->addMultiCursor(3, 10);
+        });
+    });
+
+    // Structure aids: two folded blocks with their chips and bands, indent
+    // guides (the block around the caret strong), the ruler at column 80,
+    // the bracket pair beside the caret and a definition link under the
+    // pointer while the navigation modifier is held.
+    views.emplaceBack(QStringLiteral("editor-folds-guides"), [](QMainWindow*) -> QWidget* {
+        return darkEditorView([](CodeFieldRenderer* renderer, ScrivelController* controller, CustomViewport* view) {
+            darkGutterAndSelection(renderer);
+            renderer->setLanguageId(QStringLiteral("dart"));
+            DefinitionLinkStyle link;
+            link.color = 0xFF4FC1FFu;
+            renderer->setDefinitionLinkStyle(link);
+            renderer->setColumnRulerColumns({80});
+            renderer->setReducedMotion(true);
+            renderer->toggleFold(2);
+            renderer->toggleFold(20);
+            controller->setSelection(TextSelection::collapsed(controller->getLineStartOffset(12) + 23));
+            controller->goToDefinitionHandler = [](qint64, QPointF) {};
+            renderer->setHasFocus(true);
+            QTimer::singleShot(0, view, [renderer, controller] {
+                // Over "CounterApp" of the const constructor on line 8.
+                const double x = renderer->buildParagraph(controller->getLineText(8).left(10), ScrivelParagraph::unbounded)
+                                     ->maxIntrinsicWidth();
+                const QPointF at(CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft + x + 3,
+                    renderer->getLineYOffset(8, true) + renderer->lineHeight() / 2);
+                renderer->handleEvent(QMouseEvent(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::ControlModifier));
+            });
         });
     });
 

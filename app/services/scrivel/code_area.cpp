@@ -3,6 +3,7 @@
 #include "services/scrivel/controller.h"
 #include "services/scrivel/controller_color_presentation_source.h"
 #include "services/scrivel/controller_decoration_source.h"
+#include "services/scrivel/definition_link_rules.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "services/scrivel/scrivel_animation.h"
@@ -70,6 +71,8 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     , m_decorations(std::make_shared<ScrivelControllerDecorationSource>(controller))
     , m_colorPresentation(std::make_shared<ScrivelControllerColorPresentationSource>(controller))
 {
+    m_foldComputationTimer = AppClock::instance().createTimer();
+    m_foldMotionTimer = AppClock::instance().createTimer();
     m_caretBlink = new ScrivelAnimation(500, this);
     // Until the control starts the blink, the caret shows.
     m_caretBlink->setValue(1);
@@ -82,12 +85,17 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     }
     rebuildLayoutMap();
     m_lineCount = controller->lineCount();
+    // The box starts from the document as it is: an edit made before it
+    // existed counts as processed (the bracket boxes wait for none).
+    controller->dirtyRange.reset();
 
     connect(vscrollController, &ScrivelScrollController::scrolled, this, [this] { syncPopupAnchorsOnScroll(true); });
     connect(hscrollController, &ScrivelScrollController::scrolled, this, [this] { syncPopupAnchorsOnScroll(false); });
     connect(m_caretBlink, &ScrivelAnimation::ticked, this, [this] { onCaretBlinkTick(); });
     connect(controller, &ScrivelController::changed, this, &CodeFieldRenderer::onControllerChange);
     connect(m_lineHighlight, &ScrivelAnimation::ticked, this, [this] { markNeedsPaint(); });
+    if (m_enableFolding && isLargeDocument() && !controller->lspFoldRanges)
+        scheduleAsyncFoldComputation();
     controller->renderScrollToLine = [this](qint64 line) { scrollToLine(line); };
     controller->setViewportScrollHandlers(
         [this]() -> std::pair<double, double> {
@@ -117,8 +125,10 @@ CodeFieldRenderer::~CodeFieldRenderer()
 
 void CodeFieldRenderer::detach()
 {
+    stopFoldMotion();
     m_suppressCaretReveal = false;
     m_bracketPauseTimer->stop();
+    m_foldComputationTimer->stop();
     m_wrapWidthTimer->stop();
     m_deferredLayoutTimer->stop();
     m_semanticTokensTimer->stop();
@@ -217,6 +227,7 @@ void CodeFieldRenderer::setEnableFolding(bool enable)
     if (enable == m_enableFolding)
         return;
     m_enableFolding = enable;
+    markNeedsLayout();
     markNeedsPaint();
 }
 
@@ -280,6 +291,7 @@ void CodeFieldRenderer::setFilePath(const QString& path)
     if (path == m_filePath)
         return;
     m_filePath = path;
+    m_linkRules.reset();
     markNeedsPaint();
 }
 
@@ -299,6 +311,11 @@ void CodeFieldRenderer::updateDiagnostics(const QList<LspErrors>& diagnostics)
         return;
     m_diagnostics = diagnostics;
     markNeedsPaint();
+}
+
+void CodeFieldRenderer::setReducedMotion(bool reduced)
+{
+    m_reducedMotion = reduced;
 }
 
 void CodeFieldRenderer::setWindowSize(QSizeF size)
@@ -409,8 +426,13 @@ void CodeFieldRenderer::updateLayoutMapLine(qint64 line)
 void CodeFieldRenderer::onControllerChange()
 {
     ScrivelController& c = *m_controller;
-    if (c.documentVersion != m_lastDocumentVersionForLinks)
+    if (c.documentVersion != m_lastDocumentVersionForLinks) {
+        // Any edit after the first version seen moves what a link covers.
+        if (m_lastDocumentVersionForLinks >= 0)
+            clearDefinitionLinkHover();
         m_lastDocumentVersionForLinks = c.documentVersion;
+    }
+    adoptLspFoldRanges();
 
     if (c.searchHighlightsChanged) {
         c.searchHighlightsChanged = false;
@@ -470,7 +492,8 @@ void CodeFieldRenderer::textChangePath()
     const bool textChanged = !m_lastText || *m_lastText != text;
     if (m_lastText && textChanged) {
         m_caretInfoCache.clear();
-        m_bracketPauseTimer->start(std::chrono::milliseconds(bracketPauseMs), false, [this] { markNeedsPaint(); });
+        m_caretLineCacheOffset = -1;
+        pauseBracketHighlightDuringTyping();
     }
 
     if (c.dirtyRange && m_lastText) {
@@ -535,17 +558,10 @@ void CodeFieldRenderer::textChangePath()
         m_lineCount = count;
         clearLineCaches();
         m_highlighter->invalidateAll();
-        if (m_enableFolding) {
+        if (m_enableFolding)
             shiftFoldRanges(changeLine, delta);
-        } else {
-            for (auto it = m_foldRanges.begin(); it != m_foldRanges.end();) {
-                if (it->first >= changeLine - 1)
-                    it = m_foldRanges.erase(it);
-                else
-                    ++it;
-            }
-            markFoldedLinesDirty();
-        }
+        else
+            invalidateFoldRanges(std::max<qint64>(0, changeLine - 1));
         deferLayout(delta);
         // The extent can sit below the new lines (a whole-text replacement
         // leaves the caret at the end); the patch must stay inside the map.
@@ -613,6 +629,10 @@ void CodeFieldRenderer::shiftFoldRanges(qint64 changeLine, qint64 delta)
     m_lineYOffsetCache.clear();
     m_controller->setFoldings(std::move(folded));
     m_controller->rebuildFoldSortedCache();
+    m_controller->adjustLspFoldRangesForLineChange(changeLine, delta);
+    // The controller's shifted server ranges are the table's own shift, not
+    // a new answer to adopt.
+    m_lastLspFoldRanges = m_controller->lspFoldRanges;
 }
 
 void CodeFieldRenderer::deferLayout(qint64 delta)
@@ -850,10 +870,13 @@ double CodeFieldRenderer::hScroll() const
 
 double CodeFieldRenderer::getLineYOffset(qint64 line, bool foldsActive)
 {
+    // A running fold motion moves the lines after its range by what is
+    // left of it; that part is never cached.
+    const double motion = m_foldMotionRange && m_foldMotionRange->endLine < line ? foldMotionRemainder() : 0;
     const QString key = yOffsetKey(line, foldsActive);
     const auto cached = m_lineYOffsetCache.constFind(key);
     if (cached != m_lineYOffsetCache.constEnd())
-        return *cached;
+        return *cached + motion;
     double top = 0;
     if (!m_lineWrap && !foldsActive) {
         top = double(line) * m_lineHeight;
@@ -867,7 +890,7 @@ double CodeFieldRenderer::getLineYOffset(qint64 line, bool foldsActive)
         top = double(line - hiddenLinesBelow(line)) * m_lineHeight;
     }
     m_lineYOffsetCache.insert(key, top);
-    return top;
+    return top + motion;
 }
 
 double CodeFieldRenderer::getWrappedLineHeight(qint64 line)
@@ -910,16 +933,13 @@ qint64 CodeFieldRenderer::firstVisibleLineAtY(bool foldsActive, double y)
     const qint64 count = m_controller->lineCount();
     if (count == 0)
         return 0;
+    // A hidden line has the top of the next visible one, so the bottoms
+    // grow with the line and one lower-bound search finds the line; moving
+    // the middle past hidden lines first would not always narrow the range.
     qint64 low = 0;
     qint64 high = count - 1;
     while (low < high) {
-        qint64 middle = (low + high) / 2;
-        while (middle < high && foldsActive && isLineFolded(middle))
-            ++middle;
-        if (foldsActive && isLineFolded(middle)) {
-            high = (low + high) / 2;
-            continue;
-        }
+        const qint64 middle = (low + high) / 2;
         if (y < getLineYOffset(middle, foldsActive) + m_lineHeight)
             high = middle;
         else
@@ -936,6 +956,8 @@ qint64 CodeFieldRenderer::findVisibleLineByYPosition(double y)
     if (count == 0)
         return 0;
     const bool folds = hasActiveFolds();
+    if (!m_lineWrap && m_foldMotionRange)
+        return firstVisibleLineAtY(folds, y);
     if (!m_lineWrap && !folds)
         return std::clamp<qint64>(qint64(std::floor(y / m_lineHeight)), 0, count - 1);
     if (m_lineWrap) {
@@ -1064,7 +1086,7 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
     } else {
         m_wrapWidth = std::numeric_limits<double>::infinity();
         const qint64 visible = folds ? count - hiddenLinesBelow(count) : count;
-        contentHeight = std::max(0.0, double(visible) * m_lineHeight);
+        contentHeight = std::max(0.0, double(visible) * m_lineHeight + foldMotionRemainder());
         if (m_maxLineWidth == 0 && count > 0) {
             const bool positioned = m_vscroll && m_vscroll->firstPosition();
             const double offset = positioned ? scrivPixels(*m_vscroll) : 0;
@@ -1132,19 +1154,21 @@ VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
         range.lastLine = count - 1;
         return range;
     }
-    if (folds) {
+    // Folds or a running fold motion: binary searches over the line tops
+    // (the first line's search honours the motion).
+    if (folds || m_foldMotionRange) {
         range.firstLine = findVisibleLineByYPosition(s);
-        range.firstY = getLineYOffset(range.firstLine, true);
+        range.firstY = getLineYOffset(range.firstLine, folds);
         qint64 low = range.firstLine;
         qint64 high = count - 1;
         while (low < high) {
             const qint64 middle = (low + high + 1) / 2;
-            if (getLineYOffset(middle, true) < b)
+            if (getLineYOffset(middle, folds) < b)
                 low = middle;
             else
                 high = middle - 1;
         }
-        while (low > range.firstLine && isLineFolded(low))
+        while (low > range.firstLine && folds && isLineFolded(low))
             --low;
         range.lastLine = std::clamp<qint64>(low, range.firstLine, count - 1);
         return range;
@@ -1225,8 +1249,10 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
         paintLayer(2);
         drawLineHighlight(painter, offset, range.firstLine, range.lastLine, folds);
     }
-    if (folds)
+    if (folds) {
         paintLayer(3);
+        drawFoldedLineHighlights(painter, offset, range.firstLine, range.lastLine, folds);
+    }
     m_lastDocumentHighlightRects.clear();
     if (const QList<DocumentHighlight> highlights = m_decorations->documentHighlights(); !highlights.isEmpty()) {
         paintLayer(4);
@@ -1236,16 +1262,28 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
         paintLayer(5);
         drawSelection(painter, offset, range.firstLine, range.lastLine, folds);
     }
-    if (m_enableGuideLines && range.lastLine - range.firstLine < 200)
+    const QColor structure = textColor();
+    m_lastIndentGuides.clear();
+    if (m_enableGuideLines && range.lastLine - range.firstLine < 200) {
         paintLayer(6);
-    if (!m_columnRulerColumns.isEmpty())
+        drawIndentGuides(painter, offset, range.firstLine, range.lastLine, folds, structure);
+    }
+    m_lastRulerXs.clear();
+    if (!m_columnRulerColumns.isEmpty()) {
         paintLayer(7);
+        drawColumnRulers(painter, offset, structure);
+    }
+    if (m_foldMotionRange && m_foldMotionIsFold) {
+        paintLayer(8);
+        drawFoldMotionCollapsedBody(painter, offset);
+    }
     paintLayer(9);
     paintSourceLines(painter, offset, range, folds);
     // Over the text.
     paintLayer(10);
     drawDiagnostics(painter, offset, range.firstLine, range.lastLine, folds);
     paintLayer(11);
+    drawDefinitionLinkHighlight(painter, offset, range.firstLine, range.lastLine, folds);
     m_colorChipRects.clear();
     if (!c.documentColors.isEmpty()) {
         paintLayer(12);
@@ -1259,8 +1297,11 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
     }
     paintLayer(14);
     drawGutter(painter, offset, c.lineCount(), s, s + viewport);
-    if (m_hasFocus)
+    m_lastBracketBoxes.clear();
+    if (m_hasFocus) {
         paintLayer(15);
+        drawBracketHighlight(painter, offset, range.firstLine, range.lastLine, folds, structure);
+    }
     const bool composing = c.hasActiveComposition();
     if (composing)
         paintLayer(16);
@@ -1296,13 +1337,20 @@ void CodeFieldRenderer::paintSourceLines(
     const double textLeft = offset.x() + gutterColumnWidth + paddingLeft - hScroll();
     const double s = scrollY();
     const bool bufferCounts = c.hasDirtyBuffer();
+    m_lastFoldChips.clear();
+    // An unfolding body is drawn through a window that grows with the motion.
+    bool bodyClipOpen = false;
     double y = range.firstY;
     for (qint64 line = range.firstLine; line <= range.lastLine && line < count; ++line) {
         if (foldsActive && m_foldedLines.count(line))
             continue;
+        if (!enterFoldMotionBody(painter, offset, false, line, bodyClipOpen)) {
+            y += m_lineHeight + foldMotionPaintYDeltaAfterLine(line);
+            continue;
+        }
         const double screenTop = offset.y() + y - s;
         if (!m_lineWrap && (screenTop + m_lineHeight < m_paintClipTop || screenTop > m_paintClipBottom)) {
-            y += m_lineHeight;
+            y += m_lineHeight + foldMotionPaintYDeltaAfterLine(line);
             continue;
         }
         ScrivelParagraphPtr paragraph;
@@ -1316,8 +1364,15 @@ void CodeFieldRenderer::paintSourceLines(
                 m_lineHeightCache.insert(line, paragraph->height());
         }
         paragraph->paint(painter, QPointF(textLeft, offset.y() + y - s));
-        y += m_lineWrap ? paragraph->height() : m_lineHeight;
+        if (m_enableFolding) {
+            if (const FoldRangePtr fold = getOrComputeFoldRange(line);
+                fold && fold->isFolded && fold->startLine < fold->endLine)
+                drawFoldPlaceholderChip(painter, *fold, *paragraph, c.getLineText(line), offset, y);
+        }
+        y += (m_lineWrap ? paragraph->height() : m_lineHeight) + foldMotionPaintYDeltaAfterLine(line);
     }
+    if (bodyClipOpen)
+        painter.restore();
 }
 
 void CodeFieldRenderer::paintSourceLineText(QPainter& painter, qint64 line, QPointF offset, double contentY)

@@ -29,6 +29,7 @@
 #include <QRectF>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QLineF>
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
@@ -53,6 +54,7 @@ class ScrivelColorPicker;
 class ScrivelColorPresentationSource;
 class ScrivelController;
 class ScrivelDecorationSource;
+class ScrivelDefinitionLinkRules;
 class ScrivelScrollController;
 struct ColorChipSlot;
 struct DocumentColor;
@@ -71,6 +73,17 @@ struct ScrivelTextStyle {
     bool operator==(const ScrivelTextStyle&) const = default;
 };
 using ScrivelEditorTheme = std::map<QString, ScrivelTextStyle>;
+
+// One indent guide as the render box draws it: from the top of the line
+// after startLine to the top of endLine (exclusive), at guideX (content
+// coordinates from column 0).
+struct IndentGuide {
+    qint64 endLine = 0;
+    double guideX = 0;
+    int indentLevel = 0;
+    qint64 startLine = 0;
+    bool operator==(const IndentGuide&) const = default;
+};
 
 // The range of lines one paint pass touches.
 struct VisibleLineRange {
@@ -139,6 +152,10 @@ public:
     static constexpr double dragSlop = 6;
     static constexpr double selectedLineBreakWidth = 8;
     static constexpr double caretWidth = 1.5;
+    static constexpr int foldComputationDelayMs = 300;
+    static constexpr qint64 largeDocumentLines = 10000;
+    static constexpr qint64 indentBlockSearchLines = 5000;
+    static constexpr qint64 guideLookbackLines = 500;
 
     CodeFieldRenderer(ScrivelController* controller, ScrivelScrollController* vscrollController,
         ScrivelScrollController* hscrollController, QObject* parent = nullptr);
@@ -165,6 +182,11 @@ public:
     void setFilePath(const QString& path);
     // Stands for the language-server connection (and its configuration).
     void setHasLanguageServer(bool has);
+    // The server's language id of the document (link rules per language).
+    void setLanguageId(const QString& languageId);
+    void setDefinitionLinkStyle(const DefinitionLinkStyle& style);
+    // The window asks for reduced motion: folds switch without animation.
+    void setReducedMotion(bool reduced);
     const QString& filePath() const { return m_filePath; }
     bool hasLanguageServer() const { return m_hasLanguageServer; }
     void updateDiagnostics(const QList<LspErrors>& diagnostics);
@@ -258,10 +280,40 @@ public:
     // The fold icon each line got in the last paint (true: folded chevron).
     const QMap<qint64, bool>& lastFoldIcons() const { return m_lastFoldIcons; }
     double lastLineNumberLeft(qint64 line) const { return m_lastLineNumberLeft.value(line, -1); }
+    // Folds or unfolds the range starting at the line (code_area_folds.cpp).
     void toggleFold(qint64 line);
     // Offers a foldable range to the gutter (a chevron at its start line); a
     // range at the same start line is replaced.
     void addFoldRange(FoldRangePtr range);
+    // The fold range starting at the line, computed on demand; none with
+    // folding off.
+    FoldRangePtr getFoldRangeAtLine(qint64 line);
+    bool foldMotionActive() const { return m_foldMotionActive; }
+    // The placeholder chips of the last paint (box coordinates) and labels.
+    struct PaintedFoldChip {
+        QRectF rect;
+        QString label;
+    };
+    const QList<PaintedFoldChip>& lastFoldChips() const { return m_lastFoldChips; }
+
+    // --- Guides, rulers and bracket boxes (code_area_guides.cpp), as the
+    // last paint drew them (box coordinates) ---
+    struct PaintedGuide {
+        QLineF line;
+        bool active = false;
+    };
+    const QList<PaintedGuide>& lastIndentGuides() const { return m_lastIndentGuides; }
+    const QList<double>& lastRulerXs() const { return m_lastRulerXs; }
+    const QList<QRectF>& lastBracketBoxes() const { return m_lastBracketBoxes; }
+    bool bracketHighlightPaused() const { return m_bracketHighlightPaused; }
+
+    // --- Definition links (code_area_links.cpp) ---
+    // The editor control calls this when a Command (definition-navigation)
+    // key goes down or up; held: whether the modifier is held now.
+    void onDefinitionNavigationModifierChanged(bool held);
+    // The underlined range, if any (document offsets, end exclusive).
+    std::optional<TextRange> definitionLinkRange() const;
+    const QList<QRectF>& lastDefinitionLinkBars() const { return m_lastDefinitionLinkBars; }
 
     // --- Selection, caret and highlight painting (rects in box coordinates
     // as the last paint filled them, for checks) ---
@@ -340,6 +392,7 @@ private:
     QPointF contentPointFor(QPointF local) const;
 
     void onControllerChange();
+    void adoptLspFoldRanges();
     void textChangePath();
     void deferLayout(qint64 delta);
     void scheduleCaretSyncAfterLayout();
@@ -375,6 +428,69 @@ private:
     void drawLineHighlight(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
     void drawSelection(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive,
         bool documentColorLinesOnly = false);
+    // code_area_folds.cpp
+    FoldRangePtr getOrComputeFoldRange(qint64 line);
+    FoldRangePtr computeFoldRangeForLine(qint64 line);
+    FoldRangePtr computeIndentFoldRangeForLine(qint64 line, const QString& text);
+    static std::optional<QString> extractOpeningTagName(const QString& text);
+    std::optional<qint64> findMatchingClosingTagLine(const QString& tag, qint64 line);
+    QString foldLineText(qint64 line);
+    bool isLargeDocument() const;
+    void scheduleAsyncFoldComputation();
+    void runAsyncFoldComputation();
+    void invalidateFoldRanges(qint64 fromLine = 0);
+    bool foldRangesStructurallyEqual(const FoldingMap& other) const;
+    void toggleFoldRange(const FoldRangePtr& range);
+    void foldWithChildren(const FoldRangePtr& range);
+    void unfoldWithChildren(const FoldRangePtr& range);
+    void moveCaretOutOfFold(const FoldRange& range);
+    void clampScrollAfterFold();
+    std::vector<qint64> movingFoldLines(const FoldRange& range);
+    void startFoldMotion(std::vector<qint64> lines, bool isFold, FoldRangePtr range, double height);
+    void requestFoldMotionFrame();
+    void onFoldMotionTick(qint64 timeStampUs);
+    void stopFoldMotion();
+    double foldMotionRemainder() const;
+    double foldMotionClipHeight() const;
+    double foldMotionPaintYDeltaAfterLine(qint64 line) const;
+    std::optional<QRectF> foldMotionBodyClipRect(QPointF offset, bool forGutter);
+    // Opens the clip of an unfolding body at its first line (a save the
+    // caller closes when clipOpen is still set after its loop) and closes it
+    // after the body; false for a body line while nothing of it shows yet.
+    bool enterFoldMotionBody(QPainter& painter, QPointF offset, bool forGutter, qint64 line, bool& clipOpen);
+    void drawFoldPlaceholderChip(QPainter& painter, const FoldRange& range, const ScrivelParagraph& paragraph,
+        const QString& text, QPointF offset, double contentY);
+    ScrivelParagraphPtr buildFoldChipParagraph(const QString& label, QColor color) const;
+    void drawFoldMotionCollapsedBody(QPainter& painter, QPointF offset);
+    void drawFoldMotionCollapsedGutterNumbers(
+        const QFont& font, QPainter& painter, QColor color, QPointF offset, double fontSize);
+    void drawFoldedLineHighlights(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
+    // code_area_guides.cpp
+    void drawIndentGuides(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive,
+        QColor color);
+    static bool shouldShortenGuideToPreviousLine(const QString& text);
+    double measureLeadingIndentWidth(const QString& text, int leadingColumns) const;
+    void drawColumnRulers(QPainter& painter, QPointF offset, QColor color);
+    double measureTextColumnWidth(int columns) const;
+    void drawBracketHighlight(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive,
+        QColor color);
+    std::optional<std::pair<qint64, qint64>> getBracketPairAtCursor();
+    std::optional<qint64> findMatchingBracket(qint64 offset);
+    void drawBracketBox(QPainter& painter, QPointF offset, qint64 bracketOffset, qint64 line, bool foldsActive,
+        QColor color);
+    void pauseBracketHighlightDuringTyping();
+    // code_area_links.cpp
+    const ScrivelDefinitionLinkRules& linkRules();
+    bool isGoToDefinitionNavigationActive() const;
+    bool shouldInvokeGoToDefinitionAtOffset(qint64 offset);
+    void invokeGoToDefinitionAtOffset(qint64 offset, QPointF localPosition);
+    QCoro::Task<void> goToDefinitionAfterSync(qint64 offset, QPointF globalPosition, qint64 requestId);
+    void releaseGoToDefinitionViewportSuppress();
+    qint64 goToDefinitionTextOffset(qint64 offset);
+    void handleDefinitionLinkHover(qint64 offset);
+    void clearDefinitionLinkHover();
+    void drawDefinitionLinkHighlight(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine,
+        bool foldsActive);
     // code_area_decorations.cpp
     struct InsertedSlot;
     QString decorationLineText(qint64 line, bool store);
@@ -437,6 +553,44 @@ private:
     std::optional<qint64> m_flashLine;
 
     FoldingMap m_foldRanges;
+    // The controller's server fold map last seen: its entries, compared by
+    // identity (a new answer or a shift makes new range objects).
+    std::optional<FoldingMap> m_lastLspFoldRanges;
+    bool m_foldComputationRunning = false;
+    // The document version the last native pass was applied for (-1: none):
+    // lookups of lines without a fold do not start the same pass again.
+    qint64 m_nativeFoldsVersion = -1;
+    std::unique_ptr<AppTimer> m_foldComputationTimer;
+    std::unique_ptr<AppTimer> m_foldMotionTimer;
+    bool m_reducedMotion = false;
+    FoldRangePtr m_foldMotionRange;
+    bool m_foldMotionIsFold = false;
+    bool m_foldMotionActive = false;
+    double m_foldMotionProgress = 1.0;
+    double m_foldMotionHeight = 0;
+    std::optional<qint64> m_foldMotionStartUs;
+    std::vector<qint64> m_foldMotionLines;
+    std::set<qint64> m_foldMotionLineSet;
+    QList<PaintedFoldChip> m_lastFoldChips;
+    bool m_bracketHighlightPaused = false;
+    QList<PaintedGuide> m_lastIndentGuides;
+    QList<double> m_lastRulerXs;
+    QList<QRectF> m_lastBracketBoxes;
+    // Definition link.
+    std::optional<qint64> m_definitionLinkStart;
+    std::optional<qint64> m_definitionLinkEnd;
+    bool m_definitionLinkActive = false;
+    qint64 m_goToDefinitionRequestId = 0;
+    bool m_definitionModifierHeld = false;
+    QString m_languageId;
+    DefinitionLinkStyle m_definitionLinkStyle;
+    bool m_hasDefinitionLinkStyle = false;
+    std::unique_ptr<ScrivelDefinitionLinkRules> m_linkRules;
+    // Brings the server up to date before a definition request; unset, the
+    // controller's own sync (the render checks hold it to race two clicks).
+    std::function<QCoro::Task<void>()> m_documentSync;
+    qint64 m_linkRulesVersion = -1;
+    QList<QRectF> m_lastDefinitionLinkBars;
     std::set<qint64> m_foldedLines;
     std::vector<qint64> m_foldedLinesSorted;
     bool m_hasActiveFoldsCached = false;
@@ -448,8 +602,9 @@ private:
     QHash<qint64, double> m_lineHeightCache;
     QHash<QString, double> m_lineYOffsetCache;
     QHash<qint64, int> m_leadingIndentCache;
+    // Partner offset by bracket offset; -1: the bracket has none.
     QHash<qint64, qint64> m_bracketMatchCache;
-    QHash<qint64, int> m_indentGuideCache;
+    QHash<qint64, IndentGuide> m_indentGuideCache;
     QHash<qint64, CaretInfo> m_caretInfoCache;
     qint64 m_caretLineCacheOffset = -1;
     qint64 m_caretLineCacheLine = 0;
@@ -566,6 +721,22 @@ public:
     const QHash<qint64, double>& lineHeightCache() const { return m_renderer.m_lineHeightCache; }
     const QHash<qint64, ScrivelParagraphPtr>& paragraphCache() const { return m_renderer.m_paragraphCache; }
     QStringList diagnosticBoxCacheKeys() const { return m_renderer.m_diagnosticBoxCache.keys(); }
+    FoldRangePtr getOrComputeFoldRange(qint64 line) { return m_renderer.getOrComputeFoldRange(line); }
+    bool foldComputationRunning() const { return m_renderer.m_foldComputationRunning; }
+    void runAsyncFoldComputation() { m_renderer.runAsyncFoldComputation(); }
+    double foldMotionRemainder() const { return m_renderer.foldMotionRemainder(); }
+    const std::vector<qint64>& foldMotionLines() const { return m_renderer.m_foldMotionLines; }
+    std::optional<std::pair<qint64, qint64>> bracketPairAtCursor() { return m_renderer.getBracketPairAtCursor(); }
+    static bool shouldShortenGuideToPreviousLine(const QString& text)
+    {
+        return CodeFieldRenderer::shouldShortenGuideToPreviousLine(text);
+    }
+    static std::optional<QString> extractOpeningTagName(const QString& text)
+    {
+        return CodeFieldRenderer::extractOpeningTagName(text);
+    }
+    qint64 goToDefinitionRequestId() const { return m_renderer.m_goToDefinitionRequestId; }
+    void setDocumentSync(std::function<QCoro::Task<void>()> sync) { m_renderer.m_documentSync = std::move(sync); }
 
 private:
     CodeFieldRenderer& m_renderer;

@@ -6,6 +6,7 @@
 #include "services/scrivel/caret_reveal_helper.h"
 #include "services/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
+#include "services/scrivel/definition_link_rules.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "services/scrivel/scrivel_animation.h"
 #include "services/scrivel/scroll.h"
@@ -355,8 +356,8 @@ Qt::CursorShape CodeFieldRenderer::cursor()
         if (m_foldRanges.empty() && !m_enableFolding)
             return Qt::ArrowCursor;
         const qint64 line = lineAtContentY(p.y() + scrollY());
-        const auto range = m_foldRanges.find(line);
-        if (range != m_foldRanges.end() && range->second && range->second->endLine > range->second->startLine)
+        const FoldRangePtr range = getFoldRangeAtLine(line);
+        if (range && range->endLine > range->startLine)
             return Qt::PointingHandCursor;
         return Qt::ArrowCursor;
     }
@@ -364,6 +365,9 @@ Qt::CursorShape CodeFieldRenderer::cursor()
         if (contains(rect))
             return Qt::PointingHandCursor;
     }
+    if (m_definitionModifierHeld && isGoToDefinitionNavigationActive()
+        && linkRules().linkRangeAtOffset(textOffsetAtCurrentPointer()))
+        return Qt::PointingHandCursor;
     return Qt::IBeamCursor;
 }
 

@@ -116,12 +116,20 @@ void CodeFieldRenderer::drawGutter(
     const qint64 first = std::clamp<qint64>(findVisibleLineByYPosition(scrollY), 0, lineCount - 1);
     double y = getLineYOffset(first, folds);
     painter.save();
+    // A folding body's numbers stay at their old places in a closing window;
+    // an unfolding body's show through an opening one.
+    drawFoldMotionCollapsedGutterNumbers(numberFont, painter, dim, offset, fontSize);
+    bool bodyClipOpen = false;
     for (qint64 line = first; line < lineCount; ++line) {
         if (folds && isLineFolded(line))
             continue;
         const double height = m_lineWrap ? getWrappedLineHeight(line) : m_lineHeight;
         if (y > viewportBottom)
             break;
+        if (!enterFoldMotionBody(painter, offset, true, line, bodyClipOpen)) {
+            y += height + foldMotionPaintYDeltaAfterLine(line);
+            continue;
+        }
         const double screenTop = offset.y() + y - scrollY;
         const bool clipped = screenTop + height < m_paintClipTop || screenTop > m_paintClipBottom;
         if (y + height >= scrollY && !clipped) {
@@ -175,13 +183,15 @@ void CodeFieldRenderer::drawGutter(
             }
 
             if (m_enableFolding) {
-                const auto range = m_foldRanges.find(line);
-                if (range != m_foldRanges.end() && range->second && range->second->startLine < range->second->endLine)
-                    drawFoldIcon(painter, offset, range->second->isFolded, color, fontSize, y - scrollY);
+                const FoldRangePtr range = getFoldRangeAtLine(line);
+                if (range && range->startLine < range->endLine)
+                    drawFoldIcon(painter, offset, range->isFolded, color, fontSize, y - scrollY);
             }
         }
-        y += height;
+        y += height + foldMotionPaintYDeltaAfterLine(line);
     }
+    if (bodyClipOpen)
+        painter.restore();
     painter.restore();
     // Only the numbers near the viewport are kept.
     if (m_lineNumberTexts.size() > 400) {
@@ -212,32 +222,3 @@ void CodeFieldRenderer::drawFoldIcon(QPainter& painter, QPointF offset, bool fol
     m_lastFoldIcons.insert(line, folded);
 }
 
-void CodeFieldRenderer::addFoldRange(FoldRangePtr range)
-{
-    if (!range)
-        return;
-    m_foldRanges[range->startLine] = std::move(range);
-    markFoldedLinesDirty();
-}
-
-void CodeFieldRenderer::toggleFold(qint64 line)
-{
-    const auto found = m_foldRanges.find(line);
-    if (found == m_foldRanges.end() || !found->second || found->second->startLine >= found->second->endLine)
-        return;
-    const FoldRangePtr range = found->second;
-    range->isFolded = !range->isFolded;
-    FoldingMap folded;
-    for (const auto& [start, candidate] : m_foldRanges) {
-        if (candidate && candidate->isFolded)
-            folded[start] = candidate;
-    }
-    m_controller->setFoldings(std::move(folded));
-    m_controller->rebuildFoldSortedCache();
-    rebuildLayoutMap();
-    markFoldedLinesDirty();
-    m_caretInfoCache.clear();
-    m_hasCachedContentHeight = false;
-    markNeedsLayout();
-    markNeedsPaint();
-}

@@ -138,6 +138,7 @@ void CodeFieldRenderer::setHoverNotifierDeferred(std::optional<HoverAnchor> valu
 void CodeFieldRenderer::onExit()
 {
     m_hoverTimer->stop();
+    deferAfterPointerDispatch([this] { clearDefinitionLinkHover(); });
 }
 
 void CodeFieldRenderer::handleEvent(const QMouseEvent& event)
@@ -146,6 +147,7 @@ void CodeFieldRenderer::handleEvent(const QMouseEvent& event)
         return;
     const QPointF local = event.position();
     m_lastPointerPosition = local;
+    m_definitionModifierHeld = EditorModifiers::of(event.modifiers()).primaryAlone();
     const qint64 offset = getTextOffsetFromPosition(contentPointFor(local));
     switch (event.type()) {
     case QEvent::MouseMove:
@@ -186,6 +188,16 @@ void CodeFieldRenderer::handleHover(QPointF local, qint64 offset)
     ScrivelEditorNotifiers& n = *notifiers;
     if (n.isHoveringPopup.value())
         return;
+    if (m_definitionModifierHeld && isGoToDefinitionNavigationActive()) {
+        // Link mode: the target is underlined and the hover popup stays shut.
+        m_hoverTimer->stop();
+        n.hoverNotifier.setValue(std::nullopt);
+        n.hoverContentNotifier.setValue(std::nullopt);
+        handleDefinitionLinkHover(offset);
+        markNeedsPaint();
+        return;
+    }
+    clearDefinitionLinkHover();
     const auto [line, character] = offsetToLineChar(offset);
     const bool overWord = isOffsetOverWord(offset);
     if (const auto shown = n.hoverNotifier.value()) {
@@ -250,9 +262,9 @@ void CodeFieldRenderer::handlePrimaryPress(const QMouseEvent& event, QPointF loc
         const double contentY = local.y() + scrollY();
         if (contentY >= 0) {
             const qint64 line = findVisibleLineByYPosition(contentY);
-            const auto range = m_foldRanges.find(line);
-            if (range != m_foldRanges.end() && range->second && range->second->startLine < range->second->endLine)
-                toggleFold(line);
+            const FoldRangePtr range = getFoldRangeAtLine(line);
+            if (range && range->startLine < range->endLine)
+                toggleFoldRange(range);
         }
         return;
     }
@@ -278,14 +290,12 @@ void CodeFieldRenderer::handlePrimaryPress(const QMouseEvent& event, QPointF loc
         return;
     }
     m_dragAnchorOffset = offset;
-    // Command-click on macOS, Ctrl-click elsewhere: the word under the
-    // pointer goes to its definition through the host's handler; the caret
-    // stays where it was.
-    if (EditorModifiers::of(event.modifiers()).primaryAlone() && c.goToDefinitionHandler && isOffsetOverWord(offset)) {
-        const auto handler = c.goToDefinitionHandler;
+    // Command-click on macOS, Ctrl-click elsewhere: a navigable target under
+    // the pointer goes to its definition through the host's handler; the
+    // caret stays where it was.
+    if (m_definitionModifierHeld && shouldInvokeGoToDefinitionAtOffset(offset)) {
         m_dragAnchorOffset.reset();
-        c.clearMultiCursors();
-        handler(offset, event.globalPosition());
+        invokeGoToDefinitionAtOffset(offset, event.globalPosition());
         return;
     }
     m_tapArmed = true;

@@ -41,8 +41,9 @@ qint64 ScrivelController::visibleLineAbove(qint64 line) const
 qint64 ScrivelController::visibleLineBelow(qint64 line) const
 {
     const qint64 lines = lineCount();
+    // The foldings hold open ranges too: only a folded one is skipped.
     const FoldRangePtr own = getFoldRangeAtCurrentLine(line);
-    qint64 target = own ? own->endLine + 1 : line + 1;
+    qint64 target = own && own->isFolded ? own->endLine + 1 : line + 1;
     while (target < lines && isLineInFoldedRegion(target)) {
         const std::optional<qint64> start = getFoldStartForLine(target);
         const FoldRangePtr hiding = start ? getFoldRangeAtCurrentLine(*start) : nullptr;

@@ -219,6 +219,8 @@ void Scrivel::applyToRenderer(bool creation)
     box.setGutterStyle(p.gutterStyle);
     box.setSelectionStyle(p.selectionStyle);
     box.setFilePath(m_filePath);
+    box.setLanguageId(p.languageId.value_or(QString()));
+    box.setDefinitionLinkStyle(p.definitionLinkStyle);
     box.setHasLanguageServer(p.hasLanguageServer);
 }
 

@@ -454,13 +454,13 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
         key = Qt::Key_Tab;
         modifiers |= Qt::ShiftModifier;
     }
-    if (key == Qt::Key_Meta || key == Qt::Key_Control) {
-        // The definition-navigation modifier: links under the pointer come
-        // with go to definition; the hover closes while it is held.
-        if (down && EditorModifiers::of(modifiers).primaryAlone()) {
-            m_notifiers->hoverNotifier.setValue(std::nullopt);
-            m_notifiers->hoverContentNotifier.setValue(std::nullopt);
-        }
+    if (key == Qt::Key_Control && !event->isAutoRepeat()) {
+        // The definition-navigation key (Qt names Command and Ctrl alike
+        // Control; the other modifier key changes nothing until the next
+        // pointer event): links under the pointer come and go with it, and
+        // the hover closes. Qt reports a modifier key's own event with the
+        // modifiers as they are after it.
+        m_renderer->onDefinitionNavigationModifierChanged(EditorModifiers::of(modifiers).primaryAlone());
     }
     if (handleShortcuts(event, down))
         return true;

@@ -45,6 +45,15 @@ TEST_F(CaretTest, VerticalMovesSkipFoldedLines)
     controller->pressDownArrowKey(false);
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->length()));
 
+    // The foldings also hold open ranges (the render box keeps every range
+    // there): an open one is walked into, not jumped over.
+    FoldingMap withOpen = controller->foldings();
+    withOpen[1] = std::make_shared<FoldRange>(1, 3);
+    controller->setFoldings(withOpen);
+    placeCaret(at(1, 2));
+    controller->pressDownArrowKey(false);
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(at(2, 2)));
+
     // Shift keeps the base; up from line 0 goes to 0.
     placeCaret(at(0, 4));
     controller->pressUpArrowKey(true);

@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -410,6 +411,37 @@ TEST_F(EditorControlTest, AnUpdateResendsPathAndLanguageToTheRenderBox)
     EXPECT_EQ(control->renderer()->highlighter().grammarHighlighter(), control->syntaxHighlighter());
     EXPECT_EQ(control->renderer()->filePath(), p.filePath);
     EXPECT_TRUE(control->renderer()->hasLanguageServer());
+}
+
+TEST_F(EditorControlTest, TheNavigationKeyBringsAndTakesTheLinkUnderThePointer)
+{
+    auto p = parameters();
+    p.languageId = QStringLiteral("dart");
+    open(QStringLiteral("final v = compute(1);"), p);
+    controller->goToDefinitionHandler = [](qint64, QPointF) {};
+    CodeFieldRenderer& box = *control->renderer();
+    const QPointF over(CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft
+            + box.buildParagraph(QStringLiteral("final v = co"), ScrivelParagraph::unbounded)->maxIntrinsicWidth(),
+        box.lineHeight() / 2);
+    box.handleEvent(QMouseEvent(QEvent::MouseMove, over, over, Qt::NoButton, Qt::NoButton, {}));
+    EXPECT_FALSE(box.definitionLinkRange());
+
+    // The key without moving the mouse: the word under the pointer. Events
+    // are built as the window system sends them: the press before the key
+    // counts, the release while it is still held (Qt flips the key's own
+    // flag).
+    const int key = Qt::Key_Control;
+    press(key);
+    EXPECT_EQ(box.definitionLinkRange(), (TextRange{10, 17}));
+    QKeyEvent release(QEvent::KeyRelease, key, primaryKey);
+    control->handleKeyEvent(&release);
+    EXPECT_FALSE(box.definitionLinkRange());
+
+    // The other modifier key alone changes nothing until the pointer moves.
+    box.handleEvent(QMouseEvent(QEvent::MouseMove, over, over, Qt::NoButton, Qt::NoButton, primaryKey));
+    ASSERT_TRUE(box.definitionLinkRange());
+    press(Qt::Key_Meta, primaryKey);
+    EXPECT_TRUE(box.definitionLinkRange());
 }
 
 TEST_F(EditorControlTest, EveryEditOverASelectionIsAnnounced)

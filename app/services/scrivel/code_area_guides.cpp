@@ -1,0 +1,294 @@
+// Structural aids of the render box: indent guides (the innermost block
+// around the caret drawn stronger), column rulers, and the boxes around the
+// bracket next to the caret and its partner, paused while the user types.
+// Guide blocks and bracket partners come from the native core.
+
+#include "services/scrivel/code_area.h"
+
+#include "services/scrivel/controller.h"
+#include "services/scrivel/scalar_offsets.h"
+#include "infra/clock/app_clock.h"
+#include "infra/logging/log_categories.h"
+
+#include <QDebug>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+QColor withAlpha(QColor color, int alpha)
+{
+    color.setAlpha(alpha);
+    return color;
+}
+
+} // namespace
+
+// --- Indent guides ---
+
+bool CodeFieldRenderer::shouldShortenGuideToPreviousLine(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    if (end > 0) {
+        const QChar last = text.at(end - 1);
+        if (last == QLatin1Char('{') || last == QLatin1Char('(') || last == QLatin1Char('['))
+            return true;
+    }
+    return extractOpeningTagName(text).has_value();
+}
+
+double CodeFieldRenderer::measureLeadingIndentWidth(const QString& text, int leadingColumns) const
+{
+    if (leadingColumns <= 0 || text.isEmpty())
+        return 0;
+    // The guides' tab width is 1: a tab counts one column like a space.
+    qsizetype walked = 0;
+    int columns = 0;
+    while (walked < text.size() && columns < leadingColumns) {
+        const QChar c = text.at(walked);
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
+            break;
+        ++columns;
+        ++walked;
+    }
+    if (walked == 0)
+        return 0;
+    return buildParagraph(text.left(walked), ScrivelParagraph::unbounded)->maxIntrinsicWidth();
+}
+
+void CodeFieldRenderer::drawIndentGuides(
+    QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive, QColor color)
+{
+    m_lastIndentGuides.clear();
+    if (!m_enableGuideLines)
+        return;
+    ScrivelController& c = *m_controller;
+    const qint64 count = c.lineCount();
+    const qint64 caretLine = c.getLineAtOffset(c.selection().extentOffset);
+    const qint64 lookbackStart = std::max<qint64>(0, firstLine - guideLookbackLines);
+    const QStringList fetched = c.getLinesRange(lookbackStart, lastLine + 1);
+    const auto lineText = [&](qint64 line) {
+        if (const auto cached = m_lineTextCache.constFind(line); cached != m_lineTextCache.constEnd())
+            return *cached;
+        const qint64 index = line - lookbackStart;
+        const QString text = index >= 0 && index < fetched.size() ? fetched.at(index) : c.getLineText(line);
+        m_lineTextCache.insert(line, text);
+        return text;
+    };
+
+    QList<FoldRangePtr> folds;
+    for (auto it = m_foldRanges.lower_bound(lookbackStart); it != m_foldRanges.end() && it->first <= lastLine; ++it) {
+        if (it->first < count && it->second)
+            folds.append(it->second);
+    }
+
+    QList<IndentGuide> guides;
+    const auto addBlock = [&](qint64 startLine, qint64 endLine, int leadingColumns, int indentLevel,
+                              const QString& text) {
+        if (startLine >= endLine)
+            return;
+        if (const auto cached = m_indentGuideCache.constFind(startLine); cached != m_indentGuideCache.constEnd()) {
+            guides.append(*cached);
+            return;
+        }
+        // A block whose header opens a bracket or a tag stops a line early,
+        // beside the closing line rather than through it.
+        if (shouldShortenGuideToPreviousLine(text))
+            endLine = std::max(endLine - 1, startLine + 1);
+        const double guideX = leadingColumns < 1 ? 0 : measureLeadingIndentWidth(text, leadingColumns);
+        endLine = std::max(endLine, startLine + 2);
+        const IndentGuide guide{endLine, guideX, indentLevel, startLine};
+        m_indentGuideCache.insert(startLine, guide);
+        if (guide.endLine >= firstLine)
+            guides.append(guide);
+    };
+
+    try {
+        const QList<GuideBlock> blocks
+            = guidesComputeViewport(c.rope.bridge(), std::uint64_t(firstLine), std::uint64_t(lastLine), 1);
+        for (const GuideBlock& block : blocks)
+            addBlock(block.startLine, block.endLine, block.leadingColumns, block.indentLevel, lineText(block.startLine));
+    } catch (const std::exception& error) {
+        qCDebug(lcEditor).noquote() << QStringLiteral("Error computing indent guides: ") + QString::fromUtf8(error.what());
+    }
+    for (const FoldRangePtr& range : std::as_const(folds)) {
+        const bool covered = std::any_of(guides.cbegin(), guides.cend(),
+            [&](const IndentGuide& guide) { return guide.startLine == range->startLine; });
+        if (covered)
+            continue;
+        const QString text = lineText(range->startLine);
+        const int leading = measureLeadingIndentColumns(text);
+        auto level = m_leadingIndentCache.constFind(range->startLine);
+        if (level == m_leadingIndentCache.constEnd())
+            level = m_leadingIndentCache.insert(range->startLine, leading);
+        addBlock(range->startLine, range->endLine + 1, leading, *level, text);
+    }
+
+    const IndentGuide* active = nullptr;
+    qint64 bestSpan = 999999;
+    for (const IndentGuide& guide : std::as_const(guides)) {
+        const qint64 span = guide.endLine - guide.startLine;
+        if (guide.startLine <= caretLine && caretLine < guide.endLine && span < bestSpan) {
+            bestSpan = span;
+            active = &guide;
+        }
+    }
+
+    const double viewport = viewportHeight();
+    const bool measured = m_lineWrap || foldsActive;
+    painter.save();
+    for (const IndentGuide& guide : std::as_const(guides)) {
+        const bool strong = &guide == active;
+        const double top = measured ? getLineYOffset(guide.startLine + 1, foldsActive) : double(guide.startLine + 1) * m_lineHeight;
+        const double bottom = measured ? getLineYOffset(guide.endLine, foldsActive) : double(guide.endLine) * m_lineHeight;
+        const double screenTop = offset.y() + top - scrollY();
+        const double screenBottom = offset.y() + bottom - scrollY();
+        if (screenBottom < 0 || screenTop > viewport)
+            continue;
+        const double x = offset.x() + gutterColumnWidth + paddingLeft + guide.guideX - hScroll();
+        if (x < offset.x() + gutterColumnWidth || x > offset.x() + m_size.width())
+            continue;
+        const QLineF line(x, std::clamp(screenTop, 0.0, viewport), x, std::clamp(screenBottom, 0.0, viewport));
+        painter.setPen(QPen(strong ? color : withAlpha(color, 100), strong ? 1.0 : 0.5));
+        painter.drawLine(line);
+        m_lastIndentGuides.append({line, strong});
+    }
+    painter.restore();
+}
+
+// --- Column rulers ---
+
+double CodeFieldRenderer::measureTextColumnWidth(int columns) const
+{
+    if (columns < 1)
+        return 0;
+    return buildParagraph(QString(columns, QLatin1Char(' ')), ScrivelParagraph::unbounded)->maxIntrinsicWidth();
+}
+
+void CodeFieldRenderer::drawColumnRulers(QPainter& painter, QPointF offset, QColor color)
+{
+    m_lastRulerXs.clear();
+    if (m_columnRulerColumns.isEmpty())
+        return;
+    const double left = offset.x() + gutterColumnWidth + paddingLeft;
+    const double right = offset.x() + m_size.width();
+    painter.save();
+    painter.setPen(QPen(withAlpha(color, 90), 1.0));
+    for (int column : std::as_const(m_columnRulerColumns)) {
+        if (column < 1)
+            continue;
+        const double x = left + measureTextColumnWidth(column) - hScroll();
+        if (x < left || x > right)
+            continue;
+        painter.drawLine(QLineF(x, offset.y(), x, offset.y() + m_size.height()));
+        m_lastRulerXs.append(x);
+    }
+    painter.restore();
+}
+
+// --- Bracket boxes ---
+
+void CodeFieldRenderer::pauseBracketHighlightDuringTyping()
+{
+    m_bracketHighlightPaused = true;
+    m_bracketPauseTimer->start(std::chrono::milliseconds(bracketPauseMs), false, [this] {
+        m_bracketHighlightPaused = false;
+        markNeedsPaint();
+    });
+}
+
+std::optional<qint64> CodeFieldRenderer::findMatchingBracket(qint64 offset)
+{
+    if (const auto cached = m_bracketMatchCache.constFind(offset); cached != m_bracketMatchCache.constEnd())
+        return *cached < 0 ? std::nullopt : std::optional<qint64>(*cached);
+    qint64 partner = -1;
+    if (offset >= 0 && offset < m_controller->length()) {
+        try {
+            partner = foldsFindMatchingBracket(m_controller->rope.bridge(), std::int32_t(offset));
+        } catch (const std::exception& error) {
+            qCDebug(lcEditor).noquote() << QStringLiteral("Error matching brackets: ") + QString::fromUtf8(error.what());
+            return std::nullopt;
+        }
+    }
+    m_bracketMatchCache.insert(offset, partner);
+    return partner < 0 ? std::nullopt : std::optional<qint64>(partner);
+}
+
+std::optional<std::pair<qint64, qint64>> CodeFieldRenderer::getBracketPairAtCursor()
+{
+    if (m_bracketHighlightPaused)
+        return std::nullopt;
+    ScrivelController& c = *m_controller;
+    const qint64 caret = c.selection().extentOffset;
+    const qint64 length = c.length();
+    if (caret < 0 || length == 0)
+        return std::nullopt;
+    static const QString any = QStringLiteral("{}[]()");
+    static const QString opening = QStringLiteral("{[(");
+    // The bracket before the caret wins over the one after it.
+    if (caret > 0 && caret <= length && any.contains(c.rope.charAt(caret - 1))) {
+        if (const auto partner = findMatchingBracket(caret - 1))
+            return std::pair{caret - 1, *partner};
+    }
+    if (caret < length && opening.contains(c.rope.charAt(caret))) {
+        if (const auto partner = findMatchingBracket(caret))
+            return std::pair{caret, *partner};
+    }
+    return std::nullopt;
+}
+
+void CodeFieldRenderer::drawBracketHighlight(
+    QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive, QColor color)
+{
+    m_lastBracketBoxes.clear();
+    ScrivelController& c = *m_controller;
+    const TextSelection selection = c.selection();
+    // The rope lags a dirty typing buffer, and an edit the box has not taken
+    // yet has moved the offsets: either would box the wrong characters.
+    if (selection.start() < 0 || selection.end() < 0 || !selection.isCollapsed() || m_bracketHighlightPaused
+        || c.dirtyRange || c.hasDirtyBuffer())
+        return;
+    const auto pair = getBracketPairAtCursor();
+    if (!pair)
+        return;
+    for (const qint64 bracket : {pair->first, pair->second}) {
+        const qint64 line = c.getLineAtOffset(bracket);
+        if (line < firstLine || line > lastLine || (foldsActive && isLineFolded(line)))
+            continue;
+        drawBracketBox(painter, offset, bracket, line, foldsActive, color);
+    }
+}
+
+void CodeFieldRenderer::drawBracketBox(
+    QPainter& painter, QPointF offset, qint64 bracketOffset, qint64 line, bool foldsActive, QColor color)
+{
+    const qint64 column = bracketOffset - m_controller->getLineStartOffset(line);
+    const QString text = decorationLineText(line, true);
+    if (column < 0 || column >= ScalarOffsets::scalarLength(text))
+        return;
+    const ScrivelParagraphPtr paragraph = decorationParagraph(line, text, true);
+    const int from = int(ScalarOffsets::scalarToUtf16Offset(text, column));
+    const int to = int(ScalarOffsets::scalarToUtf16Offset(text, column + 1));
+    const QList<QRectF> boxes = paragraph->getBoxesForRange(from, to);
+    if (boxes.isEmpty())
+        return;
+    const QRectF& box = boxes.first();
+    const double chipShift = colorBoxOffsetForLine(line, column);
+    const QRectF rect(textLeftOnScreen(offset) + box.left() + chipShift - 1.5,
+        offset.y() + getLineYOffset(line, foldsActive) + box.top() - scrollY() - 1, box.width() + 3, m_lineHeight + 2.5);
+    QPainterPath path;
+    path.addRoundedRect(rect, 2, 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1.2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+    painter.restore();
+    m_lastBracketBoxes.append(rect);
+}

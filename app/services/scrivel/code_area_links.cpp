@@ -1,0 +1,220 @@
+// Definition links: while the definition-navigation modifier is held, the
+// target under the pointer is underlined with a bar; a click on a target
+// syncs the document to the language server and then hands the offset to
+// the host's handler. Only the newest click counts.
+
+#include "services/scrivel/code_area.h"
+
+#include "services/scrivel/controller.h"
+#include "services/scrivel/definition_link_rules.h"
+#include "services/scrivel/scalar_offsets.h"
+#include "infra/clock/app_clock.h"
+#include "infra/crash/guarded_scope.h"
+
+#include <QCoro/QCoroTask>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+void CodeFieldRenderer::setLanguageId(const QString& languageId)
+{
+    if (languageId == m_languageId)
+        return;
+    m_languageId = languageId;
+    m_linkRules.reset();
+    markNeedsPaint();
+}
+
+void CodeFieldRenderer::setDefinitionLinkStyle(const DefinitionLinkStyle& style)
+{
+    m_definitionLinkStyle = style;
+    m_hasDefinitionLinkStyle = true;
+    markNeedsPaint();
+}
+
+const ScrivelDefinitionLinkRules& CodeFieldRenderer::linkRules()
+{
+    // One snapshot per document version and language.
+    if (!m_linkRules || m_linkRulesVersion != m_controller->documentVersion) {
+        m_linkRules = std::make_unique<ScrivelDefinitionLinkRules>(m_controller->text(), m_languageId, m_filePath);
+        m_linkRulesVersion = m_controller->documentVersion;
+    }
+    return *m_linkRules;
+}
+
+std::optional<TextRange> CodeFieldRenderer::definitionLinkRange() const
+{
+    if (!m_definitionLinkStart || !m_definitionLinkEnd)
+        return std::nullopt;
+    return TextRange{*m_definitionLinkStart, *m_definitionLinkEnd};
+}
+
+bool CodeFieldRenderer::isGoToDefinitionNavigationActive() const
+{
+    const ScrivelController& c = *m_controller;
+    return c.goToDefinitionHandler && (!c.goToDefinitionGate || c.goToDefinitionGate());
+}
+
+// --- The link under the pointer ---
+
+void CodeFieldRenderer::handleDefinitionLinkHover(qint64 offset)
+{
+    const std::optional<TextRange> target = linkRules().linkRangeAtOffset(offset);
+    if (!target) {
+        clearDefinitionLinkHover();
+        return;
+    }
+    if (m_definitionLinkStart == target->start && m_definitionLinkEnd == target->end)
+        return;
+    m_definitionLinkStart = target->start;
+    m_definitionLinkEnd = target->end;
+    m_definitionLinkActive = true;
+    if (m_attached)
+        markNeedsPaint();
+}
+
+void CodeFieldRenderer::clearDefinitionLinkHover()
+{
+    if (!m_definitionLinkStart && !m_definitionLinkEnd && !m_definitionLinkActive)
+        return;
+    m_definitionLinkStart.reset();
+    m_definitionLinkEnd.reset();
+    m_definitionLinkActive = false;
+    if (m_attached)
+        markNeedsPaint();
+}
+
+void CodeFieldRenderer::onDefinitionNavigationModifierChanged(bool held)
+{
+    m_definitionModifierHeld = held;
+    m_hoverTimer->stop();
+    notifiers->hoverNotifier.setValue(std::nullopt);
+    notifiers->hoverContentNotifier.setValue(std::nullopt);
+    if (held && isGoToDefinitionNavigationActive())
+        handleDefinitionLinkHover(textOffsetAtCurrentPointer());
+    else
+        clearDefinitionLinkHover();
+    markNeedsPaint();
+}
+
+// --- Go to definition ---
+
+qint64 CodeFieldRenderer::goToDefinitionTextOffset(qint64 offset)
+{
+    if (m_definitionLinkActive && m_definitionLinkStart && m_definitionLinkEnd && *m_definitionLinkStart <= offset
+        && offset < *m_definitionLinkEnd)
+        offset = *m_definitionLinkStart;
+    return linkRules().documentHighlightQueryOffset(offset);
+}
+
+bool CodeFieldRenderer::shouldInvokeGoToDefinitionAtOffset(qint64 offset)
+{
+    return m_controller->goToDefinitionHandler && linkRules().linkRangeAtOffset(offset).has_value();
+}
+
+void CodeFieldRenderer::releaseGoToDefinitionViewportSuppress()
+{
+    if (m_controller)
+        m_controller->viewportHold = false;
+}
+
+void CodeFieldRenderer::invokeGoToDefinitionAtOffset(qint64 offset, QPointF globalPosition)
+{
+    if (!shouldInvokeGoToDefinitionAtOffset(offset))
+        return;
+    ScrivelController& c = *m_controller;
+    clearDefinitionLinkHover();
+    c.clearDocumentHighlights();
+    // Nothing scrolls the viewport while the navigation runs; the host lets
+    // go when its navigation ends.
+    c.viewportHold = true;
+    if (m_size.isEmpty())
+        globalPosition = QPointF(0, 0);
+    const qint64 requestId = ++m_goToDefinitionRequestId;
+    GuardedScope::start(goToDefinitionAfterSync(offset, globalPosition, requestId));
+}
+
+QCoro::Task<void> CodeFieldRenderer::goToDefinitionAfterSync(qint64 offset, QPointF globalPosition, qint64 requestId)
+{
+    const QPointer<CodeFieldRenderer> self(this);
+    const QPointer<ScrivelController> controller = m_controller;
+    const auto handler = controller->goToDefinitionHandler;
+    // The server must see the current text before it is asked.
+    auto sync = m_documentSync ? m_documentSync() : controller->syncDocumentToLanguageServer();
+    co_await sync;
+    if (!self || !controller || !self->m_attached || requestId != self->m_goToDefinitionRequestId)
+        co_return;
+    if (!self->shouldInvokeGoToDefinitionAtOffset(offset)) {
+        self->releaseGoToDefinitionViewportSuppress();
+        co_return;
+    }
+    const qint64 target = self->goToDefinitionTextOffset(offset);
+    controller->clearMultiCursors();
+    handler(target, globalPosition);
+}
+
+// --- The bar ---
+
+void CodeFieldRenderer::drawDefinitionLinkHighlight(
+    QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive)
+{
+    m_lastDefinitionLinkBars.clear();
+    if (!m_definitionLinkStart || !m_definitionLinkEnd || !m_hasDefinitionLinkStyle
+        || *m_definitionLinkStart >= *m_definitionLinkEnd)
+        return;
+    ScrivelController& c = *m_controller;
+    const qint64 start = *m_definitionLinkStart;
+    const qint64 end = *m_definitionLinkEnd;
+    const qint64 startLine = c.getLineAtOffset(start);
+    const qint64 endLine = c.getLineAtOffset(std::clamp<qint64>(end, 0, c.length()));
+    if (endLine < firstLine || startLine > lastLine)
+        return;
+    const DefinitionLinkStyle& style = m_definitionLinkStyle;
+    const double thickness = std::clamp(style.thickness, 1.0, 6.0);
+    const double gap = std::clamp(style.gap, 0.0, 8.0);
+    const double radius = std::min(std::clamp(style.radius, 0.0, 12.0), thickness / 2);
+    const QColor color = QColor::fromRgba(style.color);
+    const double textLeft = textLeftOnScreen(offset);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (qint64 j = std::max(startLine, firstLine); j <= std::min(endLine, lastLine); ++j) {
+        if (foldsActive && isLineFolded(j))
+            continue;
+        const QString text = decorationLineText(j, true);
+        const ScrivelParagraphPtr paragraph = decorationParagraph(j, text, true);
+        const qint64 length = ScalarOffsets::scalarLength(text);
+        const qint64 lineStart = c.getLineStartOffset(j);
+        const qint64 from = std::clamp<qint64>(j == startLine ? start - lineStart : 0, 0, length);
+        const qint64 to = std::clamp<qint64>(j == endLine ? end - lineStart : length, 0, length);
+        if (from >= to)
+            continue;
+        const QList<QRectF> boxes = paragraph->getBoxesForRange(
+            int(ScalarOffsets::scalarToUtf16Offset(text, from)), int(ScalarOffsets::scalarToUtf16Offset(text, to)));
+        if (boxes.isEmpty())
+            continue;
+        double x0 = std::numeric_limits<double>::infinity();
+        double x1 = -std::numeric_limits<double>::infinity();
+        double y1 = -std::numeric_limits<double>::infinity();
+        const double top = lineTopOnScreen(offset, j, foldsActive);
+        for (const QRectF& box : boxes) {
+            x0 = std::min(x0, textLeft + box.left());
+            x1 = std::max(x1, textLeft + box.right());
+            y1 = std::max(y1, top + box.bottom());
+        }
+        // Colour chips in front of the range move its glyphs; those inside
+        // it widen it.
+        x0 += colorBoxOffsetForLine(j, from);
+        x1 += colorBoxOffsetForLine(j, to - 1);
+        if (!std::isfinite(x0) || x1 <= x0)
+            continue;
+        const QRectF bar(QPointF(x0 - 1, y1 + gap), QPointF(x1 + 1, y1 + gap + thickness));
+        QPainterPath path;
+        path.addRoundedRect(bar, radius, radius);
+        painter.fillPath(path, color);
+        m_lastDefinitionLinkBars.append(bar);
+    }
+    painter.restore();
+}

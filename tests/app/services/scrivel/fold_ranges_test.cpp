@@ -1,0 +1,267 @@
+// Fold ranges of the render box (where they come from, in order of
+// precedence) and fold commands: nested folds, the caret, the 160 ms motion,
+// the placeholder chip and the band of a folded header.
+
+#include "render_fixture.h"
+
+#include "services/scrivel/fold_motion_helper.h"
+#include "support/process_wait.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+constexpr double rowHeight = ScrivelParagraph::defaultLineHeight;
+
+std::optional<std::pair<qint64, qint64>> lines(const FoldRangePtr& range)
+{
+    if (!range)
+        return std::nullopt;
+    return std::pair{range->startLine, range->endLine};
+}
+
+FoldRangePtr foldedRange(qint64 start, qint64 end, bool folded = true)
+{
+    auto range = std::make_shared<FoldRange>(start, end);
+    range->isFolded = folded;
+    return range;
+}
+
+} // namespace
+
+class FoldFixture : public RenderFixture {
+protected:
+    void paint()
+    {
+        QImage image(int(viewportWidth), int(viewportHeight), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        renderer->paint(painter, QPointF());
+    }
+    FoldRangePtr at(qint64 line) { return internals().getOrComputeFoldRange(line); }
+};
+
+TEST_F(FoldFixture, PerLineRangesComeFromBracketsThenIndentationThenTags)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        qint64 line;
+        std::optional<std::pair<qint64, qint64>> range;
+    };
+    const Case cases[] = {
+        {"paren and brace closed together", "run({\n  a,\n  b,\n});\nz", 0, std::pair{0, 3}},
+        {"header parens close, brace later", "void f(int a) {\n  x();\n}\n", 0, std::pair{0, 2}},
+        {"brackets inside strings count", "s = '{';\nt\n}", 0, std::pair{0, 2}},
+        {"unmatched brace", "f {\n  a\n", 0, std::nullopt},
+        {"colon block stops before blank tail", "if x:\n  a\n\n  b\n\n\nc", 0, std::pair{0, 3}},
+        {"colon followed by blanks only", "if x:\n\n\n", 0, std::nullopt},
+        {"colon header whose brackets close", "case f(a,\n  b):\n  c\nd", 0, std::pair{0, 1}},
+        {"colon header with a bracket left open", "a = { [ :\n    b\n    c\n}\nd", 0, std::pair{0, 2}},
+        {"nested tags of the same name", "<div class=\"a\">\n  <div>\n  </div>\n</div>", 0, std::pair{0, 3}},
+        {"self-closing tag", "<br/>\n<p>\n", 0, std::nullopt},
+        {"comment end", "<!-- note -->\nx", 0, std::nullopt},
+        {"bare opening tag", "<section>\n  text\n</section>", 0, std::pair{0, 2}},
+        {"plain line", "plain\n{\n}", 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        open(QString::fromUtf8(c.text));
+        EXPECT_EQ(lines(at(c.line)), c.range) << c.name;
+        EXPECT_TRUE(internals().foldRanges().count(c.line)) << c.name << ": remembered, also when none";
+    }
+
+    // One scan stores the inner ranges it closed on the way.
+    open(QStringLiteral("a {\n  b {\n    c\n  }\n}"));
+    EXPECT_EQ(lines(at(0)), (std::pair<qint64, qint64>{0, 4}));
+    EXPECT_EQ(lines(internals().foldRanges().at(1)), (std::pair<qint64, qint64>{1, 3}));
+
+    EXPECT_EQ(CodeFieldRenderer::Testing::extractOpeningTagName(QStringLiteral("  <my-el x='1'>  ")), "my-el");
+    EXPECT_FALSE(CodeFieldRenderer::Testing::extractOpeningTagName(QStringLiteral("<a>text</a>")));
+}
+
+TEST_F(FoldFixture, ServerRangesWinAndAreAdoptedWithTheirFoldedState)
+{
+    open(numberedLines(60, QStringLiteral("f() {")));
+    controller->setFoldings({{10, foldedRange(10, 20)}, {40, foldedRange(40, 50)}});
+    internals().foldRanges()[10] = controller->foldings().at(10);
+    internals().foldRanges()[40] = controller->foldings().at(40);
+
+    // The server's answer: 10-20 moved to 11-21 (kept folded), 40-50 became
+    // 41-45 (too short a match: open), and a new 2-8.
+    controller->lspFoldRanges = FoldingMap{{11, foldedRange(11, 21, false)}, {41, foldedRange(41, 45, false)},
+        {2, foldedRange(2, 8, false)}};
+    controller->notifyListeners();
+    EXPECT_EQ(internals().foldRanges().size(), 3u);
+    EXPECT_TRUE(at(11)->isFolded);
+    EXPECT_FALSE(at(41)->isFolded);
+    EXPECT_FALSE(at(2)->isFolded);
+    EXPECT_EQ(controller->foldings().size(), 1u);
+    EXPECT_TRUE(controller->isLineInFoldedRegion(15));
+
+    // Lines the server has no range for are computed by the box.
+    EXPECT_FALSE(at(30)) << "every line's brace stays open";
+    EXPECT_TRUE(internals().foldRanges().count(30));
+
+    // The server's ranges going away empties the table.
+    controller->lspFoldRanges.reset();
+    controller->lspFoldRangesWereAdjusted = false;
+    controller->notifyListeners();
+    EXPECT_TRUE(internals().foldRanges().empty());
+}
+
+TEST_F(FoldFixture, LargeDocumentsWaitForTheNativePassAndDropAStaleOne)
+{
+    QStringList text;
+    for (int i = 0; i < 3334; ++i)
+        text << QStringLiteral("f() {") << QStringLiteral("  x();") << QStringLiteral("}");
+    open(text.join('\n')); // 10 002 lines
+    EXPECT_FALSE(at(0)) << "no per-line computation above 10 000 lines";
+    EXPECT_FALSE(internals().foldRanges().count(0));
+    advance(299);
+    drainEvents();
+    EXPECT_FALSE(internals().foldComputationRunning());
+    EXPECT_FALSE(internals().foldRanges().count(0));
+    advance(1);
+    ASSERT_TRUE(waitUntil([&] { return !internals().foldComputationRunning() && internals().foldRanges().count(0); }));
+    EXPECT_EQ(lines(at(0)), (std::pair<qint64, qint64>{0, 1}));
+    EXPECT_EQ(lines(at(9999)), (std::pair<qint64, qint64>{9999, 10000}));
+    EXPECT_FALSE(at(1)) << "a line without a fold";
+    advance(300);
+    EXPECT_FALSE(internals().foldComputationRunning()) << "the same text is not folded again";
+
+    // An edit while the pass runs: its answer is for another text.
+    internals().foldRanges().clear();
+    internals().runAsyncFoldComputation();
+    ASSERT_TRUE(internals().foldComputationRunning());
+    controller->replaceRange(0, 0, QStringLiteral("\n"));
+    internals().foldRanges().clear();
+    ASSERT_TRUE(waitUntil([&] { return !internals().foldComputationRunning(); }));
+    EXPECT_TRUE(internals().foldRanges().empty()) << "the stale answer is dropped";
+
+    // With server ranges the native pass never runs.
+    controller->lspFoldRanges = FoldingMap{{1, foldedRange(1, 2, false)}};
+    controller->notifyListeners();
+    EXPECT_EQ(lines(at(1)), (std::pair<qint64, qint64>{1, 2}));
+    at(5);
+    advance(1000);
+    EXPECT_FALSE(internals().foldComputationRunning());
+}
+
+TEST_F(FoldFixture, TogglingMovesTheCaretOutAndRestoresNestedFolds)
+{
+    open(QStringLiteral("a {\n  b {\n    c\n  }\n  d {\n    e\n  }\n}\nz"));
+    renderer->setReducedMotion(true);
+    const FoldRangePtr outer = at(0);
+    const FoldRangePtr first = at(1);
+    const FoldRangePtr second = at(4);
+    ASSERT_TRUE(outer && first && second);
+
+    // Caret inside the body moves to the end of the header line; on the
+    // header it stays.
+    controller->setSelection(TextSelection::collapsed(controller->getLineStartOffset(2) + 3));
+    renderer->toggleFold(1);
+    EXPECT_TRUE(first->isFolded);
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->getLineStartOffset(1) + 5));
+    renderer->toggleFold(0);
+    EXPECT_TRUE(outer->isFolded);
+    EXPECT_FALSE(first->isFolded) << "only the outer fold hides lines now";
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(3));
+    EXPECT_TRUE(controller->isLineInFoldedRegion(5));
+
+    renderer->toggleFold(0);
+    EXPECT_FALSE(outer->isFolded);
+    EXPECT_TRUE(first->isFolded) << "the inner fold comes back";
+    EXPECT_FALSE(second->isFolded) << "an inner range that was open stays open";
+    EXPECT_TRUE(controller->isLineInFoldedRegion(2));
+    EXPECT_FALSE(controller->isLineInFoldedRegion(5));
+    EXPECT_FALSE(renderer->foldMotionActive()) << "reduced motion switches at once";
+}
+
+TEST_F(FoldFixture, TheMotionRuns160MsAndMovesOnlyTheLinesThatAppear)
+{
+    open(QStringLiteral("a {\n  b {\n    c\n  }\n  d\n}\nz\nw"));
+    const FoldRangePtr outer = at(0);
+    at(1);
+    renderer->toggleFold(1);
+    ASSERT_TRUE(renderer->foldMotionActive());
+    renderer->toggleFold(0); // stops the first motion at once
+    ASSERT_TRUE(renderer->foldMotionActive());
+    EXPECT_EQ(internals().foldMotionLines(), (std::vector<qint64>{1, 4, 5})) << "lines 2-3 were hidden already";
+    advance(16);
+    EXPECT_DOUBLE_EQ(internals().foldMotionRemainder(), 3 * rowHeight) << "the first frame starts the clock";
+    advance(80);
+    const double expected = 3 * rowHeight * (1 - ScrivelFoldMotionHelper::easedProgress(0.5));
+    EXPECT_NEAR(internals().foldMotionRemainder(), expected, 1e-6);
+    EXPECT_NEAR(renderer->getLineYOffset(6, true), rowHeight + expected, 1e-6) << "lines below keep the space open";
+    layout();
+    paint();
+    EXPECT_TRUE(renderer->lastPaintedLayers().contains(8)) << "the collapsing body is drawn in its window";
+    EXPECT_EQ(renderer->lastLineNumberColors().keys(), (QList<qint64>{0, 6, 7}));
+    advance(80);
+    EXPECT_FALSE(renderer->foldMotionActive());
+    EXPECT_DOUBLE_EQ(renderer->getLineYOffset(6, true), rowHeight);
+
+    // Unfolding: only the lines that become visible move.
+    renderer->toggleFold(0);
+    EXPECT_EQ(internals().foldMotionLines(), (std::vector<qint64>{1, 4, 5}));
+    EXPECT_LT(internals().foldMotionRemainder(), 0);
+    advance(16 + 64);
+    layout();
+    paint();
+    EXPECT_FALSE(renderer->lastPaintedLayers().contains(8));
+    advance(200);
+    EXPECT_FALSE(renderer->foldMotionActive());
+
+    // Wrapping switches at once.
+    renderer->setLineWrap(true);
+    renderer->toggleFold(0);
+    EXPECT_FALSE(renderer->foldMotionActive());
+    EXPECT_TRUE(outer->isFolded);
+}
+
+TEST_F(FoldFixture, TheChipNamesTheEndLineAndTheBandMarksTheHeader)
+{
+    struct Case {
+        const char* end;
+        const char* label;
+    };
+    for (const Case& c : {Case{"}", "{ ... }"}, Case{"  });", "{ ... });"}, Case{"} // closing block", "{ ... }"},
+             Case{"", "{ ... }"}}) {
+        EXPECT_EQ(ScrivelFoldMotionHelper::placeholderLabel(QString::fromUtf8(c.end)), c.label) << c.end;
+    }
+
+    open(QStringLiteral("f() {\n  a\n}\ncase x:\n  b\nz"));
+    renderer->setReducedMotion(true);
+    at(0);
+    at(3);
+    renderer->toggleFold(0);
+    renderer->toggleFold(3);
+    layout();
+    paint();
+    ASSERT_EQ(renderer->lastFoldChips().size(), 2);
+    const double textLeft = CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft;
+    const double braceRight = renderer->buildParagraph(QStringLiteral("f() "), ScrivelParagraph::unbounded)->maxIntrinsicWidth();
+    const double colonRight = renderer->buildParagraph(QStringLiteral("case x:"), ScrivelParagraph::unbounded)->maxIntrinsicWidth();
+    EXPECT_EQ(renderer->lastFoldChips()[0].label, "{ ... }");
+    EXPECT_NEAR(renderer->lastFoldChips()[0].rect.left(), textLeft + braceRight + 2, 0.01) << "covers the brace";
+    EXPECT_EQ(renderer->lastFoldChips()[1].label, "{ ... b") << "the end line's own text";
+    EXPECT_NEAR(renderer->lastFoldChips()[1].rect.left(), textLeft + colonRight + 2, 0.01) << "2 after the colon";
+    EXPECT_TRUE(renderer->lastPaintedLayers().contains(3)) << "the band under folded headers";
+}
+
+TEST_F(FoldFixture, FoldingNearTheEndNeverLeavesTheViewPastIt)
+{
+    QStringList text{QStringLiteral("f() {")};
+    for (int i = 0; i < 200; ++i)
+        text << QStringLiteral("  x");
+    text << QStringLiteral("}");
+    open(text.join('\n'));
+    renderer->setReducedMotion(true);
+    verticalPosition.jumpTo(verticalPosition.maxScrollExtent());
+    at(0);
+    renderer->toggleFold(0);
+    layout();
+    frames.pumpFrames(1);
+    EXPECT_LE(verticalPosition.pixels(), verticalPosition.maxScrollExtent());
+    EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 0);
+}
