@@ -4,6 +4,7 @@
 
 #include "services/project/project_export_helper.h"
 
+#include "infra/file_system/safe_join.h"
 #include "infra/logging/log_categories.h"
 #include "model/project/project_type.h"
 #include "services/project/ai_project_readme_helper.h"

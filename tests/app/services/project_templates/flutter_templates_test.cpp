@@ -235,7 +235,7 @@ TEST_F(StagedTemplates, CopyLeavesOutExcludedPathsAndLinksAndReportsEachFile)
     EXPECT_TRUE(copied);
     const QStringList files{"Build/kept.txt", "lib/main.dart", "pubspec.yaml"};
     QStringList found;
-    for (const QString& relative : {"Build/kept.txt", "lib/main.dart", "pubspec.yaml", "old.txt", ".git/HEAD",
+    for (const QString relative : {"Build/kept.txt", "lib/main.dart", "pubspec.yaml", "old.txt", ".git/HEAD",
                                     "build/out.txt", "node_modules/x/index.js", "SKILL.md", "docs/AGENTS.md",
                                     "assets/skills/a.md", "lib/.cursor/rules.md", "ios/Flutter/ephemeral/x",
                                     "lib/linked.txt"})
