@@ -56,6 +56,32 @@ constexpr LogoSeed logoSeeds[] = {
     {"assets/logo/splash_logo.png", "assets/logo/logo.png"},
 };
 
+// Writes the files the user may see into the folder, each through safeJoin
+// (a path that would leave it is skipped and printed); the pubspec's name is
+// repaired with `pubspecFallback` when given. Answers the files written.
+int writeExportFiles(const QList<FileModel>& files, const QString& folder, const std::optional<QString>& pubspecFallback)
+{
+    int count = 0;
+    for (const FileModel& file : files) {
+        const QString path = QString(file.path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (!ProjectExplorerPathFilter::shouldExposeToUser(path, file.content) ||
+            ProjectDiskWalkHelper::isHeavyGeneratedPath(path))
+            continue;
+        const std::optional<QString> target = safeJoin(folder, path);
+        if (!target) {
+            warn(QStringLiteral("ProjectExportHelper: refused the path ") + path + QStringLiteral(" (outside ") + folder +
+                 QLatin1Char(')'));
+            continue;
+        }
+        const QString content = pubspecFallback && path == pubspecName
+                                    ? DartPackageNameHelper::sanitizePubspecContent(file.content, *pubspecFallback)
+                                    : file.content;
+        ScaffoldFiles::writeText(*target, content);
+        ++count;
+    }
+    return count;
+}
+
 QCoro::Task<void> resolvePackages(QString folder, QString failurePrefix)
 {
     try {
@@ -293,16 +319,8 @@ QCoro::Task<ProjectExportResult> ProjectExportHelper::exportProjectOnce(QList<Fi
 {
     const QString package = DartPackageNameHelper::sanitize(packageName, QStringLiteral("my_app"));
     const QString folderName = folderNameForLocation(options.location, options.projectId, projectName);
-    QString parent;
-    if (options.exportParentDirectory && !options.exportParentDirectory->trimmed().isEmpty()) {
-        parent = normalizeDirectoryPath(*options.exportParentDirectory);
-    } else {
-        auto rooting = rootForLocation(options.location);
-        parent = co_await rooting;
-    }
-    ScaffoldFiles::makeFolder(parent);
-    const QString folder = ScaffoldFiles::joined(parent, folderName);
-    ScaffoldFiles::makeFolder(folder);
+    auto making = makeExportFolder(options.exportParentDirectory, options.location, folderName);
+    const QString folder = co_await making;
     // A pubspec that was there before this export is the user's: it is never
     // replaced by the default one.
     const bool hadPubspec = QFileInfo::exists(folder + QLatin1Char('/') + pubspecName);
@@ -310,25 +328,10 @@ QCoro::Task<ProjectExportResult> ProjectExportHelper::exportProjectOnce(QList<Fi
     auto ensuring = FlutterProjectScaffoldHelper::ensureFlutterProject(package, folder, options.progress);
     const bool fullFlutter = co_await ensuring;
 
-    int count = 0;
+    int count = writeExportFiles(files, folder, package);
     bool givenPubspec = false;
-    for (const FileModel& file : files) {
-        const QString path = QString(file.path).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        givenPubspec = givenPubspec || path == pubspecName;
-        if (!ProjectExplorerPathFilter::shouldExposeToUser(path, file.content) ||
-            ProjectDiskWalkHelper::isHeavyGeneratedPath(path))
-            continue;
-        const std::optional<QString> target = safeJoin(folder, path);
-        if (!target) {
-            warn(QStringLiteral("ProjectExportHelper: refused the path ") + path + QStringLiteral(" (outside ") + folder +
-                 QLatin1Char(')'));
-            continue;
-        }
-        const QString content =
-            path == pubspecName ? DartPackageNameHelper::sanitizePubspecContent(file.content, package) : file.content;
-        ScaffoldFiles::writeText(*target, content);
-        ++count;
-    }
+    for (const FileModel& file : files)
+        givenPubspec = givenPubspec || QString(file.path).replace(QLatin1Char('\\'), QLatin1Char('/')) == pubspecName;
     if (!givenPubspec) {
         if (hadPubspec) {
             print(QStringLiteral("ProjectExportHelper: kept the existing pubspec.yaml in ") + folder);
@@ -428,36 +431,14 @@ QCoro::Task<ProjectExportResult> ProjectExportHelper::exportWebProject(QList<Fil
                                                                        ProjectExportLocation location)
 {
     const QString folderName = folderNameForLocation(location, std::nullopt, projectName);
-    QString parent;
-    if (exportParentDirectory && !exportParentDirectory->trimmed().isEmpty()) {
-        parent = normalizeDirectoryPath(*exportParentDirectory);
-    } else {
-        auto rooting = rootForLocation(location);
-        parent = co_await rooting;
-    }
-    ScaffoldFiles::makeFolder(parent);
-    const QString folder = ScaffoldFiles::joined(parent, folderName);
-    ScaffoldFiles::makeFolder(folder);
-    int count = 0;
-    for (const FileModel& file : files) {
-        const QString path = QString(file.path).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (!ProjectExplorerPathFilter::shouldExposeToUser(path, file.content) ||
-            ProjectDiskWalkHelper::isHeavyGeneratedPath(path))
-            continue;
-        const std::optional<QString> target = safeJoin(folder, path);
-        if (!target) {
-            warn(QStringLiteral("ProjectExportHelper: refused the path ") + path + QStringLiteral(" (outside ") + folder +
-                 QLatin1Char(')'));
-            continue;
-        }
-        ScaffoldFiles::writeText(*target, file.content);
-        ++count;
-    }
+    auto making = makeExportFolder(exportParentDirectory, location, folderName);
+    const QString folder = co_await making;
+    int count = writeExportFiles(files, folder, std::nullopt);
     bool hasEntry = false;
     for (const char* entry : {"index.html", "package.json", "app/page.tsx", "app/layout.tsx"})
         hasEntry = hasEntry || QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(entry));
     if (!hasEntry) {
-        auto scaffolding = createWebProject(projectName, parent, location);
+        auto scaffolding = createWebProject(projectName, exportParentDirectory, location);
         const ProjectExportResult scaffold = co_await scaffolding;
         count += scaffold.fileCount;
     }

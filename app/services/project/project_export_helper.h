@@ -204,6 +204,10 @@ public:
 
 private:
     ProjectExportHelper() = default;
+    // The export's project folder, made with its parents: the given parent
+    // (else the location's root) + "/" + `folderName`, through safeJoin.
+    QCoro::Task<QString> makeExportFolder(std::optional<QString> exportParentDirectory, ProjectExportLocation location,
+                                          QString folderName);
     QCoro::Task<ProjectExportResult> exportProjectOnce(QList<FileModel> files, QString packageName,
                                                        QString projectName, ProjectExportOptions options);
     QCoro::Task<void> repairPubspecNameTo(QString packageName, QString folder);

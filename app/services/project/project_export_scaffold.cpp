@@ -49,16 +49,8 @@ QCoro::Task<ProjectExportResult> ProjectExportHelper::createWebProject(QString p
     const QList<WebScaffoldHelper::File> files = WebScaffoldHelper::fileTable(
         projectName, resolvedType, motionPack, engine, AiProjectReadmeHelper::scaffoldContent(projectName, resolvedType));
 
-    QString parent;
-    if (exportParentDirectory && !exportParentDirectory->trimmed().isEmpty()) {
-        parent = normalizeDirectoryPath(*exportParentDirectory);
-    } else {
-        auto root = rootForLocation(location);
-        parent = co_await root;
-    }
-    makeFolder(parent);
-    const QString folder = ScaffoldFiles::joined(parent, folderName);
-    makeFolder(folder);
+    auto making = makeExportFolder(exportParentDirectory, location, folderName);
+    const QString folder = co_await making;
     makeFolder(folder + QStringLiteral("/app"));
     makeFolder(folder + QStringLiteral("/public"));
 
@@ -71,6 +63,22 @@ QCoro::Task<ProjectExportResult> ProjectExportHelper::createWebProject(QString p
     }
     OrvaneStackMetaHelper::write(OrvaneStackMetaHelper::resolve(folder, resolvedType), folder);
     co_return ProjectExportResult{folder, written, false};
+}
+
+QCoro::Task<QString> ProjectExportHelper::makeExportFolder(std::optional<QString> exportParentDirectory,
+                                                          ProjectExportLocation location, QString folderName)
+{
+    QString parent;
+    if (exportParentDirectory && !exportParentDirectory->trimmed().isEmpty()) {
+        parent = normalizeDirectoryPath(*exportParentDirectory);
+    } else {
+        auto rooting = rootForLocation(location);
+        parent = co_await rooting;
+    }
+    makeFolder(parent);
+    const QString folder = ScaffoldFiles::joined(parent, folderName);
+    makeFolder(folder);
+    co_return folder;
 }
 
 QCoro::Task<bool> ProjectExportHelper::personalizeSeededProject(QString projectName, QString root, QString typeId)

@@ -13,6 +13,7 @@
 #include "support/create_project_flow_fakes.h"
 #include "support/fake_tool_bin.h"
 #include "support/managed_projects_root.h"
+#include "support/read_tree_file.h"
 #include "support/temp_tree.h"
 
 #include <QDir>
@@ -25,12 +26,6 @@
 namespace {
 
 const QString projectId = "7a2b3c4d-2222-4b3c-8d4e-00000000bbbb";
-
-QString readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 QByteArray readBytes(const QString& path)
 {
@@ -57,7 +52,7 @@ protected:
         m_managed = resetManagedProjectsRoot();
     }
     void TearDown() override { OrvaneShellEnvironmentHelper::setLocatorForTesting(std::nullopt); }
-    QStringList calls() const { return readFile(m_tools.root() + "/calls.log").split(u'\n', Qt::SkipEmptyParts); }
+    QStringList calls() const { return readTreeFile(m_tools.root() + "/calls.log").split(u'\n', Qt::SkipEmptyParts); }
 
     FakeToolBin m_tools;
     QString m_managed;
@@ -76,10 +71,10 @@ TEST_F(FlutterExport, EmptyExportMakesACompleteFlutterProject)
     EXPECT_TRUE(result->fullFlutter);
     EXPECT_EQ(result->fileCount, 1 + 10 + 47 + 1) << "default pubspec, local packages, templates, README";
 
-    EXPECT_EQ(readFile(root + "/pubspec.yaml"), ProjectExportHelper::defaultPubspec("shop_app", "flutter_game"));
-    EXPECT_TRUE(readFile(root + "/pubspec.yaml").contains("  flutter_soloud: ^4.0.8\n  video_player: ^2.11.1\n\n  # FireBase"));
+    EXPECT_EQ(readTreeFile(root + "/pubspec.yaml"), ProjectExportHelper::defaultPubspec("shop_app", "flutter_game"));
+    EXPECT_TRUE(readTreeFile(root + "/pubspec.yaml").contains("  flutter_soloud: ^4.0.8\n  video_player: ^2.11.1\n\n  # FireBase"));
     EXPECT_FALSE(QFileInfo::exists(root + "/.git")) << "the generator's repository goes";
-    EXPECT_TRUE(readFile(root + "/lib/main.dart").contains("import 'package:shop_app/view/first_view.dart';"))
+    EXPECT_TRUE(readTreeFile(root + "/lib/main.dart").contains("import 'package:shop_app/view/first_view.dart';"))
         << "the generator's demo main is replaced";
     for (const char* folder : {"lib/controller", "lib/model", "lib/view/loading", "lib/widgets", "lib/remote/firebase",
                                "lib/utils/helper", "lib/locale", "android", "ios", "web"})
@@ -87,8 +82,8 @@ TEST_F(FlutterExport, EmptyExportMakesACompleteFlutterProject)
     for (const char* seed : {"app_icon.png", "splash_logo.png", "logo.png"})
         EXPECT_EQ(readBytes(root + "/assets/logo/" + QLatin1String(seed)).left(8), QByteArray("\x89PNG\r\n\x1a\n"))
             << seed << " is the image's bytes";
-    EXPECT_TRUE(readFile(root + "/shop_app.iml").contains(R"(<sourceFolder url="file://$MODULE_DIR$/lib" isTestSource="false" />)"));
-    EXPECT_EQ(readFile(root + "/.idea/modules.xml"),
+    EXPECT_TRUE(readTreeFile(root + "/shop_app.iml").contains(R"(<sourceFolder url="file://$MODULE_DIR$/lib" isTestSource="false" />)"));
+    EXPECT_EQ(readTreeFile(root + "/.idea/modules.xml"),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<project version=\"4\">\n"
               "  <component name=\"ProjectModuleManager\">\n    <modules>\n"
               "      <module fileurl=\"file://$PROJECT_DIR$/shop_app.iml\" filepath=\"$PROJECT_DIR$/shop_app.iml\" />\n"
@@ -106,8 +101,8 @@ TEST_F(FlutterExport, AFailedGeneratorLeavesWebFilesAndAFailedExportGetsTwoAttem
     ASSERT_TRUE(made);
     EXPECT_FALSE(made->fullFlutter);
     EXPECT_EQ(made->path, m_parent.path() + "/shop");
-    EXPECT_EQ(readFile(made->path + "/web/index.html"), WebScaffoldHelper::flutterWebIndexHtml("shop_app"));
-    EXPECT_TRUE(readFile(made->path + "/web/manifest.json").contains("\"short_name\": \"shop_app\""));
+    EXPECT_EQ(readTreeFile(made->path + "/web/index.html"), WebScaffoldHelper::flutterWebIndexHtml("shop_app"));
+    EXPECT_TRUE(readTreeFile(made->path + "/web/manifest.json").contains("\"short_name\": \"shop_app\""));
     EXPECT_TRUE(console.contains("FlutterProjectScaffoldHelper: flutter create failed (1)\nCould not create the project"));
 
     // A parent that is a file: both attempts fail, and there is no result.
@@ -137,12 +132,12 @@ TEST_F(FlutterExport, TheUsersPubspecStaysAndPathsStayInsideTheFolder)
     EXPECT_EQ(result->fileCount, 1 + 1) << "lib/a.dart and the README";
     EXPECT_TRUE(result->fullFlutter);
     EXPECT_FALSE(calls().join(u'\n').contains("create")) << ".metadata says the platform folders are there";
-    const QString pubspec = readFile(root + "/pubspec.yaml");
+    const QString pubspec = readTreeFile(root + "/pubspec.yaml");
     EXPECT_TRUE(pubspec.startsWith("name: shop\n\ndependencies:\n  flutter:\n    sdk: flutter\n  my_own_dep: ^1.0.0\n"));
     EXPECT_TRUE(pubspec.contains("  my_own_dep: ^1.0.0\n\n  flutter_soloud: ^4.0.8\n\n  image_picker: ^1.2.1\n\n"
                                  "  firebase_app_check: ^0.4.6\n\ndev_dependencies:"))
         << "the scaffold repair adds, it does not replace";
-    EXPECT_EQ(readFile(root + "/lib/a.dart"), "// a");
+    EXPECT_EQ(readTreeFile(root + "/lib/a.dart"), "// a");
     EXPECT_FALSE(QFileInfo::exists(m_parent.path() + "/escaped.dart"));
     EXPECT_FALSE(QFileInfo::exists(root + "/build/out.txt"));
     EXPECT_TRUE(console.contains("ProjectExportHelper: refused the path ../escaped.dart"));
@@ -187,10 +182,10 @@ TEST_F(FlutterExport, PubspecNameRepairRewritesThePackageImports)
     writeTreeFile(root + "/lib/notes.txt", "package:Shop/");
 
     runTask(ProjectExportHelper::instance().repairPubspecName("My Shop", root));
-    EXPECT_EQ(readFile(root + "/pubspec.yaml"), "name: shop # the shop\nversion: 1.0.0\n");
-    EXPECT_EQ(readFile(root + "/lib/a.dart"), "import 'package:shop/b.dart';\nimport 'package:Shopper/c.dart';\n");
-    EXPECT_EQ(readFile(root + "/test/a_test.dart"), "import 'package:shop/a.dart';\n");
-    EXPECT_EQ(readFile(root + "/lib/notes.txt"), "package:Shop/");
+    EXPECT_EQ(readTreeFile(root + "/pubspec.yaml"), "name: shop # the shop\nversion: 1.0.0\n");
+    EXPECT_EQ(readTreeFile(root + "/lib/a.dart"), "import 'package:shop/b.dart';\nimport 'package:Shopper/c.dart';\n");
+    EXPECT_EQ(readTreeFile(root + "/test/a_test.dart"), "import 'package:shop/a.dart';\n");
+    EXPECT_EQ(readTreeFile(root + "/lib/notes.txt"), "package:Shop/");
 }
 
 TEST(ProjectIcon, ResolutionOrder)
@@ -235,7 +230,7 @@ TEST_F(FlutterExport, WebExportsAndTheEditorsFallbackExport)
     const auto scaffolded = runTask(ProjectExportHelper::instance().exportWebProjectToDocuments(
         m_parent.path(), {file("README.md", "mine")}, "Other"));
     EXPECT_TRUE(QFileInfo::exists(scaffolded.path + "/app/page.tsx"));
-    EXPECT_NE(readFile(scaffolded.path + "/README.md"), "mine");
+    EXPECT_NE(readTreeFile(scaffolded.path + "/README.md"), "mine");
     EXPECT_FALSE(scaffolded.fullFlutter);
     EXPECT_THROW(runTask(ProjectExportHelper::instance().exportWebProject({}, "Site")), std::invalid_argument);
 
@@ -263,8 +258,8 @@ TEST_F(FlutterExport, ANewFlutterProjectIsProvisionedFromTheScaffold)
     const auto result = runTask(CreateProjectFlowHelper::provisionNewProject(
         fakes.neighbours(), project, std::make_shared<CreateProjectFlowCancelToken>(), {}, std::nullopt, {}));
     ASSERT_TRUE(result.root) << qPrintable(result.failedStep + ": " + result.error);
-    EXPECT_TRUE(readFile(*result.root + "/pubspec.yaml").startsWith("name: corner_cafe\n"));
-    EXPECT_TRUE(readFile(*result.root + "/lib/remote/services.dart").contains("package:corner_cafe/remote/request.dart"));
-    EXPECT_TRUE(readFile(*result.root + "/lib/main.dart").contains("package:corner_cafe/view/first_view.dart"));
+    EXPECT_TRUE(readTreeFile(*result.root + "/pubspec.yaml").startsWith("name: corner_cafe\n"));
+    EXPECT_TRUE(readTreeFile(*result.root + "/lib/remote/services.dart").contains("package:corner_cafe/remote/request.dart"));
+    EXPECT_TRUE(readTreeFile(*result.root + "/lib/main.dart").contains("package:corner_cafe/view/first_view.dart"));
     EXPECT_FALSE(QFileInfo::exists(*result.root + "/.git"));
 }

@@ -10,6 +10,7 @@
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/managed_projects_root.h"
+#include "support/read_tree_file.h"
 #include "support/temp_tree.h"
 
 #include <QDir>
@@ -24,12 +25,6 @@ namespace Templates = FlutterProjectTemplateHelper;
 namespace {
 
 const QString appTemplates = QStringLiteral("assets/skills/flutter/app/templates/");
-
-QString readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 // Answers the entries the test sets and "// skill: <path>" for any asset,
 // except those it is told are nowhere.
@@ -139,15 +134,15 @@ TEST_F(TemplateTest, BootstrapWritesOnlyItsTiersAndSkipsWhatFails)
     const int written = runTask(Templates::materializeBootstrap("shop", m_root.path(), "flutter_game"));
 
     EXPECT_EQ(written, 10 + 3) << "ten local package files, main, request and the extra util";
-    EXPECT_TRUE(readFile(path("lib/main.dart")).contains("import 'package:shop/view/first_view.dart';"));
-    EXPECT_EQ(readFile(path("lib/utils/extra.dart")), "// skill: " + appTemplates + "utils/extra.dart.txt");
+    EXPECT_TRUE(readTreeFile(path("lib/main.dart")).contains("import 'package:shop/view/first_view.dart';"));
+    EXPECT_EQ(readTreeFile(path("lib/utils/extra.dart")), "// skill: " + appTemplates + "utils/extra.dart.txt");
     for (const char* absent : {"lib/core_only.dart", "lib/scaffold_only.dart", "lib/missing.dart", "lib/outside.dart"})
         EXPECT_FALSE(QFileInfo::exists(path(absent))) << absent;
     EXPECT_TRUE(console.contains("FlutterProjectTemplateHelper: skip " + appTemplates + "missing.dart.txt — nowhere"));
     EXPECT_TRUE(console.contains("FlutterProjectTemplateHelper: wrote 13 bootstrap files (flutterGame, package=shop)"));
     // The local packages go in as they are, without substitution.
-    EXPECT_EQ(readFile(path("packages/bmprogresshud/pubspec.yaml")),
-              readFile(":/assets/scaffold/bootstrap/bmprogresshud/pubspec.yaml"));
+    EXPECT_EQ(readTreeFile(path("packages/bmprogresshud/pubspec.yaml")),
+              readTreeFile(":/assets/scaffold/bootstrap/bmprogresshud/pubspec.yaml"));
     EXPECT_FALSE(Templates::vendoredPackagesNeedRepair(m_root.path()));
     QFile::remove(path("packages/internet_connection_checker/lib/internet_connection_checker.dart"));
     EXPECT_TRUE(Templates::vendoredPackagesNeedRepair(m_root.path()));
@@ -164,9 +159,9 @@ TEST_F(TemplateTest, BootstrapKeepsEditedFilesAndReplacesTheDemoAndAStaleRequest
 
     const int written = runTask(Templates::materializeBootstrap("shop", m_root.path(), "flutter_app"));
     EXPECT_EQ(written, 10 + 47 - 2) << "the real catalog: every template but the kept home view and request";
-    EXPECT_TRUE(readFile(path("lib/main.dart")).contains("ProviderScope"));
-    EXPECT_EQ(readFile(path("lib/remote/request.dart")), fresh);
-    EXPECT_EQ(readFile(path("lib/view/home_view.dart")), "// the user's home");
+    EXPECT_TRUE(readTreeFile(path("lib/main.dart")).contains("ProviderScope"));
+    EXPECT_EQ(readTreeFile(path("lib/remote/request.dart")), fresh);
+    EXPECT_EQ(readTreeFile(path("lib/view/home_view.dart")), "// the user's home");
     EXPECT_FALSE(QFileInfo::exists(path("lib/README.md")));
 
     // The canonical remote files are written over in every case.
@@ -174,8 +169,8 @@ TEST_F(TemplateTest, BootstrapKeepsEditedFilesAndReplacesTheDemoAndAStaleRequest
     EXPECT_TRUE(Templates::isStaleRequestModelDart(stale));
     EXPECT_FALSE(Templates::isStaleRequestModelDart(fresh));
     EXPECT_EQ(runTask(Templates::overwriteCanonicalRemoteFiles("shop", m_root.path(), "flutter_app")), 2);
-    EXPECT_TRUE(readFile(path("lib/remote/request.dart")).contains("void withAuth"));
-    EXPECT_TRUE(readFile(path("lib/remote/services.dart")).contains("import 'package:shop/remote/request.dart';"));
+    EXPECT_TRUE(readTreeFile(path("lib/remote/request.dart")).contains("void withAuth"));
+    EXPECT_TRUE(readTreeFile(path("lib/remote/services.dart")).contains("import 'package:shop/remote/request.dart';"));
 }
 
 namespace {
@@ -268,7 +263,7 @@ TEST_F(StagedTemplates, CancelStopsBeforeTheNextFileAndForeignDestinationsAreRef
     QTemporaryDir elsewhere;
     writeTreeFile(elsewhere.path() + "/mine.txt", "keep");
     EXPECT_FALSE(runTask(ProjectLocalTemplateHelper::copyStagedTemplateTo(root, elsewhere.path(), "flutter_app", {}, {})));
-    EXPECT_EQ(readFile(elsewhere.path() + "/mine.txt"), "keep");
+    EXPECT_EQ(readTreeFile(elsewhere.path() + "/mine.txt"), "keep");
 }
 
 TEST(StagedTemplatePaths, Exclusions)

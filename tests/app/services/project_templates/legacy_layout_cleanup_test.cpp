@@ -4,6 +4,7 @@
 
 #include "services/project/project_legacy_layout_cleanup_helper.h"
 
+#include "support/read_tree_file.h"
 #include "support/temp_tree.h"
 
 #include <QDir>
@@ -16,12 +17,6 @@
 namespace {
 
 using Cleanup = ProjectLegacyLayoutCleanupHelper;
-
-QString readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 class LegacyLayout : public ::testing::Test {
 protected:
@@ -65,16 +60,16 @@ TEST_F(LegacyLayout, RelocationMovesTheTurnsFilesAndRewritesTheirImports)
                            "lib/utils/helper/auth_helper.dart", "lib/utils/helper/repo_helper.dart",
                            "lib/view/home.dart", "test/api_test.dart"}));
     EXPECT_TRUE(outcome.kept.isEmpty());
-    EXPECT_EQ(readFile(path("lib/utils/helper/api_helper.dart")), "class Api {}");
+    EXPECT_EQ(readTreeFile(path("lib/utils/helper/api_helper.dart")), "class Api {}");
     EXPECT_FALSE(exists("lib/services")) << "a legacy folder left empty goes";
     EXPECT_TRUE(exists("lib/data/seed.json")) << "a non-Dart file stays, and its folder with it";
-    EXPECT_EQ(readFile(path("lib/view/home.dart")),
+    EXPECT_EQ(readTreeFile(path("lib/view/home.dart")),
               "import 'package:shop/utils/helper/api_helper.dart';\n"
               "import \"../utils/helper/auth_helper.dart\" show Auth;\n"
               "import '../utils/helper/repo_helper.dart';\n"
               "// package:shop/utils/helper/api_helper.dart in a comment follows too\n");
-    EXPECT_EQ(readFile(path("test/api_test.dart")), "import 'package:shop/utils/helper/api_helper.dart';\n");
-    EXPECT_EQ(readFile(path("integration_test/app_test.dart")),
+    EXPECT_EQ(readTreeFile(path("test/api_test.dart")), "import 'package:shop/utils/helper/api_helper.dart';\n");
+    EXPECT_EQ(readTreeFile(path("integration_test/app_test.dart")),
               "export 'package:shop/utils/helper/auth_helper.dart';\n");
 
     EXPECT_EQ(Cleanup::removeLegacyLayoutMistakes(m_root.path(), {"lib/services/api.dart"}).touched, QStringList())
@@ -105,15 +100,15 @@ TEST_F(LegacyLayout, OnlyTheTurnsPlainFilesMoveAndNothingIsDeleted)
     EXPECT_EQ(outcome.touched, QStringList({"lib/controller/account_controller/controller_account.dart",
                                             "lib/controller/controller_account/controller_account.dart"}));
     EXPECT_EQ(outcome.kept, QStringList({"lib/controller/controller_account/kept.dart", "lib/core/taken.dart"}));
-    EXPECT_EQ(readFile(path("lib/core/taken.dart")), "// the turn's");
-    EXPECT_EQ(readFile(path("lib/utils/helper/taken_helper.dart")), "// already there");
+    EXPECT_EQ(readTreeFile(path("lib/core/taken.dart")), "// the turn's");
+    EXPECT_EQ(readTreeFile(path("lib/utils/helper/taken_helper.dart")), "// already there");
     EXPECT_TRUE(exists("lib/core/mine.dart"));
     EXPECT_TRUE(QFileInfo(path("lib/core/link.dart")).isSymLink()) << "a link is never moved";
-    EXPECT_EQ(readFile(outside.path() + "/target.dart"), "// outside the project");
+    EXPECT_EQ(readTreeFile(outside.path() + "/target.dart"), "// outside the project");
     EXPECT_FALSE(exists("lib/utils/helper/target_helper.dart")) << "a linked folder is never entered";
     EXPECT_TRUE(exists("lib/game/engine.dart")) << "a feature module is left alone";
-    EXPECT_EQ(readFile(path("lib/controller/account_controller/kept.dart")), "// existing");
-    EXPECT_EQ(readFile(path("lib/controller/controller_account/kept.dart")), "// turn, destination taken");
+    EXPECT_EQ(readTreeFile(path("lib/controller/account_controller/kept.dart")), "// existing");
+    EXPECT_EQ(readTreeFile(path("lib/controller/controller_account/kept.dart")), "// turn, destination taken");
     EXPECT_TRUE(exists("lib/controller/controller_account/user.dart"));
 }
 
@@ -123,7 +118,7 @@ TEST_F(LegacyLayout, WithoutAPubspecRelativeImportsFollowAndPackageImportsStay)
     write("lib/main.dart", "import 'theme/colors.dart';\nimport 'package:shop/theme/colors.dart';\n");
     const Cleanup::Outcome outcome = Cleanup::removeLegacyLayoutMistakes(m_root.path(), {"lib/theme/colors.dart"});
     EXPECT_TRUE(outcome.touched.contains("lib/main.dart"));
-    EXPECT_EQ(readFile(path("lib/main.dart")),
+    EXPECT_EQ(readTreeFile(path("lib/main.dart")),
               "import 'utils/helper/colors_helper.dart';\nimport 'package:shop/theme/colors.dart';\n");
 
     EXPECT_EQ(Cleanup::removeLegacyLayoutMistakes(m_root.path(), {}).touched, QStringList());

@@ -5,6 +5,7 @@
 #include "services/project/project_export_helper.h"
 
 #include "support/coro_test.h"
+#include "support/read_tree_file.h"
 #include "support/temp_tree.h"
 
 #include <QFile>
@@ -14,12 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 class Personalisation : public ::testing::Test {
 protected:
@@ -46,12 +41,12 @@ TEST_F(Personalisation, TemplateNamesBecomeTheProjectsPackage)
                           "import 'package:shop/internet_connection_checker.dart';\n");
 
     EXPECT_EQ(repair("My Shop").packageName, "my_shop");
-    EXPECT_EQ(readFile(path("pubspec.yaml")), "name: my_shop\nversion: 1.0.0\n");
-    EXPECT_EQ(readFile(path("lib/a.dart")), "import 'package:my_shop/b.dart';\nimport 'package:my_shop/c.dart';\n"
+    EXPECT_EQ(readTreeFile(path("pubspec.yaml")), "name: my_shop\nversion: 1.0.0\n");
+    EXPECT_EQ(readTreeFile(path("lib/a.dart")), "import 'package:my_shop/b.dart';\nimport 'package:my_shop/c.dart';\n"
                                             "import 'package:orvane_game/d.dart';\n")
         << "the game's template name is not an app's";
-    EXPECT_EQ(readFile(path("test/a_test.dart")), "import 'package:my_shop/a.dart';\n");
-    EXPECT_EQ(readFile(path("lib/hud.dart")),
+    EXPECT_EQ(readTreeFile(path("test/a_test.dart")), "import 'package:my_shop/a.dart';\n");
+    EXPECT_EQ(readTreeFile(path("lib/hud.dart")),
               "import 'package:bmprogresshud/bmprogresshud.dart';\n"
               "import 'package:internet_connection_checker/internet_connection_checker.dart';\n"
               "import 'package:internet_connection_checker/internet_connection_checker.dart';\n");
@@ -63,13 +58,13 @@ TEST_F(Personalisation, APubspecWithItsOwnNameWinsAndNoPubspecTakesTheWantedName
     write("pubspec.yaml", "name: shop\n");
     write("lib/a.dart", "import 'package:from_bundle/a.dart';\nimport 'package:orvane_game/b.dart';\n");
     EXPECT_EQ(repair("from_bundle", "flutter_game").packageName, "shop");
-    EXPECT_EQ(readFile(path("pubspec.yaml")), "name: shop\n");
-    EXPECT_EQ(readFile(path("lib/a.dart")), "import 'package:shop/a.dart';\nimport 'package:shop/b.dart';\n");
+    EXPECT_EQ(readTreeFile(path("pubspec.yaml")), "name: shop\n");
+    EXPECT_EQ(readTreeFile(path("lib/a.dart")), "import 'package:shop/a.dart';\nimport 'package:shop/b.dart';\n");
 
     QFile::remove(path("pubspec.yaml"));
     write("lib/a.dart", "import 'package:my_app/a.dart';\nimport 'package:shop/b.dart';\n");
     EXPECT_EQ(repair("Corner Cafe").packageName, "corner_cafe");
-    EXPECT_EQ(readFile(path("lib/a.dart")), "import 'package:corner_cafe/a.dart';\nimport 'package:shop/b.dart';\n");
+    EXPECT_EQ(readTreeFile(path("lib/a.dart")), "import 'package:corner_cafe/a.dart';\nimport 'package:shop/b.dart';\n");
     EXPECT_FALSE(QFileInfo::exists(path("pubspec.yaml")));
 
     EXPECT_EQ(repair("Corner Cafe", "web_basic").packageName, std::nullopt);
@@ -83,21 +78,21 @@ TEST_F(Personalisation, DemoShorthandIsWrittenOutAndTheDemoMainReplacedOnceTheSt
     write("test/widget_test.dart", "Row(mainAxisAlignment:.spaceBetween)");
 
     EXPECT_EQ(repair("shop").packageName, "shop");
-    EXPECT_EQ(readFile(path("lib/main.dart")),
+    EXPECT_EQ(readTreeFile(path("lib/main.dart")),
               "class MyHomePage {}\nfinal a = ThemeData(colorScheme: ColorScheme.fromSeed(seedColor: c));\n"
               "final b = Column(mainAxisAlignment: MainAxisAlignment.center, children: []);\n")
         << "without the starter views the demo main stays, repaired";
-    EXPECT_EQ(readFile(path("test/widget_test.dart")), "Row(mainAxisAlignment: MainAxisAlignment.spaceBetween)");
+    EXPECT_EQ(readTreeFile(path("test/widget_test.dart")), "Row(mainAxisAlignment: MainAxisAlignment.spaceBetween)");
 
     write("lib/view/first_view.dart", "class FirstView {}");
     EXPECT_EQ(repair("shop").packageName, "shop");
-    EXPECT_TRUE(readFile(path("lib/main.dart")).contains("import 'package:shop/view/first_view.dart';"));
+    EXPECT_TRUE(readTreeFile(path("lib/main.dart")).contains("import 'package:shop/view/first_view.dart';"));
 }
 
 TEST_F(Personalisation, WebProjectsRenamePackageJson)
 {
     write("package.json", "{\n  \"name\": \"web-template\",\n  \"private\": true\n}\n");
     EXPECT_TRUE(runTask(ProjectExportHelper::instance().personalizeSeededProject("My Shop!", m_root.path(), "web_basic")));
-    EXPECT_EQ(readFile(path("package.json")), "{\n  \"name\": \"my-shop\",\n  \"private\": true\n}\n");
+    EXPECT_EQ(readTreeFile(path("package.json")), "{\n  \"name\": \"my-shop\",\n  \"private\": true\n}\n");
     EXPECT_FALSE(runTask(ProjectExportHelper::instance().personalizeSeededProject("My Shop!", m_root.path(), "web_basic")));
 }
