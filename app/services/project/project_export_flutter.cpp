@@ -460,6 +460,25 @@ QCoro::Task<ProjectExportResult> ProjectExportHelper::createWebProjectToDocument
     co_return co_await creating;
 }
 
+int ProjectExportHelper::copyFilesAsBytes(const QString& sourceRoot, const QString& destinationRoot,
+                                          const QStringList& relativePaths)
+{
+    int copied = 0;
+    for (const QString& relative : relativePaths) {
+        if (!ProjectExplorerPathFilter::shouldExposeToUser(relative) || ProjectDiskWalkHelper::isHeavyGeneratedPath(relative))
+            continue;
+        const std::optional<QString> from = safeJoin(sourceRoot, relative);
+        const std::optional<QString> to = safeJoin(destinationRoot, relative);
+        if (!from || !to || !QFileInfo(*from).isFile()) {
+            warn(QStringLiteral("ProjectExportHelper: refused the path ") + relative);
+            continue;
+        }
+        ScaffoldFiles::writeBytes(*to, ScaffoldFiles::readBytes(*from));
+        ++copied;
+    }
+    return copied;
+}
+
 bool ProjectExportHelper::isImageFile(const QString& path)
 {
     const QString lower = path.toLower();

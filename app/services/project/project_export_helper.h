@@ -167,6 +167,12 @@ public:
                                                                  QString projectName);
     QCoro::Task<ProjectExportResult> createWebProjectToDocuments(QString parentFolder, QString projectName);
 
+    // Copies the files' bytes from one project folder into another (images and
+    // other files that are not text); both sides through safeJoin, files the
+    // user may not see and heavy generated paths left out. Answers the copies.
+    static int copyFilesAsBytes(const QString& sourceRoot, const QString& destinationRoot,
+                                const QStringList& relativePaths);
+
     // Writes the local packages again when a marker file is missing and adds
     // the scaffold's guaranteed dependencies to pubspec.yaml; resolves the
     // packages when either changed something.

@@ -4,6 +4,7 @@
 
 #include "services/project/create_project_flow_helper.h"
 #include "services/project/project_export_helper.h"
+#include "services/project/project_files_for_export_least.h"
 #include "services/project/project_workspace_helper.h"
 #include "services/project/scaffold/web_scaffold_helper.h"
 #include "services/runtime/orvane_shell_environment_helper.h"
@@ -262,4 +263,26 @@ TEST_F(FlutterExport, ANewFlutterProjectIsProvisionedFromTheScaffold)
     EXPECT_TRUE(readTreeFile(*result.root + "/lib/remote/services.dart").contains("package:corner_cafe/remote/request.dart"));
     EXPECT_TRUE(readTreeFile(*result.root + "/lib/main.dart").contains("package:corner_cafe/view/first_view.dart"));
     EXPECT_FALSE(QFileInfo::exists(*result.root + "/.git"));
+}
+
+TEST(ExportList, FolderFilesMergeWithTheGivenOnesAndBinariesKeepTheirBytes)
+{
+    QTemporaryDir project;
+    const QByteArray png("\x89PNG\r\n\x1a\n\0\xff\xfe", 11);
+    writeTreeFile(project.path() + "/lib/a.dart", "disk a");
+    writeTreeFile(project.path() + "/lib/b.dart", "disk b");
+    writeTreeFile(project.path() + "/assets/logo.png", png);
+    const auto list = ProjectFilesForExportLeast::filesForExport(
+        {file("lib/b.dart", "given b"), file("lib/c.dart", "given c")}, project.path(),
+        [](const QString& path) { return path == "lib/a.dart" ? std::optional<QString>("edited a") : std::nullopt; });
+    QStringList texts;
+    for (const FileModel& model : list.files)
+        texts << model.path + "=" + model.content;
+    texts.sort();
+    EXPECT_EQ(texts, QStringList({"lib/a.dart=edited a", "lib/b.dart=given b", "lib/c.dart=given c"}));
+    EXPECT_EQ(list.binaryPaths, QStringList{"assets/logo.png"});
+
+    QTemporaryDir exported;
+    EXPECT_EQ(ProjectExportHelper::copyFilesAsBytes(project.path(), exported.path(), {"assets/logo.png", "../x.png"}), 1);
+    EXPECT_EQ(readBytes(exported.path() + "/assets/logo.png"), png);
 }
