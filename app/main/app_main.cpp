@@ -24,6 +24,7 @@
 #include "remote/cursor/cursor_grpc_client.h"
 #include "remote/firebase/crud_firestore/firestore_crash_report_sink.h"
 #include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/skills/orvane_flutter_template_skill_source.h"
 #include "infra/disk_space/disk_space_notice_helper.h"
 #include "infra/error/error_text.h"
 #include "services/firebase/firebase_core_helper.h"
@@ -334,6 +335,7 @@ void installProviders()
     GitWorkflowHelper::instance().setLauncher(std::make_shared<GitProcessLauncherOfToolchain>());
     GitDiffBaselineHelper::instance().setRunner(std::make_shared<GitBaselineRunnerOfToolchain>());
     PreviewLifecycleHelper::setRunOwners(appPreviewRunOwners());
+    FlutterProjectTemplateHelper::setSkillSource(std::make_shared<OrvaneFlutterTemplateSkillSource>());
 }
 
 void run(QMainWindow* window)

@@ -2,10 +2,11 @@
 // A fake of the provisioning pipeline's neighbours
 // (services/project/create_project_flow_helper.h): it records what it was
 // told and answers from fields the test sets. Its scaffold writes a real web
-// project into the managed folder, held at a gate when the test asks. The
+// or Flutter project (through whatever flutter is on PATH) into the managed folder, held at a gate when the test asks. The
 // neighbours it hands out do not own it; it outlives the runs that use them.
 
 #include "support/pending_result.h"
+#include "model/project/project_type.h"
 #include "services/project/create_project_flow_helper.h"
 #include "services/project/project_export_helper.h"
 
@@ -39,8 +40,9 @@ public:
     std::optional<UserRole> userRole() override { return UserRole::member; }
 
     // The current project.
-    QCoro::Task<std::pair<std::optional<QString>, QString>> scaffoldNewProject(QString, QString, QString id,
-                                                                              QString name, QString typeId) override
+    QCoro::Task<std::pair<std::optional<QString>, QString>> scaffoldNewProject(QString, QString packageName,
+                                                                              QString id, QString name,
+                                                                              QString typeId) override
     {
         if (holdScaffold) {
             auto holding = scaffoldGate.get();
@@ -48,6 +50,11 @@ public:
         }
         if (!scaffoldFailure.isEmpty())
             co_return std::pair{std::optional<QString>(), scaffoldFailure};
+        if (ProjectType::fromId(typeId).isFlutter) {
+            auto exporting = ProjectExportHelper::instance().createFlutterProject(packageName, id, name, typeId);
+            const std::optional<ProjectExportResult> exported = co_await exporting;
+            co_return std::pair{exported ? std::optional(exported->path) : std::nullopt, QString()};
+        }
         auto creating =
             ProjectExportHelper::instance().createWebProject(name, std::nullopt, ProjectExportLocation::managed, id, typeId);
         const ProjectExportResult result = co_await creating;

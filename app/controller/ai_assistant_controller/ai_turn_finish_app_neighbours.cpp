@@ -2,13 +2,13 @@
 
 #include "controller/ai_assistant_controller/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/ai_cloud_auto_save_setting_least.h"
-#include "controller/ai_assistant_controller/ai_legacy_layout_cleanup_least.h"
 #include "controller/ai_assistant_controller/ai_parsed_file_persist.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_git_controller/controller_project_git.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
 #include "services/ai/cursor/cursor_agent_service.h"
+#include "services/project/project_legacy_layout_cleanup_helper.h"
 
 QCoro::Task<QStringList> AppTurnFinishWorkspace::scrubProjectArtifacts(QString projectRoot)
 {
@@ -26,7 +26,7 @@ QCoro::Task<void> AppTurnFinishWorkspace::refreshWorkspaceUi(QString projectRoot
 
 QCoro::Task<QStringList> AppTurnFinishWorkspace::removeLegacyLayoutMistakes(QString projectRoot, QStringList turnPaths)
 {
-    co_return AiLegacyLayoutCleanupLeast::removeLegacyLayoutMistakes(projectRoot, turnPaths);
+    co_return ProjectLegacyLayoutCleanupHelper::removeLegacyLayoutMistakes(projectRoot, turnPaths).touched;
 }
 
 void AppTurnFinishWorkspace::notifyProjectTreeChanged(const QStringList& paths)

@@ -40,7 +40,7 @@ public:
     // Attaches the folder to the codebase index view and refreshes its status.
     virtual QCoro::Task<void> refreshWorkspaceUi(QString projectRoot) = 0;
     // Repairs the Flutter layout mistakes among the paths the turn wrote;
-    // answers every project-relative path moved, deleted or rewritten.
+    // answers every project-relative path moved or rewritten.
     virtual QCoro::Task<QStringList> removeLegacyLayoutMistakes(QString projectRoot, QStringList turnPaths) = 0;
     // The editor's tree: these paths changed on disk.
     virtual void notifyProjectTreeChanged(const QStringList& paths) = 0;

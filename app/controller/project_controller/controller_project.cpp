@@ -66,6 +66,12 @@ ControllerProject::Dependencies ControllerProject::defaultDependencies()
         const ProjectExportResult result = co_await creating;
         co_return result.path;
     };
+    d.createFlutterProject = [](QString packageName, QString id, QString name,
+                                QString typeId) -> QCoro::Task<std::optional<QString>> {
+        auto creating = ProjectExportHelper::instance().createFlutterProject(packageName, id, name, typeId);
+        const std::optional<ProjectExportResult> result = co_await creating;
+        co_return result ? std::optional(result->path) : std::nullopt;
+    };
     return d;
 }
 
@@ -241,15 +247,22 @@ QCoro::Task<ControllerProject::ScaffoldOutcome> ControllerProject::scaffoldNewPr
                                                                                     QString typeId)
 {
     const auto alive = m_alive;
-    (void)packageName;
     try {
-        if (!CreateProjectFlowHelper::canProvision(typeId))
-            throw std::runtime_error(flutterUnavailable.toStdString());
-        auto creating = m_deps.createWebProject(projectName, projectId, typeId);
-        const std::optional<QString> root = co_await creating;
+        const bool flutter = ProjectType::fromId(typeId).isFlutter;
+        std::optional<QString> root;
+        if (flutter) {
+            auto creating = m_deps.createFlutterProject(packageName.isEmpty() ? QStringLiteral("my_app") : packageName,
+                                                        projectId, projectName, typeId);
+            root = co_await creating;
+        } else {
+            auto creating = m_deps.createWebProject(projectName, projectId, typeId);
+            root = co_await creating;
+        }
         if (!root)
             throw std::runtime_error("Could not create the local project.");
-        if (ProjectDiskSyncHelper::isFlutterProjectRoot(*root))
+        if (flutter && !ProjectDiskSyncHelper::isFlutterProjectRoot(*root))
+            throw std::runtime_error("Flutter scaffold was not created on disk.");
+        if (!flutter && ProjectDiskSyncHelper::isFlutterProjectRoot(*root))
             throw std::runtime_error("Web project was scaffolded as Flutter — check project type.");
         if (!*alive)
             co_return ScaffoldOutcome{};

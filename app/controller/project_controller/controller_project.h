@@ -47,6 +47,9 @@ public:
         // Scaffolds of new projects.
         std::function<QCoro::Task<std::optional<QString>>(QString name, QString projectId, QString typeId)>
             createWebProject;
+        std::function<QCoro::Task<std::optional<QString>>(QString packageName, QString projectId, QString name,
+                                                          QString typeId)>
+            createFlutterProject;
     };
     static Dependencies defaultDependencies();
 
@@ -74,7 +77,6 @@ public:
         std::optional<QString> root;
         QString failure;
     };
-    static inline const QString flutterUnavailable = QStringLiteral("Flutter projects are not available yet");
     QCoro::Task<ScaffoldOutcome> scaffoldNewProject(QString description, QString packageName, QString projectId,
                                                     QString projectName, QString typeId);
 

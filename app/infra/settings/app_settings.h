@@ -76,6 +76,9 @@ inline constexpr const char* devGrantAiAccessDays = "devGrantAiAccessDays";
 // A folder holding the agent sidecar's scripts to install from when the
 // application's resources have none (a developer's own checkout).
 inline constexpr const char* sidecarSourceDirectory = "sidecarSourceDirectory";
+// A developer's folder that holds ".template_staging" (ready-made projects per
+// type that new projects are copied from). Empty: no staged templates.
+inline constexpr const char* templateStagingDirectory = "templateStagingDirectory";
 } // namespace SettingKey
 
 class AppSettings {

@@ -11,6 +11,8 @@
 #include "services/project/project_local_template_helper.h"
 #include "services/project/project_native_identity_helper.h"
 #include "services/project/project_open_warmup_helper.h"
+#include "services/project/scaffold/flutter_project_template_helper.h"
+#include "services/project/scaffold/scaffold_files.h"
 #include "infra/logging/log_categories.h"
 
 #include <QCoro/QCoroSignal>
@@ -75,7 +77,8 @@ bool CreateProjectFlowHelper::hasRequiredMarkers(const QString& root, const QStr
 
 bool CreateProjectFlowHelper::canProvision(const QString& typeId)
 {
-    return !ProjectType::fromId(typeId).isFlutter;
+    (void)typeId;
+    return true;
 }
 
 QCoro::Task<CreateProjectProvisionResult> CreateProjectFlowHelper::provisionNewProject(
@@ -154,8 +157,15 @@ QCoro::Task<CreateProjectProvisionResult> CreateProjectFlowHelper::provisionNewP
                 ProjectNativeIdentityHelper::packageNameFromBundleId(bundleId), *root, project.typeId);
             co_await repairing;
         }
-        // The canonical remote files of Flutter projects come with the
-        // Flutter templates.
+        if (flutter) {
+            const QString pubspec = *root + QStringLiteral("/pubspec.yaml");
+            std::optional<QString> named;
+            if (QFileInfo::exists(pubspec))
+                named = ProjectExportHelper::packageNameFromPubspecContent(ScaffoldFiles::readText(pubspec));
+            auto overwriting = FlutterProjectTemplateHelper::overwriteCanonicalRemoteFiles(
+                named.value_or(DartPackageNameHelper::fromProjectName(project.name)), *root, project.typeId);
+            co_await overwriting;
+        }
 
         if (iconPath && !iconPath->trimmed().isEmpty()) {
             report(0.82, QStringLiteral("Applying project icon…"));

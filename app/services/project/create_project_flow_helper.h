@@ -108,9 +108,8 @@ public:
                                                std::shared_ptr<CreateProjectFlowCancelToken> token = {});
 
     static bool hasRequiredMarkers(const QString& root, const QString& typeId);
-    // Whether this build can lay out a new project of the type. The web
-    // scaffold writes every web type; the Flutter templates and scaffold are
-    // not part of it yet, so Flutter types cannot be created.
+    // Whether this build can lay out a new project of the type: the web
+    // scaffold writes every web type, the Flutter export every Flutter type.
     static bool canProvision(const QString& typeId);
 
     CreateProjectFlowHelper() = delete;

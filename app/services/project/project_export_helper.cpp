@@ -368,22 +368,6 @@ QCoro::Task<QString> ProjectExportHelper::ensureEmptyProjectDirectory(QString pr
     co_return folder;
 }
 
-std::optional<QString> ProjectExportHelper::resolveAppIconPathInRoot(const QString& root, const QString& typeId)
-{
-    const QStringList candidates =
-        ProjectType::isWebTypeId(typeId)
-            ? QStringList{QStringLiteral("public/favicon.png"), QStringLiteral("public/icon.png"),
-                          QStringLiteral("app/icon.png")}
-            : QStringList{QStringLiteral("assets/icon/app_icon.png"), QStringLiteral("assets/icon/icon.png"),
-                          QStringLiteral("web/icons/Icon-512.png"), QStringLiteral("web/favicon.png")};
-    for (const QString& relative : candidates) {
-        const auto path = SafeJoin::join(root, relative);
-        if (path && QFileInfo(*path).isFile())
-            return path;
-    }
-    return std::nullopt;
-}
-
 QCoro::Task<std::optional<QString>> ProjectExportHelper::resolveAppIconPathForProject(QString projectId, QString typeId)
 {
     auto resolving = resolveManagedProjectPath(std::nullopt, projectId);

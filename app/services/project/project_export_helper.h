@@ -5,13 +5,19 @@
 // folders into the id-named one. Both roots are resolved once and shared by
 // concurrent first readers.
 
+#include "model/project/file_model.h"
+
 #include <QCoro/QCoroTask>
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+class ProjectTaskProgress;
 
 enum class ProjectExportLocation { managed, documents };
 
@@ -29,6 +35,19 @@ struct TemplateImportRepairResult {
 };
 
 QString projectExportLocationText(ProjectExportLocation location);
+
+// Where and how a Flutter export writes.
+struct ProjectExportOptions {
+    // The folder the project folder goes into; the location's root when none.
+    std::optional<QString> exportParentDirectory;
+    ProjectExportLocation location = ProjectExportLocation::managed;
+    // Required for the managed location: it names the folder.
+    std::optional<QString> projectId;
+    // The panel the export runs under ("Setting up project…"); none runs it
+    // without one.
+    std::shared_ptr<ProjectTaskProgress> progress;
+    QString typeId = QStringLiteral("flutter_app");
+};
 
 class ProjectExportHelper {
 public:
@@ -118,21 +137,94 @@ public:
         static void setFolderRemover(FolderRemover* remover);
     };
 
+    // Writes the files into a project folder and makes it a complete Flutter
+    // project: platform folders from the Flutter tool (web files when it
+    // fails), the default pubspec (only where the folder had none before the
+    // export), the standard folders, logo seeds and local packages, the
+    // bootstrap templates for an empty file list, `flutter pub get`, the
+    // editor's module files and the README. Every file path goes through
+    // safeJoin; a path that would leave the folder is skipped. Two attempts;
+    // none after both failed.
+    QCoro::Task<std::optional<ProjectExportResult>> exportProject(QList<FileModel> files, QString packageName,
+                                                                  QString projectName,
+                                                                  ProjectExportOptions options = {});
+    QCoro::Task<std::optional<ProjectExportResult>> createFlutterProject(
+        QString packageName, QString projectId, QString projectName, QString typeId,
+        std::shared_ptr<ProjectTaskProgress> progress = nullptr);
+    // Copies the files (no pubspec repair) and writes the web scaffold when no
+    // web entry file came with them. The managed location is refused (it
+    // needs a project id). Throws on failure.
+    QCoro::Task<ProjectExportResult> exportWebProject(QList<FileModel> files, QString projectName,
+                                                      std::optional<QString> exportParentDirectory = std::nullopt,
+                                                      ProjectExportLocation location = ProjectExportLocation::managed);
+    QCoro::Task<std::optional<ProjectExportResult>> exportProjectToDocuments(
+        QString parentFolder, QList<FileModel> files, QString packageName, QString projectName, QString typeId,
+        std::shared_ptr<ProjectTaskProgress> progress = nullptr);
+    QCoro::Task<std::optional<ProjectExportResult>> createFlutterProjectToDocuments(
+        QString parentFolder, QString packageName, QString projectName, QString typeId,
+        std::shared_ptr<ProjectTaskProgress> progress = nullptr);
+    QCoro::Task<ProjectExportResult> exportWebProjectToDocuments(QString parentFolder, QList<FileModel> files,
+                                                                 QString projectName);
+    QCoro::Task<ProjectExportResult> createWebProjectToDocuments(QString parentFolder, QString projectName);
+
+    // Copies the files' bytes from one project folder into another (images and
+    // other files that are not text); both sides through safeJoin, files the
+    // user may not see and heavy generated paths left out. Answers the copies.
+    static int copyFilesAsBytes(const QString& sourceRoot, const QString& destinationRoot,
+                                const QStringList& relativePaths);
+
+    // Writes the local packages again when a marker file is missing and adds
+    // the scaffold's guaranteed dependencies to pubspec.yaml; resolves the
+    // packages when either changed something.
+    QCoro::Task<void> repairVendoredScaffold(QString folder);
+    // Gives pubspec.yaml the package form of the display name when its name
+    // is unusable, and moves the project's package imports along.
+    QCoro::Task<void> repairPubspecName(QString projectDisplayName, QString folder);
+
+    // The pubspec.yaml of a new project; "flutter_game" adds video_player.
+    static QString defaultPubspec(const QString& packageName, const QString& typeId);
+    // flutter_soloud, image_picker and firebase_app_check, each added once.
+    static QString ensureScaffoldPubspecDepsContent(const QString& pubspec);
+    // `insertion` goes before the "  # FireBase" line, else before
+    // "dev_dependencies:"; without either the text stays.
+    static QString insertBeforeFirebaseDeps(const QString& pubspec, const QString& insertion);
+    // The pubspec's flutter_launcher_icons image paths, in order, each once.
+    static QStringList launcherIconPathsFromPubspec(const QString& folder);
+    static bool isImageFile(const QString& path);
+
     // Gives a seeded project its own name: package.json's "name" for web
     // types. Throws on read or write errors.
     QCoro::Task<bool> personalizeSeededProject(QString projectName, QString root, QString typeId);
     QCoro::Task<TemplateImportRepairResult> repairTemplatePackageImports(QString packageName, QString root,
                                                                        QString typeId);
     static std::optional<QString> packageNameFromPubspecContent(const QString& pubspec);
+    // {"orvane_game", "my_app"} for "flutter_game", {"orvane_app", "my_app"}
+    // for the other Flutter types, empty for web types.
+    static QStringList templatePackageNamesForType(const QString& typeId);
 
-    // The application icon of a project folder. The export issue owns the
-    // full rules (launcher icon sets, manifest icons); until then the usual
-    // icon files of each stack are looked up.
+    // The application icon of a project folder: the fixed names in
+    // assets/logo, the pubspec's launcher icons, any image in assets/logo
+    // (by path), then for web types app/icon.png and public/app-icon.png.
     static std::optional<QString> resolveAppIconPathInRoot(const QString& root, const QString& typeId);
     QCoro::Task<std::optional<QString>> resolveAppIconPathForProject(QString projectId, QString typeId);
 
 private:
     ProjectExportHelper() = default;
+    // The export's project folder, made with its parents: the given parent
+    // (else the location's root) + "/" + `folderName`, through safeJoin.
+    QCoro::Task<QString> makeExportFolder(std::optional<QString> exportParentDirectory, ProjectExportLocation location,
+                                          QString folderName);
+    QCoro::Task<ProjectExportResult> exportProjectOnce(QList<FileModel> files, QString packageName,
+                                                       QString projectName, ProjectExportOptions options);
+    QCoro::Task<void> repairPubspecNameTo(QString packageName, QString folder);
+    // Answers the project-relative paths of the Dart files below lib and test
+    // whose "package:<old>/" imports now name the new package.
+    static QStringList rewritePackageImports(const QString& newName, const QString& oldName, const QString& folder);
+    static QStringList repairMisroutedVendoredImports(const QString& root);
+    static QStringList repairBrokenFlutterDemoSyntax(const QString& root);
+    static void ensureOrvaneLibFolders(const QString& folder);
+    static bool ensureOrvaneAssetFolders(const QString& folder);
+    static void ensureIntelliJProjectFiles(const QString& packageName, const QString& folder);
     struct Roots;
     Roots& roots();
 };

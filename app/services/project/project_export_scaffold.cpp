@@ -10,6 +10,10 @@
 #include "infra/file_system/safe_join.h"
 #include "services/project/scaffold/web_scaffold_helper.h"
 #include "services/project/orvane_scroll_world_scaffold.h"
+#include "services/project/scaffold/dart_package_name_helper.h"
+#include "services/project/scaffold/flutter_project_template_helper.h"
+#include "services/project/scaffold/scaffold_files.h"
+#include "infra/logging/log_categories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -21,27 +25,8 @@
 
 namespace {
 
-QString joinedOrThrow(const QString& root, const QString& relative)
-{
-    const std::optional<QString> path = safeJoin(root, relative);
-    if (!path)
-        throw std::runtime_error(QStringLiteral("Refused path %1 below %2").arg(relative, root).toStdString());
-    return *path;
-}
-
-void mkpathOrThrow(const QString& folder)
-{
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error(QStringLiteral("Cannot create the folder %1").arg(folder).toStdString());
-}
-
-QString readText(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Cannot read %1").arg(path).toStdString());
-    return QString::fromUtf8(file.readAll());
-}
+using ScaffoldFiles::makeFolder;
+using ScaffoldFiles::readText;
 
 } // namespace
 
@@ -64,28 +49,36 @@ QCoro::Task<ProjectExportResult> ProjectExportHelper::createWebProject(QString p
     const QList<WebScaffoldHelper::File> files = WebScaffoldHelper::fileTable(
         projectName, resolvedType, motionPack, engine, AiProjectReadmeHelper::scaffoldContent(projectName, resolvedType));
 
-    QString parent;
-    if (exportParentDirectory && !exportParentDirectory->trimmed().isEmpty()) {
-        parent = normalizeDirectoryPath(*exportParentDirectory);
-    } else {
-        auto root = rootForLocation(location);
-        parent = co_await root;
-    }
-    mkpathOrThrow(parent);
-    const QString folder = joinedOrThrow(parent, folderName);
-    mkpathOrThrow(folder);
-    mkpathOrThrow(folder + QStringLiteral("/app"));
-    mkpathOrThrow(folder + QStringLiteral("/public"));
+    auto making = makeExportFolder(exportParentDirectory, location, folderName);
+    const QString folder = co_await making;
+    makeFolder(folder + QStringLiteral("/app"));
+    makeFolder(folder + QStringLiteral("/public"));
 
     int written = 0;
     for (const WebScaffoldHelper::File& file : files) {
-        const QString path = joinedOrThrow(folder, file.path);
-        mkpathOrThrow(QFileInfo(path).absolutePath());
+        const QString path = ScaffoldFiles::joined(folder, file.path);
+        makeFolder(QFileInfo(path).absolutePath());
         AtomicFileWriter::write(path, file.content);
         ++written;
     }
     OrvaneStackMetaHelper::write(OrvaneStackMetaHelper::resolve(folder, resolvedType), folder);
     co_return ProjectExportResult{folder, written, false};
+}
+
+QCoro::Task<QString> ProjectExportHelper::makeExportFolder(std::optional<QString> exportParentDirectory,
+                                                          ProjectExportLocation location, QString folderName)
+{
+    QString parent;
+    if (exportParentDirectory && !exportParentDirectory->trimmed().isEmpty()) {
+        parent = normalizeDirectoryPath(*exportParentDirectory);
+    } else {
+        auto rooting = rootForLocation(location);
+        parent = co_await rooting;
+    }
+    makeFolder(parent);
+    const QString folder = ScaffoldFiles::joined(parent, folderName);
+    makeFolder(folder);
+    co_return folder;
 }
 
 QCoro::Task<bool> ProjectExportHelper::personalizeSeededProject(QString projectName, QString root, QString typeId)
@@ -111,15 +104,114 @@ QCoro::Task<bool> ProjectExportHelper::personalizeSeededProject(QString projectN
     co_return true;
 }
 
+QStringList ProjectExportHelper::templatePackageNamesForType(const QString& typeId)
+{
+    const ProjectType& type = ProjectType::fromId(typeId);
+    if (!type.isFlutter)
+        return {};
+    if (type.id == QLatin1String("flutter_game"))
+        return {QStringLiteral("orvane_game"), QStringLiteral("my_app")};
+    return {QStringLiteral("orvane_app"), QStringLiteral("my_app")};
+}
+
+QStringList ProjectExportHelper::repairMisroutedVendoredImports(const QString& root)
+{
+    static const QList<std::pair<QRegularExpression, QString>> repairs{
+        {QRegularExpression(QStringLiteral(R"(package:[a-z0-9_]+/bmprogresshud\.dart)")),
+         QStringLiteral("package:bmprogresshud/bmprogresshud.dart")},
+        {QRegularExpression(QStringLiteral(R"(package:[a-z0-9_]+/internet_connection_checker\.dart)")),
+         QStringLiteral("package:internet_connection_checker/internet_connection_checker.dart")},
+    };
+    const QString base = normalizeDirectoryPath(root);
+    QStringList changed;
+    for (const QString& top : {QStringLiteral("lib"), QStringLiteral("test")})
+        for (const QString& path : ScaffoldFiles::filesBelow(base + QLatin1Char('/') + top, QStringLiteral(".dart"))) {
+            const QString text = readText(path);
+            QString next = text;
+            for (const auto& [pattern, replacement] : repairs)
+                next.replace(pattern, replacement);
+            if (next == text)
+                continue;
+            ScaffoldFiles::writeText(path, next);
+            if (const QString relative = ScaffoldFiles::relativeTo(base, path); !relative.isEmpty())
+                changed.append(relative);
+        }
+    return changed;
+}
+
+QStringList ProjectExportHelper::repairBrokenFlutterDemoSyntax(const QString& root)
+{
+    static const QRegularExpression colorScheme(QStringLiteral(R"(colorScheme:\s*\.fromSeed)"));
+    static const QRegularExpression alignment(QStringLiteral(R"(mainAxisAlignment:\s*\.(\w+))"));
+    const QString base = normalizeDirectoryPath(root);
+    QStringList changed;
+    for (const QString& relative : {QStringLiteral("lib/main.dart"), QStringLiteral("test/widget_test.dart")}) {
+        const QString path = base + QLatin1Char('/') + relative;
+        if (!QFileInfo(path).isFile())
+            continue;
+        const QString text = readText(path);
+        QString next = text;
+        next.replace(colorScheme, QStringLiteral("colorScheme: ColorScheme.fromSeed"));
+        // The one group reference: the alignment's name.
+        QString out;
+        qsizetype from = 0;
+        for (const QRegularExpressionMatch& match : alignment.globalMatch(next)) {
+            out += next.mid(from, match.capturedStart(0) - from);
+            out += QStringLiteral("mainAxisAlignment: MainAxisAlignment.") + match.captured(1);
+            from = match.capturedEnd(0);
+        }
+        out += next.mid(from);
+        if (out == text)
+            continue;
+        ScaffoldFiles::writeText(path, out);
+        changed.append(relative);
+    }
+    return changed;
+}
+
 QCoro::Task<TemplateImportRepairResult> ProjectExportHelper::repairTemplatePackageImports(QString packageName,
                                                                                          QString root, QString typeId)
 {
-    // The Flutter import repair comes with the Flutter templates; web types
-    // have nothing to repair.
-    (void)packageName;
-    (void)root;
-    (void)typeId;
-    co_return TemplateImportRepairResult{};
+    if (!ProjectType::fromId(typeId).isFlutter)
+        co_return TemplateImportRepairResult{};
+    const QStringList templateNames = templatePackageNamesForType(typeId);
+    const QString wanted = DartPackageNameHelper::fromProjectName(packageName);
+    QStringList changed;
+    QString actual = wanted;
+    const QString pubspec = normalizeDirectoryPath(root) + QStringLiteral("/pubspec.yaml");
+    if (QFileInfo::exists(pubspec)) {
+        const QString text = readText(pubspec);
+        const std::optional<QString> named = packageNameFromPubspecContent(text);
+        if (!named || named->isEmpty() || templateNames.contains(*named)) {
+            static const QRegularExpression nameLine(QStringLiteral(R"(^name:\s*\S+)"),
+                                                     QRegularExpression::MultilineOption);
+            QString next = text;
+            if (const QRegularExpressionMatch match = nameLine.match(text); match.hasMatch())
+                next.replace(match.capturedStart(0), match.capturedLength(0), QStringLiteral("name: ") + wanted);
+            if (next != text) {
+                ScaffoldFiles::writeText(pubspec, next);
+                changed.append(QStringLiteral("pubspec.yaml"));
+            }
+        } else {
+            actual = *named;
+        }
+    }
+    QStringList names;
+    for (const QString& name : templateNames + QStringList{QStringLiteral("my_app"), wanted})
+        if (!names.contains(name))
+            names.append(name);
+    for (const QString& name : names)
+        if (name != actual)
+            changed += rewritePackageImports(actual, name, root);
+    changed += repairMisroutedVendoredImports(root);
+    changed += repairBrokenFlutterDemoSyntax(root);
+    auto replacing = FlutterProjectTemplateHelper::materializeMainDartReplacingFlutterDemo(actual, root, typeId);
+    if (const std::optional<QString> main = co_await replacing)
+        changed.append(*main);
+    if (changed.isEmpty())
+        co_return TemplateImportRepairResult{};
+    qCInfo(lcProject).noquote() << "ProjectExportHelper: package imports aligned to " + actual + " in " + root;
+    co_return TemplateImportRepairResult{actual};
 }
 
 std::optional<QString> ProjectExportHelper::packageNameFromPubspecContent(const QString& pubspec)

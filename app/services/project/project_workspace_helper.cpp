@@ -8,6 +8,8 @@
 #include "infra/file_system/safe_join.h"
 #include "services/project/scaffold/dart_package_name_helper.h"
 #include "services/project/project_disk_sync_helper.h"
+#include "services/project/project_export_helper.h"
+#include "model/project/project_type.h"
 #include "infra/logging/log_categories.h"
 
 #include <QDebug>
@@ -21,6 +23,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <stdexcept>
 #include <cerrno>
 #include <cstdio>
 
@@ -521,8 +524,32 @@ QCoro::Task<void> ProjectWorkspaceHelper::syncPreviewFilesToExistingProject(QLis
     co_return;
 }
 
-QCoro::Task<std::optional<QString>> ProjectWorkspaceHelper::ensureProjectExport(QList<FileModel>, QString, QString,
-                                                                                QString)
+QCoro::Task<std::optional<QString>> ProjectWorkspaceHelper::ensureProjectExport(QList<FileModel> files,
+                                                                                QString projectUid,
+                                                                                QString projectName,
+                                                                                QString projectTypeId)
 {
-    co_return std::nullopt;
+    const ProjectType& type = ProjectType::fromId(projectTypeId);
+    if (!files.isEmpty()) {
+        if (projectUid.trimmed().isEmpty())
+            throw std::invalid_argument("projectId is required for managed project export.");
+        auto making = ProjectExportHelper::instance().ensureEmptyProjectDirectory(projectUid);
+        const QString folder = co_await making;
+        auto syncing = syncPreviewFilesToExistingProject(std::move(files), folder);
+        co_await syncing;
+        co_return folder;
+    }
+    if (type.isFlutter) {
+        QString packageName = DartPackageNameHelper::fromProjectName(projectName);
+        if (packageName.isEmpty())
+            packageName = QStringLiteral("my_app");
+        auto creating =
+            ProjectExportHelper::instance().createFlutterProject(packageName, projectUid, projectName, type.id);
+        const std::optional<ProjectExportResult> result = co_await creating;
+        co_return result ? std::optional(result->path) : std::nullopt;
+    }
+    auto creating = ProjectExportHelper::instance().createWebProject(projectName, std::nullopt,
+                                                                     ProjectExportLocation::managed, projectUid);
+    const ProjectExportResult result = co_await creating;
+    co_return result.path;
 }

@@ -93,8 +93,9 @@ public:
     static bool diskPathMatchesProjectSources(const QString& diskPath, const QList<FileModel>& cloudFiles,
                                               const std::optional<QString>& projectName);
     static QCoro::Task<void> syncPreviewFilesToExistingProject(QList<FileModel> files, QString folder);
-    // The project's managed folder after writing the files there. Stand-in
-    // until the managed export lands: no folder, nothing written.
+    // The folder of a project the editor found no usable folder for: the
+    // managed folder with the files written there (a blank id throws
+    // std::invalid_argument), else a new Flutter or web project of the type.
     static QCoro::Task<std::optional<QString>> ensureProjectExport(QList<FileModel> files, QString projectUid,
                                                                    QString projectName, QString projectTypeId);
 

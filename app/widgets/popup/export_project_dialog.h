@@ -1,7 +1,8 @@
 #pragma once
-// The export dialog and the export it starts. Stand-ins until project export
-// lands: the dialog answers at once as if the user cancelled, and the export
-// completes without writing anything.
+// The export dialog and the export it starts. The dialog is a stand-in until
+// its issue lands: it answers at once as if the user cancelled. The export
+// writes the open project (its folder's files, the given ones and unsaved
+// editor text) into the chosen folder and announces the result.
 
 #include "model/project/file_model.h"
 
@@ -20,5 +21,7 @@ struct ExportProjectChoice {
 
 QCoro::Task<std::optional<ExportProjectChoice>> showExportProjectDialog(QWidget* context, QString projectName);
 
-QCoro::Task<void> exportActiveProject(QWidget* context, ExportProjectChoice choice, QList<FileModel> files,
+// `choice.destination` is the chosen parent folder. False when the user may
+// not export, the screen is gone or the export failed.
+QCoro::Task<bool> exportActiveProject(QWidget* context, ExportProjectChoice choice, QList<FileModel> files,
                                       QString projectName);

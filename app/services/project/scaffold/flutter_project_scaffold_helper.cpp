@@ -1,6 +1,15 @@
 #include "services/project/scaffold/flutter_project_scaffold_helper.h"
 
 #include "services/project/scaffold/dart_package_name_helper.h"
+#include "infra/logging/log_categories.h"
+#include "services/git/git_workflow_helper.h"
+#include "services/project/project_task_progress.h"
+#include "services/project/scaffold/scaffold_files.h"
+#include "services/project/scaffold/web_scaffold_helper.h"
+#include "services/runtime/flutter_process_helper.h"
+
+#include <QDebug>
+#include <QFileInfo>
 
 #include <QRegularExpression>
 
@@ -250,6 +259,38 @@ QStringList explorerPaths(const QStringList& filePaths, bool diskIsAuthoritative
         paths = visible(filePaths);
     sortExplorerPaths(paths);
     return paths;
+}
+
+} // namespace FlutterProjectScaffoldHelper
+
+namespace FlutterProjectScaffoldHelper {
+
+QCoro::Task<bool> ensureFlutterProject(QString packageName, QString folder, std::shared_ptr<ProjectTaskProgress> progress)
+{
+    ScaffoldFiles::makeFolder(folder);
+    if (QFileInfo::exists(folder + QStringLiteral("/.metadata")))
+        co_return true;
+    if (progress)
+        progress->report(QStringLiteral("Generating platform folders…"), 0.15);
+    try {
+        auto creating = FlutterProcessHelper::createProject(packageName, folder);
+        const ProcessResult result = co_await creating;
+        if (result.exitCode == 0) {
+            qCInfo(lcProject).noquote() << "FlutterProjectScaffoldHelper: flutter create OK at " + folder;
+            GitWorkflowHelper::deleteProjectGitDir(folder);
+            co_return true;
+        }
+        qCWarning(lcProject).noquote() << QStringLiteral("FlutterProjectScaffoldHelper: flutter create failed (%1)\n")
+                                                  .arg(result.exitCode) +
+                                              result.standardError;
+        if (progress && !result.standardError.trimmed().isEmpty())
+            progress->report(result.standardError.trimmed().section(QLatin1Char('\n'), -1), 0.15);
+    } catch (const std::exception& error) {
+        qCWarning(lcProject).noquote() << "FlutterProjectScaffoldHelper: flutter create error — " +
+                                              QString::fromUtf8(error.what());
+    }
+    WebScaffoldHelper::ensureWebPlatform(packageName, folder);
+    co_return false;
 }
 
 } // namespace FlutterProjectScaffoldHelper

@@ -9,9 +9,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <utility>
 
+class ProjectTaskProgress;
+
 namespace FlutterProjectScaffoldHelper {
+
+// Makes `folder` a complete Flutter project: true at once when it holds
+// ".metadata", else the Flutter tool generates the platform folders (its
+// ".git" is removed). When the tool fails or cannot start, the web platform
+// files are written instead and the answer is false.
+QCoro::Task<bool> ensureFlutterProject(QString packageName, QString folder,
+                                       std::shared_ptr<ProjectTaskProgress> progress = nullptr);
 
 // files: (content, path) pairs. The pubspec's name, else the first
 // "package:" import, else the project name's package form.

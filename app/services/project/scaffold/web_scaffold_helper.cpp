@@ -2,6 +2,9 @@
 
 #include "model/project/project_type.h"
 #include "infra/app_constant/app_constant.h"
+#include "services/project/scaffold/scaffold_files.h"
+
+#include <QFileInfo>
 
 #include <QRegularExpression>
 
@@ -529,6 +532,62 @@ QList<File> fileTable(const QString& projectName, const QString& resolvedTypeId,
     }
     files.append({QStringLiteral("README.md"), utf8(readme)});
     return files;
+}
+
+} // namespace WebScaffoldHelper
+
+namespace WebScaffoldHelper {
+
+QString flutterWebIndexHtml(const QString& packageName)
+{
+    const QString name = QString(packageName).remove(QLatin1Char('"'));
+    return QStringLiteral("<!DOCTYPE html>\n"
+                          "<html>\n"
+                          "<head>\n"
+                          "  <base href=\"$FLUTTER_BASE_HREF\">\n"
+                          "  <meta charset=\"UTF-8\">\n"
+                          "  <meta content=\"IE=Edge\" http-equiv=\"X-UA-Compatible\">\n"
+                          "  <meta name=\"description\" content=\"%1 preview\">\n"
+                          "  <meta name=\"mobile-web-app-capable\" content=\"yes\">\n"
+                          "  <meta name=\"apple-mobile-web-app-status-bar-style\" content=\"black\">\n"
+                          "  <meta name=\"apple-mobile-web-app-title\" content=\"%1\">\n"
+                          "  <title>%1</title>\n"
+                          "  <link rel=\"manifest\" href=\"manifest.json\">\n"
+                          "</head>\n"
+                          "<body>\n"
+                          "  <script src=\"flutter_bootstrap.js\" async></script>\n"
+                          "</body>\n"
+                          "</html>\n")
+        .arg(name);
+}
+
+QString flutterWebManifestJson(const QString& packageName)
+{
+    const QString name = QString(packageName).remove(QLatin1Char('"'));
+    return QStringLiteral("{\n"
+                          "  \"name\": \"%1\",\n"
+                          "  \"short_name\": \"%1\",\n"
+                          "  \"start_url\": \".\",\n"
+                          "  \"display\": \"standalone\",\n"
+                          "  \"background_color\": \"#0D0D0D\",\n"
+                          "  \"theme_color\": \"#0D0D0D\",\n"
+                          "  \"description\": \"Orvane Rezidez app preview\",\n"
+                          "  \"orientation\": \"portrait-primary\",\n"
+                          "  \"prefer_related_applications\": false\n"
+                          "}\n")
+        .arg(name);
+}
+
+void ensureWebPlatform(const QString& packageName, const QString& projectFolder)
+{
+    const QString web = ScaffoldFiles::joined(projectFolder, QStringLiteral("web"));
+    ScaffoldFiles::makeFolder(web);
+    const QString index = web + QStringLiteral("/index.html");
+    if (!QFileInfo::exists(index))
+        ScaffoldFiles::writeText(index, flutterWebIndexHtml(packageName));
+    const QString manifest = web + QStringLiteral("/manifest.json");
+    if (!QFileInfo::exists(manifest))
+        ScaffoldFiles::writeText(manifest, flutterWebManifestJson(packageName));
 }
 
 } // namespace WebScaffoldHelper

@@ -38,4 +38,11 @@ QString nextMotionRootTsx(const QString& intensity);
 QList<File> fileTable(const QString& projectName, const QString& resolvedTypeId, const QString& cinematicMotionPack,
                       const QString& scrubEngineJs, const QString& readme);
 
+// The web platform files of a Flutter project that the Flutter tool did not
+// generate: web/index.html and web/manifest.json, each written only when
+// missing.
+void ensureWebPlatform(const QString& packageName, const QString& projectFolder);
+QString flutterWebIndexHtml(const QString& packageName);
+QString flutterWebManifestJson(const QString& packageName);
+
 } // namespace WebScaffoldHelper

@@ -349,13 +349,13 @@ TEST_F(Provisioning, CleanUpWaitsForTheRunningStep)
 TEST_F(Provisioning, FailuresNameTheStepAndNoUserDoesNothing)
 {
     project.typeId = "flutter_app";
-    fakes.scaffoldFailure = "Flutter projects are not available yet";
+    fakes.scaffoldFailure = "Flutter scaffold was not created on disk.";
     auto token = std::make_shared<CreateProjectFlowCancelToken>();
     const auto flutter =
         runTask(CreateProjectFlowHelper::provisionNewProject(fakes.neighbours(), project, token, {}, std::nullopt, {}));
     EXPECT_FALSE(flutter.root);
     EXPECT_EQ(flutter.failedStep, "Setting up Flutter project");
-    EXPECT_EQ(flutter.error, "Flutter projects are not available yet");
+    EXPECT_EQ(flutter.error, "Flutter scaffold was not created on disk.");
     EXPECT_FALSE(token->isRunning());
 
     // A step that throws ends the run with its name, not with an exception.

@@ -1,0 +1,19 @@
+#include "services/ai/skills/orvane_flutter_template_skill_source.h"
+
+#include "services/ai/skills/orvane_skill_content_loader.h"
+#include "services/ai/skills/orvane_skill_tier_catalog.h"
+
+QList<FlutterProjectTemplateHelper::AssetEntry> OrvaneFlutterTemplateSkillSource::tieredAssetsFor(
+    const QString& typeId, const QString& skillId)
+{
+    QList<FlutterProjectTemplateHelper::AssetEntry> entries;
+    for (const OrvaneSkillTierAssetEntry& entry : OrvaneSkillTierCatalog::tieredAssetsFor(typeId, skillId))
+        entries.append({entry.tier, entry.assetPath});
+    return entries;
+}
+
+QCoro::Task<QString> OrvaneFlutterTemplateSkillSource::loadString(QString assetPath)
+{
+    auto loading = OrvaneSkillContentLoader::instance().loadString(assetPath);
+    co_return co_await loading;
+}
