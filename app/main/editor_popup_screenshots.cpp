@@ -66,7 +66,7 @@ public:
     PictureLspConfig() : LspConfig(u"dart"_s) { m_initialized = true; }
 
 protected:
-    QCoro::Task<QVariant> request(const QString& method, const QVariantMap&) override
+    QCoro::Task<QVariant> request(const QString& method, const QVariantMap& params) override
     {
         if (method == u"completionItem/resolve"_s)
             co_return QVariantMap{{u"label"_s, u"StatelessWidget"_s},
@@ -93,14 +93,19 @@ protected:
                      {u"parameters"_s, QVariantList{QVariantMap{{u"label"_s, QVariantList{5, 16}}},
                                                     QVariantMap{{u"label"_s, u"TextStyle? style"_s}},
                                                     QVariantMap{{u"label"_s, u"TextAlign? textAlign"_s}}}}}}}};
-        if (method == u"textDocument/codeAction"_s)
-            co_return QVariantList{
-                QVariantMap{{u"title"_s, u"Wrap with Padding"_s}, {u"kind"_s, u"refactor.rewrite"_s}},
-                QVariantMap{{u"title"_s, u"Add const modifier"_s}, {u"kind"_s, u"quickfix"_s}, {u"isPreferred"_s, true}},
-                QVariantMap{{u"title"_s, u"Wrap with Center"_s}, {u"kind"_s, u"refactor.rewrite"_s}},
-                QVariantMap{{u"title"_s, u"Extract Widget"_s}, {u"kind"_s, u"refactor.extract"_s}},
-                QVariantMap{{u"title"_s, u"Import library 'package:flutter/widgets.dart'"_s}, {u"kind"_s, u"quickfix"_s}},
-                QVariantMap{{u"title"_s, u"Organize Imports"_s}, {u"kind"_s, u"source.organizeImports"_s}}};
+        if (method == u"textDocument/codeAction"_s) {
+            // Every action concerns the requested line.
+            const int line = params.value(u"range"_s).toMap().value(u"start"_s).toMap().value(u"line"_s).toInt();
+            const QVariantList diagnostics{QVariantMap{{u"range"_s, range(line, 10, 16)}}};
+            QVariantList actions;
+            for (auto [title, preferred] : {std::pair{u"Wrap with Padding"_s, false}, std::pair{u"Add const modifier"_s, true},
+                                            std::pair{u"Wrap with Center"_s, false}, std::pair{u"Extract Widget"_s, false},
+                                            std::pair{u"Import library 'package:flutter/widgets.dart'"_s, false},
+                                            std::pair{u"Organize Imports"_s, false}})
+                actions.append(QVariantMap{{u"title"_s, title}, {u"isPreferred"_s, preferred},
+                                           {u"diagnostics"_s, diagnostics}});
+            co_return actions;
+        }
         co_return QVariant();
     }
 };

@@ -57,6 +57,10 @@ Placement suggestionDetail(int count, double windowWidth, double windowHeight, Q
             shift = -100;
     }
     p.top = caret.y() + fontSize + caretGap + shift;
+    // Beside a list that opened above the caret, the panel stands level
+    // with it rather than below the caret, where it would leave the window.
+    if (windowWidth >= wideWindow && list.above())
+        p.top = *list.bottomY - list.maxHeight;
     return p;
 }
 

@@ -43,7 +43,8 @@ struct Placement {
 // The completion list of `count` rows at the caret's top-left `caret`;
 // windowWidth is the window's logical width, controlHeight the control's.
 Placement suggestionList(int count, double windowWidth, double controlHeight, QPointF caret, double fontSize);
-// The detail panel beside a list placed at `list`.
+// The detail panel beside a list placed at `list`; level with the list when
+// that opened above the caret in a wide window.
 Placement suggestionDetail(int count, double windowWidth, double windowHeight, QPointF caret, double fontSize,
                            const Placement& list);
 // The code-action list below `anchor`; it never opens above.

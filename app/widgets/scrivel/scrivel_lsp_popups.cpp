@@ -18,6 +18,7 @@
 #include "services/scrivel/popup_placement.h"
 #include "services/scrivel/popup_styles_least.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
+#include "widgets/scrivel/completion_icons_least.h"
 #include "widgets/scrivel/scrivel_context_menu.h"
 #include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scrivel_popup_cards.h"
@@ -83,6 +84,7 @@ void Scrivel::initPopups()
     for (QWidget* popup : std::initializer_list<QWidget*>{m_contextMenu, m_signatureCard, m_completionList,
                                                           m_detailPanel, m_hoverCard, m_codeActionList})
         popup->hide();
+    ensureCompletionIconsRegistered();
     m_hoverRequestTimer = AppClock::instance().createTimer();
     m_hoverHideTimer = AppClock::instance().createTimer();
     m_hoverTimeoutTimer = AppClock::instance().createTimer();

@@ -39,11 +39,22 @@ QString cssColor(QColor color)
 
 QString scrollbarSheet(QColor thumb)
 {
-    return u"QScrollBar:vertical, QScrollBar:horizontal { background: transparent; width: 6px; height: 6px; }"
+    return u"QScrollBar:vertical { background: transparent; width: 6px; }"
+           u"QScrollBar:horizontal { background: transparent; height: 6px; }"
            u"QScrollBar::handle { background: %1; border-radius: 3px; min-height: 20px; min-width: 20px; }"
            u"QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
            u"QScrollBar::add-page, QScrollBar::sub-page { background: none; }"_s.arg(thumb.name(QColor::HexArgb));
 }
+
+// The diagnostic row's card: the text's height, the padding and room for
+// the horizontal scrollbar.
+double diagnosticCardHeight(const QLabel* text)
+{
+    return text->sizeHint().height() + 2 * cardPadding + 6;
+}
+
+// Room the text view needs beyond its document (rounding of line heights).
+constexpr double documentSlack = 4;
 
 } // namespace
 
@@ -132,7 +143,7 @@ double ScrivelMarkdownView::heightForWidthF(double width) const
 {
     QTextDocument* document = m_browser->document();
     document->setTextWidth(std::max(width, 1.0));
-    return document->size().height();
+    return std::ceil(document->size().height()) + documentSlack;
 }
 
 // --- Hover card ---
@@ -232,9 +243,9 @@ QSizeF ScrivelHoverCard::sizeFor(double width, double maxHeight)
     }
     double height = 0;
     if (showsDiagnostic())
-        height += m_diagnosticText->sizeHint().height() + 2 * cardPadding + (showsHover() ? diagnosticGap : 0);
+        height += diagnosticCardHeight(m_diagnosticText) + (showsHover() ? diagnosticGap : 0);
     if (showsHover())
-        height += m_hoverText->heightForWidthF(width - 2 * cardPadding - 8) + 2 * cardPadding;
+        height += m_hoverText->heightForWidthF(width - 2 * cardPadding) + 2 * cardPadding;
     return {width, std::min(height, maxHeight)};
 }
 
@@ -255,7 +266,7 @@ void ScrivelHoverCard::relayout()
     }
     double y = 0;
     if (showsDiagnostic()) {
-        const double h = m_diagnosticText->sizeHint().height() + 2 * cardPadding + 6;
+        const double h = diagnosticCardHeight(m_diagnosticText);
         m_diagnosticCard->setGeometry(QRectF(0, y, w, std::min(h, double(height()))).toRect());
         m_diagnosticScroll->setGeometry(QRectF(cardPadding, cardPadding, w - 2 * cardPadding, h - 2 * cardPadding).toRect());
         y += h + (showsHover() ? diagnosticGap : 0);
@@ -337,6 +348,7 @@ QSizeF ScrivelSignatureCard::sizeFor(double maxWidth, double maxHeight)
     double height = 7 + m_signature->heightForWidth(int(width - 6.5 - 8)) + 4 + 0.5 + 4;
     if (m_hasDocumentation)
         height += m_documentation->heightForWidthF(width - 6.5 - 8) + 6;
+    height = std::ceil(height);
     return {width, std::min(height, maxHeight)};
 }
 
@@ -368,8 +380,8 @@ void ScrivelDetailPanel::setText(const QString& text, const PopupCardLook& look)
 
 QSizeF ScrivelDetailPanel::sizeFor(double minWidth, double maxWidth, double maxHeight, bool fixedWidth)
 {
-    double width = fixedWidth ? maxWidth : std::clamp(m_view->idealWidth() + 2 * m_padding + 8, minWidth, maxWidth);
-    const double height = m_view->heightForWidthF(width - 2 * m_padding - 8) + 2 * m_padding;
+    double width = fixedWidth ? maxWidth : std::clamp(m_view->idealWidth() + 2 * m_padding, minWidth, maxWidth);
+    const double height = m_view->heightForWidthF(width - 2 * m_padding) + 2 * m_padding;
     return {width, std::min(height, maxHeight)};
 }
 

@@ -68,6 +68,20 @@ TEST(PopupPlacement, CompletionListHeightWidthAndSide)
     EXPECT_EQ(Place::suggestionList(3, 1200, 800, {1100, 10}, 14).left, 1200 - 360) << "kept inside the window";
 }
 
+TEST(PopupPlacement, DetailPanelBesideTheList)
+{
+    const Place::Placement below = Place::suggestionList(3, 1200, 800, {10, 10}, 14);
+    const Place::Placement detail = Place::suggestionDetail(3, 1200, 800, {10, 10}, 14, below);
+    EXPECT_EQ(detail.left, 10 + 360);
+    EXPECT_EQ(*detail.top, 34);
+    EXPECT_EQ(Place::suggestionDetail(3, 1200, 800, {900, 10}, 14, Place::suggestionList(3, 1200, 800, {900, 10}, 14)).left,
+              840 - 430) << "no room on the right: on the left with a 10-px gap";
+    const Place::Placement above = Place::suggestionList(10, 1200, 600, {10, 500}, 14);
+    EXPECT_EQ(*Place::suggestionDetail(10, 1200, 600, {10, 500}, 14, above).top, 490 - 240)
+        << "level with a list that opened above";
+    EXPECT_EQ(Place::suggestionDetail(3, 600, 800, {50, 10}, 14, below).width, 378);
+}
+
 TEST(PopupPlacement, CodeActionListIsNotCappedAndNeverOpensAbove)
 {
     EXPECT_DOUBLE_EQ(Place::codeActionList(3, 1200, {5, 700}, 14).width, 360);
@@ -203,7 +217,7 @@ TEST(LiveTemplates, BodiesAndCursorsOfTheFiveTemplates)
     ASSERT_EQ(triggers(all), (QStringList{"stl", "stless", "stf", "stful", "stanim"}));
     for (auto [index, cursors] : {std::pair{0, 2}, std::pair{2, 6}, std::pair{4, 2}}) {
         const CustomCodeSnippet& snippet = all.at(index);
-        EXPECT_EQ(snippet.placeholderOffsets.size(), cursors) << snippet.trigger;
+        EXPECT_EQ(snippet.placeholderOffsets.size(), cursors) << snippet.trigger.toStdString();
         EXPECT_FALSE(snippet.body.endsWith('\n'));
         EXPECT_FALSE(snippet.body.contains('$'));
         EXPECT_TRUE(snippet.body.contains("return ;")) << "nothing stands where the end mark stood";

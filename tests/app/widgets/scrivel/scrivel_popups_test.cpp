@@ -70,6 +70,7 @@ protected:
     void open(const QString& text, const QString& path = "/project/lib/page.dart", bool server = true)
     {
         control.reset();
+        controller->closeSuggestions();
         controller->setText(text);
         controller->openedFilePath = path;
         controller->lspConfig = server ? lsp : nullptr;
@@ -185,8 +186,8 @@ TEST_F(ScrivelPopups, AcceptingAServerItemAsksForSignatureHelp)
 
 TEST_F(ScrivelPopups, DetailPanelResolvesOnceAndIsClearedForEachNewList)
 {
-    open("St");
-    caretAt(2);
+    open("Str");
+    caretAt(3);
     lsp->replies["completionItem/resolve"]
         = QVariantMap{{"detail", "class String"}, {"documentation", QVariantMap{{"value", "A text."}}}};
     serverAnswers({QVariantMap{{"label", "String"}, {"kind", 7}}, QVariantMap{{"label", "Stream"}, {"kind", 7}}});
@@ -196,7 +197,7 @@ TEST_F(ScrivelPopups, DetailPanelResolvesOnceAndIsClearedForEachNewList)
     EXPECT_EQ(sent("completionItem/resolve").size(), 1) << "cached by item";
 
     lsp->holdReplies = true;
-    serverAnswers({QVariantMap{{"label", "Stack"}, {"kind", 7}}});
+    serverAnswers({QVariantMap{{"label", "StringBuffer"}, {"kind", 7}}});
     EXPECT_FALSE(control->suggestionDetail()) << "the old list's text does not stand for the new one";
     EXPECT_FALSE(control->detailPanel()->isVisibleTo(control.get()));
 }
