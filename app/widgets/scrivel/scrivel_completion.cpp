@@ -318,14 +318,7 @@ void Scrivel::layoutCompletionPopup()
         m_detailPanel->hide();
         return;
     }
-    PopupCardLook look;
-    look.background = QColor::fromRgba(m_hoverDetailsStyle.backgroundColor);
-    look.border = QColor::fromRgba(m_hoverDetailsStyle.shapeBorderColor);
-    look.radius = m_hoverDetailsStyle.shapeBorderRadius;
-    look.textStyle = m_hoverDetailsStyle.textStyle;
-    look.thumb = rootTextColor();
-    look.thumb.setAlpha(100);
-    look.markdown = markdownColors();
+    const PopupCardLook look = cardLook();
     if (m_detailPanel->text() != *m_suggestionDetail)
         m_detailPanel->setText(*m_suggestionDetail, look);
     const double w = windowWidth();

@@ -36,6 +36,7 @@ class AppTimer;
 class CustomViewport;
 class FindController;
 class ScrivelAnimation;
+struct PopupCardLook;
 class ScrivelContextMenu;
 class ScrivelController;
 class ScrivelDetailPanel;
@@ -224,6 +225,9 @@ private:
     void layoutSignatureCard();
     void layoutContextMenu();
     PopupMarkdownColors markdownColors() const;
+    // The look of the read-only cards, with code blocks highlighted for the
+    // server's language.
+    PopupCardLook cardLook();
     void disposePopups();
     void applyPopupStyles();
     void popupControllerListener();
@@ -314,6 +318,8 @@ private:
     qint64 m_hoverGeneration = 0;
     qint64 m_hoverFinishedGeneration = 0;
     ScrivelHoverCard* m_hoverCard = nullptr;
+    std::shared_ptr<SyntaxHighlighter> m_popupCodeHighlighter;
+    QString m_popupCodeLanguage;
     ScrivelSignatureCard* m_signatureCard = nullptr;
     // Context menu.
     ScrivelContextMenu* m_contextMenu = nullptr;

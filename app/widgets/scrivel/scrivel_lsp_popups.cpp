@@ -17,6 +17,7 @@
 #include "services/scrivel/popup_content.h"
 #include "services/scrivel/popup_placement.h"
 #include "services/scrivel/popup_styles_least.h"
+#include "services/scrivel/syntax_highlighter.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/scrivel/completion_icons_least.h"
 #include "widgets/scrivel/scrivel_context_menu.h"
@@ -147,13 +148,7 @@ void Scrivel::applyPopupStyles()
     const QColor root = rootTextColor();
     m_completionList->setLook(listLook(m_suggestionStyle, root));
     m_codeActionList->setLook(listLook(m_suggestionStyle, root));
-    PopupCardLook look;
-    look.background = QColor::fromRgba(m_hoverDetailsStyle.backgroundColor);
-    look.border = QColor::fromRgba(m_hoverDetailsStyle.shapeBorderColor);
-    look.radius = m_hoverDetailsStyle.shapeBorderRadius;
-    look.textStyle = m_hoverDetailsStyle.textStyle;
-    look.thumb = withAlpha(root, 100);
-    look.markdown = markdownColors();
+    const PopupCardLook look = cardLook();
     m_hoverCard->setLook(look);
 }
 
@@ -172,6 +167,28 @@ PopupMarkdownColors Scrivel::markdownColors() const
                                                                  : OrvanePalette::editorPopupFallback.toQColor());
     colors.codeBorder = cssHex(root && root->color ? QColor::fromRgba(*root->color) : OrvanePalette::neutralGrey.toQColor());
     return colors;
+}
+
+PopupCardLook Scrivel::cardLook()
+{
+    PopupCardLook look;
+    look.background = QColor::fromRgba(m_hoverDetailsStyle.backgroundColor);
+    look.border = QColor::fromRgba(m_hoverDetailsStyle.shapeBorderColor);
+    look.radius = m_hoverDetailsStyle.shapeBorderRadius;
+    look.textStyle = m_hoverDetailsStyle.textStyle;
+    look.thumb = withAlpha(rootTextColor(), 100);
+    look.markdown = markdownColors();
+    // Code blocks take the attached server's language, Dart without one.
+    const QString language = m_controller->lspConfig ? m_controller->lspConfig->languageId().toLower() : u"dart"_s;
+    if (!m_popupCodeHighlighter || language != m_popupCodeLanguage) {
+        m_popupCodeLanguage = language;
+        m_popupCodeHighlighter = std::make_shared<SyntaxHighlighter>(
+            m_parameters.textStyle, m_editorTheme, QList<HighlightGrammar>{}, popupCodeGrammar(language), language);
+    }
+    look.highlightLine = [highlighter = m_popupCodeHighlighter](const QString& line) {
+        return highlighter->highlightLine(line);
+    };
+    return look;
 }
 
 double Scrivel::textFontSize() const
@@ -246,13 +263,7 @@ void Scrivel::layoutSignatureCard()
         m_signatureCard->hide();
         return;
     }
-    PopupCardLook look;
-    look.background = QColor::fromRgba(m_hoverDetailsStyle.backgroundColor);
-    look.border = QColor::fromRgba(m_hoverDetailsStyle.shapeBorderColor);
-    look.radius = m_hoverDetailsStyle.shapeBorderRadius;
-    look.textStyle = m_hoverDetailsStyle.textStyle;
-    look.thumb = withAlpha(rootTextColor(), 100);
-    look.markdown = markdownColors();
+    const PopupCardLook look = cardLook();
     m_signatureCard->setHelp(*help, look, rootTextColor(), m_parameters.textStyle.fontSize);
     const QPointF caret = m_notifiers->caretOffsetNotifier.value();
     const Place::Placement p = Place::signatureCard(windowWidth(), height(), caret, textFontSize());

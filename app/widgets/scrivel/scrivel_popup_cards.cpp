@@ -129,7 +129,7 @@ void ScrivelMarkdownView::setMarkdown(const QString& markdown, const PopupCardLo
 {
     m_browser->document()->setDefaultFont(fontOf(look.textStyle));
     m_browser->verticalScrollBar()->setStyleSheet(scrollbarSheet(look.thumb));
-    m_browser->setHtml(popupMarkdownHtml(markdown, look.markdown));
+    m_browser->setHtml(popupMarkdownHtml(markdown, look.markdown, look.highlightLine));
 }
 
 double ScrivelMarkdownView::idealWidth() const

@@ -26,6 +26,7 @@ struct PopupCardLook {
     EditorTextStyle textStyle;
     QColor thumb;
     PopupMarkdownColors markdown;
+    PopupCodeLineHighlighter highlightLine;
 };
 
 // A rounded card in the look's background and border.
