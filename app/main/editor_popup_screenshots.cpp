@@ -1,15 +1,12 @@
 #include "main/editor_popup_screenshots.h"
 
+#include "main/editor_screenshots.h"
+
 #include "infra/crash/guarded_scope.h"
-#include "services/ide/code_editor_theme_palette.h"
 #include "services/ide/flutter_live_template_helper.h"
-#include "services/ide/ide_keymap.h"
-#include "services/ide/scriv_editor_theme_mapper.h"
 #include "services/lsp/lsp_completion.h"
 #include "services/lsp/lsp_config.h"
 #include "services/scrivel/controller.h"
-#include "services/scrivel/scroll.h"
-#include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
 
 #include <QTimer>
@@ -114,35 +111,15 @@ protected:
 // scripted server; `act` runs once it is shown and laid out.
 QWidget* popupView(const std::function<void(Scrivel*, ScrivelController*)>& act)
 {
-    OrvaneScrivEditorWidget::ensureEditorCore();
-    const CodeEditorThemePalette& palette = CodeEditorThemes::byId(CodeEditorThemeId::orvane);
-    auto* controller = new ScrivelController;
-    controller->setText(QString::fromUtf8(source));
-    controller->openedFilePath = u"/tmp/orvane-popups/lib/counter_page.dart"_s;
-    controller->lspConfig = std::make_shared<PictureLspConfig>();
-    auto* vertical = new ScrivelScrollController;
-    auto* horizontal = new ScrivelScrollController;
-    ScrivelParameters p;
-    p.controller = controller;
-    p.editorTheme = ScrivEditorThemeMapper::editorTheme(palette);
-    p.textStyle = ScrivEditorThemeMapper::textStyle(palette);
-    p.scrollbarDecoration = ScrivEditorThemeMapper::scrollbarDecoration(palette);
-    p.language = HighlightGrammar::dart();
-    p.languageId = u"dart"_s;
-    p.verticalScrollController = vertical;
-    p.horizontalScrollController = horizontal;
-    p.keyboardShortcuts = IdeKeymap::editorKeyboardShortcuts();
-    p.selectionStyle = CodeSelectionStyle{palette.caretColor, palette.selectionColor, 0};
-    p.gutterStyle.backgroundColor = palette.gutterBackground;
-    p.gutterStyle.lineNumberStyle.color = palette.lineNumberColor;
-    p.gutterStyle.activeLineNumberColor = palette.activeLineNumberColor;
-    p.hasLanguageServer = true;
-    p.filePath = *controller->openedFilePath;
-    p.customCodeSnippets = FlutterLiveTemplateHelper::snippetsForPath(p.filePath);
-    auto* control = new Scrivel(p);
-    controller->setParent(control);
-    vertical->setParent(control);
-    horizontal->setParent(control);
+    Scrivel* control = productEditorControl(QString::fromUtf8(source), [](ScrivelController& controller,
+                                                                           ScrivelParameters& p) {
+        controller.openedFilePath = u"/tmp/orvane-popups/lib/counter_page.dart"_s;
+        controller.lspConfig = std::make_shared<PictureLspConfig>();
+        p.hasLanguageServer = true;
+        p.filePath = *controller.openedFilePath;
+        p.customCodeSnippets = FlutterLiveTemplateHelper::snippetsForPath(p.filePath);
+    });
+    ScrivelController* controller = control->controller();
     control->renderer()->setHasFocus(true);
     QTimer::singleShot(250, control, [control, controller, act] { act(control, controller); });
     return control;
