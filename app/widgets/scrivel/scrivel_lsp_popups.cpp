@@ -263,8 +263,8 @@ void Scrivel::layoutSignatureCard()
         m_signatureCard->hide();
         return;
     }
-    const PopupCardLook look = cardLook();
-    m_signatureCard->setHelp(*help, look, rootTextColor(), m_parameters.textStyle.fontSize);
+    if (!m_signatureCard->isVisible() || m_signatureCard->help() != *help)
+        m_signatureCard->setHelp(*help, cardLook(), rootTextColor(), m_parameters.textStyle.fontSize);
     const QPointF caret = m_notifiers->caretOffsetNotifier.value();
     const Place::Placement p = Place::signatureCard(windowWidth(), height(), caret, textFontSize());
     const QSizeF size = m_signatureCard->sizeFor(p.width, p.maxHeight);
@@ -556,7 +556,8 @@ void Scrivel::layoutHoverCard()
         }
         return;
     }
-    m_hoverCard->setContent(content);
+    if (content != m_hoverCard->content() || !m_hoverCard->isVisible())
+        m_hoverCard->setContent(content);
     const Place::Placement p = Place::hoverCard(size(), anchor->anchor);
     const QSizeF size = m_hoverCard->sizeFor(p.width, p.maxHeight);
     const double top = p.above() ? *p.bottomY - size.height() : *p.top;

@@ -307,6 +307,7 @@ ScrivelSignatureCard::ScrivelSignatureCard(QWidget* parent) : ScrivelPopupCard(p
 void ScrivelSignatureCard::setHelp(const LspSignatureHelps& help, const PopupCardLook& look, QColor rootText,
                                    std::optional<double> fontSize)
 {
+    m_help = help;
     setCardColors(look.background, look.border, look.radius);
     const ScrivelPopupContent::SignatureLine line = ScrivelPopupContent::signatureLine(help);
     QFont font = fontOf(look.textStyle);

@@ -68,6 +68,7 @@ public:
     void setLook(const PopupCardLook& look);
     // None: "Loading...".
     void setContent(const std::optional<HoverContent>& content);
+    const std::optional<HoverContent>& content() const { return m_content; }
     bool showsLoading() const;
     bool showsDiagnostic() const;
     bool showsHover() const;
@@ -105,6 +106,7 @@ public:
     void setHelp(const LspSignatureHelps& help, const PopupCardLook& look, QColor rootText,
                  std::optional<double> fontSize);
     QString signatureHtml() const;
+    const LspSignatureHelps& help() const { return m_help; }
     QSizeF sizeFor(double maxWidth, double maxHeight);
 
 protected:
@@ -115,6 +117,7 @@ private:
     QFrame* m_divider = nullptr;
     ScrivelMarkdownView* m_documentation = nullptr;
     bool m_hasDocumentation = false;
+    LspSignatureHelps m_help;
 };
 
 // The completion detail panel: the selected server item's detail and
