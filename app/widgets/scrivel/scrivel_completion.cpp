@@ -202,8 +202,12 @@ void Scrivel::updateSuggestionDetail()
         }
         return;
     }
-    if (c.lspConfig)
+    // One resolve per item at a time: the row is laid out again on every
+    // change while the answer is on its way.
+    if (c.lspConfig && !m_resolvingDetails.contains(key)) {
+        m_resolvingDetails.insert(key);
         GuardedScope::start(resolveSuggestionDetail(key, item.item));
+    }
 }
 
 QCoro::Task<void> Scrivel::resolveSuggestionDetail(QString key, QVariantMap item)
@@ -215,6 +219,7 @@ QCoro::Task<void> Scrivel::resolveSuggestionDetail(QString key, QVariantMap item
         const QVariantMap resolved = co_await resolving;
         if (!self || m_disposed)
             co_return;
+        m_resolvingDetails.remove(key);
         const QVariant documentation = resolved.value(u"documentation"_s);
         QString docs;
         if (documentation.metaType().id() == QMetaType::QVariantMap)
@@ -224,6 +229,8 @@ QCoro::Task<void> Scrivel::resolveSuggestionDetail(QString key, QVariantMap item
         m_suggestionDetail = text;
         layoutPopups();
     } catch (const std::exception& error) {
+        if (self)
+            m_resolvingDetails.remove(key);
         qCDebug(lcEditor).noquote() << u"Completion Resolve failed: "_s + QString::fromUtf8(error.what());
     }
 }

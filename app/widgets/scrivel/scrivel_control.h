@@ -21,6 +21,7 @@
 #include "services/scrivel/value_notifier.h"
 
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QWidget>
 
@@ -302,6 +303,7 @@ private:
     HoverDetailsStyle m_hoverDetailsStyle;
     std::optional<QString> m_suggestionDetail;
     QHash<QString, QString> m_suggestionDetailCache;
+    QSet<QString> m_resolvingDetails; // keys whose resolve is on its way
     bool m_updatingSuggestions = false;
     qint64 m_lastTextLength = 0;
     bool m_controllerSelectsSuggestion = false;
