@@ -53,6 +53,7 @@
 #include "widgets/kit_gallery/kit_toolbar_view.h"
 #include "main/editor_decoration_screenshots.h"
 #include "main/editor_screenshots.h"
+#include "main/editor_popup_screenshots.h"
 #include "main/runtime_setup_screenshots.h"
 #include "widgets/common/runtime_bootstrap_panel_widget.h"
 #include "widgets/common/orvane_logo_image.h"
@@ -161,7 +162,8 @@ void registerOwnScreenshotViews()
                                      aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(),
                                      aiAssistantPanelScreenshotViews(), aiComposerBarScreenshotViews(),
                                      aiChatHeaderScreenshotViews(), terminalScreenshotViews(),
-                                     editorDecorationScreenshotViews(), editorDiffReviewScreenshotViews()};
+                                     editorDecorationScreenshotViews(), editorDiffReviewScreenshotViews(),
+                                     scrivelPopupScreenshotViews()};
     for (const ScreenshotViews& views : lists)
         for (const auto& [name, factory] : views)
             registerScreenshotView(name, factory);

@@ -159,6 +159,38 @@ QWidget* navigationChooserView(bool usages)
 
 } // namespace
 
+Scrivel* productEditorControl(const QString& text,
+                              const std::function<void(ScrivelController&, ScrivelParameters&)>& adjust)
+{
+    ensureEditorCore();
+    const CodeEditorThemePalette& palette = CodeEditorThemes::byId(CodeEditorThemeId::orvane);
+    auto* controller = new ScrivelController;
+    controller->setText(text);
+    auto* vertical = new ScrivelScrollController;
+    auto* horizontal = new ScrivelScrollController;
+    ScrivelParameters p;
+    p.controller = controller;
+    p.editorTheme = ScrivEditorThemeMapper::editorTheme(palette);
+    p.textStyle = ScrivEditorThemeMapper::textStyle(palette);
+    p.scrollbarDecoration = ScrivEditorThemeMapper::scrollbarDecoration(palette);
+    p.language = HighlightGrammar::dart();
+    p.languageId = QStringLiteral("dart");
+    p.verticalScrollController = vertical;
+    p.horizontalScrollController = horizontal;
+    p.keyboardShortcuts = IdeKeymap::editorKeyboardShortcuts();
+    p.selectionStyle = CodeSelectionStyle{palette.caretColor, palette.selectionColor, 0};
+    p.gutterStyle.backgroundColor = palette.gutterBackground;
+    p.gutterStyle.lineNumberStyle.color = palette.lineNumberColor;
+    p.gutterStyle.activeLineNumberColor = palette.activeLineNumberColor;
+    if (adjust)
+        adjust(*controller, p);
+    auto* control = new Scrivel(p);
+    controller->setParent(control);
+    vertical->setParent(control);
+    horizontal->setParent(control);
+    return control;
+}
+
 ScreenshotViews editorScreenshotViews()
 {
     ScreenshotViews views;
@@ -218,30 +250,8 @@ ScreenshotViews editorScreenshotViews()
     // The editor control as the host builds it: the product theme, the
     // grammar colours, focus (caret shown) and an extra caret.
     views.emplaceBack(QStringLiteral("editor-control"), [](QMainWindow*) -> QWidget* {
-        ensureEditorCore();
-        const CodeEditorThemePalette& palette = CodeEditorThemes::byId(CodeEditorThemeId::orvane);
-        auto* controller = new ScrivelController;
-        controller->setText(QString::fromUtf8(fixtureSource));
-        auto* vertical = new ScrivelScrollController;
-        auto* horizontal = new ScrivelScrollController;
-        ScrivelParameters p;
-        p.controller = controller;
-        p.editorTheme = ScrivEditorThemeMapper::editorTheme(palette);
-        p.textStyle = ScrivEditorThemeMapper::textStyle(palette);
-        p.scrollbarDecoration = ScrivEditorThemeMapper::scrollbarDecoration(palette);
-        p.language = HighlightGrammar::dart();
-        p.languageId = QStringLiteral("dart");
-        p.verticalScrollController = vertical;
-        p.horizontalScrollController = horizontal;
-        p.keyboardShortcuts = IdeKeymap::editorKeyboardShortcuts();
-        p.selectionStyle = CodeSelectionStyle{palette.caretColor, palette.selectionColor, 0};
-        p.gutterStyle.backgroundColor = palette.gutterBackground;
-        p.gutterStyle.lineNumberStyle.color = palette.lineNumberColor;
-        p.gutterStyle.activeLineNumberColor = palette.activeLineNumberColor;
-        auto* control = new Scrivel(p);
-        controller->setParent(control);
-        vertical->setParent(control);
-        horizontal->setParent(control);
+        Scrivel* control = productEditorControl(QString::fromUtf8(fixtureSource));
+        ScrivelController* controller = control->controller();
         controller->setSelection(TextSelection{controller->getLineStartOffset(24), controller->getLineStartOffset(26) + 12});
         controller->addMultiCursor(30, 8);
         control->renderer()->setHasFocus(true);

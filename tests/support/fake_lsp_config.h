@@ -57,6 +57,17 @@ public:
             waiter.resume();
         return true;
     }
+    // Lets the newest held request answer: answers that arrive out of order.
+    bool releaseNewestHeld()
+    {
+        if (m_held.isEmpty())
+            return false;
+        std::shared_ptr<Hold> hold = m_held.takeLast();
+        hold->released = true;
+        if (std::coroutine_handle<> waiter = std::exchange(hold->waiter, {}))
+            waiter.resume();
+        return true;
+    }
     int heldCount() const { return int(m_held.size()); }
 
 protected:

@@ -33,4 +33,9 @@ struct OrvanePalette {
     static constexpr PaletteColor codeCallable{0xFF9E74C0u};  // methods, functions, constructors
     static constexpr PaletteColor codeValue{0xFF75BEFFu};     // fields, variables, constants, members
     static constexpr PaletteColor codeType{0xFFEE9D28u};      // classes, enums, events
+    static constexpr PaletteColor severityError{0xFFF44336u};   // error diagnostics
+    static constexpr PaletteColor severityWarning{0xFFFF9800u}; // warning diagnostics in the hover card
+    static constexpr PaletteColor severityInfo{0xFF2196F3u};    // information diagnostics, the active parameter
+    static constexpr PaletteColor lightBulb{0xFFFFFF00u};       // the code-action bulb
+    static constexpr PaletteColor editorPopupFallback{0xFF212121u}; // an editor popup when the theme has no background
 };

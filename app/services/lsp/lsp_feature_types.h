@@ -13,4 +13,5 @@ struct LspSignatureHelps {
     QString label;
     QList<QVariantMap> parameters;
     static LspSignatureHelps fromResult(const QVariant& result);
+    bool operator==(const LspSignatureHelps&) const = default;
 };

@@ -16,6 +16,7 @@
 #include "services/scrivel/fold_range.h"
 #include "services/scrivel/paragraph.h"
 #include "services/lsp/lsp_errors.h"
+#include "services/lsp/lsp_feature_types.h"
 #include "services/scrivel/render_line_highlighter.h"
 #include "services/scrivel/styling.h"
 #include "services/scrivel/text_selection.h"
@@ -111,11 +112,21 @@ struct HoverAnchor {
     bool operator==(const HoverAnchor&) const = default;
 };
 
+// What the hover card shows: the diagnostic under the pointer (empty: none),
+// its severity (0: none) and the server's hover text.
+struct HoverContent {
+    QString diagnostic;
+    int severity = 0;
+    QString hover;
+    bool operator==(const HoverContent&) const = default;
+};
+
 // The values the editor control owns and watches and the render box writes:
 // popup anchors and what the pointer is doing.
 struct ScrivelEditorNotifiers {
     ValueNotifier<std::optional<HoverAnchor>> hoverNotifier;
-    ValueNotifier<std::optional<QString>> hoverContentNotifier;
+    // Absent while the hover text loads.
+    ValueNotifier<std::optional<HoverContent>> hoverContentNotifier;
     ValueNotifier<bool> isHoveringPopup{false};
     // (-1, -1) while the context menu is closed.
     ValueNotifier<QPointF> contextMenuOffsetNotifier{QPointF(-1, -1)};
@@ -124,7 +135,7 @@ struct ScrivelEditorNotifiers {
     ValueNotifier<std::optional<QPointF>> codeActionPopupOffsetNotifier;
     // Code actions offered for the document (language-server maps), or none.
     ValueNotifier<std::optional<QVariantList>> lspActionNotifier;
-    ValueNotifier<std::optional<QVariantMap>> lspSignatureNotifier;
+    ValueNotifier<std::optional<LspSignatureHelps>> lspSignatureNotifier;
 };
 
 // Box constraints handed to performLayout; infinity means unbounded.

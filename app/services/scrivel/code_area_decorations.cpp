@@ -225,9 +225,9 @@ void CodeFieldRenderer::drawDiagnostics(
             continue;
         QColor color;
         switch (diagnostic->severity) {
-        case 1: color = QColor::fromRgba(0xFFF44336u); break;
+        case 1: color = OrvanePalette::severityError.toQColor(); break;
         case 2: color = QColor::fromRgba(0xFFFBC02Du); break;
-        case 3: color = QColor::fromRgba(0xFF2196F3u); break;
+        case 3: color = OrvanePalette::severityInfo.toQColor(); break;
         case 4: color = OrvanePalette::neutralGrey.toQColor(); break;
         default: continue;
         }

@@ -20,7 +20,7 @@ namespace {
 constexpr char32_t lightBulb = 0xE37C;
 constexpr char32_t chevronRight = 0xE5CC;
 constexpr char32_t arrowDown = 0xE313;
-constexpr quint32 lightBulbColor = 0xFFFFFF00u;
+constexpr quint32 lightBulbColor = OrvanePalette::lightBulb.argb();
 
 QFont iconFont(double size)
 {

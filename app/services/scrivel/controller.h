@@ -204,6 +204,12 @@ public:
 
     // --- Completion (controller_completion.cpp) ---
     void closeSuggestions();
+    // Replaces the shown list (none closes it); `snippets` are the snippet
+    // entries at its head, in order. Emits suggestionsChanged on a change.
+    void setSuggestions(std::optional<QStringList> labels, QList<CustomCodeSnippet> snippets = {});
+    // The number of leading entries of the shown list that are snippets:
+    // those of snippetSuggestions whose triggers still head the list.
+    int leadingSnippetCount() const;
     // The rank of a label for the typed prefix: higher first.
     static int scoreMatch(const QString& label, const QString& prefix);
     // Orders the proposals by score, then by label (UTF-16 code units).
@@ -211,6 +217,8 @@ public:
     // The identifier prefix that ends at the offset of the text (or in the
     // typing buffer when one is active).
     QString getCurrentWordPrefix(const QString& text, qint64 offset) const;
+    // The identifier prefix that ends at the offset, read from its line.
+    QString getCurrentWordPrefixAt(qint64 offset) const;
     void requestCompletionsAtCursor();
     // Accepts the proposal at the index (clamped); a shown text without a
     // server proposal behind it replaces the typed word.
@@ -400,6 +408,8 @@ public:
     bool acceptingSuggestion = false;
     std::optional<int> selectedSuggestionNotifier;
     std::optional<LspSignatureHelps> signatureHelpNotifier;
+    // Signature requests made; only the newest one's answer is kept.
+    qint64 signatureHelpSequence = 0;
     std::function<void()> completionTrigger;
     // Installed by the control that draws the suggestion list. Unset, no
     // completion is requested or opened: an undrawn list would take the
@@ -429,6 +439,8 @@ public:
     // The completion list shown, or none (closed); when it came from the
     // server, completionItems holds the proposal behind each entry.
     std::optional<QStringList> suggestionsNotifier;
+    // The snippet entries the control merged in front of the list.
+    QList<CustomCodeSnippet> snippetSuggestions;
     qint64 previousTextVersion = -1;
     QString previousText;
     TextSelection previousSelection;
@@ -442,6 +454,8 @@ Q_SIGNALS:
     void diagnosticsChanged();
     void codeActionsChanged();
     void signatureHelpChanged();
+    // The shown completion list changed (opened, replaced or closed).
+    void suggestionsChanged();
 
 public:
     // The test seam: the internals the document checks drive directly.
@@ -463,8 +477,6 @@ private:
     QString lineCommentPrefix() const;
     TextSelection duplicateLineRange(const TextSelection& selection) const;
     QString duplicateLineInsertPrefix(const TextSelection& range, const QString& text) const;
-    // The identifier prefix that ends at the offset, read from its line.
-    QString getCurrentWordPrefixAt(qint64 offset) const;
     // Undo recording and replay.
     void recordInsertion(qint64 offset, const QString& text, TextSelection before, TextSelection after);
     void recordDeletion(qint64 offset, const QString& text, TextSelection before, TextSelection after);

@@ -68,7 +68,29 @@ QCoro::Task<void> yieldToEventLoop()
 
 void ScrivelController::closeSuggestions()
 {
-    suggestionsNotifier.reset();
+    setSuggestions(std::nullopt);
+}
+
+void ScrivelController::setSuggestions(std::optional<QStringList> labels, QList<CustomCodeSnippet> snippets)
+{
+    const bool same = labels == suggestionsNotifier && snippets.size() == snippetSuggestions.size()
+        && std::equal(snippets.cbegin(), snippets.cend(), snippetSuggestions.cbegin(),
+                      [](const CustomCodeSnippet& a, const CustomCodeSnippet& b) { return a.trigger == b.trigger; });
+    suggestionsNotifier = std::move(labels);
+    snippetSuggestions = suggestionsNotifier ? std::move(snippets) : QList<CustomCodeSnippet>{};
+    if (!same)
+        Q_EMIT suggestionsChanged();
+}
+
+int ScrivelController::leadingSnippetCount() const
+{
+    if (!suggestionsNotifier || snippetSuggestions.size() > suggestionsNotifier->size())
+        return 0;
+    for (qsizetype i = 0; i < snippetSuggestions.size(); ++i) {
+        if (suggestionsNotifier->at(i) != snippetSuggestions.at(i).trigger)
+            return 0;
+    }
+    return int(snippetSuggestions.size());
 }
 
 QString ScrivelController::getCurrentWordPrefix(const QString& text, qint64 offset) const
@@ -109,7 +131,7 @@ void ScrivelController::scheduleCompletionRequest(const QString& text, const Tex
         if (completionTimer)
             completionTimer->stop();
         if (!isDisposed)
-            suggestionsNotifier.reset();
+            closeSuggestions();
         return;
     }
     const qint64 line = getLineAtOffset(extent);
@@ -191,7 +213,7 @@ QCoro::Task<void> ScrivelController::fetchCompletions(qint64 id, QString prefix,
         QStringList labels;
         for (const LspCompletion& item : completionItems)
             labels.append(item.label);
-        suggestionsNotifier = labels;
+        setSuggestions(labels);
         notifyListeners();
         const std::optional<QueuedCompletion> queued = std::exchange(pendingCompletion, std::nullopt);
         lastCompletionKey.reset();
@@ -256,14 +278,20 @@ QCoro::Task<void> ScrivelController::acceptSuggestion(int selectedIndex)
         co_return;
     const QStringList shown = *suggestionsNotifier;
     const int index = std::clamp<int>(selectedIndex, 0, int(shown.size()) - 1);
-    // The shown entry is a server proposal only when the list still is the
-    // one built from completionItems.
+    // Snippet entries head the list; behind them, an entry is a server
+    // proposal only when the rest still is the list built from
+    // completionItems.
+    const int snippets = leadingSnippetCount();
+    std::optional<CustomCodeSnippet> snippet;
+    if (index < snippets)
+        snippet = snippetSuggestions.at(index);
     std::optional<LspCompletion> proposal;
-    if (index < completionItems.size() && completionItems.at(index).label == shown.at(index)
-        && completionItems.size() == shown.size())
-        proposal = completionItems.at(index);
+    const int serverIndex = index - snippets;
+    if (!snippet && completionItems.size() == shown.size() - snippets
+        && completionItems.at(serverIndex).label == shown.at(index))
+        proposal = completionItems.at(serverIndex);
     acceptingSuggestion = true;
-    suggestionsNotifier.reset();
+    closeSuggestions();
     selectedSuggestionNotifier = 0;
     QPointer<ScrivelController> self(this);
     struct Reset {
@@ -274,7 +302,9 @@ QCoro::Task<void> ScrivelController::acceptSuggestion(int selectedIndex)
                 controller->acceptingSuggestion = false;
         }
     } reset{self};
-    if (proposal) {
+    if (snippet) {
+        insertAtCurrentCursor(snippet->body, true);
+    } else if (proposal) {
         auto accepting = acceptLspCompletion(*proposal);
         co_await accepting;
     } else if (!shown.at(index).isEmpty()) {
@@ -326,9 +356,12 @@ QCoro::Task<void> ScrivelController::callSignatureHelp()
     const std::shared_ptr<LspConfig> client = lspConfig;
     QPointer<ScrivelController> self(this);
     const qint64 offset = std::clamp<qint64>(selection().extentOffset, 0, length());
+    // Requests are not de-duplicated; the newest one's answer wins, whatever
+    // order the answers arrive in.
+    const qint64 sequence = ++signatureHelpSequence;
     auto request = client->getSignatureHelp(*openedFilePath, int(getLineAtOffset(offset)), lspColumnForOffset(offset));
     const LspSignatureHelps help = co_await request;
-    if (!self || isDisposed)
+    if (!self || isDisposed || sequence != signatureHelpSequence)
         co_return;
     signatureHelpNotifier = help;
     Q_EMIT signatureHelpChanged();

@@ -424,7 +424,7 @@ void ScrivelController::highlightListener()
             if (completionTimer)
                 completionTimer->stop();
             if (!isDisposed)
-                suggestionsNotifier.reset();
+                closeSuggestions();
         }
         previousText = current;
     }

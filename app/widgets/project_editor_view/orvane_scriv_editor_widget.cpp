@@ -17,6 +17,7 @@
 #include "infra/async/event_loop_yield.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
+#include "services/ide/flutter_live_template_helper.h"
 #include "services/ide/code_editor_theme_palette.h"
 #include "services/ide/ide_editor_undo_stack_helper.h"
 #include "services/ide/ide_editor_viewport_helper.h"
@@ -436,6 +437,7 @@ void OrvaneScrivEditorWidget::applyParameters()
     if (language.languageId == QLatin1String("dart"))
         p.columnRulerColumns = {80};
     p.overlay = m_overlay;
+    p.customCodeSnippets = FlutterLiveTemplateHelper::snippetsForPath(m_path);
     m_control->updateParameters(p);
     m_overlay->setSettings(overlaySettings());
     if (m_controller->readOnly != m_readOnly) {

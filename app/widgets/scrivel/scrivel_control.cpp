@@ -79,6 +79,7 @@ Scrivel::Scrivel(const ScrivelParameters& parameters, QWidget* parent)
 
 Scrivel::~Scrivel()
 {
+    disposePopups();
     disconnect(m_controllerConnection);
     m_scrollbarPulseTimer->stop();
     closeImeConnection();
@@ -131,6 +132,8 @@ void Scrivel::initState(const ScrivelParameters& p)
     // The control listens before the render box: it must see the
     // render-only marks before the box clears them.
     m_controllerConnection = connect(m_controller, &ScrivelController::changed, this, [this] { controllerListener(); });
+    m_popupConnections.append(
+        connect(m_controller, &ScrivelController::changed, this, [this] { popupControllerListener(); }));
     m_notifiers = std::make_shared<ScrivelEditorNotifiers>();
     m_renderer = new CodeFieldRenderer(m_controller, p.verticalScrollController, p.horizontalScrollController);
     m_renderer->notifiers = m_notifiers;
@@ -186,6 +189,8 @@ void Scrivel::initState(const ScrivelParameters& p)
             position->jumpTo(m_pageScrollFrom + (m_pageScrollTo - m_pageScrollFrom) * t);
         }
     });
+
+    initPopups();
 
     QPointer<Scrivel> self(this);
     FrameScheduler::instance().addPostFrameCallback([self] {
@@ -245,6 +250,8 @@ void Scrivel::updateParameters(const ScrivelParameters& p)
     if (m_viewport)
         m_viewport->setLineWrap(p.lineWrap);
     applyToRenderer(false);
+    applyPopupStyles();
+    layoutPopups();
 }
 
 // --- Controller listener ---
@@ -468,6 +475,7 @@ void Scrivel::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_parameters.overlay)
         m_parameters.overlay->setGeometry(rect());
+    layoutPopups();
 }
 
 bool Scrivel::eventFilter(QObject* watched, QEvent* event)

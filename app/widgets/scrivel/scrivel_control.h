@@ -10,26 +10,41 @@
 // flag to the render box, so the control always shows the bound file's
 // grammar and requests.
 
+#include "services/lsp/lsp_completion.h"
 #include "services/scrivel/code_area.h"
 #include "services/scrivel/editor_text_style.h"
 #include "services/scrivel/grammar/highlight_grammar.h"
+#include "services/scrivel/popup_markdown.h"
 #include "services/scrivel/shortcut_label.h"
 #include "services/scrivel/styling.h"
 #include "services/scrivel/text_input_value.h"
 #include "services/scrivel/value_notifier.h"
 
+#include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
 
+namespace QCoro {
+template <typename T>
+class Task;
+}
+
 class AppTimer;
 class CustomViewport;
 class FindController;
 class ScrivelAnimation;
+struct PopupCardLook;
+class ScrivelContextMenu;
 class ScrivelController;
+class ScrivelDetailPanel;
+class ScrivelHoverCard;
+class ScrivelPopupList;
 class ScrivelScrollController;
+class ScrivelSignatureCard;
 class SyntaxHighlighter;
 class UndoRedoController;
 
@@ -59,6 +74,11 @@ struct ScrivelParameters {
     bool hasLanguageServer = false;
     // Laid over the editing surface (takes no pointer input).
     QWidget* overlay = nullptr;
+    // Snippets offered in the completion list beside the server's items.
+    QList<CustomCodeSnippet> customCodeSnippets;
+    // The popups' styles; unset, they are derived from the editor theme.
+    std::optional<SuggestionStyle> suggestionStyle;
+    std::optional<HoverDetailsStyle> hoverDetailsStyle;
 };
 
 // The platform text-input connection while one is attached: the editing
@@ -116,6 +136,33 @@ public:
     ValueNotifier<std::optional<QVariantList>>& codeActionsNotifier() { return m_codeActionsNotifier; }
     // The entry of the completion list the keys have moved to.
     int selectedSuggestionIndex() const { return m_selectedSuggestionIndex; }
+    int selectedCodeActionIndex() const { return m_selectedCodeActionIndex; }
+    bool signatureHelpActive() const { return m_signatureHelpActive; }
+    // The detail panel's text; it is cleared for every new list.
+    const std::optional<QString>& suggestionDetail() const { return m_suggestionDetail; }
+
+    // --- Popups (scrivel_completion.cpp, scrivel_lsp_popups.cpp) ---
+    // The explicit completion request: the server's items and every snippet.
+    void triggerCompletions();
+    // Requests the code actions of the caret's line and opens them at the
+    // caret; nothing without a language server.
+    QCoro::Task<void> fetchCodeActionsForCurrentPosition();
+    QCoro::Task<void> fetchCodeActionsForLine(qint64 line, QPointF anchor);
+    // The light bulb's path: the cached actions at once, the server's after.
+    void openCodeActionPopupForLine(qint64 line, QPointF anchor);
+    // Applies an entry; a failure is logged.
+    QCoro::Task<void> applyCodeAction(QVariant action);
+    // Places every popup for the current values (also after a resize).
+    void layoutPopups();
+    ScrivelPopupList* completionList() const { return m_completionList; }
+    ScrivelDetailPanel* detailPanel() const { return m_detailPanel; }
+    ScrivelPopupList* codeActionList() const { return m_codeActionList; }
+    ScrivelHoverCard* hoverCard() const { return m_hoverCard; }
+    ScrivelSignatureCard* signatureCard() const { return m_signatureCard; }
+    ScrivelContextMenu* contextMenu() const { return m_contextMenu; }
+    const SuggestionStyle& suggestionStyle() const { return m_suggestionStyle; }
+    static constexpr int hoverAnswerLimitMs = 4000;
+    static constexpr int hoverHideDelayMs = 120;
 
     // --- Handler pieces ---
     // Handles one key event as the editor's key handler; false leaves it
@@ -169,6 +216,50 @@ private:
     void acceptSuggestion();
     void closeCodeActionPopup();
     bool handleShortcuts(QKeyEvent* event, bool down);
+    // Popups.
+    void initPopups();
+    void initCompletionRows();
+    void initCodeActionRows();
+    void layoutCompletionPopup();
+    void layoutCodeActionPopup();
+    void layoutHoverCard();
+    void layoutSignatureCard();
+    void layoutContextMenu();
+    PopupMarkdownColors markdownColors() const;
+    // The look of the read-only cards, with code blocks highlighted for the
+    // server's language.
+    PopupCardLook cardLook();
+    void disposePopups();
+    void applyPopupStyles();
+    void popupControllerListener();
+    void snippetSuggestionsListener();
+    void snippetNotifierListener();
+    void refreshSnippetSuggestions(bool force, bool includeAll = false);
+    void clearSnippetSuggestions();
+    void writeSuggestions(std::optional<QStringList> labels, QList<CustomCodeSnippet> snippets);
+    void insertSnippetWithCursors(const CustomCodeSnippet& snippet);
+    void scrollToSelectedSuggestion();
+    void updateSuggestionDetail();
+    QCoro::Task<void> resolveSuggestionDetail(QString key, QVariantMap item);
+    QCoro::Task<void> acceptServerSuggestion(int index);
+    void requestSignatureHelp();
+    QCoro::Task<void> runSignatureHelp();
+    void signatureListener();
+    void openCodeActionPopup(const QVariantList& actions, QPointF anchor);
+    void applySelectedCodeAction();
+    void scrollToSelectedAction();
+    void hoverListener();
+    void requestHoverContent(qint64 line, qint64 character);
+    void fetchHoverContent(qint64 line, qint64 character);
+    QCoro::Task<void> fetchHoverText(qint64 generation, qint64 line, qint64 character, HoverContent base);
+    void finishHover(qint64 generation, qint64 line, qint64 character, const HoverContent& content);
+    void clearHoverSafely();
+    void hoveringPopupListener();
+    void contextMenuListener();
+    void runContextMenuAction(int action);
+    QColor rootTextColor() const;
+    double textFontSize() const;
+    double windowWidth() const;
 
     ValueNotifier<bool> m_editorHoverNotifier{false};
     ValueNotifier<int> m_scrollbarLineNumberNotifier{1};
@@ -204,4 +295,34 @@ private:
     int m_blinkResets = 0;
     int m_lineNumberUpdates = 0;
     QMetaObject::Connection m_controllerConnection;
+    QList<QMetaObject::Connection> m_popupConnections;
+    // Set when destruction begins: listeners and answers then do nothing.
+    bool m_disposed = false;
+    // Completion.
+    SuggestionStyle m_suggestionStyle;
+    HoverDetailsStyle m_hoverDetailsStyle;
+    std::optional<QString> m_suggestionDetail;
+    QHash<QString, QString> m_suggestionDetailCache;
+    QSet<QString> m_resolvingDetails; // keys whose resolve is on its way
+    bool m_updatingSuggestions = false;
+    qint64 m_lastTextLength = 0;
+    bool m_controllerSelectsSuggestion = false;
+    ScrivelPopupList* m_completionList = nullptr;
+    ScrivelDetailPanel* m_detailPanel = nullptr;
+    // Code actions.
+    int m_codeActionRequestId = 0;
+    ScrivelPopupList* m_codeActionList = nullptr;
+    // Hover and signature help.
+    std::optional<QString> m_lastHoverKey;
+    std::unique_ptr<AppTimer> m_hoverRequestTimer;
+    std::unique_ptr<AppTimer> m_hoverHideTimer;
+    std::unique_ptr<AppTimer> m_hoverTimeoutTimer;
+    qint64 m_hoverGeneration = 0;
+    qint64 m_hoverFinishedGeneration = 0;
+    ScrivelHoverCard* m_hoverCard = nullptr;
+    std::shared_ptr<SyntaxHighlighter> m_popupCodeHighlighter;
+    QString m_popupCodeLanguage;
+    ScrivelSignatureCard* m_signatureCard = nullptr;
+    // Context menu.
+    ScrivelContextMenu* m_contextMenu = nullptr;
 };

@@ -3,6 +3,7 @@
 // and the plain editing and caret keys. What it leaves alone goes to the
 // text input (typing) and to the enclosing views.
 
+#include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/find_controller.h"
@@ -254,6 +255,7 @@ void Scrivel::commonKeyFunctions()
 {
     // The snippet entries of the completion list go with the completion
     // popup; the caret blink restarts.
+    clearSnippetSuggestions();
     resetCursorBlink();
 }
 
@@ -298,23 +300,6 @@ void Scrivel::pageScroll(double delta)
     m_pageScroll->forward(0);
 }
 
-void Scrivel::acceptSuggestion()
-{
-    // The controller applies the chosen entry: a server proposal with its
-    // edits and import, any other entry over the typed word.
-    const auto list = m_controller->suggestionsNotifier;
-    if (!list || list->isEmpty())
-        return;
-    if (m_readOnly) {
-        m_controller->closeSuggestions();
-        m_selectedSuggestionIndex = 0;
-        return;
-    }
-    const int index = std::clamp<int>(m_selectedSuggestionIndex, 0, int(list->size()) - 1);
-    m_selectedSuggestionIndex = 0;
-    GuardedScope::start(m_controller->acceptSuggestion(index));
-}
-
 void Scrivel::closeCodeActionPopup()
 {
     m_notifiers->codeActionPopupOffsetNotifier.setValue(std::nullopt);
@@ -343,7 +328,9 @@ void Scrivel::typeText(const QString& text)
                 TextSelection::collapsed(selection.start() + length));
         }
     }
-    commonKeyFunctions();
+    // Typed text is the platform input's, not a key of the editor: the
+    // snippet entries stay for the typed word.
+    resetCursorBlink();
 }
 
 // --- The handler ---
@@ -378,7 +365,7 @@ bool Scrivel::handleShortcuts(QKeyEvent* event, bool down)
     }
     if (s.quickFix.accepts(*event)) {
         closeCompletionList();
-        // Code actions need a language server; none answers yet.
+        GuardedScope::start(fetchCodeActionsForCurrentPosition());
         return true;
     }
     if (s.goToDocumentStart.accepts(*event) || s.selectToDocumentStart.accepts(*event)) {
@@ -403,10 +390,11 @@ bool Scrivel::handleShortcuts(QKeyEvent* event, bool down)
     }
     if (s.signatureHelp.accepts(*event)) {
         m_signatureHelpActive = true;
+        requestSignatureHelp();
         return true;
     }
     if (s.triggerSuggest.accepts(*event)) {
-        // Completion requests need a language server; the list stays as it is.
+        triggerCompletions();
         return true;
     }
     if (s.moveLineUp.accepts(*event) || s.moveLineDown.accepts(*event)) {
@@ -454,13 +442,20 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
         key = Qt::Key_Tab;
         modifiers |= Qt::ShiftModifier;
     }
-    if (key == Qt::Key_Control && !event->isAutoRepeat()) {
-        // The definition-navigation key (Qt names Command and Ctrl alike
-        // Control; the other modifier key changes nothing until the next
-        // pointer event): links under the pointer come and go with it, and
-        // the hover closes. Qt reports a modifier key's own event with the
+    if (key == Qt::Key_Meta || key == Qt::Key_Control) {
+        // The definition-navigation modifier (Qt names Command and Ctrl alike
+        // Control): links under the pointer come and go with it, and the hover
+        // closes while it is held. Either edge of the key forgets the pending
+        // hover request. Qt reports a modifier key's own event with the
         // modifiers as they are after it.
-        m_renderer->onDefinitionNavigationModifierChanged(EditorModifiers::of(modifiers).primaryAlone());
+        m_hoverRequestTimer->stop();
+        m_lastHoverKey.reset();
+        if (down && EditorModifiers::of(modifiers).primaryAlone()) {
+            m_notifiers->hoverNotifier.setValue(std::nullopt);
+            m_notifiers->hoverContentNotifier.setValue(std::nullopt);
+        }
+        if (key == Qt::Key_Control && !event->isAutoRepeat())
+            m_renderer->onDefinitionNavigationModifierChanged(EditorModifiers::of(modifiers).primaryAlone());
     }
     if (handleShortcuts(event, down))
         return true;
@@ -478,17 +473,22 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
     const auto& suggestions = c.suggestionsNotifier;
     if (suggestions && !suggestions->isEmpty()) {
         const int size = int(suggestions->size());
-        if (cycleSelection(key, size, m_selectedSuggestionIndex))
+        if (cycleSelection(key, size, m_selectedSuggestionIndex)) {
+            layoutPopups();
+            scrollToSelectedSuggestion();
             return true;
+        }
         switch (key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Tab:
             acceptSuggestion();
             m_signatureHelpActive = true;
+            layoutPopups();
             return true;
         case Qt::Key_Escape:
             closeCompletionList();
+            layoutPopups();
             return true;
         default:
             break;
@@ -497,14 +497,17 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
     const auto& actions = m_codeActionsNotifier.value();
     if (actions && !actions->isEmpty() && m_notifiers->codeActionPopupOffsetNotifier.value()) {
         const int size = int(actions->size());
-        if (cycleSelection(key, size, m_selectedCodeActionIndex))
+        if (cycleSelection(key, size, m_selectedCodeActionIndex)) {
+            layoutPopups();
+            scrollToSelectedAction();
             return true;
+        }
         switch (key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Tab:
-            // Applying a workspace edit needs the language server's edit
-            // format; the popup closes.
+            // Applied without waiting; the popup closes at once.
+            applySelectedCodeAction();
             closeCodeActionPopup();
             return true;
         case Qt::Key_Escape:
@@ -627,6 +630,7 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
         commonKeyFunctions();
         return true;
     case Qt::Key_Escape:
+        m_notifiers->hoverContentNotifier.setValue(std::nullopt);
         m_notifiers->lspSignatureNotifier.setValue(std::nullopt);
         m_notifiers->contextMenuOffsetNotifier.setValue(QPointF(-1, -1));
         m_findController->setActive(false);
@@ -683,6 +687,8 @@ void Scrivel::keyPressEvent(QKeyEvent* event)
         }
         const QString text = event->text();
         if (!text.isEmpty() && text.at(0).isPrint()) {
+            if (ScalarOffsets::scalarLength(text) == 1)
+                m_controller->lastInsertedCharacter = text;
             typeText(text);
             event->accept();
             return;

@@ -17,9 +17,11 @@
 #include "services/ide/ide_editor_undo_stack_helper.h"
 #include "services/ide/ide_editor_viewport_helper.h"
 #include "widgets/project_editor_view/scriv_diagnostic_overview_ruler.h"
+#include "widgets/scrivel/scrivel_context_menu.h"
 #include "widgets/scrivel/scrivel_control.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QWheelEvent>
 #include <QFile>
@@ -341,4 +343,37 @@ TEST(OrvaneScrivEditorWidgetLanguage, ASavedPlaceBeyondTheContentIsReappliedUnti
     EXPECT_DOUBLE_EQ(IdeEditorViewportHelper::viewportForPath("lib/long.dart")->verticalOffset, position->pixels());
     frames(30);
     EXPECT_DOUBLE_EQ(position->pixels(), target - 300); // no loop pulls it back
+}
+
+TEST(OrvaneScrivEditorWidgetLanguage, TypingOpensTheServersCompletionsBehindTheTemplatesAndTheMenuAsksForCodeActions)
+{
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    LanguageFixture f;
+    f.server->replies["textDocument/completion"] = QVariantList{QVariantMap{{"label", "StatelessWidget"}, {"kind", 7}}};
+    f.show("lib/a.dart", "int a = 1;\n");
+    ScrivelController* controller = f.host->controller();
+    Scrivel* control = f.host->control();
+    controller->setSelection(TextSelection::collapsed(controller->length()));
+    for (const QString& typed : {QStringLiteral("s"), QStringLiteral("t")}) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+        QCoreApplication::sendEvent(control, &key);
+    }
+    clock.advance(100ms);
+    drainEvents();
+    ASSERT_TRUE(controller->suggestionsNotifier.has_value());
+    EXPECT_EQ(*controller->suggestionsNotifier,
+              (QStringList{"stf", "stl", "stful", "stanim", "stless", "StatelessWidget"}));
+
+    controller->closeSuggestions();
+    control->notifiers().contextMenuOffsetNotifier.setValue(QPointF(20, 20));
+    ASSERT_TRUE(control->contextMenu()->isVisibleTo(control));
+    ASSERT_EQ(control->contextMenu()->entries().first().label, "Show context actions");
+    control->contextMenu()->onChosen(ScrivelPopupContent::ContextMenuAction::showContextActions);
+    drainEvents();
+    bool asked = false;
+    for (const auto& request : f.server->sent)
+        asked = asked || request.method == "textDocument/codeAction";
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(control->contextMenu()->isVisibleTo(control)) << "closed while the actions are fetched";
 }
