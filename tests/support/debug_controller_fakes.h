@@ -39,9 +39,10 @@ public:
         co_return listed;
     }
     QString openProjectName() override { return QStringLiteral("app"); }
-    void repairPubspecName(const QString& folder, const QString& projectName) override
+    QCoro::Task<void> repairPubspecName(QString folder, QString projectName) override
     {
         renamed.append(folder + QLatin1Char('|') + projectName);
+        co_return;
     }
     std::optional<QString> preparePreviewProject(const QString& folder, const QString& projectName) override
     {

@@ -134,7 +134,10 @@ QCoro::Task<void> ControllerDebug::ensureDartPackagesForFirstBuild(QString folde
         if (pubspec.exists() && pubspec.open(QIODevice::ReadOnly)
             && DartPackageNameHelper::pubspecNameNeedsRename(QString::fromUtf8(pubspec.readAll()))) {
             appendLog(u"Renaming the Dart package so it does not collide with package:test…"_s);
-            m_n.projects->repairPubspecName(folder, m_n.projects->openProjectName());
+            auto repairing = m_n.projects->repairPubspecName(folder, m_n.projects->openProjectName());
+            co_await repairing;
+            if (!self)
+                co_return;
         }
         if (!m_n.flutter->needsPubGet(folder))
             co_return;

@@ -10,9 +10,9 @@
 #include "services/preview/dart_debug_adapter_client.h"
 #include "services/preview/preview_port_helper.h"
 #include "services/preview/web_debug_session_least.h"
-#include "controller/debug_controller/debug_pubspec_rename_least.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "services/project/preview_project_helper.h"
+#include "services/project/project_export_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "services/runtime/flutter_package_resolve_helper.h"
 #include "services/runtime/flutter_process_helper.h"
@@ -41,9 +41,10 @@ public:
         const auto& project = appContainer().read(projectController).selectedProject();
         return project ? project->name : QStringLiteral("app");
     }
-    void repairPubspecName(const QString& folder, const QString& projectName) override
+    QCoro::Task<void> repairPubspecName(QString folder, QString projectName) override
     {
-        debugRepairPubspecNameLeast(folder, projectName);
+        auto repairing = ProjectExportHelper::instance().repairPubspecName(std::move(projectName), std::move(folder));
+        co_await repairing;
     }
     std::optional<QString> preparePreviewProject(const QString& folder, const QString& projectName) override
     {

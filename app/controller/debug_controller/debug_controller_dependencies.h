@@ -34,7 +34,7 @@ public:
     virtual QString openProjectName() = 0;
     // Gives the Flutter project's pubspec a package name of its own, taken
     // from the project's name (its imports follow).
-    virtual void repairPubspecName(const QString& folder, const QString& projectName) = 0;
+    virtual QCoro::Task<void> repairPubspecName(QString folder, QString projectName) = 0;
     // Writes the web-server preview's entry file; its project-relative path,
     // or none when the project's lib/main.dart starts no app class.
     virtual std::optional<QString> preparePreviewProject(const QString& folder, const QString& projectName) = 0;
