@@ -11,6 +11,8 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -73,11 +75,13 @@ QCoro::Task<std::optional<QList<DevToolsPageTarget>>> ChromiumPreviewTabWatcher:
 {
     LoopbackHttpExchange exchange(devToolsUrl(port, u"/json/list"_s));
     auto heading = exchange.waitForHead(requestLimit + requestLimit);
-    if (!co_await heading || exchange.status() != 200)
+    const bool headArrived = co_await heading;
+    if (!headArrived || exchange.status() != 200)
         co_return std::nullopt;
     QByteArray body;
     auto reading = exchange.readBody(body, requestLimit);
-    if (!co_await reading || exchange.failure() != LoopbackHttpExchange::Failure::none)
+    const bool bodyRead = co_await reading;
+    if (!bodyRead || exchange.failure() != LoopbackHttpExchange::Failure::none)
         co_return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(body);
@@ -99,7 +103,8 @@ QCoro::Task<std::optional<QList<DevToolsPageTarget>>> ChromiumPreviewTabWatcher:
             continue;
         pages.append({id.toString(), url.toString()});
     }
-    co_return pages;
+    std::optional<QList<DevToolsPageTarget>> found(std::move(pages));
+    co_return found;
 }
 
 QCoro::Task<void> ChromiumPreviewTabWatcher::closeTarget(int port, QString id)
@@ -112,35 +117,37 @@ QCoro::Task<void> ChromiumPreviewTabWatcher::closeTarget(int port, QString id)
 
 QCoro::Task<void> ChromiumPreviewTabWatcher::closeMatchingTabs(QString previewUrl, int port)
 {
+    std::optional<QList<DevToolsPageTarget>> pages;
     try {
         auto fetching = fetchPageTargets(port);
-        const std::optional<QList<DevToolsPageTarget>> pages = co_await fetching;
-        if (!pages)
-            co_return;
-        for (const DevToolsPageTarget& page : *pages) {
-            if (!urlMatchesPreview(previewUrl, page.url))
-                continue;
-            auto closing = closeTarget(port, page.id);
-            co_await closing;
-        }
+        pages = co_await fetching;
     } catch (...) {
         // closing is a courtesy: a browser that does not answer is left as it is
+    }
+    if (!pages)
+        co_return;
+    const QList<DevToolsPageTarget> list = *pages;
+    for (const DevToolsPageTarget& page : list) {
+        if (!urlMatchesPreview(previewUrl, page.url))
+            continue;
+        auto closing = closeTarget(port, page.id);
+        co_await closing;
     }
 }
 
 QCoro::Task<bool> ChromiumPreviewTabWatcher::previewStillOpen(QString previewUrl, int port)
 {
+    std::optional<QList<DevToolsPageTarget>> pages;
     try {
         auto fetching = fetchPageTargets(port);
-        const std::optional<QList<DevToolsPageTarget>> pages = co_await fetching;
-        if (!pages)
-            co_return false;
-        for (const DevToolsPageTarget& page : *pages)
-            if (urlMatchesPreview(previewUrl, page.url))
-                co_return true;
+        pages = co_await fetching;
     } catch (...) {
+        // an endpoint that cannot tell does not keep the preview open
     }
-    co_return false;
+    const bool open = pages && std::any_of(pages->cbegin(), pages->cend(), [&previewUrl](const DevToolsPageTarget& page) {
+        return urlMatchesPreview(previewUrl, page.url);
+    });
+    co_return open;
 }
 
 QCoro::Task<void> ChromiumPreviewTabWatcher::start()

@@ -297,7 +297,8 @@ QCoro::Task<void> WebDebugSession::startStatic()
 QCoro::Task<void> WebDebugSession::startNext()
 {
     auto checking = m_runtimes.npmAvailable();
-    if (!co_await checking)
+    const bool npm = co_await checking;
+    if (!npm)
         throw PreviewStateError(u"Node.js/npm is required for Next.js debug. Finish web runtime setup first."_s);
     log(u"Preparing Next.js dev server…"_s);
     auto preparing = WebNpmPreviewHelper::prepare(m_root, preparationLog(), m_runtimes);
@@ -561,9 +562,36 @@ QCoro::Task<void> WebDebugSession::stop()
         // every step of the sequence swallows its own failures
     }
     // A start that stored a server, process or folder after the sequence had
-    // passed the step that frees it leaves it here; it goes now.
-    auto releasing = releaseHeld();
-    co_await releasing;
+    // passed the step that frees it leaves it here; it goes now, and every
+    // stop waits until it has.
+    for (;;) {
+        if (m_releasing) {
+            const SharedFuture<bool> running = *m_releasing;
+            if (running.isSettled()) {
+                m_releasing.reset();
+                continue;
+            }
+            try {
+                auto waiting = running.wait();
+                co_await waiting;
+            } catch (...) {
+            }
+            continue;
+        }
+        if (!holdsResources())
+            break;
+        auto release = [](std::shared_ptr<WebDebugSession> session) -> QCoro::Task<bool> {
+            auto releasing = session->releaseHeld();
+            co_await releasing;
+            co_return true;
+        }(keep);
+        m_releasing = std::make_unique<SharedFuture<bool>>(startShared(std::move(release)));
+    }
+}
+
+bool WebDebugSession::holdsResources() const
+{
+    return m_tabWatcher || m_browserProcess || m_nextProcess || m_staticServer || m_profileDir;
 }
 
 QCoro::Task<void> WebDebugSession::stopOnce()

@@ -90,6 +90,7 @@ private:
     QCoro::Task<void> stopOnce();
     // Frees what the session still holds; each step takes its resource first.
     QCoro::Task<void> releaseHeld();
+    bool holdsResources() const;
     void stopChromiumTabWatcher();
     QCoro::Task<void> stopChrome();
     QCoro::Task<void> stopNext();
@@ -118,6 +119,8 @@ private:
     ImportMap m_importMap;
     bool m_stopped = false;
     std::unique_ptr<SharedFuture<bool>> m_stopOperation;
+    // The release of late resources under way, shared by every stop.
+    std::unique_ptr<SharedFuture<bool>> m_releasing;
 };
 
 class WebDebugHelper {

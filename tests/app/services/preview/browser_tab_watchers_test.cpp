@@ -7,6 +7,7 @@
 
 #include "support/coro_test.h"
 #include "support/fake_tool_bin.h"
+#include "support/qt_printers.h"
 #include "support/recording_http_server.h"
 #include "support/temp_tree.h"
 
@@ -143,12 +144,13 @@ TEST(ChromiumTabWatcher, ClosesEveryMatchingPageInListOrder)
     RecordingHttpServer devTools;
     devTools.queueReply({200, pageList({{"first", "http://localhost:3850/"},
                                         {"other", "http://localhost:3851/"},
-                                        {"x/y", "http://127.0.0.1:3850/about"}})});
+                                        {"x?y", "http://127.0.0.1:3850/about"}})});
     runTask(ChromiumPreviewTabWatcher::closeMatchingTabs(QStringLiteral("http://127.0.0.1:3850/"), devTools.port()));
     QStringList paths;
     for (const auto& request : devTools.requests())
         paths << request.path;
-    EXPECT_EQ(paths, (QStringList{"/json/list", "/json/close/first", "/json/close/x%2Fy"}));
+    // The id is one path segment: "?" is escaped, not taken for a query.
+    EXPECT_EQ(paths, (QStringList{"/json/list", "/json/close/first", "/json/close/x?y"}));
 
     // Nothing to close, or nobody to ask: no failure.
     runTask(ChromiumPreviewTabWatcher::closeMatchingTabs(QStringLiteral("http://127.0.0.1:3850/"), closedPort()));
@@ -232,9 +234,9 @@ TEST(SafariPreview, RootsNeedlesAndEscapes)
     // A tab is the preview only when its address begins with a needle: the
     // whole port and the slash after it.
     const QStringList needles = SafariPreviewHelper::loopbackPortNeedles(QStringLiteral("http://127.0.0.1:3850/"));
-    for (const QString& tab : {"http://127.0.0.1:38501/", "http://example.com/?u=http://localhost:3850/"})
+    for (const char* tab : {"http://127.0.0.1:38501/", "http://example.com/?u=http://localhost:3850/"})
         for (const QString& needle : needles)
-            EXPECT_FALSE(QString(tab).startsWith(needle)) << tab.toStdString();
+            EXPECT_FALSE(QString::fromLatin1(tab).startsWith(needle)) << tab;
     EXPECT_EQ(SafariPreviewHelper::escapeAppleScriptString(QStringLiteral(R"(a"b\c)")), QStringLiteral(R"(a\"b\\c)"));
     EXPECT_TRUE(SafariPreviewHelper::pollScript(QStringLiteral("not a url")).isEmpty());
 }

@@ -141,8 +141,10 @@ public:
         }
         return QStringLiteral("(started)");
     }
+    // The arguments of the first browser started, once it has written them.
     QStringList browserArguments() const
     {
+        processEventsWhile([this] { return !readText(browserLog()).contains(QStringLiteral("--\n")); }, 5000);
         QStringList lines = readText(browserLog()).split(u'\n');
         return lines.mid(0, lines.indexOf(QStringLiteral("--")));
     }
@@ -244,12 +246,15 @@ TEST_F(WebDebugSessionTest, StaticServerAnswersFilesOfTheProjectOnly)
         SCOPED_TRACE(row.method.toStdString() + ' ' + row.path.toStdString() + " Host " + row.host.toStdString());
         const RawResponse response = rawRequest(port, row.method, row.path, row.host);
         EXPECT_EQ(response.status, row.status);
-        if (!row.type.isEmpty())
+        if (!row.type.isEmpty()) {
             EXPECT_EQ(response.contentType, row.type);
-        if (!row.bodyHas.isEmpty())
+        }
+        if (!row.bodyHas.isEmpty()) {
             EXPECT_TRUE(response.body.contains(row.bodyHas)) << response.body.toStdString();
-        if (!row.bodyLacks.isEmpty())
+        }
+        if (!row.bodyLacks.isEmpty()) {
             EXPECT_FALSE(response.body.contains(row.bodyLacks)) << response.body.toStdString();
+        }
     }
     EXPECT_FALSE(QFile::exists(file("index.html.tmp")));
     EXPECT_FALSE(readText(file("index.html")).contains(QString::fromUtf8(importMap))) << "nothing written to disk";
@@ -328,6 +333,7 @@ TEST_F(WebDebugSessionTest, StartFailuresStopTheSessionFirst)
         return;
     m_settings.browserExecutable.reset();
     applySettings();
+    m_created.reset();
     writeTreeFile(file("index.html"), "<html></html>");
     EXPECT_EQ(startFailure(PreviewTargetPlatform::chrome),
               "Google Chrome was not found. Install it to open the preview.");
