@@ -8,7 +8,6 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 
@@ -18,6 +17,7 @@ namespace {
 
 constexpr double iconSize = 16;
 constexpr double buttonSize = 28;
+constexpr int gap = 8;
 
 QFont addressFont()
 {
@@ -48,13 +48,19 @@ PreviewUrlWithCopy::PreviewUrlWithCopy(QString url, QWidget* parent)
     m_button = new DialogCloseButton([this] { copy(); }, options, this);
     m_button->setObjectName(QStringLiteral("previewUrlCopyButton"));
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(m_text);
-    row->addWidget(m_button);
-    row->addStretch(1);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     elide();
+}
+
+QSize PreviewUrlWithCopy::sizeHint() const
+{
+    const int text = QFontMetrics(m_text->font()).horizontalAdvance(m_url) + 1;
+    return {text + gap + int(buttonSize), int(buttonSize)};
+}
+
+QSize PreviewUrlWithCopy::minimumSizeHint() const
+{
+    return {gap + int(buttonSize), int(buttonSize)};
 }
 
 void PreviewUrlWithCopy::resizeEvent(QResizeEvent* event)
@@ -67,8 +73,14 @@ void PreviewUrlWithCopy::elide()
 {
     const int available = std::max(0, width() - reservedWidth);
     const QFontMetrics metrics(m_text->font());
-    m_text->setText(metrics.elidedText(m_url, Qt::ElideRight, available));
-    m_text->setMaximumWidth(available);
+    const QString shown = metrics.elidedText(m_url, Qt::ElideRight, available);
+    m_text->setText(shown);
+    // One row: the address, the gap, the button, laid out by hand so the row
+    // never asks its parent for the address's whole width.
+    const int textWidth = std::min(available, metrics.horizontalAdvance(shown) + 1);
+    const int rowHeight = std::max(height(), int(buttonSize));
+    m_text->setGeometry(0, (rowHeight - metrics.height()) / 2, textWidth, metrics.height());
+    m_button->move(textWidth + gap, (rowHeight - int(buttonSize)) / 2);
     m_text->setToolTip(m_url);
 }
 

@@ -20,6 +20,8 @@ public:
 
     bool isCopied() const { return m_copied; }
     DialogCloseButton* button() const { return m_button; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

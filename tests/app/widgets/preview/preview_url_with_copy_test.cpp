@@ -19,10 +19,12 @@ TEST(PreviewUrlWithCopy, CopiesTheAddressAndShowsCopiedForAWhile)
     const QString url = QStringLiteral("http://127.0.0.1:3851/dashboard/settings/notifications?tab=email");
     auto row = std::make_unique<PreviewUrlWithCopy>(url);
     row->resize(200, 40);
+    row->show();
     auto* text = row->findChild<QLabel*>(QStringLiteral("previewUrlText"));
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->text().endsWith(QChar(0x2026))) << "cut to the width less 40 px";
-    EXPECT_LE(text->maximumWidth(), 160);
+    EXPECT_LE(text->width(), 160);
+    EXPECT_GE(row->button()->x(), text->width() + 8);
     EXPECT_EQ(row->button()->toolTip(), QStringLiteral("Copy URL"));
 
     row->button()->click();
