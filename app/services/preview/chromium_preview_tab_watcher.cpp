@@ -117,13 +117,9 @@ QCoro::Task<void> ChromiumPreviewTabWatcher::closeTarget(int port, QString id)
 
 QCoro::Task<void> ChromiumPreviewTabWatcher::closeMatchingTabs(QString previewUrl, int port)
 {
-    std::optional<QList<DevToolsPageTarget>> pages;
-    try {
-        auto fetching = fetchPageTargets(port);
-        pages = co_await fetching;
-    } catch (...) {
-        // closing is a courtesy: a browser that does not answer is left as it is
-    }
+    // Closing is a courtesy: a browser that does not answer is left as it is.
+    auto fetching = fetchPageTargets(port);
+    const std::optional<QList<DevToolsPageTarget>> pages = co_await fetching;
     if (!pages)
         co_return;
     const QList<DevToolsPageTarget> list = *pages;
@@ -137,13 +133,8 @@ QCoro::Task<void> ChromiumPreviewTabWatcher::closeMatchingTabs(QString previewUr
 
 QCoro::Task<bool> ChromiumPreviewTabWatcher::previewStillOpen(QString previewUrl, int port)
 {
-    std::optional<QList<DevToolsPageTarget>> pages;
-    try {
-        auto fetching = fetchPageTargets(port);
-        pages = co_await fetching;
-    } catch (...) {
-        // an endpoint that cannot tell does not keep the preview open
-    }
+    auto fetching = fetchPageTargets(port);
+    const std::optional<QList<DevToolsPageTarget>> pages = co_await fetching;
     const bool open = pages && std::any_of(pages->cbegin(), pages->cend(), [&previewUrl](const DevToolsPageTarget& page) {
         return urlMatchesPreview(previewUrl, page.url);
     });

@@ -62,6 +62,7 @@ public:
                                   int failedFetches);
 
 private:
+    // The pages of the endpoint; none on any failure (it never throws).
     static QCoro::Task<std::optional<QList<DevToolsPageTarget>>> fetchPageTargets(int port);
     static QCoro::Task<void> closeTarget(int port, QString id);
     QCoro::Task<void> poll();
