@@ -643,8 +643,12 @@ QCoro::Task<void> WebDebugSession::releaseHeld()
 
 void WebDebugSession::stopChromiumTabWatcher()
 {
-    if (const std::unique_ptr<ChromiumPreviewTabWatcher> watcher = std::exchange(m_tabWatcher, nullptr))
-        watcher->stop();
+    std::unique_ptr<ChromiumPreviewTabWatcher> watcher = std::exchange(m_tabWatcher, nullptr);
+    if (!watcher)
+        return;
+    watcher->stop();
+    // The stop may come from the watcher's own report: it goes once that has returned.
+    watcher.release()->deleteLater();
 }
 
 QCoro::Task<void> WebDebugSession::stopChrome()
