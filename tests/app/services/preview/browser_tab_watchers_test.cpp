@@ -364,7 +364,7 @@ TEST_F(SafariScripts, WatcherCountsMisses)
         clearScripts();
         answer(row.answers);
         int closed = 0;
-        SafariPreviewTabWatcher watcher(QStringLiteral("http://127.0.0.1:3850/"), [&closed] { ++closed; }, 150ms);
+        SafariPreviewTabWatcher watcher(QStringLiteral("http://127.0.0.1:3850/"), [&closed] { ++closed; }, 300ms);
         runTask(watcher.start());
         EXPECT_TRUE(processEventsWhile([&] { return closed == 0; }, 5000)) << row.name;
         EXPECT_EQ(scriptsRun(), row.pollsToClosed) << row.name;
@@ -373,9 +373,9 @@ TEST_F(SafariScripts, WatcherCountsMisses)
     clearScripts();
     answer("yes\n");
     int closed = 0;
-    SafariPreviewTabWatcher open(QStringLiteral("http://127.0.0.1:3850/"), [&closed] { ++closed; }, 150ms);
+    SafariPreviewTabWatcher open(QStringLiteral("http://127.0.0.1:3850/"), [&closed] { ++closed; }, 300ms);
     runTask(open.start());
-    processEventsWhile([] { return true; }, 400);
+    processEventsWhile([] { return true; }, 700);
     EXPECT_EQ(closed, 0) << "an open tab keeps the preview";
     EXPECT_GE(scriptsRun(), 2);
     open.stop();
