@@ -59,7 +59,7 @@ public:
     QStringList opened;
 };
 
-class FakeWebDebugSession final : public WebDebugSession {
+class FakeDebugWebSession final : public DebugWebSession {
 public:
     std::optional<QString> previewUrl() const override { return QStringLiteral("http://127.0.0.1:3850/"); }
     std::optional<qint64> buildProcessPid() const override { return std::nullopt; }
@@ -76,23 +76,23 @@ public:
     // The start waits for this; settled with false it fails.
     SharedFuture<bool> gate;
     QString failure = QStringLiteral("Project folder not found");
-    std::shared_ptr<FakeWebDebugSession> created;
+    std::shared_ptr<FakeDebugWebSession> created;
     int starts = 0;
     WebDebugSessionHost* lastHost = nullptr;
 
-    QCoro::Task<std::shared_ptr<WebDebugSession>> start(QString, PreviewTargetPlatform,
+    QCoro::Task<std::shared_ptr<DebugWebSession>> start(QString, PreviewTargetPlatform,
                                                         WebDebugSessionHost& host) override
     {
         ++starts;
         lastHost = &host;
-        created = std::make_shared<FakeWebDebugSession>();
+        created = std::make_shared<FakeDebugWebSession>();
         host.sessionCreated(created);
         host.appendLog(QStringLiteral("Serving"));
         auto waiting = gate.wait();
         const std::optional<bool> go = co_await waiting;
         if (!go || !*go)
             throw std::runtime_error(failure.toStdString());
-        std::shared_ptr<WebDebugSession> session = created; // a copy: the member stays
+        std::shared_ptr<DebugWebSession> session = created; // a copy: the member stays
         co_return session;
     }
     // None: no browser is found.

@@ -43,4 +43,28 @@ public:
         co_return copy;
     }
     QMap<QString, QString> shellEnvironment() override { return shellEnvironmentOverlay; }
+
+    // Relative request path -> file of a managed runtime.
+    QMap<QString, QString> runtimeFiles;
+    bool npmReady = true;
+    std::optional<CliLaunch> launch;
+    QList<QStringList> launchRequests;
+
+    std::optional<QString> runtimeFileForWebRequest(const QString& relativePath) override
+    {
+        if (runtimeFiles.contains(relativePath))
+            return runtimeFiles.value(relativePath);
+        return std::nullopt;
+    }
+    QCoro::Task<bool> npmAvailable() override
+    {
+        const bool ready = npmReady;
+        co_return ready;
+    }
+    QCoro::Task<std::optional<CliLaunch>> nextCliLaunch(QStringList arguments, QString) override
+    {
+        launchRequests << arguments;
+        std::optional<CliLaunch> copy = launch;
+        co_return copy;
+    }
 };

@@ -118,7 +118,7 @@ void ControllerDebug::publishStartFailure(const QString& message)
 
 QCoro::Task<void> ControllerDebug::stopWebSessionQuietly()
 {
-    const std::shared_ptr<WebDebugSession> web = std::exchange(m_webSession, nullptr);
+    const std::shared_ptr<DebugWebSession> web = std::exchange(m_webSession, nullptr);
     if (!web)
         co_return;
     try {
@@ -129,7 +129,7 @@ QCoro::Task<void> ControllerDebug::stopWebSessionQuietly()
     }
 }
 
-void ControllerDebug::sessionCreated(std::shared_ptr<WebDebugSession> session)
+void ControllerDebug::sessionCreated(std::shared_ptr<DebugWebSession> session)
 {
     m_webSession = std::move(session);
 }
@@ -244,7 +244,7 @@ QCoro::Task<void> ControllerDebug::startDebug(QString projectFolder, std::option
     std::exception_ptr failure;
     try {
         auto starting = m_n.web->start(folder, m_targetPlatform, *this);
-        std::shared_ptr<WebDebugSession> web = co_await starting;
+        std::shared_ptr<DebugWebSession> web = co_await starting;
         if (!self)
             co_return;
         if (!isCurrent(generation)) {

@@ -73,7 +73,7 @@ private:
     // WebDebugSessionHost
     void appendLog(const QString& line) override;
     void handleBrowserClosed() override;
-    void sessionCreated(std::shared_ptr<WebDebugSession> session) override;
+    void sessionCreated(std::shared_ptr<DebugWebSession> session) override;
 
     QString canonicalProjectRoot(const QString& folder) const;
     QCoro::Task<QString> flutterTargetDisplayLabel(QString deviceId, bool webServer);
@@ -111,7 +111,7 @@ private:
     quint64 m_startGeneration = 0;
     bool m_isStarting = false;
     bool m_isStopping = false;
-    std::shared_ptr<WebDebugSession> m_webSession;
+    std::shared_ptr<DebugWebSession> m_webSession;
     std::shared_ptr<DartDebugAdapterClient> m_dapClient;
     std::optional<QString> m_dapProjectRoot;
     std::shared_ptr<OrvaneProcess> m_externalBrowserProcess;

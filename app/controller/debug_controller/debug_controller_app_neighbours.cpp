@@ -2,20 +2,24 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/debug_controller/controller_debug.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/preview_performance_controller/controller_preview_performance.h"
 #include "controller/project_controller/controller_project.h"
+#include "infra/crash/guarded_scope.h"
 #include "infra/process/process_tree_kill_helper.h"
 #include "infra/process/safe_process_helper.h"
 #include "model/project/project_type.h"
+#include "services/preview/chromium_preview_tab_watcher.h"
 #include "services/preview/dart_debug_adapter_client.h"
 #include "services/preview/preview_port_helper.h"
-#include "services/preview/web_debug_session_least.h"
-#include "controller/ide_session_controller/controller_ide_session.h"
+#include "services/preview/safari_preview_helper.h"
+#include "services/preview/web_debug_session.h"
 #include "services/project/preview_project_helper.h"
-#include "services/project/project_export_helper.h"
 #include "services/project/project_disk_sync_helper.h"
+#include "services/project/project_export_helper.h"
 #include "services/runtime/flutter_package_resolve_helper.h"
 #include "services/runtime/flutter_process_helper.h"
+#include "services/runtime/web_preview_managed_runtimes_of_toolchain.h"
 
 #include <QPointer>
 
@@ -59,10 +63,10 @@ public:
     }
 };
 
-// A running least web session, as the controller sees it.
-class LeastWebDebugSession final : public WebDebugSession {
+// A running web preview session, as the controller sees it.
+class AppDebugWebSession final : public DebugWebSession {
 public:
-    explicit LeastWebDebugSession(std::shared_ptr<WebDebugSessionLeast> session) : m_session(std::move(session)) {}
+    explicit AppDebugWebSession(std::shared_ptr<WebDebugSession> session) : m_session(std::move(session)) {}
     std::optional<QString> previewUrl() const override { return m_session->previewUrl(); }
     std::optional<qint64> buildProcessPid() const override { return m_session->buildProcessPid(); }
     QCoro::Task<void> stop() override
@@ -72,25 +76,56 @@ public:
     }
 
 private:
-    std::shared_ptr<WebDebugSessionLeast> m_session;
+    std::shared_ptr<WebDebugSession> m_session;
 };
+
+// A watcher that may be the one reporting when it is dropped goes from the
+// event loop, after its report has returned.
+template <class Watcher>
+void dropWatcher(std::unique_ptr<Watcher>& watcher)
+{
+    if (!watcher)
+        return;
+    watcher->stop();
+    watcher.release()->deleteLater();
+}
 
 class AppDebugWebPreview final : public DebugWebPreview {
 public:
-    QCoro::Task<std::shared_ptr<WebDebugSession>> start(QString folder, PreviewTargetPlatform platform,
+    ~AppDebugWebPreview() override { stopWatchingTabs(); }
+
+    QCoro::Task<std::shared_ptr<DebugWebSession>> start(QString folder, PreviewTargetPlatform platform,
                                                         WebDebugSessionHost& host) override
     {
         WebDebugSessionHost* target = &host;
-        auto starting = WebDebugSessionLeast::start(std::move(folder), platform,
-                                                    [target](const QString& line) { target->appendLog(line); });
-        std::shared_ptr<WebDebugSessionLeast> session = co_await starting;
-        auto wrapped = std::make_shared<LeastWebDebugSession>(std::move(session));
-        host.sessionCreated(wrapped);
-        co_return wrapped;
+        // The controller is the host; nothing reaches it once it is gone.
+        const QPointer<QObject> alive(dynamic_cast<QObject*>(target));
+        const bool guarded = alive != nullptr;
+        const auto present = [alive, guarded] { return !guarded || alive; };
+        auto wrapped = std::make_shared<std::shared_ptr<DebugWebSession>>();
+        auto starting = WebDebugHelper::start(
+            std::move(folder), platform,
+            [target, present](const QString& line) {
+                if (present())
+                    target->appendLog(line);
+            },
+            [target, present] {
+                if (present())
+                    target->handleBrowserClosed();
+            },
+            [target, present, wrapped](std::shared_ptr<WebDebugSession> session) {
+                *wrapped = std::make_shared<AppDebugWebSession>(std::move(session));
+                if (present())
+                    target->sessionCreated(*wrapped);
+            },
+            ToolchainWebPreviewRuntimes::instance());
+        co_await starting;
+        std::shared_ptr<DebugWebSession> session = *wrapped;
+        co_return session;
     }
     std::optional<QString> resolveBrowserExecutable(PreviewTargetPlatform platform) override
     {
-        return WebDebugSessionLeast::resolveBrowserExecutable(platform);
+        return WebDebugHelper::resolveBrowserExecutable(platform);
     }
     QCoro::Task<std::shared_ptr<OrvaneProcess>> startBrowser(QString executable, QStringList arguments) override
     {
@@ -102,12 +137,44 @@ public:
         auto ending = ProcessTreeKillHelper::terminateOrvaneProcess(std::move(process));
         co_await ending;
     }
-    // Tab watchers come with the browser tab watchers; until then a preview
-    // tab is never reported closed, and only the browser's exit stops a run.
-    void watchTab(PreviewTargetPlatform, const QString&, std::function<void()>) override {}
-    void stopWatchingTabs() override {}
-    QCoro::Task<bool> previewStillOpen(QString) override { co_return false; }
-    QCoro::Task<void> closePreviewTabs(PreviewTargetPlatform, QString) override { co_return; }
+    void watchTab(PreviewTargetPlatform platform, const QString& previewUrl, std::function<void()> onClosed) override
+    {
+        stopWatchingTabs();
+        if (platform == PreviewTargetPlatform::safari) {
+            m_safari = std::make_unique<SafariPreviewTabWatcher>(previewUrl, std::move(onClosed));
+            GuardedScope::start(m_safari->start());
+        } else if (platform != PreviewTargetPlatform::firefox) {
+            m_chromium = std::make_unique<ChromiumPreviewTabWatcher>(ChromiumPreviewTabWatcher::devToolsPort,
+                                                                     previewUrl, std::move(onClosed));
+            GuardedScope::start(m_chromium->start());
+        }
+    }
+    void stopWatchingTabs() override
+    {
+        dropWatcher(m_chromium);
+        dropWatcher(m_safari);
+    }
+    QCoro::Task<bool> previewStillOpen(QString previewUrl) override
+    {
+        auto asking = ChromiumPreviewTabWatcher::previewStillOpen(std::move(previewUrl));
+        co_return co_await asking;
+    }
+    QCoro::Task<void> closePreviewTabs(PreviewTargetPlatform platform, QString previewUrl) override
+    {
+        if (platform == PreviewTargetPlatform::safari) {
+            if (SafariPreviewHelper::isAvailable()) {
+                auto closing = SafariPreviewHelper::closePreviewTabs(std::move(previewUrl));
+                co_await closing;
+            }
+            co_return;
+        }
+        auto closing = ChromiumPreviewTabWatcher::closeMatchingTabs(std::move(previewUrl));
+        co_await closing;
+    }
+
+private:
+    std::unique_ptr<ChromiumPreviewTabWatcher> m_chromium;
+    std::unique_ptr<SafariPreviewTabWatcher> m_safari;
 };
 
 class AppDebugFlutterTool final : public DebugFlutterTool {

@@ -44,9 +44,9 @@ public:
 };
 
 // A running web preview: its address, the pid of its build process, and its stop.
-class WebDebugSession {
+class DebugWebSession {
 public:
-    virtual ~WebDebugSession() = default;
+    virtual ~DebugWebSession() = default;
     virtual std::optional<QString> previewUrl() const = 0;
     virtual std::optional<qint64> buildProcessPid() const = 0;
     virtual QCoro::Task<void> stop() = 0;
@@ -59,7 +59,7 @@ public:
     virtual void appendLog(const QString& line) = 0;
     virtual void handleBrowserClosed() = 0;
     // Called as soon as the session exists, before it is ready.
-    virtual void sessionCreated(std::shared_ptr<WebDebugSession> session) = 0;
+    virtual void sessionCreated(std::shared_ptr<DebugWebSession> session) = 0;
 };
 
 // The web preview session, the browsers of this machine and their tabs.
@@ -67,7 +67,7 @@ class DebugWebPreview {
 public:
     virtual ~DebugWebPreview() = default;
     // Serves the web project and opens it; fails with the reason shown.
-    virtual QCoro::Task<std::shared_ptr<WebDebugSession>> start(QString folder, PreviewTargetPlatform platform,
+    virtual QCoro::Task<std::shared_ptr<DebugWebSession>> start(QString folder, PreviewTargetPlatform platform,
                                                                 WebDebugSessionHost& host) = 0;
     // The browser program of the target; none when it is not installed.
     virtual std::optional<QString> resolveBrowserExecutable(PreviewTargetPlatform platform) = 0;

@@ -1,19 +1,13 @@
 #include "services/preview/web_preview_health_helper.h"
 
-#include "infra/async/shared_future.h"
-#include "infra/clock/app_clock.h"
+#include "services/preview/loopback_http_exchange.h"
 #include "services/preview/next_project_helper.h"
 #include "services/preview/web_preview_route_helper.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
 
-#include <functional>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -35,80 +29,7 @@ namespace {
 
 using namespace WebPreviewHealthHelper;
 
-enum class Failure { none, socket, timeout, other };
-
-struct Exchange {
-    std::unique_ptr<QNetworkAccessManager> client = std::make_unique<QNetworkAccessManager>();
-    QNetworkReply* reply = nullptr;
-
-    explicit Exchange(const QString& url)
-    {
-        QNetworkRequest request{QUrl(url)};
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        reply = client->get(request);
-    }
-    ~Exchange()
-    {
-        // Discarding the rest of a body: the request is dropped.
-        reply->abort();
-        reply->deleteLater();
-    }
-    Exchange(const Exchange&) = delete;
-    Exchange& operator=(const Exchange&) = delete;
-
-    std::optional<int> status() const
-    {
-        const QVariant value = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        return value.isValid() ? std::optional<int>(value.toInt()) : std::nullopt;
-    }
-    bool headArrived() const { return status().has_value() || reply->isFinished(); }
-};
-
-// Waits until `ready` holds, checking again at each of the reply's events;
-// false when `limit` (application clock) passes first.
-QCoro::Task<bool> waitUntil(QNetworkReply* reply, std::function<bool()> ready, std::chrono::milliseconds limit)
-{
-    AppClock& clock = AppClock::instance();
-    const qint64 deadline = clock.monotonicMs() + limit.count();
-    while (!ready()) {
-        const qint64 left = deadline - clock.monotonicMs();
-        if (left <= 0)
-            co_return false;
-        SharedFuture<bool> event;
-        const auto wake = [event]() mutable { event.settle(true); };
-        QList<QMetaObject::Connection> connections{
-            QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, wake, Qt::QueuedConnection),
-            QObject::connect(reply, &QNetworkReply::readyRead, reply, wake, Qt::QueuedConnection),
-            QObject::connect(reply, &QNetworkReply::finished, reply, wake, Qt::QueuedConnection),
-        };
-        auto waiting = event.wait(std::chrono::milliseconds(left));
-        const std::optional<bool> woke = co_await waiting;
-        for (const auto& connection : connections)
-            QObject::disconnect(connection);
-        if (!woke && !ready())
-            co_return false;
-    }
-    co_return true;
-}
-
-Failure failureOf(QNetworkReply* reply)
-{
-    switch (reply->error()) {
-    case QNetworkReply::NoError:
-        return Failure::none;
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-        return Failure::socket;
-    case QNetworkReply::TimeoutError:
-        return Failure::timeout;
-    default:
-        break;
-    }
-    return reply->errorString().contains(u"onnection refused"_s) ? Failure::socket : Failure::other;
-}
+using Failure = LoopbackHttpExchange::Failure;
 
 WebPreviewHealthResult notRunning(const QString& url, const QString& detail)
 {
@@ -132,8 +53,8 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
 // An asset's failure message, or none when it loads.
 QCoro::Task<std::optional<QString>> probeAssetUrl(QString url)
 {
-    Exchange exchange(url);
-    auto heading = waitUntil(exchange.reply, [&exchange] { return exchange.headArrived(); }, connectLimit + assetHeadLimit);
+    LoopbackHttpExchange exchange(url);
+    auto heading = exchange.waitForHead(connectLimit + assetHeadLimit);
     const bool arrived = co_await heading;
     if (!arrived)
         co_return u"asset timed out: "_s + url;
@@ -142,7 +63,7 @@ QCoro::Task<std::optional<QString>> probeAssetUrl(QString url)
             co_return std::nullopt;
         co_return u"asset failed ("_s + QString::number(*status) + u"): "_s + url;
     }
-    switch (failureOf(exchange.reply)) {
+    switch (exchange.failure()) {
     case Failure::none:
         co_return std::nullopt;
     case Failure::socket:
@@ -152,7 +73,7 @@ QCoro::Task<std::optional<QString>> probeAssetUrl(QString url)
     case Failure::other:
         break;
     }
-    co_return u"asset error ("_s + url + u"): "_s + exchange.reply->errorString();
+    co_return u"asset error ("_s + url + u"): "_s + exchange.errorText();
 }
 
 QCoro::Task<std::optional<QString>> probeLinkedAssets(QString html, QString pageUrl)
@@ -253,13 +174,13 @@ QStringList extractAssetUrls(const QString& html, const QString& pageUrl)
 
 QCoro::Task<WebPreviewHealthResult> probeUrl(QString url, bool expectFlutterBootstrap)
 {
-    Exchange exchange(url);
-    auto heading = waitUntil(exchange.reply, [&exchange] { return exchange.headArrived(); }, connectLimit + pageHeadLimit);
+    LoopbackHttpExchange exchange(url);
+    auto heading = exchange.waitForHead(connectLimit + pageHeadLimit);
     if (!co_await heading)
         co_return notRunning(url, u"timeout"_s);
     const std::optional<int> status = exchange.status();
     if (!status) {
-        switch (failureOf(exchange.reply)) {
+        switch (exchange.failure()) {
         case Failure::socket:
             co_return notRunning(url, u"not listening"_s);
         case Failure::timeout:
@@ -268,19 +189,20 @@ QCoro::Task<WebPreviewHealthResult> probeUrl(QString url, bool expectFlutterBoot
         case Failure::other:
             break;
         }
-        co_return WebPreviewHealthResult{true, false, url, std::nullopt, exchange.reply->errorString()};
+        co_return WebPreviewHealthResult{true, false, url, std::nullopt, exchange.errorText()};
     }
     if (*status < 200 || *status > 399)
         co_return WebPreviewHealthResult{true, false, url, status, u"HTTP "_s + QString::number(*status)};
 
     QByteArray body;
     const auto collect = [&exchange, &body] {
-        const QByteArray chunk = exchange.reply->readAll();
+        const bool finished = exchange.isFinished();
+        const QByteArray chunk = exchange.readAvailable();
         if (body.size() < bodyLimitBytes)
             body += chunk.left(bodyLimitBytes - body.size());
-        return exchange.reply->isFinished() || body.size() >= bodyLimitBytes;
+        return finished || body.size() >= bodyLimitBytes;
     };
-    auto reading = waitUntil(exchange.reply, collect, pageBodyLimit);
+    auto reading = exchange.waitUntil(collect, pageBodyLimit);
     if (!co_await reading)
         co_return notRunning(url, u"timeout"_s);
     QStringDecoder decoder(QStringDecoder::Utf8);

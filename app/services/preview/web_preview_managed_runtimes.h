@@ -1,18 +1,30 @@
 #pragma once
-// What the web preview's npm step needs of the managed toolchain: the managed
-// Three.js package and Next.js runtime, the npm beside the managed or found
-// Node.js, and the environments npm and `which` run in. The toolchain
+// What the web preview needs of the managed toolchain: the managed Three.js
+// package and Next.js runtime (their files served to the preview, the way the
+// next command runs), the npm beside the managed or found Node.js, and the
+// environments npm, `which` and the dev server run in. The toolchain
 // implements it (ToolchainWebPreviewRuntimes); tests give a fake.
 
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
+
+// How to run the next command: never through a shell.
+struct CliLaunch {
+    QString executable;
+    QStringList arguments;
+    std::optional<QMap<QString, QString>> environment;
+    bool runInShell = false;
+
+    bool operator==(const CliLaunch&) const = default;
+};
 
 class WebPreviewManagedRuntimes {
 public:
@@ -33,4 +45,13 @@ public:
     virtual QCoro::Task<QMap<QString, QString>> nodeEnvironment() = 0;
     // The user's shell environment.
     virtual QMap<QString, QString> shellEnvironment() = 0;
+
+    // The managed runtimes' file that answers a request path relative to the
+    // preview's root ("orvane-runtime/three/…", then "orvane-runtime/next/…"),
+    // contained in its runtime's folder once links are resolved; none else.
+    virtual std::optional<QString> runtimeFileForWebRequest(const QString& relativePath) = 0;
+    virtual QCoro::Task<bool> npmAvailable() = 0;
+    // How to run the next command with `arguments` in the project; none when
+    // nothing can run it.
+    virtual QCoro::Task<std::optional<CliLaunch>> nextCliLaunch(QStringList arguments, QString projectRoot) = 0;
 };

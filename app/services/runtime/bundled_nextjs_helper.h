@@ -10,6 +10,7 @@
 // Nothing is kept in memory: every question is answered from the disk when it
 // is asked. Installs into the folder run one at a time (FolderInstallQueue).
 
+#include "services/preview/web_preview_managed_runtimes.h"
 #include "services/runtime/managed_tool_installer.h"
 #include "services/runtime/orvane_shell_environment_helper.h"
 
@@ -21,16 +22,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-
-// How to run the next command: never through a shell.
-struct CliLaunch {
-    QString executable;
-    QStringList arguments;
-    std::optional<ProcessEnvironment> environment;
-    bool runInShell = false;
-
-    bool operator==(const CliLaunch&) const = default;
-};
 
 class BundledNextJsHelper {
 public:

@@ -56,3 +56,21 @@ QMap<QString, QString> ToolchainWebPreviewRuntimes::shellEnvironment()
 {
     return OrvaneShellEnvironmentHelper::augmentedShellEnvironment();
 }
+
+std::optional<QString> ToolchainWebPreviewRuntimes::runtimeFileForWebRequest(const QString& relativePath)
+{
+    if (std::optional<QString> three = BundledThreeJsHelper::fileForWebRequest(relativePath))
+        return three;
+    return BundledNextJsHelper::fileForWebRequest(relativePath);
+}
+
+QCoro::Task<bool> ToolchainWebPreviewRuntimes::npmAvailable()
+{
+    return BundledNodeHelper::isNpmAvailable();
+}
+
+QCoro::Task<std::optional<CliLaunch>> ToolchainWebPreviewRuntimes::nextCliLaunch(QStringList arguments,
+                                                                                QString projectRoot)
+{
+    return BundledNextJsHelper::resolveCliLaunch(std::move(arguments), std::move(projectRoot));
+}

@@ -17,4 +17,7 @@ public:
     QCoro::Task<std::optional<QString>> nodeNpmExecutable() override;
     QCoro::Task<QMap<QString, QString>> nodeEnvironment() override;
     QMap<QString, QString> shellEnvironment() override;
+    std::optional<QString> runtimeFileForWebRequest(const QString& relativePath) override;
+    QCoro::Task<bool> npmAvailable() override;
+    QCoro::Task<std::optional<CliLaunch>> nextCliLaunch(QStringList arguments, QString projectRoot) override;
 };
