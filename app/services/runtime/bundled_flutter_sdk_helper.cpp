@@ -161,6 +161,18 @@ void clearDoctorMarker()
     if (QFileInfo::exists(marker) && !QFile::remove(marker))
         throw RuntimeInstallException(QStringLiteral("Could not delete ") + marker);
 }
+// `flutter` with `arguments` in its SDK root and environment, within `limit`.
+RuntimeToolRun flutterCommand(const QString& executable, const QStringList& arguments, std::chrono::milliseconds limit)
+{
+    RuntimeToolRun run;
+    run.executable = executable;
+    run.arguments = arguments;
+    run.options.environment = BundledFlutterSdkHelper::environmentFor(executable);
+    run.options.workingDirectory = BundledFlutterSdkHelper::sdkRootFromExecutable(executable);
+    run.limit = limit;
+    run.label = QStringLiteral("flutter ") + arguments.join(QLatin1Char(' '));
+    return run;
+}
 } // namespace
 
 std::optional<QString> OrvaneRuntimeCliHelper::parseFlutterVersion(const QString& text)
@@ -541,14 +553,7 @@ QCoro::Task<void> BundledFlutterSdkHelper::runFlutter(QString executable, QStrin
                                                       std::shared_ptr<RuntimeInstallCancelToken> token)
 {
     RuntimeInstallCancelToken::check(token);
-    RuntimeToolRun run;
-    run.executable = executable;
-    run.arguments = arguments;
-    run.options.environment = environmentFor(executable);
-    run.options.workingDirectory = sdkRootFromExecutable(executable);
-    run.limit = limit;
-    run.label = QStringLiteral("flutter ") + arguments.join(QLatin1Char(' '));
-    auto running = RuntimeToolRunner::run(run, token);
+    auto running = RuntimeToolRunner::run(flutterCommand(executable, arguments, limit), token);
     const ProcessResult result = co_await running;
     RuntimeInstallCancelToken::check(token);
     if (result.exitCode != 0)
@@ -597,14 +602,8 @@ QCoro::Task<QString> BundledFlutterSdkHelper::runDoctorVerbose(QString executabl
                                                                std::shared_ptr<RuntimeInstallCancelToken> token)
 {
     RuntimeInstallCancelToken::check(token);
-    RuntimeToolRun run;
-    run.executable = executable;
-    run.arguments = {QStringLiteral("doctor"), QStringLiteral("-v")};
-    run.options.environment = environmentFor(executable);
-    run.options.workingDirectory = sdkRootFromExecutable(executable);
-    run.limit = doctorLimit;
-    run.label = QStringLiteral("flutter doctor -v");
-    auto running = RuntimeToolRunner::run(run, token);
+    auto running =
+        RuntimeToolRunner::run(flutterCommand(executable, {QStringLiteral("doctor"), QStringLiteral("-v")}, doctorLimit), token);
     const ProcessResult result = co_await running;
     RuntimeInstallCancelToken::check(token);
     co_return (result.standardOutput + result.standardError).trimmed();
@@ -614,13 +613,8 @@ QCoro::Task<void> BundledFlutterSdkHelper::acceptAndroidLicenses(QString executa
                                                                  std::shared_ptr<RuntimeInstallCancelToken> token)
 {
     RuntimeInstallCancelToken::check(token);
-    RuntimeToolRun run;
-    run.executable = executable;
-    run.arguments = {QStringLiteral("doctor"), QStringLiteral("--android-licenses")};
-    run.options.environment = environmentFor(executable);
-    run.options.workingDirectory = sdkRootFromExecutable(executable);
-    run.limit = licencesLimit;
-    run.label = QStringLiteral("flutter doctor --android-licenses");
+    RuntimeToolRun run =
+        flutterCommand(executable, {QStringLiteral("doctor"), QStringLiteral("--android-licenses")}, licencesLimit);
     run.answerLicencePrompts = true;
     auto running = RuntimeToolRunner::run(run, token);
     co_await running;

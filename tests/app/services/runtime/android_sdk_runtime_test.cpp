@@ -8,6 +8,7 @@
 
 #include "support/coro_test.h"
 #include "support/loopback_fixture_server.h"
+#include "support/runtime_install_failure.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,17 +34,6 @@ QByteArray readFile(const QString& path)
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     return file.readAll();
-}
-
-template <class T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        runTask(std::move(task));
-    } catch (const RuntimeInstallException& error) {
-        return error.message();
-    }
-    return {};
 }
 
 class AndroidSdkRuntime : public ::testing::Test {

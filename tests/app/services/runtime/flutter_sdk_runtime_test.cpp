@@ -10,6 +10,7 @@
 
 #include "support/coro_test.h"
 #include "support/loopback_fixture_server.h"
+#include "support/runtime_install_failure.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,19 +68,6 @@ QCoro::Task<void> installInto(std::shared_ptr<RuntimeInstallCancelToken> token, 
     } catch (const std::exception& error) {
         *failure = QString::fromUtf8(error.what());
     }
-}
-
-template <class T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        runTask(std::move(task));
-    } catch (const RuntimeInstallException& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    }
-    return {};
 }
 
 class FlutterSdkRuntime : public ::testing::Test {
