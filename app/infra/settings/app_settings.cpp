@@ -59,6 +59,15 @@ constexpr Default defaults[] = {
     {SettingKey::ripgrepDownloadBaseUrl, "", false},
     {SettingKey::ripgrepArchiveSha256X64, "", false},
     {SettingKey::ripgrepArchiveSha256Arm64, "", false},
+    {SettingKey::flutterReleasesBaseUrl, "https://storage.googleapis.com", false},
+    {SettingKey::flutterArchiveHosts, "storage.googleapis.com", false},
+    {SettingKey::flutterArchiveSha256X64, "", false},
+    {SettingKey::flutterArchiveSha256Arm64, "", false},
+    {SettingKey::androidRepositoryBaseUrl, "https://dl.google.com", false},
+    {SettingKey::androidCmdlineToolsSha256, "", false},
+    {SettingKey::gcloudDownloadBaseUrl, "https://dl.google.com", false},
+    {SettingKey::gcloudArchiveSha256X64, "", false},
+    {SettingKey::gcloudArchiveSha256Arm64, "", false},
     // The npm registry's tarball of three 0.160.0 and its SHA-256 (the
     // registry publishes the sha512 integrity of the same file).
     {SettingKey::threeRegistryBaseUrl, "https://registry.npmjs.org", false},

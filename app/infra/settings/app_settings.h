@@ -63,6 +63,21 @@ inline constexpr const char* ripgrepMinimumVersion = "ripgrepMinimumVersion";
 inline constexpr const char* ripgrepDownloadBaseUrl = "ripgrepDownloadBaseUrl";
 inline constexpr const char* ripgrepArchiveSha256X64 = "ripgrepArchiveSha256X64";
 inline constexpr const char* ripgrepArchiveSha256Arm64 = "ripgrepArchiveSha256Arm64";
+// The Flutter release server (its release list and archives, https base
+// address), the hosts the release list may send the archive download to
+// (comma-separated), and pinned digests of the pinned version's archives (when
+// set they must match, whatever the release list says).
+inline constexpr const char* flutterReleasesBaseUrl = "flutterReleasesBaseUrl";
+inline constexpr const char* flutterArchiveHosts = "flutterArchiveHosts";
+inline constexpr const char* flutterArchiveSha256X64 = "flutterArchiveSha256X64";
+inline constexpr const char* flutterArchiveSha256Arm64 = "flutterArchiveSha256Arm64";
+// Google's Android repository server and the command-line tools' pinned digest.
+inline constexpr const char* androidRepositoryBaseUrl = "androidRepositoryBaseUrl";
+inline constexpr const char* androidCmdlineToolsSha256 = "androidCmdlineToolsSha256";
+// Google's Cloud SDK download server and the pinned digests of its archives.
+inline constexpr const char* gcloudDownloadBaseUrl = "gcloudDownloadBaseUrl";
+inline constexpr const char* gcloudArchiveSha256X64 = "gcloudArchiveSha256X64";
+inline constexpr const char* gcloudArchiveSha256Arm64 = "gcloudArchiveSha256Arm64";
 // The npm registry that serves the Three.js tarball, and its pinned digest.
 inline constexpr const char* threeRegistryBaseUrl = "threeRegistryBaseUrl";
 inline constexpr const char* threeTarballSha256 = "threeTarballSha256";

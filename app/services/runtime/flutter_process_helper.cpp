@@ -1,8 +1,8 @@
 #include "services/runtime/flutter_process_helper.h"
 
 #include "infra/settings/app_settings.h"
-#include "services/runtime/bundled_android_sdk_helper_least.h"
-#include "services/runtime/bundled_flutter_sdk_helper_least.h"
+#include "services/runtime/bundled_android_sdk_helper.h"
+#include "services/runtime/bundled_flutter_sdk_helper.h"
 
 #include <QFileInfo>
 

@@ -260,6 +260,18 @@ QCoro::Task<QByteArray> ManagedToolInstaller::downloadToMemory(ManagedDownload w
     co_return bytes;
 }
 
+QCoro::Task<void> ManagedToolInstaller::downloadToFile(ManagedDownload what, QString path,
+                                                      std::shared_ptr<RuntimeInstallCancelToken> token,
+                                                      RuntimeProgressCallback onProgress)
+{
+    checkAddressAndDigest(what.toolName, what.url, what.sha256);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw RuntimeInstallException(QStringLiteral("Could not write ") + path + QStringLiteral(": ") + file.errorString());
+    auto fetching = downloadInto(what, file, path, token, onProgress);
+    co_await fetching;
+}
+
 bool ManagedToolInstaller::isAllowedAddress(const QString& url)
 {
     const QUrl address(url);

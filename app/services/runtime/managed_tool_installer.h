@@ -62,6 +62,10 @@ public:
     // The whole download in memory, once its digest matched; fails like install.
     static QCoro::Task<QByteArray> downloadToMemory(ManagedDownload what, std::shared_ptr<RuntimeInstallCancelToken> token,
                                                     RuntimeProgressCallback onProgress);
+    // The download streamed into the file at `path`, checked like install's.
+    static QCoro::Task<void> downloadToFile(ManagedDownload what, QString path,
+                                            std::shared_ptr<RuntimeInstallCancelToken> token,
+                                            RuntimeProgressCallback onProgress);
     // Fails when the address is missing or not https, or no digest is pinned.
     static void checkAddressAndDigest(const QString& toolName, const QString& url, const QString& sha256);
     // True for https, and for http to a loopback host.

@@ -8,11 +8,6 @@
 
 #include <chrono>
 
-namespace {
-// How long a tool may take to answer "--version".
-constexpr std::chrono::milliseconds versionProbeLimit{10000};
-} // namespace
-
 QCoro::Task<QStringList> ManagedToolResolution::prefixEntries(Resolver resolve)
 {
     auto resolving = resolve();
@@ -72,14 +67,15 @@ QCoro::Task<std::optional<QString>> ManagedToolResolution::resolvedVersion(Resol
 }
 
 QCoro::Task<std::optional<QString>> ManagedToolResolution::probeVersion(QHash<QString, QString>* cache, QString path,
-                                                                        std::function<QString(const QString&)> versionOf)
+                                                                        std::function<QString(const QString&)> versionOf,
+                                                                        std::chrono::milliseconds limit)
 {
     if (cache->contains(path))
         co_return cache->value(path);
     try {
         ProcessOptions options;
         options.environment = OrvaneShellEnvironmentHelper::augmentedShellEnvironment();
-        auto run = SafeProcessHelper::runWithTimeout(path, {QStringLiteral("--version")}, versionProbeLimit, options);
+        auto run = SafeProcessHelper::runWithTimeout(path, {QStringLiteral("--version")}, limit, options);
         const ProcessResult result = co_await run;
         if (result.exitCode != 0)
             co_return std::nullopt;

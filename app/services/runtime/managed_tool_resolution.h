@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -27,11 +28,12 @@ QCoro::Task<bool> passes(QString path, Probe probe, QString minimum);
 QCoro::Task<std::optional<QString>> firstPassing(QStringList candidates, Probe probe, QString minimum);
 // The probed version of what `resolve` finds; none when nothing resolves.
 QCoro::Task<std::optional<QString>> resolvedVersion(Resolver resolve, Probe probe);
-// The tool's answer to "--version" (within 10 s, in the shell environment),
+// The tool's answer to "--version" (within `limit`, in the shell environment),
 // read by `versionOf` and normalised; kept in `cache` when not empty. None
 // when the tool fails, hangs or cannot run; nothing is cached then.
 QCoro::Task<std::optional<QString>> probeVersion(QHash<QString, QString>* cache, QString path,
-                                                 std::function<QString(const QString& output)> versionOf);
+                                                 std::function<QString(const QString& output)> versionOf,
+                                                 std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
 // A deployment setting, trimmed.
 QString setting(const char* key);
 } // namespace ManagedToolResolution

@@ -1,6 +1,8 @@
 #include "services/runtime/runtime_component_drivers.h"
 
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
+#include "services/runtime/bundled_flutter_sdk_helper.h"
+#include "services/runtime/bundled_gcloud_helper.h"
 #include "services/runtime/bundled_git_helper.h"
 #include "services/runtime/bundled_nextjs_helper.h"
 #include "services/runtime/bundled_node_helper.h"
@@ -153,6 +155,44 @@ QHash<C, RuntimeComponentDriver> defaults()
     three.uninstall = [] { return BundledThreeJsHelper::clearManagedRuntime(); };
     three.readyText = QStringLiteral("Three.js ready");
     drivers.insert(C::threeJs, three);
+
+    RuntimeComponentDriver flutter;
+    flutter.audit = auditOf([] { return BundledFlutterSdkHelper::installedVersion(); },
+                            [] { return BundledFlutterSdkHelper::needsSetup(); });
+    flutter.install = [](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) -> QCoro::Task<void> {
+        auto installing = BundledFlutterSdkHelper::ensureInstalled(token, recordsTo(report));
+        co_await installing;
+    };
+    flutter.installedVersion = [] { return BundledFlutterSdkHelper::installedVersion(); };
+    flutter.uninstall = [] { return BundledFlutterSdkHelper::clearManagedRuntime(); };
+    flutter.reinstall = [](RuntimeStepReport report) -> QCoro::Task<void> {
+        auto replacing = BundledFlutterSdkHelper::replacePinnedRuntime(nullptr, recordsTo(report));
+        co_await replacing;
+    };
+    flutter.readyText = QStringLiteral("Flutter SDK ready");
+    drivers.insert(C::flutterSdk, flutter);
+
+    RuntimeComponentDriver doctor;
+    doctor.audit = auditOf([] { return BundledFlutterSdkHelper::installedVersion(); },
+                           [] { return BundledFlutterSdkHelper::needsDoctorSetup(); });
+    doctor.install = [](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) {
+        return BundledFlutterSdkHelper::runDoctorAndRepair(
+            token, [report](double fraction) { report(fraction, QStringLiteral("Checking the Flutter toolchain")); });
+    };
+    doctor.installedVersion = [] { return BundledFlutterSdkHelper::installedVersion(); };
+    doctor.uninstall = [] { return nothing(); };
+    doctor.readyText = QStringLiteral("Flutter Doctor ready");
+    drivers.insert(C::flutterDoctor, doctor);
+
+    RuntimeComponentDriver gcloud;
+    gcloud.audit = auditOf([] { return BundledGcloudHelper::installedVersion(); }, [] { return BundledGcloudHelper::needsSetup(); });
+    gcloud.install = [](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) {
+        return BundledGcloudHelper::ensureInstalled({}, token, recordsTo(report));
+    };
+    gcloud.installedVersion = [] { return BundledGcloudHelper::installedVersion(); };
+    gcloud.uninstall = [] { return BundledGcloudHelper::clearManagedRuntime(); };
+    gcloud.readyText = QStringLiteral("Cloud tools ready");
+    drivers.insert(C::gcloudSdk, gcloud);
 
     RuntimeComponentDriver sidecar;
     sidecar.audit = auditOf([] { return BundledCursorSidecarHelper::installedVersion(); },

@@ -149,13 +149,16 @@ TEST_F(LanguageServerInstall, NodeAndDartLaunches)
     // The Dart server runs from the managed SDK's dart, and not at all without it.
     const QString flutter = OrvaneRuntimePaths::flutterSdkRoot() + "/bin/flutter";
     const QString dart = OrvaneRuntimePaths::flutterSdkRoot() + "/bin/cache/dart-sdk/bin/dart";
+    const QString version = OrvaneRuntimePaths::flutterSdkRoot() + "/version";
     writeTreeFile(flutter, "#!/bin/sh\n");
+    writeTreeFile(version, "3.44.4\n");
     QFile::remove(dart);
     EXPECT_EQ(runTask(Helper::resolveDartLaunch()), std::nullopt);
     writeTreeFile(dart, "#!/bin/sh\n");
     const std::optional<LspServerLaunch> launch = runTask(Helper::resolveDartLaunch());
     QFile::remove(dart);
     QFile::remove(flutter);
+    QFile::remove(version);
     ASSERT_TRUE(launch);
     EXPECT_EQ(launch->executable, dart);
     EXPECT_EQ(launch->arguments, (QStringList{"language-server", "--protocol=lsp", "--client-id=Orvane.Rezidez",

@@ -1,0 +1,212 @@
+// The managed Android SDK: nothing without Java, the command-line tools from a
+// loopback server, a stand-in SdkManagerCli run through the real java (licence
+// prompts answered only with consent), and the SDK lookup of a virtual device.
+
+#include "services/runtime/bundled_android_sdk_helper.h"
+#include "services/runtime/runtime_tool_run.h"
+#include "infra/settings/app_settings.h"
+
+#include "support/coro_test.h"
+#include "support/loopback_fixture_server.h"
+#include "support/runtime_install_failure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+class AndroidSdkRuntime : public ::testing::Test {
+protected:
+    // The command-line tools archive with the compiled stand-in; empty when
+    // this machine has no JDK.
+    static QByteArray toolsArchive()
+    {
+        static const QByteArray archive = [] {
+            const QString javac = QStandardPaths::findExecutable(QStringLiteral("javac"));
+            const QString jar = QStandardPaths::findExecutable(QStringLiteral("jar"));
+            if (javac.isEmpty() || jar.isEmpty())
+                return QByteArray();
+            QTemporaryDir work;
+            const QString classes = work.path() + QStringLiteral("/classes");
+            const QString tools = work.path() + QStringLiteral("/tree/cmdline-tools");
+            QDir().mkpath(classes);
+            QDir().mkpath(tools + QStringLiteral("/lib"));
+            if (QProcess::execute(javac, {QStringLiteral("-d"), classes,
+                                          QStringLiteral(ORVANE_TEST_FIXTURES "/android/SdkManagerCli.java")})
+                    != 0
+                || QProcess::execute(jar, {QStringLiteral("cf"), tools + QStringLiteral("/lib/sdkmanager-classpath.jar"),
+                                           QStringLiteral("-C"), classes, QStringLiteral(".")})
+                    != 0)
+                return QByteArray();
+            writeFile(tools + QStringLiteral("/bin/sdkmanager"), "#!/bin/sh\nexit 1\n");
+            writeFile(tools + QStringLiteral("/source.properties"), "Pkg.Desc = tools\nPkg.Revision=13.0\n");
+            const QString zip = work.path() + QStringLiteral("/tools.zip");
+            QProcess zipping;
+            zipping.setWorkingDirectory(work.path() + QStringLiteral("/tree"));
+            zipping.start(QStringLiteral("zip"), {QStringLiteral("-qr"), zip, QStringLiteral("cmdline-tools")});
+            zipping.waitForFinished();
+            return readFile(zip);
+        }();
+        return archive;
+    }
+
+    void SetUp() override
+    {
+        runTask(BundledAndroidSdkHelper::clearManagedRuntime());
+        AppSettings::instance().set(QStringLiteral("androidRepositoryBaseUrl"), m_server.url(QString()));
+        RuntimeLicenceConsent::forgetAnswersForTesting();
+        RuntimeLicenceConsent::setAsker({});
+    }
+    void TearDown() override
+    {
+        BundledAndroidSdkHelper::setJavaForTesting(std::nullopt);
+        RuntimeLicenceConsent::setAsker({});
+        for (const char* name : {"ANDROID_AVD_HOME", "ANDROID_HOME", "ANDROID_SDK_ROOT"})
+            qunsetenv(name);
+        AppSettings::reload();
+    }
+    void serveTools(const QByteArray& archive)
+    {
+        m_server.setRoute(QUrl(BundledAndroidSdkHelper::cmdlineToolsArchiveUrl()).path(), {200, archive});
+        AppSettings::instance().set(QStringLiteral("androidCmdlineToolsSha256"), LoopbackFixtureServer::sha256Hex(archive));
+    }
+    QString calls() const { return QString::fromUtf8(readFile(BundledAndroidSdkHelper::sdkRoot() + QStringLiteral("/calls.log"))); }
+
+    LoopbackFixtureServer m_server;
+};
+
+TEST_F(AndroidSdkRuntime, WithoutJavaNothingIsTouched)
+{
+    BundledAndroidSdkHelper::setJavaForTesting(QStringLiteral("/nonexistent/java"));
+    serveTools("not fetched");
+    EXPECT_EQ(failureOf(BundledAndroidSdkHelper::ensureInstalled(nullptr, {})),
+              QStringLiteral("A Java runtime (JDK) is required to install the Android SDK. Install a JDK and retry."));
+    EXPECT_FALSE(QFileInfo::exists(BundledAndroidSdkHelper::sdkRoot()));
+    EXPECT_TRUE(m_server.requests().isEmpty());
+    EXPECT_FALSE(runTask(BundledAndroidSdkHelper::getRuntimeStatus()).javaAvailable);
+}
+
+TEST_F(AndroidSdkRuntime, InstallPlacesTheToolsAndRunsTheStandInThroughJava)
+{
+    const QByteArray archive = toolsArchive();
+    if (archive.isEmpty())
+        GTEST_SKIP() << "no JDK on this machine";
+    serveTools(archive);
+    // Leftover of an interrupted install: removed before the tools are placed.
+    writeFile(BundledAndroidSdkHelper::sdkRoot() + QStringLiteral("/cmdline-tools/old/file"), "x");
+    QStringList shown;
+    RuntimeLicenceConsent::setAsker([&](QString text) -> QCoro::Task<bool> {
+        shown << text;
+        co_return true;
+    });
+    QList<QPair<double, QString>> reports;
+    runTask(BundledAndroidSdkHelper::ensureInstalled(nullptr, [&](double f, const QString& label) { reports.append({f, label}); }));
+
+    const QString root = BundledAndroidSdkHelper::sdkRoot();
+    EXPECT_TRUE(BundledAndroidSdkHelper::isAvailable());
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/cmdline-tools/old")));
+    EXPECT_EQ(BundledAndroidSdkHelper::installedVersion(), QStringLiteral("13.0"));
+    EXPECT_EQ(BundledAndroidSdkHelper::environmentAdditions().value(QStringLiteral("ANDROID_HOME")), root);
+    const QString tools = root + QStringLiteral("/cmdline-tools/latest");
+    EXPECT_EQ(calls(), QStringLiteral("--sdk_root=%1 --install platform-tools platforms;android-35 build-tools;35.0.0 toolsdir=%2\n"
+                                      "answer: y\n--sdk_root=%1 --licenses toolsdir=%2\nanswer: y\n")
+                           .arg(root, tools));
+    // One licence text, asked once.
+    EXPECT_EQ(shown, QStringList{QStringLiteral("License android-sdk-license:\nTerms of the stub.\nAccept? (y/N):")});
+    QList<double> fixed;
+    double lastPackage = 0;
+    for (const auto& [fraction, label] : reports) {
+        if (label == QStringLiteral("Installing Android SDK packages…"))
+            lastPackage = fraction;
+        else
+            fixed << fraction;
+    }
+    EXPECT_GT(lastPackage, 0.4);
+    EXPECT_LE(lastPackage, 0.88);
+    EXPECT_EQ(fixed.mid(fixed.indexOf(0.32)), (QList<double>{0.32, 0.4, 0.88, 0.9, 0.95, 1.0}));
+}
+
+TEST_F(AndroidSdkRuntime, RefusedLicenceFailsWithTheErrorTailAndLeavesNoSdk)
+{
+    const QByteArray archive = toolsArchive();
+    if (archive.isEmpty())
+        GTEST_SKIP() << "no JDK on this machine";
+    serveTools(archive);
+    const QString failure = failureOf(BundledAndroidSdkHelper::ensureInstalled(nullptr, {}));
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("sdkmanager package install failed (exit 3).\n"))) << qPrintable(failure);
+    EXPECT_TRUE(failure.endsWith(QStringLiteral("error 39 ") + QString(90, QLatin1Char('x'))));
+    EXPECT_LE(failure.length() - failure.indexOf(QLatin1Char('\n')) - 1, 1200);
+    EXPECT_FALSE(QFileInfo::exists(BundledAndroidSdkHelper::sdkRoot()));
+}
+
+TEST(AndroidSdkProgress, PackageProgressAndErrorTail)
+{
+    EXPECT_DOUBLE_EQ(BundledAndroidSdkHelper::packageProgress(200, 0.4, 0.88), 0.64);
+    EXPECT_DOUBLE_EQ(BundledAndroidSdkHelper::packageProgress(900, 0.4, 0.88), 0.88);
+    QString tail;
+    for (int i = 0; i < 30; ++i) {
+        BundledAndroidSdkHelper::appendToTail(tail, QByteArray("  line ") + QByteArray::number(i) + ' ' + QByteArray(90, 'e') + "\n");
+        EXPECT_LE(tail.length(), 1200);
+    }
+    EXPECT_TRUE(tail.endsWith(QStringLiteral("line 29 ") + QString(90, QLatin1Char('e')) + QLatin1Char('\n')));
+    BundledAndroidSdkHelper::appendToTail(tail, "   \n");
+    EXPECT_TRUE(tail.endsWith(QString(90, QLatin1Char('e')) + QLatin1Char('\n')));
+    EXPECT_EQ(BundledAndroidSdkHelper::abiForMachine(QStringLiteral("aarch64\n")), QStringLiteral("arm64-v8a"));
+    EXPECT_EQ(BundledAndroidSdkHelper::emulatorImagePackage(BundledAndroidSdkHelper::abiForMachine(QStringLiteral("x86_64"))),
+              QStringLiteral("system-images;android-35;google_apis;x86_64"));
+    EXPECT_EQ(BundledAndroidSdkHelper::parseSourcePropertiesRevision(QStringLiteral("Pkg.Revision = \n")), std::nullopt);
+}
+
+TEST_F(AndroidSdkRuntime, VirtualDeviceFindsTheSdkHoldingItsImage)
+{
+    QTemporaryDir home;
+    const QString avd = home.path() + QStringLiteral("/avd");
+    const QString device = home.path() + QStringLiteral("/devices/pixel.avd");
+    writeFile(avd + QStringLiteral("/pixel.ini"), "# device\npath = " + device.toUtf8() + "\nbroken line\n");
+    writeFile(device + QStringLiteral("/config.ini"), "image.sysdir.1=system-images\\android-35\\google_apis\\x86_64\\\n");
+    qputenv("ANDROID_AVD_HOME", avd.toUtf8());
+    const QString sdk = home.path() + QStringLiteral("/sdk");
+    writeFile(sdk + QStringLiteral("/emulator/emulator"), "");
+    qputenv("ANDROID_HOME", (sdk + QStringLiteral("/")).toUtf8());
+    qputenv("ANDROID_SDK_ROOT", sdk.toUtf8());
+    EXPECT_EQ(BundledAndroidSdkHelper::hostSdkRoots().count(sdk), 1);
+    EXPECT_EQ(BundledAndroidSdkHelper::systemImageRelativePathForAvd(QStringLiteral("pixel")),
+              QStringLiteral("system-images/android-35/google_apis/x86_64"));
+
+    AndroidSdkLookup lookup = runTask(BundledAndroidSdkHelper::resolveSdkRootForAvd(QStringLiteral("pixel")));
+    EXPECT_EQ(lookup.error, QStringLiteral("This virtual device needs the Android 35 system image. Install it in Android "
+                                           "Studio, or create a Orvane emulator instead."));
+    QDir().mkpath(sdk + QStringLiteral("/system-images/android-35/google_apis/x86_64"));
+    lookup = runTask(BundledAndroidSdkHelper::resolveSdkRootForAvd(QStringLiteral("pixel")));
+    EXPECT_EQ(lookup.sdkRoot, sdk);
+    EXPECT_EQ(lookup.error, std::nullopt);
+
+    QFile::remove(sdk + QStringLiteral("/emulator/emulator"));
+    lookup = runTask(BundledAndroidSdkHelper::resolveSdkRootForAvd(QStringLiteral("pixel")));
+    EXPECT_EQ(lookup.error, QStringLiteral("Android emulator tools were not found. Download the Android SDK, then try again."));
+    EXPECT_EQ(BundledAndroidSdkHelper::describeSystemImage(QStringLiteral("system-images/default")),
+              QStringLiteral("required Android system image"));
+}
+
+} // namespace
