@@ -288,6 +288,16 @@ QCoro::Task<void> ControllerDebug::startDebug(QString projectFolder, std::option
     }
 }
 
+void ControllerDebug::openExternalBrowserSoon(const QString& address)
+{
+    GuardedScope::start([](QPointer<ControllerDebug> self, QString at) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        auto opening = self->openExternalBrowser(at);
+        co_await opening;
+    }(QPointer<ControllerDebug>(this), address));
+}
+
 QCoro::Task<void> ControllerDebug::stopDebug()
 {
     if (m_isStopping)
@@ -357,12 +367,7 @@ void ControllerDebug::hotRestartDebug()
     if (!m_session.isActive() || !m_session.previewUrl)
         return;
     appendLog(u"Requested browser reload."_s);
-    GuardedScope::start([](QPointer<ControllerDebug> self, QString address) -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        auto opening = self->openExternalBrowser(address);
-        co_await opening;
-    }(QPointer<ControllerDebug>(this), *m_session.previewUrl));
+    openExternalBrowserSoon(*m_session.previewUrl);
     notifyNow();
 }
 

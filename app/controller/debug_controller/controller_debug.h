@@ -83,6 +83,8 @@ private:
     void syncPerformance();
     bool isCurrent(quint64 generation) const { return generation == m_startGeneration; }
     QCoro::Task<void> stopExternalBrowser();
+    // Opens the address in the controller's own browser without waiting.
+    void openExternalBrowserSoon(const QString& address);
     // Takes the web session out and stops it; its failures change nothing.
     QCoro::Task<void> stopWebSessionQuietly();
     // The session fails with the message: logged, mirrored into the performance session.

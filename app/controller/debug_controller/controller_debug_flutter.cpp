@@ -332,12 +332,7 @@ void ControllerDebug::maybeOpenFlutterWebPreviewBrowser(const QString& line)
         return;
     m_flutterWebBrowserOpened = true;
     appendLog(u"Opening preview in browser…"_s);
-    GuardedScope::start([](QPointer<ControllerDebug> self, QString address) -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        auto opening = self->openExternalBrowser(address);
-        co_await opening;
-    }(QPointer<ControllerDebug>(this), *m_session.previewUrl));
+    openExternalBrowserSoon(*m_session.previewUrl);
 }
 
 QCoro::Task<void> ControllerDebug::failFlutterLaunch(std::shared_ptr<DartDebugAdapterClient> client, QString fallback)
