@@ -68,6 +68,7 @@ constexpr Default defaults[] = {
     {SettingKey::devGrantTokens, "1000000", false},
     {SettingKey::devGrantAiAccessDays, "30", false},
     {SettingKey::sidecarSourceDirectory, "", false},
+    {SettingKey::localBackendFolder, "", false},
 };
 
 QSet<QString> secretKeys()

@@ -76,6 +76,11 @@ inline constexpr const char* devGrantAiAccessDays = "devGrantAiAccessDays";
 // A folder holding the agent sidecar's scripts to install from when the
 // application's resources have none (a developer's own checkout).
 inline constexpr const char* sidecarSourceDirectory = "sidecarSourceDirectory";
+// The embedded backend's folder (its document database and files). Empty: the
+// "local_backend" folder in the application-data folder. A second installation
+// on the same machine names the first's folder to share its accounts and
+// projects (the database allows several processes at once).
+inline constexpr const char* localBackendFolder = "localBackendFolder";
 } // namespace SettingKey
 
 class AppSettings {
