@@ -4,6 +4,7 @@
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
 #include "firebase/functions/mail_outbox.h"
 #include "firebase/local_backend.h"
 #include "infra/navigation_service/app_routes.h"
@@ -242,18 +243,40 @@ struct Wizard {
 
 } // namespace
 
-QString RoadWalk::signInNewUser(const QString& email, const QString& name)
+QString RoadWalk::chooseAccount(const QString& email, const QString& name)
 {
     click(top<SignInView>()->googleButton());
     LocalAccountChooserDialog* chooser = nullptr;
     if (!waitFor([&] { return (chooser = m_window.findChild<LocalAccountChooserDialog*>()) != nullptr; }))
         return QStringLiteral("the local account chooser did not open");
     typeInto(chooser->emailField(), email);
-    typeInto(chooser->nameField(), name);
+    if (!name.isEmpty())
+        typeInto(chooser->nameField(), name);
     OrvaneModalRoute* route = OrvaneModalRoute::topOf(&m_window);
     if (!route)
         return QStringLiteral("the chooser is not a modal route");
     click(route->findChild<QPushButton*>(QStringLiteral("continue")));
+    return {};
+}
+
+QString RoadWalk::signInKnownUser(const QString& email)
+{
+    if (QString chosen = chooseAccount(email, QString()); !chosen.isEmpty())
+        return chosen;
+    if (!waitFor([&] { return pages() == QStringList{AppRoutes::dashboardView}; }))
+        return QStringLiteral("no dashboard after the sign-in; pages: ") + pages().join(u',');
+    return {};
+}
+
+QString RoadWalk::editorPath() const
+{
+    return appContainer().read(ideSessionController).selectedFilePath().value_or(QString());
+}
+
+QString RoadWalk::signInNewUser(const QString& email, const QString& name)
+{
+    if (QString chosen = chooseAccount(email, name); !chosen.isEmpty())
+        return chosen;
 
     if (!waitFor([&] { return top<CompleteProfileView>() != nullptr; }))
         return QStringLiteral("no profile wizard");

@@ -96,6 +96,8 @@ public:
     QString start();
     // Sign-in with a new local account and the profile wizard, to the dashboard.
     QString signInNewUser(const QString& email, const QString& name);
+    // Sign-in with an account the backend knows (its profile complete), to the dashboard.
+    QString signInKnownUser(const QString& email);
     // The dashboard's new-project tile, the basic web type and `name`, up to
     // the editor; `runtimeItems` receives what the runtime step reported. The
     // managed Next.js runtime and Three.js package are placed first, as their
@@ -114,9 +116,14 @@ public:
 
     OrvaneScrivEditorWidget* editor() const { return m_editor; }
     ProjectExplorerTreePane* explorerPane() const { return m_pane; }
+    // The project-relative path of the file the editor shows.
+    QString editorPath() const;
     QString outboxFolder() const;
 
 private:
+    // The sign-in screen's account chooser with `email` (and `name`, unless empty), continued.
+    QString chooseAccount(const QString& email, const QString& name);
+
     host::MainWindow& m_window;
     FakeClock* m_clock;
     OrvaneScrivEditorWidget* m_editor = nullptr;
