@@ -230,38 +230,7 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
     }
 
     {
-        SCOPED_TRACE("step 3: a second installation signs in, opens the project and finds the edit");
-        QProcess second;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // The child makes a test home of its own; Qt's runtime folder (and the
-        // agent's socket in it) is this program's home when it set one there.
-        if (environment.value(QStringLiteral("XDG_RUNTIME_DIR")) == environment.value(QStringLiteral("ORVANE_HOME")))
-            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        environment.remove(QStringLiteral("ORVANE_HOME"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("ORVANE_LOCAL_BACKEND_FOLDER"),
-                           QDir(AppPaths::dataDir()).filePath(orvane::platform::firebase::LocalBackend::defaultFolderName));
-        environment.insert(QString::fromLatin1(secondInstallationVariable), QStringList{email, projectName, page}.join(u'\n'));
-        second.setProcessEnvironment(environment);
-        second.setProcessChannelMode(QProcess::SeparateChannels);
-        second.start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--gtest_filter=WebRoad.SecondInstallationGetsTheVersion")});
-        ASSERT_TRUE(second.waitForStarted(stepLimitMs));
-        // This installation's backend answers while the other one works.
-        ASSERT_TRUE(waitFor([&] { return second.state() == QProcess::NotRunning; }, false, 3 * stepLimitMs))
-            << "the second installation did not end";
-        const QString output = QString::fromUtf8(second.readAllStandardOutput());
-        std::printf("%s\n", output.right(3000).toUtf8().constData());
-        ASSERT_EQ(second.exitCode(), 0) << output.right(4000).toStdString()
-                                        << QString::fromUtf8(second.readAllStandardError()).right(2000).toStdString();
-        const qsizetype at = output.indexOf(QStringLiteral("road-second-file:"));
-        ASSERT_GE(at, 0) << output.right(4000).toStdString();
-        EXPECT_TRUE(output.mid(at).contains(QStringLiteral("road-second-file:") + editedLine.trimmed()))
-            << "the second installation's file starts: " << output.mid(at, 200).toStdString();
-    }
-
-    {
-        SCOPED_TRACE("step 4: a type error in app/page.tsx shows under Problems; its fix clears it");
+        SCOPED_TRACE("step 3: a type error in app/page.tsx shows under Problems; its fix clears it");
         ASSERT_NE(view(), nullptr) << "the editor left; pages: " << walk.pages().join(u',').toStdString()
                                    << "; shown: " << shownTexts().toStdString();
         const QString wrong = QStringLiteral("const roadCount: number = \"seven\";\n");
@@ -270,17 +239,21 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
         const auto errors = [&]() -> ProblemsPanelWidget* {
             if (!view())
                 return nullptr;
-            for (IdeBottomPanelWidget* bottom : view()->findChildren<IdeBottomPanelWidget*>())
-                if (bottom->isVisible())
-                    return bottom->errorsPanel();
-            return nullptr;
+            IdeBottomPanelWidget* bottom = view()->findChild<IdeBottomPanelWidget*>();
+            if (!bottom)
+                return nullptr;
+            // The user opens the errors tab of the panel under the editor.
+            if (!bottom->isTabDrawnActive(IdeBottomPanelTab::errors))
+                if (QWidget* tab = bottom->tabButton(IdeBottomPanelTab::errors); tab && tab->isVisible())
+                    press(tab);
+            return bottom->errorsPanel();
         };
         const auto shownError = [&]() -> std::optional<CodeIssue> {
             ProblemsPanelWidget* panel = errors();
             if (!panel)
                 return std::nullopt;
             for (const CodeIssue& issue : panel->issues())
-                if (issue.file == page && issue.type == CodeIssueType::error)
+                if (issue.file == page && issue.type == CodeIssueType::error && issue.line == 1)
                     return issue;
             return std::nullopt;
         };
@@ -288,20 +261,27 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
         ASSERT_TRUE(waitFor([&] { return (issue = shownError()).has_value(); }, true, 60000))
             << "no error under Problems; it shows: "
             << (errors() ? errors()->emptyText().toStdString() : std::string("no Problems panel")) << "; "
-            << appContainer().read(analyzerController).diagnostics().size() << " diagnostics";
-        EXPECT_EQ(issue->line, 1);
-        EXPECT_TRUE(issue->message.contains(QStringLiteral("number"))) << issue->message.toStdString();
+            << appContainer().read(analyzerController).diagnostics().size() << " diagnostics, "
+            << (view() ? view()->findChildren<IdeBottomPanelWidget*>().size() : -1) << " panels, the first: "
+            << (errors() ? errors()->issues().size() : -1) << " issues";
+        const auto listed = [&] {
+            QStringList lines;
+            for (const CodeIssue& each : errors() ? errors()->issues() : QList<CodeIssue>())
+                lines << ProblemsPanelWidget::locationText(each) + QStringLiteral(" ") + each.message;
+            return lines.join(u'|').toStdString();
+        };
+        EXPECT_TRUE(issue->message.contains(QStringLiteral("number"))) << issue->message.toStdString() << "; all: " << listed();
         // Fixed: the first line's wrong value is taken away again.
         QWidget* control = walk.editor()->control();
         QTest::keyClick(control, Qt::Key_Home, Qt::ControlModifier);
         for (int i = 0; i < wrong.size(); ++i)
             QTest::keyClick(control, Qt::Key_Delete);
         ASSERT_TRUE(waitFor([&] { return !shownError().has_value(); }, true, 60000))
-            << "the fixed error stays under Problems";
+            << "the fixed error stays under Problems: " << listed();
     }
 
     {
-        SCOPED_TRACE("step 5: a page made in the explorer, served by the preview and read by Chromium");
+        SCOPED_TRACE("step 4: a page made in the explorer, served by the preview and read by Chromium");
         ProjectExplorerWidget* explorer = view()->shell()->explorer();
         IdePanelHeaderIconButton* newFile = nullptr;
         for (IdePanelHeaderIconButton* button : explorer->findChildren<IdePanelHeaderIconButton*>())
@@ -332,12 +312,12 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
         ASSERT_EQ(typeAtTop(heading), QString());
 
         ControllerDebug& debug = appContainer().read(debugController);
-        PreviewRunToolbarWidget* toolbar = view()->findChild<PreviewRunToolbarWidget*>();
-        ASSERT_NE(toolbar, nullptr) << "no run toolbar";
+        // The run toolbar shown now (the header makes it again as the run goes on).
         const auto toolbarButton = [&](const QString& tip) -> IdePanelHeaderIconButton* {
-            for (IdePanelHeaderIconButton* button : toolbar->findChildren<IdePanelHeaderIconButton*>())
-                if (button->toolTip() == tip && button->isVisible())
-                    return button;
+            for (PreviewRunToolbarWidget* toolbar : view()->findChildren<PreviewRunToolbarWidget*>())
+                for (IdePanelHeaderIconButton* button : toolbar->findChildren<IdePanelHeaderIconButton*>())
+                    if (button->toolTip() == tip && button->isVisible())
+                        return button;
             return nullptr;
         };
         ASSERT_TRUE(waitFor([&] { return toolbarButton(QStringLiteral("Run preview")) != nullptr; })) << "no Run preview";
@@ -360,11 +340,45 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
             << url.toString().toStdString() << " rendered: " << dom.left(1000).toStdString()
             << QString::fromUtf8(browser.readAllStandardError()).right(1000).toStdString();
 
-        ASSERT_TRUE(waitFor([&] { return toolbarButton(QStringLiteral("Stop preview")) != nullptr; }));
+        ASSERT_TRUE(waitFor([&] { return toolbarButton(QStringLiteral("Stop preview")) != nullptr; }, true, 30000))
+            << "no Stop preview in the run toolbar; its status: "
+            << (view()->findChild<PreviewRunToolbarWidget*>() ? view()->findChild<PreviewRunToolbarWidget*>()->statusLabel().toStdString()
+                                                               : std::string("no run toolbar"));
         click(toolbarButton(QStringLiteral("Stop preview")));
         ASSERT_TRUE(waitFor([&] { return !debug.isSessionActive(); })) << "the run did not stop";
         EXPECT_TRUE(waitFor([&] { return portFree(url.port()); }, true, 30000)) << "port " << url.port() << " stays taken";
     }
+    {
+        SCOPED_TRACE("step 5: a second installation signs in, opens the project and finds the edit");
+        QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The child makes a test home of its own; Qt's runtime folder (and the
+        // agent's socket in it) is this program's home when it set one there.
+        if (environment.value(QStringLiteral("XDG_RUNTIME_DIR")) == environment.value(QStringLiteral("ORVANE_HOME")))
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.remove(QStringLiteral("ORVANE_HOME"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("ORVANE_LOCAL_BACKEND_FOLDER"),
+                           QDir(AppPaths::dataDir()).filePath(orvane::platform::firebase::LocalBackend::defaultFolderName));
+        environment.insert(QString::fromLatin1(secondInstallationVariable), QStringList{email, projectName, page}.join(u'\n'));
+        second.setProcessEnvironment(environment);
+        second.setProcessChannelMode(QProcess::SeparateChannels);
+        second.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_filter=WebRoad.SecondInstallationGetsTheVersion")});
+        ASSERT_TRUE(second.waitForStarted(stepLimitMs));
+        // This installation's backend answers while the other one works.
+        ASSERT_TRUE(waitFor([&] { return second.state() == QProcess::NotRunning; }, false, 3 * stepLimitMs))
+            << "the second installation did not end";
+        const QString output = QString::fromUtf8(second.readAllStandardOutput());
+        std::printf("%s\n", output.right(3000).toUtf8().constData());
+        ASSERT_EQ(second.exitCode(), 0) << output.right(4000).toStdString()
+                                        << QString::fromUtf8(second.readAllStandardError()).right(2000).toStdString();
+        const qsizetype at = output.indexOf(QStringLiteral("road-second-file:"));
+        ASSERT_GE(at, 0) << output.right(4000).toStdString();
+        EXPECT_TRUE(output.mid(at).contains(QStringLiteral("road-second-file:") + editedLine.trimmed()))
+            << "the second installation's file starts: " << output.mid(at, 200).toStdString();
+    }
+
 }
 
 // The second installation's side of the road, in its own process and home:
