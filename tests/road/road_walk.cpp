@@ -28,7 +28,11 @@
 #include "widgets/create_project/create_project_stack_widgets.h"
 #include "widgets/dashboard_view/dashboard_grid_widget.h"
 #include "widgets/popup/local_account_chooser_dialog.h"
+#include "widgets/common/toolbar/orvane_toolbar_segment_button.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
+#include "widgets/project_editor_view/cloud_sync/cloud_sync_toolbar_widget.h"
+#include "widgets/project_editor_view/cloud_sync/project_cloud_sync_dialog_widget.h"
+#include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_send_button.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
@@ -116,6 +120,16 @@ void typeInto(QLineEdit* field, const QString& text)
     field->setFocus();
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, text);
+}
+
+void press(QWidget* widget)
+{
+    const QPoint centre = widget->rect().center();
+    QWidget* target = widget->childAt(centre);
+    if (!target)
+        click(widget);
+    else
+        click(target, target->mapFrom(widget, centre));
 }
 
 QString shownTexts()
@@ -266,6 +280,21 @@ QString RoadWalk::signInKnownUser(const QString& email)
     if (!waitFor([&] { return pages() == QStringList{AppRoutes::dashboardView}; }))
         return QStringLiteral("no dashboard after the sign-in; pages: ") + pages().join(u',');
     return {};
+}
+
+ProjectCloudSyncDialogWidget* RoadWalk::openSaveDialog()
+{
+    ProjectEditorView* view = top<ProjectEditorView>();
+    CloudSyncToolbarWidget* chip = view ? view->modeBar()->saveChip() : nullptr;
+    if (!chip)
+        return nullptr;
+    OrvaneToolbarSegmentButton* button = nullptr;
+    if (!waitFor([&] { return (button = chip->findChild<OrvaneToolbarSegmentButton*>()) && button->isVisible(); }))
+        return nullptr;
+    press(button);
+    ProjectCloudSyncDialogWidget* dialog = nullptr;
+    waitFor([&] { return (dialog = m_window.findChild<ProjectCloudSyncDialogWidget*>()) && dialog->isVisible(); });
+    return dialog;
 }
 
 QString RoadWalk::editorPath() const

@@ -28,6 +28,7 @@ class FakeClock;
 class OrvaneBuilderApp;
 class OrvaneNavigator;
 class OrvaneScrivEditorWidget;
+class ProjectCloudSyncDialogWidget;
 class ProjectExplorerTreePane;
 class QAbstractButton;
 class QLineEdit;
@@ -47,6 +48,9 @@ QStringList livingChildren();
 QAbstractButton* buttonWithText(QWidget* root, const QString& text);
 void click(QWidget* widget, QPoint at = QPoint());
 void typeInto(QLineEdit* field, const QString& text);
+// A click where the user sees `widget`: the child drawn at its centre (an ink
+// well over a button's content) takes it.
+void press(QWidget* widget);
 // The texts of the visible labels (notices, snack bars), for failure messages.
 QString shownTexts();
 // A finished answer of the assistant panel rendered as full Markdown.
@@ -116,6 +120,8 @@ public:
 
     OrvaneScrivEditorWidget* editor() const { return m_editor; }
     ProjectExplorerTreePane* explorerPane() const { return m_pane; }
+    // The editor toolbar's save chip clicked; the Save dialog it opened, or null.
+    ProjectCloudSyncDialogWidget* openSaveDialog();
     // The project-relative path of the file the editor shows.
     QString editorPath() const;
     QString outboxFolder() const;

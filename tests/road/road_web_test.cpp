@@ -51,6 +51,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QFile>
@@ -71,6 +72,7 @@ using namespace std::chrono_literals;
 namespace {
 
 using road::click;
+using road::press;
 using road::readText;
 using road::shownTexts;
 using road::stepLimitMs;
@@ -97,18 +99,6 @@ bool placeLanguageServers()
         return false;
     QFile marker(root + QLatin1Char('/') + LanguageServerToolingHelper::markerName);
     return marker.exists() || (marker.open(QIODevice::WriteOnly) && marker.write("ok") == 2);
-}
-
-// A click where the user sees `widget`: the child drawn at its centre (an ink
-// well over a button's content) takes it.
-void press(QWidget* widget)
-{
-    const QPoint centre = widget->rect().center();
-    QWidget* target = widget->childAt(centre);
-    if (!target)
-        click(widget);
-    else
-        click(target, target->mapFrom(widget, centre));
 }
 
 bool portFree(int port)
@@ -140,21 +130,6 @@ protected:
     QString projectRoot() const
     {
         return appContainer().read(ideSessionController).lastExportPath().value_or(QString());
-    }
-
-    // The toolbar chip's click, then the Save dialog over the window.
-    ProjectCloudSyncDialogWidget* openSaveDialog()
-    {
-        CloudSyncToolbarWidget* chip = view()->modeBar()->saveChip();
-        if (!chip)
-            return nullptr;
-        OrvaneToolbarSegmentButton* button = nullptr;
-        if (!waitFor([&] { return (button = chip->findChild<OrvaneToolbarSegmentButton*>()) && button->isVisible(); }))
-            return nullptr;
-        press(button);
-        ProjectCloudSyncDialogWidget* dialog = nullptr;
-        waitFor([&] { return (dialog = window.findChild<ProjectCloudSyncDialogWidget*>()) && dialog->isVisible(); });
-        return dialog;
     }
 
     // Pastes `text` at the start of the open file (as typed, brackets and
@@ -201,7 +176,7 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
 
     {
         SCOPED_TRACE("step 2: the Save dialog saves the edit as a version and shares it");
-        ProjectCloudSyncDialogWidget* dialog = openSaveDialog();
+        ProjectCloudSyncDialogWidget* dialog = walk.openSaveDialog();
         ASSERT_NE(dialog, nullptr) << "the save chip opened no Save dialog";
         ASSERT_TRUE(waitFor([&] { return dialog->saveButton()->isEnabled(); }))
             << "Save stays disabled: " << dialog->saveButton()->toolTip().toStdString();
@@ -234,6 +209,8 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
         ASSERT_NE(view(), nullptr) << "the editor left; pages: " << walk.pages().join(u',').toStdString()
                                    << "; shown: " << shownTexts().toStdString();
         const QString wrong = QStringLiteral("const roadCount: number = \"seven\";\n");
+        QElapsedTimer sinceKey;
+        sinceKey.start();
         ASSERT_EQ(typeAtTop(wrong), QString());
         // The panel is made again when the editor's mode changes: looked up each time.
         const auto errors = [&]() -> ProblemsPanelWidget* {
@@ -264,6 +241,8 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
             << appContainer().read(analyzerController).diagnostics().size() << " diagnostics, "
             << (view() ? view()->findChildren<IdeBottomPanelWidget*>().size() : -1) << " panels, the first: "
             << (errors() ? errors()->issues().size() : -1) << " issues";
+        // A figure of the road, not a limit: the time from the key to the row.
+        std::printf("keystroke to diagnostic on screen: %lld ms\n", sinceKey.elapsed());
         const auto listed = [&] {
             QStringList lines;
             for (const CodeIssue& each : errors() ? errors()->issues() : QList<CodeIssue>())
