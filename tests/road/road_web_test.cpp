@@ -1,13 +1,14 @@
 // The main road of a web project after its first edit, as one scripted run
 // through the real windows: the edit saved as a version in the Save dialog
-// and shared to the embedded backend; a second installation (this test
-// program again, started with a home of its own whose backend setting names
-// this installation's backend folder) signing in as the same user, opening
-// the project through its own screens and finding the edited text; a type
-// error typed into a TypeScript file shown under Problems and cleared by its
-// fix; a page made in the explorer, served by the web preview started from
-// the run toolbar and read from the DOM by a headless Chromium; the preview
-// stopped, its port free again.
+// and shared to the embedded backend; a type error typed into a TypeScript
+// file shown under Problems and cleared by its fix; a page made in the
+// explorer, served by the web preview started from the run toolbar and read
+// from the DOM by a headless Chromium, the preview stopped and its port free
+// again; last, a second installation (this test program again, started with a
+// home of its own whose backend setting names this installation's backend
+// folder) signing in as the same user, opening the project through its own
+// screens and finding the edited text, and this installation, signed out,
+// told that the account is active elsewhere.
 //
 // Everything happens through clicks and keys on the widgets; the screens' own
 // objects are only read. Every failure names its step.
@@ -356,6 +357,10 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
         ASSERT_GE(at, 0) << output.right(4000).toStdString();
         EXPECT_TRUE(output.mid(at).contains(QStringLiteral("road-second-file:") + editedLine.trimmed()))
             << "the second installation's file starts: " << output.mid(at, 200).toStdString();
+        // One account is active on one computer at a time: the shared backend
+        // tells this installation that it was signed out.
+        EXPECT_TRUE(waitFor([&] { return walk.pages().endsWith(AppRoutes::multiAccountView); }))
+            << "this installation was not told of the other; pages: " << walk.pages().join(u',').toStdString();
     }
 
 }
