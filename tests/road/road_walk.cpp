@@ -422,18 +422,19 @@ QString RoadWalk::openFromExplorer(const QString& path)
     ProjectEditorView* view = top<ProjectEditorView>();
     if (!view)
         return QStringLiteral("not in the editor; pages: ") + pages().join(u',');
-    const QString folder = path.section(u'/', 0, 0);
+    // A file at the project's top has no folder row to open first.
+    const QString folder = path.contains(u'/') ? path.section(u'/', 0, 0) : QString();
     if (!waitFor([&] {
             ProjectExplorerWidget* explorer = view->shell() ? view->shell()->explorer() : nullptr;
             m_pane = explorer ? explorer->pane() : nullptr;
             if (!m_pane)
                 return false;
             for (const auto& row : m_pane->rows())
-                if (row.listKey() == QStringLiteral("d:") + folder)
+                if (row.listKey() == (folder.isEmpty() ? QStringLiteral("f:") + path : QStringLiteral("d:") + folder))
                     return true;
             return false;
         }))
-        return QStringLiteral("the explorer shows no %1 folder").arg(folder);
+        return QStringLiteral("the explorer shows no %1").arg(folder.isEmpty() ? path : folder);
     const auto rowOf = [&](const QString& key) {
         int index = 0;
         for (const auto& row : m_pane->rows()) {

@@ -206,13 +206,9 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
     }
 
     {
-        SCOPED_TRACE("step 3: a type error in app/page.tsx shows under Problems; its fix clears it");
+        SCOPED_TRACE("step 3: an error typed into a TypeScript, a CSS and a JSON file shows under Problems; its fix clears it");
         ASSERT_NE(view(), nullptr) << "the editor left; pages: " << walk.pages().join(u',').toStdString()
                                    << "; shown: " << shownTexts().toStdString();
-        const QString wrong = QStringLiteral("const roadCount: number = \"seven\";\n");
-        QElapsedTimer sinceKey;
-        sinceKey.start();
-        ASSERT_EQ(typeAtTop(wrong), QString());
         // The panel is made again when the editor's mode changes: looked up each time.
         const auto errors = [&]() -> ProblemsPanelWidget* {
             if (!view())
@@ -226,38 +222,55 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
                     press(tab);
             return bottom->errorsPanel();
         };
-        const auto shownError = [&]() -> std::optional<CodeIssue> {
-            ProblemsPanelWidget* panel = errors();
-            if (!panel)
-                return std::nullopt;
-            for (const CodeIssue& issue : panel->issues())
-                if (issue.file == page && issue.type == CodeIssueType::error && issue.line == 1)
-                    return issue;
-            return std::nullopt;
-        };
-        std::optional<CodeIssue> issue;
-        ASSERT_TRUE(waitFor([&] { return (issue = shownError()).has_value(); }, true, 60000))
-            << "no error under Problems; it shows: "
-            << (errors() ? errors()->emptyText().toStdString() : std::string("no Problems panel")) << "; "
-            << appContainer().read(analyzerController).diagnostics().size() << " diagnostics, "
-            << (view() ? view()->findChildren<IdeBottomPanelWidget*>().size() : -1) << " panels, the first: "
-            << (errors() ? errors()->issues().size() : -1) << " issues";
-        // A figure of the road, not a limit: the time from the key to the row.
-        std::printf("keystroke to diagnostic on screen: %lld ms\n", sinceKey.elapsed());
         const auto listed = [&] {
             QStringList lines;
             for (const CodeIssue& each : errors() ? errors()->issues() : QList<CodeIssue>())
-                lines << ProblemsPanelWidget::locationText(each) + QStringLiteral(" ") + each.message;
+                lines << each.file + QStringLiteral(" ") + ProblemsPanelWidget::locationText(each) + QStringLiteral(" ") + each.message;
             return lines.join(u'|').toStdString();
         };
-        EXPECT_TRUE(issue->message.contains(QStringLiteral("number"))) << issue->message.toStdString() << "; all: " << listed();
-        // Fixed: the first line's wrong value is taken away again.
-        QWidget* control = walk.editor()->control();
-        QTest::keyClick(control, Qt::Key_Home, Qt::ControlModifier);
-        for (int i = 0; i < wrong.size(); ++i)
-            QTest::keyClick(control, Qt::Key_Delete);
-        ASSERT_TRUE(waitFor([&] { return !shownError().has_value(); }, true, 60000))
-            << "the fixed error stays under Problems: " << listed();
+        struct Case {
+            QString file;
+            QString wrong;
+            QString messageWord; // what the message names; empty: any
+        };
+        const Case cases[] = {
+            {page, QStringLiteral("const roadCount: number = \"seven\";\n"), QStringLiteral("number")},
+            {QStringLiteral("app/globals.css"), QStringLiteral("main { color: ; }}\n"), QString()},
+            {QStringLiteral("tsconfig.json"), QStringLiteral("{,\n"), QString()},
+        };
+        for (const Case& each : cases) {
+            SCOPED_TRACE(each.file.toStdString());
+            if (walk.editorPath() != each.file) {
+                ASSERT_EQ(walk.openFromExplorer(each.file), QString());
+            }
+            const auto shownError = [&]() -> std::optional<CodeIssue> {
+                ProblemsPanelWidget* panel = errors();
+                if (!panel)
+                    return std::nullopt;
+                for (const CodeIssue& issue : panel->issues())
+                    if (issue.file == each.file && issue.type == CodeIssueType::error && issue.line == 1)
+                        return issue;
+                return std::nullopt;
+            };
+            QElapsedTimer sinceKey;
+            sinceKey.start();
+            ASSERT_EQ(typeAtTop(each.wrong), QString());
+            std::optional<CodeIssue> issue;
+            ASSERT_TRUE(waitFor([&] { return (issue = shownError()).has_value(); }, true, 60000))
+                << "no error under Problems; it shows: "
+                << (errors() ? errors()->emptyText().toStdString() : std::string("no Problems panel")) << "; "
+                << appContainer().read(analyzerController).diagnostics().size() << " diagnostics; " << listed();
+            // A figure of the road, not a limit: the time from the key to the row.
+            std::printf("keystroke to diagnostic on screen (%s): %lld ms\n", qPrintable(each.file), sinceKey.elapsed());
+            EXPECT_TRUE(issue->message.contains(each.messageWord)) << issue->message.toStdString() << "; all: " << listed();
+            // Fixed: the first line's wrong text is taken away again.
+            QWidget* control = walk.editor()->control();
+            QTest::keyClick(control, Qt::Key_Home, Qt::ControlModifier);
+            for (int i = 0; i < each.wrong.size(); ++i)
+                QTest::keyClick(control, Qt::Key_Delete);
+            ASSERT_TRUE(waitFor([&] { return !shownError().has_value(); }, true, 60000))
+                << "the fixed error stays under Problems: " << listed();
+        }
     }
 
     {
