@@ -152,6 +152,71 @@ protected:
         return {};
     }
 
+    // The errors tab of the panel under the editor, opened as the user does;
+    // null while the editor shows none. The panel is made again when the
+    // editor's mode changes: looked up each time.
+    ProblemsPanelWidget* errors() const
+    {
+        if (!view())
+            return nullptr;
+        IdeBottomPanelWidget* bottom = view()->findChild<IdeBottomPanelWidget*>();
+        if (!bottom)
+            return nullptr;
+        if (!bottom->isTabDrawnActive(IdeBottomPanelTab::errors))
+            if (QWidget* tab = bottom->tabButton(IdeBottomPanelTab::errors); tab && tab->isVisible())
+                press(tab);
+        return bottom->errorsPanel();
+    }
+    std::string listed() const
+    {
+        QStringList lines;
+        for (const CodeIssue& each : errors() ? errors()->issues() : QList<CodeIssue>())
+            lines << each.file + QStringLiteral(" ") + ProblemsPanelWidget::locationText(each) + QStringLiteral(" ") + each.message;
+        return lines.join(u'|').toStdString();
+    }
+
+    struct Problem {
+        QString file;
+        QString wrong;
+        QString messageWord; // what the message names; empty: any
+    };
+    // `wrong` pasted on the first line of the file: an error on that line
+    // shows under Problems, and goes once the text is deleted again.
+    void problemShowsAndClears(const Problem& each)
+    {
+        SCOPED_TRACE(each.file.toStdString());
+        if (walk.editorPath() != each.file) {
+            ASSERT_EQ(walk.openFromExplorer(each.file), QString());
+        }
+        const auto shownError = [&]() -> std::optional<CodeIssue> {
+            ProblemsPanelWidget* panel = errors();
+            if (!panel)
+                return std::nullopt;
+            for (const CodeIssue& issue : panel->issues())
+                if (issue.file == each.file && issue.type == CodeIssueType::error && issue.line == 1)
+                    return issue;
+            return std::nullopt;
+        };
+        QElapsedTimer sinceKey;
+        sinceKey.start();
+        ASSERT_EQ(typeAtTop(each.wrong), QString());
+        std::optional<CodeIssue> issue;
+        ASSERT_TRUE(waitFor([&] { return (issue = shownError()).has_value(); }, true, 60000))
+            << "no error under Problems; it shows: "
+            << (errors() ? errors()->emptyText().toStdString() : std::string("no Problems panel")) << "; "
+            << appContainer().read(analyzerController).diagnostics().size() << " diagnostics; " << listed();
+        // A figure of the road, not a limit: the time from the key to the row.
+        std::printf("keystroke to diagnostic on screen (%s): %lld ms\n", qPrintable(each.file), sinceKey.elapsed());
+        EXPECT_TRUE(issue->message.contains(each.messageWord)) << issue->message.toStdString() << "; all: " << listed();
+        // Fixed: the first line's wrong text is taken away again.
+        QWidget* control = walk.editor()->control();
+        QTest::keyClick(control, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < each.wrong.size(); ++i)
+            QTest::keyClick(control, Qt::Key_Delete);
+        ASSERT_TRUE(waitFor([&] { return !shownError().has_value(); }, true, 60000))
+            << "the fixed error stays under Problems: " << listed();
+    }
+
     FakeClock clock{QDateTime::currentDateTimeUtc()};
     FakeClockScope clockScope{clock};
     host::MainWindow window;
@@ -206,70 +271,18 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
     }
 
     {
-        SCOPED_TRACE("step 3: an error typed into a TypeScript, a CSS and a JSON file shows under Problems; its fix clears it");
+        SCOPED_TRACE("step 3: an error typed into a TypeScript, a CSS and a JSON file (step 4: an HTML page) shows under Problems; its fix clears it");
         ASSERT_NE(view(), nullptr) << "the editor left; pages: " << walk.pages().join(u',').toStdString()
                                    << "; shown: " << shownTexts().toStdString();
-        // The panel is made again when the editor's mode changes: looked up each time.
-        const auto errors = [&]() -> ProblemsPanelWidget* {
-            if (!view())
-                return nullptr;
-            IdeBottomPanelWidget* bottom = view()->findChild<IdeBottomPanelWidget*>();
-            if (!bottom)
-                return nullptr;
-            // The user opens the errors tab of the panel under the editor.
-            if (!bottom->isTabDrawnActive(IdeBottomPanelTab::errors))
-                if (QWidget* tab = bottom->tabButton(IdeBottomPanelTab::errors); tab && tab->isVisible())
-                    press(tab);
-            return bottom->errorsPanel();
-        };
-        const auto listed = [&] {
-            QStringList lines;
-            for (const CodeIssue& each : errors() ? errors()->issues() : QList<CodeIssue>())
-                lines << each.file + QStringLiteral(" ") + ProblemsPanelWidget::locationText(each) + QStringLiteral(" ") + each.message;
-            return lines.join(u'|').toStdString();
-        };
-        struct Case {
-            QString file;
-            QString wrong;
-            QString messageWord; // what the message names; empty: any
-        };
-        const Case cases[] = {
+        const Problem cases[] = {
             {page, QStringLiteral("const roadCount: number = \"seven\";\n"), QStringLiteral("number")},
             {QStringLiteral("app/globals.css"), QStringLiteral("main { color: ; }}\n"), QString()},
             {QStringLiteral("tsconfig.json"), QStringLiteral("{,\n"), QString()},
         };
-        for (const Case& each : cases) {
-            SCOPED_TRACE(each.file.toStdString());
-            if (walk.editorPath() != each.file) {
-                ASSERT_EQ(walk.openFromExplorer(each.file), QString());
-            }
-            const auto shownError = [&]() -> std::optional<CodeIssue> {
-                ProblemsPanelWidget* panel = errors();
-                if (!panel)
-                    return std::nullopt;
-                for (const CodeIssue& issue : panel->issues())
-                    if (issue.file == each.file && issue.type == CodeIssueType::error && issue.line == 1)
-                        return issue;
-                return std::nullopt;
-            };
-            QElapsedTimer sinceKey;
-            sinceKey.start();
-            ASSERT_EQ(typeAtTop(each.wrong), QString());
-            std::optional<CodeIssue> issue;
-            ASSERT_TRUE(waitFor([&] { return (issue = shownError()).has_value(); }, true, 60000))
-                << "no error under Problems; it shows: "
-                << (errors() ? errors()->emptyText().toStdString() : std::string("no Problems panel")) << "; "
-                << appContainer().read(analyzerController).diagnostics().size() << " diagnostics; " << listed();
-            // A figure of the road, not a limit: the time from the key to the row.
-            std::printf("keystroke to diagnostic on screen (%s): %lld ms\n", qPrintable(each.file), sinceKey.elapsed());
-            EXPECT_TRUE(issue->message.contains(each.messageWord)) << issue->message.toStdString() << "; all: " << listed();
-            // Fixed: the first line's wrong text is taken away again.
-            QWidget* control = walk.editor()->control();
-            QTest::keyClick(control, Qt::Key_Home, Qt::ControlModifier);
-            for (int i = 0; i < each.wrong.size(); ++i)
-                QTest::keyClick(control, Qt::Key_Delete);
-            ASSERT_TRUE(waitFor([&] { return !shownError().has_value(); }, true, 60000))
-                << "the fixed error stays under Problems: " << listed();
+        for (const Problem& each : cases) {
+            problemShowsAndClears(each);
+            if (HasFatalFailure())
+                return;
         }
     }
 
@@ -301,6 +314,10 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
         ASSERT_TRUE(waitFor([&] { return QFileInfo(onDisk).isFile(); })) << created.toStdString() << " was not made";
         ASSERT_TRUE(waitFor([&] { return walk.editorPath() == created; }))
             << "the editor did not open " << created.toStdString() << " but " << walk.editorPath().toStdString();
+        // An error in the page's style shows under Problems too.
+        problemShowsAndClears({created, QStringLiteral("<style>main { color: ; }}</style>\n"), QString()});
+        if (HasFatalFailure())
+            return;
         const QString heading = QStringLiteral("<h1 id=\"road\">Served from the road</h1>\n");
         ASSERT_EQ(typeAtTop(heading), QString());
 
