@@ -76,7 +76,10 @@ void registerLocalBackend(orvane::platform::PluginRegistry& registry)
     if (localBackend())
         return;
     orvane::platform::firebase::LocalBackendOptions options;
-    options.folder = QDir(AppPaths::dataDir()).filePath(orvane::platform::firebase::LocalBackend::defaultFolderName);
+    const QString sharedFolder = settings.value(QString::fromLatin1(SettingKey::localBackendFolder)).trimmed();
+    options.folder = sharedFolder.isEmpty()
+                         ? QDir(AppPaths::dataDir()).filePath(orvane::platform::firebase::LocalBackend::defaultFolderName)
+                         : QDir::cleanPath(sharedFolder);
     options.clock = appStoreClock();
     options.modelApiKey = [] { return AppSettings::instance().value(QString::fromLatin1(SettingKey::modelApiKey)); };
     options.aiModelPrices = &aiTurnModelPrice;

@@ -4,6 +4,7 @@
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
 #include "firebase/functions/mail_outbox.h"
 #include "firebase/local_backend.h"
 #include "infra/navigation_service/app_routes.h"
@@ -27,7 +28,11 @@
 #include "widgets/create_project/create_project_stack_widgets.h"
 #include "widgets/dashboard_view/dashboard_grid_widget.h"
 #include "widgets/popup/local_account_chooser_dialog.h"
+#include "widgets/common/toolbar/orvane_toolbar_segment_button.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
+#include "widgets/project_editor_view/cloud_sync/cloud_sync_toolbar_widget.h"
+#include "widgets/project_editor_view/cloud_sync/project_cloud_sync_dialog_widget.h"
+#include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_send_button.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
@@ -115,6 +120,16 @@ void typeInto(QLineEdit* field, const QString& text)
     field->setFocus();
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, text);
+}
+
+void press(QWidget* widget)
+{
+    const QPoint centre = widget->rect().center();
+    QWidget* target = widget->childAt(centre);
+    if (!target)
+        click(widget);
+    else
+        click(target, target->mapFrom(widget, centre));
 }
 
 QString shownTexts()
@@ -242,18 +257,55 @@ struct Wizard {
 
 } // namespace
 
-QString RoadWalk::signInNewUser(const QString& email, const QString& name)
+QString RoadWalk::chooseAccount(const QString& email, const QString& name)
 {
     click(top<SignInView>()->googleButton());
     LocalAccountChooserDialog* chooser = nullptr;
     if (!waitFor([&] { return (chooser = m_window.findChild<LocalAccountChooserDialog*>()) != nullptr; }))
         return QStringLiteral("the local account chooser did not open");
     typeInto(chooser->emailField(), email);
-    typeInto(chooser->nameField(), name);
+    if (!name.isEmpty())
+        typeInto(chooser->nameField(), name);
     OrvaneModalRoute* route = OrvaneModalRoute::topOf(&m_window);
     if (!route)
         return QStringLiteral("the chooser is not a modal route");
     click(route->findChild<QPushButton*>(QStringLiteral("continue")));
+    return {};
+}
+
+QString RoadWalk::signInKnownUser(const QString& email)
+{
+    if (QString chosen = chooseAccount(email, QString()); !chosen.isEmpty())
+        return chosen;
+    if (!waitFor([&] { return pages() == QStringList{AppRoutes::dashboardView}; }))
+        return QStringLiteral("no dashboard after the sign-in; pages: ") + pages().join(u',');
+    return {};
+}
+
+ProjectCloudSyncDialogWidget* RoadWalk::openSaveDialog()
+{
+    ProjectEditorView* view = top<ProjectEditorView>();
+    CloudSyncToolbarWidget* chip = view ? view->modeBar()->saveChip() : nullptr;
+    if (!chip)
+        return nullptr;
+    OrvaneToolbarSegmentButton* button = nullptr;
+    if (!waitFor([&] { return (button = chip->findChild<OrvaneToolbarSegmentButton*>()) && button->isVisible(); }))
+        return nullptr;
+    press(button);
+    ProjectCloudSyncDialogWidget* dialog = nullptr;
+    waitFor([&] { return (dialog = m_window.findChild<ProjectCloudSyncDialogWidget*>()) && dialog->isVisible(); });
+    return dialog;
+}
+
+QString RoadWalk::editorPath() const
+{
+    return appContainer().read(ideSessionController).selectedFilePath().value_or(QString());
+}
+
+QString RoadWalk::signInNewUser(const QString& email, const QString& name)
+{
+    if (QString chosen = chooseAccount(email, name); !chosen.isEmpty())
+        return chosen;
 
     if (!waitFor([&] { return top<CompleteProfileView>() != nullptr; }))
         return QStringLiteral("no profile wizard");
@@ -370,18 +422,19 @@ QString RoadWalk::openFromExplorer(const QString& path)
     ProjectEditorView* view = top<ProjectEditorView>();
     if (!view)
         return QStringLiteral("not in the editor; pages: ") + pages().join(u',');
-    const QString folder = path.section(u'/', 0, 0);
+    // A file at the project's top has no folder row to open first.
+    const QString folder = path.contains(u'/') ? path.section(u'/', 0, 0) : QString();
     if (!waitFor([&] {
             ProjectExplorerWidget* explorer = view->shell() ? view->shell()->explorer() : nullptr;
             m_pane = explorer ? explorer->pane() : nullptr;
             if (!m_pane)
                 return false;
             for (const auto& row : m_pane->rows())
-                if (row.listKey() == QStringLiteral("d:") + folder)
+                if (row.listKey() == (folder.isEmpty() ? QStringLiteral("f:") + path : QStringLiteral("d:") + folder))
                     return true;
             return false;
         }))
-        return QStringLiteral("the explorer shows no %1 folder").arg(folder);
+        return QStringLiteral("the explorer shows no %1").arg(folder.isEmpty() ? path : folder);
     const auto rowOf = [&](const QString& key) {
         int index = 0;
         for (const auto& row : m_pane->rows()) {

@@ -28,6 +28,7 @@ class FakeClock;
 class OrvaneBuilderApp;
 class OrvaneNavigator;
 class OrvaneScrivEditorWidget;
+class ProjectCloudSyncDialogWidget;
 class ProjectExplorerTreePane;
 class QAbstractButton;
 class QLineEdit;
@@ -47,6 +48,9 @@ QStringList livingChildren();
 QAbstractButton* buttonWithText(QWidget* root, const QString& text);
 void click(QWidget* widget, QPoint at = QPoint());
 void typeInto(QLineEdit* field, const QString& text);
+// A click where the user sees `widget`: the child drawn at its centre (an ink
+// well over a button's content) takes it.
+void press(QWidget* widget);
 // The texts of the visible labels (notices, snack bars), for failure messages.
 QString shownTexts();
 // A finished answer of the assistant panel rendered as full Markdown.
@@ -96,6 +100,8 @@ public:
     QString start();
     // Sign-in with a new local account and the profile wizard, to the dashboard.
     QString signInNewUser(const QString& email, const QString& name);
+    // Sign-in with an account the backend knows (its profile complete), to the dashboard.
+    QString signInKnownUser(const QString& email);
     // The dashboard's new-project tile, the basic web type and `name`, up to
     // the editor; `runtimeItems` receives what the runtime step reported. The
     // managed Next.js runtime and Three.js package are placed first, as their
@@ -114,9 +120,16 @@ public:
 
     OrvaneScrivEditorWidget* editor() const { return m_editor; }
     ProjectExplorerTreePane* explorerPane() const { return m_pane; }
+    // The editor toolbar's save chip clicked; the Save dialog it opened, or null.
+    ProjectCloudSyncDialogWidget* openSaveDialog();
+    // The project-relative path of the file the editor shows.
+    QString editorPath() const;
     QString outboxFolder() const;
 
 private:
+    // The sign-in screen's account chooser with `email` (and `name`, unless empty), continued.
+    QString chooseAccount(const QString& email, const QString& name);
+
     host::MainWindow& m_window;
     FakeClock* m_clock;
     OrvaneScrivEditorWidget* m_editor = nullptr;

@@ -481,6 +481,9 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::saveAndShare()
             m_lastError = textOf(commit);
             co_return m_lastError;
         }
+        // The version holds what the editor wrote: a clean status after it
+        // is no write git has yet to see.
+        m_dirtyCatchUpUntil.reset();
     }
     m_lastError.reset();
     auto tracking = updateTracking();

@@ -78,6 +78,7 @@ constexpr Default defaults[] = {
     {SettingKey::devGrantAiAccessDays, "30", false},
     {SettingKey::sidecarSourceDirectory, "", false},
     {SettingKey::templateStagingDirectory, "", false},
+    {SettingKey::localBackendFolder, "", false},
 };
 
 QSet<QString> secretKeys()

@@ -94,6 +94,11 @@ inline constexpr const char* sidecarSourceDirectory = "sidecarSourceDirectory";
 // A developer's folder that holds ".template_staging" (ready-made projects per
 // type that new projects are copied from). Empty: no staged templates.
 inline constexpr const char* templateStagingDirectory = "templateStagingDirectory";
+// The embedded backend's folder (its document database and files). Empty: the
+// "local_backend" folder in the application-data folder. A second installation
+// on the same machine names the first's folder to share its accounts and
+// projects (the database allows several processes at once).
+inline constexpr const char* localBackendFolder = "localBackendFolder";
 } // namespace SettingKey
 
 class AppSettings {

@@ -173,6 +173,14 @@ TEST_F(ProjectGit, TheLocalEditsFlagWaitsForGitToCatchUpAndIgnoresTheControllers
     EXPECT_TRUE(git.hasLocalEdits());
     clock.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(processEventsWhile([&] { return git.hasLocalEdits() || git.isRefreshing(); }));
+
+    // A save right after the editor wrote a file holds that write: the clean
+    // status after it shows as saved at once.
+    folder.write("lib/a.dart", "edited\n");
+    git.expectGitDirtyCatchUp();
+    ASSERT_EQ(run(git.saveAndShare()), std::nullopt);
+    EXPECT_FALSE(git.hasLocalEdits()) << "the saved version still shows as unsaved";
+    EXPECT_TRUE(git.showsSavedChrome());
 }
 
 TEST_F(ProjectGit, SavingCommitsWithANoteAndSharesUnlessANewerCloudVersionWaits)

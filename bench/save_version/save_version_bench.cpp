@@ -1,0 +1,136 @@
+// Saving a version of a 5,000-file web project through the program's real
+// window offscreen: a new basic web project, 5,000 source files written into
+// its folder, the Save dialog's Save pressed, timed until the toolbar chip
+// says "Saved" (committed and shared to the embedded backend). The peer, in
+// the same run: a copy of the same folder and repository, timed over plain
+// `git add -A`, `git commit` and `git bundle create` of the branch.
+
+#include "main_window.h"
+#include "road_walk.h"
+
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/project_git_controller/controller_project_git.h"
+#include "infra/settings/app_settings.h"
+#include "main/app_main.h"
+#include "services/runtime/bundled_cursor_sidecar_helper.h"
+#include "support/main/test_home.h"
+#include "view/project_editor_view/project_editor_view.h"
+#include "widgets/project_editor_view/cloud_sync/cloud_sync_toolbar_widget.h"
+#include "widgets/project_editor_view/cloud_sync/project_cloud_sync_dialog_widget.h"
+#include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
+
+#include "common/bench_figures.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <sys/prctl.h>
+
+namespace {
+
+constexpr int fileCount = 5000;
+
+[[noreturn]] void fail(const QString& why)
+{
+    std::fprintf(stderr, "bench_save_version: %s\n", why.toUtf8().constData());
+    std::exit(1);
+}
+
+void writeFiles(const QString& root)
+{
+    for (int i = 0; i < fileCount; ++i) {
+        const QString path = QDir(root).filePath(QStringLiteral("src/generated/d%1/module%2.ts").arg(i / 100).arg(i));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            fail(QStringLiteral("cannot write ") + path);
+        file.write(QStringLiteral("export const value%1 = %1;\nexport function twice%1(x: number) {\n  return 2 * x + value%1;\n}\n")
+                       .arg(i)
+                       .toUtf8());
+    }
+}
+
+double git(const QString& root, const QStringList& arguments)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.setWorkingDirectory(root);
+    process.start(QStringLiteral("git"), arguments);
+    if (!process.waitForFinished(600000) || process.exitCode() != 0)
+        fail(QStringLiteral("git %1: %2").arg(arguments.join(u' '), QString::fromUtf8(process.readAllStandardError())));
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const TestHome home;
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    QApplication app(argc, argv);
+    AppSettings::reload();
+    AppMain::installProviders();
+    BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::optional<QString>(ORVANE_SOURCE_ROOT "/sidecar"));
+
+    host::MainWindow window;
+    road::RoadWalk walk(window, nullptr);
+    for (const QString& failed : {walk.start(),
+                                  walk.signInNewUser(QStringLiteral("ada@analytical.example"), QStringLiteral("Ada Lovelace")),
+                                  walk.createWebProject(QStringLiteral("Bench Versions"))})
+        if (!failed.isEmpty())
+            fail(QStringLiteral("the road to the editor: ") + failed);
+    const QString project = appContainer().read(ideSessionController).lastExportPath().value_or(QString());
+    ControllerProjectGit& versions = appContainer().read(projectGitController);
+    // The first version is shared while the project opens.
+    if (!walk.waitFor([&] { return !versions.isBusy() && !versions.log().isEmpty(); }, false))
+        fail(QStringLiteral("no first version"));
+
+    // The peer's copy of the same folder and repository, before the files come.
+    QTemporaryDir peer;
+    QProcess copy;
+    copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), project + QStringLiteral("/."), peer.path()});
+    if (!copy.waitForFinished(600000) || copy.exitCode() != 0)
+        fail(QStringLiteral("cannot copy the project"));
+    writeFiles(project);
+    writeFiles(peer.path());
+
+    ProjectCloudSyncDialogWidget* dialog = walk.openSaveDialog();
+    if (!dialog)
+        fail(QStringLiteral("no Save dialog"));
+    if (!walk.waitFor([&] { return dialog->saveButton()->isEnabled(); }, false))
+        fail(QStringLiteral("Save stays disabled"));
+    CloudSyncToolbarWidget* chip = walk.top<ProjectEditorView>()->modeBar()->saveChip();
+    const QString before = versions.log().first().sha;
+    QElapsedTimer timer;
+    timer.start();
+    road::click(dialog->saveButton());
+    if (!walk.waitFor([&] {
+            return !versions.isBusy() && versions.outgoing() == 0 && versions.log().first().sha != before &&
+                   chip->look().label == QStringLiteral("Saved");
+        }, false, 600000))
+        fail(QStringLiteral("the save did not end: ") + chip->look().label + QStringLiteral(" ") +
+             versions.lastError().value_or(QString()));
+    const double saveMs = double(timer.nsecsElapsed()) / 1e6;
+
+    const double addMs = git(peer.path(), {QStringLiteral("add"), QStringLiteral("-A")});
+    const double commitMs = git(peer.path(), {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("v")});
+    const double bundleMs = git(peer.path(), {QStringLiteral("bundle"), QStringLiteral("create"), QStringLiteral("-q"),
+                                              peer.path() + QStringLiteral("/../peer.bundle"), QStringLiteral("HEAD")});
+    QFile::remove(peer.path() + QStringLiteral("/../peer.bundle"));
+    const double peerMs = addMs + commitMs + bundleMs;
+    std::printf("save a version of %d new files (Save to \"Saved\"): %.0f ms\n", fileCount, saveMs);
+    std::printf("peer git add + commit + bundle of the same tree:    %.0f ms (add %.0f, commit %.0f, bundle %.0f)\n",
+                peerMs, addMs, commitMs, bundleMs);
+    std::printf("ratio: %.2f x; peak memory %.0f MiB\n", saveMs / peerMs, peakResidentMiB(QStringLiteral("self")));
+    return 0;
+}
