@@ -348,7 +348,7 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
         const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
         EXPECT_TRUE(dom.contains(QStringLiteral("<h1 id=\"road\">Served from the road</h1>")))
             << url.toString().toStdString() << " rendered: " << dom.left(1000).toStdString()
-            << QString::fromUtf8(browser.readAllStandardError()).right(1000).toStdString();
+            << "; the run's log: " << debug.logLines().join(u'\n').right(1500).toStdString();
 
         ASSERT_TRUE(waitFor([&] { return toolbarButton(QStringLiteral("Stop preview")) != nullptr; }, true, 30000))
             << "no Stop preview in the run toolbar; its status: "
