@@ -176,6 +176,9 @@ bool isSupportedProjectRoot(const QString& folder)
 
 std::optional<QString> resolveSupportedProjectRoot(const QString& folder)
 {
+    // No folder is no project (an empty path would name the file system's root).
+    if (folder.trimmed().isEmpty())
+        return std::nullopt;
     const QString normal = normalizePath(folder);
     if (isSupportedProjectRoot(normal))
         return normal;

@@ -176,6 +176,8 @@ TEST(ProjectPathRulesTest, ProjectRootsAndWalk)
     EXPECT_FALSE(ProjectDiskSyncHelper::isSupportedProjectRoot(root + "/bare"));
     EXPECT_FALSE(ProjectDiskSyncHelper::isFlutterProjectRoot(root + "/fake"));
     EXPECT_EQ(ProjectDiskSyncHelper::resolveSupportedProjectRoot(root + "/missing"), std::nullopt);
+    EXPECT_EQ(ProjectDiskSyncHelper::resolveSupportedProjectRoot(""), std::nullopt);
+    EXPECT_EQ(ProjectDiskSyncHelper::resolveSupportedProjectRoot("  "), std::nullopt);
 
     QTemporaryDir wrapper;
     writeTreeFile(wrapper.path() + "/inner/pubspec.yaml");

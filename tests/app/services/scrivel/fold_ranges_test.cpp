@@ -129,10 +129,16 @@ TEST_F(FoldFixture, LargeDocumentsWaitForTheNativePassAndDropAStaleOne)
     advance(300);
     EXPECT_FALSE(internals().foldComputationRunning()) << "the same text is not folded again";
 
-    // An edit while the pass runs: its answer is for another text.
-    internals().foldRanges().clear();
-    internals().runAsyncFoldComputation();
-    ASSERT_TRUE(internals().foldComputationRunning());
+    // An edit while the pass runs: its answer is for another text. A worker
+    // that finished before its answer was awaited hands it over at once (a
+    // busy machine), so the pass is started until one is still running.
+    bool running = false;
+    for (int attempt = 0; attempt < 50 && !running; ++attempt) {
+        internals().foldRanges().clear();
+        internals().runAsyncFoldComputation();
+        running = internals().foldComputationRunning();
+    }
+    ASSERT_TRUE(running);
     controller->replaceRange(0, 0, QStringLiteral("\n"));
     internals().foldRanges().clear();
     ASSERT_TRUE(waitUntil([&] { return !internals().foldComputationRunning(); }));
