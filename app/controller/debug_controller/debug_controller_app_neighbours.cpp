@@ -90,6 +90,39 @@ void dropWatcher(std::unique_ptr<Watcher>& watcher)
     watcher.release()->deleteLater();
 }
 
+// The controller as the web session's listener; nothing reaches the
+// controller once it is gone.
+class HostListener final : public WebDebugSessionListener {
+public:
+    explicit HostListener(WebDebugSessionHost& host) : m_host(&host), m_alive(dynamic_cast<QObject*>(&host)),
+        m_guarded(m_alive != nullptr)
+    {
+    }
+    void log(const QString& line) override
+    {
+        if (present())
+            m_host->appendLog(line);
+    }
+    void browserClosed() override
+    {
+        if (present())
+            m_host->handleBrowserClosed();
+    }
+    void sessionCreated(std::shared_ptr<WebDebugSession> session) override
+    {
+        wrapped = std::make_shared<AppDebugWebSession>(std::move(session));
+        if (present())
+            m_host->sessionCreated(wrapped);
+    }
+    std::shared_ptr<DebugWebSession> wrapped;
+
+private:
+    bool present() const { return !m_guarded || m_alive; }
+    WebDebugSessionHost* m_host;
+    QPointer<QObject> m_alive;
+    bool m_guarded;
+};
+
 class AppDebugWebPreview final : public DebugWebPreview {
 public:
     ~AppDebugWebPreview() override { stopWatchingTabs(); }
@@ -97,30 +130,11 @@ public:
     QCoro::Task<std::shared_ptr<DebugWebSession>> start(QString folder, PreviewTargetPlatform platform,
                                                         WebDebugSessionHost& host) override
     {
-        WebDebugSessionHost* target = &host;
-        // The controller is the host; nothing reaches it once it is gone.
-        const QPointer<QObject> alive(dynamic_cast<QObject*>(target));
-        const bool guarded = alive != nullptr;
-        const auto present = [alive, guarded] { return !guarded || alive; };
-        auto wrapped = std::make_shared<std::shared_ptr<DebugWebSession>>();
-        auto starting = WebDebugHelper::start(
-            std::move(folder), platform,
-            [target, present](const QString& line) {
-                if (present())
-                    target->appendLog(line);
-            },
-            [target, present] {
-                if (present())
-                    target->handleBrowserClosed();
-            },
-            [target, present, wrapped](std::shared_ptr<WebDebugSession> session) {
-                *wrapped = std::make_shared<AppDebugWebSession>(std::move(session));
-                if (present())
-                    target->sessionCreated(*wrapped);
-            },
-            ToolchainWebPreviewRuntimes::instance());
+        auto listener = std::make_shared<HostListener>(host);
+        auto starting = WebDebugHelper::start(std::move(folder), platform, listener,
+                                              ToolchainWebPreviewRuntimes::instance());
         co_await starting;
-        std::shared_ptr<DebugWebSession> session = *wrapped;
+        std::shared_ptr<DebugWebSession> session = listener->wrapped;
         co_return session;
     }
     std::optional<QString> resolveBrowserExecutable(PreviewTargetPlatform platform) override

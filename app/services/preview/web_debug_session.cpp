@@ -182,11 +182,10 @@ struct StaticRequest {
 
 } // namespace
 
-WebDebugSession::WebDebugSession(QString root, LogCallback log, std::function<void()> onBrowserClosed,
+WebDebugSession::WebDebugSession(QString root, std::shared_ptr<WebDebugSessionListener> listener,
                                  WebPreviewManagedRuntimes& runtimes, WebDebugSettings settings)
     : m_root(std::move(root))
-    , m_log(std::move(log))
-    , m_onBrowserClosed(std::move(onBrowserClosed))
+    , m_listener(std::move(listener))
     , m_runtimes(runtimes)
     , m_settings(std::move(settings))
 {
@@ -212,8 +211,8 @@ std::optional<qint64> WebDebugSession::buildProcessPid() const
 
 void WebDebugSession::log(const QString& line) const
 {
-    if (m_log)
-        m_log(line);
+    if (m_listener)
+        m_listener->log(line);
 }
 
 WebNpmPreviewHelper::LogCallback WebDebugSession::preparationLog() const
@@ -520,9 +519,8 @@ QCoro::Task<void> WebDebugSession::watchChromeExit(std::shared_ptr<OrvaneProcess
     session = weak.lock();
     if (!session || open || session->m_stopped)
         co_return;
-    const std::function<void()> onClosed = session->m_onBrowserClosed;
-    if (onClosed)
-        onClosed();
+    if (const std::shared_ptr<WebDebugSessionListener> listener = session->m_listener)
+        listener->browserClosed();
 }
 
 void WebDebugSession::startChromiumTabWatcher(const QString& previewUrl)
@@ -533,9 +531,8 @@ void WebDebugSession::startChromiumTabWatcher(const QString& previewUrl)
         const std::shared_ptr<WebDebugSession> session = weak.lock();
         if (!session)
             return;
-        const std::function<void()> onClosed = session->m_onBrowserClosed;
-        if (onClosed)
-            onClosed();
+        if (const std::shared_ptr<WebDebugSessionListener> listener = session->m_listener)
+            listener->browserClosed();
     });
     GuardedScope::start(m_tabWatcher->start());
 }
@@ -679,9 +676,7 @@ void WebDebugSession::stopStaticServer()
 }
 
 QCoro::Task<std::shared_ptr<WebDebugSession>> WebDebugHelper::start(QString root, PreviewTargetPlatform target,
-                                                                   WebDebugSession::LogCallback log,
-                                                                   std::function<void()> onBrowserClosed,
-                                                                   SessionCreated onSessionCreated,
+                                                                   std::shared_ptr<WebDebugSessionListener> listener,
                                                                    WebPreviewManagedRuntimes& runtimes)
 {
     target = PreviewTargetPlatformHelper::normalizeWebPreviewPlatform(target);
@@ -692,10 +687,10 @@ QCoro::Task<std::shared_ptr<WebDebugSession>> WebDebugHelper::start(QString root
         && !settingsOverride().value_or(WebDebugSettings{}).browserExecutable && !resolveBrowserExecutable(target))
         throw PreviewStateError(browserLabel(target) + u" was not found. Install it to open the preview."_s);
 
-    std::shared_ptr<WebDebugSession> session(new WebDebugSession(
-        root, std::move(log), std::move(onBrowserClosed), runtimes, settingsOverride().value_or(WebDebugSettings{})));
-    if (onSessionCreated)
-        onSessionCreated(session);
+    std::shared_ptr<WebDebugSession> session(
+        new WebDebugSession(root, listener, runtimes, settingsOverride().value_or(WebDebugSettings{})));
+    if (listener)
+        listener->sessionCreated(session);
     std::exception_ptr failure;
     try {
         auto running = session->run(target);

@@ -50,9 +50,21 @@ struct WebDebugSettings {
     std::optional<QString> browserExecutable;
 };
 
+class WebDebugSession;
+
+// What a web session tells whoever started it, for as long as it runs.
+class WebDebugSessionListener {
+public:
+    virtual ~WebDebugSessionListener() = default;
+    virtual void log(const QString& line) = 0;
+    // The preview's browser or tab went away.
+    virtual void browserClosed() = 0;
+    // The session exists; no server or process does yet.
+    virtual void sessionCreated(std::shared_ptr<WebDebugSession> session) = 0;
+};
+
 class WebDebugSession : public std::enable_shared_from_this<WebDebugSession> {
 public:
-    using LogCallback = std::function<void(const QString& line)>;
 
     static constexpr std::chrono::milliseconds probeHeadLimit{400 + 600};
     static constexpr std::chrono::milliseconds readinessLook{100};
@@ -74,8 +86,8 @@ public:
 
 private:
     friend class WebDebugHelper;
-    WebDebugSession(QString root, LogCallback log, std::function<void()> onBrowserClosed,
-                    WebPreviewManagedRuntimes& runtimes, WebDebugSettings settings);
+    WebDebugSession(QString root, std::shared_ptr<WebDebugSessionListener> listener, WebPreviewManagedRuntimes& runtimes,
+                    WebDebugSettings settings);
 
     QCoro::Task<void> run(PreviewTargetPlatform target);
     QCoro::Task<void> startStatic();
@@ -101,8 +113,7 @@ private:
     WebNpmPreviewHelper::LogCallback preparationLog() const;
 
     QString m_root;
-    LogCallback m_log;
-    std::function<void()> m_onBrowserClosed;
+    std::shared_ptr<WebDebugSessionListener> m_listener;
     WebPreviewManagedRuntimes& m_runtimes;
     WebDebugSettings m_settings;
     std::optional<QString> m_previewUrl;
@@ -125,16 +136,12 @@ private:
 
 class WebDebugHelper {
 public:
-    using SessionCreated = std::function<void(std::shared_ptr<WebDebugSession> session)>;
-
     // Serves the project at `root` and opens it in `target`'s browser. The
-    // session reaches `onSessionCreated` before any server or process exists.
+    // session reaches the listener before any server or process exists.
     // Fails with PreviewStateError (or the npm step's, the port check's and the
     // process layer's own failures); the session is stopped by then.
     static QCoro::Task<std::shared_ptr<WebDebugSession>> start(QString root, PreviewTargetPlatform target,
-                                                              WebDebugSession::LogCallback log,
-                                                              std::function<void()> onBrowserClosed,
-                                                              SessionCreated onSessionCreated,
+                                                              std::shared_ptr<WebDebugSessionListener> listener,
                                                               WebPreviewManagedRuntimes& runtimes);
 
     // The browser program of a target; always none for Safari.

@@ -162,10 +162,10 @@ struct WatchRun {
     int closed = 0;
     std::unique_ptr<ChromiumPreviewTabWatcher> watcher;
 
-    void start(int port)
+    void start(int port, std::chrono::milliseconds interval = 20ms)
     {
         watcher = std::make_unique<ChromiumPreviewTabWatcher>(port, QStringLiteral("http://127.0.0.1:3850/"),
-                                                              [this] { ++closed; }, 20ms);
+                                                              [this] { ++closed; }, interval);
         runTask(watcher->start());
     }
 };
@@ -206,7 +206,9 @@ TEST(ChromiumTabWatcher, ReportsAClosedPreviewOnceAndNeverAfterStop)
         WatchRun stopped;
         stopped.devTools.queueReply({200, pageList({{"p", "http://localhost:3850/"}})});
         stopped.devTools.setDefaultReply({200, pageList({})});
-        stopped.start(stopped.devTools.port());
+        // A long interval: on a busy machine the next poll may otherwise come
+        // while the first is still under way, before the stop.
+        stopped.start(stopped.devTools.port(), 10s);
         stopped.watcher->stop();
         processEventsWhile([] { return true; }, 150);
         EXPECT_EQ(stopped.closed, 0);

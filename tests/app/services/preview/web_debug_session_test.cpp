@@ -90,6 +90,23 @@ RawResponse rawRequest(int port, const QByteArray& method, const QByteArray& pat
 }
 
 class WebDebugSessionTest : public ::testing::Test {
+    // The test as the session's listener.
+    class Listener final : public WebDebugSessionListener {
+    public:
+        explicit Listener(WebDebugSessionTest& test) : m_test(test) {}
+        void log(const QString& line) override
+        {
+            m_test.m_log << line;
+            if (m_test.m_onLog)
+                m_test.m_onLog(line);
+        }
+        void browserClosed() override { ++m_test.m_browserClosed; }
+        void sessionCreated(std::shared_ptr<WebDebugSession> session) override { m_test.m_created = std::move(session); }
+
+    private:
+        WebDebugSessionTest& m_test;
+    };
+
 public:
     void SetUp() override
     {
@@ -116,15 +133,7 @@ public:
 
     QCoro::Task<std::shared_ptr<WebDebugSession>> starting(PreviewTargetPlatform target)
     {
-        return WebDebugHelper::start(
-            root(), target,
-            [this](const QString& line) {
-                m_log << line;
-                if (m_onLog)
-                    m_onLog(line);
-            },
-            [this] { ++m_browserClosed; }, [this](std::shared_ptr<WebDebugSession> session) { m_created = session; },
-            m_runtimes);
+        return WebDebugHelper::start(root(), target, std::make_shared<Listener>(*this), m_runtimes);
     }
     std::shared_ptr<WebDebugSession> start(PreviewTargetPlatform target = PreviewTargetPlatform::chrome)
     {
