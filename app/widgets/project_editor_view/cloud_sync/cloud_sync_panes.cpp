@@ -18,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +28,8 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -482,20 +485,17 @@ void CloudSyncRowList::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Down:
     case Qt::Key_Up:
-        if (onStep) {
-            onStep(event->key() == Qt::Key_Down ? 1 : -1);
-            event->accept();
-            return;
-        }
-        break;
+        stepSelection(event->key() == Qt::Key_Down ? 1 : -1);
+        event->accept();
+        return;
     case Qt::Key_Right:
-        if (onRight && onRight()) {
+        if (moveRight()) {
             event->accept();
             return;
         }
         break;
     case Qt::Key_Left:
-        if (onLeft && onLeft()) {
+        if (moveLeft()) {
             event->accept();
             return;
         }
@@ -512,18 +512,20 @@ void CloudSyncRowList::mousePressEvent(QMouseEvent* event)
     QWidget::mousePressEvent(event);
 }
 
-CloudSyncChangedFilesPane::CloudSyncChangedFilesPane(QWidget* parent) : CloudSyncRowList(parent)
+CloudSyncChangedFilesPane::CloudSyncChangedFilesPane(QWidget* parent) : CloudSyncRowList(parent) {}
+
+void CloudSyncChangedFilesPane::stepSelection(int step)
 {
-    onStep = [this](int step) {
-        if (const std::optional<int> next = CloudSyncListKeys::fileStep(m_files, m_selected, step); next && onSelect)
-            onSelect(m_files.at(*next));
-    };
-    onLeft = [this] {
-        if (!onMoveLeft || m_files.isEmpty())
-            return false;
-        onMoveLeft();
-        return true;
-    };
+    if (const std::optional<int> next = CloudSyncListKeys::fileStep(m_files, m_selected, step))
+        Q_EMIT selectRequested(m_files.at(*next));
+}
+
+bool CloudSyncChangedFilesPane::moveLeft()
+{
+    if (m_files.isEmpty() || !isSignalConnected(QMetaMethod::fromSignal(&CloudSyncChangedFilesPane::movedLeft)))
+        return false;
+    Q_EMIT movedLeft();
+    return true;
 }
 
 void CloudSyncChangedFilesPane::setInputs(bool loading, const QList<CloudPushFileChangeView>& files,
@@ -543,31 +545,28 @@ void CloudSyncChangedFilesPane::setInputs(bool loading, const QList<CloudPushFil
             change, selectedPath == change.path, canDiscard, discardingPath == change.path,
             [this, change] {
                 setFocus(Qt::MouseFocusReason);
-                if (onSelect)
-                    onSelect(change);
+                Q_EMIT selectRequested(change);
             },
-            [this, change] {
-                if (onDiscard)
-                    onDiscard(change);
-            },
+            [this, change] { Q_EMIT discardRequested(change); },
             nullptr));
     }
     setRows(rows);
 }
 
-CloudSyncVersionHistoryListPane::CloudSyncVersionHistoryListPane(QWidget* parent) : CloudSyncRowList(parent)
+CloudSyncVersionHistoryListPane::CloudSyncVersionHistoryListPane(QWidget* parent) : CloudSyncRowList(parent) {}
+
+void CloudSyncVersionHistoryListPane::stepSelection(int step)
 {
-    onStep = [this](int step) {
-        if (const std::optional<int> next = CloudSyncListKeys::versionStep(m_entries, m_selected, step); next && onSelect)
-            onSelect(m_entries.at(*next));
-    };
-    onRight = [this] {
-        if (m_entries.isEmpty())
-            return false;
-        if (onEnterChangedFiles)
-            onEnterChangedFiles();
-        return true;
-    };
+    if (const std::optional<int> next = CloudSyncListKeys::versionStep(m_entries, m_selected, step))
+        Q_EMIT selectRequested(m_entries.at(*next));
+}
+
+bool CloudSyncVersionHistoryListPane::moveRight()
+{
+    if (m_entries.isEmpty())
+        return false;
+    Q_EMIT enterChangedFilesRequested();
+    return true;
 }
 
 void CloudSyncVersionHistoryListPane::setInputs(const QList<CloudPushHistorySummary>& entries,
@@ -585,13 +584,9 @@ void CloudSyncVersionHistoryListPane::setInputs(const QList<CloudPushHistorySumm
             entry, current, selectedId == entry.id, undoingId == entry.id, canUndoCurrent && current, currentUserId,
             [this, entry] {
                 setFocus(Qt::MouseFocusReason);
-                if (onSelect)
-                    onSelect(entry);
+                Q_EMIT selectRequested(entry);
             },
-            [this, entry] {
-                if (onUndo)
-                    onUndo(entry);
-            },
+            [this, entry] { Q_EMIT undoRequested(entry); },
             nullptr));
     }
     if (entries.isEmpty())
@@ -622,8 +617,10 @@ CloudSyncChangesPane::CloudSyncChangesPane(QWidget* parent) : QWidget(parent)
     row->addWidget(m_diffBox, 54);
     outer->addWidget(m_columns);
 
-    m_files->onSelect = [this](const CloudPushFileChangeView& change) { selectFile(change); };
-    m_files->onDiscard = [this](const CloudPushFileChangeView& change) { GuardedScope::start(discardFile(change)); };
+    connect(m_files, &CloudSyncChangedFilesPane::selectRequested, this,
+            [this](const CloudPushFileChangeView& change) { selectFile(change); });
+    connect(m_files, &CloudSyncChangedFilesPane::discardRequested, this,
+            [this](const CloudPushFileChangeView& change) { GuardedScope::start(discardFile(change)); });
 
     connect(&git(), &ControllerProjectGit::changed, this, [this] { refresh(); });
     connect(&session(), &ControllerIdeSession::changed, this, [this] { refresh(); });
@@ -758,14 +755,18 @@ CloudSyncHistoryPane::CloudSyncHistoryPane(QWidget* parent) : QWidget(parent)
     row->addWidget(m_filesBox, 26);
     row->addWidget(m_diffBox, 46);
 
-    m_versions->onSelect = [this](const CloudPushHistorySummary& entry) { selectVersion(entry); };
-    m_versions->onUndo = [this](const CloudPushHistorySummary& entry) { GuardedScope::start(undo(entry)); };
-    m_versions->onEnterChangedFiles = [this] { m_filesPane->setFocus(Qt::OtherFocusReason); };
-    m_filesPane->onMoveLeft = [this] { m_versions->setFocus(Qt::OtherFocusReason); };
-    m_filesPane->onSelect = [this](const CloudPushFileChangeView& change) {
+    connect(m_versions, &CloudSyncVersionHistoryListPane::selectRequested, this,
+            [this](const CloudPushHistorySummary& entry) { selectVersion(entry); });
+    connect(m_versions, &CloudSyncVersionHistoryListPane::undoRequested, this,
+            [this](const CloudPushHistorySummary& entry) { GuardedScope::start(undo(entry)); });
+    connect(m_versions, &CloudSyncVersionHistoryListPane::enterChangedFilesRequested, this,
+            [this] { m_filesPane->setFocus(Qt::OtherFocusReason); });
+    connect(m_filesPane, &CloudSyncChangedFilesPane::movedLeft, this,
+            [this] { m_versions->setFocus(Qt::OtherFocusReason); });
+    connect(m_filesPane, &CloudSyncChangedFilesPane::selectRequested, this, [this](const CloudPushFileChangeView& change) {
         if (m_selectedId)
             GuardedScope::start(loadDiff(change, *m_selectedId));
-    };
+    });
     connect(&git(), &ControllerProjectGit::changed, this, [this] { refresh(); });
     refresh();
 }

@@ -17,7 +17,6 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -69,13 +68,16 @@ class CloudSyncRowList : public QWidget {
     Q_OBJECT
 public:
     explicit CloudSyncRowList(QWidget* parent = nullptr);
-    std::function<void(int step)> onStep;
-    std::function<bool()> onRight;
-    std::function<bool()> onLeft;
     void setRows(const QList<QWidget*>& rows);
     QVBoxLayout* rowLayout() const { return m_rows; }
 
 protected:
+    // The arrow keys: Up and Down step the selection; Right and Left answer
+    // whether they moved somewhere (else the key goes on to the parent).
+    virtual void stepSelection(int) {}
+    virtual bool moveRight() { return false; }
+    virtual bool moveLeft() { return false; }
+
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
@@ -89,10 +91,17 @@ public:
     explicit CloudSyncChangedFilesPane(QWidget* parent = nullptr);
     void setInputs(bool loading, const QList<CloudPushFileChangeView>& files, const std::optional<QString>& selectedPath,
                    bool canDiscard, const std::optional<QString>& discardingPath);
-    std::function<void(const CloudPushFileChangeView&)> onSelect;
-    std::function<void(const CloudPushFileChangeView&)> onDiscard;
-    std::function<void()> onMoveLeft;
     const QList<CloudPushFileChangeView>& files() const { return m_files; }
+
+Q_SIGNALS:
+    void selectRequested(const CloudPushFileChangeView& change);
+    void discardRequested(const CloudPushFileChangeView& change);
+    // Left from the list, for an owner that holds a list beside it.
+    void movedLeft();
+
+protected:
+    void stepSelection(int step) override;
+    bool moveLeft() override;
 
 private:
     QList<CloudPushFileChangeView> m_files;
@@ -106,9 +115,14 @@ public:
     void setInputs(const QList<CloudPushHistorySummary>& entries, const std::optional<QString>& currentId,
                    const std::optional<QString>& selectedId, const std::optional<QString>& undoingId,
                    bool canUndoCurrent, const std::optional<QString>& currentUserId);
-    std::function<void(const CloudPushHistorySummary&)> onSelect;
-    std::function<void(const CloudPushHistorySummary&)> onUndo;
-    std::function<void()> onEnterChangedFiles;
+Q_SIGNALS:
+    void selectRequested(const CloudPushHistorySummary& entry);
+    void undoRequested(const CloudPushHistorySummary& entry);
+    void enterChangedFilesRequested();
+
+protected:
+    void stepSelection(int step) override;
+    bool moveRight() override;
 
 private:
     QList<CloudPushHistorySummary> m_entries;

@@ -97,7 +97,7 @@ TEST(CloudSyncChangesPane, DiscardingAFileAsksFirstAndThenRestoresItsSavedText)
         auto* files = pane->findChild<CloudSyncChangedFilesPane*>();
         ASSERT_NE(files, nullptr);
         auto askDiscard = [&] {
-            files->onDiscard(change);
+            Q_EMIT files->discardRequested(change);
             drainEvents();
             return OrvaneModalRoute::topOf(&window);
         };
