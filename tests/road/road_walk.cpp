@@ -366,33 +366,14 @@ static void placeManagedWebRuntimes()
             file.write(content);
     };
     const QString next = OrvaneRuntimePaths::managedPath(QStringLiteral("next")) + QStringLiteral("/node_modules/");
-    // The CLI stands in for the dev server: it serves the project's files as
-    // they are and says it is ready the way the dev server does.
-    write(next + QStringLiteral("next/dist/bin/next"), R"(#!/usr/bin/env node
-const http = require('node:http');
-const fs = require('node:fs');
-const path = require('node:path');
-const args = process.argv.slice(2);
-if (args[0] !== 'dev') process.exit(0);
-const option = (name) => { const at = args.indexOf(name); return at >= 0 ? args[at + 1] : undefined; };
-const port = Number(option('--port') || 3000);
-const root = fs.realpathSync(process.cwd());
-http.createServer((request, response) => {
-  const wanted = decodeURIComponent(new URL(request.url, 'http://road').pathname);
-  const file = path.join(root, wanted.endsWith('/') ? wanted + 'index.html' : wanted);
-  if (!file.startsWith(root + path.sep)) { response.writeHead(404); response.end(); return; }
-  fs.readFile(file, (error, data) => {
-    if (error) { response.writeHead(404); response.end('not found'); return; }
-    response.writeHead(200, { 'content-type': file.endsWith('.html') ? 'text/html; charset=utf-8' : 'application/octet-stream' });
-    response.end(data);
-  });
-}).listen(port, option('--hostname') || '127.0.0.1', () => console.log(`   - Local:        http://localhost:${port}\n ✓ Ready in 1s`));
-)");
-    QFile::setPermissions(next + QStringLiteral("next/dist/bin/next"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    write(next + QStringLiteral("next/package.json"), R"({"name": "next", "version": "15.1.0"})");
-    write(next + QStringLiteral("gsap/package.json"), R"({"name": "gsap", "version": "3.12.5"})");
-    write(next + QStringLiteral("typescript/package.json"), R"({"name": "typescript", "version": "5.6.3"})");
+    // A Next.js runtime installed before (a road that previews with it) stays
+    // as it is; else a stand-in that the runtime step finds ready.
+    if (!QFileInfo::exists(next + QStringLiteral("next/dist/bin/next"))) {
+        write(next + QStringLiteral("next/dist/bin/next"), "#!/bin/sh\n");
+        write(next + QStringLiteral("next/package.json"), R"({"name": "next", "version": "15.1.0"})");
+        write(next + QStringLiteral("gsap/package.json"), R"({"name": "gsap", "version": "3.12.5"})");
+        write(next + QStringLiteral("typescript/package.json"), R"({"name": "typescript", "version": "5.6.3"})");
+    }
     const QString three = OrvaneRuntimePaths::managedPath(QStringLiteral("three"));
     write(three + QStringLiteral("/build/three.module.js"), "export {};\n");
     write(three + QStringLiteral("/package.json"), R"({"name": "three", "version": "0.160.0"})");

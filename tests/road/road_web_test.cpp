@@ -1,17 +1,22 @@
 // The main road of a web project after its first edit, as one scripted run
 // through the real windows: the edit saved as a version in the Save dialog
 // and shared to the embedded backend; a type error typed into a TypeScript
-// file shown under Problems and cleared by its fix; a page made in the
-// explorer, served by the web preview started from the run toolbar and read
-// from the DOM by a headless Chromium, the preview stopped and its port free
-// again; last, a second installation (this test program again, started with a
-// home of its own whose backend setting names this installation's backend
-// folder) signing in as the same user, opening the project through its own
-// screens and finding the edited text, and this installation, signed out,
-// told that the account is active elsewhere.
+// file shown under Problems and cleared by its fix; an assistant turn that
+// edits a file and is stopped by the user while its answer streams; the
+// Next.js dev server previewed where a Next.js runtime is installed; the
+// project made a plain static site in the explorer (a page created and
+// renamed, the Next.js configuration deleted), served by the web preview
+// started from the run toolbar and read from the DOM by a headless Chromium,
+// the preview stopped and its port free again; last, a second installation
+// (this test program again, started with a home of its own whose backend
+// setting names this installation's backend folder) signing in as the same
+// user, opening the project through its own screens and finding the edited
+// text, and this installation, signed out, told that the account is active
+// elsewhere.
 //
 // Everything happens through clicks and keys on the widgets; the screens' own
-// objects are only read. Every failure names its step.
+// objects are only read. Every failure names its step. The preview's own
+// browser is the machine's Chromium, started headless (no display here).
 
 #include "main_window.h"
 #include "road_walk.h"
@@ -25,7 +30,10 @@
 #include "infra/navigation_service/app_routes.h"
 #include "infra/settings/app_paths.h"
 #include "infra/settings/app_settings.h"
+#include "services/ai/cursor/cursor_sidecar_process.h"
 #include "services/ide/language_server_tooling_helper.h"
+#include "services/preview/web_debug_session.h"
+#include "services/runtime/orvane_runtime_paths.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "view/dashboard_view/dashboard_view.h"
 #include "view/project_editor_view/project_editor_view.h"
@@ -36,20 +44,34 @@
 #include "widgets/common/toolbar/orvane_toolbar_segment_button.h"
 #include "widgets/dashboard_view/project_card_widget.h"
 #include "widgets/preview/preview_run_toolbar_widget.h"
+#include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
+#include "widgets/project_editor_view/ai_assistant/ai_file_diff_block_widget.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_stop_button.h"
+#include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_widget.h"
+#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_click_row.h"
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
 #include "widgets/project_editor_view/bottom_panel/problems_panel_widget.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_toolbar_widget.h"
 #include "widgets/project_editor_view/cloud_sync/project_cloud_sync_dialog_widget.h"
 #include "widgets/project_editor_view/editor/development_editor_widget.h"
 #include "widgets/project_editor_view/explorer/new_file_dialog.h"
+#include "widgets/project_editor_view/explorer/project_explorer_context_menu_widget.h"
+#include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 #include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
+#include "widgets/project_editor_view/editor/open_file_tab_strip.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
 
-#include "support/fake_clock.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "widgets/common/text_input/orvane_inline_rename_field.h"
 
+#include "support/fake_clock.h"
+#include "support/start_task.h"
+
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -57,11 +79,15 @@
 #include <QLineEdit>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QListView>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -74,9 +100,11 @@ namespace {
 
 using road::click;
 using road::press;
+using road::buttonWithText;
 using road::readText;
 using road::shownTexts;
 using road::stepLimitMs;
+using road::transcript;
 
 // The second installation's mode: the e-mail address, the project's name and
 // the file whose text it reports, separated by newlines.
@@ -102,10 +130,56 @@ bool placeLanguageServers()
     return marker.exists() || (marker.open(QIODevice::WriteOnly) && marker.write("ok") == 2);
 }
 
+// A folder laid out as the managed Next.js runtime (its node_modules holding
+// next, react, react-dom, gsap and typescript), as the program's install
+// leaves it; the road previews the Next.js project with it when it is set.
+constexpr const char* nextRuntimeVariable = "ORVANE_ROAD_NEXT_RUNTIME";
+
+// The Next.js runtime named by the variable, linked where the program looks
+// for its managed runtime; empty when none is installed here.
+QString placeNextRuntime()
+{
+    const QString given = qEnvironmentVariable(nextRuntimeVariable);
+    if (given.isEmpty() || !QFileInfo(given + QStringLiteral("/node_modules/next/dist/bin/next")).isFile())
+        return {};
+    const QString managed = OrvaneRuntimePaths::managedPath(QStringLiteral("next"));
+    QDir().mkpath(QFileInfo(managed).absolutePath());
+    if (!QFileInfo(managed).exists() && !QFile::link(QFileInfo(given).absoluteFilePath(), managed))
+        return {};
+    return given;
+}
+
 bool portFree(int port)
 {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, quint16(port));
+}
+
+// The DOM of `url` as a headless Chromium renders it, once it holds `wanted`
+// (a dev server may answer before it has compiled the page); the last DOM
+// read otherwise.
+QString renderedDom(const QUrl& url, const QString& wanted, const std::function<bool(const std::function<bool()>&)>& waitFor)
+{
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        return QStringLiteral("(no chromium on the PATH: scripts/install-deps installs it)");
+    QString dom;
+    waitFor([&] {
+        QTemporaryDir profile;
+        QProcess browser;
+        browser.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                                 QStringLiteral("--user-data-dir=") + profile.path(), QStringLiteral("--dump-dom"),
+                                 url.toString()});
+        if (!browser.waitForStarted(stepLimitMs) ||
+            !waitFor([&] { return browser.state() == QProcess::NotRunning; })) {
+            browser.kill();
+            browser.waitForFinished(stepLimitMs);
+            return false;
+        }
+        dom = QString::fromUtf8(browser.readAllStandardOutput());
+        return dom.contains(wanted);
+    });
+    return dom;
 }
 
 class WebRoad : public ::testing::Test {
@@ -114,8 +188,29 @@ protected:
     {
         ::prctl(PR_SET_CHILD_SUBREAPER, 1);
         BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::optional<QString>(ORVANE_ROAD_SIDECAR_SOURCE));
+        // The preview opens its browser as on a desktop; here Chromium has no
+        // display, so it runs headless with the session's own arguments.
+        browserFolder = new QTemporaryDir;
+        const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+        const QString wrapper = browserFolder->filePath(QStringLiteral("chromium-headless"));
+        QFile script(wrapper);
+        if (!chromium.isEmpty() && script.open(QIODevice::WriteOnly)) {
+            script.write("#!/bin/sh\nexec '" + chromium.toUtf8() + "' --headless --no-sandbox --disable-gpu \"$@\"\n");
+            script.close();
+            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            WebDebugSettings settings;
+            settings.browserExecutable = wrapper;
+            WebDebugHelper::Testing::setSettings(settings);
+        }
     }
-    static void TearDownTestSuite() { BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::nullopt); }
+    static void TearDownTestSuite()
+    {
+        WebDebugHelper::Testing::setSettings(std::nullopt);
+        delete browserFolder;
+        browserFolder = nullptr;
+        BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::nullopt);
+    }
+    static inline QTemporaryDir* browserFolder = nullptr;
 
     template <class T>
     T* top() const
@@ -127,6 +222,8 @@ protected:
         return walk.waitFor(condition, moveClock, limitMs);
     }
     ProjectEditorView* view() const { return top<ProjectEditorView>(); }
+    // The code editor shown now (the area makes it again for another file).
+    OrvaneScrivEditorWidget* editor() const { return view()->shell()->editor()->codeEditor(); }
     ControllerProjectGit& git() const { return appContainer().read(projectGitController); }
     QString projectRoot() const
     {
@@ -137,7 +234,7 @@ protected:
     // quotes would be closed for the user) and waits until it is saved.
     QString typeAtTop(const QString& text)
     {
-        OrvaneScrivEditorWidget* editor = walk.editor();
+        OrvaneScrivEditorWidget* editor = this->editor();
         const QString before = editor->text();
         QWidget* control = editor->control();
         control->setFocus();
@@ -201,7 +298,7 @@ protected:
         sinceKey.start();
         ASSERT_EQ(typeAtTop(each.wrong), QString());
         std::optional<CodeIssue> issue;
-        ASSERT_TRUE(waitFor([&] { return (issue = shownError()).has_value(); }, true, 60000))
+        ASSERT_TRUE(waitFor([&] { return (issue = shownError()).has_value(); }))
             << "no error under Problems; it shows: "
             << (errors() ? errors()->emptyText().toStdString() : std::string("no Problems panel")) << "; "
             << appContainer().read(analyzerController).diagnostics().size() << " diagnostics; " << listed();
@@ -209,12 +306,141 @@ protected:
         std::printf("keystroke to diagnostic on screen (%s): %lld ms\n", qPrintable(each.file), sinceKey.elapsed());
         EXPECT_TRUE(issue->message.contains(each.messageWord)) << issue->message.toStdString() << "; all: " << listed();
         // Fixed: the first line's wrong text is taken away again.
-        QWidget* control = walk.editor()->control();
+        QWidget* control = editor()->control();
         QTest::keyClick(control, Qt::Key_Home, Qt::ControlModifier);
         for (int i = 0; i < each.wrong.size(); ++i)
             QTest::keyClick(control, Qt::Key_Delete);
-        ASSERT_TRUE(waitFor([&] { return !shownError().has_value(); }, true, 60000))
+        ASSERT_TRUE(waitFor([&] { return !shownError().has_value(); }))
             << "the fixed error stays under Problems: " << listed();
+    }
+
+    // The project's versions and the cloud's, for failure messages.
+    QString graph() const
+    {
+        QProcess log;
+        log.setWorkingDirectory(projectRoot());
+        log.start(QStringLiteral("git"), {QStringLiteral("log"), QStringLiteral("--oneline"), QStringLiteral("--all"),
+                                          QStringLiteral("--graph"), QStringLiteral("--decorate")});
+        log.waitForFinished(stepLimitMs);
+        return QString::fromUtf8(log.readAllStandardOutput());
+    }
+
+    // The save chip's Save dialog, its Save pressed: a new version, shared
+    // (none waits to go out) and the chip says so. The dialog stays open.
+    ProjectCloudSyncDialogWidget* saveAVersion()
+    {
+        ProjectCloudSyncDialogWidget* dialog = walk.openSaveDialog();
+        [&] {
+            ASSERT_NE(dialog, nullptr) << "the save chip opened no Save dialog";
+            ASSERT_TRUE(waitFor([&] { return dialog->saveButton()->isEnabled(); }))
+                << "Save stays disabled: " << dialog->saveButton()->toolTip().toStdString();
+            const QString before = git().log().isEmpty() ? QString() : git().log().first().sha;
+            click(dialog->saveButton());
+            ASSERT_TRUE(waitFor([&] {
+                return !git().isBusy() && git().outgoing() == 0 && !git().log().isEmpty() && git().log().first().sha != before &&
+                       view()->modeBar()->saveChip()->look().label == QStringLiteral("Saved");
+            }, true, stepLimitMs)) << "chip: " << view()->modeBar()->saveChip()->look().label.toStdString() << "; busy: " << git().isBusy()
+                << "; outgoing: " << git().outgoing() << "; versions: " << git().log().size() << "; before: "
+                << before.toStdString() << "; local edits: " << git().hasLocalEdits() << "; unsaved: "
+                << appContainer().read(ideSessionController).hasVisibleUnsavedEdits()
+                << "; incoming: " << git().incoming() << "; graph: " << graph().toStdString()
+                << "; error: " << git().lastError().value_or(QString()).toStdString() << "; shown: " << shownTexts().toStdString();
+        }();
+        return dialog;
+    }
+
+    // Replaces the open file's whole text (select all, paste) and waits until
+    // it is saved.
+    QString replaceText(const QString& text)
+    {
+        QWidget* control = editor()->control();
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
+        if (editor()->text() != text)
+            return QStringLiteral("the editor holds: ") + editor()->text().left(80);
+        const QString path = QDir(projectRoot()).filePath(walk.editorPath());
+        if (!waitFor([&] { return readText(path) == text; }))
+            return QStringLiteral("not saved to ") + path;
+        return {};
+    }
+
+    // The explorer's rows as the user sees them; -1 when `key` shows no row.
+    ProjectExplorerTreePane* pane() const { return view()->shell()->explorer()->pane(); }
+    int rowOf(const QString& key) const
+    {
+        int index = 0;
+        for (const auto& row : pane()->rows()) {
+            if (row.listKey() == key)
+                return index;
+            ++index;
+        }
+        return -1;
+    }
+    QPoint rowCentre(int row) const
+    {
+        QListView* list = pane()->listView();
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        return list->visualRect(index).center();
+    }
+    // The row's context menu (the first row: the project's root), and its entry `label` clicked.
+    QString chooseFromRowMenu(int row, const QString& label)
+    {
+        if (row < 0)
+            return QStringLiteral("no such row for \"%1\"").arg(label);
+        QTest::mousePress(pane()->listView()->viewport(), Qt::RightButton, Qt::NoModifier, rowCentre(row));
+        QTest::mouseRelease(pane()->listView()->viewport(), Qt::RightButton, Qt::NoModifier, rowCentre(row));
+        ProjectExplorerContextMenuWidget* menu = nullptr;
+        if (!waitFor([&] { return (menu = window.findChild<ProjectExplorerContextMenuWidget*>()) && menu->isVisible(); }))
+            return QStringLiteral("no context menu");
+        for (int i = 0; i < menu->items().size(); ++i)
+            if (menu->items().at(i).label == label) {
+                click(menu, menu->rowRect(i).center());
+                return waitFor([&] { return window.findChild<ProjectExplorerContextMenuWidget*>() == nullptr; })
+                           ? QString()
+                           : QStringLiteral("the context menu stays open");
+            }
+        return QStringLiteral("the context menu has no \"%1\"").arg(label);
+    }
+
+    // The run toolbar's button with `tip` shown now (the header makes the
+    // toolbar again as the run goes on).
+    IdePanelHeaderIconButton* toolbarButton(const QString& tip) const
+    {
+        for (PreviewRunToolbarWidget* toolbar : view()->findChildren<PreviewRunToolbarWidget*>())
+            for (IdePanelHeaderIconButton* button : toolbar->findChildren<IdePanelHeaderIconButton*>())
+                if (button->toolTip() == tip && button->isVisible())
+                    return button;
+        return nullptr;
+    }
+    // "Run preview" in the run toolbar: the page at `page` relative to the
+    // served address holds `wanted` as Chromium renders it, the address has
+    // `port`; then "Stop preview" ends the run and frees the port.
+    void previewShows(const QString& pagePath, int port, const QString& wanted)
+    {
+        ControllerDebug& debug = appContainer().read(debugController);
+        const auto log = [&] { return debug.logLines().join(u'\n').right(2000).toStdString(); };
+        ASSERT_TRUE(waitFor([&] { return toolbarButton(QStringLiteral("Run preview")) != nullptr; })) << "no Run preview";
+        click(toolbarButton(QStringLiteral("Run preview")));
+        ASSERT_TRUE(waitFor([&] { return debug.session().state == DebugSessionState::running && debug.session().previewUrl; }))
+            << "the preview does not run; log: " << log();
+        const QUrl address(*debug.session().previewUrl);
+        EXPECT_EQ(address.port(), port) << address.toString().toStdString();
+        const QUrl url = address.resolved(QUrl(pagePath));
+        const QString dom = renderedDom(url, wanted, [&](const std::function<bool()>& condition) { return waitFor(condition, false); });
+        EXPECT_TRUE(dom.contains(wanted)) << url.toString().toStdString() << " rendered: " << dom.left(1000).toStdString()
+                                          << "; the run's log: " << log();
+        ASSERT_TRUE(debug.isSessionActive()) << "the preview stopped by itself; log: " << log();
+
+        ASSERT_TRUE(waitFor([&] { return toolbarButton(QStringLiteral("Stop preview")) != nullptr; }))
+            << "no Stop preview in the run toolbar; its status: "
+            << (view()->findChild<PreviewRunToolbarWidget*>() ? view()->findChild<PreviewRunToolbarWidget*>()->statusLabel().toStdString()
+                                                               : std::string("no run toolbar"));
+        click(toolbarButton(QStringLiteral("Stop preview")));
+        ASSERT_TRUE(waitFor([&] { return !debug.isSessionActive(); })) << "the run did not stop; log: " << log();
+        EXPECT_TRUE(waitFor([&] { return portFree(port); })) << "port " << port << " stays taken";
     }
 
     FakeClock clock{QDateTime::currentDateTimeUtc()};
@@ -230,6 +456,22 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     ASSERT_TRUE(placeLanguageServers()) << "no language servers in " << ORVANE_ROAD_LANGSERVERS
                                         << " (./dev installs them)";
+    const QString nextRuntime = placeNextRuntime();
+    // The assistant's model (step 4): an edit of the page, then an answer
+    // whose first words stream and whose rest never comes.
+    const QString agentLine = QStringLiteral("// edited by the agent on the web road\n");
+    const QString partialAnswer = QStringLiteral("The page now says who edited it; next I will check");
+    road::ScriptedModelServer model;
+    ASSERT_TRUE(model.start(QJsonArray{
+        QJsonObject{{"toolCalls", QJsonArray{QJsonObject{{"name", "edit"},
+                                                         {"arguments", QJsonObject{{"path", page},
+                                                                                   {"old_string", editedLine},
+                                                                                   {"new_string", agentLine}}}}}},
+                    {"usage", QJsonObject{{"prompt_tokens", 1200}, {"completion_tokens", 80}}}},
+        QJsonObject{{"text", partialAnswer}, {"holdMs", -1}},
+    })) << "the scripted model server did not start";
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::modelEndpointBaseUrl), model.baseUrl());
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::modelApiKey), QStringLiteral("road-model-key"));
 
     {
         SCOPED_TRACE("step 1: sign-in, a new web project, an edit of app/page.tsx");
@@ -242,20 +484,9 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
 
     {
         SCOPED_TRACE("step 2: the Save dialog saves the edit as a version and shares it");
-        ProjectCloudSyncDialogWidget* dialog = walk.openSaveDialog();
-        ASSERT_NE(dialog, nullptr) << "the save chip opened no Save dialog";
-        ASSERT_TRUE(waitFor([&] { return dialog->saveButton()->isEnabled(); }))
-            << "Save stays disabled: " << dialog->saveButton()->toolTip().toStdString();
-        const QString before = git().log().isEmpty() ? QString() : git().log().first().sha;
-        click(dialog->saveButton());
-        ASSERT_TRUE(waitFor([&] {
-            return !git().isBusy() && git().outgoing() == 0 && !git().log().isEmpty() && git().log().first().sha != before &&
-                   view()->modeBar()->saveChip()->look().label == QStringLiteral("Saved");
-        }, true, 60000)) << "chip: " << view()->modeBar()->saveChip()->look().label.toStdString() << "; busy: " << git().isBusy()
-            << "; outgoing: " << git().outgoing() << "; versions: " << git().log().size() << "; before: "
-            << before.toStdString() << "; local edits: " << git().hasLocalEdits() << "; unsaved: "
-            << appContainer().read(ideSessionController).hasVisibleUnsavedEdits()
-            << "; error: " << git().lastError().value_or(QString()).toStdString() << "; shown: " << shownTexts().toStdString();
+        ProjectCloudSyncDialogWidget* dialog = saveAVersion();
+        if (HasFatalFailure())
+            return;
         // The versions pane lists it.
         OrvaneOptionChip* history = nullptr;
         for (OrvaneOptionChip* chip : dialog->findChildren<OrvaneOptionChip*>())
@@ -271,7 +502,7 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
     }
 
     {
-        SCOPED_TRACE("step 3: an error typed into a TypeScript, a CSS and a JSON file (step 4: an HTML page) shows under Problems; its fix clears it");
+        SCOPED_TRACE("step 3: an error typed into a TypeScript, a CSS and a JSON file (step 6: an HTML page) shows under Problems; its fix clears it");
         ASSERT_NE(view(), nullptr) << "the editor left; pages: " << walk.pages().join(u',').toStdString()
                                    << "; shown: " << shownTexts().toStdString();
         const Problem cases[] = {
@@ -287,14 +518,99 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
     }
 
     {
-        SCOPED_TRACE("step 4: a page made in the explorer, served by the preview and read by Chromium");
-        ProjectExplorerWidget* explorer = view()->shell()->explorer();
-        IdePanelHeaderIconButton* newFile = nullptr;
-        for (IdePanelHeaderIconButton* button : explorer->findChildren<IdePanelHeaderIconButton*>())
-            if (button->toolTip() == QStringLiteral("New File"))
-                newFile = button;
-        ASSERT_NE(newFile, nullptr);
-        click(newFile);
+        SCOPED_TRACE("step 4: an assistant turn edits a file, its answer streams, the user's Stop ends it cleanly");
+        ASSERT_EQ(walk.sendPromptInNewChat(QStringLiteral("Mark the page as edited by the agent.")), QString());
+        ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
+        auto* panel = qobject_cast<AiAssistantPanelWidget*>(view()->shell()->assistant());
+        ASSERT_NE(panel, nullptr);
+        const auto diffCard = [&]() -> AiFileDiffBlockWidget* {
+            for (AiFileDiffBlockWidget* card : panel->findChildren<AiFileDiffBlockWidget*>())
+                if (card->isVisible() && card->currentCard().path.endsWith(page))
+                    return card;
+            return nullptr;
+        };
+        // The model holds its answer open after the first words: the turn
+        // streams until the user stops it.
+        ASSERT_TRUE(waitFor([&] {
+            return diffCard() != nullptr && model.requests().count(QStringLiteral("\"endedAt\":null")) == 1 &&
+                   model.requests().count(QStringLiteral("\"startedAt\"")) == 2;
+        })) << "no file-diff card while the answer streams; model requests: " << model.requests().toStdString()
+                 << "; messages: " << transcript().toStdString();
+        EXPECT_TRUE(readText(QDir(projectRoot()).filePath(page)).startsWith(agentLine)) << "the agent's edit is not on disk";
+        EXPECT_EQ(diffCard()->currentCard().additions, 1);
+        EXPECT_EQ(diffCard()->currentCard().deletions, 1);
+        ASSERT_TRUE(assistant.anyTurnBusy()) << "the turn ended before the Stop";
+        AiComposerStopButton* stop = panel->composerBar() ? panel->composerBar()->stopButton() : nullptr;
+        ASSERT_TRUE(waitFor([&] { return stop && stop->isVisible(); })) << "no Stop while the turn runs";
+        click(stop);
+        ASSERT_TRUE(waitFor([&] { return !assistant.anyTurnBusy(); })) << "the stopped turn stays busy";
+        // The partial answer stays in the chat, with the edit's card.
+        EXPECT_TRUE(waitFor([&] { return transcript().contains(partialAnswer); }))
+            << "the partial answer is lost: " << transcript().toStdString();
+        // The finished message folds its work log into one line; unfolded, the card is there.
+        const auto unfoldWorkLogs = [&] {
+            for (AiCollapsibleActivityLogWidget* log : panel->findChildren<AiCollapsibleActivityLogWidget*>())
+                if (log->isVisible() && log->isCollapsed())
+                    click(&log->header());
+        };
+        EXPECT_TRUE(waitFor([&] {
+            if (diffCard())
+                return true;
+            unfoldWorkLogs();
+            return false;
+        })) << "the file-diff card went with the Stop";
+        // Nothing runs on: the model's stream is closed, the agent holds no run.
+        EXPECT_TRUE(waitFor([&] { return !model.requests().contains(QStringLiteral("\"endedAt\":null")); }))
+            << "the stopped stream stays open: " << model.requests().toStdString();
+        std::shared_ptr<std::optional<SidecarHealthSnapshot>> health;
+        EXPECT_TRUE(waitFor([&] {
+            if (health && *health && !(*health)->probeFailed && (*health)->activeRuns == 0)
+                return true;
+            if (!health || *health)
+                health = startTask(CursorSidecarProcess::instance().probeHealth());
+            return false;
+        })) << "the agent still reports runs: " << (health && *health ? (*health)->activeRuns : -1);
+    }
+
+    {
+        SCOPED_TRACE("step 5: the Next.js dev server previews the page on 3851 (where a Next.js runtime is installed)");
+        if (nextRuntime.isEmpty()) {
+            std::printf("step 5 skipped: no Next.js runtime installed here (%s names one)\n", nextRuntimeVariable);
+        } else {
+            ASSERT_EQ(walk.openFromExplorer(page), QString());
+            ASSERT_EQ(replaceText(QStringLiteral("export default function Page() {\n"
+                                                 "  return <h1 id=\"road\">Served by the dev server</h1>;\n}\n")),
+                      QString());
+            previewShows(QStringLiteral("/"), 3851, QStringLiteral("Served by the dev server"));
+            if (HasFatalFailure())
+                return;
+        }
+    }
+
+    const QString index = QStringLiteral("index.html");
+    {
+        SCOPED_TRACE("step 6: the explorer makes the project a static site: a page created and renamed, next.config.ts deleted");
+        const auto tabs = [&] { return view()->shell()->editor()->tabStrip(); };
+        // The Next.js configuration, open in the editor, deleted from its row's menu: its tab closes.
+        const QString config = QStringLiteral("next.config.ts");
+        ASSERT_EQ(walk.openFromExplorer(config), QString());
+        ASSERT_EQ(chooseFromRowMenu(rowOf(QStringLiteral("f:") + config), QStringLiteral("Delete")), QString());
+        QAbstractButton* confirm = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
+            return (confirm = route ? buttonWithText(route, QStringLiteral("Delete")) : nullptr) != nullptr;
+        })) << "no confirmation of the delete; shown: " << shownTexts().toStdString();
+        click(confirm);
+        ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(QDir(projectRoot()).filePath(config)); })) << config.toStdString() << " stays";
+        EXPECT_TRUE(waitFor([&] { return !tabs()->tabFor(config) && rowOf(QStringLiteral("f:") + config) < 0; }))
+            << "the editor or the explorer still shows " << config.toStdString();
+
+        // The manifest names no packages to serve: a plain static site.
+        ASSERT_EQ(walk.openFromExplorer(QStringLiteral("package.json")), QString());
+        ASSERT_EQ(replaceText(QStringLiteral("{\n  \"name\": \"road-web\",\n  \"private\": true\n}\n")), QString());
+
+        // A new HTML page at the project's top, from the root's context menu.
+        ASSERT_EQ(chooseFromRowMenu(0, QStringLiteral("New File...")), QString());
         NewFileDialog* dialog = nullptr;
         ASSERT_TRUE(waitFor([&] { return (dialog = window.findChild<NewFileDialog*>()) && dialog->isVisible(); }))
             << "no new-file dialog";
@@ -305,61 +621,53 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
         ASSERT_FALSE(htmlId.isEmpty()) << "no HTML kind";
         click(dialog->typeList(), dialog->typeList()->rowRect(htmlId).center());
         ASSERT_EQ(dialog->state().selectedType().id, htmlId);
-        const QString folder = dialog->state().folderPath();
-        const QString created = (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + dialog->state().resolvedFileName();
-        ASSERT_TRUE(created.endsWith(QStringLiteral(".html"))) << created.toStdString();
-        dialog->nameField()->lineEdit()->setFocus();
+        road::typeInto(dialog->nameField()->lineEdit(), QStringLiteral("draft"));
+        const QString draft = dialog->state().previewPath();
+        ASSERT_EQ(draft, QStringLiteral("draft.html"));
         QTest::keyClick(dialog->nameField()->lineEdit(), Qt::Key_Return);
-        const QString onDisk = QDir(projectRoot()).filePath(created);
-        ASSERT_TRUE(waitFor([&] { return QFileInfo(onDisk).isFile(); })) << created.toStdString() << " was not made";
-        ASSERT_TRUE(waitFor([&] { return walk.editorPath() == created; }))
-            << "the editor did not open " << created.toStdString() << " but " << walk.editorPath().toStdString();
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(QDir(projectRoot()).filePath(draft)).isFile(); })) << "draft.html was not made";
+        ASSERT_TRUE(waitFor([&] { return walk.editorPath() == draft; }))
+            << "the editor did not open draft.html but " << walk.editorPath().toStdString();
+
+        // Renamed in place (two quick clicks on its row): the editor follows.
+        ASSERT_TRUE(waitFor([&] { return rowOf(QStringLiteral("f:") + draft) >= 0; })) << "no draft.html row";
+        click(pane()->listView()->viewport(), rowCentre(rowOf(QStringLiteral("f:") + draft)));
+        click(pane()->listView()->viewport(), rowCentre(rowOf(QStringLiteral("f:") + draft)));
+        OrvaneInlineRenameField* rename = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (rename = pane()->renameField()) && rename->isVisible() && rename->isArmed(); }))
+            << "no rename field on draft.html";
+        road::typeInto(rename->field()->lineEdit(), index);
+        QTest::keyClick(rename->field()->lineEdit(), Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(QDir(projectRoot()).filePath(index)).isFile(); })) << "index.html was not made";
+        EXPECT_FALSE(QFileInfo::exists(QDir(projectRoot()).filePath(draft)));
+        EXPECT_TRUE(waitFor([&] { return walk.editorPath() == index && tabs()->tabFor(index) && !tabs()->tabFor(draft); }))
+            << "the editor shows " << walk.editorPath().toStdString() << " after the rename";
+
         // An error in the page's style shows under Problems too.
-        problemShowsAndClears({created, QStringLiteral("<style>main { color: ; }}</style>\n"), QString()});
+        problemShowsAndClears({index, QStringLiteral("<style>main { color: ; }}</style>\n"), QString()});
         if (HasFatalFailure())
             return;
-        const QString heading = QStringLiteral("<h1 id=\"road\">Served from the road</h1>\n");
-        ASSERT_EQ(typeAtTop(heading), QString());
-
-        ControllerDebug& debug = appContainer().read(debugController);
-        // The run toolbar shown now (the header makes it again as the run goes on).
-        const auto toolbarButton = [&](const QString& tip) -> IdePanelHeaderIconButton* {
-            for (PreviewRunToolbarWidget* toolbar : view()->findChildren<PreviewRunToolbarWidget*>())
-                for (IdePanelHeaderIconButton* button : toolbar->findChildren<IdePanelHeaderIconButton*>())
-                    if (button->toolTip() == tip && button->isVisible())
-                        return button;
-            return nullptr;
-        };
-        ASSERT_TRUE(waitFor([&] { return toolbarButton(QStringLiteral("Run preview")) != nullptr; })) << "no Run preview";
-        click(toolbarButton(QStringLiteral("Run preview")));
-        ASSERT_TRUE(waitFor([&] { return debug.session().previewUrl.has_value(); }))
-            << "no served address; log: " << debug.logLines().join(u'\n').right(2000).toStdString();
-        const QString address = *debug.session().previewUrl;
-        const QUrl url = QUrl(address).resolved(QUrl(created));
-        const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-        ASSERT_FALSE(chromium.isEmpty()) << "no chromium on the PATH (scripts/install-deps installs it)";
-        QTemporaryDir profile;
-        QProcess browser;
-        browser.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                                 QStringLiteral("--user-data-dir=") + profile.path(), QStringLiteral("--dump-dom"),
-                                 url.toString()});
-        ASSERT_TRUE(browser.waitForStarted(stepLimitMs));
-        ASSERT_TRUE(waitFor([&] { return browser.state() == QProcess::NotRunning; }, false)) << "chromium did not end";
-        const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
-        EXPECT_TRUE(dom.contains(QStringLiteral("<h1 id=\"road\">Served from the road</h1>")))
-            << url.toString().toStdString() << " rendered: " << dom.left(1000).toStdString()
-            << "; the run's log: " << debug.logLines().join(u'\n').right(1500).toStdString();
-
-        ASSERT_TRUE(waitFor([&] { return toolbarButton(QStringLiteral("Stop preview")) != nullptr; }, true, 30000))
-            << "no Stop preview in the run toolbar; its status: "
-            << (view()->findChild<PreviewRunToolbarWidget*>() ? view()->findChild<PreviewRunToolbarWidget*>()->statusLabel().toStdString()
-                                                               : std::string("no run toolbar"));
-        click(toolbarButton(QStringLiteral("Stop preview")));
-        ASSERT_TRUE(waitFor([&] { return !debug.isSessionActive(); })) << "the run did not stop";
-        EXPECT_TRUE(waitFor([&] { return portFree(url.port()); }, true, 30000)) << "port " << url.port() << " stays taken";
+        ASSERT_EQ(typeAtTop(QStringLiteral("<h1 id=\"road\">Served from the road</h1>\n")), QString());
     }
+
     {
-        SCOPED_TRACE("step 5: a second installation signs in, opens the project and finds the edit");
+        SCOPED_TRACE("step 7: the static site is served on 3850 and read by Chromium; its Stop frees the port");
+        previewShows(index, 3850, QStringLiteral("<h1 id=\"road\">Served from the road</h1>"));
+        if (HasFatalFailure())
+            return;
+    }
+
+    {
+        SCOPED_TRACE("step 8: the site saved; a second installation signs in, opens the project and finds the edit");
+        // The static site saved as a version first: the second installation
+        // gets the page as this one holds it.
+        ProjectCloudSyncDialogWidget* dialog = saveAVersion();
+        if (HasFatalFailure())
+            return;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return window.findChild<ProjectCloudSyncDialogWidget*>() == nullptr; }))
+            << "the Save dialog did not close";
+        const QString savedLine = readText(QDir(projectRoot()).filePath(page)).section(u'\n', 0, 0);
         QProcess second;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // The child makes a test home of its own; Qt's runtime folder (and the
@@ -385,7 +693,7 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
                                         << QString::fromUtf8(second.readAllStandardError()).right(2000).toStdString();
         const qsizetype at = output.indexOf(QStringLiteral("road-second-file:"));
         ASSERT_GE(at, 0) << output.right(4000).toStdString();
-        EXPECT_TRUE(output.mid(at).contains(QStringLiteral("road-second-file:") + editedLine.trimmed()))
+        EXPECT_TRUE(output.mid(at).startsWith(QStringLiteral("road-second-file:") + savedLine + QLatin1Char('\n')))
             << "the second installation's file starts: " << output.mid(at, 200).toStdString();
         // One account is active on one computer at a time: the shared backend
         // tells this installation that it was signed out.
@@ -419,7 +727,7 @@ TEST_F(WebRoad, SecondInstallationGetsTheVersion)
     ASSERT_EQ(walk.openFromExplorer(task.at(2)), QString());
     // The editor shows what the project folder holds.
     const QString path = QDir(projectRoot()).filePath(task.at(2));
-    ASSERT_TRUE(waitFor([&] { return walk.editor()->text() == readText(path) && !readText(path).isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return editor()->text() == readText(path) && !readText(path).isEmpty(); }));
     std::printf("road-second-file:%s\n", readText(path).section(u'\n', 0, 0).toUtf8().constData());
     std::fflush(stdout);
 }

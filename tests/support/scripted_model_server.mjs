@@ -2,9 +2,10 @@
 // /v1/chat/completions answers the next step of the script as a server-sent
 // event stream. A step: { text, reasoning, toolCalls: [{ name, arguments }],
 // usage: { prompt_tokens, completion_tokens, ... }, stallMs (pause before
-// the stream, or forever with -1), drop (end the connection mid-stream),
-// status (an HTTP error status), chunkChars (send the text in pieces of at
-// most this many characters) }. GET /v1/models lists `models`; GET
+// the stream, or forever with -1), holdMs (a pause after the text, before
+// the tool calls and the stream's end, or forever with -1), drop (end the
+// connection mid-stream), status (an HTTP error status), chunkChars (send
+// the text in pieces of at most this many characters) }. GET /v1/models lists `models`; GET
 // /v1/requests lists each completion request as { authorization, messages
 // (how many), startedAt, endedAt (ms since the epoch; null while it streams),
 // finished (false when the connection closed first), rejected (the reason a
@@ -123,6 +124,8 @@ export async function startScriptedModelServer({ steps = [], models = ['scripted
         }
         send(choice({ content: step.text.slice(half) }));
       }
+      if (step.holdMs === -1) return; // the text alone, until the client gives up
+      if (step.holdMs) await new Promise((resolve) => setTimeout(resolve, step.holdMs));
       (step.toolCalls ?? []).forEach((call, index) => {
         const args = typeof call.arguments === 'string' ? call.arguments : JSON.stringify(call.arguments ?? {});
         send(choice({ tool_calls: [{ index, id: `call_${next}_${index}`, type: 'function', function: { name: call.name, arguments: args.slice(0, 5) } }] }));

@@ -48,6 +48,14 @@ QString bundleFolderOf(const QString& projectId)
     return AppConstant::projectCloudStoragePrefix(projectId) + QStringLiteral("/git/bundles/");
 }
 
+// The cloud's version as the repository knows it follows a push, as a fetch
+// would leave it: nothing shows as still to share.
+QCoro::Task<void> trackPushed(QString branch, QString sha, QString root)
+{
+    auto setting = GitWorkflowHelper::instance().setRef(root, GitWorkflowHelper::remoteTrackingRoot + branch, sha);
+    co_await setting;
+}
+
 } // namespace
 
 QString GitRemoteStore::refsCollection(const QString& projectId)
@@ -174,8 +182,11 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::pushBranch(QString branch, s
     const std::optional<GitRefModel> remote = co_await refRead;
     const std::optional<QString> remoteSha = remote ? std::optional(remote->sha) : std::nullopt;
     switch (decidePush(expectedRemoteSha, localSha, remoteSha)) {
-    case GitPushDecision::alreadyShared:
+    case GitPushDecision::alreadyShared: {
+        auto tracking = trackPushed(branch, localSha, root);
+        co_await tracking;
         co_return std::nullopt;
+    }
     case GitPushDecision::stale:
         co_return staleMessage;
     case GitPushDecision::canPush:
@@ -215,8 +226,11 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::pushBranch(QString branch, s
         refsCollection(projectId), ref.toMap(), GitRefModel::docIdForBranch(branch), expected);
     const FirestoreCasOutcome outcome = co_await recording;
     switch (outcome) {
-    case FirestoreCasOutcome::saved:
+    case FirestoreCasOutcome::saved: {
+        auto tracking = trackPushed(branch, localSha, root);
+        co_await tracking;
         co_return std::nullopt;
+    }
     case FirestoreCasOutcome::conflict: {
         // The race is lost: the uploaded bundle would stay unreferenced. It is
         // removed unless the document that won names that very object.

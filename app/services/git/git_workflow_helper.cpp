@@ -389,6 +389,11 @@ QCoro::Task<GitCommandResult> GitWorkflowHelper::deleteRef(QString root, QString
     return run({s("update-ref"), s("-d"), ref}, std::move(root));
 }
 
+QCoro::Task<GitCommandResult> GitWorkflowHelper::setRef(QString root, QString ref, QString sha)
+{
+    return run({s("update-ref"), ref, sha}, std::move(root));
+}
+
 QCoro::Task<GitCommandResult> GitWorkflowHelper::verifyRef(QString ref, QString root)
 {
     return run({s("rev-parse"), s("--verify"), s("--end-of-options"), ref}, std::move(root));

@@ -93,6 +93,8 @@ public:
     QCoro::Task<GitCommandResult> switchBranch(QString branch, QString root, QString startPoint = {});
     QCoro::Task<GitCommandResult> deleteBranch(QString branch, QString root);
     QCoro::Task<GitCommandResult> deleteRef(QString root, QString ref);
+    // "update-ref" <ref> <sha>.
+    QCoro::Task<GitCommandResult> setRef(QString root, QString ref, QString sha);
     // "rev-parse" "--verify" <ref>: ok when the ref names an object.
     QCoro::Task<GitCommandResult> verifyRef(QString ref, QString root);
     QCoro::Task<GitCommandResult> stashDropAt(int index, QString root);

@@ -202,6 +202,8 @@ TEST_F(GitRemote, PushWritesTheBranchDocumentAndItsBundleAndAFetchBringsItBack)
     EXPECT_EQ(document.value("updatedAt").toDateTime(), clock.nowUtc());
     EXPECT_TRUE(objectExists(document.value("bundlePath").toString()));
     EXPECT_TRUE(staged(mine).isEmpty());
+    // The pushed version is the cloud's as this repository knows it: nothing left to share.
+    EXPECT_EQ(tracking(mine, "feature/login"), sha);
 
     // The same HEAD again uploads nothing.
     const qsizetype uploads = recordingFiles->putFiles.size();
