@@ -9,6 +9,7 @@
 #include "firebase/local_backend.h"
 #include "infra/navigation_service/app_routes.h"
 #include "infra/settings/app_paths.h"
+#include "infra/settings/app_settings.h"
 #include "main/orvane_builder_app.h"
 #include "services/runtime/orvane_runtime_paths.h"
 #include "view/complete_profile_view/complete_profile_view.h"
@@ -225,9 +226,12 @@ bool RoadWalk::waitFor(const std::function<bool()>& condition, bool moveClock, i
 
 QString RoadWalk::outboxFolder() const
 {
-    return QDir(AppPaths::dataDir())
-        .filePath(orvane::platform::firebase::LocalBackend::defaultFolderName + QLatin1Char('/') +
-                  orvane::platform::firebase::MailOutbox::folderName);
+    // A second installation names the first one's backend folder in its settings.
+    const QString shared = AppSettings::instance().value(QString::fromLatin1(SettingKey::localBackendFolder)).trimmed();
+    const QString backend = shared.isEmpty()
+                                ? QDir(AppPaths::dataDir()).filePath(orvane::platform::firebase::LocalBackend::defaultFolderName)
+                                : QDir::cleanPath(shared);
+    return backend + QLatin1Char('/') + orvane::platform::firebase::MailOutbox::folderName;
 }
 
 QString RoadWalk::start()

@@ -7,12 +7,16 @@
 // project made a plain static site in the explorer (a page created and
 // renamed, the Next.js configuration deleted), served by the web preview
 // started from the run toolbar and read from the DOM by a headless Chromium,
-// the preview stopped and its port free again; last, a second installation
+// the preview stopped and its port free again. Then a second installation
 // (this test program again, started with a home of its own whose backend
-// setting names this installation's backend folder) signing in as the same
-// user, opening the project through its own screens and finding the edited
-// text, and this installation, signed out, told that the account is active
-// elsewhere.
+// setting names this installation's backend folder): a new user whom this
+// one shares the project with from its card, who accepts, gets the saved
+// version into a folder of their own and saves at the same time as this
+// installation: one wins, the other is told to fetch the newer version and,
+// once it has, saves again, so nothing is lost. Last, another installation
+// signing in as the same user, opening the project through its own screens
+// and finding the edited text, and this installation, signed out, told that
+// the account is active elsewhere.
 //
 // Everything happens through clicks and keys on the widgets; the screens' own
 // objects are only read. Every failure names its step. The preview's own
@@ -31,6 +35,7 @@
 #include "infra/settings/app_paths.h"
 #include "infra/settings/app_settings.h"
 #include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/git/git_remote_store.h"
 #include "services/ide/language_server_tooling_helper.h"
 #include "services/preview/web_debug_session.h"
 #include "services/runtime/orvane_runtime_paths.h"
@@ -41,8 +46,11 @@
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/common/option_chip/orvane_option_chip.h"
 #include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/common/toolbar/orvane_toolbar_back_button.h"
 #include "widgets/common/toolbar/orvane_toolbar_segment_button.h"
 #include "widgets/dashboard_view/project_card_widget.h"
+#include "widgets/dashboard_view/project_invitations_dialog_widget.h"
+#include "widgets/dashboard_view/project_settings_dialog_widget.h"
 #include "widgets/preview/preview_run_toolbar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 #include "widgets/project_editor_view/ai_assistant/ai_file_diff_block_widget.h"
@@ -72,6 +80,8 @@
 #include "support/start_task.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -82,12 +92,15 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QListView>
+#include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -109,6 +122,14 @@ using road::transcript;
 // The second installation's mode: the e-mail address, the project's name and
 // the file whose text it reports, separated by newlines.
 constexpr const char* secondInstallationVariable = "ORVANE_ROAD_WEB_SECOND";
+// The second member's mode: the e-mail address, the name, the project's name,
+// the file the member edits and the folder through which both installations
+// tell each other where they are, separated by newlines.
+constexpr const char* memberVariable = "ORVANE_ROAD_WEB_MEMBER";
+const QString memberEmail = QStringLiteral("margaret@apollo.example");
+const QString memberName = QStringLiteral("Margaret Hamilton");
+const QString memberFile = QStringLiteral("app/layout.tsx");
+const QString memberLine = QStringLiteral("// saved by the second member\n");
 const QString email = QStringLiteral("grace@compiler.example");
 const QString userName = QStringLiteral("Grace Hopper");
 const QString projectName = QStringLiteral("Road Web");
@@ -314,6 +335,97 @@ protected:
             << "the fixed error stays under Problems: " << listed();
     }
 
+    // The environment of another installation of this program: a test home
+    // of its own, whose backend setting names this installation's backend folder.
+    static QProcessEnvironment otherInstallation()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The child makes a test home of its own; Qt's runtime folder (and the
+        // agent's socket in it) is this program's home when it set one there.
+        if (environment.value(QStringLiteral("XDG_RUNTIME_DIR")) == environment.value(QStringLiteral("ORVANE_HOME")))
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.remove(QStringLiteral("ORVANE_HOME"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("ORVANE_LOCAL_BACKEND_FOLDER"),
+                           QDir(AppPaths::dataDir()).filePath(orvane::platform::firebase::LocalBackend::defaultFolderName));
+        return environment;
+    }
+    // The two installations of the race tell each other through files.
+    static void tell(const QString& folder, const QString& what)
+    {
+        QFile file(QDir(folder).filePath(what));
+        if (file.open(QIODevice::WriteOnly))
+            file.close();
+    }
+    static bool heard(const QString& folder, const QString& what) { return QFileInfo::exists(QDir(folder).filePath(what)); }
+
+    // The entry of the popup menu opened by `open` whose text starts with `prefix`, clicked.
+    QString chooseFromPopup(const std::function<void()>& open, const QString& prefix)
+    {
+        bool chosen = false;
+        QTimer picker;
+        QObject::connect(&picker, &QTimer::timeout, &window, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || chosen)
+                return;
+            for (QAction* action : menu->actions())
+                if (action->text().startsWith(prefix) && action->isEnabled() && !menu->actionGeometry(action).isEmpty()) {
+                    chosen = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+                    return;
+                }
+        });
+        picker.start(20);
+        open();
+        const bool done = waitFor([&] { return chosen && !QApplication::activePopupWidget(); });
+        picker.stop();
+        return done ? QString() : QStringLiteral("no menu entry \"%1\"").arg(prefix);
+    }
+
+    // One side of two saves at once: this installation's Save pressed once
+    // the other side's is ready too. Either it wins (its version is the
+    // cloud's) or it is told to fetch the newer version first; then the user
+    // fetches (the other side's version merged in, nothing of this one lost)
+    // and saves again. Answers "won" or "lost", else what went wrong.
+    QString raceSave(const QString& folder, const QString& mine, const QString& theirs)
+    {
+        ProjectCloudSyncDialogWidget* dialog = walk.openSaveDialog();
+        if (!dialog)
+            return QStringLiteral("the save chip opened no Save dialog");
+        if (!waitFor([&] { return dialog->saveButton()->isEnabled() && !git().isBusy(); }))
+            return QStringLiteral("Save stays disabled: ") + dialog->saveButton()->toolTip();
+        tell(folder, mine);
+        if (!waitFor([&] { return heard(folder, theirs); }, false, 3 * stepLimitMs))
+            return QStringLiteral("the other installation never got ready");
+        const int versions = git().log().size();
+        click(dialog->saveButton());
+        // The version is saved here either way; shared unless a newer one came first.
+        if (!waitFor([&] {
+                return !git().isBusy() && git().log().size() > versions &&
+                       (git().outgoing() == 0 || git().lastError() || git().incoming() > 0);
+            }))
+            return QStringLiteral("the save did not end; outgoing: %1; graph: %2").arg(git().outgoing()).arg(graph());
+        if (!git().lastError() && git().incoming() == 0)
+            return QStringLiteral("won");
+        if (git().lastError() && *git().lastError() != GitRemoteStore::staleMessage)
+            return QStringLiteral("the save failed: ") + *git().lastError();
+        // Told either way: "Fetch the newer version first", or saved here with
+        // "Saved. Fetch the newer version to continue."
+        if (!waitFor([&] { return shownTexts().contains(QStringLiteral("Fetch the newer version")); }))
+            return QStringLiteral("the loser was not told; shown: ") + shownTexts();
+        if (!waitFor([&] { return dialog->fetchButton()->isEnabled(); }))
+            return QStringLiteral("Fetch stays disabled: ") + dialog->fetchButton()->toolTip();
+        click(dialog->fetchButton());
+        if (!waitFor([&] { return !git().isBusy() && git().incoming() == 0 && git().lastFetchAppliedIncoming(); }))
+            return QStringLiteral("the fetch did not bring the newer version; graph: ") + graph();
+        if (!waitFor([&] { return dialog->saveButton()->isEnabled(); }))
+            return QStringLiteral("Save stays disabled after the fetch: ") + dialog->saveButton()->toolTip();
+        click(dialog->saveButton());
+        if (!waitFor([&] { return !git().isBusy() && (git().outgoing() == 0 || git().lastError()); }) || git().lastError())
+            return QStringLiteral("the save after the fetch failed: ") + git().lastError().value_or(QString()) + graph();
+        return QStringLiteral("lost");
+    }
+
     // The project's versions and the cloud's, for failure messages.
     QString graph() const
     {
@@ -451,7 +563,7 @@ protected:
 
 TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
 {
-    if (qEnvironmentVariableIsSet(secondInstallationVariable))
+    if (qEnvironmentVariableIsSet(secondInstallationVariable) || qEnvironmentVariableIsSet(memberVariable))
         GTEST_SKIP() << "the first installation's road";
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     ASSERT_TRUE(placeLanguageServers()) << "no language servers in " << ORVANE_ROAD_LANGSERVERS
@@ -658,26 +770,99 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
     }
 
     {
-        SCOPED_TRACE("step 8: the site saved; a second installation signs in, opens the project and finds the edit");
-        // The static site saved as a version first: the second installation
-        // gets the page as this one holds it.
-        ProjectCloudSyncDialogWidget* dialog = saveAVersion();
-        if (HasFatalFailure())
-            return;
+        SCOPED_TRACE("step 8: the project shared with a second member; both save at the same time: one wins, the other is told, nothing is lost");
+        QTemporaryDir signalling;
+        QProcess member;
+        QProcessEnvironment memberEnvironment = otherInstallation();
+        memberEnvironment.insert(QString::fromLatin1(memberVariable),
+                                 QStringList{memberEmail, memberName, projectName, memberFile, signalling.path()}.join(u'\n'));
+        member.setProcessEnvironment(memberEnvironment);
+        member.setProcessChannelMode(QProcess::MergedChannels);
+        member.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=WebRoad.AMemberSavesAtTheSameTime")});
+        ASSERT_TRUE(member.waitForStarted(stepLimitMs));
+        const auto memberOutput = [&] { return QString::fromUtf8(member.readAll()).right(4000).toStdString(); };
+        ASSERT_TRUE(waitFor([&] { return heard(signalling.path(), QStringLiteral("member-signed-in")) || member.state() == QProcess::NotRunning; },
+                            false, 3 * stepLimitMs))
+            << "the member did not sign in";
+        ASSERT_EQ(member.state(), QProcess::Running) << memberOutput();
+
+        // Shared from the project's card: Team & access, the member's address, Edit, Send invite.
+        click(view()->modeBar()->backButton());
+        ASSERT_TRUE(waitFor([&] { return walk.pages() == QStringList{AppRoutes::dashboardView}; }))
+            << "pages: " << walk.pages().join(u',').toStdString();
+        ProjectCardWidget* card = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (ProjectCardWidget* candidate : top<DashboardView>()->cards())
+                if (candidate->inputs().project.name == QStringLiteral("road_web") || candidate->inputs().project.name == projectName)
+                    card = candidate;
+            return card != nullptr;
+        })) << "no card of the project";
+        auto* cardMenu = card->findChild<QToolButton*>(QStringLiteral("ProjectCardMenuButton"));
+        ASSERT_NE(cardMenu, nullptr);
+        ASSERT_EQ(chooseFromPopup([&] { click(cardMenu); }, QStringLiteral("Team && access")), QString());
+        ProjectTeamAccessPanel* team = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (team = window.findChild<ProjectTeamAccessPanel*>()) && team->isVisible(); }))
+            << "no team panel; shown: " << shownTexts().toStdString();
+        road::typeInto(team->emailField(), memberEmail);
+        ASSERT_TRUE(waitFor([&] { return team->pickerState() == QStringLiteral("chip"); }))
+            << "the member's account is not found: " << team->pickerState().toStdString();
+        auto* role = team->findChild<QToolButton*>(QStringLiteral("InviteAccessMenu"));
+        ASSERT_NE(role, nullptr);
+        ASSERT_EQ(chooseFromPopup([&] { click(role); }, QStringLiteral("Edit")), QString());
+        ASSERT_EQ(team->inviteRole(), ProjectRole::edit);
+        ASSERT_TRUE(waitFor([&] { return team->sendButton()->isEnabled(); }));
+        click(team->sendButton());
+        ASSERT_TRUE(waitFor([&] { return !team->isSending() && !team->sentInvitations().isEmpty(); }))
+            << "no invitation sent: " << team->notice().toStdString() << "; shown: " << shownTexts().toStdString();
+        tell(signalling.path(), QStringLiteral("invited"));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : team, Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return window.findChild<ProjectTeamAccessPanel*>() == nullptr; })) << "the team panel stays";
+        click(card);
+        ASSERT_TRUE(waitFor([&] { return view() != nullptr; })) << "the project did not open again";
+
+        const QString mine = raceSave(signalling.path(), QStringLiteral("owner-ready"), QStringLiteral("member-ready"));
+        ASSERT_TRUE(waitFor([&] { return member.state() == QProcess::NotRunning; }, false, 3 * stepLimitMs))
+            << "the member did not end";
+        const QString output = QString::fromUtf8(member.readAll());
+        ASSERT_EQ(member.exitCode(), 0) << output.right(4000).toStdString();
+        // The member got the version saved in step 2, in a folder of its own.
+        const auto reported = [&](const QString& key) {
+            const qsizetype from = output.indexOf(key);
+            return from < 0 ? QStringLiteral("(not reported)") : output.mid(from + key.size()).section(u'\n', 0, 0);
+        };
+        EXPECT_EQ(reported(QStringLiteral("road-member-page:")), editedLine.trimmed());
+        EXPECT_NE(reported(QStringLiteral("road-member-root:")), projectRoot());
+        const qsizetype at = output.indexOf(QStringLiteral("road-member-race:"));
+        ASSERT_GE(at, 0) << output.right(4000).toStdString();
+        const QString theirs = output.mid(at + 17).section(u'\n', 0, 0).trimmed();
+        ASSERT_TRUE((mine == QStringLiteral("won") && theirs == QStringLiteral("lost")) ||
+                    (mine == QStringLiteral("lost") && theirs == QStringLiteral("won")))
+            << "this installation: " << mine.toStdString() << "; the member's: " << theirs.toStdString()
+            << "; the member's output: " << output.right(3000).toStdString();
+        std::printf("the race: this installation %s, the member %s\n", qPrintable(mine), qPrintable(theirs));
+        // Nothing lost: the newest version holds both saves.
+        ProjectCloudSyncDialogWidget* dialog = window.findChild<ProjectCloudSyncDialogWidget*>();
+        ASSERT_NE(dialog, nullptr);
+        if (mine == QStringLiteral("won")) {
+            ASSERT_TRUE(waitFor([&] { return dialog->fetchButton()->isEnabled() && !git().isBusy(); }));
+            click(dialog->fetchButton());
+            ASSERT_TRUE(waitFor([&] { return !git().isBusy() && git().lastFetchAppliedIncoming(); }))
+                << "the member's version was not fetched: " << graph().toStdString();
+        }
+        EXPECT_TRUE(waitFor([&] { return readText(QDir(projectRoot()).filePath(memberFile)).startsWith(memberLine); }))
+            << "the member's line is not here: " << readText(QDir(projectRoot()).filePath(memberFile)).left(200).toStdString();
+        EXPECT_TRUE(readText(QDir(projectRoot()).filePath(page)).startsWith(agentLine));
+        EXPECT_TRUE(QFileInfo(QDir(projectRoot()).filePath(index)).isFile());
         QTest::keyClick(dialog, Qt::Key_Escape);
         ASSERT_TRUE(waitFor([&] { return window.findChild<ProjectCloudSyncDialogWidget*>() == nullptr; }))
             << "the Save dialog did not close";
-        const QString savedLine = readText(QDir(projectRoot()).filePath(page)).section(u'\n', 0, 0);
+    }
+
+    {
+        SCOPED_TRACE("step 9: a second installation signs in as the same user, opens the project and finds the edit");
+        const QString savedLine = agentLine.trimmed();
         QProcess second;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // The child makes a test home of its own; Qt's runtime folder (and the
-        // agent's socket in it) is this program's home when it set one there.
-        if (environment.value(QStringLiteral("XDG_RUNTIME_DIR")) == environment.value(QStringLiteral("ORVANE_HOME")))
-            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        environment.remove(QStringLiteral("ORVANE_HOME"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("ORVANE_LOCAL_BACKEND_FOLDER"),
-                           QDir(AppPaths::dataDir()).filePath(orvane::platform::firebase::LocalBackend::defaultFolderName));
+        QProcessEnvironment environment = otherInstallation();
         environment.insert(QString::fromLatin1(secondInstallationVariable), QStringList{email, projectName, page}.join(u'\n'));
         second.setProcessEnvironment(environment);
         second.setProcessChannelMode(QProcess::SeparateChannels);
@@ -730,6 +915,65 @@ TEST_F(WebRoad, SecondInstallationGetsTheVersion)
     ASSERT_TRUE(waitFor([&] { return editor()->text() == readText(path) && !readText(path).isEmpty(); }));
     std::printf("road-second-file:%s\n", readText(path).section(u'\n', 0, 0).toUtf8().constData());
     std::fflush(stdout);
+}
+
+// The second member's side of the road, in its own process and home: a new
+// account, the owner's invitation accepted under Notifications, the project
+// opened from its card, a line typed into a file and the Save pressed once
+// both installations are ready; prints how its save came out.
+TEST_F(WebRoad, AMemberSavesAtTheSameTime)
+{
+    const QStringList task = qEnvironmentVariable(memberVariable).split(u'\n');
+    if (task.size() != 5)
+        GTEST_SKIP() << "started by the first installation's road only";
+    const QString folder = task.at(4);
+    ASSERT_EQ(walk.start(), QString());
+    ASSERT_EQ(walk.signInNewUser(task.at(0), task.at(1)), QString());
+    tell(folder, QStringLiteral("member-signed-in"));
+    ASSERT_TRUE(waitFor([&] { return heard(folder, QStringLiteral("invited")); }, true, 3 * stepLimitMs)) << "no invitation came";
+
+    DashboardView* dashboard = top<DashboardView>();
+    QToolButton* notifications = nullptr;
+    for (QToolButton* button : dashboard->findChildren<QToolButton*>())
+        if (button->toolTip() == QStringLiteral("Notifications") && button->isVisible())
+            notifications = button;
+    ASSERT_NE(notifications, nullptr) << "no Notifications on the dashboard";
+    click(notifications);
+    ProjectInvitationTileWidget* tile = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        auto* dialog = window.findChild<ProjectInvitationsDialogWidget*>();
+        for (ProjectInvitationTileWidget* each : dialog ? dialog->tiles() : QList<ProjectInvitationTileWidget*>())
+            if (each->isVisible() && each->acceptButton()->isEnabled())
+                tile = each;
+        return tile != nullptr;
+    })) << "the invitation is not listed; shown: " << shownTexts().toStdString();
+    click(tile->acceptButton());
+    ASSERT_TRUE(waitFor([&] { return window.findChild<ProjectInvitationTileWidget*>() == nullptr || !tile->isVisible(); }))
+        << "the invitation stays; shown: " << shownTexts().toStdString();
+    if (auto* dialog = window.findChild<ProjectInvitationsDialogWidget*>())
+        QTest::keyClick(dialog, Qt::Key_Escape);
+
+    ProjectCardWidget* card = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        if (!top<DashboardView>())
+            return false;
+        for (ProjectCardWidget* candidate : top<DashboardView>()->cards())
+            if (candidate->inputs().project.name.compare(task.at(2), Qt::CaseInsensitive) == 0 ||
+                candidate->inputs().project.name == QStringLiteral("road_web"))
+                card = candidate;
+        return card != nullptr && window.findChild<ProjectInvitationsDialogWidget*>() == nullptr;
+    })) << "no card of the shared project; pages: " << walk.pages().join(u',').toStdString();
+    click(card);
+    ASSERT_TRUE(waitFor([&] { return view() != nullptr; }, true, 3 * stepLimitMs)) << "the shared project did not open";
+    // The shared version, fetched into a folder of this installation's own.
+    std::printf("road-member-root:%s\nroad-member-page:%s\n", qPrintable(projectRoot()),
+                qPrintable(readText(QDir(projectRoot()).filePath(page)).section(u'\n', 0, 0)));
+    ASSERT_EQ(walk.openFromExplorer(task.at(3)), QString());
+    ASSERT_EQ(typeAtTop(memberLine), QString());
+    const QString result = raceSave(folder, QStringLiteral("member-ready"), QStringLiteral("owner-ready"));
+    std::printf("road-member-race:%s\n", result.toUtf8().constData());
+    std::fflush(stdout);
+    EXPECT_TRUE(result == QStringLiteral("won") || result == QStringLiteral("lost")) << result.toStdString();
 }
 
 } // namespace

@@ -30,6 +30,8 @@ public:
     QObject* closeAfterWorkspace = nullptr;
 
     std::optional<bool> selectedAsSupport;
+    // The folder the selected project names.
+    std::optional<QString> selectedFolder;
     std::optional<bool> workspaceRequiredMembership;
     QStringList events;
 
@@ -46,9 +48,10 @@ public:
 
     // The selection.
     QCoro::Task<CreateProjectResumeDecision> resolveResume(QString, ProjectModel) override { co_return decision; }
-    QCoro::Task<void> selectProject(ProjectModel, bool support) override
+    QCoro::Task<void> selectProject(ProjectModel project, bool support) override
     {
         selectedAsSupport = support;
+        selectedFolder = project.localDiskPath;
         co_return;
     }
     void markUncleanEditorSession(const QString&) override { events << "unclean"; }

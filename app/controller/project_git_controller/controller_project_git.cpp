@@ -448,10 +448,15 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::markersProblem(QString
 QCoro::Task<std::optional<QString>> ControllerProjectGit::pushCurrentBranch()
 {
     const QString branch = currentBranch();
+    // The cloud's version that this repository holds (last fetched or
+    // pushed), not the newest one listed: a version listed but never fetched
+    // is not in HEAD, and replacing it would lose it.
     std::optional<QString> expected;
-    for (const GitRefModel& ref : m_remoteRefs)
-        if (ref.branch == branch)
-            expected = ref.sha;
+    auto verifying =
+        GitWorkflowHelper::instance().verifyRef(GitWorkflowHelper::remoteTrackingRoot + branch, *m_projectRoot);
+    const GitCommandResult known = co_await verifying;
+    if (known.ok && !known.stdoutText.trimmed().isEmpty())
+        expected = known.stdoutText.trimmed();
     auto pushing =
         GitRemoteStore::pushBranch(branch, expected, m_neighbours->signedInUserId(), *m_projectId, *m_projectRoot);
     const std::optional<QString> answer = co_await pushing;

@@ -58,6 +58,11 @@ QCoro::Task<ProjectEditorOpenOutcome> ProjectEditorOpenHelper::open(Neighbours n
         support && role && (*role == UserRole::dev || *role == UserRole::admin || *role == UserRole::superAdmin);
     if (!projectRoleCanOpenProjectEditor(mayLoadExisting, run->uid, project, canOpenAsSupport))
         co_return ProjectEditorOpenOutcome::refused();
+    // The document's folder is the owner's, on the owner's computer: anyone
+    // else works in a folder of their own (found or made below), never in a
+    // folder of that name that happens to exist here.
+    if (!project.isOwner(run->uid))
+        project.localDiskPath.reset();
 
     const auto task = [n, context, project, run, support, entry]() -> QCoro::Task<void> {
         n.progress->report(QStringLiteral("Checking preview tools…"), 0.02);

@@ -91,6 +91,22 @@ TEST_F(ProjectOpen, DashboardAndSupportDeskEntriesDiffer)
               ProjectEditorOpenHelper::refusedMessage);
 }
 
+TEST_F(ProjectOpen, OnlyTheOwnerWorksInTheFolderTheProjectNames)
+{
+    QObject screen;
+    QTemporaryDir ownersFolder; // the owner's folder, here on this computer too
+    ProjectModel shared = project("owner", {"owner", "member"});
+    shared.localDiskPath = ownersFolder.path();
+    for (const QString& uid : {QStringLiteral("owner"), QStringLiteral("member")}) {
+        SCOPED_TRACE(uid.toStdString());
+        OpenFakes fakes;
+        fakes.uid = uid;
+        EXPECT_TRUE(runTask(ProjectEditorOpenHelper::open(fakes.neighbours(), &screen, shared,
+                                                          ProjectEditorOpenEntry::dashboard)).opened);
+        EXPECT_EQ(fakes.selectedFolder, uid == QStringLiteral("owner") ? std::optional(ownersFolder.path()) : std::nullopt);
+    }
+}
+
 TEST_F(ProjectOpen, ToolchainCancelResumeAndForeignFolder)
 {
     QObject screen;

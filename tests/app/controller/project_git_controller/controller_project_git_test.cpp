@@ -225,6 +225,25 @@ TEST_F(ProjectGit, SavingCommitsWithANoteAndSharesUnlessANewerCloudVersionWaits)
     EXPECT_EQ(git.incoming(), 0);
 }
 
+TEST_F(ProjectGit, ASaveNeverReplacesACloudVersionThisRepositoryHasNotFetched)
+{
+    attach();
+    ASSERT_EQ(run(git.saveAndShare()), std::nullopt);
+    peerShares("lib/peer.dart", "peer\n");
+    const QString peerSha = *cloudSha();
+    runTask(git.refresh(true, true)); // the cloud's list names the peer's version; nothing is fetched
+    folder.write("lib/a.dart", "two\n");
+    runTask(git.refresh());
+    EXPECT_EQ(run(git.saveAndShare()), GitRemoteStore::staleMessage);
+    EXPECT_EQ(cloudSha(), peerSha) << "the peer's version stays the cloud's";
+
+    ASSERT_EQ(run(git.fetchLatest()), std::nullopt);
+    ASSERT_EQ(run(git.saveAndShare()), std::nullopt);
+    EXPECT_EQ(cloudSha(), folder.head());
+    EXPECT_EQ(readText(folder.path("lib/peer.dart")), "peer\n");
+    EXPECT_EQ(readText(folder.path("lib/a.dart")), "two\n");
+}
+
 TEST_F(ProjectGit, AfterAnAssistantTurnAStaleShareFetchesAndSavesOnceMore)
 {
     attach();
