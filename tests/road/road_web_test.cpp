@@ -402,7 +402,7 @@ protected:
         // The version is saved here either way; shared unless a newer one came first.
         if (!waitFor([&] {
                 return !git().isBusy() && git().log().size() > versions &&
-                       (git().outgoing() == 0 || git().lastError() || git().incoming() > 0);
+                       (cloudHoldsHead() || git().lastError() || git().incoming() > 0);
             }))
             return QStringLiteral("the save did not end; outgoing: %1; graph: %2").arg(git().outgoing()).arg(graph());
         if (!git().lastError() && git().incoming() == 0)
@@ -421,9 +421,21 @@ protected:
         if (!waitFor([&] { return dialog->saveButton()->isEnabled(); }))
             return QStringLiteral("Save stays disabled after the fetch: ") + dialog->saveButton()->toolTip();
         click(dialog->saveButton());
-        if (!waitFor([&] { return !git().isBusy() && (git().outgoing() == 0 || git().lastError()); }) || git().lastError())
+        if (!waitFor([&] { return !git().isBusy() && (cloudHoldsHead() || git().lastError()); }) || git().lastError())
             return QStringLiteral("the save after the fetch failed: ") + git().lastError().value_or(QString()) + graph();
         return QStringLiteral("lost");
+    }
+
+    // Whether the cloud's version of the current branch is this repository's
+    // HEAD (read from the backend, as the other installations see it).
+    bool cloudHoldsHead()
+    {
+        if (!git().projectId() || git().log().isEmpty())
+            return false;
+        const auto ref = startTask(GitRemoteStore::getRef(git().currentBranch(), *git().projectId()));
+        if (!waitFor([&] { return ref->has_value(); }, false))
+            return false;
+        return **ref && (**ref)->sha == git().log().first().sha;
     }
 
     // The project's versions and the cloud's, for failure messages.
@@ -449,8 +461,8 @@ protected:
             const QString before = git().log().isEmpty() ? QString() : git().log().first().sha;
             click(dialog->saveButton());
             ASSERT_TRUE(waitFor([&] {
-                return !git().isBusy() && git().outgoing() == 0 && !git().log().isEmpty() && git().log().first().sha != before &&
-                       view()->modeBar()->saveChip()->look().label == QStringLiteral("Saved");
+                return !git().isBusy() && !git().log().isEmpty() && git().log().first().sha != before &&
+                       view()->modeBar()->saveChip()->look().label == QStringLiteral("Saved") && cloudHoldsHead();
             }, true, stepLimitMs)) << "chip: " << view()->modeBar()->saveChip()->look().label.toStdString() << "; busy: " << git().isBusy()
                 << "; outgoing: " << git().outgoing() << "; versions: " << git().log().size() << "; before: "
                 << before.toStdString() << "; local edits: " << git().hasLocalEdits() << "; unsaved: "
@@ -684,15 +696,17 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
         })) << "the agent still reports runs: " << (health && *health ? (*health)->activeRuns : -1);
     }
 
+    // The page as this installation leaves it for the saves below.
+    QString pageText = agentLine;
     {
         SCOPED_TRACE("step 5: the Next.js dev server previews the page on 3851 (where a Next.js runtime is installed)");
         if (nextRuntime.isEmpty()) {
             std::printf("step 5 skipped: no Next.js runtime installed here (%s names one)\n", nextRuntimeVariable);
         } else {
             ASSERT_EQ(walk.openFromExplorer(page), QString());
-            ASSERT_EQ(replaceText(QStringLiteral("export default function Page() {\n"
-                                                 "  return <h1 id=\"road\">Served by the dev server</h1>;\n}\n")),
-                      QString());
+            pageText = QStringLiteral("export default function Page() {\n"
+                                      "  return <h1 id=\"road\">Served by the dev server</h1>;\n}\n");
+            ASSERT_EQ(replaceText(pageText), QString());
             previewShows(QStringLiteral("/"), 3851, QStringLiteral("Served by the dev server"));
             if (HasFatalFailure())
                 return;
@@ -851,7 +865,7 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
         }
         EXPECT_TRUE(waitFor([&] { return readText(QDir(projectRoot()).filePath(memberFile)).startsWith(memberLine); }))
             << "the member's line is not here: " << readText(QDir(projectRoot()).filePath(memberFile)).left(200).toStdString();
-        EXPECT_TRUE(readText(QDir(projectRoot()).filePath(page)).startsWith(agentLine));
+        EXPECT_TRUE(readText(QDir(projectRoot()).filePath(page)).startsWith(pageText));
         EXPECT_TRUE(QFileInfo(QDir(projectRoot()).filePath(index)).isFile());
         QTest::keyClick(dialog, Qt::Key_Escape);
         ASSERT_TRUE(waitFor([&] { return window.findChild<ProjectCloudSyncDialogWidget*>() == nullptr; }))
@@ -860,7 +874,7 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
 
     {
         SCOPED_TRACE("step 9: a second installation signs in as the same user, opens the project and finds the edit");
-        const QString savedLine = agentLine.trimmed();
+        const QString savedLine = pageText.section(u'\n', 0, 0);
         QProcess second;
         QProcessEnvironment environment = otherInstallation();
         environment.insert(QString::fromLatin1(secondInstallationVariable), QStringList{email, projectName, page}.join(u'\n'));
