@@ -37,6 +37,9 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_send_button.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_markdown_summary_widget.h"
+#include "widgets/preview/preview_run_toolbar_widget.h"
+#include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
+#include "widgets/project_editor_view/bottom_panel/problems_panel_widget.h"
 #include "widgets/project_editor_view/editor/development_editor_widget.h"
 #include "widgets/project_editor_view/editor/open_file_tab_strip.h"
 #include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
@@ -297,6 +300,39 @@ ProjectCloudSyncDialogWidget* RoadWalk::openSaveDialog()
     return dialog;
 }
 
+ProblemsPanelWidget* RoadWalk::problems() const
+{
+    ProjectEditorView* view = top<ProjectEditorView>();
+    IdeBottomPanelWidget* bottom = view ? view->findChild<IdeBottomPanelWidget*>() : nullptr;
+    if (!bottom)
+        return nullptr;
+    if (!bottom->isTabDrawnActive(IdeBottomPanelTab::errors))
+        if (QWidget* tab = bottom->tabButton(IdeBottomPanelTab::errors); tab && tab->isVisible())
+            press(tab);
+    return bottom->errorsPanel();
+}
+
+QString RoadWalk::listedProblems() const
+{
+    QStringList lines;
+    ProblemsPanelWidget* panel = problems();
+    for (const CodeIssue& each : panel ? panel->issues() : QList<CodeIssue>())
+        lines << each.file + QStringLiteral(" ") + ProblemsPanelWidget::locationText(each) + QStringLiteral(" ") + each.message;
+    return lines.join(u'|');
+}
+
+IdePanelHeaderIconButton* RoadWalk::runToolbarButton(const QString& tip) const
+{
+    ProjectEditorView* view = top<ProjectEditorView>();
+    if (!view)
+        return nullptr;
+    for (PreviewRunToolbarWidget* toolbar : view->findChildren<PreviewRunToolbarWidget*>())
+        for (IdePanelHeaderIconButton* button : toolbar->findChildren<IdePanelHeaderIconButton*>())
+            if (button->toolTip() == tip && button->isVisible())
+                return button;
+    return nullptr;
+}
+
 QString RoadWalk::editorPath() const
 {
     return appContainer().read(ideSessionController).selectedFilePath().value_or(QString());
@@ -398,9 +434,8 @@ http.createServer((request, response) => {
     write(three + QStringLiteral("/package.json"), R"({"name": "three", "version": "0.160.0"})");
 }
 
-QString RoadWalk::createWebProject(const QString& name, QList<OrvaneRuntimeTaskItem>* runtimeItems)
+QString RoadWalk::startNewProject(const QString& typeId, const QString& name, QList<OrvaneRuntimeTaskItem>* runtimeItems)
 {
-    placeManagedWebRuntimes();
     DashboardView* dashboard = top<DashboardView>();
     if (!dashboard)
         return QStringLiteral("not on the dashboard; pages: ") + pages().join(u',');
@@ -420,23 +455,61 @@ QString RoadWalk::createWebProject(const QString& name, QList<OrvaneRuntimeTaskI
             if (const auto& state = create->state().runtimeState())
                 *runtimeItems = state->items;
         });
-    CreateProjectStackOptionTile* webTile = nullptr;
+    CreateProjectStackOptionTile* typeTile = nullptr;
     for (CreateProjectStackOptionTile* tile : create->findChildren<CreateProjectStackOptionTile*>())
-        if (tile->type().id == QStringLiteral("web_basic"))
-            webTile = tile;
-    if (!webTile)
-        return QStringLiteral("no basic web tile");
-    click(webTile);
-    if (create->state().selectedTypeId() != QStringLiteral("web_basic"))
-        return QStringLiteral("the basic web tile is not selected");
+        if (tile->type().id == typeId)
+            typeTile = tile;
+    if (!typeTile)
+        return QStringLiteral("no %1 tile").arg(typeId);
+    click(typeTile);
+    if (create->state().selectedTypeId() != typeId)
+        return QStringLiteral("the %1 tile is not selected").arg(typeId);
     typeInto(create->nameField()->lineEdit(), name);
     if (!create->continueButton()->hasAction())
         return QStringLiteral("the continue button does nothing");
     click(create->continueButton());
+    return {};
+}
 
+QString RoadWalk::createWebProject(const QString& name, QList<OrvaneRuntimeTaskItem>* runtimeItems)
+{
+    placeManagedWebRuntimes();
+    if (QString started = startNewProject(QStringLiteral("web_basic"), name, runtimeItems); !started.isEmpty())
+        return started;
     // The runtime step installs the agent's packages with npm: a longer bound.
     if (!waitFor([&] { return top<ProjectEditorView>() != nullptr; }, true, 3 * stepLimitMs))
         return QStringLiteral("the editor did not open; pages: ") + pages().join(u',');
+    return {};
+}
+
+QString RoadWalk::createFlutterProject(const QString& name)
+{
+    if (QString started = startNewProject(QStringLiteral("flutter_app"), name, nullptr); !started.isEmpty())
+        return started;
+    CreateProjectView* create = top<CreateProjectView>();
+    QPushButton* check = nullptr;
+    // The runtime step installs the agent's packages with npm, and the tool
+    // makes the project: a longer bound.
+    if (!waitFor([&] {
+            check = create ? create->findChild<QPushButton*>(QStringLiteral("firebaseCheck")) : nullptr;
+            return top<ProjectEditorView>() != nullptr || (check && check->isVisible());
+        }, true, 3 * stepLimitMs))
+        return QStringLiteral("neither the Firebase step nor the editor came; pages: %1; shown: %2")
+            .arg(pages().join(u','), shownTexts());
+    if (top<ProjectEditorView>())
+        return {};
+    const std::optional<QString> folder = create->state().diskPath();
+    if (!folder || folder->isEmpty())
+        return QStringLiteral("the Firebase step names no project folder");
+    QFile options(QDir(*folder).filePath(QStringLiteral("lib/firebase_options.dart")));
+    if (!options.open(QIODevice::WriteOnly))
+        return QStringLiteral("could not write ") + options.fileName();
+    options.write("// Written by the Firebase tools for the road.\nclass DefaultFirebaseOptions {}\n");
+    options.close();
+    click(check);
+    if (!waitFor([&] { return top<ProjectEditorView>() != nullptr; }, true, 3 * stepLimitMs))
+        return QStringLiteral("the editor did not open after the Firebase step; pages: %1; shown: %2")
+            .arg(pages().join(u','), shownTexts());
     return {};
 }
 

@@ -152,28 +152,8 @@ protected:
         return {};
     }
 
-    // The errors tab of the panel under the editor, opened as the user does;
-    // null while the editor shows none. The panel is made again when the
-    // editor's mode changes: looked up each time.
-    ProblemsPanelWidget* errors() const
-    {
-        if (!view())
-            return nullptr;
-        IdeBottomPanelWidget* bottom = view()->findChild<IdeBottomPanelWidget*>();
-        if (!bottom)
-            return nullptr;
-        if (!bottom->isTabDrawnActive(IdeBottomPanelTab::errors))
-            if (QWidget* tab = bottom->tabButton(IdeBottomPanelTab::errors); tab && tab->isVisible())
-                press(tab);
-        return bottom->errorsPanel();
-    }
-    std::string listed() const
-    {
-        QStringList lines;
-        for (const CodeIssue& each : errors() ? errors()->issues() : QList<CodeIssue>())
-            lines << each.file + QStringLiteral(" ") + ProblemsPanelWidget::locationText(each) + QStringLiteral(" ") + each.message;
-        return lines.join(u'|').toStdString();
-    }
+    ProblemsPanelWidget* errors() const { return walk.problems(); }
+    std::string listed() const { return walk.listedProblems().toStdString(); }
 
     struct Problem {
         QString file;
@@ -322,14 +302,7 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
         ASSERT_EQ(typeAtTop(heading), QString());
 
         ControllerDebug& debug = appContainer().read(debugController);
-        // The run toolbar shown now (the header makes it again as the run goes on).
-        const auto toolbarButton = [&](const QString& tip) -> IdePanelHeaderIconButton* {
-            for (PreviewRunToolbarWidget* toolbar : view()->findChildren<PreviewRunToolbarWidget*>())
-                for (IdePanelHeaderIconButton* button : toolbar->findChildren<IdePanelHeaderIconButton*>())
-                    if (button->toolTip() == tip && button->isVisible())
-                        return button;
-            return nullptr;
-        };
+        const auto toolbarButton = [&](const QString& tip) { return walk.runToolbarButton(tip); };
         ASSERT_TRUE(waitFor([&] { return toolbarButton(QStringLiteral("Run preview")) != nullptr; })) << "no Run preview";
         click(toolbarButton(QStringLiteral("Run preview")));
         ASSERT_TRUE(waitFor([&] { return debug.session().previewUrl.has_value(); }))
