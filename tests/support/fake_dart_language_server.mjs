@@ -12,15 +12,12 @@
 // Any other request is answered with null, notifications are ignored.
 // FAKE_DART_LSP_LOG: a file that gets the method of every message, one a line.
 import { appendFileSync } from 'node:fs';
+import { frame, readFrames } from './stdio_frames.mjs';
 
-let buffer = Buffer.alloc(0);
 let shutDown = false;
 const documents = new Map();
 
-const send = (message) => {
-  const body = Buffer.from(JSON.stringify({ jsonrpc: '2.0', ...message }), 'utf8');
-  process.stdout.write(Buffer.concat([Buffer.from(`Content-Length: ${body.length}\r\n\r\n`, 'ascii'), body]));
-};
+const send = (message) => process.stdout.write(frame({ jsonrpc: '2.0', ...message }));
 
 // The offset of an LSP position (UTF-16 units, as JavaScript strings count).
 function offsetOf(text, position) {
@@ -97,21 +94,5 @@ function handle(message) {
   if (message.id !== undefined && message.method !== undefined) send({ id: message.id, result: null });
 }
 
-process.stdin.on('data', (chunk) => {
-  buffer = Buffer.concat([buffer, chunk]);
-  for (;;) {
-    const end = buffer.indexOf('\r\n\r\n');
-    if (end < 0) return;
-    const match = /Content-Length:\s*(\d+)/i.exec(buffer.subarray(0, end).toString('ascii'));
-    const length = match ? Number(match[1]) : 0;
-    if (buffer.length < end + 4 + length) return;
-    const body = buffer.subarray(end + 4, end + 4 + length).toString('utf8');
-    buffer = buffer.subarray(end + 4 + length);
-    try {
-      handle(JSON.parse(body));
-    } catch (error) {
-      process.stderr.write(`fake dart language server: ${error}\n`);
-    }
-  }
-});
+readFrames(handle);
 process.stdin.on('end', () => process.exit(shutDown ? 0 : 1));

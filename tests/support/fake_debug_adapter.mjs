@@ -28,17 +28,13 @@
 import { appendFileSync, readFile } from 'node:fs';
 import { createServer } from 'node:http';
 import { join, normalize, sep } from 'node:path';
+import { frame, readFrames } from './stdio_frames.mjs';
 
-let buffer = Buffer.alloc(0);
 let seq = 1;
 let held = null;
 let reverseWaiting = null;
 let server = null;
 
-const frame = (message) => {
-  const body = Buffer.from(JSON.stringify(message), 'utf8');
-  return Buffer.concat([Buffer.from(`Content-Length: ${body.length}\r\n\r\n`, 'ascii'), body]);
-};
 const send = (message) => process.stdout.write(frame(message));
 const respond = (request, body, success = true) =>
   send({ seq: seq++, type: 'response', request_seq: request.seq, command: request.command, success, body });
@@ -190,17 +186,5 @@ function handle(message) {
   }
 }
 
-process.stdin.on('data', (chunk) => {
-  buffer = Buffer.concat([buffer, chunk]);
-  for (;;) {
-    const end = buffer.indexOf('\r\n\r\n');
-    if (end < 0) return;
-    const match = /Content-Length:\s*(\d+)/i.exec(buffer.subarray(0, end).toString('ascii'));
-    const length = match ? Number(match[1]) : 0;
-    if (buffer.length < end + 4 + length) return;
-    const body = buffer.subarray(end + 4, end + 4 + length).toString('utf8');
-    buffer = buffer.subarray(end + 4 + length);
-    handle(JSON.parse(body));
-  }
-});
+readFrames(handle);
 process.stdin.on('end', () => process.exit(0));
