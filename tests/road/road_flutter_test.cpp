@@ -4,7 +4,8 @@
 // lib/main.dart opened from the explorer, a declaration typed without its
 // ';' shown under Problems by the Dart analysis server and cleared once the
 // ';' is typed, then the preview started from the run toolbar, served on the
-// web-server device and opened in the browser, and stopped again.
+// web-server device and opened in the browser, and stopped again; last, back
+// on the dashboard, the language server has ended.
 //
 // Without a Flutter SDK the fake one of tests/fixtures stands in: its
 // `flutter` creates the project and resolves its packages, its debug adapter
@@ -23,10 +24,13 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/debug_controller/controller_debug.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "infra/navigation_service/app_routes.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/preview/preview_run_toolbar_widget.h"
+#include "widgets/common/toolbar/orvane_toolbar_back_button.h"
+#include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
 #include "widgets/project_editor_view/bottom_panel/problems_panel_widget.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
@@ -70,6 +74,20 @@ std::optional<QString> realFlutter()
     const QString found = QStandardPaths::findExecutable(QStringLiteral("flutter"));
     if (found.isEmpty() || QFileInfo(found).canonicalFilePath().startsWith(QDir(ORVANE_TEST_FIXTURES).canonicalPath()))
         return std::nullopt;
+    return found;
+}
+
+// The living children of this process whose command line holds `word`.
+QStringList childrenRunning(const QString& word)
+{
+    QStringList found;
+    for (const QString& child : road::livingChildren()) {
+        const QString pid = child.section(u' ', 0, 0);
+        QString command = readText(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        command.replace(QChar(u'\0'), u' ');
+        if (command.contains(word))
+            found << pid + QStringLiteral(" ") + command.trimmed();
+    }
     return found;
 }
 
@@ -259,6 +277,18 @@ void FlutterRoad::walkTheRoad()
         EXPECT_TRUE(waitFor([&] { return portFree(QUrl(previewAddress).port()); }, true, 30000))
             << previewAddress.toStdString() << " stays taken";
         EXPECT_EQ(debug.session().errorMessage.value_or(QString()), QString()) << runLog();
+        EXPECT_TRUE(waitFor([&] { return childrenRunning(QStringLiteral("debug_adapter")).isEmpty(); }))
+            << "the debug adapter stays: " << childrenRunning(QStringLiteral("debug_adapter")).join(u'|').toStdString();
+    }
+
+    {
+        SCOPED_TRACE("step 6: back to the dashboard, the Dart language server has ended");
+        ASSERT_FALSE(childrenRunning(QStringLiteral("--protocol=lsp")).isEmpty()) << "no language server was running";
+        click(view()->modeBar()->backButton());
+        ASSERT_TRUE(waitFor([&] { return walk.pages() == QStringList{AppRoutes::dashboardView}; }))
+            << "no dashboard; pages: " << walk.pages().join(u',').toStdString();
+        EXPECT_TRUE(waitFor([&] { return childrenRunning(QStringLiteral("--protocol=lsp")).isEmpty(); }))
+            << "the language server stays: " << childrenRunning(QStringLiteral("--protocol=lsp")).join(u'|').toStdString();
     }
 }
 

@@ -9,6 +9,7 @@
 //                  "Expected to find ';'." at the line's end
 // didClose         publishes no diagnostics for the file
 // shutdown / exit  answers null, then ends with code 0 (1 without shutdown)
+// end of input     ends with code 0, as the server does when its client goes
 // Any other request is answered with null, notifications are ignored.
 // FAKE_DART_LSP_LOG: a file that gets the method of every message, one a line.
 import { appendFileSync } from 'node:fs';
@@ -95,4 +96,4 @@ function handle(message) {
 }
 
 readFrames(handle);
-process.stdin.on('end', () => process.exit(shutDown ? 0 : 1));
+process.stdin.on('end', () => process.exit(0));
