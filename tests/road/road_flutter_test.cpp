@@ -1,8 +1,8 @@
 // The Flutter project's road as one scripted run through the real windows:
 // sign-in with a new local account, a new Flutter app made by the Flutter
 // tool from the create screen (connected to Firebase at its Firebase step),
-// lib/main.dart opened from the explorer, a declaration typed without its
-// ';' shown under Problems by the Dart analysis server and cleared once the
+// lib/main.dart opened from the explorer, a declaration typed below its last
+// line without its ';' shown under Problems by the Dart analysis server and cleared once the
 // ';' is typed, then the preview started from the run toolbar, served on the
 // web-server device and opened in the browser, and stopped again; last, back
 // on the dashboard, the language server has ended.
@@ -151,14 +151,14 @@ protected:
         tools.setEnv("FAKE_DART_LANGUAGE_SERVER", ORVANE_TEST_FIXTURES "/../support/fake_dart_language_server.mjs");
     }
 
-    // The error the analysis server reports for line 1 of lib/main.dart, as Problems lists it.
+    // The error the analysis server reports for the typed line of lib/main.dart, as Problems lists it.
     std::optional<CodeIssue> shownError() const
     {
         ProblemsPanelWidget* panel = walk.problems();
         if (!panel)
             return std::nullopt;
         for (const CodeIssue& issue : panel->issues())
-            if (issue.file == mainFile && issue.type == CodeIssueType::error && issue.line == 1)
+            if (issue.file == mainFile && issue.type == CodeIssueType::error && issue.line == typedLine)
                 return issue;
         return std::nullopt;
     }
@@ -186,6 +186,8 @@ protected:
 
     void walkTheRoad();
 
+    int typedLine = 0;
+
     FakeToolBin tools;
     FakeClock clock{QDateTime::currentDateTimeUtc()};
     FakeClockScope clockScope{clock};
@@ -212,12 +214,13 @@ void FlutterRoad::walkTheRoad()
         const QString before = walk.editor()->text();
         QWidget* control = walk.editor()->control();
         control->setFocus();
-        QTest::keyClick(control, Qt::Key_Home, Qt::ControlModifier);
-        QTest::keyClick(control, Qt::Key_Return);
-        QTest::keyClick(control, Qt::Key_Up);
+        // After the file's last line, below its imports and classes.
+        ASSERT_TRUE(before.endsWith(u'\n')) << before.right(80).toStdString();
+        typedLine = int(before.count(u'\n')) + 1;
+        QTest::keyClick(control, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(control, unfinished);
-        ASSERT_EQ(walk.editor()->text(), unfinished + QStringLiteral("\n") + before)
-            << "the editor holds: " << walk.editor()->text().left(120).toStdString();
+        ASSERT_EQ(walk.editor()->text(), before + unfinished)
+            << "the editor holds: " << walk.editor()->text().right(120).toStdString();
         ASSERT_TRUE(saved()) << "the edit was not saved";
         std::optional<CodeIssue> issue;
         ASSERT_TRUE(waitFor([&] { return (issue = shownError()).has_value(); }))
@@ -231,11 +234,10 @@ void FlutterRoad::walkTheRoad()
     {
         SCOPED_TRACE("step 3: the ';' typed at the end of the line clears the error");
         QWidget* control = walk.editor()->control();
-        QTest::keyClick(control, Qt::Key_Home, Qt::ControlModifier);
-        QTest::keyClick(control, Qt::Key_End);
+        QTest::keyClick(control, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(control, QStringLiteral(";"));
-        ASSERT_TRUE(walk.editor()->text().startsWith(unfinished + QStringLiteral(";\n")))
-            << "the editor holds: " << walk.editor()->text().left(120).toStdString();
+        ASSERT_TRUE(walk.editor()->text().endsWith(QStringLiteral("\n") + unfinished + QStringLiteral(";")))
+            << "the editor holds: " << walk.editor()->text().right(120).toStdString();
         ASSERT_TRUE(saved()) << "the fix was not saved";
         ASSERT_TRUE(waitFor([&] { return !shownError().has_value(); }))
             << "the fixed error stays under Problems: " << walk.listedProblems().toStdString();
