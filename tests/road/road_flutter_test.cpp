@@ -26,6 +26,8 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/navigation_service/app_routes.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
+#include "services/runtime/bundled_flutter_sdk_helper.h"
+#include "services/runtime/orvane_runtime_version_helper.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/preview/preview_run_toolbar_widget.h"
@@ -44,6 +46,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
@@ -68,12 +71,27 @@ const QString unfinished = QStringLiteral("final roadCount = 7");
 const QString expected = QStringLiteral("Expected to find ';'.");
 const QString previewAddress = QStringLiteral("http://127.0.0.1:3847");
 
-// A `flutter` on the PATH that is not one of this checkout's fakes.
-std::optional<QString> realFlutter()
+// A `flutter` on the PATH that is not one of this checkout's fakes, of at
+// least the version the program pins (an older one the program would replace
+// with a download of its own); else why there is none.
+std::optional<QString> realFlutter(QString& whyNot)
 {
     const QString found = QStandardPaths::findExecutable(QStringLiteral("flutter"));
-    if (found.isEmpty() || QFileInfo(found).canonicalFilePath().startsWith(QDir(ORVANE_TEST_FIXTURES).canonicalPath()))
+    if (found.isEmpty() || QFileInfo(found).canonicalFilePath().startsWith(QDir(ORVANE_TEST_FIXTURES).canonicalPath())) {
+        whyNot = QStringLiteral("no Flutter SDK on the PATH: the road ran against the fake SDK only");
         return std::nullopt;
+    }
+    QProcess probe;
+    probe.start(found, {QStringLiteral("--version")});
+    probe.waitForFinished(stepLimitMs);
+    const std::optional<QString> version =
+        OrvaneRuntimeCliHelper::parseFlutterVersion(QString::fromUtf8(probe.readAllStandardOutput()));
+    const QString pin = BundledFlutterSdkHelper::requiredPinVersion();
+    if (!version || !OrvaneRuntimeVersionHelper::isAtLeast(*version, pin)) {
+        whyNot = QStringLiteral("the Flutter SDK at %1 is %2, older than %3: the road ran against the fake SDK only")
+                     .arg(found, version.value_or(QStringLiteral("of no known version")), pin);
+        return std::nullopt;
+    }
     return found;
 }
 
@@ -305,9 +323,10 @@ TEST_F(FlutterRoad, WithTheFakeSdkAProjectIsCreatedEditedAnalysedAndPreviewed)
 
 TEST_F(FlutterRoad, WithTheRealSdkAProjectIsCreatedEditedAnalysedAndPreviewed)
 {
-    const std::optional<QString> flutter = realFlutter();
+    QString whyNot;
+    const std::optional<QString> flutter = realFlutter(whyNot);
     if (!flutter)
-        GTEST_SKIP() << "no Flutter SDK on the PATH: the road ran against the fake SDK only";
+        GTEST_SKIP() << whyNot.toStdString();
     std::printf("the road runs against %s\n", qPrintable(*flutter));
     placeBrowser();
     walkTheRoad();
