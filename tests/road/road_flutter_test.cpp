@@ -154,7 +154,9 @@ protected:
     {
         tools.addFlutterSdk();
         tools.add(QStringLiteral("gcloud"));
-        qunsetenv("FLUTTER_ROOT");
+        // An SDK named by FLUTTER_ROOT would come before the one on the PATH.
+        if (qEnvironmentVariableIsSet("FLUTTER_ROOT"))
+            tools.setEnv("FLUTTER_ROOT", QByteArray());
         const QString doctor = tools.root() + QStringLiteral("/doctor");
         QDir().mkpath(doctor);
         QFile report(doctor + QStringLiteral("/1.txt"));
