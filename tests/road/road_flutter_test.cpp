@@ -1,7 +1,7 @@
 // The Flutter project's road as one scripted run through the real windows:
 // sign-in with a new local account, a new Flutter app made by the Flutter
-// tool from the create screen (connected to Firebase at its Firebase step),
-// lib/main.dart opened from the explorer, a declaration typed below its last
+// tool from the create screen (connected to Firebase at its Firebase step)
+// and opened again from its card on the dashboard, lib/main.dart opened from the explorer, a declaration typed below its last
 // line without its ';' shown under Problems by the Dart analysis server and cleared once the
 // ';' is typed, then the preview started from the run toolbar, served on the
 // web-server device and opened in the browser, and stopped again; last, back
@@ -24,15 +24,12 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/debug_controller/controller_debug.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
-#include "infra/navigation_service/app_routes.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "services/runtime/bundled_flutter_sdk_helper.h"
 #include "services/runtime/orvane_runtime_version_helper.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/preview/preview_run_toolbar_widget.h"
-#include "widgets/common/toolbar/orvane_toolbar_back_button.h"
-#include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
 #include "widgets/project_editor_view/bottom_panel/problems_panel_widget.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
@@ -66,6 +63,7 @@ using road::stepLimitMs;
 
 const QString email = QStringLiteral("ada@engines.example");
 const QString userName = QStringLiteral("Ada Lovelace");
+const QString projectName = QStringLiteral("Road Flutter");
 const QString mainFile = QStringLiteral("lib/main.dart");
 const QString unfinished = QStringLiteral("final roadCount = 7");
 const QString expected = QStringLiteral("Expected to find ';'.");
@@ -222,14 +220,20 @@ void FlutterRoad::walkTheRoad()
         SCOPED_TRACE("step 1: sign-in and a new Flutter app from the create screen");
         ASSERT_EQ(walk.start(), QString());
         ASSERT_EQ(walk.signInNewUser(email, userName), QString());
-        ASSERT_EQ(walk.createFlutterProject(QStringLiteral("Road Flutter")), QString()) << sdkCalls();
+        ASSERT_EQ(walk.createFlutterProject(projectName), QString()) << sdkCalls();
         ASSERT_NE(view(), nullptr);
         ASSERT_TRUE(QFileInfo(QDir(projectRoot()).filePath(QStringLiteral("pubspec.yaml"))).isFile())
             << "no pubspec.yaml in " << projectRoot().toStdString() << "; the tool was asked: " << sdkCalls();
     }
 
     {
-        SCOPED_TRACE("step 2: lib/main.dart edited; a declaration without its ';' shows under Problems");
+        SCOPED_TRACE("step 2: back on the dashboard, the project's card opens it");
+        ASSERT_EQ(walk.backToDashboard(), QString());
+        ASSERT_EQ(walk.openProjectCard({projectName, QStringLiteral("road_flutter")}), QString());
+    }
+
+    {
+        SCOPED_TRACE("step 3: lib/main.dart edited; a declaration without its ';' shows under Problems");
         ASSERT_EQ(walk.openFromExplorer(mainFile), QString());
         const QString before = walk.editor()->text();
         QWidget* control = walk.editor()->control();
@@ -252,7 +256,7 @@ void FlutterRoad::walkTheRoad()
     }
 
     {
-        SCOPED_TRACE("step 3: the ';' typed at the end of the line clears the error");
+        SCOPED_TRACE("step 4: the ';' typed at the end of the line clears the error");
         QWidget* control = walk.editor()->control();
         QTest::keyClick(control, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(control, QStringLiteral(";"));
@@ -266,7 +270,7 @@ void FlutterRoad::walkTheRoad()
     ControllerDebug& debug = appContainer().read(debugController);
     const auto runLog = [&] { return debug.logLines().join(u'\n').right(2000).toStdString(); };
     {
-        SCOPED_TRACE("step 4: the preview started from the run toolbar runs, is served and opens in the browser");
+        SCOPED_TRACE("step 5: the preview started from the run toolbar runs, is served and opens in the browser");
         ASSERT_TRUE(waitFor([&] { return walk.runToolbarButton(QStringLiteral("Run preview")) != nullptr; }))
             << "no Run preview; shown: " << shownTexts().toStdString();
         click(walk.runToolbarButton(QStringLiteral("Run preview")));
@@ -289,7 +293,7 @@ void FlutterRoad::walkTheRoad()
     }
 
     {
-        SCOPED_TRACE("step 5: Stop preview ends the run and frees the preview's port");
+        SCOPED_TRACE("step 6: Stop preview ends the run and frees the preview's port");
         ASSERT_NE(walk.runToolbarButton(QStringLiteral("Stop preview")), nullptr);
         click(walk.runToolbarButton(QStringLiteral("Stop preview")));
         ASSERT_TRUE(waitFor([&] { return !debug.isSessionActive() && !debug.hasDapClient(); }))
@@ -304,11 +308,9 @@ void FlutterRoad::walkTheRoad()
     }
 
     {
-        SCOPED_TRACE("step 6: back to the dashboard, the Dart language server has ended");
+        SCOPED_TRACE("step 7: back to the dashboard, the Dart language server has ended");
         ASSERT_FALSE(childrenRunning(QStringLiteral("--protocol=lsp")).isEmpty()) << "no language server was running";
-        click(view()->modeBar()->backButton());
-        ASSERT_TRUE(waitFor([&] { return walk.pages() == QStringList{AppRoutes::dashboardView}; }))
-            << "no dashboard; pages: " << walk.pages().join(u',').toStdString();
+        ASSERT_EQ(walk.backToDashboard(), QString());
         EXPECT_TRUE(waitFor([&] { return childrenRunning(QStringLiteral("--protocol=lsp")).isEmpty(); }))
             << "the language server stays: " << childrenRunning(QStringLiteral("--protocol=lsp")).join(u'|').toStdString();
     }

@@ -27,7 +27,9 @@
 #include "widgets/complete_profile/one_time_code_field.h"
 #include "widgets/create_project/create_project_stack_widgets.h"
 #include "widgets/dashboard_view/dashboard_grid_widget.h"
+#include "widgets/dashboard_view/project_card_widget.h"
 #include "widgets/popup/local_account_chooser_dialog.h"
+#include "widgets/common/toolbar/orvane_toolbar_back_button.h"
 #include "widgets/common/toolbar/orvane_toolbar_segment_button.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_toolbar_widget.h"
@@ -510,6 +512,38 @@ QString RoadWalk::createFlutterProject(const QString& name)
     if (!waitFor([&] { return top<ProjectEditorView>() != nullptr; }, true, 3 * stepLimitMs))
         return QStringLiteral("the editor did not open after the Firebase step; pages: %1; shown: %2")
             .arg(pages().join(u','), shownTexts());
+    return {};
+}
+
+QString RoadWalk::backToDashboard()
+{
+    ProjectEditorView* view = top<ProjectEditorView>();
+    if (!view)
+        return QStringLiteral("not in the editor; pages: ") + pages().join(u',');
+    click(view->modeBar()->backButton());
+    if (!waitFor([&] { return pages() == QStringList{AppRoutes::dashboardView}; }))
+        return QStringLiteral("no dashboard after the back button; pages: ") + pages().join(u',');
+    return {};
+}
+
+QString RoadWalk::openProjectCard(const QStringList& names)
+{
+    DashboardView* dashboard = top<DashboardView>();
+    if (!dashboard)
+        return QStringLiteral("not on the dashboard; pages: ") + pages().join(u',');
+    ProjectCardWidget* card = nullptr;
+    if (!waitFor([&] {
+            for (ProjectCardWidget* candidate : dashboard->cards())
+                for (const QString& name : names)
+                    if (candidate->inputs().project.name.compare(name, Qt::CaseInsensitive) == 0)
+                        card = candidate;
+            return card != nullptr;
+        }))
+        return QStringLiteral("no card of %1 on the dashboard").arg(names.join(QStringLiteral(" or ")));
+    click(card);
+    // Opening may fetch the project and resolve its packages: a longer bound.
+    if (!waitFor([&] { return top<ProjectEditorView>() != nullptr; }, true, 3 * stepLimitMs))
+        return QStringLiteral("the project did not open; pages: ") + pages().join(u',');
     return {};
 }
 

@@ -114,6 +114,11 @@ public:
     // step the project is connected the way the Firebase tools leave it (its
     // lib/firebase_options.dart in place) and "Check connection" clicked.
     QString createFlutterProject(const QString& name);
+    // The editor's back button, up to the dashboard.
+    QString backToDashboard();
+    // The dashboard's card of the project named one of `names` (its name as
+    // typed or as its folder spells it), up to the editor.
+    QString openProjectCard(const QStringList& names);
     // Opens `path` (relative to the project) from the explorer in the editor.
     QString openFromExplorer(const QString& path);
     // A new chat from the assistant's header, `prompt` typed into its composer

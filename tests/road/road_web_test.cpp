@@ -27,14 +27,12 @@
 #include "infra/settings/app_settings.h"
 #include "services/ide/language_server_tooling_helper.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
-#include "view/dashboard_view/dashboard_view.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/common/option_chip/orvane_option_chip.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/common/toolbar/orvane_toolbar_segment_button.h"
-#include "widgets/dashboard_view/project_card_widget.h"
 #include "widgets/preview/preview_run_toolbar_widget.h"
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
 #include "widgets/project_editor_view/bottom_panel/problems_panel_widget.h"
@@ -378,17 +376,7 @@ TEST_F(WebRoad, SecondInstallationGetsTheVersion)
         GTEST_SKIP() << "started by the first installation's road only";
     ASSERT_EQ(walk.start(), QString());
     ASSERT_EQ(walk.signInKnownUser(task.at(0)), QString());
-    DashboardView* dashboard = top<DashboardView>();
-    ProjectCardWidget* card = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        for (ProjectCardWidget* candidate : dashboard->cards())
-            if (candidate->inputs().project.name.compare(task.at(1), Qt::CaseInsensitive) == 0 ||
-                candidate->inputs().project.name == QStringLiteral("road_web"))
-                card = candidate;
-        return card != nullptr;
-    })) << "no card of the project on the second installation";
-    click(card);
-    ASSERT_TRUE(waitFor([&] { return view() != nullptr; }, true, 3 * stepLimitMs)) << "the project did not open";
+    ASSERT_EQ(walk.openProjectCard({task.at(1), QStringLiteral("road_web")}), QString());
     ASSERT_EQ(walk.openFromExplorer(task.at(2)), QString());
     // The editor shows what the project folder holds.
     const QString path = QDir(projectRoot()).filePath(task.at(2));
