@@ -45,7 +45,6 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -57,6 +56,7 @@
 namespace {
 
 using road::click;
+using road::portFree;
 using road::readText;
 using road::shownTexts;
 using road::stepLimitMs;
@@ -105,12 +105,6 @@ QStringList childrenRunning(const QString& word)
             found << pid + QStringLiteral(" ") + command.trimmed();
     }
     return found;
-}
-
-bool portFree(int port)
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, quint16(port));
 }
 
 class FlutterRoad : public ::testing::Test {

@@ -70,6 +70,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTest>
 
 #include <unistd.h>
@@ -102,6 +103,12 @@ QStringList livingChildren()
             found << pid + QStringLiteral(" ") + stat.mid(stat.indexOf(u'(') + 1, close - stat.indexOf(u'(') - 1);
     }
     return found;
+}
+
+bool portFree(int port)
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, quint16(port));
 }
 
 QAbstractButton* buttonWithText(QWidget* root, const QString& text)

@@ -47,6 +47,8 @@ constexpr int stepLimitMs = 180000;
 QString readText(const QString& path);
 // Living (not yet reaped) children of this process.
 QStringList livingChildren();
+// Whether nothing listens on `port` of the loopback address.
+bool portFree(int port);
 QAbstractButton* buttonWithText(QWidget* root, const QString& text);
 void click(QWidget* widget, QPoint at = QPoint());
 void typeInto(QLineEdit* field, const QString& text);

@@ -59,7 +59,6 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -71,6 +70,7 @@ using namespace std::chrono_literals;
 namespace {
 
 using road::click;
+using road::portFree;
 using road::press;
 using road::readText;
 using road::shownTexts;
@@ -98,12 +98,6 @@ bool placeLanguageServers()
         return false;
     QFile marker(root + QLatin1Char('/') + LanguageServerToolingHelper::markerName);
     return marker.exists() || (marker.open(QIODevice::WriteOnly) && marker.write("ok") == 2);
-}
-
-bool portFree(int port)
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, quint16(port));
 }
 
 class WebRoad : public ::testing::Test {
