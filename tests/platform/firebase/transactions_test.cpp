@@ -4,9 +4,11 @@
 using namespace store_test;
 using namespace std::chrono_literals;
 
-using DocumentStoreWrites = StoreFixture;
+using DocumentStoreWrites = StoreContract;
+STORE_CONTRACT_SUITE(DocumentStoreWrites);
+using LocalStoreFaults = StoreFixture;
 
-TEST_F(DocumentStoreWrites, ABatchWritesAllOrNothing)
+TEST_P(DocumentStoreWrites, ABatchWritesAllOrNothing)
 {
     put("Things/keep", {{"v", 1}});
     WriteBatch failing;
@@ -18,10 +20,9 @@ TEST_F(DocumentStoreWrites, ABatchWritesAllOrNothing)
     EXPECT_TRUE(runTask(service->getDocument("Things/keep")).value().exists);
 
     // One write the rules refuse stops the whole batch.
-    backend->setSignedInUid("u1");
     WriteBatch mixed;
     mixed.set("Users/u1", {{"city", "Oslo"}}).set("Users/u2", {{"city", "Rome"}});
-    result = runTask(backend->signedInStore()->commitBatch(mixed));
+    result = runTask(storeFor(ActingUser::user("u1"))->commitBatch(mixed));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().code, StoreErrorCode::PermissionDenied);
     EXPECT_FALSE(runTask(service->getDocument("Users/u1")).value().exists);
@@ -29,11 +30,11 @@ TEST_F(DocumentStoreWrites, ABatchWritesAllOrNothing)
     EXPECT_TRUE(runTask(service->commitBatch(WriteBatch())).ok());
 }
 
-TEST_F(DocumentStoreWrites, TransactionRetriesAfterAConflictingWrite)
+TEST_P(DocumentStoreWrites, TransactionRetriesAfterAConflictingWrite)
 {
     put("Counters/c", {{"v", 1}});
     int attempts = 0;
-    auto other = backend->storeActingAs(ActingUser::service());
+    auto other = storeFor(ActingUser::service());
     const QVariantMap overtaking{{"v", 10}};
     auto transaction = [&](Transaction& tx) -> QCoro::Task<StoreResult<QVariant>> {
         ++attempts;
@@ -65,7 +66,7 @@ TEST_F(DocumentStoreWrites, TransactionRetriesAfterAConflictingWrite)
     EXPECT_EQ(read("Counters/c").value("v"), QVariant(qint64(10)));
 }
 
-TEST_F(DocumentStoreWrites, TransactionPastItsTimeLimitWritesNothing)
+TEST_F(LocalStoreFaults, TransactionPastItsTimeLimitWritesNothing)
 {
     backend->injectFault({StoreOperation::Transaction, "Counters/", std::nullopt, 16s, 1});
     auto done = startTask(service->runTransaction(
@@ -85,7 +86,7 @@ TEST_F(DocumentStoreWrites, TransactionPastItsTimeLimitWritesNothing)
     EXPECT_FALSE(runTask(service->getDocument("Counters/c")).value().exists);
 }
 
-TEST_F(DocumentStoreWrites, InjectedFaultsMatchOperationAndPathAndRunOut)
+TEST_F(LocalStoreFaults, InjectedFaultsMatchOperationAndPathAndRunOut)
 {
     put("Things/t1", {{"v", 1}});
     backend->injectFault({StoreOperation::Get, "Things/", StoreErrorCode::Unavailable, 0ms, 1});
