@@ -30,6 +30,39 @@ TEST_P(DocumentStoreWrites, ABatchWritesAllOrNothing)
     EXPECT_TRUE(runTask(service->commitBatch(WriteBatch())).ok());
 }
 
+TEST_P(DocumentStoreWrites, AThousandWritesInBatchesLoseAndRepeatNothing)
+{
+    QStringList expected;
+    WriteBatch batch;
+    for (int i = 0; i < 1000; ++i) {
+        const QString id = QStringLiteral("d%1").arg((i * 7919) % 1000, 4, 10, QLatin1Char('0'));
+        expected << id;
+        batch.set("Bulk/" + id, {{"i", i}});
+        if (batch.operations().size() == 250) {
+            ASSERT_TRUE(runTask(service->commitBatch(batch)).ok());
+            batch = WriteBatch();
+        }
+    }
+    EXPECT_EQ(ids(runTask(service->runQuery(Query("Bulk").orderBy("i")))), expected);
+}
+
+TEST_P(DocumentStoreWrites, ATransactionThatFailsWritesNothing)
+{
+    put("Counters/c", {{"v", 1}});
+    auto result = runTask(service->runTransaction([](Transaction& tx) -> QCoro::Task<StoreResult<QVariant>> {
+        auto getTask = tx.get("Counters/c");
+        auto current = co_await getTask;
+        if (!current)
+            co_return current.error();
+        tx.set("Counters/c", QVariantMap{{"v", 99}});
+        tx.remove("Counters/other");
+        co_return StoreError{StoreErrorCode::InvalidArgument, QStringLiteral("refused by the caller")};
+    }));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, StoreErrorCode::InvalidArgument);
+    EXPECT_EQ(read("Counters/c").value("v"), QVariant(qint64(1)));
+}
+
 TEST_P(DocumentStoreWrites, TransactionRetriesAfterAConflictingWrite)
 {
     put("Counters/c", {{"v", 1}});
