@@ -2,6 +2,7 @@
 
 #include "firebase/firestore/firestore_connection.h"
 #include "firebase/firestore/firestore_listener.h"
+#include "firebase/store/buffered_transaction.h"
 #include "firebase/store/value_codec.h"
 
 namespace orvane::platform::firebase {
@@ -96,7 +97,7 @@ QCoro::Task<void> rollback(std::shared_ptr<Connection> connection, std::string t
 
 // One attempt: reads go to the service inside the transaction, writes wait
 // for the commit.
-class CloudTransaction final : public Transaction {
+class CloudTransaction final : public BufferedTransaction {
 public:
     CloudTransaction(std::shared_ptr<Connection> connection, std::string id)
         : m_connection(std::move(connection)), m_id(std::move(id))
@@ -113,25 +114,11 @@ public:
         DocumentSnapshot snapshot = snapshots.value().first();
         co_return snapshot;
     }
-    void set(const QString& documentPath, const QVariantMap& data, bool merge) override
-    {
-        m_writes.append(WriteOperation{WriteOperation::Kind::Set, documentPath, data, merge});
-    }
-    void update(const QString& documentPath, const QVariantMap& fieldPaths) override
-    {
-        m_writes.append(WriteOperation{WriteOperation::Kind::Update, documentPath, fieldPaths, false});
-    }
-    void remove(const QString& documentPath) override
-    {
-        m_writes.append(WriteOperation{WriteOperation::Kind::Delete, documentPath, {}, false});
-    }
 
-    const QList<WriteOperation>& writes() const { return m_writes; }
 
 private:
     std::shared_ptr<Connection> m_connection;
     std::string m_id;
-    QList<WriteOperation> m_writes;
 };
 
 class CloudDocumentStore final : public DocumentStore {
