@@ -37,7 +37,7 @@ Connection::Connection(const CloudDocumentStoreConfig& config)
 {
 }
 
-QCoro::Task<StoreResult<std::string>> Connection::bearerToken()
+QCoro::Task<StoreResult<std::string>> Connection::bearerToken(bool forceRefresh)
 {
     auto tokens = m_tokens;
     if (!tokens || !tokens->hasCurrentUser()) {
@@ -47,7 +47,7 @@ QCoro::Task<StoreResult<std::string>> Connection::bearerToken()
     }
     QString token;
     try {
-        auto tokenTask = tokens->idToken(false);
+        auto tokenTask = tokens->idToken(forceRefresh);
         token = co_await tokenTask;
     } catch (const std::exception&) {
         // The token source's message may quote what it was sent; it stays out.

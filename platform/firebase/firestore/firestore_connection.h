@@ -33,8 +33,9 @@ public:
     StoreClock& clock() { return *m_clock; }
 
     // The bearer token of the next call: empty when nobody is signed in;
-    // "unavailable" when the token source fails.
-    QCoro::Task<StoreResult<std::string>> bearerToken();
+    // "unavailable" when the token source fails. `forceRefresh` asks the
+    // source for a newly issued token (after the service refused one).
+    QCoro::Task<StoreResult<std::string>> bearerToken(bool forceRefresh = false);
     // The routing and authorisation metadata every call carries.
     void prepare(grpc::ClientContext& context, const std::string& token, bool withDeadline = true) const;
 
@@ -56,15 +57,18 @@ private:
 // rights); otherwise the "user_id" or "sub" claim of the token's payload.
 ActingUser actingUserOfToken(const std::string& token);
 
+// A call the service refused as unauthenticated is made once more with a
+// newly issued token (the one it had may have expired on the way).
+inline bool retriesWithFreshToken(const grpc::Status& status, const std::string& token, int attempt)
+{
+    return status.error_code() == grpc::StatusCode::UNAUTHENTICATED && !token.empty() && attempt == 0;
+}
+
 // One unary call. `start(stub, context, request, response, done)` starts it on
 // the callback API, e.g. `stub.async()->Commit(context, request, response, done)`.
 template <class Response, class Request, class Start>
 QCoro::Task<StoreResult<Response>> unaryCall(std::shared_ptr<Connection> connection, Request request, Start start)
 {
-    auto tokenTask = connection->bearerToken();
-    auto token = co_await tokenTask;
-    if (!token)
-        co_return token.error();
     struct State {
         grpc::ClientContext context;
         Request request;
@@ -72,21 +76,29 @@ QCoro::Task<StoreResult<Response>> unaryCall(std::shared_ptr<Connection> connect
         QPromise<grpc::Status> promise;
         std::shared_ptr<Connection> connection;
     };
-    auto state = std::make_shared<State>();
-    state->request = std::move(request);
-    state->connection = connection;
-    connection->prepare(state->context, token.value());
-    state->promise.start();
-    QFuture<grpc::Status> finished = state->promise.future();
-    start(connection->stub(), &state->context, &state->request, &state->response, [state](grpc::Status status) {
-        state->promise.addResult(status);
-        state->promise.finish();
-    });
-    const grpc::Status status = co_await finished;
-    if (!status.ok())
-        co_return errorOfStatus(status);
-    Response response = state->response;
-    co_return response;
+    for (int attempt = 0;; ++attempt) {
+        auto tokenTask = connection->bearerToken(attempt > 0);
+        auto token = co_await tokenTask;
+        if (!token)
+            co_return token.error();
+        auto state = std::make_shared<State>();
+        state->request = request;
+        state->connection = connection;
+        connection->prepare(state->context, token.value());
+        state->promise.start();
+        QFuture<grpc::Status> finished = state->promise.future();
+        start(connection->stub(), &state->context, &state->request, &state->response, [state](grpc::Status status) {
+            state->promise.addResult(status);
+            state->promise.finish();
+        });
+        const grpc::Status status = co_await finished;
+        if (retriesWithFreshToken(status, token.value(), attempt))
+            continue;
+        if (!status.ok())
+            co_return errorOfStatus(status);
+        Response response = state->response;
+        co_return response;
+    }
 }
 
 // Reads a server stream to its end and keeps every message.
@@ -132,20 +144,24 @@ template <class Response, class Request, class Start>
 QCoro::Task<StoreResult<std::vector<Response>>> streamCall(std::shared_ptr<Connection> connection, Request request,
                                                            Start start)
 {
-    auto tokenTask = connection->bearerToken();
-    auto token = co_await tokenTask;
-    if (!token)
-        co_return token.error();
-    auto reader = std::make_shared<CollectingReader<Response>>();
-    auto held = std::make_shared<Request>(std::move(request));
-    connection->prepare(reader->context, token.value());
-    start(connection->stub(), &reader->context, held.get(), reader.get());
-    QFuture<grpc::Status> finished = reader->begin(reader);
-    const grpc::Status status = co_await finished;
-    if (!status.ok())
-        co_return errorOfStatus(status);
-    std::vector<Response> responses = std::move(reader->responses);
-    co_return responses;
+    const auto held = std::make_shared<Request>(std::move(request));
+    for (int attempt = 0;; ++attempt) {
+        auto tokenTask = connection->bearerToken(attempt > 0);
+        auto token = co_await tokenTask;
+        if (!token)
+            co_return token.error();
+        auto reader = std::make_shared<CollectingReader<Response>>();
+        connection->prepare(reader->context, token.value());
+        start(connection->stub(), &reader->context, held.get(), reader.get());
+        QFuture<grpc::Status> finished = reader->begin(reader);
+        const grpc::Status status = co_await finished;
+        if (retriesWithFreshToken(status, token.value(), attempt))
+            continue;
+        if (!status.ok())
+            co_return errorOfStatus(status);
+        std::vector<Response> responses = std::move(reader->responses);
+        co_return responses;
+    }
 }
 
 } // namespace orvane::platform::firebase::firestore

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvane::platform::firebase::firestore {
 
@@ -184,7 +185,7 @@ QCoro::Task<void> ListenSession::connect(quint64 stream)
     if (!self || m_stopped || stream != m_stream)
         co_return;
     auto connection = m_connection;
-    auto tokenTask = connection->bearerToken();
+    auto tokenTask = connection->bearerToken(std::exchange(m_refreshToken, false));
     auto token = co_await tokenTask;
     if (m_stopped || stream != m_stream)
         co_return;
@@ -223,7 +224,7 @@ void ListenSession::applyResponse(quint64 stream, const v1::ListenResponse& resp
         case v1::TargetChange::REMOVE: {
             grpc::Status status(change.has_cause() ? grpc::StatusCode(change.cause().code()) : grpc::StatusCode::ABORTED,
                                 change.cause().message());
-            if (change.has_cause() && isFinal(status.error_code())) {
+            if (change.has_cause() && isFinal(status.error_code()) && !refreshesToken(status)) {
                 deliverError(errorOfStatus(status));
                 return;
             }
@@ -238,6 +239,7 @@ void ListenSession::applyResponse(quint64 stream, const v1::ListenResponse& resp
         case v1::TargetChange::CURRENT:
             m_current = true;
             m_failures = 0;
+            m_refreshedToken = false;
             break;
         case v1::TargetChange::NO_CHANGE:
         case v1::TargetChange::ADD:
@@ -292,11 +294,26 @@ void ListenSession::streamEnded(quint64 stream, const grpc::Status& status)
     if (m_stopped || stream != m_stream)
         return;
     m_call.reset();
+    if (m_refreshToken || refreshesToken(status)) {
+        start();
+        return;
+    }
     if (isFinal(status.error_code())) {
         deliverError(errorOfStatus(status));
         return;
     }
     scheduleReconnect();
+}
+
+bool ListenSession::refreshesToken(const grpc::Status& status)
+{
+    if (status.error_code() != grpc::StatusCode::UNAUTHENTICATED || m_refreshedToken)
+        return false;
+    m_refreshedToken = true;
+    m_refreshToken = true;
+    if (m_call)
+        m_call->cancel(); // its end listens again
+    return true;
 }
 
 void ListenSession::scheduleReconnect()

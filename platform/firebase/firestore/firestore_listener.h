@@ -53,6 +53,9 @@ private:
     void deliverSnapshot();
     void deliverError(const StoreError& error);
     void scheduleReconnect();
+    // True (once) when a refusal of the token should be answered by listening
+    // again with a newly issued one.
+    bool refreshesToken(const grpc::Status& status);
     bool addTarget(v1::ListenRequest& request, StoreError& error) const;
 
     std::weak_ptr<ListenSession> m_self;
@@ -76,6 +79,10 @@ private:
     quint64 m_stream = 0; // the stream whose messages count; older ones are ignored
     std::shared_ptr<ListenCallHandle> m_call;
     int m_failures = 0;
+    // The service refused the token: the next stream asks for a new one, once
+    // until the target is current again.
+    bool m_refreshToken = false;
+    bool m_refreshedToken = false;
     std::shared_ptr<void> m_reconnectTimer;
 };
 

@@ -33,6 +33,24 @@ void expectWire(const Message& actual, const char* expectedText)
         << "got:\n" << actual.DebugString() << "want:\n" << expected.DebugString();
 }
 
+// A token that the service may refuse; a forced refresh hands out `fresh`.
+class RefreshingTokens final : public FirebaseIdTokenSource {
+public:
+    QString current;
+    QString fresh;
+    int forced = 0;
+
+    bool hasCurrentUser() const override { return true; }
+    QCoro::Task<QString> idToken(bool forceRefresh) override
+    {
+        if (forceRefresh) {
+            ++forced;
+            current = fresh;
+        }
+        co_return QString(current);
+    }
+};
+
 } // namespace
 
 using CloudDocumentStore = StoreContract;
@@ -72,6 +90,40 @@ TEST_P(CloudDocumentStore, AListenerSurvivesALostStreamWithOneSnapshotPerChange)
     put("Things/t1", {{"v", 3}});
     settle();
     EXPECT_EQ(events.size(), 2);
+}
+
+TEST_P(CloudDocumentStore, ARefusedTokenIsRenewedOnceAndTheCallMadeAgain)
+{
+    put("Things/t1", {{"v", 1}});
+    server->refuseToken("expired");
+    auto tokens = std::make_shared<RefreshingTokens>();
+    tokens->current = "expired";
+    tokens->fresh = "owner";
+    auto store = cloudStoreWith(tokens);
+
+    auto first = runTask(store->getDocument("Things/t1"));
+    ASSERT_TRUE(first.ok()) << qPrintable(first.error().toString());
+    EXPECT_EQ(tokens->forced, 1);
+    ASSERT_TRUE(runTask(store->runQuery(Query("Things"))).ok());
+    EXPECT_EQ(tokens->forced, 1); // the renewed token serves on
+
+    tokens->current = "expired";
+    QList<StoreResult<DocumentSnapshot>> events;
+    auto registration =
+        store->listenDocument("Things/t1", [&](const StoreResult<DocumentSnapshot>& event) { events.append(event); });
+    settle([&] { return events.size() >= 1; });
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_TRUE(events.at(0).ok());
+    EXPECT_EQ(tokens->forced, 2);
+
+    // A token refused again after its renewal is the caller's error, asked for once.
+    tokens->current = "expired";
+    tokens->fresh = "expired";
+    auto refused = runTask(store->setDocument("Things/t1", {{"v", 2}}));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, StoreErrorCode::PermissionDenied);
+    EXPECT_EQ(tokens->forced, 3);
+    EXPECT_EQ(read("Things/t1").value("v"), QVariant(qint64(1)));
 }
 
 TEST_P(CloudDocumentStore, AServiceThatCannotBeReachedIsUnavailable)

@@ -48,17 +48,22 @@ grpc::Status invalid(const char* message)
     return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, message);
 }
 
-ActingUser userOf(const grpc::ServerContext& context)
+std::string bearerOf(const grpc::ServerContext& context)
 {
     const auto& metadata = context.client_metadata();
     const auto found = metadata.find("authorization");
     if (found == metadata.end())
-        return ActingUser::signedOut();
+        return {};
     const std::string value(found->second.data(), found->second.size());
     const std::string prefix = "Bearer ";
     if (value.compare(0, prefix.size(), prefix) != 0)
-        return ActingUser::signedOut();
-    return actingUserOfToken(value.substr(prefix.size()));
+        return {};
+    return value.substr(prefix.size());
+}
+
+ActingUser userOf(const grpc::ServerContext& context)
+{
+    return actingUserOfToken(bearerOf(context));
 }
 
 // The service's update times are distinct per write of a document; the
@@ -383,6 +388,21 @@ public:
     }
 
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+
+    void refuseToken(const std::string& token)
+    {
+        std::lock_guard lock(m_mutex);
+        m_refusedTokens.insert(token);
+    }
+    bool refuses(const grpc::ServerContext& context)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_refusedTokens.count(bearerOf(context)) > 0;
+    }
+    static grpc::Status refusedToken()
+    {
+        return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "The token has expired.");
+    }
     int listenCalls() const { return m_listenCalls; }
 
     void dropListenStreams()
@@ -395,6 +415,8 @@ public:
     grpc::Status BatchGetDocuments(grpc::ServerContext* context, const v1::BatchGetDocumentsRequest* request,
                                    grpc::ServerWriter<v1::BatchGetDocumentsResponse>* writer) override
     {
+        if (refuses(*context))
+            return refusedToken();
         QStringList paths;
         for (const std::string& name : request->documents()) {
             const auto path = m_names.pathOf(name);
@@ -430,6 +452,8 @@ public:
     grpc::Status RunQuery(grpc::ServerContext* context, const v1::RunQueryRequest* request,
                           grpc::ServerWriter<v1::RunQueryResponse>* writer) override
     {
+        if (refuses(*context))
+            return refusedToken();
         auto query = decodeQuery(m_names, request->parent(), request->structured_query());
         if (!query)
             return statusOf(query.error());
@@ -450,9 +474,11 @@ public:
         return grpc::Status::OK;
     }
 
-    grpc::Status BeginTransaction(grpc::ServerContext*, const v1::BeginTransactionRequest*,
+    grpc::Status BeginTransaction(grpc::ServerContext* context, const v1::BeginTransactionRequest*,
                                   v1::BeginTransactionResponse* response) override
     {
+        if (refuses(*context))
+            return refusedToken();
         std::lock_guard lock(m_mutex);
         const std::string id = "tx-" + std::to_string(++m_nextTransaction);
         m_transactions[id] = {};
@@ -470,6 +496,8 @@ public:
     grpc::Status Commit(grpc::ServerContext* context, const v1::CommitRequest* request,
                         v1::CommitResponse* response) override
     {
+        if (refuses(*context))
+            return refusedToken();
         QList<WriteOperation> writes;
         for (const v1::Write& write : request->writes()) {
             auto decoded = decodeWrite(m_names, write);
@@ -509,6 +537,8 @@ public:
     grpc::Status Listen(grpc::ServerContext* context,
                         grpc::ServerReaderWriter<v1::ListenResponse, v1::ListenRequest>* stream) override
     {
+        if (refuses(*context))
+            return refusedToken();
         ++m_listenCalls;
         auto session = std::make_shared<ListenCall>();
         session->context = context;
@@ -703,6 +733,7 @@ private:
     std::map<std::string, QHash<QString, qint64>> m_transactions;
     quint64 m_nextTransaction = 0;
     std::set<std::shared_ptr<ListenCall>> m_sessions;
+    std::set<std::string> m_refusedTokens;
 };
 
 FirestoreTestServer::FirestoreTestServer(std::shared_ptr<LocalDocumentBackend> backend, QString projectId)
@@ -725,6 +756,11 @@ void FirestoreTestServer::dropListenStreams()
 int FirestoreTestServer::listenCalls() const
 {
     return m_impl->listenCalls();
+}
+
+void FirestoreTestServer::refuseToken(const QString& token)
+{
+    m_impl->refuseToken(token.toStdString());
 }
 
 QString FirestoreTestServer::tokenFor(const QString& uid)

@@ -33,6 +33,8 @@ public:
     void dropListenStreams();
     // Listen calls started so far.
     int listenCalls() const;
+    // Calls with this bearer token are refused as unauthenticated (an expired token).
+    void refuseToken(const QString& token);
 
     // A token for `uid` in the form the server reads (unsigned).
     static QString tokenFor(const QString& uid);

@@ -95,10 +95,16 @@ protected:
         auto tokens = std::make_shared<TestIdTokenSource>();
         tokens->signedIn = user.kind() != ActingUser::Kind::SignedOut;
         tokens->token = user.isService() ? QStringLiteral("owner") : FirestoreTestServer::tokenFor(user.uid());
+        return cloudStoreWith(tokens);
+    }
+
+    // A cloud store on the test server whose calls carry `tokens`' tokens.
+    std::shared_ptr<DocumentStore> cloudStoreWith(std::shared_ptr<FirebaseIdTokenSource> tokens)
+    {
         CloudDocumentStoreConfig config;
         config.projectId = QString::fromLatin1(projectId);
         config.emulatorHost = server->address();
-        config.idTokens = tokens;
+        config.idTokens = std::move(tokens);
         config.clock = appStoreClock();
         return createCloudDocumentStore(config);
     }
