@@ -92,6 +92,30 @@ TEST_P(CloudDocumentStore, AListenerSurvivesALostStreamWithOneSnapshotPerChange)
     EXPECT_EQ(events.size(), 2);
 }
 
+TEST_P(CloudDocumentStore, AQueryListenerResumesWithWhatChangedMeanwhile)
+{
+    put("Items/a", {{"n", 1}});
+    put("Items/b", {{"n", 2}});
+    QList<QStringList> seen;
+    auto registration = service->listenQuery(Query("Items").orderBy("n"), [&](const StoreResult<QuerySnapshot>& event) {
+        seen.append(ids(event));
+    });
+    settle([&] { return seen.size() >= 1; });
+
+    server->dropListenStreams();
+    ASSERT_TRUE(runTask(service->deleteDocument("Items/a")).ok());
+    put("Items/c", {{"n", 0}});
+    processEventsWhile([&] {
+        clock.advance(CloudDocumentStoreLimits::firstReconnectDelay);
+        return server->listenCalls() < 2 || seen.size() < 2 || seen.last() != QStringList{"c", "b"};
+    });
+    settle();
+    // Each snapshot is a state the collection had; the last one is now's.
+    EXPECT_EQ(seen.first(), (QStringList{"a", "b"}));
+    EXPECT_EQ(seen.last(), (QStringList{"c", "b"}));
+    EXPECT_LE(seen.size(), 3);
+}
+
 TEST_P(CloudDocumentStore, ARefusedTokenIsRenewedOnceAndTheCallMadeAgain)
 {
     put("Things/t1", {{"v", 1}});

@@ -592,8 +592,8 @@ private:
     struct TargetState {
         int id = 0;
         bool sentCurrent = false;
+        bool resumed = false; // from a resume token: only what changed since is sent
         QHash<QString, qint64> shown;
-        quint64 snapshots = 0;
     };
 
     static v1::ListenResponse targetChange(v1::TargetChange::TargetChangeType type, int id)
@@ -610,7 +610,8 @@ private:
         std::vector<v1::ListenResponse> out;
         if (!state.sentCurrent) {
             out.push_back(targetChange(v1::TargetChange::ADD, state.id));
-            out.push_back(targetChange(v1::TargetChange::RESET, state.id));
+            if (!state.resumed)
+                out.push_back(targetChange(v1::TargetChange::RESET, state.id));
         }
         QHash<QString, qint64> now;
         for (const DocumentSnapshot& document : documents) {
@@ -638,7 +639,8 @@ private:
             out.push_back(gone);
         }
         state.shown = now;
-        const std::string token = "resume-" + std::to_string(++state.snapshots);
+        const std::string token = "resume-" + std::to_string(++m_resumeTokens);
+        m_resumeStates[token] = now;
         if (!state.sentCurrent) {
             v1::ListenResponse current = targetChange(v1::TargetChange::CURRENT, state.id);
             current.mutable_target_change()->set_resume_token(token);
@@ -670,6 +672,10 @@ private:
         const auto store = m_backend->storeActingAs(user);
         auto state = std::make_shared<TargetState>();
         state->id = target.target_id();
+        if (const auto resumed = m_resumeStates.find(target.resume_token()); resumed != m_resumeStates.end()) {
+            state->resumed = true;
+            state->shown = resumed->second;
+        }
         ListenCall* call = session.get();
         if (target.has_documents() && target.documents().documents_size() == 1) {
             const auto path = m_names.pathOf(target.documents().documents(0));
@@ -734,6 +740,9 @@ private:
     quint64 m_nextTransaction = 0;
     std::set<std::shared_ptr<ListenCall>> m_sessions;
     std::set<std::string> m_refusedTokens;
+    // What each resume token's snapshot showed (the store's thread only).
+    std::map<std::string, QHash<QString, qint64>> m_resumeStates;
+    quint64 m_resumeTokens = 0;
 };
 
 FirestoreTestServer::FirestoreTestServer(std::shared_ptr<LocalDocumentBackend> backend, QString projectId)

@@ -12,8 +12,9 @@
 //
 // What it does not serve: ListDocuments, CreateDocument, UpdateDocument,
 // DeleteDocument, Write, BatchWrite, PartitionQuery, aggregations, collection
-// groups, OR filters, update-time preconditions, resume tokens (a Listen
-// target always starts with a RESET and the whole target).
+// groups, OR filters, update-time preconditions. A Listen target with a resume
+// token the server gave gets what changed since that snapshot; any other
+// target starts with a RESET and the whole target.
 
 #include "firebase/store/local_document_backend.h"
 
