@@ -479,9 +479,19 @@ StoreResult<v1::Write> encodeWrite(const ResourceNames& names, const WriteOperat
                 write.mutable_update_mask()->add_field_paths(serviceFieldPath(path.value()));
             continue;
         }
-        auto encoded = encodePlain(value, slotAt(fields, path.value()));
-        if (!encoded)
-            return encoded.error();
+        const int type = value.typeId();
+        if (type == QMetaType::QVariantMap || type == QMetaType::QVariantHash) {
+            // A map replaces the field; write values inside it become transforms.
+            SetWalk walk{write, false, {}, {}};
+            v1::Value* slot = slotAt(fields, path.value());
+            auto walked = walkSet(walk, value.toMap(), path.value(), slot->mutable_map_value()->mutable_fields(), 1);
+            if (!walked)
+                return walked.error();
+        } else {
+            auto encoded = encodePlain(value, slotAt(fields, path.value()));
+            if (!encoded)
+                return encoded.error();
+        }
         write.mutable_update_mask()->add_field_paths(serviceFieldPath(path.value()));
     }
     write.mutable_update_mask();

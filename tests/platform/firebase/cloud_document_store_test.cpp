@@ -198,6 +198,13 @@ TEST(FirestoreWireForm, WritesCarryMasksPreconditionsAndTransforms)
             update_transforms { field_path: "left" remove_all_from_array { values { integer_value: 1 } } }
             update_transforms { field_path: "tags" append_missing_elements { values { string_value: "t" } } }
             current_document { exists: true })"},
+        {"a map an update writes replaces the field, its write values as transforms",
+         {WriteOperation::Kind::Update, "Users/u1", {{"p", QVariantMap{{"at", FieldValue::serverTimestamp()}, {"n", 1}}}}, false},
+         R"(update { name: "projects/p/databases/(default)/documents/Users/u1"
+                     fields { key: "p" value { map_value { fields { key: "n" value { integer_value: 1 } } } } } }
+            update_mask { field_paths: "p" }
+            update_transforms { field_path: "p.at" set_to_server_value: REQUEST_TIME }
+            current_document { exists: true })"},
         {"a delete names the document",
          {WriteOperation::Kind::Delete, "Users/u1", {}, false},
          R"(delete: "projects/p/databases/(default)/documents/Users/u1")"},

@@ -94,6 +94,12 @@ TEST_P(DocumentStoreValues, WriteValuesResolveAgainstTheStoredDocument)
     EXPECT_EQ(doc.value("profile").toMap(), (QVariantMap{{"city", "Bergen"}, {"job", "lead"}}));
     EXPECT_EQ(doc.value("list").toList(), (QVariantList{qint64(2), "b"}));
 
+    // A map written by an update replaces the field, write values inside it resolved.
+    auto replaced = runTask(service->updateDocument(
+        "Things/t1", {{"profile", QVariantMap{{"seen", FieldValue::serverTimestamp()}, {"n", 1}}}}));
+    ASSERT_TRUE(replaced.ok()) << qPrintable(replaced.error().toString());
+    EXPECT_EQ(read("Things/t1").value("profile").toMap(), (QVariantMap{{"seen", clock.nowUtc()}, {"n", qint64(1)}}));
+
     // A full set replaces the document.
     put("Things/t1", {{"only", 1}});
     EXPECT_EQ(read("Things/t1"), (QVariantMap{{"only", qint64(1)}}));

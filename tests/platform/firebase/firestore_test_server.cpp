@@ -14,6 +14,7 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -136,6 +137,7 @@ StoreResult<WriteOperation> decodeWrite(const ResourceNames& names, const v1::Wr
         return store::invalidArgument(QStringLiteral("Only the exists precondition is served here."));
 
     WriteOperation operation{WriteOperation::Kind::Set, *path, {}, false};
+    QList<QStringList> masked;
     if (!write.has_update_mask()) {
         operation.data = fields;
     } else {
@@ -145,6 +147,7 @@ StoreResult<WriteOperation> decodeWrite(const ResourceNames& names, const v1::Wr
             auto segments = parseServiceFieldPath(text);
             if (!segments)
                 return segments.error();
+            masked.append(segments.value());
             const QVariant value = store::valueAtPath(fields, segments.value()).value_or(FieldValue::deleteField());
             if (mustExist)
                 operation.data.insert(store::formatFieldPath(segments.value()), value);
@@ -159,10 +162,22 @@ StoreResult<WriteOperation> decodeWrite(const ResourceNames& names, const v1::Wr
         auto value = transformValue(transform);
         if (!value)
             return value.error();
-        if (operation.kind == WriteOperation::Kind::Update)
-            operation.data.insert(store::formatFieldPath(segments.value()), value.value());
-        else
+        if (operation.kind != WriteOperation::Kind::Update) {
             insertAt(operation.data, segments.value(), value.value());
+            continue;
+        }
+        // A transform inside a field the update replaces goes into its new value.
+        const auto outer = std::find_if(masked.cbegin(), masked.cend(), [&](const QStringList& field) {
+            return field.size() < segments.value().size() && segments.value().mid(0, field.size()) == field;
+        });
+        if (outer == masked.cend()) {
+            operation.data.insert(store::formatFieldPath(segments.value()), value.value());
+            continue;
+        }
+        const QString key = store::formatFieldPath(*outer);
+        QVariantMap replaced = operation.data.value(key).toMap();
+        insertAt(replaced, segments.value().mid(outer->size()), value.value());
+        operation.data.insert(key, replaced);
     }
     return operation;
 }
