@@ -1,6 +1,7 @@
 #include "firebase/store/local_store_engine.h"
 
 #include "firebase/rules/local_rules.h"
+#include "firebase/store/buffered_transaction.h"
 #include "firebase/store/document_writes.h"
 #include "firebase/store/query_sql.h"
 #include "firebase/store/sqlite_db.h"
@@ -97,7 +98,7 @@ bool matchesFault(const StoreFault& fault, StoreOperation operation, const QStri
 }
 
 // The reads and buffered writes of one transaction attempt.
-class LocalTransaction final : public Transaction {
+class LocalTransaction final : public BufferedTransaction {
 public:
     LocalTransaction(std::shared_ptr<LocalStoreEngine> engine, ActingUser user)
         : m_engine(std::move(engine)), m_user(std::move(user))
@@ -111,27 +112,13 @@ public:
             m_reads.insert(read.value().path, read.value().version);
         co_return read;
     }
-    void set(const QString& documentPath, const QVariantMap& data, bool merge) override
-    {
-        m_writes.append(WriteOperation{WriteOperation::Kind::Set, documentPath, data, merge});
-    }
-    void update(const QString& documentPath, const QVariantMap& fieldPaths) override
-    {
-        m_writes.append(WriteOperation{WriteOperation::Kind::Update, documentPath, fieldPaths, false});
-    }
-    void remove(const QString& documentPath) override
-    {
-        m_writes.append(WriteOperation{WriteOperation::Kind::Delete, documentPath, {}, false});
-    }
 
     const QHash<QString, qint64>& reads() const { return m_reads; }
-    const QList<WriteOperation>& writes() const { return m_writes; }
 
 private:
     std::shared_ptr<LocalStoreEngine> m_engine;
     ActingUser m_user;
     QHash<QString, qint64> m_reads;
-    QList<WriteOperation> m_writes;
 };
 
 } // namespace
