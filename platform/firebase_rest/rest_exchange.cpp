@@ -1,0 +1,74 @@
+#include "firebase_rest/rest_exchange.h"
+
+#include "orvane/platform/firebase/store_clock.h"
+
+#include <QBuffer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+
+#include <QCoro/QCoroNetworkReply>
+
+namespace orvane::platform::firebase::rest {
+
+QByteArray RestReply::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+QCoro::Task<RestReply> exchange(QNetworkAccessManager& network, StoreClock& clock, RestCall call)
+{
+    auto body = std::make_shared<QBuffer>();
+    body->setData(call.body);
+    body->open(QIODevice::ReadOnly);
+    QNetworkReply* reply = network.sendCustomRequest(call.request, call.verb, body.get());
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
+
+    auto result = std::make_shared<RestReply>();
+    QPointer<QNetworkReply> watched(reply);
+    QIODevice* sink = call.sink;
+    const qint64 limit = call.maxBodyBytes;
+    auto received = std::make_shared<qint64>(0);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [watched, result, sink, limit, received] {
+        if (!watched)
+            return;
+        const QByteArray chunk = watched->readAll();
+        *received += chunk.size();
+        if (limit >= 0 && *received > limit) {
+            result->tooLarge = true;
+            watched->abort();
+            return;
+        }
+        if (sink) {
+            if (sink->write(chunk) != chunk.size()) {
+                result->sinkFailed = true;
+                watched->abort();
+            }
+        } else {
+            result->body.append(chunk);
+        }
+    });
+    std::shared_ptr<void> timer = clock.schedule(call.timeout, [watched, result] {
+        if (!watched || watched->isFinished())
+            return;
+        result->timedOut = true;
+        watched->abort();
+    });
+    if (!reply->isFinished())
+        co_await reply;
+    timer.reset();
+    // What came after the last readyRead.
+    if (!result->tooLarge && !result->sinkFailed && reply->bytesAvailable() > 0)
+        Q_EMIT reply->readyRead();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!result->timedOut && status.isValid())
+        result->status = status.toInt();
+    result->headers = reply->rawHeaderPairs();
+    co_return *result;
+}
+
+} // namespace orvane::platform::firebase::rest
