@@ -11,6 +11,12 @@
 
 namespace orvane::platform::firebase::rest {
 
+namespace {
+
+constexpr qsizetype maxErrorBodyBytes = 64 * 1024;
+
+} // namespace
+
 QByteArray RestReply::header(const QByteArray& name) const
 {
     for (const auto& [key, value] : headers)
@@ -36,6 +42,14 @@ QCoro::Task<RestReply> exchange(QNetworkAccessManager& network, StoreClock& cloc
         if (!watched)
             return;
         const QByteArray chunk = watched->readAll();
+        // The limit and the device are for the content; an error's body is
+        // kept (bounded) for its code.
+        const int status = watched->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 200 || status >= 300) {
+            if (result->body.size() < maxErrorBodyBytes)
+                result->body.append(chunk.left(maxErrorBodyBytes - result->body.size()));
+            return;
+        }
         *received += chunk.size();
         if (limit >= 0 && *received > limit) {
             result->tooLarge = true;
