@@ -2,11 +2,15 @@
 
 #include "firebase_rest/rest_exchange.h"
 
+#include "firebase/private_files.h"
+
 #include "orvane/platform/firebase/store_clock.h"
 #include "orvane/platform/json_value.h"
 #include "orvane/platform/secure_storage.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
+#include <QSaveFile>
 #include <QUrlQuery>
 #include <QtDebug>
 
@@ -166,11 +170,61 @@ QString CloudFirebaseAuth::refreshTokenKey(const QString& projectId)
 }
 
 CloudFirebaseAuth::CloudFirebaseAuth(FirebaseProjectOptions options, std::shared_ptr<platform::SecureStorage> secrets,
-                                     std::shared_ptr<platform::firebase::StoreClock> clock)
+                                     std::shared_ptr<platform::firebase::StoreClock> clock, QString sessionFile)
     : m_options(std::move(options)), m_secrets(std::move(secrets)),
       m_clock(clock ? std::move(clock) : platform::firebase::systemStoreClock()),
-      m_network(std::make_unique<QNetworkAccessManager>())
+      m_network(std::make_unique<QNetworkAccessManager>()), m_sessionFile(std::move(sessionFile))
 {
+    if (m_sessionFile.isEmpty())
+        return;
+    QFile file(m_sessionFile);
+    if (!file.exists())
+        return;
+    const std::optional<Json> kept = file.open(QIODevice::ReadOnly) ? platform::parseJsonText(file.readAll()) : std::nullopt;
+    if (!kept || !kept->is_object() || text(*kept, "projectId") != m_options.projectId || !kept->contains("account")) {
+        qWarning().noquote() << "CloudFirebaseAuth: ignoring an unreadable session file" << m_sessionFile;
+        return;
+    }
+    const AuthUser user = userOf(kept->at("account"));
+    if (!user.uid.isEmpty())
+        m_user = user;
+}
+
+void CloudFirebaseAuth::keepProfile(const std::string& account) const
+{
+    if (m_sessionFile.isEmpty())
+        return;
+    if (account.empty()) {
+        QFile::remove(m_sessionFile);
+        return;
+    }
+    const std::optional<Json> parsed = platform::parseJsonText(QByteArray::fromStdString(account));
+    QSaveFile file(m_sessionFile);
+    if (!parsed || !file.open(QIODevice::WriteOnly)) {
+        qWarning().noquote() << "CloudFirebaseAuth: cannot write the session file" << m_sessionFile;
+        return;
+    }
+    makeOwnerOnly(file);
+    file.write(platform::jsonText(Json{{"projectId", m_options.projectId.toStdString()}, {"account", *parsed}}));
+    if (!file.commit())
+        qWarning().noquote() << "CloudFirebaseAuth: cannot write the session file" << m_sessionFile;
+}
+
+QCoro::Task<bool> CloudFirebaseAuth::readRefreshToken()
+{
+    if (!m_refreshToken.isEmpty())
+        co_return true;
+    if (!m_secrets)
+        co_return false;
+    try {
+        auto read = m_secrets->read(refreshTokenKey(m_options.projectId));
+        const std::optional<QString> kept = co_await read;
+        if (kept && !kept->isEmpty())
+            m_refreshToken = *kept;
+    } catch (const std::exception&) {
+        qWarning().noquote() << "CloudFirebaseAuth: the secure storage could not be read";
+    }
+    co_return !m_refreshToken.isEmpty();
 }
 
 CloudFirebaseAuth::~CloudFirebaseAuth() = default;
@@ -215,6 +269,7 @@ QCoro::Task<void> CloudFirebaseAuth::forget()
     m_idToken.clear();
     m_refreshToken.clear();
     m_expiresAt = {};
+    keepProfile({});
     if (!m_secrets)
         co_return;
     try {
@@ -294,33 +349,23 @@ QCoro::Task<void> CloudFirebaseAuth::lookup()
         fail(QStringLiteral("user-not-found"));
     }
     m_user = userOf(users->front());
+    keepProfile(users->front().dump());
 }
 
 QCoro::Task<void> CloudFirebaseAuth::restoreSession()
 {
-    if (!m_secrets || m_user)
+    auto reading = readRefreshToken();
+    if (!co_await reading)
         co_return;
-    std::optional<QString> kept;
-    try {
-        auto read = m_secrets->read(refreshTokenKey(m_options.projectId));
-        kept = co_await read;
-    } catch (const std::exception&) {
-        qWarning().noquote() << "CloudFirebaseAuth: the secure storage could not be read; nobody is signed in";
-        co_return;
-    }
-    if (!kept || kept->isEmpty())
-        co_return;
-    m_refreshToken = *kept;
     try {
         auto refreshing = refresh();
         co_await refreshing;
         auto looking = lookup();
         co_await looking;
     } catch (const FirebaseAuthException& error) {
+        // A refused session has been forgotten; after a network failure the
+        // kept user stays, to be refreshed when a token is next asked for.
         qWarning().noquote() << "CloudFirebaseAuth: the kept sign-in was not restored:" << error.code();
-        m_user.reset();
-        m_idToken.clear();
-        m_expiresAt = {};
     }
 }
 
@@ -372,7 +417,7 @@ QCoro::Task<AuthUser> CloudFirebaseAuth::signInWithGoogleIdToken(QString idToken
 
 QCoro::Task<void> CloudFirebaseAuth::signOut()
 {
-    if (!m_user && m_refreshToken.isEmpty())
+    if (!m_user && m_refreshToken.isEmpty() && (m_sessionFile.isEmpty() || !QFile::exists(m_sessionFile)))
         co_return;
     auto forgetting = forget();
     co_await forgetting;
@@ -423,6 +468,13 @@ QCoro::Task<QString> CloudFirebaseAuth::idToken(bool forceRefresh)
     const QDateTime now = m_clock->nowUtc().toUTC();
     const bool fresh = !m_idToken.isEmpty() && now.secsTo(m_expiresAt) > tokenRefreshMarginSeconds;
     if (forceRefresh || !fresh) {
+        auto reading = readRefreshToken();
+        if (!co_await reading) {
+            // The user is known but the session is not: sign in again.
+            auto forgetting = forget();
+            co_await forgetting;
+            fail(QStringLiteral("user-token-expired"));
+        }
         auto refreshing = refresh();
         co_await refreshing;
     }

@@ -6,9 +6,12 @@
 // store and the callable client send.
 //
 // The refresh token is the session: it is kept in the secure storage under
-// refreshTokenKey(projectId), never in a file in the clear, and restoreSession()
-// signs the user back in at the next start. No token is ever printed: the
-// server's error texts (which can echo a credential) never reach a message.
+// refreshTokenKey(projectId), never in a file in the clear. Who is signed in
+// (the account as the server last described it, no token) is kept in an
+// owner-only session file, so a restart knows the user at once; the first
+// token asked for is then refreshed with the kept refresh token. No token is
+// ever printed: the server's error texts (which can echo a credential) never
+// reach a message.
 
 #include "firebase_rest/firebase_project_options.h"
 
@@ -41,12 +44,14 @@ public:
     static constexpr qint64 tokenRefreshMarginSeconds = 300;
     static QString refreshTokenKey(const QString& projectId);
 
-    // `clock`: the system clock when empty.
+    // `sessionFile`: where who is signed in is kept (none: nobody is known at
+    // the next start until restoreSession()). `clock`: the system clock when empty.
     CloudFirebaseAuth(FirebaseProjectOptions options, std::shared_ptr<platform::SecureStorage> secrets,
-                      std::shared_ptr<platform::firebase::StoreClock> clock = {});
+                      std::shared_ptr<platform::firebase::StoreClock> clock = {}, QString sessionFile = {});
     ~CloudFirebaseAuth() override;
 
-    // Signs in again with the refresh token kept from an earlier run, if any.
+    // Signs in again with the refresh token kept from an earlier run, if any,
+    // and describes the account anew.
     // A token the server no longer accepts is forgotten (signed out); a
     // network failure leaves it kept for the next start. Never throws.
     QCoro::Task<void> restoreSession();
@@ -71,6 +76,8 @@ private:
     QCoro::Task<void> lookup();
     QCoro::Task<void> forget();
     QCoro::Task<void> keepRefreshToken();
+    QCoro::Task<bool> readRefreshToken();
+    void keepProfile(const std::string& account) const;
     void takeTokens(const QString& idToken, const QString& refreshToken, qint64 expiresInSeconds);
 
     FirebaseProjectOptions m_options;
@@ -78,6 +85,7 @@ private:
     std::shared_ptr<platform::firebase::StoreClock> m_clock;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::optional<platform::firebase::AuthUser> m_user;
+    QString m_sessionFile;
     QString m_idToken;
     QString m_refreshToken;
     QDateTime m_expiresAt;

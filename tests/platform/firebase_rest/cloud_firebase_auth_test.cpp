@@ -53,7 +53,15 @@ protected:
     std::unique_ptr<CloudFirebaseAuth> makeAuth()
     {
         return std::make_unique<CloudFirebaseAuth>(emulatorOptions(authEmulator().emulators->host(QStringLiteral("auth"))),
-                                                   secrets, appStoreClock());
+                                                   secrets, appStoreClock(), sessionFile());
+    }
+
+    QString sessionFile() const { return folder.filePath(QStringLiteral("cloud_session.json")); }
+
+    QByteArray sessionText() const
+    {
+        QFile file(sessionFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     QTemporaryDir folder;
@@ -64,7 +72,8 @@ protected:
 };
 
 // Sign-in through signInWithIdp gives the Google user; the refresh token is
-// kept in the secure storage only, and a new start signs the user back in.
+// kept in the secure storage only, the session file names the user without a
+// token, and a new start knows the user at once and gets tokens again.
 TEST_F(CloudAuth, GoogleSignInKeepsTheSessionInTheSecureStorageAcrossRestarts)
 {
     const QString sub = uniqueSub();
@@ -91,17 +100,27 @@ TEST_F(CloudAuth, GoogleSignInKeepsTheSessionInTheSecureStorageAcrossRestarts)
         EXPECT_FALSE(line.contains(*kept));
     }
 
+    const QByteArray session = sessionText();
+    EXPECT_TRUE(session.contains(user.uid.toUtf8()));
+    EXPECT_FALSE(session.contains(token.toUtf8()));
+    EXPECT_FALSE(session.contains(kept->toUtf8()));
+    EXPECT_EQ(QFile(sessionFile()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+
     auto restarted = makeAuth();
-    EXPECT_FALSE(restarted->hasCurrentUser());
-    runTask(restarted->restoreSession());
     ASSERT_TRUE(restarted->currentUser().has_value());
+    EXPECT_EQ(restarted->currentUser()->uid, user.uid);
+    EXPECT_EQ(restarted->currentUser()->email, user.email);
+    EXPECT_FALSE(runTask(restarted->idToken(false)).isEmpty());
+    runTask(restarted->restoreSession());
     EXPECT_EQ(restarted->currentUser()->uid, user.uid);
 
     runTask(restarted->signOut());
     EXPECT_FALSE(restarted->hasCurrentUser());
     EXPECT_TRUE(runTask(restarted->idToken(false)).isEmpty());
     EXPECT_FALSE(runTask(secrets->read(CloudFirebaseAuth::refreshTokenKey(FirebaseEmulators::projectId))).has_value());
+    EXPECT_FALSE(QFile::exists(sessionFile()));
     runTask(restarted->signOut()); // nobody signed in: nothing happens
+    EXPECT_FALSE(makeAuth()->hasCurrentUser());
 }
 
 // The ID token is refreshed through the secure-token API once it is within
@@ -191,10 +210,31 @@ TEST_F(CloudAuth, RefusalsMapToCodesWithoutTheCredential)
 // ends signed out rather than half signed in.
 TEST_F(CloudAuth, ARefusedKeptSessionIsForgotten)
 {
+    const QString sub = uniqueSub();
+    runTask(auth->signInWithGoogleIdToken(fakeGoogleIdToken(sub, sub + "@example.test", "Di")));
     runTask(secrets->write(CloudFirebaseAuth::refreshTokenKey(FirebaseEmulators::projectId), QStringLiteral("stale")));
-    runTask(auth->restoreSession());
-    EXPECT_FALSE(auth->hasCurrentUser());
+    auto restarted = makeAuth();
+    EXPECT_TRUE(restarted->hasCurrentUser());
+    runTask(restarted->restoreSession());
+    EXPECT_FALSE(restarted->hasCurrentUser());
     EXPECT_FALSE(runTask(secrets->read(CloudFirebaseAuth::refreshTokenKey(FirebaseEmulators::projectId))).has_value());
+    EXPECT_FALSE(QFile::exists(sessionFile()));
+
+    // A session file without a kept refresh token: the first token asked for
+    // ends the session instead of handing out nothing as if signed in.
+    runTask(auth->signInWithGoogleIdToken(fakeGoogleIdToken(sub, sub + "@example.test", "Di")));
+    runTask(secrets->remove(CloudFirebaseAuth::refreshTokenKey(FirebaseEmulators::projectId)));
+    auto withoutSecret = makeAuth();
+    EXPECT_TRUE(withoutSecret->hasCurrentUser());
+    EXPECT_EQ(codeOf([&] { runTask(withoutSecret->idToken(false)); }), QStringLiteral("user-token-expired"));
+    EXPECT_FALSE(withoutSecret->hasCurrentUser());
+
+    // A damaged session file names nobody and is no failure.
+    QFile damaged(sessionFile());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{not json");
+    damaged.close();
+    EXPECT_FALSE(makeAuth()->hasCurrentUser());
 }
 
 TEST(CloudAuthErrors, ServerTextsMapToCodes)
