@@ -35,14 +35,6 @@ FileStoreError failure(FileStoreErrorCode code, const QString& message)
     return FileStoreError{code, message};
 }
 
-QString text(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return {};
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 // The error a failed reply stands for; the server's text stays out (it may
 // name a download token).
 FileStoreError replyError(const RestReply& reply, const QString& path)
@@ -76,7 +68,7 @@ std::optional<FileMetadata> metadataOf(const Json& object)
     if (!object.is_object())
         return std::nullopt;
     FileMetadata metadata;
-    metadata.fullPath = text(object, "name");
+    metadata.fullPath = stringField(object, "name");
     if (metadata.fullPath.isEmpty())
         return std::nullopt;
     metadata.name = files::objectName(metadata.fullPath);
@@ -85,10 +77,10 @@ std::optional<FileMetadata> metadataOf(const Json& object)
         metadata.size = QString::fromStdString(size->get<std::string>()).toLongLong();
     else if (size != object.end() && size->is_number_integer())
         metadata.size = size->get<qint64>();
-    metadata.contentType = text(object, "contentType");
+    metadata.contentType = stringField(object, "contentType");
     if (metadata.contentType.isEmpty())
         metadata.contentType = octetStream;
-    metadata.updated = QDateTime::fromString(text(object, "updated"), Qt::ISODateWithMs).toUTC();
+    metadata.updated = QDateTime::fromString(stringField(object, "updated"), Qt::ISODateWithMs).toUTC();
     const auto custom = object.find("metadata");
     if (custom != object.end() && custom->is_object())
         for (auto it = custom->begin(); it != custom->end(); ++it)
@@ -166,6 +158,19 @@ QCoro::Task<FileStoreResult<RestReply>> CloudFileStore::send(RestCall call)
         call.request.setRawHeader("Authorization", QByteArrayLiteral("Firebase ") + token.toUtf8());
     auto exchanging = exchange(*m_network, *m_clock, std::move(call));
     co_return co_await exchanging;
+}
+
+QCoro::Task<FileStoreResult<RestReply>> CloudFileStore::sendChecked(QByteArray verb, QByteArray url, QString subject)
+{
+    RestCall call;
+    call.verb = std::move(verb);
+    call.request = QNetworkRequest(QUrl::fromEncoded(url));
+    call.timeout = requestTimeout;
+    auto sending = send(std::move(call));
+    FileStoreResult<RestReply> sent = co_await sending;
+    if (sent && !sent.value().ok())
+        co_return replyError(sent.value(), subject);
+    co_return sent;
 }
 
 QCoro::Task<FileStoreResult<QByteArray>> CloudFileStore::getData(QString path, qint64 maxBytes)
@@ -352,10 +357,7 @@ QCoro::Task<FileStoreResult<FileMetadata>> CloudFileStore::getMetadata(QString p
 {
     if (const auto problem = files::objectPathProblem(path))
         co_return failure(FileStoreErrorCode::InvalidArgument, *problem);
-    RestCall call;
-    call.request = QNetworkRequest(QUrl::fromEncoded(objectUrl(path).toUtf8()));
-    call.timeout = requestTimeout;
-    auto sending = send(std::move(call));
+    auto sending = sendChecked("GET", objectUrl(path).toUtf8(), path);
     const FileStoreResult<RestReply> sent = co_await sending;
     if (!sent)
         co_return sent.error();
@@ -366,17 +368,12 @@ QCoro::Task<FileStoreResult<QString>> CloudFileStore::getDownloadUrl(QString pat
 {
     if (const auto problem = files::objectPathProblem(path))
         co_return failure(FileStoreErrorCode::InvalidArgument, *problem);
-    RestCall call;
-    call.request = QNetworkRequest(QUrl::fromEncoded(objectUrl(path).toUtf8()));
-    call.timeout = requestTimeout;
-    auto sending = send(std::move(call));
+    auto sending = sendChecked("GET", objectUrl(path).toUtf8(), path);
     const FileStoreResult<RestReply> sent = co_await sending;
     if (!sent)
         co_return sent.error();
-    if (!sent.value().ok())
-        co_return replyError(sent.value(), path);
     const std::optional<Json> body = platform::parseJsonText(sent.value().body);
-    const QString token = body ? text(*body, "downloadTokens").section(QLatin1Char(','), 0, 0).trimmed() : QString();
+    const QString token = body ? stringField(*body, "downloadTokens").section(QLatin1Char(','), 0, 0).trimmed() : QString();
     if (token.isEmpty())
         co_return failure(FileStoreErrorCode::Unknown, QStringLiteral("The object %1 has no download token.").arg(path));
     co_return objectUrl(path) + QStringLiteral("?alt=media&token=") + QString::fromUtf8(QUrl::toPercentEncoding(token));
@@ -387,9 +384,8 @@ QCoro::Task<FileStoreResult<FileListPage>> CloudFileStore::list(QString folderPa
     const files::FolderBase folder = files::folderBaseOf(folderPath);
     if (folder.problem)
         co_return failure(FileStoreErrorCode::InvalidArgument, *folder.problem);
-    if (maxResults < 1 || maxResults > FileStore::maxListResults)
-        co_return failure(FileStoreErrorCode::InvalidArgument,
-                          QStringLiteral("A page holds 1 to %1 entries, not %2.").arg(FileStore::maxListResults).arg(maxResults));
+    if (const auto problem = files::pageSizeProblem(maxResults, FileStore::maxListResults))
+        co_return failure(FileStoreErrorCode::InvalidArgument, *problem);
     QUrlQuery query;
     const auto add = [&query](const QString& key, const QString& value) {
         query.addQueryItem(key, QString::fromUtf8(QUrl::toPercentEncoding(value)));
@@ -399,16 +395,11 @@ QCoro::Task<FileStoreResult<FileListPage>> CloudFileStore::list(QString folderPa
     add(QStringLiteral("maxResults"), QString::number(maxResults));
     if (!pageToken.isEmpty())
         add(QStringLiteral("pageToken"), pageToken);
-    RestCall call;
-    call.request = QNetworkRequest(QUrl::fromEncoded(bucketUrl().toUtf8() + '?' + query.toString(QUrl::FullyEncoded).toUtf8()));
-    call.timeout = requestTimeout;
-    auto sending = send(std::move(call));
-    const FileStoreResult<RestReply> sent = co_await sending;
     const QString folderName = folder.base.left(std::max<qsizetype>(folder.base.size() - 1, 0));
+    auto sending = sendChecked("GET", bucketUrl().toUtf8() + '?' + query.toString(QUrl::FullyEncoded).toUtf8(), folderName);
+    const FileStoreResult<RestReply> sent = co_await sending;
     if (!sent)
         co_return sent.error();
-    if (!sent.value().ok())
-        co_return replyError(sent.value(), folderName);
     const std::optional<Json> body = platform::parseJsonText(sent.value().body);
     if (!body || !body->is_object())
         co_return failure(FileStoreErrorCode::Unknown, QStringLiteral("The file store's listing of %1 is not readable.")
@@ -416,7 +407,7 @@ QCoro::Task<FileStoreResult<FileListPage>> CloudFileStore::list(QString folderPa
     FileListPage page;
     if (const auto items = body->find("items"); items != body->end() && items->is_array())
         for (const Json& item : *items)
-            if (const QString name = text(item, "name"); !name.isEmpty())
+            if (const QString name = stringField(item, "name"); !name.isEmpty())
                 page.items.append(name);
     if (const auto prefixes = body->find("prefixes"); prefixes != body->end() && prefixes->is_array())
         for (const Json& prefix : *prefixes)
@@ -426,7 +417,7 @@ QCoro::Task<FileStoreResult<FileListPage>> CloudFileStore::list(QString folderPa
                     name.chop(1);
                 page.prefixes.append(name);
             }
-    page.nextPageToken = text(*body, "nextPageToken");
+    page.nextPageToken = stringField(*body, "nextPageToken");
     co_return page;
 }
 
@@ -434,16 +425,10 @@ QCoro::Task<FileStoreResult<void>> CloudFileStore::deleteObject(QString path)
 {
     if (const auto problem = files::objectPathProblem(path))
         co_return failure(FileStoreErrorCode::InvalidArgument, *problem);
-    RestCall call;
-    call.verb = "DELETE";
-    call.request = QNetworkRequest(QUrl::fromEncoded(objectUrl(path).toUtf8()));
-    call.timeout = requestTimeout;
-    auto sending = send(std::move(call));
+    auto sending = sendChecked("DELETE", objectUrl(path).toUtf8(), path);
     const FileStoreResult<RestReply> sent = co_await sending;
     if (!sent)
         co_return sent.error();
-    if (!sent.value().ok())
-        co_return replyError(sent.value(), path);
     co_return FileStoreResult<void>();
 }
 

@@ -72,6 +72,9 @@ private:
     QString bucketUrl() const;
     // The request with the ID token; an error when the token cannot be had.
     QCoro::Task<FileStoreResult<RestReply>> send(RestCall call);
+    // A request without a body; a reply that is no success comes back as its
+    // error, about `subject`.
+    QCoro::Task<FileStoreResult<RestReply>> sendChecked(QByteArray verb, QByteArray url, QString subject);
     QCoro::Task<FileStoreResult<FileMetadata>> upload(QString path, QIODevice* source, qint64 size,
                                                       QString contentType, QMap<QString, QString> customMetadata,
                                                       Progress progress);

@@ -24,17 +24,9 @@ namespace {
 
 constexpr std::chrono::milliseconds requestTimeout{30000};
 
-QString text(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return {};
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 std::optional<QString> optionalText(const Json& object, const char* key)
 {
-    const QString value = text(object, key);
+    const QString value = stringField(object, key);
     return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
 }
 
@@ -48,7 +40,7 @@ bool flag(const Json& object, const char* key)
 std::optional<QDateTime> millisecondsTime(const Json& object, const char* key)
 {
     bool ok = false;
-    const qint64 ms = text(object, key).toLongLong(&ok);
+    const qint64 ms = stringField(object, key).toLongLong(&ok);
     if (!ok)
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
@@ -95,7 +87,7 @@ Json bodyOrThrow(const RestReply& reply)
     if (parsed && parsed->is_object()) {
         const auto error = parsed->find("error");
         if (error != parsed->end() && error->is_object())
-            serverMessage = text(*error, "message");
+            serverMessage = stringField(*error, "message");
         else if (error != parsed->end() && error->is_string()) // the secure-token API's OAuth form
             serverMessage = QString::fromStdString(error->get<std::string>());
     }
@@ -105,7 +97,7 @@ Json bodyOrThrow(const RestReply& reply)
 AuthUser userOf(const Json& account)
 {
     AuthUser user;
-    user.uid = text(account, "localId");
+    user.uid = stringField(account, "localId");
     user.displayName = optionalText(account, "displayName");
     user.email = optionalText(account, "email");
     user.emailVerified = flag(account, "emailVerified");
@@ -117,8 +109,8 @@ AuthUser userOf(const Json& account)
     if (providers != account.end() && providers->is_array()) {
         for (const Json& provider : *providers) {
             AuthUserInfo info;
-            info.providerId = text(provider, "providerId");
-            info.uid = text(provider, "rawId");
+            info.providerId = stringField(provider, "providerId");
+            info.uid = stringField(provider, "rawId");
             info.email = optionalText(provider, "email");
             info.displayName = optionalText(provider, "displayName");
             info.photoURL = optionalText(provider, "photoUrl");
@@ -181,7 +173,7 @@ CloudFirebaseAuth::CloudFirebaseAuth(FirebaseProjectOptions options, std::shared
     if (!file.exists())
         return;
     const std::optional<Json> kept = file.open(QIODevice::ReadOnly) ? platform::parseJsonText(file.readAll()) : std::nullopt;
-    if (!kept || !kept->is_object() || text(*kept, "projectId") != m_options.projectId || !kept->contains("account")) {
+    if (!kept || !kept->is_object() || stringField(*kept, "projectId") != m_options.projectId || !kept->contains("account")) {
         qWarning().noquote() << "CloudFirebaseAuth: ignoring an unreadable session file" << m_sessionFile;
         return;
     }
@@ -280,6 +272,21 @@ QCoro::Task<void> CloudFirebaseAuth::forget()
     }
 }
 
+QCoro::Task<Json> CloudFirebaseAuth::bodyOrSignOut(RestReply reply, std::function<bool(const QString& code)> endsSession)
+{
+    std::optional<FirebaseAuthException> refused;
+    try {
+        co_return bodyOrThrow(reply);
+    } catch (const FirebaseAuthException& error) {
+        refused = error;
+    }
+    if (endsSession(refused->code())) {
+        auto forgetting = forget();
+        co_await forgetting;
+    }
+    throw *refused;
+}
+
 QCoro::Task<void> CloudFirebaseAuth::refresh()
 {
     const quint64 generation = m_generation;
@@ -291,25 +298,15 @@ QCoro::Task<void> CloudFirebaseAuth::refresh()
     const RestReply reply = co_await task;
     if (generation != m_generation)
         fail(QStringLiteral("user-token-expired"));
-    Json body;
-    std::optional<FirebaseAuthException> refused;
-    try {
-        body = bodyOrThrow(reply);
-    } catch (const FirebaseAuthException& error) {
-        refused = error;
-    }
-    if (refused) {
-        // A refresh token the server refuses ends the session for good; a
-        // network failure keeps it for the next try.
-        if (refused->code() != QLatin1String("network-request-failed") && refused->code() != QLatin1String("internal-error")) {
-            auto forgetting = forget();
-            co_await forgetting;
-        }
-        throw *refused;
-    }
-    const QString refreshed = text(body, "refresh_token");
+    // A refresh token the server refuses ends the session for good; a
+    // network failure keeps it for the next try.
+    auto checking = bodyOrSignOut(reply, [](const QString& code) {
+        return code != QLatin1String("network-request-failed") && code != QLatin1String("internal-error");
+    });
+    const Json body = co_await checking;
+    const QString refreshed = stringField(body, "refresh_token");
     const bool changed = !refreshed.isEmpty() && refreshed != m_refreshToken;
-    takeTokens(text(body, "id_token"), refreshed, secondsOf(text(body, "expires_in")));
+    takeTokens(stringField(body, "id_token"), refreshed, secondsOf(stringField(body, "expires_in")));
     if (m_idToken.isEmpty())
         fail(QStringLiteral("internal-error"));
     if (changed) {
@@ -327,21 +324,11 @@ QCoro::Task<void> CloudFirebaseAuth::lookup()
     const RestReply reply = co_await task;
     if (generation != m_generation)
         fail(QStringLiteral("no-current-user"));
-    Json body;
-    std::optional<FirebaseAuthException> refused;
-    try {
-        body = bodyOrThrow(reply);
-    } catch (const FirebaseAuthException& error) {
-        refused = error;
-    }
-    if (refused) {
-        if (refused->code() == QLatin1String("user-not-found") || refused->code() == QLatin1String("user-disabled") ||
-            refused->code() == QLatin1String("invalid-user-token")) {
-            auto forgetting = forget();
-            co_await forgetting;
-        }
-        throw *refused;
-    }
+    auto checking = bodyOrSignOut(reply, [](const QString& code) {
+        return code == QLatin1String("user-not-found") || code == QLatin1String("user-disabled") ||
+               code == QLatin1String("invalid-user-token");
+    });
+    const Json body = co_await checking;
     const auto users = body.find("users");
     if (users == body.end() || !users->is_array() || users->empty()) {
         auto forgetting = forget();
@@ -404,10 +391,10 @@ QCoro::Task<AuthUser> CloudFirebaseAuth::signInWithGoogleIdToken(QString idToken
     const Json body = bodyOrThrow(reply);
     if (generation != m_generation)
         fail(QStringLiteral("internal-error"));
-    const QString signedInToken = text(body, "idToken");
-    if (signedInToken.isEmpty() || text(body, "refreshToken").isEmpty())
+    const QString signedInToken = stringField(body, "idToken");
+    if (signedInToken.isEmpty() || stringField(body, "refreshToken").isEmpty())
         fail(QStringLiteral("internal-error"));
-    takeTokens(signedInToken, text(body, "refreshToken"), secondsOf(text(body, "expiresIn")));
+    takeTokens(signedInToken, stringField(body, "refreshToken"), secondsOf(stringField(body, "expiresIn")));
     auto keep = keepRefreshToken();
     co_await keep;
     auto looking = lookup();
@@ -436,8 +423,8 @@ QCoro::Task<void> CloudFirebaseAuth::updateDisplayName(QString displayName)
                      platform::jsonText(request), "application/json");
     const RestReply reply = co_await task;
     const Json body = bodyOrThrow(reply);
-    if (!text(body, "idToken").isEmpty())
-        takeTokens(text(body, "idToken"), text(body, "refreshToken"), secondsOf(text(body, "expiresIn")));
+    if (!stringField(body, "idToken").isEmpty())
+        takeTokens(stringField(body, "idToken"), stringField(body, "refreshToken"), secondsOf(stringField(body, "expiresIn")));
     auto looking = lookup();
     co_await looking;
 }

@@ -20,8 +20,11 @@
 
 #include <QDateTime>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+#include <nlohmann/json_fwd.hpp>
 
 class QNetworkAccessManager;
 
@@ -72,6 +75,9 @@ public:
 
 private:
     QCoro::Task<RestReply> post(QUrl url, QByteArray body, QByteArray contentType);
+    // The reply's body; a refusal whose code `endsSession` names signs out
+    // before it is thrown.
+    QCoro::Task<nlohmann::ordered_json> bodyOrSignOut(RestReply reply, std::function<bool(const QString& code)> endsSession);
     QCoro::Task<void> refresh();
     QCoro::Task<void> lookup();
     QCoro::Task<void> forget();

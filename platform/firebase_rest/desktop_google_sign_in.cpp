@@ -102,14 +102,10 @@ platform::GoogleSignInAccount DesktopGoogleSignIn::accountOf(const QString& idTo
     const std::optional<Json> claims = platform::parseJsonText(payload);
     if (!claims || !claims->is_object())
         return account;
-    const auto field = [&claims](const char* key) {
-        const auto it = claims->find(key);
-        return it != claims->end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-    };
-    account.id = field("sub");
-    account.email = field("email");
-    account.displayName = field("name");
-    account.photoUrl = field("picture");
+    account.id = stringField(*claims, "sub");
+    account.email = stringField(*claims, "email");
+    account.displayName = stringField(*claims, "name");
+    account.photoUrl = stringField(*claims, "picture");
     return account;
 }
 
@@ -223,16 +219,11 @@ QCoro::Task<platform::GoogleSignInAccount> DesktopGoogleSignIn::authenticate(QOb
     if (reply.status == 0)
         fail(GoogleSignInErrorCode::failed, QStringLiteral("Google's sign-in service could not be reached."));
     const std::optional<Json> body = platform::parseJsonText(reply.body);
-    QString idToken;
-    if (body && body->is_object()) {
-        if (const auto it = body->find("id_token"); it != body->end() && it->is_string())
-            idToken = QString::fromStdString(it->get<std::string>());
-    }
+    const QString idToken = body ? stringField(*body, "id_token") : QString();
     if (!reply.ok() || idToken.isEmpty()) {
-        QString reason = QStringLiteral("HTTP %1").arg(reply.status);
-        if (body && body->is_object())
-            if (const auto it = body->find("error"); it != body->end() && it->is_string())
-                reason = QString::fromStdString(it->get<std::string>()).left(64);
+        QString reason = body ? stringField(*body, "error").left(64) : QString();
+        if (reason.isEmpty())
+            reason = QStringLiteral("HTTP %1").arg(reply.status);
         fail(GoogleSignInErrorCode::failed, QStringLiteral("Google refused the sign-in (%1).").arg(reason));
     }
     co_return accountOf(idToken);

@@ -9,6 +9,8 @@
 
 #include <QCoro/QCoroNetworkReply>
 
+#include <nlohmann/json.hpp>
+
 namespace orvane::platform::firebase::rest {
 
 namespace {
@@ -23,6 +25,14 @@ QByteArray RestReply::header(const QByteArray& name) const
         if (key.compare(name, Qt::CaseInsensitive) == 0)
             return value;
     return {};
+}
+
+QString stringField(const nlohmann::ordered_json& object, const char* key)
+{
+    if (!object.is_object())
+        return {};
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
 QCoro::Task<RestReply> exchange(QNetworkAccessManager& network, StoreClock& clock, RestCall call)

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <memory>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <QCoro/QCoroTask>
 
 class QIODevice;
@@ -44,6 +46,9 @@ struct RestCall {
     qint64 maxBodyBytes = -1;  // -1: no limit
     QIODevice* sink = nullptr; // when set, the body is written here as it comes
 };
+
+// The text under `key` of a JSON object; empty when it is missing or no text.
+QString stringField(const nlohmann::ordered_json& object, const char* key);
 
 QCoro::Task<RestReply> exchange(QNetworkAccessManager& network, StoreClock& clock, RestCall call);
 
