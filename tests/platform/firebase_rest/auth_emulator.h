@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace rest_test {
@@ -16,15 +18,22 @@ inline const QString repositoryRoot = QDir::cleanPath(QStringLiteral(ORVANE_TEST
 
 // Started on first use, stopped after the last test (while the event loop
 // still runs, so the CLI shuts its emulators down cleanly).
+inline std::optional<FirebaseEmulators::Started>& authEmulatorSlot()
+{
+    static std::optional<FirebaseEmulators::Started> slot;
+    return slot;
+}
+
 inline FirebaseEmulators::Started& authEmulator()
 {
-    static FirebaseEmulators::Started started = FirebaseEmulators::start(repositoryRoot, {QStringLiteral("auth")});
-    return started;
+    if (!authEmulatorSlot())
+        authEmulatorSlot() = FirebaseEmulators::start(repositoryRoot, {QStringLiteral("auth")});
+    return *authEmulatorSlot();
 }
 
 class EmulatorsStopAtTheEnd : public ::testing::Environment {
 public:
-    void TearDown() override { authEmulator().emulators.reset(); }
+    void TearDown() override { authEmulatorSlot().reset(); }
 };
 
 inline orvane::platform::firebase::rest::FirebaseProjectOptions emulatorOptions(const QString& authHost,

@@ -34,23 +34,30 @@ service firebase.storage {
   }
 })";
 
+// Started on first use by a test that needs it, stopped after the last test.
+std::optional<FirebaseEmulators::Started>& storageEmulatorSlot()
+{
+    static std::optional<FirebaseEmulators::Started> slot;
+    return slot;
+}
+
 FirebaseEmulators::Started& storageEmulators()
 {
     static QTemporaryDir folder;
-    static FirebaseEmulators::Started started = [] {
+    if (!storageEmulatorSlot()) {
         QFile rules(folder.filePath(QStringLiteral("storage.rules")));
         if (!rules.open(QIODevice::WriteOnly) || rules.write(testRules) < 0)
-            return FirebaseEmulators::Started{nullptr, QStringLiteral("cannot write the rules")};
-        rules.close();
-        return FirebaseEmulators::start(repositoryRoot, {QStringLiteral("auth"), QStringLiteral("storage")},
-                                        {{QStringLiteral("storage"), rules.fileName()}});
-    }();
-    return started;
+            storageEmulatorSlot() = FirebaseEmulators::Started{nullptr, QStringLiteral("cannot write the rules")};
+        else
+            storageEmulatorSlot() = FirebaseEmulators::start(repositoryRoot, {QStringLiteral("auth"), QStringLiteral("storage")},
+                                                             {{QStringLiteral("storage"), rules.fileName()}});
+    }
+    return *storageEmulatorSlot();
 }
 
 class StorageEmulatorsStop : public ::testing::Environment {
 public:
-    void TearDown() override { storageEmulators().emulators.reset(); }
+    void TearDown() override { storageEmulatorSlot().reset(); }
 };
 [[maybe_unused]] ::testing::Environment* const stopStorage = ::testing::AddGlobalTestEnvironment(new StorageEmulatorsStop());
 
