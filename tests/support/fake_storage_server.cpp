@@ -129,7 +129,8 @@ void FakeStorageServer::serve(const QHttpServerRequest& request, QHttpServerResp
             m_uploads.insert(id, Upload{path, QString::fromUtf8(headerOf(request, "X-Goog-Upload-Header-Content-Type")),
                                         customOf(metadata), {}});
             const QByteArray address = QStringLiteral("http://%1/v0/b/bucket/o?name=%2&upload_id=%3&upload_protocol=resumable")
-                                           .arg(host(), QString::fromUtf8(QUrl::toPercentEncoding(path)), id)
+                                           .arg(uploadHost.isEmpty() ? host() : uploadHost,
+                                                QString::fromUtf8(QUrl::toPercentEncoding(path)), id)
                                            .toUtf8();
             return answerJson(responder, {}, Status::Ok, {{"X-Goog-Upload-URL", address}, {"X-Goog-Upload-Status", "active"}});
         }

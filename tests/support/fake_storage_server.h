@@ -34,6 +34,9 @@ public:
     // "127.0.0.1:PORT", as an emulator host setting names it.
     QString host() const;
     QMap<QString, Object> objects; // by full path
+    // Where resumable uploads are told to send their chunks ("host:port");
+    // empty: this server.
+    QString uploadHost;
     int count(const QString& kind) const { return m_counts.value(kind); }
 
 private:

@@ -278,5 +278,24 @@ TEST_P(CloudFiles, SignedOutRequestsAreRefused)
               FileStoreErrorCode::Unauthorized);
 }
 
+// The chunks and the ID token go only to the file store the upload began
+// at, whatever address its answer names.
+TEST(CloudFilesUploadAddress, ChunksNeverGoToAnotherHost)
+{
+    FakeStorageServer server(QStringLiteral("token-1"));
+    FakeStorageServer elsewhere(QStringLiteral("token-1"));
+    server.uploadHost = elsewhere.host();
+    auto tokens = std::make_shared<TestIdTokenSource>();
+    tokens->signedIn = true;
+    tokens->token = QStringLiteral("token-1");
+    CloudFileStore store(emulatorOptions(QString(), server.host()), nullptr, tokens, appStoreClock());
+    const auto stored = runTask(store.putData(QStringLiteral("a/big.bin"), patterned(300 * 1024), {}, {}));
+    ASSERT_FALSE(stored.ok());
+    EXPECT_EQ(stored.error().code, FileStoreErrorCode::Unknown);
+    EXPECT_EQ(server.count("upload-start"), 1);
+    EXPECT_EQ(elsewhere.count("upload-chunk"), 0);
+    EXPECT_TRUE(elsewhere.objects.isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, CloudFiles, ::testing::Values("fake", "emulator"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
