@@ -321,9 +321,13 @@ QCoro::Task<FileStoreResult<FileMetadata>> CloudFileStore::upload(QString path, 
         co_return failure(FileStoreErrorCode::Unknown, QStringLiteral("The file store gave no usable upload address for %1.").arg(path));
 
     const qint64 chunkBytes = std::max<qint64>(m_chunkBytes, 1);
+    const qint64 first = source->pos();
     qint64 offset = 0;
+    int resumes = 0;
     RestReply last;
     while (offset < size || (size == 0 && offset == 0)) {
+        if (!source->seek(first + offset))
+            co_return failure(FileStoreErrorCode::Unknown, QStringLiteral("Cannot read the bytes for %1.").arg(path));
         const QByteArray chunk = source->read(std::min(chunkBytes, size - offset));
         if (chunk.size() != std::min(chunkBytes, size - offset))
             co_return failure(FileStoreErrorCode::Unknown, QStringLiteral("Cannot read the bytes for %1.").arg(path));
@@ -341,6 +345,29 @@ QCoro::Task<FileStoreResult<FileMetadata>> CloudFileStore::upload(QString path, 
         const FileStoreResult<RestReply> sent = co_await sending;
         if (!sent)
             co_return sent.error();
+        const int status = sent.value().status;
+        if ((status == 0 || status >= 500) && resumes < uploadResumes) {
+            // Ask the server how much it holds and go on from there.
+            ++resumes;
+            RestCall query;
+            query.verb = "POST";
+            query.request = QNetworkRequest(session);
+            query.request.setRawHeader("X-Goog-Upload-Protocol", "resumable");
+            query.request.setRawHeader("X-Goog-Upload-Command", "query");
+            query.timeout = requestTimeout;
+            auto querying = send(std::move(query));
+            const FileStoreResult<RestReply> asked = co_await querying;
+            bool known = false;
+            const qint64 held = asked && asked.value().ok()
+                                    ? asked.value().header("X-Goog-Upload-Size-Received").toLongLong(&known)
+                                    : 0;
+            if (known && held >= 0 && held <= size) {
+                offset = held;
+                if (progress)
+                    progress(offset, size);
+                continue;
+            }
+        }
         if (!sent.value().ok())
             co_return replyError(sent.value(), path);
         offset += chunk.size();

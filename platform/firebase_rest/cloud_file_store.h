@@ -35,6 +35,9 @@ public:
     // uploadChunkBytes (the protocol wants multiples of 256 KiB).
     static constexpr qint64 resumableThresholdBytes = 256 * 1024;
     static constexpr qint64 uploadChunkBytes = 8 * 1024 * 1024;
+    // A chunk that fails for want of an answer or with a server error is
+    // resumed from what the server says it holds, this many times per upload.
+    static constexpr int uploadResumes = 3;
 
     // Bytes sent so far and the whole upload's size.
     using Progress = std::function<void(qint64 sent, qint64 total)>;

@@ -105,8 +105,18 @@ void FakeStorageServer::serve(const QHttpServerRequest& request, QHttpServerResp
         if (it == m_uploads.end())
             return answerError(responder, Status::NotFound, "No such upload.");
         const QByteArray command = headerOf(request, "X-Goog-Upload-Command");
+        if (command == "query") {
+            ++m_counts[QStringLiteral("upload-query")];
+            return answerJson(responder, {}, Status::Ok,
+                              {{"X-Goog-Upload-Status", "active"},
+                               {"X-Goog-Upload-Size-Received", QByteArray::number(it->bytes.size())}});
+        }
         if (headerOf(request, "X-Goog-Upload-Offset").toLongLong() != it->bytes.size())
             return answerError(responder, Status::BadRequest, "Wrong offset.");
+        if (m_chunksSeen++ == failChunkOnce) {
+            it->bytes.append(request.body().left(keptOfFailedChunk));
+            return answerError(responder, Status::ServiceUnavailable, "Try again.");
+        }
         it->bytes.append(request.body());
         if (!command.contains("finalize"))
             return answerJson(responder, {}, Status::Ok, {{"X-Goog-Upload-Status", "active"}});

@@ -37,6 +37,10 @@ public:
     // Where resumable uploads are told to send their chunks ("host:port");
     // empty: this server.
     QString uploadHost;
+    // The resumable chunk of this number (from 0) fails once with 503 after
+    // the server kept `keptOfFailedChunk` of its bytes; -1: none fails.
+    int failChunkOnce = -1;
+    qint64 keptOfFailedChunk = 0;
     int count(const QString& kind) const { return m_counts.value(kind); }
 
 private:
@@ -54,4 +58,5 @@ private:
     };
     QHash<QString, Upload> m_uploads;
     int m_nextUpload = 1;
+    int m_chunksSeen = 0;
 };

@@ -280,7 +280,7 @@ TEST_P(CloudFiles, SignedOutRequestsAreRefused)
 
 // The chunks and the ID token go only to the file store the upload began
 // at, whatever address its answer names.
-TEST(CloudFilesUploadAddress, ChunksNeverGoToAnotherHost)
+TEST(CloudFilesResumableUpload, ChunksNeverGoToAnotherHost)
 {
     FakeStorageServer server(QStringLiteral("token-1"));
     FakeStorageServer elsewhere(QStringLiteral("token-1"));
@@ -295,6 +295,34 @@ TEST(CloudFilesUploadAddress, ChunksNeverGoToAnotherHost)
     EXPECT_EQ(server.count("upload-start"), 1);
     EXPECT_EQ(elsewhere.count("upload-chunk"), 0);
     EXPECT_TRUE(elsewhere.objects.isEmpty());
+}
+
+// A chunk the server answers with an error is resumed from the number of
+// bytes the server says it holds, and the object comes out whole.
+TEST(CloudFilesResumableUpload, AFailedChunkResumesFromWhatTheServerHolds)
+{
+    FakeStorageServer server(QStringLiteral("token-1"));
+    server.failChunkOnce = 1;
+    server.keptOfFailedChunk = 100 * 1024;
+    auto tokens = std::make_shared<TestIdTokenSource>();
+    tokens->signedIn = true;
+    tokens->token = QStringLiteral("token-1");
+    CloudFileStore store(emulatorOptions(QString(), server.host()), nullptr, tokens, appStoreClock());
+    store.setUploadChunkBytes(256 * 1024);
+    const QByteArray bytes = patterned(700 * 1024);
+    QList<qint64> sent;
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("big.bin")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const auto stored = runTask(store.putFileWithProgress(QStringLiteral("a/big.bin"), file.fileName(), {}, {},
+                                                          [&sent](qint64 done, qint64) { sent.append(done); }));
+    ASSERT_TRUE(stored.ok()) << stored.error().toString().toStdString();
+    EXPECT_EQ(server.count("upload-query"), 1);
+    EXPECT_EQ(server.objects.value(QStringLiteral("a/big.bin")).bytes, bytes);
+    EXPECT_EQ(sent.value(1), 262144 + 102400);
+    EXPECT_EQ(sent.last(), bytes.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, CloudFiles, ::testing::Values("fake", "emulator"),
