@@ -1,6 +1,7 @@
 #include "platform_plugins.h"
 
 #include "firebase/files/local_file_backend.h"
+#include "firebase/firestore/cloud_document_store.h"
 #include "firebase/functions/callable_functions_client.h"
 #include "firebase/guarded_start.h"
 #include "firebase/local_backend.h"
@@ -136,8 +137,8 @@ void registerSecureStorage(orvane::platform::PluginRegistry& registry)
 const QString firebaseSessionFileName = QStringLiteral("firebase_session.json");
 
 // A configured Firebase project (backendMode "cloud" and a project id): the
-// authentication, the desktop Google sign-in, the file store and the callable
-// client talk to it. The document store is registered by its own plugin.
+// authentication, the desktop Google sign-in, the document store, the file
+// store and the callable client talk to it.
 void registerFirebaseProject(orvane::platform::PluginRegistry& registry)
 {
     AppSettings& settings = AppSettings::instance();
@@ -156,6 +157,13 @@ void registerFirebaseProject(orvane::platform::PluginRegistry& registry)
         std::make_shared<orvane::platform::firebase::rest::DesktopGoogleSignIn>(
             [](const QUrl& url) { return QDesktopServices::openUrl(url); }, setting(SettingKey::googleOAuthClientSecret),
             orvane::platform::firebase::rest::GoogleOAuthEndpoints{}, appStoreClock()));
+    orvane::platform::firebase::CloudDocumentStoreConfig documents;
+    documents.projectId = options.projectId;
+    documents.emulatorHost = setting(SettingKey::firestoreEmulatorHost);
+    documents.idTokens = auth;
+    documents.clock = appStoreClock();
+    registry.registerService<orvane::platform::firebase::DocumentStore>(
+        orvane::platform::firebase::createCloudDocumentStore(std::move(documents)), QStringLiteral("document store"));
     registry.registerService<orvane::platform::firebase::FileStore>(
         std::make_shared<orvane::platform::firebase::rest::CloudFileStore>(options, auth, auth, appStoreClock()),
         QStringLiteral("file store"));
