@@ -219,6 +219,7 @@ TEST_F(ReviewRoad, OneAiChangeIsAcceptedAndTheOtherRevertedFromTheEditor)
     {
         SCOPED_TRACE("step 3: app/page.tsx's change opened from its card and accepted in the editor");
         ASSERT_EQ(openReviewFromCard(page), QString());
+        // One line above the first: a review of a new file would show them all.
         EXPECT_EQ(review()->diff().additions(), 1) << m_cardText.toStdString() << "; baseline: "
                                                    << session.aiDiffBaselineForPath(page).value_or("none").toStdString();
         EXPECT_EQ(review()->diff().deletions(), 0);
@@ -235,6 +236,7 @@ TEST_F(ReviewRoad, OneAiChangeIsAcceptedAndTheOtherRevertedFromTheEditor)
     {
         SCOPED_TRACE("step 4: app/globals.css's change opened from its card and rejected in the editor");
         ASSERT_EQ(openReviewFromCard(styles), QString());
+        // Rejecting restores what the review holds as the text before the turn.
         ASSERT_EQ(session.aiDiffBaselineForPath(styles).value_or("none"), stylesBefore) << m_cardText.toStdString();
         ASSERT_EQ(answerHunk("diffReview.rejectHunk"), QString());
         ASSERT_TRUE(waitFor([&] { return readText(QDir(root).filePath(styles)) == stylesBefore; }))
