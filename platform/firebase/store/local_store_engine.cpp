@@ -15,6 +15,16 @@ namespace orvane::platform::firebase {
 
 using namespace store;
 
+namespace store {
+// One row of a document's field index: a field's value, or one distinct
+// element of a list.
+struct IndexRow {
+    QString field;
+    bool element = false;
+    QByteArray key;
+};
+} // namespace store
+
 namespace {
 
 constexpr const char* schemaSql = R"sql(
@@ -37,15 +47,44 @@ CREATE TABLE IF NOT EXISTS document_fields(
   PRIMARY KEY(path, field, element, value_key)
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS document_fields_by_value ON document_fields(parent, field, element, value_key);
+CREATE TABLE IF NOT EXISTS pair_indexes(
+  id INTEGER PRIMARY KEY,
+  parent TEXT NOT NULL,
+  filter_field TEXT NOT NULL,
+  element INTEGER NOT NULL,
+  order_field TEXT NOT NULL,
+  descending INTEGER NOT NULL,
+  UNIQUE(parent, filter_field, element, order_field, descending)
+);
+CREATE TABLE IF NOT EXISTS pair_rows(
+  pair INTEGER NOT NULL,
+  filter_key BLOB NOT NULL,
+  order_key BLOB NOT NULL,
+  path TEXT NOT NULL,
+  PRIMARY KEY(pair, filter_key, order_key, path)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS pair_rows_by_path ON pair_rows(path);
+CREATE TABLE IF NOT EXISTS pair_rows_descending(
+  pair INTEGER NOT NULL,
+  filter_key BLOB NOT NULL,
+  order_key BLOB NOT NULL,
+  path TEXT NOT NULL,
+  PRIMARY KEY(pair, filter_key, order_key DESC, path)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS pair_rows_descending_by_path ON pair_rows_descending(path);
 CREATE TABLE IF NOT EXISTS store_meta(
   name TEXT NOT NULL PRIMARY KEY,
   value INTEGER NOT NULL
 );
 INSERT OR IGNORE INTO store_meta(name, value) VALUES('version', 0);
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 )sql";
 
-constexpr int schemaVersion = 1;
+// Version 1 lacked the pair indexes; opening such a file adds their empty
+// tables, and each index is filled from the field index when a query first
+// needs it.
+constexpr int schemaVersion = 2;
+
 
 StoreError permissionDenied(const QString& path)
 {
@@ -58,11 +97,6 @@ QString parentOf(const QString& documentPath)
     return documentPath.left(documentPath.lastIndexOf(QLatin1Char('/')));
 }
 
-struct IndexRow {
-    QString field;
-    bool element = false;
-    QByteArray key;
-};
 
 void collectIndexRows(const QVariantMap& data, QStringList& prefix, std::vector<IndexRow>& rows)
 {
@@ -311,6 +345,12 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
     constraints.documentIds = pinned ? &*pinned : nullptr;
     if (!rules::allowsQuery(user, sql.value().collectionSegments, constraints, ruleReader()))
         return permissionDenied(query.collectionPath);
+    QuerySnapshot result;
+    auto paired = readPairedQuery(query, nullptr, result);
+    if (!paired)
+        return paired.error();
+    if (paired.value())
+        return result;
     auto count = buildElementCountSql(query);
     if (!count)
         return count.error();
@@ -324,7 +364,6 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
                 return sql.error();
         }
     }
-    QuerySnapshot result;
     auto leading = buildLeadingValuesSql(query);
     if (!leading)
         return leading.error();
@@ -366,16 +405,43 @@ StoreResult<bool> LocalStoreEngine::readGroupedQuery(const Query& query, const L
         Query group = query;
         group.limit = remaining;
         const LeadingGroup pinned{value, atCursor};
-        auto sql = buildQuerySql(group, &pinned);
-        if (!sql)
-            return sql.error();
         const qsizetype before = result.documents.size();
-        if (auto read = appendQueryRows(sql.value(), result); !read)
-            return read.error();
+        auto paired = readPairedQuery(group, &pinned, result);
+        if (!paired)
+            return paired.error();
+        if (!paired.value()) {
+            auto sql = buildQuerySql(group, &pinned);
+            if (!sql)
+                return sql.error();
+            if (auto read = appendQueryRows(sql.value(), result); !read)
+                return read.error();
+        }
         remaining -= int(result.documents.size() - before);
         if (remaining <= 0)
             break;
     }
+    return true;
+}
+
+StoreResult<bool> LocalStoreEngine::readPairedQuery(const Query& query, const LeadingGroup* group,
+                                                    QuerySnapshot& result)
+{
+    auto plan = planPairLead(query, group != nullptr);
+    if (!plan)
+        return plan.error();
+    if (!plan.value())
+        return false;
+    auto id = pairIndexFor(query.collectionPath, plan.value()->shape);
+    if (!id)
+        return id.error();
+    if (!id.value())
+        return false;
+    const PairLead lead{*id.value(), std::move(*plan.value())};
+    auto sql = buildQuerySql(query, group, true, &lead);
+    if (!sql)
+        return sql.error();
+    if (auto read = appendQueryRows(sql.value(), result); !read)
+        return read.error();
     return true;
 }
 
@@ -441,11 +507,147 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
         if (auto ran = insert.value()->run(); !ran)
             return ran;
     }
+    return writePairRows(path, parent, rows);
+}
+
+StoreResult<void> LocalStoreEngine::writePairRows(const QString& path, const QString& parent,
+                                                  const std::vector<IndexRow>& rows)
+{
+    struct PairIndex {
+        qint64 id;
+        QString filterField;
+        bool element;
+        QString orderField;
+        bool descending;
+    };
+    std::vector<PairIndex> indexes;
+    auto listed = m_db->prepare(
+        "SELECT id, filter_field, element, order_field, descending FROM pair_indexes WHERE parent = ?",
+        {sqlText(parent)});
+    if (!listed)
+        return listed.error();
+    for (;;) {
+        auto row = listed.value()->step();
+        if (!row)
+            return row.error();
+        if (!row.value())
+            break;
+        SqliteStatement& index = *listed.value();
+        indexes.push_back(PairIndex{index.integer(0), index.text(1), index.integer(2) != 0, index.text(3),
+                                    index.integer(4) != 0});
+    }
+    if (indexes.empty())
+        return {};
+    if (auto cleared = erasePairRows(path); !cleared)
+        return cleared;
+    const SqlValue pathValue = sqlText(path);
+    for (const PairIndex& index : indexes) {
+        const auto ordered = std::find_if(rows.begin(), rows.end(), [&](const IndexRow& row) {
+            return !row.element && row.field == index.orderField;
+        });
+        if (ordered == rows.end())
+            continue;
+        const std::string sql = std::string("INSERT OR IGNORE INTO ")
+                                + (index.descending ? "pair_rows_descending" : "pair_rows")
+                                + "(pair, filter_key, order_key, path) VALUES(?, ?, ?, ?)";
+        const auto insert = [&](const QByteArray& filterKey) -> StoreResult<void> {
+            auto statement = m_db->prepare(sql, {index.id, filterKey, ordered->key, pathValue});
+            if (!statement)
+                return statement.error();
+            return statement.value()->run();
+        };
+        if (index.filterField.isEmpty()) {
+            if (auto ran = insert(QByteArray()); !ran)
+                return ran;
+            continue;
+        }
+        for (const IndexRow& row : rows) {
+            if (row.element != index.element || row.field != index.filterField)
+                continue;
+            if (auto ran = insert(row.key); !ran)
+                return ran;
+        }
+    }
     return {};
+}
+
+StoreResult<void> LocalStoreEngine::erasePairRows(const QString& path)
+{
+    for (const char* sql : {"DELETE FROM pair_rows WHERE path = ?", "DELETE FROM pair_rows_descending WHERE path = ?"}) {
+        auto statement = m_db->prepare(sql, {sqlText(path)});
+        if (!statement)
+            return statement.error();
+        if (auto ran = statement.value()->run(); !ran)
+            return ran;
+    }
+    return {};
+}
+
+StoreResult<std::optional<qint64>> LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shape)
+{
+    const std::vector<SqlValue> key = {sqlText(parent), sqlText(shape.filterField), qint64(shape.element ? 1 : 0),
+                                       sqlText(shape.orderField), qint64(shape.descending ? 1 : 0)};
+    const std::string find = "SELECT id FROM pair_indexes WHERE parent = ? AND filter_field = ? AND element = ? AND "
+                             "order_field = ? AND descending = ?";
+    auto found = m_db->queryInteger(find, key, -1);
+    if (!found)
+        return found.error();
+    if (found.value() >= 0)
+        return std::optional<qint64>(found.value());
+
+    // Made and filled in one write transaction, so that a write of another
+    // connection lands either before the filling or after the index exists.
+    // A busy file leaves the query on the field index this time.
+    SqliteTransaction transaction(*m_db);
+    if (!transaction.begin())
+        return std::optional<qint64>();
+    found = m_db->queryInteger(find, key, -1);
+    if (!found)
+        return found.error();
+    if (found.value() >= 0)
+        return std::optional<qint64>(found.value());
+    auto count = m_db->queryInteger("SELECT count(*) FROM pair_indexes WHERE parent = ?", {sqlText(parent)});
+    if (!count)
+        return count.error();
+    if (count.value() >= maxPairIndexesPerCollection)
+        return std::optional<qint64>();
+    auto made = m_db->prepare("INSERT INTO pair_indexes(parent, filter_field, element, order_field, descending) "
+                              "VALUES(?, ?, ?, ?, ?)",
+                              key);
+    if (!made)
+        return made.error();
+    if (auto ran = made.value()->run(); !ran)
+        return ran.error();
+    auto id = m_db->queryInteger(find, key, -1);
+    if (!id)
+        return id.error();
+    const std::string table = shape.descending ? "pair_rows_descending" : "pair_rows";
+    const std::string fill =
+        shape.filterField.isEmpty()
+            ? "INSERT OR IGNORE INTO " + table + "(pair, filter_key, order_key, path) SELECT ?1, X'', o.value_key, "
+                  "o.path FROM document_fields AS o WHERE o.parent = ?2 AND o.field = ?3 AND o.element = 0"
+            : "INSERT OR IGNORE INTO " + table + "(pair, filter_key, order_key, path) SELECT ?1, f.value_key, "
+                  "o.value_key, f.path FROM document_fields AS f CROSS JOIN document_fields AS o ON o.path = f.path "
+                  "AND o.field = ?3 AND o.element = 0 WHERE f.parent = ?2 AND f.field = ?4 AND f.element = ?5";
+    std::vector<SqlValue> params = {id.value(), sqlText(parent), sqlText(shape.orderField)};
+    if (!shape.filterField.isEmpty()) {
+        params.push_back(sqlText(shape.filterField));
+        params.push_back(qint64(shape.element ? 1 : 0));
+    }
+    auto filled = m_db->prepare(fill, params);
+    if (!filled)
+        return filled.error();
+    if (auto ran = filled.value()->run(); !ran)
+        return ran.error();
+    if (auto committed = transaction.commit(); !committed)
+        return committed.error();
+    return std::optional<qint64>(id.value());
 }
 
 StoreResult<void> LocalStoreEngine::eraseDocument(const QString& path)
 {
+    if (auto cleared = erasePairRows(path); !cleared)
+        return cleared;
     for (const char* sql : {"DELETE FROM documents WHERE path = ?", "DELETE FROM document_fields WHERE path = ?"}) {
         auto statement = m_db->prepare(sql, {sqlText(path)});
         if (!statement)

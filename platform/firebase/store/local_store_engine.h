@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "firebase/rules/local_rules.h"
 #include "firebase/store/local_document_backend.h"
@@ -28,6 +29,9 @@ namespace store {
 class SqliteDatabase;
 struct QuerySql;
 struct LeadingValuesSql;
+struct LeadingGroup;
+struct PairIndexShape;
+struct IndexRow;
 }
 
 class LocalStoreEngine : public std::enable_shared_from_this<LocalStoreEngine> {
@@ -57,6 +61,8 @@ public:
     StoreResult<bool> readGroupedQuery(const Query& query, const store::LeadingValuesSql& leading,
                                        QuerySnapshot& result);
     StoreResult<void> appendQueryRows(const store::QuerySql& sql, QuerySnapshot& result);
+    // False when the query (or the leading value's group) walks no pair index.
+    StoreResult<bool> readPairedQuery(const Query& query, const store::LeadingGroup* group, QuerySnapshot& result);
 
     struct CommitResult {
         bool conflict = false; // a document read by the transaction was written meanwhile
@@ -93,6 +99,13 @@ private:
     StoreResult<void> writeDocument(const QString& path, const QStringList& segments, const QVariantMap& data,
                                     qint64 version, qint64 timeMs);
     StoreResult<void> eraseDocument(const QString& path);
+    // Keeps the document's rows of its collection's pair indexes.
+    StoreResult<void> writePairRows(const QString& path, const QString& parent,
+                                    const std::vector<store::IndexRow>& rows);
+    StoreResult<void> erasePairRows(const QString& path);
+    // The id of the collection's pair index of that shape, made and filled
+    // when missing; none when it cannot be made now.
+    StoreResult<std::optional<qint64>> pairIndexFor(const QString& parent, const store::PairIndexShape& shape);
     StoreResult<qint64> dataVersion();
 
     std::unique_ptr<ListenerRegistration> addListener(std::shared_ptr<Listener> listener);
