@@ -585,6 +585,11 @@ StoreResult<void> LocalStoreEngine::erasePairRows(const QString& path)
 
 StoreResult<std::optional<qint64>> LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shape)
 {
+    // An index, once made, is never dropped, so its id holds for good.
+    const QString known = parent + QChar(0) + shape.filterField + QChar(0) + shape.orderField + QChar(0)
+                          + QChar(shape.element ? u'e' : u'v') + QChar(shape.descending ? u'd' : u'a');
+    if (const auto it = m_pairIndexIds.constFind(known); it != m_pairIndexIds.cend())
+        return std::optional<qint64>(it.value());
     const std::vector<SqlValue> key = {sqlText(parent), sqlText(shape.filterField), qint64(shape.element ? 1 : 0),
                                        sqlText(shape.orderField), qint64(shape.descending ? 1 : 0)};
     const std::string find = "SELECT id FROM pair_indexes WHERE parent = ? AND filter_field = ? AND element = ? AND "
@@ -592,8 +597,10 @@ StoreResult<std::optional<qint64>> LocalStoreEngine::pairIndexFor(const QString&
     auto found = m_db->queryInteger(find, key, -1);
     if (!found)
         return found.error();
-    if (found.value() >= 0)
+    if (found.value() >= 0) {
+        m_pairIndexIds.insert(known, found.value());
         return std::optional<qint64>(found.value());
+    }
 
     // Made and filled in one write transaction, so that a write of another
     // connection lands either before the filling or after the index exists.
@@ -641,6 +648,7 @@ StoreResult<std::optional<qint64>> LocalStoreEngine::pairIndexFor(const QString&
         return ran.error();
     if (auto committed = transaction.commit(); !committed)
         return committed.error();
+    m_pairIndexIds.insert(known, id.value());
     return std::optional<qint64>(id.value());
 }
 

@@ -120,6 +120,7 @@ private:
     std::unique_ptr<store::SqliteDatabase> m_db;
     QString m_signedInUid;
     QList<StoreFault> m_faults;
+    QHash<QString, qint64> m_pairIndexIds; // by collection and shape
 
     std::map<quint64, std::shared_ptr<Listener>> m_listeners;
     quint64 m_nextListenerId = 1;
