@@ -323,7 +323,15 @@ StoreResult<DocumentSnapshot> LocalStoreEngine::readDocument(const ActingUser& u
 
 StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, const Query& query)
 {
-    auto sql = buildQuerySql(query);
+    // A page that can walk a pair index is built for it at once (the id
+    // filled in once the rules allow the query); otherwise for the field index.
+    auto plan = planPairLead(query, false);
+    if (!plan)
+        return plan.error();
+    std::optional<PairLead> lead;
+    if (plan.value())
+        lead = PairLead{0, *plan.value()};
+    auto sql = buildQuerySql(query, nullptr, true, lead ? &*lead : nullptr);
     if (!sql)
         return sql.error();
     // What the query asks for: the ids it is pinned to (each filter on ids
@@ -346,11 +354,20 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
     if (!rules::allowsQuery(user, sql.value().collectionSegments, constraints, ruleReader()))
         return permissionDenied(query.collectionPath);
     QuerySnapshot result;
-    auto paired = readPairedQuery(query, nullptr, result);
-    if (!paired)
-        return paired.error();
-    if (paired.value())
-        return result;
+    if (lead) {
+        auto id = pairIndexFor(query.collectionPath, lead->plan.shape);
+        if (!id)
+            return id.error();
+        if (id.value()) {
+            sql.value().params[sql.value().pairParam] = *id.value();
+            if (auto read = appendQueryRows(sql.value(), result); !read)
+                return read.error();
+            return result;
+        }
+        sql = buildQuerySql(query);
+        if (!sql)
+            return sql.error();
+    }
     auto count = buildElementCountSql(query);
     if (!count)
         return count.error();

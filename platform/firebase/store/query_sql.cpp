@@ -461,6 +461,7 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
         out.sql = std::string("SELECT d.path, d.data, d.version, d.update_time FROM ") + table + " AS q" + joins
                   + " CROSS JOIN documents AS d ON d.path = q.path WHERE q.pair = ?" + where + order + " LIMIT ?";
         out.params = std::move(joinParams);
+        out.pairParam = out.params.size();
         out.params.push_back(pair->id);
         out.params.insert(out.params.end(), whereParams.begin(), whereParams.end());
         out.params.insert(out.params.end(), cursorParams.begin(), cursorParams.end());

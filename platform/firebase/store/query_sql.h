@@ -18,6 +18,7 @@ struct QuerySql {
     std::string sql; // selects path, data, version, update_time
     std::vector<SqlValue> params;
     QStringList collectionSegments;
+    std::size_t pairParam = 0; // where a pair index's id is bound
 };
 
 // A query ordered by two or more fields whose first field takes only a few

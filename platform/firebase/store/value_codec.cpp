@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QDateTime>
+#include <QHash>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -387,9 +388,10 @@ public:
         for (quint32 i = 0; i < count; ++i) {
             QString key;
             QVariant value;
-            if (!readString(key) || !readVariant(value, depth))
+            if (!readKey(key) || !readVariant(value, depth))
                 return false;
-            map.insert(key, value);
+            // The stream writes a map's keys in their order.
+            map.insert(map.cend(), key, value);
         }
         return true;
     }
@@ -397,6 +399,8 @@ public:
 private:
     // The deepest nesting read here (a document allows fewer levels).
     static constexpr int maxDepth = 64;
+    static constexpr quint32 maxSharedKeyBytes = 128;
+    static constexpr qsizetype maxSharedKeys = 512;
     // A key's length and a value's type id and null flag.
     static constexpr quint32 minEntryBytes = 4 + 5;
 
@@ -436,6 +440,32 @@ private:
         text.resize(qsizetype(bytes / 2));
         qFromBigEndian<char16_t>(m_at, qsizetype(bytes / 2), text.data());
         m_at += bytes;
+        return true;
+    }
+
+    // Field names repeat from document to document: a name read before is
+    // shared rather than made again.
+    bool readKey(QString& key)
+    {
+        quint32 bytes = 0;
+        if (m_end - m_at < 4)
+            return false;
+        bytes = qFromBigEndian<quint32>(m_at);
+        if (bytes == 0xffffffff || bytes == 0 || bytes > maxSharedKeyBytes || quint32(m_end - m_at - 4) < bytes)
+            return readString(key);
+        thread_local QHash<QByteArray, QString> names;
+        const QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(m_at + 4), qsizetype(bytes));
+        if (const auto it = names.constFind(raw); it != names.cend()) {
+            key = it.value();
+            m_at += 4 + bytes;
+            return true;
+        }
+        const uchar* start = m_at + 4;
+        if (!readString(key))
+            return false;
+        if (names.size() >= maxSharedKeys)
+            names.clear();
+        names.insert(QByteArray(reinterpret_cast<const char*>(start), qsizetype(bytes)), key);
         return true;
     }
 
