@@ -399,26 +399,9 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
 StoreResult<bool> LocalStoreEngine::readGroupedQuery(const Query& query, const LeadingValuesSql& leading,
                                                      QuerySnapshot& result)
 {
-    auto listing = m_db->prepare(leading.sql, leading.params);
-    if (!listing)
-        return listing.error();
-    QList<QByteArray> values;
-    for (;;) {
-        auto row = listing.value()->step();
-        if (!row)
-            return row.error();
-        if (!row.value())
-            break;
-        values.append(listing.value()->blob(0));
-    }
-    // Many leading values make small groups, which one query sorts cheaply.
-    if (values.size() > maxLeadingGroups)
-        return false;
+    const qsizetype start = result.documents.size();
     int remaining = *query.limit;
-    for (const QByteArray& value : values) {
-        const bool atCursor = leading.cursorKey && value == *leading.cursorKey;
-        if (atCursor && !leading.cursorHasMoreKeys && !leading.cursorInclusive)
-            continue;
+    const auto readGroup = [&](const QByteArray& value, bool atCursor) -> StoreResult<void> {
         Query group = query;
         group.limit = remaining;
         const LeadingGroup pinned{value, atCursor};
@@ -434,6 +417,41 @@ StoreResult<bool> LocalStoreEngine::readGroupedQuery(const Query& query, const L
                 return read.error();
         }
         remaining -= int(result.documents.size() - before);
+        return {};
+    };
+    // The next page of a long group (a chat's messages) is most often all in
+    // the cursor's own group: that group is read first, and the other values
+    // are listed only when it runs out.
+    const bool cursorGroupFirst = leading.cursorKey && leading.cursorHasMoreKeys;
+    if (cursorGroupFirst) {
+        if (auto read = readGroup(*leading.cursorKey, true); !read)
+            return read.error();
+        if (remaining <= 0)
+            return true;
+    }
+    auto listing = m_db->prepare(leading.sql, leading.params);
+    if (!listing)
+        return listing.error();
+    QList<QByteArray> values;
+    for (;;) {
+        auto row = listing.value()->step();
+        if (!row)
+            return row.error();
+        if (!row.value())
+            break;
+        values.append(listing.value()->blob(0));
+    }
+    // Many leading values make small groups, which one query sorts cheaply.
+    if (values.size() > maxLeadingGroups) {
+        result.documents.resize(start);
+        return false;
+    }
+    for (const QByteArray& value : values) {
+        const bool atCursor = leading.cursorKey && value == *leading.cursorKey;
+        if (atCursor && (cursorGroupFirst || !leading.cursorInclusive))
+            continue;
+        if (auto read = readGroup(value, atCursor); !read)
+            return read.error();
         if (remaining <= 0)
             break;
     }
