@@ -337,9 +337,10 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
     // What the query asks for: the ids it is pinned to (each filter on ids
     // narrows the result to its list, so any one of them bounds it) and the
     // fields it pins.
+    // The service's reads pass every rule, so nothing is gathered for them.
     std::optional<QStringList> pinned;
     rules::QueryConstraints constraints;
-    for (const QueryFilter& filter : query.filters) {
+    for (const QueryFilter& filter : user.isService() ? QList<QueryFilter>() : query.filters) {
         if (filter.op == FilterOperator::DocumentIdIn) {
             const QStringList ids = filter.value.toStringList();
             if (!pinned || ids.size() < pinned->size())
@@ -494,7 +495,7 @@ StoreResult<void> LocalStoreEngine::appendQueryRows(const QuerySql& sql, QuerySn
         DocumentSnapshot snapshot;
         snapshot.path = statement.value()->text(0);
         snapshot.id = snapshot.path.mid(snapshot.path.lastIndexOf(QLatin1Char('/')) + 1);
-        auto data = decodeDocument(statement.value()->blob(1));
+        auto data = decodeDocument(statement.value()->blobView(1));
         if (!data) {
             (void)statement.value()->reset({});
             return StoreError{StoreErrorCode::Unavailable,

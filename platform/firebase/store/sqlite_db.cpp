@@ -183,4 +183,10 @@ QByteArray SqliteStatement::blob(int column) const
     return QByteArray(data, sqlite3_column_bytes(m_statement, column));
 }
 
+QByteArray SqliteStatement::blobView(int column) const
+{
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+    return QByteArray::fromRawData(data ? data : "", sqlite3_column_bytes(m_statement, column));
+}
+
 } // namespace orvane::platform::firebase::store

@@ -73,6 +73,8 @@ public:
     qint64 integer(int column) const;
     QString text(int column) const;
     QByteArray blob(int column) const;
+    // The column's bytes without a copy: valid until the next step or reset.
+    QByteArray blobView(int column) const;
 
     StoreResult<void> reset(const std::vector<SqlValue>& params);
 
