@@ -574,12 +574,15 @@ private:
 
 std::optional<QVariantMap> decodeDocument(const QByteArray& bytes)
 {
-    {
-        QVariantMap data;
-        StreamFormReader reader(bytes);
-        if (reader.readMap(data, 0))
-            return data;
-    }
+    QVariantMap data;
+    StreamFormReader reader(bytes);
+    if (reader.readMap(data, 0))
+        return data;
+    return decodeDocumentByStream(bytes);
+}
+
+std::optional<QVariantMap> decodeDocumentByStream(const QByteArray& bytes)
+{
     QDataStream stream(bytes);
     stream.setVersion(QDataStream::Qt_6_4);
     QVariantMap data;

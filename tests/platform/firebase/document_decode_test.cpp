@@ -16,17 +16,6 @@ namespace {
 
 using namespace orvane::platform::firebase::store;
 
-std::optional<QVariantMap> streamRead(const QByteArray& bytes)
-{
-    QDataStream stream(bytes);
-    stream.setVersion(QDataStream::Qt_6_4);
-    QVariantMap data;
-    stream >> data;
-    if (stream.status() != QDataStream::Ok)
-        return std::nullopt;
-    return data;
-}
-
 QByteArray streamWrite(const QVariantMap& data)
 {
     QByteArray bytes;
@@ -99,7 +88,7 @@ TEST(DocumentDecode, ReadsAsTheStreamReads)
     for (const QVariantMap& document : documents) {
         SCOPED_TRACE(index++);
         const QByteArray bytes = streamWrite(document);
-        const auto expected = streamRead(bytes);
+        const auto expected = decodeDocumentByStream(bytes);
         ASSERT_TRUE(expected.has_value());
         const auto decoded = decodeDocument(bytes);
         ASSERT_TRUE(decoded.has_value());
@@ -116,7 +105,7 @@ TEST(DocumentDecode, DamagedBytesFailAsTheStreamFails)
     for (qsizetype cut = 0; cut < bytes.size(); ++cut) {
         SCOPED_TRACE(cut);
         const QByteArray truncated = bytes.left(cut);
-        const auto expected = streamRead(truncated);
+        const auto expected = decodeDocumentByStream(truncated);
         const auto decoded = decodeDocument(truncated);
         ASSERT_EQ(decoded.has_value(), expected.has_value());
         if (decoded)
@@ -128,7 +117,7 @@ TEST(DocumentDecode, DamagedBytesFailAsTheStreamFails)
     EXPECT_FALSE(decodeDocument(huge).has_value());
     QByteArray odd = bytes;
     odd[7] = char(odd[7] | 1); // the first key's byte length
-    EXPECT_EQ(decodeDocument(odd).has_value(), streamRead(odd).has_value());
+    EXPECT_EQ(decodeDocument(odd).has_value(), decodeDocumentByStream(odd).has_value());
 }
 
 } // namespace
