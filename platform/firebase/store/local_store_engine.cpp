@@ -486,6 +486,9 @@ StoreResult<void> LocalStoreEngine::appendQueryRows(const QuerySql& sql, QuerySn
     auto statement = m_db->prepare(sql.sql, sql.params);
     if (!statement)
         return statement.error();
+    // Room for a page saves regrowing the list as its rows come.
+    if (sql.limit && *sql.limit <= 1000)
+        result.documents.reserve(result.documents.size() + *sql.limit);
     for (;;) {
         auto row = statement.value()->step();
         if (!row)

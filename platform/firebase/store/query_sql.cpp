@@ -466,6 +466,7 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
         out.params.insert(out.params.end(), whereParams.begin(), whereParams.end());
         out.params.insert(out.params.end(), cursorParams.begin(), cursorParams.end());
         out.params.push_back(qint64(*query.limit));
+        out.limit = query.limit;
         return out;
     }
     if (orderLead)
@@ -492,6 +493,7 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
         out.params.insert(out.params.end(), whereParams.begin(), whereParams.end());
         out.params.insert(out.params.end(), cursorParams.begin(), cursorParams.end());
         out.params.push_back(qint64(*query.limit));
+        out.limit = query.limit;
         return out;
     }
 
@@ -512,6 +514,7 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
     if (query.limit) {
         out.sql += " LIMIT ?";
         out.params.push_back(qint64(*query.limit));
+        out.limit = query.limit;
     }
     return out;
 }

@@ -19,6 +19,7 @@ struct QuerySql {
     std::vector<SqlValue> params;
     QStringList collectionSegments;
     std::size_t pairParam = 0; // where a pair index's id is bound
+    std::optional<int> limit;  // the most rows it gives
 };
 
 // A query ordered by two or more fields whose first field takes only a few

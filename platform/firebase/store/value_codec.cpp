@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <vector>
 
 namespace orvane::platform::firebase::store {
 
@@ -385,14 +387,17 @@ public:
         quint32 count = 0;
         if (depth > maxDepth || !readUint32(count) || count > remaining() / minEntryBytes)
             return false;
+        std::map<QString, QVariant> entries;
         for (quint32 i = 0; i < count; ++i) {
             QString key;
             QVariant value;
             if (!readKey(key) || !readVariant(value, depth))
                 return false;
-            // The stream writes a map's keys in their order.
-            map.insert(map.cend(), key, value);
+            // The stream writes a map's keys in their order; a repeated key
+            // takes the later value, as QMap's reading does.
+            entries.insert_or_assign(entries.cend(), std::move(key), std::move(value));
         }
+        map = QVariantMap(std::move(entries));
         return true;
     }
 
@@ -453,19 +458,39 @@ private:
         bytes = qFromBigEndian<quint32>(m_at);
         if (bytes == 0xffffffff || bytes == 0 || bytes > maxSharedKeyBytes || quint32(m_end - m_at - 4) < bytes)
             return readString(key);
+        // Documents of one collection mostly hold the same names in the same
+        // order: the name at the same place in the previous document is
+        // tried first, then every name seen.
+        struct Seen {
+            QByteArray raw;
+            QString name;
+        };
+        thread_local std::vector<Seen> byPlace;
         thread_local QHash<QByteArray, QString> names;
-        const QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(m_at + 4), qsizetype(bytes));
-        if (const auto it = names.constFind(raw); it != names.cend()) {
-            key = it.value();
+        const auto* start = reinterpret_cast<const char*>(m_at + 4);
+        const std::size_t place = m_keysRead++;
+        if (place < byPlace.size() && byPlace[place].raw.size() == qsizetype(bytes)
+            && std::memcmp(byPlace[place].raw.constData(), start, bytes) == 0) {
+            key = byPlace[place].name;
             m_at += 4 + bytes;
             return true;
         }
-        const uchar* start = m_at + 4;
-        if (!readString(key))
-            return false;
-        if (names.size() >= maxSharedKeys)
-            names.clear();
-        names.insert(QByteArray(reinterpret_cast<const char*>(start), qsizetype(bytes)), key);
+        const QByteArray raw = QByteArray::fromRawData(start, qsizetype(bytes));
+        if (const auto it = names.constFind(raw); it != names.cend()) {
+            key = it.value();
+            m_at += 4 + bytes;
+        } else {
+            if (!readString(key))
+                return false;
+            if (names.size() >= maxSharedKeys)
+                names.clear();
+            names.insert(QByteArray(start, qsizetype(bytes)), key);
+        }
+        if (place < maxSharedKeys) {
+            if (byPlace.size() <= place)
+                byPlace.resize(place + 1);
+            byPlace[place] = Seen{QByteArray(start, qsizetype(bytes)), key};
+        }
         return true;
     }
 
@@ -568,6 +593,7 @@ private:
 
     const uchar* m_at;
     const uchar* m_end;
+    std::size_t m_keysRead = 0;
 };
 
 } // namespace

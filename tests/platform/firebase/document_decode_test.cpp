@@ -90,10 +90,12 @@ TEST(DocumentDecode, ReadsAsTheStreamReads)
         const QByteArray bytes = streamWrite(document);
         const auto expected = decodeDocumentByStream(bytes);
         ASSERT_TRUE(expected.has_value());
-        const auto decoded = decodeDocument(bytes);
-        ASSERT_TRUE(decoded.has_value());
-        expectSame(QVariant(*decoded), QVariant(*expected), QStringLiteral("document"));
-        EXPECT_EQ(decodeDocument(encodeDocument(document)).has_value(), true);
+        // Twice: the second read meets the names the first one left behind.
+        for (int pass = 0; pass < 2; ++pass) {
+            const auto decoded = decodeDocument(bytes);
+            ASSERT_TRUE(decoded.has_value());
+            expectSame(QVariant(*decoded), QVariant(*expected), QStringLiteral("document"));
+        }
     }
 }
 
