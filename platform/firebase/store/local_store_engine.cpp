@@ -624,11 +624,16 @@ StoreResult<void> LocalStoreEngine::erasePairRows(const QString& path)
 
 StoreResult<std::optional<qint64>> LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shape)
 {
-    // An index, once made, is never dropped, so its id holds for good.
+    // An index, once made, is never dropped, so its id holds for good; so
+    // does a full collection's refusal (-1).
     const QString known = parent + QChar(0) + shape.filterField + QChar(0) + shape.orderField + QChar(0)
                           + QChar(shape.element ? u'e' : u'v') + QChar(shape.descending ? u'd' : u'a');
+    const auto remembered = [&](qint64 id) {
+        m_pairIndexIds.insert(known, id);
+        return id >= 0 ? std::optional<qint64>(id) : std::nullopt;
+    };
     if (const auto it = m_pairIndexIds.constFind(known); it != m_pairIndexIds.cend())
-        return std::optional<qint64>(it.value());
+        return it.value() >= 0 ? std::optional<qint64>(it.value()) : std::nullopt;
     const std::vector<SqlValue> key = {sqlText(parent), sqlText(shape.filterField), qint64(shape.element ? 1 : 0),
                                        sqlText(shape.orderField), qint64(shape.descending ? 1 : 0)};
     const std::string find = "SELECT id FROM pair_indexes WHERE parent = ? AND filter_field = ? AND element = ? AND "
@@ -636,59 +641,59 @@ StoreResult<std::optional<qint64>> LocalStoreEngine::pairIndexFor(const QString&
     auto found = m_db->queryInteger(find, key, -1);
     if (!found)
         return found.error();
-    if (found.value() >= 0) {
-        m_pairIndexIds.insert(known, found.value());
-        return std::optional<qint64>(found.value());
-    }
+    if (found.value() >= 0)
+        return remembered(found.value());
 
     // Made and filled in one write transaction, so that a write of another
     // connection lands either before the filling or after the index exists.
-    // A busy file leaves the query on the field index this time.
+    // Where it cannot be made now (a busy or full disk, a file opened by a
+    // reader only), the query walks the field index this time.
     SqliteTransaction transaction(*m_db);
     if (!transaction.begin())
         return std::optional<qint64>();
-    found = m_db->queryInteger(find, key, -1);
-    if (!found)
-        return found.error();
-    if (found.value() >= 0)
-        return std::optional<qint64>(found.value());
-    auto count = m_db->queryInteger("SELECT count(*) FROM pair_indexes WHERE parent = ?", {sqlText(parent)});
-    if (!count)
-        return count.error();
-    if (count.value() >= maxPairIndexesPerCollection)
-        return std::optional<qint64>();
-    auto made = m_db->prepare("INSERT INTO pair_indexes(parent, filter_field, element, order_field, descending) "
-                              "VALUES(?, ?, ?, ?, ?)",
-                              key);
-    if (!made)
-        return made.error();
-    if (auto ran = made.value()->run(); !ran)
-        return ran.error();
-    auto id = m_db->queryInteger(find, key, -1);
-    if (!id)
-        return id.error();
-    const std::string table = shape.descending ? "pair_rows_descending" : "pair_rows";
-    const std::string fill =
-        shape.filterField.isEmpty()
-            ? "INSERT OR IGNORE INTO " + table + "(pair, filter_key, order_key, path) SELECT ?1, X'', o.value_key, "
-                  "o.path FROM document_fields AS o WHERE o.parent = ?2 AND o.field = ?3 AND o.element = 0"
-            : "INSERT OR IGNORE INTO " + table + "(pair, filter_key, order_key, path) SELECT ?1, f.value_key, "
-                  "o.value_key, f.path FROM document_fields AS f CROSS JOIN document_fields AS o ON o.path = f.path "
-                  "AND o.field = ?3 AND o.element = 0 WHERE f.parent = ?2 AND f.field = ?4 AND f.element = ?5";
-    std::vector<SqlValue> params = {id.value(), sqlText(parent), sqlText(shape.orderField)};
-    if (!shape.filterField.isEmpty()) {
-        params.push_back(sqlText(shape.filterField));
-        params.push_back(qint64(shape.element ? 1 : 0));
-    }
-    auto filled = m_db->prepare(fill, params);
-    if (!filled)
-        return filled.error();
-    if (auto ran = filled.value()->run(); !ran)
-        return ran.error();
-    if (auto committed = transaction.commit(); !committed)
-        return committed.error();
-    m_pairIndexIds.insert(known, id.value());
-    return std::optional<qint64>(id.value());
+    const auto make = [&]() -> StoreResult<qint64> {
+        auto again = m_db->queryInteger(find, key, -1);
+        if (!again || again.value() >= 0)
+            return again;
+        auto count = m_db->queryInteger("SELECT count(*) FROM pair_indexes WHERE parent = ?", {sqlText(parent)});
+        if (!count)
+            return count.error();
+        if (count.value() >= maxPairIndexesPerCollection)
+            return qint64(-1);
+        auto made = m_db->prepare("INSERT INTO pair_indexes(parent, filter_field, element, order_field, descending) "
+                                  "VALUES(?, ?, ?, ?, ?)",
+                                  key);
+        if (!made)
+            return made.error();
+        if (auto ran = made.value()->run(); !ran)
+            return ran.error();
+        auto id = m_db->queryInteger(find, key, -1);
+        if (!id)
+            return id.error();
+        const std::string table = shape.descending ? "pair_rows_descending" : "pair_rows";
+        const std::string fill =
+            shape.filterField.isEmpty()
+                ? "INSERT OR IGNORE INTO " + table + "(pair, filter_key, order_key, path) SELECT ?1, X'', o.value_key, "
+                      "o.path FROM document_fields AS o WHERE o.parent = ?2 AND o.field = ?3 AND o.element = 0"
+                : "INSERT OR IGNORE INTO " + table + "(pair, filter_key, order_key, path) SELECT ?1, f.value_key, "
+                      "o.value_key, f.path FROM document_fields AS f CROSS JOIN document_fields AS o ON o.path = f.path "
+                      "AND o.field = ?3 AND o.element = 0 WHERE f.parent = ?2 AND f.field = ?4 AND f.element = ?5";
+        std::vector<SqlValue> params = {id.value(), sqlText(parent), sqlText(shape.orderField)};
+        if (!shape.filterField.isEmpty()) {
+            params.push_back(sqlText(shape.filterField));
+            params.push_back(qint64(shape.element ? 1 : 0));
+        }
+        auto filled = m_db->prepare(fill, params);
+        if (!filled)
+            return filled.error();
+        if (auto ran = filled.value()->run(); !ran)
+            return ran.error();
+        return id.value();
+    };
+    auto made = make();
+    if (!made || (made.value() >= 0 && !transaction.commit()))
+        return std::optional<qint64>(); // rolled back as the transaction ends
+    return remembered(made.value());
 }
 
 StoreResult<void> LocalStoreEngine::eraseDocument(const QString& path)
