@@ -646,10 +646,10 @@ StoreResult<std::optional<qint64>> LocalStoreEngine::pairIndexFor(const QString&
 
     // Made and filled in one write transaction, so that a write of another
     // connection lands either before the filling or after the index exists.
-    // Where it cannot be made now (a busy or full disk, a file opened by a
-    // reader only), the query walks the field index this time.
+    // Where it cannot be made now (another connection writing, a full disk),
+    // the query walks the field index this time rather than wait.
     SqliteTransaction transaction(*m_db);
-    if (!transaction.begin())
+    if (!transaction.beginWithoutWaiting())
         return std::optional<qint64>();
     const auto make = [&]() -> StoreResult<qint64> {
         auto again = m_db->queryInteger(find, key, -1);

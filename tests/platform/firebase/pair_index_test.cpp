@@ -9,6 +9,8 @@
 #include "firebase/store/sqlite_db.h"
 #include "store_fixture.h"
 
+#include <QElapsedTimer>
+
 using namespace store_test;
 
 namespace {
@@ -164,6 +166,32 @@ TEST_F(PairIndexes, ACollectionHoldsABoundedNumber)
     }
     EXPECT_GT(shapesRun, store::maxPairIndexesPerCollection);
     EXPECT_EQ(pairIndexCount(), store::maxPairIndexesPerCollection);
+}
+
+// While another connection holds the file's write lock, a query of a new
+// shape answers at once from the field index instead of waiting for the lock
+// to make its pair index; the index is made by a later query.
+TEST_F(PairIndexes, AQueryDoesNotWaitForAnotherWriterToMakeItsIndex)
+{
+    for (int i = 0; i < 20; ++i)
+        put(QStringLiteral("Items/i%1").arg(i, 2, 10, QLatin1Char('0')), itemNumber(i));
+    const Query query = Query("Items").where("status", FilterOperator::Equal, "s1").orderBy("at", true);
+    const QStringList whole = ids(runTask(service->runQuery(query)));
+    Query page = query;
+    page.limitTo(3);
+
+    auto writer = store::SqliteDatabase::open(dir.filePath(QStringLiteral("documents.sqlite")));
+    ASSERT_TRUE(writer.ok());
+    ASSERT_TRUE(writer.value()->exec("BEGIN IMMEDIATE").ok());
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(ids(runTask(service->runQuery(page))), whole.mid(0, 3));
+    EXPECT_LT(timer.elapsed(), store::SqliteDatabase::busyTimeoutMs / 2);
+    EXPECT_EQ(pairIndexCount(), 0);
+    ASSERT_TRUE(writer.value()->exec("COMMIT").ok());
+
+    EXPECT_EQ(ids(runTask(service->runQuery(page))), whole.mid(0, 3));
+    EXPECT_EQ(pairIndexCount(), 1);
 }
 
 } // namespace
