@@ -10,6 +10,8 @@
 #include <QMetaObject>
 
 #include <coroutine>
+#include <set>
+#include <tuple>
 
 namespace orvane::platform::firebase {
 
@@ -63,7 +65,6 @@ CREATE TABLE IF NOT EXISTS pair_rows(
   path TEXT NOT NULL,
   PRIMARY KEY(pair, filter_key, order_key, path)
 ) WITHOUT ROWID;
-CREATE INDEX IF NOT EXISTS pair_rows_by_path ON pair_rows(path);
 CREATE TABLE IF NOT EXISTS pair_rows_descending(
   pair INTEGER NOT NULL,
   filter_key BLOB NOT NULL,
@@ -71,7 +72,6 @@ CREATE TABLE IF NOT EXISTS pair_rows_descending(
   path TEXT NOT NULL,
   PRIMARY KEY(pair, filter_key, order_key DESC, path)
 ) WITHOUT ROWID;
-CREATE INDEX IF NOT EXISTS pair_rows_descending_by_path ON pair_rows_descending(path);
 CREATE TABLE IF NOT EXISTS store_meta(
   name TEXT NOT NULL PRIMARY KEY,
   value INTEGER NOT NULL
@@ -517,6 +517,11 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
                                                   const QVariantMap& data, qint64 version, qint64 timeMs)
 {
     const QString parent = parentOf(path);
+    std::vector<IndexRow> rows;
+    QStringList prefix;
+    collectIndexRows(data, prefix, rows);
+    if (auto paired = updatePairRows(path, &rows); !paired)
+        return paired;
     auto upsert = m_db->prepare(
         "INSERT INTO documents(path, parent, id, data, version, create_time, update_time) VALUES(?, ?, ?, ?, ?, ?, ?) "
         "ON CONFLICT(path) DO UPDATE SET data = excluded.data, version = excluded.version, "
@@ -532,9 +537,6 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
     if (auto ran = clear.value()->run(); !ran)
         return ran;
 
-    std::vector<IndexRow> rows;
-    QStringList prefix;
-    collectIndexRows(data, prefix, rows);
     const SqlValue pathValue = sqlText(path);
     const SqlValue parentValue = sqlText(parent);
     for (const IndexRow& row : rows) {
@@ -546,11 +548,10 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
         if (auto ran = insert.value()->run(); !ran)
             return ran;
     }
-    return writePairRows(path, parent, rows);
+    return {};
 }
 
-StoreResult<void> LocalStoreEngine::writePairRows(const QString& path, const QString& parent,
-                                                  const std::vector<IndexRow>& rows)
+StoreResult<void> LocalStoreEngine::updatePairRows(const QString& path, const std::vector<IndexRow>* rows)
 {
     struct PairIndex {
         qint64 id;
@@ -562,7 +563,7 @@ StoreResult<void> LocalStoreEngine::writePairRows(const QString& path, const QSt
     std::vector<PairIndex> indexes;
     auto listed = m_db->prepare(
         "SELECT id, filter_field, element, order_field, descending FROM pair_indexes WHERE parent = ?",
-        {sqlText(parent)});
+        {sqlText(parentOf(path))});
     if (!listed)
         return listed.error();
     for (;;) {
@@ -577,48 +578,61 @@ StoreResult<void> LocalStoreEngine::writePairRows(const QString& path, const QSt
     }
     if (indexes.empty())
         return {};
-    if (auto cleared = erasePairRows(path); !cleared)
-        return cleared;
-    const SqlValue pathValue = sqlText(path);
-    for (const PairIndex& index : indexes) {
-        const auto ordered = std::find_if(rows.begin(), rows.end(), [&](const IndexRow& row) {
-            return !row.element && row.field == index.orderField;
-        });
-        if (ordered == rows.end())
-            continue;
-        const std::string sql = std::string("INSERT OR IGNORE INTO ")
-                                + (index.descending ? "pair_rows_descending" : "pair_rows")
-                                + "(pair, filter_key, order_key, path) VALUES(?, ?, ?, ?)";
-        const auto insert = [&](const QByteArray& filterKey) -> StoreResult<void> {
-            auto statement = m_db->prepare(sql, {index.id, filterKey, ordered->key, pathValue});
-            if (!statement)
-                return statement.error();
-            return statement.value()->run();
-        };
-        if (index.filterField.isEmpty()) {
-            if (auto ran = insert(QByteArray()); !ran)
-                return ran;
-            continue;
-        }
-        for (const IndexRow& row : rows) {
-            if (row.element != index.element || row.field != index.filterField)
-                continue;
-            if (auto ran = insert(row.key); !ran)
-                return ran;
-        }
-    }
-    return {};
-}
 
-StoreResult<void> LocalStoreEngine::erasePairRows(const QString& path)
-{
-    for (const char* sql : {"DELETE FROM pair_rows WHERE path = ?", "DELETE FROM pair_rows_descending WHERE path = ?"}) {
-        auto statement = m_db->prepare(sql, {sqlText(path)});
+    // The rows the stored document has (its index rows give them again) and
+    // the rows the written one needs: only the difference is written.
+    auto stored = loadStored(path);
+    if (!stored)
+        return stored.error();
+    using PairKey = std::tuple<std::size_t, QByteArray, QByteArray>; // index, filter key, order key
+    const auto keysOf = [&](const std::vector<IndexRow>& fields) {
+        std::set<PairKey> keys;
+        for (std::size_t i = 0; i < indexes.size(); ++i) {
+            const PairIndex& index = indexes[i];
+            const auto ordered = std::find_if(fields.begin(), fields.end(), [&](const IndexRow& row) {
+                return !row.element && row.field == index.orderField;
+            });
+            if (ordered == fields.end())
+                continue;
+            if (index.filterField.isEmpty()) {
+                keys.emplace(i, QByteArray(), ordered->key);
+                continue;
+            }
+            for (const IndexRow& row : fields)
+                if (row.element == index.element && row.field == index.filterField)
+                    keys.emplace(i, row.key, ordered->key);
+        }
+        return keys;
+    };
+    std::set<PairKey> before;
+    if (stored.value()) {
+        std::vector<IndexRow> storedRows;
+        QStringList prefix;
+        collectIndexRows(stored.value()->first, prefix, storedRows);
+        before = keysOf(storedRows);
+    }
+    const std::set<PairKey> after = rows ? keysOf(*rows) : std::set<PairKey>();
+    const SqlValue pathValue = sqlText(path);
+    const auto apply = [&](const PairKey& key, bool insert) -> StoreResult<void> {
+        const PairIndex& index = indexes[std::get<0>(key)];
+        const char* table = index.descending ? "pair_rows_descending" : "pair_rows";
+        const std::string sql =
+            insert ? std::string("INSERT OR IGNORE INTO ") + table + "(pair, filter_key, order_key, path) VALUES(?, ?, ?, ?)"
+                   : std::string("DELETE FROM ") + table
+                         + " WHERE pair = ? AND filter_key = ? AND order_key = ? AND path = ?";
+        auto statement = m_db->prepare(sql, {index.id, std::get<1>(key), std::get<2>(key), pathValue});
         if (!statement)
             return statement.error();
-        if (auto ran = statement.value()->run(); !ran)
-            return ran;
-    }
+        return statement.value()->run();
+    };
+    for (const PairKey& key : before)
+        if (!after.contains(key))
+            if (auto ran = apply(key, false); !ran)
+                return ran;
+    for (const PairKey& key : after)
+        if (!before.contains(key))
+            if (auto ran = apply(key, true); !ran)
+                return ran;
     return {};
 }
 
@@ -698,7 +712,7 @@ StoreResult<std::optional<qint64>> LocalStoreEngine::pairIndexFor(const QString&
 
 StoreResult<void> LocalStoreEngine::eraseDocument(const QString& path)
 {
-    if (auto cleared = erasePairRows(path); !cleared)
+    if (auto cleared = updatePairRows(path, nullptr); !cleared)
         return cleared;
     for (const char* sql : {"DELETE FROM documents WHERE path = ?", "DELETE FROM document_fields WHERE path = ?"}) {
         auto statement = m_db->prepare(sql, {sqlText(path)});

@@ -99,10 +99,10 @@ private:
     StoreResult<void> writeDocument(const QString& path, const QStringList& segments, const QVariantMap& data,
                                     qint64 version, qint64 timeMs);
     StoreResult<void> eraseDocument(const QString& path);
-    // Keeps the document's rows of its collection's pair indexes.
-    StoreResult<void> writePairRows(const QString& path, const QString& parent,
-                                    const std::vector<store::IndexRow>& rows);
-    StoreResult<void> erasePairRows(const QString& path);
+    // Brings the document's rows of its collection's pair indexes from the
+    // stored document to one of `rows` (none: the document goes); runs before
+    // the document itself is written.
+    StoreResult<void> updatePairRows(const QString& path, const std::vector<store::IndexRow>* rows);
     // The id of the collection's pair index of that shape, made and filled
     // when missing; none when it cannot be made now.
     StoreResult<std::optional<qint64>> pairIndexFor(const QString& parent, const store::PairIndexShape& shape);
