@@ -4,9 +4,7 @@
 
 #include "firebase/store/value_codec.h"
 
-#include <QDataStream>
 #include <QDateTime>
-#include <QIODevice>
 #include <QPoint>
 #include <QUrl>
 
@@ -15,15 +13,6 @@
 namespace {
 
 using namespace orvane::platform::firebase::store;
-
-QByteArray streamWrite(const QVariantMap& data)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_6_4);
-    stream << data;
-    return bytes;
-}
 
 // Equal kinds, null flags and values, and for texts their null-ness too.
 void expectSame(const QVariant& a, const QVariant& b, const QString& where)
@@ -87,7 +76,7 @@ TEST(DocumentDecode, ReadsAsTheStreamReads)
     int index = 0;
     for (const QVariantMap& document : documents) {
         SCOPED_TRACE(index++);
-        const QByteArray bytes = streamWrite(document);
+        const QByteArray bytes = encodeDocument(document);
         const auto expected = decodeDocumentByStream(bytes);
         ASSERT_TRUE(expected.has_value());
         // Twice: the second read meets the names the first one left behind.
@@ -103,7 +92,7 @@ TEST(DocumentDecode, DamagedBytesFailAsTheStreamFails)
 {
     const QVariantMap document{{"text", QStringLiteral("some text")}, {"n", 3},
                                {"list", QVariantList{"a", QVariantMap{{"at", QDateTime::fromMSecsSinceEpoch(5, Qt::UTC)}}}}};
-    const QByteArray bytes = streamWrite(document);
+    const QByteArray bytes = encodeDocument(document);
     for (qsizetype cut = 0; cut < bytes.size(); ++cut) {
         SCOPED_TRACE(cut);
         const QByteArray truncated = bytes.left(cut);
