@@ -1,10 +1,12 @@
 #pragma once
 // The working part of the local document store, shared by every DocumentStore
 // object of one backend: the SQLite connection, the commit path (rules, write
-// values, field index), listeners and their polling, and injected faults.
+// values, field index, pair indexes), listeners and their polling, and
+// injected faults.
 //
-// Invariants: a document's row and its field-index rows change in the same
-// SQLite transaction; every commit gives the documents it writes one new
+// Invariants: a document's row, its field-index rows and its pair-index rows
+// change in the same SQLite transaction; a pair index, once made, holds a row
+// for every document of its collection that has its fields; every commit gives the documents it writes one new
 // version from a store-wide counter, so a version never repeats for a path.
 
 #include <QHash>
