@@ -16,6 +16,7 @@
 #include "widgets/common/ui_utils/crash/orvane_application.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 #include "infra/navigation_service/app_routes.h"
+#include "infra/logging/start_trace.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +59,40 @@ void report(const QString& route)
     std::fflush(stdout);
 }
 
+// Counts the frames the window composes after a start: each update request
+// that reaches the top-level widget is one pass of painting and one upload.
+class FrameCount : public QObject {
+public:
+    void begin()
+    {
+        m_counting = true;
+        m_clock.start();
+    }
+    int frames() const { return m_frames; }
+    int framesWithin(qint64 ms) const
+    {
+        return int(std::count_if(m_at.begin(), m_at.end(), [ms](qint64 at) { return at < ms; }));
+    }
+    qint64 lastFrameMs() const { return m_at.isEmpty() ? -1 : m_at.last(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_counting && event->type() == QEvent::UpdateRequest && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->isWindow()) {
+            ++m_frames;
+            m_at << m_clock.elapsed();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_counting = false;
+    int m_frames = 0;
+    QList<qint64> m_at;
+    QElapsedTimer m_clock;
+};
+
 // Waits for the first paint of a widget that `accepts` names, then reports it
 // once, after the paint has been delivered.
 class FirstFrameWatch : public QObject {
@@ -73,6 +109,7 @@ protected:
             if (const std::optional<QString> route = m_accepts(static_cast<QWidget*>(watched))) {
                 m_reported = true;
                 QTimer::singleShot(0, this, [this, name = *route] {
+                    StartTrace::mark("first-frame");
                     report(name);
                     m_done();
                 });
@@ -92,13 +129,21 @@ private:
 int main(int argc, char** argv)
 {
     sinceMain().start();
+    StartTrace::mark("main");
     std::signal(SIGPIPE, SIG_IGN);
     OrvaneApplication app(argc, argv);
+    StartTrace::mark("application");
     QApplication::setApplicationName(QStringLiteral("Orvane Rezidez"));
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
     host::MainWindow window;
+    StartTrace::mark("window");
     window.setUp();
+    StartTrace::mark("set-up");
     QPointer<QMainWindow> guard(&window);
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype framesAt = arguments.indexOf(QStringLiteral("--frames"));
+    const int framesMs = framesAt >= 0 ? std::max(0, arguments.value(framesAt + 1).toInt()) : 0;
+    FrameCount frames;
     FirstFrameWatch watch(
         [guard](QWidget* widget) -> std::optional<QString> {
             auto* root = guard ? guard->findChild<OrvaneBuilderApp*>() : nullptr;
@@ -112,10 +157,22 @@ int main(int argc, char** argv)
                 return std::nullopt;
             return names.last();
         },
-        [guard] {
-            if (guard)
-                AppMain::quitOrderly(guard);
+        [guard, &frames, framesMs] {
+            if (framesMs <= 0) {
+                if (guard)
+                    AppMain::quitOrderly(guard);
+                return;
+            }
+            frames.begin();
+            QTimer::singleShot(framesMs, &frames, [guard, &frames, framesMs] {
+                std::printf("frames %d in %d ms, %d in the first 1200 ms, last at %lld ms\n", frames.frames(), framesMs,
+                            frames.framesWithin(1200), static_cast<long long>(frames.lastFrameMs()));
+                std::fflush(stdout);
+                if (guard)
+                    AppMain::quitOrderly(guard);
+            });
         });
     app.installEventFilter(&watch);
+    app.installEventFilter(&frames);
     return host::runUntilQuit(window);
 }

@@ -1,5 +1,7 @@
 #include "main/app_main.h"
 
+#include "infra/logging/start_trace.h"
+
 #include "controller/account_controller/account_personal_key_source.h"
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
@@ -298,19 +300,26 @@ EntrySteps applicationEntrySteps(QMainWindow* window)
 QCoro::Task<void> runEntry(EntrySteps steps)
 {
     try {
+        StartTrace::mark("entry");
         steps.holdFirstFrame();
         QCoro::Task<void> window = steps.initWindow();
         co_await window;
+        StartTrace::mark("entry-window");
         QCoro::Task<void> firebase = steps.initFirebase();
         co_await firebase;
+        StartTrace::mark("entry-backend");
         steps.installCrashHooks();
         QCoro::Task<void> googleSignIn = steps.initGoogleSignIn();
         co_await googleSignIn;
+        StartTrace::mark("entry-google-sign-in");
         QCoro::Task<void> storage = steps.initStorage();
         co_await storage;
+        StartTrace::mark("entry-storage");
         GuardedScope::start(startGuarded(steps.initAnalytics, steps.reportZoneError));
         GuardedScope::start(startGuarded(steps.preloadFonts, steps.reportZoneError));
+        StartTrace::mark("entry-analytics-fonts");
         steps.showRootView();
+        StartTrace::mark("entry-root-view");
     } catch (...) {
         if (steps.reportZoneError)
             steps.reportZoneError(ErrorText::of(std::current_exception()), QString());
@@ -344,9 +353,12 @@ void installProviders()
 void run(QMainWindow* window)
 {
     installProviders();
+    StartTrace::mark("run-providers");
     linkServicesToControllers();
     OrvaneApplicationTheme::install();
+    StartTrace::mark("run-theme");
     QApplication::setWindowIcon(OrvaneLogoImage::icon());
+    StartTrace::mark("run-icon");
     CustomTextSize::setHeightSource([guard = QPointer<QMainWindow>(window)] { return guard ? guard->height() : 0.0; });
     installSnackBarMessenger(window);
     NativeChooser::install(std::make_shared<FileDialogChooser>());
@@ -362,6 +374,7 @@ void run(QMainWindow* window)
     ControllerAccount::setMessagePresenter([](QObject* context, const QString& text) {
         showText(OrvaneScaffoldMessenger::of(qobject_cast<QWidget*>(context)), text);
     });
+    StartTrace::mark("run-registrations");
     if (QCoreApplication::arguments().contains(QStringLiteral("--screenshot")))
         return;
     // Runs on its own; the window shows its progress.

@@ -6,6 +6,7 @@
 #include "infra/navigation_service/app_routes.h"
 #include "infra/navigation_service/navigation_service.h"
 #include "infra/logging/log_categories.h"
+#include "infra/logging/start_trace.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -53,9 +54,11 @@ QCoro::Task<void> InitAppHelper::initApp(bool fromStartView)
     if (fromStartView)
         m_startViewRunActive = true;
 
+    bool ranThrough = false;
     try {
         auto runStartUpTask = runStartUp(runId, fromStartView);
         co_await runStartUpTask;
+        ranThrough = true;
     } catch (...) {
         qWarning().noquote() << QStringLiteral("InitAppHelper.initApp: ") + ErrorText::of(std::current_exception());
         unlockNavigation(runId);
@@ -64,6 +67,11 @@ QCoro::Task<void> InitAppHelper::initApp(bool fromStartView)
     if (fromStartView) {
         m_startViewRunActive = false;
         restartIfLeftOnMaintenance();
+    }
+    // The clock check only warns, so no screen waits for its round trips.
+    if (ranThrough && isCurrent(runId)) {
+        auto checkClockTask = checkClockWhenOnline();
+        co_await checkClockTask;
     }
 }
 
@@ -105,6 +113,7 @@ QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView)
 {
     if (!isCurrent(runId))
         co_return;
+    StartTrace::mark("init");
     m_deps.features->checkAppLifeCycle();
     setProgress(fromStartView, 0.15);
 
@@ -115,8 +124,10 @@ QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView)
     auto checkInternetConnectionTask = m_deps.network->checkInternetConnection();
     if (co_await checkInternetConnectionTask)
         started.push_back(m_deps.config->initConfig());
+    StartTrace::mark("init-internet-checked");
     auto awaitAllTask = awaitAll(started);
     co_await awaitAllTask;
+    StartTrace::mark("init-started-work-done");
 
     if (!isCurrent(runId))
         co_return;
@@ -138,13 +149,17 @@ QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView)
             co_return;
     }
 
-    auto checkInternetConnectionTask2 = m_deps.network->checkInternetConnection();
-    if (co_await checkInternetConnectionTask2) {
+    if (isCurrent(runId))
+        setProgress(fromStartView, 1.0);
+}
+
+QCoro::Task<void> InitAppHelper::checkClockWhenOnline()
+{
+    auto checkInternetConnectionTask = m_deps.network->checkInternetConnection();
+    if (co_await checkInternetConnectionTask) {
         auto checkClockTask = checkClock();
         co_await checkClockTask;
     }
-    if (isCurrent(runId))
-        setProgress(fromStartView, 1.0);
 }
 
 QCoro::Task<void> InitAppHelper::checkClock()
@@ -187,6 +202,7 @@ QCoro::Task<void> InitAppHelper::routeByAppState(QObject* context, qint64 runId)
         co_return;
     }
     navigation.goToSignInView(mounted);
+    StartTrace::mark("routed-sign-in");
 }
 
 bool InitAppHelper::lockNavigationIfCurrent(qint64 runId)

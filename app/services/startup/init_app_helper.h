@@ -56,6 +56,8 @@ private:
     QCoro::Task<void> runStartUp(qint64 runId, bool fromStartView);
     QCoro::Task<void> routeByAppState(QObject* context, qint64 runId);
     QCoro::Task<void> checkClock();
+    // After a run has routed: the internet check, then the clock check.
+    QCoro::Task<void> checkClockWhenOnline();
     bool isCurrent(qint64 runId) const { return m_currentRunId == runId; }
     bool lockNavigationIfCurrent(qint64 runId);
     void unlockNavigation(qint64 runId);
