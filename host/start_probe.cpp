@@ -6,8 +6,10 @@
 //     frame <route> <milliseconds since main> <peak resident KB>
 //           <anonymous KB> <file-backed KB> <shared KB>
 // and quits the way a termination signal does (children stopped, the stores
-// written out).
+// written out). With --idle MS it stays, prints what it drew and holds after
+// MS ms (bench/startup/idle_figures.h) and runs until it is ended.
 
+#include "idle_figures.h"
 #include "main_window.h"
 #include "quit_signals.h"
 
@@ -24,7 +26,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -58,40 +59,6 @@ void report(const QString& route)
                 statusKb(status, "RssShmem:"));
     std::fflush(stdout);
 }
-
-// Counts the frames the window composes after a start: each update request
-// that reaches the top-level widget is one pass of painting and one upload.
-class FrameCount : public QObject {
-public:
-    void begin()
-    {
-        m_counting = true;
-        m_clock.start();
-    }
-    int frames() const { return m_frames; }
-    int framesWithin(qint64 ms) const
-    {
-        return int(std::count_if(m_at.begin(), m_at.end(), [ms](qint64 at) { return at < ms; }));
-    }
-    qint64 lastFrameMs() const { return m_at.isEmpty() ? -1 : m_at.last(); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (m_counting && event->type() == QEvent::UpdateRequest && watched->isWidgetType()
-            && static_cast<QWidget*>(watched)->isWindow()) {
-            ++m_frames;
-            m_at << m_clock.elapsed();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool m_counting = false;
-    int m_frames = 0;
-    QList<qint64> m_at;
-    QElapsedTimer m_clock;
-};
 
 // Waits for the first paint of a widget that `accepts` names, then reports it
 // once, after the paint has been delivered.
@@ -140,10 +107,10 @@ int main(int argc, char** argv)
     window.setUp();
     StartTrace::mark("set-up");
     QPointer<QMainWindow> guard(&window);
-    const QStringList arguments = QCoreApplication::arguments();
-    const qsizetype framesAt = arguments.indexOf(QStringLiteral("--frames"));
-    const int framesMs = framesAt >= 0 ? std::max(0, arguments.value(framesAt + 1).toInt()) : 0;
-    FrameCount frames;
+    // --idle MS: after the frame the program idles MS ms, prints what it drew
+    // and holds meanwhile (idle_figures.h), and runs on until it is ended.
+    const int idleMs = idle_figures::idleMs(QCoreApplication::arguments());
+    idle_figures::FrameCount frames;
     FirstFrameWatch watch(
         [guard](QWidget* widget) -> std::optional<QString> {
             auto* root = guard ? guard->findChild<OrvaneBuilderApp*>() : nullptr;
@@ -157,20 +124,14 @@ int main(int argc, char** argv)
                 return std::nullopt;
             return names.last();
         },
-        [guard, &frames, framesMs] {
-            if (framesMs <= 0) {
+        [guard, &frames, idleMs] {
+            if (idleMs <= 0) {
                 if (guard)
                     AppMain::quitOrderly(guard);
                 return;
             }
             frames.begin();
-            QTimer::singleShot(framesMs, &frames, [guard, &frames, framesMs] {
-                std::printf("frames %d in %d ms, %d in the first 1200 ms, last at %lld ms\n", frames.frames(), framesMs,
-                            frames.framesWithin(1200), static_cast<long long>(frames.lastFrameMs()));
-                std::fflush(stdout);
-                if (guard)
-                    AppMain::quitOrderly(guard);
-            });
+            QTimer::singleShot(idleMs, &frames, [guard, &frames] { frames.print(guard); });
         });
     app.installEventFilter(&watch);
     app.installEventFilter(&frames);
