@@ -40,6 +40,7 @@
 #include "services/ide/scrivel_editor_warmup_helper.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/window/launch_screen_holder.h"
+#include "infra/window/refresh_rate_animation_driver.h"
 #include "infra/navigation_service/app_routes.h"
 #include "widgets/common/ui_utils/pickers/file_dialog_chooser.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
@@ -356,6 +357,7 @@ void run(QMainWindow* window)
     StartTrace::mark("run-providers");
     linkServicesToControllers();
     OrvaneApplicationTheme::install();
+    RefreshRateAnimationDriver::installForApplication();
     StartTrace::mark("run-theme");
     QApplication::setWindowIcon(OrvaneLogoImage::icon());
     StartTrace::mark("run-icon");
