@@ -15,7 +15,11 @@
 // the probe's own peak resident set at that frame. Printed: the median time
 // and the median and largest peak of each, what the resident set at the frame
 // is made of (anonymous, file-backed, shared), and the ratios of ours over the
-// peer's.
+// peer's. Then three more starts of the cold side and of the peer idle 2.5 s
+// after their first frame (--idle, idle_figures.h): printed are the frames the
+// window composed meanwhile (the sign-in screen's entrance animations) and
+// what holds the idle resident set, from the process's /proc/PID/smaps and its
+// allocator's own figures.
 
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/local_backend.h"
@@ -29,6 +33,8 @@
 #include "infra/settings/app_paths.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,6 +48,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -56,27 +63,44 @@ struct Run {
     long long sharedKb = 0;
 };
 
-std::optional<Run> startOnce(const QString& program, const QString& home)
+// Starts `program` offscreen with its own home.
+void startIn(QProcess& probe, const QString& program, const QString& home, const QStringList& arguments)
 {
-    QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ORVANE_HOME"), home);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     probe.setProcessEnvironment(environment);
     probe.setProcessChannelMode(QProcess::SeparateChannels);
+    probe.start(program, arguments);
+}
+
+// Adds what the program printed to `output`; the whole line that starts with
+// `prefix` (without it) once it has come.
+std::optional<QByteArray> lineAfter(QProcess& probe, QByteArray& output, const char* prefix)
+{
+    output += probe.readAllStandardOutput();
+    const qsizetype at = output.indexOf(prefix);
+    const qsizetype end = at < 0 ? -1 : output.indexOf('\n', at);
+    if (end < 0)
+        return std::nullopt;
+    const qsizetype start = at + qsizetype(std::strlen(prefix));
+    return output.mid(start, end - start);
+}
+
+std::optional<Run> startOnce(const QString& program, const QString& home)
+{
+    QProcess probe;
     QElapsedTimer timer;
     timer.start();
-    probe.start(program, {});
+    startIn(probe, program, home, {});
     QByteArray output;
     std::optional<Run> run;
     while (!run && probe.waitForReadyRead(120000)) {
-        output += probe.readAllStandardOutput();
-        const qsizetype at = output.indexOf("frame ");
-        const qsizetype end = at < 0 ? -1 : output.indexOf('\n', at);
-        if (end < 0)
+        const std::optional<QByteArray> line = lineAfter(probe, output, "frame ");
+        if (!line)
             continue;
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        const QList<QByteArray> fields = output.mid(at, end - at).split(' ');
+        const QList<QByteArray> fields = ("frame " + *line).split(' ');
         if (fields.size() >= 4)
             run = Run{QString::fromUtf8(fields.at(1)), ms, fields.at(3).toLongLong(), fields.value(4).toLongLong(),
                       fields.value(5).toLongLong(), fields.value(6).toLongLong()};
@@ -175,21 +199,15 @@ struct Idle {
 std::optional<Idle> idleOnce(const QString& program, const QString& home, int idleMs)
 {
     QProcess probe;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ORVANE_HOME"), home);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    probe.setProcessEnvironment(environment);
-    probe.start(program, {QStringLiteral("--idle"), QString::number(idleMs)});
+    startIn(probe, program, home, {QStringLiteral("--idle"), QString::number(idleMs)});
     QByteArray output;
     std::optional<Idle> idle;
     while (!idle && probe.waitForReadyRead(120000)) {
-        output += probe.readAllStandardOutput();
-        const qsizetype at = output.indexOf("idle ");
-        const qsizetype end = at < 0 ? -1 : output.indexOf('\n', at);
-        if (end < 0)
+        const std::optional<QByteArray> line = lineAfter(probe, output, "idle ");
+        if (!line)
             continue;
         Idle read;
-        for (const QByteArray& pair : output.mid(at + 5, end - at - 5).split(' '))
+        for (const QByteArray& pair : line->split(' '))
             if (const qsizetype equals = pair.indexOf('='); equals > 0)
                 read.figures.insert(QString::fromUtf8(pair.left(equals)), pair.mid(equals + 1).toLongLong());
         read.held = holdingsOf(probe.processId());
@@ -343,8 +361,9 @@ Summary summarise(const Side& side)
 
 // A few starts of each side that idle after the first frame, the sides taking
 // turns; of each side the run whose resident total is the median is printed.
-void printIdleRounds(const QList<Side*>& sides, int rounds)
+std::optional<Idle> printIdleRounds(const QList<Side*>& sides, int rounds)
 {
+    std::optional<Idle> first;
     QMap<const Side*, QList<Idle>> idles;
     for (int round = 0; round < rounds; ++round)
         for (const Side* side : sides)
@@ -357,7 +376,10 @@ void printIdleRounds(const QList<Side*>& sides, int rounds)
         std::sort(runs.begin(), runs.end(),
                   [](const Idle& a, const Idle& b) { return residentKb(a.held) < residentKb(b.held); });
         printIdle(side->name, runs.at((runs.size() - 1) / 2), idleMs);
+        if (!first)
+            first = runs.at((runs.size() - 1) / 2);
     }
+    return first;
 }
 
 } // namespace
@@ -388,12 +410,26 @@ int main(int argc, char** argv)
     const Summary cold = summarise(coldSide);
     const Summary warm = summarise(warmSide);
     const Summary peer = summarise(peerSide);
-    printIdleRounds({&coldSide, &peerSide}, std::min(runs, 3));
+    const std::optional<Idle> coldIdle = printIdleRounds({&coldSide, &peerSide}, std::min(runs, 3));
     std::printf("  ratio ours / peer: cold %.2f, warm %.2f (time); peak memory cold %.2f, warm %.2f\n",
                 cold.medianMs / peer.medianMs, warm.medianMs / peer.medianMs,
                 double(cold.medianKb) / double(peer.medianKb), double(warm.medianKb) / double(peer.medianKb));
     std::printf("  aims: under 1000 ms to the first frame (cold %s, warm %s), under 150 MB (cold %s, warm %s)\n",
                 cold.medianMs < 1000 ? "met" : "NOT met", warm.medianMs < 1000 ? "met" : "NOT met",
                 cold.largestKb < 150 * 1024 ? "met" : "NOT met", warm.largestKb < 150 * 1024 ? "met" : "NOT met");
+    std::printf("  aim: the first frame within 1.5x of the peer's (cold %.2fx: %s, warm %.2fx: %s)\n",
+                cold.medianMs / peer.medianMs, cold.medianMs <= 1.5 * peer.medianMs ? "met" : "NOT met",
+                warm.medianMs / peer.medianMs, warm.medianMs <= 1.5 * peer.medianMs ? "met" : "NOT met");
+    if (coldIdle) {
+        // The frames after the first, over the time to the last of them.
+        const long long frames = coldIdle->figures.value(QStringLiteral("frames"));
+        const long long lastMs = coldIdle->figures.value(QStringLiteral("last"));
+        const double perSecond = frames > 1 && lastMs > 0 ? double(frames - 1) * 1000.0 / double(lastMs) : 0.0;
+        const qreal hertz = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->refreshRate() : 60.0;
+        std::printf("  aim: the entrance paints at most at the display's %.0f Hz (%.1f frames a second: %s) and stops "
+                    "when it ends (last frame %lld ms after the first, of %d idle: %s)\n",
+                    hertz, perSecond, perSecond <= hertz + 0.5 ? "met" : "NOT met", lastMs, idleMs,
+                    lastMs < idleMs - 1000 ? "met" : "NOT met");
+    }
     return 0;
 }
