@@ -55,8 +55,9 @@ QCoro::Task<void> InitAppHelper::initApp(bool fromStartView)
         m_startViewRunActive = true;
 
     bool ranThrough = false;
+    std::optional<QCoro::Task<void>> lateWarmup;
     try {
-        auto runStartUpTask = runStartUp(runId, fromStartView);
+        auto runStartUpTask = runStartUp(runId, fromStartView, lateWarmup);
         co_await runStartUpTask;
         ranThrough = true;
     } catch (...) {
@@ -68,6 +69,14 @@ QCoro::Task<void> InitAppHelper::initApp(bool fromStartView)
         m_startViewRunActive = false;
         restartIfLeftOnMaintenance();
     }
+    // The sign-in screen needs no editor: its warm-up ends after the route.
+    if (lateWarmup) {
+        try {
+            co_await *lateWarmup;
+        } catch (...) {
+            qWarning().noquote() << QStringLiteral("InitAppHelper.initApp: ") + ErrorText::of(std::current_exception());
+        }
+    }
     // The clock check only warns, so no screen waits for its round trips.
     if (ranThrough && isCurrent(runId)) {
         auto checkClockTask = checkClockWhenOnline();
@@ -75,9 +84,10 @@ QCoro::Task<void> InitAppHelper::initApp(bool fromStartView)
     }
 }
 
-QCoro::Task<void> InitAppHelper::runStartUp(qint64 runId, bool fromStartView)
+QCoro::Task<void> InitAppHelper::runStartUp(qint64 runId, bool fromStartView,
+                                            std::optional<QCoro::Task<void>>& lateWarmup)
 {
-    auto initTask = init(runId, fromStartView);
+    auto initTask = init(runId, fromStartView, lateWarmup);
     co_await initTask;
     if (!isCurrent(runId))
         co_return;
@@ -109,7 +119,7 @@ QCoro::Task<void> InitAppHelper::runStartUp(qint64 runId, bool fromStartView)
     unlockNavigation(runId);
 }
 
-QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView)
+QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView, std::optional<QCoro::Task<void>>& lateWarmup)
 {
     if (!isCurrent(runId))
         co_return;
@@ -120,13 +130,36 @@ QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView)
     std::vector<QCoro::Task<void>> started;
     started.push_back(m_deps.network->initConnectivity());
     started.push_back(m_deps.account->initSignIn());
-    started.push_back(m_deps.features->warmupEditor());
+    QCoro::Task<void> warmup = m_deps.features->warmupEditor();
     auto checkInternetConnectionTask = m_deps.network->checkInternetConnection();
     if (co_await checkInternetConnectionTask)
         started.push_back(m_deps.config->initConfig());
     StartTrace::mark("init-internet-checked");
-    auto awaitAllTask = awaitAll(started);
-    co_await awaitAllTask;
+    std::exception_ptr failure;
+    try {
+        auto awaitAllTask = awaitAll(started);
+        co_await awaitAllTask;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A signed-in start waits for the editor's warm-up with the rest, as does a
+    // failed one (its first failure is raised once all started work is done);
+    // the sign-in screen does not.
+    if (failure || m_deps.account->isUserSignedIn()) {
+        std::vector<QCoro::Task<void>> rest;
+        rest.push_back(std::move(warmup));
+        try {
+            auto awaitRestTask = awaitAll(rest);
+            co_await awaitRestTask;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    } else {
+        lateWarmup.emplace(std::move(warmup));
+    }
     StartTrace::mark("init-started-work-done");
 
     if (!isCurrent(runId))
