@@ -46,6 +46,7 @@
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "widgets/common/ui_utils/window/desktop_window_helper.h"
 #include "widgets/common/ui_utils/window/qt_window_manager.h"
+#include "widgets/common/ui_utils/window/window_frame_pacer.h"
 #include "view/complete_profile_view/complete_profile_screenshots.h"
 #include "view/create_project_view/create_project_screenshots.h"
 #include "widgets/project_editor_view/ide_task_progress_panel.h"
@@ -358,6 +359,7 @@ void run(QMainWindow* window)
     linkServicesToControllers();
     OrvaneApplicationTheme::install();
     RefreshRateAnimationDriver::installForApplication();
+    WindowFramePacer::install(window);
     StartTrace::mark("run-theme");
     QApplication::setWindowIcon(OrvaneLogoImage::icon());
     StartTrace::mark("run-icon");

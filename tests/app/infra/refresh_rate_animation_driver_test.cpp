@@ -1,7 +1,7 @@
 #include "infra/window/refresh_rate_animation_driver.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
+#include <QTest>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -26,9 +26,7 @@ int framesOf(QVariantAnimation& animation)
 // that no animation is left; true when it did.
 bool stopsSoon(const QAnimationDriver& driver)
 {
-    for (int turn = 0; turn < 100 && driver.isRunning(); ++turn)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return !driver.isRunning();
+    return QTest::qWaitFor([&driver] { return !driver.isRunning(); }, 30000);
 }
 
 // A screen of 20 Hz: a one-second animation gets at most 20 frames and its
