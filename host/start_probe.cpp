@@ -104,13 +104,14 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
     host::MainWindow window;
     StartTrace::mark("window");
-    window.setUp();
-    StartTrace::mark("set-up");
-    QPointer<QMainWindow> guard(&window);
     // --idle MS: after the frame the program idles MS ms, prints what it drew
     // and holds meanwhile (idle_figures.h), and runs on until it is ended.
     const int idleMs = idle_figures::idleMs(QCoreApplication::arguments());
     idle_figures::FrameCount frames;
+    frames.watch(&window); // before the set-up installs the window's own filters
+    window.setUp();
+    StartTrace::mark("set-up");
+    QPointer<QMainWindow> guard(&window);
     FirstFrameWatch watch(
         [guard](QWidget* widget) -> std::optional<QString> {
             auto* root = guard ? guard->findChild<OrvaneBuilderApp*>() : nullptr;
@@ -134,6 +135,5 @@ int main(int argc, char** argv)
             QTimer::singleShot(idleMs, &frames, [guard, &frames] { frames.print(guard); });
         });
     app.installEventFilter(&watch);
-    app.installEventFilter(&frames);
     return host::runUntilQuit(window);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What a started program does once its first frame is up, for the start-up
-// benchmark: the frames its window composes while it idles (a pass of
-// painting after an update request of a top-level widget, each one upload)
+// benchmark: the frames its window composes while it idles (each update
+// request that reaches the window is one pass of painting and one upload)
 // and what its allocator holds. Header-only and Qt Widgets only, so
 // that the program and its minimal peer print the same figures:
 //     idle frames=<n> first1200=<n> last=<ms> window=<KB> arena=<KB>
@@ -26,6 +26,11 @@ namespace idle_figures {
 
 class FrameCount : public QObject {
 public:
+    // Counts the update requests that reach `window`. Installed before any
+    // other filter of the window, it sees only those that others let through
+    // (a frame pacer holds some back): each one is a frame composed.
+    void watch(QWidget* window) { window->installEventFilter(this); }
+
     void begin()
     {
         m_counting = true;
@@ -50,21 +55,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // A request may be held back (a frame pacer) and paint nothing: a frame
-        // is the first paint after a request.
-        if (m_counting && event->type() == QEvent::UpdateRequest && watched->isWidgetType()
-            && static_cast<QWidget*>(watched)->isWindow())
-            m_requested = true;
-        else if (m_requested && event->type() == QEvent::Paint) {
-            m_requested = false;
+        if (m_counting && event->type() == QEvent::UpdateRequest)
             m_at << m_clock.elapsed();
-        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     bool m_counting = false;
-    bool m_requested = false;
     QList<qint64> m_at;
     QElapsedTimer m_clock;
 };

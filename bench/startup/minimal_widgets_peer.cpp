@@ -81,7 +81,7 @@ int main(int argc, char** argv)
     idle_figures::FrameCount frames;
     FirstPaintWatch watch(label, sinceMain, idle_figures::idleMs(QCoreApplication::arguments()), frames);
     app.installEventFilter(&watch);
-    app.installEventFilter(&frames);
+    frames.watch(&window);
     window.show();
     return QApplication::exec();
 }
