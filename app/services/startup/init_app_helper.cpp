@@ -18,8 +18,13 @@
 
 namespace {
 
-// Waits for every task; the first failure is raised once all have finished.
-QCoro::Task<void> awaitAll(std::vector<QCoro::Task<void>>& tasks)
+// The first failure of some tasks (none when all succeeded).
+struct FirstFailure {
+    std::exception_ptr error;
+};
+
+// Waits for every task; the first failure, once all have finished.
+QCoro::Task<FirstFailure> firstFailureOf(std::vector<QCoro::Task<void>>& tasks)
 {
     std::exception_ptr firstError;
     for (QCoro::Task<void>& task : tasks) {
@@ -30,8 +35,7 @@ QCoro::Task<void> awaitAll(std::vector<QCoro::Task<void>>& tasks)
                 firstError = std::current_exception();
         }
     }
-    if (firstError)
-        std::rethrow_exception(firstError);
+    co_return FirstFailure{firstError};
 }
 
 QObject* navigatorContext()
@@ -135,28 +139,18 @@ QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView, std::opt
     if (co_await checkInternetConnectionTask)
         started.push_back(m_deps.config->initConfig());
     StartTrace::mark("init-internet-checked");
-    std::exception_ptr failure;
-    try {
-        auto awaitAllTask = awaitAll(started);
-        co_await awaitAllTask;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto waitingForStarted = firstFailureOf(started);
+    const std::exception_ptr failure = (co_await waitingForStarted).error;
     // A signed-in start waits for the editor's warm-up with the rest, as does a
     // failed one (its first failure is raised once all started work is done);
     // the sign-in screen does not.
     if (failure || m_deps.account->isUserSignedIn()) {
         std::vector<QCoro::Task<void>> rest;
         rest.push_back(std::move(warmup));
-        try {
-            auto awaitRestTask = awaitAll(rest);
-            co_await awaitRestTask;
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-        if (failure)
-            std::rethrow_exception(failure);
+        auto waitingForWarmup = firstFailureOf(rest);
+        const std::exception_ptr warmupFailure = (co_await waitingForWarmup).error;
+        if (failure || warmupFailure)
+            std::rethrow_exception(failure ? failure : warmupFailure);
     } else {
         lateWarmup.emplace(std::move(warmup));
     }
