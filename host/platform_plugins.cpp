@@ -23,6 +23,7 @@
 #include "infra/file_system/atomic_file_writer.h"
 #include "infra/settings/app_paths.h"
 #include "infra/settings/app_settings.h"
+#include "infra/logging/start_trace.h"
 #include "widgets/popup/local_account_chooser_dialog.h"
 
 #include <QDesktopServices>
@@ -94,6 +95,7 @@ void registerLocalBackend(orvane::platform::PluginRegistry& registry)
     options.devGrantTokens = settings.value(QString::fromLatin1(SettingKey::devGrantTokens)).toLongLong();
     options.devGrantAiAccessDays = settings.value(QString::fromLatin1(SettingKey::devGrantAiAccessDays)).toInt();
     auto started = orvane::platform::firebase::LocalBackend::start(options);
+    StartTrace::mark("backend-started");
     if (!started.ok()) {
         qWarning().noquote() << "Orvane Rezidez: the local backend did not start:" << started.error();
         registry.registerService<orvane::platform::BackendProblem>(std::make_shared<orvane::platform::BackendProblem>(
