@@ -5,6 +5,7 @@
 #include "quit_signals.h"
 
 #include "main/app_main.h"
+#include "infra/logging/start_trace.h"
 #include "widgets/common/ui_utils/crash/orvane_application.h"
 #include "process/orvane_safe_process_plugin.h"
 
@@ -54,15 +55,19 @@ int main(int argc, char** argv)
 {
     // A write into a pipe whose reader has gone (a child's input) then fails
     // with an error instead of ending the program.
+    StartTrace::mark("main");
     std::signal(SIGPIPE, SIG_IGN);
     // Exceptions escaping event delivery are reported, not fatal.
     OrvaneApplication app(argc, argv);
+    StartTrace::mark("application");
     QApplication::setApplicationName(QStringLiteral("Orvane Rezidez"));
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
     QApplication::setApplicationVersion(QStringLiteral(ORVANE_APP_VERSION));
 
     host::MainWindow window;
+    StartTrace::mark("window");
     window.setUp();
+    StartTrace::mark("set-up");
     // The control-click monitor is installed here, once launching has finished.
     MacosControlClickMonitor::install();
 

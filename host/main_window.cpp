@@ -3,6 +3,7 @@
 #include "platform_plugins.h"
 
 #include "main/app_main.h"
+#include "infra/logging/start_trace.h"
 #include "orvane/platform/plugin_registry.h"
 #include "process/child_run_file.h"
 #include "process/orvane_safe_process_plugin.h"
@@ -40,6 +41,7 @@ void MainWindow::setUp()
 {
     setWindowTitle(QStringLiteral("Orvane Rezidez"));
     registerGeneratedPlugins(orvane::platform::PluginRegistry::instance());
+    StartTrace::mark("plugins");
     OrvaneSafeProcessPlugin::registerWith(m_processPlugin);
     AppMain::run(this);
 }

@@ -1,7 +1,13 @@
 #include "platform_plugins.h"
 
 #include "firebase/files/local_file_backend.h"
+#include "firebase/firestore/cloud_document_store.h"
+#include "firebase/functions/callable_functions_client.h"
+#include "firebase/guarded_start.h"
 #include "firebase/local_backend.h"
+#include "firebase_rest/cloud_file_store.h"
+#include "firebase_rest/cloud_firebase_auth.h"
+#include "firebase_rest/desktop_google_sign_in.h"
 #include "orvane/platform/backend_problem.h"
 #include "orvane/platform/plugin_registry.h"
 #include "orvane/platform/secure_storage.h"
@@ -17,8 +23,10 @@
 #include "infra/file_system/atomic_file_writer.h"
 #include "infra/settings/app_paths.h"
 #include "infra/settings/app_settings.h"
+#include "infra/logging/start_trace.h"
 #include "widgets/popup/local_account_chooser_dialog.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QtDebug>
 
@@ -69,8 +77,9 @@ void registerLocalBackend(orvane::platform::PluginRegistry& registry)
     AtomicFileWriter::sweepLeftovers(AppPaths::dataDir());
     AppSettings& settings = AppSettings::instance();
     if (!settings.usesEmbeddedBackend()) {
-        qWarning().noquote() << "Orvane Rezidez: the cloud backend mode has no plugins on this machine; "
-                                "documents and endpoints are unavailable";
+        if (!settings.usesFirebaseProject())
+            qWarning().noquote() << "Orvane Rezidez: the cloud backend mode needs firebaseProjectId; "
+                                    "documents, files and endpoints are unavailable";
         return;
     }
     if (localBackend())
@@ -86,6 +95,7 @@ void registerLocalBackend(orvane::platform::PluginRegistry& registry)
     options.devGrantTokens = settings.value(QString::fromLatin1(SettingKey::devGrantTokens)).toLongLong();
     options.devGrantAiAccessDays = settings.value(QString::fromLatin1(SettingKey::devGrantAiAccessDays)).toInt();
     auto started = orvane::platform::firebase::LocalBackend::start(options);
+    StartTrace::mark("backend-started");
     if (!started.ok()) {
         qWarning().noquote() << "Orvane Rezidez: the local backend did not start:" << started.error();
         registry.registerService<orvane::platform::BackendProblem>(std::make_shared<orvane::platform::BackendProblem>(
@@ -106,21 +116,73 @@ void registerLocalBackend(orvane::platform::PluginRegistry& registry)
 }
 
 // The keychain where a secret service runs, else an owner-only file in the
-// application-config folder.
+// application-config folder; one for the program (the Firebase sign-in keeps
+// its refresh token there before the plugin itself is registered).
+std::shared_ptr<orvane::platform::SecureStorage> secureStorage()
+{
+    static const std::shared_ptr<orvane::platform::SecureStorage> storage = [] {
+        const QString fallback =
+            QDir(AppPaths::configDir()).filePath(orvane::secure_storage::FileSecureStorage::defaultFileName);
+        return std::shared_ptr<orvane::platform::SecureStorage>(
+            orvane::secure_storage::createSecureStorage(AppConstant::appName, fallback));
+    }();
+    return storage;
+}
+
 void registerSecureStorage(orvane::platform::PluginRegistry& registry)
 {
-    const QString fallback =
-        QDir(AppPaths::configDir()).filePath(orvane::secure_storage::FileSecureStorage::defaultFileName);
-    registry.registerService<orvane::platform::SecureStorage>(
-        orvane::secure_storage::createSecureStorage(AppConstant::appName, fallback));
+    registry.registerService<orvane::platform::SecureStorage>(secureStorage());
+}
+
+// This installation's signed-in user of the configured Firebase project (no
+// token in it), beside the embedded backend's session file.
+const QString firebaseSessionFileName = QStringLiteral("firebase_session.json");
+
+// A configured Firebase project (backendMode "cloud" and a project id): the
+// authentication, the desktop Google sign-in, the document store, the file
+// store and the callable client talk to it.
+void registerFirebaseProject(orvane::platform::PluginRegistry& registry)
+{
+    AppSettings& settings = AppSettings::instance();
+    const auto setting = [&settings](const char* key) { return settings.value(QString::fromLatin1(key)).trimmed(); };
+    orvane::platform::firebase::rest::FirebaseProjectOptions options;
+    options.projectId = setting(SettingKey::firebaseProjectId);
+    options.apiKey = setting(SettingKey::firebaseApiKey);
+    options.storageBucket = setting(SettingKey::firebaseStorageBucket);
+    options.authEmulatorHost = setting(SettingKey::firebaseAuthEmulatorHost);
+    options.storageEmulatorHost = setting(SettingKey::firebaseStorageEmulatorHost);
+    auto auth = std::make_shared<orvane::platform::firebase::rest::CloudFirebaseAuth>(
+        options, secureStorage(), appStoreClock(), QDir(AppPaths::dataDir()).filePath(firebaseSessionFileName));
+    registry.registerService<orvane::platform::firebase::FirebaseAuth>(auth);
+    registry.registerService<orvane::platform::firebase::FirebaseIdTokenSource>(auth);
+    registry.registerService<orvane::platform::GoogleSignInPlatform>(
+        std::make_shared<orvane::platform::firebase::rest::DesktopGoogleSignIn>(
+            [](const QUrl& url) { return QDesktopServices::openUrl(url); }, setting(SettingKey::googleOAuthClientSecret),
+            orvane::platform::firebase::rest::GoogleOAuthEndpoints{}, appStoreClock()));
+    orvane::platform::firebase::CloudDocumentStoreConfig documents;
+    documents.projectId = options.projectId;
+    documents.emulatorHost = setting(SettingKey::firestoreEmulatorHost);
+    documents.idTokens = auth;
+    documents.clock = appStoreClock();
+    registry.registerService<orvane::platform::firebase::DocumentStore>(
+        orvane::platform::firebase::createCloudDocumentStore(std::move(documents)), QStringLiteral("document store"));
+    registry.registerService<orvane::platform::firebase::FileStore>(
+        std::make_shared<orvane::platform::firebase::rest::CloudFileStore>(options, auth, auth, appStoreClock()),
+        QStringLiteral("file store"));
+    registry.registerService<orvane::platform::firebase::FirebaseFunctions>(
+        std::make_shared<orvane::platform::firebase::CallableFunctionsClient>(auth, appStoreClock()));
+    orvane::platform::firebase::startGuarded(auth->restoreSession(), QStringLiteral("restoring the Firebase sign-in"));
 }
 
 // Authentication and Google sign-in over the local accounts. This
-// installation's signed-in user is kept in the application-data folder. In the
-// cloud mode neither is registered: the desktop OAuth flow of a configured
-// deployment is not built on this machine.
-void registerLocalAuthentication(orvane::platform::PluginRegistry&)
+// installation's signed-in user is kept in the application-data folder. With
+// a configured Firebase project, its own are registered instead.
+void registerLocalAuthentication(orvane::platform::PluginRegistry& registry)
 {
+    if (AppSettings::instance().usesFirebaseProject()) {
+        registerFirebaseProject(registry);
+        return;
+    }
     if (!localBackend())
         return;
     localBackend()->registerAuthPlugins(

@@ -3,6 +3,7 @@
 #include "main_window.h"
 
 #include "main/app_main.h"
+#include "infra/logging/start_trace.h"
 #include "process/orvane_safe_process_plugin.h"
 
 #include <QCoro/QCoroTask>
@@ -70,6 +71,7 @@ int runUntilQuit(MainWindow& window)
 {
     installQuitSignals([&window] { AppMain::quitOrderly(&window); });
     window.show();
+    StartTrace::mark("shown");
     const int status = QCoreApplication::exec(); // closing the last window quits
     // Every child process still tracked is stopped, with its descendants; what
     // the library would start while they stop (a restart after a child ended)

@@ -6,8 +6,10 @@
 //     frame <route> <milliseconds since main> <peak resident KB>
 //           <anonymous KB> <file-backed KB> <shared KB>
 // and quits the way a termination signal does (children stopped, the stores
-// written out).
+// written out). With --idle MS it stays, prints what it drew and holds after
+// MS ms (bench/startup/idle_figures.h) and runs until it is ended.
 
+#include "idle_figures.h"
 #include "main_window.h"
 #include "quit_signals.h"
 
@@ -16,6 +18,7 @@
 #include "widgets/common/ui_utils/crash/orvane_application.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 #include "infra/navigation_service/app_routes.h"
+#include "infra/logging/start_trace.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -73,6 +76,7 @@ protected:
             if (const std::optional<QString> route = m_accepts(static_cast<QWidget*>(watched))) {
                 m_reported = true;
                 QTimer::singleShot(0, this, [this, name = *route] {
+                    StartTrace::mark("first-frame");
                     report(name);
                     m_done();
                 });
@@ -92,12 +96,21 @@ private:
 int main(int argc, char** argv)
 {
     sinceMain().start();
+    StartTrace::mark("main");
     std::signal(SIGPIPE, SIG_IGN);
     OrvaneApplication app(argc, argv);
+    StartTrace::mark("application");
     QApplication::setApplicationName(QStringLiteral("Orvane Rezidez"));
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
     host::MainWindow window;
+    StartTrace::mark("window");
+    // --idle MS: after the frame the program idles MS ms, prints what it drew
+    // and holds meanwhile (idle_figures.h), and runs on until it is ended.
+    const int idleMs = idle_figures::idleMs(QCoreApplication::arguments());
+    idle_figures::FrameCount frames;
+    frames.watch(&window); // before the set-up installs the window's own filters
     window.setUp();
+    StartTrace::mark("set-up");
     QPointer<QMainWindow> guard(&window);
     FirstFrameWatch watch(
         [guard](QWidget* widget) -> std::optional<QString> {
@@ -112,9 +125,14 @@ int main(int argc, char** argv)
                 return std::nullopt;
             return names.last();
         },
-        [guard] {
-            if (guard)
-                AppMain::quitOrderly(guard);
+        [guard, &frames, idleMs] {
+            if (idleMs <= 0) {
+                if (guard)
+                    AppMain::quitOrderly(guard);
+                return;
+            }
+            frames.begin();
+            QTimer::singleShot(idleMs, &frames, [guard, &frames] { frames.print(guard); });
         });
     app.installEventFilter(&watch);
     return host::runUntilQuit(window);

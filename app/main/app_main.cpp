@@ -1,5 +1,7 @@
 #include "main/app_main.h"
 
+#include "infra/logging/start_trace.h"
+
 #include "controller/account_controller/account_personal_key_source.h"
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
@@ -38,11 +40,13 @@
 #include "services/ide/scrivel_editor_warmup_helper.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/window/launch_screen_holder.h"
+#include "infra/window/refresh_rate_animation_driver.h"
 #include "infra/navigation_service/app_routes.h"
 #include "widgets/common/ui_utils/pickers/file_dialog_chooser.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "widgets/common/ui_utils/window/desktop_window_helper.h"
 #include "widgets/common/ui_utils/window/qt_window_manager.h"
+#include "widgets/common/ui_utils/window/window_frame_pacer.h"
 #include "view/complete_profile_view/complete_profile_screenshots.h"
 #include "view/create_project_view/create_project_screenshots.h"
 #include "widgets/project_editor_view/ide_task_progress_panel.h"
@@ -298,19 +302,26 @@ EntrySteps applicationEntrySteps(QMainWindow* window)
 QCoro::Task<void> runEntry(EntrySteps steps)
 {
     try {
+        StartTrace::mark("entry");
         steps.holdFirstFrame();
         QCoro::Task<void> window = steps.initWindow();
         co_await window;
+        StartTrace::mark("entry-window");
         QCoro::Task<void> firebase = steps.initFirebase();
         co_await firebase;
+        StartTrace::mark("entry-backend");
         steps.installCrashHooks();
         QCoro::Task<void> googleSignIn = steps.initGoogleSignIn();
         co_await googleSignIn;
+        StartTrace::mark("entry-google-sign-in");
         QCoro::Task<void> storage = steps.initStorage();
         co_await storage;
+        StartTrace::mark("entry-storage");
         GuardedScope::start(startGuarded(steps.initAnalytics, steps.reportZoneError));
         GuardedScope::start(startGuarded(steps.preloadFonts, steps.reportZoneError));
+        StartTrace::mark("entry-analytics-fonts");
         steps.showRootView();
+        StartTrace::mark("entry-root-view");
     } catch (...) {
         if (steps.reportZoneError)
             steps.reportZoneError(ErrorText::of(std::current_exception()), QString());
@@ -344,9 +355,14 @@ void installProviders()
 void run(QMainWindow* window)
 {
     installProviders();
+    StartTrace::mark("run-providers");
     linkServicesToControllers();
     OrvaneApplicationTheme::install();
+    RefreshRateAnimationDriver::installForApplication();
+    WindowFramePacer::install(window);
+    StartTrace::mark("run-theme");
     QApplication::setWindowIcon(OrvaneLogoImage::icon());
+    StartTrace::mark("run-icon");
     CustomTextSize::setHeightSource([guard = QPointer<QMainWindow>(window)] { return guard ? guard->height() : 0.0; });
     installSnackBarMessenger(window);
     NativeChooser::install(std::make_shared<FileDialogChooser>());
@@ -362,6 +378,7 @@ void run(QMainWindow* window)
     ControllerAccount::setMessagePresenter([](QObject* context, const QString& text) {
         showText(OrvaneScaffoldMessenger::of(qobject_cast<QWidget*>(context)), text);
     });
+    StartTrace::mark("run-registrations");
     if (QCoreApplication::arguments().contains(QStringLiteral("--screenshot")))
         return;
     // Runs on its own; the window shows its progress.

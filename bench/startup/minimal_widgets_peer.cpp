@@ -3,7 +3,11 @@
 // and, once the label's first paint has been delivered, prints
 //     frame peer <milliseconds since main> <peak resident KB>
 //                <anonymous KB> <file-backed KB> <shared KB>
-// (as the start probe reports the program's first frame) and quits.
+// (as the start probe reports the program's first frame) and quits; with
+// --idle MS it stays, prints what it drew and holds after MS ms
+// (idle_figures.h), as the start probe does, and runs until it is ended.
+
+#include "idle_figures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,7 +31,10 @@ long long statusKb(const QByteArray& status, const char* name)
 
 class FirstPaintWatch : public QObject {
 public:
-    FirstPaintWatch(QWidget* target, const QElapsedTimer& sinceMain) : m_target(target), m_sinceMain(sinceMain) {}
+    FirstPaintWatch(QWidget* target, const QElapsedTimer& sinceMain, int idleMs, idle_figures::FrameCount& frames)
+        : m_target(target), m_sinceMain(sinceMain), m_idleMs(idleMs), m_frames(frames)
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -41,7 +48,12 @@ protected:
                             statusKb(status, "VmHWM:"), statusKb(status, "RssAnon:"), statusKb(status, "RssFile:"),
                             statusKb(status, "RssShmem:"));
                 std::fflush(stdout);
-                QCoreApplication::quit();
+                if (m_idleMs <= 0) {
+                    QCoreApplication::quit();
+                    return;
+                }
+                m_frames.begin();
+                QTimer::singleShot(m_idleMs, this, [this] { m_frames.print(m_target->window()); });
             });
         }
         return QObject::eventFilter(watched, event);
@@ -50,6 +62,8 @@ protected:
 private:
     QWidget* m_target;
     const QElapsedTimer& m_sinceMain;
+    int m_idleMs;
+    idle_figures::FrameCount& m_frames;
     bool m_reported = false;
 };
 
@@ -64,8 +78,10 @@ int main(int argc, char** argv)
     auto* label = new QLabel(QStringLiteral("Hello"), &window);
     window.setCentralWidget(label);
     window.resize(1280, 800);
-    FirstPaintWatch watch(label, sinceMain);
+    idle_figures::FrameCount frames;
+    FirstPaintWatch watch(label, sinceMain, idle_figures::idleMs(QCoreApplication::arguments()), frames);
     app.installEventFilter(&watch);
+    frames.watch(&window);
     window.show();
     return QApplication::exec();
 }

@@ -15,7 +15,11 @@
 // the probe's own peak resident set at that frame. Printed: the median time
 // and the median and largest peak of each, what the resident set at the frame
 // is made of (anonymous, file-backed, shared), and the ratios of ours over the
-// peer's.
+// peer's. Then three more starts of the cold side and of the peer idle 2.5 s
+// after their first frame (--idle, idle_figures.h): printed are the frames the
+// window composed meanwhile (the sign-in screen's entrance animations) and
+// what holds the idle resident set, from the process's /proc/PID/smaps and its
+// allocator's own figures.
 
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/local_backend.h"
@@ -29,6 +33,8 @@
 #include "infra/settings/app_paths.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,6 +48,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -56,27 +63,44 @@ struct Run {
     long long sharedKb = 0;
 };
 
-std::optional<Run> startOnce(const QString& program, const QString& home)
+// Starts `program` offscreen with its own home.
+void startIn(QProcess& probe, const QString& program, const QString& home, const QStringList& arguments)
 {
-    QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ORVANE_HOME"), home);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     probe.setProcessEnvironment(environment);
     probe.setProcessChannelMode(QProcess::SeparateChannels);
+    probe.start(program, arguments);
+}
+
+// Adds what the program printed to `output`; the whole line that starts with
+// `prefix` (without it) once it has come.
+std::optional<QByteArray> lineAfter(QProcess& probe, QByteArray& output, const char* prefix)
+{
+    output += probe.readAllStandardOutput();
+    const qsizetype at = output.indexOf(prefix);
+    const qsizetype end = at < 0 ? -1 : output.indexOf('\n', at);
+    if (end < 0)
+        return std::nullopt;
+    const qsizetype start = at + qsizetype(std::strlen(prefix));
+    return output.mid(start, end - start);
+}
+
+std::optional<Run> startOnce(const QString& program, const QString& home)
+{
+    QProcess probe;
     QElapsedTimer timer;
     timer.start();
-    probe.start(program, {});
+    startIn(probe, program, home, {});
     QByteArray output;
     std::optional<Run> run;
     while (!run && probe.waitForReadyRead(120000)) {
-        output += probe.readAllStandardOutput();
-        const qsizetype at = output.indexOf("frame ");
-        const qsizetype end = at < 0 ? -1 : output.indexOf('\n', at);
-        if (end < 0)
+        const std::optional<QByteArray> line = lineAfter(probe, output, "frame ");
+        if (!line)
             continue;
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        const QList<QByteArray> fields = output.mid(at, end - at).split(' ');
+        const QList<QByteArray> fields = ("frame " + *line).split(' ');
         if (fields.size() >= 4)
             run = Run{QString::fromUtf8(fields.at(1)), ms, fields.at(3).toLongLong(), fields.value(4).toLongLong(),
                       fields.value(5).toLongLong(), fields.value(6).toLongLong()};
@@ -86,6 +110,140 @@ std::optional<Run> startOnce(const QString& program, const QString& home)
     if (!run)
         std::fprintf(stderr, "no frame reported; stderr:\n%s\n", probe.readAllStandardError().constData());
     return run;
+}
+
+// What a process holds, from its /proc/PID/smaps, in KB: each mapping's
+// resident pages by what they are.
+struct Holdings {
+    long long heap = 0;       // the allocator's main arena ([heap])
+    long long anonymous = 0;  // other anonymous mappings: thread arenas, large blocks, images, stacks
+    long long stacks = 0;     // the main thread's stack
+    long long libraryCode = 0;   // libraries' pages as the file has them (shared with the page cache)
+    long long libraryDirty = 0;  // libraries' pages this process changed (relocations, their data)
+    long long fonts = 0;      // font files and fontconfig's caches
+    long long otherFiles = 0; // every other mapped file
+    long long shared = 0;     // shared memory
+    QList<QPair<long long, QString>> libraries; // resident KB by library, largest first
+};
+
+Holdings holdingsOf(qint64 pid)
+{
+    Holdings held;
+    QFile file(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return held;
+    QMap<QString, long long> byLibrary;
+    QString path;
+    long long rss = 0, dirty = 0;
+    const auto flush = [&] {
+        if (rss == 0)
+            return;
+        const QString name = path.section(u'/', -1);
+        const bool library = name.contains(QLatin1String(".so"));
+        const bool font = path.contains(QLatin1String("/fonts/")) || path.contains(QLatin1String("fontconfig"))
+                          || name.endsWith(QLatin1String(".ttf")) || name.endsWith(QLatin1String(".otf"))
+                          || name.endsWith(QLatin1String(".ttc"));
+        if (path.startsWith(QLatin1String("/memfd:")) || path.startsWith(QLatin1String("/dev/shm"))
+            || path.startsWith(QLatin1String("/SYSV")))
+            held.shared += rss;
+        else if (path == QLatin1String("[heap]"))
+            held.heap += rss;
+        else if (path == QLatin1String("[stack]"))
+            held.stacks += rss;
+        else if (path.isEmpty() || path.startsWith(u'['))
+            held.anonymous += rss;
+        else if (library) {
+            held.libraryDirty += dirty;
+            held.libraryCode += rss - dirty;
+            byLibrary[name.section(QLatin1String(".so"), 0, 0)] += rss;
+        } else if (font)
+            held.fonts += rss;
+        else
+            held.otherFiles += rss;
+    };
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields.at(0).contains('-') && !fields.at(0).endsWith(':')) {
+            flush();
+            path = fields.size() >= 6 ? QString::fromUtf8(line.simplified()).section(u' ', 5) : QString();
+            rss = dirty = 0;
+        } else if (line.startsWith("Rss:")) {
+            rss = fields.value(1).toLongLong();
+        } else if (line.startsWith("Private_Dirty:")) {
+            dirty = fields.value(1).toLongLong();
+        }
+    }
+    flush();
+    for (auto it = byLibrary.constBegin(); it != byLibrary.constEnd(); ++it)
+        held.libraries << qMakePair(it.value(), it.key());
+    std::sort(held.libraries.begin(), held.libraries.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    return held;
+}
+
+// How long a start idles after its first frame before it is looked at.
+constexpr int idleMs = 2500;
+
+long long residentKb(const Holdings& held)
+{
+    return held.heap + held.anonymous + held.stacks + held.libraryCode + held.libraryDirty + held.fonts
+           + held.otherFiles + held.shared;
+}
+
+// One start that idles after its first frame: the frames it drew meanwhile,
+// the allocator's own figures and what the process holds.
+struct Idle {
+    QMap<QString, long long> figures; // idle_figures.h's key=value pairs
+    Holdings held;
+};
+
+std::optional<Idle> idleOnce(const QString& program, const QString& home, int idleMs)
+{
+    QProcess probe;
+    startIn(probe, program, home, {QStringLiteral("--idle"), QString::number(idleMs)});
+    QByteArray output;
+    std::optional<Idle> idle;
+    while (!idle && probe.waitForReadyRead(120000)) {
+        const std::optional<QByteArray> line = lineAfter(probe, output, "idle ");
+        if (!line)
+            continue;
+        Idle read;
+        for (const QByteArray& pair : line->split(' '))
+            if (const qsizetype equals = pair.indexOf('='); equals > 0)
+                read.figures.insert(QString::fromUtf8(pair.left(equals)), pair.mid(equals + 1).toLongLong());
+        read.held = holdingsOf(probe.processId());
+        idle = read;
+    }
+    probe.terminate(); // the program quits as on any termination signal
+    if (!probe.waitForFinished(120000))
+        probe.kill();
+    if (!idle)
+        std::fprintf(stderr, "no idle figures; stderr:\n%s\n", probe.readAllStandardError().constData());
+    return idle;
+}
+
+void printIdle(const char* name, const Idle& idle, int idleMs)
+{
+    const Holdings& held = idle.held;
+    const auto mb = [](long long kb) { return kb / 1024.0; };
+    const long long total = residentKb(held);
+    std::printf("  %-34s idle %d ms after its first frame: %lld frames (%lld in the first 1.2 s, the last %lld ms "
+                "after the first frame)\n",
+                name, idleMs, idle.figures.value(QStringLiteral("frames")), idle.figures.value(QStringLiteral("first1200")),
+                idle.figures.value(QStringLiteral("last")));
+    std::printf("  %-34s resident %.1f MB: heap %.1f (allocator: %.1f in use, %.1f free in its arenas, %.1f in large "
+                "mapped blocks), other anonymous %.1f (of which the window's backing store %.1f), main stack %.1f, "
+                "libraries %.1f (%.1f as on disk, %.1f relocated or written), fonts %.1f, other files %.1f, "
+                "shared %.1f\n",
+                "", mb(total), mb(held.heap), mb(idle.figures.value(QStringLiteral("inuse"))),
+                mb(idle.figures.value(QStringLiteral("free"))), mb(idle.figures.value(QStringLiteral("mmapped"))),
+                mb(held.anonymous), mb(idle.figures.value(QStringLiteral("window"))), mb(held.stacks),
+                mb(held.libraryCode + held.libraryDirty), mb(held.libraryCode), mb(held.libraryDirty), mb(held.fonts),
+                mb(held.otherFiles), mb(held.shared));
+    QStringList largest;
+    for (qsizetype i = 0; i < std::min<qsizetype>(6, held.libraries.size()); ++i)
+        largest << QStringLiteral("%1 %2").arg(held.libraries.at(i).second).arg(mb(held.libraries.at(i).first), 0, 'f', 1);
+    std::printf("  %-34s largest libraries (MB): %s\n", "", qPrintable(largest.join(QStringLiteral(", "))));
+    std::fflush(stdout);
 }
 
 // The home of a signed-in user with a complete profile, made with the
@@ -201,6 +359,29 @@ Summary summarise(const Side& side)
     return summary;
 }
 
+// A few starts of each side that idle after the first frame, the sides taking
+// turns; of each side the run whose resident total is the median is printed.
+std::optional<Idle> printIdleRounds(const QList<Side*>& sides, int rounds)
+{
+    std::optional<Idle> first;
+    QMap<const Side*, QList<Idle>> idles;
+    for (int round = 0; round < rounds; ++round)
+        for (const Side* side : sides)
+            if (std::optional<Idle> idle = idleOnce(side->program, side->homeForRun(), idleMs))
+                idles[side] << *idle;
+    for (const Side* side : sides) {
+        QList<Idle> runs = idles.value(side);
+        if (runs.isEmpty())
+            continue;
+        std::sort(runs.begin(), runs.end(),
+                  [](const Idle& a, const Idle& b) { return residentKb(a.held) < residentKb(b.held); });
+        printIdle(side->name, runs.at((runs.size() - 1) / 2), idleMs);
+        if (!first)
+            first = runs.at((runs.size() - 1) / 2);
+    }
+    return first;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -229,11 +410,26 @@ int main(int argc, char** argv)
     const Summary cold = summarise(coldSide);
     const Summary warm = summarise(warmSide);
     const Summary peer = summarise(peerSide);
+    const std::optional<Idle> coldIdle = printIdleRounds({&coldSide, &peerSide}, std::min(runs, 3));
     std::printf("  ratio ours / peer: cold %.2f, warm %.2f (time); peak memory cold %.2f, warm %.2f\n",
                 cold.medianMs / peer.medianMs, warm.medianMs / peer.medianMs,
                 double(cold.medianKb) / double(peer.medianKb), double(warm.medianKb) / double(peer.medianKb));
     std::printf("  aims: under 1000 ms to the first frame (cold %s, warm %s), under 150 MB (cold %s, warm %s)\n",
                 cold.medianMs < 1000 ? "met" : "NOT met", warm.medianMs < 1000 ? "met" : "NOT met",
                 cold.largestKb < 150 * 1024 ? "met" : "NOT met", warm.largestKb < 150 * 1024 ? "met" : "NOT met");
+    std::printf("  aim: the first frame within 1.5x of the peer's (cold %.2fx: %s, warm %.2fx: %s)\n",
+                cold.medianMs / peer.medianMs, cold.medianMs <= 1.5 * peer.medianMs ? "met" : "NOT met",
+                warm.medianMs / peer.medianMs, warm.medianMs <= 1.5 * peer.medianMs ? "met" : "NOT met");
+    if (coldIdle) {
+        // The frames after the first, over the time to the last of them.
+        const long long frames = coldIdle->figures.value(QStringLiteral("frames"));
+        const long long lastMs = coldIdle->figures.value(QStringLiteral("last"));
+        const double perSecond = frames > 1 && lastMs > 0 ? double(frames - 1) * 1000.0 / double(lastMs) : 0.0;
+        const qreal hertz = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->refreshRate() : 60.0;
+        std::printf("  aim: the entrance paints at most at the display's %.0f Hz (%.1f frames a second: %s) and stops "
+                    "when it ends (last frame %lld ms after the first, of %d idle: %s)\n",
+                    hertz, perSecond, perSecond <= hertz + 0.5 ? "met" : "NOT met", lastMs, idleMs,
+                    lastMs < idleMs - 1000 ? "met" : "NOT met");
+    }
     return 0;
 }

@@ -28,7 +28,9 @@
 #include "widgets/complete_profile/one_time_code_field.h"
 #include "widgets/create_project/create_project_stack_widgets.h"
 #include "widgets/dashboard_view/dashboard_grid_widget.h"
+#include "widgets/dashboard_view/project_card_widget.h"
 #include "widgets/popup/local_account_chooser_dialog.h"
+#include "widgets/common/toolbar/orvane_toolbar_back_button.h"
 #include "widgets/common/toolbar/orvane_toolbar_segment_button.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_toolbar_widget.h"
@@ -38,6 +40,9 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_send_button.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_markdown_summary_widget.h"
+#include "widgets/preview/preview_run_toolbar_widget.h"
+#include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
+#include "widgets/project_editor_view/bottom_panel/problems_panel_widget.h"
 #include "widgets/project_editor_view/editor/development_editor_widget.h"
 #include "widgets/project_editor_view/editor/open_file_tab_strip.h"
 #include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
@@ -66,6 +71,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTest>
 
 #include <unistd.h>
@@ -98,6 +104,12 @@ QStringList livingChildren()
             found << pid + QStringLiteral(" ") + stat.mid(stat.indexOf(u'(') + 1, close - stat.indexOf(u'(') - 1);
     }
     return found;
+}
+
+bool portFree(int port)
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, quint16(port));
 }
 
 QAbstractButton* buttonWithText(QWidget* root, const QString& text)
@@ -301,6 +313,39 @@ ProjectCloudSyncDialogWidget* RoadWalk::openSaveDialog()
     return dialog;
 }
 
+ProblemsPanelWidget* RoadWalk::problems() const
+{
+    ProjectEditorView* view = top<ProjectEditorView>();
+    IdeBottomPanelWidget* bottom = view ? view->findChild<IdeBottomPanelWidget*>() : nullptr;
+    if (!bottom)
+        return nullptr;
+    if (!bottom->isTabDrawnActive(IdeBottomPanelTab::errors))
+        if (QWidget* tab = bottom->tabButton(IdeBottomPanelTab::errors); tab && tab->isVisible())
+            press(tab);
+    return bottom->errorsPanel();
+}
+
+QString RoadWalk::listedProblems() const
+{
+    QStringList lines;
+    ProblemsPanelWidget* panel = problems();
+    for (const CodeIssue& each : panel ? panel->issues() : QList<CodeIssue>())
+        lines << each.file + QStringLiteral(" ") + ProblemsPanelWidget::locationText(each) + QStringLiteral(" ") + each.message;
+    return lines.join(u'|');
+}
+
+IdePanelHeaderIconButton* RoadWalk::runToolbarButton(const QString& tip) const
+{
+    ProjectEditorView* view = top<ProjectEditorView>();
+    if (!view)
+        return nullptr;
+    for (PreviewRunToolbarWidget* toolbar : view->findChildren<PreviewRunToolbarWidget*>())
+        for (IdePanelHeaderIconButton* button : toolbar->findChildren<IdePanelHeaderIconButton*>())
+            if (button->toolTip() == tip && button->isVisible())
+                return button;
+    return nullptr;
+}
+
 QString RoadWalk::editorPath() const
 {
     return appContainer().read(ideSessionController).selectedFilePath().value_or(QString());
@@ -383,9 +428,8 @@ static void placeManagedWebRuntimes()
     write(three + QStringLiteral("/package.json"), R"({"name": "three", "version": "0.160.0"})");
 }
 
-QString RoadWalk::createWebProject(const QString& name, QList<OrvaneRuntimeTaskItem>* runtimeItems)
+QString RoadWalk::startNewProject(const QString& typeId, const QString& name, QList<OrvaneRuntimeTaskItem>* runtimeItems)
 {
-    placeManagedWebRuntimes();
     DashboardView* dashboard = top<DashboardView>();
     if (!dashboard)
         return QStringLiteral("not on the dashboard; pages: ") + pages().join(u',');
@@ -405,23 +449,93 @@ QString RoadWalk::createWebProject(const QString& name, QList<OrvaneRuntimeTaskI
             if (const auto& state = create->state().runtimeState())
                 *runtimeItems = state->items;
         });
-    CreateProjectStackOptionTile* webTile = nullptr;
+    CreateProjectStackOptionTile* typeTile = nullptr;
     for (CreateProjectStackOptionTile* tile : create->findChildren<CreateProjectStackOptionTile*>())
-        if (tile->type().id == QStringLiteral("web_basic"))
-            webTile = tile;
-    if (!webTile)
-        return QStringLiteral("no basic web tile");
-    click(webTile);
-    if (create->state().selectedTypeId() != QStringLiteral("web_basic"))
-        return QStringLiteral("the basic web tile is not selected");
+        if (tile->type().id == typeId)
+            typeTile = tile;
+    if (!typeTile)
+        return QStringLiteral("no %1 tile").arg(typeId);
+    click(typeTile);
+    if (create->state().selectedTypeId() != typeId)
+        return QStringLiteral("the %1 tile is not selected").arg(typeId);
     typeInto(create->nameField()->lineEdit(), name);
     if (!create->continueButton()->hasAction())
         return QStringLiteral("the continue button does nothing");
     click(create->continueButton());
+    return {};
+}
 
+QString RoadWalk::createWebProject(const QString& name, QList<OrvaneRuntimeTaskItem>* runtimeItems)
+{
+    placeManagedWebRuntimes();
+    if (QString started = startNewProject(QStringLiteral("web_basic"), name, runtimeItems); !started.isEmpty())
+        return started;
     // The runtime step installs the agent's packages with npm: a longer bound.
     if (!waitFor([&] { return top<ProjectEditorView>() != nullptr; }, true, 3 * stepLimitMs))
         return QStringLiteral("the editor did not open; pages: ") + pages().join(u',');
+    return {};
+}
+
+QString RoadWalk::createFlutterProject(const QString& name)
+{
+    if (QString started = startNewProject(QStringLiteral("flutter_app"), name, nullptr); !started.isEmpty())
+        return started;
+    CreateProjectView* create = top<CreateProjectView>();
+    QPushButton* check = nullptr;
+    // The runtime step installs the agent's packages with npm, and the tool
+    // makes the project: a longer bound.
+    if (!waitFor([&] {
+            check = create ? create->findChild<QPushButton*>(QStringLiteral("firebaseCheck")) : nullptr;
+            return top<ProjectEditorView>() != nullptr || (check && check->isVisible());
+        }, true, 3 * stepLimitMs))
+        return QStringLiteral("neither the Firebase step nor the editor came; pages: %1; shown: %2")
+            .arg(pages().join(u','), shownTexts());
+    if (top<ProjectEditorView>())
+        return {};
+    const std::optional<QString> folder = create->state().diskPath();
+    if (!folder || folder->isEmpty())
+        return QStringLiteral("the Firebase step names no project folder");
+    QFile options(QDir(*folder).filePath(QStringLiteral("lib/firebase_options.dart")));
+    if (!options.open(QIODevice::WriteOnly))
+        return QStringLiteral("could not write ") + options.fileName();
+    options.write("// Written by the Firebase tools for the road.\nclass DefaultFirebaseOptions {}\n");
+    options.close();
+    click(check);
+    if (!waitFor([&] { return top<ProjectEditorView>() != nullptr; }, true, 3 * stepLimitMs))
+        return QStringLiteral("the editor did not open after the Firebase step; pages: %1; shown: %2")
+            .arg(pages().join(u','), shownTexts());
+    return {};
+}
+
+QString RoadWalk::backToDashboard()
+{
+    ProjectEditorView* view = top<ProjectEditorView>();
+    if (!view)
+        return QStringLiteral("not in the editor; pages: ") + pages().join(u',');
+    click(view->modeBar()->backButton());
+    if (!waitFor([&] { return pages() == QStringList{AppRoutes::dashboardView}; }))
+        return QStringLiteral("no dashboard after the back button; pages: ") + pages().join(u',');
+    return {};
+}
+
+QString RoadWalk::openProjectCard(const QStringList& names)
+{
+    DashboardView* dashboard = top<DashboardView>();
+    if (!dashboard)
+        return QStringLiteral("not on the dashboard; pages: ") + pages().join(u',');
+    ProjectCardWidget* card = nullptr;
+    if (!waitFor([&] {
+            for (ProjectCardWidget* candidate : dashboard->cards())
+                for (const QString& name : names)
+                    if (candidate->inputs().project.name.compare(name, Qt::CaseInsensitive) == 0)
+                        card = candidate;
+            return card != nullptr;
+        }))
+        return QStringLiteral("no card of %1 on the dashboard").arg(names.join(QStringLiteral(" or ")));
+    click(card);
+    // Opening may fetch the project and resolve its packages: a longer bound.
+    if (!waitFor([&] { return top<ProjectEditorView>() != nullptr; }, true, 3 * stepLimitMs))
+        return QStringLiteral("the project did not open; pages: ") + pages().join(u',');
     return {};
 }
 

@@ -25,10 +25,12 @@
 #include <functional>
 
 class FakeClock;
+class IdePanelHeaderIconButton;
 class OrvaneBuilderApp;
 class OrvaneNavigator;
 class OrvaneScrivEditorWidget;
 class ProjectCloudSyncDialogWidget;
+class ProblemsPanelWidget;
 class ProjectExplorerTreePane;
 class QAbstractButton;
 class QLineEdit;
@@ -45,6 +47,8 @@ constexpr int stepLimitMs = 180000;
 QString readText(const QString& path);
 // Living (not yet reaped) children of this process.
 QStringList livingChildren();
+// Whether nothing listens on `port` of the loopback address.
+bool portFree(int port);
 QAbstractButton* buttonWithText(QWidget* root, const QString& text);
 void click(QWidget* widget, QPoint at = QPoint());
 void typeInto(QLineEdit* field, const QString& text);
@@ -108,6 +112,15 @@ public:
     // installs leave them, so the runtime step finds them ready without a
     // download.
     QString createWebProject(const QString& name, QList<OrvaneRuntimeTaskItem>* runtimeItems = nullptr);
+    // The same with the Flutter app type, up to the editor: at the Firebase
+    // step the project is connected the way the Firebase tools leave it (its
+    // lib/firebase_options.dart in place) and "Check connection" clicked.
+    QString createFlutterProject(const QString& name);
+    // The editor's back button, up to the dashboard.
+    QString backToDashboard();
+    // The dashboard's card of the project named one of `names` (its name as
+    // typed or as its folder spells it), up to the editor.
+    QString openProjectCard(const QStringList& names);
     // Opens `path` (relative to the project) from the explorer in the editor.
     QString openFromExplorer(const QString& path);
     // A new chat from the assistant's header, `prompt` typed into its composer
@@ -118,6 +131,16 @@ public:
     QString typePromptInNewChat(const QString& prompt);
     QString sendTypedPrompt();
 
+    // The errors tab of the panel under the editor, opened as the user does;
+    // null while the editor shows none. The panel is made again when the
+    // editor's mode changes: looked up each time.
+    ProblemsPanelWidget* problems() const;
+    // The rows under Problems as "file line:column message", for failure messages.
+    QString listedProblems() const;
+    // The run toolbar's visible button with the tooltip `tip` (the header
+    // makes the toolbar again as the run goes on), or null.
+    IdePanelHeaderIconButton* runToolbarButton(const QString& tip) const;
+
     OrvaneScrivEditorWidget* editor() const { return m_editor; }
     ProjectExplorerTreePane* explorerPane() const { return m_pane; }
     // The editor toolbar's save chip clicked; the Save dialog it opened, or null.
@@ -127,6 +150,8 @@ public:
     QString outboxFolder() const;
 
 private:
+    // The dashboard's new-project tile, the tile of `typeId` and `name`, continued.
+    QString startNewProject(const QString& typeId, const QString& name, QList<OrvaneRuntimeTaskItem>* runtimeItems);
     // The sign-in screen's account chooser with `email` (and `name`, unless empty), continued.
     QString chooseAccount(const QString& email, const QString& name);
 

@@ -46,7 +46,6 @@
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/common/option_chip/orvane_option_chip.h"
 #include "widgets/common/text_input/orvane_text_field.h"
-#include "widgets/common/toolbar/orvane_toolbar_back_button.h"
 #include "widgets/common/toolbar/orvane_toolbar_segment_button.h"
 #include "widgets/dashboard_view/project_card_widget.h"
 #include "widgets/dashboard_view/project_invitations_dialog_widget.h"
@@ -97,7 +96,6 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -112,6 +110,7 @@ using namespace std::chrono_literals;
 namespace {
 
 using road::click;
+using road::portFree;
 using road::press;
 using road::buttonWithText;
 using road::readText;
@@ -168,12 +167,6 @@ QString placeNextRuntime()
     if (!QFileInfo(managed).exists() && !QFile::link(QFileInfo(given).absoluteFilePath(), managed))
         return {};
     return given;
-}
-
-bool portFree(int port)
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, quint16(port));
 }
 
 // The DOM of `url` as a headless Chromium renders it, once it holds `wanted`
@@ -270,28 +263,8 @@ protected:
         return {};
     }
 
-    // The errors tab of the panel under the editor, opened as the user does;
-    // null while the editor shows none. The panel is made again when the
-    // editor's mode changes: looked up each time.
-    ProblemsPanelWidget* errors() const
-    {
-        if (!view())
-            return nullptr;
-        IdeBottomPanelWidget* bottom = view()->findChild<IdeBottomPanelWidget*>();
-        if (!bottom)
-            return nullptr;
-        if (!bottom->isTabDrawnActive(IdeBottomPanelTab::errors))
-            if (QWidget* tab = bottom->tabButton(IdeBottomPanelTab::errors); tab && tab->isVisible())
-                press(tab);
-        return bottom->errorsPanel();
-    }
-    std::string listed() const
-    {
-        QStringList lines;
-        for (const CodeIssue& each : errors() ? errors()->issues() : QList<CodeIssue>())
-            lines << each.file + QStringLiteral(" ") + ProblemsPanelWidget::locationText(each) + QStringLiteral(" ") + each.message;
-        return lines.join(u'|').toStdString();
-    }
+    ProblemsPanelWidget* errors() const { return walk.problems(); }
+    std::string listed() const { return walk.listedProblems().toStdString(); }
 
     struct Problem {
         QString file;
@@ -529,16 +502,7 @@ protected:
         return QStringLiteral("the context menu has no \"%1\"").arg(label);
     }
 
-    // The run toolbar's button with `tip` shown now (the header makes the
-    // toolbar again as the run goes on).
-    IdePanelHeaderIconButton* toolbarButton(const QString& tip) const
-    {
-        for (PreviewRunToolbarWidget* toolbar : view()->findChildren<PreviewRunToolbarWidget*>())
-            for (IdePanelHeaderIconButton* button : toolbar->findChildren<IdePanelHeaderIconButton*>())
-                if (button->toolTip() == tip && button->isVisible())
-                    return button;
-        return nullptr;
-    }
+    IdePanelHeaderIconButton* toolbarButton(const QString& tip) const { return walk.runToolbarButton(tip); }
     // "Run preview" in the run toolbar: the page at `page` relative to the
     // served address holds `wanted` as Chromium renders it, the address has
     // `port`; then "Stop preview" ends the run and frees the port.
@@ -801,9 +765,7 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
         ASSERT_EQ(member.state(), QProcess::Running) << memberOutput();
 
         // Shared from the project's card: Team & access, the member's address, Edit, Send invite.
-        click(view()->modeBar()->backButton());
-        ASSERT_TRUE(waitFor([&] { return walk.pages() == QStringList{AppRoutes::dashboardView}; }))
-            << "pages: " << walk.pages().join(u',').toStdString();
+        ASSERT_EQ(walk.backToDashboard(), QString());
         ProjectCardWidget* card = nullptr;
         ASSERT_TRUE(waitFor([&] {
             for (ProjectCardWidget* candidate : top<DashboardView>()->cards())
@@ -831,8 +793,7 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
         tell(signalling.path(), QStringLiteral("invited"));
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : team, Qt::Key_Escape);
         ASSERT_TRUE(waitFor([&] { return window.findChild<ProjectTeamAccessPanel*>() == nullptr; })) << "the team panel stays";
-        click(card);
-        ASSERT_TRUE(waitFor([&] { return view() != nullptr; })) << "the project did not open again";
+        ASSERT_EQ(walk.openProjectCard({projectName, QStringLiteral("road_web")}), QString());
 
         const QString mine = raceSave(signalling.path(), QStringLiteral("owner-ready"), QStringLiteral("member-ready"));
         ASSERT_TRUE(waitFor([&] { return member.state() == QProcess::NotRunning; }, false, 3 * stepLimitMs))
@@ -912,17 +873,7 @@ TEST_F(WebRoad, SecondInstallationGetsTheVersion)
         GTEST_SKIP() << "started by the first installation's road only";
     ASSERT_EQ(walk.start(), QString());
     ASSERT_EQ(walk.signInKnownUser(task.at(0)), QString());
-    DashboardView* dashboard = top<DashboardView>();
-    ProjectCardWidget* card = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        for (ProjectCardWidget* candidate : dashboard->cards())
-            if (candidate->inputs().project.name.compare(task.at(1), Qt::CaseInsensitive) == 0 ||
-                candidate->inputs().project.name == QStringLiteral("road_web"))
-                card = candidate;
-        return card != nullptr;
-    })) << "no card of the project on the second installation";
-    click(card);
-    ASSERT_TRUE(waitFor([&] { return view() != nullptr; }, true, 3 * stepLimitMs)) << "the project did not open";
+    ASSERT_EQ(walk.openProjectCard({task.at(1), QStringLiteral("road_web")}), QString());
     ASSERT_EQ(walk.openFromExplorer(task.at(2)), QString());
     // The editor shows what the project folder holds.
     const QString path = QDir(projectRoot()).filePath(task.at(2));
@@ -967,18 +918,9 @@ TEST_F(WebRoad, AMemberSavesAtTheSameTime)
     if (auto* dialog = window.findChild<ProjectInvitationsDialogWidget*>())
         QTest::keyClick(dialog, Qt::Key_Escape);
 
-    ProjectCardWidget* card = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        if (!top<DashboardView>())
-            return false;
-        for (ProjectCardWidget* candidate : top<DashboardView>()->cards())
-            if (candidate->inputs().project.name.compare(task.at(2), Qt::CaseInsensitive) == 0 ||
-                candidate->inputs().project.name == QStringLiteral("road_web"))
-                card = candidate;
-        return card != nullptr && window.findChild<ProjectInvitationsDialogWidget*>() == nullptr;
-    })) << "no card of the shared project; pages: " << walk.pages().join(u',').toStdString();
-    click(card);
-    ASSERT_TRUE(waitFor([&] { return view() != nullptr; }, true, 3 * stepLimitMs)) << "the shared project did not open";
+    ASSERT_TRUE(waitFor([&] { return window.findChild<ProjectInvitationsDialogWidget*>() == nullptr && top<DashboardView>(); }))
+        << "the notifications stay open";
+    ASSERT_EQ(walk.openProjectCard({task.at(2), QStringLiteral("road_web")}), QString());
     // The shared version, fetched into a folder of this installation's own.
     std::printf("road-member-root:%s\nroad-member-page:%s\n", qPrintable(projectRoot()),
                 qPrintable(readText(QDir(projectRoot()).filePath(page)).section(u'\n', 0, 0)));

@@ -15,6 +15,8 @@ class FakeAiFileDiffWorld final : public AiFileDiffEditor, public AiFileDiffRevi
 public:
     std::optional<QString> folder;
     AiFileTextMap baselines;
+    // The chat's stored baselines (the finished turns' messages).
+    AiFileTextMap storedBaselines;
     AiFileTextMap synced;
     AiFileTextMap assistantTexts;
     AiFileTextMap committed;
@@ -99,7 +101,7 @@ public:
     QString contentForPath(const QString& path) override { return assistantTexts.value(path); }
     AiFileTextMap streamBaselinesForDisplay() override { return {}; }
     AiFileTextMap userBaselinesForPendingTurn() override { return {}; }
-    AiFileTextMap storedChatFileBaselines() override { return {}; }
+    AiFileTextMap storedChatFileBaselines() override { return storedBaselines; }
     std::optional<QString> selectedProjectId() const override { return projectId; }
     bool pathHasPendingSaveDiff(const QString& path, const QString&) const override
     {

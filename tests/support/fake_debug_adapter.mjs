@@ -10,6 +10,9 @@
 //   pause        the VM service address, then a breakpoint stop on thread 2
 //   exit         the VM service address, then "terminated"
 //   refuse       answers the launch with success false
+//   serve        serves the project's web/ folder on the --web-hostname and
+//                --web-port of the launch's tool arguments, says so as the
+//                tool does, and closes the server on "terminate"
 // FAKE_DAP_FRAME         the path of the top stack frame (default /p/lib/main.dart)
 // FAKE_DAP_TERMINATE=silent  never answers "terminate"
 // evaluate expressions:
@@ -22,28 +25,58 @@
 //   "reverse"   sends a reverse request and answers once the client's
 //               reply came, with that reply as the result
 //   anything else is echoed back as the result
-import { appendFileSync } from 'node:fs';
+import { appendFileSync, readFile } from 'node:fs';
+import { createServer } from 'node:http';
+import { join, normalize, sep } from 'node:path';
+import { frame, readFrames } from './stdio_frames.mjs';
 
-let buffer = Buffer.alloc(0);
 let seq = 1;
 let held = null;
 let reverseWaiting = null;
+let server = null;
 
-const frame = (message) => {
-  const body = Buffer.from(JSON.stringify(message), 'utf8');
-  return Buffer.concat([Buffer.from(`Content-Length: ${body.length}\r\n\r\n`, 'ascii'), body]);
-};
 const send = (message) => process.stdout.write(frame(message));
 const respond = (request, body, success = true) =>
   send({ seq: seq++, type: 'response', request_seq: request.seq, command: request.command, success, body });
 const event = (name, body) => send({ seq: seq++, type: 'event', event: name, body });
 const later = (ms, action) => setTimeout(action, ms);
 
+// The launch's web folder served as the tool's web-server device serves the app.
+function serve(message) {
+  const args = message.arguments || {};
+  const option = (name) => (args.toolArgs || []).find((each) => each.startsWith(`--${name}=`))?.split('=')[1];
+  const host = option('web-hostname') || '127.0.0.1';
+  const port = Number(option('web-port') || 8080);
+  const root = normalize(join(args.cwd || process.cwd(), 'web'));
+  server = createServer((request, response) => {
+    const wanted = decodeURIComponent(new URL(request.url, 'http://fake').pathname);
+    const file = normalize(join(root, wanted.endsWith('/') ? wanted + 'index.html' : wanted));
+    if (!file.startsWith(root + sep)) {
+      response.writeHead(404);
+      return response.end();
+    }
+    readFile(file, (error, data) => {
+      response.writeHead(error ? 404 : 200, { 'content-type': file.endsWith('.html') ? 'text/html' : 'text/plain' });
+      response.end(error ? 'not found' : data);
+    });
+  });
+  server.on('error', (error) => {
+    event('output', { category: 'stderr', output: `Failed to bind web development server: ${error.message}\n` });
+    event('terminated', {});
+  });
+  respond(message, {});
+  event('output', { category: 'stdout', output: `Launching ${args.program} on Web Server in debug mode...\n` });
+  server.listen(port, host, () =>
+    event('output', { category: 'stdout', output: `lib/main.dart is being served at http://${host}:${port}\n` }));
+}
+
 function launchScripted(message) {
   const vm = () => event('dart.debuggerUris', { vmServiceUri: 'ws://127.0.0.1:4711/ws' });
   switch (process.env.FAKE_DAP_LAUNCH) {
     case 'refuse':
       return respond(message, {}, false);
+    case 'serve':
+      return serve(message);
     case 'web':
       respond(message, {});
       event('output', { category: 'stdout', output: 'Launching build/orvane_preview_main.dart on Web Server...\n' });
@@ -101,6 +134,8 @@ function handle(message) {
       return respond(message, { breakpoints: [{ verified: true }, 'not an object'] });
     case 'terminate':
       if (process.env.FAKE_DAP_TERMINATE === 'silent') return;
+      server?.close();
+      server?.closeAllConnections();
       respond(message, {});
       return event('terminated', {});
     case 'evaluate':
@@ -151,17 +186,5 @@ function handle(message) {
   }
 }
 
-process.stdin.on('data', (chunk) => {
-  buffer = Buffer.concat([buffer, chunk]);
-  for (;;) {
-    const end = buffer.indexOf('\r\n\r\n');
-    if (end < 0) return;
-    const match = /Content-Length:\s*(\d+)/i.exec(buffer.subarray(0, end).toString('ascii'));
-    const length = match ? Number(match[1]) : 0;
-    if (buffer.length < end + 4 + length) return;
-    const body = buffer.subarray(end + 4, end + 4 + length).toString('utf8');
-    buffer = buffer.subarray(end + 4 + length);
-    handle(JSON.parse(body));
-  }
-});
+readFrames(handle);
 process.stdin.on('end', () => process.exit(0));

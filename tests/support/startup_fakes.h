@@ -28,6 +28,8 @@ public:
     // The network clock runs this far behind the application clock.
     qint64 skewSeconds = 0;
     bool clockFails = false;
+    // When set, the network clock waits for it.
+    PendingVoid* clockGate = nullptr;
 
     QCoro::Task<void> initConnectivity() override { return connectivity.get(); }
     QCoro::Task<bool> checkInternetConnection() override
@@ -42,6 +44,10 @@ public:
     bool isConnected() override { return online; }
     QCoro::Task<QDateTime> networkNowUtc() override
     {
+        if (clockGate) {
+            auto clockGateTask = clockGate->get();
+            co_await clockGateTask;
+        }
         if (clockFails)
             throw std::runtime_error("lookup failed");
         co_return AppClock::instance().nowUtc().addSecs(-skewSeconds);

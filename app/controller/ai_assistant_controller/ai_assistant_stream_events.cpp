@@ -13,8 +13,10 @@
 #include "services/ai/ai_cursor_explore_helper.h"
 #include "services/ai/ai_cursor_shell_helper.h"
 #include "services/ai/ai_cursor_usage_billing_helper.h"
+#include "services/ai/ai_edit_undo_helper.h"
 #include "services/ai/ai_project_stack_helper.h"
 #include "services/ai/ai_stream_handler.h"
+#include "services/project/project_workspace_helper.h"
 
 #include <algorithm>
 
@@ -109,6 +111,27 @@ bool AiAssistantStreamEvents::hasProjectFolder() const
     return project && !trimmedOf(project->localDiskPath).isEmpty();
 }
 
+void AiAssistantStreamEvents::rememberTextBeforeReplaceEdit(const CursorStreamEvent& event,
+                                                           AiActiveTurnSession& session) const
+{
+    const QString toolName = event.toolName.value_or(QString());
+    if (!isToolCall(event) || !AiCursorEditPathsHelper::isFileEditTool(toolName) || !isCompletedStatus(lowerStatus(event)))
+        return;
+    const std::optional<ProjectModel> project = m_host.selectedProject();
+    const QString root = project ? trimmedOf(project->localDiskPath) : QString();
+    const QStringList paths = AiCursorEditPathsHelper::pathsFromToolCall(event.args, event.result, toolName);
+    if (root.isEmpty() || paths.size() != 1)
+        return;
+    const QString path = paths.first().trimmed();
+    if (path.isEmpty() || !session.streamBaselineFiles.value(path).isEmpty())
+        return;
+    const std::optional<QString> after = ProjectWorkspaceHelper::readFileSync(root, path);
+    if (!after)
+        return;
+    if (const std::optional<QString> before = AiEditUndoHelper::textBeforeReplacement(event.args, *after))
+        session.streamBaselineFiles.insert(path, *before);
+}
+
 void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, const CursorStreamEvent& event,
                                                      const QString& projectId)
 {
@@ -125,6 +148,8 @@ void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, cons
     // An event met again (the live stream after a catch-up, the log after a
     // resume) was applied with all its bookkeeping the first time.
     const bool replay = event.seq && *event.seq > 0 && *event.seq <= session.lastOrvaneSeq;
+    if (!replay)
+        rememberTextBeforeReplaceEdit(event, session);
     if (const std::optional<QString> failure = AiStreamHandler::instance().applyEvent(event, session))
         AiCursorComposerError::setCursorComposerError(session, *failure);
     if (replay)

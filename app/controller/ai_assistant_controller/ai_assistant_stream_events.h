@@ -62,6 +62,9 @@ public:
 private:
     bool isWebProject() const;
     bool hasProjectFolder() const;
+    // A finished replace edit of a file the turn holds no text for before it:
+    // that text, worked back from the file on disk, becomes its baseline.
+    void rememberTextBeforeReplaceEdit(const CursorStreamEvent& event, AiActiveTurnSession& session) const;
 
     AiAssistantHost& m_host;
     AiAssistantChats& m_chats;

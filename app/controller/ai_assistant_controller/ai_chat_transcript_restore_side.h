@@ -16,6 +16,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <memory>
 
 class AiAssistantChats;
 class AiAssistantHost;
@@ -75,4 +76,7 @@ private:
     AiPromptQueueDrain& m_drain;
     AiAssistantProjectLoad& m_load;
     qint64 m_generation = 0;
+    // Gone with this side: a restore still waiting on a frame or its delay
+    // then touches nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 namespace {
 
 struct Default {
@@ -47,6 +49,11 @@ constexpr Default defaults[] = {
     {SettingKey::firebaseAppId, "", false},
     {SettingKey::firebaseMessagingSenderId, "", false},
     {SettingKey::firebaseProjectId, "", false},
+    {SettingKey::firebaseStorageBucket, "", false},
+    {SettingKey::firebaseAuthEmulatorHost, "", false},
+    {SettingKey::firestoreEmulatorHost, "", false},
+    {SettingKey::firebaseStorageEmulatorHost, "", false},
+    {SettingKey::googleOAuthClientSecret, "", true},
     {SettingKey::modelEndpointBaseUrl, "", false},
     {SettingKey::modelName, "", false},
     {SettingKey::modelApiKey, "", true},
@@ -79,6 +86,14 @@ constexpr Default defaults[] = {
     {SettingKey::sidecarSourceDirectory, "", false},
     {SettingKey::templateStagingDirectory, "", false},
     {SettingKey::localBackendFolder, "", false},
+};
+
+// The environment names the Firebase tools set for their emulators; read
+// before the ORVANE_ names, which win.
+constexpr std::pair<const char*, const char*> conventionalEnvironment[] = {
+    {SettingKey::firebaseAuthEmulatorHost, "FIREBASE_AUTH_EMULATOR_HOST"},
+    {SettingKey::firestoreEmulatorHost, "FIRESTORE_EMULATOR_HOST"},
+    {SettingKey::firebaseStorageEmulatorHost, "FIREBASE_STORAGE_EMULATOR_HOST"},
 };
 
 QSet<QString> secretKeys()
@@ -174,6 +189,10 @@ void AppSettings::load()
         }
     }
 
+    for (const auto& [key, env] : conventionalEnvironment)
+        if (qEnvironmentVariableIsSet(env))
+            m_values.insert(QString::fromLatin1(key), qEnvironmentVariable(env));
+
     const QStringList keys = m_values.keys();
     for (const QString& key : keys) {
         const QByteArray env = environmentName(key).toLatin1();
@@ -196,6 +215,11 @@ bool AppSettings::isSecret(const QString& key) const
 bool AppSettings::usesEmbeddedBackend() const
 {
     return value(QString::fromLatin1(SettingKey::backendMode)) != QLatin1String("cloud");
+}
+
+bool AppSettings::usesFirebaseProject() const
+{
+    return !usesEmbeddedBackend() && !value(QString::fromLatin1(SettingKey::firebaseProjectId)).trimmed().isEmpty();
 }
 
 void AppSettings::set(const QString& key, const QString& value)

@@ -48,6 +48,19 @@ inline constexpr const char* firebaseApiKey = "firebaseApiKey";
 inline constexpr const char* firebaseAppId = "firebaseAppId";
 inline constexpr const char* firebaseMessagingSenderId = "firebaseMessagingSenderId";
 inline constexpr const char* firebaseProjectId = "firebaseProjectId";
+// The Firebase project's storage bucket ("<project>.appspot.com"); empty: the
+// project id's default bucket.
+inline constexpr const char* firebaseStorageBucket = "firebaseStorageBucket";
+// "host:port" of a local emulator that stands for the Firebase service (tests
+// and local development). Also read from FIREBASE_AUTH_EMULATOR_HOST,
+// FIRESTORE_EMULATOR_HOST and FIREBASE_STORAGE_EMULATOR_HOST, the names the
+// Firebase tools set; the ORVANE_ names win over those.
+inline constexpr const char* firebaseAuthEmulatorHost = "firebaseAuthEmulatorHost";
+inline constexpr const char* firestoreEmulatorHost = "firestoreEmulatorHost";
+inline constexpr const char* firebaseStorageEmulatorHost = "firebaseStorageEmulatorHost";
+// The desktop OAuth client's secret that Google's token endpoint asks of an
+// installed application (with googleOAuthClientId).
+inline constexpr const char* googleOAuthClientSecret = "googleOAuthClientSecret";
 inline constexpr const char* modelEndpointBaseUrl = "modelEndpointBaseUrl";
 inline constexpr const char* modelName = "modelName";
 inline constexpr const char* modelApiKey = "modelApiKey";
@@ -111,6 +124,9 @@ public:
     QString value(const QString& key) const;
     bool isSecret(const QString& key) const;
     bool usesEmbeddedBackend() const;
+    // True when backendMode is "cloud" and a Firebase project id is set: the
+    // Firebase implementations of the backend interfaces are registered.
+    bool usesFirebaseProject() const;
 
     // Overrides a value for the rest of the process (the embedded backend sets the
     // endpoint template once its server is listening; tests set values).

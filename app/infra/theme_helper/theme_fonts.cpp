@@ -28,8 +28,16 @@ QList<FontFileData> readAll(const QStringList& files)
         FontFileData entry{path, {}, false};
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
-            entry.data = file.readAll();
-            entry.readable = file.error() == QFileDevice::NoError;
+            // A file on disk is added by its path, so the font engine maps it
+            // (pages shared with the file cache) instead of the heap holding a
+            // copy: the emoji font alone is 11 MB.
+            if (QFileInfo(path).isNativePath()) {
+                char first = 0;
+                entry.readable = file.size() == 0 || file.read(&first, 1) == 1;
+            } else {
+                entry.data = file.readAll();
+                entry.readable = file.error() == QFileDevice::NoError;
+            }
         }
         read.append(std::move(entry));
     }
@@ -48,7 +56,8 @@ FontLoadResult addToDatabase(const QList<FontFileData>& read)
             result.loadedFiles.append(entry.path);
             continue;
         }
-        const int id = QFontDatabase::addApplicationFontFromData(entry.data);
+        const int id = entry.data.isEmpty() ? QFontDatabase::addApplicationFont(entry.path)
+                                            : QFontDatabase::addApplicationFontFromData(entry.data);
         if (id < 0) {
             result.rejectedFiles.append(entry.path);
             continue;

@@ -13,10 +13,11 @@
 #include <QString>
 #include <QStringList>
 
-// One font file's bytes, read off the UI thread.
+// One font file, checked off the UI thread: a file on disk is added by its
+// path (the font engine maps it), a resource by its bytes.
 struct FontFileData {
     QString path;
-    QByteArray data;
+    QByteArray data; // a resource's bytes; empty for a file on disk
     bool readable = false;
 };
 
@@ -43,7 +44,7 @@ QString locate(const QString& fileName, const QStringList& searchDirs);
 // Inter in `weights` plus the emoji font, located in `searchDirs`.
 QStringList filesFor(const QList<int>& weights, const QStringList& searchDirs = defaultSearchDirs());
 
-// Reads the files on a worker thread. The future may be shared by several waiters.
+// Checks (files on disk) or reads (resources) the files on a worker thread. The future may be shared by several waiters.
 QFuture<QList<FontFileData>> read(QStringList files);
 // Adds read files to the font database (UI thread). A file added before is
 // not added again but counts as loaded.

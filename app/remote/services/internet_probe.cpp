@@ -14,6 +14,13 @@ namespace {
 
 void systemLookup(const QString& host, QObject* context, InternetProbe::Done done)
 {
+    // An address (the embedded backend's 127.0.0.1) is its own answer: the
+    // lookup would only ask for its name, on a thread of its own, while the
+    // start-up waits.
+    if (const QHostAddress address(host); !address.isNull()) {
+        done({address}, QString());
+        return;
+    }
     QHostInfo::lookupHost(host, context, [done = std::move(done)](const QHostInfo& info) {
         if (info.error() != QHostInfo::NoError)
             done({}, info.errorString());

@@ -164,9 +164,17 @@ void AiFileDiffOpenFlow::openCard(const AiFileDiffActivity& current)
             baselines.insert(card.path, synced);
     }
 
+    // A card without the file's earlier text (one whose counts and preview
+    // came from the tool) takes it from the turn's and the chat's baselines,
+    // so an edited file is never reviewed, and rejected, as a new one.
     QString oldText;
+    const std::optional<QString> known = AiCursorFileDiffHelper::lookupExisting(path, baselines);
     if (const std::optional<QString> reviewBaseline = m_n.reviews.aiDiffBaselineForPath(path))
         oldText = *reviewBaseline;
+    else if (usable(card.oldContent))
+        oldText = *card.oldContent;
+    else if (usable(known))
+        oldText = *known;
     else if (card.oldContent)
         oldText = *card.oldContent;
     else

@@ -6,6 +6,9 @@
 
 #include <QDebug>
 
+#include <numeric>
+#include <vector>
+
 namespace {
 
 using Overflow = MessageFirestoreOverflowHelper;
@@ -37,10 +40,8 @@ bool mayFollow(const char* operation, const QString& messageId, const QString& i
 }
 
 // Whether `a` goes after `b` (b is newer); false whenever either lacks a time.
-bool newerFirstAfter(const QVariantMap& a, const QVariantMap& b)
+bool newerFirstAfter(const std::optional<qint64>& ta, const std::optional<qint64>& tb)
 {
-    const auto ta = createdAtOf(a);
-    const auto tb = createdAtOf(b);
     return ta && tb && *tb > *ta;
 }
 
@@ -188,24 +189,37 @@ QList<QVariantMap> MessageFirestorePersistenceHelper::sortPrimaryMessageDocsByCr
     const QList<QVariantMap>& maps)
 {
     // A merge sort of our own: the order is not a strict weak one (maps without
-    // a time equal everything), which the library's sorts do not allow.
-    QList<QVariantMap> items = maps;
-    QList<QVariantMap> buffer(items.size());
-    for (qsizetype width = 1; width < items.size(); width *= 2) {
-        for (qsizetype left = 0; left < items.size(); left += 2 * width) {
-            const qsizetype mid = std::min(left + width, items.size());
-            const qsizetype right = std::min(left + 2 * width, items.size());
+    // a time equal everything), which the library's sorts do not allow. It
+    // sorts the positions, each map's time read once.
+    std::vector<std::optional<qint64>> times; // milliseconds since the epoch, as times compare
+    times.reserve(std::size_t(maps.size()));
+    for (const QVariantMap& map : maps) {
+        const auto time = createdAtOf(map);
+        times.push_back(time ? std::optional<qint64>(time->toMSecsSinceEpoch()) : std::nullopt);
+    }
+    std::vector<qsizetype> items(std::size_t(maps.size()));
+    std::iota(items.begin(), items.end(), qsizetype(0));
+    std::vector<qsizetype> buffer(items.size());
+    const auto count = qsizetype(items.size());
+    for (qsizetype width = 1; width < count; width *= 2) {
+        for (qsizetype left = 0; left < count; left += 2 * width) {
+            const qsizetype mid = std::min(left + width, count);
+            const qsizetype right = std::min(left + 2 * width, count);
             qsizetype i = left, j = mid, out = left;
             while (i < mid && j < right)
-                buffer[out++] = newerFirstAfter(items.at(i), items.at(j)) ? items.at(j++) : items.at(i++);
+                buffer[out++] = newerFirstAfter(times[items[i]], times[items[j]]) ? items[j++] : items[i++];
             while (i < mid)
-                buffer[out++] = items.at(i++);
+                buffer[out++] = items[i++];
             while (j < right)
-                buffer[out++] = items.at(j++);
+                buffer[out++] = items[j++];
         }
         std::swap(items, buffer);
     }
-    return items;
+    QList<QVariantMap> sorted;
+    sorted.reserve(count);
+    for (const qsizetype index : items)
+        sorted.append(maps.at(index));
+    return sorted;
 }
 
 QList<QVariantMap> MessageFirestorePersistenceHelper::primaryMessageDocs(const QList<QVariantMap>& maps)

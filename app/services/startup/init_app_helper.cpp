@@ -6,6 +6,7 @@
 #include "infra/navigation_service/app_routes.h"
 #include "infra/navigation_service/navigation_service.h"
 #include "infra/logging/log_categories.h"
+#include "infra/logging/start_trace.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -17,8 +18,13 @@
 
 namespace {
 
-// Waits for every task; the first failure is raised once all have finished.
-QCoro::Task<void> awaitAll(std::vector<QCoro::Task<void>>& tasks)
+// The first failure of some tasks (none when all succeeded).
+struct FirstFailure {
+    std::exception_ptr error;
+};
+
+// Waits for every task; the first failure, once all have finished.
+QCoro::Task<FirstFailure> firstFailureOf(std::vector<QCoro::Task<void>>& tasks)
 {
     std::exception_ptr firstError;
     for (QCoro::Task<void>& task : tasks) {
@@ -29,8 +35,7 @@ QCoro::Task<void> awaitAll(std::vector<QCoro::Task<void>>& tasks)
                 firstError = std::current_exception();
         }
     }
-    if (firstError)
-        std::rethrow_exception(firstError);
+    co_return FirstFailure{firstError};
 }
 
 QObject* navigatorContext()
@@ -53,9 +58,12 @@ QCoro::Task<void> InitAppHelper::initApp(bool fromStartView)
     if (fromStartView)
         m_startViewRunActive = true;
 
+    bool ranThrough = false;
+    std::optional<QCoro::Task<void>> lateWarmup;
     try {
-        auto runStartUpTask = runStartUp(runId, fromStartView);
+        auto runStartUpTask = runStartUp(runId, fromStartView, lateWarmup);
         co_await runStartUpTask;
+        ranThrough = true;
     } catch (...) {
         qWarning().noquote() << QStringLiteral("InitAppHelper.initApp: ") + ErrorText::of(std::current_exception());
         unlockNavigation(runId);
@@ -65,11 +73,25 @@ QCoro::Task<void> InitAppHelper::initApp(bool fromStartView)
         m_startViewRunActive = false;
         restartIfLeftOnMaintenance();
     }
+    // The sign-in screen needs no editor: its warm-up ends after the route.
+    if (lateWarmup) {
+        try {
+            co_await *lateWarmup;
+        } catch (...) {
+            qWarning().noquote() << QStringLiteral("InitAppHelper.initApp: ") + ErrorText::of(std::current_exception());
+        }
+    }
+    // The clock check only warns, so no screen waits for its round trips.
+    if (ranThrough && isCurrent(runId)) {
+        auto checkClockTask = checkClockWhenOnline();
+        co_await checkClockTask;
+    }
 }
 
-QCoro::Task<void> InitAppHelper::runStartUp(qint64 runId, bool fromStartView)
+QCoro::Task<void> InitAppHelper::runStartUp(qint64 runId, bool fromStartView,
+                                            std::optional<QCoro::Task<void>>& lateWarmup)
 {
-    auto initTask = init(runId, fromStartView);
+    auto initTask = init(runId, fromStartView, lateWarmup);
     co_await initTask;
     if (!isCurrent(runId))
         co_return;
@@ -101,22 +123,38 @@ QCoro::Task<void> InitAppHelper::runStartUp(qint64 runId, bool fromStartView)
     unlockNavigation(runId);
 }
 
-QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView)
+QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView, std::optional<QCoro::Task<void>>& lateWarmup)
 {
     if (!isCurrent(runId))
         co_return;
+    StartTrace::mark("init");
     m_deps.features->checkAppLifeCycle();
     setProgress(fromStartView, 0.15);
 
     std::vector<QCoro::Task<void>> started;
     started.push_back(m_deps.network->initConnectivity());
     started.push_back(m_deps.account->initSignIn());
-    started.push_back(m_deps.features->warmupEditor());
+    QCoro::Task<void> warmup = m_deps.features->warmupEditor();
     auto checkInternetConnectionTask = m_deps.network->checkInternetConnection();
     if (co_await checkInternetConnectionTask)
         started.push_back(m_deps.config->initConfig());
-    auto awaitAllTask = awaitAll(started);
-    co_await awaitAllTask;
+    StartTrace::mark("init-internet-checked");
+    auto waitingForStarted = firstFailureOf(started);
+    const std::exception_ptr failure = (co_await waitingForStarted).error;
+    // A signed-in start waits for the editor's warm-up with the rest, as does a
+    // failed one (its first failure is raised once all started work is done);
+    // the sign-in screen does not.
+    if (failure || m_deps.account->isUserSignedIn()) {
+        std::vector<QCoro::Task<void>> rest;
+        rest.push_back(std::move(warmup));
+        auto waitingForWarmup = firstFailureOf(rest);
+        const std::exception_ptr warmupFailure = (co_await waitingForWarmup).error;
+        if (failure || warmupFailure)
+            std::rethrow_exception(failure ? failure : warmupFailure);
+    } else {
+        lateWarmup.emplace(std::move(warmup));
+    }
+    StartTrace::mark("init-started-work-done");
 
     if (!isCurrent(runId))
         co_return;
@@ -138,13 +176,17 @@ QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView)
             co_return;
     }
 
-    auto checkInternetConnectionTask2 = m_deps.network->checkInternetConnection();
-    if (co_await checkInternetConnectionTask2) {
+    if (isCurrent(runId))
+        setProgress(fromStartView, 1.0);
+}
+
+QCoro::Task<void> InitAppHelper::checkClockWhenOnline()
+{
+    auto checkInternetConnectionTask = m_deps.network->checkInternetConnection();
+    if (co_await checkInternetConnectionTask) {
         auto checkClockTask = checkClock();
         co_await checkClockTask;
     }
-    if (isCurrent(runId))
-        setProgress(fromStartView, 1.0);
 }
 
 QCoro::Task<void> InitAppHelper::checkClock()
@@ -187,6 +229,7 @@ QCoro::Task<void> InitAppHelper::routeByAppState(QObject* context, qint64 runId)
         co_return;
     }
     navigation.goToSignInView(mounted);
+    StartTrace::mark("routed-sign-in");
 }
 
 bool InitAppHelper::lockNavigationIfCurrent(qint64 runId)

@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class InitAppHelper {
 public:
@@ -52,10 +53,14 @@ public:
     bool startViewRunActive() const { return m_startViewRunActive; }
 
 private:
-    QCoro::Task<void> init(qint64 runId, bool fromStartView);
-    QCoro::Task<void> runStartUp(qint64 runId, bool fromStartView);
+    // The editor's warm-up of a start that is not signed in is left in
+    // `lateWarmup`, for the run to await once it has routed.
+    QCoro::Task<void> init(qint64 runId, bool fromStartView, std::optional<QCoro::Task<void>>& lateWarmup);
+    QCoro::Task<void> runStartUp(qint64 runId, bool fromStartView, std::optional<QCoro::Task<void>>& lateWarmup);
     QCoro::Task<void> routeByAppState(QObject* context, qint64 runId);
     QCoro::Task<void> checkClock();
+    // After a run has routed: the internet check, then the clock check.
+    QCoro::Task<void> checkClockWhenOnline();
     bool isCurrent(qint64 runId) const { return m_currentRunId == runId; }
     bool lockNavigationIfCurrent(qint64 runId);
     void unlockNavigation(qint64 runId);

@@ -4,6 +4,7 @@
 #include "controller/first_view_controller/controller_first_view.h"
 #include "controller/startup_controller/controller_startup_dependencies.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/logging/start_trace.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/window/launch_screen_holder.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
@@ -76,6 +77,7 @@ QCoro::Task<void> FirstView::start()
 {
     // The run goes on when the view is replaced: it is what replaces it.
     StartUp startUp = m_startUp;
+    StartTrace::mark("first-view-start");
     m_controller.initFirstView();
     m_controller.onVideoFinished();
     LaunchScreenHolder::instance().release();

@@ -1,6 +1,8 @@
 #include "widgets/common/orvane_logo_image.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -35,15 +37,66 @@ QPixmap pixmap(int size, qreal devicePixelRatio, const QString& path)
     return image;
 }
 
+namespace {
+
+constexpr int iconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+// The logo drawn at a size only when someone asks for it (the window system
+// when it takes the window's icon, never the first frame), each size once.
+class LogoIconEngine final : public QIconEngine {
+public:
+    LogoIconEngine() = default;
+    LogoIconEngine(const LogoIconEngine& other) : QIconEngine(other), m_drawn(other.m_drawn) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale) override
+    {
+        const int side = qMax(1, qMin(size.width(), size.height()));
+        const qreal ratio = scale > 0 ? scale : 1.0;
+        const QString key = QString::number(side) + QLatin1Char('@') + QString::number(ratio);
+        auto found = m_drawn.constFind(key);
+        if (found == m_drawn.constEnd())
+            found = m_drawn.insert(key, OrvaneLogoImage::pixmap(side, ratio));
+        return *found;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QPixmap image = scaledPixmap(rect.size(), mode, state, painter->device()->devicePixelRatioF());
+        if (!image.isNull())
+            painter->drawPixmap(rect, image);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const int side : iconSizes)
+            sizes << QSize(side, side);
+        return sizes;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = qMin(size.width(), size.height());
+        return QSize(side, side);
+    }
+
+    QIconEngine* clone() const override { return new LogoIconEngine(*this); }
+    QString key() const override { return QStringLiteral("OrvaneLogoIconEngine"); }
+
+private:
+    QHash<QString, QPixmap> m_drawn;
+};
+
+} // namespace
+
 QIcon icon()
 {
-    QIcon result;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-        const QPixmap image = pixmap(size);
-        if (!image.isNull())
-            result.addPixmap(image);
-    }
-    return result;
+    return QIcon(new LogoIconEngine);
 }
 
 } // namespace OrvaneLogoImage

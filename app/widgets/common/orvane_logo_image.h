@@ -15,7 +15,8 @@ inline const QString resourcePath = QStringLiteral(":/assets/logo/orvane_logo.sv
 // it cannot be loaded.
 QPixmap pixmap(int size, qreal devicePixelRatio = 1.0, const QString& path = resourcePath);
 
-// The window icon: the logo at the usual icon sizes.
+// The window icon: the logo at the usual icon sizes, each drawn when it is
+// first asked for.
 QIcon icon();
 
 } // namespace OrvaneLogoImage

@@ -600,9 +600,8 @@ QCoro::Task<FileStoreResult<FileListPage>> LocalFileBackend::list(ActingUser use
     const files::FolderBase folder = files::folderBaseOf(folderPath);
     if (folder.problem)
         co_return failure(FileStoreErrorCode::InvalidArgument, *folder.problem);
-    if (maxResults < 1 || maxResults > FileStore::maxListResults)
-        co_return failure(FileStoreErrorCode::InvalidArgument,
-                          QStringLiteral("A page holds 1 to %1 entries, not %2.").arg(FileStore::maxListResults).arg(maxResults));
+    if (const auto problem = files::pageSizeProblem(maxResults, FileStore::maxListResults))
+        co_return failure(FileStoreErrorCode::InvalidArgument, *problem);
     const QString folderName = folder.base.left(folder.base.size() - 1);
     const QStringList segments = folderName.isEmpty() ? QStringList() : folderName.split(QLatin1Char('/'));
     auto readingProject = self->projectReaderFor(user, segments);

@@ -45,4 +45,11 @@ QString objectName(const QString& path)
     return path.section(QLatin1Char('/'), -1);
 }
 
+std::optional<QString> pageSizeProblem(int maxResults, int most)
+{
+    if (maxResults >= 1 && maxResults <= most)
+        return std::nullopt;
+    return QStringLiteral("A page holds 1 to %1 entries, not %2.").arg(most).arg(maxResults);
+}
+
 } // namespace orvane::platform::firebase::files

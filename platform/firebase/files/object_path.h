@@ -25,6 +25,9 @@ struct FolderBase {
 };
 FolderBase folderBaseOf(const QString& folderPath);
 
+// Why a listing page of `maxResults` entries is refused (1 to `most`), or none.
+std::optional<QString> pageSizeProblem(int maxResults, int most);
+
 // The object's last segment.
 QString objectName(const QString& path);
 

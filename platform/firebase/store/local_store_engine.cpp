@@ -1,6 +1,7 @@
 #include "firebase/store/local_store_engine.h"
 
 #include "firebase/rules/local_rules.h"
+#include "firebase/store/buffered_transaction.h"
 #include "firebase/store/document_writes.h"
 #include "firebase/store/query_sql.h"
 #include "firebase/store/sqlite_db.h"
@@ -10,10 +11,22 @@
 #include <QMetaObject>
 
 #include <coroutine>
+#include <set>
+#include <tuple>
 
 namespace orvane::platform::firebase {
 
 using namespace store;
+
+namespace store {
+// One row of a document's field index: a field's value, or one distinct
+// element of a list.
+struct IndexRow {
+    QString field;
+    bool element = false;
+    QByteArray key;
+};
+} // namespace store
 
 namespace {
 
@@ -37,15 +50,42 @@ CREATE TABLE IF NOT EXISTS document_fields(
   PRIMARY KEY(path, field, element, value_key)
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS document_fields_by_value ON document_fields(parent, field, element, value_key);
+CREATE TABLE IF NOT EXISTS pair_indexes(
+  id INTEGER PRIMARY KEY,
+  parent TEXT NOT NULL,
+  filter_field TEXT NOT NULL,
+  element INTEGER NOT NULL,
+  order_field TEXT NOT NULL,
+  descending INTEGER NOT NULL,
+  UNIQUE(parent, filter_field, element, order_field, descending)
+);
+CREATE TABLE IF NOT EXISTS pair_rows(
+  pair INTEGER NOT NULL,
+  filter_key BLOB NOT NULL,
+  order_key BLOB NOT NULL,
+  path TEXT NOT NULL,
+  PRIMARY KEY(pair, filter_key, order_key, path)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS pair_rows_descending(
+  pair INTEGER NOT NULL,
+  filter_key BLOB NOT NULL,
+  order_key BLOB NOT NULL,
+  path TEXT NOT NULL,
+  PRIMARY KEY(pair, filter_key, order_key DESC, path)
+) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS store_meta(
   name TEXT NOT NULL PRIMARY KEY,
   value INTEGER NOT NULL
 );
 INSERT OR IGNORE INTO store_meta(name, value) VALUES('version', 0);
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 )sql";
 
-constexpr int schemaVersion = 1;
+// Version 1 lacked the pair indexes; opening such a file adds their empty
+// tables, and each index is filled from the field index when a query first
+// needs it.
+constexpr int schemaVersion = 2;
+
 
 StoreError permissionDenied(const QString& path)
 {
@@ -58,11 +98,6 @@ QString parentOf(const QString& documentPath)
     return documentPath.left(documentPath.lastIndexOf(QLatin1Char('/')));
 }
 
-struct IndexRow {
-    QString field;
-    bool element = false;
-    QByteArray key;
-};
 
 void collectIndexRows(const QVariantMap& data, QStringList& prefix, std::vector<IndexRow>& rows)
 {
@@ -97,7 +132,7 @@ bool matchesFault(const StoreFault& fault, StoreOperation operation, const QStri
 }
 
 // The reads and buffered writes of one transaction attempt.
-class LocalTransaction final : public Transaction {
+class LocalTransaction final : public BufferedTransaction {
 public:
     LocalTransaction(std::shared_ptr<LocalStoreEngine> engine, ActingUser user)
         : m_engine(std::move(engine)), m_user(std::move(user))
@@ -111,27 +146,13 @@ public:
             m_reads.insert(read.value().path, read.value().version);
         co_return read;
     }
-    void set(const QString& documentPath, const QVariantMap& data, bool merge) override
-    {
-        m_writes.append(WriteOperation{WriteOperation::Kind::Set, documentPath, data, merge});
-    }
-    void update(const QString& documentPath, const QVariantMap& fieldPaths) override
-    {
-        m_writes.append(WriteOperation{WriteOperation::Kind::Update, documentPath, fieldPaths, false});
-    }
-    void remove(const QString& documentPath) override
-    {
-        m_writes.append(WriteOperation{WriteOperation::Kind::Delete, documentPath, {}, false});
-    }
 
     const QHash<QString, qint64>& reads() const { return m_reads; }
-    const QList<WriteOperation>& writes() const { return m_writes; }
 
 private:
     std::shared_ptr<LocalStoreEngine> m_engine;
     ActingUser m_user;
     QHash<QString, qint64> m_reads;
-    QList<WriteOperation> m_writes;
 };
 
 } // namespace
@@ -289,15 +310,24 @@ StoreResult<DocumentSnapshot> LocalStoreEngine::readDocument(const ActingUser& u
 
 StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, const Query& query)
 {
-    auto sql = buildQuerySql(query);
+    // A page that can walk a pair index is built for it at once (the id
+    // filled in once the rules allow the query); otherwise for the field index.
+    auto plan = planPairLead(query, false);
+    if (!plan)
+        return plan.error();
+    std::optional<PairLead> lead;
+    if (plan.value())
+        lead = PairLead{0, *plan.value()};
+    auto sql = buildQuerySql(query, nullptr, true, lead ? &*lead : nullptr);
     if (!sql)
         return sql.error();
     // What the query asks for: the ids it is pinned to (each filter on ids
     // narrows the result to its list, so any one of them bounds it) and the
     // fields it pins.
+    // The service's reads pass every rule, so nothing is gathered for them.
     std::optional<QStringList> pinned;
     rules::QueryConstraints constraints;
-    for (const QueryFilter& filter : query.filters) {
+    for (const QueryFilter& filter : user.isService() ? QList<QueryFilter>() : query.filters) {
         if (filter.op == FilterOperator::DocumentIdIn) {
             const QStringList ids = filter.value.toStringList();
             if (!pinned || ids.size() < pinned->size())
@@ -311,6 +341,21 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
     constraints.documentIds = pinned ? &*pinned : nullptr;
     if (!rules::allowsQuery(user, sql.value().collectionSegments, constraints, ruleReader()))
         return permissionDenied(query.collectionPath);
+    QuerySnapshot result;
+    if (lead) {
+        auto id = pairIndexFor(query.collectionPath, lead->plan.shape);
+        if (!id)
+            return id.error();
+        if (id.value()) {
+            sql.value().params[sql.value().pairParam] = *id.value();
+            if (auto read = appendQueryRows(sql.value(), result); !read)
+                return read.error();
+            return result;
+        }
+        sql = buildQuerySql(query);
+        if (!sql)
+            return sql.error();
+    }
     auto count = buildElementCountSql(query);
     if (!count)
         return count.error();
@@ -324,7 +369,6 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
                 return sql.error();
         }
     }
-    QuerySnapshot result;
     auto leading = buildLeadingValuesSql(query);
     if (!leading)
         return leading.error();
@@ -343,6 +387,36 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
 StoreResult<bool> LocalStoreEngine::readGroupedQuery(const Query& query, const LeadingValuesSql& leading,
                                                      QuerySnapshot& result)
 {
+    const qsizetype start = result.documents.size();
+    int remaining = *query.limit;
+    const auto readGroup = [&](const QByteArray& value, bool atCursor) -> StoreResult<void> {
+        Query group = query;
+        group.limit = remaining;
+        const LeadingGroup pinned{value, atCursor};
+        const qsizetype before = result.documents.size();
+        auto paired = readPairedQuery(group, &pinned, result);
+        if (!paired)
+            return paired.error();
+        if (!paired.value()) {
+            auto sql = buildQuerySql(group, &pinned);
+            if (!sql)
+                return sql.error();
+            if (auto read = appendQueryRows(sql.value(), result); !read)
+                return read.error();
+        }
+        remaining -= int(result.documents.size() - before);
+        return {};
+    };
+    // The next page of a long group (a chat's messages) is most often all in
+    // the cursor's own group: that group is read first, and the other values
+    // are listed only when it runs out.
+    const bool cursorGroupFirst = leading.cursorKey && leading.cursorHasMoreKeys;
+    if (cursorGroupFirst) {
+        if (auto read = readGroup(*leading.cursorKey, true); !read)
+            return read.error();
+        if (remaining <= 0)
+            return true;
+    }
     auto listing = m_db->prepare(leading.sql, leading.params);
     if (!listing)
         return listing.error();
@@ -356,26 +430,41 @@ StoreResult<bool> LocalStoreEngine::readGroupedQuery(const Query& query, const L
         values.append(listing.value()->blob(0));
     }
     // Many leading values make small groups, which one query sorts cheaply.
-    if (values.size() > maxLeadingGroups)
+    if (values.size() > maxLeadingGroups) {
+        result.documents.resize(start);
         return false;
-    int remaining = *query.limit;
+    }
     for (const QByteArray& value : values) {
         const bool atCursor = leading.cursorKey && value == *leading.cursorKey;
-        if (atCursor && !leading.cursorHasMoreKeys && !leading.cursorInclusive)
+        if (atCursor && (cursorGroupFirst || !leading.cursorInclusive))
             continue;
-        Query group = query;
-        group.limit = remaining;
-        const LeadingGroup pinned{value, atCursor};
-        auto sql = buildQuerySql(group, &pinned);
-        if (!sql)
-            return sql.error();
-        const qsizetype before = result.documents.size();
-        if (auto read = appendQueryRows(sql.value(), result); !read)
+        if (auto read = readGroup(value, atCursor); !read)
             return read.error();
-        remaining -= int(result.documents.size() - before);
         if (remaining <= 0)
             break;
     }
+    return true;
+}
+
+StoreResult<bool> LocalStoreEngine::readPairedQuery(const Query& query, const LeadingGroup* group,
+                                                    QuerySnapshot& result)
+{
+    auto plan = planPairLead(query, group != nullptr);
+    if (!plan)
+        return plan.error();
+    if (!plan.value())
+        return false;
+    auto id = pairIndexFor(query.collectionPath, plan.value()->shape);
+    if (!id)
+        return id.error();
+    if (!id.value())
+        return false;
+    const PairLead lead{*id.value(), std::move(*plan.value())};
+    auto sql = buildQuerySql(query, group, true, &lead);
+    if (!sql)
+        return sql.error();
+    if (auto read = appendQueryRows(sql.value(), result); !read)
+        return read.error();
     return true;
 }
 
@@ -384,6 +473,9 @@ StoreResult<void> LocalStoreEngine::appendQueryRows(const QuerySql& sql, QuerySn
     auto statement = m_db->prepare(sql.sql, sql.params);
     if (!statement)
         return statement.error();
+    // Room for a page saves regrowing the list as its rows come.
+    if (sql.limit && *sql.limit <= 1000)
+        result.documents.reserve(result.documents.size() + *sql.limit);
     for (;;) {
         auto row = statement.value()->step();
         if (!row)
@@ -393,7 +485,7 @@ StoreResult<void> LocalStoreEngine::appendQueryRows(const QuerySql& sql, QuerySn
         DocumentSnapshot snapshot;
         snapshot.path = statement.value()->text(0);
         snapshot.id = snapshot.path.mid(snapshot.path.lastIndexOf(QLatin1Char('/')) + 1);
-        auto data = decodeDocument(statement.value()->blob(1));
+        auto data = decodeDocument(statement.value()->blobView(1));
         if (!data) {
             (void)statement.value()->reset({});
             return StoreError{StoreErrorCode::Unavailable,
@@ -412,6 +504,11 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
                                                   const QVariantMap& data, qint64 version, qint64 timeMs)
 {
     const QString parent = parentOf(path);
+    std::vector<IndexRow> rows;
+    QStringList prefix;
+    collectIndexRows(data, prefix, rows);
+    if (auto paired = updatePairRows(path, &rows); !paired)
+        return paired;
     auto upsert = m_db->prepare(
         "INSERT INTO documents(path, parent, id, data, version, create_time, update_time) VALUES(?, ?, ?, ?, ?, ?, ?) "
         "ON CONFLICT(path) DO UPDATE SET data = excluded.data, version = excluded.version, "
@@ -427,9 +524,6 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
     if (auto ran = clear.value()->run(); !ran)
         return ran;
 
-    std::vector<IndexRow> rows;
-    QStringList prefix;
-    collectIndexRows(data, prefix, rows);
     const SqlValue pathValue = sqlText(path);
     const SqlValue parentValue = sqlText(parent);
     for (const IndexRow& row : rows) {
@@ -444,8 +538,169 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
     return {};
 }
 
+StoreResult<void> LocalStoreEngine::updatePairRows(const QString& path, const std::vector<IndexRow>* rows)
+{
+    struct PairIndex {
+        qint64 id;
+        QString filterField;
+        bool element;
+        QString orderField;
+        bool descending;
+    };
+    std::vector<PairIndex> indexes;
+    auto listed = m_db->prepare(
+        "SELECT id, filter_field, element, order_field, descending FROM pair_indexes WHERE parent = ?",
+        {sqlText(parentOf(path))});
+    if (!listed)
+        return listed.error();
+    for (;;) {
+        auto row = listed.value()->step();
+        if (!row)
+            return row.error();
+        if (!row.value())
+            break;
+        SqliteStatement& index = *listed.value();
+        indexes.push_back(PairIndex{index.integer(0), index.text(1), index.integer(2) != 0, index.text(3),
+                                    index.integer(4) != 0});
+    }
+    if (indexes.empty())
+        return {};
+
+    // The rows the stored document has (its index rows give them again) and
+    // the rows the written one needs: only the difference is written.
+    auto stored = loadStored(path);
+    if (!stored)
+        return stored.error();
+    using PairKey = std::tuple<std::size_t, QByteArray, QByteArray>; // index, filter key, order key
+    const auto keysOf = [&](const std::vector<IndexRow>& fields) {
+        std::set<PairKey> keys;
+        for (std::size_t i = 0; i < indexes.size(); ++i) {
+            const PairIndex& index = indexes[i];
+            const auto ordered = std::find_if(fields.begin(), fields.end(), [&](const IndexRow& row) {
+                return !row.element && row.field == index.orderField;
+            });
+            if (ordered == fields.end())
+                continue;
+            if (index.filterField.isEmpty()) {
+                keys.emplace(i, QByteArray(), ordered->key);
+                continue;
+            }
+            for (const IndexRow& row : fields)
+                if (row.element == index.element && row.field == index.filterField)
+                    keys.emplace(i, row.key, ordered->key);
+        }
+        return keys;
+    };
+    std::set<PairKey> before;
+    if (stored.value()) {
+        std::vector<IndexRow> storedRows;
+        QStringList prefix;
+        collectIndexRows(stored.value()->first, prefix, storedRows);
+        before = keysOf(storedRows);
+    }
+    const std::set<PairKey> after = rows ? keysOf(*rows) : std::set<PairKey>();
+    const SqlValue pathValue = sqlText(path);
+    const auto apply = [&](const PairKey& key, bool insert) -> StoreResult<void> {
+        const PairIndex& index = indexes[std::get<0>(key)];
+        const char* table = index.descending ? "pair_rows_descending" : "pair_rows";
+        const std::string sql =
+            insert ? std::string("INSERT OR IGNORE INTO ") + table + "(pair, filter_key, order_key, path) VALUES(?, ?, ?, ?)"
+                   : std::string("DELETE FROM ") + table
+                         + " WHERE pair = ? AND filter_key = ? AND order_key = ? AND path = ?";
+        auto statement = m_db->prepare(sql, {index.id, std::get<1>(key), std::get<2>(key), pathValue});
+        if (!statement)
+            return statement.error();
+        return statement.value()->run();
+    };
+    for (const PairKey& key : before)
+        if (!after.contains(key))
+            if (auto ran = apply(key, false); !ran)
+                return ran;
+    for (const PairKey& key : after)
+        if (!before.contains(key))
+            if (auto ran = apply(key, true); !ran)
+                return ran;
+    return {};
+}
+
+StoreResult<std::optional<qint64>> LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shape)
+{
+    // An index, once made, is never dropped, so its id holds for good; so
+    // does a full collection's refusal (-1).
+    const QString known = parent + QChar(0) + shape.filterField + QChar(0) + shape.orderField + QChar(0)
+                          + QChar(shape.element ? u'e' : u'v') + QChar(shape.descending ? u'd' : u'a');
+    const auto remembered = [&](qint64 id) {
+        m_pairIndexIds.insert(known, id);
+        return id >= 0 ? std::optional<qint64>(id) : std::nullopt;
+    };
+    if (const auto it = m_pairIndexIds.constFind(known); it != m_pairIndexIds.cend())
+        return it.value() >= 0 ? std::optional<qint64>(it.value()) : std::nullopt;
+    const std::vector<SqlValue> key = {sqlText(parent), sqlText(shape.filterField), qint64(shape.element ? 1 : 0),
+                                       sqlText(shape.orderField), qint64(shape.descending ? 1 : 0)};
+    const std::string find = "SELECT id FROM pair_indexes WHERE parent = ? AND filter_field = ? AND element = ? AND "
+                             "order_field = ? AND descending = ?";
+    auto found = m_db->queryInteger(find, key, -1);
+    if (!found)
+        return found.error();
+    if (found.value() >= 0)
+        return remembered(found.value());
+
+    // Made and filled in one write transaction, so that a write of another
+    // connection lands either before the filling or after the index exists.
+    // Where it cannot be made now (another connection writing, a full disk),
+    // the query walks the field index this time rather than wait.
+    SqliteTransaction transaction(*m_db);
+    if (!transaction.beginWithoutWaiting())
+        return std::optional<qint64>();
+    const auto make = [&]() -> StoreResult<qint64> {
+        auto again = m_db->queryInteger(find, key, -1);
+        if (!again || again.value() >= 0)
+            return again;
+        auto count = m_db->queryInteger("SELECT count(*) FROM pair_indexes WHERE parent = ?", {sqlText(parent)});
+        if (!count)
+            return count.error();
+        if (count.value() >= maxPairIndexesPerCollection)
+            return qint64(-1);
+        auto made = m_db->prepare("INSERT INTO pair_indexes(parent, filter_field, element, order_field, descending) "
+                                  "VALUES(?, ?, ?, ?, ?)",
+                                  key);
+        if (!made)
+            return made.error();
+        if (auto ran = made.value()->run(); !ran)
+            return ran.error();
+        auto id = m_db->queryInteger(find, key, -1);
+        if (!id)
+            return id.error();
+        const std::string table = shape.descending ? "pair_rows_descending" : "pair_rows";
+        const std::string fill =
+            shape.filterField.isEmpty()
+                ? "INSERT OR IGNORE INTO " + table + "(pair, filter_key, order_key, path) SELECT ?1, X'', o.value_key, "
+                      "o.path FROM document_fields AS o WHERE o.parent = ?2 AND o.field = ?3 AND o.element = 0"
+                : "INSERT OR IGNORE INTO " + table + "(pair, filter_key, order_key, path) SELECT ?1, f.value_key, "
+                      "o.value_key, f.path FROM document_fields AS f CROSS JOIN document_fields AS o ON o.path = f.path "
+                      "AND o.field = ?3 AND o.element = 0 WHERE f.parent = ?2 AND f.field = ?4 AND f.element = ?5";
+        std::vector<SqlValue> params = {id.value(), sqlText(parent), sqlText(shape.orderField)};
+        if (!shape.filterField.isEmpty()) {
+            params.push_back(sqlText(shape.filterField));
+            params.push_back(qint64(shape.element ? 1 : 0));
+        }
+        auto filled = m_db->prepare(fill, params);
+        if (!filled)
+            return filled.error();
+        if (auto ran = filled.value()->run(); !ran)
+            return ran.error();
+        return id.value();
+    };
+    auto made = make();
+    if (!made || (made.value() >= 0 && !transaction.commit()))
+        return std::optional<qint64>(); // rolled back as the transaction ends
+    return remembered(made.value());
+}
+
 StoreResult<void> LocalStoreEngine::eraseDocument(const QString& path)
 {
+    if (auto cleared = updatePairRows(path, nullptr); !cleared)
+        return cleared;
     for (const char* sql : {"DELETE FROM documents WHERE path = ?", "DELETE FROM document_fields WHERE path = ?"}) {
         auto statement = m_db->prepare(sql, {sqlText(path)});
         if (!statement)

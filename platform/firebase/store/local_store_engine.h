@@ -1,10 +1,12 @@
 #pragma once
 // The working part of the local document store, shared by every DocumentStore
 // object of one backend: the SQLite connection, the commit path (rules, write
-// values, field index), listeners and their polling, and injected faults.
+// values, field index, pair indexes), listeners and their polling, and
+// injected faults.
 //
-// Invariants: a document's row and its field-index rows change in the same
-// SQLite transaction; every commit gives the documents it writes one new
+// Invariants: a document's row, its field-index rows and its pair-index rows
+// change in the same SQLite transaction; a pair index, once made, holds a row
+// for every document of its collection that has its fields; every commit gives the documents it writes one new
 // version from a store-wide counter, so a version never repeats for a path.
 
 #include <QHash>
@@ -16,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "firebase/rules/local_rules.h"
 #include "firebase/store/local_document_backend.h"
@@ -28,6 +31,9 @@ namespace store {
 class SqliteDatabase;
 struct QuerySql;
 struct LeadingValuesSql;
+struct LeadingGroup;
+struct PairIndexShape;
+struct IndexRow;
 }
 
 class LocalStoreEngine : public std::enable_shared_from_this<LocalStoreEngine> {
@@ -57,6 +63,8 @@ public:
     StoreResult<bool> readGroupedQuery(const Query& query, const store::LeadingValuesSql& leading,
                                        QuerySnapshot& result);
     StoreResult<void> appendQueryRows(const store::QuerySql& sql, QuerySnapshot& result);
+    // False when the query (or the leading value's group) walks no pair index.
+    StoreResult<bool> readPairedQuery(const Query& query, const store::LeadingGroup* group, QuerySnapshot& result);
 
     struct CommitResult {
         bool conflict = false; // a document read by the transaction was written meanwhile
@@ -93,6 +101,13 @@ private:
     StoreResult<void> writeDocument(const QString& path, const QStringList& segments, const QVariantMap& data,
                                     qint64 version, qint64 timeMs);
     StoreResult<void> eraseDocument(const QString& path);
+    // Brings the document's rows of its collection's pair indexes from the
+    // stored document to one of `rows` (none: the document goes); runs before
+    // the document itself is written.
+    StoreResult<void> updatePairRows(const QString& path, const std::vector<store::IndexRow>* rows);
+    // The id of the collection's pair index of that shape, made and filled
+    // when missing; none when it cannot be made now.
+    StoreResult<std::optional<qint64>> pairIndexFor(const QString& parent, const store::PairIndexShape& shape);
     StoreResult<qint64> dataVersion();
 
     std::unique_ptr<ListenerRegistration> addListener(std::shared_ptr<Listener> listener);
@@ -107,6 +122,7 @@ private:
     std::unique_ptr<store::SqliteDatabase> m_db;
     QString m_signedInUid;
     QList<StoreFault> m_faults;
+    QHash<QString, qint64> m_pairIndexIds; // by collection and shape
 
     std::map<quint64, std::shared_ptr<Listener>> m_listeners;
     quint64 m_nextListenerId = 1;

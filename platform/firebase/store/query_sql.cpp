@@ -224,7 +224,46 @@ StoreResult<std::optional<LeadingValuesSql>> buildLeadingValuesSql(const Query& 
     return std::optional<LeadingValuesSql>(std::move(out));
 }
 
-StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* group, bool leadFromElement)
+StoreResult<std::optional<PairLeadPlan>> planPairLead(const Query& query, bool grouped)
+{
+    const qsizetype orderCount = grouped ? 2 : 1;
+    if (!query.limit || *query.limit <= 0 || query.orderings.size() != orderCount)
+        return std::optional<PairLeadPlan>();
+    if (std::any_of(query.filters.begin(), query.filters.end(),
+                    [](const QueryFilter& f) { return f.op == FilterOperator::DocumentIdIn; }))
+        return std::optional<PairLeadPlan>();
+    auto orderings = parseOrderings(query);
+    if (!orderings)
+        return orderings.error();
+    PairLeadPlan plan;
+    const Ordering& ordered = orderings.value()[std::size_t(orderCount - 1)];
+    plan.shape.orderField = formatFieldPath(ordered.field);
+    plan.shape.descending = ordered.descending;
+    if (grouped) {
+        plan.shape.filterField = formatFieldPath(orderings.value().front().field);
+        if (plan.shape.filterField == plan.shape.orderField)
+            return std::optional<PairLeadPlan>();
+        return std::optional<PairLeadPlan>(std::move(plan));
+    }
+    for (qsizetype i = 0; i < query.filters.size(); ++i) {
+        const QueryFilter& filter = query.filters.at(i);
+        if (filter.op != FilterOperator::Equal && filter.op != FilterOperator::ArrayContains)
+            continue;
+        auto field = parseFieldPath(filter.field);
+        if (!field)
+            return field.error();
+        if (field.value() == ordered.field)
+            continue;
+        plan.shape.filterField = formatFieldPath(field.value());
+        plan.shape.element = filter.op == FilterOperator::ArrayContains;
+        plan.filter = i;
+        break;
+    }
+    return std::optional<PairLeadPlan>(std::move(plan));
+}
+
+StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* group, bool leadFromElement,
+                                    const PairLead* pair)
 {
     auto collection = parseCollectionPath(query.collectionPath);
     if (!collection)
@@ -249,20 +288,28 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
     std::vector<Ordering> orderings = std::move(parsedOrderings).value();
 
     std::optional<qsizetype> leadFilter;
-    if (!group && leadFromElement)
+    if (!group && leadFromElement && !pair)
         leadFilter = elementLeadFilter(query);
     // Otherwise a page ordered by a field walks that field's index rows in
     // order, tests each filter on them by one primary-key probe, and reads only
     // the page's documents rather than every document the walk passes. Pinned
     // ids are the narrower start; a leading value's group walks its second
     // ordering, which the plain join finds by itself.
-    const bool orderLead = !leadFilter && !group && query.limit && !query.orderings.isEmpty()
+    const bool orderLead = !pair && !leadFilter && !group && query.limit && !query.orderings.isEmpty()
                            && std::none_of(query.filters.begin(), query.filters.end(), [](const QueryFilter& f) {
                                   return f.op == FilterOperator::DocumentIdIn;
                               });
     std::string lead;
     std::string docPath = "d.path";
-    if (orderLead) {
+    if (pair) {
+        // The index's keys are the orderings' values and the path.
+        lead = "q";
+        docPath = "q.path";
+        if (group)
+            orderings.front().column = "q.filter_key";
+        orderings[orderings.size() - 2].column = "q.order_key";
+        orderings.back().column = docPath; // ids compare as paths within one collection
+    } else if (orderLead) {
         lead = "o0";
         docPath = lead + ".path";
         orderings.back().column = docPath; // ids compare as paths within one collection
@@ -275,17 +322,21 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
         docPath = lead + ".path";
         orderings.back().column = docPath; // ids compare as paths within one collection
     }
-    for (std::size_t i = orderLead ? 1 : 0; i + 1 < orderings.size(); ++i)
+    for (std::size_t i = orderLead ? 1 : 0; !pair && i + 1 < orderings.size(); ++i)
         appendFieldJoin(joins, joinParams, "o" + std::to_string(i), parent,
                         sqlText(formatFieldPath(orderings[i].field)), false, lead);
     if (group) {
-        where += " AND o0.value_key = ?";
+        where += " AND " + orderings.front().column + " = ?";
         whereParams.push_back(group->value);
+    } else if (pair && !pair->plan.filter) {
+        where += " AND q.filter_key = ?";
+        whereParams.push_back(QByteArray());
     }
 
     SqlValue leadField;
     int alias = 0;
-    for (const QueryFilter& filter : query.filters) {
+    for (qsizetype filterIndex = 0; filterIndex < query.filters.size(); ++filterIndex) {
+        const QueryFilter& filter = query.filters.at(filterIndex);
         if (filter.op == FilterOperator::DocumentIdIn) {
             auto ids = listValues(filter);
             if (!ids)
@@ -325,7 +376,9 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
         const auto ordered = std::find_if(orderings.begin(), orderings.end() - 1,
                                           [&](const Ordering& o) { return o.field == field.value(); });
         std::string column = name + ".value_key";
-        if (name == lead)
+        if (pair && pair->plan.filter == filterIndex)
+            column = "q.filter_key";
+        else if (name == lead)
             leadField = fieldName;
         else if (!element && ordered != orderings.end() - 1)
             column = ordered->column;
@@ -374,7 +427,7 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
     }
 
     std::vector<SqlValue> cursorParams;
-    const QString idPrefix = leadFilter || orderLead ? query.collectionPath + QLatin1Char('/') : QString();
+    const QString idPrefix = leadFilter || orderLead || pair ? query.collectionPath + QLatin1Char('/') : QString();
     if (query.start) {
         auto keys = cursorKeys(*query.start, orderings, idPrefix);
         if (!keys)
@@ -402,6 +455,20 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
     for (std::size_t i = group ? 1 : 0; i < orderings.size(); ++i)
         order += (order.empty() ? " ORDER BY " : ", ") + orderings[i].column + (orderings[i].descending ? " DESC" : " ASC");
 
+    if (pair) {
+        // The documents are read last, so only the page's rows reach them.
+        const char* table = pair->plan.shape.descending ? "pair_rows_descending" : "pair_rows";
+        out.sql = std::string("SELECT d.path, d.data, d.version, d.update_time FROM ") + table + " AS q" + joins
+                  + " CROSS JOIN documents AS d ON d.path = q.path WHERE q.pair = ?" + where + order + " LIMIT ?";
+        out.params = std::move(joinParams);
+        out.pairParam = out.params.size();
+        out.params.push_back(pair->id);
+        out.params.insert(out.params.end(), whereParams.begin(), whereParams.end());
+        out.params.insert(out.params.end(), cursorParams.begin(), cursorParams.end());
+        out.params.push_back(qint64(*query.limit));
+        out.limit = query.limit;
+        return out;
+    }
     if (orderLead)
         leadField = sqlText(formatFieldPath(orderings.front().field));
     if (leadFilter || orderLead) {
@@ -426,6 +493,7 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
         out.params.insert(out.params.end(), whereParams.begin(), whereParams.end());
         out.params.insert(out.params.end(), cursorParams.begin(), cursorParams.end());
         out.params.push_back(qint64(*query.limit));
+        out.limit = query.limit;
         return out;
     }
 
@@ -446,6 +514,7 @@ StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* grou
     if (query.limit) {
         out.sql += " LIMIT ?";
         out.params.push_back(qint64(*query.limit));
+        out.limit = query.limit;
     }
     return out;
 }

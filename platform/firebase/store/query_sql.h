@@ -4,6 +4,7 @@
 // filters, orderings and values, and which operators); collection paths, field
 // paths and values are always bound parameters.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct QuerySql {
     std::string sql; // selects path, data, version, update_time
     std::vector<SqlValue> params;
     QStringList collectionSegments;
+    std::size_t pairParam = 0; // where a pair index's id is bound
+    std::optional<int> limit;  // the most rows it gives
 };
 
 // A query ordered by two or more fields whose first field takes only a few
@@ -63,9 +66,45 @@ struct ElementCountSql {
 };
 StoreResult<std::optional<ElementCountSql>> buildElementCountSql(const Query& query);
 
+// A pair index of one collection: a row per document holding both fields,
+// keyed by the filtered field's value (with `element`, one row per distinct list
+// element), then the ordered field's value in the ordering's direction, then
+// the path. A page filtered on the one field and ordered by the other walks
+// its rows in order and stops at the limit, sorting nothing. With an empty
+// `filterField` the rows are those of every document holding the ordered
+// field, for a page ordered by it alone.
+struct PairIndexShape {
+    QString filterField;
+    bool element = false;
+    QString orderField;
+    bool descending = false;
+};
+
+// Each pair index costs every write to its collection a row or a few; past
+// this many in one collection, further query shapes walk the field index.
+inline constexpr int maxPairIndexesPerCollection = 16;
+
+// The pair index a page query can walk, and which filter its first key serves
+// (none where it pins a leading group's value or where nothing is filtered).
+struct PairLeadPlan {
+    PairIndexShape shape;
+    std::optional<qsizetype> filter;
+};
+
+// A page ordered by one field (after the leading value, with `grouped`), with
+// no pinned ids, qualifies; the first equality or array-contains filter on
+// another field is the one the index serves.
+StoreResult<std::optional<PairLeadPlan>> planPairLead(const Query& query, bool grouped);
+
+// A planned pair index by its stored id.
+struct PairLead {
+    qint64 id = 0;
+    PairLeadPlan plan;
+};
+
 // `leadFromElement` false walks the ordering even where an array-contains page
-// could start from the element's rows.
+// could start from the element's rows; `pair` walks a pair index instead.
 StoreResult<QuerySql> buildQuerySql(const Query& query, const LeadingGroup* group = nullptr,
-                                    bool leadFromElement = true);
+                                    bool leadFromElement = true, const PairLead* pair = nullptr);
 
 } // namespace orvane::platform::firebase::store

@@ -10,8 +10,6 @@ namespace orvane::platform::firebase::store {
 
 namespace {
 
-// How long a write waits for another process that holds the file's write lock.
-constexpr int busyTimeoutMs = 5000;
 // Statements are cached by their text; query shapes vary with the number of
 // values in an "in" filter, so the cache is emptied when it grows past this.
 constexpr std::size_t maxCachedStatements = 128;
@@ -38,9 +36,14 @@ StoreResult<std::unique_ptr<SqliteDatabase>> SqliteDatabase::open(const QString&
         sqlite3_close(handle);
         return error;
     }
-    sqlite3_busy_timeout(handle, busyTimeoutMs);
+    sqlite3_busy_timeout(handle, SqliteDatabase::busyTimeoutMs);
     sqlite3_extended_result_codes(handle, 1);
     return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(handle));
+}
+
+void SqliteDatabase::setBusyTimeout(int ms)
+{
+    sqlite3_busy_timeout(m_handle, ms);
 }
 
 SqliteDatabase::~SqliteDatabase()
@@ -181,6 +184,12 @@ QByteArray SqliteStatement::blob(int column) const
 {
     const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
     return QByteArray(data, sqlite3_column_bytes(m_statement, column));
+}
+
+QByteArray SqliteStatement::blobView(int column) const
+{
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+    return QByteArray::fromRawData(data ? data : "", sqlite3_column_bytes(m_statement, column));
 }
 
 } // namespace orvane::platform::firebase::store

@@ -52,6 +52,10 @@ public:
     // already `version`. A file of a newer version is refused.
     StoreResult<void> ensureSchema(const char* schemaSql, qint64 version);
 
+    // How long a write waits for another process that holds the file's write lock.
+    static constexpr int busyTimeoutMs = 5000;
+    void setBusyTimeout(int ms);
+
 private:
     explicit SqliteDatabase(sqlite3* handle) : m_handle(handle) {}
     sqlite3* m_handle;
@@ -73,6 +77,8 @@ public:
     qint64 integer(int column) const;
     QString text(int column) const;
     QByteArray blob(int column) const;
+    // The column's bytes without a copy: valid until the next step or reset.
+    QByteArray blobView(int column) const;
 
     StoreResult<void> reset(const std::vector<SqlValue>& params);
 
@@ -97,6 +103,14 @@ public:
     {
         auto begun = m_db.exec("BEGIN IMMEDIATE");
         m_open = begun.ok();
+        return begun;
+    }
+    // Fails at once, instead of waiting, while another connection writes.
+    StoreResult<void> beginWithoutWaiting()
+    {
+        m_db.setBusyTimeout(0);
+        auto begun = begin();
+        m_db.setBusyTimeout(SqliteDatabase::busyTimeoutMs);
         return begun;
     }
     StoreResult<void> commit()

@@ -2,12 +2,16 @@
 
 #include <QDataStream>
 #include <QDateTime>
+#include <QHash>
 #include <QIODevice>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <vector>
 
 namespace orvane::platform::firebase::store {
 
@@ -363,7 +367,247 @@ QByteArray encodeDocument(const QVariantMap& data)
     return bytes;
 }
 
+namespace {
+
+// Reads the stream form of a document (as QDataStream writes it at Qt_6_4:
+// big-endian counts and numbers, texts as UTF-16, each value led by its type
+// id and null flag) for the kinds a document holds, without a device under
+// it. Anything else, or anything amiss, gives up; the caller then reads the
+// whole document through QDataStream, which stays the one authority on the
+// form.
+class StreamFormReader {
+public:
+    explicit StreamFormReader(const QByteArray& bytes)
+        : m_at(reinterpret_cast<const uchar*>(bytes.constData())), m_end(m_at + bytes.size())
+    {
+    }
+
+    bool readMap(QVariantMap& map, int depth)
+    {
+        quint32 count = 0;
+        if (depth > maxDepth || !readUint32(count) || count > remaining() / minEntryBytes)
+            return false;
+        std::map<QString, QVariant> entries;
+        for (quint32 i = 0; i < count; ++i) {
+            QString key;
+            QVariant value;
+            if (!readKey(key) || !readVariant(value, depth))
+                return false;
+            // The stream writes a map's keys in their order; a repeated key
+            // takes the later value, as QMap's reading does.
+            entries.insert_or_assign(entries.cend(), std::move(key), std::move(value));
+        }
+        map = QVariantMap(std::move(entries));
+        return true;
+    }
+
+private:
+    // The deepest nesting read here (a document allows fewer levels).
+    static constexpr int maxDepth = 64;
+    static constexpr quint32 maxSharedKeyBytes = 128;
+    static constexpr qsizetype maxSharedKeys = 512;
+    // A key's length and a value's type id and null flag.
+    static constexpr quint32 minEntryBytes = 4 + 5;
+
+    quint32 remaining() const { return quint32(std::min<qptrdiff>(m_end - m_at, 0x7fffffff)); }
+
+    bool readUint32(quint32& value)
+    {
+        if (m_end - m_at < 4)
+            return false;
+        value = qFromBigEndian<quint32>(m_at);
+        m_at += 4;
+        return true;
+    }
+    bool readUint64(quint64& value)
+    {
+        if (m_end - m_at < 8)
+            return false;
+        value = qFromBigEndian<quint64>(m_at);
+        m_at += 8;
+        return true;
+    }
+    bool readString(QString& text)
+    {
+        quint32 bytes = 0;
+        if (!readUint32(bytes))
+            return false;
+        if (bytes == 0xffffffff) {
+            text = QString();
+            return true;
+        }
+        if (bytes == 0) {
+            text = QString(QLatin1String(""));
+            return true;
+        }
+        if ((bytes & 1) || quint32(m_end - m_at) < bytes)
+            return false;
+        text.resize(qsizetype(bytes / 2));
+        qFromBigEndian<char16_t>(m_at, qsizetype(bytes / 2), text.data());
+        m_at += bytes;
+        return true;
+    }
+
+    // Field names repeat from document to document: a name read before is
+    // shared rather than made again.
+    bool readKey(QString& key)
+    {
+        quint32 bytes = 0;
+        if (m_end - m_at < 4)
+            return false;
+        bytes = qFromBigEndian<quint32>(m_at);
+        if (bytes == 0xffffffff || bytes == 0 || bytes > maxSharedKeyBytes || quint32(m_end - m_at - 4) < bytes)
+            return readString(key);
+        // Documents of one collection mostly hold the same names in the same
+        // order: the name at the same place in the previous document is
+        // tried first, then every name seen.
+        struct Seen {
+            QByteArray raw;
+            QString name;
+        };
+        thread_local std::vector<Seen> byPlace;
+        thread_local QHash<QByteArray, QString> names;
+        const auto* start = reinterpret_cast<const char*>(m_at + 4);
+        const std::size_t place = m_keysRead++;
+        if (place < byPlace.size() && byPlace[place].raw.size() == qsizetype(bytes)
+            && std::memcmp(byPlace[place].raw.constData(), start, bytes) == 0) {
+            key = byPlace[place].name;
+            m_at += 4 + bytes;
+            return true;
+        }
+        const QByteArray raw = QByteArray::fromRawData(start, qsizetype(bytes));
+        if (const auto it = names.constFind(raw); it != names.cend()) {
+            key = it.value();
+            m_at += 4 + bytes;
+        } else {
+            if (!readString(key))
+                return false;
+            if (names.size() >= maxSharedKeys)
+                names.clear();
+            names.insert(QByteArray(start, qsizetype(bytes)), key);
+        }
+        if (place < maxSharedKeys) {
+            if (byPlace.size() <= place)
+                byPlace.resize(place + 1);
+            byPlace[place] = Seen{QByteArray(start, qsizetype(bytes)), key};
+        }
+        return true;
+    }
+
+    bool readVariant(QVariant& value, int depth)
+    {
+        quint32 type = 0;
+        if (!readUint32(type) || m_at == m_end)
+            return false;
+        const uchar nullFlag = *m_at++;
+        if (type == QMetaType::UnknownType) {
+            value = QVariant();
+            return true;
+        }
+        if (type == QMetaType::Nullptr) {
+            // The null flag is kept as QVariant keeps it: set for a value
+            // made without data, clear for one copied from a null pointer.
+            const std::nullptr_t none = nullptr;
+            value = QVariant(QMetaType(QMetaType::Nullptr), nullFlag ? nullptr : &none);
+            return true;
+        }
+        if (nullFlag != 0)
+            return false;
+        switch (type) {
+        case QMetaType::Bool: {
+            if (m_at == m_end)
+                return false;
+            value = QVariant(*m_at++ != 0);
+            return true;
+        }
+        case QMetaType::Int: {
+            quint32 raw = 0;
+            if (!readUint32(raw))
+                return false;
+            value = QVariant(int(qint32(raw)));
+            return true;
+        }
+        case QMetaType::LongLong: {
+            quint64 raw = 0;
+            if (!readUint64(raw))
+                return false;
+            value = QVariant(qlonglong(qint64(raw)));
+            return true;
+        }
+        case QMetaType::Double: {
+            quint64 raw = 0;
+            if (!readUint64(raw))
+                return false;
+            double number = 0;
+            std::memcpy(&number, &raw, sizeof number);
+            value = QVariant(number);
+            return true;
+        }
+        case QMetaType::QString: {
+            QString text;
+            if (!readString(text))
+                return false;
+            value = QVariant(std::move(text));
+            return true;
+        }
+        case QMetaType::QDateTime: {
+            // A date as its Julian day, a time as milliseconds into the day,
+            // then the time spec; only UTC times are read here.
+            quint64 day = 0;
+            quint32 ms = 0;
+            if (!readUint64(day) || !readUint32(ms) || m_at == m_end || *m_at != uchar(Qt::UTC))
+                return false;
+            ++m_at;
+            const QDate date = QDate::fromJulianDay(qint64(day));
+            if (!date.isValid() || ms >= 24u * 60 * 60 * 1000)
+                return false;
+            value = QVariant(QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC));
+            return true;
+        }
+        case QMetaType::QVariantList: {
+            quint32 count = 0;
+            if (depth >= maxDepth || !readUint32(count) || count > remaining() / 5)
+                return false;
+            QVariantList list;
+            list.reserve(count);
+            for (quint32 i = 0; i < count; ++i) {
+                QVariant item;
+                if (!readVariant(item, depth + 1))
+                    return false;
+                list.append(std::move(item));
+            }
+            value = QVariant(std::move(list));
+            return true;
+        }
+        case QMetaType::QVariantMap: {
+            QVariantMap map;
+            if (!readMap(map, depth + 1))
+                return false;
+            value = QVariant(std::move(map));
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    const uchar* m_at;
+    const uchar* m_end;
+    std::size_t m_keysRead = 0;
+};
+
+} // namespace
+
 std::optional<QVariantMap> decodeDocument(const QByteArray& bytes)
+{
+    QVariantMap data;
+    StreamFormReader reader(bytes);
+    if (reader.readMap(data, 0))
+        return data;
+    return decodeDocumentByStream(bytes);
+}
+
+std::optional<QVariantMap> decodeDocumentByStream(const QByteArray& bytes)
 {
     QDataStream stream(bytes);
     stream.setVersion(QDataStream::Qt_6_4);

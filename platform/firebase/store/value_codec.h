@@ -67,5 +67,8 @@ bool valuesEqual(const QVariant& a, const QVariant& b);
 
 QByteArray encodeDocument(const QVariantMap& data);
 std::optional<QVariantMap> decodeDocument(const QByteArray& bytes);
+// The same read through QDataStream alone (what decodeDocument falls back to
+// for kinds it does not read itself, and for damaged bytes).
+std::optional<QVariantMap> decodeDocumentByStream(const QByteArray& bytes);
 
 } // namespace orvane::platform::firebase::store

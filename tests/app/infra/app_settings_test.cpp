@@ -88,3 +88,33 @@ TEST(AppSettings, TheConfigFolderIsPrivateAndAnOpenSettingsFileIsNamed)
     qputenv("ORVANE_HOME", previousHome);
     AppSettings::reload();
 }
+
+// The Firebase tools' own emulator variables are honoured, the ORVANE_ names
+// win over them, and only backendMode "cloud" with a project id leaves the
+// embedded backend.
+TEST(AppSettings, FirebaseEmulatorHostsAndProjectSelection)
+{
+    AppSettings& s = AppSettings::instance();
+    AppSettings::reload();
+    EXPECT_FALSE(s.usesFirebaseProject());
+    EXPECT_TRUE(s.value(SettingKey::firebaseAuthEmulatorHost).isEmpty());
+
+    qputenv("FIREBASE_AUTH_EMULATOR_HOST", "127.0.0.1:9099");
+    qputenv("FIRESTORE_EMULATOR_HOST", "127.0.0.1:8080");
+    qputenv("FIREBASE_STORAGE_EMULATOR_HOST", "127.0.0.1:9199");
+    qputenv("ORVANE_FIREBASE_STORAGE_EMULATOR_HOST", "127.0.0.1:9200");
+    qputenv("ORVANE_FIREBASE_PROJECT_ID", "demo-p");
+    AppSettings::reload();
+    EXPECT_EQ(s.value(SettingKey::firebaseAuthEmulatorHost), QStringLiteral("127.0.0.1:9099"));
+    EXPECT_EQ(s.value(SettingKey::firestoreEmulatorHost), QStringLiteral("127.0.0.1:8080"));
+    EXPECT_EQ(s.value(SettingKey::firebaseStorageEmulatorHost), QStringLiteral("127.0.0.1:9200"));
+    EXPECT_FALSE(s.usesFirebaseProject()) << "a project id alone keeps the embedded backend";
+    qputenv("ORVANE_BACKEND_MODE", "cloud");
+    AppSettings::reload();
+    EXPECT_TRUE(s.usesFirebaseProject());
+
+    for (const char* name : {"FIREBASE_AUTH_EMULATOR_HOST", "FIRESTORE_EMULATOR_HOST", "FIREBASE_STORAGE_EMULATOR_HOST",
+                             "ORVANE_FIREBASE_STORAGE_EMULATOR_HOST", "ORVANE_FIREBASE_PROJECT_ID", "ORVANE_BACKEND_MODE"})
+        qunsetenv(name);
+    AppSettings::reload();
+}

@@ -36,6 +36,17 @@ protected:
     QList<InternetProbe::Done> pending;
 };
 
+// The system's lookup answers an address at once, without a name lookup on a
+// thread of its own for the event loop to wait on.
+TEST_F(ProbeTest, AnAddressIsItsOwnAnswer)
+{
+    setSetting(SettingKey::internetProbeHost, QStringLiteral("127.0.0.1"));
+    probe.setLookup({});
+    QCoro::Task<bool> checking = probe.check();
+    EXPECT_TRUE(checking.isReady());
+    EXPECT_TRUE(runTask(std::move(checking)));
+}
+
 TEST_F(ProbeTest, AnswersByTheFirstAddress)
 {
     struct Case {

@@ -23,9 +23,10 @@ QVariantMap nested(int levels)
 
 } // namespace
 
-using DocumentStoreValues = StoreFixture;
+using DocumentStoreValues = StoreContract;
+STORE_CONTRACT_SUITE(DocumentStoreValues);
 
-TEST_F(DocumentStoreValues, ValuesComeBackWithTheirKinds)
+TEST_P(DocumentStoreValues, ValuesComeBackWithTheirKinds)
 {
     const QDateTime berlin(QDate(2026, 3, 1), QTime(10, 30, 0, 125), QTimeZone("Europe/Berlin"));
     const QVariantMap written{
@@ -61,7 +62,7 @@ TEST_F(DocumentStoreValues, ValuesComeBackWithTheirKinds)
     EXPECT_EQ(back.value("map").toMap().value("inner").toList().at(2).toMap().value("deep"), QVariant(false));
 }
 
-TEST_F(DocumentStoreValues, WriteValuesResolveAgainstTheStoredDocument)
+TEST_P(DocumentStoreValues, WriteValuesResolveAgainstTheStoredDocument)
 {
     put("Things/t1", {{"n", 5}, {"r", 1.5}, {"list", QVariantList{1, "a", 2}}, {"keep", "k"},
                       {"profile", QVariantMap{{"city", "Oslo"}, {"job", "dev"}}}});
@@ -93,12 +94,18 @@ TEST_F(DocumentStoreValues, WriteValuesResolveAgainstTheStoredDocument)
     EXPECT_EQ(doc.value("profile").toMap(), (QVariantMap{{"city", "Bergen"}, {"job", "lead"}}));
     EXPECT_EQ(doc.value("list").toList(), (QVariantList{qint64(2), "b"}));
 
+    // A map written by an update replaces the field, write values inside it resolved.
+    auto replaced = runTask(service->updateDocument(
+        "Things/t1", {{"profile", QVariantMap{{"seen", FieldValue::serverTimestamp()}, {"n", 1}}}}));
+    ASSERT_TRUE(replaced.ok()) << qPrintable(replaced.error().toString());
+    EXPECT_EQ(read("Things/t1").value("profile").toMap(), (QVariantMap{{"seen", clock.nowUtc()}, {"n", qint64(1)}}));
+
     // A full set replaces the document.
     put("Things/t1", {{"only", 1}});
     EXPECT_EQ(read("Things/t1"), (QVariantMap{{"only", qint64(1)}}));
 }
 
-TEST_F(DocumentStoreValues, BadInputIsRefusedAndLeavesTheDocumentAlone)
+TEST_P(DocumentStoreValues, BadInputIsRefusedAndLeavesTheDocumentAlone)
 {
     put("Things/t1", {{"a", 1}});
     struct Row {
@@ -137,7 +144,7 @@ TEST_F(DocumentStoreValues, BadInputIsRefusedAndLeavesTheDocumentAlone)
     EXPECT_FALSE(runTask(service->getDocument("Things/none")).value().exists);
 }
 
-TEST_F(DocumentStoreValues, AFileThatIsNoStoreIsUnavailable)
+TEST_F(StoreFixture, AFileThatIsNoStoreIsUnavailable)
 {
     const QString path = dir.filePath("not-a-store.sqlite");
     QFile file(path);
@@ -150,11 +157,11 @@ TEST_F(DocumentStoreValues, AFileThatIsNoStoreIsUnavailable)
     EXPECT_EQ(file.size(), 4096); // left as it was
 }
 
-class DocumentStoreQueries : public StoreFixture {
+class DocumentStoreQueries : public StoreContract {
 protected:
     void SetUp() override
     {
-        StoreFixture::SetUp();
+        StoreContract::SetUp();
         const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
         put("Items/a", {{"n", 1}, {"s", "apple"}, {"tags", QVariantList{"red", "fruit"}}, {"at", t0},
                         {"p", QVariantMap{{"city", "Oslo"}}}, {"dotted.key", "x"}});
@@ -168,7 +175,9 @@ protected:
     }
 };
 
-TEST_F(DocumentStoreQueries, FiltersMatchAsTheStoreComparesValues)
+STORE_CONTRACT_SUITE(DocumentStoreQueries);
+
+TEST_P(DocumentStoreQueries, FiltersMatchAsTheStoreComparesValues)
 {
     struct Row {
         const char* name;
@@ -200,7 +209,7 @@ TEST_F(DocumentStoreQueries, FiltersMatchAsTheStoreComparesValues)
     }
 }
 
-TEST_F(DocumentStoreQueries, OrderingsCursorsAndLimits)
+TEST_P(DocumentStoreQueries, OrderingsCursorsAndLimits)
 {
     // Documents without the ordered field drop out; ties order by id.
     EXPECT_EQ(ids(runTask(service->runQuery(Query("Items").orderBy("n")))), (QStringList{"d", "a", "e", "b", "c"}));
@@ -230,7 +239,7 @@ TEST_F(DocumentStoreQueries, OrderingsCursorsAndLimits)
     EXPECT_EQ(ids(runTask(service->runQuery(missingField))), QStringList{"error: invalid-argument"});
 }
 
-TEST_F(DocumentStoreQueries, DocumentCursorsCutTheOrderAtTheirPosition)
+TEST_P(DocumentStoreQueries, DocumentCursorsCutTheOrderAtTheirPosition)
 {
     // Ties on "n" (a and e) make the id decide, so each cursor compares two keys.
     for (const bool descending : {false, true}) {
@@ -261,7 +270,7 @@ TEST_F(DocumentStoreQueries, DocumentCursorsCutTheOrderAtTheirPosition)
     }
 }
 
-TEST_F(StoreFixture, PagedQueriesMatchOneQuery)
+TEST_P(DocumentStoreValues, PagedQueriesMatchOneQuery)
 {
     // A flag with few values leading the order (run one group per value), a
     // time with ties and a list (a page query starts from its elements), some
@@ -378,7 +387,7 @@ TEST_F(StoreFixture, PagesOfACommonElementMatchOneQuery)
     EXPECT_EQ(walked, whole);
 }
 
-TEST_F(DocumentStoreQueries, PrefixRangeEndsAtF8ff)
+TEST_P(DocumentStoreQueries, PrefixRangeEndsAtF8ff)
 {
     const QString prefix = "ab";
     const QChar end(char16_t(0xF8FF));
@@ -394,7 +403,7 @@ TEST_F(DocumentStoreQueries, PrefixRangeEndsAtF8ff)
     EXPECT_EQ(ids(result), (QStringList{"1", "2", "3"}));
 }
 
-TEST_F(DocumentStoreQueries, LargeIntegersStayExact)
+TEST_P(DocumentStoreQueries, LargeIntegersStayExact)
 {
     const qint64 big = (qint64(1) << 53) + 1;
     put("Big/a", {{"v", big}});
@@ -404,7 +413,7 @@ TEST_F(DocumentStoreQueries, LargeIntegersStayExact)
     EXPECT_EQ(ids(runTask(service->runQuery(Query("Big").orderBy("v", true)))), (QStringList{"c", "a", "b"}));
 }
 
-TEST_F(DocumentStoreQueries, PathsAndFieldNamesAreDataNotSql)
+TEST_P(DocumentStoreQueries, PathsAndFieldNamesAreDataNotSql)
 {
     const QString collection = "x'); DROP TABLE documents; --";
     const QString field = "f\" OR 1=1 --";
@@ -427,7 +436,7 @@ TEST_F(DocumentStoreQueries, PathsAndFieldNamesAreDataNotSql)
     EXPECT_EQ(ids(runTask(service->runQuery(Query("Items/a/Sub")))), QStringList{"s1"});
 }
 
-TEST_F(StoreFixture, DocumentsOverTheCloudLimitsAreRefusedAsThere)
+TEST_P(DocumentStoreValues, DocumentsOverTheCloudLimitsAreRefusedAsThere)
 {
     const auto nested = [](int levels) {
         QVariant value = QStringLiteral("leaf");

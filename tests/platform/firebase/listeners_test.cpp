@@ -17,27 +17,30 @@ struct DocumentEvents {
 
 } // namespace
 
-using DocumentStoreListeners = StoreFixture;
+using DocumentStoreListeners = StoreContract;
+STORE_CONTRACT_SUITE(DocumentStoreListeners);
+using LocalStoreListeners = StoreFixture;
 
-TEST_F(DocumentStoreListeners, DocumentListenerGetsCurrentStateThenChangesThenDeletion)
+TEST_P(DocumentStoreListeners, DocumentListenerGetsCurrentStateThenChangesThenDeletion)
 {
     put("Things/t1", {{"v", 1}});
     DocumentEvents seen;
     auto registration = service->listenDocument("Things/t1", seen.listener());
     EXPECT_TRUE(seen.events.isEmpty()); // delivered from the event loop, not inside the call
-    drainEvents();
+    settle([&] { return seen.events.size() >= 1; });
     ASSERT_EQ(seen.events.size(), 1);
     EXPECT_EQ(seen.events.at(0).value().data.value("v"), QVariant(qint64(1)));
     EXPECT_FALSE(seen.events.at(0).value().isFromCache);
 
     put("Things/other", {{"v", 9}}); // not this document
     put("Things/t1", {{"v", 2}});
-    drainEvents();
+    settle([&] { return seen.events.size() >= 2; });
+    settle();
     ASSERT_EQ(seen.events.size(), 2);
     EXPECT_EQ(seen.events.at(1).value().data.value("v"), QVariant(qint64(2)));
 
     ASSERT_TRUE(runTask(service->deleteDocument("Things/t1")).ok());
-    drainEvents();
+    settle([&] { return seen.events.size() >= 3; });
     ASSERT_EQ(seen.events.size(), 3);
     ASSERT_TRUE(seen.events.at(2).ok());
     EXPECT_FALSE(seen.events.at(2).value().exists);
@@ -45,12 +48,14 @@ TEST_F(DocumentStoreListeners, DocumentListenerGetsCurrentStateThenChangesThenDe
 
     registration.reset();
     put("Things/t1", {{"v", 3}});
-    drainEvents();
+    settle();
     EXPECT_EQ(seen.events.size(), 3);
-    EXPECT_EQ(clock.activeTimers(), 0); // no polling without listeners
+    if (GetParam() == StoreKind::Embedded) {
+        EXPECT_EQ(clock.activeTimers(), 0); // no polling without listeners
+    }
 }
 
-TEST_F(DocumentStoreListeners, QueryListenerFollowsItsCollectionUntilItsContextGoes)
+TEST_P(DocumentStoreListeners, QueryListenerFollowsItsCollectionUntilItsContextGoes)
 {
     put("Items/a", {{"n", 1}});
     QList<QStringList> seen;
@@ -58,33 +63,33 @@ TEST_F(DocumentStoreListeners, QueryListenerFollowsItsCollectionUntilItsContextG
     auto registration = service->listenQuery(
         Query("Items").orderBy("n"),
         [&](const StoreResult<QuerySnapshot>& event) { seen.append(ids(event)); }, context.get());
-    drainEvents();
+    settle([&] { return seen.size() >= 1; });
     put("Items/b", {{"n", 0}});
     put("Elsewhere/c", {{"n", 0}});
-    drainEvents();
+    settle([&] { return seen.size() >= 2; });
+    settle();
     EXPECT_EQ(seen, (QList<QStringList>{{"a"}, {"b", "a"}}));
 
     context.reset();
     put("Items/c", {{"n", 2}});
-    drainEvents();
+    settle();
     EXPECT_EQ(seen.size(), 2);
 }
 
-TEST_F(DocumentStoreListeners, RefusedListenerGetsOneErrorAndStops)
+TEST_P(DocumentStoreListeners, RefusedListenerGetsOneErrorAndStops)
 {
     put("Users/u2", {{"displayName", "B"}});
-    backend->setSignedInUid("u1");
     DocumentEvents seen;
-    auto registration = backend->signedInStore()->listenDocument("Users/u2", seen.listener());
-    drainEvents();
+    auto registration = storeFor(ActingUser::user("u1"))->listenDocument("Users/u2", seen.listener());
+    settle([&] { return seen.events.size() >= 1; });
     put("Users/u2", {{"displayName", "C"}});
-    drainEvents();
+    settle();
     ASSERT_EQ(seen.events.size(), 1);
     ASSERT_FALSE(seen.events.at(0).ok());
     EXPECT_EQ(seen.events.at(0).error().code, StoreErrorCode::PermissionDenied);
 }
 
-TEST_F(DocumentStoreListeners, ListenerSeesAWriteOfAnotherProcess)
+TEST_F(LocalStoreListeners, ListenerSeesAWriteOfAnotherProcess)
 {
     DocumentEvents seen;
     auto registration = service->listenDocument("Shared/doc", seen.listener());

@@ -131,3 +131,48 @@ TEST_F(QueryPlans, ApplicationShapesSearchAnIndexRange)
 }
 
 } // namespace
+
+// A page that walks a pair index reads its rows in the page's order: no sort
+// at all, and the documents are read by path.
+TEST_F(QueryPlans, PairIndexWalksSortNothing)
+{
+    const DocumentSnapshot page = runTask(service->getDocument("Projects/p3")).value();
+    const QString prefix = QStringLiteral("project 00");
+    const Query shapes[] = {
+        Query("Projects").where("status", FilterOperator::Equal, "s1").orderBy("updatedAt", true).limitTo(20),
+        Query("Projects").where("status", FilterOperator::Equal, "s1").orderBy("updatedAt", true).startAfter(page)
+            .limitTo(20),
+        Query("Projects").where("memberUids", FilterOperator::ArrayContains, "u1").orderBy("updatedAt", true)
+            .limitTo(10),
+        Query("Projects").where("memberUids", FilterOperator::ArrayContains, "u1").orderBy("nameSortKey")
+            .startAt({prefix}).endAt({prefix + QChar(char16_t(0xF8FF))}).limitTo(10),
+        Query("Projects").orderBy("updatedAt").startAfter(page).limitTo(5),
+    };
+    for (const Query& query : shapes) {
+        ASSERT_TRUE(runTask(service->runQuery(query)).ok());
+        const auto lead = store::planPairLead(query, false);
+        ASSERT_TRUE(lead.ok() && lead.value());
+        const store::PairIndexShape& shape = lead.value()->shape;
+        const qint64 id = plans->queryInteger("SELECT id FROM pair_indexes WHERE parent = 'Projects' AND filter_field = ? "
+                                              "AND element = ? AND order_field = ? AND descending = ?",
+                                              {store::sqlText(shape.filterField), qint64(shape.element),
+                                               store::sqlText(shape.orderField), qint64(shape.descending)},
+                                              -1)
+                               .value();
+        ASSERT_GE(id, 0);
+        const store::PairLead pair{id, *lead.value()};
+        auto sql = store::buildQuerySql(query, nullptr, true, &pair);
+        ASSERT_TRUE(sql.ok());
+        auto statement = plans->prepare("EXPLAIN QUERY PLAN " + sql.value().sql, sql.value().params);
+        ASSERT_TRUE(statement.ok());
+        QStringList lines;
+        while (statement.value()->step().value())
+            lines << statement.value()->text(3);
+        SCOPED_TRACE(qPrintable(lines.join('\n')));
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.first().startsWith(QLatin1String("SEARCH q USING PRIMARY KEY (pair=? AND filter_key=?")));
+        EXPECT_TRUE(lines.last().startsWith(QLatin1String("SEARCH d USING PRIMARY KEY (path=?)")));
+        for (const QString& line : lines)
+            EXPECT_FALSE(line.contains(QLatin1String("TEMP B-TREE")));
+    }
+}

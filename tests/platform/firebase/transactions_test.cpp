@@ -4,9 +4,11 @@
 using namespace store_test;
 using namespace std::chrono_literals;
 
-using DocumentStoreWrites = StoreFixture;
+using DocumentStoreWrites = StoreContract;
+STORE_CONTRACT_SUITE(DocumentStoreWrites);
+using LocalStoreFaults = StoreFixture;
 
-TEST_F(DocumentStoreWrites, ABatchWritesAllOrNothing)
+TEST_P(DocumentStoreWrites, ABatchWritesAllOrNothing)
 {
     put("Things/keep", {{"v", 1}});
     WriteBatch failing;
@@ -18,10 +20,9 @@ TEST_F(DocumentStoreWrites, ABatchWritesAllOrNothing)
     EXPECT_TRUE(runTask(service->getDocument("Things/keep")).value().exists);
 
     // One write the rules refuse stops the whole batch.
-    backend->setSignedInUid("u1");
     WriteBatch mixed;
     mixed.set("Users/u1", {{"city", "Oslo"}}).set("Users/u2", {{"city", "Rome"}});
-    result = runTask(backend->signedInStore()->commitBatch(mixed));
+    result = runTask(storeFor(ActingUser::user("u1"))->commitBatch(mixed));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().code, StoreErrorCode::PermissionDenied);
     EXPECT_FALSE(runTask(service->getDocument("Users/u1")).value().exists);
@@ -29,11 +30,44 @@ TEST_F(DocumentStoreWrites, ABatchWritesAllOrNothing)
     EXPECT_TRUE(runTask(service->commitBatch(WriteBatch())).ok());
 }
 
-TEST_F(DocumentStoreWrites, TransactionRetriesAfterAConflictingWrite)
+TEST_P(DocumentStoreWrites, AThousandWritesInBatchesLoseAndRepeatNothing)
+{
+    QStringList expected;
+    WriteBatch batch;
+    for (int i = 0; i < 1000; ++i) {
+        const QString id = QStringLiteral("d%1").arg((i * 7919) % 1000, 4, 10, QLatin1Char('0'));
+        expected << id;
+        batch.set("Bulk/" + id, {{"i", i}});
+        if (batch.operations().size() == 250) {
+            ASSERT_TRUE(runTask(service->commitBatch(batch)).ok());
+            batch = WriteBatch();
+        }
+    }
+    EXPECT_EQ(ids(runTask(service->runQuery(Query("Bulk").orderBy("i")))), expected);
+}
+
+TEST_P(DocumentStoreWrites, ATransactionThatFailsWritesNothing)
+{
+    put("Counters/c", {{"v", 1}});
+    auto result = runTask(service->runTransaction([](Transaction& tx) -> QCoro::Task<StoreResult<QVariant>> {
+        auto getTask = tx.get("Counters/c");
+        auto current = co_await getTask;
+        if (!current)
+            co_return current.error();
+        tx.set("Counters/c", QVariantMap{{"v", 99}});
+        tx.remove("Counters/other");
+        co_return StoreError{StoreErrorCode::InvalidArgument, QStringLiteral("refused by the caller")};
+    }));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, StoreErrorCode::InvalidArgument);
+    EXPECT_EQ(read("Counters/c").value("v"), QVariant(qint64(1)));
+}
+
+TEST_P(DocumentStoreWrites, TransactionRetriesAfterAConflictingWrite)
 {
     put("Counters/c", {{"v", 1}});
     int attempts = 0;
-    auto other = backend->storeActingAs(ActingUser::service());
+    auto other = storeFor(ActingUser::service());
     const QVariantMap overtaking{{"v", 10}};
     auto transaction = [&](Transaction& tx) -> QCoro::Task<StoreResult<QVariant>> {
         ++attempts;
@@ -65,7 +99,7 @@ TEST_F(DocumentStoreWrites, TransactionRetriesAfterAConflictingWrite)
     EXPECT_EQ(read("Counters/c").value("v"), QVariant(qint64(10)));
 }
 
-TEST_F(DocumentStoreWrites, TransactionPastItsTimeLimitWritesNothing)
+TEST_F(LocalStoreFaults, TransactionPastItsTimeLimitWritesNothing)
 {
     backend->injectFault({StoreOperation::Transaction, "Counters/", std::nullopt, 16s, 1});
     auto done = startTask(service->runTransaction(
@@ -85,7 +119,7 @@ TEST_F(DocumentStoreWrites, TransactionPastItsTimeLimitWritesNothing)
     EXPECT_FALSE(runTask(service->getDocument("Counters/c")).value().exists);
 }
 
-TEST_F(DocumentStoreWrites, InjectedFaultsMatchOperationAndPathAndRunOut)
+TEST_F(LocalStoreFaults, InjectedFaultsMatchOperationAndPathAndRunOut)
 {
     put("Things/t1", {{"v", 1}});
     backend->injectFault({StoreOperation::Get, "Things/", StoreErrorCode::Unavailable, 0ms, 1});

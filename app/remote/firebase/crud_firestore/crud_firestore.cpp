@@ -52,6 +52,20 @@ QList<QVariantMap> readDocuments(const QuerySnapshot& snapshot)
     return documents;
 }
 
+// The same from a snapshot no one reads afterwards: each map is taken over
+// rather than copied to add its id.
+QList<QVariantMap> takeDocuments(QuerySnapshot&& snapshot)
+{
+    QList<QVariantMap> documents;
+    documents.reserve(snapshot.documents.size());
+    for (DocumentSnapshot& document : snapshot.documents) {
+        QVariantMap map = std::move(document.data);
+        map.insert(QStringLiteral("uid"), document.id);
+        documents.append(std::move(map));
+    }
+    return documents;
+}
+
 StoreError noStore()
 {
     return StoreError{StoreErrorCode::Unavailable, QStringLiteral("No document store is registered.")};
@@ -224,9 +238,9 @@ QCoro::Task<std::optional<FirestorePageResult>> CRUDFirestore::runPage(QString o
     if (result.value().documents.isEmpty())
         co_return std::nullopt;
     FirestorePageResult page;
-    page.documents = readDocuments(result.value());
     page.lastDocument = result.value().documents.last();
     page.hasMore = result.value().documents.size() >= pageSize;
+    page.documents = takeDocuments(std::move(result).value());
     co_return page;
 }
 

@@ -3,6 +3,11 @@
 #include "app/controller/ai_assistant_controller/assistant_chat_fixture.h"
 
 #include "remote/cursor/cursor_stream_event.h"
+#include "services/ai/ai_cursor_file_diff_helper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -174,4 +179,38 @@ TEST_F(StreamEvents, ToolCallsTrackRunningCallsAndEditedFiles)
     system.tools = QStringList{"read", "edit"};
     apply(system);
     EXPECT_EQ(events.agentToolNamesByChat().value(chat), (QStringList{"read", "edit"}));
+}
+
+TEST_F(StreamEvents, AReplaceEditOfAFileNotReadBeforeKeepsTheTextItHadAsItsBaseline)
+{
+    // The agent edits a file it never read: the turn knows its earlier text
+    // only by undoing the replacement on what the edit left on disk.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    projectFolder = folder.path();
+    QDir().mkpath(folder.filePath("app"));
+    QFile file(folder.filePath("app/page.tsx"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("// reviewed\nexport default 1;\n");
+    file.close();
+
+    CursorStreamEvent event;
+    event.kind = CursorStreamEventKind::message;
+    event.type = QStringLiteral("tool_call");
+    event.toolName = QStringLiteral("edit");
+    event.toolStatus = QStringLiteral("completed");
+    event.callId = QStringLiteral("e1");
+    event.args = QVariantMap{{"path", "app/page.tsx"},
+                             {"old_string", "export default 1;\n"},
+                             {"new_string", "// reviewed\nexport default 1;\n"}};
+    apply(event);
+    EXPECT_EQ(session().streamBaselineFiles.value("app/page.tsx"), QString("export default 1;\n"));
+    const QString text = session().currentStreamText();
+    EXPECT_FALSE(text.contains(QStringLiteral("\"isNewFile\":true"))) << text.toStdString();
+
+    // A baseline the turn already holds stays as it was.
+    session().streamBaselineFiles.insert("app/page.tsx", "kept\n");
+    event.callId = QStringLiteral("e2");
+    apply(event);
+    EXPECT_EQ(session().streamBaselineFiles.value("app/page.tsx"), QString("kept\n"));
 }

@@ -27,7 +27,7 @@ protected:
             ProjectModel project;
             project.uid = "p";
             project.typeId = typeId;
-            project.localDiskPath = QStringLiteral("/work/p");
+            project.localDiskPath = projectFolder;
             return std::optional(project);
         });
         ChatSessionModel session;
@@ -43,6 +43,7 @@ protected:
     AiActiveTurnSession& session() { return controller.turns().ensureTurn(chat); }
 
     QString typeId = QStringLiteral("flutter_app");
+    QString projectFolder = QStringLiteral("/work/p");
     FakeClock clock;
     FakeClockScope scope{clock};
     ControllerAiAssistant controller;

@@ -42,6 +42,11 @@ TEST(ThemeFonts, LoadsWhatItFindsAndReportsTheRest)
     EXPECT_EQ(result.rejectedFiles, QStringList{notAFont});
     EXPECT_EQ(result.missingFiles, QStringList{missing});
     EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Inter")));
+    // A file on disk is checked, not copied into the heap: it is added by its path.
+    const QList<FontFileData> checked = ThemeFonts::read({inter}).result();
+    ASSERT_EQ(checked.size(), 1);
+    EXPECT_TRUE(checked.first().readable);
+    EXPECT_TRUE(checked.first().data.isEmpty());
 
     // A second load of the same file counts it as loaded without adding it again.
     const FontLoadResult again = runTask(ThemeFonts::load({inter}));

@@ -1,6 +1,7 @@
 #include "services/ai/ai_cursor_file_diff_helper.h"
 #include "services/ai/ai_file_diff_open_flow.h"
 #include "support/ai_file_diff_fakes.h"
+#include "support/qt_printers.h"
 #include "support/temp_tree.h"
 
 #include <QTemporaryDir>
@@ -90,6 +91,27 @@ TEST_F(OpenFlowTest, APendingChangeOpensAReviewAgainstItsBaseline)
     flow().openCard(changed);
     EXPECT_TRUE(world.calls.contains(QStringLiteral("setAiDiffReviewDisplayPair lib/main.dart 2 [one\nTWO\n] [one\ntwo\n]")));
     EXPECT_EQ(world.calls.last(), QStringLiteral("openDiffReview lib/main.dart"));
+}
+
+TEST_F(OpenFlowTest, ACardWithoutTheEarlierTextReviewsAgainstTheChatsBaselineNotAsANewFile)
+{
+    // The tool's counts and preview, no earlier text: the finished turn's
+    // stored baseline says the file was there.
+    write(QStringLiteral("app/page.tsx"), "// kept\nexport default 1;\n");
+    world.storedBaselines.insert(QStringLiteral("app/page.tsx"), QStringLiteral("export default 1;\n"));
+    world.pendingSavePaths << QStringLiteral("app/page.tsx");
+    for (const std::optional<QString>& earlier : {std::optional<QString>(), std::optional<QString>(QString())}) {
+        world.calls.clear();
+        world.baselines.clear();
+        AiFileDiffActivity edited = card(QStringLiteral("app/page.tsx"), 1, 0);
+        edited.previewLines = {added(QStringLiteral("// kept"), 1)};
+        edited.isNewFile = true;
+        edited.oldContent = earlier;
+        flow().openCard(edited);
+        EXPECT_TRUE(world.calls.contains(QStringLiteral("setAiDiffBaseline app/page.tsx [export default 1;\n]")))
+            << (earlier ? "empty" : "none") << " earlier text: " << world.calls.join(u'\n').toStdString();
+        EXPECT_EQ(world.calls.last(), QStringLiteral("openDiffReview app/page.tsx"));
+    }
 }
 
 TEST_F(OpenFlowTest, NoPendingDiffOpensAPlainTabAndClearsOldReviewState)

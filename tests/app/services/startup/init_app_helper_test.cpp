@@ -281,6 +281,52 @@ TEST_F(InitAppHelperTest, ClockCheckPrintsOnlyASkewAbove120Seconds)
     }
 }
 
+// The sign-in screen needs no editor: a start that is not signed in routes
+// while the editor's warm-up still runs, and its run ends with the warm-up.
+// A signed-in start waits for it (above).
+TEST_F(InitAppHelperTest, AStartThatIsNotSignedInRoutesBeforeTheEditorWarmUpEnds)
+{
+    firstView.onVideoFinished();
+    InitAppHelper helper(dependencies());
+    network->connectivity.complete();
+    account->signIn.complete();
+    auto run = helper.initApp(true);
+    drainEvents();
+    EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::signInView});
+    EXPECT_EQ(progress, (QList<double>{0.15, 0.55, 1.0}));
+    EXPECT_FALSE(helper.navigationLocked());
+    EXPECT_FALSE(run.isReady());
+
+    features->warmup.complete();
+    runTask(std::move(run));
+    EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::signInView});
+}
+
+// The clock check only warns: the run routes before its round trips, and a
+// skew is still reported once the network clock answers.
+TEST_F(InitAppHelperTest, TheRunRoutesBeforeTheClockCheckAnswers)
+{
+    PendingVoid clockAnswer;
+    network->clockGate = &clockAnswer;
+    network->skewSeconds = 300;
+    firstView.onVideoFinished();
+    InitAppHelper helper(dependencies());
+    completeStartedWork();
+    MessageCapture messages;
+    auto run = helper.initApp(true);
+    drainEvents();
+    EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::signInView});
+    EXPECT_EQ(progress.last(), 1.0);
+    EXPECT_FALSE(helper.startViewRunActive());
+    EXPECT_FALSE(helper.navigationLocked());
+    EXPECT_TRUE(messages.startingWith("InitAppHelper: ").isEmpty());
+
+    clockAnswer.complete();
+    runTask(std::move(run));
+    EXPECT_EQ(messages.startingWith("InitAppHelper: "), QStringList{"InitAppHelper: clock skew 300s"});
+    EXPECT_EQ(network->internetChecks, 2);
+}
+
 // The maintenance screen asks for a restart as soon as maintenance ends; when
 // that happens while the start view's run still holds the start-up, the request
 // is dropped. The run must not leave the user on the maintenance screen.

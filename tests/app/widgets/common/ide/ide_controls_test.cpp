@@ -100,7 +100,14 @@ TEST(OrvaneLogoPlaceholder, TheProgramsLogoIsInTheResources)
     EXPECT_EQ(image.deviceIndependentSize(), QSizeF(48, 48));
     // Drawn, not empty: the centre of the mark is opaque.
     EXPECT_EQ(image.toImage().pixelColor(48, 48).alpha(), 255);
-    EXPECT_FALSE(OrvaneLogoImage::icon().isNull());
+    // The window icon draws each size when asked, as sharp as the pixmap.
+    const QIcon icon = OrvaneLogoImage::icon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(256, 256)));
+    const QImage small = icon.pixmap(QSize(32, 32)).toImage();
+    EXPECT_EQ(small.size(), QSize(32, 32));
+    EXPECT_EQ(small.pixelColor(16, 16).alpha(), 255);
+    EXPECT_EQ(icon.pixmap(QSize(32, 32)).cacheKey(), icon.pixmap(QSize(32, 32)).cacheKey()); // drawn once
     EXPECT_TRUE(OrvaneLogoImage::pixmap(48, 1.0, QStringLiteral(":/no/such/logo.svg")).isNull());
 }
 

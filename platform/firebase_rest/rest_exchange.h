@@ -1,0 +1,55 @@
+#pragma once
+// One HTTP exchange of a REST client, awaited: the request goes out, and the
+// answer comes back whole, or streamed into a device, or refused once it
+// passes a size limit. Every exchange has a time-out on the client's clock.
+// Nothing here prints a request: headers carry bearer tokens.
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkRequest>
+#include <QPair>
+
+#include <chrono>
+#include <memory>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <QCoro/QCoroTask>
+
+class QIODevice;
+class QNetworkAccessManager;
+
+namespace orvane::platform::firebase {
+class StoreClock;
+}
+
+namespace orvane::platform::firebase::rest {
+
+struct RestReply {
+    int status = 0;         // the HTTP status; 0 when no answer came (see below)
+    bool timedOut = false;  // the time-out passed first
+    bool tooLarge = false;  // the body passed the caller's limit (the exchange was stopped)
+    bool sinkFailed = false; // the device would not take the body
+    QByteArray body;        // empty when streamed into a device
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    bool ok() const { return status >= 200 && status < 300 && !tooLarge && !sinkFailed; }
+    // The first header of that name (case-insensitive); empty when missing.
+    QByteArray header(const QByteArray& name) const;
+};
+
+struct RestCall {
+    QByteArray verb = "GET";
+    QNetworkRequest request;
+    QByteArray body;
+    std::chrono::milliseconds timeout{60000};
+    qint64 maxBodyBytes = -1;  // -1: no limit
+    QIODevice* sink = nullptr; // when set, the body is written here as it comes
+};
+
+// The text under `key` of a JSON object; empty when it is missing or no text.
+QString stringField(const nlohmann::ordered_json& object, const char* key);
+
+QCoro::Task<RestReply> exchange(QNetworkAccessManager& network, StoreClock& clock, RestCall call);
+
+} // namespace orvane::platform::firebase::rest

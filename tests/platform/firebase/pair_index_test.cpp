@@ -1,0 +1,197 @@
+// Page queries walk pair indexes that the store makes when a query shape first
+// needs one and keeps on every later write. Each page must still give what the
+// same query without a limit gives (which reads the field index alone), after
+// updates, removed fields, changed lists, deletions and another connection's
+// writes; and a file of the schema before the pair indexes opens and answers.
+
+#include "firebase/store/local_document_backend.h"
+#include "firebase/store/query_sql.h"
+#include "firebase/store/sqlite_db.h"
+#include "store_fixture.h"
+
+#include <QElapsedTimer>
+
+using namespace store_test;
+
+namespace {
+
+const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+
+QVariantMap itemNumber(int i)
+{
+    QVariantMap data{{"at", t0.addSecs(i / 2)}, {"status", QStringLiteral("s%1").arg(i % 3)},
+                     {"members", QVariantList{QStringLiteral("u%1").arg(i % 4), "all"}},
+                     {"flag", i % 5 == 0}};
+    if (i % 9 == 4)
+        data.remove("at");
+    return data;
+}
+
+class PairIndexes : public StoreFixture {
+protected:
+    struct Shape {
+        const char* name;
+        Query query;
+    };
+    static std::vector<Shape> shapes()
+    {
+        return {
+            {"equality, newest first", Query("Items").where("status", FilterOperator::Equal, "s1").orderBy("at", true)},
+            {"array-contains, oldest first",
+             Query("Items").where("members", FilterOperator::ArrayContains, "u2").orderBy("at")},
+            {"common element and another filter", Query("Items")
+                                                      .where("members", FilterOperator::ArrayContains, "all")
+                                                      .where("status", FilterOperator::NotEqual, "s0")
+                                                      .orderBy("at", true)},
+            {"ordered alone", Query("Items").orderBy("at", true)},
+            {"flag, then newest first",
+             Query("Items").where("flag", FilterOperator::NotEqual, true).orderBy("flag").orderBy("at", true)},
+        };
+    }
+
+    // Every shape walked in pages of 4 equals the shape read whole.
+    void expectPagesMatch(DocumentStore& store, const char* step)
+    {
+        SCOPED_TRACE(step);
+        for (const Shape& shape : shapes()) {
+            SCOPED_TRACE(shape.name);
+            const QStringList whole = ids(runTask(store.runQuery(shape.query)));
+            QStringList walked;
+            Query page = shape.query;
+            page.limitTo(4);
+            for (int guard = 0; guard <= whole.size(); ++guard) {
+                auto result = runTask(store.runQuery(page));
+                ASSERT_TRUE(result.ok()) << qPrintable(result.error().toString());
+                if (result.value().documents.isEmpty())
+                    break;
+                walked += ids(result);
+                page.startAfter(result.value().documents.last());
+            }
+            EXPECT_EQ(walked, whole);
+        }
+    }
+
+    qint64 pairIndexCount()
+    {
+        auto db = store::SqliteDatabase::open(dir.filePath(QStringLiteral("documents.sqlite")));
+        EXPECT_TRUE(db.ok());
+        return db ? db.value()->queryInteger("SELECT count(*) FROM pair_indexes").value() : -1;
+    }
+};
+
+TEST_F(PairIndexes, PagesFollowEveryKindOfWrite)
+{
+    for (int i = 0; i < 30; ++i)
+        put(QStringLiteral("Items/i%1").arg(i, 2, 10, QLatin1Char('0')), itemNumber(i));
+    expectPagesMatch(*service, "first pages");
+    EXPECT_EQ(pairIndexCount(), qint64(shapes().size()));
+
+    // The ordered value moves, the filtered value changes, a list loses and
+    // gains elements, a field goes and comes back.
+    put("Items/i03", {{"at", t0.addSecs(-50)}, {"status", "s1"}, {"members", QVariantList{"u2", "all"}}});
+    put("Items/i07", {{"status", "s1"}, {"members", QVariantList{"u9"}}, {"flag", false}});
+    put("Items/i12", {{"at", t0.addSecs(500)}, {"members", QVariantList{"all", "u2", "u2"}}, {"flag", true}});
+    ASSERT_TRUE(runTask(service->updateDocument("Items/i05", {{"at", t0.addSecs(1)}})).ok());
+    ASSERT_TRUE(runTask(service->deleteDocument("Items/i08")).ok());
+    ASSERT_TRUE(runTask(service->deleteDocument("Items/i09")).ok());
+    put("Items/i40", itemNumber(41));
+    WriteBatch batch;
+    batch.set("Items/i41", itemNumber(11));
+    batch.remove("Items/i10");
+    batch.set("Items/i04", {{"at", t0}, {"status", "s1"}, {"flag", false}}, false);
+    ASSERT_TRUE(runTask(service->commitBatch(batch)).ok());
+    expectPagesMatch(*service, "after writes");
+
+    // Another connection to the same file keeps the indexes too.
+    auto other = LocalDocumentBackend::open(dir.filePath(QStringLiteral("documents.sqlite")), appStoreClock());
+    ASSERT_TRUE(other.ok());
+    auto otherService = other.value()->storeActingAs(ActingUser::service());
+    ASSERT_TRUE(runTask(otherService->setDocument("Items/i01", {{"at", t0.addSecs(-9)}, {"status", "s1"},
+                                                               {"members", QVariantList{"u2", "all"}}, {"flag", false}}))
+                    .ok());
+    ASSERT_TRUE(runTask(otherService->deleteDocument("Items/i02")).ok());
+    expectPagesMatch(*service, "after the other connection's writes");
+    EXPECT_EQ(pairIndexCount(), qint64(shapes().size()));
+}
+
+TEST_F(PairIndexes, AFileWithoutPairIndexesIsMigratedOnOpen)
+{
+    for (int i = 0; i < 20; ++i)
+        put(QStringLiteral("Items/i%1").arg(i, 2, 10, QLatin1Char('0')), itemNumber(i));
+    backend.reset();
+    service.reset();
+    // The file as the previous schema left it.
+    const QString path = dir.filePath(QStringLiteral("documents.sqlite"));
+    {
+        auto db = store::SqliteDatabase::open(path);
+        ASSERT_TRUE(db.ok());
+        ASSERT_TRUE(db.value()
+                        ->exec("DROP TABLE pair_rows; DROP TABLE pair_rows_descending; DROP TABLE pair_indexes;"
+                               "PRAGMA user_version = 1;")
+                        .ok());
+    }
+    auto reopened = LocalDocumentBackend::open(path, appStoreClock());
+    ASSERT_TRUE(reopened.ok()) << qPrintable(reopened.error().toString());
+    backend = reopened.value();
+    service = backend->storeActingAs(ActingUser::service());
+    EXPECT_EQ(read("Items/i03"), itemNumber(3));
+    expectPagesMatch(*service, "migrated");
+    auto db = store::SqliteDatabase::open(path);
+    ASSERT_TRUE(db.ok());
+    EXPECT_EQ(db.value()->queryInteger("PRAGMA user_version").value(), 2);
+}
+
+// Each pair index costs its collection's writes, so a collection holds a
+// bounded number; further shapes still answer, from the field index.
+TEST_F(PairIndexes, ACollectionHoldsABoundedNumber)
+{
+    for (int i = 0; i < 12; ++i) {
+        QVariantMap data;
+        for (int f = 0; f < 6; ++f)
+            data.insert(QStringLiteral("f%1").arg(f), (i * (f + 3)) % 7);
+        put(QStringLiteral("Wide/w%1").arg(i, 2, 10, QLatin1Char('0')), data);
+    }
+    int shapesRun = 0;
+    for (int a = 0; a < 6; ++a) {
+        for (int b = 0; b < 6; ++b) {
+            if (a == b)
+                continue;
+            Query query = Query("Wide").where(QStringLiteral("f%1").arg(a), FilterOperator::Equal, 2)
+                              .orderBy(QStringLiteral("f%1").arg(b), (a + b) % 2 == 1);
+            const QStringList whole = ids(runTask(service->runQuery(query)));
+            query.limitTo(2);
+            EXPECT_EQ(ids(runTask(service->runQuery(query))), whole.mid(0, 2)) << a << " " << b;
+            ++shapesRun;
+        }
+    }
+    EXPECT_GT(shapesRun, store::maxPairIndexesPerCollection);
+    EXPECT_EQ(pairIndexCount(), store::maxPairIndexesPerCollection);
+}
+
+// While another connection holds the file's write lock, a query of a new
+// shape answers at once from the field index instead of waiting for the lock
+// to make its pair index; the index is made by a later query.
+TEST_F(PairIndexes, AQueryDoesNotWaitForAnotherWriterToMakeItsIndex)
+{
+    for (int i = 0; i < 20; ++i)
+        put(QStringLiteral("Items/i%1").arg(i, 2, 10, QLatin1Char('0')), itemNumber(i));
+    const Query query = Query("Items").where("status", FilterOperator::Equal, "s1").orderBy("at", true);
+    const QStringList whole = ids(runTask(service->runQuery(query)));
+    Query page = query;
+    page.limitTo(3);
+
+    auto writer = store::SqliteDatabase::open(dir.filePath(QStringLiteral("documents.sqlite")));
+    ASSERT_TRUE(writer.ok());
+    ASSERT_TRUE(writer.value()->exec("BEGIN IMMEDIATE").ok());
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(ids(runTask(service->runQuery(page))), whole.mid(0, 3));
+    EXPECT_LT(timer.elapsed(), store::SqliteDatabase::busyTimeoutMs / 2);
+    EXPECT_EQ(pairIndexCount(), 0);
+    ASSERT_TRUE(writer.value()->exec("COMMIT").ok());
+
+    EXPECT_EQ(ids(runTask(service->runQuery(page))), whole.mid(0, 3));
+    EXPECT_EQ(pairIndexCount(), 1);
+}
+
+} // namespace
