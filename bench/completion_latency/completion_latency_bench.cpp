@@ -18,7 +18,6 @@
 
 #include "infra/settings/app_settings.h"
 #include "main/app_main.h"
-#include "services/ide/language_server_tooling_helper.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "support/main/test_home.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
@@ -69,19 +68,6 @@ constexpr int caretCharacter = 7;
 double msSince(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// The cache folder's servers where the program's install leaves them.
-bool placeLanguageServers()
-{
-    if (!QFileInfo(cacheFolder + QStringLiteral("/node_modules")).isDir())
-        return false;
-    const QString root = LanguageServerToolingHelper::installRoot();
-    QDir().mkpath(QFileInfo(root).absolutePath());
-    if (!QFileInfo(root).exists() && !QFile::link(cacheFolder, root))
-        return false;
-    QFile marker(root + QLatin1Char('/') + LanguageServerToolingHelper::markerName);
-    return marker.exists() || (marker.open(QIODevice::WriteOnly) && marker.write("ok") == 2);
 }
 
 // Notes the first paint of the completion list with entries after `arm`.
@@ -241,7 +227,7 @@ int main(int argc, char** argv)
     AppMain::installProviders();
     BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::optional<QString>(ORVANE_SOURCE_ROOT "/sidecar"));
     const int rounds = argc > 1 ? std::max(3, QString::fromLocal8Bit(argv[1]).toInt()) : 9;
-    if (!placeLanguageServers())
+    if (!road::placeLanguageServers(cacheFolder))
         fail(QStringLiteral("no language servers in ") + cacheFolder + QStringLiteral(" (./dev installs them)"));
 
     std::vector<double> explicitTimes;

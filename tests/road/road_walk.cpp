@@ -11,6 +11,7 @@
 #include "infra/settings/app_paths.h"
 #include "infra/settings/app_settings.h"
 #include "main/orvane_builder_app.h"
+#include "services/ide/language_server_tooling_helper.h"
 #include "services/runtime/orvane_runtime_paths.h"
 #include "view/complete_profile_view/complete_profile_view.h"
 #include "view/create_project_view/create_project_view.h"
@@ -110,6 +111,18 @@ bool portFree(int port)
 {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, quint16(port));
+}
+
+bool placeLanguageServers(const QString& cacheFolder)
+{
+    if (!QFileInfo(cacheFolder + QStringLiteral("/node_modules")).isDir())
+        return false;
+    const QString root = LanguageServerToolingHelper::installRoot();
+    QDir().mkpath(QFileInfo(root).absolutePath());
+    if (!QFileInfo(root).exists() && !QFile::link(cacheFolder, root))
+        return false;
+    QFile marker(root + QLatin1Char('/') + LanguageServerToolingHelper::markerName);
+    return marker.exists() || (marker.open(QIODevice::WriteOnly) && marker.write("ok") == 2);
 }
 
 QAbstractButton* buttonWithText(QWidget* root, const QString& text)

@@ -49,6 +49,9 @@ QString readText(const QString& path);
 QStringList livingChildren();
 // Whether nothing listens on `port` of the loopback address.
 bool portFree(int port);
+// The language servers ./dev installs into `cacheFolder` from the program's
+// lockfile, placed where the program's own install leaves them.
+bool placeLanguageServers(const QString& cacheFolder);
 QAbstractButton* buttonWithText(QWidget* root, const QString& text);
 void click(QWidget* widget, QPoint at = QPoint());
 void typeInto(QLineEdit* field, const QString& text);

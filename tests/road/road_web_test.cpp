@@ -36,7 +36,6 @@
 #include "infra/settings/app_settings.h"
 #include "services/ai/cursor/cursor_sidecar_process.h"
 #include "services/git/git_remote_store.h"
-#include "services/ide/language_server_tooling_helper.h"
 #include "services/preview/web_debug_session.h"
 #include "services/runtime/orvane_runtime_paths.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
@@ -134,21 +133,6 @@ const QString userName = QStringLiteral("Grace Hopper");
 const QString projectName = QStringLiteral("Road Web");
 const QString page = QStringLiteral("app/page.tsx");
 const QString editedLine = QStringLiteral("// saved as a version on the web road\n");
-
-// The language servers as ./dev installs them from the program's lockfile,
-// placed where the program's own install leaves them.
-bool placeLanguageServers()
-{
-    const QString cache = QStringLiteral(ORVANE_ROAD_LANGSERVERS);
-    if (!QFileInfo(cache + QStringLiteral("/node_modules")).isDir())
-        return false;
-    const QString root = LanguageServerToolingHelper::installRoot();
-    QDir().mkpath(QFileInfo(root).absolutePath());
-    if (!QFileInfo(root).exists() && !QFile::link(cache, root))
-        return false;
-    QFile marker(root + QLatin1Char('/') + LanguageServerToolingHelper::markerName);
-    return marker.exists() || (marker.open(QIODevice::WriteOnly) && marker.write("ok") == 2);
-}
 
 // A folder laid out as the managed Next.js runtime (its node_modules holding
 // next, react, react-dom, gsap and typescript), as the program's install
@@ -542,8 +526,8 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
     if (qEnvironmentVariableIsSet(secondInstallationVariable) || qEnvironmentVariableIsSet(memberVariable))
         GTEST_SKIP() << "the first installation's road";
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    ASSERT_TRUE(placeLanguageServers()) << "no language servers in " << ORVANE_ROAD_LANGSERVERS
-                                        << " (./dev installs them)";
+    ASSERT_TRUE(road::placeLanguageServers(QStringLiteral(ORVANE_ROAD_LANGSERVERS)))
+        << "no language servers in " << ORVANE_ROAD_LANGSERVERS << " (./dev installs them)";
     const QString nextRuntime = placeNextRuntime();
     // The assistant's model (step 4): an edit of the page, then an answer
     // whose first words stream and whose rest never comes.
