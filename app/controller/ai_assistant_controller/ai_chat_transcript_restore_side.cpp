@@ -38,9 +38,10 @@ void AiChatTranscriptRestoreSide::afterRestore(const QString& chatId)
 QCoro::Task<void> AiChatTranscriptRestoreSide::hydrateAfterChrome(QString chatId, AiChatSessionPaintKind kind,
                                                                   qint64 generation)
 {
+    const std::weak_ptr<int> life = m_life;
     auto frame = AiAssistantTurns::yieldUiFrame();
     co_await frame;
-    if (!isCurrent(chatId, generation))
+    if (life.expired() || !isCurrent(chatId, generation))
         co_return;
     switch (kind) {
     case AiChatSessionPaintKind::emptyDraft:
@@ -64,7 +65,7 @@ QCoro::Task<void> AiChatTranscriptRestoreSide::hydrateAfterChrome(QString chatId
     // Always through a timer: the load starts in a later event, also at 0 ms.
     auto waiting = AppClock::instance().delay(wait);
     co_await waiting;
-    if (!isCurrent(chatId, generation))
+    if (life.expired() || !isCurrent(chatId, generation))
         co_return;
     m_loader.loadMessagesForSelectedChat();
     afterRestore(chatId);

@@ -16,6 +16,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <memory>
 
 class AiAssistantChats;
 class AiAssistantHost;
@@ -75,4 +76,7 @@ private:
     AiPromptQueueDrain& m_drain;
     AiAssistantProjectLoad& m_load;
     qint64 m_generation = 0;
+    // Held by this side only: a restore still waiting for its frame or timer
+    // when the side is destroyed finds it gone and does nothing.
+    std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
