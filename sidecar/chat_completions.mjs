@@ -13,13 +13,41 @@ function endpointUrl(baseUrl, suffix) {
   return baseUrl.replace(/\/+$/, '') + suffix;
 }
 
+// Every model step sends the agent's whole history again, and it only grows
+// (messages are added, never changed): each message is encoded once, and a
+// step's body joins the encoded messages with the rest of the request.
+const encodedMessages = new WeakMap();
+
+function encodedMessage(message) {
+  let bytes = encodedMessages.get(message);
+  if (!bytes) {
+    bytes = Buffer.from(JSON.stringify(message));
+    encodedMessages.set(message, bytes);
+  }
+  return bytes;
+}
+
+// The request's JSON as UTF-8 bytes, `messages` first.
+export function encodeRequestBody(body) {
+  const { messages, ...rest } = body;
+  if (!Array.isArray(messages)) return Buffer.from(JSON.stringify(body));
+  const parts = [Buffer.from('{"messages":[')];
+  messages.forEach((message, index) => {
+    if (index > 0) parts.push(Buffer.from(','));
+    parts.push(encodedMessage(message));
+  });
+  const others = JSON.stringify(rest);
+  parts.push(Buffer.from(others === '{}' ? ']}' : '],' + others.slice(1)));
+  return Buffer.concat(parts);
+}
+
 export async function* streamChatCompletion({ baseUrl, key, body, signal }) {
   let response;
   try {
     response = await fetch(endpointUrl(baseUrl, '/chat/completions'), {
       method: 'POST',
       headers: { 'content-type': 'application/json', ...(key ? { authorization: `Bearer ${key}` } : {}) },
-      body: JSON.stringify({ ...body, stream: true, stream_options: { include_usage: true } }),
+      body: encodeRequestBody({ ...body, stream: true, stream_options: { include_usage: true } }),
       signal,
     });
   } catch (cause) {

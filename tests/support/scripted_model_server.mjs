@@ -63,9 +63,12 @@ export async function startScriptedModelServer({ steps = [], models = ['scripted
   let next = 0;
   const sockets = new Set();
   const server = http.createServer((request, response) => {
-    let body = '';
-    request.on('data', (chunk) => (body += chunk));
+    // The body is decoded once it is whole: a character split between two
+    // reads stays one character.
+    const chunks = [];
+    request.on('data', (chunk) => chunks.push(chunk));
     request.on('end', async () => {
+      const body = Buffer.concat(chunks).toString('utf8');
       if (request.method === 'GET' && request.url === '/v1/requests') {
         response.writeHead(200, { 'content-type': 'application/json' });
         response.end(JSON.stringify(requests.map(({ body: sent, ...rest }) => ({ ...rest, messages: sent?.messages?.length ?? 0 }))));

@@ -16,6 +16,7 @@
 #include "controller/ai_assistant_controller/ai_surface_notifier.h"
 #include "controller/ai_assistant_controller/ai_turn_finish_neighbours.h"
 #include "infra/async/shared_future.h"
+#include "infra/background/background_isolate_helper.h"
 #include "infra/clock/app_clock.h"
 #include "services/ai/ai_chat_display_helper.h"
 #include "services/ai/ai_chat_history_slim_helper.h"
@@ -36,6 +37,12 @@
 #include <vector>
 
 namespace {
+
+// The reply as the chat keeps it: repeated harness prose folded, then slimmed.
+QString storedReplyText(const QString& responseText)
+{
+    return AiChatHistorySlimHelper::slimForHistory(AiChatDisplayHelper::collapseRepeatedHarnessProse(responseText));
+}
 
 const QString finishingLabel = QStringLiteral("Finishing…");
 const QString criticReviewLabel = QStringLiteral("LLM critic review…");
@@ -318,8 +325,12 @@ QCoro::Task<void> AiAssistantTurnFinish::finishSucceededPath(AiTurnContext conte
     co_await flushingBaselines;
 
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QString stored =
-        AiChatHistorySlimHelper::slimForHistory(AiChatDisplayHelper::collapseRepeatedHarnessProse(responseText));
+    // A long reply's collapse and slimming take the UI thread for a long
+    // while: a worker does them.
+    BackgroundIsolateHelper::RunOptions storing;
+    storing.payloadBytes = responseText.size();
+    auto storedText = BackgroundIsolateHelper::instance().run(&storedReplyText, responseText, storing);
+    const QString stored = co_await storedText;
     if (!markTurnSucceeded)
         m_pieces.delivery.suppressResponseFeedback(id);
     bindLastPlanMessageId(id, chatId);

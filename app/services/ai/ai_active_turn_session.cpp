@@ -88,6 +88,15 @@ void AiActiveTurnSession::rewriteStreamingText(const QString& text)
     m_streamingLegTextDirty = true;
 }
 
+void AiActiveTurnSession::editStreamingText(qsizetype start, qsizetype end, const QString& replacement)
+{
+    // As for an append: the last read lets go of the buffer's data first.
+    if (!m_streamingLegTextDirty)
+        m_streamText = QString();
+    m_streamingLegBuffer.replace(start, end - start, replacement);
+    m_streamingLegTextDirty = true;
+}
+
 void AiActiveTurnSession::appendContextMessage(const MessageModel& message)
 {
     QList<MessageModel> messages = agentContextMessages.value_or(QList<MessageModel>());

@@ -184,6 +184,9 @@ struct AiActiveTurnSession {
     void appendStreamingChunk(const QString& text);
     // Replaces the whole text.
     void rewriteStreamingText(const QString& text);
+    // Replaces `[start, end)` of the stream text with `replacement`, in the
+    // buffer itself.
+    void editStreamingText(qsizetype start, qsizetype end, const QString& replacement);
     void appendContextMessage(const MessageModel& message);
     void captureContextMessages(const QList<MessageModel>& messages) { agentContextMessages = messages; }
 

@@ -16,16 +16,19 @@
 
 namespace {
 
-const JsRegex& paragraphBreak()
-{
-    static const JsRegex re(u"\\n\\s*\\n");
-    return re;
-}
-
 const JsRegex& summaryHeading()
 {
     static const JsRegex re(u"(?:^|\\n)(?:#{1,3}\\s*)?User-facing summary\\s*\\n+([\\s\\S]+)", JsRegex::CaseInsensitive);
     return re;
+}
+
+// A code unit in lower case; plain ASCII without the Unicode tables.
+QChar lowerForCompare(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+    return c.toLower();
 }
 
 // White-space runs as one space, trimmed, lower case: the form in which two
@@ -43,19 +46,41 @@ QString normalizedForCompare(QStringView text)
         if (inSpace && !out.isEmpty())
             out += u' ';
         inSpace = false;
-        out += c.toLower();
+        out += lowerForCompare(c);
     }
     return out;
 }
 
+// The trimmed, non-empty pieces between the breaks "\n\s*\n". A break lies
+// inside a run of white space that holds two line ends or more, and what the
+// run has around it is trimmed off the pieces, so the pieces are the text
+// between such runs: one walk, no pattern.
 QStringList paragraphsOf(const QString& text)
 {
     QStringList paragraphs;
-    for (const QString& piece : paragraphBreak().split(text)) {
-        const QString trimmed = jsTrim(piece);
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    qsizetype at = 0;
+    const auto keep = [&](qsizetype end) {
+        const QString trimmed = jsTrim(QStringView(text).sliced(start, end - start));
         if (!trimmed.isEmpty())
             paragraphs.append(trimmed);
+    };
+    while (at < n) {
+        if (!jsIsWhiteSpace(text[at].unicode())) {
+            ++at;
+            continue;
+        }
+        const qsizetype runStart = at;
+        int lineEnds = 0;
+        while (at < n && jsIsWhiteSpace(text[at].unicode()))
+            lineEnds += text[at++] == u'\n' ? 1 : 0;
+        if (lineEnds >= 2) {
+            keep(runStart);
+            start = at;
+        }
     }
+    keep(n);
     return paragraphs;
 }
 
@@ -73,40 +98,50 @@ QString AiChatDisplayHelper::collapseRepeatedExactCopy(const QString& text)
     // Both are pieces of S = norm(t): S[0:a] and S[a:] around the normalised
     // position a of p, less one space at the seam. Equal halves X therefore
     // mean S = X + X or X + " " + X, which fixes X's length; the answer is the
-    // first p whose seam falls there. One pass instead of one compare per p.
+    // first p whose seam falls there. One pass instead of one compare per p,
+    // and the positions are walked only for a text that is a copy twice over.
     const QString t = jsTrim(text);
     const qsizetype n = t.size();
     if (n < 2)
         return t;
-    QString s;
-    s.reserve(n);
-    QList<qsizetype> position(n + 1, 0); // normalised length of t[0:p]
+    QString s(n, Qt::Uninitialized);
+    QChar* out = s.data();
+    qsizetype length = 0;
     bool inSpace = false;
-    for (qsizetype p = 0; p < n; ++p) {
-        position[p] = s.size();
-        const QChar c = t[p];
+    for (const QChar c : t) {
         if (jsIsWhiteSpace(c.unicode())) {
             if (!inSpace)
-                s += u' ';
+                out[length++] = u' ';
             inSpace = true;
             continue;
         }
         inSpace = false;
-        s += c.toLower();
+        out[length++] = lowerForCompare(c);
     }
-    position[n] = s.size();
+    s.truncate(length);
     const qsizetype half = s.size() / 2;
     const bool spacedSeam = s.size() % 2 == 1;
     if (half == 0 || (spacedSeam && s[half] != u' '))
         return t;
     if (QStringView(s).first(half) != QStringView(s).sliced(half + (spacedSeam ? 1 : 0)))
         return t;
-    for (qsizetype p = 1; p < n; ++p) {
-        const qsizetype a = position[p];
-        const qsizetype beforeLength = (a > 0 && s[a - 1] == u' ') ? a - 1 : a;
-        const qsizetype afterStart = (a < s.size() && s[a] == u' ') ? a + 1 : a;
-        if (beforeLength == half && afterStart == half + (spacedSeam ? 1 : 0))
-            return jsTrim(QStringView(t).first(p));
+    qsizetype a = 0; // normalised length of t[0:p]
+    inSpace = false;
+    for (qsizetype p = 0; p < n; ++p) {
+        if (p > 0) {
+            const qsizetype beforeLength = (a > 0 && s[a - 1] == u' ') ? a - 1 : a;
+            const qsizetype afterStart = (a < s.size() && s[a] == u' ') ? a + 1 : a;
+            if (beforeLength == half && afterStart == half + (spacedSeam ? 1 : 0))
+                return jsTrim(QStringView(t).first(p));
+        }
+        if (jsIsWhiteSpace(t[p].unicode())) {
+            if (!inSpace)
+                ++a;
+            inSpace = true;
+            continue;
+        }
+        inSpace = false;
+        ++a;
     }
     return t;
 }

@@ -172,21 +172,34 @@ QString AiCursorExploreHelper::upsertSynthesizedFence(const QString& text, const
     return upsertMarkedFence(text, block, exploreMarker, activityOpening);
 }
 
+AiCursorExploreHelper::FenceEdit AiCursorExploreHelper::synthesizedFenceEdit(const QString& text, const QString& block)
+{
+    return markedFenceEdit(text, block, exploreMarker, activityOpening);
+}
+
 QString AiCursorExploreHelper::upsertMarkedFence(const QString& text, const QString& block, QStringView marker,
                                                  QStringView opening)
 {
+    const FenceEdit edit = markedFenceEdit(text, block, marker, opening);
+    return text.first(edit.start) + edit.replacement + text.sliced(edit.end);
+}
+
+AiCursorExploreHelper::FenceEdit AiCursorExploreHelper::markedFenceEdit(const QString& text, const QString& block,
+                                                                        QStringView marker, QStringView opening)
+{
+    const FenceEdit append{text.size(), text.size(), block};
     const qsizetype markerAt = text.indexOf(marker);
     if (markerAt < 0)
-        return text + block;
+        return append;
     const qsizetype start = text.lastIndexOf(opening, markerAt);
     if (start < 0)
-        return text + block;
+        return append;
     const QString replacement = jsTrimStart(block);
     const qsizetype close = text.indexOf(codeFence, markerAt);
     if (close < 0)
-        return text.first(start) + replacement;
+        return {start, text.size(), replacement};
     qsizetype end = close + codeFence.size();
     if (end < text.size() && text.at(end) == u'\n')
         ++end;
-    return text.first(start) + replacement + text.sliced(end);
+    return {start, end, replacement};
 }

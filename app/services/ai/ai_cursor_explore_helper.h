@@ -22,4 +22,16 @@ public:
     // when it is unterminated); without one the block is appended.
     static QString upsertMarkedFence(const QString& text, const QString& block, QStringView marker,
                                      QStringView opening);
+
+    // The same upsert as an edit of the text: `text[start, end)` becomes
+    // `replacement` (start == end == the text's length: an append). A long
+    // stream text is edited in place with it, not copied whole.
+    struct FenceEdit {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        QString replacement;
+    };
+    static FenceEdit markedFenceEdit(const QString& text, const QString& block, QStringView marker,
+                                     QStringView opening);
+    static FenceEdit synthesizedFenceEdit(const QString& text, const QString& block);
 };

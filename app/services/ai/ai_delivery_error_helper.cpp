@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace AiDeliveryErrorHelper {
 
 namespace {
@@ -72,23 +74,29 @@ bool looksLikeBareHttpErrorPhrase(const QString& text)
     const QString plain = withoutEmphasis(trimmed);
     if (!plain.contains(QLatin1Char('\n')))
         return isHttpPhrase(normalizeHttpErrorPhrase(plain));
-    static const JsRegex lineBreak(QStringLiteral("\\s*\\n\\s*"));
-    QStringList lines;
-    for (const QString& line : lineBreak.split(plain)) {
-        const QString kept = jsTrim(line);
-        if (!kept.isEmpty())
-            lines.append(kept);
-    }
-    if (lines.isEmpty())
-        return false;
-    const QString first = normalizeHttpErrorPhrase(lines.first());
-    if (!isHttpPhrase(first))
-        return false;
-    for (const QString& line : lines) {
-        if (normalizeHttpErrorPhrase(line) != first)
+    // Every non-blank line must be the same phrase: the lines are read one
+    // by one, so a long reply is given up on at its first line.
+    std::optional<QString> first;
+    bool any = false;
+    for (qsizetype at = 0; at <= plain.size();) {
+        qsizetype end = plain.indexOf(QLatin1Char('\n'), at);
+        if (end < 0)
+            end = plain.size();
+        const QString line = jsTrim(QStringView(plain).sliced(at, end - at));
+        at = end + 1;
+        if (line.isEmpty())
+            continue;
+        const QString normalized = normalizeHttpErrorPhrase(line);
+        if (!first) {
+            if (!isHttpPhrase(normalized))
+                return false;
+            first = normalized;
+        } else if (normalized != *first) {
             return false;
+        }
+        any = true;
     }
-    return true;
+    return any;
 }
 
 bool looksLikeGatewayErrorPayload(const QString& text)

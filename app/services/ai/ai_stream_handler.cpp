@@ -362,7 +362,12 @@ void AiStreamHandler::upsertExploreFence(const CursorStreamEvent& event, AiActiv
     const auto block = AiCursorExploreHelper::activityFenceFromLines(turn.exploreLines);
     if (!block)
         return;
-    turn.rewriteStreamingText(AiCursorExploreHelper::upsertSynthesizedFence(turn.currentStreamText(), *block));
+    AiCursorExploreHelper::FenceEdit edit;
+    {
+        const QString text = turn.currentStreamText();
+        edit = AiCursorExploreHelper::synthesizedFenceEdit(text, *block);
+    }
+    turn.editStreamingText(edit.start, edit.end, edit.replacement);
 }
 
 void AiStreamHandler::upsertFileDiffFence(const CursorStreamEvent& event, AiActiveTurnSession& turn) const

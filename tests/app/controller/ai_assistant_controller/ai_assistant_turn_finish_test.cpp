@@ -322,3 +322,19 @@ TEST_F(AssistantTurnFinish, TheFinishedRowShowsTheSummaryTheLiveDisplayHeldBack)
     EXPECT_EQ(row->visibleSummary, "The start page greets the user.");
     EXPECT_FALSE(row->isStreaming);
 }
+
+// A reply long enough to be folded on a worker is stored folded as a short
+// one is, and the turn ends the same way.
+TEST_F(AssistantTurnFinish, ALongReplyIsStoredWithItsRepeatedParagraphFolded)
+{
+    const QString paragraph = QStringLiteral("the pages and the styles").repeated(2000);
+    sendUserMessage("u1");
+    startTurn(chat, "u1").streamDisplayCache = ParsedAiChatDisplay{};
+    finishTurn(chat, "Read every file.\n\n" + paragraph + "\n\n" + paragraph + "\n\n## Done");
+    drainEvents();
+    const std::optional<MessageModel> reply = replyAfter("u1");
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->content, "Read every file.\n\n" + paragraph + "\n\n## Done");
+    EXPECT_TRUE(exists(messagesPath + "/" + reply->uid));
+    EXPECT_TRUE(turnIdle(chat));
+}

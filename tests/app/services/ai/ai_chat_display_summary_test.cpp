@@ -3,6 +3,8 @@
 #include "support/ai/display_references.h"
 
 #include "support/random_seed.h"
+#include "kernels/js/js_regex.h"
+#include "kernels/js/js_text.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +176,45 @@ TEST(AiChatDisplaySummaryTest, ExactCopyCollapseMatchesTheDefinition)
     // 200,000 characters: the definition would compare 200,000 splits.
     const QString block = QString(100000, u'a');
     EXPECT_EQ(Display::collapseRepeatedExactCopy(block + block), block);
+}
+
+// Paragraphs are the pieces between the breaks "\n\s*\n", trimmed; a
+// paragraph that repeats the one before it (in white space and case) goes.
+// Against that definition over random texts of words and every kind of
+// white space, line ends among them.
+TEST(AiChatDisplaySummaryTest, RepeatedParagraphsAgreeWithTheirPattern)
+{
+    const auto definition = [](const QString& text) {
+        static const JsRegex breaks(u"\\n\\s*\\n");
+        static const JsRegex spaces(u"\\s+");
+        QStringList kept;
+        QString lastKey;
+        for (const QString& piece : breaks.split(jsTrim(text))) {
+            const QString paragraph = jsTrim(piece);
+            if (paragraph.isEmpty())
+                continue;
+            const QString key = spaces.replaceAll(paragraph, u" ").toLower();
+            if (!kept.isEmpty() && key == lastKey)
+                continue;
+            kept.append(paragraph);
+            lastKey = key;
+        }
+        return kept.join(QStringLiteral("\n\n"));
+    };
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.derived(1));
+    const QString pieces[] = {"One.", "ONE.", "two", " ", "\n", "\n", "\r\n", "\t", QString(QChar(0x2028)),
+                              QString(QChar(0x00A0))};
+    std::uniform_int_distribution<int> pick(0, int(std::size(pieces)) - 1);
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        for (int i = std::uniform_int_distribution<int>(1, 12)(random); i > 0; --i)
+            text += pieces[pick(random)];
+        if (Display::collapseRepeatedExactCopy(text) != jsTrim(text))
+            continue; // a copy twice over is folded first
+        ASSERT_EQ(Display::collapseRepeatedParagraphs(text), definition(text))
+            << "seed " << seed.value() << " text [" << text.toStdString() << "]";
+    }
 }
 
 } // namespace

@@ -12,13 +12,15 @@
 
 namespace {
 
-// The layout of the runs at `width`, its lines created.
+// The layout of the runs at `width`, its lines created up to `lineLimit`
+// (lines past the ones shown are never measured: a long text is shaped only
+// as far as it shows).
 struct Laid {
     QString text;
     std::unique_ptr<QTextLayout> layout;
 };
 
-Laid layOut(const QList<AiWorkLogText::Run>& runs, int width)
+Laid layOut(const QList<AiWorkLogText::Run>& runs, int width, int lineLimit)
 {
     Laid laid;
     QList<QTextLayout::FormatRange> formats;
@@ -37,7 +39,7 @@ Laid layOut(const QList<AiWorkLogText::Run>& runs, int width)
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     laid.layout->setTextOption(option);
     laid.layout->beginLayout();
-    for (;;) {
+    while (laid.layout->lineCount() < lineLimit) {
         QTextLine line = laid.layout->createLine();
         if (!line.isValid())
             break;
@@ -65,7 +67,13 @@ AiWorkLogText::AiWorkLogText(const QString& text, const QColor& color, const QFo
 
 void AiWorkLogText::setRuns(const QList<Run>& runs)
 {
+    const auto same = [](const Run& a, const Run& b) {
+        return a.text == b.text && a.color == b.color && a.font == b.font;
+    };
+    if (std::equal(runs.begin(), runs.end(), m_runs.begin(), m_runs.end(), same))
+        return;
     m_runs = runs;
+    m_measured.reset();
     updateGeometry();
     update();
 }
@@ -90,8 +98,10 @@ int AiWorkLogText::lineCountFor(int width) const
 {
     if (text().isEmpty())
         return 0;
-    const Laid laid = layOut(m_runs, width);
-    return std::min(m_maxLines, laid.layout->lineCount());
+    // Layouts ask for the height at the same width many times over.
+    if (!m_measured || m_measured->first != width)
+        m_measured.emplace(width, layOut(m_runs, width, m_maxLines).layout->lineCount());
+    return m_measured->second;
 }
 
 int AiWorkLogText::heightForWidth(int width) const
@@ -101,7 +111,7 @@ int AiWorkLogText::heightForWidth(int width) const
 
 QSize AiWorkLogText::sizeHint() const
 {
-    const Laid laid = layOut(m_runs, 100000);
+    const Laid laid = layOut(m_runs, 100000, 1);
     const int natural = laid.layout->lineCount() > 0 ? int(std::ceil(laid.layout->lineAt(0).naturalTextWidth())) : 0;
     return {natural, text().isEmpty() ? 0 : lineHeight()};
 }
@@ -116,7 +126,7 @@ void AiWorkLogText::paintEvent(QPaintEvent*)
     if (m_runs.isEmpty())
         return;
     QPainter painter(this);
-    const Laid laid = layOut(m_runs, width());
+    const Laid laid = layOut(m_runs, width(), m_maxLines + 1);
     const int shown = std::min(m_maxLines, laid.layout->lineCount());
     const int step = lineHeight();
     for (int i = 0; i < shown; ++i) {

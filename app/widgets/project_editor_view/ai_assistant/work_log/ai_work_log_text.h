@@ -11,6 +11,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class AiWorkLogText : public QWidget {
     Q_OBJECT
@@ -44,6 +46,8 @@ private:
 
     QList<Run> m_runs;
     int m_maxLines = 1;
+    // The line count last measured, with its width.
+    mutable std::optional<std::pair<int, int>> m_measured;
 };
 
 // The green of a finished command or task of the work log.

@@ -263,3 +263,22 @@ TEST(AiCommandBlockWidget, ACardWithNothingToUnfoldIsNoClickTarget)
 }
 
 } // namespace
+
+TEST(AiWorkLogText, HeightFollowsTheTextItIsGivenAndStopsAtItsLineLimit)
+{
+    const QFont font = aiWorkLogFont(13);
+    AiWorkLogText text(3);
+    const int line = QFontMetrics(font).lineSpacing();
+    const QString words = QStringLiteral("read the page and the styles ");
+    // `words` fits one line at this width, twice over takes two.
+    const int width = QFontMetrics(font).horizontalAdvance(words) + 8;
+    const struct {
+        QString text;
+        int lines;
+    } cases[] = {{"short", 1}, {words.repeated(40), 3}, {words.repeated(2), 2}, {words, 1}, {"", 0}, {"again", 1}};
+    for (const auto& c : cases) {
+        text.setRuns({{c.text, QColor(Qt::black), font}});
+        EXPECT_EQ(text.heightForWidth(width), c.lines * line) << c.text.size();
+        EXPECT_EQ(text.heightForWidth(width), c.lines * line) << "asked again";
+    }
+}
