@@ -419,7 +419,8 @@ protected:
             click(dialog->saveButton());
             ASSERT_TRUE(waitFor([&] {
                 return !git().isBusy() && !git().log().isEmpty() && git().log().first().sha != before &&
-                       view()->modeBar()->saveChip()->look().label == QStringLiteral("Saved") && cloudHoldsHead();
+                       view()->modeBar()->saveChip()->look().label == QStringLiteral("Saved") && git().outgoing() == 0 &&
+                       cloudHoldsHead();
             }, true, stepLimitMs)) << "chip: " << view()->modeBar()->saveChip()->look().label.toStdString() << "; busy: " << git().isBusy()
                 << "; outgoing: " << git().outgoing() << "; versions: " << git().log().size() << "; before: "
                 << before.toStdString() << "; local edits: " << git().hasLocalEdits() << "; unsaved: "

@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <filesystem>
@@ -38,9 +39,64 @@ std::optional<std::filesystem::filesystem_error> makeStagingFolder(const QString
     return std::nullopt;
 }
 
+QString randomSuffix()
+{
+    return QString::number(QRandomGenerator::system()->generate64(), 16);
+}
+
+// Each push and fetch stages a file of its own: two fetches of the same
+// version never read or remove each other's bundle.
 QString bundleFileIn(const QString& folder, const QString& sha)
 {
-    return folder + QLatin1Char('/') + sha + QStringLiteral(".bundle");
+    return folder + QLatin1Char('/') + sha + QLatin1Char('-') + randomSuffix() + QStringLiteral(".bundle");
+}
+
+// Where a fetch puts the bundle's commit before the tracking ref follows.
+const QString landingRefRoot = QStringLiteral("refs/orvane-fetching/");
+
+QString trackingRefOf(const QString& branch)
+{
+    return GitWorkflowHelper::remoteTrackingRoot + branch;
+}
+
+// The commit `ref` names, or an empty text when it names none.
+QCoro::Task<QString> refValue(QString ref, QString root)
+{
+    auto verifying = GitWorkflowHelper::instance().verifyRef(ref, root);
+    const GitCommandResult known = co_await verifying;
+    co_return known.ok ? known.stdoutText.trimmed() : QString();
+}
+
+// Moves the tracking ref to what a fetch brought, unless it was moved since
+// the fetch looked at it (`before`): a push or fetch that completed meanwhile
+// holds a version at least as new, and only a descendant of it replaces it.
+// The failure text, or none also when the fetched version is left aside.
+QCoro::Task<std::optional<QString>> moveTracking(QString branch, QString fetched, QString before, QString root)
+{
+    GitWorkflowHelper& git = GitWorkflowHelper::instance();
+    const QString ref = trackingRefOf(branch);
+    auto setting = git.setRef(root, ref, fetched, before);
+    const GitCommandResult set = co_await setting;
+    if (set.ok)
+        co_return std::nullopt;
+    auto reading = refValue(ref, root);
+    const QString now = co_await reading;
+    if (now == before)
+        co_return GitRemoteStore::diskTextRule(set.error.value_or(QString()));
+    if (now == fetched)
+        co_return std::nullopt;
+    if (!now.isEmpty()) {
+        auto comparing = git.isAncestor(now, fetched, root);
+        if (co_await comparing) {
+            auto moving = git.setRef(root, ref, fetched, now);
+            co_await moving;
+            co_return std::nullopt;
+        }
+    }
+    qCInfo(lcProject).noquote() << QStringLiteral("GitRemoteStore.fetchBranch: %1 moved on while fetching; the fetched "
+                                                  "version is left aside")
+                                       .arg(branch);
+    co_return std::nullopt;
 }
 
 QString bundleFolderOf(const QString& projectId)
@@ -52,7 +108,7 @@ QString bundleFolderOf(const QString& projectId)
 // would leave it: nothing shows as still to share.
 QCoro::Task<void> trackPushed(QString branch, QString sha, QString root)
 {
-    auto setting = GitWorkflowHelper::instance().setRef(root, GitWorkflowHelper::remoteTrackingRoot + branch, sha);
+    auto setting = GitWorkflowHelper::instance().setRef(root, trackingRefOf(branch), sha);
     co_await setting;
 }
 
@@ -253,6 +309,9 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::fetchBranch(QString branch, 
     auto checking = targetProblem(branch, projectId);
     if (const std::optional<QString> problem = co_await checking)
         co_return problem;
+    // What the repository knew of the cloud before this fetch looked at it.
+    auto knowing = refValue(trackingRefOf(branch), root);
+    const QString before = co_await knowing;
     auto refRead = getRef(branch, projectId);
     const std::optional<GitRefModel> ref = co_await refRead;
     if (!ref)
@@ -284,8 +343,11 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::fetchBranch(QString branch, 
         co_return downloadFailedMessage;
     }
 
-    auto fetching = GitWorkflowHelper::instance().fetchBundle(branch, file, GitWorkflowHelper::remoteTrackingRoot + branch,
-                                                              root);
+    // The bundle lands in a ref of this fetch's own; the tracking ref follows
+    // only by compare-and-set.
+    GitWorkflowHelper& git = GitWorkflowHelper::instance();
+    const QString landing = landingRefRoot + randomSuffix();
+    auto fetching = git.fetchBundle(branch, file, landing, root);
     const GitCommandResult fetched = co_await fetching;
     QFile::remove(file);
     if (!fetched.ok) {
@@ -293,7 +355,14 @@ QCoro::Task<std::optional<QString>> GitRemoteStore::fetchBranch(QString branch, 
         qCWarning(lcProject).noquote() << QStringLiteral("GitRemoteStore.fetchBranch: %1 %2").arg(error, fetched.stdoutText);
         co_return diskTextRule(error);
     }
-    co_return std::nullopt;
+    auto landed = refValue(landing, root);
+    const QString fetchedSha = co_await landed;
+    auto clearing = git.deleteRef(root, landing);
+    co_await clearing;
+    if (fetchedSha.isEmpty())
+        co_return loadFailedMessage;
+    auto tracking = moveTracking(branch, fetchedSha, before, root);
+    co_return co_await tracking;
 }
 
 QCoro::Task<std::optional<QString>> GitRemoteStore::deleteBranch(QString branch, QString projectId)

@@ -62,7 +62,8 @@ public:
                                                           QString root);
     // Brings the cloud version of `branch` into "refs/remotes/orvane/<branch>";
     // the local branch and work tree are never touched. None also when the
-    // branch has no cloud document.
+    // branch has no cloud document. A ref moved while the fetch ran (a push
+    // that completed meanwhile) is replaced only by a descendant of it.
     static QCoro::Task<std::optional<QString>> fetchBranch(QString branch, QString projectId, QString root);
     // Removes the branch's bundles and document from the cloud.
     static QCoro::Task<std::optional<QString>> deleteBranch(QString branch, QString projectId);

@@ -389,14 +389,24 @@ QCoro::Task<GitCommandResult> GitWorkflowHelper::deleteRef(QString root, QString
     return run({s("update-ref"), s("-d"), ref}, std::move(root));
 }
 
-QCoro::Task<GitCommandResult> GitWorkflowHelper::setRef(QString root, QString ref, QString sha)
+QCoro::Task<GitCommandResult> GitWorkflowHelper::setRef(QString root, QString ref, QString sha,
+                                                       std::optional<QString> expectedOld)
 {
-    return run({s("update-ref"), ref, sha}, std::move(root));
+    QStringList args{s("update-ref"), ref, sha};
+    if (expectedOld)
+        args << *expectedOld;
+    return run(std::move(args), std::move(root));
 }
 
 QCoro::Task<GitCommandResult> GitWorkflowHelper::verifyRef(QString ref, QString root)
 {
     return run({s("rev-parse"), s("--verify"), s("--end-of-options"), ref}, std::move(root));
+}
+
+QCoro::Task<bool> GitWorkflowHelper::isAncestor(QString ancestor, QString descendant, QString root)
+{
+    auto running = run({s("merge-base"), s("--is-ancestor"), s("--end-of-options"), ancestor, descendant}, std::move(root));
+    co_return (co_await running).ok;
 }
 
 QCoro::Task<GitCommandResult> GitWorkflowHelper::stashDropAt(int index, QString root)

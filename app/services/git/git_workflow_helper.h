@@ -93,10 +93,14 @@ public:
     QCoro::Task<GitCommandResult> switchBranch(QString branch, QString root, QString startPoint = {});
     QCoro::Task<GitCommandResult> deleteBranch(QString branch, QString root);
     QCoro::Task<GitCommandResult> deleteRef(QString root, QString ref);
-    // "update-ref" <ref> <sha>.
-    QCoro::Task<GitCommandResult> setRef(QString root, QString ref, QString sha);
+    // "update-ref" <ref> <sha>; with `expectedOld` only while the ref still
+    // names that commit (an empty one: only while the ref does not exist).
+    QCoro::Task<GitCommandResult> setRef(QString root, QString ref, QString sha,
+                                         std::optional<QString> expectedOld = std::nullopt);
     // "rev-parse" "--verify" <ref>: ok when the ref names an object.
     QCoro::Task<GitCommandResult> verifyRef(QString ref, QString root);
+    // "merge-base" "--is-ancestor": whether `descendant` holds `ancestor` (or is it).
+    QCoro::Task<bool> isAncestor(QString ancestor, QString descendant, QString root);
     QCoro::Task<GitCommandResult> stashDropAt(int index, QString root);
     QCoro::Task<GitCommandResult> restorePath(QString path, QString root);
     QCoro::Task<GitCommandResult> discardWorktreePath(QString path, QString root);

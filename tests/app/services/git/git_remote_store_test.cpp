@@ -8,6 +8,8 @@
 #include "infra/app_constant/app_constant.h"
 #include "infra/disk_space/disk_space_exception_helper.h"
 #include "services/git/git_workflow_helper.h"
+#include "support/coro_test.h"
+#include "support/start_task.h"
 #include "support/temp_git_repository.h"
 
 #include <QDir>
@@ -265,6 +267,64 @@ TEST_F(GitRemote, OfTwoInstallationsPushingFromTheSameVersionExactlyOneWins)
     ASSERT_EQ(fetch(second, "main"), std::nullopt);
     second.git({"merge", "-q", "-X", "ours", "-m", "merge", GitWorkflowHelper::remoteTrackingRoot + "main"});
     EXPECT_EQ(push(second, "main", firstSha), std::nullopt);
+}
+
+TEST_F(GitRemote, AFetchThatReadTheCloudBeforeAPushNeverSetsTheTrackingRefBack)
+{
+    TempGitRepository mine;
+    mine.write("a.txt", "one\n");
+    const QString older = mine.commit();
+    ASSERT_EQ(push(mine, "main"), std::nullopt);
+    mine.write("a.txt", "two\n");
+    const QString newer = mine.commit();
+
+    // The fetch reads the older version's document; the save's push
+    // completes before the fetch's bundle lands.
+    std::optional<std::optional<QString>> pushed;
+    interleaving->path = refPath("main");
+    interleaving->hook = [&]() -> QCoro::Task<void> {
+        auto pushing = GitRemoteStore::pushBranch("main", older, QStringLiteral("u1"), projectId, mine.root());
+        pushed = co_await pushing;
+    };
+    EXPECT_EQ(fetch(mine, "main"), std::nullopt);
+    ASSERT_TRUE(pushed.has_value());
+    ASSERT_EQ(*pushed, std::nullopt);
+    EXPECT_EQ(tracking(mine, "main"), newer);
+    EXPECT_TRUE(staged(mine).isEmpty());
+    EXPECT_EQ(mine.git({"for-each-ref", "refs/orvane-fetching"}).trimmed(), QString());
+
+    // The next save is measured against its own pushed version.
+    mine.write("a.txt", "three\n");
+    const QString third = mine.commit();
+    EXPECT_EQ(push(mine, "main", tracking(mine, "main")), std::nullopt);
+    EXPECT_EQ(read(refPath("main")).value("sha"), QVariant(third));
+
+    // An older version that landed meanwhile gives way to the newer one fetched.
+    mine.git({"update-ref", "-d", GitWorkflowHelper::remoteTrackingRoot + "main"});
+    interleaving->path = refPath("main");
+    interleaving->hook = [&]() -> QCoro::Task<void> {
+        mine.git({"update-ref", GitWorkflowHelper::remoteTrackingRoot + "main", older});
+        co_return;
+    };
+    EXPECT_EQ(fetch(mine, "main"), std::nullopt);
+    EXPECT_EQ(tracking(mine, "main"), third);
+}
+
+TEST_F(GitRemote, TwoFetchesOfTheSameVersionInOneRepositoryBothSucceed)
+{
+    TempGitRepository mine;
+    mine.write("a.txt", "one\n");
+    const QString sha = mine.commit();
+    ASSERT_EQ(push(mine, "main"), std::nullopt);
+
+    TempGitRepository theirs;
+    const auto first = startTask(GitRemoteStore::fetchBranch("main", projectId, theirs.root()));
+    const auto second = startTask(GitRemoteStore::fetchBranch("main", projectId, theirs.root()));
+    ASSERT_TRUE(processEventsWhile([&] { return !first->has_value() || !second->has_value(); }));
+    EXPECT_EQ(**first, std::nullopt);
+    EXPECT_EQ(**second, std::nullopt);
+    EXPECT_EQ(tracking(theirs, "main"), sha);
+    EXPECT_TRUE(staged(theirs).isEmpty());
 }
 
 TEST_F(GitRemote, FetchFallsBackToTheBundlesHeadAndAlwaysRemovesTheStagedBundle)
