@@ -194,27 +194,32 @@ TEST_F(DailyRoad, TheDaysKeysInAWebProject)
         type(QStringLiteral("const roadWidth = Math.ma"));
         ASSERT_EQ(line(widthLine), QStringLiteral("const roadWidth = Math.ma"));
         // The language server may still be loading the project; while no
-        // list with max shows, the last letter typed again asks once more,
+        // list with max shows, Escape and Ctrl+Space ask again at the caret,
         // as a user would, now and then.
         QElapsedTimer sinceAsked;
         sinceAsked.start();
+        int asked = 0;
         ASSERT_TRUE(waitFor([&] {
             if (suggestions().contains(QStringLiteral("max")) && control()->completionList()->isVisible())
                 return true;
             if (sinceAsked.elapsed() > retryMs && line(widthLine) == QStringLiteral("const roadWidth = Math.ma")) {
                 key(Qt::Key_Escape);
-                key(Qt::Key_Backspace);
-                type(QStringLiteral("a"));
+                key(Qt::Key_Space, Qt::ControlModifier);
                 sinceAsked.restart();
+                ++asked;
             }
             return false;
         }, answerLimitMs)) << "no completion list with max; shown: " << suggestions().join(u',').toStdString()
-                           << "; line: " << line(widthLine).toStdString();
+                           << "; line: " << line(widthLine).toStdString() << "; asked again " << asked << " times";
+        if (asked > 0)
+            std::printf("the list with max came after asking again %d times\n", asked);
         while (suggestions().value(control()->selectedSuggestionIndex()) != QStringLiteral("max"))
             key(Qt::Key_Down);
         key(Qt::Key_Return);
         ASSERT_TRUE(waitFor([&] { return line(widthLine).startsWith(QStringLiteral("const roadWidth = Math.max")); }, answerLimitMs))
-            << "Enter did not accept max: " << line(widthLine).toStdString();
+            << "Enter did not accept max: " << line(widthLine).toStdString() << "; lines: " << document().lineCount()
+            << ", the next: " << line(std::min<qint64>(widthLine + 1, document().lineCount() - 1)).toStdString()
+            << "; still accepting: " << document().acceptingSuggestion << "; shown: " << suggestions().join(u',').left(200).toStdString();
         EXPECT_EQ(document().lineCount(), widthLine + 1) << "Enter went to the list, not a new line";
         key(Qt::Key_End);
         type(QStringLiteral(";"));
