@@ -329,6 +329,7 @@ QCoro::Task<bool> ControllerEditorLanguage::startServer(LspServerConfig server, 
         co_return false;
     launch->initializationOptions = initializationOptionsFor(server.id);
     launch->languageId = server.languageIdForExtension(server.extensions.value(0));
+    launch->languageIds = server.languageIds;
     launch->workspacePath = *m_projectRoot;
     std::shared_ptr<LspConfig> client;
     try {

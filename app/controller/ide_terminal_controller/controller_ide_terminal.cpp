@@ -30,7 +30,7 @@ ControllerIdeTerminal& ControllerIdeTerminal::instance()
 {
     ControllerIdeTerminal*& terminal = existingInstance();
     if (!terminal)
-        terminal = new ControllerIdeTerminal(std::make_shared<IdeTerminalShellRunner>(AiShellExecutor::instance()));
+        terminal = new ControllerIdeTerminal(std::make_shared<IdeTerminalShellRunner>(AiShellExecutor::terminalInstance()));
     return *terminal;
 }
 

@@ -14,6 +14,7 @@
 #include "services/git/gh_workflow_helper.h"
 #include "services/git/git_workflow_helper.h"
 #include "services/project/ai_security_rules.h"
+#include "services/runtime/bundled_node_helper.h"
 #include "services/runtime/flutter_process_helper.h"
 #include "services/runtime/orvane_shell_environment_helper.h"
 
@@ -29,6 +30,13 @@ const QStringList& allowedPrefixes()
 {
     static const QStringList prefixes{QStringLiteral("dart "), QStringLiteral("flutter "), QStringLiteral("git "),
                                       QStringLiteral("gh ")};
+    return prefixes;
+}
+
+// The web toolchain, for the commands the user types into the terminal.
+const QStringList& terminalPrefixes()
+{
+    static const QStringList prefixes{QStringLiteral("node "), QStringLiteral("npm "), QStringLiteral("npx ")};
     return prefixes;
 }
 
@@ -149,6 +157,21 @@ QCoro::Task<ProcessLaunch> resolveProcessLaunch(QString command)
             launch.environment = envWithStandardPaths();
         }
         launch.args = command.mid(5).split(QLatin1Char(' '));
+    } else if (const qsizetype blank = command.indexOf(QLatin1Char(' '));
+               blank > 0 && terminalPrefixes().contains(command.left(blank + 1))) {
+        const QString tool = command.left(blank);
+        auto resolving = tool == QLatin1String("node")  ? BundledNodeHelper::resolveNodeExecutable()
+                         : tool == QLatin1String("npm") ? BundledNodeHelper::resolveNpmExecutable()
+                                                        : BundledNodeHelper::resolveNpxExecutable();
+        const std::optional<QString> found = co_await resolving;
+        if (!found) {
+            launch.error = tool + QStringLiteral(" is not installed");
+            co_return launch;
+        }
+        launch.executable = *found;
+        launch.args = command.mid(blank + 1).split(QLatin1Char(' '));
+        auto building = BundledNodeHelper::augmentEnvironment(envWithStandardPaths());
+        launch.environment = co_await building;
     } else if (command.startsWith(QLatin1String("gh "))) {
         launch.executable = QStringLiteral("gh");
         launch.args = command.mid(3).split(QLatin1Char(' '));
@@ -335,8 +358,14 @@ AiShellExecutor& AiShellExecutor::instance()
     return *executor;
 }
 
-AiShellExecutor::AiShellExecutor(std::shared_ptr<ProcessStarter> starter, Limits limits)
-    : m_starter(starter ? std::move(starter) : std::make_shared<SafeProcessStarter>()), m_limits(limits)
+AiShellExecutor& AiShellExecutor::terminalInstance()
+{
+    static AiShellExecutor* executor = new AiShellExecutor({}, {}, Caller::terminal);
+    return *executor;
+}
+
+AiShellExecutor::AiShellExecutor(std::shared_ptr<ProcessStarter> starter, Limits limits, Caller caller)
+    : m_starter(starter ? std::move(starter) : std::make_shared<SafeProcessStarter>()), m_limits(limits), m_caller(caller)
 {
 }
 
@@ -353,11 +382,24 @@ bool AiShellExecutor::isAllowed(const QString& command)
     return false;
 }
 
+bool AiShellExecutor::isAllowedInTerminal(const QString& command)
+{
+    if (isAllowed(command))
+        return true;
+    const QString trimmed = command.trimmed();
+    if (blockedPattern().hasMatch(trimmed))
+        return false;
+    for (const QString& prefix : terminalPrefixes())
+        if (trimmed.startsWith(prefix))
+            return true;
+    return false;
+}
+
 QCoro::Task<AiToolResult> AiShellExecutor::run(QString command, LineCallback onLine, QString workingDirectory) const
 {
     const std::shared_ptr<ProcessStarter> starter = m_starter;
     const Limits limits = m_limits;
-    if (!isAllowed(command))
+    if (!(m_caller == Caller::terminal ? isAllowedInTerminal(command) : isAllowed(command)))
         co_return failure(command, QStringLiteral("Command not allowed: ") + command);
 
     const QString trimmed = command.trimmed();

@@ -57,12 +57,22 @@ public:
                                                                   ProcessOptions options) = 0;
     };
 
+    // Whose commands the executor runs: the assistant's, by the rules of
+    // isAllowed, or those the user types into the IDE terminal, which may
+    // also run the web toolchain (isAllowedInTerminal).
+    enum class Caller { assistant, terminal };
+
     // Created on first use; its creation deletes spill files older than
     // seven days.
     static AiShellExecutor& instance();
-    explicit AiShellExecutor(std::shared_ptr<ProcessStarter> starter = {}, Limits limits = {});
+    // The IDE terminal's executor, created on first use.
+    static AiShellExecutor& terminalInstance();
+    explicit AiShellExecutor(std::shared_ptr<ProcessStarter> starter = {}, Limits limits = {},
+                             Caller caller = Caller::assistant);
 
     static bool isAllowed(const QString& command);
+    // What isAllowed allows, and node, npm and npx under the same blocks.
+    static bool isAllowedInTerminal(const QString& command);
     // GitHub tokens, the token line of gh's hosts file and the usual secret
     // forms become "[redacted…]".
     static QString redactTokens(const QString& text);
@@ -72,4 +82,5 @@ public:
 private:
     std::shared_ptr<ProcessStarter> m_starter;
     Limits m_limits;
+    Caller m_caller;
 };

@@ -32,19 +32,37 @@ void addEditRanges(const QVariant& edits, QVariantList& ranges)
         addRange(edit.toMap().value(u"range"_s), ranges);
 }
 
-void collectFromCommandLike(const QVariant& value, QVariantList& ranges, int depth)
+// The edits of a workspace edit ("documentChanges" and "changes") to the file.
+void addWorkspaceEditRanges(const QVariantMap& edit, const std::optional<QString>& fileUri, QVariantList& ranges)
+{
+    for (const QVariant& change : edit.value(u"documentChanges"_s).toList()) {
+        const QVariantMap map = change.toMap();
+        if (uriMatches(map.value(u"textDocument"_s).toMap().value(u"uri"_s), fileUri))
+            addEditRanges(map.value(u"edits"_s), ranges);
+    }
+    const QVariantMap changes = edit.value(u"changes"_s).toMap();
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (uriMatches(it.key(), fileUri))
+            addEditRanges(it.value(), ranges);
+    }
+}
+
+// Ranges in a command and its arguments, a workspace edit among them (a
+// server's quick fix may come as a command that applies one).
+void collectFromCommandLike(const QVariant& value, const std::optional<QString>& fileUri, QVariantList& ranges, int depth)
 {
     if (!value.isValid() || value.isNull() || depth >= commandDepthLimit)
         return;
     if (isList(value)) {
         for (const QVariant& element : value.toList())
-            collectFromCommandLike(element, ranges, depth + 1);
+            collectFromCommandLike(element, fileUri, ranges, depth + 1);
     } else if (isMap(value)) {
         const QVariantMap map = value.toMap();
         addRange(map.value(u"range"_s), ranges);
         for (const QVariant& edit : map.value(u"edits"_s).toList())
-            collectFromCommandLike(edit, ranges, depth + 1);
-        collectFromCommandLike(map.value(u"arguments"_s), ranges, depth + 1);
+            collectFromCommandLike(edit, fileUri, ranges, depth + 1);
+        addWorkspaceEditRanges(map, fileUri, ranges);
+        collectFromCommandLike(map.value(u"arguments"_s), fileUri, ranges, depth + 1);
     }
 }
 
@@ -83,19 +101,9 @@ QVariantList codeActionRanges(const QVariantMap& action, const std::optional<QSt
     for (const QVariant& diagnostic : action.value(u"diagnostics"_s).toList())
         addRange(diagnostic.toMap().value(u"range"_s), ranges);
     addRange(action.value(u"range"_s), ranges);
-    const QVariantMap edit = action.value(u"edit"_s).toMap();
-    for (const QVariant& change : edit.value(u"documentChanges"_s).toList()) {
-        const QVariantMap map = change.toMap();
-        if (uriMatches(map.value(u"textDocument"_s).toMap().value(u"uri"_s), fileUri))
-            addEditRanges(map.value(u"edits"_s), ranges);
-    }
-    const QVariantMap changes = edit.value(u"changes"_s).toMap();
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        if (uriMatches(it.key(), fileUri))
-            addEditRanges(it.value(), ranges);
-    }
-    collectFromCommandLike(action.value(u"command"_s), ranges, 0);
-    collectFromCommandLike(action.value(u"arguments"_s), ranges, 0);
+    addWorkspaceEditRanges(action.value(u"edit"_s).toMap(), fileUri, ranges);
+    collectFromCommandLike(action.value(u"command"_s), fileUri, ranges, 0);
+    collectFromCommandLike(action.value(u"arguments"_s), fileUri, ranges, 0);
     return ranges;
 }
 

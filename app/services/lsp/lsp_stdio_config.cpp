@@ -3,6 +3,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "infra/process/safe_process_helper.h"
 #include "services/lsp/lsp_file_path.h"
+#include "services/lsp/lsp_server_registry.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -435,9 +436,12 @@ void LspStdioConfig::dispose()
 void LspStdioConfig::openDocument(const QString& path, const QString& text)
 {
     LspConfig::openDocument(path, text);
+    // A .tsx file is "typescriptreact" to the server that also reads .ts
+    // files: told "typescript", it parses the file's JSX as expressions.
+    const QString language = m_launch.languageIds.value(LspServerRegistry::extensionForPath(path), languageId());
     sendNotification(u"textDocument/didOpen"_s,
                      {{u"textDocument"_s, QVariantMap{{u"uri"_s, lspFileUri(path)},
-                                                     {u"languageId"_s, languageId()},
+                                                     {u"languageId"_s, language},
                                                      {u"version"_s, documentVersion(path)},
                                                      {u"text"_s, text}}}});
 }

@@ -75,6 +75,35 @@ RequestRange codeActionRequestRange(int line, int lineLength, const QVariantList
     return r;
 }
 
+RequestRange diagnosticRequestRange(const QVariant& diagnostic)
+{
+    const QVariantMap range = diagnostic.toMap().value(u"range"_s).toMap();
+    const QVariantMap start = range.value(u"start"_s).toMap();
+    const QVariantMap end = range.value(u"end"_s).toMap();
+    const int startLine = integral(start, u"line"_s).value_or(0);
+    const int startCharacter = integral(start, u"character"_s).value_or(0);
+    return RequestRange{startLine, startCharacter, integral(end, u"line"_s).value_or(startLine),
+                        integral(end, u"character"_s).value_or(startCharacter)};
+}
+
+QVariantList diagnosticsAtCaret(const QList<LspErrors>& diagnostics, int line, int character)
+{
+    QList<std::pair<RequestRange, QVariant>> found;
+    for (const LspErrors& diagnostic : diagnostics) {
+        const QVariantMap json = diagnostic.toJson();
+        const RequestRange r = diagnosticRequestRange(json);
+        if (!before(line, character, r.startLine, r.startCharacter) && !before(r.endLine, r.endCharacter, line, character))
+            found.append({r, json});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return before(b.first.startLine, b.first.startCharacter, a.first.startLine, a.first.startCharacter);
+    });
+    QVariantList out;
+    for (const auto& [range, json] : found)
+        out.append(json);
+    return out;
+}
+
 QString codeActionTitle(const QVariant& action)
 {
     if (action.metaType().id() != QMetaType::QVariantMap)

@@ -35,6 +35,13 @@ struct RequestRange {
 // current start line, start character 0, end line the diagnostic's start
 // line, end character 0.
 RequestRange codeActionRequestRange(int line, int lineLength, const QVariantList& covering);
+// The diagnostics holding the caret (both ends of a range included), the
+// innermost (latest start) first, and the request range of the first: a
+// server finds a diagnostic's fixes at the start of the range it is asked
+// for, so the caret on a squiggle asks for that squiggle's range. Empty with
+// no diagnostic at the caret.
+QVariantList diagnosticsAtCaret(const QList<LspErrors>& diagnostics, int line, int character);
+RequestRange diagnosticRequestRange(const QVariant& diagnostic);
 
 // The row text of an entry: its "title", or "Fix" for an entry that is not
 // a map or has no title.

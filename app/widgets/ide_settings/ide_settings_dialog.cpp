@@ -78,7 +78,7 @@ QString IdeSettingsDialog::searchCorpus(Section section, const std::optional<Pro
         break;
     case Section::autoSave:
         texts << QStringLiteral("Edits save to disk automatically and cloud saves run after AI turns finish.")
-              << QStringLiteral("Use ") + IdeKeymap::displayLabelFor(IdeKeyBindingId::save, ShortcutPlatform::mac) +
+              << QStringLiteral("Use ") + IdeKeymap::displayLabelFor(IdeKeyBindingId::save) +
                      QStringLiteral(" to save to disk and cloud.");
         break;
     case Section::sidePanels:
@@ -87,10 +87,10 @@ QString IdeSettingsDialog::searchCorpus(Section section, const std::optional<Pro
               << QStringLiteral("sidebar");
         break;
     case Section::keyboardShortcuts:
-        for (const IdeKeyBinding& binding : IdeKeymap::bindings(ShortcutPlatform::mac))
+        for (const IdeKeyBinding& binding : IdeKeymap::bindings())
             texts << binding.label << binding.description
                   << binding.label + QStringLiteral(" \u2014 ") +
-                         IdeKeymap::formatActivator(binding.activator, ShortcutPlatform::mac);
+                         IdeKeymap::formatActivator(binding.activator);
         break;
     case Section::installedRuntimes:
         for (OrvaneRuntimeComponent component : RuntimeSetupPanel::tableComponents())

@@ -411,7 +411,7 @@ KeyboardShortcutsSettingsPanel::KeyboardShortcutsSettingsPanel(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(0);
-    const QList<IdeKeyBinding>& bindings = IdeKeymap::bindings(ShortcutPlatform::mac);
+    const QList<IdeKeyBinding>& bindings = IdeKeymap::bindings();
     for (int i = 0; i < bindings.size(); ++i) {
         if (i > 0) {
             auto* divider = new QWidget(this);
@@ -435,7 +435,7 @@ KeyboardShortcutsSettingsPanel::KeyboardShortcutsSettingsPanel(QWidget* parent)
         texts->addWidget(description);
         line->addLayout(texts, 1);
         QLabel* badge = CollaborationUi::label(
-            badgeText(IdeKeymap::displayLabelFor(binding.id, ShortcutPlatform::mac)), 12, 600, ThemeHelper::primary,
+            badgeText(IdeKeymap::displayLabelFor(binding.id)), 12, 600, ThemeHelper::primary,
             row);
         badge->setObjectName(QStringLiteral("ShortcutBadge"));
         badge->setStyleSheet(QStringLiteral("QLabel#ShortcutBadge { color: %1; background: %2; border-radius: 6px;"

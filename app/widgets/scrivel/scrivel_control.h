@@ -147,7 +147,8 @@ public:
     // Requests the code actions of the caret's line and opens them at the
     // caret; nothing without a language server.
     QCoro::Task<void> fetchCodeActionsForCurrentPosition();
-    QCoro::Task<void> fetchCodeActionsForLine(qint64 line, QPointF anchor);
+    // With the caret's LSP column on a diagnostic, that diagnostic's actions.
+    QCoro::Task<void> fetchCodeActionsForLine(qint64 line, QPointF anchor, std::optional<int> caretCharacter = std::nullopt);
     // The light bulb's path: the cached actions at once, the server's after.
     void openCodeActionPopupForLine(qint64 line, QPointF anchor);
     // Applies an entry; a failure is logged.

@@ -281,11 +281,12 @@ QCoro::Task<void> Scrivel::fetchCodeActionsForCurrentPosition()
     if (!m_controller->lspConfig)
         co_return;
     const qint64 extent = std::clamp<qint64>(m_controller->selection().extentOffset, 0, m_controller->length());
-    auto fetching = fetchCodeActionsForLine(m_controller->getLineAtOffset(extent), m_notifiers->caretOffsetNotifier.value());
+    auto fetching = fetchCodeActionsForLine(m_controller->getLineAtOffset(extent), m_notifiers->caretOffsetNotifier.value(),
+                                            m_controller->lspPositionForOffset(extent).value(u"character"_s).toInt());
     co_await fetching;
 }
 
-QCoro::Task<void> Scrivel::fetchCodeActionsForLine(qint64 line, QPointF anchor)
+QCoro::Task<void> Scrivel::fetchCodeActionsForLine(qint64 line, QPointF anchor, std::optional<int> caretCharacter)
 {
     ScrivelController& c = *m_controller;
     if (!c.lspConfig)
@@ -295,8 +296,12 @@ QCoro::Task<void> Scrivel::fetchCodeActionsForLine(qint64 line, QPointF anchor)
     const int lineLength = int(c.getLineText(line).size());
     const QString uri = lspFileUri(path);
     const int requestId = ++m_codeActionRequestId;
-    QVariantList covering = Content::coveringDiagnostics(c.diagnostics(), int(line));
-    const Content::RequestRange range = Content::codeActionRequestRange(int(line), lineLength, covering);
+    const QVariantList atCaret =
+        caretCharacter ? Content::diagnosticsAtCaret(c.diagnostics(), int(line), *caretCharacter) : QVariantList{};
+    QVariantList covering = atCaret.isEmpty() ? Content::coveringDiagnostics(c.diagnostics(), int(line)) : atCaret;
+    const Content::RequestRange range = atCaret.isEmpty()
+                                            ? Content::codeActionRequestRange(int(line), lineLength, covering)
+                                            : Content::diagnosticRequestRange(atCaret.first());
     if (covering.isEmpty()) {
         for (const LspErrors& diagnostic : c.diagnostics())
             covering.append(diagnostic.toJson());

@@ -144,6 +144,28 @@ TEST(LspCodeActionLines, RangesEndingAtCharacterZeroStopOnTheLineBefore)
         nested = QVariantList{nested};
     EXPECT_TRUE(codeActionCoversLine({{"arguments", nested}}, std::nullopt, 9));
     EXPECT_FALSE(codeActionCoversLine({{"arguments", QVariantList{nested}}}, std::nullopt, 9));
+
+    // A quick fix that comes as a command applying a workspace edit covers
+    // the lines its edits to this file touch.
+    const QString file = "file:///p/app/page.tsx";
+    const auto fixOf = [&](const QString& uri, const char* form) {
+        const QVariantList edits{QVariantMap{{"range", lineRange(4, 17, 4, 26)}, {"newText", "roadWidth"}}};
+        const QVariantMap edit = QString(form) == "documentChanges"
+                                     ? QVariantMap{{"documentChanges", QVariantList{QVariantMap{
+                                                                           {"textDocument", QVariantMap{{"uri", uri}}}, {"edits", edits}}}}}
+                                     : QVariantMap{{"changes", QVariantMap{{uri, edits}}}};
+        return QVariantMap{{"title", "Change spelling to 'roadWidth'"}, {"kind", "quickfix"},
+                           {"command", QVariantMap{{"command", "_typescript.applyWorkspaceEdit"}, {"arguments", QVariantList{edit}}}}};
+    };
+    for (const char* form : {"documentChanges", "changes"}) {
+        EXPECT_TRUE(codeActionCoversLine(fixOf(file, form), file, 4)) << form;
+        EXPECT_FALSE(codeActionCoversLine(fixOf(file, form), file, 3)) << form;
+        EXPECT_FALSE(codeActionCoversLine(fixOf("file:///p/lib/other.ts", form), file, 4)) << form << ": another file's edit";
+    }
+    const QVariantMap unused{{"title", "Remove all unused code"}, {"edit", QVariantMap{{"changes", QVariantMap{{file, QVariantList{
+                                 QVariantMap{{"range", lineRange(4, 0, 4, 28)}, {"newText", ""}}}}}}}}};
+    const QVariantList shown = codeActionsForDisplay({fixOf(file, "documentChanges"), unused}, file, 4);
+    EXPECT_EQ(shown.size(), 2) << "the command's fix is listed beside the edit";
 }
 
 TEST(LspCodeActionLines, TheMenuListsPreferredThenImportsThenByTitle)

@@ -218,6 +218,15 @@ TEST_F(LspSession, DocumentVersionsAndFullSync)
     attach({.executable = "/opt/CCLS/x"});
     EXPECT_FALSE(client->forceFullDocumentSync());
     EXPECT_EQ(client->initializationOptions().value("index").toMap().value("onChange"), true);
+
+    // One server, several languages: each document opens with its file's.
+    attach({.languageId = "typescript", .languageIds = {{"ts", "typescript"}, {"tsx", "typescriptreact"}, {"jsx", "javascriptreact"}}});
+    for (const auto& [file, language] : {std::pair{"page.tsx", "typescriptreact"}, std::pair{"Menu.JSX", "javascriptreact"},
+             std::pair{"lib.ts", "typescript"}, std::pair{"notes", "typescript"}}) {
+        client->openDocument(dir.filePath(file), "text");
+        EXPECT_EQ(server->receivedWithMethod("textDocument/didOpen").last().value("params").toMap().value("textDocument").toMap().value("languageId"),
+                  language) << file;
+    }
 }
 
 TEST_F(LspSession, ExitAndDisposalCloseTheConnection)

@@ -487,39 +487,80 @@ TEST_F(EditorControlTest, EveryEditOverASelectionIsAnnounced)
     }
 }
 
-TEST_F(EditorControlTest, CtrlLeadsTheEditorsShortcutsOnThisPlatform)
+// Off macOS the editor's chords are the Ctrl key's, as the platform's users
+// expect: each row is the chord's label, where the program takes it from (an
+// entry of the editor's shortcut set or a row of the key map, bound by the
+// window) and what it does in the editor from "alpha beta\ngamma" with the
+// caret at 3.
+TEST_F(EditorControlTest, CtrlLeadsTheEditorsShortcutsOffMacOs)
 {
-    // The fixed entries bind Ctrl on every platform, the key map's the
-    // primary modifier; off macOS both are Qt's Control modifier, the Ctrl key.
-    if (hostShortcutPlatform() == ShortcutPlatform::other) {
-        ASSERT_EQ(controlKey, primaryKey);
-    }
-    open(QStringLiteral("alpha beta\ngamma"));
+    if (hostShortcutPlatform() == ShortcutPlatform::mac)
+        GTEST_SKIP() << "macOS binds Command";
+    const QString text = QStringLiteral("alpha beta\ngamma");
+    using Entry = ShortcutActivator ScrivelKeyboardShortcuts::*;
     struct Case {
+        QString chord;
+        Entry entry; // null: a row of the key map
+        std::optional<IdeKeyBindingId> binding;
         int key;
         Qt::KeyboardModifiers modifiers;
-        qint64 caret;
+        TextSelection after;
+        QString textAfter;
+        bool takenByEditor = true; // false: left to the window's shortcut
     };
-    caretAt(3);
-    for (const Case& c : {Case{Qt::Key_End, controlKey, 16}, Case{Qt::Key_Home, controlKey, 0},
-             Case{Qt::Key_Right, controlKey, 5}, Case{Qt::Key_Right, controlKey, 6}, Case{Qt::Key_Left, controlKey, 0},
-             Case{Qt::Key_End, controlKey | shiftKey, 16}}) {
-        EXPECT_TRUE(press(c.key, c.modifiers)) << c.key;
-        EXPECT_EQ(controller->selection().extentOffset, c.caret) << c.key;
+    using S = ScrivelKeyboardShortcuts;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Case cases[] = {
+        {"Ctrl+Home", &S::goToDocumentStart, {}, Qt::Key_Home, ctrl, TextSelection::collapsed(0), text},
+        {"Ctrl+End", &S::goToDocumentEnd, {}, Qt::Key_End, ctrl, TextSelection::collapsed(16), text},
+        {"Ctrl+Shift+Home", &S::selectToDocumentStart, {}, Qt::Key_Home, ctrl | shiftKey, TextSelection{3, 0}, text},
+        {"Ctrl+Shift+End", &S::selectToDocumentEnd, {}, Qt::Key_End, ctrl | shiftKey, TextSelection{3, 16}, text},
+        {"Ctrl+←", &S::moveWordLeft, {}, Qt::Key_Left, ctrl, TextSelection::collapsed(0), text},
+        {"Ctrl+→", &S::moveWordRight, {}, Qt::Key_Right, ctrl, TextSelection::collapsed(5), text},
+        {"Ctrl+Shift+←", &S::selectWordLeft, {}, Qt::Key_Left, ctrl | shiftKey, TextSelection{3, 0}, text},
+        {"Ctrl+Shift+→", &S::selectWordRight, {}, Qt::Key_Right, ctrl | shiftKey, TextSelection{3, 5}, text},
+        {"Ctrl+Backspace", &S::deleteWordBackward, {}, Qt::Key_Backspace, ctrl, TextSelection::collapsed(0),
+            QStringLiteral("ha beta\ngamma")},
+        {"Ctrl+Del", &S::deleteWordForward, {}, Qt::Key_Delete, ctrl, TextSelection::collapsed(3),
+            QStringLiteral("alp beta\ngamma")},
+        {"Ctrl+Space", &S::triggerSuggest, IdeKeyBindingId::triggerSuggest, Qt::Key_Space, ctrl,
+            TextSelection::collapsed(3), text},
+        {"Ctrl+F", &S::find, IdeKeyBindingId::findInFile, Qt::Key_F, ctrl, TextSelection::collapsed(3), text},
+        {"Ctrl+S", nullptr, IdeKeyBindingId::save, Qt::Key_S, ctrl, TextSelection::collapsed(3), text, false},
+        {"Ctrl+Shift+F", nullptr, IdeKeyBindingId::findInFiles, Qt::Key_F, ctrl | shiftKey, TextSelection::collapsed(3),
+            text, false},
+    };
+    const ScrivelKeyboardShortcuts shortcuts = IdeKeymap::editorKeyboardShortcuts();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chord.toStdString());
+        if (c.entry) {
+            EXPECT_EQ(formatShortcutActivator(shortcuts.*c.entry), c.chord);
+        }
+        if (c.binding) {
+            // The label the program shows and the chord the window binds.
+            EXPECT_EQ(IdeKeymap::shortcutLabelFor(*c.binding), c.chord);
+            const ShortcutActivator bound = IdeKeymap::activatorFor(*c.binding);
+            EXPECT_EQ(QKeyCombination(bound.qtModifiers(), bound.key), QKeyCombination(c.modifiers, Qt::Key(c.key)));
+        }
+        open(text);
+        caretAt(3);
+        // The key's text as the platform sends it with Ctrl held: never typed.
+        QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, c.key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QCoreApplication::sendEvent(control.get(), &event);
+        EXPECT_EQ(event.isAccepted(), c.takenByEditor);
+        EXPECT_EQ(controller->selection(), c.after);
+        EXPECT_EQ(controller->text(), c.textAfter);
+        EXPECT_EQ(control->findController()->isActive(), c.key == Qt::Key_F && c.takenByEditor);
     }
-    EXPECT_TRUE(press(Qt::Key_Space, controlKey)) << "trigger suggest is the editor's";
-    EXPECT_TRUE(press(Qt::Key_F, primaryKey));
-    EXPECT_TRUE(control->findController()->isActive());
+    // The Super key (Qt's Meta) is not Ctrl: no move to the document's end.
+    caretAt(3);
+    press(Qt::Key_End, Qt::MetaModifier);
+    EXPECT_LT(controller->selection().extentOffset, 16);
+    // Undo is Ctrl+Z.
     caretAt(5);
     type(Qt::Key_Exclam, shiftKey, QStringLiteral("!"));
-    type(Qt::Key_Z, primaryKey);
-    EXPECT_EQ(controller->text(), QStringLiteral("alpha beta\ngamma"));
-    if (hostShortcutPlatform() == ShortcutPlatform::other) {
-        // The Super key is not Ctrl: no move to the document's end.
-        caretAt(3);
-        press(Qt::Key_End, Qt::MetaModifier);
-        EXPECT_LT(controller->selection().extentOffset, 16);
-    }
+    type(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(controller->text(), text);
 }
 
 TEST(IdeKeymapTest, ThirteenRowsPerPlatformAndTheirLabels)

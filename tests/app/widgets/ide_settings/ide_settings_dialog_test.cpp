@@ -1,5 +1,7 @@
 #include "widgets/ide_settings/ide_settings_dialog.h"
 
+#include "services/ide/ide_keymap.h"
+
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "widgets/ide_settings/ide_settings_key_status.h"
 #include "widgets/ide_settings/ide_settings_panels.h"
@@ -177,6 +179,20 @@ TEST(IdeSettingsPanelsTest, TheShortcutListHasARowPerBindingAndDividersBetween)
     EXPECT_EQ(rows.size(), 13);
     EXPECT_EQ(panel.findChildren<QWidget*>("ShortcutDivider").size(), 12);
     EXPECT_EQ(KeyboardShortcutsSettingsPanel::badgeText("Save \u2014 \u2318S"), "\u2318S");
+
+    // The badges and the section's search name this platform's keys: Ctrl
+    // off macOS, where the program binds Ctrl.
+    QStringList badges;
+    for (QLabel* badge : panel.findChildren<QLabel*>("ShortcutBadge"))
+        badges << badge->text();
+    EXPECT_TRUE(badges.contains(IdeKeymap::shortcutLabelFor(IdeKeyBindingId::save))) << badges.join(' ').toStdString();
+    const QString corpus = IdeSettingsDialog::searchCorpus(Section::keyboardShortcuts, std::nullopt);
+    EXPECT_TRUE(corpus.contains(IdeKeymap::displayLabelFor(IdeKeyBindingId::findInFiles).toLower())) << corpus.toStdString();
+    if (hostShortcutPlatform() == ShortcutPlatform::other) {
+        EXPECT_TRUE(badges.contains("Ctrl+S")) << badges.join(' ').toStdString();
+        EXPECT_FALSE(badges.join(' ').contains(QStringLiteral("\u2318"))) << badges.join(' ').toStdString();
+        EXPECT_TRUE(IdeSettingsDialog::searchCorpus(Section::autoSave, gardenProject()).contains("save \u2014 ctrl+s"));
+    }
 }
 
 } // namespace

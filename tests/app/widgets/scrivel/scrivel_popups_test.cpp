@@ -247,6 +247,31 @@ TEST_F(ScrivelPopups, CodeActionRequestSpansCoveringDiagnosticsAndTheNewestAnswe
     EXPECT_TRUE(control->codeActionList()->isVisibleTo(control.get()));
 }
 
+TEST_F(ScrivelPopups, TheCaretOnADiagnosticAsksForThatDiagnosticsActions)
+{
+    // A server finds a diagnostic's fixes at the start of the asked range:
+    // the whole line would start them at "const".
+    open("const span = widht;\n");
+    controller->setDiagnostics({error(0, 6, 0, 10, "unused"), error(0, 13, 0, 18, "misspelt")});
+    struct Case {
+        qint64 caret;
+        QVariantMap range;
+        QStringList messages;
+    };
+    for (const Case& c : {Case{15, range(0, 13, 0, 18), {"misspelt"}}, Case{13, range(0, 13, 0, 18), {"misspelt"}},
+             Case{6, range(0, 6, 0, 10), {"unused"}}, Case{19, range(0, 0, 0, 19), {"unused", "misspelt"}},
+             Case{11, range(0, 0, 0, 19), {"unused", "misspelt"}}}) {
+        caretAt(c.caret);
+        GuardedScope::start(control->fetchCodeActionsForCurrentPosition());
+        const auto request = sent("textDocument/codeAction").last();
+        EXPECT_EQ(request.params.value("range").toMap(), c.range) << c.caret;
+        QStringList messages;
+        for (const QVariant& diagnostic : request.params.value("context").toMap().value("diagnostics").toList())
+            messages << diagnostic.toMap().value("message").toString();
+        EXPECT_EQ(messages, c.messages) << c.caret;
+    }
+}
+
 TEST_F(ScrivelPopups, LineWithoutDiagnosticsSendsAllOfThemAndAFailureIsLogged)
 {
     open("one\ntwo\n");
