@@ -380,12 +380,18 @@ QCoro::Task<FileStoreResult<FileMetadata>> CloudFileStore::upload(QString path, 
     co_return metadataReply(last, path);
 }
 
-QCoro::Task<FileStoreResult<FileMetadata>> CloudFileStore::getMetadata(QString path)
+QCoro::Task<FileStoreResult<RestReply>> CloudFileStore::describeObject(QString path)
 {
     if (const auto problem = files::objectPathProblem(path))
         co_return failure(FileStoreErrorCode::InvalidArgument, *problem);
     auto sending = sendChecked("GET", objectUrl(path).toUtf8(), path);
-    const FileStoreResult<RestReply> sent = co_await sending;
+    co_return co_await sending;
+}
+
+QCoro::Task<FileStoreResult<FileMetadata>> CloudFileStore::getMetadata(QString path)
+{
+    auto describing = describeObject(path);
+    const FileStoreResult<RestReply> sent = co_await describing;
     if (!sent)
         co_return sent.error();
     co_return metadataReply(sent.value(), path);
@@ -393,10 +399,8 @@ QCoro::Task<FileStoreResult<FileMetadata>> CloudFileStore::getMetadata(QString p
 
 QCoro::Task<FileStoreResult<QString>> CloudFileStore::getDownloadUrl(QString path)
 {
-    if (const auto problem = files::objectPathProblem(path))
-        co_return failure(FileStoreErrorCode::InvalidArgument, *problem);
-    auto sending = sendChecked("GET", objectUrl(path).toUtf8(), path);
-    const FileStoreResult<RestReply> sent = co_await sending;
+    auto describing = describeObject(path);
+    const FileStoreResult<RestReply> sent = co_await describing;
     if (!sent)
         co_return sent.error();
     const std::optional<Json> body = platform::parseJsonText(sent.value().body);

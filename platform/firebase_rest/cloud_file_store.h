@@ -78,6 +78,8 @@ private:
     // A request without a body; a reply that is no success comes back as its
     // error, about `subject`.
     QCoro::Task<FileStoreResult<RestReply>> sendChecked(QByteArray verb, QByteArray url, QString subject);
+    // The object's metadata as the service sends it, after the path is checked.
+    QCoro::Task<FileStoreResult<RestReply>> describeObject(QString path);
     QCoro::Task<FileStoreResult<FileMetadata>> upload(QString path, QIODevice* source, qint64 size,
                                                       QString contentType, QMap<QString, QString> customMetadata,
                                                       Progress progress);
