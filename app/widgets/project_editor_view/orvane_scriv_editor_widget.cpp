@@ -55,6 +55,7 @@ QPointer<OrvaneScrivEditorWidget> s_activeEditorHost;
 const OrvaneScrivEditorWidget* s_captureOwner = nullptr;
 // Frames a reveal or a viewport restore is retried for before giving up.
 constexpr int revealAttempts = 90;
+constexpr qsizetype maxUnconfirmedHandOvers = 16;
 constexpr int restoreAttempts = 24;
 
 ControllerIdeSession* sessionIfCreated()
@@ -251,10 +252,19 @@ void OrvaneScrivEditorWidget::update(const QString& relativePath, const QString&
     m_path = relativePath;
     m_content = content;
     if (newPath) {
+        m_unconfirmedHandOvers.clear();
         bindEditor();
         return;
     }
-    if (!m_fileMissing && m_controller && content != oldContent && content != m_controller->text())
+    // A text handed over earlier comes back when the session renders before
+    // it has taken the newer ones: applying it would take back the typing
+    // done since (and put the caret at the start).
+    const qsizetype echoed = m_unconfirmedHandOvers.indexOf(content);
+    if (echoed >= 0)
+        m_unconfirmedHandOvers.remove(0, echoed + 1);
+    else
+        m_unconfirmedHandOvers.clear();
+    if (!m_fileMissing && m_controller && echoed < 0 && content != oldContent && content != m_controller->text())
         setControllerTextFromSession(content, true);
     applyParameters();
 }
@@ -560,6 +570,9 @@ void OrvaneScrivEditorWidget::handOverPendingEdit()
     if (m_lastSyncedText && *m_lastSyncedText == current)
         return; // typed and taken back
     m_lastSyncedText = current;
+    m_unconfirmedHandOvers.append(current);
+    if (m_unconfirmedHandOvers.size() > maxUnconfirmedHandOvers)
+        m_unconfirmedHandOvers.removeFirst();
     if (m_onChanged)
         m_onChanged(current, path);
 }
