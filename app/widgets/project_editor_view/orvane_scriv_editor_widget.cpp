@@ -358,6 +358,7 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
         m_lastSyncedText = m_content;
         m_syncedVersion = m_controller->documentVersion;
         m_controller->setSelectionSilently(TextSelection::collapsed(0));
+        m_editedSinceBind = false;
     } catch (...) {
         m_applyingExternalContent = false;
         throw;
@@ -535,6 +536,7 @@ void OrvaneScrivEditorWidget::onTextChanged()
     // is an edit.
     if (m_controller->documentVersion == m_syncedVersion)
         return;
+    m_editedSinceBind = true;
     const QString path = *m_boundPath;
     if (!m_pendingEditPath) {
         m_pendingEditPath = path;
@@ -1186,6 +1188,10 @@ bool OrvaneScrivEditorWidget::tryRestoreSavedViewport()
     }
     if (!m_controller || (!m_verticalScroll->firstPosition() && !m_horizontalScroll->firstPosition()))
         return false;
+    // An edit since the text went in (typing while the bind still ran) is
+    // the user acting: the saved caret is not put back over it.
+    if (m_editedSinceBind)
+        return true;
     const qint64 length = m_controller->length();
     // Held until the user acts, so no caret reveal moves the restored place.
     m_controller->viewportHold = true;

@@ -233,6 +233,8 @@ private:
     QStringList m_unconfirmedHandOvers;
     // The document version last reported or set from the session.
     qint64 m_syncedVersion = -1;
+    // Whether the user has edited the bound file since its text went in.
+    bool m_editedSinceBind = false;
     // The path of an edit made and not reported yet.
     std::optional<QString> m_pendingEditPath;
     // A burst's first edit was reported; the next ones wait to be asked for.

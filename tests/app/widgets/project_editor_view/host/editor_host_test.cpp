@@ -152,6 +152,20 @@ TEST(OrvaneScrivEditorWidget, ASessionRenderOfAnOlderHandedOverTextKeepsTheTypin
     EXPECT_EQ(f.host.text(), "int a = 1;x\n");
 }
 
+TEST(OrvaneScrivEditorWidget, TypingWhileTheBindRunsKeepsItsCaretOverTheSavedPlace)
+{
+    HostFixture f;
+    IdeEditorViewportHelper::store("a.dart", IdeEditorViewport{0, 0, 0, 0});
+    f.show("a.dart", "int a = 1;\n");
+    ASSERT_TRUE(f.host.isBinding());
+    f.host.controller()->setSelection(TextSelection::collapsed(10));
+    f.type("x");
+    drainEvents();
+    ASSERT_FALSE(f.host.isBinding());
+    EXPECT_EQ(f.host.text(), "int a = 1;x\n");
+    EXPECT_EQ(f.host.controller()->selection(), TextSelection::collapsed(11)) << "the saved caret came back";
+}
+
 TEST(OrvaneScrivEditorWidget, ABurstsFirstEditIsReportedAtOnceAndTheRestWhenAskedOrBeforeOutsideInput)
 {
     HostFixture f;
