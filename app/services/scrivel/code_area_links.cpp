@@ -166,10 +166,10 @@ void CodeFieldRenderer::drawDefinitionLinkHighlight(
         || *m_definitionLinkStart >= *m_definitionLinkEnd)
         return;
     ScrivelController& c = *m_controller;
-    const qint64 start = *m_definitionLinkStart;
-    const qint64 end = *m_definitionLinkEnd;
+    const qint64 start = std::clamp<qint64>(*m_definitionLinkStart, 0, c.length());
+    const qint64 end = std::clamp<qint64>(*m_definitionLinkEnd, start, c.length());
     const qint64 startLine = c.getLineAtOffset(start);
-    const qint64 endLine = c.getLineAtOffset(std::clamp<qint64>(end, 0, c.length()));
+    const qint64 endLine = c.getLineAtOffset(end);
     if (endLine < firstLine || startLine > lastLine)
         return;
     const DefinitionLinkStyle& style = m_definitionLinkStyle;

@@ -44,7 +44,14 @@ void CodeFieldRenderer::drawSearchHighlights(
 {
     ScrivelController& c = *m_controller;
     const double textLeft = textLeftOnScreen(offset);
-    for (const SearchHighlight& highlight : std::as_const(c.searchHighlights)) {
+    const qint64 documentLength = c.length();
+    for (SearchHighlight highlight : std::as_const(c.searchHighlights)) {
+        // Hits found in a longer text are drawn for what is left of them
+        // until the search runs again.
+        highlight.start = std::clamp<qint64>(highlight.start, 0, documentLength);
+        highlight.end = std::clamp<qint64>(highlight.end, highlight.start, documentLength);
+        if (highlight.start == highlight.end)
+            continue;
         const qint64 startLine = c.getLineAtOffset(highlight.start);
         const qint64 endLine = c.getLineAtOffset(highlight.end);
         if (endLine < firstLine || startLine > lastLine)
@@ -99,8 +106,8 @@ void CodeFieldRenderer::drawSelection(
     if (selection.isCollapsed())
         return;
     const QColor fill = QColor::fromRgba(m_selectionStyle.selectionColor);
-    const qint64 start = selection.start();
-    const qint64 end = selection.end();
+    const qint64 start = std::clamp<qint64>(selection.start(), 0, c.length());
+    const qint64 end = std::clamp<qint64>(selection.end(), start, c.length());
     const qint64 startLine = c.getLineAtOffset(start);
     const qint64 endLine = c.getLineAtOffset(end);
     if (endLine < firstLine || startLine > lastLine)
@@ -191,7 +198,8 @@ void CodeFieldRenderer::drawImeComposition(QPainter& painter, QPointF offset, bo
     ScrivelController& c = *m_controller;
     if (!c.composition || c.composition->composingText.isEmpty())
         return;
-    const ImeComposition& composition = *c.composition;
+    ImeComposition composition = *c.composition;
+    composition.offset = std::clamp<qint64>(composition.offset, 0, c.length());
     const qint64 line = c.getLineAtOffset(composition.offset);
     if (foldsActive && isLineFolded(line))
         return;

@@ -134,10 +134,16 @@ QCoro::Task<void> ScrivelController::flushLspDocumentSync()
         pendingSyncText.reset();
         co_return;
     }
-    const QList<QVariantMap> changes = std::exchange(pendingContentChanges, {});
-    const bool fullText = std::exchange(pendingSyncText, std::nullopt).has_value();
+    // The typing buffer goes into the rope first: its flush queues the whole
+    // text, which is sent with the rest now. Taken the other way round, the
+    // buffered keystrokes would wait for the next debounce while a request
+    // made now already counts them in its position.
     if (hasDirtyBuffer())
         flushBuffer();
+    if (lspSyncTimer)
+        lspSyncTimer->stop();
+    const QList<QVariantMap> changes = std::exchange(pendingContentChanges, {});
+    const bool fullText = std::exchange(pendingSyncText, std::nullopt).has_value();
     if (fullText || !lspConfig->advertisesSemanticTokens()) {
         lspConfig->updateDocument(*openedFilePath, text(), {});
     } else if (!changes.isEmpty()) {

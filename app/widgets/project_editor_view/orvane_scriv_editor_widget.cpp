@@ -55,6 +55,7 @@ QPointer<OrvaneScrivEditorWidget> s_activeEditorHost;
 const OrvaneScrivEditorWidget* s_captureOwner = nullptr;
 // Frames a reveal or a viewport restore is retried for before giving up.
 constexpr int revealAttempts = 90;
+constexpr qsizetype maxUnconfirmedHandOvers = 16;
 constexpr int restoreAttempts = 24;
 
 ControllerIdeSession* sessionIfCreated()
@@ -251,10 +252,19 @@ void OrvaneScrivEditorWidget::update(const QString& relativePath, const QString&
     m_path = relativePath;
     m_content = content;
     if (newPath) {
+        m_unconfirmedHandOvers.clear();
         bindEditor();
         return;
     }
-    if (!m_fileMissing && m_controller && content != oldContent && content != m_controller->text())
+    // A text handed over earlier comes back when the session renders before
+    // it has taken the newer ones: applying it would take back the typing
+    // done since (and put the caret at the start).
+    const qsizetype echoed = m_unconfirmedHandOvers.indexOf(content);
+    if (echoed >= 0)
+        m_unconfirmedHandOvers.remove(0, echoed + 1);
+    else
+        m_unconfirmedHandOvers.clear();
+    if (!m_fileMissing && m_controller && echoed < 0 && content != oldContent && content != m_controller->text())
         setControllerTextFromSession(content, true);
     applyParameters();
 }
@@ -348,6 +358,7 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
         m_lastSyncedText = m_content;
         m_syncedVersion = m_controller->documentVersion;
         m_controller->setSelectionSilently(TextSelection::collapsed(0));
+        m_editedSinceBind = false;
     } catch (...) {
         m_applyingExternalContent = false;
         throw;
@@ -525,6 +536,7 @@ void OrvaneScrivEditorWidget::onTextChanged()
     // is an edit.
     if (m_controller->documentVersion == m_syncedVersion)
         return;
+    m_editedSinceBind = true;
     const QString path = *m_boundPath;
     if (!m_pendingEditPath) {
         m_pendingEditPath = path;
@@ -560,6 +572,9 @@ void OrvaneScrivEditorWidget::handOverPendingEdit()
     if (m_lastSyncedText && *m_lastSyncedText == current)
         return; // typed and taken back
     m_lastSyncedText = current;
+    m_unconfirmedHandOvers.append(current);
+    if (m_unconfirmedHandOvers.size() > maxUnconfirmedHandOvers)
+        m_unconfirmedHandOvers.removeFirst();
     if (m_onChanged)
         m_onChanged(current, path);
 }
@@ -1173,6 +1188,10 @@ bool OrvaneScrivEditorWidget::tryRestoreSavedViewport()
     }
     if (!m_controller || (!m_verticalScroll->firstPosition() && !m_horizontalScroll->firstPosition()))
         return false;
+    // An edit since the text went in (typing while the bind still ran) is
+    // the user acting: the saved caret is not put back over it.
+    if (m_editedSinceBind)
+        return true;
     const qint64 length = m_controller->length();
     // Held until the user acts, so no caret reveal moves the restored place.
     m_controller->viewportHold = true;

@@ -21,6 +21,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -226,8 +227,14 @@ private:
 
     std::optional<QString> m_boundPath;
     std::optional<QString> m_lastSyncedText;
+    // The texts handed to the session that it has not given back yet, oldest
+    // first: one of them coming back is this editor's own older edit, not an
+    // outside change.
+    QStringList m_unconfirmedHandOvers;
     // The document version last reported or set from the session.
     qint64 m_syncedVersion = -1;
+    // Whether the user has edited the bound file since its text went in.
+    bool m_editedSinceBind = false;
     // The path of an edit made and not reported yet.
     std::optional<QString> m_pendingEditPath;
     // A burst's first edit was reported; the next ones wait to be asked for.

@@ -28,6 +28,48 @@ QVariantMap textEdit(int sl, int sc, int el, int ec, const QString& text)
     return {{"range", range(sl, sc, el, ec)}, {"newText", text}};
 }
 
+// The document as the server holds it after the messages it has read, up to
+// (not including) message `until`: didOpen, then each didChange's whole texts
+// and UTF-16 ranges in order.
+QString serverText(const QList<QVariantMap>& received, qsizetype until)
+{
+    QString text;
+    const auto indexOf = [&text](const QVariantMap& position) {
+        qsizetype index = 0;
+        for (int line = position.value("line").toInt(); line > 0 && index <= text.size(); --line)
+            index = text.indexOf(u'\n', index) + 1;
+        return index + position.value("character").toInt();
+    };
+    for (qsizetype i = 0; i < until && i < received.size(); ++i) {
+        const QString method = received[i].value("method").toString();
+        const QVariantMap params = received[i].value("params").toMap();
+        if (method == "textDocument/didOpen")
+            text = params.value("textDocument").toMap().value("text").toString();
+        if (method != "textDocument/didChange")
+            continue;
+        for (const QVariant& each : params.value("contentChanges").toList()) {
+            const QVariantMap change = each.toMap();
+            if (!change.contains("range")) {
+                text = change.value("text").toString();
+                continue;
+            }
+            const qsizetype start = indexOf(change.value("range").toMap().value("start").toMap());
+            const qsizetype end = indexOf(change.value("range").toMap().value("end").toMap());
+            text.replace(start, end - start, change.value("text").toString());
+        }
+    }
+    return text;
+}
+
+// What the server's copy holds on the request's line before its position.
+QString serverLineBefore(const QList<QVariantMap>& received, qsizetype request)
+{
+    const QVariantMap position = received[request].value("params").toMap().value("position").toMap();
+    const QStringList lines = serverText(received, request).split(u'\n');
+    const int line = position.value("line").toInt();
+    return line < lines.size() ? lines[line].left(position.value("character").toInt()) : QString();
+}
+
 class LspDocumentSession : public ControllerFixture {
 protected:
     LspDocumentSession()
@@ -300,6 +342,37 @@ TEST_F(LspDocumentSession, CompletionKeepsOneRequestInFlightAndOneQueued)
     advance(1000);
     drainEvents();
     EXPECT_FALSE(controller->suggestionsNotifier.has_value());
+}
+
+TEST_F(LspDocumentSession, ACompletionIsAskedOnlyOfTheTextTheServerHolds)
+{
+    server->answer("textDocument/completion", QVariantList{QVariantMap{{"label", "max"}}});
+    const auto lastRequestSees = [this] {
+        for (qsizetype i = server->received.size() - 1; i >= 0; --i) {
+            if (server->received[i].value("method") == "textDocument/completion")
+                return serverLineBefore(server->received, i);
+        }
+        return QString("(no request)");
+    };
+    // The typed-character path and an explicit request, while the
+    // keystrokes still sit in the typing buffer.
+    open("let a = 1;\n");
+    placeCaret(controller->length());
+    for (const QChar c : QString("w = Math.ma"))
+        type(QString(c));
+    ASSERT_TRUE(controller->hasDirtyBuffer());
+    controller->requestCompletionsAtCursor();
+    drainEvents();
+    EXPECT_EQ(lastRequestSees(), "w = Math.ma");
+
+    type("x");
+    ASSERT_TRUE(controller->hasDirtyBuffer());
+    advance(100); // the buffer's flush and the completion debounce are due together
+    drainEvents();
+    EXPECT_EQ(lastRequestSees(), "w = Math.max");
+    advance(1000);
+    drainEvents();
+    EXPECT_EQ(serverText(server->received, server->received.size()), controller->text());
 }
 
 TEST_F(LspDocumentSession, WithoutAListDisplayTypingAsksForNoCompletion)

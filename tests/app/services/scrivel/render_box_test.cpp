@@ -236,6 +236,24 @@ TEST_F(RenderFixture, LayersArePaintedInTheirOrder)
     EXPECT_EQ(renderer->lastPaintedLayers(), (QList<int>{1, 3, 5, 6, 7, 9, 10, 11, 14, 15, 17}));
 }
 
+TEST_F(RenderFixture, RangesLeftFromALongerTextArePaintedClampedToTheShorterOne)
+{
+    // Offsets kept from a longer text (search hits, a composition) meet a
+    // shorter one before their owners catch up; the paint draws what is
+    // still inside the text and reads nothing past its end.
+    open(numberedLines(40));
+    const qint64 longLength = controller->length();
+    controller->setText(numberedLines(3));
+    ASSERT_LT(controller->length(), 40);
+    controller->searchHighlights = {SearchHighlight{2, longLength - 5, true}, SearchHighlight{longLength - 4, longLength, false}};
+    controller->searchHighlightsChanged = true;
+    controller->composition = ImeComposition{longLength - 3, QStringLiteral("ab"), 1, QStringLiteral("ab")};
+    layout();
+    QImage image(int(viewportWidth), int(viewportHeight), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    EXPECT_NO_THROW(renderer->paint(painter, QPointF()));
+}
+
 TEST_F(RenderFixture, TextReachesTheBottomEdgeOfTheViewport)
 {
     // Every line is a bar of dark glyphs on the white default background.

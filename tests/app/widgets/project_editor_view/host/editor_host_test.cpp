@@ -126,6 +126,46 @@ TEST(OrvaneScrivEditorWidget, SessionTextComesInWithoutEchoKeepsAFittingSelectio
     EXPECT_LE(controller->selection().end(), 1);
 }
 
+TEST(OrvaneScrivEditorWidget, ASessionRenderOfAnOlderHandedOverTextKeepsTheTypingDoneSince)
+{
+    HostFixture f;
+    f.show("a.dart", "int a = 1;\n");
+    drainEvents();
+    ScrivelController* controller = f.host.controller();
+    controller->setSelection(TextSelection::collapsed(10));
+    f.reported.clear();
+    f.type("x"); // a burst's first edit goes to the session at once
+    ASSERT_EQ(f.reported, QStringList{"a.dart=int a = 1;x\n"});
+    f.type("yz");
+
+    // The session renders with the first text before it has taken the rest.
+    f.show("a.dart", "int a = 1;x\n");
+    EXPECT_EQ(f.host.text(), "int a = 1;xyz\n");
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(13));
+    EXPECT_EQ(f.reported.last(), "a.dart=int a = 1;xyz\n");
+    f.show("a.dart", "int a = 1;xyz\n");
+    EXPECT_EQ(f.host.text(), "int a = 1;xyz\n");
+
+    // Once the session has caught up, a text it brings is an outside change
+    // again, also one equal to an earlier hand-over.
+    f.show("a.dart", "int a = 1;x\n");
+    EXPECT_EQ(f.host.text(), "int a = 1;x\n");
+}
+
+TEST(OrvaneScrivEditorWidget, TypingWhileTheBindRunsKeepsItsCaretOverTheSavedPlace)
+{
+    HostFixture f;
+    IdeEditorViewportHelper::store("a.dart", IdeEditorViewport{0, 0, 0, 0});
+    f.show("a.dart", "int a = 1;\n");
+    ASSERT_TRUE(f.host.isBinding());
+    f.host.controller()->setSelection(TextSelection::collapsed(10));
+    f.type("x");
+    drainEvents();
+    ASSERT_FALSE(f.host.isBinding());
+    EXPECT_EQ(f.host.text(), "int a = 1;x\n");
+    EXPECT_EQ(f.host.controller()->selection(), TextSelection::collapsed(11)) << "the saved caret came back";
+}
+
 TEST(OrvaneScrivEditorWidget, ABurstsFirstEditIsReportedAtOnceAndTheRestWhenAskedOrBeforeOutsideInput)
 {
     HostFixture f;
