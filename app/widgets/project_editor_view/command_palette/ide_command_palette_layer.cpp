@@ -41,11 +41,10 @@ void IdeCommandPaletteLayer::open()
     IdeWorkbenchCommandBootstrap::ensureRegistered();
     m_isOpen = true;
     if (!m_palette) {
-        m_palette = new IdeCommandPaletteWidget([this] { close(); },
-                                                [this](const IdeCommandDefinition& command) {
-                                                    GuardedScope::start(executeCommand(command));
-                                                },
-                                                this);
+        m_palette = new IdeCommandPaletteWidget(this);
+        connect(m_palette, &IdeCommandPaletteWidget::closeRequested, this, [this] { close(); });
+        connect(m_palette, &IdeCommandPaletteWidget::commandChosen, this,
+                [this](const IdeCommandDefinition& command) { GuardedScope::start(executeCommand(command)); });
     }
     place();
     raise();

@@ -160,12 +160,8 @@ void IdeCommandPaletteList::paintEvent(QPaintEvent*)
 
 // --- the overlay -------------------------------------------------------------------
 
-IdeCommandPaletteWidget::IdeCommandPaletteWidget(std::function<void()> onClose,
-                                                 std::function<void(const IdeCommandDefinition&)> onExecute,
-                                                 QWidget* parent)
+IdeCommandPaletteWidget::IdeCommandPaletteWidget(QWidget* parent)
     : QWidget(parent)
-    , m_onClose(std::move(onClose))
-    , m_onExecute(std::move(onExecute))
     , m_results(IdeCommandRegistry::instance().commands())
 {
     setObjectName(QStringLiteral("ideCommandPalette"));
@@ -212,7 +208,7 @@ IdeCommandPaletteWidget::IdeCommandPaletteWidget(std::function<void()> onClose,
     column->addWidget(m_body);
     connect(m_list, &IdeCommandPaletteList::rowClicked, this, [this](int index) {
         if (index >= 0 && index < m_results.size())
-            m_onExecute(m_results.at(index));
+            Q_EMIT commandChosen(m_results.at(index));
     });
 
     // The field's own keys come after the palette's.
@@ -244,7 +240,7 @@ bool IdeCommandPaletteWidget::onKeyEvent(const QKeyEvent& event)
     const int count = int(m_results.size());
     switch (event.key()) {
     case Qt::Key_Escape:
-        m_onClose();
+        Q_EMIT closeRequested();
         return true;
     case Qt::Key_Down:
         if (count > 0) {
@@ -261,7 +257,7 @@ bool IdeCommandPaletteWidget::onKeyEvent(const QKeyEvent& event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (count > 0)
-            m_onExecute(m_results.at(m_selectedIndex));
+            Q_EMIT commandChosen(m_results.at(m_selectedIndex));
         return true;
     default:
         return false;
@@ -318,7 +314,7 @@ void IdeCommandPaletteWidget::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     if (!m_card->geometry().contains(event->position().toPoint()))
-        m_onClose();
+        Q_EMIT closeRequested();
 }
 
 void IdeCommandPaletteWidget::paintEvent(QPaintEvent*)

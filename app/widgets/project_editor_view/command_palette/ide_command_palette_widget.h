@@ -13,7 +13,6 @@
 #include <QList>
 #include <QWidget>
 
-#include <functional>
 
 class IdeCommandPaletteList;
 class OrvaneTextField;
@@ -29,8 +28,7 @@ public:
     static constexpr double scrimOpacity = 0.45;
     static inline const QString emptyText = QStringLiteral("No matching commands");
 
-    IdeCommandPaletteWidget(std::function<void()> onClose, std::function<void(const IdeCommandDefinition&)> onExecute,
-                            QWidget* parent = nullptr);
+    explicit IdeCommandPaletteWidget(QWidget* parent = nullptr);
     ~IdeCommandPaletteWidget() override;
 
     const QList<IdeCommandDefinition>& results() const { return m_results; }
@@ -41,6 +39,12 @@ public:
     bool showsEmptyText() const;
     // The card's frame for an overlay of `size` in a window `windowHeight` high.
     QRect cardFrame(QSize size, int windowHeight) const;
+
+Q_SIGNALS:
+    // Escape or a click on the scrim: the owner closes the palette.
+    void closeRequested();
+    // A command picked with Enter or a click; the owner runs it.
+    void commandChosen(const IdeCommandDefinition& command);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,8 +59,6 @@ private:
     void refresh();
     void place();
 
-    std::function<void()> m_onClose;
-    std::function<void(const IdeCommandDefinition&)> m_onExecute;
     QList<IdeCommandDefinition> m_results;
     int m_selectedIndex = 0;
     QWidget* m_card = nullptr;

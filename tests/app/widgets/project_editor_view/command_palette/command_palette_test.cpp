@@ -211,9 +211,10 @@ TEST(IdeCommandPalette, ArrowsWrapTypingResetsAndEnterRunsTheSelectionOrIsConsum
     window.resize(1000, 700);
     QStringList executed;
     int closed = 0;
-    auto* palette = new IdeCommandPaletteWidget([&] { ++closed; },
-                                                [&](const IdeCommandDefinition& command) { executed << command.id; },
-                                                &window);
+    auto* palette = new IdeCommandPaletteWidget(&window);
+    QObject::connect(palette, &IdeCommandPaletteWidget::closeRequested, [&] { ++closed; });
+    QObject::connect(palette, &IdeCommandPaletteWidget::commandChosen,
+                     [&](const IdeCommandDefinition& command) { executed << command.id; });
     palette->setGeometry(window.rect());
     window.show();
     drainEvents();
