@@ -2,11 +2,13 @@
 
 #include <QHostAddress>
 #include <QIODevice>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -137,6 +139,21 @@ public:
         m_allowedHosts = {QByteArrayLiteral("127.0.0.1:") + QByteArray::number(m_port),
                           QByteArrayLiteral("localhost:") + QByteArray::number(m_port)};
         return m_port;
+    }
+
+    // Writes out what answers already hold in their sockets, for at most
+    // `limitMs` in all: an answer handed over just before the listener goes
+    // still reaches its client.
+    void flushAnswers(int limitMs)
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (const auto& entry : m_connections) {
+            QTcpSocket* socket = entry.second.socket;
+            while (socket->bytesToWrite() > 0 && elapsed.elapsed() < limitMs)
+                if (!socket->waitForBytesWritten(int(std::max<qint64>(1, limitMs - elapsed.elapsed()))))
+                    break;
+        }
     }
 
     void closeAll()
@@ -755,6 +772,11 @@ LoopbackHttpListener::LoopbackHttpListener(HttpLimits limits, Deliver deliver, A
 
 LoopbackHttpListener::~LoopbackHttpListener()
 {
+    // Replies posted before this run first (one queue, in order); then what
+    // they wrote is flushed before the connections close.
+    constexpr int flushLimitMs = 500;
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { worker->flushAnswers(flushLimitMs); }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_worker; // its thread has ended: nothing else touches it
