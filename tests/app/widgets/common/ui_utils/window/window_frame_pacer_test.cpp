@@ -62,4 +62,16 @@ TEST(WindowFramePacer, ComposesAtMostOnceARefreshAndKeepsTheLastUpdate)
     EXPECT_LE(window.paints - before, int(updatingMs / 50) + 3);
 }
 
+// A main window already holds children of its own (its layout, its bars):
+// installing finds its pacer among them, never another object, and adds one.
+TEST(WindowFramePacer, InstallAddsOnePacerBesideTheWindowsOtherChildren)
+{
+    QWidget window;
+    new QObject(&window);
+    new QWidget(&window);
+    WindowFramePacer::install(&window);
+    WindowFramePacer::install(&window);
+    EXPECT_EQ(window.findChildren<WindowFramePacer*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+}
+
 } // namespace
