@@ -120,7 +120,7 @@ protected:
     {
         return walk.waitFor(condition, moveClock, limitMs);
     }
-    ProjectEditorView* view() const { return walk.top<ProjectEditorView>(); }
+    ProjectEditorView* view() const { return walk.editorView(); }
     QString projectRoot() const
     {
         return appContainer().read(ideSessionController).lastExportPath().value_or(QString());

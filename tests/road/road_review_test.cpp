@@ -68,7 +68,7 @@ protected:
     static void TearDownTestSuite() { BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::nullopt); }
 
     bool waitFor(const std::function<bool()>& condition) { return walk.waitFor(condition); }
-    ProjectEditorView* view() const { return walk.top<ProjectEditorView>(); }
+    ProjectEditorView* view() const { return walk.editorView(); }
     DevelopmentEditorWidget* area() const { return view() ? view()->shell()->editor() : nullptr; }
     EditorDiffReviewWidget* review() const
     {

@@ -75,6 +75,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <stdexcept>
+
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -233,6 +235,17 @@ OrvaneNavigator* RoadWalk::navigator() const { return root() ? root()->navigator
 QStringList RoadWalk::pages() const { return navigator() ? navigator()->pageNames() : QStringList(); }
 
 QWidget* RoadWalk::topPage() const { return navigator() ? navigator()->topPage() : nullptr; }
+
+ProjectEditorView* RoadWalk::editorView() const
+{
+    if (auto* view = top<ProjectEditorView>())
+        return view;
+    const QWidget* page = topPage();
+    throw std::runtime_error(QStringLiteral("the project editor is not the top page (pages: %1; on top: %2)")
+                                 .arg(pages().join(QStringLiteral(", ")),
+                                      QString::fromLatin1(page ? page->metaObject()->className() : "none"))
+                                 .toStdString());
+}
 
 bool RoadWalk::waitFor(const std::function<bool()>& condition, bool moveClock, int limitMs)
 {

@@ -31,6 +31,7 @@ class OrvaneNavigator;
 class OrvaneScrivEditorWidget;
 class ProjectCloudSyncDialogWidget;
 class ProblemsPanelWidget;
+class ProjectEditorView;
 class ProjectExplorerTreePane;
 class QAbstractButton;
 class QLineEdit;
@@ -97,6 +98,10 @@ public:
     {
         return qobject_cast<T*>(topPage());
     }
+    // The project editor on top. A step that reaches for it once the program
+    // has left it throws, and the test fails naming the pages shown instead of
+    // reading through a null pointer.
+    ProjectEditorView* editorView() const;
 
     // Waits until `condition` holds, delivering events; with `moveClock` the
     // test's clock moves on by 20 ms each round (animations, holds and

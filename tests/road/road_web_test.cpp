@@ -219,7 +219,7 @@ protected:
     {
         return walk.waitFor(condition, moveClock, limitMs);
     }
-    ProjectEditorView* view() const { return top<ProjectEditorView>(); }
+    ProjectEditorView* view() const { return walk.editorView(); }
     // The code editor shown now (the area makes it again for another file).
     OrvaneScrivEditorWidget* editor() const { return view()->shell()->editor()->codeEditor(); }
     ControllerProjectGit& git() const { return appContainer().read(projectGitController); }
