@@ -336,6 +336,11 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         })) << "the turn did not finish with its answer; busy: " << assistant.anyTurnBusy()
                          << "; model requests: " << model.requests().toStdString()
                          << "; messages: " << transcript().toStdString();
+        // The model's next step got the answer picked in the card (the recommended option).
+        const QString sent = model.requests();
+        const qsizetype answerAt = sent.indexOf(QStringLiteral("selectedOptionIds"));
+        EXPECT_TRUE(answerAt >= 0 && sent.mid(answerAt, 60).contains(QStringLiteral("teal")))
+            << "the card's answer did not reach the agent: " << sent.toStdString();
         const qint64 refreshes = assistant.streamDisplay().refreshCount() - refreshesBefore;
         const qint64 spanMs = sentAt.msecsTo(AppClock::instance().nowUtc());
         EXPECT_GT(refreshes, 0) << "the live display never refreshed";

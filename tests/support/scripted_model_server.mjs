@@ -9,7 +9,8 @@
 // /v1/requests lists each completion request as { authorization, messages
 // (how many), startedAt, endedAt (ms since the epoch; null while it streams),
 // finished (false when the connection closed first), rejected (the reason a
-// malformed history was refused, else null) }.
+// malformed history was refused, else null), lastToolResult (the content of
+// the request's last message when it is a tool's result, else null) }.
 // Like a strict OpenAI-compatible endpoint, it answers HTTP 400 to a history
 // it cannot take (see historyProblem); such a request uses up no step.
 // As a program: node scripted_model_server.mjs SCRIPT.json -> prints the port.
@@ -71,7 +72,11 @@ export async function startScriptedModelServer({ steps = [], models = ['scripted
       const body = Buffer.concat(chunks).toString('utf8');
       if (request.method === 'GET' && request.url === '/v1/requests') {
         response.writeHead(200, { 'content-type': 'application/json' });
-        response.end(JSON.stringify(requests.map(({ body: sent, ...rest }) => ({ ...rest, messages: sent?.messages?.length ?? 0 }))));
+        response.end(JSON.stringify(requests.map(({ body: sent, ...rest }) => {
+          const last = sent?.messages?.at(-1);
+          const lastToolResult = last?.role === 'tool' ? last.content ?? null : null;
+          return { ...rest, messages: sent?.messages?.length ?? 0, lastToolResult };
+        })));
         return;
       }
       if (request.method === 'GET' && request.url === '/v1/models') {
