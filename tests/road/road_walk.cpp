@@ -567,13 +567,14 @@ QString RoadWalk::openProjectCard(const QStringList& names)
 
 QString RoadWalk::openFromExplorer(const QString& path)
 {
-    ProjectEditorView* view = top<ProjectEditorView>();
+    // The wait delivers events: the view may go meanwhile.
+    const QPointer<ProjectEditorView> view = top<ProjectEditorView>();
     if (!view)
         return QStringLiteral("not in the editor; pages: ") + pages().join(u',');
     // A file at the project's top has no folder row to open first.
     const QString folder = path.contains(u'/') ? path.section(u'/', 0, 0) : QString();
     if (!waitFor([&] {
-            ProjectExplorerWidget* explorer = view->shell() ? view->shell()->explorer() : nullptr;
+            ProjectExplorerWidget* explorer = view && view->shell() ? view->shell()->explorer() : nullptr;
             m_pane = explorer ? explorer->pane() : nullptr;
             if (!m_pane)
                 return false;
