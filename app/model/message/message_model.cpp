@@ -2,6 +2,7 @@
 
 #include "model/account/user_map_readers.h"
 #include "infra/clock/app_clock.h"
+#include "infra/clock/system_local_time.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -52,11 +53,12 @@ QDateTime readCreatedAt(const QVariantMap& map, MessageModel::Form form)
 {
     const QVariant value = map.value(fieldCreatedAt);
     if (isNull(value))
-        return AppClock::instance().nowUtc().toLocalTime();
+        return systemLocalTime(AppClock::instance().nowUtc());
     if (form == MessageModel::Form::store) {
-        if (!UserMapReaders::isTimestamp(value) || !value.toDateTime().isValid())
+        const QDateTime stamp = UserMapReaders::isTimestamp(value) ? value.toDateTime() : QDateTime();
+        if (!stamp.isValid())
             throw ModelReadError("message \"createdAt\" is not a timestamp");
-        return value.toDateTime().toLocalTime();
+        return systemLocalTime(stamp);
     }
     if (!isText(value))
         throw ModelReadError("message \"createdAt\" is not an ISO-8601 text");
