@@ -7,6 +7,10 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using UserMapReaders::isNull;
@@ -26,32 +30,96 @@ const QString fieldIsOverflowPart = QStringLiteral("isOverflowPart");
 const QString fieldParentMessageId = QStringLiteral("parentMessageId");
 const QString fieldCreatedAt = QStringLiteral("createdAt");
 
+// The values of the keys a message reads, each null when the key is missing.
+struct MessageFields {
+    const QVariant* uid = nullptr;
+    const QVariant* projectId = nullptr;
+    const QVariant* chatId = nullptr;
+    const QVariant* role = nullptr;
+    const QVariant* content = nullptr;
+    const QVariant* fileBaselines = nullptr;
+    const QVariant* attachments = nullptr;
+    const QVariant* deliveryStatus = nullptr;
+    const QVariant* cloudPushId = nullptr;
+    const QVariant* overflowNext = nullptr;
+    const QVariant* isOverflowPart = nullptr;
+    const QVariant* parentMessageId = nullptr;
+    const QVariant* createdAt = nullptr;
+};
+
+// Finds every key in one walk: the map's keys and this list are both in
+// QString order, so each entry is compared about once instead of being looked
+// up from the root of the tree.
+MessageFields fieldsOf(const QVariantMap& map)
+{
+    using Slot = const QVariant* MessageFields::*;
+    static const std::vector<std::pair<QString, Slot>> sorted = [] {
+        std::vector<std::pair<QString, Slot>> keys = {
+            {fieldUid, &MessageFields::uid},
+            {fieldProjectId, &MessageFields::projectId},
+            {fieldChatId, &MessageFields::chatId},
+            {fieldRole, &MessageFields::role},
+            {fieldContent, &MessageFields::content},
+            {fieldFileBaselines, &MessageFields::fileBaselines},
+            {fieldAttachments, &MessageFields::attachments},
+            {deliveryStatus, &MessageFields::deliveryStatus},
+            {fieldCloudPushId, &MessageFields::cloudPushId},
+            {overflowNext, &MessageFields::overflowNext},
+            {fieldIsOverflowPart, &MessageFields::isOverflowPart},
+            {fieldParentMessageId, &MessageFields::parentMessageId},
+            {fieldCreatedAt, &MessageFields::createdAt},
+        };
+        std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return keys;
+    }();
+    MessageFields fields;
+    auto entry = map.cbegin();
+    auto key = sorted.cbegin();
+    while (entry != map.cend() && key != sorted.cend()) {
+        const int order = entry.key().compare(key->first);
+        if (order < 0) {
+            ++entry;
+        } else if (order > 0) {
+            ++key;
+        } else {
+            fields.*(key->second) = &entry.value();
+            ++entry;
+            ++key;
+        }
+    }
+    return fields;
+}
+
+const QVariant& valueOf(const QVariant* value)
+{
+    static const QVariant none;
+    return value ? *value : none;
+}
+
 // A text key: missing gives empty; present and not text fails, and so does
 // null unless `nullIsEmpty`.
-QString requiredText(const QVariantMap& map, const QString& key, bool nullIsEmpty)
+QString requiredText(const QVariant* value, const QString& key, bool nullIsEmpty)
 {
-    const auto it = map.constFind(key);
-    if (it == map.cend())
+    if (!value)
         return {};
-    if (nullIsEmpty && isNull(*it))
+    if (nullIsEmpty && isNull(*value))
         return {};
-    if (!isText(*it))
+    if (!isText(*value))
         throw ModelReadError(("message \"" + key + "\" is not a text").toStdString());
-    return it->toString();
+    return value->toString();
 }
 
 // The text form of a present, non-null value.
-std::optional<QString> optionalText(const QVariantMap& map, const QString& key)
+std::optional<QString> optionalText(const QVariant* value)
 {
-    const auto it = map.constFind(key);
-    if (it == map.cend() || isNull(*it))
+    if (!value || isNull(*value))
         return std::nullopt;
-    return it->toString();
+    return value->toString();
 }
 
-QDateTime readCreatedAt(const QVariantMap& map, MessageModel::Form form)
+QDateTime readCreatedAt(const QVariant* found, MessageModel::Form form)
 {
-    const QVariant value = map.value(fieldCreatedAt);
+    const QVariant& value = valueOf(found);
     if (isNull(value))
         return systemLocalTime(AppClock::instance().nowUtc());
     if (form == MessageModel::Form::store) {
@@ -156,32 +224,33 @@ std::optional<QDateTime> parseLocalIsoText(const QString& text)
 
 MessageModel MessageModel::fromMap(const QVariantMap& map, Form form)
 {
+    const MessageFields fields = fieldsOf(map);
     MessageModel message;
-    message.uid = requiredText(map, fieldUid, true);
-    message.projectId = requiredText(map, fieldProjectId, false);
-    message.chatId = requiredText(map, fieldChatId, false);
-    message.role = messageRoleFromName(map.value(fieldRole));
-    message.content = requiredText(map, fieldContent, false);
-    const QVariant baselines = map.value(fieldFileBaselines);
+    message.uid = requiredText(fields.uid, fieldUid, true);
+    message.projectId = requiredText(fields.projectId, fieldProjectId, false);
+    message.chatId = requiredText(fields.chatId, fieldChatId, false);
+    message.role = messageRoleFromName(valueOf(fields.role));
+    message.content = requiredText(fields.content, fieldContent, false);
+    const QVariant& baselines = valueOf(fields.fileBaselines);
     if (baselines.typeId() == QMetaType::QVariantMap) {
         const QVariantMap entries = baselines.toMap();
         for (auto it = entries.cbegin(); it != entries.cend(); ++it)
             message.fileBaselines.insert(it.key(), isNull(it.value()) ? QStringLiteral("null") : it.value().toString());
     }
-    const QVariant attachments = map.value(fieldAttachments);
+    const QVariant& attachments = valueOf(fields.attachments);
     if (attachments.typeId() == QMetaType::QVariantList) {
         for (const QVariant& element : attachments.toList())
             if (element.typeId() == QMetaType::QVariantMap)
                 message.attachments.append(MessageAttachmentModel::fromMap(element.toMap()));
     }
-    message.assistantDeliveryStatus = deliveryStatusFromName(map.value(deliveryStatus));
-    message.cloudPushId = optionalText(map, fieldCloudPushId);
+    message.assistantDeliveryStatus = deliveryStatusFromName(valueOf(fields.deliveryStatus));
+    message.cloudPushId = optionalText(fields.cloudPushId);
     if (message.cloudPushId && message.cloudPushId->isEmpty())
         message.cloudPushId.reset();
-    message.overflowNextPartId = optionalText(map, overflowNext);
-    message.isOverflowPart = UserMapReaders::isTrue(map.value(fieldIsOverflowPart));
-    message.parentMessageId = optionalText(map, fieldParentMessageId);
-    message.createdAt = readCreatedAt(map, form);
+    message.overflowNextPartId = optionalText(fields.overflowNext);
+    message.isOverflowPart = UserMapReaders::isTrue(valueOf(fields.isOverflowPart));
+    message.parentMessageId = optionalText(fields.parentMessageId);
+    message.createdAt = readCreatedAt(fields.createdAt, form);
     return message;
 }
 
