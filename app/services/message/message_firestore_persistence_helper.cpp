@@ -19,12 +19,17 @@ void print(const char* operation, const QString& text)
                                 QStringLiteral(": ") + text;
 }
 
-std::optional<QDateTime> createdAtOf(const QVariantMap& map)
+// The time a map sorts by, in milliseconds since the epoch (as times compare);
+// none without a valid timestamp at "createdAt".
+std::optional<qint64> sortTimeOf(const QVariantMap& map)
 {
-    const QVariant value = map.value(QStringLiteral("createdAt"));
-    if (value.typeId() != QMetaType::QDateTime || !value.toDateTime().isValid())
+    const auto found = map.constFind(QStringLiteral("createdAt"));
+    if (found == map.cend() || found->typeId() != QMetaType::QDateTime)
         return std::nullopt;
-    return value.toDateTime();
+    const QDateTime time = found->toDateTime();
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toMSecsSinceEpoch();
 }
 
 // Whether the chain may go on to `id`: an unvisited overflow id of the message.
@@ -43,6 +48,43 @@ bool mayFollow(const char* operation, const QString& messageId, const QString& i
 bool newerFirstAfter(const std::optional<qint64>& ta, const std::optional<qint64>& tb)
 {
     return ta && tb && *tb > *ta;
+}
+
+// Maps and the time each sorts by, position for position.
+struct TimedMaps {
+    QList<QVariantMap> maps;
+    std::vector<std::optional<qint64>> times;
+};
+
+// A merge sort of our own: the order is not a strict weak one (maps without a
+// time equal everything), which the library's sorts do not allow. It sorts the
+// positions and then moves each map once to its place.
+QList<QVariantMap> newestFirst(TimedMaps timed)
+{
+    const auto count = qsizetype(timed.maps.size());
+    std::vector<qsizetype> items(static_cast<std::size_t>(count));
+    std::iota(items.begin(), items.end(), qsizetype(0));
+    std::vector<qsizetype> buffer(items.size());
+    const auto& times = timed.times;
+    for (qsizetype width = 1; width < count; width *= 2) {
+        for (qsizetype left = 0; left < count; left += 2 * width) {
+            const qsizetype mid = std::min(left + width, count);
+            const qsizetype right = std::min(left + 2 * width, count);
+            qsizetype i = left, j = mid, out = left;
+            while (i < mid && j < right)
+                buffer[out++] = newerFirstAfter(times[items[i]], times[items[j]]) ? items[j++] : items[i++];
+            while (i < mid)
+                buffer[out++] = items[i++];
+            while (j < right)
+                buffer[out++] = items[j++];
+        }
+        std::swap(items, buffer);
+    }
+    QList<QVariantMap> sorted;
+    sorted.reserve(count);
+    for (const qsizetype index : items)
+        sorted.append(std::move(timed.maps[index]));
+    return sorted;
 }
 
 } // namespace
@@ -188,38 +230,11 @@ QList<QueryDescending> MessageFirestorePersistenceHelper::primaryMessageQueryOrd
 QList<QVariantMap> MessageFirestorePersistenceHelper::sortPrimaryMessageDocsByCreatedAtDesc(
     const QList<QVariantMap>& maps)
 {
-    // A merge sort of our own: the order is not a strict weak one (maps without
-    // a time equal everything), which the library's sorts do not allow. It
-    // sorts the positions, each map's time read once.
-    std::vector<std::optional<qint64>> times; // milliseconds since the epoch, as times compare
-    times.reserve(std::size_t(maps.size()));
-    for (const QVariantMap& map : maps) {
-        const auto time = createdAtOf(map);
-        times.push_back(time ? std::optional<qint64>(time->toMSecsSinceEpoch()) : std::nullopt);
-    }
-    std::vector<qsizetype> items(std::size_t(maps.size()));
-    std::iota(items.begin(), items.end(), qsizetype(0));
-    std::vector<qsizetype> buffer(items.size());
-    const auto count = qsizetype(items.size());
-    for (qsizetype width = 1; width < count; width *= 2) {
-        for (qsizetype left = 0; left < count; left += 2 * width) {
-            const qsizetype mid = std::min(left + width, count);
-            const qsizetype right = std::min(left + 2 * width, count);
-            qsizetype i = left, j = mid, out = left;
-            while (i < mid && j < right)
-                buffer[out++] = newerFirstAfter(times[items[i]], times[items[j]]) ? items[j++] : items[i++];
-            while (i < mid)
-                buffer[out++] = items[i++];
-            while (j < right)
-                buffer[out++] = items[j++];
-        }
-        std::swap(items, buffer);
-    }
-    QList<QVariantMap> sorted;
-    sorted.reserve(count);
-    for (const qsizetype index : items)
-        sorted.append(maps.at(index));
-    return sorted;
+    TimedMaps timed{maps, {}};
+    timed.times.reserve(std::size_t(maps.size()));
+    for (const QVariantMap& map : maps)
+        timed.times.push_back(sortTimeOf(map));
+    return newestFirst(std::move(timed));
 }
 
 QList<QVariantMap> MessageFirestorePersistenceHelper::primaryMessageDocs(const QList<QVariantMap>& maps)
@@ -251,5 +266,15 @@ QCoro::Task<QList<QVariantMap>> MessageFirestorePersistenceHelper::fetchAllPrima
             break;
         options.startAfter = page->lastDocument;
     }
-    co_return sortPrimaryMessageDocsByCreatedAtDesc(primaryMessageDocs(collected));
+    // The primaries and their times in one pass, each map read while it is at hand.
+    TimedMaps timed;
+    timed.maps.reserve(collected.size());
+    timed.times.reserve(std::size_t(collected.size()));
+    for (QVariantMap& map : collected) {
+        if (Overflow::isOverflowPartMap(map))
+            continue;
+        timed.times.push_back(sortTimeOf(map));
+        timed.maps.append(std::move(map));
+    }
+    co_return newestFirst(std::move(timed));
 }
