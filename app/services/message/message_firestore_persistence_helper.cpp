@@ -198,6 +198,8 @@ QCoro::Task<QList<MessageModel>> MessageFirestorePersistenceHelper::loadMessages
         }
     };
     const int total = int(primaryMaps.size());
+    messages.reserve(total);
+    sourceOf.reserve(total);
     const int head = std::min(total, firstPaintMessageCount);
     for (int i = 0; i < head; ++i)
         readAt(i);
@@ -254,27 +256,24 @@ QCoro::Task<QList<QVariantMap>> MessageFirestorePersistenceHelper::fetchAllPrima
                                               : QList<QueryDescending>{{AppConstant::fieldIsOverflowPart, false}};
     const QList<QueryCondition> conditions = {
         QueryCondition{AppConstant::fieldIsOverflowPart, true, QueryType::isNotEqualTo}};
-    QList<QVariantMap> collected;
+    // Each page's primaries and their times are taken as the page comes,
+    // while its maps are at hand.
+    TimedMaps timed;
     for (;;) {
         auto request = CRUDFirestore::instance().getDocumentsConditionsPage(collectionPath, conditions,
                                                                             primaryPageSize, options);
-        const std::optional<FirestorePageResult> page = co_await request;
+        std::optional<FirestorePageResult> page = co_await request;
         if (!page)
             break;
-        collected.append(page->documents);
+        for (QVariantMap& map : page->documents) {
+            if (Overflow::isOverflowPartMap(map))
+                continue;
+            timed.times.push_back(sortTimeOf(map));
+            timed.maps.append(std::move(map));
+        }
         if (!page->hasMore)
             break;
         options.startAfter = page->lastDocument;
-    }
-    // The primaries and their times in one pass, each map read while it is at hand.
-    TimedMaps timed;
-    timed.maps.reserve(collected.size());
-    timed.times.reserve(std::size_t(collected.size()));
-    for (QVariantMap& map : collected) {
-        if (Overflow::isOverflowPartMap(map))
-            continue;
-        timed.times.push_back(sortTimeOf(map));
-        timed.maps.append(std::move(map));
     }
     co_return newestFirst(std::move(timed));
 }
