@@ -1,5 +1,7 @@
 #include "infra/clock/system_local_time.h"
 
+#include "infra/clock/app_clock.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -24,8 +26,13 @@ QTimeZone checkedSystemZone()
     return zone;
 }
 
+// How long a looked-up zone is used before it is looked up again, so that a
+// change of the system's zone (TZ unset) shows within about this time.
+constexpr qint64 zoneRecheckMs = 1000;
+
 struct ZoneCache {
     bool filled = false;
+    qint64 checkedAtMs = 0;
     bool tzSet = false;
     std::string tz;
     QTimeZone zone;
@@ -36,8 +43,11 @@ const QTimeZone& systemZone()
     // Per thread, so readers on several threads need no lock.
     thread_local ZoneCache cache;
     const char* tz = std::getenv("TZ");
-    if (!cache.filled || cache.tzSet != (tz != nullptr) || (tz && cache.tz != tz)) {
+    const qint64 nowMs = AppClock::instance().monotonicMs();
+    if (!cache.filled || cache.tzSet != (tz != nullptr) || (tz && cache.tz != tz)
+        || std::abs(nowMs - cache.checkedAtMs) >= zoneRecheckMs) {
         cache.filled = true;
+        cache.checkedAtMs = nowMs;
         cache.tzSet = tz != nullptr;
         cache.tz = tz ? tz : "";
         cache.zone = checkedSystemZone();

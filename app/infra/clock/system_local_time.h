@@ -2,7 +2,8 @@
 // An instant as the system's local time, for reading many stored times in a
 // row. Qt's own local time asks the C library, which, with TZ unset, checks
 // the zone file on disk again for every conversion; this looks the system zone
-// up once for each value of TZ and converts through its transitions.
+// up once for each value of TZ (and again after a second) and converts through
+// its transitions.
 
 class QDateTime;
 
