@@ -6,6 +6,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -61,11 +62,17 @@ struct TimedMaps {
 // positions and then moves each map once to its place.
 QList<QVariantMap> newestFirst(TimedMaps timed)
 {
+    const auto& times = timed.times;
+    // Pages come newest first: when every map has a time and none is newer
+    // than the one before, the sort would keep every map in its place.
+    const bool inOrder = std::all_of(times.begin(), times.end(), [](const auto& t) { return t.has_value(); })
+                         && std::is_sorted(times.begin(), times.end(), [](const auto& a, const auto& b) { return *a > *b; });
+    if (inOrder)
+        return std::move(timed.maps);
     const auto count = qsizetype(timed.maps.size());
     std::vector<qsizetype> items(static_cast<std::size_t>(count));
     std::iota(items.begin(), items.end(), qsizetype(0));
     std::vector<qsizetype> buffer(items.size());
-    const auto& times = timed.times;
     for (qsizetype width = 1; width < count; width *= 2) {
         for (qsizetype left = 0; left < count; left += 2 * width) {
             const qsizetype mid = std::min(left + width, count);
