@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -30,21 +31,20 @@ const QString fieldIsOverflowPart = QStringLiteral("isOverflowPart");
 const QString fieldParentMessageId = QStringLiteral("parentMessageId");
 const QString fieldCreatedAt = QStringLiteral("createdAt");
 
-// The values of the keys a message reads, each null when the key is missing.
-struct MessageFields {
-    const QVariant* uid = nullptr;
-    const QVariant* projectId = nullptr;
-    const QVariant* chatId = nullptr;
-    const QVariant* role = nullptr;
-    const QVariant* content = nullptr;
-    const QVariant* fileBaselines = nullptr;
-    const QVariant* attachments = nullptr;
-    const QVariant* deliveryStatus = nullptr;
-    const QVariant* cloudPushId = nullptr;
-    const QVariant* overflowNext = nullptr;
-    const QVariant* isOverflowPart = nullptr;
-    const QVariant* parentMessageId = nullptr;
-    const QVariant* createdAt = nullptr;
+// The keys a message reads, in `keyOrder()`'s order.
+enum class Key {
+    uid, projectId, chatId, role, content, fileBaselines, attachments, deliveryStatus, cloudPushId,
+    overflowNext, isOverflowPart, parentMessageId, createdAt, count
+};
+
+// The value of each key, null when the key is missing.
+class MessageFields {
+public:
+    const QVariant* operator[](Key key) const { return m_values[std::size_t(key)]; }
+    void set(std::size_t key, const QVariant* value) { m_values[key] = value; }
+
+private:
+    std::array<const QVariant*, std::size_t(Key::count)> m_values{};
 };
 
 // Finds every key in one walk: the map's keys and this list are both in
@@ -52,23 +52,12 @@ struct MessageFields {
 // up from the root of the tree.
 MessageFields fieldsOf(const QVariantMap& map)
 {
-    using Slot = const QVariant* MessageFields::*;
-    static const std::vector<std::pair<QString, Slot>> sorted = [] {
-        std::vector<std::pair<QString, Slot>> keys = {
-            {fieldUid, &MessageFields::uid},
-            {fieldProjectId, &MessageFields::projectId},
-            {fieldChatId, &MessageFields::chatId},
-            {fieldRole, &MessageFields::role},
-            {fieldContent, &MessageFields::content},
-            {fieldFileBaselines, &MessageFields::fileBaselines},
-            {fieldAttachments, &MessageFields::attachments},
-            {deliveryStatus, &MessageFields::deliveryStatus},
-            {fieldCloudPushId, &MessageFields::cloudPushId},
-            {overflowNext, &MessageFields::overflowNext},
-            {fieldIsOverflowPart, &MessageFields::isOverflowPart},
-            {fieldParentMessageId, &MessageFields::parentMessageId},
-            {fieldCreatedAt, &MessageFields::createdAt},
-        };
+    static const std::vector<std::pair<QString, std::size_t>> sorted = [] {
+        const QStringList& names = MessageModel::keyOrder();
+        Q_ASSERT(names.size() == qsizetype(Key::count));
+        std::vector<std::pair<QString, std::size_t>> keys;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            keys.emplace_back(names.at(i), std::size_t(i));
         std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         return keys;
     }();
@@ -82,7 +71,7 @@ MessageFields fieldsOf(const QVariantMap& map)
         } else if (order > 0) {
             ++key;
         } else {
-            fields.*(key->second) = &entry.value();
+            fields.set(key->second, &entry.value());
             ++entry;
             ++key;
         }
@@ -226,31 +215,31 @@ MessageModel MessageModel::fromMap(const QVariantMap& map, Form form)
 {
     const MessageFields fields = fieldsOf(map);
     MessageModel message;
-    message.uid = requiredText(fields.uid, fieldUid, true);
-    message.projectId = requiredText(fields.projectId, fieldProjectId, false);
-    message.chatId = requiredText(fields.chatId, fieldChatId, false);
-    message.role = messageRoleFromName(valueOf(fields.role));
-    message.content = requiredText(fields.content, fieldContent, false);
-    const QVariant& baselines = valueOf(fields.fileBaselines);
+    message.uid = requiredText(fields[Key::uid], fieldUid, true);
+    message.projectId = requiredText(fields[Key::projectId], fieldProjectId, false);
+    message.chatId = requiredText(fields[Key::chatId], fieldChatId, false);
+    message.role = messageRoleFromName(valueOf(fields[Key::role]));
+    message.content = requiredText(fields[Key::content], fieldContent, false);
+    const QVariant& baselines = valueOf(fields[Key::fileBaselines]);
     if (baselines.typeId() == QMetaType::QVariantMap) {
         const QVariantMap entries = baselines.toMap();
         for (auto it = entries.cbegin(); it != entries.cend(); ++it)
             message.fileBaselines.insert(it.key(), isNull(it.value()) ? QStringLiteral("null") : it.value().toString());
     }
-    const QVariant& attachments = valueOf(fields.attachments);
+    const QVariant& attachments = valueOf(fields[Key::attachments]);
     if (attachments.typeId() == QMetaType::QVariantList) {
         for (const QVariant& element : attachments.toList())
             if (element.typeId() == QMetaType::QVariantMap)
                 message.attachments.append(MessageAttachmentModel::fromMap(element.toMap()));
     }
-    message.assistantDeliveryStatus = deliveryStatusFromName(valueOf(fields.deliveryStatus));
-    message.cloudPushId = optionalText(fields.cloudPushId);
+    message.assistantDeliveryStatus = deliveryStatusFromName(valueOf(fields[Key::deliveryStatus]));
+    message.cloudPushId = optionalText(fields[Key::cloudPushId]);
     if (message.cloudPushId && message.cloudPushId->isEmpty())
         message.cloudPushId.reset();
-    message.overflowNextPartId = optionalText(fields.overflowNext);
-    message.isOverflowPart = UserMapReaders::isTrue(valueOf(fields.isOverflowPart));
-    message.parentMessageId = optionalText(fields.parentMessageId);
-    message.createdAt = readCreatedAt(fields.createdAt, form);
+    message.overflowNextPartId = optionalText(fields[Key::overflowNext]);
+    message.isOverflowPart = UserMapReaders::isTrue(valueOf(fields[Key::isOverflowPart]));
+    message.parentMessageId = optionalText(fields[Key::parentMessageId]);
+    message.createdAt = readCreatedAt(fields[Key::createdAt], form);
     return message;
 }
 
