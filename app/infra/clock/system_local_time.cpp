@@ -2,11 +2,11 @@
 
 #include "infra/clock/app_clock.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QTimeZone>
 
 #include <cstdlib>
-#include <string>
 
 namespace {
 
@@ -33,8 +33,7 @@ constexpr qint64 zoneRecheckMs = 1000;
 struct ZoneCache {
     bool filled = false;
     qint64 checkedAtMs = 0;
-    bool tzSet = false;
-    std::string tz;
+    QByteArray tz; // null when TZ is unset
     QTimeZone zone;
 };
 
@@ -42,14 +41,14 @@ const QTimeZone& systemZone()
 {
     // Per thread, so readers on several threads need no lock.
     thread_local ZoneCache cache;
-    const char* tz = std::getenv("TZ");
+    // Read as Qt reads the environment, under its lock.
+    const QByteArray tz = qgetenv("TZ");
     const qint64 nowMs = AppClock::instance().monotonicMs();
-    if (!cache.filled || cache.tzSet != (tz != nullptr) || (tz && cache.tz != tz)
+    if (!cache.filled || tz.isNull() != cache.tz.isNull() || tz != cache.tz
         || std::abs(nowMs - cache.checkedAtMs) >= zoneRecheckMs) {
         cache.filled = true;
         cache.checkedAtMs = nowMs;
-        cache.tzSet = tz != nullptr;
-        cache.tz = tz ? tz : "";
+        cache.tz = tz;
         cache.zone = checkedSystemZone();
     }
     return cache.zone;
