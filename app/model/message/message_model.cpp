@@ -2,9 +2,15 @@
 
 #include "model/account/user_map_readers.h"
 #include "infra/clock/app_clock.h"
+#include "infra/clock/system_local_time.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -25,38 +31,91 @@ const QString fieldIsOverflowPart = QStringLiteral("isOverflowPart");
 const QString fieldParentMessageId = QStringLiteral("parentMessageId");
 const QString fieldCreatedAt = QStringLiteral("createdAt");
 
+// The keys a message reads, in `keyOrder()`'s order.
+enum class Key {
+    uid, projectId, chatId, role, content, fileBaselines, attachments, deliveryStatus, cloudPushId,
+    overflowNext, isOverflowPart, parentMessageId, createdAt, count
+};
+
+// The value of each key, null when the key is missing.
+class MessageFields {
+public:
+    const QVariant* operator[](Key key) const { return m_values[std::size_t(key)]; }
+    void set(std::size_t key, const QVariant* value) { m_values[key] = value; }
+
+private:
+    std::array<const QVariant*, std::size_t(Key::count)> m_values{};
+};
+
+// Finds every key in one walk: the map's keys and this list are both in
+// QString order, so each entry is compared about once instead of being looked
+// up from the root of the tree.
+MessageFields fieldsOf(const QVariantMap& map)
+{
+    static const std::vector<std::pair<QString, std::size_t>> sorted = [] {
+        const QStringList& names = MessageModel::keyOrder();
+        Q_ASSERT(names.size() == qsizetype(Key::count));
+        std::vector<std::pair<QString, std::size_t>> keys;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            keys.emplace_back(names.at(i), std::size_t(i));
+        std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return keys;
+    }();
+    MessageFields fields;
+    auto entry = map.cbegin();
+    auto key = sorted.cbegin();
+    while (entry != map.cend() && key != sorted.cend()) {
+        const int order = entry.key().compare(key->first);
+        if (order < 0) {
+            ++entry;
+        } else if (order > 0) {
+            ++key;
+        } else {
+            fields.set(key->second, &entry.value());
+            ++entry;
+            ++key;
+        }
+    }
+    return fields;
+}
+
+const QVariant& valueOf(const QVariant* value)
+{
+    static const QVariant none;
+    return value ? *value : none;
+}
+
 // A text key: missing gives empty; present and not text fails, and so does
 // null unless `nullIsEmpty`.
-QString requiredText(const QVariantMap& map, const QString& key, bool nullIsEmpty)
+QString requiredText(const QVariant* value, const QString& key, bool nullIsEmpty)
 {
-    const auto it = map.constFind(key);
-    if (it == map.cend())
+    if (!value)
         return {};
-    if (nullIsEmpty && isNull(*it))
+    if (nullIsEmpty && isNull(*value))
         return {};
-    if (!isText(*it))
+    if (!isText(*value))
         throw ModelReadError(("message \"" + key + "\" is not a text").toStdString());
-    return it->toString();
+    return value->toString();
 }
 
 // The text form of a present, non-null value.
-std::optional<QString> optionalText(const QVariantMap& map, const QString& key)
+std::optional<QString> optionalText(const QVariant* value)
 {
-    const auto it = map.constFind(key);
-    if (it == map.cend() || isNull(*it))
+    if (!value || isNull(*value))
         return std::nullopt;
-    return it->toString();
+    return value->toString();
 }
 
-QDateTime readCreatedAt(const QVariantMap& map, MessageModel::Form form)
+QDateTime readCreatedAt(const QVariant* found, MessageModel::Form form)
 {
-    const QVariant value = map.value(fieldCreatedAt);
+    const QVariant& value = valueOf(found);
     if (isNull(value))
-        return AppClock::instance().nowUtc().toLocalTime();
+        return systemLocalTime(AppClock::instance().nowUtc());
     if (form == MessageModel::Form::store) {
-        if (!UserMapReaders::isTimestamp(value) || !value.toDateTime().isValid())
+        const QDateTime stamp = UserMapReaders::isTimestamp(value) ? value.toDateTime() : QDateTime();
+        if (!stamp.isValid())
             throw ModelReadError("message \"createdAt\" is not a timestamp");
-        return value.toDateTime().toLocalTime();
+        return systemLocalTime(stamp);
     }
     if (!isText(value))
         throw ModelReadError("message \"createdAt\" is not an ISO-8601 text");
@@ -154,32 +213,33 @@ std::optional<QDateTime> parseLocalIsoText(const QString& text)
 
 MessageModel MessageModel::fromMap(const QVariantMap& map, Form form)
 {
+    const MessageFields fields = fieldsOf(map);
     MessageModel message;
-    message.uid = requiredText(map, fieldUid, true);
-    message.projectId = requiredText(map, fieldProjectId, false);
-    message.chatId = requiredText(map, fieldChatId, false);
-    message.role = messageRoleFromName(map.value(fieldRole));
-    message.content = requiredText(map, fieldContent, false);
-    const QVariant baselines = map.value(fieldFileBaselines);
+    message.uid = requiredText(fields[Key::uid], fieldUid, true);
+    message.projectId = requiredText(fields[Key::projectId], fieldProjectId, false);
+    message.chatId = requiredText(fields[Key::chatId], fieldChatId, false);
+    message.role = messageRoleFromName(valueOf(fields[Key::role]));
+    message.content = requiredText(fields[Key::content], fieldContent, false);
+    const QVariant& baselines = valueOf(fields[Key::fileBaselines]);
     if (baselines.typeId() == QMetaType::QVariantMap) {
         const QVariantMap entries = baselines.toMap();
         for (auto it = entries.cbegin(); it != entries.cend(); ++it)
             message.fileBaselines.insert(it.key(), isNull(it.value()) ? QStringLiteral("null") : it.value().toString());
     }
-    const QVariant attachments = map.value(fieldAttachments);
+    const QVariant& attachments = valueOf(fields[Key::attachments]);
     if (attachments.typeId() == QMetaType::QVariantList) {
         for (const QVariant& element : attachments.toList())
             if (element.typeId() == QMetaType::QVariantMap)
                 message.attachments.append(MessageAttachmentModel::fromMap(element.toMap()));
     }
-    message.assistantDeliveryStatus = deliveryStatusFromName(map.value(deliveryStatus));
-    message.cloudPushId = optionalText(map, fieldCloudPushId);
+    message.assistantDeliveryStatus = deliveryStatusFromName(valueOf(fields[Key::deliveryStatus]));
+    message.cloudPushId = optionalText(fields[Key::cloudPushId]);
     if (message.cloudPushId && message.cloudPushId->isEmpty())
         message.cloudPushId.reset();
-    message.overflowNextPartId = optionalText(map, overflowNext);
-    message.isOverflowPart = UserMapReaders::isTrue(map.value(fieldIsOverflowPart));
-    message.parentMessageId = optionalText(map, fieldParentMessageId);
-    message.createdAt = readCreatedAt(map, form);
+    message.overflowNextPartId = optionalText(fields[Key::overflowNext]);
+    message.isOverflowPart = UserMapReaders::isTrue(valueOf(fields[Key::isOverflowPart]));
+    message.parentMessageId = optionalText(fields[Key::parentMessageId]);
+    message.createdAt = readCreatedAt(fields[Key::createdAt], form);
     return message;
 }
 

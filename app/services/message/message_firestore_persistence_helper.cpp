@@ -6,6 +6,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -19,12 +20,17 @@ void print(const char* operation, const QString& text)
                                 QStringLiteral(": ") + text;
 }
 
-std::optional<QDateTime> createdAtOf(const QVariantMap& map)
+// The time a map sorts by, in milliseconds since the epoch (as times compare);
+// none without a valid timestamp at "createdAt".
+std::optional<qint64> sortTimeOf(const QVariantMap& map)
 {
-    const QVariant value = map.value(QStringLiteral("createdAt"));
-    if (value.typeId() != QMetaType::QDateTime || !value.toDateTime().isValid())
+    const auto found = map.constFind(QStringLiteral("createdAt"));
+    if (found == map.cend() || found->typeId() != QMetaType::QDateTime)
         return std::nullopt;
-    return value.toDateTime();
+    const QDateTime time = found->toDateTime();
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toMSecsSinceEpoch();
 }
 
 // Whether the chain may go on to `id`: an unvisited overflow id of the message.
@@ -43,6 +49,49 @@ bool mayFollow(const char* operation, const QString& messageId, const QString& i
 bool newerFirstAfter(const std::optional<qint64>& ta, const std::optional<qint64>& tb)
 {
     return ta && tb && *tb > *ta;
+}
+
+// Maps and the time each sorts by, position for position.
+struct TimedMaps {
+    QList<QVariantMap> maps;
+    std::vector<std::optional<qint64>> times;
+};
+
+// A merge sort of our own: the order is not a strict weak one (maps without a
+// time equal everything), which the library's sorts do not allow. It sorts the
+// positions and then moves each map once to its place.
+QList<QVariantMap> newestFirst(TimedMaps timed)
+{
+    const auto& times = timed.times;
+    // Pages come newest first: when every map has a time and none is newer
+    // than the one before, the sort would keep every map in its place.
+    const bool inOrder = std::all_of(times.begin(), times.end(), [](const auto& t) { return t.has_value(); })
+                         && std::is_sorted(times.begin(), times.end(), [](const auto& a, const auto& b) { return *a > *b; });
+    if (inOrder)
+        return std::move(timed.maps);
+    const auto count = qsizetype(timed.maps.size());
+    std::vector<qsizetype> items(static_cast<std::size_t>(count));
+    std::iota(items.begin(), items.end(), qsizetype(0));
+    std::vector<qsizetype> buffer(items.size());
+    for (qsizetype width = 1; width < count; width *= 2) {
+        for (qsizetype left = 0; left < count; left += 2 * width) {
+            const qsizetype mid = std::min(left + width, count);
+            const qsizetype right = std::min(left + 2 * width, count);
+            qsizetype i = left, j = mid, out = left;
+            while (i < mid && j < right)
+                buffer[out++] = newerFirstAfter(times[items[i]], times[items[j]]) ? items[j++] : items[i++];
+            while (i < mid)
+                buffer[out++] = items[i++];
+            while (j < right)
+                buffer[out++] = items[j++];
+        }
+        std::swap(items, buffer);
+    }
+    QList<QVariantMap> sorted;
+    sorted.reserve(count);
+    for (const qsizetype index : items)
+        sorted.append(std::move(timed.maps[index]));
+    return sorted;
 }
 
 } // namespace
@@ -156,6 +205,8 @@ QCoro::Task<QList<MessageModel>> MessageFirestorePersistenceHelper::loadMessages
         }
     };
     const int total = int(primaryMaps.size());
+    messages.reserve(total);
+    sourceOf.reserve(total);
     const int head = std::min(total, firstPaintMessageCount);
     for (int i = 0; i < head; ++i)
         readAt(i);
@@ -188,38 +239,11 @@ QList<QueryDescending> MessageFirestorePersistenceHelper::primaryMessageQueryOrd
 QList<QVariantMap> MessageFirestorePersistenceHelper::sortPrimaryMessageDocsByCreatedAtDesc(
     const QList<QVariantMap>& maps)
 {
-    // A merge sort of our own: the order is not a strict weak one (maps without
-    // a time equal everything), which the library's sorts do not allow. It
-    // sorts the positions, each map's time read once.
-    std::vector<std::optional<qint64>> times; // milliseconds since the epoch, as times compare
-    times.reserve(std::size_t(maps.size()));
-    for (const QVariantMap& map : maps) {
-        const auto time = createdAtOf(map);
-        times.push_back(time ? std::optional<qint64>(time->toMSecsSinceEpoch()) : std::nullopt);
-    }
-    std::vector<qsizetype> items(std::size_t(maps.size()));
-    std::iota(items.begin(), items.end(), qsizetype(0));
-    std::vector<qsizetype> buffer(items.size());
-    const auto count = qsizetype(items.size());
-    for (qsizetype width = 1; width < count; width *= 2) {
-        for (qsizetype left = 0; left < count; left += 2 * width) {
-            const qsizetype mid = std::min(left + width, count);
-            const qsizetype right = std::min(left + 2 * width, count);
-            qsizetype i = left, j = mid, out = left;
-            while (i < mid && j < right)
-                buffer[out++] = newerFirstAfter(times[items[i]], times[items[j]]) ? items[j++] : items[i++];
-            while (i < mid)
-                buffer[out++] = items[i++];
-            while (j < right)
-                buffer[out++] = items[j++];
-        }
-        std::swap(items, buffer);
-    }
-    QList<QVariantMap> sorted;
-    sorted.reserve(count);
-    for (const qsizetype index : items)
-        sorted.append(maps.at(index));
-    return sorted;
+    TimedMaps timed{maps, {}};
+    timed.times.reserve(std::size_t(maps.size()));
+    for (const QVariantMap& map : maps)
+        timed.times.push_back(sortTimeOf(map));
+    return newestFirst(std::move(timed));
 }
 
 QList<QVariantMap> MessageFirestorePersistenceHelper::primaryMessageDocs(const QList<QVariantMap>& maps)
@@ -239,17 +263,24 @@ QCoro::Task<QList<QVariantMap>> MessageFirestorePersistenceHelper::fetchAllPrima
                                               : QList<QueryDescending>{{AppConstant::fieldIsOverflowPart, false}};
     const QList<QueryCondition> conditions = {
         QueryCondition{AppConstant::fieldIsOverflowPart, true, QueryType::isNotEqualTo}};
-    QList<QVariantMap> collected;
+    // Each page's primaries and their times are taken as the page comes,
+    // while its maps are at hand.
+    TimedMaps timed;
     for (;;) {
         auto request = CRUDFirestore::instance().getDocumentsConditionsPage(collectionPath, conditions,
                                                                             primaryPageSize, options);
-        const std::optional<FirestorePageResult> page = co_await request;
+        std::optional<FirestorePageResult> page = co_await request;
         if (!page)
             break;
-        collected.append(page->documents);
+        for (QVariantMap& map : page->documents) {
+            if (Overflow::isOverflowPartMap(map))
+                continue;
+            timed.times.push_back(sortTimeOf(map));
+            timed.maps.append(std::move(map));
+        }
         if (!page->hasMore)
             break;
         options.startAfter = page->lastDocument;
     }
-    co_return sortPrimaryMessageDocsByCreatedAtDesc(primaryMessageDocs(collected));
+    co_return newestFirst(std::move(timed));
 }

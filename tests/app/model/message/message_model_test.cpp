@@ -1,6 +1,9 @@
 #include "model/chat/chat_session_model.h"
 #include "model/message/message_model.h"
+#include "services/ai/ai_chat_timestamp_helper.h"
 #include "support/fake_clock.h"
+#include "support/qt_printers.h"
+#include "support/scoped_time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +136,48 @@ TEST(MessageModel, WrongShapesFailTheWholeRead)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_THROW(MessageModel::fromMap(row.map, row.form), ModelReadError);
+    }
+}
+
+// A stored time reads as the local time Qt's own conversion gives, on both
+// sides of a summer-time change, for a named zone, a zone past its listed
+// changes and the rule forms TZ can hold; what is written back and shown stays
+// the same.
+TEST(MessageModel, StoreTimesReadAsTheSystemLocalTime)
+{
+    struct Row {
+        const char* tz;
+        QDateTime utc;
+        const char* localText;
+    };
+    const auto at = [](int y, int mo, int d, int h, int mi, int s) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+    };
+    const Row rows[] = {
+        {"Europe/Berlin", at(2026, 3, 29, 0, 59, 59), "2026-03-29T01:59:59.000"},
+        {"Europe/Berlin", at(2026, 3, 29, 1, 0, 0), "2026-03-29T03:00:00.000"},
+        {"Europe/Berlin", at(2026, 10, 25, 0, 59, 59), "2026-10-25T02:59:59.000"},
+        {"Europe/Berlin", at(2026, 10, 25, 1, 0, 0), "2026-10-25T02:00:00.000"},
+        {"Europe/Berlin", at(2046, 7, 1, 12, 0, 0), "2046-07-01T14:00:00.000"},
+        {"America/New_York", at(2026, 11, 1, 5, 30, 0), "2026-11-01T01:30:00.000"},
+        {"XYZ-3", at(2026, 3, 29, 1, 0, 0), "2026-03-29T04:00:00.000"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", at(2026, 10, 25, 0, 59, 59), "2026-10-25T02:59:59.000"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", at(2026, 10, 25, 1, 0, 0), "2026-10-25T02:00:00.000"},
+        {"Europe/Berlin", at(2026, 7, 1, 12, 0, 0), "2026-07-01T14:00:00.000"},
+    };
+    const QDateTime now = at(2026, 6, 1, 0, 0, 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.tz) + " " + row.utc.toString(Qt::ISODate).toStdString());
+        const ScopedTimeZone zone(row.tz);
+        const QDateTime qtLocal = row.utc.toLocalTime();
+        ASSERT_EQ(localIsoText(qtLocal), row.localText);
+
+        const MessageModel read = MessageModel::fromMap({{"createdAt", row.utc}}, MessageModel::Form::store);
+        EXPECT_EQ(read.createdAt, row.utc);
+        EXPECT_EQ(localIsoText(read.createdAt), row.localText);
+        EXPECT_EQ(read.toMap(MessageModel::Form::store).value("createdAt").toDateTime(), row.utc);
+        EXPECT_EQ(AiChatTimestampHelper::formatLocalDateTime(read.createdAt, now, QTimeZone::systemTimeZone()),
+                  AiChatTimestampHelper::formatLocalDateTime(qtLocal, now, QTimeZone::systemTimeZone()));
     }
 }
 

@@ -133,7 +133,7 @@ TEST_F(MessagePersistence, ProgressiveLoadPaintsTwelveThenAllThenAssembles)
     EXPECT_TRUE(runTask(Persistence::loadMessagesProgressive(messagesPath, {}, {})).isEmpty());
 }
 
-TEST_F(MessagePersistence, SortTreatsMissingTimesAsEqual)
+TEST_F(MessagePersistence, SortPutsNewestFirstAndTreatsMissingTimesAsEqual)
 {
     const QList<QVariantMap> maps = {{{"uid", "old"}, {"createdAt", startTime}},
                                      {{"uid", "none"}},
@@ -144,6 +144,25 @@ TEST_F(MessagePersistence, SortTreatsMissingTimesAsEqual)
     // "none" equals both neighbours, so only old and new trade places around it when adjacent.
     EXPECT_EQ(order.size(), 3);
     EXPECT_LT(order.indexOf("new"), order.indexOf("old"));
+
+    // With every time present: newest first, equal times in their given order,
+    // and a list already in that order comes back as it was.
+    const auto uidsOf = [](const QList<QVariantMap>& sorted) {
+        QStringList uids;
+        for (const QVariantMap& map : sorted)
+            uids << map.value("uid").toString();
+        return uids;
+    };
+    const auto at = [](const char* uid, int seconds) {
+        return QVariantMap{{"uid", uid}, {"createdAt", startTime.addSecs(seconds)}};
+    };
+    const std::pair<QList<QVariantMap>, QStringList> rows[] = {
+        {{at("b", 1), at("d", 3), at("a", 0), at("c1", 2), at("c2", 2)}, {"d", "c1", "c2", "b", "a"}},
+        {{at("a", 0), at("b", 1), at("c", 2)}, {"c", "b", "a"}},
+        {{at("y", 5), at("x1", 2), at("x2", 2)}, {"y", "x1", "x2"}},
+    };
+    for (const auto& [maps, expected] : rows)
+        EXPECT_EQ(uidsOf(Persistence::sortPrimaryMessageDocsByCreatedAtDesc(maps)), expected);
 }
 
 TEST(AiAssistantPathsTest, PathsNeedEveryId)
