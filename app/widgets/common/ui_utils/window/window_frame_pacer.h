@@ -16,6 +16,7 @@
 class QWidget;
 
 class WindowFramePacer final : public QObject {
+    Q_OBJECT
 public:
     // `screenHertz` tells the rate; by default that of the window's screen.
     explicit WindowFramePacer(QWidget* window, std::function<qreal()> screenHertz = {});

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // A window that paints the last value it was given.
@@ -60,6 +62,20 @@ TEST(WindowFramePacer, ComposesAtMostOnceARefreshAndKeepsTheLastUpdate)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.painted == window.value; }, 30000));
     EXPECT_GT(window.value, 20);
     EXPECT_LE(window.paints - before, int(updatingMs / 50) + 3);
+}
+
+// A window has other children before the pacer (a main window's layout); a
+// second install adds nothing.
+TEST(WindowFramePacer, InstallsOncePerWindowBesideItsOtherChildren)
+{
+    QWidget window;
+    new QObject(&window);
+    WindowFramePacer::install(&window);
+    WindowFramePacer::install(&window);
+    const QObjectList children = window.children();
+    EXPECT_EQ(std::count_if(children.begin(), children.end(),
+                            [](QObject* child) { return dynamic_cast<WindowFramePacer*>(child) != nullptr; }),
+              1);
 }
 
 } // namespace
