@@ -161,7 +161,7 @@ void CodeFieldRenderer::onCaretBlinkTick()
         markNeedsPaint();
         return;
     }
-    markNeedsPaintLine(m_controller->getLineAtOffset(m_controller->selection().extentOffset));
+    markNeedsPaintLine(m_controller->getLineAtOffset(m_controller->selectionInText().extentOffset));
 }
 
 void CodeFieldRenderer::markNeedsPaintLine(qint64 line)
@@ -553,7 +553,7 @@ void CodeFieldRenderer::textChangePath()
             updateLayoutMapLine(*dirtyLine);
         }
     } else {
-        const qint64 changeLine = dirtyLine ? *dirtyLine : c.getLineAtOffset(c.selection().extentOffset);
+        const qint64 changeLine = dirtyLine ? *dirtyLine : c.getLineAtOffset(c.selectionInText().extentOffset);
         const qint64 delta = count - m_lineCount;
         m_lineCount = count;
         clearLineCaches();

@@ -55,7 +55,7 @@ double CodeFieldRenderer::caretXForColumn(const ScrivelParagraph& paragraph, int
 CaretInfo CodeFieldRenderer::getCaretInfo()
 {
     ScrivelController& c = *m_controller;
-    const qint64 extent = c.selection().extentOffset;
+    const qint64 extent = c.selectionInText().extentOffset;
     if (c.length() == 0) {
         CaretInfo empty{0, m_lineHeight, 0, QPointF()};
         m_caretInfoCache.insert(extent, empty);
@@ -124,7 +124,7 @@ void CodeFieldRenderer::ensureCaretVisible()
     ScrivelController& c = *m_controller;
     const bool suppressed = c.revealCaretImmediately;
     c.revealCaretImmediately = false;
-    if (!ScrivelCaretRevealHelper::shouldScrollToCaret(c.length(), c.selection(), suppressed, c.viewportHold))
+    if (!ScrivelCaretRevealHelper::shouldScrollToCaret(c.length(), c.selectionInText(), suppressed, c.viewportHold))
         return;
     if (!m_vscroll || !m_hscroll)
         return;

@@ -506,7 +506,7 @@ void CodeFieldRenderer::unfoldWithChildren(const FoldRangePtr& range)
 void CodeFieldRenderer::moveCaretOutOfFold(const FoldRange& range)
 {
     ScrivelController& c = *m_controller;
-    const qint64 caretLine = c.getLineAtOffset(c.selection().extentOffset);
+    const qint64 caretLine = c.getLineAtOffset(c.selectionInText().extentOffset);
     if (caretLine <= range.startLine || caretLine > range.endLine)
         return;
     const qint64 end = c.getLineStartOffset(range.startLine) + ScalarOffsets::scalarLength(c.getLineText(range.startLine));

@@ -70,7 +70,7 @@ void CodeFieldRenderer::drawIndentGuides(
         return;
     ScrivelController& c = *m_controller;
     const qint64 count = c.lineCount();
-    const qint64 caretLine = c.getLineAtOffset(c.selection().extentOffset);
+    const qint64 caretLine = c.getLineAtOffset(c.selectionInText().extentOffset);
     const qint64 lookbackStart = std::max<qint64>(0, firstLine - guideLookbackLines);
     const QStringList fetched = c.getLinesRange(lookbackStart, lastLine + 1);
     const auto lineText = [&](qint64 line) {
@@ -225,7 +225,7 @@ std::optional<std::pair<qint64, qint64>> CodeFieldRenderer::getBracketPairAtCurs
     if (m_bracketHighlightPaused)
         return std::nullopt;
     ScrivelController& c = *m_controller;
-    const qint64 caret = c.selection().extentOffset;
+    const qint64 caret = c.selectionInText().extentOffset;
     const qint64 length = c.length();
     if (caret < 0 || length == 0)
         return std::nullopt;
@@ -248,7 +248,7 @@ void CodeFieldRenderer::drawBracketHighlight(
 {
     m_lastBracketBoxes.clear();
     ScrivelController& c = *m_controller;
-    const TextSelection selection = c.selection();
+    const TextSelection selection = c.selectionInText();
     // The rope lags a dirty typing buffer, and an edit the box has not taken
     // yet has moved the offsets: either would box the wrong characters.
     if (selection.start() < 0 || selection.end() < 0 || !selection.isCollapsed() || m_bracketHighlightPaused

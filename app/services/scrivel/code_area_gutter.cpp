@@ -65,7 +65,7 @@ void CodeFieldRenderer::drawGutter(
     const double fontSize = numberStyle.fontSize.value_or(m_textStyle.fontSize.value_or(14));
     const QColor dim = numberStyle.color ? QColor::fromRgba((*numberStyle.color & 0x00FFFFFFu) | (120u << 24))
                                          : OrvanePalette::neutralGrey.toQColor();
-    const TextSelection selection = c.selection();
+    const TextSelection selection = c.selectionInText();
     const qint64 caretLine = c.getLineAtOffset(selection.extentOffset);
     qint64 selectedFirst = -1;
     qint64 selectedLast = -2;

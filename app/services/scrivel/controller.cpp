@@ -178,6 +178,15 @@ TextSelection ScrivelController::selection() const
     return m_cachedSelection;
 }
 
+TextSelection ScrivelController::selectionInText() const
+{
+    TextSelection held = selection();
+    const qint64 end = length();
+    held.baseOffset = std::clamp<qint64>(held.baseOffset, 0, end);
+    held.extentOffset = std::clamp<qint64>(held.extentOffset, 0, end);
+    return held;
+}
+
 void ScrivelController::storeSelection(const TextSelection& selection)
 {
     // The rope cannot hold a negative offset; such a value is taken as 0.

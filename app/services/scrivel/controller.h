@@ -124,6 +124,9 @@ public:
 
     // --- Selection ---
     TextSelection selection() const;
+    // The selection held to the text: the setter keeps offsets past its end
+    // (meant for a longer text, a replaced file's), which read as the end.
+    TextSelection selectionInText() const;
     void setSelection(const TextSelection& selection);
     void setSelectionSilently(const TextSelection& selection);
     void setSelectionImmediately(const TextSelection& selection);

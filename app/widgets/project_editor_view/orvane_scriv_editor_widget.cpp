@@ -335,6 +335,12 @@ QCoro::Task<void> OrvaneScrivEditorWidget::runBind()
 void OrvaneScrivEditorWidget::bindNow(const QString& path)
 {
     reportPendingEdit();
+    // The file already in the control, bound again (the language server has
+    // become ready, a bind was asked for while one ran): the user may be
+    // typing into it, so its text and caret stay. Session text that is newer
+    // has gone in through update(); the last text the session gave can be an
+    // older hand-over of this editor's own typing.
+    const bool showsPath = m_control && !m_fileMissing && m_boundPath == path;
     m_fileMissing = !fileExists(path);
     const std::optional<QString> absolute = absolutePathFor(path);
     m_canonicalPath = absolute ? std::optional<QString>(lspCanonicalFilePath(*absolute)) : std::nullopt;
@@ -352,18 +358,20 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
         m_controller->bindOpenedFile(*m_canonicalPath);
     bindUndoControllerForPath(path);
     m_boundPath = path;
-    m_applyingExternalContent = true;
-    try {
-        m_controller->setText(m_content);
-        m_lastSyncedText = m_content;
-        m_syncedVersion = m_controller->documentVersion;
-        m_controller->setSelectionSilently(TextSelection::collapsed(0));
-        m_editedSinceBind = false;
-    } catch (...) {
+    if (!showsPath) {
+        m_applyingExternalContent = true;
+        try {
+            m_controller->setText(m_content);
+            m_lastSyncedText = m_content;
+            m_syncedVersion = m_controller->documentVersion;
+            m_controller->setSelectionSilently(TextSelection::collapsed(0));
+            m_editedSinceBind = false;
+        } catch (...) {
+            m_applyingExternalContent = false;
+            throw;
+        }
         m_applyingExternalContent = false;
-        throw;
     }
-    m_applyingExternalContent = false;
     if (!m_control) {
         ScrivelParameters p;
         p.controller = m_controller;

@@ -6,9 +6,11 @@
 #include "services/scrivel/scroll.h"
 #include "widgets/common/ide_selection_highlight/ide_selection_highlight_painter.h"
 
+#include <QDebug>
 #include <QPainter>
 
 #include <algorithm>
+#include <exception>
 #include <map>
 
 namespace {
@@ -142,7 +144,7 @@ QList<TextBox> ScrivIdeSelectionPainter::selectionBoxes(bool* blockModeOut)
     ScrivelController* controller = m_settings.controller;
     if (!controller)
         return boxes;
-    const TextSelection selection = controller->selection();
+    const TextSelection selection = controller->selectionInText();
     if (selection.isCollapsed())
         return boxes;
     const double vScroll = pixelsOf(m_settings.verticalScrollController);
@@ -353,5 +355,11 @@ void ScrivIdeSelectionOverlay::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    m_drewBoxes = m_painter->paint(&painter);
+    // A fault in a paint costs one frame, never the program.
+    try {
+        m_drewBoxes = m_painter->paint(&painter);
+    } catch (const std::exception& error) {
+        m_drewBoxes = false;
+        qWarning().noquote() << "ScrivIdeSelectionOverlay: painting the selection failed:" << error.what();
+    }
 }

@@ -4,6 +4,7 @@
 #include "services/scrivel/frame_scheduler.h"
 #include "infra/clock/app_clock.h"
 
+#include <QDebug>
 #include <QPainter>
 #include <QPainterPath>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <limits>
 
 CustomScrollbar::CustomScrollbar(ScrivelScrollController* controller, Qt::Orientation orientation, QWidget* parent)
@@ -279,7 +281,12 @@ void CustomViewport::paintEvent(QPaintEvent* event)
         layoutChildSequence();
     QPainter painter(this);
     painter.setClipRegion(event->region());
-    m_child->paint(painter, QPointF(0, 0));
+    // A fault in a paint costs one frame, never the program.
+    try {
+        m_child->paint(painter, QPointF(0, 0));
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "CustomViewport: painting the editor failed:" << error.what();
+    }
 }
 
 void CustomViewport::resizeEvent(QResizeEvent* event)

@@ -149,6 +149,25 @@ TEST_F(CaretFixture, ImeRectanglesAre2PxWideAndFollowTheComposition)
     EXPECT_EQ(renderer->lastCaretRects().size(), 1) << "only the composition's own caret is drawn";
 }
 
+TEST_F(CaretFixture, ASelectionPastTheTextPaintsAtItsEnd)
+{
+    // The setter keeps offsets meant for a longer text (a replaced file's);
+    // the box reads them as the text's end, in the notification and the paint.
+    open(QStringLiteral("let x = 1;\n(second)"));
+    renderer->setHasFocus(true);
+    const qint64 end = controller->length();
+    const TextSelection pastEnd[] = {TextSelection::collapsed(170), TextSelection{3, 170}, TextSelection{200, 170}};
+    for (const TextSelection& selection : pastEnd) {
+        SCOPED_TRACE(selection.baseOffset);
+        controller->setSelection(TextSelection::collapsed(0));
+        EXPECT_NO_THROW(controller->setSelection(selection));
+        ASSERT_EQ(controller->selection(), selection);
+        EXPECT_NO_THROW(paint());
+        ASSERT_EQ(renderer->lastCaretRects().size(), 1);
+        EXPECT_DOUBLE_EQ(renderer->lastCaretRects().first().left(), pointAt(end).x());
+    }
+}
+
 TEST_F(CaretFixture, GutterColoursFollowErrorThenWarningThenActiveThenDim)
 {
     open(numberedLines(30));

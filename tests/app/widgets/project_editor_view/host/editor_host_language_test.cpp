@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,27 @@ TEST(OrvaneScrivEditorWidgetLanguage, AttachesThroughTheCanonicalPathAndPrimesOn
     drainEvents();
     EXPECT_EQ(language.scrivEditorLspAttachmentCount(), 0);
     EXPECT_FALSE(language.activeScrivEditorCanonicalPath().has_value());
+}
+
+TEST(OrvaneScrivEditorWidgetLanguage, TheServerBecomingReadyWhileTheUserTypesKeepsTheTyping)
+{
+    // The file opens before the project's language server is up; the bind
+    // that attaches the server once it is ready comes after typing.
+    LanguageFixture f;
+    ControllerEditorLanguage& language = languageController();
+    runTask(language.detach());
+    f.show("lib/a.dart", "int a = 1;\n");
+    ASSERT_FALSE(f.host->holdsLspAttachment());
+    ScrivelController* controller = f.host->controller();
+    controller->setSelection(TextSelection::collapsed(10));
+    QTest::keyClicks(f.host->control(), "xyz");
+
+    runTask(language.attachProject(f.linkRoot, "flutter"));
+    drainEvents();
+    ASSERT_TRUE(f.host->holdsLspAttachment());
+    EXPECT_EQ(f.host->text(), "int a = 1;xyz\n");
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(13));
+    EXPECT_EQ(f.server->documentText(f.real("lib/a.dart")), "int a = 1;xyz\n");
 }
 
 TEST(OrvaneScrivEditorWidgetLanguage, IdleWaitIsCappedAndNeedsTheWholeStablePeriod)

@@ -166,6 +166,36 @@ TEST(OrvaneScrivEditorWidget, TypingWhileTheBindRunsKeepsItsCaretOverTheSavedPla
     EXPECT_EQ(f.host.controller()->selection(), TextSelection::collapsed(11)) << "the saved caret came back";
 }
 
+TEST(OrvaneScrivEditorWidget, BindingTheBoundFileAgainKeepsTheTypingAndTheCaret)
+{
+    // A second bind of the file being typed into (the one asked for while a
+    // bind ran, as when the language server becomes ready) attaches again
+    // and leaves the text alone, also after the session rendered with an
+    // older handed-over text.
+    HostFixture f;
+    f.show("a.dart", "int a = 1;\n");
+    ASSERT_TRUE(f.host.isBinding());
+    f.show("b.dart", "int b = 2;\n"); // bound at once, bound again when the first bind ends
+    ScrivelController* controller = f.host.controller();
+    controller->setSelection(TextSelection::collapsed(10));
+    f.reported.clear();
+    f.type("x");
+    ASSERT_EQ(f.reported, QStringList{"b.dart=int b = 2;x\n"});
+    f.type("yz");
+    f.show("b.dart", "int b = 2;x\n");
+    ASSERT_EQ(f.host.text(), "int b = 2;xyz\n");
+
+    drainEvents();
+    ASSERT_EQ(f.host.bindsStarted(), 2);
+    EXPECT_FALSE(f.host.isBinding());
+    EXPECT_EQ(f.host.text(), "int b = 2;xyz\n");
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(13));
+    f.host.reportPendingEdit();
+    EXPECT_EQ(f.reported.last(), "b.dart=int b = 2;xyz\n");
+    ASSERT_TRUE(f.host.undoController()->undo());
+    EXPECT_EQ(f.host.text(), "int b = 2;\n");
+}
+
 TEST(OrvaneScrivEditorWidget, ABurstsFirstEditIsReportedAtOnceAndTheRestWhenAskedOrBeforeOutsideInput)
 {
     HostFixture f;

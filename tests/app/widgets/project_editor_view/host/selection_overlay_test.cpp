@@ -101,6 +101,12 @@ TEST(ScrivIdeSelectionOverlay, BoxesOfSingleLineAndBlockSelections)
     boxes = f.boxes(5, 6, &block);
     ASSERT_EQ(boxes.size(), 1);
     expectBox(boxes[0], textLeft, textLeft + w, rowHeight);
+
+    // Offsets past the text (meant for a longer one) cover up to its end.
+    f.controller.setSelection(TextSelection{13, 170});
+    const QList<TextBox> past = ScrivIdeSelectionPainter(f.settings).selectionBoxes();
+    ASSERT_EQ(past.size(), 1);
+    expectBox(past[0].rect, textLeft, textLeft + 2 * w, 3 * rowHeight);
 }
 
 TEST(ScrivIdeSelectionOverlay, BandRules)
