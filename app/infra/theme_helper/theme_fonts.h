@@ -10,6 +10,7 @@
 #include <QFuture>
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,18 @@ QString locate(const QString& fileName, const QStringList& searchDirs);
 
 // Inter in `weights` plus the emoji font, located in `searchDirs`.
 QStringList filesFor(const QList<int>& weights, const QStringList& searchDirs = defaultSearchDirs());
+
+// The theme's faces the font database offers already, from the platform's
+// fonts: Inter's upright weights, and whether the emoji font is there.
+struct OfferedFaces {
+    QSet<int> interWeights;
+    bool emoji = false;
+};
+OfferedFaces offeredFaces();
+// filesFor() without the files of faces `offered` holds: adding the file of an
+// installed font again parses it once more and adds nothing.
+QStringList filesFor(const QList<int>& weights, const OfferedFaces& offered,
+                     const QStringList& searchDirs = defaultSearchDirs());
 
 // Checks (files on disk) or reads (resources) the files on a worker thread. The future may be shared by several waiters.
 QFuture<QList<FontFileData>> read(QStringList files);
