@@ -143,6 +143,11 @@ QFuture<QList<FontFileData>> read(QStringList files)
     return QtConcurrent::run([files = std::move(files)] { return readAll(files); });
 }
 
+QFuture<QList<FontFileData>> readMissing(QList<int> weights)
+{
+    return QtConcurrent::run([weights = std::move(weights)] { return readAll(filesFor(weights, offeredFaces())); });
+}
+
 FontLoadResult add(const QList<FontFileData>& files)
 {
     return addToDatabase(files);

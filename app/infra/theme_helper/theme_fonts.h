@@ -59,6 +59,10 @@ QStringList filesFor(const QList<int>& weights, const OfferedFaces& offered,
 
 // Checks (files on disk) or reads (resources) the files on a worker thread. The future may be shared by several waiters.
 QFuture<QList<FontFileData>> read(QStringList files);
+// read() of filesFor(weights, offeredFaces()), all on a worker thread: the
+// first question to the font database fills it from the platform's fonts,
+// which takes a while; meanwhile the UI thread goes on.
+QFuture<QList<FontFileData>> readMissing(QList<int> weights);
 // Adds read files to the font database (UI thread). A file added before is
 // not added again but counts as loaded.
 FontLoadResult add(const QList<FontFileData>& files);
