@@ -28,3 +28,13 @@ function(orvane_collect_sources out)
   endforeach()
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
+
+# A shared library's calls and function pointers to its own functions are
+# bound when it is linked instead of looked up in every loaded library at each
+# start (most of libapp's vtable slots and calls). Only the functions: its
+# data (static members, vtables, type information) still resolves to one copy
+# for every library and program. Nothing in the project replaces a library's
+# function by defining it again in a program.
+function(orvane_bind_own_functions target)
+  target_link_options(${target} PRIVATE LINKER:-Bsymbolic-functions)
+endfunction()

@@ -40,6 +40,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::setUp()
 {
     setWindowTitle(QStringLiteral("Orvane Rezidez"));
+    AppMain::startEarlyWork();
     registerGeneratedPlugins(orvane::platform::PluginRegistry::instance());
     StartTrace::mark("plugins");
     OrvaneSafeProcessPlugin::registerWith(m_processPlugin);

@@ -352,6 +352,11 @@ void installProviders()
     FlutterProjectTemplateHelper::setSkillSource(std::make_shared<OrvaneFlutterTemplateSkillSource>());
 }
 
+void startEarlyWork()
+{
+    GuardedScope::start(ThemeHelper::instance().preloadFonts());
+}
+
 void run(QMainWindow* window)
 {
     installProviders();

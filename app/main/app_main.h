@@ -23,6 +23,12 @@ namespace AppMain {
 // nothing.
 void installProviders();
 
+// Starts what can run on worker threads while the host registers the platform
+// plugins (the embedded backend's start): the theme's font preload, whose
+// worker fills the font database from the platform's fonts. The host calls it
+// before registering them; without it, run() starts the same preload later.
+void startEarlyWork();
+
 // Sets the library up inside the host's main window: runs the entry sequence
 // (without waiting for it) that prepares the services, shows the root view and
 // starts the editor's warm-up. With --screenshot among the program's arguments

@@ -23,7 +23,9 @@
 #include "orvane/platform/plugin_registry.h"
 
 #include <QDir>
+#include <QFuture>
 #include <QIODevice>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace orvane::platform::firebase {
 
@@ -53,14 +55,21 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     std::shared_ptr<platform::firebase::StoreClock> clock =
         options.clock ? options.clock : platform::firebase::systemStoreClock();
 
+    // The file store's index opens on a worker while the document store opens
+    // here: two databases, each mostly waiting for its files to be created or
+    // read. Neither touches the other, and the worker is awaited before either
+    // is used or the start gives up.
+    QFuture<FileStoreResult<std::shared_ptr<LocalFileBackend>>> openingFiles =
+        QtConcurrent::run([folder = QDir(options.folder).filePath(filesFolderName), clock] {
+            return LocalFileBackend::open(folder, clock);
+        });
     // SQLite gives its -wal and -shm files the mode of the database file.
     const QString storeFile = QDir(options.folder).filePath(storeFileName);
     ensurePrivateFile(storeFile);
     auto opened = LocalDocumentBackend::open(storeFile, clock);
+    auto files = openingFiles.result();
     if (!opened)
         return Result::failure(opened.error().toString());
-
-    auto files = LocalFileBackend::open(QDir(options.folder).filePath(filesFolderName), clock);
     if (!files.ok())
         return Result::failure(files.error().toString());
 

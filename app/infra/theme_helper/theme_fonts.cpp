@@ -1,5 +1,7 @@
 #include "infra/theme_helper/theme_fonts.h"
 
+#include "infra/theme_helper/theme_helper.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,19 +106,46 @@ QString locate(const QString& fileName, const QStringList& searchDirs)
 
 QStringList filesFor(const QList<int>& weights, const QStringList& searchDirs)
 {
+    return filesFor(weights, OfferedFaces{}, searchDirs);
+}
+
+OfferedFaces offeredFaces()
+{
+    OfferedFaces offered;
+    const QStringList families = QFontDatabase::families();
+    if (families.contains(ThemeHelper::fontFamily)) {
+        for (const QString& style : QFontDatabase::styles(ThemeHelper::fontFamily)) {
+            if (!QFontDatabase::italic(ThemeHelper::fontFamily, style))
+                offered.interWeights.insert(QFontDatabase::weight(ThemeHelper::fontFamily, style));
+        }
+    }
+    offered.emoji = families.contains(ThemeHelper::emojiFamily);
+    return offered;
+}
+
+QStringList filesFor(const QList<int>& weights, const OfferedFaces& offered, const QStringList& searchDirs)
+{
     QStringList files;
     for (int weight : weights) {
+        if (offered.interWeights.contains(weight))
+            continue;
         const QString path = locate(interFileName(weight), searchDirs);
         if (!files.contains(path))
             files.append(path);
     }
-    files.append(locate(emojiFileName, searchDirs));
+    if (!offered.emoji)
+        files.append(locate(emojiFileName, searchDirs));
     return files;
 }
 
 QFuture<QList<FontFileData>> read(QStringList files)
 {
     return QtConcurrent::run([files = std::move(files)] { return readAll(files); });
+}
+
+QFuture<QList<FontFileData>> readMissing(QList<int> weights)
+{
+    return QtConcurrent::run([weights = std::move(weights)] { return readAll(filesFor(weights, offeredFaces())); });
 }
 
 FontLoadResult add(const QList<FontFileData>& files)

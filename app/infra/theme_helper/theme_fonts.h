@@ -10,6 +10,7 @@
 #include <QFuture>
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -44,8 +45,24 @@ QString locate(const QString& fileName, const QStringList& searchDirs);
 // Inter in `weights` plus the emoji font, located in `searchDirs`.
 QStringList filesFor(const QList<int>& weights, const QStringList& searchDirs = defaultSearchDirs());
 
+// The theme's faces the font database offers already, from the platform's
+// fonts: Inter's upright weights, and whether the emoji font is there.
+struct OfferedFaces {
+    QSet<int> interWeights;
+    bool emoji = false;
+};
+OfferedFaces offeredFaces();
+// filesFor() without the files of faces `offered` holds: adding the file of an
+// installed font again parses it once more and adds nothing.
+QStringList filesFor(const QList<int>& weights, const OfferedFaces& offered,
+                     const QStringList& searchDirs = defaultSearchDirs());
+
 // Checks (files on disk) or reads (resources) the files on a worker thread. The future may be shared by several waiters.
 QFuture<QList<FontFileData>> read(QStringList files);
+// read() of filesFor(weights, offeredFaces()), all on a worker thread: the
+// first question to the font database fills it from the platform's fonts,
+// which takes a while; meanwhile the UI thread goes on.
+QFuture<QList<FontFileData>> readMissing(QList<int> weights);
 // Adds read files to the font database (UI thread). A file added before is
 // not added again but counts as loaded.
 FontLoadResult add(const QList<FontFileData>& files);

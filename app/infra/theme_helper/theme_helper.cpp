@@ -181,7 +181,7 @@ QCoro::Task<void> ThemeHelper::preloadFonts()
 {
     darkTheme();
     if (!m_fontPreload)
-        m_fontPreload = std::make_unique<FontPreload>(FontPreload{ThemeFonts::read(ThemeFonts::filesFor(usedFontWeights())), false});
+        m_fontPreload = std::make_unique<FontPreload>(FontPreload{ThemeFonts::readMissing(usedFontWeights()), false});
     if (m_fontPreload->added)
         co_return;
     const QFuture<QList<FontFileData>> pending = m_fontPreload->read;

@@ -110,8 +110,6 @@ AppInteractionBlocker::AppInteractionBlocker(QWidget* child, Sources sources, QW
     layout->setContentsMargins(0, 0, 0, 0);
     if (child)
         layout->addWidget(child);
-    m_layer = new OfflineLayer(this);
-    m_layer->hide();
 
     if (m_sources.network)
         connect(m_sources.network, &ControllerNetwork::changed, this, &AppInteractionBlocker::rebuild);
@@ -146,7 +144,13 @@ void AppInteractionBlocker::rebuild()
     // A disabled subtree takes neither focus nor input, and hands its focus on.
     if (m_child)
         m_child->setEnabled(!m_blocking);
-    m_layer->setVisible(m_blocking);
+    // The notice is built the first time it is needed: laid out hidden, its
+    // labels would load their fonts (the icon font among them) before the
+    // window's first frame.
+    if (m_blocking && !m_layer)
+        m_layer = new OfflineLayer(this);
+    if (m_layer)
+        m_layer->setVisible(m_blocking);
     if (m_blocking) {
         m_layer->setGeometry(rect());
         m_layer->raise();
@@ -172,5 +176,6 @@ void AppInteractionBlocker::clearFocusAfterFrame()
 void AppInteractionBlocker::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_layer->setGeometry(rect());
+    if (m_layer)
+        m_layer->setGeometry(rect());
 }

@@ -31,6 +31,7 @@ public:
     ~AppInteractionBlocker() override;
 
     bool isBlocking() const { return m_blocking; }
+    // Null until the notice is first shown.
     QWidget* offlineLayer() const { return m_layer; }
 
 protected:

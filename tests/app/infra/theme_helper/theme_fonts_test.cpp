@@ -63,6 +63,25 @@ TEST(ThemeFonts, FilesForLocatesInterAndTheEmojiFontOrNamesTheFirstFolder)
                                   empty.filePath(QStringLiteral("NotoColorEmoji.ttf"))}));
 }
 
+// The file of a face the font database offers already is left out.
+TEST(ThemeFonts, FilesForLeavesOutTheFacesTheDatabaseOffers)
+{
+    QTemporaryDir dir;
+    const auto in = [&dir](const char* name) { return dir.filePath(QLatin1String(name)); };
+    const QList<QPair<ThemeFonts::OfferedFaces, QStringList>> rows = {
+        {{{}, false}, {in("Inter-Regular.otf"), in("Inter-SemiBold.otf"), in("NotoColorEmoji.ttf")}},
+        {{{400, 700}, false}, {in("Inter-SemiBold.otf"), in("NotoColorEmoji.ttf")}},
+        {{{400, 600}, true}, {}},
+    };
+    for (const auto& [offered, files] : rows)
+        EXPECT_EQ(ThemeFonts::filesFor({400, 600}, offered, {dir.path()}), files) << files.join(u' ').toStdString();
+
+    // Once the files are in the database, it offers their faces.
+    const QString inter = ThemeFonts::locate(ThemeFonts::interFileName(600), ThemeFonts::defaultSearchDirs());
+    runTask(ThemeFonts::load({inter}));
+    EXPECT_TRUE(ThemeFonts::offeredFaces().interWeights.contains(600));
+}
+
 TEST(ThemeHelperFonts, PreloadCompletesForEveryCallerAndBuildsTheTheme)
 {
     ThemeHelper& helper = ThemeHelper::instance();

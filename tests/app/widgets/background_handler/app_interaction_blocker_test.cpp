@@ -73,6 +73,7 @@ TEST_F(AppInteractionBlockerTest, LosingTheConnectionCoversTheWindowAndTakesTheF
 {
     ASSERT_TRUE(field->hasFocus());
     EXPECT_FALSE(blocker->isBlocking()); // no status known yet
+    EXPECT_EQ(blocker->offlineLayer(), nullptr); // built when first needed
 
     network.onStatusChanged(ConnectivityStatus::disconnected);
     EXPECT_TRUE(blocker->isBlocking());

@@ -1,12 +1,16 @@
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 
 #include "infra/navigation_service/navigation_service.h"
+#include "infra/window/refresh_rate_animation_driver.h"
 #include "widgets/common/ui_utils/crash/failed_part_view.h"
 
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 constexpr const char* popScopeProperty = "orvanePopScopeCanPop";
@@ -27,7 +31,11 @@ PopGuardHolder* popGuardOf(const QWidget* page)
                 : nullptr;
 }
 
-void fadeIn(QWidget* page, std::chrono::milliseconds duration)
+// A page that takes the place of a shown one begins one refresh into its
+// fade: at the transparent start its frame would draw nothing of it, and the
+// window would show the page a refresh late. The first page, with nothing
+// before it, fades in from nothing.
+void fadeIn(QWidget* page, std::chrono::milliseconds duration, bool replacesShownPage)
 {
     if (duration.count() <= 0) {
         page->setGraphicsEffect(nullptr);
@@ -51,6 +59,12 @@ void fadeIn(QWidget* page, std::chrono::milliseconds duration)
             page->setGraphicsEffect(nullptr);
     });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+    if (replacesShownPage) {
+        const QScreen* screen = page->screen();
+        const qint64 refreshMs =
+            RefreshRateAnimationDriver::periodNs(screen ? screen->refreshRate() : 0.0) / 1'000'000;
+        animation->setCurrentTime(int(std::min<qint64>(refreshMs, duration.count())));
+    }
 }
 } // namespace
 
@@ -109,7 +123,7 @@ bool OrvaneNavigator::pushPage(const QString& name, const QVariant& arguments)
     Page page{RouteInfo{++m_nextId, name, arguments, false}, widget, route->transitionDuration};
     m_pages.push_back(page);
     m_stack->addWidget(widget);
-    showTop(page.transition);
+    showTop(page.transition, previous.has_value());
     for (NavigatorObserver* observer : m_options.observers)
         observer->didPush(page.info, previous);
     return true;
@@ -174,18 +188,18 @@ void OrvaneNavigator::pop()
     Page page = m_pages.back();
     m_pages.pop_back();
     discard(page);
-    showTop(page.transition);
+    showTop(page.transition, true);
     for (NavigatorObserver* observer : m_options.observers)
         observer->didPop(page.info, topRoute());
 }
 
-void OrvaneNavigator::showTop(std::chrono::milliseconds transition)
+void OrvaneNavigator::showTop(std::chrono::milliseconds transition, bool replacesShownPage)
 {
     if (m_pages.empty() || !m_pages.back().widget)
         return;
     QWidget* top = m_pages.back().widget;
     m_stack->setCurrentWidget(top);
-    fadeIn(top, transition);
+    fadeIn(top, transition, replacesShownPage);
 }
 
 const OrvaneNavigator::Page* OrvaneNavigator::findPage(quint64 routeId) const

@@ -86,7 +86,7 @@ private:
     void removePageAt(std::size_t index);
     // Takes a page that left the stack off the host and deletes its widget.
     void discard(const Page& page);
-    void showTop(std::chrono::milliseconds transition);
+    void showTop(std::chrono::milliseconds transition, bool replacesShownPage);
     const Page* findPage(quint64 routeId) const;
 
     Options m_options;
