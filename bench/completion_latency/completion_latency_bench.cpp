@@ -25,7 +25,9 @@
 #include "widgets/scrivel/scrivel_popup_list.h"
 
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/editor_language_controller/controller_editor_language.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "services/scrivel/controller.h"
 
 #include "common/bench_figures.h"
 
@@ -247,12 +249,29 @@ int main(int argc, char** argv)
                 fail(QStringLiteral("the road to the editor: ") + failed);
         const QString root = appContainer().read(ideSessionController).lastExportPath().value_or(QString());
         OrvaneScrivEditorWidget* editor = walk.editor();
+        // Typing starts once the project's servers are all up and the
+        // editor's document is open on its own: a server that becomes ready
+        // later binds the editor again in the middle of the rounds.
+        const ControllerEditorLanguage& language = appContainer().read(editorLanguageController);
+        if (!walk.waitFor([&] { return language.status() == EditorLanguageStatus::ready && editor->holdsLspAttachment()
+                                       && editor->controller() && editor->controller()->lspDocumentOpen; },
+                          false, 4 * road::stepLimitMs))
+            fail(QStringLiteral("the language servers did not become ready"));
         Scrivel* control = editor->control();
+        ScrivelController* controller = editor->controller();
         ScrivelPopupList* list = control->completionList();
         if (!list)
             fail(QStringLiteral("the editor has no completion list"));
         ListPaintClock clock(list);
         const auto shown = [&] { return list->isVisible() && list->rowCount() > 0; };
+        // No completion asked or on its way: a round starts from rest.
+        const auto idle = [&] { return !controller->lastCompletionKey && !controller->pendingCompletion; };
+        const QString typedText = typedLines.join(u'\n');
+        const auto caretAt = [&](int character) {
+            const qint64 caret = controller->selection().extentOffset;
+            return controller->getLineAtOffset(caret) == caretLine
+                   && caret - controller->getLineStartOffset(caretLine) == character;
+        };
         const auto closeList = [&] {
             QTest::keyClick(control, Qt::Key_Escape);
             if (!walk.waitFor([&] { return !list->isVisible(); }, false, 10000))
@@ -307,6 +326,10 @@ int main(int argc, char** argv)
 
         for (int round = 0; round < rounds; ++round) {
             const auto timeEditor = [&] {
+                if (!walk.waitFor(idle, false, 30000))
+                    fail(QStringLiteral("round %1: a completion request did not end").arg(round + 1));
+                if (!caretAt(caretCharacter) || !editor->text().startsWith(typedText))
+                    fail(QStringLiteral("round %1: the caret or the typed text moved").arg(round + 1));
                 clock.arm();
                 QTest::keyClick(control, Qt::Key_Space, Qt::ControlModifier);
                 if (!walk.waitFor([&] { return clock.paintedMs().has_value(); }, false, 30000))
@@ -315,7 +338,9 @@ int main(int argc, char** argv)
                 closeList();
                 // The typed ".": the list opens by itself after the typing pause.
                 QTest::keyClick(control, Qt::Key_Backspace);
-                QCoreApplication::processEvents();
+                if (!walk.waitFor([&] { return caretAt(caretCharacter - 1) && idle() && !list->isVisible(); }, false,
+                                  30000))
+                    fail(QStringLiteral("round %1: Backspace did not take the \".\" back").arg(round + 1));
                 clock.arm();
                 QTest::keyClick(control, Qt::Key_Period);
                 if (!walk.waitFor([&] { return clock.paintedMs().has_value(); }, false, 30000))
