@@ -11,6 +11,11 @@
 // request's last byte written to its answer's last byte read. The difference
 // is what the editor adds. Rounds alternate between the two; medians.
 //
+// While a round is timed the program runs in an event loop of its own, as
+// under QApplication::exec, which wakes for each event: a test wait sleeps
+// up to 10 ms between its passes, and the editor's timer, the server's
+// answer and the paint would wait out those sleeps.
+//
 //   bench_completion_latency [ROUNDS]   (default 9)
 
 #include "main_window.h"
@@ -34,6 +39,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -42,6 +48,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -82,13 +89,31 @@ public:
         m_timer.start();
     }
     const std::optional<double>& paintedMs() const { return m_paintedMs; }
+    // Runs the event loop until the list is painted, or `limitMs` passed.
+    bool waitPainted(int limitMs)
+    {
+        if (!m_paintedMs) {
+            QEventLoop loop;
+            QTimer limit;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+            limit.start(limitMs);
+            m_loop = &loop;
+            loop.exec();
+            m_loop = nullptr;
+        }
+        return m_paintedMs.has_value();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_list && event->type() == QEvent::Paint && !m_paintedMs && m_timer.isValid() &&
-            m_list->isVisible() && m_list->rowCount() > 0)
+            m_list->isVisible() && m_list->rowCount() > 0) {
             m_paintedMs = msSince(m_timer);
+            if (m_loop)
+                m_loop->quit();
+        }
         return false;
     }
 
@@ -96,6 +121,7 @@ private:
     ScrivelPopupList* m_list;
     QElapsedTimer m_timer;
     std::optional<double> m_paintedMs;
+    QEventLoop* m_loop = nullptr;
 };
 
 // A client that frames JSON-RPC over the server's stdio and nothing more: an
@@ -332,7 +358,7 @@ int main(int argc, char** argv)
                     fail(QStringLiteral("round %1: the caret or the typed text moved").arg(round + 1));
                 clock.arm();
                 QTest::keyClick(control, Qt::Key_Space, Qt::ControlModifier);
-                if (!walk.waitFor([&] { return clock.paintedMs().has_value(); }, false, 30000))
+                if (!clock.waitPainted(30000))
                     fail(QStringLiteral("round %1: no completion list after Ctrl+Space").arg(round + 1));
                 explicitTimes.push_back(*clock.paintedMs());
                 closeList();
@@ -343,7 +369,7 @@ int main(int argc, char** argv)
                     fail(QStringLiteral("round %1: Backspace did not take the \".\" back").arg(round + 1));
                 clock.arm();
                 QTest::keyClick(control, Qt::Key_Period);
-                if (!walk.waitFor([&] { return clock.paintedMs().has_value(); }, false, 30000))
+                if (!clock.waitPainted(30000))
                     fail(QStringLiteral("round %1: no completion list after a typed \".\"").arg(round + 1));
                 typedTimes.push_back(*clock.paintedMs());
                 closeList();
