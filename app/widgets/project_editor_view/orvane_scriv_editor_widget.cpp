@@ -335,9 +335,6 @@ QCoro::Task<void> OrvaneScrivEditorWidget::runBind()
 void OrvaneScrivEditorWidget::bindNow(const QString& path)
 {
     reportPendingEdit();
-    // Bound again to the file it shows (its server became ready): the text
-    // and caret stay, since the session's copy may not hold the latest typing yet.
-    const bool rebindingShownFile = m_control && m_boundPath == path && !m_fileMissing;
     m_fileMissing = !fileExists(path);
     const std::optional<QString> absolute = absolutePathFor(path);
     m_canonicalPath = absolute ? std::optional<QString>(lspCanonicalFilePath(*absolute)) : std::nullopt;
@@ -355,20 +352,18 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
         m_controller->bindOpenedFile(*m_canonicalPath);
     bindUndoControllerForPath(path);
     m_boundPath = path;
-    if (!rebindingShownFile) {
-        m_applyingExternalContent = true;
-        try {
-            m_controller->setText(m_content);
-            m_lastSyncedText = m_content;
-            m_syncedVersion = m_controller->documentVersion;
-            m_controller->setSelectionSilently(TextSelection::collapsed(0));
-            m_editedSinceBind = false;
-        } catch (...) {
-            m_applyingExternalContent = false;
-            throw;
-        }
+    m_applyingExternalContent = true;
+    try {
+        m_controller->setText(m_content);
+        m_lastSyncedText = m_content;
+        m_syncedVersion = m_controller->documentVersion;
+        m_controller->setSelectionSilently(TextSelection::collapsed(0));
+        m_editedSinceBind = false;
+    } catch (...) {
         m_applyingExternalContent = false;
+        throw;
     }
+    m_applyingExternalContent = false;
     if (!m_control) {
         ScrivelParameters p;
         p.controller = m_controller;

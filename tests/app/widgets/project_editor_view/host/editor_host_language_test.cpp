@@ -377,27 +377,3 @@ TEST(OrvaneScrivEditorWidgetLanguage, TypingOpensTheServersCompletionsBehindTheT
     EXPECT_TRUE(asked);
     EXPECT_FALSE(control->contextMenu()->isVisibleTo(control)) << "closed while the actions are fetched";
 }
-
-TEST(OrvaneScrivEditorWidgetLanguage, AServerBecomingReadyLeavesTheTypingAndTheCaretWhereTheyAre)
-{
-    LanguageFixture f;
-    f.show("lib/a.dart", "int a = 1;\n");
-    ScrivelController* controller = f.host->controller();
-    controller->setSelection(TextSelection::collapsed(controller->length()));
-    for (const QString& typed : {QStringLiteral("i"), QStringLiteral("n")}) {
-        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, typed);
-        QCoreApplication::sendEvent(f.host->control(), &key);
-    }
-    const qint64 caret = controller->selection().extentOffset;
-    ASSERT_EQ(controller->text(), "int a = 1;\nin");
-
-    // The project's servers start again and become ready while the session
-    // has not rendered the typing back (it still holds the opened text).
-    runTask(languageController().detach());
-    runTask(languageController().attachProject(f.linkRoot, "flutter"));
-    drainEvents();
-    EXPECT_EQ(languageController().status(), EditorLanguageStatus::ready);
-    EXPECT_EQ(controller->text(), "int a = 1;\nin");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(caret));
-    EXPECT_TRUE(f.host->holdsLspAttachment()) << "the ready server is attached";
-}
