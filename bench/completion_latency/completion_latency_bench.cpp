@@ -11,6 +11,11 @@
 // request's last byte written to its answer's last byte read. The difference
 // is what the editor adds. Rounds alternate between the two; medians.
 //
+// While a round is timed the program runs in an event loop of its own, as
+// under QApplication::exec, which wakes for each event: a test wait sleeps
+// up to 10 ms between its passes, and the editor's timer, the server's
+// answer and the paint would wait out those sleeps.
+//
 //   bench_completion_latency [ROUNDS]   (default 9)
 
 #include "main_window.h"
@@ -25,13 +30,16 @@
 #include "widgets/scrivel/scrivel_popup_list.h"
 
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/editor_language_controller/controller_editor_language.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "services/scrivel/controller.h"
 
 #include "common/bench_figures.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -40,6 +48,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -80,13 +89,31 @@ public:
         m_timer.start();
     }
     const std::optional<double>& paintedMs() const { return m_paintedMs; }
+    // Runs the event loop until the list is painted, or `limitMs` passed.
+    bool waitPainted(int limitMs)
+    {
+        if (!m_paintedMs) {
+            QEventLoop loop;
+            QTimer limit;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+            limit.start(limitMs);
+            m_loop = &loop;
+            loop.exec();
+            m_loop = nullptr;
+        }
+        return m_paintedMs.has_value();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_list && event->type() == QEvent::Paint && !m_paintedMs && m_timer.isValid() &&
-            m_list->isVisible() && m_list->rowCount() > 0)
+            m_list->isVisible() && m_list->rowCount() > 0) {
             m_paintedMs = msSince(m_timer);
+            if (m_loop)
+                m_loop->quit();
+        }
         return false;
     }
 
@@ -94,6 +121,7 @@ private:
     ScrivelPopupList* m_list;
     QElapsedTimer m_timer;
     std::optional<double> m_paintedMs;
+    QEventLoop* m_loop = nullptr;
 };
 
 // A client that frames JSON-RPC over the server's stdio and nothing more: an
@@ -247,12 +275,29 @@ int main(int argc, char** argv)
                 fail(QStringLiteral("the road to the editor: ") + failed);
         const QString root = appContainer().read(ideSessionController).lastExportPath().value_or(QString());
         OrvaneScrivEditorWidget* editor = walk.editor();
+        // Typing starts once the project's servers are all up and the
+        // editor's document is open on its own: a server that becomes ready
+        // later binds the editor again in the middle of the rounds.
+        const ControllerEditorLanguage& language = appContainer().read(editorLanguageController);
+        if (!walk.waitFor([&] { return language.status() == EditorLanguageStatus::ready && editor->holdsLspAttachment()
+                                       && editor->controller() && editor->controller()->lspDocumentOpen; },
+                          false, 4 * road::stepLimitMs))
+            fail(QStringLiteral("the language servers did not become ready"));
         Scrivel* control = editor->control();
+        ScrivelController* controller = editor->controller();
         ScrivelPopupList* list = control->completionList();
         if (!list)
             fail(QStringLiteral("the editor has no completion list"));
         ListPaintClock clock(list);
         const auto shown = [&] { return list->isVisible() && list->rowCount() > 0; };
+        // No completion asked or on its way: a round starts from rest.
+        const auto idle = [&] { return !controller->lastCompletionKey && !controller->pendingCompletion; };
+        const QString typedText = typedLines.join(u'\n');
+        const auto caretAt = [&](int character) {
+            const qint64 caret = controller->selection().extentOffset;
+            return controller->getLineAtOffset(caret) == caretLine
+                   && caret - controller->getLineStartOffset(caretLine) == character;
+        };
         const auto closeList = [&] {
             QTest::keyClick(control, Qt::Key_Escape);
             if (!walk.waitFor([&] { return !list->isVisible(); }, false, 10000))
@@ -307,18 +352,24 @@ int main(int argc, char** argv)
 
         for (int round = 0; round < rounds; ++round) {
             const auto timeEditor = [&] {
+                if (!walk.waitFor(idle, false, 30000))
+                    fail(QStringLiteral("round %1: a completion request did not end").arg(round + 1));
+                if (!caretAt(caretCharacter) || !editor->text().startsWith(typedText))
+                    fail(QStringLiteral("round %1: the caret or the typed text moved").arg(round + 1));
                 clock.arm();
                 QTest::keyClick(control, Qt::Key_Space, Qt::ControlModifier);
-                if (!walk.waitFor([&] { return clock.paintedMs().has_value(); }, false, 30000))
+                if (!clock.waitPainted(30000))
                     fail(QStringLiteral("round %1: no completion list after Ctrl+Space").arg(round + 1));
                 explicitTimes.push_back(*clock.paintedMs());
                 closeList();
                 // The typed ".": the list opens by itself after the typing pause.
                 QTest::keyClick(control, Qt::Key_Backspace);
-                QCoreApplication::processEvents();
+                if (!walk.waitFor([&] { return caretAt(caretCharacter - 1) && idle() && !list->isVisible(); }, false,
+                                  30000))
+                    fail(QStringLiteral("round %1: Backspace did not take the \".\" back").arg(round + 1));
                 clock.arm();
                 QTest::keyClick(control, Qt::Key_Period);
-                if (!walk.waitFor([&] { return clock.paintedMs().has_value(); }, false, 30000))
+                if (!clock.waitPainted(30000))
                     fail(QStringLiteral("round %1: no completion list after a typed \".\"").arg(round + 1));
                 typedTimes.push_back(*clock.paintedMs());
                 closeList();

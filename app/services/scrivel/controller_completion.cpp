@@ -137,8 +137,11 @@ void ScrivelController::scheduleCompletionRequest(const QString& text, const Tex
     const qint64 line = getLineAtOffset(extent);
     const int column = lspColumnForOffset(extent);
     const QString prefix = getCurrentWordPrefix(text, extent);
-    if (!completionTimer)
+    if (!completionTimer) {
         completionTimer = AppClock::instance().createTimer();
+        // The list is awaited at the end of the pause: it may not run late.
+        completionTimer->setPrecise(true);
+    }
     completionTimer->start(completionDebounce, false, [this, column, line, prefix] {
         if (!isDisposed && lspDocumentOpen)
             requestCompletions(column, line, prefix);
@@ -199,12 +202,14 @@ QCoro::Task<void> ScrivelController::fetchCompletions(qint64 id, QString prefix,
         co_await flush;
         if (!self || isDisposed || id != completionRequestSequence || !openedFilePath)
             co_return;
-        auto yielding = yieldToEventLoop();
-        co_await yielding;
-        if (!self || isDisposed || !lspConfig || !openedFilePath)
+        if (!lspConfig)
             co_return;
+        // The request goes out before the yield: the server works on it while
+        // the event loop runs the work the keystroke left (its paint among it).
         const std::shared_ptr<LspConfig> client = lspConfig;
         auto request = client->getCompletions(*openedFilePath, int(line), column);
+        auto yielding = yieldToEventLoop();
+        co_await yielding;
         QList<LspCompletion> items = co_await request;
         if (!self || isDisposed || id != completionRequestSequence)
             co_return;

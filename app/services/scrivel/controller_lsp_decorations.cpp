@@ -202,6 +202,13 @@ void ScrivelController::scheduleCodeActionRefresh()
         // schedules the refresh again.
         if (isDisposed || !lspConfig || !openedFilePath || lspConfig->activeProgressCount() > 0)
             return;
+        // The connection answers one request at a time: a completion the user
+        // waits for (due at the end of the typing pause, or on its way) goes
+        // first, the code actions after it.
+        if ((completionTimer && completionTimer->isActive()) || lastCompletionKey) {
+            scheduleCodeActionRefresh();
+            return;
+        }
         GuardedScope::start(fetchCodeActions());
     });
 }

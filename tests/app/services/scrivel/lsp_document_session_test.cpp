@@ -470,6 +470,31 @@ TEST_F(LspDocumentSession, CodeActionsCoverAllDiagnosticsAndWaitForTheAnalysis)
     EXPECT_FALSE(controller->codeActionsNotifier.has_value()) << "no diagnostics, no code actions";
 }
 
+TEST_F(LspDocumentSession, CodeActionsWaitForTheCompletionTheUserTypedFor)
+{
+    server->answer("textDocument/codeAction", QVariantList{QVariantMap{{"title", "Fix"}}});
+    server->answer("textDocument/completion", QVariantList{QVariantMap{{"label", "size"}}}, 150ms);
+    open("items\n");
+    const QString uri = lspFileUri(controller->openedFilePath.value());
+    publish({{"uri", uri}, {"diagnostics", QVariantList{QVariantMap{{"severity", 1}, {"range", range(0, 0, 0, 5)}}}}});
+    advance(200);
+    placeCaret(5);
+    type(".");
+    advance(50); // the code actions are due while the completion still waits for its pause
+    drainEvents();
+    EXPECT_TRUE(sent("textDocument/codeAction").isEmpty());
+    advance(50);
+    drainEvents();
+    ASSERT_EQ(sent("textDocument/completion").size(), 1);
+    advance(150); // the completion's answer
+    drainEvents();
+    EXPECT_EQ(controller->suggestionsNotifier, QStringList{"size"});
+    EXPECT_TRUE(sent("textDocument/codeAction").isEmpty()) << "nothing went ahead of the completion";
+    advance(50);
+    drainEvents();
+    EXPECT_EQ(sent("textDocument/codeAction").size(), 1) << "the code actions follow";
+}
+
 TEST_F(LspDocumentSession, InlayHintsHoldTheDocumentReadOnlyAndRequestAtMost500Lines)
 {
     server->answer("textDocument/inlayHint",
