@@ -19,6 +19,11 @@ namespace {
 
 // Emulators on a loaded machine take a while to come up.
 constexpr int startLimitMs = 120000;
+constexpr int startAttempts = 3;
+// What the pinned CLI prints once every emulator listens, and when a port it
+// was given is in use.
+constexpr const char* allReadyText = "All emulators ready";
+constexpr const char* portTakenText = "port taken";
 
 quint16 freePort()
 {
@@ -55,6 +60,21 @@ FirebaseEmulators::Started FirebaseEmulators::start(const QString& repositoryRoo
     const QString cli = QDir(repositoryRoot).filePath(QStringLiteral(".cache/firebase/node_modules/firebase-tools/lib/bin/firebase.js"));
     if (!QFileInfo::exists(cli))
         return {nullptr, QStringLiteral("the Firebase CLI is not installed in .cache/firebase (./dev build installs it)")};
+    // A port picked free can be taken by another program before the CLI
+    // binds it (the CLI then stops at once): pick new ones and start again.
+    Started started;
+    for (int attempt = 0; attempt < startAttempts; ++attempt) {
+        bool portTaken = false;
+        started = startOnce(cli, only, rules, portTaken);
+        if (started.emulators || !portTaken)
+            break;
+    }
+    return started;
+}
+
+FirebaseEmulators::Started FirebaseEmulators::startOnce(const QString& cli, const QStringList& only,
+                                                        const QMap<QString, QString>& rules, bool& portTaken)
+{
     std::unique_ptr<FirebaseEmulators> self(new FirebaseEmulators());
     if (!self->m_folder.isValid())
         return {nullptr, QStringLiteral("no temporary folder")};
@@ -99,7 +119,13 @@ FirebaseEmulators::Started FirebaseEmulators::start(const QString& repositoryRoo
     self->m_process->standardOutput().listen(nullptr, [output](const QByteArray& chunk) { output->append(QString::fromUtf8(chunk)); });
     self->m_process->standardError().listen(nullptr, [output](const QByteArray& chunk) { output->append(QString::fromUtf8(chunk)); });
 
-    const auto ready = [&self] {
+    // Something may answer on a port before the CLI has bound it (another
+    // program that took it in the meantime, the CLI then stopping): the
+    // emulators are ready once the CLI says every one of them is, and each
+    // answers.
+    const auto ready = [&self, output] {
+        if (!output->contains(QLatin1String(allReadyText)))
+            return false;
         for (const QString& host : std::as_const(self->m_hosts))
             if (!answers(host))
                 return false;
@@ -109,6 +135,7 @@ FirebaseEmulators::Started FirebaseEmulators::start(const QString& repositoryRoo
     if (self->m_process->hasExited() || !up) {
         // Give the last words a moment to arrive.
         processEventsWhile([&] { return !self->m_process->hasExited(); }, 2000);
+        portTaken = output->contains(QLatin1String(portTakenText));
         return {nullptr, reasonIn(*output)};
     }
     return {std::move(self), {}};

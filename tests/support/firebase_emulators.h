@@ -35,6 +35,10 @@ public:
 
 private:
     FirebaseEmulators() = default;
+    // One start on ports picked now; `portTaken`: the CLI stopped because
+    // one of them was in use by then.
+    static Started startOnce(const QString& cli, const QStringList& only, const QMap<QString, QString>& rules,
+                             bool& portTaken);
     QTemporaryDir m_folder;
     QMap<QString, QString> m_hosts;
     std::shared_ptr<OrvaneProcess> m_process;
