@@ -13,7 +13,9 @@
 #include <QNetworkReply>
 #include <QTcpServer>
 
+#include <algorithm>
 #include <csignal>
+#include <iterator>
 
 namespace {
 
@@ -21,9 +23,10 @@ namespace {
 constexpr int startLimitMs = 120000;
 constexpr int startAttempts = 3;
 // What the pinned CLI prints once every emulator listens, and when a port it
-// was given is in use.
+// was given is in use: found so at its check, or taken between that check and
+// the emulator's start (Node's own error).
 constexpr const char* allReadyText = "All emulators ready";
-constexpr const char* portTakenText = "port taken";
+constexpr const char* portTakenTexts[] = {"port taken", "EADDRINUSE"};
 
 quint16 freePort()
 {
@@ -135,7 +138,8 @@ FirebaseEmulators::Started FirebaseEmulators::startOnce(const QString& cli, cons
     if (self->m_process->hasExited() || !up) {
         // Give the last words a moment to arrive.
         processEventsWhile([&] { return !self->m_process->hasExited(); }, 2000);
-        portTaken = output->contains(QLatin1String(portTakenText));
+        portTaken = std::any_of(std::begin(portTakenTexts), std::end(portTakenTexts),
+                                [&output](const char* text) { return output->contains(QLatin1String(text)); });
         return {nullptr, reasonIn(*output)};
     }
     return {std::move(self), {}};
