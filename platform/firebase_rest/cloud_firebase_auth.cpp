@@ -81,17 +81,23 @@ Json bodyOrThrow(const RestReply& reply)
     if (reply.status == 0)
         fail(QStringLiteral("network-request-failed"));
     const std::optional<Json> parsed = platform::parseJsonText(reply.body);
-    if (reply.ok() && parsed && parsed->is_object())
+    // An answer that is no JSON object (empty, a proxy's or gateway's page)
+    // did not come from the service.
+    if (!parsed || !parsed->is_object())
+        fail(QStringLiteral("network-request-failed"));
+    if (reply.ok())
         return *parsed;
     QString serverMessage;
-    if (parsed && parsed->is_object()) {
-        const auto error = parsed->find("error");
-        if (error != parsed->end() && error->is_object())
-            serverMessage = stringField(*error, "message");
-        else if (error != parsed->end() && error->is_string()) // the secure-token API's OAuth form
-            serverMessage = QString::fromStdString(error->get<std::string>());
-    }
-    fail(authErrorCode(serverMessage));
+    const auto error = parsed->find("error");
+    if (error != parsed->end() && error->is_object())
+        serverMessage = stringField(*error, "message");
+    else if (error != parsed->end() && error->is_string()) // the secure-token API's OAuth form
+        serverMessage = QString::fromStdString(error->get<std::string>());
+    const QString code = authErrorCode(serverMessage);
+    // A gateway that could not reach the service, or the service busy for a
+    // moment: the same as no answer, not a fault of the request.
+    const bool unavailable = reply.status == 502 || reply.status == 503 || reply.status == 504;
+    fail(code == QLatin1String("internal-error") && unavailable ? QStringLiteral("network-request-failed") : code);
 }
 
 AuthUser userOf(const Json& account)

@@ -17,6 +17,15 @@ namespace {
 
 constexpr qsizetype maxErrorBodyBytes = 64 * 1024;
 
+// Whether the connection failed before the answer was whole: refused, reset or
+// closed early (the head may have come, the body short of its length), a
+// proxy's failure, a garbled answer. An HTTP error status is an answer.
+bool brokeOff(QNetworkReply::NetworkError error)
+{
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
+           error == QNetworkReply::ProtocolFailure;
+}
+
 } // namespace
 
 QByteArray RestReply::header(const QByteArray& name) const
@@ -89,7 +98,7 @@ QCoro::Task<RestReply> exchange(QNetworkAccessManager& network, StoreClock& cloc
         Q_EMIT reply->readyRead();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!result->timedOut && status.isValid())
+    if (!result->timedOut && status.isValid() && (!brokeOff(reply->error()) || result->tooLarge || result->sinkFailed))
         result->status = status.toInt();
     result->headers = reply->rawHeaderPairs();
     co_return *result;

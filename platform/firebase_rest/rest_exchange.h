@@ -26,7 +26,8 @@ class StoreClock;
 namespace orvane::platform::firebase::rest {
 
 struct RestReply {
-    int status = 0;         // the HTTP status; 0 when no answer came (see below)
+    int status = 0;         // the HTTP status; 0 when no whole answer came: nothing listened, the
+                            // connection broke off before the end, or the time-out passed
     bool timedOut = false;  // the time-out passed first
     bool tooLarge = false;  // the body passed the caller's limit (the exchange was stopped)
     bool sinkFailed = false; // the device would not take the body

@@ -19,6 +19,21 @@ namespace {
 
 // Emulators on a loaded machine take a while to come up.
 constexpr int startLimitMs = 120000;
+constexpr int startAttempts = 3;
+// What the pinned CLI prints once it has started every emulator, and when a
+// port it was given is in use at its check. A port taken between that check
+// and the emulator's own listen shows only in its debug log (Node's error);
+// the CLI then still prints that all are ready, and stops a moment later.
+constexpr const char* allReadyText = "All emulators ready";
+constexpr const char* portTakenText = "port taken";
+constexpr const char* listenFailedText = "EADDRINUSE";
+
+// What an emulator's top page holds, so a program that took its port is not
+// taken for it (empty: any HTTP answer will do).
+QByteArray topPageMark(const QString& emulator)
+{
+    return emulator == QLatin1String("auth") ? QByteArrayLiteral("\"authEmulator\"") : QByteArray();
+}
 
 quint16 freePort()
 {
@@ -27,12 +42,14 @@ quint16 freePort()
     return probe.serverPort();
 }
 
-bool answers(const QString& host)
+// Whether `host` answers HTTP, with `mark` in its top page when one is given.
+bool answers(const QString& host, const QByteArray& mark)
 {
     QNetworkAccessManager network;
     QNetworkReply* reply = network.get(QNetworkRequest(QUrl(QStringLiteral("http://%1/").arg(host))));
     processEventsWhile([reply] { return !reply->isFinished(); }, 5000);
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
+                          (mark.isEmpty() || reply->readAll().contains(mark));
     delete reply;
     return answered;
 }
@@ -55,6 +72,21 @@ FirebaseEmulators::Started FirebaseEmulators::start(const QString& repositoryRoo
     const QString cli = QDir(repositoryRoot).filePath(QStringLiteral(".cache/firebase/node_modules/firebase-tools/lib/bin/firebase.js"));
     if (!QFileInfo::exists(cli))
         return {nullptr, QStringLiteral("the Firebase CLI is not installed in .cache/firebase (./dev build installs it)")};
+    // A port picked free can be taken by another program before the CLI
+    // binds it (the CLI then stops at once): pick new ones and start again.
+    Started started;
+    for (int attempt = 0; attempt < startAttempts; ++attempt) {
+        bool portTaken = false;
+        started = startOnce(cli, only, rules, portTaken);
+        if (started.emulators || !portTaken)
+            break;
+    }
+    return started;
+}
+
+FirebaseEmulators::Started FirebaseEmulators::startOnce(const QString& cli, const QStringList& only,
+                                                        const QMap<QString, QString>& rules, bool& portTaken)
+{
     std::unique_ptr<FirebaseEmulators> self(new FirebaseEmulators());
     if (!self->m_folder.isValid())
         return {nullptr, QStringLiteral("no temporary folder")};
@@ -99,9 +131,14 @@ FirebaseEmulators::Started FirebaseEmulators::start(const QString& repositoryRoo
     self->m_process->standardOutput().listen(nullptr, [output](const QByteArray& chunk) { output->append(QString::fromUtf8(chunk)); });
     self->m_process->standardError().listen(nullptr, [output](const QByteArray& chunk) { output->append(QString::fromUtf8(chunk)); });
 
-    const auto ready = [&self] {
-        for (const QString& host : std::as_const(self->m_hosts))
-            if (!answers(host))
+    // Another program may hold a port before or instead of the CLI (it took it
+    // in the meantime): the emulators are ready once the CLI says it started
+    // them all and each one answers as itself.
+    const auto ready = [&self, output] {
+        if (!output->contains(QLatin1String(allReadyText)))
+            return false;
+        for (auto it = self->m_hosts.cbegin(); it != self->m_hosts.cend(); ++it)
+            if (!answers(it.value(), topPageMark(it.key())))
                 return false;
         return true;
     };
@@ -109,6 +146,9 @@ FirebaseEmulators::Started FirebaseEmulators::start(const QString& repositoryRoo
     if (self->m_process->hasExited() || !up) {
         // Give the last words a moment to arrive.
         processEventsWhile([&] { return !self->m_process->hasExited(); }, 2000);
+        QFile debugLog(self->m_folder.filePath(QStringLiteral("firebase-debug.log")));
+        portTaken = output->contains(QLatin1String(portTakenText)) ||
+                    (debugLog.open(QIODevice::ReadOnly) && debugLog.readAll().contains(listenFailedText));
         return {nullptr, reasonIn(*output)};
     }
     return {std::move(self), {}};

@@ -84,7 +84,7 @@ void LoopbackFixtureServer::serve(QTcpSocket* socket)
         m_held.append(socket);
         return;
     }
-    socket->write(route.body);
+    socket->write(route.cutAfter >= 0 ? route.body.left(route.cutAfter) : route.body);
     socket->disconnectFromHost();
 }
 

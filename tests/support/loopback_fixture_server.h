@@ -1,8 +1,9 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for download tests. Each path answers
 // with a scripted reply: a status and body, with or without Content-Length, a
-// redirect, or a body that stalls after some bytes (the connection is held
-// open until the server is destroyed or the client leaves). Every request is
+// redirect, a body that stalls after some bytes (the connection is held
+// open until the server is destroyed or the client leaves), or one cut short
+// (the connection closes before the announced length). Every request is
 // recorded with its path and headers. It listens on a free port, or on the
 // fixed port asked for (listening() says whether it got it).
 
@@ -25,6 +26,7 @@ public:
         bool sendLength = true;
         QString redirectTo;          // a Location for a 302
         qsizetype stallAfter = -1;   // send this many body bytes, then nothing more
+        qsizetype cutAfter = -1;     // send this many body bytes, then close the connection
     };
     struct Request {
         QString path;

@@ -8,6 +8,7 @@
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "support/loopback_fixture_server.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -235,6 +236,42 @@ TEST_F(CloudAuth, ARefusedKeptSessionIsForgotten)
     damaged.write("{not json");
     damaged.close();
     EXPECT_FALSE(makeAuth()->hasCurrentUser());
+}
+
+// What a busy network or a gateway hands back is no refusal of the request:
+// an answer that breaks off, or that is not the service's JSON, reads as a
+// network failure; the service's own refusals keep their codes.
+TEST(CloudAuthErrors, BrokenOrForeignAnswersReadAsNetworkFailures)
+{
+    const QByteArray refusal = R"({"error":{"code":400,"message":"INVALID_IDP_RESPONSE : Unable to parse id_token"}})";
+    const QByteArray signedIn = R"({"idToken":"id-1","refreshToken":"refresh-1","expiresIn":"3600","localId":"u1"})";
+    struct Row {
+        const char* name;
+        LoopbackFixtureServer::Route route;
+        const char* code;
+    };
+    const Row rows[] = {
+        {"the service refuses", {.status = 400, .body = refusal}, "invalid-credential"},
+        {"the refusal breaks off", {.status = 400, .body = refusal, .cutAfter = 12}, "network-request-failed"},
+        {"the sign-in breaks off", {.status = 200, .body = signedIn, .cutAfter = 20}, "network-request-failed"},
+        {"a gateway's page", {.status = 502, .body = "<html><h1>502 Bad Gateway</h1></html>"}, "network-request-failed"},
+        {"busy, without a body", {.status = 503}, "network-request-failed"},
+        {"busy, in the service's form", {.status = 503, .body = R"({"error":{"code":503,"message":"UNAVAILABLE"}})"},
+         "network-request-failed"},
+        {"a proxy's page for a success", {.status = 200, .body = "<html>Sign in to the network</html>"}, "network-request-failed"},
+        {"a refusal nobody knows", {.status = 500, .body = R"({"error":{"code":500,"message":"SOMETHING_NEW"}})"},
+         "internal-error"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoopbackFixtureServer server;
+        server.setRoute(QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithIdp?key=fake-api-key"), row.route);
+        CloudFirebaseAuth auth(emulatorOptions(QStringLiteral("127.0.0.1:%1").arg(server.port())), nullptr, appStoreClock());
+        EXPECT_EQ(codeOf([&] { runTask(auth.signInWithGoogleIdToken(fakeGoogleIdToken("s", "s@x.test", "S"))); }).toStdString(),
+                  row.code);
+        EXPECT_EQ(server.requests().size(), 1);
+        EXPECT_FALSE(auth.hasCurrentUser());
+    }
 }
 
 TEST(CloudAuthErrors, ServerTextsMapToCodes)
