@@ -167,13 +167,19 @@ void ChromiumPreviewTabWatcher::stop()
 
 QCoro::Task<void> ChromiumPreviewTabWatcher::poll()
 {
-    if (m_stopped || m_closedReported)
+    // One fetch at a time: a slow endpoint never gathers overlapping polls,
+    // and nothing is on its way once the closing is reported.
+    if (m_stopped || m_closedReported || m_polling)
         co_return;
     const QPointer<ChromiumPreviewTabWatcher> self(this);
     const int port = m_port;
+    m_polling = true;
     auto fetching = fetchPageTargets(port);
     const std::optional<QList<DevToolsPageTarget>> pages = co_await fetching;
-    if (!self || m_stopped || m_closedReported)
+    if (!self)
+        co_return;
+    m_polling = false;
+    if (m_stopped || m_closedReported)
         co_return;
     if (!pages) {
         ++m_failedFetches;

@@ -78,5 +78,6 @@ private:
     bool m_closedReported = false;
     bool m_previewSeen = false;
     bool m_devToolsReached = false;
+    bool m_polling = false; // a fetch is on its way: the ticks meanwhile skip
     int m_failedFetches = 0;
 };

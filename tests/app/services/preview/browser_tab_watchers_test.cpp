@@ -2,6 +2,7 @@
 // requests against a scripted endpoint on loopback, and the Safari scripts,
 // polls and misses through the fake osascript.
 
+#include "infra/crash/guarded_scope.h"
 #include "services/preview/chromium_preview_tab_watcher.h"
 #include "services/preview/safari_preview_helper.h"
 
@@ -214,6 +215,19 @@ TEST(ChromiumTabWatcher, ReportsAClosedPreviewOnceAndNeverAfterStop)
         EXPECT_EQ(stopped.closed, 0);
         EXPECT_EQ(listRequests(stopped.devTools), 1);
     }
+}
+
+// An endpoint slower than the interval: the ticks meanwhile ask nothing more.
+TEST(ChromiumTabWatcher, PollsOneAtATime)
+{
+    WatchRun run;
+    run.devTools.setDefaultReply({200, pageList({}), "application/json", true}); // never answered
+    run.watcher = std::make_unique<ChromiumPreviewTabWatcher>(run.devTools.port(), QStringLiteral("http://127.0.0.1:3850/"),
+                                                              [&run] { ++run.closed; }, 20ms);
+    GuardedScope::start(run.watcher->start());
+    processEventsWhile([] { return true; }, 300);
+    EXPECT_EQ(listRequests(run.devTools), 1) << "a tick asked again while the first fetch waited";
+    EXPECT_EQ(run.closed, 0);
 }
 
 TEST(SafariPreview, RootsNeedlesAndEscapes)
