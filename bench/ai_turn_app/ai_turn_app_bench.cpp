@@ -28,17 +28,14 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/settings/app_settings.h"
-#include "main/app_main.h"
 #include "services/ai/cursor/cursor_sidecar_process.h"
-#include "services/runtime/bundled_cursor_sidecar_helper.h"
-#include "support/main/test_home.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
 
 #include "common/bench_figures.h"
+#include "common/road_bench.h"
 #include "common/scaled_turn_script.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
@@ -49,11 +46,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <vector>
 
-#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -63,25 +58,7 @@ constexpr int textPerStep = scaledTurnTextPerStep;
 constexpr int runCount = 3;
 constexpr int turnLimitMs = 180000;
 
-// Ends the sidecar through its owner, then whatever this program started that
-// is still there (orphans come to this program: it is their subreaper).
-void endEverythingStarted()
-{
-    CursorSidecarProcess::instance().resetForTesting();
-    QElapsedTimer waited;
-    waited.start();
-    while (!road::livingChildren().isEmpty() && waited.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (const QString& child : road::livingChildren())
-        ::kill(pid_t(child.section(u' ', 0, 0).toLongLong()), SIGKILL);
-}
-
-[[noreturn]] void fail(const QString& what)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(what));
-    endEverythingStarted();
-    std::exit(1);
-}
+[[noreturn]] void fail(const QString& what) { failBench("bench_ai_turn_app", what); }
 
 // One run's steps: the reads and text of the scaled turn, then its answer.
 QJsonArray runSteps(const QStringList& files, int run)
@@ -178,12 +155,7 @@ bool answered(int run)
 
 int main(int argc, char** argv)
 {
-    const TestHome home;
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    QApplication app(argc, argv);
-    AppSettings::reload();
-    AppMain::installProviders();
-    BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::optional<QString>(ORVANE_SOURCE_ROOT "/sidecar"));
+    RoadBenchProgram program(argc, argv);
     AppSettings::instance().set(QString::fromLatin1(SettingKey::modelApiKey), QStringLiteral("bench-model-key"));
 
     // The files of a new basic web project the turns read. One model server
@@ -204,11 +176,8 @@ int main(int argc, char** argv)
 
     host::MainWindow window;
     road::RoadWalk walk(window, nullptr);
-    for (const QString& failed : {walk.start(),
-                                  walk.signInNewUser(QStringLiteral("ada@analytical.example"), QStringLiteral("Ada Lovelace")),
-                                  walk.createWebProject(QStringLiteral("Bench Shop"))})
-        if (!failed.isEmpty())
-            fail(QStringLiteral("the road to the editor: ") + failed);
+    if (const QString failed = walkToNewWebProject(walk, QStringLiteral("Bench Shop")); !failed.isEmpty())
+        fail(failed);
     const QString project = appContainer().read(ideSessionController).lastExportPath().value_or(QString());
     for (const QString& file : files)
         if (!QFileInfo::exists(QDir(project).filePath(file)))

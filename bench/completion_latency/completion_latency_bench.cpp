@@ -22,9 +22,6 @@
 #include "road_walk.h"
 
 #include "infra/settings/app_settings.h"
-#include "main/app_main.h"
-#include "services/runtime/bundled_cursor_sidecar_helper.h"
-#include "support/main/test_home.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scrivel_popup_list.h"
@@ -35,8 +32,8 @@
 #include "services/scrivel/controller.h"
 
 #include "common/bench_figures.h"
+#include "common/road_bench.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -56,8 +53,6 @@
 #include <memory>
 #include <optional>
 
-#include <signal.h>
-#include <sys/prctl.h>
 
 namespace {
 
@@ -68,11 +63,7 @@ const QStringList typedLines{QStringLiteral("const sample = [1, 2, 3];"), QStrin
 constexpr int caretLine = 1;
 constexpr int caretCharacter = 7;
 
-[[noreturn]] void fail(const QString& why)
-{
-    std::fprintf(stderr, "bench_completion_latency: %s\n", why.toUtf8().constData());
-    std::exit(1);
-}
+[[noreturn]] void fail(const QString& why) { failBench("bench_completion_latency", why); }
 
 double msSince(const QElapsedTimer& timer)
 {
@@ -231,29 +222,11 @@ private:
     int m_nextId = 1;
 };
 
-void endChildren()
-{
-    for (int pass = 0; pass < 2; ++pass) {
-        const QStringList children = road::livingChildren();
-        for (const QString& child : children)
-            ::kill(child.section(u' ', 0, 0).toInt(), pass == 0 ? SIGTERM : SIGKILL);
-        QElapsedTimer waited;
-        waited.start();
-        while (!road::livingChildren().isEmpty() && waited.elapsed() < 5000)
-            QTest::qWait(50);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const TestHome home;
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    QApplication app(argc, argv);
-    AppSettings::reload();
-    AppMain::installProviders();
-    BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::optional<QString>(ORVANE_SOURCE_ROOT "/sidecar"));
+    RoadBenchProgram program(argc, argv);
     const int rounds = argc > 1 ? std::max(3, QString::fromLocal8Bit(argv[1]).toInt()) : 9;
     if (!road::placeLanguageServers(cacheFolder))
         fail(QStringLiteral("no language servers in ") + cacheFolder + QStringLiteral(" (./dev installs them)"));
@@ -267,12 +240,10 @@ int main(int argc, char** argv)
     {
         auto window = std::make_unique<host::MainWindow>();
         road::RoadWalk walk(*window, nullptr);
-        for (const QString& failed : {walk.start(),
-                                      walk.signInNewUser(QStringLiteral("ada@analytical.example"), QStringLiteral("Ada Lovelace")),
-                                      walk.createWebProject(QStringLiteral("Bench Completion")),
-                                      walk.openFromExplorer(page)})
-            if (!failed.isEmpty())
-                fail(QStringLiteral("the road to the editor: ") + failed);
+        if (const QString failed = walkToNewWebProject(walk, QStringLiteral("Bench Completion")); !failed.isEmpty())
+            fail(failed);
+        if (const QString failed = walk.openFromExplorer(page); !failed.isEmpty())
+            fail(QStringLiteral("the road to the editor: ") + failed);
         const QString root = appContainer().read(ideSessionController).lastExportPath().value_or(QString());
         OrvaneScrivEditorWidget* editor = walk.editor();
         // Typing starts once the project's servers are all up and the
@@ -403,7 +374,7 @@ int main(int argc, char** argv)
         peer.stop();
         window.reset();
     }
-    endChildren();
+    endEverythingStarted();
 
     const double explicitMs = median(explicitTimes);
     const double typedMs = median(typedTimes);

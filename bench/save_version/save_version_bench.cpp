@@ -12,17 +12,14 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_git_controller/controller_project_git.h"
 #include "infra/settings/app_settings.h"
-#include "main/app_main.h"
-#include "services/runtime/bundled_cursor_sidecar_helper.h"
-#include "support/main/test_home.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_toolbar_widget.h"
 #include "widgets/project_editor_view/cloud_sync/project_cloud_sync_dialog_widget.h"
 #include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
 
 #include "common/bench_figures.h"
+#include "common/road_bench.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,17 +30,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <sys/prctl.h>
 
 namespace {
 
 constexpr int fileCount = 5000;
 
-[[noreturn]] void fail(const QString& why)
-{
-    std::fprintf(stderr, "bench_save_version: %s\n", why.toUtf8().constData());
-    std::exit(1);
-}
+[[noreturn]] void fail(const QString& why) { failBench("bench_save_version", why); }
 
 void writeFiles(const QString& root)
 {
@@ -75,20 +67,12 @@ double git(const QString& root, const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
-    const TestHome home;
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    QApplication app(argc, argv);
-    AppSettings::reload();
-    AppMain::installProviders();
-    BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::optional<QString>(ORVANE_SOURCE_ROOT "/sidecar"));
+    RoadBenchProgram program(argc, argv);
 
     host::MainWindow window;
     road::RoadWalk walk(window, nullptr);
-    for (const QString& failed : {walk.start(),
-                                  walk.signInNewUser(QStringLiteral("ada@analytical.example"), QStringLiteral("Ada Lovelace")),
-                                  walk.createWebProject(QStringLiteral("Bench Versions"))})
-        if (!failed.isEmpty())
-            fail(QStringLiteral("the road to the editor: ") + failed);
+    if (const QString failed = walkToNewWebProject(walk, QStringLiteral("Bench Versions")); !failed.isEmpty())
+        fail(failed);
     const QString project = appContainer().read(ideSessionController).lastExportPath().value_or(QString());
     ControllerProjectGit& versions = appContainer().read(projectGitController);
     // The first version is shared while the project opens.

@@ -8,7 +8,7 @@
 // Clicks and keys only; the screens' objects are only read. Every failure
 // names its step.
 
-#include "main_window.h"
+#include "road_fixture.h"
 #include "road_walk.h"
 
 #include "controller/account_controller/controller_account.h"
@@ -16,7 +16,6 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/settings/app_settings.h"
 #include "infra/navigation_service/app_routes.h"
-#include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "view/complete_profile_view/complete_profile_view.h"
 #include "view/dashboard_view/dashboard_view.h"
 #include "view/project_editor_view/project_editor_view.h"
@@ -28,7 +27,6 @@
 #include "widgets/dashboard_view/project_card_widget.h"
 #include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
 
-#include "support/fake_clock.h"
 #include "support/qt_printers.h"
 
 #include <QApplication>
@@ -58,14 +56,8 @@ public Q_SLOTS:
     void open(const QUrl& url) { opened << url; }
 };
 
-class AccountRoad : public ::testing::Test {
+class AccountRoad : public road::RoadFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::optional<QString>(ORVANE_ROAD_SIDECAR_SOURCE));
-    }
-    static void TearDownTestSuite() { BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::nullopt); }
-
     bool waitFor(const std::function<bool()>& condition) { return walk.waitFor(condition); }
     QString pages() const { return walk.pages().join(u','); }
     bool onDashboard() const { return walk.pages() == QStringList{AppRoutes::dashboardView}; }
@@ -101,10 +93,6 @@ protected:
         return names;
     }
 
-    FakeClock clock{QDateTime::currentDateTimeUtc()};
-    FakeClockScope clockScope{clock};
-    host::MainWindow window;
-    road::RoadWalk walk{window, &clock};
 };
 
 TEST_F(AccountRoad, TheProfileMenuOpensTheAccountScreensAndADeletedAccountStartsAfresh)

@@ -11,13 +11,12 @@
 // the input method's events to the editor); the screens' own objects are
 // only read. Every failure names its step.
 
-#include "main_window.h"
+#include "road_fixture.h"
 #include "road_walk.h"
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/find_in_files_controller/controller_find_in_files.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
-#include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "services/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "view/project_editor_view/project_editor_view.h"
@@ -34,7 +33,6 @@
 #include "widgets/scrivel/scrivel_popup_list.h"
 #include "widgets/scrivel/scroll_view.h"
 
-#include "support/fake_clock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,7 +51,6 @@
 
 #include <algorithm>
 
-#include <sys/prctl.h>
 
 namespace {
 
@@ -69,15 +66,8 @@ constexpr int answerLimitMs = 120000;
 // How long a user waits for an answer before asking again.
 constexpr int retryMs = 5000;
 
-class DailyRoad : public ::testing::Test {
+class DailyRoad : public road::RoadFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::optional<QString>(ORVANE_ROAD_SIDECAR_SOURCE));
-    }
-    static void TearDownTestSuite() { BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::nullopt); }
-
     bool waitFor(const std::function<bool()>& condition, int limitMs = road::stepLimitMs)
     {
         return walk.waitFor(condition, true, limitMs);
@@ -161,10 +151,6 @@ protected:
     }
     bool saved(const QString& path) const { return readText(projectFile(path)) == walk.editor()->text(); }
 
-    FakeClock clock{QDateTime::currentDateTimeUtc()};
-    FakeClockScope clockScope{clock};
-    host::MainWindow window;
-    road::RoadWalk walk{window, &clock};
 };
 
 TEST_F(DailyRoad, TheDaysKeysInAWebProject)

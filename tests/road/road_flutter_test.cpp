@@ -17,14 +17,13 @@
 // Everything happens through clicks and keys on the widgets; the screens' own
 // objects are only read. Every failure names its step.
 
-#include "main_window.h"
+#include "road_fixture.h"
 #include "road_walk.h"
 
 #include "controller/analyzer_controller/controller_analyzer.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/debug_controller/controller_debug.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
-#include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "services/runtime/bundled_flutter_sdk_helper.h"
 #include "services/runtime/orvane_runtime_version_helper.h"
 #include "view/project_editor_view/project_editor_view.h"
@@ -34,7 +33,6 @@
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
 
-#include "support/fake_clock.h"
 #include "support/fake_tool_bin.h"
 
 #include <QDir>
@@ -51,7 +49,6 @@
 
 #include <optional>
 
-#include <sys/prctl.h>
 
 namespace {
 
@@ -107,15 +104,8 @@ QStringList childrenRunning(const QString& word)
     return found;
 }
 
-class FlutterRoad : public ::testing::Test {
+class FlutterRoad : public road::RoadFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::optional<QString>(ORVANE_ROAD_SIDECAR_SOURCE));
-    }
-    static void TearDownTestSuite() { BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::nullopt); }
-
     bool waitFor(const std::function<bool()>& condition, bool moveClock = true, int limitMs = stepLimitMs)
     {
         return walk.waitFor(condition, moveClock, limitMs);
@@ -201,10 +191,6 @@ protected:
     int typedLine = 0;
 
     FakeToolBin tools;
-    FakeClock clock{QDateTime::currentDateTimeUtc()};
-    FakeClockScope clockScope{clock};
-    host::MainWindow window;
-    road::RoadWalk walk{window, &clock};
 };
 
 void FlutterRoad::walkTheRoad()

@@ -8,14 +8,13 @@
 // Clicks, pointer moves and keys only; the screens' objects are only read.
 // Every failure names its step.
 
-#include "main_window.h"
+#include "road_fixture.h"
 #include "road_walk.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/settings/app_settings.h"
-#include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 #include "widgets/project_editor_view/ai_assistant/ai_file_diff_block_widget.h"
@@ -28,7 +27,6 @@
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
 
-#include "support/fake_clock.h"
 #include "support/qt_printers.h"
 
 #include <QDir>
@@ -59,14 +57,8 @@ QString firstLine(const QString& text)
     return text.left(text.indexOf(u'\n') + 1);
 }
 
-class ReviewRoad : public ::testing::Test {
+class ReviewRoad : public road::RoadFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::optional<QString>(ORVANE_ROAD_SIDECAR_SOURCE));
-    }
-    static void TearDownTestSuite() { BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::nullopt); }
-
     bool waitFor(const std::function<bool()>& condition) { return walk.waitFor(condition); }
     ProjectEditorView* view() const { return walk.editorView(); }
     DevelopmentEditorWidget* area() const { return view() ? view()->shell()->editor() : nullptr; }
@@ -148,10 +140,6 @@ protected:
 
     // What the last opened change card held, for failure messages.
     QString m_cardText;
-    FakeClock clock{QDateTime::currentDateTimeUtc()};
-    FakeClockScope clockScope{clock};
-    host::MainWindow window;
-    road::RoadWalk walk{window, &clock};
 };
 
 TEST_F(ReviewRoad, OneAiChangeIsAcceptedAndTheOtherRevertedFromTheEditor)

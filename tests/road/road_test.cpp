@@ -12,7 +12,7 @@
 // clock; waiting for loopback traffic, child processes and worker threads is
 // bounded generously in real time. Every failure names its step.
 
-#include "main_window.h"
+#include "road_fixture.h"
 #include "road_walk.h"
 #include "quit_signals.h"
 
@@ -20,7 +20,6 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "process/orvane_safe_process_plugin.h"
 #include "services/scrivel/controller.h"
-#include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "services/runtime/orvane_runtime_bootstrap_state.h"
 #include "services/runtime/orvane_runtime_profile.h"
 #include "services/runtime/runtime_component_drivers.h"
@@ -56,7 +55,6 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/settings/app_settings.h"
 
-#include "support/fake_clock.h"
 #include "support/qt_printers.h"
 
 #include <QAbstractButton>
@@ -78,7 +76,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -100,19 +97,8 @@ QJsonObject toolStep(const QString& name, const QJsonObject& arguments)
                        {"usage", QJsonObject{{"prompt_tokens", 1200}, {"completion_tokens", 80}}}};
 }
 
-class MainRoad : public ::testing::Test {
+class MainRoad : public road::RoadFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Descendants whose parent ended come to this process, so the quit's
-        // check sees every process the road started.
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        // The agent's sources come from this checkout, as in a developer
-        // build of the program (the test programs otherwise name none).
-        BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::optional<QString>(ORVANE_ROAD_SIDECAR_SOURCE));
-    }
-    static void TearDownTestSuite() { BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::nullopt); }
-
     QStringList pages() const { return walk.pages(); }
     template <class T>
     T* top() const
@@ -124,10 +110,6 @@ protected:
         return walk.waitFor(condition, moveClock, limitMs);
     }
 
-    FakeClock clock{QDateTime::currentDateTimeUtc()};
-    FakeClockScope clockScope{clock};
-    host::MainWindow window;
-    road::RoadWalk walk{window, &clock};
 };
 
 TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)

@@ -22,7 +22,7 @@
 // objects are only read. Every failure names its step. The preview's own
 // browser is the machine's Chromium, started headless (no display here).
 
-#include "main_window.h"
+#include "road_fixture.h"
 #include "road_walk.h"
 
 #include "controller/app_controllers/app_controllers.h"
@@ -38,7 +38,6 @@
 #include "services/git/git_remote_store.h"
 #include "services/preview/web_debug_session.h"
 #include "services/runtime/orvane_runtime_paths.h"
-#include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "view/dashboard_view/dashboard_view.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
@@ -74,7 +73,6 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "widgets/common/text_input/orvane_inline_rename_field.h"
 
-#include "support/fake_clock.h"
 #include "support/start_task.h"
 
 #include <QAbstractButton>
@@ -102,7 +100,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/prctl.h>
 
 using namespace std::chrono_literals;
 
@@ -180,12 +177,11 @@ QString renderedDom(const QUrl& url, const QString& wanted, const std::function<
     return dom;
 }
 
-class WebRoad : public ::testing::Test {
+class WebRoad : public road::RoadFixture {
 protected:
     static void SetUpTestSuite()
     {
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::optional<QString>(ORVANE_ROAD_SIDECAR_SOURCE));
+        RoadFixture::SetUpTestSuite();
         // The preview opens its browser as on a desktop; here Chromium has no
         // display, so it runs headless with the session's own arguments.
         browserFolder = new QTemporaryDir;
@@ -206,7 +202,7 @@ protected:
         WebDebugHelper::Testing::setSettings(std::nullopt);
         delete browserFolder;
         browserFolder = nullptr;
-        BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::nullopt);
+        RoadFixture::TearDownTestSuite();
     }
     static inline QTemporaryDir* browserFolder = nullptr;
 
@@ -516,10 +512,6 @@ protected:
         EXPECT_TRUE(waitFor([&] { return portFree(port); })) << "port " << port << " stays taken";
     }
 
-    FakeClock clock{QDateTime::currentDateTimeUtc()};
-    FakeClockScope clockScope{clock};
-    host::MainWindow window;
-    road::RoadWalk walk{window, &clock};
 };
 
 TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
