@@ -33,7 +33,6 @@
 #include "widgets/scrivel/scrivel_popup_list.h"
 #include "widgets/scrivel/scroll_view.h"
 
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,7 +49,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 
 namespace {
 

@@ -49,7 +49,6 @@
 
 #include <optional>
 
-
 namespace {
 
 using road::click;
