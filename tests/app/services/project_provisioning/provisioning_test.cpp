@@ -331,6 +331,8 @@ TEST_F(Provisioning, CleanUpWaitsForTheRunningStep)
         }
     };
     auto running = body();
+    // The steps before the scaffold run on workers; wait until it holds.
+    ASSERT_TRUE(processEventsWhile([&] { return fakes.scaffoldGate.waiting() == 0; }));
     ASSERT_EQ(fakes.scaffoldGate.waiting(), 1);
     token->cancel();
     const auto cleaned = startTask(CreateProjectFlowHelper::abortProvisioning(fakes.neighbours(), project, {}, token));
