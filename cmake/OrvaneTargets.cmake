@@ -38,3 +38,19 @@ endfunction()
 function(orvane_bind_own_functions target)
   target_link_options(${target} PRIVATE LINKER:-Bsymbolic-functions)
 endfunction()
+
+# orvane_add_on_demand_library(<name> SOURCES ... [LIBS ...]): lib<name>.so, a
+# library the program loads when it first needs it
+# (orvane/platform/on_demand_library.h) and never links, so its dependencies
+# stay out of the start. It is written beside the platform library, where the
+# loader looks, and built before every program that links the platform's
+# implementations. Tests of its inside may link it directly.
+function(orvane_add_on_demand_library name)
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBS})
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:orvane_platform>)
+  orvane_warnings(${name})
+  orvane_bind_own_functions(${name})
+  set_property(GLOBAL APPEND PROPERTY ORVANE_ON_DEMAND_LIBRARIES ${name})
+endfunction()
