@@ -7,15 +7,15 @@
 #include "services/runtime/managed_package_web_files.h"
 #include "services/runtime/orvane_runtime_paths.h"
 #include "services/runtime/orvane_runtime_version_helper.h"
+#include "services/runtime/tarball_unpacker.h"
+
+#include "orvane/platform/on_demand_library.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 using namespace Qt::StringLiterals;
 
@@ -29,22 +29,6 @@ void report(const RuntimeProgressCallback& onProgress, RuntimeInstallPhase phase
     if (onProgress)
         onProgress(RuntimeInstallProgress(phase, fraction, 0, total, std::nullopt, toolName));
 }
-
-// A ".." segment or an absolute name, after "\" is read as "/".
-bool isUnsafeEntryName(const QString& name)
-{
-    if (name.isEmpty() || name.startsWith(u'/'))
-        return true;
-    for (const QString& segment : name.split(u'/'))
-        if (segment == u".."_s)
-            return true;
-    return false;
-}
-
-struct ArchiveReader {
-    archive* handle = archive_read_new();
-    ~ArchiveReader() { archive_read_free(handle); }
-};
 
 } // namespace
 
@@ -99,48 +83,13 @@ std::optional<QString> BundledThreeJsHelper::fileForWebRequest(const QString& re
 
 void BundledThreeJsHelper::unpackTarball(const QByteArray& archiveBytes, const QString& root)
 {
-    ArchiveReader reader;
-    archive_read_support_filter_gzip(reader.handle);
-    archive_read_support_format_tar(reader.handle);
-    if (archive_read_open_memory(reader.handle, archiveBytes.constData(), static_cast<size_t>(archiveBytes.size()))
-        != ARCHIVE_OK)
-        throw RuntimeInstallException(u"Could not read the Three.js archive: "_s
-                                      + QString::fromUtf8(archive_error_string(reader.handle)));
-    archive_entry* entry = nullptr;
-    while (true) {
-        const int status = archive_read_next_header(reader.handle, &entry);
-        if (status == ARCHIVE_EOF)
-            break;
-        if (status < ARCHIVE_WARN)
-            throw RuntimeInstallException(u"Could not read the Three.js archive: "_s
-                                          + QString::fromUtf8(archive_error_string(reader.handle)));
-        if (archive_entry_filetype(entry) != AE_IFREG)
-            continue;
-        QString name = QString::fromUtf8(archive_entry_pathname(entry));
-        name.replace(u'\\', u'/');
-        if (name.startsWith(u"package/"_s))
-            name = name.mid(8);
-        if (isUnsafeEntryName(name))
-            continue;
-        const std::optional<QString> target = SafeJoin::join(root, name);
-        if (!target)
-            continue;
-        QDir().mkpath(QFileInfo(*target).absolutePath());
-        QFile file(*target);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw RuntimeInstallException(u"Could not write "_s + *target);
-        char buffer[65536];
-        while (true) {
-            const la_ssize_t read = archive_read_data(reader.handle, buffer, sizeof buffer);
-            if (read < 0)
-                throw RuntimeInstallException(u"Could not read the Three.js archive: "_s
-                                              + QString::fromUtf8(archive_error_string(reader.handle)));
-            if (read == 0)
-                break;
-            if (file.write(buffer, read) != read)
-                throw RuntimeInstallException(u"Could not write "_s + *target);
-        }
+    TarballUnpack* unpack = nullptr;
+    try {
+        unpack = orvane::platform::OnDemandLibrary::entry<TarballUnpack*()>(tarballLibraryName, tarballLibraryEntry)();
+    } catch (const orvane::platform::OnDemandLibraryError& error) {
+        throw RuntimeInstallException(u"Could not read the Three.js archive: "_s + QString::fromUtf8(error.what()));
     }
+    unpack(archiveBytes, root);
 }
 
 QCoro::Task<void> BundledThreeJsHelper::downloadAndInstall(std::shared_ptr<RuntimeInstallCancelToken> token,
