@@ -13,15 +13,15 @@
 #include "services/preview/preview_port_helper.h"
 #include "services/preview/preview_state_error.h"
 #include "services/preview/safari_preview_helper.h"
+#include "services/preview/static_site_server.h"
 #include "services/preview/web_preview_managed_runtimes.h"
 
-#include <QAbstractHttpServer>
+#include "orvane/platform/on_demand_library.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -115,26 +115,6 @@ bool isChromium(PreviewTargetPlatform target)
 
 } // namespace
 
-// The static preview server: every request, whatever its method, goes to one
-// handler.
-class WebDebugStaticServer final : public QAbstractHttpServer {
-public:
-    using Handler = std::function<void(const QHttpServerRequest& request, QHttpServerResponder& responder)>;
-    explicit WebDebugStaticServer(Handler handler) : m_handler(std::move(handler)) {}
-
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
-    {
-        QHttpServerResponder responder = makeResponder(request, socket);
-        m_handler(request, responder);
-        return true;
-    }
-    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
-
-private:
-    Handler m_handler;
-};
-
 namespace {
 
 // Answers one request of the static server; throws on a failure of its own
@@ -144,15 +124,13 @@ struct StaticRequest {
     const ImportMap& importMap;
     WebPreviewManagedRuntimes& runtimes;
 
-    void answer(const QHttpServerRequest& request, QHttpServerResponder& responder) const
+    StaticSiteAnswer answer(const StaticSiteRequest& request) const
     {
-        if (!isLoopbackHostHeader(request.value("Host"))) {
-            responder.write("Forbidden", "text/plain; charset=utf-8", QHttpServerResponder::StatusCode::Forbidden);
-            return;
-        }
+        if (!isLoopbackHostHeader(request.host))
+            return {"Forbidden", "text/plain; charset=utf-8", 403};
         // Dot segments resolved (a path never climbs above "/"), then every
         // escape decoded: "my%20file.png" names "my file.png".
-        QString path = request.url().adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyDecoded);
+        QString path = request.url.adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyDecoded);
         if (path.isEmpty() || path == u"/"_s)
             path = u"/index.html"_s;
         const QString relative = path.startsWith(u'/') ? path.mid(1) : path;
@@ -160,10 +138,8 @@ struct StaticRequest {
         std::optional<QString> file = runtimes.runtimeFileForWebRequest(relative);
         if (!file) {
             file = safeJoin(root, relative);
-            if (!file || !QFileInfo(*file).isFile()) {
-                responder.write(notFoundBody, "text/html; charset=utf-8", QHttpServerResponder::StatusCode::NotFound);
-                return;
-            }
+            if (!file || !QFileInfo(*file).isFile())
+                return {notFoundBody, "text/html; charset=utf-8", 404};
         }
         QFile source(*file);
         if (!source.open(QIODevice::ReadOnly))
@@ -176,7 +152,7 @@ struct StaticRequest {
                 throw std::runtime_error(relative.toStdString() + " is not valid UTF-8");
             bytes = WebNpmPreviewHelper::injectImportMapIntoHtml(html, importMap).toUtf8();
         }
-        responder.write(bytes, contentTypeForPath(relative));
+        return {bytes, contentTypeForPath(relative)};
     }
 };
 
@@ -267,22 +243,30 @@ QCoro::Task<void> WebDebugSession::startStatic()
     ensureNotStopped();
 
     const std::weak_ptr<WebDebugSession> weak = weak_from_this();
-    m_staticServer = std::make_unique<WebDebugStaticServer>(
-        [weak](const QHttpServerRequest& request, QHttpServerResponder& responder) {
-            const std::shared_ptr<WebDebugSession> session = weak.lock();
-            if (!session)
-                return;
-            try {
-                StaticRequest{session->m_root, session->m_importMap, session->m_runtimes}.answer(request, responder);
-            } catch (const std::exception& error) {
-                qCWarning(lcPreview).noquote()
-                    << u"WebDebugSession._handleStaticRequest: "_s + QString::fromUtf8(error.what());
-                responder.write(serverErrorBody, "text/plain; charset=utf-8",
-                                QHttpServerResponder::StatusCode::InternalServerError);
-            }
-        });
-    const quint16 bound = m_staticServer->listen(QHostAddress(u"127.0.0.1"_s), quint16(m_settings.staticPort));
-    if (bound == 0)
+    StartStaticSiteServer* startServer = nullptr;
+    try {
+        startServer = orvane::platform::OnDemandLibrary::entry<StartStaticSiteServer*()>(
+            staticSiteServerLibraryName, staticSiteServerLibraryEntry)();
+    } catch (const orvane::platform::OnDemandLibraryError& error) {
+        throw PreviewStateError(u"The static preview server is unavailable: "_s + QString::fromUtf8(error.what()));
+    }
+    m_staticServer = startServer(QHostAddress(u"127.0.0.1"_s), quint16(m_settings.staticPort),
+                                 [weak](const StaticSiteRequest& request) -> StaticSiteAnswer {
+                                     const std::shared_ptr<WebDebugSession> session = weak.lock();
+                                     if (!session)
+                                         return {serverErrorBody, "text/plain; charset=utf-8", 500};
+                                     try {
+                                         return StaticRequest{session->m_root, session->m_importMap,
+                                                              session->m_runtimes}
+                                             .answer(request);
+                                     } catch (const std::exception& error) {
+                                         qCWarning(lcPreview).noquote()
+                                             << u"WebDebugSession._handleStaticRequest: "_s +
+                                                    QString::fromUtf8(error.what());
+                                         return {serverErrorBody, "text/plain; charset=utf-8", 500};
+                                     }
+                                 });
+    if (!m_staticServer)
         throw PreviewStateError(PreviewPortHelper::stillInUseText(m_settings.staticPort, {}));
     ensureNotStopped();
 

@@ -36,7 +36,7 @@ class OrvaneProcess;
 class QObject;
 class QRegularExpression;
 class QTemporaryDir;
-class WebDebugStaticServer;
+class StaticSiteServer;
 class WebPreviewManagedRuntimes;
 
 // The ports and waits of a session; tests change them (WebDebugHelper::Testing).
@@ -117,7 +117,7 @@ private:
     WebPreviewManagedRuntimes& m_runtimes;
     WebDebugSettings m_settings;
     std::optional<QString> m_previewUrl;
-    std::unique_ptr<WebDebugStaticServer> m_staticServer;
+    std::unique_ptr<StaticSiteServer> m_staticServer;
     std::shared_ptr<OrvaneProcess> m_nextProcess;
     std::shared_ptr<OrvaneProcess> m_browserProcess;
     std::unique_ptr<QTemporaryDir> m_profileDir;
