@@ -54,38 +54,16 @@ public:
 
     QCoro::Task<StoreResult<DocumentSnapshot>> getDocument(QString) override
     {
-        StoreError error = m_error;
-        co_return error;
+        return failWith<DocumentSnapshot>(m_error);
     }
-    QCoro::Task<StoreResult<QuerySnapshot>> runQuery(Query) override
-    {
-        StoreError error = m_error;
-        co_return error;
-    }
-    QCoro::Task<StoreResult<void>> setDocument(QString, QVariantMap, bool) override
-    {
-        StoreError error = m_error;
-        co_return error;
-    }
-    QCoro::Task<StoreResult<void>> updateDocument(QString, QVariantMap) override
-    {
-        StoreError error = m_error;
-        co_return error;
-    }
-    QCoro::Task<StoreResult<void>> deleteDocument(QString) override
-    {
-        StoreError error = m_error;
-        co_return error;
-    }
-    QCoro::Task<StoreResult<void>> commitBatch(WriteBatch) override
-    {
-        StoreError error = m_error;
-        co_return error;
-    }
+    QCoro::Task<StoreResult<QuerySnapshot>> runQuery(Query) override { return failWith<QuerySnapshot>(m_error); }
+    QCoro::Task<StoreResult<void>> setDocument(QString, QVariantMap, bool) override { return failWith<void>(m_error); }
+    QCoro::Task<StoreResult<void>> updateDocument(QString, QVariantMap) override { return failWith<void>(m_error); }
+    QCoro::Task<StoreResult<void>> deleteDocument(QString) override { return failWith<void>(m_error); }
+    QCoro::Task<StoreResult<void>> commitBatch(WriteBatch) override { return failWith<void>(m_error); }
     QCoro::Task<StoreResult<QVariant>> runTransaction(TransactionFunction, TransactionOptions) override
     {
-        StoreError error = m_error;
-        co_return error;
+        return failWith<QVariant>(m_error);
     }
     std::unique_ptr<ListenerRegistration> listenDocument(const QString&, DocumentListener listener,
                                                          QObject* context) override
@@ -99,6 +77,13 @@ public:
     }
 
 private:
+    // The task holds its own copy of the error, so it may outlive the store.
+    template <class T>
+    static QCoro::Task<StoreResult<T>> failWith(StoreError error)
+    {
+        co_return error;
+    }
+
     const StoreError m_error;
 };
 
