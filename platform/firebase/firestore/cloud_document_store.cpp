@@ -1,5 +1,7 @@
+// liborvane_cloud_documents: the cloud document store over gRPC.
 #include "firebase/firestore/cloud_document_store.h"
 
+#include "firebase/cloud_document_library.h"
 #include "firebase/firestore/firestore_connection.h"
 #include "firebase/firestore/firestore_listener.h"
 #include "firebase/store/buffered_transaction.h"
@@ -271,11 +273,16 @@ private:
     std::shared_ptr<Connection> m_connection;
 };
 
-} // namespace
-
-std::shared_ptr<DocumentStore> createCloudDocumentStore(CloudDocumentStoreConfig config)
+std::shared_ptr<DocumentStore> makeCloudDocumentStore(CloudDocumentStoreConfig config)
 {
     return std::make_shared<CloudDocumentStore>(std::make_shared<Connection>(config));
 }
 
+} // namespace
+
 } // namespace orvane::platform::firebase
+
+extern "C" Q_DECL_EXPORT orvane::platform::firebase::CloudDocumentStoreFactory* orvane_cloud_document_store_factory()
+{
+    return &orvane::platform::firebase::makeCloudDocumentStore;
+}

@@ -3,8 +3,10 @@
 // as the service expects it (the test server shares the client's codec, so
 // these shapes are checked against the protocol's rules here).
 
+#include "firebase/cloud_document_library.h"
 #include "firebase/firestore/firestore_codec.h"
 #include "store_fixture.h"
+#include "support/message_capture.h"
 
 #include <grpcpp/support/status.h>
 
@@ -163,6 +165,58 @@ TEST_P(CloudDocumentStore, AServiceThatCannotBeReachedIsUnavailable)
     auto written = runTask(store->setDocument("Things/t1", {{"v", 1}}));
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().code, StoreErrorCode::Unavailable);
+}
+
+// Without its library the store still answers: every call, listeners
+// included, fails as a store that cannot be reached does, naming the file, and
+// the log says so once, when the store is made.
+TEST(CloudDocumentLibrary, AStoreWhoseLibraryDoesNotLoadFailsEveryCallNamingTheFile)
+{
+    MessageCapture capture;
+    CloudDocumentStoreConfig config;
+    config.projectId = QStringLiteral("demo-orvane");
+    auto store = createCloudDocumentStoreFrom("orvane_no_such_library", config);
+    ASSERT_TRUE(store);
+
+    const QString file = QStringLiteral("/liborvane_no_such_library.so");
+    const auto expectUnavailable = [&file](const auto& result, const char* call) {
+        ASSERT_FALSE(result.ok()) << call;
+        EXPECT_EQ(result.error().code, StoreErrorCode::Unavailable) << call;
+        EXPECT_TRUE(result.error().message.contains(file)) << call << ": " << qPrintable(result.error().message);
+    };
+    expectUnavailable(runTask(store->getDocument("Things/t1")), "get");
+    expectUnavailable(runTask(store->runQuery(Query("Things"))), "query");
+    expectUnavailable(runTask(store->setDocument("Things/t1", {{"v", 1}})), "set");
+    expectUnavailable(runTask(store->updateDocument("Things/t1", {{"v", 2}})), "update");
+    expectUnavailable(runTask(store->deleteDocument("Things/t1")), "delete");
+    WriteBatch batch;
+    batch.set("Things/t2", {{"v", 1}});
+    expectUnavailable(runTask(store->commitBatch(batch)), "batch");
+    bool ran = false;
+    expectUnavailable(runTask(store->runTransaction([&ran](Transaction&) -> QCoro::Task<StoreResult<QVariant>> {
+                          ran = true;
+                          co_return QVariant();
+                      })),
+                      "transaction");
+    EXPECT_FALSE(ran);
+
+    QList<StoreResult<DocumentSnapshot>> heard;
+    auto listening = store->listenDocument("Things/t1", [&heard](const StoreResult<DocumentSnapshot>& event) {
+        heard.append(event);
+    });
+    int removedHeard = 0;
+    auto removed = store->listenQuery(Query("Things"), [&removedHeard](const StoreResult<QuerySnapshot>&) {
+        ++removedHeard;
+    });
+    removed->remove();
+    EXPECT_TRUE(heard.isEmpty()) << "a listener hears from the event loop, not inside listenDocument";
+    drainEvents();
+    ASSERT_EQ(heard.size(), 1);
+    expectUnavailable(heard.first(), "listen");
+    EXPECT_EQ(removedHeard, 0);
+
+    EXPECT_EQ(capture.startingWith(QStringLiteral("The cloud document store is unavailable")).size(), 1)
+        << qPrintable(capture.messages().join(QLatin1Char('\n')));
 }
 
 TEST(FirestoreWireForm, WritesCarryMasksPreconditionsAndTransforms)
