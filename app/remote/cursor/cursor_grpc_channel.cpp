@@ -1,11 +1,6 @@
 #include "remote/cursor/cursor_grpc_channel.h"
 
 #include "infra/settings/app_paths.h"
-#include "remote/cursor/cursor_grpc_error.h"
-
-#include <grpcpp/create_channel.h>
-#include <grpcpp/security/credentials.h>
-#include <grpcpp/support/channel_arguments.h>
 
 #include <QDir>
 #include <QFile>
@@ -20,10 +15,8 @@ using namespace Qt::StringLiterals;
 
 namespace CursorGrpcChannel {
 namespace {
-std::mutex channelMutex;
+std::mutex pathMutex;
 QString chosenPath;
-std::shared_ptr<grpc::Channel> cachedChannel;
-QString cachedPath;
 
 QString defaultSocketPath()
 {
@@ -35,7 +28,7 @@ QString defaultSocketPath()
 QString socketPath()
 {
     {
-        std::lock_guard lock(channelMutex);
+        std::lock_guard lock(pathMutex);
         if (!chosenPath.isEmpty())
             return chosenPath;
     }
@@ -44,7 +37,7 @@ QString socketPath()
 
 void setSocketPath(const QString& path)
 {
-    std::lock_guard lock(channelMutex);
+    std::lock_guard lock(pathMutex);
     chosenPath = path;
 }
 
@@ -100,42 +93,11 @@ std::optional<QString> endpointProblem()
     return std::nullopt;
 }
 
-std::shared_ptr<grpc::Channel> channelForEndpoint()
-{
-    const std::string target = "unix:" + QFile::encodeName(socketPath()).toStdString();
-    // gRPC's default 4 MB receive limit would fail a whole run on one large
-    // tool output; the sidecar's events are bounded by maxEventBytes instead.
-    grpc::ChannelArguments arguments;
-    arguments.SetMaxReceiveMessageSize(maxEventBytes);
-    return grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), arguments);
-}
-
-std::shared_ptr<grpc::Channel> sharedChannel()
+bool socketExists()
 {
     const QString path = socketPath();
-    {
-        std::lock_guard lock(channelMutex);
-        if (cachedChannel && cachedPath == path)
-            return cachedChannel;
-    }
-    auto channel = channelForEndpoint();
-    std::lock_guard lock(channelMutex);
-    cachedChannel = channel;
-    cachedPath = path;
-    return channel;
-}
-
-std::unique_ptr<orvane::cursor::v1::CursorAgentService::Stub> clientForEndpoint()
-{
-    if (const std::optional<QString> problem = endpointProblem())
-        throw CursorClientStateError(*problem);
-    return orvane::cursor::v1::CursorAgentService::NewStub(sharedChannel());
-}
-
-void authorize(grpc::ClientContext& context, const QString& launchToken)
-{
-    if (!launchToken.isEmpty())
-        context.AddMetadata(launchTokenMetadataKey, launchToken.toStdString());
+    struct stat info {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
 } // namespace CursorGrpcChannel
