@@ -6,9 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -98,6 +102,24 @@ bool socketExists()
     const QString path = socketPath();
     struct stat info {};
     return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+bool socketListening()
+{
+    const QByteArray encoded = QFile::encodeName(socketPath());
+    sockaddr_un address {};
+    if (encoded.isEmpty() || encoded.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return true; // cannot tell here; the call will find out
+    const int connected = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int error = connected == 0 ? 0 : errno;
+    ::close(socket);
+    // A full backlog (EAGAIN) is a listener too busy to accept at once.
+    return error != ECONNREFUSED && error != ENOENT && error != ENOTDIR;
 }
 
 } // namespace CursorGrpcChannel

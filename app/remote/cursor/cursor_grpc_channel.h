@@ -41,4 +41,8 @@ std::optional<QString> endpointProblem();
 // Whether something exists at the socket path: when nothing does, no sidecar
 // listens and there is nobody to ask.
 bool socketExists();
+// Whether a listener takes connections on the socket. A socket file left
+// behind by a sidecar that ended refuses them. Connects and closes at once;
+// sends nothing.
+bool socketListening();
 } // namespace CursorGrpcChannel

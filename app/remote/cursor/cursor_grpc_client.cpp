@@ -51,6 +51,13 @@ const CursorAgentRpcCalls* agentRpc(QString& problem)
     }
 }
 
+bool agentRpcLoaded()
+{
+    AgentRpcLibrary& library = agentRpcLibrary();
+    const std::lock_guard lock(library.mutex);
+    return library.calls != nullptr;
+}
+
 // A call that fails as a sidecar that cannot be reached does.
 template <class T>
 QCoro::Task<T> unavailable(QString problem)
@@ -154,9 +161,13 @@ QCoro::Task<CursorHealth> CursorGrpcClient::health()
 
 QCoro::Task<std::optional<CursorHealth>> CursorGrpcClient::probeHealth(std::chrono::milliseconds limit)
 {
-    // No socket, no listener: there is nobody to ask (and the start, which
-    // probes before any sidecar runs, loads no client library).
-    if (!CursorGrpcChannel::socketExists())
+    // No socket, or one that nobody listens on (left behind by a sidecar that
+    // ended): there is nobody to ask. The start probes before any sidecar
+    // runs, and so loads no client library. Once the library is loaded, its
+    // own connection finds a socket without a listener.
+    const bool nobodyToAsk =
+        agentRpcLoaded() ? !CursorGrpcChannel::socketExists() : !CursorGrpcChannel::socketListening();
+    if (nobodyToAsk)
         return answered<std::optional<CursorHealth>>(std::nullopt);
     QString problem;
     const CursorAgentRpcCalls* calls = agentRpc(problem);

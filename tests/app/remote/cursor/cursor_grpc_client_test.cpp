@@ -10,9 +10,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <functional>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -269,7 +272,7 @@ TEST_F(CursorClientTest, TheSidecarGateGuardsEveryCallButTheProbe)
 
 // The calls live in a library loaded with the first of them. One that cannot
 // be loaded fails each call as an unreachable sidecar does, naming the file;
-// the health probe does not even look for it while no socket exists.
+// the health probe does not even look for it while no sidecar listens.
 TEST_F(CursorClientTest, AClientLibraryThatCannotBeLoadedFailsTheCallsAndNamesTheFile)
 {
     FakeSidecarGate gate;
@@ -282,10 +285,19 @@ TEST_F(CursorClientTest, AClientLibraryThatCannotBeLoadedFailsTheCallsAndNamesTh
     {
         const MissingLibrary missing;
         QTemporaryDir folder; // private, with no socket in it
-        CursorGrpcChannel::setSocketPath(folder.filePath(QStringLiteral("agent.sock")));
+        const QString path = folder.filePath(QStringLiteral("agent.sock"));
+        CursorGrpcChannel::setSocketPath(path);
+        EXPECT_FALSE(run(CursorGrpcClient::instance().probeHealth(std::chrono::seconds(5))));
+        // A socket left behind by a sidecar that ended: bound, nobody listening.
+        const int left = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(left, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(left);
         EXPECT_FALSE(run(CursorGrpcClient::instance().probeHealth(std::chrono::seconds(5))));
         EXPECT_FALSE(console.contains(QStringLiteral("liborvane_no_such_agent_rpc.so")))
-            << "no socket, no listener: nothing is asked and nothing loaded";
+            << "no listener: nothing is asked and nothing loaded";
         CursorGrpcChannel::setSocketPath(service.socketPath());
 
         try {
