@@ -2,6 +2,8 @@
 
 #include "remote/cursor/cursor_grpc_channel.h"
 
+#include "orvane/cursor/v1/agent.grpc.pb.h"
+
 #include <grpcpp/server.h>
 #include <grpcpp/server_builder.h>
 #include <grpcpp/security/server_credentials.h>

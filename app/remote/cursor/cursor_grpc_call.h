@@ -1,9 +1,9 @@
 #pragma once
 // Runs one unary call of the agent service on gRPC's callback API and hands
 // the answer back to the awaiting coroutine's thread. Include from .cpp files
-// only (pulls in the gRPC headers).
+// of the agent's client library only (pulls in the gRPC headers).
 
-#include "remote/cursor/cursor_grpc_channel.h"
+#include "remote/cursor/cursor_agent_rpc_channel.h"
 #include "remote/cursor/cursor_grpc_error.h"
 
 #include <grpcpp/client_context.h>

@@ -1,29 +1,26 @@
 #include "remote/cursor/cursor_grpc_channel.h"
 
 #include "infra/settings/app_paths.h"
-#include "remote/cursor/cursor_grpc_error.h"
-
-#include <grpcpp/create_channel.h>
-#include <grpcpp/security/credentials.h>
-#include <grpcpp/support/channel_arguments.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace CursorGrpcChannel {
 namespace {
-std::mutex channelMutex;
+std::mutex pathMutex;
 QString chosenPath;
-std::shared_ptr<grpc::Channel> cachedChannel;
-QString cachedPath;
 
 QString defaultSocketPath()
 {
@@ -35,7 +32,7 @@ QString defaultSocketPath()
 QString socketPath()
 {
     {
-        std::lock_guard lock(channelMutex);
+        std::lock_guard lock(pathMutex);
         if (!chosenPath.isEmpty())
             return chosenPath;
     }
@@ -44,7 +41,7 @@ QString socketPath()
 
 void setSocketPath(const QString& path)
 {
-    std::lock_guard lock(channelMutex);
+    std::lock_guard lock(pathMutex);
     chosenPath = path;
 }
 
@@ -100,42 +97,29 @@ std::optional<QString> endpointProblem()
     return std::nullopt;
 }
 
-std::shared_ptr<grpc::Channel> channelForEndpoint()
-{
-    const std::string target = "unix:" + QFile::encodeName(socketPath()).toStdString();
-    // gRPC's default 4 MB receive limit would fail a whole run on one large
-    // tool output; the sidecar's events are bounded by maxEventBytes instead.
-    grpc::ChannelArguments arguments;
-    arguments.SetMaxReceiveMessageSize(maxEventBytes);
-    return grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), arguments);
-}
-
-std::shared_ptr<grpc::Channel> sharedChannel()
+bool socketExists()
 {
     const QString path = socketPath();
-    {
-        std::lock_guard lock(channelMutex);
-        if (cachedChannel && cachedPath == path)
-            return cachedChannel;
-    }
-    auto channel = channelForEndpoint();
-    std::lock_guard lock(channelMutex);
-    cachedChannel = channel;
-    cachedPath = path;
-    return channel;
+    struct stat info {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-std::unique_ptr<orvane::cursor::v1::CursorAgentService::Stub> clientForEndpoint()
+bool socketListening()
 {
-    if (const std::optional<QString> problem = endpointProblem())
-        throw CursorClientStateError(*problem);
-    return orvane::cursor::v1::CursorAgentService::NewStub(sharedChannel());
-}
-
-void authorize(grpc::ClientContext& context, const QString& launchToken)
-{
-    if (!launchToken.isEmpty())
-        context.AddMetadata(launchTokenMetadataKey, launchToken.toStdString());
+    const QByteArray encoded = QFile::encodeName(socketPath());
+    sockaddr_un address {};
+    if (encoded.isEmpty() || encoded.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return true; // cannot tell here; the call will find out
+    const int connected = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int error = connected == 0 ? 0 : errno;
+    ::close(socket);
+    // A full backlog (EAGAIN) is a listener too busy to accept at once.
+    return error != ECONNREFUSED && error != ENOENT && error != ENOTDIR;
 }
 
 } // namespace CursorGrpcChannel

@@ -4,18 +4,13 @@
 // can create or reach a socket there, so a listener found on it is one this
 // user started; a folder that others can enter, or that belongs to another
 // user, is never used, and nothing (least of all the launch token) is sent.
-// Includes the generated gRPC code: include this header from .cpp files only.
-
-#include "orvane/cursor/v1/agent.grpc.pb.h"
+// Where the socket is and whether it can be trusted; no gRPC here. The
+// channel itself lives in the agent's client library
+// (cursor_agent_rpc_channel.h).
 
 #include <QString>
 
-#include <memory>
 #include <optional>
-
-namespace grpc {
-class ClientContext;
-}
 
 namespace CursorGrpcChannel {
 // The socket's file name inside the runtime folder.
@@ -43,13 +38,11 @@ std::optional<QString> prepareSocketFolder();
 // bits), and a socket already there must be a socket of this user.
 std::optional<QString> endpointProblem();
 
-// A new channel to the socket without transport security.
-std::shared_ptr<grpc::Channel> channelForEndpoint();
-// The one channel the client reuses for every call (made again after setSocketPath).
-std::shared_ptr<grpc::Channel> sharedChannel();
-// A stub on the shared channel; throws CursorClientStateError with the
-// endpoint's problem instead when the endpoint cannot be trusted.
-std::unique_ptr<orvane::cursor::v1::CursorAgentService::Stub> clientForEndpoint();
-// Adds the sidecar's launch token, unless it is empty, to a call's metadata.
-void authorize(grpc::ClientContext& context, const QString& launchToken);
+// Whether something exists at the socket path: when nothing does, no sidecar
+// listens and there is nobody to ask.
+bool socketExists();
+// Whether a listener takes connections on the socket. A socket file left
+// behind by a sidecar that ended refuses them. Connects and closes at once;
+// sends nothing.
+bool socketListening();
 } // namespace CursorGrpcChannel

@@ -1,224 +1,79 @@
 #include "remote/cursor/cursor_grpc_client.h"
 
-#include "remote/cursor/cursor_grpc_call.h"
-#include "infra/json/cursor_json.h"
+#include "infra/logging/log_categories.h"
+#include "remote/cursor/cursor_agent_rpc.h"
+#include "remote/cursor/cursor_grpc_channel.h"
+#include "remote/cursor/cursor_grpc_error.h"
 #include "remote/cursor/cursor_stream_parser.h"
-#include "infra/clock/app_clock.h"
 
-#include <QCoreApplication>
-#include <QPointer>
+#include "orvane/platform/on_demand_library.h"
+
+#include <QDebug>
 
 #include <cmath>
 #include <mutex>
 
-namespace v1 = orvane::cursor::v1;
-using Stub = v1::CursorAgentService::Stub;
-
 namespace {
-const QString notRespondingText =
-    QStringLiteral("AI runtime is not responding. Open Runtime setup \u2192 reinstall AI assistant, then retry.");
 
-// The token of the sidecar behind the endpoint; empty without one.
-QString launchToken()
-{
-    const CursorSidecarGate* sidecar = CursorGrpcClient::instance().sidecar();
-    return sidecar ? sidecar->launchToken() : QString();
-}
-
-// The health gate in front of every call, then the shared stub.
-QCoro::Task<std::shared_ptr<Stub>> obtainClient()
-{
-    CursorSidecarGate* sidecar = CursorGrpcClient::instance().sidecar();
-    bool isHealthy = false;
-    if (sidecar) {
-        auto ensuring = sidecar->ensureHealthy();
-        isHealthy = co_await ensuring;
-    }
-    if (!isHealthy)
-        throw CursorClientStateError(notRespondingText);
-    co_return std::shared_ptr<Stub>(CursorGrpcChannel::clientForEndpoint());
-}
-
-// One call behind the health gate; gRPC failures throw CursorGrpcError.
-template <class Response, class Request, class Start>
-QCoro::Task<Response> callSidecar(Request request, Start start)
-{
-    auto obtaining = obtainClient();
-    auto stub = co_await obtaining;
-    auto call = CursorGrpcCall::unary<Response>(stub, std::move(request), start, launchToken());
-    Response response = co_await call;
-    co_return response;
-}
-
-// A call answering `ok`; any failure on the way gives false.
-template <class Response, class Request, class Start>
-QCoro::Task<bool> okOrFalse(Request request, Start start)
-{
-    try {
-        auto call = callSidecar<Response>(std::move(request), start);
-        const Response response = co_await call;
-        co_return response.ok();
-    } catch (const std::exception&) {
-        co_return false;
-    }
-}
-
-#define ORVANE_CURSOR_CALL(method) \
-    [](Stub& s, auto* c, auto* q, auto* r, auto done) { s.async()->method(c, q, r, std::move(done)); }
-
-std::string utf8(const QString& text) { return text.toStdString(); }
-
-// A missing key counts as null, as does an explicit JSON null.
-bool isNull(const QVariant& value) { return !value.isValid() || value.isNull(); }
-
-std::string textField(const QVariantMap& params, const char* key, const QString& whenNull = QString())
-{
-    const QVariant value = params.value(QLatin1String(key));
-    if (isNull(value))
-        return utf8(whenNull);
-    return utf8(CursorJson::textOf(value).value_or(QString()));
-}
-
-std::string jsonField(const QVariantMap& params, const char* key)
-{
-    const QVariant value = params.value(QLatin1String(key));
-    if (isNull(value))
-        return {};
-    return utf8(CursorJson::encode(value));
-}
-
-bool isExactly(const QVariant& value, bool flag)
-{
-    return value.typeId() == QMetaType::Bool && value.toBool() == flag;
-}
-
-v1::StartTurnRequest startTurnRequest(const QVariantMap& params)
-{
-    v1::StartTurnRequest request;
-    request.set_apikey(textField(params, "apiKey"));
-    request.set_cwd(textField(params, "cwd"));
-    request.set_messagejson(utf8(CursorJson::encode(params.value(QStringLiteral("message")))));
-    request.set_modelid(textField(params, "model"));
-    request.set_mode(textField(params, "mode", QStringLiteral("agent")));
-    request.set_agentid(textField(params, "agentId"));
-    request.set_agentsjson(jsonField(params, "agents"));
-    request.set_autoreview(isExactly(params.value(QStringLiteral("autoReview")), true));
-    request.set_force(isExactly(params.value(QStringLiteral("force")), true));
-    request.set_sandbox(isExactly(params.value(QStringLiteral("sandbox")), true));
-    request.set_orvanetools(!isExactly(params.value(QStringLiteral("orvaneTools")), false));
-    request.set_keepagent(!isExactly(params.value(QStringLiteral("keepAgent")), false));
-    request.set_idempotencykey(textField(params, "idempotencyKey"));
-    request.set_settingsourcesjson(jsonField(params, "settingSources"));
-    request.set_mcpserversjson(jsonField(params, "mcpServers"));
-    request.set_modelparamsjson(jsonField(params, "modelParams"));
-    return request;
-}
-
-CursorHealth healthOf(const v1::HealthResponse& response)
-{
-    return {response.activeruns(), response.pendingsends(), response.protomajor(), QString::fromStdString(response.version())};
-}
-} // namespace
-
-// How long a stream whose reading ended may wait for its status.
-constexpr std::chrono::milliseconds endGrace{2000};
-
-// Shared between the stream object (UI thread) and the call's reactor (gRPC
-// threads). `reactor` is null once the call is done; `target` is cleared
-// when the stream goes away, and only ever dereferenced on the UI thread.
-struct CursorRunStream::Shared {
+// The library that makes the calls: its name, and its calls once loaded.
+struct AgentRpcLibrary {
     std::mutex mutex;
-    class FollowReactor* reactor = nullptr;
-    QPointer<CursorRunStream> target;
+    QByteArray name = agentRpcLibraryName;
+    const CursorAgentRpcCalls* calls = nullptr;
+    QString problem;
 };
 
-class FollowReactor final : public grpc::ClientReadReactor<v1::StreamEvent> {
-public:
-    FollowReactor(std::shared_ptr<Stub> stub, std::shared_ptr<CursorRunStream::Shared> shared, v1::FollowRunRequest request)
-        : m_stub(std::move(stub))
-        , m_shared(std::move(shared))
-        , m_request(std::move(request))
-    {
-        CursorGrpcChannel::authorize(m_context, launchToken());
+AgentRpcLibrary& agentRpcLibrary()
+{
+    static AgentRpcLibrary library;
+    return library;
+}
+
+// The library's calls; none when it cannot be loaded, with the reason in
+// `problem` (said once per reason).
+const CursorAgentRpcCalls* agentRpc(QString& problem)
+{
+    AgentRpcLibrary& library = agentRpcLibrary();
+    const std::lock_guard lock(library.mutex);
+    if (library.calls)
+        return library.calls;
+    try {
+        library.calls = orvane::platform::OnDemandLibrary::entry<const CursorAgentRpcCalls*()>(
+            library.name.constData(), agentRpcLibraryEntry)();
+        library.problem.clear();
+        return library.calls;
+    } catch (const orvane::platform::OnDemandLibraryError& error) {
+        problem = QStringLiteral("The AI assistant's client cannot be loaded. %1").arg(QString::fromLocal8Bit(error.what()));
+        if (problem != library.problem)
+            qCWarning(lcAgent).noquote() << problem;
+        library.problem = problem;
+        return nullptr;
     }
+}
 
-    void start()
-    {
-        m_stub->async()->FollowRun(&m_context, &m_request, this);
-        StartRead(&m_event);
-        StartCall();
-    }
+bool agentRpcLoaded()
+{
+    AgentRpcLibrary& library = agentRpcLibrary();
+    const std::lock_guard lock(library.mutex);
+    return library.calls != nullptr;
+}
 
-    void cancel() { m_context.TryCancel(); }
+// A call that fails as a sidecar that cannot be reached does.
+template <class T>
+QCoro::Task<T> unavailable(QString problem)
+{
+    throw CursorClientStateError(problem);
+    co_return T{};
+}
 
-    void OnReadDone(bool ok) override
-    {
-        if (!ok) {
-            // The end of the stream, or a message that could not be decoded
-            // (a string that is not UTF-8). In the second case the call would
-            // wait forever for the status; when it has not come within a grace
-            // period the call is cancelled, which ends the stream with an error.
-            std::weak_ptr<CursorRunStream::Shared> shared = m_shared;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [shared]() {
-                    AppClock::instance().singleShot(endGrace, QCoreApplication::instance(), [shared]() {
-                        if (auto alive = shared.lock()) {
-                            std::lock_guard lock(alive->mutex);
-                            if (alive->reactor)
-                                alive->reactor->cancel();
-                        }
-                    });
-                },
-                Qt::QueuedConnection);
-            return;
-        }
-        const QString name = QString::fromStdString(m_event.event());
-        const QByteArray payload = QByteArray::fromStdString(m_event.payloadjson());
-        const int seq = m_event.seq();
-        post([name, payload, seq](CursorRunStream& stream) { stream.deliver(name, payload, seq); });
-        StartRead(&m_event);
-    }
+// A call that ends at once with `value`.
+template <class T>
+QCoro::Task<T> answered(T value)
+{
+    co_return value;
+}
 
-    void OnDone(const grpc::Status& status) override
-    {
-        std::exception_ptr error;
-        if (!status.ok())
-            error = std::make_exception_ptr(CursorGrpcError(int(status.error_code()), QString::fromStdString(status.error_message())));
-        {
-            std::lock_guard lock(m_shared->mutex);
-            m_shared->reactor = nullptr;
-        }
-        post([error](CursorRunStream& stream) { stream.end(error); });
-        delete this;
-    }
-
-private:
-    template <class Fn>
-    void post(Fn fn)
-    {
-        QPointer<CursorRunStream> target;
-        {
-            std::lock_guard lock(m_shared->mutex);
-            target = m_shared->target;
-        }
-        if (!target)
-            return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [target, fn = std::move(fn)]() {
-                if (target)
-                    fn(*target);
-            },
-            Qt::QueuedConnection);
-    }
-
-    std::shared_ptr<Stub> m_stub;
-    std::shared_ptr<CursorRunStream::Shared> m_shared;
-    grpc::ClientContext m_context;
-    v1::FollowRunRequest m_request;
-    v1::StreamEvent m_event;
-};
+} // namespace
 
 CursorRunStream::CursorRunStream()
     : m_shared(std::make_shared<Shared>())
@@ -230,15 +85,15 @@ CursorRunStream::~CursorRunStream()
 {
     std::lock_guard lock(m_shared->mutex);
     m_shared->target = nullptr;
-    if (m_shared->reactor)
-        m_shared->reactor->cancel();
+    if (m_shared->call)
+        m_shared->call->cancel();
 }
 
 void CursorRunStream::cancel()
 {
     std::lock_guard lock(m_shared->mutex);
-    if (m_shared->reactor)
-        m_shared->reactor->cancel();
+    if (m_shared->call)
+        m_shared->call->cancel();
 }
 
 void CursorRunStream::deliver(const QString& name, const QByteArray& payloadJson, int seq)
@@ -299,136 +154,87 @@ int CursorGrpcClient::nextLookupDelayMs(int previousMs)
 
 QCoro::Task<CursorHealth> CursorGrpcClient::health()
 {
-    auto call = callSidecar<v1::HealthResponse>(v1::HealthRequest(), ORVANE_CURSOR_CALL(Health));
-    const v1::HealthResponse response = co_await call;
-    co_return healthOf(response);
+    QString problem;
+    const CursorAgentRpcCalls* calls = agentRpc(problem);
+    return calls ? calls->health() : unavailable<CursorHealth>(problem);
 }
 
 QCoro::Task<std::optional<CursorHealth>> CursorGrpcClient::probeHealth(std::chrono::milliseconds limit)
 {
-    try {
-        std::shared_ptr<Stub> stub(CursorGrpcChannel::clientForEndpoint());
-        auto call = CursorGrpcCall::unary<v1::HealthResponse>(stub, v1::HealthRequest(), ORVANE_CURSOR_CALL(Health),
-                                                              launchToken(), limit);
-        const v1::HealthResponse response = co_await call;
-        co_return healthOf(response);
-    } catch (const std::exception&) {
-        co_return std::nullopt;
-    }
+    // No socket, or one that nobody listens on (left behind by a sidecar that
+    // ended): there is nobody to ask. The start probes before any sidecar
+    // runs, and so loads no client library. Once the library is loaded, its
+    // own connection finds a socket without a listener.
+    const bool nobodyToAsk =
+        agentRpcLoaded() ? !CursorGrpcChannel::socketExists() : !CursorGrpcChannel::socketListening();
+    if (nobodyToAsk)
+        return answered<std::optional<CursorHealth>>(std::nullopt);
+    QString problem;
+    const CursorAgentRpcCalls* calls = agentRpc(problem);
+    return calls ? calls->probeHealth(limit) : answered<std::optional<CursorHealth>>(std::nullopt);
 }
 
 QCoro::Task<CursorStartTurnResult> CursorGrpcClient::startTurn(QVariantMap params)
 {
-    auto call = callSidecar<v1::StartTurnResponse>(startTurnRequest(params), ORVANE_CURSOR_CALL(StartTurn));
-    const v1::StartTurnResponse response = co_await call;
-    co_return CursorStartTurnResult{QString::fromStdString(response.agentid()), QString::fromStdString(response.runid())};
+    QString problem;
+    const CursorAgentRpcCalls* calls = agentRpc(problem);
+    return calls ? calls->startTurn(std::move(params)) : unavailable<CursorStartTurnResult>(problem);
 }
 
 QCoro::Task<std::unique_ptr<CursorRunStream>> CursorGrpcClient::followRun(int afterSeq, QString runId)
 {
-    auto obtaining = obtainClient();
-    auto stub = co_await obtaining;
-    std::unique_ptr<CursorRunStream> stream(new CursorRunStream());
-    v1::FollowRunRequest request;
-    request.set_runid(utf8(runId));
-    request.set_afterseq(afterSeq);
-    auto* reactor = new FollowReactor(std::move(stub), stream->m_shared, std::move(request));
-    {
-        std::lock_guard lock(stream->m_shared->mutex);
-        stream->m_shared->reactor = reactor;
-    }
-    reactor->start();
-    co_return stream;
+    QString problem;
+    const CursorAgentRpcCalls* calls = agentRpc(problem);
+    return calls ? calls->followRun(afterSeq, std::move(runId)) : unavailable<std::unique_ptr<CursorRunStream>>(problem);
 }
 
 QCoro::Task<bool> CursorGrpcClient::cancelRun(QString runId)
 {
-    v1::CancelRunRequest request;
-    request.set_runid(utf8(runId));
-    auto call = okOrFalse<v1::CancelRunResponse>(request, ORVANE_CURSOR_CALL(CancelRun));
-    co_return co_await call;
+    QString problem;
+    const CursorAgentRpcCalls* calls = agentRpc(problem);
+    return calls ? calls->cancelRun(std::move(runId)) : answered(false);
 }
 
 QCoro::Task<bool> CursorGrpcClient::closeAgent(QString agentId)
 {
-    v1::CloseAgentRequest request;
-    request.set_agentid(utf8(agentId));
-    auto call = okOrFalse<v1::CloseAgentResponse>(request, ORVANE_CURSOR_CALL(CloseAgent));
-    co_return co_await call;
+    QString problem;
+    const CursorAgentRpcCalls* calls = agentRpc(problem);
+    return calls ? calls->closeAgent(std::move(agentId)) : answered(false);
 }
 
 QCoro::Task<CursorProbeResult> CursorGrpcClient::probeRunLifecycle(QString runId)
 {
-    try {
-        v1::ProbeRunRequest request;
-        request.set_runid(utf8(runId));
-        auto call = callSidecar<v1::ProbeRunResponse>(request, ORVANE_CURSOR_CALL(ProbeRun));
-        const v1::ProbeRunResponse response = co_await call;
-        if (response.notfound())
-            co_return CursorProbeResult{};
-        CursorProbeResult probe;
-        if (!response.donejson().empty()) {
-            const auto done = CursorJson::decode(QByteArray::fromStdString(response.donejson()));
-            if (!done)
-                co_return CursorProbeResult{};
-            if (done->typeId() == QMetaType::QVariantMap)
-                probe.terminal = CursorStreamParser::parseDonePayload(done->toMap());
-        }
-        if (!response.status().empty())
-            probe.status = QString::fromStdString(response.status());
-        probe.finished = response.finished();
-        probe.unfinishedLog = response.unfinishedlog();
-        probe.lifecycle = AiCursorDurableCheckpointHelper::lifecycleFromProbe(probe.finished, probe.status, probe.unfinishedLog);
-        co_return probe;
-    } catch (const std::exception&) {
-        co_return CursorProbeResult{};
-    }
+    QString problem;
+    const CursorAgentRpcCalls* calls = agentRpc(problem);
+    return calls ? calls->probeRunLifecycle(std::move(runId)) : answered(CursorProbeResult{});
 }
 
 QCoro::Task<std::optional<QString>> CursorGrpcClient::lookupActiveRunId(QString agentId)
 {
-    const QString id = agentId.trimmed();
-    if (id.isEmpty())
-        co_return std::nullopt;
-    AppClock& clock = AppClock::instance();
-    const qint64 deadline = clock.monotonicMs() + lookupBudget.count();
-    int delayMs = lookupFirstDelayMs;
-    while (clock.monotonicMs() < deadline) {
-        try {
-            v1::LookupActiveRunRequest request;
-            request.set_agentid(utf8(id));
-            auto call = callSidecar<v1::LookupActiveRunResponse>(request, ORVANE_CURSOR_CALL(LookupActiveRun));
-            const v1::LookupActiveRunResponse response = co_await call;
-            if (response.found() && !response.runid().empty())
-                co_return QString::fromStdString(response.runid());
-            if (!response.pending())
-                co_return std::nullopt;
-        } catch (const std::exception&) {
-            // Polling goes on: the sidecar may be restarting.
-        }
-        auto pause = clock.delay(std::chrono::milliseconds(delayMs));
-        co_await pause;
-        delayMs = nextLookupDelayMs(delayMs);
-    }
-    co_return std::nullopt;
+    QString problem;
+    const CursorAgentRpcCalls* calls = agentRpc(problem);
+    return calls ? calls->lookupActiveRunId(std::move(agentId)) : answered<std::optional<QString>>(std::nullopt);
 }
 
 QCoro::Task<CursorIndexResult> CursorGrpcClient::indexWorkspace(QString cwd, bool respectIgnore)
 {
-    v1::IndexWorkspaceRequest request;
-    request.set_cwd(utf8(cwd));
-    request.set_respectignore(respectIgnore);
-    auto call = callSidecar<v1::IndexWorkspaceResponse>(request, ORVANE_CURSOR_CALL(IndexWorkspace));
-    const v1::IndexWorkspaceResponse response = co_await call;
-    co_return CursorIndexResult{response.filecount(), response.symbolentrycount()};
+    QString problem;
+    const CursorAgentRpcCalls* calls = agentRpc(problem);
+    return calls ? calls->indexWorkspace(std::move(cwd), respectIgnore) : unavailable<CursorIndexResult>(problem);
 }
 
 QCoro::Task<QList<CursorModelDefinition>> CursorGrpcClient::listModels(QString apiKey)
 {
-    v1::ListModelsRequest request;
-    request.set_apikey(utf8(apiKey));
-    auto call = callSidecar<v1::ListModelsResponse>(request, ORVANE_CURSOR_CALL(ListModels));
-    const v1::ListModelsResponse response = co_await call;
-    const auto decoded = CursorJson::decode(QByteArray::fromStdString(response.modelsjson()));
-    co_return CursorModelCatalogHelper::parseModelsResponse(decoded.value_or(QVariant()));
+    QString problem;
+    const CursorAgentRpcCalls* calls = agentRpc(problem);
+    return calls ? calls->listModels(std::move(apiKey)) : unavailable<QList<CursorModelDefinition>>(problem);
+}
+
+void CursorGrpcClient::Testing::useLibrary(const char* name)
+{
+    AgentRpcLibrary& library = agentRpcLibrary();
+    const std::lock_guard lock(library.mutex);
+    library.name = name ? QByteArray(name) : QByteArray(agentRpcLibraryName);
+    library.calls = nullptr;
+    library.problem.clear();
 }

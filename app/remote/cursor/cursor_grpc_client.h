@@ -2,7 +2,10 @@
 // The typed client of the agent sidecar's service. Before each call it makes
 // sure a healthy sidecar answers (through the sidecar gate it is given at
 // start-up); every call runs on one shared channel and carries the sidecar's
-// launch token. gRPC stays out of this header.
+// launch token. gRPC stays out of this header and out of libapp: the calls
+// are made by the agent's client library (cursor_agent_rpc.h), loaded with
+// the first call that needs the sidecar. A library that cannot be loaded fails
+// the calls as an unreachable sidecar does, with the loader's reason.
 // Failures of the calls throw CursorGrpcError (cursor_grpc_error.h); a sidecar
 // that cannot be made healthy throws CursorClientStateError.
 
@@ -66,7 +69,6 @@ public:
     struct Shared;
 
 private:
-    friend class CursorGrpcClient;
     friend class FollowReactor;
     CursorRunStream();
     void deliver(const QString& name, const QByteArray& payloadJson, int seq);
@@ -112,6 +114,12 @@ public:
     QCoro::Task<std::optional<QString>> lookupActiveRunId(QString agentId);
     QCoro::Task<CursorIndexResult> indexWorkspace(QString cwd, bool respectIgnore);
     QCoro::Task<QList<CursorModelDefinition>> listModels(QString apiKey);
+
+    struct Testing {
+        // Loads the calls from lib<name>.so from the next call on; null goes
+        // back to the client's own library.
+        static void useLibrary(const char* name);
+    };
 
 private:
     CursorGrpcClient() = default;

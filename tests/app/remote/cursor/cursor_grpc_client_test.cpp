@@ -4,14 +4,18 @@
 #include "remote/cursor/cursor_grpc_client.h"
 #include "remote/cursor/cursor_grpc_error.h"
 #include "services/ai/cursor/cursor_sidecar_process.h"
+#include "support/console_capture.h"
 #include "support/fake_sidecar_gate.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <functional>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -264,6 +268,57 @@ TEST_F(CursorClientTest, TheSidecarGateGuardsEveryCallButTheProbe)
         EXPECT_THROW(run(CursorGrpcClient::instance().health()), CursorClientStateError);
     }
     EXPECT_EQ(service.calls(QStringLiteral("Health")), 2);
+}
+
+// The calls live in a library loaded with the first of them. One that cannot
+// be loaded fails each call as an unreachable sidecar does, naming the file;
+// the health probe does not even look for it while no sidecar listens.
+TEST_F(CursorClientTest, AClientLibraryThatCannotBeLoadedFailsTheCallsAndNamesTheFile)
+{
+    FakeSidecarGate gate;
+    const FakeSidecarGate::Use use(&gate);
+    struct MissingLibrary {
+        MissingLibrary() { CursorGrpcClient::Testing::useLibrary("orvane_no_such_agent_rpc"); }
+        ~MissingLibrary() { CursorGrpcClient::Testing::useLibrary(nullptr); }
+    };
+    ConsoleCapture console;
+    {
+        const MissingLibrary missing;
+        QTemporaryDir folder; // private, with no socket in it
+        const QString path = folder.filePath(QStringLiteral("agent.sock"));
+        CursorGrpcChannel::setSocketPath(path);
+        EXPECT_FALSE(run(CursorGrpcClient::instance().probeHealth(std::chrono::seconds(5))));
+        // A socket left behind by a sidecar that ended: bound, nobody listening.
+        const int left = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(left, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(left);
+        EXPECT_FALSE(run(CursorGrpcClient::instance().probeHealth(std::chrono::seconds(5))));
+        EXPECT_FALSE(console.contains(QStringLiteral("liborvane_no_such_agent_rpc.so")))
+            << "no listener: nothing is asked and nothing loaded";
+        CursorGrpcChannel::setSocketPath(service.socketPath());
+
+        try {
+            run(CursorGrpcClient::instance().health());
+            ADD_FAILURE() << "health answered without its library";
+        } catch (const CursorClientStateError& error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("/liborvane_no_such_agent_rpc.so")))
+                << error.what();
+        }
+        EXPECT_THROW(run(CursorGrpcClient::instance().followRun(0, QStringLiteral("r"))), CursorClientStateError);
+        EXPECT_THROW(run(CursorGrpcClient::instance().listModels(QString())), CursorClientStateError);
+        EXPECT_FALSE(run(CursorGrpcClient::instance().probeHealth(std::chrono::seconds(5))));
+        EXPECT_FALSE(run(CursorGrpcClient::instance().cancelRun(QStringLiteral("r"))));
+        EXPECT_EQ(run(CursorGrpcClient::instance().probeRunLifecycle(QStringLiteral("r"))).lifecycle,
+                  AiCursorRunLifecycle::unknown);
+        EXPECT_FALSE(run(CursorGrpcClient::instance().lookupActiveRunId(QStringLiteral("a"))));
+        EXPECT_EQ(console.count(QStringLiteral("liborvane_no_such_agent_rpc.so")), 1) << "said once";
+        EXPECT_EQ(gate.checks, 0);
+        EXPECT_EQ(service.calls(QStringLiteral("Health")), 0);
+    }
+    EXPECT_EQ(run(CursorGrpcClient::instance().health()).version, QStringLiteral("2.0.17"));
 }
 
 TEST_F(CursorClientTest, RefusedConnectionGivesFalseAndTheEmptyProbe)
