@@ -3,6 +3,7 @@
 #include "infra/navigation_service/navigation_service.h"
 #include "infra/window/refresh_rate_animation_driver.h"
 #include "widgets/common/ui_utils/crash/failed_part_view.h"
+#include "widgets/common/ui_utils/window/window_frame_pacer.h"
 
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
@@ -200,6 +201,7 @@ void OrvaneNavigator::showTop(std::chrono::milliseconds transition, bool replace
     QWidget* top = m_pages.back().widget;
     m_stack->setCurrentWidget(top);
     fadeIn(top, transition, replacesShownPage);
+    WindowFramePacer::composeNextAtOnce(this);
 }
 
 const OrvaneNavigator::Page* OrvaneNavigator::findPage(quint64 routeId) const

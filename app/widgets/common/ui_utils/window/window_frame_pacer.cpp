@@ -28,13 +28,27 @@ void WindowFramePacer::install(QWidget* window)
         new WindowFramePacer(window);
 }
 
+void WindowFramePacer::composeNextAtOnce(QWidget* widget)
+{
+    QWidget* window = widget ? widget->window() : nullptr;
+    if (auto* pacer = window ? window->findChild<WindowFramePacer*>(QString(), Qt::FindDirectChildrenOnly) : nullptr) {
+        pacer->m_nextAtOnce = true;
+        // A frame held back until the slot goes now, with the page in it.
+        if (pacer->m_held.isActive()) {
+            pacer->m_held.stop();
+            pacer->release();
+        }
+    }
+}
+
 bool WindowFramePacer::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_window || event->type() != QEvent::UpdateRequest)
         return QObject::eventFilter(watched, event);
     const qint64 now = m_clock.nsecsElapsed();
     const qint64 period = RefreshRateAnimationDriver::periodNs(m_screenHertz());
-    if (m_lastFrameNs < 0 || now - m_lastFrameNs >= period) {
+    if (m_nextAtOnce || m_lastFrameNs < 0 || now - m_lastFrameNs >= period) {
+        m_nextAtOnce = false;
         m_held.stop();
         m_lastFrameNs = now;
         return false; // composed now

@@ -5,7 +5,8 @@
 // layout settled a moment later, is two frames within one refresh, and the
 // display shows one of them. A request that comes sooner than one refresh
 // after the last frame waits for the next slot; the updates meanwhile join
-// it. The window's own clock: nothing else waits.
+// it. The window's own clock: nothing else waits. The first frame of a page
+// just shown is not held (composeNextAtOnce): one more frame a navigation.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -24,6 +25,10 @@ public:
 
     // Paces `window` for as long as it lives.
     static void install(QWidget* window);
+    // The next frame of the window of `widget`, if that window is paced, is
+    // composed when asked for, however soon after the last; later ones keep
+    // the pace. For the first frame of a page that was just shown.
+    static void composeNextAtOnce(QWidget* widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -35,5 +40,6 @@ private:
     std::function<qreal()> m_screenHertz;
     QElapsedTimer m_clock;
     qint64 m_lastFrameNs = -1;
+    bool m_nextAtOnce = false;
     QTimer m_held;
 };

@@ -62,6 +62,39 @@ TEST(WindowFramePacer, ComposesAtMostOnceARefreshAndKeepsTheLastUpdate)
     EXPECT_LE(window.paints - before, int(updatingMs / 50) + 3);
 }
 
+// On a 2 Hz screen a frame waits up to half a second for its slot; the first
+// frame of a page just shown does not wait, and the next update keeps the pace.
+TEST(WindowFramePacer, TheFirstFrameOfAShownPageIsNotHeld)
+{
+    CountingWindow window;
+    window.resize(200, 100);
+    auto* page = new QWidget(&window);
+    new WindowFramePacer(&window, [] { return 2.0; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.paints > 0; }, 30000));
+    const int shown = window.paints;
+
+    // Within the refresh of the last frame: held back until the slot.
+    window.value = 1;
+    window.update();
+    QTest::qWait(100);
+    EXPECT_EQ(window.paints, shown);
+
+    // A page shown now: the held frame goes at once, with the page in it.
+    window.value = 2;
+    WindowFramePacer::composeNextAtOnce(page);
+    window.update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.painted == 2; }, 200));
+    const int atOnce = window.paints;
+
+    // The pace holds again for the updates after it.
+    window.value = 3;
+    window.update();
+    QTest::qWait(100);
+    EXPECT_EQ(window.paints, atOnce);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.painted == 3; }, 30000));
+}
+
 // A main window already holds children of its own (its layout, its bars):
 // installing finds its pacer among them, never another object, and adds one.
 TEST(WindowFramePacer, InstallAddsOnePacerBesideTheWindowsOtherChildren)
