@@ -250,22 +250,19 @@ QCoro::Task<void> WebDebugSession::startStatic()
     } catch (const orvane::platform::OnDemandLibraryError& error) {
         throw PreviewStateError(u"The static preview server is unavailable: "_s + QString::fromUtf8(error.what()));
     }
-    m_staticServer = startServer(QHostAddress(u"127.0.0.1"_s), quint16(m_settings.staticPort),
-                                 [weak](const StaticSiteRequest& request) -> StaticSiteAnswer {
-                                     const std::shared_ptr<WebDebugSession> session = weak.lock();
-                                     if (!session)
-                                         return {serverErrorBody, "text/plain; charset=utf-8", 500};
-                                     try {
-                                         return StaticRequest{session->m_root, session->m_importMap,
-                                                              session->m_runtimes}
-                                             .answer(request);
-                                     } catch (const std::exception& error) {
-                                         qCWarning(lcPreview).noquote()
-                                             << u"WebDebugSession._handleStaticRequest: "_s +
-                                                    QString::fromUtf8(error.what());
-                                         return {serverErrorBody, "text/plain; charset=utf-8", 500};
-                                     }
-                                 });
+    const auto handle = [weak](const StaticSiteRequest& request) -> StaticSiteAnswer {
+        const std::shared_ptr<WebDebugSession> session = weak.lock();
+        if (!session)
+            return {serverErrorBody, "text/plain; charset=utf-8", 500};
+        try {
+            return StaticRequest{session->m_root, session->m_importMap, session->m_runtimes}.answer(request);
+        } catch (const std::exception& error) {
+            qCWarning(lcPreview).noquote()
+                << u"WebDebugSession._handleStaticRequest: "_s + QString::fromUtf8(error.what());
+            return {serverErrorBody, "text/plain; charset=utf-8", 500};
+        }
+    };
+    m_staticServer = startServer(QHostAddress(u"127.0.0.1"_s), quint16(m_settings.staticPort), handle);
     if (!m_staticServer)
         throw PreviewStateError(PreviewPortHelper::stillInUseText(m_settings.staticPort, {}));
     ensureNotStopped();
