@@ -23,24 +23,42 @@ constexpr int introSlide = 24;
 } // namespace
 
 FirstView::FirstView(ControllerFirstView& controller, StartUp startUp, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_startUp(std::move(startUp)), m_content(new QWidget(this)),
-      m_panel(new FirstViewProgressPanel(controller, m_content))
+    : QWidget(parent), m_controller(controller), m_startUp(std::move(startUp))
 {
     setObjectName(QStringLiteral("FirstView"));
     OrvaneNavigator::setPopScope(this, false);
 
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 0, 24, 0);
+    outer->addStretch(1);
+    outer->addStretch(1);
+}
+
+FirstViewProgressPanel* FirstView::progressPanel()
+{
+    ensureContent();
+    return m_panel;
+}
+
+// The logo and the progress panel are built when the view is first painted
+// (or asked for its panel): a start that routes on before the view's first
+// frame never builds them. That first frame shows the surface alone, which is
+// what the intro's first frame shows too.
+void FirstView::ensureContent()
+{
+    if (m_content)
+        return;
+    m_content = new QWidget(this);
+    m_panel = new FirstViewProgressPanel(m_controller, m_content);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(48);
     column->addWidget(new FirstViewBrandWidget(m_content));
     m_panel->setFixedWidth(panelWidth);
     column->addWidget(m_panel, 0, Qt::AlignHCenter);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 0, 24, 0);
-    outer->addStretch(1);
-    outer->addWidget(m_content, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(1, m_content, 0, Qt::AlignHCenter);
+    if (isVisible())
+        playIntro();
 }
 
 FirstView* FirstView::create()
@@ -53,12 +71,18 @@ void FirstView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(ThemeHelper::surface));
+    if (m_content || m_contentQueued)
+        return;
+    // Never during a paint: the new widgets are laid out and shown first.
+    m_contentQueued = true;
+    QMetaObject::invokeMethod(this, [this] { ensureContent(); }, Qt::QueuedConnection);
 }
 
 void FirstView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    playIntro();
+    if (m_content)
+        playIntro();
     if (m_started || !m_startUp)
         return;
     m_started = true;

@@ -25,7 +25,8 @@ public:
     // run of the start-up work.
     static FirstView* create();
 
-    FirstViewProgressPanel* progressPanel() const { return m_panel; }
+    // Builds the view's content when it is not built yet.
+    FirstViewProgressPanel* progressPanel();
     bool hasStarted() const { return m_started; }
 
 protected:
@@ -34,12 +35,14 @@ protected:
 
 private:
     QCoro::Task<void> start();
+    void ensureContent();
     void playIntro();
 
     ControllerFirstView& m_controller;
     StartUp m_startUp;
-    QWidget* m_content;
-    FirstViewProgressPanel* m_panel;
+    QWidget* m_content = nullptr;
+    FirstViewProgressPanel* m_panel = nullptr;
+    bool m_contentQueued = false;
     bool m_started = false;
     bool m_introPlayed = false;
 };

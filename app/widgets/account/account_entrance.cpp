@@ -5,6 +5,8 @@
 #include <QSequentialAnimationGroup>
 #include <QVariantAnimation>
 
+#include <utility>
+
 namespace {
 bool& enabledFlag()
 {
@@ -108,5 +110,15 @@ void AccountEntrance::showEvent(QShowEvent* event)
         if (m_effect && m_child->graphicsEffect() == m_effect)
             m_child->setGraphicsEffect(nullptr); // deletes it
     });
-    group->start(QAbstractAnimation::DeleteWhenStopped);
+    // The clock starts with the first frame that shows the widget: that frame
+    // has the child at opacity 0, which the effect skips without rendering it.
+    m_pending = group;
+    update();
+}
+
+void AccountEntrance::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (QPointer<QSequentialAnimationGroup> pending = std::exchange(m_pending, nullptr))
+        pending->start(QAbstractAnimation::DeleteWhenStopped);
 }

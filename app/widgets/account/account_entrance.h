@@ -1,5 +1,5 @@
 #pragma once
-// The entrance of a part of the account screens: when first shown, after an
+// The entrance of a part of the account screens: from its first frame, after an
 // optional delay, the child fades in while it slides from an offset to its
 // place (drawn clipped to this widget on the way). Purely visual; screenshots
 // may switch it off.
@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QGraphicsOpacityEffect;
+class QSequentialAnimationGroup;
 
 class AccountEntrance : public QWidget {
     Q_OBJECT
@@ -30,6 +31,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -44,4 +46,6 @@ private:
     double m_progress = 1.0;
     bool m_played = false;
     QPointer<QGraphicsOpacityEffect> m_effect;
+    // Built at the first show, started at the first paint.
+    QPointer<QSequentialAnimationGroup> m_pending;
 };

@@ -69,4 +69,26 @@ TEST(FirstView, FirstFrameStartsTheWorkOnceAndReleasesTheLaunchScreen)
     EXPECT_EQ(runs, 1);
 }
 
+// A start that routes on before the view is painted never builds the logo and
+// the panel; the first paint builds them, and they show the controller's state.
+TEST(FirstView, ItsContentIsBuiltByItsFirstPaint)
+{
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    ControllerFirstView controller;
+    controller.setLoadingValue(0.85);
+    FirstView view(controller, nullptr);
+    view.resize(1024, 680);
+    EXPECT_EQ(view.findChild<FirstViewProgressPanel*>(), nullptr);
+
+    view.show();
+    view.repaint();
+    drainEvents();
+    auto* panel = view.findChild<FirstViewProgressPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->shownStatus(), QString::fromUtf8("Restoring session…"));
+    EXPECT_EQ(view.progressPanel(), panel);
+}
+
 } // namespace
