@@ -160,4 +160,12 @@ QCoro::Task<FontLoadResult> load(QStringList files)
     co_return add(data);
 }
 
+QCoro::Task<FontLoadResult> load(std::function<QStringList()> listFiles)
+{
+    QFuture<QList<FontFileData>> readTask =
+        QtConcurrent::run([listFiles = std::move(listFiles)] { return readAll(listFiles()); });
+    const QList<FontFileData> data = co_await readTask;
+    co_return add(data);
+}
+
 } // namespace ThemeFonts

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // One font file, checked off the UI thread: a file on disk is added by its
 // path (the font engine maps it), a resource by its bytes.
 struct FontFileData {
@@ -68,5 +70,7 @@ QFuture<QList<FontFileData>> readMissing(QList<int> weights);
 FontLoadResult add(const QList<FontFileData>& files);
 // read() then add().
 QCoro::Task<FontLoadResult> load(QStringList files);
+// The same for the files `listFiles` names, called on the worker thread.
+QCoro::Task<FontLoadResult> load(std::function<QStringList()> listFiles);
 
 } // namespace ThemeFonts
