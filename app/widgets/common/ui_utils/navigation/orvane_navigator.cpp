@@ -6,7 +6,9 @@
 #include "widgets/common/ui_utils/window/window_frame_pacer.h"
 
 #include <QDebug>
-#include <QGraphicsOpacityEffect>
+#include <QEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QStackedLayout>
 #include <QVariantAnimation>
@@ -32,33 +34,86 @@ PopGuardHolder* popGuardOf(const QWidget* page)
                 : nullptr;
 }
 
+constexpr const char* pageFadeName = "orvanePageFade";
+
+// The colour behind the navigator's pages: the background of the nearest
+// widget from the navigator down to its window that fills its own.
+QColor backdropOf(const QWidget* navigator)
+{
+    for (const QWidget* widget = navigator; widget; widget = widget->parentWidget()) {
+        if (widget->autoFillBackground() || widget->isWindow())
+            return widget->palette().color(widget->backgroundRole());
+    }
+    return navigator->palette().color(QPalette::Window);
+}
+
+// Fades the top page in by drawing the backdrop over it, less of it each
+// frame. That is the same picture as drawing the page itself with growing
+// opacity over that one colour, but the page is drawn as it is, under one
+// translucent fill, where an opacity effect would render the whole page into
+// a buffer of its own every frame. Clicks pass through.
+class PageFade final : public QWidget {
+public:
+    PageFade(QWidget* navigator, QColor backdrop) : QWidget(navigator), m_backdrop(backdrop)
+    {
+        setObjectName(QLatin1String(pageFadeName));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(navigator->rect());
+        navigator->installEventFilter(this);
+        raise();
+        show();
+    }
+
+    double pageOpacity() const { return m_pageOpacity; }
+    void setPageOpacity(double opacity)
+    {
+        m_pageOpacity = opacity;
+        update();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QColor cover = m_backdrop;
+        cover.setAlphaF(float(cover.alphaF() * (1.0 - m_pageOpacity)));
+        QPainter(this).fillRect(rect(), cover);
+    }
+
+private:
+    QColor m_backdrop;
+    double m_pageOpacity = 0.0;
+};
+
 // A page that takes the place of a shown one begins one refresh into its
 // fade: at the transparent start its frame would draw nothing of it, and the
 // window would show the page a refresh late. The first page, with nothing
-// before it, fades in from nothing.
-void fadeIn(QWidget* page, std::chrono::milliseconds duration, bool replacesShownPage)
+// before it, fades in from nothing. A fade still running for an earlier page
+// ends with the new one.
+void fadeIn(QWidget* navigator, QWidget* page, std::chrono::milliseconds duration, bool replacesShownPage)
 {
-    if (duration.count() <= 0) {
-        page->setGraphicsEffect(nullptr);
+    delete navigator->findChild<PageFade*>(QLatin1String(pageFadeName), Qt::FindDirectChildrenOnly);
+    if (duration.count() <= 0)
         return;
-    }
-    auto* effect = new QGraphicsOpacityEffect(page);
-    effect->setOpacity(0.0);
-    page->setGraphicsEffect(effect);
-    auto* animation = new QVariantAnimation(page);
+    QPointer<PageFade> fade = new PageFade(navigator, backdropOf(navigator));
+    auto* animation = new QVariantAnimation(fade);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     animation->setDuration(int(duration.count()));
     animation->setEasingCurve(QEasingCurve::OutCubic);
-    QPointer<QGraphicsOpacityEffect> guard = effect;
-    QObject::connect(animation, &QVariantAnimation::valueChanged, page, [guard](const QVariant& value) {
-        if (guard)
-            guard->setOpacity(value.toDouble());
+    QObject::connect(animation, &QVariantAnimation::valueChanged, fade, [fade](const QVariant& value) {
+        fade->setPageOpacity(value.toDouble());
     });
-    QObject::connect(animation, &QVariantAnimation::finished, page, [page, guard] {
-        if (guard && page->graphicsEffect() == guard)
-            page->setGraphicsEffect(nullptr);
-    });
+    QObject::connect(animation, &QVariantAnimation::finished, fade, [fade] { fade->deleteLater(); });
+    // The fade belongs to its page: it goes with it.
+    QObject::connect(page, &QObject::destroyed, fade, [fade] { delete fade.data(); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
     if (replacesShownPage) {
         const QScreen* screen = page->screen();
@@ -200,7 +255,7 @@ void OrvaneNavigator::showTop(std::chrono::milliseconds transition, bool replace
         return;
     QWidget* top = m_pages.back().widget;
     m_stack->setCurrentWidget(top);
-    fadeIn(top, transition, replacesShownPage);
+    fadeIn(this, top, transition, replacesShownPage);
     WindowFramePacer::composeNextAtOnce(this);
 }
 
@@ -279,6 +334,12 @@ QStringList OrvaneNavigator::pageNames() const
 QWidget* OrvaneNavigator::topPage() const
 {
     return m_pages.empty() ? nullptr : m_pages.back().widget.data();
+}
+
+double OrvaneNavigator::topPageOpacity() const
+{
+    const auto* fade = findChild<PageFade*>(QLatin1String(pageFadeName), Qt::FindDirectChildrenOnly);
+    return fade ? fade->pageOpacity() : 1.0;
 }
 
 std::optional<RouteInfo> OrvaneNavigator::topRoute() const

@@ -71,6 +71,8 @@ public:
     // The pages' route names, bottom first.
     QStringList pageNames() const;
     QWidget* topPage() const;
+    // How much of the top page shows while it fades in; 1 once it has.
+    double topPageOpacity() const;
     std::optional<RouteInfo> topRoute() const;
     std::chrono::milliseconds transitionDurationOf(quint64 routeId) const;
 

@@ -1,6 +1,5 @@
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -21,25 +20,45 @@ OrvaneNavigator::Options twoPages(std::chrono::milliseconds transition)
     return options;
 }
 
-double opacityOf(const QWidget* page)
+QWidget* filled(QColor colour)
 {
-    const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(page->graphicsEffect());
-    return effect ? effect->opacity() : 1.0;
+    auto* page = new QWidget;
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, colour);
+    page->setPalette(palette);
+    page->setAutoFillBackground(true);
+    return page;
 }
 
 // A fade that began fully transparent would draw nothing of the page in its
 // first frame: the page is already partly drawn when it is pushed, then fully.
-TEST(OrvaneNavigator, APushedPageIsDrawnFromItsFirstFrameAndEndsOpaque)
+// While it fades, the window shows the page at its opacity over the colour
+// behind the pages.
+TEST(OrvaneNavigator, APushedPageIsDrawnFromItsFirstFrameAtItsOpacityAndEndsOpaque)
 {
-    OrvaneNavigator navigator(twoPages(OrvaneNavigator::defaultTransitionDuration));
+    OrvaneNavigator::Options options = twoPages(OrvaneNavigator::defaultTransitionDuration);
+    options.onGenerateRoute = [](const QString&, const QVariant&) {
+        return std::optional<OrvaneNavigator::PageRoute>(OrvaneNavigator::PageRoute{
+            [](const QVariant&) { return filled(QColor(200, 40, 0)); }, OrvaneNavigator::defaultTransitionDuration});
+    };
+    OrvaneNavigator navigator(std::move(options));
+    QPalette palette = navigator.palette();
+    palette.setColor(QPalette::Window, QColor(0, 40, 200));
+    navigator.setPalette(palette);
     navigator.resize(200, 100);
     navigator.show();
     ASSERT_TRUE(navigator.pushNamed(QStringLiteral("/second")));
-    QWidget* page = navigator.topPage();
-    ASSERT_NE(page, nullptr);
-    EXPECT_GT(opacityOf(page), 0.0);
-    EXPECT_LT(opacityOf(page), 1.0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->graphicsEffect() == nullptr; }, 30000));
+    const double opacity = navigator.topPageOpacity();
+    EXPECT_GT(opacity, 0.0);
+    EXPECT_LT(opacity, 1.0);
+    const QColor drawn = navigator.grab().toImage().pixelColor(100, 50);
+    EXPECT_NEAR(drawn.red(), 200 * opacity, 2.0);
+    EXPECT_NEAR(drawn.green(), 40, 2.0);
+    EXPECT_NEAR(drawn.blue(), 200 * (1.0 - opacity), 2.0);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return navigator.topPageOpacity() == 1.0; }, 30000));
+    QTest::qWait(10);
+    EXPECT_EQ(navigator.grab().toImage().pixelColor(100, 50), QColor(200, 40, 0));
 }
 
 TEST(OrvaneNavigator, APageWithoutATransitionIsOpaqueAtOnce)
@@ -47,7 +66,7 @@ TEST(OrvaneNavigator, APageWithoutATransitionIsOpaqueAtOnce)
     OrvaneNavigator navigator(twoPages(std::chrono::milliseconds(0)));
     navigator.show();
     ASSERT_TRUE(navigator.pushNamed(QStringLiteral("/second")));
-    EXPECT_EQ(navigator.topPage()->graphicsEffect(), nullptr);
+    EXPECT_EQ(navigator.topPageOpacity(), 1.0);
 }
 
 } // namespace
