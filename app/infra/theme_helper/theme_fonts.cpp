@@ -109,17 +109,24 @@ QStringList filesFor(const QList<int>& weights, const QStringList& searchDirs)
     return filesFor(weights, OfferedFaces{}, searchDirs);
 }
 
+QSet<QPair<int, bool>> facesOf(const QString& family)
+{
+    QSet<QPair<int, bool>> faces;
+    if (!QFontDatabase::families().contains(family))
+        return faces;
+    for (const QString& style : QFontDatabase::styles(family))
+        faces.insert({QFontDatabase::weight(family, style), QFontDatabase::italic(family, style)});
+    return faces;
+}
+
 OfferedFaces offeredFaces()
 {
     OfferedFaces offered;
-    const QStringList families = QFontDatabase::families();
-    if (families.contains(ThemeHelper::fontFamily)) {
-        for (const QString& style : QFontDatabase::styles(ThemeHelper::fontFamily)) {
-            if (!QFontDatabase::italic(ThemeHelper::fontFamily, style))
-                offered.interWeights.insert(QFontDatabase::weight(ThemeHelper::fontFamily, style));
-        }
+    for (const auto& [weight, italic] : facesOf(ThemeHelper::fontFamily)) {
+        if (!italic)
+            offered.interWeights.insert(weight);
     }
-    offered.emoji = families.contains(ThemeHelper::emojiFamily);
+    offered.emoji = QFontDatabase::families().contains(ThemeHelper::emojiFamily);
     return offered;
 }
 
@@ -140,12 +147,17 @@ QStringList filesFor(const QList<int>& weights, const OfferedFaces& offered, con
 
 QFuture<QList<FontFileData>> read(QStringList files)
 {
-    return QtConcurrent::run([files = std::move(files)] { return readAll(files); });
+    return readListed([files = std::move(files)] { return files; });
+}
+
+QFuture<QList<FontFileData>> readListed(std::function<QStringList()> listFiles)
+{
+    return QtConcurrent::run([listFiles = std::move(listFiles)] { return readAll(listFiles()); });
 }
 
 QFuture<QList<FontFileData>> readMissing(QList<int> weights)
 {
-    return QtConcurrent::run([weights = std::move(weights)] { return readAll(filesFor(weights, offeredFaces())); });
+    return readListed([weights = std::move(weights)] { return filesFor(weights, offeredFaces()); });
 }
 
 FontLoadResult add(const QList<FontFileData>& files)
@@ -155,15 +167,12 @@ FontLoadResult add(const QList<FontFileData>& files)
 
 QCoro::Task<FontLoadResult> load(QStringList files)
 {
-    auto readTask = read(std::move(files));
-    const QList<FontFileData> data = co_await readTask;
-    co_return add(data);
+    return load([files = std::move(files)] { return files; });
 }
 
 QCoro::Task<FontLoadResult> load(std::function<QStringList()> listFiles)
 {
-    QFuture<QList<FontFileData>> readTask =
-        QtConcurrent::run([listFiles = std::move(listFiles)] { return readAll(listFiles()); });
+    auto readTask = readListed(std::move(listFiles));
     const QList<FontFileData> data = co_await readTask;
     co_return add(data);
 }

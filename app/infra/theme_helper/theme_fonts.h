@@ -10,6 +10,7 @@
 #include <QFuture>
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,10 @@ QString locate(const QString& fileName, const QStringList& searchDirs);
 // Inter in `weights` plus the emoji font, located in `searchDirs`.
 QStringList filesFor(const QList<int>& weights, const QStringList& searchDirs = defaultSearchDirs());
 
+// The faces (weight, italic) the font database offers of `family`; none when
+// it lacks the family.
+QSet<QPair<int, bool>> facesOf(const QString& family);
+
 // The theme's faces the font database offers already, from the platform's
 // fonts: Inter's upright weights, and whether the emoji font is there.
 struct OfferedFaces {
@@ -61,6 +66,8 @@ QStringList filesFor(const QList<int>& weights, const OfferedFaces& offered,
 
 // Checks (files on disk) or reads (resources) the files on a worker thread. The future may be shared by several waiters.
 QFuture<QList<FontFileData>> read(QStringList files);
+// read() of the files `listFiles` names, called on the worker thread too.
+QFuture<QList<FontFileData>> readListed(std::function<QStringList()> listFiles);
 // read() of filesFor(weights, offeredFaces()), all on a worker thread: the
 // first question to the font database fills it from the platform's fonts,
 // which takes a while; meanwhile the UI thread goes on.
@@ -70,7 +77,7 @@ QFuture<QList<FontFileData>> readMissing(QList<int> weights);
 FontLoadResult add(const QList<FontFileData>& files);
 // read() then add().
 QCoro::Task<FontLoadResult> load(QStringList files);
-// The same for the files `listFiles` names, called on the worker thread.
+// readListed() then add().
 QCoro::Task<FontLoadResult> load(std::function<QStringList()> listFiles);
 
 } // namespace ThemeFonts

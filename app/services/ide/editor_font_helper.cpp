@@ -3,8 +3,6 @@
 #include "infra/async/shared_future.h"
 #include "infra/theme_helper/theme_fonts.h"
 
-#include <QFontDatabase>
-
 #include <optional>
 #include <stdexcept>
 
@@ -43,12 +41,7 @@ QStringList fontFiles(const QSet<QPair<int, bool>>& offered)
 
 QSet<QPair<int, bool>> offeredFaces()
 {
-    QSet<QPair<int, bool>> offered;
-    if (!QFontDatabase::families().contains(family()))
-        return offered;
-    for (const QString& style : QFontDatabase::styles(family()))
-        offered.insert({QFontDatabase::weight(family(), style), QFontDatabase::italic(family(), style)});
-    return offered;
+    return ThemeFonts::facesOf(family());
 }
 
 QCoro::Task<void> ensureLoaded()

@@ -71,11 +71,9 @@ void FirstView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(ThemeHelper::surface));
-    if (m_content || m_contentQueued)
-        return;
     // Never during a paint: the new widgets are laid out and shown first.
-    m_contentQueued = true;
-    QMetaObject::invokeMethod(this, [this] { ensureContent(); }, Qt::QueuedConnection);
+    if (!m_content)
+        QMetaObject::invokeMethod(this, [this] { ensureContent(); }, Qt::QueuedConnection);
 }
 
 void FirstView::showEvent(QShowEvent* event)

@@ -42,7 +42,6 @@ private:
     StartUp m_startUp;
     QWidget* m_content = nullptr;
     FirstViewProgressPanel* m_panel = nullptr;
-    bool m_contentQueued = false;
     bool m_started = false;
     bool m_introPlayed = false;
 };

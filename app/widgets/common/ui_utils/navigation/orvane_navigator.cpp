@@ -37,14 +37,14 @@ PopGuardHolder* popGuardOf(const QWidget* page)
 constexpr const char* pageFadeName = "orvanePageFade";
 
 // The colour behind the navigator's pages: the background of the nearest
-// widget from the navigator down to its window that fills its own.
+// widget from the navigator down to its window that fills its own (a window
+// always does).
 QColor backdropOf(const QWidget* navigator)
 {
-    for (const QWidget* widget = navigator; widget; widget = widget->parentWidget()) {
-        if (widget->autoFillBackground() || widget->isWindow())
-            return widget->palette().color(widget->backgroundRole());
-    }
-    return navigator->palette().color(QPalette::Window);
+    const QWidget* widget = navigator;
+    while (!widget->autoFillBackground() && !widget->isWindow() && widget->parentWidget())
+        widget = widget->parentWidget();
+    return widget->palette().color(widget->backgroundRole());
 }
 
 // Fades the top page in by drawing the backdrop over it, less of it each
