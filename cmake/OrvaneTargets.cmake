@@ -29,14 +29,17 @@ function(orvane_collect_sources out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# A shared library's calls and function pointers to its own functions are
-# bound when it is linked instead of looked up in every loaded library at each
-# start (most of libapp's vtable slots and calls). Only the functions: its
-# data (static members, vtables, type information) still resolves to one copy
-# for every library and program. Nothing in the project replaces a library's
-# function by defining it again in a program.
-function(orvane_bind_own_functions target)
-  target_link_options(${target} PRIVATE LINKER:-Bsymbolic-functions)
+# A shared library's calls and function pointers to its own functions, its
+# vtables and its type information are bound when it is linked instead of
+# looked up in every loaded library at each start (most of libapp's vtable
+# slots, calls and base-class links). Its other data (static members, inline
+# variables, statics in inline functions) still resolves to one copy for every
+# library and program: shared_data_symbols.list names it. Nothing in the
+# project replaces a library's function by defining it again in a program.
+function(orvane_bind_own_symbols target)
+  target_link_options(${target} PRIVATE LINKER:-Bsymbolic-functions
+    LINKER:--dynamic-list=${PROJECT_SOURCE_DIR}/cmake/shared_data_symbols.list)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/shared_data_symbols.list)
 endfunction()
 
 # orvane_add_on_demand_library(<name> SOURCES ... [LIBS ...]): lib<name>.so, a
@@ -51,6 +54,6 @@ function(orvane_add_on_demand_library name)
   target_link_libraries(${name} PRIVATE ${arg_LIBS})
   set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:orvane_platform>)
   orvane_warnings(${name})
-  orvane_bind_own_functions(${name})
+  orvane_bind_own_symbols(${name})
   set_property(GLOBAL APPEND PROPERTY ORVANE_ON_DEMAND_LIBRARIES ${name})
 endfunction()

@@ -2,6 +2,7 @@
 
 #include "macos_control_click_monitor.h"
 #include "main_window.h"
+#include "platform_plugins.h"
 #include "quit_signals.h"
 
 #include "main/app_main.h"
@@ -57,11 +58,12 @@ int main(int argc, char** argv)
     // with an error instead of ending the program.
     StartTrace::mark("main");
     std::signal(SIGPIPE, SIG_IGN);
+    QApplication::setApplicationName(QStringLiteral("Orvane Rezidez"));
+    QApplication::setOrganizationName(QStringLiteral("Orvane"));
+    host::beginLocalBackend();
     // Exceptions escaping event delivery are reported, not fatal.
     OrvaneApplication app(argc, argv);
     StartTrace::mark("application");
-    QApplication::setApplicationName(QStringLiteral("Orvane Rezidez"));
-    QApplication::setOrganizationName(QStringLiteral("Orvane"));
     QApplication::setApplicationVersion(QStringLiteral(ORVANE_APP_VERSION));
 
     host::MainWindow window;

@@ -68,13 +68,44 @@ std::optional<orvane::platform::firebase::AiTurnModelPrice> aiTurnModelPrice(con
     return orvane::platform::firebase::AiTurnModelPrice{rate, 2 * qint64(model->maxContextTokens)};
 }
 
-void registerLocalBackend(orvane::platform::PluginRegistry& registry)
+// The backend's files an earlier version left readable by others are made
+// owner-only (projects and tools below the same folder keep their modes), and
+// what writes killed half-way left behind goes; once, before the backend opens.
+void prepareDataFolder()
 {
-    // The backend's files an earlier version left readable by others are made
-    // owner-only (projects and tools below the same folder keep their modes),
-    // and what writes killed half-way left behind goes.
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
     orvane::platform::firebase::LocalBackend::secureDataFolder(AppPaths::dataDir());
     AtomicFileWriter::sweepLeftovers(AppPaths::dataDir());
+}
+
+QString localBackendFolder()
+{
+    const QString sharedFolder =
+        AppSettings::instance().value(QString::fromLatin1(SettingKey::localBackendFolder)).trimmed();
+    return sharedFolder.isEmpty()
+               ? QDir(AppPaths::dataDir()).filePath(orvane::platform::firebase::LocalBackend::defaultFolderName)
+               : QDir::cleanPath(sharedFolder);
+}
+
+std::shared_ptr<orvane::platform::firebase::StoreClock> localBackendClock()
+{
+    static const std::shared_ptr<orvane::platform::firebase::StoreClock> clock = appStoreClock();
+    return clock;
+}
+
+// The stores beginLocalBackend() began opening, until the backend takes them.
+std::shared_ptr<orvane::platform::firebase::LocalBackendOpening>& earlyOpening()
+{
+    static std::shared_ptr<orvane::platform::firebase::LocalBackendOpening> opening;
+    return opening;
+}
+
+void registerLocalBackend(orvane::platform::PluginRegistry& registry)
+{
+    prepareDataFolder();
     AppSettings& settings = AppSettings::instance();
     if (!settings.usesEmbeddedBackend()) {
         if (!settings.usesFirebaseProject())
@@ -85,16 +116,15 @@ void registerLocalBackend(orvane::platform::PluginRegistry& registry)
     if (localBackend())
         return;
     orvane::platform::firebase::LocalBackendOptions options;
-    const QString sharedFolder = settings.value(QString::fromLatin1(SettingKey::localBackendFolder)).trimmed();
-    options.folder = sharedFolder.isEmpty()
-                         ? QDir(AppPaths::dataDir()).filePath(orvane::platform::firebase::LocalBackend::defaultFolderName)
-                         : QDir::cleanPath(sharedFolder);
-    options.clock = appStoreClock();
+    options.folder = localBackendFolder();
+    options.clock = localBackendClock();
+    options.opening = std::exchange(earlyOpening(), nullptr);
     options.modelApiKey = [] { return AppSettings::instance().value(QString::fromLatin1(SettingKey::modelApiKey)); };
     options.aiModelPrices = &aiTurnModelPrice;
     options.devGrantTokens = settings.value(QString::fromLatin1(SettingKey::devGrantTokens)).toLongLong();
     options.devGrantAiAccessDays = settings.value(QString::fromLatin1(SettingKey::devGrantAiAccessDays)).toInt();
     auto started = orvane::platform::firebase::LocalBackend::start(options);
+    options.opening.reset();
     StartTrace::mark("backend-started");
     if (!started.ok()) {
         qWarning().noquote() << "Orvane Rezidez: the local backend did not start:" << started.error();
@@ -222,6 +252,14 @@ constexpr PlatformPlugin platformPlugins[] = {
 };
 
 } // namespace
+
+void beginLocalBackend()
+{
+    if (localBackend() || earlyOpening() || !AppSettings::instance().usesEmbeddedBackend())
+        return;
+    prepareDataFolder();
+    earlyOpening() = orvane::platform::firebase::LocalBackend::beginOpening(localBackendFolder(), localBackendClock());
+}
 
 void registerGeneratedPlugins(orvane::platform::PluginRegistry& registry)
 {

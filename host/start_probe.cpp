@@ -11,6 +11,7 @@
 
 #include "idle_figures.h"
 #include "main_window.h"
+#include "platform_plugins.h"
 #include "quit_signals.h"
 
 #include "main/app_main.h"
@@ -98,10 +99,11 @@ int main(int argc, char** argv)
     sinceMain().start();
     StartTrace::mark("main");
     std::signal(SIGPIPE, SIG_IGN);
-    OrvaneApplication app(argc, argv);
-    StartTrace::mark("application");
     QApplication::setApplicationName(QStringLiteral("Orvane Rezidez"));
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
+    host::beginLocalBackend();
+    OrvaneApplication app(argc, argv);
+    StartTrace::mark("application");
     host::MainWindow window;
     StartTrace::mark("window");
     // --idle MS: after the frame the program idles MS ms, prints what it drew

@@ -46,28 +46,66 @@ HttpReply serveFileDownload(LocalFileBackend& files, const HttpRequest& request)
 
 } // namespace
 
+// The two stores of one backend folder, each opened on a worker: two
+// databases, each mostly waiting for its files to be created or read. Neither
+// touches the other; both are awaited before either is used or a start gives up.
+struct LocalBackendOpening {
+    QString folder;
+    std::shared_ptr<StoreClock> clock;
+    QString folderError;
+    QFuture<StoreResult<std::shared_ptr<LocalDocumentBackend>>> documents;
+    QFuture<FileStoreResult<std::shared_ptr<LocalFileBackend>>> files;
+
+    void wait()
+    {
+        if (documents.isValid())
+            documents.waitForFinished();
+        if (files.isValid())
+            files.waitForFinished();
+    }
+    ~LocalBackendOpening() { wait(); }
+};
+
+std::shared_ptr<LocalBackendOpening> LocalBackend::beginOpening(const QString& folder,
+                                                                std::shared_ptr<StoreClock> clock)
+{
+    auto opening = std::make_shared<LocalBackendOpening>();
+    opening->folder = folder;
+    opening->clock = clock ? std::move(clock) : systemStoreClock();
+    if (folder.isEmpty() || !ensurePrivateFolder(folder)) {
+        opening->folderError = QStringLiteral("cannot create the backend folder ") + folder;
+        return opening;
+    }
+    tightenTree(folder);
+    opening->files = QtConcurrent::run([folder = QDir(folder).filePath(filesFolderName), clock = opening->clock] {
+        return LocalFileBackend::open(folder, clock);
+    });
+    opening->documents = QtConcurrent::run([storeFile = QDir(folder).filePath(storeFileName), clock = opening->clock] {
+        // SQLite gives its -wal and -shm files the mode of the database file.
+        ensurePrivateFile(storeFile);
+        return LocalDocumentBackend::open(storeFile, clock);
+    });
+    return opening;
+}
+
 LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBackendOptions& options)
 {
     using Result = LocalResult<std::shared_ptr<LocalBackend>>;
-    if (options.folder.isEmpty() || !ensurePrivateFolder(options.folder))
-        return Result::failure(QStringLiteral("cannot create the backend folder ") + options.folder);
-    tightenTree(options.folder);
-    std::shared_ptr<platform::firebase::StoreClock> clock =
-        options.clock ? options.clock : platform::firebase::systemStoreClock();
-
-    // The file store's index opens on a worker while the document store opens
-    // here: two databases, each mostly waiting for its files to be created or
-    // read. Neither touches the other, and the worker is awaited before either
-    // is used or the start gives up.
-    QFuture<FileStoreResult<std::shared_ptr<LocalFileBackend>>> openingFiles =
-        QtConcurrent::run([folder = QDir(options.folder).filePath(filesFolderName), clock] {
-            return LocalFileBackend::open(folder, clock);
-        });
-    // SQLite gives its -wal and -shm files the mode of the database file.
-    const QString storeFile = QDir(options.folder).filePath(storeFileName);
-    ensurePrivateFile(storeFile);
-    auto opened = LocalDocumentBackend::open(storeFile, clock);
-    auto files = openingFiles.result();
+    std::shared_ptr<LocalBackendOpening> opening = options.opening;
+    const bool matches = opening && opening->folder == options.folder &&
+                         (!options.clock || opening->clock == options.clock);
+    if (!matches) {
+        // Stores begun for another folder or clock finish opening first.
+        if (opening)
+            opening->wait();
+        opening = beginOpening(options.folder, options.clock);
+    }
+    if (!opening->folderError.isEmpty())
+        return Result::failure(opening->folderError);
+    std::shared_ptr<platform::firebase::StoreClock> clock = opening->clock;
+    opening->wait();
+    auto opened = opening->documents.result();
+    auto files = opening->files.result();
     if (!opened)
         return Result::failure(opened.error().toString());
     if (!files.ok())

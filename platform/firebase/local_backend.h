@@ -29,6 +29,7 @@ class CallableEndpointServer;
 class DevelopmentGrants;
 class LocalAccountRegistry;
 class MailOutbox;
+struct LocalBackendOpening;
 
 struct LocalBackendOptions {
     QString folder; // the backend's data folder (created when missing)
@@ -43,6 +44,9 @@ struct LocalBackendOptions {
     // What every local account gets once to try AI turns with (0: nothing).
     qint64 devGrantTokens = 0;
     int devGrantAiAccessDays = 0;
+    // The stores of `folder` begun early (LocalBackend::beginOpening); the
+    // start opens them itself when empty or begun for another folder or clock.
+    std::shared_ptr<LocalBackendOpening> opening;
 };
 
 class LocalBackend {
@@ -60,6 +64,12 @@ public:
     // modes, execute bits included.
     static void secureDataFolder(const QString& dataFolder);
 
+    // Begins opening the document store and the file store of `folder` on
+    // workers, so that they open while the caller does other work; a start
+    // given the result with the same folder and clock takes them from it.
+    // Creating the folder happens here, on the calling thread.
+    static std::shared_ptr<LocalBackendOpening> beginOpening(const QString& folder,
+                                                             std::shared_ptr<platform::firebase::StoreClock> clock);
     // Opens the stores and the accounts and starts serving the endpoints and
     // file downloads. A store that cannot be opened is left as it is: nothing
     // here removes or replaces a damaged database.

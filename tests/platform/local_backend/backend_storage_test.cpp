@@ -203,19 +203,59 @@ TEST(BackendStorage, LeftoversOfKilledRunsAreSweptAtStart)
 
 TEST(BackendStorage, ADamagedDatabaseIsLeftAloneAndNamed)
 {
+    for (const bool begunEarly : {false, true}) {
+        SCOPED_TRACE(begunEarly ? "stores begun early" : "stores opened by the start");
+        QTemporaryDir data;
+        const QString folder = data.filePath("local_backend");
+        const QByteArray damaged = QByteArray("SQLite format 3") + QByteArray(4096, '\x7f');
+        writeFile(folder + "/documents.sqlite", damaged, 0600);
+
+        LocalBackendOptions options{folder, appStoreClock()};
+        if (begunEarly)
+            options.opening = LocalBackend::beginOpening(folder, options.clock);
+        auto started = LocalBackend::start(options);
+        ASSERT_FALSE(started.ok());
+        QFile file(folder + "/documents.sqlite");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), damaged) << "never overwritten";
+        const QString message = LocalBackend::startFailureMessage(folder, started.error());
+        EXPECT_TRUE(message.contains("damaged")) << message.toStdString();
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(folder + "/documents.sqlite"))) << message.toStdString();
+    }
+}
+
+// The stores begun before the start are the backend's when they were begun
+// for its folder and clock; begun for another folder, they are not used.
+TEST(BackendStorage, AStartTakesTheStoresBegunForItsFolder)
+{
     QTemporaryDir data;
     const QString folder = data.filePath("local_backend");
-    const QByteArray damaged = QByteArray("SQLite format 3") + QByteArray(4096, '\x7f');
-    writeFile(folder + "/documents.sqlite", damaged, 0600);
-
-    auto started = LocalBackend::start({folder, appStoreClock()});
-    ASSERT_FALSE(started.ok());
-    QFile file(folder + "/documents.sqlite");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), damaged) << "never overwritten";
-    const QString message = LocalBackend::startFailureMessage(folder, started.error());
-    EXPECT_TRUE(message.contains("damaged")) << message.toStdString();
-    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(folder + "/documents.sqlite"))) << message.toStdString();
+    const QString other = data.filePath("other_backend");
+    const std::shared_ptr<StoreClock> clock = appStoreClock();
+    {
+        LocalBackendOptions options{folder, clock};
+        options.opening = LocalBackend::beginOpening(folder, clock);
+        auto started = LocalBackend::start(options);
+        ASSERT_TRUE(started.ok()) << started.error().toStdString();
+        const std::shared_ptr<LocalBackend> backend = started.value();
+        EXPECT_EQ(backend->documents()->filePath(), folder + "/documents.sqlite");
+        ASSERT_TRUE(runTask(backend->documents()->storeActingAs(ActingUser::service())->setDocument(
+                                "Users/u1", {{"name", "Ada"}}))
+                        .ok());
+        ASSERT_TRUE(runTask(backend->files()->storeActingAs(ActingUser::service())->putData("Skills/a.md", "# A", "", {})));
+    }
+    // Begun for another folder: the start opens its own folder's stores.
+    LocalBackendOptions options{folder, clock};
+    options.opening = LocalBackend::beginOpening(other, clock);
+    auto started = LocalBackend::start(options);
+    ASSERT_TRUE(started.ok()) << started.error().toStdString();
+    const std::shared_ptr<LocalBackend> backend = started.value();
+    EXPECT_EQ(backend->documents()->filePath(), folder + "/documents.sqlite");
+    EXPECT_EQ(runTask(backend->documents()->storeActingAs(ActingUser::service())->getDocument("Users/u1"))
+                  .value()
+                  .data.value("name"),
+              "Ada");
+    EXPECT_EQ(runTask(backend->files()->storeActingAs(ActingUser::service())->getData("Skills/a.md", 100)).value(), "# A");
 }
 
 // A tiny file system of its own (a tmpfs, mounted for the test: root only).
