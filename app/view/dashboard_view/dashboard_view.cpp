@@ -35,6 +35,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -258,8 +259,6 @@ DashboardView::DashboardView(ControllerDashboard& controller, Hooks hooks, QWidg
     : QWidget(parent), m_controller(controller), m_hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("DashboardView"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#DashboardView { background: %1; }").arg(ThemeHelper::surface.css()));
 
     m_stack = new QStackedWidget(this);
     auto* outer = new QVBoxLayout(this);
@@ -634,6 +633,15 @@ void DashboardView::releaseTile(QWidget* tile)
             m_cards.erase(it);
     }
     tile->deleteLater();
+}
+
+// The page's own background. A style sheet on the page would style every
+// widget below it through the style sheet engine, a rule match at each
+// widget's polish.
+void DashboardView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(ThemeHelper::surface));
 }
 
 bool DashboardView::eventFilter(QObject* watched, QEvent* event)
