@@ -51,7 +51,9 @@
 #include "view/create_project_view/create_project_screenshots.h"
 #include "widgets/project_editor_view/ide_task_progress_panel.h"
 #include "view/dashboard_view/dashboard_screenshots.h"
+#include "view/dashboard_view/dashboard_view.h"
 #include "view/first_view/first_view.h"
+#include "view/sign_in_view/sign_in_view.h"
 #include "widgets/account/account_entrance.h"
 #include "widgets/kit_gallery/kit_gallery_view.h"
 #include "widgets/kit_gallery/kit_toolbar_view.h"
@@ -355,6 +357,9 @@ void installProviders()
 void startEarlyWork()
 {
     GuardedScope::start(ThemeHelper::instance().preloadFonts());
+    // The first screen past the start view is one of these two.
+    SignInView::prepare();
+    DashboardView::prepare();
 }
 
 void run(QMainWindow* window)

@@ -47,6 +47,8 @@
 
 namespace {
 
+constexpr double brandLogoSize = 34;
+
 QLabel* label(const QString& text, int size, int weight, const QColor& color, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
@@ -378,7 +380,7 @@ QWidget* DashboardView::buildTopBar()
     auto* brandRow = new QHBoxLayout(brandMark);
     brandRow->setContentsMargins(0, 0, 0, 0);
     brandRow->setSpacing(12);
-    brandRow->addWidget(new OrvaneLogoPlaceholder(34, 8.0, OrvaneLogoPlaceholder::defaultAsset, brandMark));
+    brandRow->addWidget(new OrvaneLogoPlaceholder(brandLogoSize, 8.0, OrvaneLogoPlaceholder::defaultAsset, brandMark));
     auto* brand = new QWidget(brandMark);
     auto* brandColumn = new QVBoxLayout(brand);
     brandColumn->setContentsMargins(0, 0, 0, 0);
@@ -633,6 +635,11 @@ void DashboardView::releaseTile(QWidget* tile)
             m_cards.erase(it);
     }
     tile->deleteLater();
+}
+
+void DashboardView::prepare()
+{
+    OrvaneLogoPlaceholder::prepare(brandLogoSize);
 }
 
 // The page's own background. A style sheet on the page would style every

@@ -75,6 +75,8 @@ public:
     DashboardView(ControllerDashboard& controller, Hooks hooks, QWidget* parent = nullptr);
     ~DashboardView() override;
     static DashboardView* create();
+    // Begins drawing on a worker what the page's construction draws (the brand's logo).
+    static void prepare();
     static Hooks applicationHooks();
 
     Body body() const { return m_body; }

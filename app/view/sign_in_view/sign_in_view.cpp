@@ -110,6 +110,11 @@ SignInView::SignInView(ControllerAccount& controller, bool offersGoogleSignIn, Q
     applySizes();
 }
 
+void SignInView::prepare()
+{
+    OrvaneLogoPlaceholder::prepare(logoSize);
+}
+
 SignInView* SignInView::create()
 {
     return new SignInView(appContainer().read(controllerAccount), AccountSignInPlatformHelper::offersGoogleSignIn());

@@ -19,6 +19,8 @@ public:
     SignInView(ControllerAccount& controller, bool offersGoogleSignIn, QWidget* parent = nullptr);
     // The application's sign-in screen: the provider's controller.
     static SignInView* create();
+    // Begins drawing on a worker what the screen's construction draws (its logo).
+    static void prepare();
 
     SignInButtonWidget* googleButton() const { return m_googleButton; }
     OrvaneSpinner* progressIndicator() const { return m_spinner; }

@@ -1,20 +1,65 @@
 #include "widgets/common/orvane_logo_image.h"
 
 #include <QFileInfo>
+#include <QFuture>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <optional>
 
 namespace OrvaneLogoImage {
+
+namespace {
+
+bool isSvg(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
+}
+
+int pixelsOf(int size, qreal ratio)
+{
+    return qRound(size * ratio);
+}
+
+// The SVG drawn into a square of `pixels`, centred; any thread may draw it.
+QImage drawnSvg(int pixels, const QString& path)
+{
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return {};
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QSizeF drawn = QSizeF(renderer.defaultSize()).scaled(QSizeF(pixels, pixels), Qt::KeepAspectRatio);
+    renderer.render(&painter, QRectF(QPointF((pixels - drawn.width()) / 2, (pixels - drawn.height()) / 2), drawn));
+    return image;
+}
+
+QString preparedKey(int pixels, const QString& path)
+{
+    return QString::number(pixels) + QLatin1Char('@') + path;
+}
+
+// The pictures prepare() began, by size in pixels and path (the GUI thread's).
+QHash<QString, QFuture<QImage>>& prepared()
+{
+    static QHash<QString, QFuture<QImage>> pictures;
+    return pictures;
+}
+
+} // namespace
 
 QPixmap pixmap(int size, qreal devicePixelRatio, const QString& path)
 {
     if (size <= 0)
         return {};
     const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
-    const int pixels = qRound(size * ratio);
-    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) != 0) {
+    const int pixels = pixelsOf(size, ratio);
+    if (!isSvg(path)) {
         QPixmap image(path);
         if (image.isNull())
             return {};
@@ -22,19 +67,31 @@ QPixmap pixmap(int size, qreal devicePixelRatio, const QString& path)
         image.setDevicePixelRatio(ratio);
         return image;
     }
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid())
+    const std::optional<QFuture<QImage>> begun = [&]() -> std::optional<QFuture<QImage>> {
+        auto found = prepared().find(preparedKey(pixels, path));
+        if (found == prepared().end())
+            return std::nullopt;
+        QFuture<QImage> future = *found;
+        prepared().erase(found);
+        return future;
+    }();
+    const QImage drawn = begun ? begun->result() : drawnSvg(pixels, path);
+    if (drawn.isNull())
         return {};
-    QPixmap image(pixels, pixels);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QSizeF drawn = QSizeF(renderer.defaultSize()).scaled(QSizeF(pixels, pixels), Qt::KeepAspectRatio);
-        renderer.render(&painter, QRectF(QPointF((pixels - drawn.width()) / 2, (pixels - drawn.height()) / 2), drawn));
-    }
+    QPixmap image = QPixmap::fromImage(drawn);
     image.setDevicePixelRatio(ratio);
     return image;
+}
+
+void prepare(int size, qreal devicePixelRatio, const QString& path)
+{
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    if (size <= 0 || !isSvg(path))
+        return;
+    const int pixels = pixelsOf(size, ratio);
+    const QString key = preparedKey(pixels, path);
+    if (!prepared().contains(key))
+        prepared().insert(key, QtConcurrent::run([pixels, path] { return drawnSvg(pixels, path); }));
 }
 
 namespace {

@@ -15,6 +15,12 @@ inline const QString resourcePath = QStringLiteral(":/assets/logo/orvane_logo.sv
 // it cannot be loaded.
 QPixmap pixmap(int size, qreal devicePixelRatio = 1.0, const QString& path = resourcePath);
 
+// Begins drawing the SVG at `path` at `size` and `devicePixelRatio` on a
+// worker, for a screen about to ask for it: the next pixmap() of the same
+// size, ratio and path takes that picture (waiting for it when it is not drawn
+// yet) instead of drawing its own. A picture nobody asks for stays prepared.
+void prepare(int size, qreal devicePixelRatio = 1.0, const QString& path = resourcePath);
+
 // The window icon: the logo at the usual icon sizes, each drawn when it is
 // first asked for.
 QIcon icon();

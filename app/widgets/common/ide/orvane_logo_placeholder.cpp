@@ -7,12 +7,24 @@
 #include <QPainterPath>
 #include <QtMath>
 
+namespace {
+
+// Sharp on a high-density screen too.
+constexpr qreal imageRatio = 2.0;
+
+} // namespace
+
 OrvaneLogoPlaceholder::OrvaneLogoPlaceholder(double size, std::optional<double> borderRadius, const QString& asset,
                                              QWidget* parent)
     : QWidget(parent), m_size(size), m_borderRadius(borderRadius),
-      m_image(OrvaneLogoImage::pixmap(qCeil(size), 2.0, asset)) // sharp on a high-density screen too
+      m_image(OrvaneLogoImage::pixmap(qCeil(size), imageRatio, asset))
 {
     setFixedSize(qCeil(size), qCeil(size));
+}
+
+void OrvaneLogoPlaceholder::prepare(double size, const QString& asset)
+{
+    OrvaneLogoImage::prepare(qCeil(size), imageRatio, asset);
 }
 
 double OrvaneLogoPlaceholder::cornerRadius() const

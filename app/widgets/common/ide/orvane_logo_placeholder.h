@@ -17,6 +17,9 @@ public:
 
     explicit OrvaneLogoPlaceholder(double size, std::optional<double> borderRadius = std::nullopt,
                                    const QString& asset = defaultAsset, QWidget* parent = nullptr);
+    // Begins drawing the image of a placeholder of `size` on a worker, for one
+    // a screen is about to make (OrvaneLogoImage::prepare).
+    static void prepare(double size, const QString& asset = defaultAsset);
 
     bool showsFallback() const { return m_image.isNull(); }
     double cornerRadius() const;

@@ -111,6 +111,24 @@ TEST(OrvaneLogoPlaceholder, TheProgramsLogoIsInTheResources)
     EXPECT_TRUE(OrvaneLogoImage::pixmap(48, 1.0, QStringLiteral(":/no/such/logo.svg")).isNull());
 }
 
+// A logo prepared on a worker is the picture drawn on demand; the one pixmap()
+// that asks for its size, ratio and path takes it, and a missing file stays a
+// null pixmap when prepared.
+TEST(OrvaneLogoImage, APreparedLogoIsThePictureDrawnOnDemand)
+{
+    const QImage onDemand = OrvaneLogoImage::pixmap(40, 2.0).toImage();
+    ASSERT_FALSE(onDemand.isNull());
+    OrvaneLogoImage::prepare(40, 2.0);
+    OrvaneLogoImage::prepare(40, 1.0);
+    const QPixmap prepared = OrvaneLogoImage::pixmap(40, 2.0);
+    EXPECT_EQ(prepared.devicePixelRatio(), 2.0);
+    EXPECT_EQ(prepared.toImage(), onDemand);
+    EXPECT_EQ(OrvaneLogoImage::pixmap(40, 1.0).size(), QSize(40, 40));
+    EXPECT_EQ(OrvaneLogoImage::pixmap(40, 2.0).toImage(), onDemand) << "drawn again once taken";
+    OrvaneLogoImage::prepare(40, 1.0, QStringLiteral(":/no/such/logo.svg"));
+    EXPECT_TRUE(OrvaneLogoImage::pixmap(40, 1.0, QStringLiteral(":/no/such/logo.svg")).isNull());
+}
+
 // Five 60-px tabs in a strip, reordered the way the callers do it.
 struct Strip {
     Strip()
