@@ -9,6 +9,7 @@
 #include "widgets/account/account_card.h"
 #include "widgets/account/account_entrance.h"
 #include "widgets/account/account_icons.h"
+#include "widgets/account/account_tagline.h"
 #include "widgets/account/account_text.h"
 #include "widgets/account/sign_in_button_widget.h"
 #include "widgets/common/ide/orvane_logo_placeholder.h"
@@ -47,9 +48,12 @@ SignInView::SignInView(ControllerAccount& controller, bool offersGoogleSignIn, Q
     m_leftArea = new QWidget(this);
     m_brand = AccountText::label(QStringLiteral("Orvane"), ThemeHelper::text);
     m_brandAccent = AccountText::label(QStringLiteral("Rezidez"), ThemeHelper::primary);
-    m_tagline = AccountText::label(QStringLiteral("<div style=\"line-height: 160%;\">Build complete products with AI.<br>"
-                                                  "Design, develop, and deploy — all in one place.</div>"),
-                                   ThemeHelper::textMuted);
+    m_tagline = new AccountTagline({QStringLiteral("Build complete products with AI."),
+                                    QStringLiteral("Design, develop, and deploy — all in one place.")},
+                                   160);
+    QPalette taglinePalette = m_tagline->palette();
+    taglinePalette.setColor(QPalette::WindowText, ThemeHelper::textMuted);
+    m_tagline->setPalette(taglinePalette);
     m_tagline->setObjectName(QStringLiteral("tagline"));
     auto* logo = new OrvaneLogoPlaceholder(logoSize);
     logo->setObjectName(QStringLiteral("signInLogo"));

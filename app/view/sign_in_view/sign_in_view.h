@@ -37,7 +37,7 @@ private:
     bool m_offersGoogleSignIn;
     QLabel* m_brand;
     QLabel* m_brandAccent;
-    QLabel* m_tagline;
+    QWidget* m_tagline;
     QLabel* m_heading;
     QLabel* m_subtitle;
     QWidget* m_leftArea;

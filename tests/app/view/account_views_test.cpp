@@ -11,6 +11,7 @@
 #include "view/multi_account_view/multi_account_view.h"
 #include "view/sign_in_view/sign_in_view.h"
 #include "widgets/account/account_entrance.h"
+#include "widgets/account/account_tagline.h"
 #include "widgets/account/ambient_background.h"
 #include "widgets/account/sign_in_button_widget.h"
 #include "widgets/loading/orvane_spinner.h"
@@ -175,6 +176,37 @@ TEST(AmbientBackground, CoversItsParentThroughEveryResize)
     screen.show();
     screen.resize(1024, 680);
     EXPECT_EQ(background->geometry(), QRect(0, 0, 1024, 680));
+}
+
+// The tagline is drawn as a rich text label with that line height draws it:
+// the same size and the same pixels, at each size the sign-in screen uses,
+// with a line that falls back to another font for a character.
+TEST(AccountTagline, DrawsWhatARichTextLabelOfItsLineHeightDraws)
+{
+    const QStringList lines = {QStringLiteral("Build complete products with AI."),
+                               QStringLiteral("Design, develop, and deploy — all in one place. \u2603")};
+    for (const int pixelSize : {13, 16, 21}) {
+        SCOPED_TRACE(pixelSize);
+        QFont font(ThemeHelper::fontFamily);
+        font.setPixelSize(pixelSize);
+        QPalette palette;
+        palette.setColor(QPalette::WindowText, QColor(ThemeHelper::textMuted));
+        palette.setColor(QPalette::Window, QColor(ThemeHelper::surface));
+
+        QLabel label(QStringLiteral("<div style=\"line-height: 160%;\">") + lines.join(QStringLiteral("<br>")) +
+                     QStringLiteral("</div>"));
+        AccountTagline tagline(lines, 160);
+        for (QWidget* widget : {static_cast<QWidget*>(&label), static_cast<QWidget*>(&tagline)}) {
+            widget->setFont(font);
+            widget->setPalette(palette);
+            widget->setAutoFillBackground(true);
+        }
+        EXPECT_EQ(tagline.sizeHint().height(), label.sizeHint().height());
+        const QSize size(label.sizeHint().width(), label.sizeHint().height());
+        label.resize(size);
+        tagline.resize(size);
+        EXPECT_EQ(tagline.grab().toImage(), label.grab().toImage());
+    }
 }
 
 } // namespace
