@@ -1,7 +1,5 @@
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 
-#include "infra/theme_helper/theme_fonts.h"
-
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -167,12 +165,6 @@ const QHash<QString, char32_t>& codepoints()
 
 QString loadFamily()
 {
-    // Where the platform's fonts offer the font (the package installs it as a
-    // system font), adding its file again would parse it once more on the UI
-    // thread and reload the font database.
-    const QString offered = QStringLiteral("Material Icons");
-    if (ThemeFonts::facesOf(offered).contains({QFont::Normal, false}))
-        return offered;
     const QStringList candidates = {
         QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"),
         QStringLiteral("/usr/local/share/fonts/MaterialIcons-Regular.ttf"),
