@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -98,7 +99,26 @@ StoreResult<qint64> SqliteDatabase::queryInteger(const std::string& sql, const s
 
 StoreResult<void> SqliteDatabase::ensureSchema(const char* schemaSql, qint64 version)
 {
-    if (auto mode = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384"); !mode)
+    // A file that holds no page yet (created by this open) holds nothing to
+    // lose: its switch to WAL and its schema are written without waiting for
+    // the disk, about 16 flushes fewer at a first start. A crash before they
+    // reach the disk leaves an empty file or one without the schema, which
+    // the next open creates again; every write after them is synced as usual.
+    auto pages = queryInteger("PRAGMA page_count");
+    if (!pages)
+        return pages.error();
+    const bool empty = pages.value() == 0;
+    if (empty) {
+        if (auto unsynced = exec("PRAGMA synchronous=OFF"); !unsynced)
+            return unsynced;
+    }
+    auto synced = qScopeGuard([this, empty] {
+        if (empty)
+            (void)exec("PRAGMA synchronous=NORMAL");
+    });
+    if (auto mode = exec(empty ? "PRAGMA journal_mode=WAL; PRAGMA cache_size=-16384"
+                               : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384");
+        !mode)
         return mode;
     auto current = queryInteger("PRAGMA user_version");
     if (!current)

@@ -49,7 +49,8 @@ public:
     // Puts the file in WAL mode (other processes read while this one writes;
     // NORMAL sync keeps the file consistent and skips a flush per commit) and
     // runs `schemaSql` in one transaction unless the file's user_version is
-    // already `version`. A file of a newer version is refused.
+    // already `version`. A file of a newer version is refused. A file that
+    // holds no page yet gets its mode and schema without flushes to the disk.
     StoreResult<void> ensureSchema(const char* schemaSql, qint64 version);
 
     // How long a write waits for another process that holds the file's write lock.

@@ -157,6 +157,30 @@ TEST_F(StoreFixture, AFileThatIsNoStoreIsUnavailable)
     EXPECT_EQ(file.size(), 4096); // left as it was
 }
 
+// A new file gets its schema in WAL mode and keeps every later write synced
+// (NORMAL); an existing file is opened the same way and its data stays.
+TEST_F(StoreFixture, ANewFileIsInWalModeAndSyncsItsWrites)
+{
+    const QString path = dir.filePath("fresh.sqlite");
+    const char* schema = "CREATE TABLE IF NOT EXISTS notes(id INTEGER PRIMARY KEY, text TEXT); PRAGMA user_version = 3;";
+    for (const char* round : {"created", "reopened"}) {
+        SCOPED_TRACE(round);
+        auto db = store::SqliteDatabase::open(path);
+        ASSERT_TRUE(db.ok());
+        ASSERT_TRUE(db.value()->ensureSchema(schema, 3).ok());
+        EXPECT_EQ(db.value()->queryInteger("PRAGMA synchronous").value(), 1) << "NORMAL";
+        EXPECT_EQ(db.value()->queryInteger("PRAGMA user_version").value(), 3);
+        ASSERT_TRUE(db.value()->exec("INSERT INTO notes(text) VALUES ('kept')").ok());
+        EXPECT_EQ(db.value()->queryInteger("SELECT count(*) FROM notes").value(), QString(round) == "created" ? 1 : 2);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray header = file.read(20);
+    EXPECT_EQ(header.left(16), QByteArray("SQLite format 3", 16));
+    EXPECT_EQ(header.at(18), 2) << "WAL";
+    EXPECT_EQ(header.at(19), 2) << "WAL";
+}
+
 class DocumentStoreQueries : public StoreContract {
 protected:
     void SetUp() override
