@@ -10,8 +10,10 @@
 // - the peer: a minimal widgets program showing one window, a program of its
 //   own that links Qt Widgets only (orvane_minimal_widgets_peer), started the
 //   same way.
-// Each run is a new process started by this program; the time is from the
-// start request to the probe's report of its first frame; the peak memory is
+// Each run is a new process started by this program, once what the runs
+// before it wrote is on the disk (the file system is synced, untimed: a
+// start's flushes would otherwise wait for an earlier program's writes); the
+// time is from the start request to the probe's report of its first frame; the peak memory is
 // the probe's own peak resident set at that frame. Printed: the median time
 // and the median and largest peak of each, what the resident set at the frame
 // is made of (anonymous, file-backed, shared), and the ratios of ours over the
@@ -51,6 +53,9 @@
 #include <cstring>
 #include <optional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 struct Run {
@@ -87,8 +92,20 @@ std::optional<QByteArray> lineAfter(QProcess& probe, QByteArray& output, const c
     return output.mid(start, end - start);
 }
 
+// Writes out what is waiting to be written to the file system that holds
+// `folder` (its cached pages stay).
+void syncFileSystemOf(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::syncfs(fd);
+    ::close(fd);
+}
+
 std::optional<Run> startOnce(const QString& program, const QString& home)
 {
+    syncFileSystemOf(home);
     QProcess probe;
     QElapsedTimer timer;
     timer.start();
