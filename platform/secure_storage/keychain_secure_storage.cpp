@@ -94,11 +94,47 @@ bool secretServiceRuns()
     return false;
 }
 
+namespace {
+
+// Asks the session bus which store to use when it is first used, not when it
+// is made: the questions are round trips to the bus, which a start that never
+// reads a secret does not wait for.
+class StoreChosenOnFirstUse final : public platform::SecureStorage {
+public:
+    StoreChosenOnFirstUse(QString service, QString fallbackFilePath)
+        : m_service(std::move(service)), m_fallbackFilePath(std::move(fallbackFilePath))
+    {
+    }
+
+    QCoro::Task<std::optional<QString>> read(QString key) override { return chosen().read(std::move(key)); }
+    QCoro::Task<void> write(QString key, QString value) override
+    {
+        return chosen().write(std::move(key), std::move(value));
+    }
+    QCoro::Task<void> remove(QString key) override { return chosen().remove(std::move(key)); }
+
+private:
+    platform::SecureStorage& chosen()
+    {
+        if (!m_chosen) {
+            if (secretServiceRuns())
+                m_chosen = std::make_unique<KeychainSecureStorage>(m_service);
+            else
+                m_chosen = std::make_unique<FileSecureStorage>(m_fallbackFilePath);
+        }
+        return *m_chosen;
+    }
+
+    QString m_service;
+    QString m_fallbackFilePath;
+    std::unique_ptr<platform::SecureStorage> m_chosen;
+};
+
+} // namespace
+
 std::shared_ptr<platform::SecureStorage> createSecureStorage(const QString& service, const QString& fallbackFilePath)
 {
-    if (secretServiceRuns())
-        return std::make_shared<KeychainSecureStorage>(service);
-    return std::make_shared<FileSecureStorage>(fallbackFilePath);
+    return std::make_shared<StoreChosenOnFirstUse>(service, fallbackFilePath);
 }
 
 } // namespace orvane::secure_storage

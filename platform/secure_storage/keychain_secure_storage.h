@@ -27,7 +27,7 @@ private:
 bool secretServiceRuns();
 
 // The keychain when a secret service runs, else the owner-only file at
-// `fallbackFilePath`.
+// `fallbackFilePath`; which of them is asked at the store's first use.
 std::shared_ptr<platform::SecureStorage> createSecureStorage(const QString& service, const QString& fallbackFilePath);
 
 } // namespace orvane::secure_storage

@@ -59,7 +59,9 @@ TEST(SecureStorageSelection, FallsBackToTheFileWithoutASecretService)
         GTEST_SKIP() << "a secret service runs here";
     QTemporaryDir folder;
     const auto storage = orvane::secure_storage::createSecureStorage("Orvane Rezidez", folder.filePath("s.json"));
-    ASSERT_NE(dynamic_cast<FileSecureStorage*>(storage.get()), nullptr);
+    EXPECT_FALSE(QFile::exists(folder.filePath("s.json")));
     runTask(storage->write("k", "v"));
     EXPECT_TRUE(QFile::exists(folder.filePath("s.json")));
+    EXPECT_EQ(runTask(FileSecureStorage(folder.filePath("s.json")).read("k")), QString("v"));
+    EXPECT_EQ(runTask(storage->read("k")), QString("v"));
 }
