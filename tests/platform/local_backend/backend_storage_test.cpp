@@ -230,27 +230,29 @@ TEST(BackendStorage, AStartTakesTheStoresBegunForItsFolder)
 {
     QTemporaryDir data;
     const QString folder = data.filePath("local_backend");
-    const QString other = data.filePath("other_backend");
     const std::shared_ptr<StoreClock> clock = appStoreClock();
-    {
+    // A backend of `folder` given the stores begun for `begunFor`.
+    const auto startBegunFor = [&](const QString& begunFor) -> std::shared_ptr<LocalBackend> {
         LocalBackendOptions options{folder, clock};
-        options.opening = LocalBackend::beginOpening(folder, clock);
+        options.opening = LocalBackend::beginOpening(begunFor, clock);
         auto started = LocalBackend::start(options);
-        ASSERT_TRUE(started.ok()) << started.error().toStdString();
-        const std::shared_ptr<LocalBackend> backend = started.value();
-        EXPECT_EQ(backend->documents()->filePath(), folder + "/documents.sqlite");
+        EXPECT_TRUE(started.ok()) << started.error().toStdString();
+        if (!started.ok())
+            return nullptr;
+        EXPECT_EQ(started.value()->documents()->filePath(), folder + "/documents.sqlite");
+        return started.value();
+    };
+    {
+        const std::shared_ptr<LocalBackend> backend = startBegunFor(folder);
+        ASSERT_TRUE(backend);
         ASSERT_TRUE(runTask(backend->documents()->storeActingAs(ActingUser::service())->setDocument(
                                 "Users/u1", {{"name", "Ada"}}))
                         .ok());
         ASSERT_TRUE(runTask(backend->files()->storeActingAs(ActingUser::service())->putData("Skills/a.md", "# A", "", {})));
     }
     // Begun for another folder: the start opens its own folder's stores.
-    LocalBackendOptions options{folder, clock};
-    options.opening = LocalBackend::beginOpening(other, clock);
-    auto started = LocalBackend::start(options);
-    ASSERT_TRUE(started.ok()) << started.error().toStdString();
-    const std::shared_ptr<LocalBackend> backend = started.value();
-    EXPECT_EQ(backend->documents()->filePath(), folder + "/documents.sqlite");
+    const std::shared_ptr<LocalBackend> backend = startBegunFor(data.filePath("other_backend"));
+    ASSERT_TRUE(backend);
     EXPECT_EQ(runTask(backend->documents()->storeActingAs(ActingUser::service())->getDocument("Users/u1"))
                   .value()
                   .data.value("name"),
