@@ -35,6 +35,8 @@ AccountTagline::AccountTagline(QStringList lines, int lineHeightPercent, QWidget
     : QWidget(parent), m_lines(std::move(lines)), m_lineHeightPercent(lineHeightPercent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // What a screen reader reads, as it read the label's text.
+    setAccessibleName(m_lines.join(QLatin1Char(' ')));
 }
 
 QSize AccountTagline::sizeHint() const

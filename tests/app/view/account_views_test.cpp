@@ -202,6 +202,7 @@ TEST(AccountTagline, DrawsWhatARichTextLabelOfItsLineHeightDraws)
             widget->setAutoFillBackground(true);
         }
         EXPECT_EQ(tagline.sizeHint().height(), label.sizeHint().height());
+        EXPECT_EQ(tagline.accessibleName(), lines.join(QLatin1Char(' ')));
         const QSize size(label.sizeHint().width(), label.sizeHint().height());
         label.resize(size);
         tagline.resize(size);
