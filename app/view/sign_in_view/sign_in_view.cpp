@@ -51,9 +51,7 @@ SignInView::SignInView(ControllerAccount& controller, bool offersGoogleSignIn, Q
     m_tagline = new AccountTagline({QStringLiteral("Build complete products with AI."),
                                     QStringLiteral("Design, develop, and deploy — all in one place.")},
                                    160);
-    QPalette taglinePalette = m_tagline->palette();
-    taglinePalette.setColor(QPalette::WindowText, ThemeHelper::textMuted);
-    m_tagline->setPalette(taglinePalette);
+    AccountText::setTextColor(m_tagline, ThemeHelper::textMuted);
     m_tagline->setObjectName(QStringLiteral("tagline"));
     auto* logo = new OrvaneLogoPlaceholder(logoSize);
     logo->setObjectName(QStringLiteral("signInLogo"));

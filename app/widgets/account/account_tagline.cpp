@@ -5,32 +5,6 @@
 #include <QTextLayout>
 #include <QtMath>
 
-namespace {
-
-// One line of `text` laid out at `top`; its box is `lineHeightPercent` of the
-// line's own height (rounded up to a pixel, as a text document rounds it).
-struct TaglineLine {
-    TaglineLine(const QString& text, const QFont& font, qreal top) : layout(text, font)
-    {
-        layout.beginLayout();
-        line = layout.createLine();
-        if (line.isValid()) {
-            line.setNumColumns(int(text.size()));
-            line.setPosition(QPointF(0, top));
-        }
-        layout.endLayout();
-    }
-    qreal advance(int lineHeightPercent) const
-    {
-        return line.isValid() ? line.height() * lineHeightPercent / 100.0 : 0;
-    }
-
-    QTextLayout layout;
-    QTextLine line;
-};
-
-} // namespace
-
 AccountTagline::AccountTagline(QStringList lines, int lineHeightPercent, QWidget* parent)
     : QWidget(parent), m_lines(std::move(lines)), m_lineHeightPercent(lineHeightPercent)
 {
@@ -39,34 +13,54 @@ AccountTagline::AccountTagline(QStringList lines, int lineHeightPercent, QWidget
     setAccessibleName(m_lines.join(QLatin1Char(' ')));
 }
 
+AccountTagline::~AccountTagline() = default;
+
+// Each line's box is `m_lineHeightPercent` of the line's own height (rounded
+// up to a pixel, as a text document rounds it).
+const std::vector<std::unique_ptr<QTextLayout>>& AccountTagline::laidOut() const
+{
+    if (!m_laidOut.empty() || m_lines.isEmpty())
+        return m_laidOut;
+    qreal top = 0;
+    for (const QString& text : m_lines) {
+        auto layout = std::make_unique<QTextLayout>(text, font());
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        if (line.isValid()) {
+            line.setNumColumns(int(text.size()));
+            line.setPosition(QPointF(0, top));
+            top += line.height() * m_lineHeightPercent / 100.0;
+        }
+        layout->endLayout();
+        m_laidOut.push_back(std::move(layout));
+    }
+    m_height = top;
+    return m_laidOut;
+}
+
 QSize AccountTagline::sizeHint() const
 {
     qreal width = 0;
-    qreal height = 0;
-    for (const QString& text : m_lines) {
-        const TaglineLine laid(text, font(), height);
-        if (laid.line.isValid())
-            width = qMax(width, laid.line.naturalTextWidth());
-        height += laid.advance(m_lineHeightPercent);
+    for (const auto& layout : laidOut()) {
+        if (layout->lineCount() > 0)
+            width = qMax(width, layout->lineAt(0).naturalTextWidth());
     }
-    return QSize(qCeil(width), qCeil(height));
+    return QSize(qCeil(width), qCeil(m_height));
 }
 
 void AccountTagline::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    qreal top = 0;
-    for (const QString& text : m_lines) {
-        const TaglineLine laid(text, font(), top);
-        laid.layout.draw(&painter, QPointF());
-        top += laid.advance(m_lineHeightPercent);
-    }
+    for (const auto& layout : laidOut())
+        layout->draw(&painter, QPointF());
 }
 
 void AccountTagline::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        m_laidOut.clear();
         updateGeometry();
+    }
     QWidget::changeEvent(event);
 }

@@ -7,12 +7,17 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+#include <vector>
+
+class QTextLayout;
+
 class AccountTagline : public QWidget {
     Q_OBJECT
 public:
     AccountTagline(QStringList lines, int lineHeightPercent, QWidget* parent = nullptr);
+    ~AccountTagline() override;
 
-    const QStringList& lines() const { return m_lines; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -21,6 +26,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The lines laid out in the current font, each at its box's top; laid
+    // out again when the font changes.
+    const std::vector<std::unique_ptr<QTextLayout>>& laidOut() const;
+
     QStringList m_lines;
     int m_lineHeightPercent;
+    mutable std::vector<std::unique_ptr<QTextLayout>> m_laidOut;
+    mutable qreal m_height = 0;
 };

@@ -12,10 +12,15 @@ namespace AccountText {
 QLabel* label(const QString& text, PaletteColor color, QWidget* parent)
 {
     auto* created = new QLabel(text, parent);
-    QPalette palette = created->palette();
-    palette.setColor(QPalette::WindowText, color);
-    created->setPalette(palette);
+    setTextColor(created, color);
     return created;
+}
+
+void setTextColor(QWidget* widget, PaletteColor color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
 }
 
 QLabel* noticeLabel(const QString& text, PaletteColor color)

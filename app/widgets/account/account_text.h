@@ -15,6 +15,8 @@ namespace AccountText {
 
 // A label of `color`.
 QLabel* label(const QString& text, PaletteColor color, QWidget* parent = nullptr);
+// Makes `color` the text colour of `widget` (its palette's window text).
+void setTextColor(QWidget* widget, PaletteColor color);
 // A label of `color`, centred and wrapping: the lines of a notice card.
 QLabel* noticeLabel(const QString& text, PaletteColor color);
 // The theme's typeface at `pixelSize` and `weight`, over `base`.

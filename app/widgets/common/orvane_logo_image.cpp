@@ -8,8 +8,6 @@
 #include <QSvgRenderer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <optional>
-
 namespace OrvaneLogoImage {
 
 namespace {
@@ -19,9 +17,9 @@ bool isSvg(const QString& path)
     return QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
 }
 
-int pixelsOf(int size, qreal ratio)
+qreal validRatio(qreal devicePixelRatio)
 {
-    return qRound(size * ratio);
+    return devicePixelRatio > 0 ? devicePixelRatio : 1.0;
 }
 
 // The SVG drawn into a square of `pixels`, centred; any thread may draw it.
@@ -57,8 +55,8 @@ QPixmap pixmap(int size, qreal devicePixelRatio, const QString& path)
 {
     if (size <= 0)
         return {};
-    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
-    const int pixels = pixelsOf(size, ratio);
+    const qreal ratio = validRatio(devicePixelRatio);
+    const int pixels = qRound(size * ratio);
     if (!isSvg(path)) {
         QPixmap image(path);
         if (image.isNull())
@@ -67,15 +65,8 @@ QPixmap pixmap(int size, qreal devicePixelRatio, const QString& path)
         image.setDevicePixelRatio(ratio);
         return image;
     }
-    const std::optional<QFuture<QImage>> begun = [&]() -> std::optional<QFuture<QImage>> {
-        auto found = prepared().find(preparedKey(pixels, path));
-        if (found == prepared().end())
-            return std::nullopt;
-        QFuture<QImage> future = *found;
-        prepared().erase(found);
-        return future;
-    }();
-    const QImage drawn = begun ? begun->result() : drawnSvg(pixels, path);
+    const QString key = preparedKey(pixels, path);
+    const QImage drawn = prepared().contains(key) ? prepared().take(key).result() : drawnSvg(pixels, path);
     if (drawn.isNull())
         return {};
     QPixmap image = QPixmap::fromImage(drawn);
@@ -85,10 +76,9 @@ QPixmap pixmap(int size, qreal devicePixelRatio, const QString& path)
 
 void prepare(int size, qreal devicePixelRatio, const QString& path)
 {
-    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     if (size <= 0 || !isSvg(path))
         return;
-    const int pixels = pixelsOf(size, ratio);
+    const int pixels = qRound(size * validRatio(devicePixelRatio));
     const QString key = preparedKey(pixels, path);
     if (!prepared().contains(key))
         prepared().insert(key, QtConcurrent::run([pixels, path] { return drawnSvg(pixels, path); }));

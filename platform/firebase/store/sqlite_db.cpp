@@ -108,15 +108,11 @@ StoreResult<void> SqliteDatabase::ensureSchema(const char* schemaSql, qint64 ver
     if (!pages)
         return pages.error();
     const bool empty = pages.value() == 0;
-    if (empty) {
-        if (auto unsynced = exec("PRAGMA synchronous=OFF"); !unsynced)
-            return unsynced;
-    }
     auto synced = qScopeGuard([this, empty] {
         if (empty)
             (void)exec("PRAGMA synchronous=NORMAL");
     });
-    if (auto mode = exec(empty ? "PRAGMA journal_mode=WAL; PRAGMA cache_size=-16384"
+    if (auto mode = exec(empty ? "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; PRAGMA cache_size=-16384"
                                : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384");
         !mode)
         return mode;
