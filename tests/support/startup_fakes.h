@@ -147,6 +147,15 @@ public:
     void goToMaintenanceView(QObject* context) override { m_navigator.goToMaintenanceView(context); }
     void goToSignInView(QObject* context) override { m_navigator.goToSignInView(context); }
     void routeSignedInHome(QObject* context) override { m_navigator.goToDashboardView(context); }
+    // When set, the routed screen is drawn once the test completes it.
+    PendingVoid* drawnGate = nullptr;
+    QCoro::Task<void> routedScreenDrawn(QObject*) override
+    {
+        if (drawnGate) {
+            auto drawnGateTask = drawnGate->get();
+            co_await drawnGateTask;
+        }
+    }
 
 private:
     ControllerNavigator& m_navigator;

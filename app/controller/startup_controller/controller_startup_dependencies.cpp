@@ -13,6 +13,7 @@
 #include "infra/app_lifecycle/app_lifecycle_helper.h"
 #include "infra/app_version/app_version.h"
 #include "infra/network_time/network_time_helper.h"
+#include "infra/window/next_frame.h"
 #include "remote/services/services.h"
 #include "services/account/account_profile_setup_helper.h"
 #include "services/ai/ai_runtime_launch_helper.h"
@@ -75,6 +76,7 @@ public:
     void goToMaintenanceView(QObject* context) override { navigator().goToMaintenanceView(context); }
     void goToSignInView(QObject* context) override { navigator().goToSignInView(context); }
     void routeSignedInHome(QObject* context) override { AccountHomeRoute::routeSignedInHome(context); }
+    QCoro::Task<void> routedScreenDrawn(QObject* context) override { return NextFrame::after(context); }
 
 private:
     static ControllerNavigator& navigator() { return appContainer().read(navigatorController); }

@@ -73,4 +73,7 @@ public:
     virtual void goToSignInView(QObject* context) = 0;
     // The banned screen, the profile wizard or the dashboard.
     virtual void routeSignedInHome(QObject* context) = 0;
+    // Completes once the window of `context` has drawn the screen just routed
+    // to (or has waited long enough for a window that draws nothing).
+    virtual QCoro::Task<void> routedScreenDrawn(QObject* context) = 0;
 };

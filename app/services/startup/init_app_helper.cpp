@@ -59,9 +59,9 @@ QCoro::Task<void> InitAppHelper::initApp(bool fromStartView)
         m_startViewRunActive = true;
 
     bool ranThrough = false;
-    std::optional<QCoro::Task<void>> lateWarmup;
+    AfterRoute afterRoute;
     try {
-        auto runStartUpTask = runStartUp(runId, fromStartView, lateWarmup);
+        auto runStartUpTask = runStartUp(runId, fromStartView, afterRoute);
         co_await runStartUpTask;
         ranThrough = true;
     } catch (...) {
@@ -73,10 +73,18 @@ QCoro::Task<void> InitAppHelper::initApp(bool fromStartView)
         m_startViewRunActive = false;
         restartIfLeftOnMaintenance();
     }
+    // What only runs in the background waits for the routed screen's first
+    // frame, so that it does not hold that frame back.
+    if (afterRoute.reconcileDue || (ranThrough && isCurrent(runId))) {
+        auto drawnTask = m_deps.navigation->routedScreenDrawn(navigatorContext());
+        co_await drawnTask;
+    }
+    if (afterRoute.reconcileDue)
+        m_deps.features->reconcileAiRuntime();
     // The sign-in screen needs no editor: its warm-up ends after the route.
-    if (lateWarmup) {
+    if (afterRoute.lateWarmup) {
         try {
-            co_await *lateWarmup;
+            co_await *afterRoute.lateWarmup;
         } catch (...) {
             qWarning().noquote() << QStringLiteral("InitAppHelper.initApp: ") + ErrorText::of(std::current_exception());
         }
@@ -88,10 +96,9 @@ QCoro::Task<void> InitAppHelper::initApp(bool fromStartView)
     }
 }
 
-QCoro::Task<void> InitAppHelper::runStartUp(qint64 runId, bool fromStartView,
-                                            std::optional<QCoro::Task<void>>& lateWarmup)
+QCoro::Task<void> InitAppHelper::runStartUp(qint64 runId, bool fromStartView, AfterRoute& afterRoute)
 {
-    auto initTask = init(runId, fromStartView, lateWarmup);
+    auto initTask = init(runId, fromStartView, afterRoute);
     co_await initTask;
     if (!isCurrent(runId))
         co_return;
@@ -123,7 +130,7 @@ QCoro::Task<void> InitAppHelper::runStartUp(qint64 runId, bool fromStartView,
     unlockNavigation(runId);
 }
 
-QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView, std::optional<QCoro::Task<void>>& lateWarmup)
+QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView, AfterRoute& afterRoute)
 {
     if (!isCurrent(runId))
         co_return;
@@ -152,13 +159,13 @@ QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView, std::opt
         if (failure || warmupFailure)
             std::rethrow_exception(failure ? failure : warmupFailure);
     } else {
-        lateWarmup.emplace(std::move(warmup));
+        afterRoute.lateWarmup.emplace(std::move(warmup));
     }
     StartTrace::mark("init-started-work-done");
 
     if (!isCurrent(runId))
         co_return;
-    m_deps.features->reconcileAiRuntime();
+    afterRoute.reconcileDue = true;
     setProgress(fromStartView, 0.55);
 
     if (m_deps.account->isUserSignedIn() && m_deps.network->isConnected()) {

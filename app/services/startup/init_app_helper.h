@@ -53,10 +53,16 @@ public:
     bool startViewRunActive() const { return m_startViewRunActive; }
 
 private:
-    // The editor's warm-up of a start that is not signed in is left in
-    // `lateWarmup`, for the run to await once it has routed.
-    QCoro::Task<void> init(qint64 runId, bool fromStartView, std::optional<QCoro::Task<void>>& lateWarmup);
-    QCoro::Task<void> runStartUp(qint64 runId, bool fromStartView, std::optional<QCoro::Task<void>>& lateWarmup);
+    // What a run leaves for after its route: the editor's warm-up of a start
+    // that is not signed in, to await, and the AI runtime's reconciliation,
+    // due once the started work is done, to begin when the routed screen has
+    // drawn its first frame.
+    struct AfterRoute {
+        std::optional<QCoro::Task<void>> lateWarmup;
+        bool reconcileDue = false;
+    };
+    QCoro::Task<void> init(qint64 runId, bool fromStartView, AfterRoute& afterRoute);
+    QCoro::Task<void> runStartUp(qint64 runId, bool fromStartView, AfterRoute& afterRoute);
     QCoro::Task<void> routeByAppState(QObject* context, qint64 runId);
     QCoro::Task<void> checkClock();
     // After a run has routed: the internet check, then the clock check.

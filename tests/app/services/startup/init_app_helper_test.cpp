@@ -71,7 +71,7 @@ protected:
     {
         return InitAppHelper::Dependencies{network, account, config, features,
                                            std::make_shared<startup_test::ControllerStartUpView>(firstView),
-                                           std::make_shared<startup_test::NavigatorStartUpNavigation>(navigator)};
+                                           navigation};
     }
 
     void completeStartedWork()
@@ -94,6 +94,8 @@ protected:
     std::shared_ptr<startup_test::FakeStartUpConfig> config = std::make_shared<startup_test::FakeStartUpConfig>();
     std::shared_ptr<startup_test::FakeStartUpFeatures> features =
         std::make_shared<startup_test::FakeStartUpFeatures>(steps);
+    std::shared_ptr<startup_test::NavigatorStartUpNavigation> navigation =
+        std::make_shared<startup_test::NavigatorStartUpNavigation>(navigator);
     bool banned = false, needsProfile = false;
     QList<double> progress;
 };
@@ -325,6 +327,36 @@ TEST_F(InitAppHelperTest, TheRunRoutesBeforeTheClockCheckAnswers)
     runTask(std::move(run));
     EXPECT_EQ(messages.startingWith("InitAppHelper: "), QStringList{"InitAppHelper: clock skew 300s"});
     EXPECT_EQ(network->internetChecks, 2);
+}
+
+// The AI runtime's reconciliation and the clock check run in the background:
+// they begin once the screen the run routed to has drawn its first frame.
+TEST_F(InitAppHelperTest, BackgroundWorkBeginsOnceTheRoutedScreenIsDrawn)
+{
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn ? "signed in" : "signed out");
+        account->signedIn = signedIn;
+        features->reconciles = 0;
+        network->internetChecks = 0;
+        PendingVoid drawn;
+        navigation->drawnGate = &drawn;
+        firstView.onVideoFinished();
+        InitAppHelper helper(dependencies());
+        completeStartedWork();
+        auto run = helper.initApp(true);
+        drainEvents();
+        EXPECT_EQ(navigator.routeStack(),
+                  QStringList{signedIn ? AppRoutes::dashboardView : AppRoutes::signInView});
+        EXPECT_EQ(features->reconciles, 0);
+        EXPECT_EQ(network->internetChecks, 1) << "the clock check's own internet check waits too";
+        EXPECT_FALSE(run.isReady());
+
+        drawn.complete();
+        runTask(std::move(run));
+        EXPECT_EQ(features->reconciles, 1);
+        EXPECT_EQ(network->internetChecks, 2);
+        navigation->drawnGate = nullptr;
+    }
 }
 
 // The maintenance screen asks for a restart as soon as maintenance ends; when
