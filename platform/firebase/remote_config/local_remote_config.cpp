@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <nlohmann/json.hpp>
 
@@ -53,6 +56,28 @@ Json jsonOf(const QString& text)
     return text.toStdString();
 }
 
+// Creates the file of `values` at `path` unless there is one; what went wrong
+// otherwise. Runs on a worker.
+std::optional<std::string> writeFileIfMissing(const QString& path, const QHash<QString, QString>& values)
+{
+    if (QFileInfo::exists(path))
+        return std::nullopt;
+    if (!orvane::platform::firebase::ensurePrivateFolder(QFileInfo(path).absolutePath()))
+        return ("cannot create the folder of " + path).toStdString();
+    QStringList keys = values.keys();
+    keys.sort();
+    Json document = Json::object();
+    for (const QString& key : keys)
+        document[key.toStdString()] = jsonOf(values.value(key));
+    QSaveFile file(path);
+    const std::string text = document.dump(2) + "\n";
+    if (file.open(QIODevice::WriteOnly))
+        orvane::platform::firebase::makeOwnerOnly(file);
+    if (!file.isOpen() || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
+        return ("cannot write " + path + ": " + file.errorString()).toStdString();
+    return std::nullopt;
+}
+
 } // namespace
 
 class LocalRemoteConfig::Subscription final : public RemoteConfigSubscription {
@@ -90,8 +115,12 @@ QCoro::Task<void> LocalRemoteConfig::setDefaults(QVariantMap defaults)
         if (!it.value().isNull())
             values.insert(it.key(), textOf(it.value()));
     m_defaults = values;
-    writeFileIfMissing(values);
-    co_return;
+    // The file is written on a worker: its flush to the disk is no wait of
+    // this thread.
+    QFuture<std::optional<std::string>> writing =
+        QtConcurrent::run([path = m_filePath, values] { return writeFileIfMissing(path, values); });
+    if (const std::optional<std::string> problem = co_await writing)
+        throw RemoteConfigError(*problem);
 }
 
 QCoro::Task<void> LocalRemoteConfig::fetch()
@@ -192,26 +221,6 @@ LocalRemoteConfig::Values LocalRemoteConfig::readFile() const
         if (auto text = textOf(value))
             values.insert(toQString(key), *text);
     return values;
-}
-
-void LocalRemoteConfig::writeFileIfMissing(const Values& values) const
-{
-    if (QFileInfo::exists(m_filePath))
-        return;
-    if (!orvane::platform::firebase::ensurePrivateFolder(QFileInfo(m_filePath).absolutePath()))
-        throw RemoteConfigError(("cannot create the folder of " + m_filePath).toStdString());
-    QStringList keys = values.keys();
-    keys.sort();
-    Json document = Json::object();
-    for (const QString& key : keys)
-        document[key.toStdString()] = jsonOf(values.value(key));
-    QSaveFile file(m_filePath);
-    const std::string text = document.dump(2) + "\n";
-    if (file.open(QIODevice::WriteOnly))
-        orvane::platform::firebase::makeOwnerOnly(file);
-    if (!file.isOpen() || file.write(text.data(), qint64(text.size())) != qint64(text.size())
-        || !file.commit())
-        throw RemoteConfigError(("cannot write " + m_filePath + ": " + file.errorString()).toStdString());
 }
 
 void LocalRemoteConfig::watch()

@@ -58,7 +58,6 @@ private:
 
     // The file's values; throws RemoteConfigError for a file that is no JSON object.
     Values readFile() const;
-    void writeFileIfMissing(const Values& values) const;
     void watch();
     void unsubscribe(quint64 id);
 

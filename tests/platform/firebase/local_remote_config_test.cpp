@@ -116,3 +116,20 @@ TEST_F(LocalRemoteConfigTest, EditingTheFileReachesSubscribers)
     config.checkForUpdates();
     EXPECT_EQ(updates.size(), 1u);
 }
+
+// Defaults that cannot be written fail their call with the reason, and still
+// count as the defaults.
+TEST_F(LocalRemoteConfigTest, DefaultsThatCannotBeWrittenFailWithTheReason)
+{
+    QFile blocker(dir.filePath("backend"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    LocalRemoteConfig config(path());
+    try {
+        runTask(config.setDefaults({{"isMaintenance", false}}));
+        ADD_FAILURE() << "no error";
+    } catch (const RemoteConfigError& error) {
+        EXPECT_NE(std::string(error.what()).find("cannot create the folder of"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(config.getValue("isMaintenance").text, "false");
+}
