@@ -20,8 +20,7 @@ using Json = nlohmann::ordered_json;
 
 CallableFunctionsClient::CallableFunctionsClient(std::shared_ptr<FirebaseIdTokenSource> tokens,
                                                  std::shared_ptr<platform::firebase::StoreClock> clock)
-    : m_tokens(std::move(tokens)), m_clock(clock ? std::move(clock) : platform::firebase::systemStoreClock()),
-      m_network(std::make_unique<QNetworkAccessManager>())
+    : m_tokens(std::move(tokens)), m_clock(clock ? std::move(clock) : platform::firebase::systemStoreClock())
 {
 }
 
@@ -72,6 +71,9 @@ QCoro::Task<QVariant> CallableFunctionsClient::httpsCallableFromUrl(QString url,
         request.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8());
     const Json body = Json{{"data", std::move(data)}};
 
+    // Made at the first call: a run that calls nothing does not build it.
+    if (!m_network)
+        m_network = std::make_unique<QNetworkAccessManager>();
     QNetworkReply* reply = m_network->post(request, platform::jsonText(body));
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
     auto timedOut = std::make_shared<bool>(false);
