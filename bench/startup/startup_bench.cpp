@@ -14,10 +14,10 @@
 // before it wrote is on the disk (the file system is synced, untimed: a
 // start's flushes would otherwise wait for an earlier program's writes); the
 // time is from the start request to the probe's report of its first frame;
-// the peak memory is the probe's own peak resident set at that frame. Printed: the median time
-// and the median and largest peak of each, what the resident set at the frame
-// is made of (anonymous, file-backed, shared), and the ratios of ours over the
-// peer's. Then three more starts of the cold side and of the peer idle 2.5 s
+// the peak memory is the probe's own peak resident set at that frame.
+// Printed: the median time and the median and largest peak of each, what the
+// resident set at the frame is made of (anonymous, file-backed, shared), and
+// the ratios of ours over the peer's. Then three more starts of the cold side and of the peer idle 2.5 s
 // after their first frame (--idle, idle_figures.h): printed are the frames the
 // window composed meanwhile (the sign-in screen's entrance animations) and
 // what holds the idle resident set, from the process's /proc/PID/smaps and its

@@ -115,8 +115,10 @@ QCoro::Task<void> LocalRemoteConfig::setDefaults(QVariantMap defaults)
         if (!it.value().isNull())
             values.insert(it.key(), textOf(it.value()));
     m_defaults = values;
-    // The file is written on a worker: its flush to the disk is no wait of
-    // this thread.
+    if (QFileInfo::exists(m_filePath))
+        co_return;
+    // A missing file is written on a worker: its flush to the disk is no wait
+    // of this thread.
     QFuture<std::optional<std::string>> writing =
         QtConcurrent::run([path = m_filePath, values] { return writeFileIfMissing(path, values); });
     if (const std::optional<std::string> problem = co_await writing)
