@@ -7,14 +7,16 @@
 #include "kernels/js/js_text.h"
 #include "kernels/source_scan/css_syntax_checker.h"
 #include "kernels/source_scan/dart_bracket_scanner.h"
-#include "services/ide/gumbo_parse_errors.h"
+#include "services/ide/source_syntax_library.h"
 #include "services/project/project_new_file_types_helper.h"
 #include "services/runtime/bundled_node_helper.h"
 #include "services/runtime/orvane_shell_environment_helper.h"
 
-#include <nlohmann/json.hpp>
-#include <yaml-cpp/yaml.h>
+#include "orvane/platform/on_demand_library.h"
 
+#include <nlohmann/json.hpp>
+
+#include <QDebug>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
@@ -28,6 +30,22 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 std::atomic<QThread*> lastPureThread{nullptr};
+
+// The YAML and HTML checks' calls; none when their library cannot be loaded
+// (said once), and those texts then go unchecked.
+const SourceSyntaxLibraryCalls* sourceSyntaxLibrary()
+{
+    static const SourceSyntaxLibraryCalls* const calls = []() -> const SourceSyntaxLibraryCalls* {
+        try {
+            return orvane::platform::OnDemandLibrary::entry<const SourceSyntaxLibraryCalls*()>(
+                sourceSyntaxLibraryName, sourceSyntaxLibraryEntry)();
+        } catch (const orvane::platform::OnDemandLibraryError& error) {
+            qWarning().noquote() << "YAML and HTML files cannot be checked:" << error.what();
+            return nullptr;
+        }
+    }();
+    return calls;
+}
 
 CodeIssueType issueTypeOf(SourceSyntaxSeverity severity)
 {
@@ -347,21 +365,21 @@ QList<CodeIssue> OrvaneSourceAnalyzer::analyzeJson(const QString& text)
 
 QList<CodeIssue> OrvaneSourceAnalyzer::analyzeYaml(const QString& text)
 {
-    try {
-        const std::vector<YAML::Node> documents = YAML::LoadAll(text.toStdString());
-        (void)documents;
-    } catch (const YAML::ParserException& error) {
-        return {CodeIssue{QString(), error.mark.is_null() ? 1 : error.mark.line + 1,
-                          error.mark.is_null() ? 1 : error.mark.column + 1, QString::fromStdString(error.msg),
-                          CodeIssueType::error}};
-    }
+    const SourceSyntaxLibraryCalls* calls = sourceSyntaxLibrary();
+    if (!calls)
+        return {};
+    if (const std::optional<YamlSyntaxError> error = calls->yamlError(text))
+        return {CodeIssue{QString(), error->line, error->column, error->message, CodeIssueType::error}};
     return {};
 }
 
 QList<CodeIssue> OrvaneSourceAnalyzer::analyzeHtml(const QString& text)
 {
+    const SourceSyntaxLibraryCalls* calls = sourceSyntaxLibrary();
+    if (!calls)
+        return {};
     QList<CodeIssue> issues;
-    for (const GumboParseError& error : gumboParseErrors(text))
+    for (const GumboParseError& error : calls->htmlErrors(text))
         issues.append(CodeIssue{QString(), error.line, error.column, error.message, CodeIssueType::error});
     return issues;
 }
