@@ -26,6 +26,13 @@ void RefreshRateAnimationDriver::installForApplication()
         return;
     installed = new RefreshRateAnimationDriver(QCoreApplication::instance());
     installed->install();
+    // Gone while the application's event dispatcher still is: leaving with an
+    // animation running hands it back to Qt's own driver, which starts a timer
+    // and needs a dispatcher for it.
+    qAddPostRoutine([] {
+        delete installed;
+        installed = nullptr;
+    });
 }
 
 qint64 RefreshRateAnimationDriver::periodNs(qreal hertz)
