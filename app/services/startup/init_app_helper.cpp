@@ -171,10 +171,12 @@ QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView, AfterRou
     if (m_deps.account->isUserSignedIn() && m_deps.network->isConnected()) {
         auto initSessionTask = m_deps.account->initSession();
         co_await initSessionTask;
+        StartTrace::mark("init-session");
         if (!isCurrent(runId))
             co_return;
         auto hydrateIdeSettingsTask = m_deps.features->hydrateIdeSettings();
         co_await hydrateIdeSettingsTask;
+        StartTrace::mark("init-ide-settings");
         if (!isCurrent(runId))
             co_return;
         setProgress(fromStartView, 0.85);
@@ -231,8 +233,10 @@ QCoro::Task<void> InitAppHelper::routeByAppState(QObject* context, qint64 runId)
     if (m_deps.account->isUserSignedIn()) {
         auto syncUserModelFromAuthTask = m_deps.account->syncUserModelFromAuth();
         co_await syncUserModelFromAuthTask;
+        StartTrace::mark("user-synced");
         if (mounted && isCurrent(runId))
             m_deps.navigation->routeSignedInHome(mounted);
+        StartTrace::mark("routed-home");
         co_return;
     }
     navigation.goToSignInView(mounted);
