@@ -640,6 +640,7 @@ void DashboardView::releaseTile(QWidget* tile)
 void DashboardView::prepare()
 {
     OrvaneLogoPlaceholder::prepare(brandLogoSize);
+    MaterialIcons::prepare();
 }
 
 // The page's own background. A style sheet on the page would style every

@@ -75,7 +75,8 @@ public:
     DashboardView(ControllerDashboard& controller, Hooks hooks, QWidget* parent = nullptr);
     ~DashboardView() override;
     static DashboardView* create();
-    // Begins drawing on a worker what the page's construction draws (the brand's logo).
+    // Begins on a worker what the page's construction needs: the brand's logo drawn, the
+    // icon font added.
     static void prepare();
     static Hooks applicationHooks();
 

@@ -2,11 +2,13 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QFuture>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace MaterialIcons {
 
@@ -181,11 +183,26 @@ QString loadFamily()
     return {};
 }
 
+// The load prepare() began; none until then.
+QFuture<QString>& preparedLoad()
+{
+    static QFuture<QString> load;
+    return load;
+}
+
 } // namespace
+
+void prepare()
+{
+    if (!preparedLoad().isValid())
+        preparedLoad() = QtConcurrent::run(loadFamily);
+}
 
 QString family()
 {
-    static const QString loaded = loadFamily();
+    // The font database is thread-safe: a family added on a worker is there
+    // for every thread.
+    static const QString loaded = preparedLoad().isValid() ? preparedLoad().result() : loadFamily();
     return loaded;
 }
 
