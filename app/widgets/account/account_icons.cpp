@@ -1,29 +1,19 @@
 #include "widgets/account/account_icons.h"
 
 #include "widgets/account/account_text.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
 
-#include <QFile>
 #include <QFont>
-#include <QFontDatabase>
 #include <QPainter>
 
 namespace {
 
-// The font's family, loading the system's Material Icons file on first use.
+// The family of the kit's icon font; its name when the file is missing, for a
+// copy of the font the platform may offer under it.
 QString iconFamily()
 {
-    static const QString family = [] {
-        const QString path =
-            QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
-        if (QFile::exists(path)) {
-            const int id = QFontDatabase::addApplicationFont(path);
-            const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-            if (!families.isEmpty())
-                return families.first();
-        }
-        return QStringLiteral("Material Icons");
-    }();
-    return family;
+    const QString family = MaterialIcons::family();
+    return family.isEmpty() ? QStringLiteral("Material Icons") : family;
 }
 
 } // namespace
