@@ -5,6 +5,7 @@
 #include "firebase/functions/callable_functions_client.h"
 #include "firebase/guarded_start.h"
 #include "firebase/local_backend.h"
+#include "firebase/private_files.h"
 #include "firebase_rest/cloud_file_store.h"
 #include "firebase_rest/cloud_firebase_auth.h"
 #include "firebase_rest/desktop_google_sign_in.h"
@@ -26,9 +27,13 @@
 #include "infra/logging/start_trace.h"
 #include "widgets/popup/local_account_chooser_dialog.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
+
+#include <atomic>
 
 namespace host {
 
@@ -68,17 +73,28 @@ std::optional<orvane::platform::firebase::AiTurnModelPrice> aiTurnModelPrice(con
     return orvane::platform::firebase::AiTurnModelPrice{rate, 2 * qint64(model->maxContextTokens)};
 }
 
+// Set when the application goes: the data folder's walks end early.
+std::atomic<bool> leaving{false};
+
 // The backend's files an earlier version left readable by others are made
 // owner-only (projects and tools below the same folder keep their modes), and
-// what writes killed half-way left behind goes; once, before the backend opens.
+// what writes killed half-way left behind goes; begun once, before the backend
+// opens. The folder itself is made at once; the walks below it go to a worker
+// and nothing waits for them: the folder also holds every project with its
+// packages and the installed tools, tens of thousands of files.
 void prepareDataFolder()
 {
     static bool prepared = false;
     if (prepared)
         return;
     prepared = true;
-    orvane::platform::firebase::LocalBackend::secureDataFolder(AppPaths::dataDir());
-    AtomicFileWriter::sweepLeftovers(AppPaths::dataDir());
+    const QString data = AppPaths::dataDir();
+    orvane::platform::firebase::ensurePrivateFolder(data);
+    qAddPostRoutine([] { leaving = true; });
+    (void)QtConcurrent::run([data] {
+        orvane::platform::firebase::LocalBackend::secureDataFolder(data, &leaving);
+        AtomicFileWriter::sweepLeftovers(data, &leaving);
+    });
 }
 
 QString localBackendFolder()

@@ -48,16 +48,20 @@ HttpReply serveFileDownload(LocalFileBackend& files, const HttpRequest& request)
 
 // The two stores of one backend folder, each opened on a worker: two
 // databases, each mostly waiting for its files to be created or read. Neither
-// touches the other; both are awaited before either is used or a start gives up.
+// touches the other; both are awaited before either is used or a start gives up,
+// as is the tightening of the folder's tree on a third.
 struct LocalBackendOpening {
     QString folder;
     std::shared_ptr<StoreClock> clock;
     QString folderError;
     QFuture<StoreResult<std::shared_ptr<LocalDocumentBackend>>> documents;
     QFuture<FileStoreResult<std::shared_ptr<LocalFileBackend>>> files;
+    QFuture<void> tightened;
 
     void wait()
     {
+        if (tightened.isValid())
+            tightened.waitForFinished();
         if (documents.isValid())
             documents.waitForFinished();
         if (files.isValid())
@@ -76,7 +80,8 @@ std::shared_ptr<LocalBackendOpening> LocalBackend::beginOpening(const QString& f
         opening->folderError = QStringLiteral("cannot create the backend folder ") + folder;
         return opening;
     }
-    tightenTree(folder);
+    // Everything below the folder, the blobs of every stored project included.
+    opening->tightened = QtConcurrent::run([folder] { tightenTree(folder); });
     opening->files = QtConcurrent::run([folder = QDir(folder).filePath(filesFolderName), clock = opening->clock] {
         return LocalFileBackend::open(folder, clock);
     });
@@ -157,12 +162,12 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     return Result::success(std::move(backend));
 }
 
-void LocalBackend::secureDataFolder(const QString& dataFolder)
+void LocalBackend::secureDataFolder(const QString& dataFolder, const std::atomic<bool>* stop)
 {
     if (!ensurePrivateFolder(dataFolder))
         return;
     const QDir data(dataFolder);
-    tightenTree(data.filePath(defaultFolderName));
+    tightenTree(data.filePath(defaultFolderName), stop);
     tightenFile(data.filePath(sessionFileName));
 }
 

@@ -15,6 +15,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -61,13 +62,14 @@ public:
     // group and other permissions off what the backend keeps there (its
     // folder and the session file), for files an earlier version left open.
     // Nothing else in it is touched: projects and installed tools keep their
-    // modes, execute bits included.
-    static void secureDataFolder(const QString& dataFolder);
+    // modes, execute bits included. Ends early once `stop` is set.
+    static void secureDataFolder(const QString& dataFolder, const std::atomic<bool>* stop = nullptr);
 
     // Begins opening the document store and the file store of `folder` on
     // workers, so that they open while the caller does other work; a start
     // given the result with the same folder and clock takes them from it.
-    // Creating the folder happens here, on the calling thread.
+    // Creating the folder happens here, on the calling thread; tightening what
+    // is below it, on a worker too, and a start waits for that as well.
     static std::shared_ptr<LocalBackendOpening> beginOpening(const QString& folder,
                                                              std::shared_ptr<platform::firebase::StoreClock> clock);
     // Opens the stores and the accounts and starts serving the endpoints and

@@ -89,7 +89,7 @@ void tightenEntry(const QString& path)
 
 } // namespace
 
-void tightenTree(const QString& root)
+void tightenTree(const QString& root, const std::atomic<bool>* stop)
 {
     const QFileInfo top(root);
     if (!top.isDir() || top.isSymLink())
@@ -97,7 +97,7 @@ void tightenTree(const QString& root)
     tightenEntry(root);
     QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
-    while (it.hasNext())
+    while (it.hasNext() && !(stop && stop->load(std::memory_order_relaxed)))
         tightenEntry(it.next());
 }
 

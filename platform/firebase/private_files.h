@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 class QFileDevice;
 
 namespace orvane::platform::firebase {
@@ -24,7 +26,8 @@ bool diskIsFull(const QString& path);
 // files an earlier version left open: folders become 0700, files keep only
 // their owner's bits (an owner's execute bit stays). Links are not followed.
 // For folders the backend owns whole; never for the user's files or tools.
-void tightenTree(const QString& root);
+// Ends early once `stop` is set.
+void tightenTree(const QString& root, const std::atomic<bool>* stop = nullptr);
 // The same for one file; a missing file or a link is left alone.
 void tightenFile(const QString& path);
 

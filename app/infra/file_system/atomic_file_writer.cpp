@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -186,13 +187,25 @@ bool removeLeftover(const QString& path)
     return removed;
 }
 
-int sweepLeftovers(const QString& folder)
+int sweepLeftovers(const QString& folder, const std::atomic<bool>* stop)
 {
+    // The clock the file system stamps files with: a file made after this
+    // moment is stamped with it or later.
+    struct timespec began {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
+    const auto madeBefore = [&began](const struct timespec& stamp) {
+        return stamp.tv_sec < began.tv_sec || (stamp.tv_sec == began.tv_sec && stamp.tv_nsec < began.tv_nsec);
+    };
     int removed = 0;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
+    while (it.hasNext() && !(stop && stop->load(std::memory_order_relaxed))) {
         const QString path = it.next();
-        if (isTemporaryName(it.fileName()) && removeLeftover(path))
+        if (!isTemporaryName(it.fileName()))
+            continue;
+        // A write that began after the sweep may not hold its lock yet.
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && madeBefore(info.st_mtim) &&
+            removeLeftover(path))
             ++removed;
     }
     return removed;

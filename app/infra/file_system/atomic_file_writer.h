@@ -6,6 +6,8 @@
 // Not serialised: callers that write one file from several places queue their
 // writes themselves.
 
+#include <atomic>
+
 class QByteArray;
 class QString;
 
@@ -29,6 +31,9 @@ bool isTemporaryName(const QString& fileName);
 // whether it went.
 bool removeLeftover(const QString& path);
 // Removes the temporary files that writes cut short left in `folder` and below
-// (links are not followed). Answers how many went.
-int sweepLeftovers(const QString& folder);
+// (links are not followed). Answers how many went. A file changed since the
+// sweep began is a write of now, never a leftover, so the sweep may run beside
+// this program's writes (a write takes its lock just after making its file);
+// it ends early once `stop` is set.
+int sweepLeftovers(const QString& folder, const std::atomic<bool>* stop = nullptr);
 } // namespace AtomicFileWriter

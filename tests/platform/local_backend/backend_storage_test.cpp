@@ -182,6 +182,8 @@ TEST(BackendStorage, LeftoversOfKilledRunsAreSweptAtStart)
     writeFile(data.filePath("localStorage.json.tmp-a1B2c3"), "{", 0600);
     writeFile(data.filePath(".save.tmp-z9Y8x7"), "{", 0600);
     writeFile(data.filePath("notes.tmp-a1B2c3.txt"), "mine", 0600);
+    age(data.filePath("localStorage.json.tmp-a1B2c3"));
+    age(data.filePath(".save.tmp-z9Y8x7"));
     age(data.filePath("notes.tmp-a1B2c3.txt"));
     const int live = ::open(QFile::encodeName(data.filePath(".save.tmp-z9Y8x7")).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);

@@ -3,6 +3,7 @@
 #include "infra/file_system/file_system_exception.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -53,31 +55,43 @@ TEST(AtomicFileWriter, NamesAtTheFileSystemsLimitSave)
     EXPECT_EQ(QDir(folder.path()).entryList({"*.tmp-*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
-// A leftover of a write cut short goes at once, whatever its age; a temporary
-// file that a live write (here or in another program) holds stays.
+// A leftover of a write cut short (made before the sweep began) goes; a
+// temporary file that a live write (here or in another program) holds stays,
+// and so does one made since the sweep began, whose write may not hold its
+// lock yet. A sweep told to stop removes nothing more.
 TEST(AtomicFileWriter, TheSweepTakesLeftoversButNeverALiveWrite)
 {
     QTemporaryDir folder;
     const QDir dir(folder.path());
     ASSERT_TRUE(dir.mkpath("lib/src"));
-    const auto touch = [&](const QString& relative) {
+    const auto touch = [&](const QString& relative, qint64 ageSeconds) {
         QFile file(dir.filePath(relative));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("x");
+        file.flush(); // the stamp set below is the write's
+        EXPECT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds),
+                                     QFileDevice::FileModificationTime));
     };
-    touch(".save.tmp-a1B2c3");
-    touch("lib/src/main.dart.tmp-z9Y8x7"); // an earlier version's name
-    touch("lib/notes.tmp-a1B2c3.txt");      // the user's own file
-    touch("lib/.save.tmp-L1ve00");
+    const qint64 killedRun = 3600;
+    touch(".save.tmp-a1B2c3", killedRun);
+    touch("lib/src/main.dart.tmp-z9Y8x7", killedRun); // an earlier version's name
+    touch("lib/notes.tmp-a1B2c3.txt", killedRun);      // the user's own file
+    touch("lib/.save.tmp-L1ve00", killedRun);
+    touch("lib/.save.tmp-N0w000", -60);                 // a write of the sweep's own moment
     const int live = ::open(QFile::encodeName(dir.filePath("lib/.save.tmp-L1ve00")).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(live, 0);
     ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);
+
+    const std::atomic<bool> stopped{true};
+    EXPECT_EQ(AtomicFileWriter::sweepLeftovers(folder.path(), &stopped), 0);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(".save.tmp-a1B2c3")));
 
     EXPECT_EQ(AtomicFileWriter::sweepLeftovers(folder.path()), 2);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(".save.tmp-a1B2c3")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("lib/src/main.dart.tmp-z9Y8x7")));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("lib/notes.tmp-a1B2c3.txt")));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("lib/.save.tmp-L1ve00")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("lib/.save.tmp-N0w000")));
     ::close(live);
     EXPECT_EQ(AtomicFileWriter::sweepLeftovers(folder.path()), 1) << "once the write is gone, so is its file";
 }
