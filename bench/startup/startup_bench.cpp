@@ -5,8 +5,9 @@
 // - cold: the program with a fresh ORVANE_HOME each run, to the first frame of
 //   the sign-in screen;
 // - warm: the program with the home of a signed-in user whose profile is
-//   complete (prepared once, then started once untimed), to the first frame
-//   of the dashboard;
+//   complete and whose data folder holds a project's packages and the tools
+//   (prepared once, then started once untimed), to the first frame of the
+//   dashboard;
 // - the peer: a minimal widgets program showing one window, a program of its
 //   own that links Qt Widgets only (orvane_minimal_widgets_peer), started the
 //   same way.
@@ -263,8 +264,30 @@ void printIdle(const char* name, const Idle& idle, int idleMs)
     std::fflush(stdout);
 }
 
+// What else a user's data folder holds: a web project with its installed
+// packages and the managed tools, tens of thousands of files (empty here: a
+// start only walks them, it reads none).
+bool writeStoredProjectAndTools(const QString& data)
+{
+    const QStringList trees = {QStringLiteral("projects/demo/node_modules"), QStringLiteral("runtimes/node/lib")};
+    for (const QString& tree : trees) {
+        for (int package = 0; package < 150; ++package) {
+            const QString folder = QDir(data).filePath(QStringLiteral("%1/package-%2/lib").arg(tree).arg(package));
+            if (!QDir().mkpath(folder))
+                return false;
+            for (int file = 0; file < 100; ++file) {
+                QFile made(QDir(folder).filePath(QStringLiteral("module-%1.js").arg(file)));
+                if (!made.open(QIODevice::WriteOnly))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 // The home of a signed-in user with a complete profile, made with the
-// embedded backend's own stores as the wizard would leave them.
+// embedded backend's own stores as the wizard would leave them, beside a
+// stored project and the tools (writeStoredProjectAndTools).
 bool prepareSignedInHome(const QString& home)
 {
     qputenv("ORVANE_HOME", home.toUtf8());
@@ -311,7 +334,7 @@ bool prepareSignedInHome(const QString& home)
     if (!session.open(QIODevice::WriteOnly))
         return false;
     session.write(QStringLiteral("{\"uid\":\"%1\",\"lastSignInTime\":\"%2\"}").arg(uid, signedInAt).toUtf8());
-    return session.commit();
+    return session.commit() && writeStoredProjectAndTools(data);
 }
 
 struct Summary {

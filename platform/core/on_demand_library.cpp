@@ -1,5 +1,6 @@
 #include "orvane/platform/on_demand_library.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -66,6 +67,11 @@ void* symbol(const char* name, const char* symbolName)
                                        .arg(path, QString::fromLatin1(symbolName), loaderError())
                                        .toStdString());
     return address;
+}
+
+void reportUnavailable(const char* unavailable, const OnDemandLibraryError& error)
+{
+    qWarning().noquote() << unavailable << error.what();
 }
 
 } // namespace orvane::platform::OnDemandLibrary

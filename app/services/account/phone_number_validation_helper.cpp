@@ -5,7 +5,6 @@
 
 #include "orvane/platform/on_demand_library.h"
 
-#include <QDebug>
 #include <QStringList>
 
 namespace {
@@ -13,15 +12,9 @@ namespace {
 // The phone-number library's calls; none when it cannot be loaded (said once).
 const PhoneNumberLibraryCalls* library()
 {
-    static const PhoneNumberLibraryCalls* const calls = []() -> const PhoneNumberLibraryCalls* {
-        try {
-            return orvane::platform::OnDemandLibrary::entry<const PhoneNumberLibraryCalls*()>(
-                phoneNumberLibraryName, phoneNumberLibraryEntry)();
-        } catch (const orvane::platform::OnDemandLibraryError& error) {
-            qWarning().noquote() << "Phone numbers cannot be checked:" << error.what();
-            return nullptr;
-        }
-    }();
+    static const PhoneNumberLibraryCalls* const calls =
+        orvane::platform::OnDemandLibrary::callsOrNone<PhoneNumberLibraryCalls>(
+            phoneNumberLibraryName, phoneNumberLibraryEntry, "Phone numbers cannot be checked:");
     return calls;
 }
 

@@ -35,15 +35,9 @@ std::atomic<QThread*> lastPureThread{nullptr};
 // (said once), and those texts then go unchecked.
 const SourceSyntaxLibraryCalls* sourceSyntaxLibrary()
 {
-    static const SourceSyntaxLibraryCalls* const calls = []() -> const SourceSyntaxLibraryCalls* {
-        try {
-            return orvane::platform::OnDemandLibrary::entry<const SourceSyntaxLibraryCalls*()>(
-                sourceSyntaxLibraryName, sourceSyntaxLibraryEntry)();
-        } catch (const orvane::platform::OnDemandLibraryError& error) {
-            qWarning().noquote() << "YAML and HTML files cannot be checked:" << error.what();
-            return nullptr;
-        }
-    }();
+    static const SourceSyntaxLibraryCalls* const calls = orvane::platform::OnDemandLibrary::callsOrNone<
+        SourceSyntaxLibraryCalls>(sourceSyntaxLibraryName, sourceSyntaxLibraryEntry,
+                                  "YAML and HTML files cannot be checked:");
     return calls;
 }
 

@@ -36,5 +36,22 @@ Function* entry(const char* name, const char* symbolName)
     return reinterpret_cast<Function*>(symbol(name, symbolName));
 }
 
+// Logs `unavailable` followed by what the loader said.
+ORVANE_PLATFORM_EXPORT void reportUnavailable(const char* unavailable, const OnDemandLibraryError& error);
+
+// The table of calls that the entry `symbol` of `lib<name>.so` answers, or
+// none when the library cannot be loaded (said with `unavailable`, see
+// reportUnavailable).
+template <class Calls>
+const Calls* callsOrNone(const char* name, const char* symbolName, const char* unavailable)
+{
+    try {
+        return entry<const Calls*()>(name, symbolName)();
+    } catch (const OnDemandLibraryError& error) {
+        reportUnavailable(unavailable, error);
+        return nullptr;
+    }
+}
+
 } // namespace OnDemandLibrary
 } // namespace orvane::platform
