@@ -81,8 +81,9 @@ std::atomic<bool> leaving{false};
 // what writes killed half-way left behind goes; begun once, before the backend
 // opens. The folder itself is made at once; the walks below it go to a worker
 // and nothing waits for them: the folder also holds every project with its
-// packages and the installed tools, tens of thousands of files.
-void prepareDataFolder()
+// packages and the installed tools, tens of thousands of files. An embedded
+// backend about to open the default folder tightens that one itself.
+void prepareDataFolder(bool backendTightensItsFolder)
 {
     static bool prepared = false;
     if (prepared)
@@ -91,8 +92,12 @@ void prepareDataFolder()
     const QString data = AppPaths::dataDir();
     orvane::platform::firebase::ensurePrivateFolder(data);
     qAddPostRoutine([] { leaving = true; });
-    (void)QtConcurrent::run([data] {
-        orvane::platform::firebase::LocalBackend::secureDataFolder(data, &leaving);
+    (void)QtConcurrent::run([data, backendTightensItsFolder] {
+        using orvane::platform::firebase::LocalBackend;
+        if (backendTightensItsFolder)
+            orvane::platform::firebase::tightenFile(QDir(data).filePath(LocalBackend::sessionFileName));
+        else
+            LocalBackend::secureDataFolder(data, &leaving);
         AtomicFileWriter::sweepLeftovers(data, &leaving);
     });
 }
@@ -121,7 +126,7 @@ std::shared_ptr<orvane::platform::firebase::LocalBackendOpening>& earlyOpening()
 
 void registerLocalBackend(orvane::platform::PluginRegistry& registry)
 {
-    prepareDataFolder();
+    prepareDataFolder(false);
     AppSettings& settings = AppSettings::instance();
     if (!settings.usesEmbeddedBackend()) {
         if (!settings.usesFirebaseProject())
@@ -273,8 +278,9 @@ void beginLocalBackend()
 {
     if (localBackend() || earlyOpening() || !AppSettings::instance().usesEmbeddedBackend())
         return;
-    prepareDataFolder();
-    earlyOpening() = orvane::platform::firebase::LocalBackend::beginOpening(localBackendFolder(), localBackendClock());
+    const QString folder = localBackendFolder();
+    prepareDataFolder(folder == QDir(AppPaths::dataDir()).filePath(orvane::platform::firebase::LocalBackend::defaultFolderName));
+    earlyOpening() = orvane::platform::firebase::LocalBackend::beginOpening(folder, localBackendClock());
 }
 
 void registerGeneratedPlugins(orvane::platform::PluginRegistry& registry)

@@ -1,12 +1,12 @@
 #include "firebase/private_files.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -76,15 +76,36 @@ namespace {
 
 // Group and other bits go; a file's owner bits stay as they are (a folder's
 // owner keeps full access). Links are left alone.
+mode_t tightenedMode(const struct stat& info)
+{
+    return S_ISDIR(info.st_mode) ? folderMode : (info.st_mode & 0700);
+}
+
 void tightenEntry(const QString& path)
 {
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISLNK(info.st_mode))
         return;
-    const mode_t current = info.st_mode & 07777;
-    const mode_t wanted = S_ISDIR(info.st_mode) ? folderMode : (current & 0700);
-    if (current != wanted)
+    const mode_t wanted = tightenedMode(info);
+    if ((info.st_mode & 07777) != wanted)
         setMode(path, wanted);
+}
+
+// The walk's stop flag, for its callback.
+thread_local const std::atomic<bool>* walkStop = nullptr;
+
+int tightenWalked(const char* path, const struct stat* info, int kind, struct FTW*)
+{
+    if (walkStop && walkStop->load(std::memory_order_relaxed))
+        return 1;
+    // Links (FTW_SL) are not followed and keep their modes; what cannot be
+    // read (FTW_NS, FTW_DNR) is left as it is.
+    if (kind == FTW_F || kind == FTW_D || kind == FTW_DP) {
+        const mode_t wanted = tightenedMode(*info);
+        if ((info->st_mode & 07777) != wanted)
+            ::chmod(path, wanted);
+    }
+    return 0;
 }
 
 } // namespace
@@ -94,11 +115,11 @@ void tightenTree(const QString& root, const std::atomic<bool>* stop)
     const QFileInfo top(root);
     if (!top.isDir() || top.isSymLink())
         return;
-    tightenEntry(root);
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext() && !(stop && stop->load(std::memory_order_relaxed)))
-        tightenEntry(it.next());
+    // One stat per entry, read by the walk itself: the folder holds a blob
+    // for every stored file.
+    walkStop = stop;
+    ::nftw(QFile::encodeName(root).constData(), tightenWalked, 32, FTW_PHYS);
+    walkStop = nullptr;
 }
 
 void tightenFile(const QString& path)

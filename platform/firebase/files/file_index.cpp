@@ -192,6 +192,26 @@ FileStoreResult<bool> FileIndex::blobInUse(const QString& blob)
     return used.value() != 0;
 }
 
+FileStoreResult<QSet<QString>> FileIndex::blobsInUse()
+{
+    auto statement = m_db->prepare("SELECT DISTINCT blob FROM objects");
+    if (!statement)
+        return indexError(statement.error());
+    QSet<QString> blobs;
+    for (;;) {
+        auto row = statement.value()->step();
+        if (!row)
+            return indexError(row.error());
+        if (!row.value())
+            break;
+        blobs.insert(statement.value()->text(0));
+    }
+    // No read stays open.
+    if (auto reset = statement.value()->reset({}); !reset)
+        return indexError(reset.error());
+    return blobs;
+}
+
 FileStoreResult<std::optional<QString>> FileIndex::nextPath(const QString& from, bool after, const QString& end)
 {
     std::string sql = after ? "SELECT path FROM objects WHERE path > ?1" : "SELECT path FROM objects WHERE path >= ?1";

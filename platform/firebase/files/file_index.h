@@ -9,6 +9,7 @@
 // primary key and a listing page is a walk along that range.
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -50,6 +51,8 @@ public:
     FileStoreResult<std::optional<QString>> remove(const QString& path);
     // Whether some row refers to the blob.
     FileStoreResult<bool> blobInUse(const QString& blob);
+    // Every blob some row refers to, read in one query.
+    FileStoreResult<QSet<QString>> blobsInUse();
     // One page of the folder below `base` ("" or a folder path ending in "/").
     FileStoreResult<FileListPage> list(const QString& base, int maxResults, const QString& pageToken);
 

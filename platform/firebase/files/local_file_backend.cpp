@@ -7,6 +7,7 @@
 #include "orvane/platform/plugin_registry.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -336,17 +337,21 @@ int LocalFileBackend::sweepLeftovers()
 {
     static const QRegularExpression blobName(QStringLiteral("^[0-9a-f]{32}$"));
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-qint64(sweepGrace.count()) * 60);
+    // One read of the index and one of the folder's names: a store holds a
+    // blob for every stored file, and nearly all of them are in use.
+    auto used = m_index->blobsInUse();
+    if (!used)
+        return 0;
     int removed = 0;
-    const QFileInfoList entries = QDir(m_blobFolder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& entry : entries) {
-        if (entry.lastModified().toUTC() > cutoff)
+    QDirIterator it(m_blobFolder, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        if (blobName.match(name).hasMatch() && used.value().contains(name))
             continue;
-        if (blobName.match(entry.fileName()).hasMatch()) {
-            auto used = m_index->blobInUse(entry.fileName());
-            if (!used.ok() || used.value())
-                continue;
-        }
-        if (QFile::remove(entry.filePath()))
+        if (QFileInfo(path).lastModified().toUTC() > cutoff)
+            continue;
+        if (QFile::remove(path))
             ++removed;
     }
     return removed;
