@@ -192,19 +192,19 @@ FileStoreResult<bool> FileIndex::blobInUse(const QString& blob)
     return used.value() != 0;
 }
 
-FileStoreResult<QSet<QString>> FileIndex::blobsInUse()
+FileStoreResult<QSet<QByteArray>> FileIndex::blobsInUse()
 {
     auto statement = m_db->prepare("SELECT DISTINCT blob FROM objects");
     if (!statement)
         return indexError(statement.error());
-    QSet<QString> blobs;
+    QSet<QByteArray> blobs;
     for (;;) {
         auto row = statement.value()->step();
         if (!row)
             return indexError(row.error());
         if (!row.value())
             break;
-        blobs.insert(statement.value()->text(0));
+        blobs.insert(statement.value()->blob(0));
     }
     // No read stays open.
     if (auto reset = statement.value()->reset({}); !reset)

@@ -8,6 +8,7 @@
 // Paths compare as UTF-8 bytes, so a folder's objects form one range of the
 // primary key and a listing page is a walk along that range.
 
+#include <QByteArray>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -51,8 +52,8 @@ public:
     FileStoreResult<std::optional<QString>> remove(const QString& path);
     // Whether some row refers to the blob.
     FileStoreResult<bool> blobInUse(const QString& blob);
-    // Every blob some row refers to, read in one query.
-    FileStoreResult<QSet<QString>> blobsInUse();
+    // Every blob some row refers to (its name's bytes), read in one query.
+    FileStoreResult<QSet<QByteArray>> blobsInUse();
     // One page of the folder below `base` ("" or a folder path ending in "/").
     FileStoreResult<FileListPage> list(const QString& base, int maxResults, const QString& pageToken);
 

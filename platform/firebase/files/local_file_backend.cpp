@@ -7,7 +7,6 @@
 #include "orvane/platform/plugin_registry.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -21,6 +20,10 @@
 #include <QCoro/QCoroFuture>
 
 #include <coroutine>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <variant>
 
 namespace orvane::platform::firebase {
@@ -333,27 +336,50 @@ std::shared_ptr<FileStore> LocalFileBackend::storeFollowing(std::function<Acting
     return std::make_shared<LocalFileStore>(shared_from_this(), std::move(currentUser));
 }
 
+namespace {
+
+// A blob's name: 32 lower-case hexadecimal digits.
+bool isBlobName(const char* name)
+{
+    int length = 0;
+    for (; name[length]; ++length) {
+        const char c = name[length];
+        if (length == 32 || !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return length == 32;
+}
+
+} // namespace
+
 int LocalFileBackend::sweepLeftovers()
 {
-    static const QRegularExpression blobName(QStringLiteral("^[0-9a-f]{32}$"));
-    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-qint64(sweepGrace.count()) * 60);
+    const qint64 cutoff = QDateTime::currentSecsSinceEpoch() - qint64(sweepGrace.count()) * 60;
     // One read of the index and one of the folder's names: a store holds a
-    // blob for every stored file, and nearly all of them are in use.
+    // blob for every stored file, and nearly all of them are in use, so only
+    // the others are looked at.
     auto used = m_index->blobsInUse();
     if (!used)
         return 0;
+    const QByteArray folder = QFile::encodeName(m_blobFolder);
+    DIR* listing = ::opendir(folder.constData());
+    if (!listing)
+        return 0;
     int removed = 0;
-    QDirIterator it(m_blobFolder, QDir::Files | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = it.fileName();
-        if (blobName.match(name).hasMatch() && used.value().contains(name))
+    while (const struct dirent* entry = ::readdir(listing)) {
+        if (entry->d_type == DT_DIR)
             continue;
-        if (QFileInfo(path).lastModified().toUTC() > cutoff)
+        const char* name = entry->d_name;
+        if (isBlobName(name) && used.value().contains(QByteArray::fromRawData(name, 32)))
             continue;
-        if (QFile::remove(path))
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode) ||
+            info.st_mtime > cutoff)
+            continue;
+        if (::unlinkat(::dirfd(listing), name, 0) == 0)
             ++removed;
     }
+    ::closedir(listing);
     return removed;
 }
 
