@@ -441,7 +441,11 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         ASSERT_TRUE(again.waitForStarted(stepLimitMs));
         ASSERT_TRUE(again.waitForFinished(stepLimitMs)) << "the second start did not end";
         const QString output = QString::fromUtf8(again.readAllStandardOutput());
-        EXPECT_EQ(again.exitCode(), 0) << QString::fromUtf8(again.readAllStandardError()).toStdString();
+        const QString errors = QString::fromUtf8(again.readAllStandardError());
+        EXPECT_EQ(again.exitCode(), 0) << errors.toStdString();
+        // It leaves with the page's animations running: they go back to Qt's
+        // own driver while the event dispatcher that its timer needs is there.
+        EXPECT_FALSE(errors.contains(QLatin1String("QBasicTimer"))) << errors.toStdString();
         EXPECT_TRUE(output.startsWith(QStringLiteral("frame ") + AppRoutes::dashboardView + QLatin1Char(' ')))
             << "the second start showed first: " << output.toStdString();
     }
