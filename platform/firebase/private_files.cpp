@@ -76,19 +76,21 @@ namespace {
 
 // Group and other bits go; a file's owner bits stay as they are (a folder's
 // owner keeps full access). Links are left alone.
-mode_t tightenedMode(const struct stat& info)
+void tighten(const char* path, const struct stat& info)
 {
-    return S_ISDIR(info.st_mode) ? folderMode : (info.st_mode & 0700);
+    if (S_ISLNK(info.st_mode))
+        return;
+    const mode_t wanted = S_ISDIR(info.st_mode) ? folderMode : (info.st_mode & 0700);
+    if ((info.st_mode & 07777) != wanted)
+        ::chmod(path, wanted);
 }
 
 void tightenEntry(const QString& path)
 {
+    const QByteArray name = QFile::encodeName(path);
     struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISLNK(info.st_mode))
-        return;
-    const mode_t wanted = tightenedMode(info);
-    if ((info.st_mode & 07777) != wanted)
-        setMode(path, wanted);
+    if (::lstat(name.constData(), &info) == 0)
+        tighten(name.constData(), info);
 }
 
 // The walk's stop flag, for its callback.
@@ -98,13 +100,11 @@ int tightenWalked(const char* path, const struct stat* info, int kind, struct FT
 {
     if (walkStop && walkStop->load(std::memory_order_relaxed))
         return 1;
-    // Links (FTW_SL) are not followed and keep their modes; what cannot be
-    // read (FTW_NS, FTW_DNR) is left as it is.
-    if (kind == FTW_F || kind == FTW_D || kind == FTW_DP) {
-        const mode_t wanted = tightenedMode(*info);
-        if ((info->st_mode & 07777) != wanted)
-            ::chmod(path, wanted);
-    }
+    // Links (FTW_SL) are not followed; what cannot be stated (FTW_NS) is left
+    // as it is, and a folder that cannot be read (FTW_DNR) still loses the
+    // bits of others.
+    if (kind == FTW_F || kind == FTW_D || kind == FTW_DNR)
+        tighten(path, *info);
     return 0;
 }
 

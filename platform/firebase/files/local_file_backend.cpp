@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
 #include <QUrlQuery>
@@ -390,8 +389,7 @@ QString LocalFileBackend::blobPath(const QString& blob) const
 
 std::optional<QString> LocalFileBackend::containedBlobFile(const QString& blob) const
 {
-    static const QRegularExpression blobName(QStringLiteral("^[0-9a-f]{32}$"));
-    if (!blobName.match(blob).hasMatch())
+    if (!isBlobName(blob.toLatin1().constData()))
         return std::nullopt;
     const QString root = QFileInfo(m_blobFolder).canonicalFilePath();
     const QString file = QFileInfo(blobPath(blob)).canonicalFilePath();
