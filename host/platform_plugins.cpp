@@ -157,8 +157,10 @@ void registerLocalBackend(orvane::platform::PluginRegistry& registry)
     localBackend() = started.value();
     localBackend()->registerPlugins();
     // The built-in skill packs live in the file store like the cloud's; the
-    // first start writes them (later starts find them and write nothing).
-    QCoro::Task<std::optional<int>> seeding = OrvaneSkillPackSeeder::seed(localBackend()->files()->storeActingAs(orvane::platform::firebase::ActingUser::service()));
+    // first start writes them once its first screen is drawn (later starts find
+    // them and write nothing).
+    OrvaneSkillPackSeeder::seedLater(
+        localBackend()->files()->storeActingAs(orvane::platform::firebase::ActingUser::service()));
     settings.set(QString::fromLatin1(SettingKey::endpointTemplate), localBackend()->endpointTemplate());
     // The network clock reads the Date header of a web site; unless one is
     // configured, the embedded backend's endpoint server states its clock.

@@ -110,10 +110,12 @@ public:
     PendingVoid warmup;
     int lifecycleChecks = 0;
     int reconciles = 0;
+    int backgroundWrites = 0;
 
     void checkAppLifeCycle() override { ++lifecycleChecks; }
     QCoro::Task<void> warmupEditor() override { return warmup.get(); }
     void reconcileAiRuntime() override { ++reconciles; }
+    void beginBackgroundWrites() override { ++backgroundWrites; }
     QCoro::Task<void> hydrateIdeSettings() override
     {
         m_steps << QStringLiteral("ide settings");

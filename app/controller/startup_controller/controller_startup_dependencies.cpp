@@ -17,6 +17,7 @@
 #include "remote/services/services.h"
 #include "services/account/account_profile_setup_helper.h"
 #include "services/ai/ai_runtime_launch_helper.h"
+#include "services/ai/skills/orvane_skill_pack_seeder.h"
 #include "services/ide/scrivel_editor_warmup_helper.h"
 
 namespace {
@@ -56,6 +57,7 @@ public:
     void checkAppLifeCycle() override { AppLifecycleHelper::instance().checkAppLifeCycle(); }
     QCoro::Task<void> warmupEditor() override { return ScrivelEditorWarmupHelper::warmup(); }
     void reconcileAiRuntime() override { GuardedScope::start(AiRuntimeLaunchHelper::reconcileAfterAppStart()); }
+    void beginBackgroundWrites() override { OrvaneSkillPackSeeder::beginPending(); }
     QCoro::Task<void> hydrateIdeSettings() override
     {
         return appContainer().read(ideSettingsController).hydrateFromServer();

@@ -50,6 +50,8 @@ public:
     virtual void checkAppLifeCycle() = 0;
     virtual QCoro::Task<void> warmupEditor() = 0;
     virtual void reconcileAiRuntime() = 0;
+    // What a start writes in the background once its first screen is drawn.
+    virtual void beginBackgroundWrites() = 0;
     virtual QCoro::Task<void> hydrateIdeSettings() = 0;
     virtual void loadProjects() = 0;
 };

@@ -79,6 +79,7 @@ QCoro::Task<void> InitAppHelper::initApp(bool fromStartView)
         auto drawnTask = m_deps.navigation->routedScreenDrawn(navigatorContext());
         co_await drawnTask;
     }
+    m_deps.features->beginBackgroundWrites();
     if (afterRoute.reconcileDue)
         m_deps.features->reconcileAiRuntime();
     // The sign-in screen needs no editor: its warm-up ends after the route.

@@ -1,6 +1,7 @@
 #include "services/ai/skills/orvane_skill_content_loader.h"
 
 #include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
+#include "services/ai/skills/orvane_skill_pack_seeder.h"
 #include "services/ai/skills/orvane_skill_tier_catalog.h"
 #include "infra/clock/app_clock.h"
 #include "infra/logging/log_categories.h"
@@ -176,6 +177,9 @@ QCoro::Task<std::optional<QString>> OrvaneSkillContentLoader::fromCloud(QString 
 {
     try {
         const QString storagePath = OrvaneSkillCloudPaths::storagePathForAsset(path);
+        // The start writes the built-in packs after its first screen.
+        auto seeding = OrvaneSkillPackSeeder::ready();
+        co_await seeding;
         std::optional<QByteArray> bytes;
         if (m_cloudFetch) {
             QCoro::Task<std::optional<QByteArray>> fetching = m_cloudFetch(storagePath);

@@ -2,6 +2,9 @@
 
 #include "services/ai/skills/orvane_skill_tier_catalog.h"
 
+#include "infra/async/shared_future.h"
+#include "infra/error/error_text.h"
+
 #include "orvane/platform/firebase/file_store.h"
 
 #include <QDebug>
@@ -17,6 +20,17 @@ constexpr qint64 standInMaxBytes = 1024;
 void warn(const QString& storagePath, const QString& message)
 {
     qWarning().noquote() << "OrvaneSkillPackSeeder.seed:" << storagePath << message;
+}
+
+struct LaterSeeding {
+    std::shared_ptr<orvane::platform::firebase::FileStore> pending;
+    std::optional<SharedFuture<std::optional<int>>> running;
+};
+
+LaterSeeding& laterSeeding()
+{
+    static LaterSeeding seeding;
+    return seeding;
 }
 } // namespace
 
@@ -85,4 +99,31 @@ QCoro::Task<std::optional<int>> OrvaneSkillPackSeeder::seed(std::shared_ptr<orva
         ++written;
     }
     co_return written;
+}
+
+void OrvaneSkillPackSeeder::seedLater(std::shared_ptr<orvane::platform::firebase::FileStore> store)
+{
+    laterSeeding().pending = std::move(store);
+}
+
+void OrvaneSkillPackSeeder::beginPending()
+{
+    LaterSeeding& seeding = laterSeeding();
+    if (std::shared_ptr<orvane::platform::firebase::FileStore> store = std::exchange(seeding.pending, nullptr))
+        seeding.running = startShared(seed(std::move(store)));
+}
+
+QCoro::Task<void> OrvaneSkillPackSeeder::ready()
+{
+    beginPending();
+    const std::optional<SharedFuture<std::optional<int>>> running = laterSeeding().running;
+    if (!running)
+        co_return;
+    try {
+        auto waiting = running->wait();
+        co_await waiting;
+    } catch (...) {
+        // A seeding that broke off leaves what it wrote; readers take that.
+        qWarning().noquote() << "OrvaneSkillPackSeeder.ready:" << ErrorText::of(std::current_exception());
+    }
 }

@@ -35,5 +35,14 @@ public:
     // documents were written, or none when the store failed.
     static QCoro::Task<std::optional<int>> seed(std::shared_ptr<orvane::platform::firebase::FileStore> store);
 
+    // The seeding of a start, which holds no screen back: `seedLater` keeps the
+    // store, `beginPending` starts its seeding (once the first screen is drawn),
+    // and `ready` waits for it, starting it first if it was not yet (a reader
+    // of the packs never finds them half written). Without a kept store,
+    // `ready` ends at once.
+    static void seedLater(std::shared_ptr<orvane::platform::firebase::FileStore> store);
+    static void beginPending();
+    static QCoro::Task<void> ready();
+
     OrvaneSkillPackSeeder() = delete;
 };

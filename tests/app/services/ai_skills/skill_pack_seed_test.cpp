@@ -7,6 +7,7 @@
 #include "firebase/store/local_document_backend.h"
 #include "orvane/platform/firebase/file_store.h"
 #include "support/coro_test.h"
+#include "support/fake_clock.h"
 #include "support/message_capture.h"
 #include "services/project/orvane_cursor_skill_sync_helper.h"
 #include "services/ai/skills/orvane_skill_content_loader.h"
@@ -70,6 +71,25 @@ TEST_F(SkillPackSeedTest, FirstStartWritesTheShippedPacksOnceAndTurnsGetOnlyWrit
         keys.append(section.key());
     EXPECT_TRUE(keys.contains("core#stack"));
     EXPECT_TRUE(keys.contains("featureDocs#server-and-client-components"));
+}
+
+// A start keeps its seeding for after its first screen; a read of a pack
+// before then starts the seeding and waits for it (the loader's retry would
+// wait on the clock, which stands still here).
+TEST_F(SkillPackSeedTest, AReaderWaitsForTheSeedingThatTheStartLeftForLater)
+{
+    FakeClock clock;
+    FakeClockScope clockScope{clock};
+    auto service = backend->files()->storeActingAs(ActingUser::service());
+    OrvaneSkillPackSeeder::seedLater(service);
+    EXPECT_FALSE(runTask(service->getMetadata("Skills/web/SKILL.md")).ok()) << "nothing is written before it is due";
+
+    backend->documents()->setSignedInUid("u1");
+    OrvaneSkillContentLoader::instance().clearSession();
+    auto loading = OrvaneSkillContentLoader::instance().loadString("assets/skills/web/SKILL.md");
+    ASSERT_TRUE(processEventsWhile([&] { return !loading.isReady(); }, 10000)) << "found at its first attempt";
+    EXPECT_EQ(runTask(std::move(loading)), OrvaneSkillPackSeeder::guidanceFor("assets/skills/web/SKILL.md"));
+    EXPECT_EQ(runTask(OrvaneSkillPackSeeder::seed(service)), 0) << "the reader's seeding wrote every pack";
 }
 
 TEST_F(SkillPackSeedTest, StandInsOfEarlierVersionsAreReplacedOrRemovedAndOtherDocumentsStay)

@@ -337,6 +337,7 @@ TEST_F(InitAppHelperTest, BackgroundWorkBeginsOnceTheRoutedScreenIsDrawn)
         SCOPED_TRACE(signedIn ? "signed in" : "signed out");
         account->signedIn = signedIn;
         features->reconciles = 0;
+        features->backgroundWrites = 0;
         network->internetChecks = 0;
         PendingVoid drawn;
         navigation->drawnGate = &drawn;
@@ -348,12 +349,14 @@ TEST_F(InitAppHelperTest, BackgroundWorkBeginsOnceTheRoutedScreenIsDrawn)
         EXPECT_EQ(navigator.routeStack(),
                   QStringList{signedIn ? AppRoutes::dashboardView : AppRoutes::signInView});
         EXPECT_EQ(features->reconciles, 0);
+        EXPECT_EQ(features->backgroundWrites, 0);
         EXPECT_EQ(network->internetChecks, 1) << "the clock check's own internet check waits too";
         EXPECT_FALSE(run.isReady());
 
         drawn.complete();
         runTask(std::move(run));
         EXPECT_EQ(features->reconciles, 1);
+        EXPECT_EQ(features->backgroundWrites, 1);
         EXPECT_EQ(network->internetChecks, 2);
         navigation->drawnGate = nullptr;
     }
