@@ -57,3 +57,23 @@ function(orvane_add_on_demand_library name)
   orvane_bind_own_symbols(${name})
   set_property(GLOBAL APPEND PROPERTY ORVANE_ON_DEMAND_LIBRARIES ${name})
 endfunction()
+
+# orvane_link_app_objects(<program>): the program links the app's objects
+# itself instead of libapp, so a start loads no 700 MB library with its own
+# symbol table and relocations (libapp stays for the tests and benchmarks).
+# The on-demand libraries, which call into the app, are named to the linker
+# as needed only: never loaded at start, but the program exports every symbol
+# of its own they use or share, so when one is loaded it binds to the
+# program's code and data. Call after every on-demand library is defined.
+function(orvane_link_app_objects target)
+  target_link_libraries(${target} PRIVATE orvane_base orvane_ui orvane_screenshots orvane_entry)
+  get_property(libraries GLOBAL PROPERTY ORVANE_ON_DEMAND_LIBRARIES)
+  set(files "")
+  foreach(library IN LISTS libraries)
+    list(APPEND files $<TARGET_FILE:${library}>)
+  endforeach()
+  list(JOIN files "," joined)
+  target_link_options(${target} PRIVATE "LINKER:--push-state,--as-needed,${joined},--pop-state")
+  add_dependencies(${target} ${libraries})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${files})
+endfunction()
