@@ -42,6 +42,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSaveFile>
@@ -136,8 +137,8 @@ struct Holdings {
     long long heap = 0;       // the allocator's main arena ([heap])
     long long anonymous = 0;  // other anonymous mappings: thread arenas, large blocks, images, stacks
     long long stacks = 0;     // the main thread's stack
-    long long libraryCode = 0;   // libraries' pages as the file has them (shared with the page cache)
-    long long libraryDirty = 0;  // libraries' pages this process changed (relocations, their data)
+    long long libraryCode = 0;   // the program's and its libraries' pages as the files have them (shared with the page cache)
+    long long libraryDirty = 0;  // the pages of those this process changed (relocations, their data)
     long long fonts = 0;      // font files and fontconfig's caches
     long long otherFiles = 0; // every other mapped file
     long long shared = 0;     // shared memory
@@ -151,13 +152,15 @@ Holdings holdingsOf(qint64 pid)
     if (!file.open(QIODevice::ReadOnly))
         return held;
     QMap<QString, long long> byLibrary;
+    // The program's own file holds code as a library does (ours links the app in).
+    const QString program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
     QString path;
     long long rss = 0, dirty = 0;
     const auto flush = [&] {
         if (rss == 0)
             return;
         const QString name = path.section(u'/', -1);
-        const bool library = name.contains(QLatin1String(".so"));
+        const bool library = name.contains(QLatin1String(".so")) || (!program.isEmpty() && path == program);
         const bool font = path.contains(QLatin1String("/fonts/")) || path.contains(QLatin1String("fontconfig"))
                           || name.endsWith(QLatin1String(".ttf")) || name.endsWith(QLatin1String(".otf"))
                           || name.endsWith(QLatin1String(".ttc"));
@@ -250,7 +253,7 @@ void printIdle(const char* name, const Idle& idle, int idleMs)
                 idle.figures.value(QStringLiteral("last")));
     std::printf("  %-34s resident %.1f MB: heap %.1f (allocator: %.1f in use, %.1f free in its arenas, %.1f in large "
                 "mapped blocks), other anonymous %.1f (of which the window's backing store %.1f), main stack %.1f, "
-                "libraries %.1f (%.1f as on disk, %.1f relocated or written), fonts %.1f, other files %.1f, "
+                "the program and its libraries %.1f (%.1f as on disk, %.1f relocated or written), fonts %.1f, other files %.1f, "
                 "shared %.1f\n",
                 "", mb(total), mb(held.heap), mb(idle.figures.value(QStringLiteral("inuse"))),
                 mb(idle.figures.value(QStringLiteral("free"))), mb(idle.figures.value(QStringLiteral("mmapped"))),
@@ -260,7 +263,7 @@ void printIdle(const char* name, const Idle& idle, int idleMs)
     QStringList largest;
     for (qsizetype i = 0; i < std::min<qsizetype>(6, held.libraries.size()); ++i)
         largest << QStringLiteral("%1 %2").arg(held.libraries.at(i).second).arg(mb(held.libraries.at(i).first), 0, 'f', 1);
-    std::printf("  %-34s largest libraries (MB): %s\n", "", qPrintable(largest.join(QStringLiteral(", "))));
+    std::printf("  %-34s largest of the program and its libraries (MB): %s\n", "", qPrintable(largest.join(QStringLiteral(", "))));
     std::fflush(stdout);
 }
 
