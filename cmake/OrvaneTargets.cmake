@@ -67,13 +67,19 @@ endfunction()
 # program's code and data. Call after every on-demand library is defined.
 function(orvane_link_app_objects target)
   target_link_libraries(${target} PRIVATE orvane_base orvane_ui orvane_screenshots orvane_entry)
+  orvane_on_demand_library_files(files)
+  list(JOIN files "," joined)
+  target_link_options(${target} PRIVATE "LINKER:--push-state,--as-needed,${joined},--pop-state")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${files})
+endfunction()
+
+# orvane_on_demand_library_files(<var>): the files of every on-demand library
+# defined so far.
+function(orvane_on_demand_library_files out)
   get_property(libraries GLOBAL PROPERTY ORVANE_ON_DEMAND_LIBRARIES)
   set(files "")
   foreach(library IN LISTS libraries)
     list(APPEND files $<TARGET_FILE:${library}>)
   endforeach()
-  list(JOIN files "," joined)
-  target_link_options(${target} PRIVATE "LINKER:--push-state,--as-needed,${joined},--pop-state")
-  add_dependencies(${target} ${libraries})
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${files})
+  set(${out} ${files} PARENT_SCOPE)
 endfunction()
