@@ -3,6 +3,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/first_view_controller/controller_first_view.h"
 #include "controller/startup_controller/controller_startup_dependencies.h"
+#include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/logging/start_trace.h"
 #include "infra/theme_helper/theme_helper.h"
@@ -40,10 +41,12 @@ FirstViewProgressPanel* FirstView::progressPanel()
     return m_panel;
 }
 
-// The logo and the progress panel are built when the view is first painted
-// (or asked for its panel): a start that routes on before the view's first
-// frame never builds them. That first frame shows the surface alone, which is
-// what the intro's first frame shows too.
+// The logo and the progress panel are built a moment after the view is first
+// painted (or when asked for its panel): a start that routes on within that
+// moment, as a start on the local backend does, never builds them, never draws
+// their first faint frames and is not slowed by their build. Until then the
+// view shows the surface alone, which is what the intro's first frame shows
+// too.
 void FirstView::ensureContent()
 {
     if (m_content)
@@ -72,8 +75,10 @@ void FirstView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), QColor(ThemeHelper::surface));
     // Never during a paint: the new widgets are laid out and shown first.
-    if (!m_content)
-        QMetaObject::invokeMethod(this, [this] { ensureContent(); }, Qt::QueuedConnection);
+    if (!m_content && !m_contentDue) {
+        m_contentDue = true;
+        AppClock::instance().singleShot(std::chrono::milliseconds(contentDelayMs), this, [this] { ensureContent(); });
+    }
 }
 
 void FirstView::showEvent(QShowEvent* event)

@@ -16,6 +16,9 @@ class FirstView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int introMs = 800;
+    // How long the view shows its surface alone before its logo and panel are
+    // built and fade in; the fade still ends within the view's first second.
+    static constexpr int contentDelayMs = 100;
 
     using StartUp = std::function<QCoro::Task<void>()>;
 
@@ -43,5 +46,6 @@ private:
     QWidget* m_content = nullptr;
     FirstViewProgressPanel* m_panel = nullptr;
     bool m_started = false;
+    bool m_contentDue = false;
     bool m_introPlayed = false;
 };

@@ -69,9 +69,11 @@ TEST(FirstView, FirstFrameStartsTheWorkOnceAndReleasesTheLaunchScreen)
     EXPECT_EQ(runs, 1);
 }
 
-// A start that routes on before the view is painted never builds the logo and
-// the panel; the first paint builds them, and they show the controller's state.
-TEST(FirstView, ItsContentIsBuiltByItsFirstPaint)
+// A start that routes on within a moment of the view's first paint never
+// builds the logo and the panel; after that moment they are built, and they
+// show the controller's state. Asked for its panel, the view builds them at
+// once.
+TEST(FirstView, ItsContentIsBuiltAMomentAfterItsFirstPaint)
 {
     FakeClock clock;
     FakeClockScope scope(clock);
@@ -84,11 +86,24 @@ TEST(FirstView, ItsContentIsBuiltByItsFirstPaint)
     view.show();
     view.repaint();
     drainEvents();
+    view.repaint();
+    drainEvents();
+    EXPECT_EQ(view.findChild<FirstViewProgressPanel*>(), nullptr);
+    clock.advance(std::chrono::milliseconds(FirstView::contentDelayMs - 1));
+    drainEvents();
+    EXPECT_EQ(view.findChild<FirstViewProgressPanel*>(), nullptr);
+
+    clock.advance(std::chrono::milliseconds(1));
+    drainEvents();
     auto* panel = view.findChild<FirstViewProgressPanel*>();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->shownStatus(), QString::fromUtf8("Restoring session…"));
     EXPECT_EQ(view.progressPanel(), panel);
+
+    FirstView asked(controller, nullptr);
+    EXPECT_NE(asked.progressPanel(), nullptr);
+    EXPECT_EQ(asked.findChildren<FirstViewProgressPanel*>().size(), 1);
 }
 
 } // namespace
