@@ -3,12 +3,16 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFuture>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
+#include <QRawFont>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <mutex>
 
 namespace MaterialIcons {
 
@@ -165,22 +169,72 @@ const QHash<QString, char32_t>& codepoints()
     return table;
 }
 
+// The font file, the first candidate that exists; empty when none does.
+const QString& fontFile()
+{
+    static const QString file = [] {
+        const QStringList candidates = {
+            QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"),
+            QStringLiteral("/usr/local/share/fonts/MaterialIcons-Regular.ttf"),
+        };
+        for (const QString& path : candidates)
+            if (QFile::exists(path))
+                return path;
+        return QString();
+    }();
+    return file;
+}
+
+void warnMissing()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        qWarning("MaterialIcons.family: the Material Icons font is not installed; icons are not drawn");
+    });
+}
+
 QString loadFamily()
 {
-    const QStringList candidates = {
-        QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"),
-        QStringLiteral("/usr/local/share/fonts/MaterialIcons-Regular.ttf"),
-    };
-    for (const QString& path : candidates) {
-        if (!QFile::exists(path))
-            continue;
-        const int id = QFontDatabase::addApplicationFont(path);
+    if (!fontFile().isEmpty()) {
+        const int id = QFontDatabase::addApplicationFont(fontFile());
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (!families.isEmpty())
             return families.first();
     }
-    qWarning("MaterialIcons.family: the Material Icons font is not installed; icons are not drawn");
+    warnMissing();
     return {};
+}
+
+// The font at `pixelSize` for drawing glyphs, or none when the file cannot be
+// read. Each size of a font family set up through the font database is a
+// font engine of its own, with its own look-up of the platform's rendering
+// settings and its own face; here the file is read once per thread and every
+// further size is a copy of that first font at another size, sharing its face
+// and settings. A font engine belongs to the thread that made it, so each
+// thread keeps its own; they are never destroyed, as the application's font
+// set-up may be gone when a thread's own objects are.
+const QRawFont* rawFont(int pixelSize)
+{
+    struct Fonts {
+        QRawFont base;
+        QHash<int, QRawFont> bySize;
+        bool tried = false;
+    };
+    thread_local Fonts* const fonts = new Fonts;
+    if (const auto found = fonts->bySize.constFind(pixelSize); found != fonts->bySize.cend())
+        return &*found;
+    if (!fonts->tried) {
+        fonts->tried = true;
+        if (!fontFile().isEmpty())
+            fonts->base.loadFromFile(fontFile(), pixelSize, QFont::PreferNoHinting);
+    }
+    if (!fonts->base.isValid()) {
+        warnMissing();
+        return nullptr;
+    }
+    QRawFont sized = fonts->base;
+    sized.setPixelSize(pixelSize);
+    return &*fonts->bySize.insert(pixelSize, sized);
 }
 
 // The load prepare() began; none until then.
@@ -226,13 +280,26 @@ QString glyph(const QString& name)
 void paint(QPainter* painter, const QRectF& box, const QString& name, double size, const QColor& color)
 {
     const QString text = glyph(name);
-    if (text.isEmpty() || family().isEmpty())
+    if (text.isEmpty())
         return;
-    painter->save();
-    painter->setFont(font(size));
-    painter->setPen(color);
+    const QRawFont* font = rawFont(qMax(1, qRound(size)));
+    if (!font)
+        return;
+    const QList<quint32> glyphs = font->glyphIndexesForString(text);
+    if (glyphs.isEmpty())
+        return;
+    const qreal advance = font->advancesForGlyphIndexes(glyphs).value(0).x();
+    // Where a single line of the text, centred in the square, has its baseline.
     const QRectF square(box.center().x() - size / 2, box.center().y() - size / 2, size, size);
-    painter->drawText(square, Qt::AlignCenter, text);
+    const QPointF baseline(square.x() + (square.width() - advance) / 2,
+                           square.y() + (square.height() - (font->ascent() + font->descent())) / 2 + font->ascent());
+    QGlyphRun run;
+    run.setRawFont(*font);
+    run.setGlyphIndexes({glyphs.first()});
+    run.setPositions({QPointF(0, 0)});
+    painter->save();
+    painter->setPen(color);
+    painter->drawGlyphRun(baseline, run);
     painter->restore();
 }
 

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -59,3 +60,55 @@ TEST(MaterialIcons, APreparedIconFontLeavesTheTextStylesInUseSetUp)
 
     EXPECT_EQ(fontMatchesWhile(layOutText), 0);
 }
+
+namespace {
+
+QImage drawn(const std::function<void(QPainter&)>& draw, qreal scale)
+{
+    QImage image(120, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
+    draw(painter);
+    return image;
+}
+
+// An icon is the font's glyph drawn where the font's own centred text puts it,
+// at any size, position and scale; and no size of it asks the font database
+// for a font engine of its own.
+TEST(MaterialIcons, AnIconIsTheFontsOwnTextDrawnWithoutAFontEngineForEachSize)
+{
+    ASSERT_FALSE(MaterialIcons::family().isEmpty()) << "the Material Icons font is not installed";
+    const QStringList names = {u"add"_s, u"search"_s, u"close"_s, u"notifications_none"_s, u"more_horiz"_s,
+                               u"search_off"_s, u"delete"_s, u"support_agent"_s};
+    const double sizes[] = {12, 16, 18, 20, 24, 30, 40};
+    const double offsets[] = {0.0, 0.25, 0.5, 0.9};
+    int matches = 0;
+    for (const qreal scale : {1.0, 2.0}) {
+        for (const double size : sizes) {
+            for (const double offset : offsets) {
+                for (const QString& name : names) {
+                    const QRectF box(12 + offset, 12 + offset, 30, 30);
+                    QImage ours;
+                    matches += fontMatchesWhile([&] {
+                        ours = drawn([&](QPainter& p) { MaterialIcons::paint(&p, box, name, size, Qt::white); }, scale);
+                    });
+                    const QImage text = drawn(
+                        [&](QPainter& p) {
+                            p.setFont(MaterialIcons::font(size));
+                            p.setPen(Qt::white);
+                            const QRectF square(box.center().x() - size / 2, box.center().y() - size / 2, size, size);
+                            p.drawText(square, Qt::AlignCenter, MaterialIcons::glyph(name));
+                        },
+                        scale);
+                    EXPECT_EQ(ours, text) << name.toStdString() << " at " << size << " px, offset " << offset
+                                          << ", scale " << scale;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(matches, 0);
+}
+
+} // namespace
