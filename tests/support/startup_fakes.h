@@ -71,6 +71,7 @@ public:
         if (signInFails)
             throw std::runtime_error("auth exploded");
     }
+    bool hasSignInToRestore() override { return signedIn; }
     bool isUserSignedIn() override { return signedIn; }
     QCoro::Task<void> initSession() override
     {
@@ -111,9 +112,11 @@ public:
     int lifecycleChecks = 0;
     int reconciles = 0;
     int backgroundWrites = 0;
+    int homePreparations = 0;
 
     void checkAppLifeCycle() override { ++lifecycleChecks; }
     QCoro::Task<void> warmupEditor() override { return warmup.get(); }
+    void prepareSignedInHome() override { ++homePreparations; }
     void reconcileAiRuntime() override { ++reconciles; }
     void beginBackgroundWrites() override { ++backgroundWrites; }
     QCoro::Task<void> hydrateIdeSettings() override

@@ -132,6 +132,11 @@ std::optional<AuthUser> ControllerAccount::authUser() const
     return auth->currentUser();
 }
 
+bool ControllerAccount::hasAuthUser() const
+{
+    return authUser().has_value();
+}
+
 bool ControllerAccount::isUserSignedIn() const
 {
     return authUser().has_value() && m_userModel && m_userModel->userProvider

@@ -92,6 +92,9 @@ public:
     void storeLocalCopy();
 
     bool isSigningIn() const { return m_isSigningIn; }
+    // An authentication user exists: signed in, or restored from the last
+    // run's session before its account is reloaded.
+    bool hasAuthUser() const;
     // An authentication user exists and the held model's identity is not anonymous.
     bool isUserSignedIn() const;
     bool isUserGuest() const;

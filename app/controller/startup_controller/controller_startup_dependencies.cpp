@@ -13,6 +13,7 @@
 #include "infra/app_lifecycle/app_lifecycle_helper.h"
 #include "infra/app_version/app_version.h"
 #include "infra/network_time/network_time_helper.h"
+#include "infra/theme_helper/text_style_warmup.h"
 #include "infra/window/next_frame.h"
 #include "remote/services/services.h"
 #include "services/account/account_profile_setup_helper.h"
@@ -37,6 +38,7 @@ public:
         auto initSignInTask = appContainer().read(controllerAccount).initSignIn();
         co_await initSignInTask;
     }
+    bool hasSignInToRestore() override { return appContainer().read(controllerAccount).hasAuthUser(); }
     bool isUserSignedIn() override { return appContainer().read(controllerAccount).isUserSignedIn(); }
     QCoro::Task<void> initSession() override { return appContainer().read(controllerAccount).initSession(); }
     QCoro::Task<void> syncUserModelFromAuth() override { return AccountProfileSetupHelper::syncUserModelFromAuth(); }
@@ -56,6 +58,7 @@ class ApplicationFeatures final : public StartUpFeatures {
 public:
     void checkAppLifeCycle() override { AppLifecycleHelper::instance().checkAppLifeCycle(); }
     QCoro::Task<void> warmupEditor() override { return ScrivelEditorWarmupHelper::warmup(); }
+    void prepareSignedInHome() override { TextStyleWarmup::beginSignedInHome(); }
     void reconcileAiRuntime() override { GuardedScope::start(AiRuntimeLaunchHelper::reconcileAfterAppStart()); }
     void beginBackgroundWrites() override { OrvaneSkillPackSeeder::beginPending(); }
     QCoro::Task<void> hydrateIdeSettings() override

@@ -28,6 +28,9 @@ public:
     virtual ~StartUpAccount() = default;
     // Restores the sign-in of the last run.
     virtual QCoro::Task<void> initSignIn() = 0;
+    // Whether the last run left a signed-in account to restore; known once
+    // initSignIn has begun, long before the restore ends.
+    virtual bool hasSignInToRestore() = 0;
     virtual bool isUserSignedIn() = 0;
     virtual QCoro::Task<void> initSession() = 0;
     virtual QCoro::Task<void> syncUserModelFromAuth() = 0;
@@ -49,6 +52,9 @@ public:
     virtual ~StartUpFeatures() = default;
     virtual void checkAppLifeCycle() = 0;
     virtual QCoro::Task<void> warmupEditor() = 0;
+    // Readies what the signed-in home's first frame lays out, while the
+    // session is restored.
+    virtual void prepareSignedInHome() = 0;
     virtual void reconcileAiRuntime() = 0;
     // What a start writes in the background once its first screen is drawn.
     virtual void beginBackgroundWrites() = 0;

@@ -142,6 +142,9 @@ QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView, AfterRou
     std::vector<QCoro::Task<void>> started;
     started.push_back(m_deps.network->initConnectivity());
     started.push_back(m_deps.account->initSignIn());
+    // The restore's round trips leave the UI thread turns to spare.
+    if (m_deps.account->hasSignInToRestore())
+        m_deps.features->prepareSignedInHome();
     QCoro::Task<void> warmup = m_deps.features->warmupEditor();
     auto checkInternetConnectionTask = m_deps.network->checkInternetConnection();
     if (co_await checkInternetConnectionTask)

@@ -16,6 +16,7 @@
 #include "services/account/account_profile_setup_helper.h"
 #include "services/project/project_last_opened_helper.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/text_style_warmup.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "view/account_banned_view/account_banned_view.h"
 #include "view/dashboard_view/dashboard_profile_menu_neighbours.h"
@@ -37,6 +38,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -641,6 +643,19 @@ void DashboardView::prepare()
 {
     OrvaneLogoPlaceholder::prepare(brandLogoSize);
     MaterialIcons::prepare();
+    TextStyleWarmup::setSignedInHome(&DashboardView::firstFrameTextStyles);
+}
+
+QList<QFont> DashboardView::firstFrameTextStyles()
+{
+    const auto style = [](int pixelSize, int weight) {
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(pixelSize);
+        font.setWeight(QFont::Weight(weight));
+        return font;
+    };
+    return {style(13, 400), style(14, 400), style(14, 600), style(15, 700), style(11, 400), style(11, 500),
+            style(11, 600), style(12, 600), style(16, 600), style(26, 700), style(13, 700)};
 }
 
 // The page's own background. A style sheet on the page would style every

@@ -9,7 +9,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QFont>
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -78,6 +80,9 @@ public:
     // Begins on a worker what the page's construction needs: the brand's logo drawn, the
     // icon font added.
     static void prepare();
+    // The text styles the page's first frame lays out, for setting them up
+    // ahead of its build (TextStyleWarmup).
+    static QList<QFont> firstFrameTextStyles();
     static Hooks applicationHooks();
 
     Body body() const { return m_body; }

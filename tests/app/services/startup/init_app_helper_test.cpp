@@ -112,6 +112,7 @@ TEST_F(InitAppHelperTest, OfflineStartShowsThreeStepsAndStillRoutes)
     EXPECT_EQ(progress, (QList<double>{0.15, 0.55, 1.0}));
     EXPECT_EQ(config->configLoads, 0);
     EXPECT_TRUE(steps.isEmpty());
+    EXPECT_EQ(features->homePreparations, 0);
     EXPECT_EQ(network->internetChecks, 2);
     EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::signInView});
     EXPECT_EQ(screens->pageNames(), QStringList{AppRoutes::signInView});
@@ -126,6 +127,7 @@ TEST_F(InitAppHelperTest, OnlineSignedInStartRestoresTheSessionAndGoesHome)
     InitAppHelper helper(dependencies());
     auto run = helper.initApp(true);
     EXPECT_EQ(progress, QList<double>{0.15}); // waits for connectivity, sign-in and warm-up together
+    EXPECT_EQ(features->homePreparations, 1); // while the sign-in is restored
     network->connectivity.complete();
     account->signIn.complete();
     EXPECT_EQ(progress, QList<double>{0.15});
