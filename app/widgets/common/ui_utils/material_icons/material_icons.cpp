@@ -205,14 +205,36 @@ QString loadFamily()
     return {};
 }
 
+// The font file's bytes, read once (empty when it is missing); prepare()
+// reads them on its worker, so that no thread drawing icons waits for the
+// disk.
+QByteArray readFontData()
+{
+    QFile file(fontFile());
+    return !fontFile().isEmpty() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The reading prepare() began; none until then.
+QFuture<QByteArray>& preparedData()
+{
+    static QFuture<QByteArray> data;
+    return data;
+}
+
+const QByteArray& fontData()
+{
+    static const QByteArray data = preparedData().isValid() ? preparedData().result() : readFontData();
+    return data;
+}
+
 // The font at `pixelSize` for drawing glyphs, or none when the file cannot be
 // read. Each size of a font family set up through the font database is a
 // font engine of its own, with its own look-up of the platform's rendering
-// settings and its own face; here the file is read once per thread and every
-// further size is a copy of that first font at another size, sharing its face
-// and settings. A font engine belongs to the thread that made it, so each
-// thread keeps its own; they are never destroyed, as the application's font
-// set-up may be gone when a thread's own objects are.
+// settings; here a thread loads the font once and every further size is a
+// copy of that first font at another size, sharing its face and settings. A
+// font engine belongs to the thread that made it, so each thread keeps its
+// own; they are never destroyed, as the application's font set-up may be gone
+// when a thread's own objects are.
 const QRawFont* rawFont(int pixelSize)
 {
     struct Fonts {
@@ -225,8 +247,8 @@ const QRawFont* rawFont(int pixelSize)
         return &*found;
     if (!fonts->tried) {
         fonts->tried = true;
-        if (!fontFile().isEmpty())
-            fonts->base.loadFromFile(fontFile(), pixelSize, QFont::PreferNoHinting);
+        if (!fontData().isEmpty())
+            fonts->base.loadFromData(fontData(), pixelSize, QFont::PreferNoHinting);
     }
     if (!fonts->base.isValid()) {
         warnMissing();
@@ -250,6 +272,8 @@ void prepare()
 {
     if (!preparedLoad().isValid())
         preparedLoad() = QtConcurrent::run(loadFamily);
+    if (!preparedData().isValid())
+        preparedData() = QtConcurrent::run(readFontData);
 }
 
 QString family()
