@@ -1,5 +1,6 @@
 #include "infra/theme_helper/theme_fonts.h"
 
+#include "infra/theme_helper/font_database_workers.h"
 #include "infra/theme_helper/theme_helper.h"
 
 #include <QDir>
@@ -152,7 +153,11 @@ QFuture<QList<FontFileData>> read(QStringList files)
 
 QFuture<QList<FontFileData>> readListed(std::function<QStringList()> listFiles)
 {
-    return QtConcurrent::run([listFiles = std::move(listFiles)] { return readAll(listFiles()); });
+    QFuture<QList<FontFileData>> reading =
+        QtConcurrent::run([listFiles = std::move(listFiles)] { return readAll(listFiles()); });
+    // The list may ask the font database which faces it has.
+    FontDatabaseWorkers::track(QFuture<void>(reading));
+    return reading;
 }
 
 QFuture<QList<FontFileData>> readMissing(QList<int> weights)

@@ -2,6 +2,7 @@
 
 #include "infra/crash/app_crash_report_helper.h"
 #include "infra/error/error_text.h"
+#include "infra/theme_helper/font_database_workers.h"
 
 #include <QEvent>
 #include <QMetaEnum>
@@ -26,6 +27,11 @@ QString receiverName(const QObject* receiver)
 } // namespace
 
 OrvaneApplication::OrvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+OrvaneApplication::~OrvaneApplication()
+{
+    FontDatabaseWorkers::waitForAll();
+}
 
 bool OrvaneApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -11,6 +11,8 @@ class OrvaneApplication : public QApplication {
     Q_OBJECT
 public:
     OrvaneApplication(int& argc, char** argv);
+    // Waits for the font loads still running on workers (FontDatabaseWorkers).
+    ~OrvaneApplication() override;
 
     bool notify(QObject* receiver, QEvent* event) override;
 };

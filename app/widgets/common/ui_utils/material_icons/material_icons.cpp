@@ -1,5 +1,7 @@
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 
+#include "infra/theme_helper/font_database_workers.h"
+
 #include <QFile>
 #include <QFontDatabase>
 #include <QFuture>
@@ -270,8 +272,10 @@ QFuture<QString>& preparedLoad()
 
 void prepare()
 {
-    if (!preparedLoad().isValid())
+    if (!preparedLoad().isValid()) {
         preparedLoad() = QtConcurrent::run(loadFamily);
+        FontDatabaseWorkers::track(QFuture<void>(preparedLoad()));
+    }
     if (!preparedData().isValid())
         preparedData() = QtConcurrent::run(readFontData);
 }
