@@ -139,7 +139,7 @@ bool ControllerAccount::hasAuthUser() const
 
 bool ControllerAccount::isUserSignedIn() const
 {
-    return authUser().has_value() && m_userModel && m_userModel->userProvider
+    return hasAuthUser() && m_userModel && m_userModel->userProvider
            && !m_userModel->userProvider->isAnonymous;
 }
 

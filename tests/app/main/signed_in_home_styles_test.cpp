@@ -6,9 +6,9 @@
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 
 #include "support/fake_clock.h"
+#include "support/font_requests.h"
 
 #include <QFontDatabase>
-#include <QLoggingCategory>
 #include <QMainWindow>
 
 #include <gtest/gtest.h>
@@ -18,29 +18,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QStringList fontRequests;
-
-// The font database reports each font request it matches, that is each font
-// engine it sets up, in this category, with the request's family, weight and
-// size.
-void recordFontRequest(QtMsgType, const QMessageLogContext& context, const QString& message)
-{
-    if (context.category && QLatin1String(context.category) == "qt.text.font.match"_L1 &&
-        message.startsWith(u"QFontDatabasePrivate::match"_s))
-        fontRequests << message.simplified();
-}
-
-QStringList fontRequestsWhile(const std::function<void()>& work)
-{
-    QLoggingCategory::setFilterRules(u"qt.text.font.match.debug=true"_s);
-    fontRequests.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(recordFontRequest);
-    work();
-    qInstallMessageHandler(previous);
-    QLoggingCategory::setFilterRules(QString());
-    return fontRequests;
-}
 
 // Adding or removing a font empties this thread's font engines.
 void emptyFontEngines()

@@ -1,11 +1,12 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 
+#include "support/font_requests.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
-#include <QLoggingCategory>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -13,32 +14,6 @@
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-int fontMatches = 0;
-
-// The font database reports each font request it matches, that is each font
-// engine it sets up, in this category.
-void countFontMatches(QtMsgType, const QMessageLogContext& context, const QString& message)
-{
-    if (context.category && QLatin1String(context.category) == "qt.text.font.match"_L1 &&
-        message.startsWith(u"QFontDatabasePrivate::match"_s))
-        ++fontMatches;
-}
-
-int fontMatchesWhile(const std::function<void()>& work)
-{
-    QLoggingCategory::setFilterRules(u"qt.text.font.match.debug=true"_s);
-    fontMatches = 0;
-    const QtMessageHandler previous = qInstallMessageHandler(countFontMatches);
-    work();
-    qInstallMessageHandler(previous);
-    QLoggingCategory::setFilterRules(QString());
-    return fontMatches;
-}
-
-} // namespace
 
 TEST(MaterialIcons, APreparedIconFontLeavesTheTextStylesInUseSetUp)
 {
@@ -49,7 +24,7 @@ TEST(MaterialIcons, APreparedIconFontLeavesTheTextStylesInUseSetUp)
         font.setPixelSize(17);
         (void)QFontMetrics(font).horizontalAdvance(u"Projects"_s);
     };
-    ASSERT_EQ(fontMatchesWhile(layOutText), 1);
+    ASSERT_EQ(fontRequestsWhile(layOutText).size(), 1);
 
     MaterialIcons::prepare();
     const QString family = MaterialIcons::family();
@@ -58,7 +33,7 @@ TEST(MaterialIcons, APreparedIconFontLeavesTheTextStylesInUseSetUp)
     const QImage plus = MaterialIcons::icon(u"add"_s, 18, Qt::white).pixmap(18).toImage();
     EXPECT_GT(qAlpha(plus.pixel(9, 9)), 0);
 
-    EXPECT_EQ(fontMatchesWhile(layOutText), 0);
+    EXPECT_TRUE(fontRequestsWhile(layOutText).isEmpty());
 }
 
 namespace {
@@ -84,14 +59,14 @@ TEST(MaterialIcons, AnIconIsTheFontsOwnTextDrawnWithoutAFontEngineForEachSize)
                                u"search_off"_s, u"delete"_s, u"support_agent"_s};
     const double sizes[] = {12, 16, 18, 20, 24, 30, 40};
     const double offsets[] = {0.0, 0.25, 0.5, 0.9};
-    int matches = 0;
+    QStringList requests;
     for (const qreal scale : {1.0, 2.0}) {
         for (const double size : sizes) {
             for (const double offset : offsets) {
                 for (const QString& name : names) {
                     const QRectF box(12 + offset, 12 + offset, 30, 30);
                     QImage ours;
-                    matches += fontMatchesWhile([&] {
+                    requests += fontRequestsWhile([&] {
                         ours = drawn([&](QPainter& p) { MaterialIcons::paint(&p, box, name, size, Qt::white); }, scale);
                     });
                     const QImage text = drawn(
@@ -108,7 +83,7 @@ TEST(MaterialIcons, AnIconIsTheFontsOwnTextDrawnWithoutAFontEngineForEachSize)
             }
         }
     }
-    EXPECT_EQ(matches, 0);
+    EXPECT_TRUE(requests.isEmpty()) << requests.join(u'\n').toStdString();
 }
 
 } // namespace
