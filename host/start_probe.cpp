@@ -4,7 +4,7 @@
 // as orvane_builder, and when the first screen past the start view has been
 // painted (the launch cover gone) it prints
 //     frame <route> <milliseconds since main> <peak resident KB>
-//           <anonymous KB> <file-backed KB> <shared KB>
+//           <anonymous KB> <file-backed KB> <shared KB> <width>x<height>
 // and quits the way a termination signal does (children stopped, the stores
 // written out). With --idle MS it stays, prints what it drew and holds after
 // MS ms (bench/startup/idle_figures.h) and runs until it is ended.
@@ -51,13 +51,13 @@ long long statusKb(const QByteArray& status, const char* name)
     return -1;
 }
 
-void report(const QString& route)
+void report(const QString& route, QSize window)
 {
     QFile file(QStringLiteral("/proc/self/status"));
     const QByteArray status = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    std::printf("frame %s %lld %lld %lld %lld %lld\n", qPrintable(route), static_cast<long long>(sinceMain().elapsed()),
-                statusKb(status, "VmHWM:"), statusKb(status, "RssAnon:"), statusKb(status, "RssFile:"),
-                statusKb(status, "RssShmem:"));
+    std::printf("frame %s %lld %lld %lld %lld %lld %dx%d\n", qPrintable(route),
+                static_cast<long long>(sinceMain().elapsed()), statusKb(status, "VmHWM:"), statusKb(status, "RssAnon:"),
+                statusKb(status, "RssFile:"), statusKb(status, "RssShmem:"), window.width(), window.height());
     std::fflush(stdout);
 }
 
@@ -76,9 +76,10 @@ protected:
         if (!m_reported && event->type() == QEvent::Paint && watched->isWidgetType()) {
             if (const std::optional<QString> route = m_accepts(static_cast<QWidget*>(watched))) {
                 m_reported = true;
-                QTimer::singleShot(0, this, [this, name = *route] {
+                QPointer<QWidget> window = static_cast<QWidget*>(watched)->window();
+                QTimer::singleShot(0, this, [this, name = *route, window] {
                     StartTrace::mark("first-frame");
-                    report(name);
+                    report(name, window ? window->size() : QSize());
                     m_done();
                 });
             }

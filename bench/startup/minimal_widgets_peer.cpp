@@ -1,6 +1,8 @@
-// orvane_minimal_widgets_peer: the start-up benchmark's peer, a program of its
-// own that links nothing but Qt Widgets. It shows one window with one label
-// and, once the label's first paint has been delivered, prints
+// orvane_minimal_widgets_peer [--size WIDTHxHEIGHT]: the start-up benchmark's
+// peer, a program of its own that links nothing but Qt Widgets. It shows one
+// window with one label (1280×800, or the size given: the benchmark gives the
+// size of the program's own window) and, once the label's first paint has been
+// delivered, prints
 //     frame peer <milliseconds since main> <peak resident KB>
 //                <anonymous KB> <file-backed KB> <shared KB>
 // (as the start probe reports the program's first frame) and quits; with
@@ -77,7 +79,14 @@ int main(int argc, char** argv)
     QMainWindow window;
     auto* label = new QLabel(QStringLiteral("Hello"), &window);
     window.setCentralWidget(label);
-    window.resize(1280, 800);
+    QSize size(1280, 800);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--size")); at >= 0) {
+        const QStringList asked = arguments.value(at + 1).split(u'x');
+        if (asked.size() == 2 && asked[0].toInt() > 0 && asked[1].toInt() > 0)
+            size = QSize(asked[0].toInt(), asked[1].toInt());
+    }
+    window.resize(size);
     idle_figures::FrameCount frames;
     FirstPaintWatch watch(label, sinceMain, idle_figures::idleMs(QCoreApplication::arguments()), frames);
     app.installEventFilter(&watch);

@@ -8,9 +8,9 @@
 //   complete and whose data folder holds a project's packages and the tools
 //   (prepared once, then started once untimed), to the first frame of the
 //   dashboard;
-// - the peer: a minimal widgets program showing one window, a program of its
-//   own that links Qt Widgets only (orvane_minimal_widgets_peer), started the
-//   same way.
+// - the peer: a minimal widgets program showing one window of the size the
+//   program's own window has, a program of its own that links Qt Widgets only
+//   (orvane_minimal_widgets_peer), started the same way.
 // Each run is a new process started by this program, once what the runs
 // before it wrote is on the disk (the file system is synced, untimed: a
 // start's flushes would otherwise wait for an earlier program's writes); the
@@ -68,6 +68,7 @@ struct Run {
     long long anonKb = 0;
     long long fileKb = 0;
     long long sharedKb = 0;
+    QString window; // its size, WIDTHxHEIGHT
 };
 
 // Starts `program` offscreen with its own home.
@@ -105,13 +106,13 @@ void syncFileSystemOf(const QString& folder)
     ::close(fd);
 }
 
-std::optional<Run> startOnce(const QString& program, const QString& home)
+std::optional<Run> startOnce(const QString& program, const QString& home, const QStringList& arguments = {})
 {
     syncFileSystemOf(home);
     QProcess probe;
     QElapsedTimer timer;
     timer.start();
-    startIn(probe, program, home, {});
+    startIn(probe, program, home, arguments);
     QByteArray output;
     std::optional<Run> run;
     while (!run && probe.waitForReadyRead(120000)) {
@@ -122,7 +123,7 @@ std::optional<Run> startOnce(const QString& program, const QString& home)
         const QList<QByteArray> fields = ("frame " + *line).split(' ');
         if (fields.size() >= 4)
             run = Run{QString::fromUtf8(fields.at(1)), ms, fields.at(3).toLongLong(), fields.value(4).toLongLong(),
-                      fields.value(5).toLongLong(), fields.value(6).toLongLong()};
+                      fields.value(5).toLongLong(), fields.value(6).toLongLong(), QString::fromUtf8(fields.value(7))};
     }
     if (!probe.waitForFinished(120000))
         probe.kill();
@@ -217,10 +218,10 @@ struct Idle {
     Holdings held;
 };
 
-std::optional<Idle> idleOnce(const QString& program, const QString& home, int idleMs)
+std::optional<Idle> idleOnce(const QString& program, const QString& home, const QStringList& arguments, int idleMs)
 {
     QProcess probe;
-    startIn(probe, program, home, {QStringLiteral("--idle"), QString::number(idleMs)});
+    startIn(probe, program, home, QStringList{QStringLiteral("--idle"), QString::number(idleMs)} + arguments);
     QByteArray output;
     std::optional<Idle> idle;
     while (!idle && probe.waitForReadyRead(120000)) {
@@ -352,6 +353,7 @@ struct Side {
     QString expectedRoute;
     std::function<QString()> homeForRun;
     QString program = QStringLiteral(ORVANE_START_PROBE);
+    QStringList arguments;
     QList<Run> runs;
 };
 
@@ -368,7 +370,7 @@ bool measure(QList<Side*> sides, int rounds)
 {
     for (int round = 0; round < rounds; ++round) {
         for (Side* side : sides) {
-            const std::optional<Run> run = startOnce(side->program, side->homeForRun());
+            const std::optional<Run> run = startOnce(side->program, side->homeForRun(), side->arguments);
             if (!run || run->route != side->expectedRoute) {
                 std::fprintf(stderr, "%s: run %d showed %s, not %s\n", side->name, round + 1,
                              run ? qPrintable(run->route) : "nothing", qPrintable(side->expectedRoute));
@@ -410,7 +412,7 @@ std::optional<Idle> printIdleRounds(const QList<Side*>& sides, int rounds)
     QMap<const Side*, QList<Idle>> idles;
     for (int round = 0; round < rounds; ++round)
         for (const Side* side : sides)
-            if (std::optional<Idle> idle = idleOnce(side->program, side->homeForRun(), idleMs))
+            if (std::optional<Idle> idle = idleOnce(side->program, side->homeForRun(), side->arguments, idleMs))
                 idles[side] << *idle;
     for (const Side* side : sides) {
         QList<Idle> runs = idles.value(side);
@@ -442,12 +444,19 @@ int main(int argc, char** argv)
     QTemporaryDir warmHome;
     if (!prepareSignedInHome(warmHome.path()))
         return 1;
-    startOnce(QStringLiteral(ORVANE_START_PROBE), warmHome.path()); // the first start of that home writes what later starts find
+    // The first start of that home writes what later starts find; its window
+    // is the size the peer's window gets.
+    const std::optional<Run> first = startOnce(QStringLiteral(ORVANE_START_PROBE), warmHome.path());
     QTemporaryDir peerHome;
     Side coldSide{"cold start to the sign-in screen", QStringLiteral("/SignInView"), freshHome};
     Side warmSide{"warm start to the dashboard", QStringLiteral("/DashboardView"), [&] { return warmHome.path(); }};
     Side peerSide{"peer: one widgets window", QStringLiteral("peer"), [&] { return peerHome.path(); },
                   QStringLiteral(ORVANE_MINIMAL_PEER)};
+    if (first && !first->window.isEmpty())
+        peerSide.arguments = {QStringLiteral("--size"), first->window};
+    std::printf("  the peer's window: %s\n", peerSide.arguments.isEmpty()
+                                                ? "1280x800 (the program did not report the size of its own)"
+                                                : qPrintable(peerSide.arguments.at(1) + QStringLiteral(", as the program's")));
     if (!measure({&coldSide, &warmSide, &peerSide}, runs))
         return 1;
     const Summary cold = summarise(coldSide);
