@@ -34,11 +34,11 @@
 #include "widgets/common/orvane_scroll_configuration.h"
 #include "widgets/common/toolbar/orvane_windows_toolbar_window_controls.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
-#include <QGuiApplication>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>

@@ -229,15 +229,15 @@ const QByteArray& fontData()
     return data;
 }
 
-// The font at `pixelSize` for drawing glyphs, or none when the file cannot be
-// read. Each size of a font family set up through the font database is a
+// The font at `pixelSize` for drawing glyphs. Each size of a font family set up through the font database is a
 // font engine of its own, with its own look-up of the platform's rendering
 // settings; here a thread loads the font once and every further size is a
 // copy of that first font at another size, sharing its face and settings. A
 // font engine belongs to the thread that made it, so each thread keeps its
 // own; they are never destroyed, as the application's font set-up may be gone
-// when a thread's own objects are.
-const QRawFont* rawFont(int pixelSize)
+// when a thread's own objects are. An invalid font when the file cannot be
+// read.
+QRawFont rawFont(int pixelSize)
 {
     struct Fonts {
         QRawFont base;
@@ -246,7 +246,7 @@ const QRawFont* rawFont(int pixelSize)
     };
     thread_local Fonts* const fonts = new Fonts;
     if (const auto found = fonts->bySize.constFind(pixelSize); found != fonts->bySize.cend())
-        return &*found;
+        return *found;
     if (!fonts->tried) {
         fonts->tried = true;
         if (!fontData().isEmpty())
@@ -254,11 +254,12 @@ const QRawFont* rawFont(int pixelSize)
     }
     if (!fonts->base.isValid()) {
         warnMissing();
-        return nullptr;
+        return {};
     }
     QRawFont sized = fonts->base;
     sized.setPixelSize(pixelSize);
-    return &*fonts->bySize.insert(pixelSize, sized);
+    fonts->bySize.insert(pixelSize, sized);
+    return sized;
 }
 
 // The load prepare() began; none until then.
@@ -310,19 +311,19 @@ void paint(QPainter* painter, const QRectF& box, const QString& name, double siz
     const QString text = glyph(name);
     if (text.isEmpty())
         return;
-    const QRawFont* font = rawFont(qMax(1, qRound(size)));
-    if (!font)
+    const QRawFont font = rawFont(qMax(1, qRound(size)));
+    if (!font.isValid())
         return;
-    const QList<quint32> glyphs = font->glyphIndexesForString(text);
+    const QList<quint32> glyphs = font.glyphIndexesForString(text);
     if (glyphs.isEmpty())
         return;
-    const qreal advance = font->advancesForGlyphIndexes(glyphs).value(0).x();
+    const qreal advance = font.advancesForGlyphIndexes(glyphs).value(0).x();
     // Where a single line of the text, centred in the square, has its baseline.
     const QRectF square(box.center().x() - size / 2, box.center().y() - size / 2, size, size);
     const QPointF baseline(square.x() + (square.width() - advance) / 2,
-                           square.y() + (square.height() - (font->ascent() + font->descent())) / 2 + font->ascent());
+                           square.y() + (square.height() - (font.ascent() + font.descent())) / 2 + font.ascent());
     QGlyphRun run;
-    run.setRawFont(*font);
+    run.setRawFont(font);
     run.setGlyphIndexes({glyphs.first()});
     run.setPositions({QPointF(0, 0)});
     painter->save();

@@ -16,10 +16,10 @@ namespace MaterialIcons {
 
 // Begins adding the font file to the font database, and reading it for the
 // icons, on workers, so that the first icon a screen draws takes it from
-// there. Adding a font empties the
-// adding thread's cache of font engines: added on the UI thread in the middle
-// of a screen's build, every text style that screen had already used would be
-// set up again. Call it on the UI thread, before the first family().
+// there. Adding a font empties the adding thread's cache of font engines:
+// added on the UI thread in the middle of a screen's build, every text style
+// that screen had already used would be set up again. Call it on the UI
+// thread, before the first family().
 void prepare();
 
 // The font's family, loading the font file on first use (empty when missing);
