@@ -7,6 +7,7 @@
 #include <QTimeZone>
 
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -35,9 +36,15 @@ struct ZoneCache {
     qint64 checkedAtMs = 0;
     QByteArray tz; // null when TZ is unset
     QTimeZone zone;
+    // The zone's offset over [spanFromMs, spanToMs) of instants: asking the
+    // zone for each instant costs far more than the conversion itself.
+    qint64 spanFromMs = 0;
+    qint64 spanToMs = 0; // an empty span until the first conversion
+    int spanOffsetSeconds = 0;
+    QTimeZone spanZone; // that offset as a zone of its own
 };
 
-const QTimeZone& systemZone()
+ZoneCache& systemZone()
 {
     // Per thread, so readers on several threads need no lock.
     thread_local ZoneCache cache;
@@ -50,8 +57,35 @@ const QTimeZone& systemZone()
         cache.checkedAtMs = nowMs;
         cache.tz = tz;
         cache.zone = checkedSystemZone();
+        cache.spanFromMs = cache.spanToMs = 0;
     }
-    return cache.zone;
+    return cache;
+}
+
+// Takes the zone's offset at `ms` and the span of instants around it that
+// share it: from the transition before (when the offset there is the same)
+// up to the next one.
+void fillSpan(ZoneCache& cache, qint64 ms)
+{
+    constexpr qint64 earliest = std::numeric_limits<qint64>::min();
+    constexpr qint64 latest = std::numeric_limits<qint64>::max();
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    const int offsetSeconds = cache.zone.offsetFromUtc(at);
+    if (!cache.spanZone.isValid() || cache.spanOffsetSeconds != offsetSeconds) {
+        cache.spanOffsetSeconds = offsetSeconds;
+        cache.spanZone = QTimeZone(offsetSeconds);
+    }
+    const QTimeZone::OffsetData next = cache.zone.nextTransition(at);
+    cache.spanToMs = next.atUtc.isValid() ? next.atUtc.toMSecsSinceEpoch() : latest;
+    const QTimeZone::OffsetData previous = cache.zone.previousTransition(at);
+    if (!previous.atUtc.isValid())
+        cache.spanFromMs = earliest;
+    else if (previous.offsetFromUtc == offsetSeconds)
+        cache.spanFromMs = previous.atUtc.toMSecsSinceEpoch();
+    else
+        cache.spanFromMs = ms; // `ms` is itself the instant of a change
+    if (cache.spanToMs <= ms) // a transition at `ms` itself: no span to keep
+        cache.spanFromMs = cache.spanToMs = 0;
 }
 
 } // namespace
@@ -60,8 +94,16 @@ QDateTime systemLocalTime(const QDateTime& time)
 {
     if (!time.isValid())
         return time;
-    const QTimeZone& zone = systemZone();
-    if (!zone.isValid())
+    ZoneCache& cache = systemZone();
+    if (!cache.zone.isValid())
         return time.toLocalTime();
-    return time.toTimeZone(zone);
+    const qint64 ms = time.toMSecsSinceEpoch();
+    if (ms < cache.spanFromMs || ms >= cache.spanToMs) {
+        fillSpan(cache, ms);
+        if (ms < cache.spanFromMs || ms >= cache.spanToMs)
+            return time.toTimeZone(cache.zone);
+    }
+    // A zone of a fixed offset, not Qt::OffsetFromUTC, which turns a zero
+    // offset into Qt::UTC: a local time stays one.
+    return QDateTime::fromMSecsSinceEpoch(ms, cache.spanZone);
 }

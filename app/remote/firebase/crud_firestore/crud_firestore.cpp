@@ -43,6 +43,18 @@ Query conditionsQuery(const QString& collectionPath, const QList<QueryCondition>
     return query;
 }
 
+// Gives the map its document's id under "uid". A map that already holds it
+// (as the app's own documents do) is left as it is, so a shared map is not
+// copied for it.
+void setUid(QVariantMap& map, const QString& id)
+{
+    static const QString key = QStringLiteral("uid");
+    const auto found = map.constFind(key);
+    if (found != map.cend() && found->typeId() == QMetaType::QString && found->toString() == id)
+        return;
+    map.insert(key, id);
+}
+
 QList<QVariantMap> readDocuments(const QuerySnapshot& snapshot)
 {
     QList<QVariantMap> documents;
@@ -60,7 +72,7 @@ QList<QVariantMap> takeDocuments(QuerySnapshot&& snapshot)
     documents.reserve(snapshot.documents.size());
     for (DocumentSnapshot& document : snapshot.documents) {
         QVariantMap map = std::move(document.data);
-        map.insert(QStringLiteral("uid"), document.id);
+        setUid(map, document.id);
         documents.append(std::move(map));
     }
     return documents;
@@ -92,7 +104,7 @@ std::function<void(const StoreResult<Snapshot>&)> forwardEvents(OnSnapshot onSna
 QVariantMap readDocumentMap(const DocumentSnapshot& snapshot)
 {
     QVariantMap document = snapshot.data;
-    document.insert(QStringLiteral("uid"), snapshot.id);
+    setUid(document, snapshot.id);
     return document;
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 const QDateTime utcTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC);
@@ -178,6 +180,33 @@ TEST(MessageModel, StoreTimesReadAsTheSystemLocalTime)
         EXPECT_EQ(read.toMap(MessageModel::Form::store).value("createdAt").toDateTime(), row.utc);
         EXPECT_EQ(AiChatTimestampHelper::formatLocalDateTime(read.createdAt, now, QTimeZone::systemTimeZone()),
                   AiChatTimestampHelper::formatLocalDateTime(qtLocal, now, QTimeZone::systemTimeZone()));
+    }
+}
+
+// Times read one after another, as a chat's are, keep agreeing with Qt's own
+// local time when they cross a summer-time change in either direction or jump
+// far from the last one.
+TEST(MessageModel, StoreTimesReadInARowFollowEachChange)
+{
+    const QDateTime spring(QDate(2026, 3, 29), QTime(0, 30), Qt::UTC);
+    const QDateTime autumn(QDate(2026, 10, 25), QTime(0, 30), Qt::UTC);
+    std::vector<QDateTime> times;
+    for (int minutes = 0; minutes <= 60; minutes += 15)
+        times.push_back(spring.addSecs(60 * minutes));
+    for (int minutes = 60; minutes >= 0; minutes -= 15)
+        times.push_back(autumn.addSecs(60 * minutes));
+    times.push_back(spring.addSecs(1799));
+    times.push_back(spring.addSecs(1800));
+    times.push_back(QDateTime(QDate(2046, 12, 1), QTime(12, 0), Qt::UTC));
+    times.push_back(spring.addSecs(1799));
+    for (const char* tz : {"Europe/Berlin", "CET-1CEST,M3.5.0,M10.5.0/3", "UTC"}) {
+        const ScopedTimeZone zone(tz);
+        for (const QDateTime& utc : times) {
+            SCOPED_TRACE(std::string(tz) + " " + utc.toString(Qt::ISODate).toStdString());
+            const MessageModel read = MessageModel::fromMap({{"createdAt", utc}}, MessageModel::Form::store);
+            EXPECT_EQ(read.createdAt, utc);
+            EXPECT_EQ(localIsoText(read.createdAt), localIsoText(utc.toLocalTime()));
+        }
     }
 }
 
