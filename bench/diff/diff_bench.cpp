@@ -24,7 +24,9 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -266,6 +268,16 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
     mallopt(M_TOP_PAD, 16 << 20);
+    // The heap, grown once now, is backed by huge pages where the kernel gives
+    // them on request: a fault per 2 MB of the texts and the engine's tables
+    // instead of one per 4 KB page.
+    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
+    void* first = std::malloc(1 << 20);
+    const auto from = (reinterpret_cast<std::uintptr_t>(first) + hugePage - 1) & ~(hugePage - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(hugePage - 1);
+    if (first && to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    std::free(first);
     if (argc == 5 && std::strcmp(argv[1], "generate") == 0)
         return generate(argv[2], argv[3], argv[4]);
     if (argc == 4 && std::strcmp(argv[1], "run") == 0)

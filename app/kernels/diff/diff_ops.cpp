@@ -542,8 +542,33 @@ private:
         std::size_t w = firstWord;
         const std::size_t start = w;
 #if defined(__x86_64__)
-        // One add-with-carry per word instead of two comparisons.
+        // One add-with-carry per word instead of two comparisons, four words
+        // a step so that the carry stays in the flags from one word to the
+        // next instead of being saved and restored around each.
         unsigned char flag = 0;
+        for (; w + 3 <= lastWord; w += 4) {
+            const std::uint64_t v0 = v[w];
+            const std::uint64_t v1 = v[w + 1];
+            const std::uint64_t v2 = v[w + 2];
+            const std::uint64_t v3 = v[w + 3];
+            const std::uint64_t m0 = v0 & matches[w];
+            const std::uint64_t m1 = v1 & matches[w + 1];
+            const std::uint64_t m2 = v2 & matches[w + 2];
+            const std::uint64_t m3 = v3 & matches[w + 3];
+            unsigned long long t0;
+            unsigned long long t1;
+            unsigned long long t2;
+            unsigned long long t3;
+            flag = _addcarry_u64(flag, v0, m0, &t0);
+            flag = _addcarry_u64(flag, v1, m1, &t1);
+            flag = _addcarry_u64(flag, v2, m2, &t2);
+            flag = _addcarry_u64(flag, v3, m3, &t3);
+            // V - U is V ^ U as well, since U lies inside V.
+            v[w] = t0 | (v0 ^ m0);
+            v[w + 1] = t1 | (v1 ^ m1);
+            v[w + 2] = t2 | (v2 ^ m2);
+            v[w + 3] = t3 | (v3 ^ m3);
+        }
         for (; w <= lastWord; ++w) {
             const std::uint64_t value = v[w];
             const std::uint64_t match = value & matches[w];
