@@ -6,9 +6,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -167,8 +167,19 @@ bool isTemporaryName(const QString& fileName)
 {
     // This writer's names (".save.tmp-" and six letters or digits), and those
     // of earlier versions (the target's name, ".tmp-", six letters or digits).
-    static const QRegularExpression temporaryName(QStringLiteral("\\.tmp-[A-Za-z0-9]{6}$"));
-    return temporaryName.match(fileName).hasMatch();
+    // ".tmp-" and six ASCII letters or digits at the end (or just before a
+    // final line feed, as a pattern's "$" allows).
+    QStringView name(fileName);
+    if (name.endsWith(u'\n'))
+        name.chop(1);
+    constexpr qsizetype tail = 11; // ".tmp-" and six
+    if (name.size() < tail || !name.sliced(name.size() - tail, 5).startsWith(QLatin1String(".tmp-")))
+        return false;
+    const auto isLetterOrDigit = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+    };
+    return std::all_of(name.end() - 6, name.end(), isLetterOrDigit);
 }
 
 bool removeLeftover(const QString& path)

@@ -20,6 +20,30 @@ const QList<AiConfidentialPack>& packs()
     return all;
 }
 
+namespace {
+
+// False only when neither pattern below can match: every place they name
+// holds "skill", in any case. Checked on plain ASCII only, where case is
+// unambiguous; any other path goes to the patterns.
+bool mayNameSkills(QStringView path)
+{
+    static constexpr char word[] = "skill";
+    constexpr qsizetype length = sizeof(word) - 1;
+    for (const QChar c : path)
+        if (c.unicode() >= 0x80)
+            return true;
+    for (qsizetype at = 0; at + length <= path.size(); ++at) {
+        qsizetype i = 0;
+        while (i < length && (path[at + i].unicode() | 0x20) == word[i])
+            ++i;
+        if (i == length)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool isConfidentialPath(const QString& path)
 {
     static const QRegularExpression locations(
@@ -31,6 +55,9 @@ bool isConfidentialPath(const QString& path)
                        "web[_-]?skill|ux[_-]?ui.*|design[_-]?skill|flutter[_-]?(?:app|game)?[_-]?skill|"
                        "threejs[_-]?skill)(?:[/\\\\]|$)"),
         QRegularExpression::CaseInsensitiveOption);
+    // Most paths name no skill at all; they need no copy and no match.
+    if (!mayNameSkills(path))
+        return false;
     const QString normal = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).trimmed();
     if (normal.isEmpty())
         return false;

@@ -55,6 +55,12 @@ bool isLeakedSkillFolderName(const QString& folderName)
 
 bool isOrvaneLeakPath(const QString& path)
 {
+    // Every path below starts with ".cursor/" or "assets/": a path that
+    // starts with anything else (and no space, which trimming would take off)
+    // needs no copy.
+    if (!path.isEmpty() && !path.front().isSpace() && path.front() != u'.' && path.front() != u'a'
+        && path.front() != u'A')
+        return false;
     const QString p = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).trimmed().toLower();
     if (p.isEmpty())
         return false;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <utility>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -94,6 +95,27 @@ TEST(AtomicFileWriter, TheSweepTakesLeftoversButNeverALiveWrite)
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("lib/.save.tmp-N0w000")));
     ::close(live);
     EXPECT_EQ(AtomicFileWriter::sweepLeftovers(folder.path()), 1) << "once the write is gone, so is its file";
+}
+
+// A temporary name ends in ".tmp-" and exactly six ASCII letters or digits.
+TEST(AtomicFileWriter, TemporaryNames)
+{
+    const std::pair<QString, bool> names[] = {
+        {".save.tmp-a1B2c3", true},
+        {".tmp-ZZZZZZ", true},
+        {"main.dart.tmp-z9Y8x7\n", true}, // a final line feed, as "$" allows
+        {"main.dart.tmp-z9Y8x7\n\n", false},
+        {"notes.tmp-a1B2c3.txt", false},
+        {".save.tmp-a1B2c", false},
+        {".save.tmp-a1B2c3d", false},
+        {".save.tmp-a1_2c3", false},
+        {QString::fromUtf8(".save.tmp-a1\u00e92c3"), false},
+        {".save.TMP-a1B2c3", false},
+        {"tmp-a1B2c3", false},
+        {"", false},
+    };
+    for (const auto& [name, temporary] : names)
+        EXPECT_EQ(AtomicFileWriter::isTemporaryName(name), temporary) << name.toStdString();
 }
 
 TEST(AtomicFileWriter, FailureCarriesTheOsErrorAndLeavesWhatWasThere)

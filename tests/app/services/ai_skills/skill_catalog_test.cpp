@@ -240,6 +240,11 @@ TEST(ConfidentialMaterial, LeakPathsTextsAndConfidentialPaths)
         {"lib/orvane_skill/x.dart", false, true},
         {"lib/skills/x.dart", false, false},
         {"  ", false, false},
+        {" .cursor/AGENTS.md", true, false},
+        {"ASSETS/Skills/web", true, true},
+        {"lib/Orvane-SKILLS/x.md", false, true},
+        {"lib/skil/orvane_skil/x.dart", false, false},
+        {"lib/orvane_\u017Fkill/x.dart", false, true}, // the long s matches "s" in any case
     };
     for (const Row& row : rows) {
         EXPECT_EQ(isOrvaneLeakPath(row.path), row.leak) << row.path;
