@@ -17,6 +17,7 @@
 #include <QCoro/QCoroTask>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -73,7 +74,10 @@ int main(int argc, char** argv)
         // The walk and its output without the program's own start (loading
         // its libraries), which the running application has long paid.
         std::fprintf(stderr, "in process %.4f s\n", double(timer.nsecsElapsed()) / 1e9);
-        return 0;
+        // Everything is written: the listing needs no freeing, which at the
+        // end of a process is time spent for nothing.
+        std::fflush(stderr);
+        std::_Exit(0);
     }
     if (mode == QLatin1String("cached")) {
         const QStringList first = QCoro::waitFor(ProjectDiskReadCache::diskPaths(1, root));
