@@ -166,9 +166,10 @@ namespace AtomicFileWriter {
 bool isTemporaryName(const QString& fileName)
 {
     // This writer's names (".save.tmp-" and six letters or digits), and those
-    // of earlier versions (the target's name, ".tmp-", six letters or digits).
-    // ".tmp-" and six ASCII letters or digits at the end (or just before a
-    // final line feed, as a pattern's "$" allows).
+    // of earlier versions (the target's name, ".tmp-", six letters or digits):
+    // ".tmp-" and six ASCII letters or digits at the end, or just before a
+    // final line feed, as the pattern these names were once matched with
+    // allowed.
     QStringView name(fileName);
     if (name.endsWith(u'\n'))
         name.chop(1);
