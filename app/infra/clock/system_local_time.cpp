@@ -40,8 +40,7 @@ struct ZoneCache {
     // zone for each instant costs far more than the conversion itself.
     qint64 spanFromMs = 0;
     qint64 spanToMs = 0; // an empty span until the first conversion
-    int spanOffsetSeconds = 0;
-    QTimeZone spanZone; // that offset as a zone of its own
+    QTimeZone spanZone; // the span's offset as a zone of its own
 };
 
 ZoneCache& systemZone()
@@ -71,10 +70,7 @@ void fillSpan(ZoneCache& cache, qint64 ms)
     constexpr qint64 latest = std::numeric_limits<qint64>::max();
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
     const int offsetSeconds = cache.zone.offsetFromUtc(at);
-    if (!cache.spanZone.isValid() || cache.spanOffsetSeconds != offsetSeconds) {
-        cache.spanOffsetSeconds = offsetSeconds;
-        cache.spanZone = QTimeZone(offsetSeconds);
-    }
+    cache.spanZone = QTimeZone(offsetSeconds);
     const QTimeZone::OffsetData next = cache.zone.nextTransition(at);
     cache.spanToMs = next.atUtc.isValid() ? next.atUtc.toMSecsSinceEpoch() : latest;
     const QTimeZone::OffsetData previous = cache.zone.previousTransition(at);

@@ -27,19 +27,10 @@ namespace {
 // unambiguous; any other path goes to the patterns.
 bool mayNameSkills(QStringView path)
 {
-    static constexpr char word[] = "skill";
-    constexpr qsizetype length = sizeof(word) - 1;
     for (const QChar c : path)
         if (c.unicode() >= 0x80)
             return true;
-    for (qsizetype at = 0; at + length <= path.size(); ++at) {
-        qsizetype i = 0;
-        while (i < length && (path[at + i].unicode() | 0x20) == word[i])
-            ++i;
-        if (i == length)
-            return true;
-    }
-    return false;
+    return path.contains(QLatin1String("skill"), Qt::CaseInsensitive);
 }
 
 } // namespace
