@@ -71,6 +71,13 @@ function(orvane_link_app_objects target)
   list(JOIN files "," joined)
   target_link_options(${target} PRIVATE "LINKER:--push-state,--as-needed,${joined},--pop-state")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${files})
+  # The dynamic loader looks each symbol of every library up through the
+  # libraries in the order the program names them, and stops at the first that
+  # has it: the C library, Qt's core, the C++ library and Qt's GUI and widgets,
+  # which hold most of what is looked up, are named first.
+  target_link_options(${target} BEFORE PRIVATE
+    "LINKER:--push-state,--no-as-needed,-l:libc.so.6,$<TARGET_FILE:Qt6::Core>,-l:libstdc++.so.6"
+    "LINKER:$<TARGET_FILE:Qt6::Gui>,$<TARGET_FILE:Qt6::Widgets>,--pop-state")
 endfunction()
 
 # orvane_on_demand_library_files(<var>): the files of every on-demand library
