@@ -51,13 +51,19 @@ namespace {
 
 constexpr double brandLogoSize = 34;
 
+// The font and colour are set on the label itself: a style sheet would take it
+// through the style sheet engine (a parse, a rule match at its polish, drawing
+// through the sheet), paid by the page's first frame for every label.
 QLabel* label(const QString& text, int size, int weight, const QColor& color, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                         .arg(color.name(QColor::HexArgb))
-                         .arg(size)
-                         .arg(weight));
+    QFont font = l->font();
+    font.setPixelSize(size);
+    font.setWeight(QFont::Weight(weight));
+    l->setFont(font);
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, color);
+    l->setPalette(palette);
     return l;
 }
 
@@ -319,11 +325,9 @@ DashboardView::DashboardView(ControllerDashboard& controller, Hooks hooks, QWidg
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     // The grid places its own scroll bar; the kit adds only the edge fades.
     OrvaneScrollConfiguration::setBehavior(m_scroll, OrvaneLocalScrollbarScrollBehavior(true));
     auto* scrolled = new QWidget;
-    scrolled->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* scrolledColumn = new QVBoxLayout(scrolled);
     scrolledColumn->setContentsMargins(0, 0, 6, 24);
     m_grid = new DashboardGridWidget(scrolled);
@@ -340,6 +344,11 @@ DashboardView::DashboardView(ControllerDashboard& controller, Hooks hooks, QWidg
     scrolledColumn->addWidget(m_pagingSpinner);
     scrolledColumn->addStretch(1);
     m_scroll->setWidget(scrolled);
+    // The page's background shows through the scroll area and what it holds.
+    // Said here, not in a style sheet, which would take every widget of the
+    // grid through the style sheet engine.
+    scrolled->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         updateVisibleArea();
