@@ -199,9 +199,10 @@ public:
             (found->second.phase != Phase::Waiting && found->second.phase != Phase::Screening))
             return;
         Connection& connection = found->second;
-        // A refused head: the body it announced is never read, and the
-        // connection ends once the client has the answer.
-        if (connection.phase == Phase::Screening)
+        // A head answered unread: the body it announced is never read, and
+        // the connection ends once the client has the answer. With no body
+        // announced nothing is left unread, and the connection stays.
+        if (connection.phase == Phase::Screening && (connection.chunkedBody || connection.bodyLeft > 0))
             connection.keepAlive = false;
         // Clients wait for a slot: this one makes room once answered.
         if (clientsWaiting())

@@ -272,8 +272,16 @@ void CallableEndpointServer::screen(quint64 connection, const HttpRequest& head)
     for (auto route = m_routes.cbegin(); route != m_routes.cend(); ++route)
         if (encodedPath.startsWith(route.key()))
             return m_listener->admit(connection, false);
-    if (head.method == "HEAD")
-        return m_listener->admit(connection, false);
+    // A HEAD request of any other path asks for the clock only: it is
+    // answered from its head, and its connection stays open when it announced
+    // no body.
+    if (head.method == "HEAD") {
+        ++m_requestCount;
+        HttpReply reply;
+        reply.status = 204;
+        reply.headers = {{QByteArrayLiteral("Date"), httpDate(m_clock->nowUtc())}};
+        return m_listener->reply(connection, std::move(reply));
+    }
     static const QRegularExpression endpointPath(QStringLiteral("^/([a-z0-9][a-z0-9-]{0,99})$"));
     if (!endpointPath.match(QUrl::fromPercentEncoding(encodedPath.toLatin1())).hasMatch())
         return refuse(errorReply(QStringLiteral("NOT_FOUND"), QStringLiteral("No such endpoint")));
@@ -305,13 +313,6 @@ void CallableEndpointServer::handle(quint64 connection, const HttpRequest& reque
     for (auto route = m_routes.cbegin(); route != m_routes.cend(); ++route)
         if (encodedPath.startsWith(route.key()))
             return m_listener->reply(connection, route.value()(request));
-    // A HEAD request of any other path asks for the clock only.
-    if (request.method == "HEAD") {
-        HttpReply reply;
-        reply.status = 204;
-        reply.headers = {{QByteArrayLiteral("Date"), httpDate(m_clock->nowUtc())}};
-        return m_listener->reply(connection, std::move(reply));
-    }
     if (!parsed.data)
         return send(errorReply(QStringLiteral("INVALID_ARGUMENT"), parsed.refusal));
 

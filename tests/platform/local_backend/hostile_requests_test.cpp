@@ -204,6 +204,45 @@ TEST_F(HostileRequestsTest, RefusesWhatWouldHarmTheServer)
     EXPECT_EQ(statusLine(request(p, "HEAD / HTTP/1.1\r\n" + host(p) + "\r\n")), "HTTP/1.1 204 No Content");
 }
 
+// A request answered from its head alone (the clock, a refusal) leaves its
+// connection open for the next one unless it announced a body, which stays
+// unread: then the connection closes.
+TEST_F(HostileRequestsTest, AnAnswerFromTheHeadKeepsTheConnectionUnlessABodyWasAnnounced)
+{
+    const quint16 p = port();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray status;
+        bool staysOpen;
+    };
+    const std::vector<Case> cases = {
+        {"the clock", "HEAD / HTTP/1.1\r\n" + host(p) + "\r\n", "HTTP/1.1 204 No Content", true},
+        {"the clock of another path", "HEAD /any/where HTTP/1.1\r\n" + host(p) + "\r\n", "HTTP/1.1 204 No Content", true},
+        {"no such endpoint", "GET /No_Such HTTP/1.1\r\n" + host(p) + "\r\n", "HTTP/1.1 404 Not Found", true},
+        {"a body announced with the clock", "HEAD / HTTP/1.1\r\n" + host(p) + "Content-Length: 5\r\n\r\n",
+         "HTTP/1.1 204 No Content", false},
+        {"a refused call with its body", post("send-welcome-email", "{\"data\":{}}", host(p) + "Authorization: Bearer forged\r\n"),
+         "HTTP/1.1 401 Unauthorized", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray outcome = whileServing([&] {
+            RawClient client(p);
+            client.send(c.bytes);
+            const QByteArray first = client.response();
+            QByteArray seen = statusLine(first) + (first.contains("Connection: keep-alive") ? " open" : " closing");
+            if (c.staysOpen && client.send("HEAD / HTTP/1.1\r\n" + host(p) + "\r\n"))
+                seen += " then " + statusLine(client.response());
+            else
+                seen += client.closedByServer() ? " then closed" : " then left open";
+            return seen;
+        });
+        EXPECT_EQ(outcome.toStdString(),
+                  (c.status + (c.staysOpen ? " open then HTTP/1.1 204 No Content" : " closing then closed")).toStdString());
+    }
+}
+
 TEST_F(HostileRequestsTest, AChunkedBodyIsCutOffAtTheLimit)
 {
     const quint16 p = port();

@@ -82,8 +82,9 @@ public:
     quint16 listen(quint16 port);
     // Answers the request delivered (or screened) for `connection` (from any
     // thread). A stream in the reply must have no parent; it moves to the
-    // listener's thread. A reply to a screened request closes the connection
-    // once the client has been told.
+    // listener's thread. A reply to a screened request that announced a body
+    // closes the connection once the client has been told (the body is never
+    // read); without one the connection stays open for the next request.
     void reply(quint64 connection, HttpReply reply);
     // Lets a screened request go on: its body is read and it is delivered
     // with `principal` (whom the owner admitted it as). `trusted`: it showed a
