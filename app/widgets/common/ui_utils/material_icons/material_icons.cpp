@@ -229,14 +229,14 @@ const QByteArray& fontData()
     return data;
 }
 
-// The font at `pixelSize` for drawing glyphs. Each size of a font family set up through the font database is a
-// font engine of its own, with its own look-up of the platform's rendering
+// The font at `pixelSize` for drawing glyphs, invalid when the file cannot be
+// read. Each size of a font family set up through the font database is a font
+// engine of its own, with its own look-up of the platform's rendering
 // settings; here a thread loads the font once and every further size is a
 // copy of that first font at another size, sharing its face and settings. A
 // font engine belongs to the thread that made it, so each thread keeps its
 // own; they are never destroyed, as the application's font set-up may be gone
-// when a thread's own objects are. An invalid font when the file cannot be
-// read.
+// when a thread's own objects are.
 QRawFont rawFont(int pixelSize)
 {
     struct Fonts {
