@@ -1,13 +1,17 @@
-// orvane_minimal_widgets_peer [--size WIDTHxHEIGHT]: the start-up benchmark's
-// peer, a program of its own that links nothing but Qt Widgets. It shows one
-// window with one label (1280×800, or the size given: the benchmark gives the
-// size of the program's own window) and, once the label's first paint has been
-// delivered, prints
+// orvane_minimal_widgets_peer [--size WIDTHxHEIGHT] [--families A,B --styles PX:WEIGHT,...]:
+// the start-up benchmark's peer, a program of its own that links nothing but
+// Qt Widgets. It shows one window with one label (1280×800, or the size given:
+// the benchmark gives the size of the program's own window) and, once the
+// label's first paint has been delivered, prints
 //     frame peer <milliseconds since main> <peak resident KB>
 //                <anonymous KB> <file-backed KB> <shared KB>
 // (as the start probe reports the program's first frame) and quits; with
 // --idle MS it stays, prints what it drew and holds after MS ms
 // (idle_figures.h), as the start probe does, and runs until it is ended.
+// With --styles the window holds one label per text style instead, each in the
+// families given at that pixel size and weight, one under the other, and the
+// frame is reported once the last of them has been painted: what a window
+// showing those text styles costs with nothing else in the program.
 
 #include "idle_figures.h"
 
@@ -17,6 +21,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <cstdio>
 #include <cstring>
@@ -29,6 +34,12 @@ long long statusKb(const QByteArray& status, const char* name)
         if (line.startsWith(name))
             return line.mid(qsizetype(std::strlen(name))).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+QString argumentAfter(const QStringList& arguments, const char* flag)
+{
+    const qsizetype at = arguments.indexOf(QLatin1String(flag));
+    return at >= 0 ? arguments.value(at + 1) : QString();
 }
 
 class FirstPaintWatch : public QObject {
@@ -77,15 +88,34 @@ int main(int argc, char** argv)
     sinceMain.start();
     QApplication app(argc, argv);
     QMainWindow window;
-    auto* label = new QLabel(QStringLiteral("Hello"), &window);
-    window.setCentralWidget(label);
-    QSize size(1280, 800);
     const QStringList arguments = QCoreApplication::arguments();
-    if (const qsizetype at = arguments.indexOf(QStringLiteral("--size")); at >= 0) {
-        const QStringList asked = arguments.value(at + 1).split(u'x');
-        if (asked.size() == 2 && asked[0].toInt() > 0 && asked[1].toInt() > 0)
-            size = QSize(asked[0].toInt(), asked[1].toInt());
+    const QStringList styles = argumentAfter(arguments, "--styles").split(u',', Qt::SkipEmptyParts);
+    QLabel* label = nullptr;
+    if (styles.isEmpty()) {
+        label = new QLabel(QStringLiteral("Hello"), &window);
+        window.setCentralWidget(label);
+    } else {
+        auto* page = new QWidget(&window);
+        auto* column = new QVBoxLayout(page);
+        const QStringList families = argumentAfter(arguments, "--families").split(u',', Qt::SkipEmptyParts);
+        for (const QString& style : styles) {
+            const QStringList pixelsAndWeight = style.split(u':');
+            QFont font;
+            if (!families.isEmpty())
+                font.setFamilies(families);
+            font.setPixelSize(qMax(1, pixelsAndWeight.value(0).toInt()));
+            font.setWeight(QFont::Weight(qBound(1, pixelsAndWeight.value(1).toInt(), 1000)));
+            label = new QLabel(QStringLiteral("Create, edit and preview your projects"), page);
+            label->setFont(font);
+            column->addWidget(label);
+        }
+        column->addStretch();
+        window.setCentralWidget(page);
     }
+    QSize size(1280, 800);
+    if (const QStringList asked = argumentAfter(arguments, "--size").split(u'x');
+        asked.size() == 2 && asked[0].toInt() > 0 && asked[1].toInt() > 0)
+        size = QSize(asked[0].toInt(), asked[1].toInt());
     window.resize(size);
     idle_figures::FrameCount frames;
     FirstPaintWatch watch(label, sinceMain, idle_figures::idleMs(QCoreApplication::arguments()), frames);

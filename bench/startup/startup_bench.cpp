@@ -1,7 +1,7 @@
 // orvane_startup_bench [RUNS]
 //
 // Start-up to the first frame, offscreen, in RUNS rounds (default 10), each
-// round starting the three below one after the other:
+// round starting the four below one after the other:
 // - cold: the program with a fresh ORVANE_HOME each run, to the first frame of
 //   the sign-in screen;
 // - warm: the program with the home of a signed-in user whose profile is
@@ -10,7 +10,12 @@
 //   dashboard;
 // - the peer: a minimal widgets program showing one window of the size the
 //   program's own window has, a program of its own that links Qt Widgets only
-//   (orvane_minimal_widgets_peer), started the same way.
+//   (orvane_minimal_widgets_peer), started the same way;
+// - the floor: that program with one label in each text style of the
+//   dashboard's first frame (its families, pixel sizes and weights) in place
+//   of its one label: what showing those styles costs with nothing else in the
+//   program, printed beside the peer to show how much of the aim's margin the
+//   dashboard's text styles alone take.
 // Each run is a new process started by this program, once what the runs
 // before it wrote is on the disk (the file system is synced, untimed: a
 // start's flushes would otherwise wait for an earlier program's writes); the
@@ -34,6 +39,8 @@
 #include "model/account/user_model.h"
 #include "infra/clock/app_store_clock.h"
 #include "infra/settings/app_paths.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "view/dashboard_view/dashboard_view.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -434,7 +441,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
-    std::printf("start-up to the first frame, %d rounds in which the three take turns, offscreen\n", runs);
+    std::printf("start-up to the first frame, %d rounds in which the four take turns, offscreen\n", runs);
 
     QList<std::shared_ptr<QTemporaryDir>> homes;
     const auto freshHome = [&homes] {
@@ -457,11 +464,20 @@ int main(int argc, char** argv)
     std::printf("  the peer's window: %s\n", peerSide.arguments.isEmpty()
                                                 ? "1280x800 (the program did not report the size of its own)"
                                                 : qPrintable(peerSide.arguments.at(1) + QStringLiteral(", as the program's")));
-    if (!measure({&coldSide, &warmSide, &peerSide}, runs))
+    QStringList styles;
+    for (const QFont& font : DashboardView::firstFrameTextStyles())
+        styles << QStringLiteral("%1:%2").arg(font.pixelSize()).arg(font.weight());
+    Side floorSide{"floor: the dashboard's text styles", QStringLiteral("peer"), [&] { return peerHome.path(); },
+                   QStringLiteral(ORVANE_MINIMAL_PEER),
+                   peerSide.arguments + QStringList{QStringLiteral("--families"),
+                                                    ThemeHelper::fontFamily + u',' + ThemeHelper::emojiFamily,
+                                                    QStringLiteral("--styles"), styles.join(u',')}};
+    if (!measure({&coldSide, &warmSide, &peerSide, &floorSide}, runs))
         return 1;
     const Summary cold = summarise(coldSide);
     const Summary warm = summarise(warmSide);
     const Summary peer = summarise(peerSide);
+    const Summary floor = summarise(floorSide);
     const std::optional<Idle> coldIdle = printIdleRounds({&coldSide, &peerSide}, std::min(runs, 3));
     std::printf("  ratio ours / peer: cold %.2f, warm %.2f (time); peak memory cold %.2f, warm %.2f\n",
                 cold.medianMs / peer.medianMs, warm.medianMs / peer.medianMs,
@@ -472,6 +488,10 @@ int main(int argc, char** argv)
     std::printf("  aim: the first frame within 1.5x of the peer's (cold %.2fx: %s, warm %.2fx: %s)\n",
                 cold.medianMs / peer.medianMs, cold.medianMs <= 1.5 * peer.medianMs ? "met" : "NOT met",
                 warm.medianMs / peer.medianMs, warm.medianMs <= 1.5 * peer.medianMs ? "met" : "NOT met");
+    std::printf("  the floor, one window with the %lld text styles of the dashboard's first frame and nothing else: "
+                "%.2fx the peer, %.0f%% of the aim's margin; the warm start is %.2fx the floor\n",
+                static_cast<long long>(styles.size()), floor.medianMs / peer.medianMs,
+                100.0 * (floor.medianMs - peer.medianMs) / (0.5 * peer.medianMs), warm.medianMs / floor.medianMs);
     if (coldIdle) {
         // The frames after the first, over the time to the last of them.
         const long long frames = coldIdle->figures.value(QStringLiteral("frames"));
