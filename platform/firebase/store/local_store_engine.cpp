@@ -518,18 +518,43 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
         return upsert.error();
     if (auto ran = upsert.value()->run(); !ran)
         return ran;
-    auto clear = m_db->prepare("DELETE FROM document_fields WHERE path = ?", {sqlText(path)});
-    if (!clear)
-        return clear.error();
-    if (auto ran = clear.value()->run(); !ran)
-        return ran;
 
+    // The index rows the stored version has are read back, and only those that
+    // differ are deleted or inserted: a write most often changes a field or two
+    // of many, and each row written changes two trees.
+    using FieldKey = std::tuple<QString, bool, QByteArray>; // field, element, value key
+    std::set<FieldKey> wanted;
+    for (const IndexRow& row : rows)
+        wanted.emplace(row.field, row.element, row.key);
     const SqlValue pathValue = sqlText(path);
+    auto listed = m_db->prepare("SELECT field, element, value_key FROM document_fields WHERE path = ?", {pathValue});
+    if (!listed)
+        return listed.error();
+    std::vector<FieldKey> gone;
+    for (;;) {
+        auto row = listed.value()->step();
+        if (!row)
+            return row.error();
+        if (!row.value())
+            break;
+        FieldKey stored{listed.value()->text(0), listed.value()->integer(1) != 0, listed.value()->blob(2)};
+        if (wanted.erase(stored) == 0)
+            gone.push_back(std::move(stored));
+    }
+    for (const auto& [field, element, key] : gone) {
+        auto remove = m_db->prepare(
+            "DELETE FROM document_fields WHERE path = ? AND field = ? AND element = ? AND value_key = ?",
+            {pathValue, sqlText(field), qint64(element ? 1 : 0), key});
+        if (!remove)
+            return remove.error();
+        if (auto ran = remove.value()->run(); !ran)
+            return ran;
+    }
     const SqlValue parentValue = sqlText(parent);
-    for (const IndexRow& row : rows) {
+    for (const auto& [field, element, key] : wanted) {
         auto insert = m_db->prepare(
             "INSERT OR IGNORE INTO document_fields(path, parent, field, element, value_key) VALUES(?, ?, ?, ?, ?)",
-            {pathValue, parentValue, sqlText(row.field), qint64(row.element ? 1 : 0), row.key});
+            {pathValue, parentValue, sqlText(field), qint64(element ? 1 : 0), key});
         if (!insert)
             return insert.error();
         if (auto ran = insert.value()->run(); !ran)

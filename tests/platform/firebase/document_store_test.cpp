@@ -233,6 +233,35 @@ TEST_P(DocumentStoreQueries, FiltersMatchAsTheStoreComparesValues)
     }
 }
 
+TEST_P(DocumentStoreQueries, ARewrittenDocumentIsFoundByWhatItHoldsNow)
+{
+    // "a" loses some fields, changes others and keeps "p"; "b" changes one field.
+    put("Items/a", {{"n", 2}, {"tags", QVariantList{"fruit", "green"}}, {"p", QVariantMap{{"city", "Oslo"}}}});
+    ASSERT_TRUE(runTask(service->updateDocument("Items/b", {{"s", "blueberry"}})).ok());
+    struct Row {
+        const char* name;
+        Query query;
+        QStringList expected;
+    };
+    const Row rows[] = {
+        {"an old value", Query("Items").where("n", FilterOperator::Equal, 1), {"e"}},
+        {"a new value", Query("Items").where("n", FilterOperator::Equal, 2), {"a", "b"}},
+        {"a dropped field", Query("Items").where("s", FilterOperator::Equal, "apple"), {}},
+        {"an updated field, old", Query("Items").where("s", FilterOperator::Equal, "banana"), {}},
+        {"an updated field, new", Query("Items").where("s", FilterOperator::Equal, "blueberry"), {"b"}},
+        {"a dropped element", Query("Items").where("tags", FilterOperator::ArrayContains, "red"), {"c"}},
+        {"a kept element", Query("Items").where("tags", FilterOperator::ArrayContains, "fruit"), {"a", "b"}},
+        {"an added element", Query("Items").where("tags", FilterOperator::ArrayContains, "green"), {"a"}},
+        {"a kept nested field", Query("Items").where("p.city", FilterOperator::Equal, "Oslo"), {"a", "c"}},
+        {"a dropped quoted field", Query("Items").where("`dotted.key`", FilterOperator::Equal, "x"), {}},
+        {"an order on a dropped field", Query("Items").orderBy("at"), {"b"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ids(runTask(service->runQuery(row.query))), row.expected);
+    }
+}
+
 TEST_P(DocumentStoreQueries, OrderingsCursorsAndLimits)
 {
     // Documents without the ordered field drop out; ties order by id.
