@@ -1,11 +1,13 @@
 #include "widgets/common/orvane_logo_image.h"
 
+#include "widgets/common/svg_picture.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace OrvaneLogoImage {
@@ -25,16 +27,10 @@ qreal validRatio(qreal devicePixelRatio)
 // The SVG drawn into a square of `pixels`, centred; any thread may draw it.
 QImage drawnSvg(int pixels, const QString& path)
 {
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid())
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QSizeF drawn = QSizeF(renderer.defaultSize()).scaled(QSizeF(pixels, pixels), Qt::KeepAspectRatio);
-    renderer.render(&painter, QRectF(QPointF((pixels - drawn.width()) / 2, (pixels - drawn.height()) / 2), drawn));
-    return image;
+    return SvgPicture::drawnInSquare(&file, pixels);
 }
 
 QString preparedKey(int pixels, const QString& path)

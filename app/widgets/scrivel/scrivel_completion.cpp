@@ -9,17 +9,18 @@
 #include "services/scrivel/popup_content.h"
 #include "services/scrivel/popup_placement.h"
 #include "services/scrivel/scalar_offsets.h"
+#include "widgets/common/svg_picture.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "services/scrivel/custom_icons.h"
 #include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scrivel_popup_cards.h"
 #include "widgets/scrivel/scrivel_popup_list.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSvgRenderer>
 
 #include <QCoro/QCoroTask>
 
@@ -48,9 +49,20 @@ void paintCompletionIcon(QPainter& painter, const QRectF& box, const CompletionI
         return;
     }
     if (const std::optional<QByteArray> svg = CustomIcons::icon(icon.fontFamily)) {
-        QSvgRenderer renderer(*svg);
+        QBuffer source;
+        source.setData(*svg);
+        source.open(QIODevice::ReadOnly);
         const double side = std::min(icon.size, std::min(box.width(), box.height()));
-        renderer.render(&painter, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side));
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        QImage image = SvgPicture::drawnInSquare(&source, int(std::ceil(side * ratio)));
+        if (image.isNull())
+            return;
+        image.setDevicePixelRatio(ratio);
+        const QRectF target(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, image);
+        painter.restore();
     }
 }
 
