@@ -264,14 +264,9 @@ StoreResult<QStringList> LocalStoreEngine::documentPathsBelow(const QString& doc
     if (!statement)
         return statement.error();
     QStringList paths;
-    for (;;) {
-        auto row = statement.value()->step();
-        if (!row)
-            return row.error();
-        if (!row.value())
-            break;
-        paths.append(statement.value()->text(0));
-    }
+    SqliteStatement& rows = *statement.value();
+    if (auto read = rows.eachRow([&] { paths.append(rows.text(0)); }); !read)
+        return read.error();
     return paths;
 }
 
@@ -421,14 +416,9 @@ StoreResult<bool> LocalStoreEngine::readGroupedQuery(const Query& query, const L
     if (!listing)
         return listing.error();
     QList<QByteArray> values;
-    for (;;) {
-        auto row = listing.value()->step();
-        if (!row)
-            return row.error();
-        if (!row.value())
-            break;
-        values.append(listing.value()->blob(0));
-    }
+    SqliteStatement& rows = *listing.value();
+    if (auto read = rows.eachRow([&] { values.append(rows.blob(0)); }); !read)
+        return read.error();
     // Many leading values make small groups, which one query sorts cheaply.
     if (values.size() > maxLeadingGroups) {
         result.documents.resize(start);
@@ -531,16 +521,14 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
     if (!listed)
         return listed.error();
     std::vector<FieldKey> gone;
-    for (;;) {
-        auto row = listed.value()->step();
-        if (!row)
-            return row.error();
-        if (!row.value())
-            break;
-        FieldKey stored{listed.value()->text(0), listed.value()->integer(1) != 0, listed.value()->blob(2)};
-        if (wanted.erase(stored) == 0)
-            gone.push_back(std::move(stored));
-    }
+    SqliteStatement& stored = *listed.value();
+    if (auto read = stored.eachRow([&] {
+            FieldKey row{stored.text(0), stored.integer(1) != 0, stored.blob(2)};
+            if (wanted.erase(row) == 0)
+                gone.push_back(std::move(row));
+        });
+        !read)
+        return read;
     for (const auto& [field, element, key] : gone) {
         auto remove = m_db->prepare(
             "DELETE FROM document_fields WHERE path = ? AND field = ? AND element = ? AND value_key = ?",
@@ -578,16 +566,13 @@ StoreResult<void> LocalStoreEngine::updatePairRows(const QString& path, const st
         {sqlText(parentOf(path))});
     if (!listed)
         return listed.error();
-    for (;;) {
-        auto row = listed.value()->step();
-        if (!row)
-            return row.error();
-        if (!row.value())
-            break;
-        SqliteStatement& index = *listed.value();
-        indexes.push_back(PairIndex{index.integer(0), index.text(1), index.integer(2) != 0, index.text(3),
-                                    index.integer(4) != 0});
-    }
+    SqliteStatement& index = *listed.value();
+    if (auto read = index.eachRow([&] {
+            indexes.push_back(PairIndex{index.integer(0), index.text(1), index.integer(2) != 0, index.text(3),
+                                        index.integer(4) != 0});
+        });
+        !read)
+        return read;
     if (indexes.empty())
         return {};
 

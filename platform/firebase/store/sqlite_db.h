@@ -72,6 +72,20 @@ public:
 
     // True while a row is available; an error ends the steps.
     StoreResult<bool> step();
+    // Steps through every row, calling `atRow` at each; an error ends the
+    // steps.
+    template <class AtRow>
+    StoreResult<void> eachRow(AtRow&& atRow)
+    {
+        for (;;) {
+            auto row = step();
+            if (!row)
+                return row.error();
+            if (!row.value())
+                return {};
+            atRow();
+        }
+    }
     // Runs a statement that returns no rows.
     StoreResult<void> run();
 
