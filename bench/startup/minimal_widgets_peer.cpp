@@ -1,4 +1,5 @@
-// orvane_minimal_widgets_peer [--size WIDTHxHEIGHT] [--families A,B --styles PX:WEIGHT,...]:
+// orvane_minimal_widgets_peer [--size WIDTHxHEIGHT]
+//                             [--families A,B --styles PIXELS:WEIGHT,...]:
 // the start-up benchmark's peer, a program of its own that links nothing but
 // Qt Widgets. It shows one window with one label (1280×800, or the size given:
 // the benchmark gives the size of the program's own window) and, once the
