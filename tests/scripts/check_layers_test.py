@@ -70,6 +70,59 @@ class CheckLayers(unittest.TestCase):
                 self.assertEqual(code, 1, out)
                 self.assertIn(message, out)
 
+    def test_a_cycle_between_folders_fails_at_every_depth(self):
+        mutual = 'allow services/a -> services/b'
+        cases = [
+            ('two units of one layer that the allow-list lets lean on each other',
+             {'app/services/a/back.cpp': '#include "services/b/b.cpp"\n'}, mutual,
+             'app/services: folders in a cycle: services/a -> services/b -> services/a'),
+            ('two sub-folders of one unit',
+             {'app/services/a/x/x.h': '#include "services/a/y/y.h"\n', 'app/services/a/y/y.h': '#include "../x/x.h"\n'},
+             '', 'app/services/a: folders in a cycle: services/a/x -> services/a/y -> services/a/x'),
+            ('a unit\'s own files and one of its sub-folders',
+             {'app/services/a/top.h': '#include "services/a/sub/s.h"\n',
+              'app/services/a/sub/s.cpp': '#include "services/a/top.h"\n', 'app/services/a/sub/s.h': ''},
+             '', 'services/a -> services/a/sub -> services/a'),
+            ('three folders deep inside a unit, around three sub-folders',
+             {'app/controller/c/v/p/p.h': '#include "controller/c/v/q/q.h"\n',
+              'app/controller/c/v/q/q.h': '#include "controller/c/v/r/r.h"\n',
+              'app/controller/c/v/r/r.h': '#include "controller/c/v/p/p.h"\n'},
+             '', 'controller/c/v/p -> controller/c/v/q -> controller/c/v/r -> controller/c/v/p'),
+        ]
+        for name, files, extra, message in cases:
+            with self.subTest(name):
+                code, out = run(files, extra)
+                self.assertEqual(code, 1, out)
+                self.assertIn(message, out)
+
+    def test_a_cycle_names_each_direction_with_an_include_that_makes_it(self):
+        code, out = run({'app/services/a/back.cpp': '#include "services/b/b.cpp"\n'}, 'allow services/a -> services/b')
+        self.assertEqual(code, 1, out)
+        self.assertIn('services/a -> services/b (app/services/a/back.cpp includes "services/b/b.cpp")', out)
+        self.assertIn('services/b -> services/a (app/services/b/b.cpp includes "services/a/a.h")', out)
+
+    def test_sub_folders_that_lean_one_way_pass(self):
+        code, out = run({'app/services/a/x/x.h': '#include "services/a/y/y.h"\n',
+                         'app/services/a/y/y.h': '#include "services/a/z/z.h"\n',
+                         'app/services/a/x/w.cpp': '#include "services/a/z/z.h"\n#include "services/a/x/x.h"\n',
+                         'app/services/a/z/z.h': '#include "services/a/a.h"\n'})
+        self.assertEqual(code, 0, out)
+
+    def test_a_cycle_holds_while_each_of_its_directions_is_debt_and_only_shrinks(self):
+        files = {'app/services/a/x/x.h': '#include "services/a/y/y.h"\n', 'app/services/a/y/y.h': '#include "../x/x.h"\n'}
+        both = '  cycle services/a/x -> services/a/y\n  cycle services/a/y -> services/a/x'
+        code, out = run(files, debt=both)
+        self.assertEqual(code, 0, out)
+        code, out = run(files, debt='  cycle services/a/x -> services/a/y')
+        self.assertEqual(code, 1, out)
+        self.assertIn('  services/a/y -> services/a/x (app/services/a/y/y.h', out)
+        self.assertNotIn('  services/a/x -> services/a/y (', out)
+        # One direction gone: the other is no longer on a cycle, and its line must go too.
+        code, out = run({'app/services/a/x/x.h': '#include "services/a/y/y.h"\n', 'app/services/a/y/y.h': ''}, debt=both)
+        self.assertEqual(code, 1, out)
+        self.assertIn('debt "cycle services/a/x -> services/a/y" is no longer on a cycle', out)
+        self.assertIn('debt "cycle services/a/y -> services/a/x" is no longer on a cycle', out)
+
     def test_a_listed_debt_holds_until_it_is_removed(self):
         code, out = run({'app/services/a/x.cpp': '#include "controller/c/c.h"\n'},
                         debt='  services/a/x.cpp -> controller/c/c.h')
