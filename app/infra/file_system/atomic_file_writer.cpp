@@ -28,9 +28,11 @@ public:
     explicit TemporaryFile(const QByteArray& target)
     {
         const qsizetype slash = target.lastIndexOf('/');
-        m_name = (slash < 0 ? QByteArray() : target.left(slash + 1)) + AtomicFileWriter::temporaryPrefix + "XXXXXX";
-        // mkstemp creates the file with mode 0600: stored user data stays private.
-        m_fd = ::mkstemp(m_name.data());
+        const QByteArray suffix(AtomicFileWriter::temporarySuffix);
+        m_name = (slash < 0 ? QByteArray() : target.left(slash + 1)) + AtomicFileWriter::temporaryPrefix + "XXXXXX" +
+                 suffix;
+        // mkstemps creates the file with mode 0600: stored user data stays private.
+        m_fd = ::mkstemps(m_name.data(), int(suffix.size()));
         if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             ::close(m_fd);
@@ -165,22 +167,20 @@ namespace AtomicFileWriter {
 
 bool isTemporaryName(const QString& fileName)
 {
-    // This writer's names (".save.tmp-" and six letters or digits), and those
-    // of earlier versions (the target's name, ".tmp-", six letters or digits):
-    // ".tmp-" and six ASCII letters or digits at the end, or just before a
-    // final line feed, as the pattern these names were once matched with
-    // allowed.
-    QStringView name(fileName);
-    if (name.endsWith(u'\n'))
-        name.chop(1);
-    constexpr qsizetype tail = 11; // ".tmp-" and six
-    if (name.size() < tail || !name.sliced(name.size() - tail, 5).startsWith(QLatin1String(".tmp-")))
+    // The prefix, the six letters or digits mkstemps puts in, the suffix:
+    // nothing else, so a user's file that only looks alike is never taken.
+    const QLatin1StringView prefix(temporaryPrefix);
+    const QLatin1StringView suffix(temporarySuffix);
+    constexpr qsizetype randomPart = 6;
+    if (fileName.size() != prefix.size() + randomPart + suffix.size() || !fileName.startsWith(prefix) ||
+        !fileName.endsWith(suffix))
         return false;
     const auto isLetterOrDigit = [](QChar c) {
         const char16_t u = c.unicode();
         return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
     };
-    return std::all_of(name.end() - 6, name.end(), isLetterOrDigit);
+    const QStringView random = QStringView(fileName).sliced(prefix.size(), randomPart);
+    return std::all_of(random.begin(), random.end(), isLetterOrDigit);
 }
 
 bool removeLeftover(const QString& path)

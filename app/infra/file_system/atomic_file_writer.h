@@ -21,10 +21,12 @@ void write(const QString& path, const QByteArray& bytes);
 // and stays a link, and a new file gets the usual mode (0666 less the umask).
 void replaceKeepingAttributes(const QString& path, const QByteArray& bytes);
 
-// The temporary file of a write is named with this prefix and six letters or
-// digits, in the target's folder, whatever the target's name.
-inline constexpr const char* temporaryPrefix = ".save.tmp-";
-// True for a name a write gives (or an earlier version gave) its temporary file.
+// The temporary file of a write is named with this prefix, six random letters
+// or digits and this suffix, in the target's folder, whatever the target's
+// name: a name of the program's own that no user's file has by chance.
+inline constexpr const char* temporaryPrefix = ".orvane-save-";
+inline constexpr const char* temporarySuffix = ".orvane-tmp";
+// True for exactly the names a write gives its temporary file.
 bool isTemporaryName(const QString& fileName);
 // Removes `path` when it is a temporary file that no write holds any more (a
 // write in progress, of this program or another, holds a lock on it). Answers

@@ -179,13 +179,14 @@ TEST(BackendStorage, LeftoversOfKilledRunsAreSweptAtStart)
     age(blobs + kept);
     // The atomic writer's temporary files in the application-data folder: a
     // leftover, and one that another instance's write holds.
-    writeFile(data.filePath("localStorage.json.tmp-a1B2c3"), "{", 0600);
-    writeFile(data.filePath(".save.tmp-z9Y8x7"), "{", 0600);
+    writeFile(data.filePath(".orvane-save-a1B2c3.orvane-tmp"), "{", 0600);
+    writeFile(data.filePath(".orvane-save-z9Y8x7.orvane-tmp"), "{", 0600);
     writeFile(data.filePath("notes.tmp-a1B2c3.txt"), "mine", 0600);
-    age(data.filePath("localStorage.json.tmp-a1B2c3"));
-    age(data.filePath(".save.tmp-z9Y8x7"));
+    age(data.filePath(".orvane-save-a1B2c3.orvane-tmp"));
+    age(data.filePath(".orvane-save-z9Y8x7.orvane-tmp"));
     age(data.filePath("notes.tmp-a1B2c3.txt"));
-    const int live = ::open(QFile::encodeName(data.filePath(".save.tmp-z9Y8x7")).constData(), O_RDONLY | O_CLOEXEC);
+    const int live =
+        ::open(QFile::encodeName(data.filePath(".orvane-save-z9Y8x7.orvane-tmp")).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);
 
     auto backend = LocalBackend::start({folder, appStoreClock()}).value();
@@ -197,8 +198,8 @@ TEST(BackendStorage, LeftoversOfKilledRunsAreSweptAtStart)
     QStringList expected{kept, "fedcba9876543210fedcba9876543210"};
     expected.sort();
     EXPECT_EQ(left, expected);
-    EXPECT_FALSE(QFileInfo::exists(data.filePath("localStorage.json.tmp-a1B2c3")));
-    EXPECT_TRUE(QFileInfo::exists(data.filePath(".save.tmp-z9Y8x7")));
+    EXPECT_FALSE(QFileInfo::exists(data.filePath(".orvane-save-a1B2c3.orvane-tmp")));
+    EXPECT_TRUE(QFileInfo::exists(data.filePath(".orvane-save-z9Y8x7.orvane-tmp")));
     EXPECT_TRUE(QFileInfo::exists(data.filePath("notes.tmp-a1B2c3.txt")));
     EXPECT_EQ(runTask(backend->files()->storeActingAs(ActingUser::service())->getData("Skills/a.md", 100)).value(), "# A");
 }

@@ -53,14 +53,15 @@ TEST(AtomicFileWriter, NamesAtTheFileSystemsLimitSave)
         AtomicFileWriter::replaceKeepingAttributes(path, "user's");
         EXPECT_EQ(readFile(path), QByteArray("user's"));
     }
-    EXPECT_EQ(QDir(folder.path()).entryList({"*.tmp-*"}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(folder.path()).entryList({".orvane-save-*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 // A leftover of a write cut short (made before the sweep began) goes; a
 // temporary file that a live write (here or in another program) holds stays,
 // and so does one made since the sweep began, whose write may not hold its
-// lock yet. A sweep told to stop removes nothing more.
-TEST(AtomicFileWriter, TheSweepTakesLeftoversButNeverALiveWrite)
+// lock yet. A sweep told to stop removes nothing more. The user's files stay,
+// however much their names look like a save's.
+TEST(AtomicFileWriter, TheSweepTakesLeftoversButNeverALiveWriteNorAUsersFile)
 {
     QTemporaryDir folder;
     const QDir dir(folder.path());
@@ -74,44 +75,52 @@ TEST(AtomicFileWriter, TheSweepTakesLeftoversButNeverALiveWrite)
                                      QFileDevice::FileModificationTime));
     };
     const qint64 killedRun = 3600;
-    touch(".save.tmp-a1B2c3", killedRun);
-    touch("lib/src/main.dart.tmp-z9Y8x7", killedRun); // an earlier version's name
-    touch("lib/notes.tmp-a1B2c3.txt", killedRun);      // the user's own file
-    touch("lib/.save.tmp-L1ve00", killedRun);
-    touch("lib/.save.tmp-N0w000", -60);                 // a write of the sweep's own moment
-    const int live = ::open(QFile::encodeName(dir.filePath("lib/.save.tmp-L1ve00")).constData(), O_RDONLY | O_CLOEXEC);
+    touch(".orvane-save-a1B2c3.orvane-tmp", killedRun);
+    const QStringList users{"lib/src/main.dart.tmp-z9Y8x7", "report.tmp-2024v1", "photos.tmp-backup",
+                            ".save.tmp-a1B2c3", "lib/notes.tmp-a1B2c3.txt", "lib/.orvane-save-a1B2c3.orvane-tmp.txt"};
+    for (const QString& user : users)
+        touch(user, killedRun);
+    touch("lib/.orvane-save-L1ve00.orvane-tmp", killedRun);
+    touch("lib/.orvane-save-N0w000.orvane-tmp", -60); // a write of the sweep's own moment
+    const int live =
+        ::open(QFile::encodeName(dir.filePath("lib/.orvane-save-L1ve00.orvane-tmp")).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(live, 0);
     ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);
 
     const std::atomic<bool> stopped{true};
     EXPECT_EQ(AtomicFileWriter::sweepLeftovers(folder.path(), &stopped), 0);
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath(".save.tmp-a1B2c3")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(".orvane-save-a1B2c3.orvane-tmp")));
 
-    EXPECT_EQ(AtomicFileWriter::sweepLeftovers(folder.path()), 2);
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath(".save.tmp-a1B2c3")));
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("lib/src/main.dart.tmp-z9Y8x7")));
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath("lib/notes.tmp-a1B2c3.txt")));
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath("lib/.save.tmp-L1ve00")));
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath("lib/.save.tmp-N0w000")));
+    EXPECT_EQ(AtomicFileWriter::sweepLeftovers(folder.path()), 1);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(".orvane-save-a1B2c3.orvane-tmp")));
+    for (const QString& user : users)
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(user))) << user.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("lib/.orvane-save-L1ve00.orvane-tmp")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("lib/.orvane-save-N0w000.orvane-tmp")));
     ::close(live);
     EXPECT_EQ(AtomicFileWriter::sweepLeftovers(folder.path()), 1) << "once the write is gone, so is its file";
 }
 
-// A temporary name ends in ".tmp-" and exactly six ASCII letters or digits.
+// A temporary name is the writer's prefix, exactly six ASCII letters or
+// digits and its suffix (the names writes give are checked where writers are
+// killed mid-write, in the editor's save tests).
 TEST(AtomicFileWriter, TemporaryNames)
 {
     const std::pair<QString, bool> names[] = {
-        {".save.tmp-a1B2c3", true},
-        {".tmp-ZZZZZZ", true},
-        {"main.dart.tmp-z9Y8x7\n", true}, // a final line feed, as "$" allows
-        {"main.dart.tmp-z9Y8x7\n\n", false},
-        {"notes.tmp-a1B2c3.txt", false},
-        {".save.tmp-a1B2c", false},
-        {".save.tmp-a1B2c3d", false},
-        {".save.tmp-a1_2c3", false},
-        {QString::fromUtf8(".save.tmp-a1\u00e92c3"), false},
-        {".save.TMP-a1B2c3", false},
-        {"tmp-a1B2c3", false},
+        {".orvane-save-a1B2c3.orvane-tmp", true},
+        {".orvane-save-ZZZZZZ.orvane-tmp", true},
+        {".orvane-save-a1B2c3.orvane-tmp\n", false},
+        {".orvane-save-a1B2c.orvane-tmp", false},
+        {".orvane-save-a1B2c3d.orvane-tmp", false},
+        {".orvane-save-a1_2c3.orvane-tmp", false},
+        {QString::fromUtf8(".orvane-save-a1\u00e92c3.orvane-tmp"), false},
+        {"x.orvane-save-a1B2c3.orvane-tmp", false},
+        {".orvane-save-a1B2c3.orvane-tmp.txt", false},
+        // Names of earlier versions, and the user's files that look like them.
+        {".save.tmp-a1B2c3", false},
+        {"main.dart.tmp-z9Y8x7", false},
+        {"report.tmp-2024v1", false},
+        {"photos.tmp-backup", false},
         {"", false},
     };
     for (const auto& [name, temporary] : names)

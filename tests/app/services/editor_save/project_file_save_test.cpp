@@ -29,9 +29,10 @@ QString readText(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// The hidden files of the folder: only a save's temporary files are hidden there.
 QStringList leftovers(const QString& folder)
 {
-    return QDir(folder).entryList({"*.tmp-*"}, QDir::Files | QDir::Hidden);
+    return QDir(folder).entryList({".*"}, QDir::Files | QDir::Hidden);
 }
 
 // A folder "lib" under a temporary root, watched with everything below it.
@@ -70,8 +71,12 @@ TEST(ProjectFileSave, AWriterKilledAtRandomPointsLeavesTheOldOrTheNewText)
         EXPECT_TRUE(text == editorSaveContent(0) || editorSaveNumber(text) >= seen)
             << "round " << round << ": a torn file of " << text.size() << " characters";
     }
-    // Killed writes leave their temporary file at most; the file itself is whole.
-    EXPECT_LE(leftovers(root.path() + "/lib").size(), 12);
+    // Killed writes leave their temporary file at most, under a name the
+    // sweep knows for a save's; the file itself is whole.
+    const QStringList left = leftovers(root.path() + "/lib");
+    EXPECT_LE(left.size(), 12);
+    for (const QString& name : left)
+        EXPECT_TRUE(AtomicFileWriter::isTemporaryName(name)) << name.toStdString();
 }
 
 TEST(ProjectFileSave, ASaveKeepsPermissionsAndWritesThroughALink)

@@ -86,9 +86,10 @@ TEST(ProjectPathRulesTest, FileKindsAndVisibility)
                                                                               "  # Managed by Orvane Rezidez \u2014 do not edit by hand\n")));
     EXPECT_TRUE(ProjectExplorerPathFilter::shouldShow("node_modules"));
     // A save's temporary files are never listed; a user's file that only looks alike is.
-    for (const char* path : {"lib/.save.tmp-a1B2c3", ".save.tmp-Zz0099", "lib/main.dart.tmp-a1B2c3"})
+    for (const char* path : {"lib/.orvane-save-a1B2c3.orvane-tmp", ".orvane-save-Zz0099.orvane-tmp"})
         EXPECT_FALSE(ProjectExplorerPathFilter::shouldShow(path)) << path;
-    for (const char* path : {"lib/notes.tmp-a1B2c3.txt", "lib/x.tmp-abc", "tmp-a1B2c3"})
+    for (const char* path : {"lib/notes.tmp-a1B2c3.txt", "lib/x.tmp-abc", "tmp-a1B2c3", "lib/report.tmp-2024v1",
+                             "photos.tmp-backup", "lib/main.dart.tmp-a1B2c3"})
         EXPECT_TRUE(ProjectExplorerPathFilter::shouldShow(path)) << path;
     EXPECT_TRUE(ProjectExplorerPathFilter::shouldExposeToUser("lib/main.dart", QString("void main() {}")));
 

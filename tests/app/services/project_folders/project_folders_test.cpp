@@ -11,6 +11,7 @@
 #include "support/managed_projects_root.h"
 #include "services/project/project_collaborator_workspace_helper.h"
 #include "services/project/project_disk_read_cache.h"
+#include "services/project/project_explorer_path_filter.h"
 #include "services/project/project_export_helper.h"
 #include "services/project/project_managed_path_migration_helper.h"
 #include "services/project/project_open_warmup_helper.h"
@@ -237,21 +238,26 @@ TEST_F(ProjectFolders, FoldersAreCheckedAgainstTheProjectsCloudFiles)
 
 // A save cut short (a crash between write and rename) leaves its temporary
 // file; the next start of the project takes it, whatever its age, and leaves
-// the user's files (one only looks alike) and generated folders alone.
-TEST_F(ProjectFolders, StartingAProjectSweepsWhatSavesCutShortLeft)
+// the user's files alone however much their names look like a save's (those
+// of earlier versions' saves included: nothing proves a save left them).
+TEST_F(ProjectFolders, StartingAProjectSweepsWhatSavesCutShortLeftAndNothingElse)
 {
     const QString root = managed + "/" + uuid1;
     writeTreeFile(root + "/pubspec.yaml", "name: shop\n");
-    writeTreeFile(root + "/lib/.save.tmp-a1B2c3", "half a save");
-    writeTreeFile(root + "/lib/main.dart.tmp-z9Y8x7", "an earlier version's");
-    writeTreeFile(root + "/lib/notes.tmp-a1B2c3.txt", "mine");
+    writeTreeFile(root + "/lib/.orvane-save-a1B2c3.orvane-tmp", "half a save");
+    const QStringList users{"lib/report.tmp-2024v1", "lib/photos.tmp-backup", "lib/main.dart.tmp-z9Y8x7",
+                            "lib/.save.tmp-a1B2c3", "lib/notes.tmp-a1B2c3.txt"};
+    for (const QString& user : users)
+        writeTreeFile(root + "/" + user, "mine");
     ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath(root, "m1", uuid1);
 
     EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace("m1", project(uuid1, "Shop", {"m1"}))),
               root);
-    EXPECT_FALSE(QFileInfo::exists(root + "/lib/.save.tmp-a1B2c3"));
-    EXPECT_FALSE(QFileInfo::exists(root + "/lib/main.dart.tmp-z9Y8x7"));
-    EXPECT_TRUE(QFileInfo::exists(root + "/lib/notes.tmp-a1B2c3.txt"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/lib/.orvane-save-a1B2c3.orvane-tmp"));
+    for (const QString& user : users) {
+        EXPECT_TRUE(QFileInfo::exists(root + "/" + user)) << user.toStdString();
+        EXPECT_TRUE(ProjectExplorerPathFilter::shouldShow(user)) << user.toStdString();
+    }
     EXPECT_TRUE(QFileInfo::exists(root + "/pubspec.yaml"));
 }
 
