@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -86,8 +87,34 @@ mode_t currentUmask()
     return mask;
 }
 
+enum class Existing { replace, keep };
+
 void writeTemporaryAndRename(const QString& path, const QByteArray& target, const QByteArray& bytes,
-                             const struct stat* keep);
+                             const struct stat* keep, Existing existing = Existing::replace);
+
+struct stat freshUserFile()
+{
+    struct stat fresh {};
+    fresh.st_mode = S_IFREG | (0666 & ~currentUmask());
+    fresh.st_uid = ::geteuid();
+    fresh.st_gid = ::getegid();
+    return fresh;
+}
+
+// Moves the finished temporary file onto the target without replacing an
+// entry there. Where the file system cannot rename that way, a hard link
+// (which never replaces either) does it, then the temporary name goes.
+int renameWithoutReplacing(const char* from, const char* to)
+{
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    if (::link(from, to) != 0)
+        return -1;
+    ::unlink(from);
+    return 0;
+}
 
 } // namespace
 
@@ -114,17 +141,37 @@ void replaceKeepingAttributes(const QString& path, const QByteArray& bytes)
         writeTemporaryAndRename(path, target, bytes, &existing);
         return;
     }
-    struct stat fresh {};
-    fresh.st_mode = S_IFREG | (0666 & ~currentUmask());
-    fresh.st_uid = ::geteuid();
-    fresh.st_gid = ::getegid();
+    const struct stat fresh = freshUserFile();
     writeTemporaryAndRename(path, target, bytes, &fresh);
+}
+
+void createNew(const QString& path, const QByteArray& bytes)
+{
+    const struct stat fresh = freshUserFile();
+    writeTemporaryAndRename(path, QFile::encodeName(path), bytes, &fresh, Existing::keep);
+}
+
+void moveWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS)
+        fail("Cannot rename", from, errno);
+    // A file system that cannot refuse the replacement itself: the check and
+    // the rename are two steps there.
+    struct stat existing {};
+    if (::lstat(target.constData(), &existing) == 0)
+        fail("Cannot rename", from, EEXIST);
+    if (::rename(source.constData(), target.constData()) != 0)
+        fail("Cannot rename", from, errno);
 }
 
 namespace {
 
 void writeTemporaryAndRename(const QString& path, const QByteArray& target, const QByteArray& bytes,
-                             const struct stat* keep)
+                             const struct stat* keep, Existing existing)
 {
     TemporaryFile temp(target);
     if (temp.fd() < 0)
@@ -152,8 +199,10 @@ void writeTemporaryAndRename(const QString& path, const QByteArray& target, cons
         fail("Cannot flush file", path, errno);
     // Renamed while still open and locked: a sweep that runs meanwhile sees a
     // live write. The bytes are on the device already (fsync above).
-    if (::rename(temp.name().constData(), target.constData()) != 0)
-        fail("Cannot replace file", path, errno);
+    const int renamed = existing == Existing::replace ? ::rename(temp.name().constData(), target.constData())
+                                                      : renameWithoutReplacing(temp.name().constData(), target.constData());
+    if (renamed != 0)
+        fail(existing == Existing::replace ? "Cannot replace file" : "Cannot create file", path, errno);
     temp.markRenamed();
     if (temp.close() != 0)
         fail("Cannot close file", path, errno);

@@ -21,6 +21,15 @@ void write(const QString& path, const QByteArray& bytes);
 // and stays a link, and a new file gets the usual mode (0666 less the umask).
 void replaceKeepingAttributes(const QString& path, const QByteArray& bytes);
 
+// Makes a new file of the user's (the usual mode, 0666 less the umask) with
+// the bytes, never replacing anything: when an entry of that name exists (a
+// file, a folder, a link) it throws with EEXIST and the entry stays as it was.
+void createNew(const QString& path, const QByteArray& bytes);
+
+// Renames a file or folder, never replacing an entry of the new name (the
+// rename fails with EEXIST instead); throws FileSystemException on failure.
+void moveWithoutReplacing(const QString& from, const QString& to);
+
 // The temporary file of a write is named with this prefix, six random letters
 // or digits and this suffix, in the target's folder, whatever the target's
 // name: a name of the program's own that no user's file has by chance.

@@ -67,6 +67,10 @@ std::optional<QString> join(const QString& root, const QString& relativePath)
     const QString base = QString(root).replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (base.trimmed().isEmpty() || relative.trimmed().isEmpty() || isAbsoluteText(relative))
         return std::nullopt;
+    // The system reads a path only up to its first NUL: a path holding one
+    // would name another file there than it does here.
+    if (relative.contains(QChar(0)) || base.contains(QChar(0)))
+        return std::nullopt;
     bool named = false;
     for (const QString& segment : relative.split(QLatin1Char('/'))) {
         if (segment == QLatin1String(".."))

@@ -4,7 +4,8 @@
 // the assistant and typed names; none of them may reach outside its root.
 //
 // A relative path is refused when it is empty, absolute ("/x", "\x", "C:x"),
-// or holds a ".." segment; what is left is joined to the root with "/" and
+// holds a NUL (the system would read the path only up to it) or a ".."
+// segment; what is left is joined to the root with "/" and
 // must stay inside the root once symbolic links are resolved (the deepest
 // existing ancestor of the joined path is resolved, so a path that does not
 // exist yet is checked through the folder it would be created in).

@@ -1,5 +1,7 @@
 #include "services/ide/new_file_dialog_state.h"
 
+#include "services/project/project_workspace_helper.h"
+
 NewFileDialogState::NewFileDialogState(QString folderPath)
     : m_folderPath(std::move(folderPath)), m_selectedType(ProjectNewFileTypesHelper::defaultType()),
       m_name(m_selectedType.defaultBaseName.value_or(QString()))
@@ -66,7 +68,7 @@ QString NewFileDialogState::resolvedFileName() const
 bool NewFileDialogState::canCreate() const
 {
     const QString name = resolvedFileName().trimmed();
-    return !name.isEmpty() && !name.contains(QLatin1Char('/'));
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !ProjectWorkspaceHelper::holdsControlCharacter(name);
 }
 
 QString NewFileDialogState::previewPath() const

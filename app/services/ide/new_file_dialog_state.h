@@ -37,7 +37,8 @@ public:
     // lower-cased) contain the trimmed, lower-cased query; all for none.
     QList<ProjectNewFileType> filteredTypes() const;
     QString resolvedFileName() const;
-    // The resolved name, trimmed, is not empty and holds no "/".
+    // The resolved name, trimmed, is not empty and holds no "/" and no
+    // control character.
     bool canCreate() const;
     // The trimmed folder, "/" and the resolved name; the name alone at the root.
     QString previewPath() const;

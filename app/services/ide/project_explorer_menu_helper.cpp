@@ -255,6 +255,10 @@ QCoro::Task<void> ProjectExplorerMenuHelper::createFolder(QString folder)
     const std::optional<QString> name = co_await prompt;
     if (!name || name->trimmed().isEmpty())
         co_return;
+    if (ProjectWorkspaceHelper::holdsControlCharacter(*name)) {
+        notice(controlCharacterNotice);
+        co_return;
+    }
     const std::optional<QString> root = m_n.session->projectRoot();
     if (!root)
         co_return;
@@ -294,6 +298,10 @@ QCoro::Task<void> ProjectExplorerMenuHelper::createFile(QString folder, bool use
             co_return;
         name = ProjectNewFileTypesHelper::resolveFileName(*typed, type);
     }
+    if (ProjectWorkspaceHelper::holdsControlCharacter(name)) {
+        notice(controlCharacterNotice);
+        co_return;
+    }
     const std::optional<QString> root = m_n.session->projectRoot();
     if (!root)
         co_return;
@@ -328,6 +336,10 @@ QCoro::Task<bool> ProjectExplorerMenuHelper::commitRename(QString newName, Proje
     const QString name = newName.trimmed();
     if (name.isEmpty() || name == target.name || target.kind == ProjectExplorerTargetKind::root)
         co_return true;
+    if (ProjectWorkspaceHelper::holdsControlCharacter(name)) {
+        notice(controlCharacterNotice);
+        co_return false;
+    }
     const std::optional<QString> root = m_n.session->projectRoot();
     if (!root)
         co_return false;

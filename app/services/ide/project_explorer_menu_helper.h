@@ -12,7 +12,9 @@
 // A name the user types, and a path from the clipboard, is joined to its
 // folder and must stay inside the project folder (safeJoin) before any disk
 // step; otherwise the operation is refused with a notice and nothing is
-// written. A rename never replaces another entry.
+// written. A typed name holding a control character (a NUL or a line break
+// pasted into the field) is refused the same way. A create never replaces an
+// entry, and a rename never replaces another entry.
 //
 // Every operation re-reads the project folder after each wait and does
 // nothing while the session has none. Notices show only while the explorer
@@ -42,6 +44,8 @@ public:
     static inline const QString deleteFailedNotice = QStringLiteral("Could not delete.");
     static inline const QString duplicateFailedNotice = QStringLiteral("Could not duplicate.");
     static inline const QString pasteFailedNotice = QStringLiteral("Could not paste.");
+    static inline const QString controlCharacterNotice =
+        QStringLiteral("A name cannot hold line breaks, tabs or other control characters.");
     // The refusal of a typed name or a pasted path that leads outside the project folder.
     static QString outsideProjectNotice(const QString& name);
 

@@ -147,12 +147,15 @@ bool renameAt(const QString& root, const QString& fromPath, const QString& toPat
         return false;
     if (!isFile(*from) && !isFolder(*from))
         return false;
-    // rename(2) replaces an existing target file, as a move in a shell does.
-    if (std::rename(QFile::encodeName(*from).constData(), QFile::encodeName(*to).constData()) != 0) {
-        printFailure("renamePath", FileSystemException(QStringLiteral("Cannot rename"), *from, errno).what());
+    // Never onto another entry: replacing one is the user's choice, made
+    // before (by deleting it), never a side effect of a rename.
+    try {
+        AtomicFileWriter::moveWithoutReplacing(*from, *to);
+        return true;
+    } catch (const FileSystemException& error) {
+        printFailure("renamePath", error.what());
         return false;
     }
-    return true;
 }
 
 bool copyAt(const QString& root, const QString& fromPath, const QString& toPath)
@@ -353,9 +356,17 @@ QCoro::Task<bool> ProjectWorkspaceHelper::createEmptyFile(QString root, QString 
 {
     const QString rel = ProjectDiskSyncHelper::normalizePath(relativePath);
     const auto full = joined("createEmptyFile", root, rel);
-    if (!full || isFile(*full))
+    if (!full || existsAny(*full))
         co_return false;
-    co_return writeFileSync(root, rel, content, true, true);
+    try {
+        makeParent(*full);
+        // Made where no entry is, or not at all: a create never replaces.
+        AtomicFileWriter::createNew(*full, content.toUtf8());
+        co_return true;
+    } catch (const std::exception& error) {
+        printFailure("createEmptyFile", describe(error));
+        co_return false;
+    }
 }
 
 QCoro::Task<bool> ProjectWorkspaceHelper::createDirectory(QString root, QString relativePath)

@@ -50,6 +50,9 @@ public:
     static QString joinPath(const QString& parentFolder, const QString& name);
     static QString parentFolderForPath(const QString& path);
     static QString fileNameForPath(const QString& path);
+    // Whether a typed name holds a control character (NUL, a line break, a
+    // tab, DEL, the C1 range): no name the user makes may hold one.
+    static bool holdsControlCharacter(const QString& name);
 
     // --- reading ------------------------------------------------------------
     // Strict UTF-8, or UTF-16 after a byte-order mark; throws

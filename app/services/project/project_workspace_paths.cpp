@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 QString lastSegment(const QString& path)
@@ -309,6 +311,11 @@ QString ProjectWorkspaceHelper::parentFolderForPath(const QString& path)
     const QString normal = ProjectDiskSyncHelper::normalizePath(path);
     const qsizetype slash = normal.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : normal.left(slash);
+}
+
+bool ProjectWorkspaceHelper::holdsControlCharacter(const QString& name)
+{
+    return std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 QString ProjectWorkspaceHelper::fileNameForPath(const QString& path)

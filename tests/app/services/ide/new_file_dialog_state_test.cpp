@@ -42,7 +42,9 @@ TEST(NewFileDialogState, OpensOnDartWithItsBaseNameAndResolvesTypedNames)
     for (const Row& row : {Row{".dart", "", "home_view.dart", true}, Row{".dart", "Main.DART", "Main.DART", true},
                            Row{".dart", "main", "main.dart", true}, Row{".png", "", "untitled.png", true},
                            Row{".dart", "a/b", "a/b.dart", false}, Row{"", "", "", false},
-                           Row{"", " Makefile ", "Makefile", true}, Row{".gitignore", "x", ".gitignore", true}}) {
+                           Row{"", " Makefile ", "Makefile", true}, Row{".gitignore", "x", ".gitignore", true},
+                           Row{"", "a\nb.txt", "a\nb.txt", false},
+                           Row{"", QString("a") + QChar(0) + ".txt", QString("a") + QChar(0) + ".txt", false}}) {
         NewFileDialogState typed("");
         typed.selectType(typeWith(row.trailing));
         typed.setName(row.typed);

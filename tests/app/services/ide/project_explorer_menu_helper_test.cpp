@@ -281,6 +281,33 @@ TEST_F(ProjectExplorerMenu, RefusedRenamesTouchNothing)
     EXPECT_TRUE(fakes.log.events.isEmpty());
 }
 
+// A name pasted with a NUL or a line break into a name field is refused with
+// its own notice before the disk is touched: the NUL would cut the name short
+// at the system ("b.dart\0x" is "b.dart" there) and replace that file.
+TEST_F(ProjectExplorerMenu, NamesWithControlCharactersAreRefused)
+{
+    write("lib/a.dart", "a");
+    write("lib/b.dart", "b");
+    const QString nul = QString("b.dart") + QChar(0) + "x";
+    const QStringList names{nul, "c\n.dart", "c\t.dart", QString("c") + QChar(0x7f) + "d", QString("c") + QChar(0x85) + "d"};
+    for (const QString& name : names) {
+        EXPECT_FALSE(runTask(menu->commitRename(name, fileAt("lib/a.dart")))) << name.toStdString();
+        fakes.dialogs->names = {name, name};
+        fakes.dialogs->newFiles = {NewFileDialogResult{name, ProjectNewFileTypesHelper::types().last()}};
+        choose(folderAt("lib"), "new_folder");
+        choose(folderAt("lib"), "new_dart");
+        choose(folderAt("lib"), "new_file");
+        EXPECT_EQ(fakes.view->notices, QStringList(4, ProjectExplorerMenuHelper::controlCharacterNotice))
+            << name.toStdString();
+        fakes.view->notices.clear();
+    }
+    EXPECT_EQ(readText(dir + "/lib/a.dart"), "a");
+    EXPECT_EQ(readText(dir + "/lib/b.dart"), "b");
+    EXPECT_EQ(QDir(dir + "/lib").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"a.dart", "b.dart"}));
+    EXPECT_TRUE(fakes.log.events.isEmpty());
+}
+
 TEST_F(ProjectExplorerMenu, DeletingAFolderClosesItsTabsBeforeTheFolderGoes)
 {
     write("lib/ui/a.dart", "a");

@@ -174,6 +174,34 @@ TEST_F(WorkspaceOps, MoveCopyDeleteAndNames)
     EXPECT_EQ(ProjectWorkspaceHelper::fileNameForPath("a\\b.txt"), "b.txt");
 }
 
+// A name with a NUL would reach the system cut short at it ("b.txt\0x" is
+// "b.txt" there), and a create or a rename onto an existing entry would
+// replace it: neither reaches the disk, and what was there stays.
+TEST_F(WorkspaceOps, CreateAndRenameNeverReplaceAnEntry)
+{
+    write(root + "/lib/a.txt", "a");
+    write(root + "/lib/b.txt", "b");
+    QDir().mkpath(root + "/lib/folder");
+    const QString nul = QString("lib/b.txt") + QChar(0) + "x";
+    ConsoleCapture console;
+    EXPECT_EQ(safeJoin(root, nul), std::nullopt);
+    EXPECT_FALSE(runTask(ProjectWorkspaceHelper::createEmptyFile(root, nul, "new")));
+    EXPECT_FALSE(runTask(ProjectWorkspaceHelper::createEmptyFile(root, "lib/folder", "new")));
+    EXPECT_FALSE(runTask(ProjectWorkspaceHelper::createDirectory(root, QString("lib/b.txt") + QChar(0))));
+    EXPECT_FALSE(runTask(ProjectWorkspaceHelper::writeFile(root, nul, "new", true, true)));
+    for (const QString& onto : {QString("lib/b.txt"), nul, QString("lib/folder")})
+        EXPECT_FALSE(runTask(ProjectWorkspaceHelper::renamePath(root, "lib/a.txt", onto))) << onto.toStdString();
+    EXPECT_FALSE(runTask(ProjectWorkspaceHelper::renamePath(root, "lib/folder", "lib/b.txt")));
+    EXPECT_EQ(bytesOf(root + "/lib/a.txt"), "a");
+    EXPECT_EQ(bytesOf(root + "/lib/b.txt"), "b");
+    EXPECT_TRUE(QFileInfo(root + "/lib/folder").isDir());
+    EXPECT_EQ(QDir(root + "/lib").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"a.txt", "b.txt", "folder"}));
+    // A free name still takes the file.
+    EXPECT_TRUE(runTask(ProjectWorkspaceHelper::renamePath(root, "lib/a.txt", "lib/c.txt")));
+    EXPECT_EQ(bytesOf(root + "/lib/c.txt"), "a");
+}
+
 TEST_F(WorkspaceOps, DiskFolderMatchesCloudSources)
 {
     const auto file = [](const QString& path, const QString& content = {}) {
