@@ -1,5 +1,6 @@
 #include "services/ai/ai_context_history_terminal_files.h"
 
+#include "infra/file_system/atomic_file_writer.h"
 #include "infra/file_system/user_home.h"
 #include "kernels/js/js_text.h"
 #include "services/ai/ai_context_history_file_helper.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <exception>
 #include <map>
 #include <memory>
 
@@ -39,6 +41,14 @@ std::optional<QString> terminalFilePath(const QString& sessionId)
            + QStringLiteral(".txt");
 }
 
+QString headerText(const QString& sessionId, const QString& title)
+{
+    return QStringLiteral("# Orvane IDE terminal \u2014 ") + title + QStringLiteral("\n# Session: ") + sessionId
+           + QStringLiteral("\n# Outside project export. Agent may Read / tail / grep this file.\n\n");
+}
+
+const QByteArray droppedNote = QByteArrayLiteral("# Earlier output was dropped: this file keeps the newest output only.\n");
+
 QFile* openFile(const QString& path)
 {
     auto& files = openFiles();
@@ -51,6 +61,29 @@ QFile* openFile(const QString& path)
     QFile* raw = file.get();
     files[path] = std::move(file);
     return raw;
+}
+
+// Rewrites the mirror as its header, the note that output was dropped and the
+// newest output (whole lines where a line break allows), in one atomic
+// replace; the open file is dropped, the next line opens the new one.
+void keepNewestOutput(const QString& path, const QString& sessionId, const QString& title)
+{
+    QByteArray tail;
+    {
+        QFile current(path);
+        if (!current.open(QIODevice::ReadOnly) || !current.seek(current.size() - terminalMirrorKeptBytes))
+            return;
+        tail = current.readAll();
+    }
+    const qsizetype lineStart = tail.indexOf('\n');
+    if (lineStart >= 0 && lineStart + 1 < tail.size())
+        tail.remove(0, lineStart + 1);
+    openFiles().erase(path);
+    try {
+        AtomicFileWriter::write(path, headerText(sessionId, title).toUtf8() + droppedNote + tail);
+    } catch (const std::exception&) {
+        // Swallowed as every mirror failure is; the next line tries again.
+    }
 }
 
 } // namespace
@@ -68,10 +101,7 @@ std::optional<QString> ensureTerminalSessionFile(const QString& sessionId, const
     if (!file)
         return std::nullopt;
     file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QString header = QStringLiteral("# Orvane IDE terminal \u2014 ") + title + QStringLiteral("\n# Session: ")
-                           + sessionId
-                           + QStringLiteral("\n# Outside project export. Agent may Read / tail / grep this file.\n\n");
-    if (file->write(header.toUtf8()) < 0 || !file->flush())
+    if (file->write(headerText(sessionId, title).toUtf8()) < 0 || !file->flush())
         return std::nullopt;
     return path;
 }
@@ -88,6 +118,8 @@ void appendTerminalLine(const QString& line, const QString& sessionId, const QSt
         return;
     file->write((AiShellExecutor::redactTokens(line) + u'\n').toUtf8());
     file->flush();
+    if (file->size() > terminalMirrorMaxBytes)
+        keepNewestOutput(*path, sessionId, title);
 }
 
 void deleteTerminalSessionFile(const QString& sessionId)

@@ -13,6 +13,13 @@
 
 namespace AiContextHistoryFileHelper {
 
+// A mirror never grows past terminalMirrorMaxBytes: once a line takes it past,
+// the file keeps its header and about the newest terminalMirrorKeptBytes of
+// output (from the start of a line), so that a command printing without end
+// cannot fill the disk.
+inline constexpr qint64 terminalMirrorMaxBytes = 4 * 1024 * 1024;
+inline constexpr qint64 terminalMirrorKeptBytes = 2 * 1024 * 1024;
+
 struct TerminalSessionRecord {
     bool active = false;
     bool hasOutput = false;

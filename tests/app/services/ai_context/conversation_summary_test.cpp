@@ -187,3 +187,34 @@ TEST(TerminalMirrors, SessionFilesHeadersLinesAndThePromptSection)
     EXPECT_FALSE(QFileInfo::exists(*path));
     EXPECT_FALSE(QFileInfo::exists(*longOne));
 }
+
+// A command that prints without end (a watch, a log tail) never grows its
+// mirror past the cap: the file keeps its header and the newest output, from
+// a line's start, and says that earlier output was dropped.
+TEST(TerminalMirrors, AMirrorKeepsTheNewestOutputUnderItsCap)
+{
+    QTemporaryDir home;
+    ScopedHome scopedHome(home.path());
+    const QString filler(1000, u'x');
+    const int lines = int(AiContextHistoryFileHelper::terminalMirrorMaxBytes / 1000) * 3 / 2;
+    for (int line = 0; line < lines; ++line)
+        AiContextHistoryFileHelper::appendTerminalLine(QStringLiteral("line %1 ").arg(line) + filler, "s", "bash");
+    const std::optional<QString> path = AiContextHistoryFileHelper::ensureTerminalSessionFile("s", "bash");
+    ASSERT_TRUE(path);
+    EXPECT_LE(QFileInfo(*path).size(), AiContextHistoryFileHelper::terminalMirrorMaxBytes);
+    const QString text = readAll(*path);
+    EXPECT_TRUE(text.startsWith("# Orvane IDE terminal \u2014 bash\n# Session: s\n")) << text.left(200).toStdString();
+    EXPECT_TRUE(text.contains("# Earlier output was dropped: this file keeps the newest output only.\n"));
+    EXPECT_FALSE(text.contains("line 0 "));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("line %1 ").arg(lines - 1) + filler + "\n"));
+    // What is kept is whole lines, in order, up to the newest.
+    const QStringList kept = text.section("dropped: this file keeps the newest output only.\n", 1).split(u'\n',
+                                                                                                      Qt::SkipEmptyParts);
+    ASSERT_GT(kept.size(), 1000);
+    const int first = kept.first().section(u' ', 1, 1).toInt();
+    for (int i = 0; i < kept.size(); ++i)
+        ASSERT_EQ(kept.at(i), QStringLiteral("line %1 ").arg(first + i) + filler);
+    EXPECT_EQ(first + kept.size(), lines);
+    EXPECT_EQ(QFileInfo(*path).permissions() & othersMay, 0);
+    AiContextHistoryFileHelper::deleteTerminalSessionFile("s");
+}
