@@ -48,6 +48,10 @@ public:
             return std::nullopt;
         return QString::fromUtf8(file.readAll());
     }
+    FileFingerprint projectFileFingerprint(const QString& root, const QString& relativePath) override
+    {
+        return FileFingerprint::of(root + QLatin1Char('/') + relativePath);
+    }
 
 private:
     QStringList& m_events;

@@ -51,6 +51,7 @@ public:
     bool projectFileExists(const QString&, const QString&) override { return false; }
     bool externalFileExists(const QString&) override { return false; }
     std::optional<QString> readProjectFile(const QString&, const QString&) override { return std::nullopt; }
+    FileFingerprint projectFileFingerprint(const QString&, const QString&) override { return {}; }
 };
 
 class QuietDebugPreview final : public IdeDebugPreview {

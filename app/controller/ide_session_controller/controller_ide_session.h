@@ -224,6 +224,12 @@ public:
     bool isPathDirty(const QString& path) const;
     std::optional<QString> editedContentForPath(const QString& path) const;
     void markPathWrittenToDisk(const QString& path, const std::optional<QString>& writtenContent = std::nullopt);
+    // The editor is about to read the path's text from disk: what the file is
+    // now is what an edit of that text begins from (kept only while the path
+    // has no unsaved edit). Right before a save writes, it compares the file
+    // with what it was at the last read or write; a file changed since is not
+    // overwritten but marked changed on disk, for the user to choose.
+    void noteDiskRead(const QString& path);
 
     // --- synced clean contents ----------------------------------------------------
     void ensureSyncedCleanContent(const QString& content, const QString& path);
@@ -298,6 +304,12 @@ private:
     // Writes `content` with `save`; on success marks the path written unless a
     // newer edit arrived meanwhile. Rethrows the save's failure.
     QCoro::Task<void> writeEditedContent(QString path, QString content, DiskSaveOperation save);
+    // Runs `save` unless the file changed on disk since the editor last read
+    // or wrote it; then it is marked changed on disk instead. True when written.
+    QCoro::Task<bool> writeUnlessChangedOnDisk(QString path, QString content, DiskSaveOperation save);
+    // What the file is on disk now, as the state a save compares with.
+    void rememberDiskState(const QString& path);
+    FileFingerprint diskFingerprintNow(const QString& path) const;
     QCoro::Task<void> closeFileFlush(QString path, QString content, DiskSaveOperation save);
     QCoro::Task<void> flushBounded();
     // Flushes (bounded) and stores the tabs; false when the session went away meanwhile.

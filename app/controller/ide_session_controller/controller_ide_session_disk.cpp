@@ -12,6 +12,7 @@
 #include "infra/error/error_text.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/crash/stack_trace_text.h"
+#include "services/project/ide_external_editor_path_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_workspace_helper.h"
 
@@ -43,6 +44,10 @@ QString ControllerIdeSession::openProjectId() const
 bool ControllerIdeSession::markPathDirty(const QString& path)
 {
     const bool added = m_edits.markDirty(path);
+    // An edit whose read the session did not see begins from the file as it
+    // is now.
+    if (added && !m_edits.diskFingerprint(path))
+        rememberDiskState(path);
     if (ProjectDiskSyncHelper::shouldIncludeInCloudSync(path)) {
         ignoringErrors([&] {
             IdeSourceControlNotes& git = *m_deps.sourceControl;
@@ -106,17 +111,24 @@ QCoro::Task<void> ControllerIdeSession::writeEditedContent(QString path, QString
     // Writes of one path run one after another, so an older text can never
     // land after a newer one.
     std::shared_ptr<SerialQueue> queue = m_edits.writeQueue(path);
-    auto write = queue->run<void>([save, path, content]() { return save(path, content); });
     std::weak_ptr<bool> alive = m_alive;
+    auto write = queue->run<bool>([this, alive, save, path, content]() -> QCoro::Task<bool> {
+        if (alive.expired())
+            return []() -> QCoro::Task<bool> { co_return false; }();
+        return writeUnlessChangedOnDisk(path, content, save);
+    });
     std::exception_ptr failure;
+    bool written = false;
     try {
-        co_await write;
+        written = co_await write;
     } catch (...) {
         failure = std::current_exception();
     }
     if (alive.expired())
         co_return;
     m_edits.releaseWriteQueue(path, queue);
+    if (!failure && !written)
+        co_return; // changed on disk meanwhile: the edit waits for the user's choice
     if (failure) {
         // The text stays unsaved and its save waits for the next flush; the
         // tab shows why, and the user hears of it once per new reason.
@@ -133,9 +145,50 @@ QCoro::Task<void> ControllerIdeSession::writeEditedContent(QString path, QString
     }
     // The user typed on while the write ran: the newer text stays dirty and
     // has its own timer.
+    rememberDiskState(path);
     m_watch.suppress(path, ownWriteSuppression);
     notifyLocalContentWrite(path);
     notifyCloudSyncLocalPathChanged(path);
+}
+
+QCoro::Task<bool> ControllerIdeSession::writeUnlessChangedOnDisk(QString path, QString content, DiskSaveOperation save)
+{
+    const std::optional<FileFingerprint> seen = m_edits.diskFingerprint(path);
+    const FileFingerprint now = diskFingerprintNow(path);
+    // Changed since the editor read or wrote it (the watch may not have said
+    // so yet): the edit does not overwrite it, and its save waits for the
+    // user's choice (resolveChangedOnDisk). A file gone meanwhile is the
+    // save's own refusal to make.
+    if (seen && now.exists && *seen != now) {
+        m_edits.markChangedOnDisk(path);
+        if (!m_edits.hasSave(path))
+            m_edits.storeSave(path, save);
+        notifyListeners();
+        co_return false;
+    }
+    auto write = save(path, content);
+    co_await write;
+    co_return true;
+}
+
+FileFingerprint ControllerIdeSession::diskFingerprintNow(const QString& path) const
+{
+    const std::optional<QString>& root = m_folder.root();
+    if (!root || root->isEmpty() || IdeExternalEditorPathHelper::isExternalEditorPath(path))
+        return {};
+    return m_deps.projectFiles->projectFileFingerprint(*root, path);
+}
+
+void ControllerIdeSession::rememberDiskState(const QString& path)
+{
+    m_edits.setDiskFingerprint(path, diskFingerprintNow(path));
+}
+
+void ControllerIdeSession::noteDiskRead(const QString& path)
+{
+    const QString key = normalize(path);
+    if (!m_edits.isDirty(key))
+        rememberDiskState(key);
 }
 
 QCoro::Task<void> ControllerIdeSession::runTimedDiskSave(QString path)
@@ -288,6 +341,7 @@ QList<IdeUnsavedFile> ControllerIdeSession::unsavedFiles() const
 void ControllerIdeSession::markPathWrittenToDisk(const QString& path, const std::optional<QString>& writtenContent)
 {
     const QString key = normalize(path);
+    rememberDiskState(key);
     m_watch.suppress(key, ownWriteSuppression);
     m_edits.unmarkDirty(key);
     m_edits.dropText(key);

@@ -39,6 +39,8 @@ void ControllerIdeSession::applyExternalDiskChange(const QString& path)
     }
     if (m_tabs.contains(path))
         m_edits.dropText(path);
+    // The next edit begins from the changed file.
+    m_edits.dropDiskFingerprint(path);
     notifyLocalDiskWrite(path);
     notifyCloudSyncLocalPathChanged(path);
     try {
@@ -58,6 +60,9 @@ void ControllerIdeSession::resolveChangedOnDisk(const QString& path, bool overwr
     if (!m_edits.unmarkChangedOnDisk(key))
         return;
     if (overwriteDisk) {
+        // The user saw the change and keeps the edit: the file as it is now
+        // is what the save may overwrite.
+        rememberDiskState(key);
         notifyListeners();
         startFlushWithoutWaiting(key);
         return;
@@ -115,6 +120,7 @@ void ControllerIdeSession::reloadPathsFromDisk(const QStringList& paths)
         m_edits.unmarkDirty(path);
         m_edits.unmarkChangedOnDisk(path);
         m_edits.dropText(path);
+        rememberDiskState(path); // the text read below, or by the editor, is the file now
         if (UndoRedoController* history = IdeEditorUndoStackHelper::existingControllerForPath(path))
             history->clear();
         if (m_tabs.contains(path)) {

@@ -8,6 +8,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/preview_performance_controller/controller_preview_performance.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/file_system/safe_join.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_git_controller/controller_project_git.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
@@ -58,6 +59,12 @@ bool AppIdeProjectFiles::externalFileExists(const QString& absolutePath)
 std::optional<QString> AppIdeProjectFiles::readProjectFile(const QString& root, const QString& relativePath)
 {
     return ProjectWorkspaceHelper::readFileSync(root, relativePath);
+}
+
+FileFingerprint AppIdeProjectFiles::projectFileFingerprint(const QString& root, const QString& relativePath)
+{
+    const std::optional<QString> path = safeJoin(root, relativePath);
+    return path ? FileFingerprint::of(*path) : FileFingerprint{};
 }
 
 bool AppIdeDebugPreview::isDebugSessionActive()

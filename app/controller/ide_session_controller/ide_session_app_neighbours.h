@@ -16,6 +16,7 @@ public:
     bool projectFileExists(const QString& root, const QString& relativePath) override;
     bool externalFileExists(const QString& absolutePath) override;
     std::optional<QString> readProjectFile(const QString& root, const QString& relativePath) override;
+    FileFingerprint projectFileFingerprint(const QString& root, const QString& relativePath) override;
 };
 
 class AppIdeDebugPreview final : public IdeDebugPreview {

@@ -5,6 +5,8 @@
 // use the fakes of tests/support/ide_session_fakes.h. A part the session is not
 // given answers nothing and hears nothing.
 
+#include "infra/file_system/file_fingerprint.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,8 @@ public:
     virtual bool projectFileExists(const QString& root, const QString& relativePath) = 0;
     virtual bool externalFileExists(const QString& absolutePath) = 0;
     virtual std::optional<QString> readProjectFile(const QString& root, const QString& relativePath) = 0;
+    // The project file as it is on disk now (missing when the path leaves the project).
+    virtual FileFingerprint projectFileFingerprint(const QString& root, const QString& relativePath) = 0;
 };
 
 // The preview's debug session and its performance figures.

@@ -27,10 +27,10 @@ void rekeyResolved(IdeSessionPathMap<V>& map, const Resolve& resolve)
 
 // Every key through `map`; a later value overwrites an earlier one under the
 // same new key.
-template <class Map>
-void remapKeys(IdeSessionPathMap<QString>& map, const Map& remap)
+template <class V, class Map>
+void remapKeys(IdeSessionPathMap<V>& map, const Map& remap)
 {
-    IdeSessionPathMap<QString> moved;
+    IdeSessionPathMap<V> moved;
     for (const QString& key : map.keys())
         moved.insert(remap(key), *map.value(key));
     map = moved;
@@ -153,6 +153,7 @@ void IdeUnsavedEdits::rekey(const Resolve& resolve, bool republishDirty)
 {
     rekeyResolved(m_texts, resolve);
     rekeyResolved(m_cleanTexts, resolve);
+    rekeyResolved(m_fingerprints, resolve);
 
     QStringList dirty;
     for (const QString& path : std::as_const(m_dirty)) {
@@ -186,6 +187,7 @@ QStringList IdeUnsavedEdits::remap(const Resolve& map)
     ListReorderHelper::dedupePreservingOrderInPlace(m_dirty);
     remapKeys(m_cleanTexts, map);
     remapKeys(m_errors, map);
+    remapKeys(m_fingerprints, map);
     for (QString& entry : m_changedOnDisk)
         entry = map(entry);
     ListReorderHelper::dedupePreservingOrderInPlace(m_changedOnDisk);
@@ -210,6 +212,7 @@ void IdeUnsavedEdits::discardTexts()
     cancelAllTimers();
     m_dirty.clear();
     m_changedOnDisk.clear();
+    m_fingerprints.clear();
     publishDirty();
     m_texts.clear();
 }
@@ -222,5 +225,6 @@ void IdeUnsavedEdits::reset()
     m_changedOnDisk.clear();
     m_errors.clear();
     m_cleanTexts.clear();
+    m_fingerprints.clear();
     publishDirty();
 }

@@ -3,11 +3,13 @@
 // (published as a new copy when they change, so views compare them by
 // identity), the pending save of each path with its debounce timer, the error
 // of its last failed write, the queue its writes run through one after
-// another, the clean text last synced with the cloud copy, and the dirty paths
-// whose file also changed on disk. Keys arrive normalised. The session runs the
-// saves; this part keeps their state.
+// another, the clean text last synced with the cloud copy, the dirty paths
+// whose file also changed on disk, and what each file was on disk when the
+// editor last read or wrote it (a save compares the file with it). Keys
+// arrive normalised. The session runs the saves; this part keeps their state.
 
 #include "controller/ide_session_controller/ide_session_path_map.h"
+#include "infra/file_system/file_fingerprint.h"
 
 #include <QHash>
 #include <QString>
@@ -93,6 +95,14 @@ public:
     bool markChangedOnDisk(const QString& path);
     bool unmarkChangedOnDisk(const QString& path) { return m_changedOnDisk.removeAll(path) > 0; }
 
+    // --- the file on disk as last read or written -----------------------------------------
+    std::optional<FileFingerprint> diskFingerprint(const QString& path) const { return m_fingerprints.value(path); }
+    void setDiskFingerprint(const QString& path, const FileFingerprint& fingerprint)
+    {
+        m_fingerprints.insert(path, fingerprint);
+    }
+    void dropDiskFingerprint(const QString& path) { m_fingerprints.remove(path); }
+
     // --- paths that moved --------------------------------------------------------------
     // Moves every key onto what `resolve` makes of it; a value already under
     // that key wins, and a moved save loses its timer. Publishes the dirty
@@ -121,4 +131,5 @@ private:
     QHash<QString, std::shared_ptr<SerialQueue>> m_writeQueues;
     IdeSessionPathMap<QString> m_cleanTexts;
     QStringList m_changedOnDisk;
+    IdeSessionPathMap<FileFingerprint> m_fingerprints;
 };

@@ -119,6 +119,10 @@ std::optional<QString> DevelopmentEditorWidgetState::readDiskText(const QString&
     const auto& root = m_session.lastExportPath();
     if (!root)
         return std::nullopt;
+    // Taken before the read: a change that lands while it runs is never
+    // taken for the state the shown text came from.
+    if (!m_loadingPaths.contains(path))
+        m_session.noteDiskRead(path);
     if (const auto absolute = ProjectWorkspaceHelper::absoluteFilePath(*root, path)) {
         const QFileInfo info(*absolute);
         if (info.isFile() && info.size() > asyncReadThresholdBytes) {

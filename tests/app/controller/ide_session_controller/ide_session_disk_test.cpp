@@ -19,6 +19,12 @@ void pumpWatchEvents()
     waitUntil([] { return false; }, 50);
 }
 
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 } // namespace
 
 // --- saves ---------------------------------------------------------------------------------
@@ -189,6 +195,58 @@ TEST_F(IdeSessionDiskTest, ADirtyFileChangedOnDiskIsMarkedAndItsSaveWaitsForTheU
     clock.advance(1s);
     EXPECT_FALSE(session->isPathDirty("lib/b.dart"));
     EXPECT_EQ(saver.writes.size(), 1u);
+}
+
+// The save fires 400 ms after the last key, the watch reports 500 ms after
+// a change: a change on disk just before the save is not seen by the watch
+// yet. The save compares the file with what it was when the edit began (or
+// at the last save) and overwrites nothing that changed; the user chooses.
+// The program's own saves never count as a change.
+TEST_F(IdeSessionDiskTest, ASaveNeverOverwritesAChangeTheWatchHasNotReportedYet)
+{
+    QStringList written;
+    const ControllerIdeSession::DiskSaveOperation save = [&](QString path, QString content) -> QCoro::Task<void> {
+        writeTreeFile(root + "/" + path, content.toUtf8());
+        written << path + "=" + content;
+        co_return;
+    };
+    session->openFileInEditor("lib/a.dart");
+    session->scheduleDiskSave("lib/a.dart", save, "my edit");
+    clock.advance(400ms);
+    session->scheduleDiskSave("lib/a.dart", save, "my edit, again");
+    clock.advance(400ms);
+    ASSERT_EQ(written, (QStringList{"lib/a.dart=my edit", "lib/a.dart=my edit, again"}));
+    EXPECT_FALSE(session->isChangedOnDisk("lib/a.dart"));
+
+    session->scheduleDiskSave("lib/a.dart", save, "my third edit");
+    clock.advance(300ms);
+    writeOutside("lib/a.dart", "the assistant's edit");
+    clock.advance(100ms); // the save's moment; the watch reports 400 ms later
+    EXPECT_EQ(written.size(), 2);
+    EXPECT_EQ(bytesOf(root + "/lib/a.dart"), "the assistant's edit");
+    EXPECT_TRUE(session->isChangedOnDisk("lib/a.dart"));
+    EXPECT_TRUE(session->isPathDirty("lib/a.dart"));
+    EXPECT_EQ(session->editedContentForPath("lib/a.dart"), "my third edit");
+    clock.advance(1s);
+    runTask(session->flushAllPendingDiskSaves());
+    EXPECT_EQ(written.size(), 2) << "nothing overwrites it until the user chose";
+
+    // Keeping the edit writes it, and the next save goes through as usual.
+    session->resolveChangedOnDisk("lib/a.dart", true);
+    drainEvents();
+    EXPECT_EQ(written.last(), "lib/a.dart=my third edit");
+    session->scheduleDiskSave("lib/a.dart", save, "my fourth edit");
+    clock.advance(400ms);
+    EXPECT_EQ(written.last(), "lib/a.dart=my fourth edit");
+    EXPECT_FALSE(session->isChangedOnDisk("lib/a.dart"));
+
+    // A file replaced outside while clean, then typed in: its edit begins from
+    // the new file, and saves over it.
+    writeOutside("lib/b.dart", "theirs");
+    clock.advance(600ms);
+    session->scheduleDiskSave("lib/b.dart", save, "mine over theirs");
+    clock.advance(400ms);
+    EXPECT_EQ(written.last(), "lib/b.dart=mine over theirs");
 }
 
 // Leave, quit and Ctrl+S flush every pending save whatever one of them does,

@@ -231,6 +231,22 @@ TEST_F(DevelopmentEditorContent, EditsThatMayNotChangeAFileAreIgnored)
     EXPECT_FALSE(folderless.isPathDirty("lib/a.dart"));
 }
 
+// The file changes on disk after the editor read it and before the first key
+// (the watch has not reported it yet): the edit began from the text read,
+// so its save does not overwrite the change.
+TEST_F(DevelopmentEditorContent, AnEditOfTheTextReadNeverOverwritesALaterChangeOnDisk)
+{
+    openOnDisk("lib/a.dart");
+    ASSERT_EQ(resolve("lib/a.dart"), "disk a");
+    writeTreeFile(root + "/lib/a.dart", "git's checkout");
+    state->onCodeChanged("disk a, edited", "lib/a.dart");
+    clock.advance(400ms);
+    EXPECT_TRUE(writes.isEmpty());
+    EXPECT_EQ(readText(root + "/lib/a.dart"), "git's checkout");
+    EXPECT_TRUE(session->isChangedOnDisk("lib/a.dart"));
+    EXPECT_EQ(session->editedContentForPath("lib/a.dart"), "disk a, edited");
+}
+
 TEST_F(DevelopmentEditorContent, AnEditNeverCreatesAFileDeletedWhileDirty)
 {
     MessageCapture capture;
