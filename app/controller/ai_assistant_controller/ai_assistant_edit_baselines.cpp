@@ -257,6 +257,8 @@ FileBaselines AiAssistantEditBaselines::existingFilesForResponse(const AiActiveT
 
 bool AiAssistantEditBaselines::recordsNewFile(const AiActiveTurnSession& turn, const QString& path)
 {
+    if (turn.existedEmptyBeforeTurn(path))
+        return false;
     const std::optional<QString> stored = Paths::lookup(storedChatFileBaselines(), path);
     if (stored && !stored->isEmpty())
         return false;
@@ -275,9 +277,11 @@ bool AiAssistantEditBaselines::recordsNewFile(const AiActiveTurnSession& turn, c
 FileBaselines AiAssistantEditBaselines::persistedFileBaselines(const AiActiveTurnSession& turn) const
 {
     FileBaselines kept = turn.streamBaselineFiles;
+    // The empty text stands for a new file; one that was there empty is
+    // only known to have existed.
     for (const QString& path : turn.streamAppliedFilePaths)
         if (!hasText(Paths::lookup(kept, path)))
-            kept.insert(path, QString());
+            kept.insert(path, turn.existedEmptyBeforeTurn(path) ? Paths::existenceMarker() : QString());
     return Paths::withoutProtected(kept);
 }
 

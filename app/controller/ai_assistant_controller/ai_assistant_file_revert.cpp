@@ -78,6 +78,10 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertStreamingFilePaths
         std::optional<QString> baseline = firstBaseline(session.streamBaselineFiles, path, slash);
         if (!baseline)
             baseline = firstBaseline(userBaselines, path, slash);
+        // A file that was there with no text goes back to no text.
+        const bool existedEmpty = (!baseline || baseline->isEmpty()) && session.existedEmptyBeforeTurn(path);
+        if (existedEmpty)
+            baseline = QString();
         if (!baseline) {
             // Nothing says what the file was before: it stays, with its review.
             outcome.withoutBaseline.append(path);
@@ -89,15 +93,16 @@ QCoro::Task<AiFileRevertOutcome> AiAssistantFileRevert::revertStreamingFilePaths
         const bool onDisk = root && !root->isEmpty() && workspace.diskSourceOfTruth()
                             && ProjectWorkspaceHelper::isEditableTextPath(slash);
         bool diskOk = true;
-        if (!baseline->isEmpty()) {
+        if (!baseline->isEmpty() || existedEmpty) {
             m_files.restoreInMemoryFileToBaseline(*baseline, slash);
             if (onDisk) {
                 workspace.suppressDiskWatchForPath(slash);
-                auto writing = ProjectWorkspaceHelper::writeTextFileUnlessDestructive(*root, slash, *baseline, true);
+                auto writing =
+                    ProjectWorkspaceHelper::writeTextFileUnlessDestructive(*root, slash, *baseline, true, existedEmpty);
                 diskOk = co_await writing;
             }
         } else {
-            // An empty baseline: the file did not exist before the turn.
+            // An empty baseline of a file that was not there: the turn created it.
             auto deleting = m_files.deleteFileLocal(slash);
             co_await deleting;
             if (onDisk) {

@@ -62,15 +62,17 @@ QCoro::Task<void> AiAssistantProjectFiles::reloadDiskFileModels(bool notify)
     if (!root || root->isEmpty() || id.isEmpty())
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
+    const quint64 generation = m_filesGeneration.next();
     auto reading = ProjectDiskReadCache::textFilesAsync(m_workspace->diskRevision(), id, *root);
     const QList<FileModel> fresh = co_await reading;
-    if (!*alive)
+    if (!*alive || !m_filesGeneration.isCurrent(generation))
         co_return;
     auto comparing = fileModelsEqual(m_files, fresh);
     const bool equal = co_await comparing;
-    if (!*alive || equal)
+    if (!*alive || equal || !m_filesGeneration.isCurrent(generation))
         co_return;
     m_files = fresh;
+    m_filesGeneration.invalidate();
     for (auto it = m_overrides.begin(); it != m_overrides.end();) {
         const FileModel* file = findFileByPath(it.key());
         if (file && file->content == it.value())
@@ -86,6 +88,15 @@ QCoro::Task<void> AiAssistantProjectFiles::reloadDiskFileModels(bool notify)
 
 QCoro::Task<void> AiAssistantProjectFiles::reloadDiskFileModelsAfterAgentWrites()
 {
+    // The copy is still the one the turn started from (reloads wait while a
+    // turn works): its empty files were there before the agent wrote.
+    if (AiActiveTurnSession* turn = m_pieces.turns.boundTurn(); turn && !turn->emptyFilesBeforeTurn) {
+        QSet<QString> empty;
+        for (const FileModel& file : effectiveFileModels())
+            if (file.content.isEmpty())
+                empty.insert(file.path);
+        turn->emptyFilesBeforeTurn = empty;
+    }
     if (const std::optional<QString> root = m_workspace->diskRoot(); root && !root->isEmpty())
         ProjectDiskReadCache::invalidate(*root);
     auto reloading = reloadDiskFileModels();
@@ -171,6 +182,7 @@ bool AiAssistantProjectFiles::hasSessionContentForPath(const QString& path)
 
 void AiAssistantProjectFiles::clearForSessionReset()
 {
+    m_filesGeneration.invalidate();
     m_files.clear();
     m_overrides.clear();
 }
@@ -188,6 +200,7 @@ void AiAssistantProjectFiles::upsertInMemoryFile(const QString& path, const QStr
     model.path = path;
     model.content = content;
     model.updatedAt = AppClock::instance().nowUtc();
+    m_filesGeneration.invalidate();
     bool replaced = false;
     for (FileModel& file : m_files) {
         if (file.path == path) {
@@ -228,6 +241,7 @@ QCoro::Task<void> AiAssistantProjectFiles::renameFileLocal(QString oldPath, QStr
     if (oldPath.isEmpty() || newPath.isEmpty() || oldPath == newPath)
         co_return;
     const QString content = contentForPath(oldPath);
+    m_filesGeneration.invalidate();
     for (FileModel& file : m_files) {
         if (file.path != oldPath)
             continue;
@@ -249,6 +263,7 @@ QCoro::Task<void> AiAssistantProjectFiles::deleteFileLocal(QString path)
 {
     if (path.isEmpty())
         co_return;
+    m_filesGeneration.invalidate();
     m_files.removeIf([&](const FileModel& file) { return file.path == path; });
     invalidateContextCaches();
     m_pieces.host.notifyUi();
@@ -271,6 +286,7 @@ void AiAssistantProjectFiles::restoreInMemoryFileToBaseline(const QString& basel
     for (const FileModel& file : m_files)
         next.append(file.path == path ? restored : file);
     m_files = next;
+    m_filesGeneration.invalidate();
     invalidateContextCaches();
 }
 

@@ -12,6 +12,7 @@
 // reload), so readers may compare by identity.
 
 #include "controller/ai_assistant_controller/ai_turn_binding.h"
+#include "infra/async/generation.h"
 #include "infra/async/serial_queue.h"
 #include "model/message/message_model.h"
 #include "model/project/file_model.h"
@@ -63,11 +64,13 @@ public:
     // text files (on a worker) and, when they differ from the held ones, takes
     // them, drops the overrides the disk caught up with, invalidates the
     // context caches and refreshes the effective skills. A failed read reaches
-    // the caller and changes nothing.
+    // the caller and changes nothing; so does a read that a local change or a
+    // newer reload overtook while it ran (the later one wins).
     QCoro::Task<void> reloadDiskFileModels(bool notify = true);
     // After the agent wrote the folder from its own process: the folder's
     // revision may not have moved yet, so what the read cache holds for it
-    // is dropped before the reload.
+    // is dropped before the reload. The bound turn's first such reload notes
+    // which files existed empty before it.
     QCoro::Task<void> reloadDiskFileModelsAfterAgentWrites();
     // The same object, or the same length and, pair by pair, the same path,
     // update time (instant and time-zone flag) and content. Contents are
@@ -161,6 +164,9 @@ private:
     QList<FileModel> m_files;
     QHash<QString, QString> m_overrides;
     QHash<QString, QStringList> m_conversationEditedFiles;
+    // Every change of m_files takes a new generation; a reload takes the list
+    // it read only while its own is still the newest.
+    Generation m_filesGeneration;
     SerialQueue m_fileApply;
     // Tells a resumed reload whether this object still exists.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

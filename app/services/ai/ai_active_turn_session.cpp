@@ -1,5 +1,7 @@
 #include "services/ai/ai_active_turn_session.h"
 
+#include "services/ai/ai_edit_baseline_paths.h"
+
 namespace {
 
 // The local time 1970-01-01 00:00:00, which stands for "never".
@@ -102,4 +104,11 @@ void AiActiveTurnSession::appendContextMessage(const MessageModel& message)
     QList<MessageModel> messages = agentContextMessages.value_or(QList<MessageModel>());
     messages.append(message);
     agentContextMessages = messages;
+}
+
+bool AiActiveTurnSession::existedEmptyBeforeTurn(const QString& path) const
+{
+    if (!emptyFilesBeforeTurn)
+        return false;
+    return emptyFilesBeforeTurn->contains(path) || emptyFilesBeforeTurn->contains(AiEditBaselinePaths::normalize(path));
 }

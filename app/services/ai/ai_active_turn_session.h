@@ -85,6 +85,11 @@ struct AiActiveTurnSession {
     qint64 cachedStreamBaselinesAppliedSignature = 0;
     QSet<QString> streamAppliedFilePaths;
     FileBaselines streamBaselineFiles;
+    // The project's files that existed with no text before the agent's writes
+    // were read back (set once per turn, by that read): an empty baseline of
+    // one of them is an empty file, not a file the turn created.
+    std::optional<QSet<QString>> emptyFilesBeforeTurn;
+    bool existedEmptyBeforeTurn(const QString& path) const;
 
     // --- Agent run
     std::optional<QString> cursorAgentId;

@@ -141,9 +141,12 @@ TEST_F(EditBaselines, AFileIsNewOnlyWhenAChangeOfItHasNoEarlierTextAnywhere)
     sources.gitHead = {{"lib/committed.dart", ""}};
     AiActiveTurnSession& t = turn();
     t.streamBaselineFiles = {{"lib/edited.dart", "turn text"}};
-    t.streamAppliedFilePaths = {"lib/new.dart", "lib/edited.dart", "lib/user.dart", "lib/committed.dart"};
+    t.streamAppliedFilePaths = {"lib/new.dart", "lib/edited.dart", "lib/user.dart", "lib/committed.dart",
+                                "lib/was_empty.dart"};
+    t.emptyFilesBeforeTurn = QSet<QString>{"lib/was_empty.dart"};
     const QList<std::pair<QString, bool>> whileTheTurnRuns{
         {"lib/new.dart", true},         // changed, nothing before
+        {"lib/was_empty.dart", false},  // there before the turn, empty
         {"/lib/new.dart", true},        // in another spelling
         {"lib/edited.dart", false},     // the turn's text from before
         {"lib/user.dart", false},       // the user message's
@@ -161,6 +164,7 @@ TEST_F(EditBaselines, AFileIsNewOnlyWhenAChangeOfItHasNoEarlierTextAnywhere)
     reply.fileBaselines = baselines.persistedFileBaselines(t);
     EXPECT_EQ(reply.fileBaselines.value("lib/new.dart", "<none>"), "");
     EXPECT_EQ(reply.fileBaselines.value("lib/edited.dart"), "turn text");
+    EXPECT_EQ(reply.fileBaselines.value("lib/was_empty.dart"), AiEditBaselinePaths::existenceMarker());
     QList<MessageModel> messages = controller.chats().messages();
     messages.last() = reply;
     controller.chats().setMessages(messages);
@@ -168,6 +172,8 @@ TEST_F(EditBaselines, AFileIsNewOnlyWhenAChangeOfItHasNoEarlierTextAnywhere)
     t.streamAppliedFilePaths.clear();
     EXPECT_TRUE(baselines.recordsNewFile(t, "lib/new.dart"));
     EXPECT_FALSE(baselines.recordsNewFile(t, "lib/edited.dart"));
+    t.emptyFilesBeforeTurn.reset();
+    EXPECT_FALSE(baselines.recordsNewFile(t, "lib/was_empty.dart")) << "its stored record says it existed";
 
     // A later turn that found text in it: the file was there before that turn.
     MessageModel later;

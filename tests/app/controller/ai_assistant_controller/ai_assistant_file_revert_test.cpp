@@ -64,6 +64,33 @@ TEST_F(AssistantFileRevert, AnAskTurnsCreatedFileIsDeletedAndItsChangedFileResto
     EXPECT_EQ(runTask(finish.revertAskModeUnauthorizedWrites({chat})), 0) << "nothing is left to revert";
 }
 
+// A file that was there before the turn, empty, is no file the turn created:
+// undoing the turn's write leaves it empty, whether the turn recorded an empty
+// baseline for it or none at all.
+TEST_F(AssistantFileRevert, AnEmptyFileThatWasThereBeforeTheTurnIsRestoredEmpty)
+{
+    writeDisk("lib/empty.dart", "");
+    writeDisk("lib/init.dart", "");
+    reload();
+    AiActiveTurnSession& session = startTurn(chat);
+    session.effectiveAgentModeForTurn = AiAgentMode::ask;
+    writeDisk("lib/empty.dart", "agent text");
+    writeDisk("lib/init.dart", "agent text");
+    writeDisk("lib/created.dart", "agent text");
+    session.streamAppliedFilePaths = {"lib/empty.dart", "lib/init.dart", "lib/created.dart"};
+    session.streamBaselineFiles = {{"lib/empty.dart", ""}, {"lib/created.dart", ""}};
+    // The turn's end reads the agent's writes back before it reverts them.
+    bound(chat, [&](AiTurnContext) { return files.reloadDiskFileModelsAfterAgentWrites(); });
+
+    const AiFileRevertOutcome outcome = revertAsk();
+    EXPECT_EQ(outcome.reverted, (QStringList{"lib/created.dart", "lib/empty.dart", "lib/init.dart"}));
+    EXPECT_EQ(readDisk("lib/empty.dart"), std::optional<QString>(""));
+    EXPECT_EQ(readDisk("lib/init.dart"), std::optional<QString>(""));
+    EXPECT_FALSE(readDisk("lib/created.dart")) << "only the file the turn created goes";
+    EXPECT_TRUE(files.pathExistsForAiEdit("lib/empty.dart"));
+    EXPECT_EQ(files.contentForPath("lib/empty.dart"), "");
+}
+
 TEST_F(AssistantFileRevert, APathWithoutABaselineIsLeftAloneAndAFailedWriteIsReported)
 {
     AiActiveTurnSession& session = askTurnWithTwoWrites();

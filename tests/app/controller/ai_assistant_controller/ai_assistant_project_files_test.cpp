@@ -2,6 +2,8 @@
 
 #include "infra/async/shared_future.h"
 #include "infra/crash/guarded_scope.h"
+#include "support/held_worker_pool.h"
+#include "support/start_task.h"
 
 #include <QSignalSpy>
 
@@ -77,6 +79,30 @@ TEST_F(AssistantProjectFiles, TheReloadAfterAgentWritesReadsTheDiskEvenAtTheSame
     EXPECT_EQ(files.contentForPath("app/page.tsx"), "// const road = 1;\n") << "the same revision reads the cache";
     runTask(files.reloadDiskFileModelsAfterAgentWrites());
     EXPECT_EQ(files.contentForPath("app/page.tsx"), "// const road = 2;\n");
+}
+
+// A reload waits for the disk read and the comparison; a local change made
+// meanwhile (a save, a rename, a rejected hunk) is newer than what the read
+// found, so the read is dropped and the change stands.
+TEST_F(AssistantProjectFiles, ALocalChangeDuringAReloadWinsOverTheRead)
+{
+    writeDisk("lib/a.dart", "a");
+    writeDisk("lib/b.dart", "b");
+    reload();
+    writeDisk("lib/a.dart", "a on disk");
+    ++workspace.revision;
+
+    HeldWorkerPool workers; // the read waits for a worker
+    const std::shared_ptr<bool> done = startTask(files.reloadDiskFileModels());
+    ASSERT_FALSE(*done);
+    files.updateFileContentLocal("lib/b.dart", "typed", false, false);
+    workers.release();
+    ASSERT_TRUE(processEventsUntil(*done));
+    EXPECT_EQ(files.contentForPath("lib/b.dart"), "typed");
+
+    // With nothing changed meanwhile, the next reload takes the disk.
+    reload();
+    EXPECT_EQ(files.contentForPath("lib/a.dart"), "a on disk");
 }
 
 TEST_F(AssistantProjectFiles, FileListsAreEqualOnlyWithSamePathTimeZoneFlagAndContent)
