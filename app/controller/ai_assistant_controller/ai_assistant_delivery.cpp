@@ -5,6 +5,8 @@
 
 #include "controller/ai_assistant_controller/ai_assistant_delivery.h"
 
+#include "controller/ai_assistant_controller/ai_cursor_composer_error.h"
+#include "infra/crash/guarded_scope.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "services/ai/cursor/cursor_agent_service.h"
 #include "services/ai/ai_assistant_delivery_helper.h"
@@ -25,13 +27,6 @@ QString collapseWhitespace(const QString& text)
 {
     static const QRegularExpression runs(QStringLiteral("\\s+"));
     return QString(text).replace(runs, QStringLiteral(" ")).trimmed();
-}
-
-// The user-facing composer text for an error reply.
-// Least form until the turn engine lands: the reply's text itself.
-QString composerErrorMessage(const QString& errorText)
-{
-    return errorText.trimmed();
 }
 
 bool isValidAssistantResponse(const MessageModel& message)
@@ -120,14 +115,15 @@ QCoro::Task<void> AiAssistantDelivery::markPendingUserTurnFailed(std::optional<Q
     const QString id = userMessageId.value_or(m_turns.turn().pendingTurnUserMessageId.value_or(QString()));
     if (id.isEmpty())
         co_return;
+    // The failing turn is the bound one; its chat, not the one shown, may resume.
+    const QString chatId =
+        m_turns.resolvedBoundChatId().value_or(m_chats.selectedChatId().value_or(QString()));
     rememberDeliveryErrorForUserMessage(errorText, id);
     auto status = setUserMessageAssistantDeliveryStatus(MessageAssistantDeliveryStatus::failed, id);
     co_await status;
-    const QString selected = m_chats.selectedChatId().value_or(QString());
-    if (!selected.isEmpty()) {
-        setDurableResumeEligible(selected, false);
-        auto refresh = refreshDurableResumeEligibility(selected);
-        Q_UNUSED(refresh);
+    if (!chatId.isEmpty()) {
+        setDurableResumeEligible(chatId, false);
+        GuardedScope::start(refreshDurableResumeEligibility(chatId));
     }
 }
 
@@ -159,7 +155,7 @@ std::optional<QString> AiAssistantDelivery::deliveryErrorTextFromChat(const QStr
         if (message.role != MessageRole::assistant)
             continue;
         if (AiDeliveryErrorHelper::isDeliveryErrorText(message.content))
-            return composerErrorMessage(message.content);
+            return AiCursorComposerError::composerErrorMessage(message.content);
         return std::nullopt;
     }
     return std::nullopt;

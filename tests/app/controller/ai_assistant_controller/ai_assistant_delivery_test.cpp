@@ -99,15 +99,26 @@ TEST_F(AssistantDelivery, StoredErrorsAreSanitised)
 
 TEST_F(AssistantDelivery, FailedTurnTakesItsErrorFromTheReply)
 {
+    // The reply's text as the composer shows it: without "Error:", cut at 160 characters.
+    const QString longError = "Error: " + QString(200, 'x');
     chats.setMessages({msg("u1", MessageRole::user, "q"), msg("a1", MessageRole::assistant, "Error:   quota\n exceeded"),
-                       msg("u2", MessageRole::user, "again")});
+                       msg("u2", MessageRole::user, "again"), msg("a2", MessageRole::assistant, "Error:"),
+                       msg("u4", MessageRole::user, "long"), msg("a4", MessageRole::assistant, longError),
+                       msg("u5", MessageRole::user, "unanswered")});
     runTask(delivery.markPendingUserTurnFailed(QString(), QString("u1")));
-    EXPECT_EQ(delivery.deliveryErrors().value("u1"), "Error: quota exceeded");
+    EXPECT_EQ(delivery.deliveryErrors().value("u1"), "quota exceeded");
+    runTask(delivery.markPendingUserTurnFailed(QString(), QString("u4")));
+    EXPECT_EQ(delivery.deliveryErrors().value("u4"), QString(160, 'x') + "…");
     EXPECT_EQ(chats.messages().first().assistantDeliveryStatus, Status::failed);
 
-    // No error text anywhere: nothing remembered, feedback untouched, status failed.
+    // A reply of "Error:" alone keeps its text.
     runTask(delivery.markPendingUserTurnFailed(std::nullopt, QString("u2")));
-    EXPECT_FALSE(delivery.deliveryErrors().contains("u2"));
+    EXPECT_EQ(delivery.deliveryErrors().value("u2"), "Error:");
+    EXPECT_EQ(chats.messages().at(2).assistantDeliveryStatus, Status::failed);
+
+    // No error text anywhere: nothing remembered, feedback untouched, status failed.
+    runTask(delivery.markPendingUserTurnFailed(std::nullopt, QString("u5")));
+    EXPECT_FALSE(delivery.deliveryErrors().contains("u5"));
     EXPECT_EQ(chats.messages().last().assistantDeliveryStatus, Status::failed);
 
     // The bound turn's own error wins, and valid replies lose their feedback control.
@@ -147,6 +158,29 @@ TEST_F(AssistantDelivery, ResumeEligibilityFollowsTheProbe)
     delivery.setDurableResumeEligible("c", true);
     runTask(delivery.refreshDurableResumeEligibility("c"));
     EXPECT_FALSE(delivery.durableResumeEligible().value("c", true)) << "no checkpoint";
+}
+
+// A turn of a chat in the background fails: its own chat's resume is probed
+// again, and what the shown chat's resume button says stays as it was.
+TEST_F(AssistantDelivery, AFailedTurnReprobesTheResumeOfItsOwnChat)
+{
+    if (!GetStorageHelper::instance().isReady())
+        runTask(GetStorageHelper::instance().init());
+    AiCursorDurableCheckpointHelper::save(4, std::nullopt, "d", "p", "run-d");
+    AiCursorDurableCheckpointHelper::Testing::discardPendingWrites();
+    FakeAgentService service;
+    service.on("ProbeRun", [](const QVariantMap& request) {
+        return QVariantMap{{"status", request.value("runId").toString() == "run-d" ? "running" : "done"}};
+    });
+    delivery.setDurableResumeEligible("c", true);
+    controller.turns().ensureTurn("d").pendingTurnUserMessageId = "u9";
+
+    runTask(controller.turns().runWithTurn(
+        "d", [this](AiTurnContext) { return delivery.markPendingUserTurnFailed(QStringLiteral("Agent crashed")); }));
+    processEventsWhile([this] { return !delivery.durableResumeEligible().value("d"); }, 5000);
+    EXPECT_TRUE(delivery.durableResumeEligible().value("d")) << "the failing chat's run still runs";
+    EXPECT_TRUE(delivery.durableResumeEligible().value("c")) << "the shown chat is not the failing one";
+    AiCursorDurableCheckpointHelper::clear("d", AiCursorCheckpointClearReason::terminalFinished);
 }
 
 TEST_F(AssistantDelivery, ReconciliationTable)
