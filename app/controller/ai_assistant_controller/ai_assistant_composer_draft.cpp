@@ -192,6 +192,23 @@ void AiAssistantComposerDraft::restoreOutgoingDraftOnAbort(const QString& chatId
     m_neighbours.endAbortedOutgoing(chatId);
 }
 
+void AiAssistantComposerDraft::restoreQueuedOutgoingOnAbort(const QString& chatId,
+                                                            const QList<ChatPendingAttachmentModel>& attachments,
+                                                            const QString& text)
+{
+    QList<ChatPendingAttachmentModel> merged = m_attachments;
+    for (const ChatPendingAttachmentModel& attachment : attachments)
+        if (std::none_of(merged.cbegin(), merged.cend(),
+                         [&](const ChatPendingAttachmentModel& held) { return held.id == attachment.id; }))
+            merged.append(attachment);
+    const QString typed = m_promptText.trimmed();
+    const QString queued = text.trimmed();
+    const QString combined = typed.isEmpty() ? queued : queued.isEmpty() ? typed : typed + QStringLiteral("\n\n") + queued;
+    m_promptText.clear();
+    restoreComposerFromDraft(merged, combined);
+    m_neighbours.endAbortedOutgoing(chatId);
+}
+
 void AiAssistantComposerDraft::requestComposerFocus()
 {
     ++m_focusRequestCount;

@@ -97,6 +97,11 @@ public:
     void restoreComposerFromDraft(const QList<ChatPendingAttachmentModel>& attachments, const QString& text);
     void restoreOutgoingDraftOnAbort(const QString& chatId, const QList<ChatPendingAttachmentModel>& attachments,
                                      const QString& text);
+    // A queued prompt stopped before its message was saved comes back into the
+    // composer beside what the user has there: its attachments after the
+    // staged ones, its text after the typed text.
+    void restoreQueuedOutgoingOnAbort(const QString& chatId, const QList<ChatPendingAttachmentModel>& attachments,
+                                      const QString& text);
     void requestComposerFocus();
     int composerFocusRequestCount() const { return m_focusRequestCount; }
 

@@ -284,9 +284,11 @@ QCoro::Task<void> AiAssistantPromptQueue::resumeQueuedPromptsAfterEdit(QString c
     co_await processing;
 }
 
-void AiAssistantPromptQueue::takeItemIntoComposer(const AiPromptQueueItem& item)
+void AiAssistantPromptQueue::saveLiveDraftBeforeQueuedSend()
 {
-    m_pieces.draft.setPendingAttachments(item.attachments);
+    // What the user has staged for the next message stays theirs; the queued
+    // prompt carries its own attachments.
+    m_pieces.draft.persistLiveComposerDraftToSelectedChat();
     m_pieces.host.notifyUi();
 }
 
@@ -319,10 +321,14 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptQueue::sendQueuedPromptNow(
     const std::optional<AiPromptQueueItem> still = findItem();
     if (!still)
         co_return notFound;
-    removeQueuedPromptItem(*still);
-    takeItemIntoComposer(*still);
-    auto sending = m_pieces.send.sendPrompt(still->text, true);
-    co_return co_await sending;
+    const AiPromptQueueItem taken = *still;
+    removeQueuedPromptItem(taken);
+    saveLiveDraftBeforeQueuedSend();
+    auto sending = m_pieces.send.sendQueuedPrompt(taken.text, taken.attachments);
+    const std::optional<QString> error = co_await sending;
+    if (error)
+        restoreQueuedPromptAtFront(taken);
+    co_return error;
 }
 
 void AiAssistantPromptQueue::clearPromptQueue()
@@ -418,8 +424,8 @@ QCoro::Task<void> AiAssistantPromptQueue::drainQueuedPromptsForChat(QString chat
                 break;
             }
             removeQueuedPromptItem(item);
-            takeItemIntoComposer(item);
-            auto sending = m_pieces.send.sendPrompt(item.text, true);
+            saveLiveDraftBeforeQueuedSend();
+            auto sending = m_pieces.send.sendQueuedPrompt(item.text, item.attachments);
             const std::optional<QString> error = co_await sending;
             if (turns.isUserAbortedTurn(chatId))
                 break;

@@ -122,7 +122,7 @@ private:
     QString selectedChatId() const;
     void removeQueuedPromptItem(const AiPromptQueueItem& item);
     void restoreQueuedPromptAtFront(const AiPromptQueueItem& item);
-    void takeItemIntoComposer(const AiPromptQueueItem& item);
+    void saveLiveDraftBeforeQueuedSend();
     QCoro::Task<void> resumeQueuedPromptsAfterEdit(QString chatId);
     QCoro::Task<void> waitForSelectedChatMessagesReady();
     void cancelEditOfChat(const QString& chatId);

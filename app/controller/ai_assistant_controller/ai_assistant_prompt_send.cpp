@@ -54,6 +54,18 @@ bool AiAssistantPromptSend::aborted(const AiTurnContext& context) const
 
 QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendPrompt(QString text, bool fromPromptQueue)
 {
+    return send(std::move(text), fromPromptQueue, std::nullopt);
+}
+
+QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendQueuedPrompt(QString text,
+                                                                           QList<ChatPendingAttachmentModel> attachments)
+{
+    return send(std::move(text), true, std::move(attachments));
+}
+
+QCoro::Task<std::optional<QString>> AiAssistantPromptSend::send(QString text, bool fromPromptQueue,
+                                                               QueuedAttachments queued)
+{
     AiSendGate& gate = *m_neighbours.gate;
     AiPromptSendQueueSide& queue = *m_neighbours.queue;
     AiAssistantComposerDraft& draft = m_pieces.draft;
@@ -61,7 +73,9 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendPrompt(QString te
         co_return refusal;
     const QString raw = text.trimmed();
     const QString outgoing = draft.composeOutgoingUserMessage(raw, !fromPromptQueue);
-    if (outgoing.trimmed().isEmpty() && draft.pendingAttachments().isEmpty() && draft.composerContextChips().isEmpty())
+    const bool nothingAttached =
+        queued ? queued->isEmpty() : draft.pendingAttachments().isEmpty() && draft.composerContextChips().isEmpty();
+    if (outgoing.trimmed().isEmpty() && nothingAttached)
         co_return AiPromptSendGuard::emptyMessage;
     if (!fromPromptQueue && !AiChatDisplayHelper::isUserAnswerMessage(raw))
         m_pendingFirebaseBridgeWork.reset();
@@ -70,7 +84,7 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendPrompt(QString te
     QString chatId = gate.selectedChatId().value_or(QString());
     if (AiActiveTurnSession* session = m_pieces.turns.turnOrNull(chatId))
         session->resumeFromDurableCheckpoint = false; // an ordinary send never resumes an old run
-    if (queue.isEditingQueuedPromptForChat(chatId)) {
+    if (!queued && queue.isEditingQueuedPromptForChat(chatId)) {
         auto committing = queue.commitQueuedPromptEditFromComposer(raw);
         co_await committing;
         co_return std::nullopt;
@@ -80,6 +94,9 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendPrompt(QString te
     if (!fromPromptQueue && (queue.isDrainingQueue(chatId) || (!busy && queue.queuedPromptCount(chatId) > 0)))
         co_return waitForQueueRefusal;
     if (busy) {
+        // The queue sends only into an idle turn; its prompt stays queued.
+        if (queued)
+            co_return queueFailedRefusal;
         if (!queue.enqueuePrompt(raw, chatId))
             co_return queueFailedRefusal;
         draft.setPromptText(QString(), false);
@@ -99,9 +116,10 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendPrompt(QString te
             co_return workspaceNotReadyRefusal;
         chatId = *created;
     }
-    auto sending = m_pieces.turns.runWithTurn(chatId, [this, raw, outgoing, fromPromptQueue](AiTurnContext context) {
-        return sendStep(context, raw, outgoing, fromPromptQueue);
-    });
+    auto sending =
+        m_pieces.turns.runWithTurn(chatId, [this, raw, outgoing, fromPromptQueue, queued](AiTurnContext context) {
+            return sendStep(context, raw, outgoing, fromPromptQueue, queued);
+        });
     co_return co_await sending;
 }
 
@@ -115,6 +133,7 @@ void AiAssistantPromptSend::beginOutgoingTurn(AiActiveTurnSession& session, cons
     session.resetToolState();
     session.streamStartedAt = AppClock::instance().nowUtc().toLocalTime();
     session.streamBaselineFiles.clear();
+    session.emptyFilesBeforeTurn.reset();
     session.streamAppliedFilePaths.clear();
     session.cachedStreamBaselinesForDisplay.reset();
     session.cachedStreamBaselinesAppliedSignature = 0;
@@ -140,7 +159,8 @@ void AiAssistantPromptSend::clearStreaming(const AiTurnContext& context)
 }
 
 QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendStep(AiTurnContext context, QString raw,
-                                                                    QString outgoing, bool fromPromptQueue)
+                                                                    QString outgoing, bool fromPromptQueue,
+                                                                    QueuedAttachments queued)
 {
     AiAssistantTurns& turns = m_pieces.turns;
     AiAssistantChats& chats = m_pieces.chats;
@@ -148,6 +168,10 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendStep(AiTurnContex
     AiAssistantHost& host = m_pieces.host;
     const QString chatId = context.chatId;
     const auto isSelected = [&] { return chats.selectedChatId().value_or(QString()) == chatId; };
+    // Whether this send writes the composer: a queued prompt with its own
+    // attachments never does.
+    const bool ownsComposer = !queued.has_value();
+    const auto composerIsOurs = [&] { return ownsComposer && isSelected(); };
 
     turns.clearUserAbortedTurn(chatId);
     if (!fromPromptQueue)
@@ -173,8 +197,9 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendStep(AiTurnContex
         co_return refusal;
 
     const QString messageId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QList<ChatPendingAttachmentModel> taken = draft.pendingAttachments();
-    draft.setPendingAttachments({});
+    const QList<ChatPendingAttachmentModel> taken = queued ? *queued : draft.pendingAttachments();
+    if (ownsComposer)
+        draft.setPendingAttachments({});
     QList<MessageAttachmentModel> uploaded;
     if (!taken.isEmpty()) {
         markStreaming(context);
@@ -183,13 +208,17 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendStep(AiTurnContex
         auto uploading = uploadPendingAttachments(chatId, messageId, taken, projectId);
         const UploadResult result = co_await uploading;
         if (aborted(context)) {
-            draft.restoreOutgoingDraftOnAbort(chatId, taken, raw);
+            if (ownsComposer)
+                draft.restoreOutgoingDraftOnAbort(chatId, taken, raw);
+            else
+                draft.restoreQueuedOutgoingOnAbort(chatId, taken, raw);
             co_return std::nullopt;
         }
         if (result.error) {
-            draft.setPendingAttachments(taken);
+            if (ownsComposer)
+                draft.setPendingAttachments(taken);
             clearStreaming(context);
-            if (isSelected())
+            if (composerIsOurs())
                 draft.setPromptText(raw, false);
             host.notifyUi();
             co_return result.error;
@@ -220,9 +249,10 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendStep(AiTurnContex
     turns.turnFor(context).appendContextMessage(message);
 
     // The composer belongs to the selected chat: another chat's typing stays.
-    if (isSelected())
+    if (composerIsOurs())
         draft.setPromptText(QString(), false);
-    draft.clearComposerDraftForChat(chatId);
+    if (ownsComposer)
+        draft.clearComposerDraftForChat(chatId);
     markStreaming(context);
     beginOutgoingTurn(turns.turnFor(context), messageId);
     host.notifyUi();
@@ -243,9 +273,10 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendStep(AiTurnContex
         clearStreaming(context);
         if (AiActiveTurnSession* session = turns.turnOrNull(chatId))
             session->pendingTurnUserMessageId.reset();
-        if (isSelected())
+        if (composerIsOurs())
             draft.setPromptText(raw, false);
-        draft.setPendingAttachments(taken);
+        if (ownsComposer)
+            draft.setPendingAttachments(taken);
         host.notifyUi();
         co_return saveFailedRefusal;
     }
@@ -258,8 +289,8 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendStep(AiTurnContex
         finalizeAbortedOutgoingPipeline(chatId);
         co_return std::nullopt;
     }
-    if (m_neighbours.instantReplies->answersWithoutAgent(!taken.isEmpty(), !draft.composerContextChips().isEmpty(),
-                                                         raw)) {
+    const bool withChips = ownsComposer && !draft.composerContextChips().isEmpty();
+    if (m_neighbours.instantReplies->answersWithoutAgent(!taken.isEmpty(), withChips, raw)) {
         auto replying = m_neighbours.instantReplies->deliverInstantComposerReply(context, raw);
         co_await replying;
         co_return std::nullopt;
@@ -272,9 +303,10 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendStep(AiTurnContex
         finalizeAbortedOutgoingPipeline(chatId);
         co_return std::nullopt;
     }
-    if (isSelected())
+    if (composerIsOurs())
         draft.replaceLiveComposer({draft.promptText(), {}, draft.pendingAttachments()});
-    draft.clearComposerDraftForChat(chatId);
+    if (ownsComposer)
+        draft.clearComposerDraftForChat(chatId);
     bindLiveComposerConfigForTurn(context);
     auto launching = launchAgentTurn(context, plan, projectId, agentText, uploaded);
     co_await launching;

@@ -89,6 +89,11 @@ public:
     // the composer shows. `fromPromptQueue`: a queued prompt (its chips are
     // already in its text; the queue's own guards hold it back).
     QCoro::Task<std::optional<QString>> sendPrompt(QString text, bool fromPromptQueue = false);
+    // A queued prompt with the attachments it was queued with. The composer
+    // stays as the user has it: its text, chips, staged attachments and the
+    // chat's saved draft belong to the next message. A refusal or a failed
+    // upload or save leaves the prompt to the queue.
+    QCoro::Task<std::optional<QString>> sendQueuedPrompt(QString text, QList<ChatPendingAttachmentModel> attachments);
     // The turn's session starts answering the user message: pending id, empty
     // stream text, tool state, stream start and baselines, "Sending…".
     static void beginOutgoingTurn(AiActiveTurnSession& session, const QString& userMessageId);
@@ -126,8 +131,11 @@ public:
                                                        QList<ChatPendingAttachmentModel> pending, QString projectId);
 
 private:
+    // A send from the queue that carries its own attachments leaves the composer alone.
+    using QueuedAttachments = std::optional<QList<ChatPendingAttachmentModel>>;
+    QCoro::Task<std::optional<QString>> send(QString text, bool fromPromptQueue, QueuedAttachments queued);
     QCoro::Task<std::optional<QString>> sendStep(AiTurnContext context, QString raw, QString outgoing,
-                                                 bool fromPromptQueue);
+                                                 bool fromPromptQueue, QueuedAttachments queued);
     QCoro::Task<void> launchAgentTurn(AiTurnContext context, AiContextPlan plan, QString projectId, QString text,
                                       QList<MessageAttachmentModel> attachments);
     void bindLiveComposerConfigForTurn(const AiTurnContext& context);

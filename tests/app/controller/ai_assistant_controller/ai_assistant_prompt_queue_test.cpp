@@ -162,6 +162,40 @@ TEST_F(PromptQueueTest, DrainSendsInOrderAndStopsAtAQuestion)
     EXPECT_EQ(savedTexts(), (QStringList{"four", "five"}));
 }
 
+// The user stages a file for the next message while queued prompts wait: the
+// drain sends each queued prompt with its own files and leaves the staged
+// ones, the typed text and the chat's saved draft as they were.
+TEST_F(PromptQueueTest, DrainSendsTheQueuedAttachmentsAndKeepsTheStagedOnes)
+{
+    const auto attachment = [this](const QString& name) {
+        ChatPendingAttachmentModel model;
+        model.id = name;
+        model.fileName = name;
+        model.mimeType = QStringLiteral("text/plain");
+        model.localPath = QStringLiteral("/files/") + name;
+        stores.localFiles.insert(model.localPath, name.toUtf8());
+        return model;
+    };
+    makeBusy();
+    draft().setPendingAttachments({attachment("queued.txt")});
+    ASSERT_TRUE(queue.enqueuePrompt(QStringLiteral("with the queued file"), chat));
+    session().isStreaming = false;
+    draft().setPendingAttachments({attachment("staged.txt")});
+    draft().setPromptText(QStringLiteral("next message"), false);
+
+    drain();
+    ASSERT_EQ(stores.saved.size(), 1) << qPrintable(draft().composerError().value_or(QString()));
+    ASSERT_EQ(stores.saved.first().attachments.size(), 1);
+    EXPECT_EQ(stores.saved.first().attachments.first().fileName, "queued.txt");
+    ASSERT_EQ(draft().pendingAttachments().size(), 1);
+    EXPECT_EQ(draft().pendingAttachments().first().fileName, "staged.txt");
+    EXPECT_EQ(draft().promptText(), "next message");
+    const AiComposerDraft saved = draft().draftStore().load(chat);
+    ASSERT_EQ(saved.attachments.size(), 1);
+    EXPECT_EQ(saved.attachments.first().fileName, "staged.txt");
+    EXPECT_EQ(saved.text, "next message");
+}
+
 TEST_F(PromptQueueTest, DrainGoesThroughTheSendGuardsAndPutsTheRefusedPromptBack)
 {
     queueBehindTurn({"one", "two"});
