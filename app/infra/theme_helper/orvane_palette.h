@@ -38,4 +38,8 @@ struct OrvanePalette {
     static constexpr PaletteColor severityInfo{0xFF2196F3u};    // information diagnostics, the active parameter
     static constexpr PaletteColor lightBulb{0xFFFFFF00u};       // the code-action bulb
     static constexpr PaletteColor editorPopupFallback{0xFF212121u}; // an editor popup when the theme has no background
+    static constexpr PaletteColor editorPopupBorderFallback{0xFFBDBDBDu}; // its border when the theme has no text colour
+    static constexpr PaletteColor editorPopupAccent{0xFF448AFFu};      // splashes and focus in editor popups
+    static constexpr PaletteColor editorPopupFocus{0x6C024281u};       // the focused row of a suggestion list
+    static constexpr PaletteColor editorPopupSelectedRow{0xFF094771u}; // the selected row of a suggestion list
 };

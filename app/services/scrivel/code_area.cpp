@@ -466,6 +466,7 @@ void CodeFieldRenderer::onControllerChange()
         c.selectionChanged = false;
         if (!m_suppressCaretReveal)
             revealCaret();
+        refreshDocumentHighlightsAtCaret();
     } else if (c.bufferedEditPending) {
         c.bufferedEditPending = false;
         if (!m_suppressCaretReveal)
@@ -481,6 +482,25 @@ void CodeFieldRenderer::onControllerChange()
         return;
     }
     markNeedsPaint();
+}
+
+void CodeFieldRenderer::refreshDocumentHighlightsAtCaret()
+{
+    ScrivelController& c = *m_controller;
+    const TextSelection selection = c.selectionInText();
+    if (!selection.isCollapsed() || !c.lspConfig)
+        return;
+    // Right after an edit the server is still busy with it: the caret's
+    // highlights wait for the next move.
+    const bool deferred = c.shouldDeferExpensiveLspWork();
+    if (deferred || !isOffsetOverWord(selection.extentOffset)) {
+        if (!deferred)
+            c.clearDocumentHighlights();
+        return;
+    }
+    const QVariantMap position = c.lspPositionForOffset(linkRules().documentHighlightQueryOffset(selection.extentOffset));
+    c.scheduleDocumentHighlightsRefresh(position.value(QStringLiteral("line")).toInt(),
+        position.value(QStringLiteral("character")).toInt());
 }
 
 void CodeFieldRenderer::textChangePath()

@@ -403,6 +403,9 @@ private:
     QPointF contentPointFor(QPointF local) const;
 
     void onControllerChange();
+    // The caret settled on a word: its occurrences are asked for (after the
+    // controller's debounce); off a word, the shown ones go.
+    void refreshDocumentHighlightsAtCaret();
     void adoptLspFoldRanges();
     void textChangePath();
     void deferLayout(qint64 delta);

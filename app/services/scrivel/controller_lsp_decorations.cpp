@@ -140,6 +140,9 @@ QCoro::Task<void> ScrivelController::fetchDocumentHighlights(int line, int chara
 
 void ScrivelController::clearDocumentHighlights()
 {
+    // A refresh still waiting was asked for where the caret no longer is.
+    if (documentHighlightTimer)
+        documentHighlightTimer->stop();
     if (documentHighlightList.isEmpty())
         return;
     documentHighlightList = {};

@@ -49,6 +49,7 @@ struct OverlayStyle {
     quint32 splashColor = 0;
     quint32 shapeBorderColor = 0;
     double shapeBorderRadius = 0.0;
+    double shapeBorderWidth = 1.0;
     EditorTextStyle textStyle;
 };
 

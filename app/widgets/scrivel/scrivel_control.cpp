@@ -264,8 +264,7 @@ void Scrivel::controllerListener()
         return;
     resetCursorBlink();
     updateScrollbarLineNumberIndicator();
-    if (m_readOnly != c.readOnly)
-        setReadOnlyState(c.readOnly);
+    syncReadOnlyFromController();
     if (!m_signatureHelpActive && m_notifiers->lspSignatureNotifier.value())
         m_notifiers->lspSignatureNotifier.setValue(std::nullopt);
     if (m_notifiers->hoverNotifier.value())
@@ -281,6 +280,12 @@ void Scrivel::setReadOnlyState(bool readOnly)
         closeImeConnection();
     else if (m_focused)
         attachImeConnection();
+}
+
+void Scrivel::syncReadOnlyFromController()
+{
+    if (m_readOnly != m_controller->readOnly)
+        setReadOnlyState(m_controller->readOnly);
 }
 
 void Scrivel::resetCursorBlink()

@@ -76,9 +76,6 @@ struct ScrivelParameters {
     QWidget* overlay = nullptr;
     // Snippets offered in the completion list beside the server's items.
     QList<CustomCodeSnippet> customCodeSnippets;
-    // The popups' styles; unset, they are derived from the editor theme.
-    std::optional<SuggestionStyle> suggestionStyle;
-    std::optional<HoverDetailsStyle> hoverDetailsStyle;
 };
 
 // The platform text-input connection while one is attached: the editing
@@ -162,6 +159,7 @@ public:
     ScrivelSignatureCard* signatureCard() const { return m_signatureCard; }
     ScrivelContextMenu* contextMenu() const { return m_contextMenu; }
     const SuggestionStyle& suggestionStyle() const { return m_suggestionStyle; }
+    const HoverDetailsStyle& hoverDetailsStyle() const { return m_hoverDetailsStyle; }
     static constexpr int hoverAnswerLimitMs = 4000;
     static constexpr int hoverHideDelayMs = 120;
 
@@ -207,6 +205,9 @@ private:
     void resetImeConnection();
     void sendEditingValue();
     void setReadOnlyState(bool readOnly);
+    // Follows the controller's read-only state (inlay hints hold it while
+    // they show).
+    void syncReadOnlyFromController();
     void commonKeyFunctions();
     void closeCompletionList();
     void handleArrowLeft(bool extend);
@@ -292,7 +293,6 @@ private:
     bool m_pointerInsideEditor = false;
     bool m_scrollPulseActive = false;
     bool m_thumbSyncScheduled = false;
-    bool m_inlayHintsShown = false;
     int m_blinkResets = 0;
     int m_lineNumberUpdates = 0;
     QMetaObject::Connection m_controllerConnection;

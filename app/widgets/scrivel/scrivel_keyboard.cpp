@@ -461,10 +461,20 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
         return true;
 
     const EditorModifiers mods = EditorModifiers::of(modifiers);
+    // Inlay hints show while Control (or Meta) and Alt are held together.
+    // The chord's own modifier keys show and hide them; any other key with
+    // the chord goes on through the handler and, when the editor has no
+    // command for it, to the IDE.
     const bool inlayChord = (mods.control || mods.meta) && mods.alt;
-    if (down && inlayChord && !m_inlayHintsShown) {
-        // Inlay hints come from a language server; without one there is
-        // nothing to show, but the chord is still the editor's.
+    const bool modifierKey = key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt;
+    if (down && inlayChord && modifierKey && !c.inlayHintsShown) {
+        GuardedScope::start(c.showInlayHints());
+        syncReadOnlyFromController();
+        return true;
+    }
+    if (!down && c.inlayHintsShown && !inlayChord) {
+        c.hideInlayHints();
+        syncReadOnlyFromController();
         return true;
     }
     if (!down)

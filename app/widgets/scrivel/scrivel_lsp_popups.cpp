@@ -14,12 +14,12 @@
 #include "services/lsp/lsp_config.h"
 #include "services/lsp/lsp_file_path.h"
 #include "services/scrivel/controller.h"
+#include "services/scrivel/custom_icons.h"
 #include "services/scrivel/popup_content.h"
 #include "services/scrivel/popup_placement.h"
-#include "services/scrivel/popup_styles_least.h"
+#include "services/scrivel/popup_styles.h"
 #include "services/scrivel/syntax_highlighter.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
-#include "widgets/scrivel/completion_icons_least.h"
 #include "widgets/scrivel/scrivel_context_menu.h"
 #include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scrivel_popup_cards.h"
@@ -85,7 +85,9 @@ void Scrivel::initPopups()
     for (QWidget* popup : std::initializer_list<QWidget*>{m_contextMenu, m_signatureCard, m_completionList,
                                                           m_detailPanel, m_hoverCard, m_codeActionList})
         popup->hide();
-    ensureCompletionIconsRegistered();
+    // The completion list's kind icons, registered after the current work
+    // and again by every new control.
+    GuardedScope::post(this, [] { GuardedScope::start(CustomIcons::loadAllCustomFonts()); });
     m_hoverRequestTimer = AppClock::instance().createTimer();
     m_hoverHideTimer = AppClock::instance().createTimer();
     m_hoverTimeoutTimer = AppClock::instance().createTimer();
@@ -142,9 +144,8 @@ void Scrivel::disposePopups()
 
 void Scrivel::applyPopupStyles()
 {
-    m_suggestionStyle = m_parameters.suggestionStyle.value_or(leastSuggestionStyle(m_editorTheme, m_parameters.textStyle));
-    m_hoverDetailsStyle
-        = m_parameters.hoverDetailsStyle.value_or(leastHoverDetailsStyle(m_editorTheme, m_parameters.textStyle));
+    m_suggestionStyle = ScrivelPopupStyles::suggestion(m_editorTheme, m_parameters.textStyle);
+    m_hoverDetailsStyle = ScrivelPopupStyles::hoverDetails(m_editorTheme, m_parameters.textStyle);
     const QColor root = rootTextColor();
     m_completionList->setLook(listLook(m_suggestionStyle, root));
     m_codeActionList->setLook(listLook(m_suggestionStyle, root));
@@ -175,6 +176,7 @@ PopupCardLook Scrivel::cardLook()
     look.background = QColor::fromRgba(m_hoverDetailsStyle.backgroundColor);
     look.border = QColor::fromRgba(m_hoverDetailsStyle.shapeBorderColor);
     look.radius = m_hoverDetailsStyle.shapeBorderRadius;
+    look.borderWidth = m_hoverDetailsStyle.shapeBorderWidth;
     look.textStyle = m_hoverDetailsStyle.textStyle;
     look.thumb = withAlpha(rootTextColor(), 100);
     look.markdown = markdownColors();

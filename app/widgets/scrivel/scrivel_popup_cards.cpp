@@ -188,8 +188,8 @@ void ScrivelHoverCard::setLook(const PopupCardLook& look)
         label->setFont(fontOf(look.textStyle));
         label->setStyleSheet(textCss);
     }
-    m_loadingCard->setCardColors(look.background, look.border, look.radius);
-    m_hoverCard->setCardColors(look.background, look.border, look.radius);
+    m_loadingCard->setCardColors(look.background, look.border, look.radius, look.borderWidth);
+    m_hoverCard->setCardColors(look.background, look.border, look.radius, look.borderWidth);
     m_diagnosticScroll->horizontalScrollBar()->setStyleSheet(scrollbarSheet(look.thumb));
     setContent(m_content);
 }
@@ -308,7 +308,7 @@ void ScrivelSignatureCard::setHelp(const LspSignatureHelps& help, const PopupCar
                                    std::optional<double> fontSize)
 {
     m_help = help;
-    setCardColors(look.background, look.border, look.radius);
+    setCardColors(look.background, look.border, look.radius, look.borderWidth);
     const ScrivelPopupContent::SignatureLine line = ScrivelPopupContent::signatureLine(help);
     QFont font = fontOf(look.textStyle);
     font.setPixelSize(int(std::lround(fontSize.value_or(15) + 1.75)));
@@ -374,7 +374,7 @@ ScrivelDetailPanel::ScrivelDetailPanel(QWidget* parent) : ScrivelPopupCard(paren
 void ScrivelDetailPanel::setText(const QString& text, const PopupCardLook& look)
 {
     m_text = text;
-    setCardColors(look.background, look.border, look.radius);
+    setCardColors(look.background, look.border, look.radius, look.borderWidth);
     m_padding = text.trimmed().isEmpty() ? 0 : cardPadding;
     m_view->setMarkdown(text, look);
 }

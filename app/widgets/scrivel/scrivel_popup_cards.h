@@ -23,6 +23,7 @@ struct PopupCardLook {
     QColor background;
     QColor border;
     double radius = 6;
+    double borderWidth = 1;
     EditorTextStyle textStyle;
     QColor thumb;
     PopupMarkdownColors markdown;

@@ -9,6 +9,7 @@
 #include "services/ide/ide_keymap.h"
 #include "services/lsp/lsp_file_path.h"
 #include "services/scrivel/controller.h"
+#include "services/scrivel/custom_icons.h"
 #include "services/scrivel/scroll.h"
 #include "support/console_capture.h"
 #include "support/fake_clock.h"
@@ -456,4 +457,124 @@ TEST_F(ScrivelPopups, ContextMenuEntriesFollowTheStateAndTheMenuStaysInTheWindow
     control->contextMenu()->onChosen(ScrivelPopupContent::ContextMenuAction::selectAll);
     EXPECT_EQ(controller->selection(), (TextSelection{0, 11}));
     EXPECT_EQ(control->notifiers().contextMenuOffsetNotifier.value(), QPointF(-1, -1)) << "closed after the entry";
+}
+
+// --- Document highlights ---
+
+TEST_F(ScrivelPopups, TheCaretSettlingOnAWordAsksForItsOccurrencesAndTheyArePainted)
+{
+    const auto highlight = [](int line, int start, int end) { return QVariantMap{{"range", range(line, start, line, end)}}; };
+    lsp->replies["textDocument/documentHighlight"] = QVariantList{highlight(0, 5, 10), highlight(1, 6, 11)};
+    // U+1F600 is two UTF-16 units: the server counts it twice.
+    open(QString::fromUtf8("var \U0001F600alpha = 1;\nprint(alpha);"));
+    clock.advance(1s); // the document's first sync
+    const auto requests = [this] { return sent("textDocument/documentHighlight"); };
+
+    caretAt(6); // in alpha, after the emoji
+    clock.advance(200ms);
+    caretAt(7);
+    clock.advance(449ms);
+    EXPECT_TRUE(requests().isEmpty()) << "debounced by 450 ms from the last move";
+    clock.advance(1ms);
+    settle();
+    ASSERT_EQ(requests().size(), 1);
+    EXPECT_EQ(requests()[0].line(), 0);
+    EXPECT_EQ(requests()[0].character(), 8) << "the caret's column in UTF-16";
+    ASSERT_EQ(controller->documentHighlights().size(), 2);
+    control->grab();
+    EXPECT_EQ(control->renderer()->lastDocumentHighlightRects().size(), 2);
+
+    caretAt(0); // before "var": still a word
+    caretAt(3); // on the space after it
+    EXPECT_TRUE(controller->documentHighlights().isEmpty()) << "off a word the occurrences go at once";
+    clock.advance(1s);
+    EXPECT_EQ(requests().size(), 1) << "and nothing is asked";
+
+    controller->setSelection(TextSelection{6, 9});
+    clock.advance(1s);
+    EXPECT_EQ(requests().size(), 1) << "a selection asks for nothing";
+}
+
+// --- Inlay hints ---
+
+TEST_F(ScrivelPopups, CtrlAltHeldShowsInlayHintsAndOtherChordsGoOnToTheIde)
+{
+    const Qt::KeyboardModifiers chord = Qt::ControlModifier | Qt::AltModifier;
+    const auto press = [this](QEvent::Type type, int k, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(type, k, modifiers);
+        return control->handleKeyEvent(&event);
+    };
+    lsp->replies["textDocument/inlayHint"]
+        = QVariantList{QVariantMap{{"position", position(0, 5)}, {"label", ": int"}}};
+    open("var x = 1;");
+    // A modifier key's own event carries the modifiers from before it; Qt
+    // reports them as they are after it.
+    EXPECT_TRUE(press(QEvent::KeyPress, Qt::Key_Alt, Qt::ControlModifier)) << "the chord's second modifier shows them";
+    settle();
+    ASSERT_EQ(controller->inlayHints().size(), 1);
+    EXPECT_TRUE(controller->readOnly);
+    EXPECT_TRUE(control->readOnly()) << "the control is read-only with the controller";
+    EXPECT_FALSE(press(QEvent::KeyPress, Qt::Key_F, chord)) << "a chord the editor has no command for";
+    EXPECT_TRUE(press(QEvent::KeyRelease, Qt::Key_Alt, chord));
+    EXPECT_TRUE(controller->inlayHints().isEmpty());
+    EXPECT_FALSE(controller->readOnly);
+    EXPECT_FALSE(control->readOnly());
+
+    open("var x = 1;", "/project/lib/page.dart", false);
+    EXPECT_FALSE(press(QEvent::KeyPress, Qt::Key_F, chord)) << "without hints to show the chord is not the editor's";
+    EXPECT_EQ(sent("textDocument/inlayHint").size(), 1);
+}
+
+// --- Styles and icons ---
+
+TEST_F(ScrivelPopups, PopupStylesComeFromTheThemeRoot)
+{
+    open("x"); // root: text 0xFFD4D4D4 on 0xFF1E1E1E; no font size (14)
+    const SuggestionStyle& list = control->suggestionStyle();
+    const HoverDetailsStyle& card = control->hoverDetailsStyle();
+    EXPECT_EQ(list.elevation, 8);
+    EXPECT_EQ(card.elevation, 6);
+    EXPECT_EQ(list.backgroundColor, 0xFF262626u) << "the background's lightness raised by 0.03";
+    EXPECT_EQ(card.backgroundColor, list.backgroundColor);
+    EXPECT_EQ(list.focusColor, 0x6C024281u);
+    EXPECT_EQ(card.focusColor, 0x32448AFFu);
+    EXPECT_EQ(list.hoverColor, 0x0F9E9E9Eu);
+    EXPECT_EQ(card.hoverColor, list.hoverColor);
+    EXPECT_EQ(list.splashColor, 0x32448AFFu);
+    EXPECT_EQ(list.shapeBorderColor, 0x32D4D4D4u);
+    EXPECT_EQ(list.shapeBorderRadius, 6);
+    EXPECT_EQ(card.shapeBorderColor, 0xFFD4D4D4u);
+    EXPECT_EQ(card.shapeBorderWidth, 0.2);
+    EXPECT_EQ(list.textStyle.color, 0xFFD4D4D4u) << "the text style takes the root colour";
+    EXPECT_EQ(list.selectedBackgroundColor, 0xFF094771u);
+    EXPECT_EQ(list.labelTextStyle.weight, 500);
+    EXPECT_EQ(list.labelTextStyle.fontSize, 14);
+    EXPECT_EQ(list.detailTextStyle.color, 0x96D4D4D4u);
+    EXPECT_DOUBLE_EQ(*list.detailTextStyle.fontSize, 14 * 0.85);
+
+    // A theme whose root has no text colour: grey borders, uncoloured text.
+    control.reset();
+    ScrivelParameters p;
+    p.controller = controller.get();
+    p.editorTheme.insert("root", EditorTextStyle{std::nullopt, 0xFF1E1E1Eu});
+    p.textStyle.fontSize = 20;
+    p.verticalScrollController = &vertical;
+    p.horizontalScrollController = &horizontal;
+    control = std::make_unique<Scrivel>(p);
+    EXPECT_EQ(control->suggestionStyle().shapeBorderColor, 0xFFBDBDBDu);
+    EXPECT_EQ(control->hoverDetailsStyle().shapeBorderColor, 0xFFBDBDBDu);
+    EXPECT_FALSE(control->suggestionStyle().textStyle.color);
+    EXPECT_EQ(control->suggestionStyle().detailTextStyle.fontSize, 17);
+}
+
+TEST_F(ScrivelPopups, EveryNewControlRegistersTheCompletionKindIconsAfterItsSetUp)
+{
+    for (int control = 0; control < 2; ++control) {
+        CustomIcons::resetForTesting();
+        open("x");
+        EXPECT_FALSE(CustomIcons::icon("Method")) << "not during the set-up";
+        QCoreApplication::processEvents();
+        for (const auto& [family, asset] : CustomIcons::table())
+            EXPECT_TRUE(CustomIcons::icon(family)) << family.toStdString();
+    }
 }
