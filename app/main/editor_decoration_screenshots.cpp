@@ -1,7 +1,7 @@
 #include "main/editor_decoration_screenshots.h"
 
 #include "services/ide/code_editor_theme_palette.h"
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/fixed_decoration_source.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"

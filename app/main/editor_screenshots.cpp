@@ -1,6 +1,6 @@
 #include "main/editor_screenshots.h"
 
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/fold_range.h"
 #include "services/scrivel/styling.h"

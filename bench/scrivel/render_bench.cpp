@@ -21,7 +21,7 @@
 //   (ORVANE_BENCH_KEYS_ONLY=1 runs the key figures alone)
 
 #include "kernels/text_store/editor_core_bridge.h"
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/paragraph.h"
 #include "services/scrivel/scroll.h"

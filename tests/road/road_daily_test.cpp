@@ -17,7 +17,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/find_in_files_controller/controller_find_in_files.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/common/text_input/orvane_search_text_field.h"
@@ -322,12 +322,12 @@ TEST_F(DailyRoad, TheDaysKeysInAWebProject)
         ASSERT_GE(header, 0);
         focusEditor();
         caretTo(int(header), 0);
-        ASSERT_TRUE(waitFor([&] { return control()->renderer()->lastFoldIcons().contains(header); }))
+        ASSERT_TRUE(waitFor([&] { return CodeFieldRenderer::Testing(*control()->renderer()).lastFoldIcons().contains(header); }))
             << "no chevron drawn on line " << header + 1;
         const QPointF chevron(CodeFieldRenderer::gutterColumnWidth - 12, caretPoint().y());
         clickViewport(chevron);
         ASSERT_TRUE(waitFor([&] { return document().isLineInFoldedRegion(header + 1); })) << "the function did not fold";
-        ASSERT_TRUE(waitFor([&] { return control()->renderer()->lastFoldIcons().value(header); }))
+        ASSERT_TRUE(waitFor([&] { return CodeFieldRenderer::Testing(*control()->renderer()).lastFoldIcons().value(header); }))
             << "no folded chevron drawn";
         clickViewport(chevron);
         ASSERT_TRUE(waitFor([&] { return !document().isLineInFoldedRegion(header + 1); })) << "the fold did not open";

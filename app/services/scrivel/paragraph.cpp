@@ -1,7 +1,6 @@
 #include "services/scrivel/paragraph.h"
 
 #include <QFontMetricsF>
-#include <QPainter>
 #include <QTextLine>
 #include <QTextOption>
 
@@ -56,14 +55,6 @@ ScrivelParagraph::ScrivelParagraph(
 }
 
 ScrivelParagraph::~ScrivelParagraph() = default;
-
-void ScrivelParagraph::paint(QPainter& painter, QPointF topLeft) const
-{
-    painter.save();
-    painter.setPen(m_color);
-    m_layout->draw(&painter, topLeft);
-    painter.restore();
-}
 
 QList<QRectF> ScrivelParagraph::getBoxesForRange(int start, int end) const
 {

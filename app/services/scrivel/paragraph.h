@@ -15,8 +15,6 @@
 #include <limits>
 #include <memory>
 
-class QPainter;
-
 class ScrivelParagraph {
 public:
     static constexpr double fontPixelSize = 13;
@@ -53,8 +51,9 @@ public:
     QList<QRectF> getBoxesForRange(int start, int end) const;
     // The caret index nearest to the point (UTF-16, 0..textLength()).
     int getPositionForOffset(QPointF point) const;
-    // Draws the paragraph with its top-left at the point.
-    void paint(QPainter& painter, QPointF topLeft) const;
+    // The laid-out text and its colour, for the painter that draws it.
+    const QTextLayout& layout() const { return *m_layout; }
+    QColor color() const { return m_color; }
 
 private:
     std::unique_ptr<QTextLayout> m_layout;

@@ -8,7 +8,7 @@
 #include "services/lsp/lsp_config.h"
 #include "services/lsp/lsp_file_path.h"
 #include "kernels/text_store/editor_core_bridge.h"
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/find_controller.h"
 #include "services/scrivel/scalar_offsets.h"

@@ -1,6 +1,6 @@
 #include "widgets/project_editor_view/scriv_ide_selection_overlay.h"
 
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "services/scrivel/scroll.h"

@@ -442,8 +442,8 @@ QVariant Scrivel::inputMethodQuery(Qt::InputMethodQuery query) const
         return m_imeConnection != nullptr;
     case Qt::ImCursorRectangle:
     case Qt::ImAnchorRectangle:
-        if (m_renderer && m_renderer->lastImeCaretRect())
-            return m_renderer->lastImeCaretRect()->translated(m_viewport->pos());
+        if (m_renderer && m_renderer->imeCaretRect())
+            return m_renderer->imeCaretRect()->translated(m_viewport->pos());
         return QRectF();
     case Qt::ImHints:
         return int(Qt::ImhMultiLine | Qt::ImhNoPredictiveText);

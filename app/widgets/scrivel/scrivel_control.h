@@ -11,7 +11,7 @@
 // grammar and requests.
 
 #include "services/lsp/lsp_completion.h"
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 #include "services/scrivel/editor_text_style.h"
 #include "services/scrivel/grammar/highlight_grammar.h"
 #include "services/scrivel/popup_markdown.h"

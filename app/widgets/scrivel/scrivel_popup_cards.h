@@ -5,7 +5,7 @@
 // placed by it; Markdown comes from popupMarkdownHtml.
 
 #include "services/lsp/lsp_feature_types.h"
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 #include "services/scrivel/popup_markdown.h"
 #include "services/scrivel/styling.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/scrivel/scroll_view.h"
 
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "infra/clock/app_clock.h"
 

@@ -482,7 +482,7 @@ TEST_F(ScrivelPopups, TheCaretSettlingOnAWordAsksForItsOccurrencesAndTheyArePain
     EXPECT_EQ(requests()[0].character(), 8) << "the caret's column in UTF-16";
     ASSERT_EQ(controller->documentHighlights().size(), 2);
     control->grab();
-    EXPECT_EQ(control->renderer()->lastDocumentHighlightRects().size(), 2);
+    EXPECT_EQ(CodeFieldRenderer::Testing(*control->renderer()).lastDocumentHighlightRects().size(), 2);
 
     caretAt(0); // before "var": still a word
     caretAt(3); // on the space after it

@@ -6,7 +6,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "services/lsp/lsp_file_path.h"
 #include "services/lsp/lsp_server_registry.h"
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "support/coro_test.h"

@@ -1,6 +1,6 @@
 #include "widgets/project_editor_view/scriv_ide_selection_overlay.h"
 
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/fold_range.h"
 #include "support/fake_clock.h"

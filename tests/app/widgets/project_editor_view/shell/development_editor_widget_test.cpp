@@ -6,7 +6,7 @@
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
 #include "model/project/project_model.h"
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/find_controller.h"
 #include "support/coro_test.h"
@@ -212,7 +212,7 @@ TEST(DevelopmentEditorWidget, FindBarTakesTheToolbarsPlaceAndIsDrivenByKeys)
     EXPECT_EQ(find->query(), "a.b");
     EXPECT_EQ(bar->counter()->text(), "1 of 3");
     control->repaint();
-    EXPECT_EQ(control->renderer()->lastSearchRects().size(), 3) << "the editor paints every match";
+    EXPECT_EQ(CodeFieldRenderer::Testing(*control->renderer()).lastSearchRects().size(), 3) << "the editor paints every match";
     QTest::mouseClick(bar->caseChip()->well(), Qt::LeftButton);
     EXPECT_TRUE(find->caseSensitive());
     EXPECT_TRUE(bar->caseChip()->isActive());

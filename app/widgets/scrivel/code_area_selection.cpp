@@ -4,7 +4,7 @@
 // document and UTF-16 units on a paragraph; they are converted before they
 // reach the paragraph, so a character above U+FFFF never shifts a box.
 
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/pointer_select_helper.h"
 #include "services/scrivel/scalar_offsets.h"
@@ -240,13 +240,13 @@ void CodeFieldRenderer::drawImeComposition(QPainter& painter, QPointF offset, bo
         {QTextLayout::FormatRange{0, int(composing.size()), underline}});
     const double w = composed.maxIntrinsicWidth();
     painter.fillRect(QRectF(x, y, w + 2 + std::max(0.0, paragraph->maxIntrinsicWidth() - anchorX), m_lineHeight), cover);
-    composed.paint(painter, QPointF(x, y));
+    paintParagraph(painter, composed, QPointF(x, y));
     const int columnUtf16 = utf16Column(text, column);
     if (columnUtf16 < text.size()) {
         ScrivelParagraph::Style plain = paragraphStyle();
         plain.color = textColor;
         const ScrivelParagraph rest(text.mid(columnUtf16), plain);
-        rest.paint(painter, QPointF(x + w, y));
+        paintParagraph(painter, rest, QPointF(x + w, y));
     }
     double caretDx = 0;
     const int cursor = std::clamp(composition.caretInComposition, 0, int(composing.size()));

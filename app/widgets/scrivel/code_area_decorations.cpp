@@ -7,7 +7,7 @@
 // decoration, the caret and the selection after a chip's column move right
 // by its width. Inlay hints are a painting effect only.
 
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 
 #include "infra/theme_helper/orvane_palette.h"
 #include "services/scrivel/color_editing.h"
@@ -312,7 +312,7 @@ void CodeFieldRenderer::paintLineWithSlots(QPainter& painter, const ScrivelParag
     auto drawPiece = [&](double from, double width) {
         painter.save();
         painter.setClipRect(QRectF(textLeft + s, top, width, m_lineHeight));
-        paragraph.paint(painter, QPointF(textLeft + s - from, top));
+        paintParagraph(painter, paragraph, QPointF(textLeft + s - from, top));
         painter.restore();
     };
     for (qsizetype i = 0; i < slots.size(); ++i) {
@@ -391,10 +391,10 @@ void CodeFieldRenderer::drawDocumentColors(
     }
 }
 
-QList<QRectF> CodeFieldRenderer::lastColorChipRects() const
+QList<QRectF> CodeFieldRenderer::Testing::lastColorChipRects() const
 {
     QList<QRectF> rects;
-    for (const auto& [rect, color] : m_colorChipRects)
+    for (const auto& [rect, color] : m_renderer.m_colorChipRects)
         rects.append(rect);
     return rects;
 }
@@ -517,7 +517,7 @@ void CodeFieldRenderer::drawInlayHints(
                 p.fillPath(rounded, pillFill);
                 p.strokePath(rounded, QPen(pillBorder, 0.5));
                 p.restore();
-                label->paint(p, QPointF(x, top));
+                paintParagraph(p, *label, QPointF(x, top));
                 m_lastInlayHints.append({pill, shown, isType});
             }});
         }

@@ -3,7 +3,7 @@
 // bracket next to the caret and its partner, paused while the user types.
 // Guide blocks and bracket partners come from the native core.
 
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 
 #include "services/scrivel/controller.h"
 #include "services/scrivel/scalar_offsets.h"

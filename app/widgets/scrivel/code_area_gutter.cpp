@@ -5,7 +5,7 @@
 #include "infra/theme_helper/orvane_palette.h"
 #include "services/lsp/lsp_code_actions.h"
 #include "services/lsp/lsp_file_path.h"
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 
 #include <QFontMetricsF>

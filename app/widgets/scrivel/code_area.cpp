@@ -1,4 +1,4 @@
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 
 #include "services/scrivel/controller.h"
 #include "services/scrivel/controller_color_presentation_source.h"
@@ -180,6 +180,14 @@ void CodeFieldRenderer::markNeedsPaint()
     ++m_paintRequests;
     if (onNeedsPaint)
         onNeedsPaint();
+}
+
+void CodeFieldRenderer::paintParagraph(QPainter& painter, const ScrivelParagraph& paragraph, QPointF topLeft)
+{
+    painter.save();
+    painter.setPen(paragraph.color());
+    paragraph.layout().draw(&painter, topLeft);
+    painter.restore();
 }
 
 // --- Settings ---
@@ -1383,7 +1391,7 @@ void CodeFieldRenderer::paintSourceLines(
             if (m_lineWrap && built)
                 m_lineHeightCache.insert(line, paragraph->height());
         }
-        paragraph->paint(painter, QPointF(textLeft, offset.y() + y - s));
+        paintParagraph(painter, *paragraph, QPointF(textLeft, offset.y() + y - s));
         if (m_enableFolding) {
             if (const FoldRangePtr fold = getOrComputeFoldRange(line);
                 fold && fold->isFolded && fold->startLine < fold->endLine)
@@ -1400,5 +1408,5 @@ void CodeFieldRenderer::paintSourceLineText(QPainter& painter, qint64 line, QPoi
     bool built = false;
     const double layoutWidth = m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded;
     auto paragraph = paragraphForLine(line, layoutWidth, &built);
-    paragraph->paint(painter, offset + QPointF(gutterColumnWidth + paddingLeft - hScroll(), contentY - scrollY()));
+    paintParagraph(painter, *paragraph, offset + QPointF(gutterColumnWidth + paddingLeft - hScroll(), contentY - scrollY()));
 }

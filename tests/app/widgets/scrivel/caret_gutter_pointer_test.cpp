@@ -146,7 +146,7 @@ TEST_F(CaretFixture, ImeRectanglesAre2PxWideAndFollowTheComposition)
     EXPECT_NEAR(sent[1].first.left(), sent[1].second.left() + sent[1].second.width() / 2, 1)
         << "the caret sits inside the composition, after its first character";
     EXPECT_DOUBLE_EQ(sent[1].first.width(), 2);
-    EXPECT_EQ(renderer->lastCaretRects().size(), 1) << "only the composition's own caret is drawn";
+    EXPECT_EQ(internals().lastCaretRects().size(), 1) << "only the composition's own caret is drawn";
 }
 
 TEST_F(CaretFixture, ASelectionPastTheTextPaintsAtItsEnd)
@@ -163,8 +163,8 @@ TEST_F(CaretFixture, ASelectionPastTheTextPaintsAtItsEnd)
         EXPECT_NO_THROW(controller->setSelection(selection));
         ASSERT_EQ(controller->selection(), selection);
         EXPECT_NO_THROW(paint());
-        ASSERT_EQ(renderer->lastCaretRects().size(), 1);
-        EXPECT_DOUBLE_EQ(renderer->lastCaretRects().first().left(), pointAt(end).x());
+        ASSERT_EQ(internals().lastCaretRects().size(), 1);
+        EXPECT_DOUBLE_EQ(internals().lastCaretRects().first().left(), pointAt(end).x());
     }
 }
 
@@ -188,7 +188,7 @@ TEST_F(CaretFixture, GutterColoursFollowErrorThenWarningThenActiveThenDim)
         diagnostic(2, 6, 6), diagnostic(3, 7, 7), diagnostic(4, 8, 8)});
     controller->setSelection(TextSelection{controller->getLineStartOffset(5), controller->getLineStartOffset(8) + 2});
     paint();
-    const auto& colors = renderer->lastLineNumberColors();
+    const auto& colors = internals().lastLineNumberColors();
     const QColor error(0xFFFF0000u), warning(0xFFFFA500u), active(0xFF00FF00u);
     const QColor dim = QColor::fromRgba(0x78808080u);
     const std::pair<qint64, QColor> expected[] = {{3, error}, {10, error}, {12, error}, {6, warning}, {5, active},
@@ -223,7 +223,7 @@ TEST_F(CaretFixture, SelectionRectanglesForLineBreaksWrappedRowsAndEmoji)
     open(QStringLiteral("0\n1\n2\n3\nfour\n\nsix six\n7"));
     controller->setSelection(TextSelection{controller->getLineStartOffset(4) + 4, controller->getLineStartOffset(6) + 3});
     paint();
-    const auto& rects = renderer->lastSelectionRects();
+    const auto& rects = internals().lastSelectionRects();
     ASSERT_EQ(rects.size(), 3);
     for (int i = 0; i < 2; ++i) {
         EXPECT_DOUBLE_EQ(rects[i].width(), 8);
@@ -245,18 +245,18 @@ TEST_F(CaretFixture, SelectionRectanglesForLineBreaksWrappedRowsAndEmoji)
     ASSERT_TRUE(internals().paragraphCache().value(0));
     const int rows = internals().paragraphCache().value(0)->rowCount();
     ASSERT_GT(rows, 1);
-    ASSERT_EQ(renderer->lastSelectionRects().size(), rows);
+    ASSERT_EQ(internals().lastSelectionRects().size(), rows);
     for (int row = 0; row < rows; ++row) {
-        EXPECT_DOUBLE_EQ(renderer->lastSelectionRects()[row].top(), row * rowHeight);
-        EXPECT_DOUBLE_EQ(renderer->lastSelectionRects()[row].height(), rowHeight);
+        EXPECT_DOUBLE_EQ(internals().lastSelectionRects()[row].top(), row * rowHeight);
+        EXPECT_DOUBLE_EQ(internals().lastSelectionRects()[row].height(), rowHeight);
     }
 
     // An emoji before the selection: columns are code points, boxes UTF-16.
     open(QStringLiteral("a😀bcd"));
     controller->setSelection(TextSelection{2, 4});
     paint();
-    ASSERT_EQ(renderer->lastSelectionRects().size(), 1);
-    const QRectF selected = renderer->lastSelectionRects()[0];
+    ASSERT_EQ(internals().lastSelectionRects().size(), 1);
+    const QRectF selected = internals().lastSelectionRects()[0];
     EXPECT_NEAR(selected.left(), textLeft + internals().getCaretInfoAtOffset(2).offset.x(), 1e-6);
     EXPECT_NEAR(selected.right(), textLeft + internals().getCaretInfoAtOffset(4).offset.x(), 1e-6);
     EXPECT_NEAR(selected.width(), 2 * charWidth(), 0.5);
@@ -322,8 +322,8 @@ TEST_F(CaretFixture, GutterClickOnlyTogglesTheFold)
     EXPECT_TRUE(controller->isLineInFoldedRegion(7));
     layout();
     paint();
-    EXPECT_TRUE(renderer->lastFoldIcons().value(5)) << "a folded chevron on the first line";
-    EXPECT_FALSE(renderer->lastLineNumberColors().contains(7)) << "hidden lines have no number";
+    EXPECT_TRUE(internals().lastFoldIcons().value(5)) << "a folded chevron on the first line";
+    EXPECT_FALSE(internals().lastLineNumberColors().contains(7)) << "hidden lines have no number";
 
     click(QPointF(30, 2 * rowHeight + rowHeight / 2));
     EXPECT_EQ(controller->selection(), before) << "a line without a fold: nothing moves";
@@ -357,7 +357,7 @@ TEST_F(CaretFixture, ContextClickKeepsAnInsideSelectionAndAltClickAddsACaret)
     EXPECT_EQ(controller->multiCursors(), (QList<MultiCursor>{MultiCursor{4, 1}}));
     renderer->setHasFocus(true);
     paint();
-    EXPECT_EQ(renderer->lastCaretRects().size(), 2);
+    EXPECT_EQ(internals().lastCaretRects().size(), 2);
 
     // A drag of 5 px leaves a caret; from 6 px on it selects.
     advance(1000);

@@ -152,8 +152,8 @@ TEST_F(DefinitionLinkFixture, TheModifierUnderlinesTheTargetAndLettingGoRemovesI
     ASSERT_EQ(renderer->definitionLinkRange(), (TextRange{word, word + 7}));
     EXPECT_EQ(renderer->cursor(), Qt::PointingHandCursor);
     paint();
-    ASSERT_EQ(renderer->lastDefinitionLinkBars().size(), 1);
-    const QRectF bar = renderer->lastDefinitionLinkBars().first();
+    ASSERT_EQ(internals().lastDefinitionLinkBars().size(), 1);
+    const QRectF bar = internals().lastDefinitionLinkBars().first();
     EXPECT_DOUBLE_EQ(bar.height(), 2) << "thickness 2";
     EXPECT_NEAR(bar.left(), pointAt(word).x() - 2 - 1, 0.01) << "one pixel left of the glyphs";
 
@@ -181,16 +181,16 @@ TEST_F(DefinitionLinkFixture, TheLinkBarShiftsWithColourChipsBeforeIt)
     const qint64 word = 39; // "compute"
     hover(word);
     paint();
-    ASSERT_EQ(renderer->lastDefinitionLinkBars().size(), 1);
-    const QRectF plain = renderer->lastDefinitionLinkBars().first();
+    ASSERT_EQ(internals().lastDefinitionLinkBars().size(), 1);
+    const QRectF plain = internals().lastDefinitionLinkBars().first();
 
     controller->documentColors = {DocumentColor{0, 16, 26, 0xFF00FF00u}};
     controller->documentColorsChanged = true;
     controller->notifyListeners();
     paint();
-    ASSERT_EQ(renderer->lastDefinitionLinkBars().size(), 1);
-    EXPECT_NEAR(renderer->lastDefinitionLinkBars().first().left() - plain.left(), renderer->colorChipWidth(), 0.01);
-    EXPECT_NEAR(renderer->lastDefinitionLinkBars().first().width(), plain.width(), 0.01);
+    ASSERT_EQ(internals().lastDefinitionLinkBars().size(), 1);
+    EXPECT_NEAR(internals().lastDefinitionLinkBars().first().left() - plain.left(), renderer->colorChipWidth(), 0.01);
+    EXPECT_NEAR(internals().lastDefinitionLinkBars().first().width(), plain.width(), 0.01);
 }
 
 // A document sync the test lets finish.

@@ -3,7 +3,7 @@
 // position, a manual clock and manually ended frames.
 
 #include "app/kernels/text_store/core_test_support.h"
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "widgets/scrivel/scroll_view.h"

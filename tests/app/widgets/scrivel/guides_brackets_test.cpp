@@ -32,7 +32,7 @@ protected:
     QList<std::pair<double, double>> guideRows()
     {
         QList<std::pair<double, double>> rows;
-        for (const auto& guide : renderer->lastIndentGuides())
+        for (const auto& guide : internals().lastIndentGuides())
             rows.append({guide.line.y1() / rowHeight, guide.line.y2() / rowHeight});
         return rows;
     }
@@ -75,17 +75,17 @@ TEST_F(GuideFixture, TheInnermostBlockAroundTheCaretIsStrongAndGuidesUnderTheGut
     renderer->addFoldRange(std::make_shared<FoldRange>(11, 13));
     controller->setSelection(TextSelection::collapsed(controller->getLineStartOffset(12)));
     paint();
-    ASSERT_EQ(renderer->lastIndentGuides().size(), 2);
-    EXPECT_FALSE(renderer->lastIndentGuides()[0].active) << "10-20";
-    EXPECT_TRUE(renderer->lastIndentGuides()[1].active) << "11-14";
+    ASSERT_EQ(internals().lastIndentGuides().size(), 2);
+    EXPECT_FALSE(internals().lastIndentGuides()[0].active) << "10-20";
+    EXPECT_TRUE(internals().lastIndentGuides()[1].active) << "11-14";
     const double indent = renderer->buildParagraph(QStringLiteral("  "), ScrivelParagraph::unbounded)->maxIntrinsicWidth();
-    EXPECT_NEAR(renderer->lastIndentGuides()[1].line.x1(), textLeft + indent, 1e-9) << "at the header's indent";
+    EXPECT_NEAR(internals().lastIndentGuides()[1].line.x1(), textLeft + indent, 1e-9) << "at the header's indent";
 
     // Scrolled sideways past the indent, the inner guide is under the gutter.
     horizontalPosition.applyDimensions(viewportWidth, 500);
     horizontalPosition.jumpTo(CodeFieldRenderer::paddingLeft + indent + 1);
     paint();
-    ASSERT_EQ(renderer->lastIndentGuides().size(), 0) << "both lie left of the text area now";
+    ASSERT_EQ(internals().lastIndentGuides().size(), 0) << "both lie left of the text area now";
 
     // The native core's blocks of indented text.
     open(QStringLiteral("a:\n  b\n  c\nd"));
@@ -100,12 +100,12 @@ TEST_F(GuideFixture, ARulerSitsAtTheWidthOfItsColumnsAndMovesWithTheText)
     renderer->setColumnRulerColumns({80, 0, -3});
     paint();
     const double eighty = renderer->buildParagraph(QString(80, QLatin1Char(' ')), ScrivelParagraph::unbounded)->maxIntrinsicWidth();
-    ASSERT_EQ(renderer->lastRulerXs(), (QList<double>{textLeft + eighty})) << "columns below 1 draw nothing";
+    ASSERT_EQ(internals().lastRulerXs(), (QList<double>{textLeft + eighty})) << "columns below 1 draw nothing";
     horizontalPosition.applyDimensions(viewportWidth, 500);
     horizontalPosition.jumpTo(40);
     paint();
-    ASSERT_EQ(renderer->lastRulerXs().size(), 1);
-    EXPECT_NEAR(renderer->lastRulerXs()[0], textLeft + eighty - 40, 1e-9);
+    ASSERT_EQ(internals().lastRulerXs().size(), 1);
+    EXPECT_NEAR(internals().lastRulerXs()[0], textLeft + eighty - 40, 1e-9);
 }
 
 TEST_F(GuideFixture, BracketBoxesMarkThePairBesideTheCaretUnlessTyping)
@@ -135,15 +135,15 @@ TEST_F(GuideFixture, BracketBoxesMarkThePairBesideTheCaretUnlessTyping)
         controller->setSelection(c.selection);
         EXPECT_EQ(internals().bracketPairAtCursor(), c.pair) << c.name;
         paint();
-        EXPECT_EQ(renderer->lastBracketBoxes().size(), c.boxes) << c.name;
+        EXPECT_EQ(internals().lastBracketBoxes().size(), c.boxes) << c.name;
     }
 
     // After ")" whose "(" is above the view: one box.
     controller->setSelection(TextSelection::collapsed(last + 1));
     EXPECT_EQ(internals().bracketPairAtCursor(), (std::pair<qint64, qint64>{last, 4}));
     paint();
-    ASSERT_EQ(renderer->lastBracketBoxes().size(), 1);
-    const QRectF box = renderer->lastBracketBoxes()[0];
+    ASSERT_EQ(internals().lastBracketBoxes().size(), 1);
+    const QRectF box = internals().lastBracketBoxes()[0];
     EXPECT_NEAR(box.height(), rowHeight + 2.5, 1e-9);
 
     // Typing hides the boxes until 500 ms after the last keystroke.
@@ -155,9 +155,9 @@ TEST_F(GuideFixture, BracketBoxesMarkThePairBesideTheCaretUnlessTyping)
     advance(400);
     EXPECT_TRUE(renderer->bracketHighlightPaused());
     paint();
-    EXPECT_TRUE(renderer->lastBracketBoxes().isEmpty());
+    EXPECT_TRUE(internals().lastBracketBoxes().isEmpty());
     advance(100);
     EXPECT_FALSE(renderer->bracketHighlightPaused());
     paint();
-    EXPECT_EQ(renderer->lastBracketBoxes().size(), 1);
+    EXPECT_EQ(internals().lastBracketBoxes().size(), 1);
 }

@@ -201,8 +201,8 @@ TEST_F(FoldFixture, TheMotionRuns160MsAndMovesOnlyTheLinesThatAppear)
     EXPECT_NEAR(renderer->getLineYOffset(6, true), rowHeight + expected, 1e-6) << "lines below keep the space open";
     layout();
     paint();
-    EXPECT_TRUE(renderer->lastPaintedLayers().contains(8)) << "the collapsing body is drawn in its window";
-    EXPECT_EQ(renderer->lastLineNumberColors().keys(), (QList<qint64>{0, 6, 7}));
+    EXPECT_TRUE(internals().lastPaintedLayers().contains(8)) << "the collapsing body is drawn in its window";
+    EXPECT_EQ(internals().lastLineNumberColors().keys(), (QList<qint64>{0, 6, 7}));
     advance(80);
     EXPECT_FALSE(renderer->foldMotionActive());
     EXPECT_DOUBLE_EQ(renderer->getLineYOffset(6, true), rowHeight);
@@ -214,7 +214,7 @@ TEST_F(FoldFixture, TheMotionRuns160MsAndMovesOnlyTheLinesThatAppear)
     advance(16 + 64);
     layout();
     paint();
-    EXPECT_FALSE(renderer->lastPaintedLayers().contains(8));
+    EXPECT_FALSE(internals().lastPaintedLayers().contains(8));
     advance(200);
     EXPECT_FALSE(renderer->foldMotionActive());
 
@@ -244,15 +244,15 @@ TEST_F(FoldFixture, TheChipNamesTheEndLineAndTheBandMarksTheHeader)
     renderer->toggleFold(3);
     layout();
     paint();
-    ASSERT_EQ(renderer->lastFoldChips().size(), 2);
+    ASSERT_EQ(internals().lastFoldChips().size(), 2);
     const double textLeft = CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft;
     const double braceRight = renderer->buildParagraph(QStringLiteral("f() "), ScrivelParagraph::unbounded)->maxIntrinsicWidth();
     const double colonRight = renderer->buildParagraph(QStringLiteral("case x:"), ScrivelParagraph::unbounded)->maxIntrinsicWidth();
-    EXPECT_EQ(renderer->lastFoldChips()[0].label, "{ ... }");
-    EXPECT_NEAR(renderer->lastFoldChips()[0].rect.left(), textLeft + braceRight + 2, 0.01) << "covers the brace";
-    EXPECT_EQ(renderer->lastFoldChips()[1].label, "{ ... b") << "the end line's own text";
-    EXPECT_NEAR(renderer->lastFoldChips()[1].rect.left(), textLeft + colonRight + 2, 0.01) << "2 after the colon";
-    EXPECT_TRUE(renderer->lastPaintedLayers().contains(3)) << "the band under folded headers";
+    EXPECT_EQ(internals().lastFoldChips()[0].label, "{ ... }");
+    EXPECT_NEAR(internals().lastFoldChips()[0].rect.left(), textLeft + braceRight + 2, 0.01) << "covers the brace";
+    EXPECT_EQ(internals().lastFoldChips()[1].label, "{ ... b") << "the end line's own text";
+    EXPECT_NEAR(internals().lastFoldChips()[1].rect.left(), textLeft + colonRight + 2, 0.01) << "2 after the colon";
+    EXPECT_TRUE(internals().lastPaintedLayers().contains(3)) << "the band under folded headers";
 }
 
 TEST_F(FoldFixture, FoldingNearTheEndNeverLeavesTheViewPastIt)

@@ -7,7 +7,7 @@
 // The table m_foldRanges maps a start line to its range or to null: a null
 // entry means "computed, no fold here"; a missing key "not computed yet".
 
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 
 #include "services/scrivel/controller.h"
 #include "services/scrivel/fold_motion_helper.h"
@@ -727,7 +727,7 @@ void CodeFieldRenderer::drawFoldPlaceholderChip(QPainter& painter, const FoldRan
     painter.setPen(QPen(border, 1.0));
     painter.drawPath(path);
     painter.restore();
-    chipText->paint(painter, QPointF(chip.left() + 6, lineTop + (m_lineHeight - labelHeight) / 2));
+    paintParagraph(painter, *chipText, QPointF(chip.left() + 6, lineTop + (m_lineHeight - labelHeight) / 2));
     m_lastFoldChips.append({chip, label});
 }
 

@@ -219,14 +219,12 @@ public:
     bool enableFolding() const { return m_enableFolding; }
 
     // The window asks for layout and paint through these (the view calls
-    // update()); counts are kept for the editor's own checks.
+    // update()).
     std::function<void()> onNeedsLayout;
     std::function<void()> onNeedsPaint;
     // A repaint of a part of the box (viewport coordinates); unset, every
     // request repaints it whole.
     std::function<void(QRectF)> onNeedsPaintRect;
-    int layoutRequests() const { return m_layoutRequests; }
-    int paintRequests() const { return m_paintRequests; }
     bool needsLayout() const { return m_needsLayout; }
 
     // --- Layout and paint ---
@@ -234,8 +232,6 @@ public:
     QSizeF size() const { return m_size; }
     void paint(QPainter& painter, QPointF offset);
     VisibleLineRange visibleLineRange(double scrollY, double viewportHeight);
-    // The layers the last paint drew, in order (by table row number).
-    const QList<int>& lastPaintedLayers() const { return m_paintedLayers; }
 
     // --- Geometry ---
     double lineHeight() const { return m_lineHeight; }
@@ -263,22 +259,21 @@ public:
     std::function<void(qint64 firstLine, qint64 lastLine, qint64 endCharacter, SemanticTokensAnswer answer)>
         semanticTokensRequester;
 
-    // --- Layout map bookkeeping, for the editor's checks ---
+    // Layout map bookkeeping, for the editor's checks (Testing).
     struct LayoutMapStats {
         int rebuilds = 0;
         int lineUpdates = 0;
         int lineInserts = 0;
         int lineRemovals = 0;
     };
-    const LayoutMapStats& layoutMapStats() const { return m_layoutMapStats; }
 
     void detach();
 
     // --- Caret geometry, reveal and IME geometry ---
     QPointF getCaretOffset() { return getCaretInfo().offset; }
-    // The caret rectangle last sent to the platform text input (box
+    // The caret rectangle the platform text input was last sent (box
     // coordinates), if any.
-    const std::optional<QRectF>& lastImeCaretRect() const { return m_lastImeCaretRect; }
+    const std::optional<QRectF>& imeCaretRect() const { return m_lastImeCaretRect; }
     // Forgets the rectangles last sent, so the next update sends them again.
     void forgetImeGeometry();
     // The mouse cursor for the last pointer position.
@@ -286,11 +281,6 @@ public:
     bool hitTest(QPointF position) const;
 
     // --- Gutter ---
-    // The line-number colour each line got in the last paint, for checks.
-    const QMap<qint64, QColor>& lastLineNumberColors() const { return m_lastLineNumberColors; }
-    // The fold icon each line got in the last paint (true: folded chevron).
-    const QMap<qint64, bool>& lastFoldIcons() const { return m_lastFoldIcons; }
-    double lastLineNumberLeft(qint64 line) const { return m_lastLineNumberLeft.value(line, -1); }
     // Folds or unfolds the range starting at the line (code_area_folds.cpp).
     void toggleFold(qint64 line);
     // Offers a foldable range to the gutter (a chevron at its start line); a
@@ -300,22 +290,8 @@ public:
     // folding off.
     FoldRangePtr getFoldRangeAtLine(qint64 line);
     bool foldMotionActive() const { return m_foldMotionActive; }
-    // The placeholder chips of the last paint (box coordinates) and labels.
-    struct PaintedFoldChip {
-        QRectF rect;
-        QString label;
-    };
-    const QList<PaintedFoldChip>& lastFoldChips() const { return m_lastFoldChips; }
 
-    // --- Guides, rulers and bracket boxes (code_area_guides.cpp), as the
-    // last paint drew them (box coordinates) ---
-    struct PaintedGuide {
-        QLineF line;
-        bool active = false;
-    };
-    const QList<PaintedGuide>& lastIndentGuides() const { return m_lastIndentGuides; }
-    const QList<double>& lastRulerXs() const { return m_lastRulerXs; }
-    const QList<QRectF>& lastBracketBoxes() const { return m_lastBracketBoxes; }
+    // --- Bracket boxes (code_area_guides.cpp) ---
     bool bracketHighlightPaused() const { return m_bracketHighlightPaused; }
 
     // --- Definition links (code_area_links.cpp) ---
@@ -324,13 +300,6 @@ public:
     void onDefinitionNavigationModifierChanged(bool held);
     // The underlined range, if any (document offsets, end exclusive).
     std::optional<TextRange> definitionLinkRange() const;
-    const QList<QRectF>& lastDefinitionLinkBars() const { return m_lastDefinitionLinkBars; }
-
-    // --- Selection, caret and highlight painting (rects in box coordinates
-    // as the last paint filled them, for checks) ---
-    const QList<QRectF>& lastSelectionRects() const { return m_lastSelectionRects; }
-    const QList<QRectF>& lastSearchRects() const { return m_lastSearchRects; }
-    const QList<QRectF>& lastCaretRects() const { return m_lastCaretRects; }
 
     // --- Pointer input ---
     void handleEvent(const QMouseEvent& event);
@@ -356,7 +325,16 @@ public:
     // Asks the server how to write the colour and replaces the text with it.
     QCoro::Task<void> applyColorChange(DocumentColor color, QColor chosen);
 
-    // What the last paint drew of the decorations (box coordinates), for checks.
+    // What the last paint drew (box coordinates), for the render checks
+    // (Testing).
+    struct PaintedFoldChip {
+        QRectF rect;
+        QString label;
+    };
+    struct PaintedGuide {
+        QLineF line;
+        bool active = false;
+    };
     struct PaintedWave {
         QRectF segment; // x, y (the wave's middle) and width
         QColor color;
@@ -366,15 +344,14 @@ public:
         QString text;
         bool italic = false;
     };
-    const QList<PaintedWave>& lastDiagnosticWaves() const { return m_lastDiagnosticWaves; }
-    const QList<QRectF>& lastDocumentHighlightRects() const { return m_lastDocumentHighlightRects; }
-    const QList<PaintedInlayHint>& lastInlayHints() const { return m_lastInlayHints; }
-    QList<QRectF> lastColorChipRects() const;
 
-    // The test seam: the internals the render checks read and drive.
+    // The test seam: the internals and paint records the render checks
+    // read and drive.
     class Testing;
 
 private:
+    // Draws a laid-out paragraph in its colour with its top-left at the point.
+    static void paintParagraph(QPainter& painter, const ScrivelParagraph& paragraph, QPointF topLeft);
     void paintSourceLineText(QPainter& painter, qint64 line, QPointF offset, double contentY);
     double getWrappedLineHeight(qint64 line);
     double estimateWrappedHeight(qint64 count);
@@ -751,6 +728,32 @@ public:
     }
     qint64 goToDefinitionRequestId() const { return m_renderer.m_goToDefinitionRequestId; }
     void setDocumentSync(std::function<QCoro::Task<void>()> sync) { m_renderer.m_documentSync = std::move(sync); }
+
+    // Requests of layout and paint, and the layout map's bookkeeping.
+    int layoutRequests() const { return m_renderer.m_layoutRequests; }
+    int paintRequests() const { return m_renderer.m_paintRequests; }
+    const LayoutMapStats& layoutMapStats() const { return m_renderer.m_layoutMapStats; }
+
+    // The paint records: what the last paint drew, in box coordinates.
+    // The layers in order (by table row number).
+    const QList<int>& lastPaintedLayers() const { return m_renderer.m_paintedLayers; }
+    // The line-number colour and the fold icon (true: folded chevron) each
+    // line got, and where its number started (-1: not drawn).
+    const QMap<qint64, QColor>& lastLineNumberColors() const { return m_renderer.m_lastLineNumberColors; }
+    const QMap<qint64, bool>& lastFoldIcons() const { return m_renderer.m_lastFoldIcons; }
+    double lastLineNumberLeft(qint64 line) const { return m_renderer.m_lastLineNumberLeft.value(line, -1); }
+    const QList<PaintedFoldChip>& lastFoldChips() const { return m_renderer.m_lastFoldChips; }
+    const QList<PaintedGuide>& lastIndentGuides() const { return m_renderer.m_lastIndentGuides; }
+    const QList<double>& lastRulerXs() const { return m_renderer.m_lastRulerXs; }
+    const QList<QRectF>& lastBracketBoxes() const { return m_renderer.m_lastBracketBoxes; }
+    const QList<QRectF>& lastDefinitionLinkBars() const { return m_renderer.m_lastDefinitionLinkBars; }
+    const QList<QRectF>& lastSelectionRects() const { return m_renderer.m_lastSelectionRects; }
+    const QList<QRectF>& lastSearchRects() const { return m_renderer.m_lastSearchRects; }
+    const QList<QRectF>& lastCaretRects() const { return m_renderer.m_lastCaretRects; }
+    const QList<PaintedWave>& lastDiagnosticWaves() const { return m_renderer.m_lastDiagnosticWaves; }
+    const QList<QRectF>& lastDocumentHighlightRects() const { return m_renderer.m_lastDocumentHighlightRects; }
+    const QList<PaintedInlayHint>& lastInlayHints() const { return m_renderer.m_lastInlayHints; }
+    QList<QRectF> lastColorChipRects() const;
 
 private:
     CodeFieldRenderer& m_renderer;

@@ -8,7 +8,7 @@
 // the macOS Control key; Option is Qt's Alt modifier.
 
 #include "services/scrivel/caret_hit_helper.h"
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "services/scrivel/pointer_select_helper.h"

@@ -17,8 +17,8 @@ constexpr double rowHeight = ScrivelParagraph::defaultLineHeight;
 TEST_F(RenderFixture, UnchangedSettingsRequestNeitherLayoutNorPaint)
 {
     open(numberedLines(20));
-    const int layouts = renderer->layoutRequests();
-    const int paints = renderer->paintRequests();
+    const int layouts = internals().layoutRequests();
+    const int paints = internals().paintRequests();
     renderer->setLineWrap(false);
     renderer->setEnableFolding(true);
     renderer->setEnableGuideLines(true);
@@ -27,34 +27,34 @@ TEST_F(RenderFixture, UnchangedSettingsRequestNeitherLayoutNorPaint)
     renderer->setTextStyle({});
     renderer->setEditorTheme({});
     renderer->setWindowSize(QSizeF(1024, 680));
-    EXPECT_EQ(renderer->layoutRequests(), layouts);
-    EXPECT_EQ(renderer->paintRequests(), paints);
+    EXPECT_EQ(internals().layoutRequests(), layouts);
+    EXPECT_EQ(internals().paintRequests(), paints);
     EXPECT_EQ(frames.pendingCallbacks(), 0);
 
     renderer->setColumnRulerColumns({80});
-    EXPECT_EQ(renderer->paintRequests(), paints + 1);
-    EXPECT_EQ(renderer->layoutRequests(), layouts);
+    EXPECT_EQ(internals().paintRequests(), paints + 1);
+    EXPECT_EQ(internals().layoutRequests(), layouts);
     renderer->setLineWrap(true);
-    EXPECT_EQ(renderer->layoutRequests(), layouts + 1);
+    EXPECT_EQ(internals().layoutRequests(), layouts + 1);
 }
 
 TEST_F(RenderFixture, AnEditInsideOneLinePatchesOneLineOfTheMapAndRepaints)
 {
     open(numberedLines(10));
-    const auto before = renderer->layoutMapStats();
-    const int layouts = renderer->layoutRequests();
-    const int paints = renderer->paintRequests();
+    const auto before = internals().layoutMapStats();
+    const int layouts = internals().layoutRequests();
+    const int paints = internals().paintRequests();
     const qint64 at = controller->getLineStartOffset(3) + 2;
     // Same width in a fixed-pitch font, so the box keeps its size.
     controller->replaceRange(at, at + 1, QStringLiteral("x"));
 
-    const auto after = renderer->layoutMapStats();
+    const auto after = internals().layoutMapStats();
     EXPECT_EQ(after.lineUpdates, before.lineUpdates + 1);
     EXPECT_EQ(after.rebuilds, before.rebuilds);
     EXPECT_EQ(after.lineInserts, before.lineInserts);
     EXPECT_EQ(after.lineRemovals, before.lineRemovals);
-    EXPECT_EQ(renderer->layoutRequests(), layouts);
-    EXPECT_GT(renderer->paintRequests(), paints);
+    EXPECT_EQ(internals().layoutRequests(), layouts);
+    EXPECT_GT(internals().paintRequests(), paints);
 
     // The patched map still answers for the whole document.
     const VisibleLineRange range = renderer->visibleLineRange(0, viewportHeight);
@@ -71,7 +71,7 @@ TEST_F(RenderFixture, PastingMoreThanFourLinesDefersLayoutBy24Ms)
     for (const Case& c : {Case{4, false}, Case{5, true}}) {
         SCOPED_TRACE(c.pastedLines);
         open(numberedLines(50));
-        const int layouts = renderer->layoutRequests();
+        const int layouts = internals().layoutRequests();
         QString paste;
         for (int i = 0; i < c.pastedLines; ++i)
             paste += QStringLiteral("pasted\n");
@@ -79,7 +79,7 @@ TEST_F(RenderFixture, PastingMoreThanFourLinesDefersLayoutBy24Ms)
         controller->replaceRange(at, at, paste);
 
         EXPECT_EQ(internals().layoutDeferred(), c.deferred);
-        EXPECT_EQ(renderer->layoutRequests(), c.deferred ? layouts : layouts + 1);
+        EXPECT_EQ(internals().layoutRequests(), c.deferred ? layouts : layouts + 1);
         if (c.deferred) {
             // Meanwhile the size is the cached height moved by the new lines.
             layout();
@@ -89,7 +89,7 @@ TEST_F(RenderFixture, PastingMoreThanFourLinesDefersLayoutBy24Ms)
             EXPECT_TRUE(internals().layoutDeferred());
             advance(1);
             EXPECT_FALSE(internals().layoutDeferred());
-            EXPECT_EQ(renderer->layoutRequests(), layouts + 1);
+            EXPECT_EQ(internals().layoutRequests(), layouts + 1);
         }
         EXPECT_EQ(controller->lineCount(), 50 + c.pastedLines);
     }
@@ -104,12 +104,12 @@ TEST_F(RenderFixture, LargeLineCountChangesRebuildTheMapSmallerOnesPatchIt)
     for (const Case& c : {Case{500, false}, Case{600, true}}) {
         SCOPED_TRACE(c.deletedLines);
         open(numberedLines(1000));
-        const auto before = renderer->layoutMapStats();
+        const auto before = internals().layoutMapStats();
         const qint64 start = controller->getLineStartOffset(100);
         const qint64 end = controller->getLineStartOffset(100 + c.deletedLines);
         controller->replaceRange(start, end, QString());
 
-        const auto after = renderer->layoutMapStats();
+        const auto after = internals().layoutMapStats();
         EXPECT_EQ(after.rebuilds, before.rebuilds + (c.rebuilt ? 1 : 0));
         EXPECT_EQ(after.lineRemovals, before.lineRemovals + (c.rebuilt ? 0 : c.deletedLines));
         // Either way the map has one entry per remaining line.
@@ -219,7 +219,7 @@ TEST_F(RenderFixture, LayersArePaintedInTheirOrder)
         QPainter painter(&image);
         renderer->paint(painter, QPointF());
     }
-    EXPECT_EQ(renderer->lastPaintedLayers(), (QList<int>{6, 9, 10, 11, 14}));
+    EXPECT_EQ(internals().lastPaintedLayers(), (QList<int>{6, 9, 10, 11, 14}));
 
     controller->searchHighlights = {SearchHighlight{0, 2, true}};
     controller->setSelection(TextSelection{0, 5});
@@ -233,7 +233,7 @@ TEST_F(RenderFixture, LayersArePaintedInTheirOrder)
         QPainter painter(&image);
         renderer->paint(painter, QPointF());
     }
-    EXPECT_EQ(renderer->lastPaintedLayers(), (QList<int>{1, 3, 5, 6, 7, 9, 10, 11, 14, 15, 17}));
+    EXPECT_EQ(internals().lastPaintedLayers(), (QList<int>{1, 3, 5, 6, 7, 9, 10, 11, 14, 15, 17}));
 }
 
 TEST_F(RenderFixture, RangesLeftFromALongerTextArePaintedClampedToTheShorterOne)
@@ -349,9 +349,9 @@ TEST_F(RenderFixture, ANewWrapWidthIsAdoptedAfter150MsOfQuiet)
     renderer->performLayout(narrower);
     advance(149);
     EXPECT_DOUBLE_EQ(renderer->wrapWidth(), viewportWidth - 84);
-    const int layouts = renderer->layoutRequests();
+    const int layouts = internals().layoutRequests();
     advance(1);
     EXPECT_DOUBLE_EQ(renderer->wrapWidth(), 1000 - 84);
-    EXPECT_EQ(renderer->layoutRequests(), layouts + 1);
+    EXPECT_EQ(internals().layoutRequests(), layouts + 1);
     EXPECT_TRUE(internals().lineHeightCache().isEmpty());
 }

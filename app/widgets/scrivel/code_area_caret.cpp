@@ -4,7 +4,7 @@
 // follow scrolling, the mouse cursor and hit testing.
 
 #include "services/scrivel/caret_reveal_helper.h"
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/definition_link_rules.h"
 #include "services/scrivel/frame_scheduler.h"

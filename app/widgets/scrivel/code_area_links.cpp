@@ -3,7 +3,7 @@
 // syncs the document to the language server and then hands the offset to
 // the host's handler. Only the newest click counts.
 
-#include "services/scrivel/code_area.h"
+#include "widgets/scrivel/code_area.h"
 
 #include "services/scrivel/controller.h"
 #include "services/scrivel/definition_link_rules.h"

@@ -97,7 +97,7 @@ TEST_F(DecorationFixture, DiagnosticWavesAreOrderedWidenedAndSkippedByTheirRules
         diagnostic(1, 1, 0, 1, 0),  // on an empty line: nothing
     });
     paint();
-    const auto& waves = renderer->lastDiagnosticWaves();
+    const auto& waves = internals().lastDiagnosticWaves();
     ASSERT_EQ(waves.size(), 3);
     // Hint, then warning, then error on top.
     EXPECT_EQ(waves[0].color, QColor::fromRgba(0xFF9E9E9Eu));
@@ -119,7 +119,7 @@ TEST_F(DecorationFixture, AWaveSpanningAFoldIsDrawnOnItsVisibleLinesOnly)
     renderer->updateDiagnostics({diagnostic(2, 0, 0, 4, 4)});
     paint();
     // Lines 0, 1 (the fold's header) and 4; lines 2 and 3 are hidden.
-    EXPECT_EQ(renderer->lastDiagnosticWaves().size(), 3);
+    EXPECT_EQ(internals().lastDiagnosticWaves().size(), 3);
 }
 
 TEST_F(DecorationFixture, ColourChipsTakeASlotThatMovesTheCaretTheSelectionAndTheDecorationsAfterThem)
@@ -139,21 +139,21 @@ TEST_F(DecorationFixture, ColourChipsTakeASlotThatMovesTheCaretTheSelectionAndTh
     decorations().setDocumentHighlights({DocumentHighlight{0, 7, 0, 10}});
     renderer->updateDiagnostics({diagnostic(1, 0, 7, 0, 10)});
     paint();
-    const QList<QRectF> chips = renderer->lastColorChipRects();
+    const QList<QRectF> chips = internals().lastColorChipRects();
     ASSERT_EQ(chips.size(), 2);
     EXPECT_NEAR(chips[0].left(), textLeft + at7, 0.01);
     EXPECT_NEAR(chips[0].width(), fontSize * 0.85, 0.01);
     EXPECT_GT(chips[1].left(), chips[0].right() + chipWidth) << "the second chip sits after the first one's text";
 
-    ASSERT_FALSE(renderer->lastDocumentHighlightRects().isEmpty());
-    EXPECT_NEAR(renderer->lastDocumentHighlightRects().first().left(), textLeft + at7 + chipWidth, 0.01);
-    ASSERT_FALSE(renderer->lastDiagnosticWaves().isEmpty());
-    EXPECT_NEAR(renderer->lastDiagnosticWaves().first().segment.left(), textLeft + at7 + chipWidth, 0.01);
-    ASSERT_FALSE(renderer->lastSelectionRects().isEmpty());
-    const QRectF selected = renderer->lastSelectionRects().last();
+    ASSERT_FALSE(internals().lastDocumentHighlightRects().isEmpty());
+    EXPECT_NEAR(internals().lastDocumentHighlightRects().first().left(), textLeft + at7 + chipWidth, 0.01);
+    ASSERT_FALSE(internals().lastDiagnosticWaves().isEmpty());
+    EXPECT_NEAR(internals().lastDiagnosticWaves().first().segment.left(), textLeft + at7 + chipWidth, 0.01);
+    ASSERT_FALSE(internals().lastSelectionRects().isEmpty());
+    const QRectF selected = internals().lastSelectionRects().last();
     EXPECT_NEAR(selected.left(), textLeft + at7 + chipWidth, 0.01);
     EXPECT_NEAR(selected.right(), textLeft + at10 + chipWidth, 0.01);
-    EXPECT_EQ(renderer->lastPaintedLayers().count(12), 1);
+    EXPECT_EQ(internals().lastPaintedLayers().count(12), 1);
 
     // A click on the text after a chip lands on the character drawn there.
     const double middleOf10 = textLeft + (at10 + columnX(11)) / 2 + chipWidth;
@@ -173,7 +173,7 @@ TEST_F(DecorationFixture, ATapOnAChipOpensThePickerAndApplyWritesThePresentation
     const DocumentColor red{0, 3, 10, 0xFFFF0000u};
     setColors({red});
     paint();
-    const QRectF chip = renderer->lastColorChipRects().value(0);
+    const QRectF chip = internals().lastColorChipRects().value(0);
 
     // Without a language server the chip opens nothing.
     tap(chip.center());
@@ -231,7 +231,7 @@ TEST_F(DecorationFixture, ApplyAsksTheAttachedLanguageServerAndWritesItsTextEdit
     const DocumentColor red{0, 5, 12, 0xFFFF0000u};
     setColors({red});
     paint();
-    const QPointF chip = renderer->lastColorChipRects().value(0).center();
+    const QPointF chip = internals().lastColorChipRects().value(0).center();
 
     // Attached to no server: Apply asks nothing and writes nothing.
     renderer->setHasLanguageServer(true);
@@ -285,7 +285,7 @@ TEST_F(DecorationFixture, ChipsOnALineHiddenByAFoldAreNeitherPaintedNorHit)
     internals().markFoldedLinesDirty();
     setColors({DocumentColor{1, 9, 16, 0xFFFF0000u}});
     paint();
-    EXPECT_TRUE(renderer->lastColorChipRects().isEmpty());
+    EXPECT_TRUE(internals().lastColorChipRects().isEmpty());
     EXPECT_FALSE(renderer->documentColorAt(QPointF(textLeft + 60, 30)).has_value());
 }
 
@@ -298,11 +298,11 @@ TEST_F(DecorationFixture, InlayHintsArePillsInColumnOrderWhileShownAndLeaveTheTe
     InlayHint second{0, 10, "b:", InlayHintKind::parameter, true, true};
     decorations().setInlayHints({first, second, type}, false);
     paint();
-    EXPECT_TRUE(renderer->lastInlayHints().isEmpty()) << "not shown: not painted";
+    EXPECT_TRUE(internals().lastInlayHints().isEmpty()) << "not shown: not painted";
 
     decorations().setInlayHints({first, second, type}, true);
     paint();
-    const auto& pills = renderer->lastInlayHints();
+    const auto& pills = internals().lastInlayHints();
     ASSERT_EQ(pills.size(), 3);
     EXPECT_EQ(pills[0].text, ": int");
     EXPECT_TRUE(pills[0].italic);
