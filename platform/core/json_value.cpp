@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace orvane::platform {
 
@@ -201,6 +203,137 @@ std::optional<Json> parseJsonText(const QByteArray& text, QString* error)
         return std::nullopt;
     }
     return parsed;
+}
+
+namespace {
+
+// Builds the values of a SAX parse, charging each what it takes in memory:
+// the value itself, the text of a string (UTF-16, with the string's header),
+// an entry of a map (its node and key). The figures are those of Qt 6 on a
+// 64-bit system, rounded up.
+class BudgetedVariantBuilder final : public nlohmann::json_sax<Json> {
+public:
+    explicit BudgetedVariantBuilder(qint64 budget) : m_left(budget) {}
+
+    bool overBudget() const { return m_overBudget; }
+    std::optional<QVariant> takeResult() { return std::move(m_result); }
+
+    bool null() override { return add(QVariant()); }
+    bool boolean(bool value) override { return add(value); }
+    bool number_integer(number_integer_t value) override { return add(qint64(value)); }
+    bool number_unsigned(number_unsigned_t value) override
+    {
+        if (value <= number_unsigned_t(std::numeric_limits<qint64>::max()))
+            return add(qint64(value));
+        return add(quint64(value));
+    }
+    bool number_float(number_float_t value, const string_t&) override { return add(double(value)); }
+    bool string(string_t& value) override
+    {
+        if (!charge(stringCost(value)))
+            return false;
+        return add(QString::fromUtf8(value.data(), qsizetype(value.size())));
+    }
+    bool binary(binary_t&) override { return add(QVariant()); }
+    bool start_object(std::size_t) override
+    {
+        m_open.push_back(Open{true, {}, {}, {}});
+        return true;
+    }
+    bool key(string_t& value) override
+    {
+        if (!charge(mapEntryCost + stringCost(value)))
+            return false;
+        m_open.back().key = QString::fromUtf8(value.data(), qsizetype(value.size()));
+        return true;
+    }
+    bool end_object() override
+    {
+        QVariantMap map = std::move(m_open.back().map);
+        m_open.pop_back();
+        return add(std::move(map));
+    }
+    bool start_array(std::size_t) override
+    {
+        m_open.push_back(Open{false, {}, {}, {}});
+        return true;
+    }
+    bool end_array() override
+    {
+        QVariantList list = std::move(m_open.back().list);
+        m_open.pop_back();
+        return add(std::move(list));
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    static constexpr qint64 valueCost = 40;     // a QVariant, and its share of a list's spare room
+    static constexpr qint64 mapEntryCost = 72;  // a map node beside its key and value
+    static constexpr qint64 stringHeader = 32;  // a string's shared data
+
+    struct Open {
+        bool isObject;
+        QVariantMap map;
+        QVariantList list;
+        QString key;
+    };
+
+    static qint64 stringCost(const string_t& text) { return stringHeader + 2 * qint64(text.size() + 1); }
+
+    bool charge(qint64 bytes)
+    {
+        m_left -= bytes;
+        if (m_left >= 0)
+            return true;
+        m_overBudget = true;
+        return false;
+    }
+
+    bool add(QVariant value)
+    {
+        if (!charge(valueCost))
+            return false;
+        if (m_open.empty()) {
+            m_result = std::move(value);
+            return true;
+        }
+        Open& parent = m_open.back();
+        if (parent.isObject)
+            parent.map.insert(std::exchange(parent.key, QString()), std::move(value));
+        else
+            parent.list.append(std::move(value));
+        return true;
+    }
+
+    qint64 m_left;
+    bool m_overBudget = false;
+    std::vector<Open> m_open;
+    std::optional<QVariant> m_result;
+};
+
+} // namespace
+
+std::optional<QVariant> parseJsonVariant(const QByteArray& text, qint64 budgetBytes, QString* error)
+{
+    if (jsonNestingDepth(text, maxJsonDepth) > maxJsonDepth) {
+        if (error)
+            *error = QStringLiteral("%1 %2 levels").arg(QLatin1String(jsonTooDeepPrefix)).arg(maxJsonDepth);
+        return std::nullopt;
+    }
+    BudgetedVariantBuilder builder(budgetBytes);
+    const bool parsed = Json::sax_parse(text.constBegin(), text.constEnd(), &builder);
+    if (builder.overBudget()) {
+        if (error)
+            *error = QStringLiteral("%1 %2 bytes").arg(QLatin1String(jsonTooLargePrefix)).arg(budgetBytes);
+        return std::nullopt;
+    }
+    std::optional<QVariant> result = builder.takeResult();
+    if (!parsed || !result) {
+        if (error)
+            *error = QStringLiteral("not valid JSON");
+        return std::nullopt;
+    }
+    return result;
 }
 
 QByteArray jsonText(const Json& value)

@@ -233,7 +233,7 @@ public:
         feed(id);
     }
 
-    void admit(quint64 id, bool trusted, const QString& principal)
+    void admit(quint64 id, bool trusted, const QString& principal, qint64 maxBodyBytes)
     {
         const auto found = m_connections.find(id);
         if (found == m_connections.end() || found->second.phase != Phase::Screening)
@@ -241,6 +241,9 @@ public:
         Connection& connection = found->second;
         connection.trusted = trusted;
         connection.request.principal = principal;
+        connection.bodyLimit = maxBodyBytes >= 0 ? std::min(maxBodyBytes, m_limits.maxBodyBytes) : m_limits.maxBodyBytes;
+        if (connection.bodyLeft > connection.bodyLimit)
+            return refuse(id, tooLarge);
         connection.phase = connection.chunkedBody ? Phase::Chunked : Phase::Body;
         connection.phaseStart = -1;
         if (connection.expectContinue && (connection.chunkedBody || connection.bodyLeft > 0))
@@ -277,6 +280,7 @@ private:
         bool trusted = false;     // the last screened request showed a valid token
         bool chunkedBody = false;
         bool expectContinue = false;
+        qint64 bodyLimit = 0; // of the request being read
     };
 
     static bool receiving(Phase phase)
@@ -674,6 +678,7 @@ private:
         connection.bodyLeft = contentLength.value_or(0);
         connection.chunkedBody = chunked;
         connection.expectContinue = expectContinue;
+        connection.bodyLimit = m_limits.maxBodyBytes;
         if (m_screen) {
             // The owner sees the head first; nothing of the body is read
             // (nor a 100 Continue sent) until it admits the request.
@@ -728,7 +733,7 @@ private:
                     connection.chunkLeft = chunkTrailer;
                     continue;
                 }
-                if (connection.request.body.size() + size > m_limits.maxBodyBytes)
+                if (connection.request.body.size() + size > connection.bodyLimit)
                     return refuse(id, tooLarge), false;
                 connection.chunkLeft = size;
                 continue;
@@ -802,11 +807,11 @@ void LoopbackHttpListener::reply(quint64 connection, HttpReply reply)
         Qt::QueuedConnection);
 }
 
-void LoopbackHttpListener::admit(quint64 connection, bool trusted, QString principal)
+void LoopbackHttpListener::admit(quint64 connection, bool trusted, QString principal, qint64 maxBodyBytes)
 {
     QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, connection, trusted, principal = std::move(principal)] {
-            worker->admit(connection, trusted, principal);
+        m_worker, [worker = m_worker, connection, trusted, principal = std::move(principal), maxBodyBytes] {
+            worker->admit(connection, trusted, principal, maxBodyBytes);
         },
         Qt::QueuedConnection);
 }

@@ -91,3 +91,31 @@ TEST(JsonValue, NestingPastTheLimitIsRefusedBeforeParsing)
         }
     }
 }
+
+// Parsed straight into values, a text reads as it does through the JSON tree;
+// the values' memory is counted as they are made, and a text whose values
+// would pass the budget is refused, however small the text.
+TEST(JsonValue, ParsingIntoValuesKeepsToItsBudget)
+{
+    using orvane::platform::parseJsonVariant;
+    for (const QByteArray& text :
+         {QByteArray(R"({"a":[1,-2,2.5,true,false,null,"t\u00e9xt",{"b":{}},[]],"big":18446744073709551615,"k":""})"),
+          QByteArray("[]"), QByteArray("\"alone\"")}) {
+        SCOPED_TRACE(text.toStdString());
+        const std::optional<QVariant> direct = parseJsonVariant(text, 1 << 20);
+        ASSERT_TRUE(direct);
+        EXPECT_EQ(*direct, orvane::platform::jsonToVariant(*orvane::platform::parseJsonText(text)));
+    }
+    for (const QByteArray& text : {QByteArray("[1,"), QByteArray("{\"a\" 1}"), QByteArray("[1] 2"), QByteArray()})
+        EXPECT_FALSE(parseJsonVariant(text, 1 << 20)) << text.toStdString();
+
+    // Two bytes a value: 200,000 values in 400 KB of text.
+    const QByteArray tiny = "[" + QByteArray("0,").repeated(200000) + "0]";
+    QString error;
+    EXPECT_FALSE(parseJsonVariant(tiny, 8 * tiny.size(), &error));
+    EXPECT_TRUE(error.startsWith(QLatin1String(orvane::platform::jsonTooLargePrefix))) << error.toStdString();
+    EXPECT_TRUE(parseJsonVariant(tiny, 64 * tiny.size()));
+    const QByteArray deep = QByteArray(100, '[') + QByteArray(100, ']');
+    EXPECT_FALSE(parseJsonVariant(deep, 1 << 20, &error));
+    EXPECT_TRUE(error.startsWith(QLatin1String(orvane::platform::jsonTooDeepPrefix))) << error.toStdString();
+}

@@ -98,16 +98,21 @@ CallableEndpointServer::ParsedBody parseCallableBody(const QByteArray& body)
         return parsed;
     }
     QString parseError;
-    const std::optional<Json> json = platform::parseJsonText(body, &parseError);
+    const qint64 budget = CallableEndpointServer::parseBudgetFactor * body.size() + CallableEndpointServer::parseBudgetSlack;
+    const std::optional<QVariant> json = platform::parseJsonVariant(body, budget, &parseError);
     if (!json && parseError.startsWith(QLatin1String(platform::jsonTooDeepPrefix))) {
         parsed.refusal = QStringLiteral("The request is nested too deeply");
         return parsed;
     }
-    if (!json || !json->is_object() || !json->contains("data")) {
+    if (!json && parseError.startsWith(QLatin1String(platform::jsonTooLargePrefix))) {
+        parsed.refusal = QStringLiteral("The request holds too many values");
+        return parsed;
+    }
+    if (!json || json->typeId() != QMetaType::QVariantMap || !json->toMap().contains(QStringLiteral("data"))) {
         parsed.refusal = QStringLiteral("The request must be an object with a data member");
         return parsed;
     }
-    parsed.data = platform::jsonToVariant(json->at("data"));
+    parsed.data = json->toMap().value(QStringLiteral("data"));
     return parsed;
 }
 
@@ -291,8 +296,14 @@ void CallableEndpointServer::screen(quint64 connection, const HttpRequest& head)
         return refuse(errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The request must be JSON")));
 
     const QByteArray authorization = head.header("authorization").trimmed();
-    if (authorization.isEmpty())
-        return m_listener->admit(connection, false);
+    if (authorization.isEmpty()) {
+        // Without a token a call can only be refused by its handler: its body
+        // is small or never read. A chunked one is cut off at the same size.
+        if (head.header("content-length").toLongLong() > unauthenticatedBodyBytes)
+            return refuse(Reply{413, errorReply(QStringLiteral("INVALID_ARGUMENT"),
+                                                QStringLiteral("The request is too large")).body});
+        return m_listener->admit(connection, false, {}, unauthenticatedBodyBytes);
+    }
     const QByteArray scheme = authorization.left(7);
     const QString token = QString::fromUtf8(authorization.mid(7)).trimmed();
     const LocalResult<QString> verified = scheme.compare("Bearer ", Qt::CaseInsensitive) == 0 && m_accounts

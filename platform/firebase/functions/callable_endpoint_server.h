@@ -10,8 +10,12 @@
 // the Host header, sizes and time-outs before a request gets here; handlers
 // and routes run on the thread that owns this object, as the stores expect.
 // A request's head is screened here before its body is read: a call that is
-// not a callable call or whose token is not valid is answered unread. The body
-// of an admitted call is parsed on a worker thread, never on this one.
+// not a callable call or whose token is not valid is answered unread, and so
+// is a call without a token whose body would pass unauthenticatedBodyBytes
+// (a chunked one is cut off there). The body of an admitted call is parsed on
+// a worker thread, never on this one, straight into values whose memory may
+// not pass parseBudgetFactor times the body (and parseBudgetSlack): a body of
+// tiny values is refused before it can cost more.
 //
 // A bearer token, when sent, must be a valid ID token of the local accounts
 // (else 401 UNAUTHENTICATED); the handler then runs for that uid. Without one the
@@ -60,6 +64,9 @@ class CallableEndpointServer : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 maxRequestBytes = 10 * 1024 * 1024;
+    static constexpr qint64 unauthenticatedBodyBytes = 4 * 1024;
+    static constexpr qint64 parseBudgetFactor = 8;
+    static constexpr qint64 parseBudgetSlack = 1024 * 1024;
 
     // `clock` gives the Date headers and the transport's time-outs (the system
     // clock when empty).

@@ -158,12 +158,20 @@ protected:
         return "POST /" + endpoint + " HTTP/1.1\r\n" + hostLine + "Content-Type: application/json\r\nContent-Length: " +
                QByteArray::number(body.size()) + "\r\n\r\n" + body;
     }
+
+    // A valid ID token's Authorization line, for a new local account.
+    QByteArray bearer()
+    {
+        const QString uid = backend->accounts()->signIn("ada@example.com", "Ada", {}, "google.com").value().uid;
+        return "Authorization: Bearer " + backend->accounts()->issueIdToken(uid).value().token.toUtf8() + "\r\n";
+    }
 };
 
 TEST_F(HostileRequestsTest, RefusesWhatWouldHarmTheServer)
 {
     const quint16 p = port();
     const QByteArray nested = "{\"data\":" + QByteArray(60000, '[') + QByteArray(60000, ']') + "}";
+    const QByteArray signedIn = host(p) + bearer();
     QByteArray longHeader = "GET / HTTP/1.1\r\n" + host(p) + "X-Filler: " + QByteArray(20 * 1024, 'a') + "\r\n\r\n";
     struct Case {
         const char* name;
@@ -172,8 +180,12 @@ TEST_F(HostileRequestsTest, RefusesWhatWouldHarmTheServer)
         QByteArray bodyPart;
     };
     const std::vector<Case> cases = {
-        {"60,000 nested arrays without a token", post("send-welcome-email", nested, host(p)),
-         "HTTP/1.1 400 Bad Request", "The request is nested too deeply"},
+        {"60,000 nested arrays", post("send-welcome-email", nested, signedIn), "HTTP/1.1 400 Bad Request",
+         "The request is nested too deeply"},
+        {"a body of tiny values", post("send-welcome-email", "{\"data\":[" + QByteArray("0,").repeated(300000) + "0]}", signedIn),
+         "HTTP/1.1 400 Bad Request", "The request holds too many values"},
+        {"a body past a few KiB without a token", post("send-welcome-email", "{\"data\":\"" + QByteArray(5000, 'a') + "\"}", host(p)),
+         "HTTP/1.1 413 Content Too Large", "The request is too large"},
         {"a rebinding page's Host", post("send-welcome-email", "{\"data\":{}}", "Host: attacker.example:" + QByteArray::number(p) + "\r\n"),
          "HTTP/1.1 403 Forbidden", "The Host header does not name this server"},
         {"another port", post("send-welcome-email", "{\"data\":{}}", "Host: 127.0.0.1:" + QByteArray::number(p + 1) + "\r\n"),
@@ -305,12 +317,53 @@ TEST_F(HostileRequestsTest, AForgedTokenIsRefusedBeforeItsBodyIsRead)
 TEST_F(HostileRequestsTest, BodiesAreParsedOffTheWindowsThread)
 {
     const quint16 p = port();
-    const QByteArray body = "{\"data\":[" + QByteArray("1,").repeated(100000) + "1]}";
-    const QByteArray response = request(p, post("no-such-endpoint", body, host(p)));
+    const QByteArray body = "{\"data\":[" + QByteArray("\"a file of the project\",").repeated(10000) + "1]}";
+    const QByteArray response = request(p, post("no-such-endpoint", body, host(p) + bearer()));
     EXPECT_EQ(statusLine(response), "HTTP/1.1 501 Not Implemented");
     QThread* parsedOn = CallableEndpointServer::Testing::lastParseThread(backend->endpoints());
     EXPECT_NE(parsedOn, nullptr);
     EXPECT_NE(parsedOn, QThread::currentThread());
+}
+
+// Sixteen callers without a token, each announcing a 10 MiB body, at once:
+// each is answered from its head, before one byte of its body is read (the
+// bodies are never sent). A chunked body without a token is cut off once it
+// passes a few KiB. Bodies of signed-in callers are read as before.
+TEST_F(HostileRequestsTest, BodiesWithoutATokenAreRefusedBeyondAFewKiB)
+{
+    const quint16 p = port();
+    const QByteArray head = "POST /send-welcome-email HTTP/1.1\r\n" + host(p) +
+                            "Content-Type: application/json\r\nContent-Length: 10485760\r\n\r\n";
+    const QByteArray answers = whileServing([&] {
+        std::vector<std::future<QByteArray>> flood;
+        for (int client = 0; client < 16; ++client)
+            flood.push_back(std::async(std::launch::async, [&] {
+                RawClient caller(p);
+                caller.send(head);
+                return statusLine(caller.response());
+            }));
+        QByteArray all;
+        for (auto& answer : flood)
+            all += answer.get() + "\n";
+        return all;
+    });
+    EXPECT_EQ(answers, QByteArray("HTTP/1.1 413 Content Too Large\n").repeated(16));
+
+    const QByteArray chunked = whileServing([p] {
+        RawClient caller(p);
+        caller.send("POST /send-welcome-email HTTP/1.1\r\n" + host(p) +
+                    "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+        const QByteArray chunk = "400\r\n" + QByteArray(0x400, ' ') + "\r\n";
+        for (int sent = 0; sent < 64; ++sent)
+            if (!caller.send(chunk))
+                break;
+        return caller.response();
+    });
+    EXPECT_EQ(statusLine(chunked), "HTTP/1.1 413 Content Too Large");
+
+    const QByteArray large = "{\"data\":{\"text\":\"" + QByteArray(2 * 1024 * 1024, 'a') + "\"}}";
+    EXPECT_EQ(statusLine(request(p, post("no-such-endpoint", large, host(p) + bearer()))), "HTTP/1.1 501 Not Implemented");
+    EXPECT_EQ(statusLine(request(p, post("no-such-endpoint", R"({"data":{}})", host(p)))), "HTTP/1.1 501 Not Implemented");
 }
 
 // A server of its own on a manual clock, with few connections allowed.

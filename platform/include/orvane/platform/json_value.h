@@ -49,6 +49,18 @@ inline constexpr const char* jsonTooDeepPrefix = "JSON nested deeper than";
 // given, receives why.
 ORVANE_PLATFORM_EXPORT std::optional<nlohmann::ordered_json> parseJsonText(const QByteArray& text,
                                                                            QString* error = nullptr);
+// How parseJsonVariant's error starts when the values would take more memory
+// than it was allowed.
+inline constexpr const char* jsonTooLargePrefix = "JSON values larger than";
+
+// Parses JSON text straight into Qt's plain values (as jsonToVariant of
+// parseJsonText would, without the JSON tree between), keeping count of the
+// memory the values take as it goes: none once that passes `budgetBytes`
+// (the error then starts with jsonTooLargePrefix), so text from outside can
+// never cost more than the caller allowed. Nesting deeper than maxJsonDepth
+// is refused first, as parseJsonText refuses it.
+ORVANE_PLATFORM_EXPORT std::optional<QVariant> parseJsonVariant(const QByteArray& text, qint64 budgetBytes,
+                                                                QString* error = nullptr);
 // The deepest nesting of arrays and objects in the text (strings skipped),
 // without parsing it; stops counting past `stopAbove`.
 ORVANE_PLATFORM_EXPORT int jsonNestingDepth(const QByteArray& text, int stopAbove = maxJsonDepth);

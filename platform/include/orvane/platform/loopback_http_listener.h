@@ -89,7 +89,9 @@ public:
     // Lets a screened request go on: its body is read and it is delivered
     // with `principal` (whom the owner admitted it as). `trusted`: it showed a
     // valid token, and its connection may use the reserved slots.
-    void admit(quint64 connection, bool trusted, QString principal = {});
+    // `maxBodyBytes`, when not negative, is this request's body limit in
+    // place of the transport's (a body past it is refused as too large).
+    void admit(quint64 connection, bool trusted, QString principal = {}, qint64 maxBodyBytes = -1);
     // From any thread; see above.
     void tick(qint64 nowMs);
     int openConnections() const;
