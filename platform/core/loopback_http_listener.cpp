@@ -44,8 +44,11 @@ constexpr qint64 writeHighWater = 256 * 1024;
 constexpr qint64 socketReadBuffer = 64 * 1024;
 constexpr qsizetype maxChunkLine = 1024;
 constexpr int acceptRetryMs = 1000;
-// Longer than the cap, so that the system holds a burst of clients while every slot is taken.
-constexpr int listenBacklog = 512;
+// Far longer than the cap, so that the system holds a burst of clients (a
+// flood of connections that send nothing among them) while every slot is
+// taken, instead of dropping a client's connection attempt, which it repeats
+// only a second or more later. The system caps it (somaxconn).
+constexpr int listenBacklog = 4096;
 
 QByteArray reasonPhrase(int status)
 {
@@ -308,6 +311,23 @@ private:
         return receivingRequest && connection.receivingSinceTick != 0 && connection.receivingSinceTick < m_ticks;
     }
 
+    // Receiving a request without a token and with nothing of it waiting to
+    // be read, here or in the system: a client that opened the connection
+    // and sends nothing (or stopped halfway). A client on its way has sent
+    // its request by the time it is taken from the queue, so such a
+    // connection holds a slot another client waits for.
+    static bool isSilent(const Connection& connection)
+    {
+        const bool receivingRequest = connection.phase == Phase::Headers || connection.phase == Phase::Body ||
+                                      connection.phase == Phase::Chunked;
+        if (!receivingRequest || connection.trusted || connection.socket->bytesAvailable() > 0)
+            return false;
+        // Nothing waiting, the end of the stream or a broken connection: no
+        // request is on its way.
+        char byte;
+        return ::recv(int(connection.socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+    }
+
     bool clientsWaiting() const
     {
         return m_server && m_server->hasPendingConnections() && int(m_connections.size()) >= m_limits.maxConnections;
@@ -321,6 +341,8 @@ private:
     bool makeRoom()
     {
         std::optional<quint64> idle;
+        std::optional<quint64> silent;
+        quint64 silentOrder = 0;
         std::optional<quint64> oldest;
         quint64 oldestOrder = 0;
         int untrusted = 0;
@@ -332,6 +354,10 @@ private:
                     idle = id;
                 continue;
             }
+            if (isSilent(connection) && (!silent || connection.requestOrder < silentOrder)) {
+                silent = id;
+                silentOrder = connection.requestOrder;
+            }
             if (!connection.trusted && isSlow(connection) && (!oldest || connection.requestOrder < oldestOrder)) {
                 oldest = id;
                 oldestOrder = connection.requestOrder;
@@ -339,6 +365,13 @@ private:
         }
         if (idle) {
             drop(*idle, true);
+            return true;
+        }
+        // At once, not at the next tick: a flood of connections that send
+        // nothing is drained as fast as it is accepted, and the client behind
+        // it is served within moments.
+        if (silent) {
+            drop(*silent);
             return true;
         }
         if (oldest && untrusted > m_limits.maxConnections - m_limits.reservedForTrusted) {

@@ -26,6 +26,8 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <functional>
 #include <future>
 #include <thread>
@@ -364,6 +366,58 @@ TEST_F(HostileRequestsTest, BodiesWithoutATokenAreRefusedBeyondAFewKiB)
     const QByteArray large = "{\"data\":{\"text\":\"" + QByteArray(2 * 1024 * 1024, 'a') + "\"}}";
     EXPECT_EQ(statusLine(request(p, post("no-such-endpoint", large, host(p) + bearer()))), "HTTP/1.1 501 Not Implemented");
     EXPECT_EQ(statusLine(request(p, post("no-such-endpoint", R"({"data":{}})", host(p)))), "HTTP/1.1 501 Not Implemented");
+}
+
+// 1,487 connections that never send a byte (many still in the system's queue,
+// some not even accepted by it yet) hold every slot and the queue behind
+// them; a real request that comes after them is served within a second. The
+// server's clock does not move here: no time-out helps.
+TEST(HalfOpenConnections, ARealRequestBehindAFloodIsServedWithinASecond)
+{
+    constexpr int flood = 1487;
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < rlim_t(flood + 600)) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, flood + 600);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (files.rlim_cur < rlim_t(flood + 600))
+        GTEST_SKIP() << "needs " << flood + 600 << " open files, may have " << files.rlim_cur;
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    QTemporaryDir folder;
+    auto accounts = std::make_shared<orvane::platform::firebase::LocalAccountRegistry>(folder.path(), appStoreClock());
+    CallableEndpointServer server(accounts, appStoreClock());
+    ASSERT_TRUE(server.listen());
+    const quint16 p = server.port();
+
+    std::vector<int> silent;
+    for (int i = 0; i < flood; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(p);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address); // in progress, never written to
+        silent.push_back(fd);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    const QByteArray response = whileServing([p] {
+        RawClient caller(p);
+        caller.send("HEAD / HTTP/1.1\r\n" + host(p) + "\r\n");
+        return caller.response();
+    });
+    const qint64 elapsedMs = waited.elapsed();
+    for (const int fd : silent)
+        ::close(fd);
+    EXPECT_EQ(statusLine(response), "HTTP/1.1 204 No Content");
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 limitMs = 3000; // every step runs several times slower under the sanitizers
+#else
+    constexpr qint64 limitMs = 1000;
+#endif
+    EXPECT_LT(elapsedMs, limitMs);
 }
 
 // A server of its own on a manual clock, with few connections allowed.

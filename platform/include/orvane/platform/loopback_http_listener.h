@@ -18,13 +18,17 @@
 // At most maxConnections are open at once, reservedForTrusted of them kept
 // for connections whose requests the screen admitted as trusted (they showed
 // a valid token). When every slot is taken and a client waits, room is made:
-// an idle keep-alive connection (one answered before) closes first, else
-// (while connections without a trusted request hold more than their share)
-// the one of those that has been sending its request the longest, once it
-// has been at it for a tick. A connection just taken from the queue is never
-// closed for another, and while clients wait replies close their connection,
-// so waiting clients are served in the order they came; otherwise accepting
-// pauses (the system queues the rest) until a connection closes.
+// an idle keep-alive connection (one answered before) closes first, else at
+// once the oldest one without a token that is receiving a request of which
+// nothing waits to be read (a client that connected and sends nothing, or
+// stopped halfway: a flood of them is drained as fast as it is accepted),
+// else (while connections without a trusted request hold more than their
+// share) the one of those that has been sending its request the longest,
+// once it has been at it for a tick. A connection taken from the queue with
+// its request sent is never closed for another, and while clients wait
+// replies close their connection, so waiting clients are served in the order
+// they came; otherwise accepting pauses (the system queues the rest) until a
+// connection closes.
 //
 // Time comes from tick(): the owner calls it about every second, with its own
 // clock's monotonic milliseconds, while activity(true) says connections are
