@@ -87,15 +87,15 @@ QWidget* decoratedHostView(bool hints, bool popup)
         ScrivelController* controller = host->controller();
         if (!controller || !host->control())
             return;
-        controller->setDiagnostics({
+        controller->language().setDiagnostics({
             diagnostic(1, 18, 31, 36, QStringLiteral("Undefined name 'titel'.")),
             diagnostic(2, 34, 6, 13, QStringLiteral("The value of the field '_unused' isn't used.")),
             diagnostic(3, 14, 10, 15, QStringLiteral("Local variable could be const.")),
             diagnostic(4, 2, 6, 11, QStringLiteral("Prefer a more specific name.")),
             diagnostic(2, 24, 32, 40, QStringLiteral("The parameter is never read.")),
         });
-        controller->documentColors = {DocumentColor{2, 14, 31, 0xFF3F51B5u}, DocumentColor{3, 15, 32, 0x80FF4081u}};
-        controller->documentColorsChanged = true;
+        controller->language().setDocumentColors(
+            {DocumentColor{2, 14, 31, 0xFF3F51B5u}, DocumentColor{3, 15, 32, 0x80FF4081u}});
         auto decorations = std::make_shared<ScrivelFixedDecorationSource>(controller);
         host->control()->renderer()->setDecorationSource(decorations);
         decorations->setDocumentHighlights({DocumentHighlight{14, 10, 14, 15}, DocumentHighlight{16, 13, 16, 18}});

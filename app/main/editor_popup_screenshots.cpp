@@ -113,10 +113,10 @@ QWidget* popupView(const std::function<void(Scrivel*, ScrivelController*)>& act)
 {
     Scrivel* control = productEditorControl(QString::fromUtf8(source), [](ScrivelController& controller,
                                                                            ScrivelParameters& p) {
-        controller.openedFilePath = u"/tmp/orvane-popups/lib/counter_page.dart"_s;
-        controller.lspConfig = std::make_shared<PictureLspConfig>();
+        controller.document().setOpenedFilePath(u"/tmp/orvane-popups/lib/counter_page.dart"_s);
+        ScrivelLanguageSession::Testing(controller.language()).setLspConfig(std::make_shared<PictureLspConfig>());
         p.hasLanguageServer = true;
-        p.filePath = *controller.openedFilePath;
+        p.filePath = *controller.document().openedFilePath();
         p.customCodeSnippets = FlutterLiveTemplateHelper::snippetsForPath(p.filePath);
     });
     ScrivelController* controller = control->controller();
@@ -127,7 +127,7 @@ QWidget* popupView(const std::function<void(Scrivel*, ScrivelController*)>& act)
 
 qint64 offsetOf(ScrivelController* controller, const QString& text, int extra = 0)
 {
-    return controller->text().indexOf(text) + extra;
+    return controller->document().text().indexOf(text) + extra;
 }
 
 } // namespace
@@ -139,7 +139,7 @@ ScreenshotViews scrivelPopupScreenshotViews()
     // server's items, the detail panel of the selected server item.
     views.emplaceBack(u"editor-completion-popup"_s, [](QMainWindow*) -> QWidget* {
         return popupView([](Scrivel* control, ScrivelController* controller) {
-            controller->setSelection(TextSelection::collapsed(controller->length() - 1));
+            controller->setSelection(TextSelection::collapsed(controller->document().length() - 1));
             const QVariantList items{
                 QVariantMap{{u"label"_s, u"StatelessWidget"_s}, {u"kind"_s, 7}},
                 QVariantMap{{u"label"_s, u"StatefulWidget"_s}, {u"kind"_s, 7}},
@@ -148,11 +148,11 @@ ScreenshotViews scrivelPopupScreenshotViews()
                 QVariantMap{{u"label"_s, u"String"_s}, {u"kind"_s, 7}},
                 QVariantMap{{u"label"_s, u"setState"_s}, {u"kind"_s, 2}},
                 QVariantMap{{u"label"_s, u"static"_s}, {u"kind"_s, 14}}};
-            controller->completionItems = lspCompletionsFromResult(items);
+            controller->language().setCompletionItems(lspCompletionsFromResult(items));
             QStringList labels;
-            for (const LspCompletion& item : controller->completionItems)
+            for (const LspCompletion& item : controller->language().completionItems())
                 labels.append(item.label);
-            controller->setSuggestions(labels);
+            controller->language().setSuggestions(labels);
             for (int i = 0; i < 5; ++i) {
                 QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
                 control->handleKeyEvent(&down);
@@ -170,12 +170,12 @@ ScreenshotViews scrivelPopupScreenshotViews()
     // the server's Markdown.
     views.emplaceBack(u"editor-hover"_s, [](QMainWindow*) -> QWidget* {
         return popupView([](Scrivel* control, ScrivelController* controller) {
-            const qint64 line = controller->getLineAtOffset(offsetOf(controller, u"Text(label"_s));
+            const qint64 line = controller->document().getLineAtOffset(offsetOf(controller, u"Text(label"_s));
             LspErrors error;
             error.severity = 1;
             error.range = range(int(line), 28, 32);
             error.message = u"The argument type 'int' can't be assigned to the parameter type 'String'."_s;
-            controller->setDiagnostics({error});
+            controller->language().setDiagnostics({error});
             control->notifiers().hoverNotifier.setValue(HoverAnchor{QPointF(330, 382), line, 30});
         });
     });

@@ -213,7 +213,7 @@ ScreenshotViews editorScreenshotViews()
                 renderer->addFoldRange(std::make_shared<FoldRange>(start, end));
             renderer->toggleFold(20);
             renderer->setHasFocus(true);
-            controller->setSelection(TextSelection{controller->getLineStartOffset(12) + 4, controller->getLineStartOffset(14) + 17});
+            controller->setSelection(TextSelection{controller->document().getLineStartOffset(12) + 4, controller->document().getLineStartOffset(14) + 17});
             controller->addMultiCursor(3, 10);
         });
     });
@@ -233,12 +233,12 @@ ScreenshotViews editorScreenshotViews()
             renderer->setReducedMotion(true);
             renderer->toggleFold(2);
             renderer->toggleFold(20);
-            controller->setSelection(TextSelection::collapsed(controller->getLineStartOffset(12) + 23));
-            controller->goToDefinitionHandler = [](qint64, QPointF) {};
+            controller->setSelection(TextSelection::collapsed(controller->document().getLineStartOffset(12) + 23));
+            controller->language().setGoToDefinitionHandler([](qint64, QPointF) {});
             renderer->setHasFocus(true);
             QTimer::singleShot(0, view, [renderer, controller] {
                 // Over "CounterApp" of the const constructor on line 8.
-                const double x = renderer->buildParagraph(controller->getLineText(8).left(10), ScrivelParagraph::unbounded)
+                const double x = renderer->buildParagraph(controller->document().getLineText(8).left(10), ScrivelParagraph::unbounded)
                                      ->maxIntrinsicWidth();
                 const QPointF at(CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft + x + 3,
                     renderer->getLineYOffset(8, true) + renderer->lineHeight() / 2);
@@ -252,7 +252,7 @@ ScreenshotViews editorScreenshotViews()
     views.emplaceBack(QStringLiteral("editor-control"), [](QMainWindow*) -> QWidget* {
         Scrivel* control = productEditorControl(QString::fromUtf8(fixtureSource));
         ScrivelController* controller = control->controller();
-        controller->setSelection(TextSelection{controller->getLineStartOffset(24), controller->getLineStartOffset(26) + 12});
+        controller->setSelection(TextSelection{controller->document().getLineStartOffset(24), controller->document().getLineStartOffset(26) + 12});
         controller->addMultiCursor(30, 8);
         control->renderer()->setHasFocus(true);
         return control;
@@ -273,7 +273,7 @@ ScreenshotViews editorScreenshotViews()
         host->update(QStringLiteral("lib/main.dart"), QString::fromUtf8(fixtureSource), CodeEditorThemeId::orvane, nullptr,
                      false);
         host->controller()->setSelection(
-            TextSelection{host->controller()->getLineStartOffset(23) + 8, host->controller()->getLineStartOffset(26) + 12});
+            TextSelection{host->controller()->document().getLineStartOffset(23) + 8, host->controller()->document().getLineStartOffset(26) + 12});
         return host;
     });
 

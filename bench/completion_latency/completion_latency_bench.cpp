@@ -251,7 +251,7 @@ int main(int argc, char** argv)
         // later binds the editor again in the middle of the rounds.
         const ControllerEditorLanguage& language = appContainer().read(editorLanguageController);
         if (!walk.waitFor([&] { return language.status() == EditorLanguageStatus::ready && editor->holdsLspAttachment()
-                                       && editor->controller() && editor->controller()->lspDocumentOpen; },
+                                       && editor->controller() && editor->controller()->language().documentOpen(); },
                           false, 4 * road::stepLimitMs))
             fail(QStringLiteral("the language servers did not become ready"));
         Scrivel* control = editor->control();
@@ -262,12 +262,15 @@ int main(int argc, char** argv)
         ListPaintClock clock(list);
         const auto shown = [&] { return list->isVisible() && list->rowCount() > 0; };
         // No completion asked or on its way: a round starts from rest.
-        const auto idle = [&] { return !controller->lastCompletionKey && !controller->pendingCompletion; };
+        const auto idle = [&] {
+            ScrivelLanguageSession::Testing session(controller->language());
+            return !session.lastCompletionKey() && !session.pendingCompletionPrefix();
+        };
         const QString typedText = typedLines.join(u'\n');
         const auto caretAt = [&](int character) {
             const qint64 caret = controller->selection().extentOffset;
-            return controller->getLineAtOffset(caret) == caretLine
-                   && caret - controller->getLineStartOffset(caretLine) == character;
+            return controller->document().getLineAtOffset(caret) == caretLine
+                   && caret - controller->document().getLineStartOffset(caretLine) == character;
         };
         const auto closeList = [&] {
             QTest::keyClick(control, Qt::Key_Escape);

@@ -420,37 +420,34 @@ int runHistoryOne(int argc, char** argv)
     } else if (kind == "model" || kind == "replacerange") {
         model = std::make_unique<ScrivelController>();
         history = std::make_unique<UndoRedoController>();
-        model->setUndoController(history.get());
+        model->document().setUndoController(history.get());
         model->setText(text);
-        store.length = [&] { return model->length(); };
+        store.length = [&] { return model->document().length(); };
         store.edit = [&](std::int64_t at, bool insert) {
             if (kind == "replacerange") {
                 model->replaceRange(at, insert ? at : at + 1, insert ? x : QString());
                 return;
             }
-            // One edit as the controller's record path makes it: the rope, the
-            // version, the caret, the undo record and the notification.
+            // One edit as the controller's record path makes it: the
+            // document's edit, the caret, the undo record and the
+            // notification.
             const TextSelection before = model->selection();
             QString removed;
-            if (insert) {
-                model->rope.insert(at, x);
-            } else {
-                removed = model->rope.charAt(at);
-                model->rope.deleteRange(at, at + 1);
-            }
-            ++model->documentVersion;
-            const TextSelection after = TextSelection::collapsed(insert ? at + 1 : at);
-            ScrivelController::Testing internals(*model);
-            internals.storeSelection(after);
             if (insert)
-                internals.recordInsertion(at, x, before, after);
+                model->document().insert(at, x);
             else
-                internals.recordDeletion(at, removed, before, after);
+                removed = model->document().remove(at, at + 1);
+            const TextSelection after = TextSelection::collapsed(insert ? at + 1 : at);
+            model->view().storeSelection(after);
+            if (insert)
+                model->document().recordInsertion(at, x, before, after);
+            else
+                model->document().recordDeletion(at, removed, before, after);
             model->notifyListeners();
         };
         store.undo = [&] { return history->undo(); };
         store.redo = [&] { return history->redo(); };
-        store.checksum = [&] { return std::uint64_t(model->length()); };
+        store.checksum = [&] { return std::uint64_t(model->document().length()); };
         store.dropHistory = [&] { history->clear(); };
     } else {
         document = std::make_unique<QTextDocument>();

@@ -72,18 +72,18 @@ protected:
     }
     ProjectEditorView* view() const { return walk.top<ProjectEditorView>(); }
     Scrivel* control() const { return walk.editor() ? walk.editor()->control() : nullptr; }
-    ScrivelController& document() const { return *walk.editor()->controller(); }
+    ScrivelController& editorController() const { return *walk.editor()->controller(); }
     QString projectFile(const QString& path) const
     {
         return QDir(appContainer().read(ideSessionController).lastExportPath().value_or(QString())).filePath(path);
     }
-    QString line(qint64 index) const { return document().getLineText(index); }
+    QString line(qint64 index) const { return editorController().document().getLineText(index); }
     // The caret's line; a selection the editor has not yet moved into a new
     // file's text reads as the last line.
     QString caretLine() const
     {
-        const qint64 caret = std::clamp<qint64>(document().selection().extentOffset, 0, document().length());
-        return line(document().getLineAtOffset(caret));
+        const qint64 caret = std::clamp<qint64>(editorController().selection().extentOffset, 0, editorController().document().length());
+        return line(editorController().document().getLineAtOffset(caret));
     }
 
     // The window active and the editor focused, as after a click into it.
@@ -131,7 +131,7 @@ protected:
         mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
         mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton);
     }
-    QStringList suggestions() const { return document().suggestionsNotifier.value_or(QStringList()); }
+    QStringList suggestions() const { return editorController().language().suggestions().value_or(QStringList()); }
     QStringList actionTitles() const
     {
         QStringList titles;
@@ -143,7 +143,7 @@ protected:
     QString diagnostics() const
     {
         QStringList lines;
-        for (const LspErrors& each : document().diagnostics())
+        for (const LspErrors& each : editorController().language().diagnostics())
             lines << QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(each.toJson())).toJson(QJsonDocument::Compact));
         return lines.join(u'\n');
     }
@@ -166,7 +166,7 @@ TEST_F(DailyRoad, TheDaysKeysInAWebProject)
         ASSERT_EQ(walk.openFromExplorer(page), QString());
     }
 
-    const qint64 widthLine = document().lineCount() - 1; // the empty line after the last newline
+    const qint64 widthLine = editorController().document().lineCount() - 1; // the empty line after the last newline
     {
         SCOPED_TRACE("step 2: a typed prefix, the server's completion list, Enter accepts");
         std::printf("-- %s\n", "step 2: a typed prefix, the server's completion list, Enter accepts"); // an exception shows no trace
@@ -212,10 +212,10 @@ TEST_F(DailyRoad, TheDaysKeysInAWebProject)
         if (asked > 0)
             std::printf("the list with max came after asking again %d times\n", asked);
         ASSERT_TRUE(accepted()) << "Enter did not accept max: " << line(widthLine).toStdString() << "; lines: "
-                                << document().lineCount() << ", the next: "
-                                << line(std::min<qint64>(widthLine + 1, document().lineCount() - 1)).toStdString()
-                                << "; still accepting: " << document().acceptingSuggestion;
-        EXPECT_EQ(document().lineCount(), widthLine + 1) << "Enter went to the list, not a new line";
+                                << editorController().document().lineCount() << ", the next: "
+                                << line(std::min<qint64>(widthLine + 1, editorController().document().lineCount() - 1)).toStdString()
+                                << "; still accepting: " << editorController().acceptingSuggestion();
+        EXPECT_EQ(editorController().document().lineCount(), widthLine + 1) << "Enter went to the list, not a new line";
         key(Qt::Key_End);
         type(QStringLiteral(";"));
         key(Qt::Key_Escape);
@@ -314,7 +314,7 @@ TEST_F(DailyRoad, TheDaysKeysInAWebProject)
         SCOPED_TRACE("step 6: the gutter's chevron folds the function and opens it again");
         std::printf("-- %s\n", "step 6: the gutter's chevron folds the function and opens it again"); // an exception shows no trace
         const qint64 header = [&] {
-            for (qint64 i = 0; i < document().lineCount(); ++i)
+            for (qint64 i = 0; i < editorController().document().lineCount(); ++i)
                 if (line(i).startsWith(QStringLiteral("export default function MotionRoot")))
                     return i;
             return qint64(-1);
@@ -326,11 +326,11 @@ TEST_F(DailyRoad, TheDaysKeysInAWebProject)
             << "no chevron drawn on line " << header + 1;
         const QPointF chevron(CodeFieldRenderer::gutterColumnWidth - 12, caretPoint().y());
         clickViewport(chevron);
-        ASSERT_TRUE(waitFor([&] { return document().isLineInFoldedRegion(header + 1); })) << "the function did not fold";
+        ASSERT_TRUE(waitFor([&] { return editorController().document().isLineInFoldedRegion(header + 1); })) << "the function did not fold";
         ASSERT_TRUE(waitFor([&] { return CodeFieldRenderer::Testing(*control()->renderer()).lastFoldIcons().value(header); }))
             << "no folded chevron drawn";
         clickViewport(chevron);
-        ASSERT_TRUE(waitFor([&] { return !document().isLineInFoldedRegion(header + 1); })) << "the fold did not open";
+        ASSERT_TRUE(waitFor([&] { return !editorController().document().isLineInFoldedRegion(header + 1); })) << "the fold did not open";
     }
 
     {
@@ -429,24 +429,24 @@ TEST_F(DailyRoad, TheDaysKeysInAWebProject)
         key(Qt::Key_End, Qt::ControlModifier);
         key(Qt::Key_Return);
         type(QStringLiteral("const greeting = \""));
-        const qint64 at = document().lineCount() - 1;
+        const qint64 at = editorController().document().lineCount() - 1;
         const QString before = line(at);
-        const qint64 caret = document().selection().extentOffset;
-        const qint64 column = caret - document().getLineStartOffset(at);
+        const qint64 caret = editorController().selection().extentOffset;
+        const qint64 column = caret - editorController().document().getLineStartOffset(at);
         ASSERT_TRUE(waitFor([&] { return control()->hasFocus() && control()->imeConnection(); }))
             << "the editor takes no input method" << focusReport();
         QInputMethodEvent preedit(QStringLiteral("にほんご"), {{QInputMethodEvent::Cursor, 4, 1}});
         QCoreApplication::sendEvent(control(), &preedit);
         // The composing text is drawn at the caret; the document takes it at the commit.
         ASSERT_TRUE(waitFor([&] {
-            return document().composition && document().composition->displayText == QStringLiteral("にほんご") &&
-                   document().composition->offset == caret;
+            return editorController().view().composition() && editorController().view().composition()->displayText == QStringLiteral("にほんご") &&
+                   editorController().view().composition()->offset == caret;
         })) << "the composition is not shown: " << line(at).toStdString() << focusReport();
         EXPECT_EQ(line(at), before) << "the document holds the composing text";
         QInputMethodEvent commit;
         commit.setCommitString(QStringLiteral("日本語"));
         QCoreApplication::sendEvent(control(), &commit);
-        ASSERT_TRUE(waitFor([&] { return !document().hasActiveComposition(); })) << "the composition stays open";
+        ASSERT_TRUE(waitFor([&] { return !editorController().hasActiveComposition(); })) << "the composition stays open";
         EXPECT_EQ(line(at), before.left(column) + QStringLiteral("日本語") + before.mid(column)) << line(at).toStdString();
         EXPECT_FALSE(line(at).contains(QStringLiteral("にほんご"))) << line(at).toStdString();
         // Typing goes on after the committed word.

@@ -12,41 +12,41 @@
 
 bool ScrivelController::altHeld() const
 {
-    if (isAltPressed)
-        return isAltPressed();
+    if (m_isAltPressed)
+        return m_isAltPressed();
     return QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier);
 }
 
 qint64 ScrivelController::lineLength(qint64 line) const
 {
-    return ScalarOffsets::scalarLength(getLineText(line));
+    return ScalarOffsets::scalarLength(m_document.getLineText(line));
 }
 
 void ScrivelController::moveCaret(qint64 target, bool shift)
 {
-    const TextSelection current = selection();
+    const TextSelection current = m_view.selection();
     setSelectionSilently(shift ? TextSelection{current.baseOffset, target} : TextSelection::collapsed(target));
 }
 
 qint64 ScrivelController::visibleLineAbove(qint64 line) const
 {
     qint64 target = line - 1;
-    while (target > 0 && isLineInFoldedRegion(target))
+    while (target > 0 && m_document.isLineInFoldedRegion(target))
         --target;
-    if (isLineInFoldedRegion(target))
-        target = getFoldStartForLine(target).value_or(0);
+    if (m_document.isLineInFoldedRegion(target))
+        target = m_document.getFoldStartForLine(target).value_or(0);
     return target;
 }
 
 qint64 ScrivelController::visibleLineBelow(qint64 line) const
 {
-    const qint64 lines = lineCount();
+    const qint64 lines = m_document.lineCount();
     // The foldings hold open ranges too: only a folded one is skipped.
-    const FoldRangePtr own = getFoldRangeAtCurrentLine(line);
+    const FoldRangePtr own = m_document.getFoldRangeAtCurrentLine(line);
     qint64 target = own && own->isFolded ? own->endLine + 1 : line + 1;
-    while (target < lines && isLineInFoldedRegion(target)) {
-        const std::optional<qint64> start = getFoldStartForLine(target);
-        const FoldRangePtr hiding = start ? getFoldRangeAtCurrentLine(*start) : nullptr;
+    while (target < lines && m_document.isLineInFoldedRegion(target)) {
+        const std::optional<qint64> start = m_document.getFoldStartForLine(target);
+        const FoldRangePtr hiding = start ? m_document.getFoldRangeAtCurrentLine(*start) : nullptr;
         target = hiding ? hiding->endLine + 1 : target + 1;
     }
     return target;
@@ -54,21 +54,21 @@ qint64 ScrivelController::visibleLineBelow(qint64 line) const
 
 void ScrivelController::pressHomeKey(bool shift)
 {
-    closeSuggestions();
-    moveCaret(getLineStartOffset(getLineAtOffset(selection().extentOffset)), shift);
+    m_language.closeSuggestions();
+    moveCaret(m_document.getLineStartOffset(m_document.getLineAtOffset(m_view.selection().extentOffset)), shift);
 }
 
 void ScrivelController::pressEndKey(bool shift)
 {
-    closeSuggestions();
-    const qint64 line = getLineAtOffset(selection().extentOffset);
-    moveCaret(getLineStartOffset(line) + lineLength(line), shift);
+    m_language.closeSuggestions();
+    const qint64 line = m_document.getLineAtOffset(m_view.selection().extentOffset);
+    moveCaret(m_document.getLineStartOffset(line) + lineLength(line), shift);
 }
 
 void ScrivelController::pressLetfArrowKey(bool shift)
 {
-    closeSuggestions();
-    const TextSelection current = selection();
+    m_language.closeSuggestions();
+    const TextSelection current = m_view.selection();
     const qint64 target =
         shift || current.isCollapsed() ? std::max<qint64>(current.extentOffset - 1, 0) : current.start();
     moveCaret(target, shift);
@@ -78,30 +78,30 @@ void ScrivelController::pressUpArrowKey(bool shift)
 {
     if (altHeld())
         return;
-    const TextSelection current = selection();
-    const qint64 line = getLineAtOffset(std::clamp<qint64>(current.extentOffset, 0, length()));
+    const TextSelection current = m_view.selection();
+    const qint64 line = m_document.getLineAtOffset(std::clamp<qint64>(current.extentOffset, 0, m_document.length()));
     if (line == 0) {
         moveCaret(0, shift);
         return;
     }
     const qint64 target = visibleLineAbove(line);
-    const qint64 column = std::clamp<qint64>(current.extentOffset - getLineStartOffset(line), 0, lineLength(target));
-    moveCaret(std::clamp<qint64>(getLineStartOffset(target) + column, 0, length()), shift);
+    const qint64 column = std::clamp<qint64>(current.extentOffset - m_document.getLineStartOffset(line), 0, lineLength(target));
+    moveCaret(std::clamp<qint64>(m_document.getLineStartOffset(target) + column, 0, m_document.length()), shift);
 }
 
 void ScrivelController::pressDownArrowKey(bool shift)
 {
     if (altHeld())
         return;
-    const TextSelection current = selection();
-    const qint64 line = getLineAtOffset(std::clamp<qint64>(current.extentOffset, 0, length()));
-    const qint64 target = line < lineCount() - 1 ? visibleLineBelow(line) : lineCount();
-    if (target >= lineCount()) {
-        moveCaret(length(), shift);
+    const TextSelection current = m_view.selection();
+    const qint64 line = m_document.getLineAtOffset(std::clamp<qint64>(current.extentOffset, 0, m_document.length()));
+    const qint64 target = line < m_document.lineCount() - 1 ? visibleLineBelow(line) : m_document.lineCount();
+    if (target >= m_document.lineCount()) {
+        moveCaret(m_document.length(), shift);
         return;
     }
-    const qint64 column = std::clamp<qint64>(current.extentOffset - getLineStartOffset(line), 0, lineLength(target));
-    moveCaret(std::clamp<qint64>(getLineStartOffset(target) + column, 0, length()), shift);
+    const qint64 column = std::clamp<qint64>(current.extentOffset - m_document.getLineStartOffset(line), 0, lineLength(target));
+    moveCaret(std::clamp<qint64>(m_document.getLineStartOffset(target) + column, 0, m_document.length()), shift);
 }
 
 void ScrivelController::pressDocumentHomeKey(bool shift)
@@ -111,53 +111,44 @@ void ScrivelController::pressDocumentHomeKey(bool shift)
 
 void ScrivelController::pressDocumentEndKey(bool shift)
 {
-    moveCaret(length(), shift);
+    moveCaret(m_document.length(), shift);
 }
 
 void ScrivelController::selectAll()
 {
-    setSelectionImmediately(TextSelection{0, length()});
-}
-
-MultiCursor ScrivelController::primaryCaretPosition() const
-{
-    const qint64 extent = std::clamp<qint64>(selection().extentOffset, 0, length());
-    const qint64 line = getLineAtOffset(extent);
-    return {extent - getLineStartOffset(line), line};
+    setSelectionImmediately(TextSelection{0, m_document.length()});
 }
 
 void ScrivelController::addMultiCursor(qint64 line, qint64 character)
 {
-    line = std::clamp<qint64>(line, 0, lineCount() - 1);
+    line = std::clamp<qint64>(line, 0, m_document.lineCount() - 1);
     character = std::clamp<qint64>(character, 0, lineLength(line));
     const MultiCursor cursor{character, line};
-    if (multiCursorList.contains(cursor) || cursor == primaryCaretPosition())
+    if (m_view.multiCursors().contains(cursor) || cursor == m_view.primaryCaretPosition())
         return;
-    multiCursorList.append(cursor);
-    multiCursorsChanged = true;
+    m_view.setMultiCursors(QList<MultiCursor>(m_view.multiCursors()) << cursor);
     notifyListeners();
 }
 
 void ScrivelController::clearMultiCursors()
 {
-    if (multiCursorList.isEmpty())
+    if (!m_view.hasMultiCursors())
         return;
-    multiCursorList.clear();
-    multiCursorsChanged = true;
+    m_view.setMultiCursors({});
     notifyListeners();
 }
 
 void ScrivelController::moveMultiCursorsVertically(bool shift, bool up)
 {
-    if (multiCursorList.isEmpty())
+    if (!m_view.hasMultiCursors())
         return;
     if (shift && !altHeld()) {
         clearMultiCursors();
         return;
     }
-    const qint64 lines = lineCount();
+    const qint64 lines = m_document.lineCount();
     QList<MultiCursor> moved;
-    for (const MultiCursor& cursor : std::as_const(multiCursorList)) {
+    for (const MultiCursor& cursor : m_view.multiCursors()) {
         const qint64 line = std::clamp<qint64>(cursor.line, 0, lines - 1);
         if (up) {
             if (line == 0) {
@@ -179,21 +170,21 @@ void ScrivelController::moveMultiCursorsVertically(bool shift, bool up)
 
 void ScrivelController::moveMultiCursorsHorizontally(bool shift, qint64 step)
 {
-    if (multiCursorList.isEmpty())
+    if (!m_view.hasMultiCursors())
         return;
     if (shift) {
         clearMultiCursors();
         return;
     }
-    const qint64 lines = lineCount();
-    const qint64 documentLength = length();
+    const qint64 lines = m_document.lineCount();
+    const qint64 documentLength = m_document.length();
     QList<MultiCursor> moved;
-    for (const MultiCursor& cursor : std::as_const(multiCursorList)) {
+    for (const MultiCursor& cursor : m_view.multiCursors()) {
         const qint64 line = std::clamp<qint64>(cursor.line, 0, lines - 1);
         const qint64 column = std::clamp<qint64>(cursor.character, 0, lineLength(line));
-        const qint64 offset = std::clamp<qint64>(getLineStartOffset(line) + column + step, 0, documentLength);
-        const qint64 target = getLineAtOffset(offset);
-        moved.append({offset - getLineStartOffset(target), target});
+        const qint64 offset = std::clamp<qint64>(m_document.getLineStartOffset(line) + column + step, 0, documentLength);
+        const qint64 target = m_document.getLineAtOffset(offset);
+        moved.append({offset - m_document.getLineStartOffset(target), target});
     }
     updateMultiCursorsFromList(moved);
 }
@@ -220,12 +211,12 @@ void ScrivelController::moveMultiCursorsRight(bool shift)
 
 void ScrivelController::updateMultiCursorsFromList(const QList<MultiCursor>& cursors)
 {
-    multiCursorList.clear();
-    const MultiCursor primary = primaryCaretPosition();
+    QList<MultiCursor> kept;
+    const MultiCursor primary = m_view.primaryCaretPosition();
     for (const MultiCursor& cursor : cursors) {
-        if (cursor != primary && !multiCursorList.contains(cursor))
-            multiCursorList.append(cursor);
+        if (cursor != primary && !kept.contains(cursor))
+            kept.append(cursor);
     }
-    multiCursorsChanged = true;
+    m_view.setMultiCursors(kept);
     notifyListeners();
 }

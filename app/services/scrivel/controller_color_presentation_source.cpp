@@ -8,7 +8,7 @@
 QCoro::Task<QVariant> ScrivelControllerColorPresentationSource::getColorPresentation(QString path, QVariantMap range,
                                                                                      QColor color)
 {
-    const std::shared_ptr<LspConfig> client = m_controller ? m_controller->lspConfig : nullptr;
+    const std::shared_ptr<LspConfig> client = m_controller ? m_controller->language().lspConfig() : nullptr;
     if (!client)
         co_return QVariant();
     const QColor rgb = color.toRgb();

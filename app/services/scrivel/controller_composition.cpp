@@ -21,21 +21,21 @@ QString withoutApostrophes(QString text)
 
 void ScrivelController::processComposition(const QList<TextInputDelta>& deltas, const TextInputValue* value)
 {
-    applyingPlatformUpdate = true;
+    m_applyingPlatformUpdate = true;
     const std::optional<TextSelection> replaced
-        = composition ? std::nullopt : selectionToReplaceForComposition();
+        = m_view.composition() ? std::nullopt : selectionToReplaceForComposition();
     seedImeMirrorIfIdle();
 
-    // The replaced selection's place in the mirror (UTF-16) and its text.
+    // The replaced selection's place in the m_mirror (UTF-16) and its text.
     qint64 capturedAt = 0;
     QString capturedText;
     if (replaced) {
-        const qint64 start = replaced->start() - mirrorBaseOffset;
-        const qint64 end = replaced->end() - mirrorBaseOffset;
-        if (start >= 0 && end <= ScalarOffsets::scalarLength(committedText)) {
-            capturedAt = ScalarOffsets::scalarToUtf16Offset(committedText, start);
-            capturedText = committedText.mid(
-                capturedAt, ScalarOffsets::scalarToUtf16Offset(committedText, end) - capturedAt);
+        const qint64 start = replaced->start() - m_mirrorBaseOffset;
+        const qint64 end = replaced->end() - m_mirrorBaseOffset;
+        if (start >= 0 && end <= ScalarOffsets::scalarLength(m_committedText)) {
+            capturedAt = ScalarOffsets::scalarToUtf16Offset(m_committedText, start);
+            capturedText = m_committedText.mid(
+                capturedAt, ScalarOffsets::scalarToUtf16Offset(m_committedText, end) - capturedAt);
         }
     }
 
@@ -49,12 +49,12 @@ void ScrivelController::processComposition(const QList<TextInputDelta>& deltas, 
     // platform replaced the selection itself: deleting the captured text
     // again would take whatever follows it when that repeats the selection.
     const auto reconcile = [&](const TextInputValue& next) {
-        const qint64 before = committedText.size();
+        const qint64 before = m_committedText.size();
         reconcileCommittedToDocument(next);
-        if (!capturedText.isEmpty() && before - committedText.size() >= capturedText.size())
+        if (!capturedText.isEmpty() && before - m_committedText.size() >= capturedText.size())
             capturedText.clear();
     };
-    TextInputValue current = mirror;
+    TextInputValue current = m_mirror;
     if (value) {
         current = *value;
         reconcile(current);
@@ -67,36 +67,36 @@ void ScrivelController::processComposition(const QList<TextInputDelta>& deltas, 
     applyLingeringSelectionDeletion(capturedAt, capturedText);
     finishImeMirrorUpdate(current);
 
-    applyingPlatformUpdate = false;
-    if (!composition)
+    m_applyingPlatformUpdate = false;
+    if (!m_view.composition())
         syncToConnection();
     notifyListeners();
 }
 
 std::optional<TextSelection> ScrivelController::selectionToReplaceForComposition() const
 {
-    const TextSelection current = selection();
+    const TextSelection current = m_view.selection();
     if (!current.isCollapsed())
         return current;
-    if (preCompositionSelection && !preCompositionSelection->isCollapsed()
-        && preCompositionSelection->start() <= current.extentOffset
-        && current.extentOffset <= preCompositionSelection->end())
-        return preCompositionSelection;
+    if (m_preCompositionSelection && !m_preCompositionSelection->isCollapsed()
+        && m_preCompositionSelection->start() <= current.extentOffset
+        && current.extentOffset <= m_preCompositionSelection->end())
+        return m_preCompositionSelection;
     return std::nullopt;
 }
 
 void ScrivelController::seedImeMirrorIfIdle()
 {
-    if (composition)
+    if (m_view.composition())
         return;
-    flushBuffer();
+    m_document.flushBuffer();
     const TextInputValue value = currentTextEditingValue();
-    mirror = {value.text, value.selection, TextRange::collapsed(-1)};
-    committedText = value.text;
-    mirrorBaseOffset = projectionStart;
+    m_mirror = {value.text, value.selection, TextRange::collapsed(-1)};
+    m_committedText = value.text;
+    m_mirrorBaseOffset = m_projectionStart;
     clearLingeringDeletion();
-    compositionDisplayText.clear();
-    lastComposingText.clear();
+    m_compositionDisplayText.clear();
+    m_lastComposingText.clear();
 }
 
 void ScrivelController::reconcileCommittedToDocument(const TextInputValue& value)
@@ -106,121 +106,121 @@ void ScrivelController::reconcileCommittedToDocument(const TextInputValue& value
         const TextRange composing = orderedRange(value.composing, candidate.size());
         candidate.remove(composing.start, composing.end - composing.start);
     }
-    if (lingeringDeletionStart >= 0 && lingeringDeletionLength > 0) {
-        if (candidate.size() < lingeringDeletionStart + lingeringDeletionLength
-            || candidate.mid(lingeringDeletionStart, lingeringDeletionLength) != lingeringDeletionText)
+    if (m_lingeringDeletionStart >= 0 && m_lingeringDeletionLength > 0) {
+        if (candidate.size() < m_lingeringDeletionStart + m_lingeringDeletionLength
+            || candidate.mid(m_lingeringDeletionStart, m_lingeringDeletionLength) != m_lingeringDeletionText)
             clearLingeringDeletion();
         else
-            candidate.remove(lingeringDeletionStart, lingeringDeletionLength);
+            candidate.remove(m_lingeringDeletionStart, m_lingeringDeletionLength);
     }
-    if (candidate == committedText)
+    if (candidate == m_committedText)
         return;
-    const auto [i, j] = commonPrefixAndSuffix(committedText, candidate);
-    const qint64 start = mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(committedText, i);
-    const qint64 end = mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(committedText, committedText.size() - j);
+    const auto [i, j] = commonPrefixAndSuffix(m_committedText, candidate);
+    const qint64 start = m_mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(m_committedText, i);
+    const qint64 end = m_mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(m_committedText, m_committedText.size() - j);
     replaceRange(start, end, candidate.mid(i, candidate.size() - j - i));
-    committedText = candidate;
+    m_committedText = candidate;
 }
 
 void ScrivelController::applyLingeringSelectionDeletion(qint64 position, const QString& text)
 {
-    if (text.isEmpty() || committedText.size() < position + text.size() || committedText.mid(position, text.size()) != text)
+    if (text.isEmpty() || m_committedText.size() < position + text.size() || m_committedText.mid(position, text.size()) != text)
         return;
-    const qint64 start = mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(committedText, position);
+    const qint64 start = m_mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(m_committedText, position);
     replaceRange(start, start + ScalarOffsets::scalarLength(text), QString());
-    committedText.remove(position, text.size());
-    lingeringDeletionStart = position;
-    lingeringDeletionLength = text.size();
-    lingeringDeletionText = text;
+    m_committedText.remove(position, text.size());
+    m_lingeringDeletionStart = position;
+    m_lingeringDeletionLength = text.size();
+    m_lingeringDeletionText = text;
 }
 
 void ScrivelController::finishImeMirrorUpdate(const TextInputValue& value)
 {
-    mirror = value;
+    m_mirror = value;
     if (isActiveComposing(value.composing)) {
         const TextRange range = orderedRange(value.composing, value.text.size());
         const QString composing = value.text.mid(range.start, range.end - range.start);
         // The display text follows the typed letters; apostrophe separators
         // the platform adds or removes are tracked one at a time.
-        const qint64 oldLength = withoutApostrophes(lastComposingText).size();
+        const qint64 oldLength = withoutApostrophes(m_lastComposingText).size();
         const QString stripped = withoutApostrophes(composing);
         if (stripped.size() > oldLength) {
-            compositionDisplayText += stripped.mid(oldLength);
+            m_compositionDisplayText += stripped.mid(oldLength);
         } else if (stripped.size() < oldLength) {
             const qint64 fewer = oldLength - stripped.size();
-            if (compositionDisplayText.size() < fewer)
-                compositionDisplayText.clear();
+            if (m_compositionDisplayText.size() < fewer)
+                m_compositionDisplayText.clear();
             else
-                compositionDisplayText.chop(fewer);
-        } else if (composing.size() > lastComposingText.size()) {
-            compositionDisplayText += u'\'';
-        } else if (composing.size() < lastComposingText.size()) {
-            if (compositionDisplayText.endsWith(u'\'') || compositionDisplayText.endsWith(QChar(0x2019)))
-                compositionDisplayText.chop(1);
+                m_compositionDisplayText.chop(fewer);
+        } else if (composing.size() > m_lastComposingText.size()) {
+            m_compositionDisplayText += u'\'';
+        } else if (composing.size() < m_lastComposingText.size()) {
+            if (m_compositionDisplayText.endsWith(u'\'') || m_compositionDisplayText.endsWith(QChar(0x2019)))
+                m_compositionDisplayText.chop(1);
         }
-        lastComposingText = composing;
+        m_lastComposingText = composing;
         updateCompositionOverlayFromMirror();
-        storeSelection(TextSelection::collapsed(composition->offset));
+        m_view.storeSelection(TextSelection::collapsed(m_view.composition()->offset));
     } else {
-        composition.reset();
-        preCompositionSelection.reset();
+        m_view.setComposition(std::nullopt);
+        m_preCompositionSelection.reset();
         clearLingeringDeletion();
-        compositionDisplayText.clear();
-        lastComposingText.clear();
+        m_compositionDisplayText.clear();
+        m_lastComposingText.clear();
         endImeCompositionUndoGroupIfIdle();
-        projectionDirty = true;
+        m_projectionDirty = true;
         const auto toDocument = [this, &value](qint64 utf16) {
             return std::clamp<qint64>(
-                mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(value.text, std::max<qint64>(utf16, 0)), 0,
-                length());
+                m_mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(value.text, std::max<qint64>(utf16, 0)), 0,
+                m_document.length());
         };
-        storeSelection({toDocument(value.selection.baseOffset), toDocument(value.selection.extentOffset)});
+        m_view.storeSelection({toDocument(value.selection.baseOffset), toDocument(value.selection.extentOffset)});
     }
-    compositionChanged = true;
+    m_view.announceComposition();
     maybeAcquireFocusForInput();
 }
 
 void ScrivelController::updateCompositionOverlayFromMirror()
 {
-    const auto [start, end] = orderedRange(mirror.composing, mirror.text.size());
-    const QString composing = mirror.text.mid(start, end - start);
+    const auto [start, end] = orderedRange(m_mirror.composing, m_mirror.text.size());
+    const QString composing = m_mirror.text.mid(start, end - start);
     qint64 position = start;
-    if (lingeringDeletionStart >= 0 && lingeringDeletionLength > 0
-        && start >= lingeringDeletionStart + lingeringDeletionLength)
-        position -= lingeringDeletionLength;
+    if (m_lingeringDeletionStart >= 0 && m_lingeringDeletionLength > 0
+        && start >= m_lingeringDeletionStart + m_lingeringDeletionLength)
+        position -= m_lingeringDeletionLength;
     const qint64 offset = std::clamp<qint64>(
-        mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(committedText, position), 0, length());
-    const int caret = int(std::clamp<qint64>(mirror.selection.extentOffset - start, 0, composing.size()));
-    composition = ImeComposition{
-        offset, composing, caret, compositionDisplayText.isEmpty() ? composing : compositionDisplayText};
+        m_mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(m_committedText, position), 0, m_document.length());
+    const int caret = int(std::clamp<qint64>(m_mirror.selection.extentOffset - start, 0, composing.size()));
+    m_view.setComposition(ImeComposition{
+        offset, composing, caret, m_compositionDisplayText.isEmpty() ? composing : m_compositionDisplayText});
 }
 
 void ScrivelController::commitCompositionInPlace()
 {
-    if (!composition)
+    if (!m_view.composition())
         return;
-    const ImeComposition committed = *composition;
-    composition.reset();
+    const ImeComposition committed = *m_view.composition();
+    m_view.setComposition(std::nullopt);
     if (!committed.displayText.isEmpty()) {
-        const bool applying = applyingPlatformUpdate;
-        applyingPlatformUpdate = true;
+        const bool applying = m_applyingPlatformUpdate;
+        m_applyingPlatformUpdate = true;
         replaceRange(committed.offset, committed.offset, committed.displayText);
-        applyingPlatformUpdate = applying;
+        m_applyingPlatformUpdate = applying;
     }
     endImeCompositionUndoGroupIfIdle();
-    mirror = TextInputValue{};
-    committedText.clear();
-    preCompositionSelection.reset();
+    m_mirror = TextInputValue{};
+    m_committedText.clear();
+    m_preCompositionSelection.reset();
     clearLingeringDeletion();
-    compositionDisplayText.clear();
-    lastComposingText.clear();
-    compositionChanged = true;
+    m_compositionDisplayText.clear();
+    m_lastComposingText.clear();
+    m_view.announceComposition();
 }
 
 void ScrivelController::commitCompositionAndRemapSelection(TextSelection& selection)
 {
-    const qint64 offset = composition ? composition->offset : -1;
-    const qint64 inserted = composition ? ScalarOffsets::scalarLength(composition->displayText) : 0;
+    const qint64 offset = m_view.composition() ? m_view.composition()->offset : -1;
+    const qint64 inserted = m_view.composition() ? ScalarOffsets::scalarLength(m_view.composition()->displayText) : 0;
     commitCompositionInPlace();
     if (inserted > 0 && offset >= 0) {
         if (selection.baseOffset > offset)
@@ -232,14 +232,14 @@ void ScrivelController::commitCompositionAndRemapSelection(TextSelection& select
 
 void ScrivelController::beginImeCompositionUndoGroup(bool hasComposingRange)
 {
-    if (hasComposingRange && !compositionUndoGroup && undoController)
-        compositionUndoGroup = undoController->beginCompoundOperation();
+    if (hasComposingRange && !m_compositionUndoGroup && m_document.undoController())
+        m_compositionUndoGroup = m_document.undoController()->beginCompoundOperation();
 }
 
 void ScrivelController::endImeCompositionUndoGroupIfIdle()
 {
-    if (compositionUndoGroup && !composition) {
-        compositionUndoGroup->end();
-        compositionUndoGroup.reset();
+    if (m_compositionUndoGroup && !m_view.composition()) {
+        m_compositionUndoGroup->end();
+        m_compositionUndoGroup.reset();
     }
 }

@@ -4,15 +4,15 @@
 
 QList<DocumentHighlight> ScrivelControllerDecorationSource::documentHighlights() const
 {
-    return m_controller ? m_controller->documentHighlights() : QList<DocumentHighlight>();
+    return m_controller ? m_controller->language().documentHighlights() : QList<DocumentHighlight>();
 }
 
 QList<InlayHint> ScrivelControllerDecorationSource::inlayHints() const
 {
-    return m_controller ? m_controller->inlayHints() : QList<InlayHint>();
+    return m_controller ? m_controller->language().inlayHints() : QList<InlayHint>();
 }
 
 bool ScrivelControllerDecorationSource::inlayHintsShown() const
 {
-    return m_controller && m_controller->inlayHintsShown;
+    return m_controller && m_controller->language().inlayHintsShown();
 }

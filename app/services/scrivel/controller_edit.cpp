@@ -66,13 +66,6 @@ bool opensBlock(const QString& line)
     return last == u':' || last == u'{' || last == u'[' || last == u'(';
 }
 
-// Guard that clears incrementalSyncInProgress also when a step throws.
-struct IncrementalSyncScope {
-    explicit IncrementalSyncScope(bool& flag) : flag(flag) { flag = true; }
-    ~IncrementalSyncScope() { flag = false; }
-    bool& flag;
-};
-
 } // namespace
 
 QString ScrivelController::tabSpace()
@@ -89,105 +82,64 @@ bool ScrivelController::isAlpha(const QString& text)
         || (c >= 0x0600 && c <= 0x06FF) || (c >= 0x08A0 && c <= 0x08FF);
 }
 
-QString ScrivelController::characterAt(qint64 offset) const
-{
-    if (hasDirtyBuffer()) {
-        const qint64 bufferLength = ScalarOffsets::scalarLength(bufferText);
-        if (offset >= bufferStartOffset && offset < bufferStartOffset + bufferLength) {
-            const qint64 from = ScalarOffsets::scalarToStringIndex(bufferText, offset - bufferStartOffset);
-            const qint64 to = ScalarOffsets::scalarToStringIndex(bufferText, offset - bufferStartOffset + 1);
-            return bufferText.mid(from, to - from);
-        }
-        if (offset >= bufferStartOffset + bufferLength)
-            return rope.charAt(offset - bufferLength + bufferOriginalLength);
-    }
-    return rope.charAt(offset);
-}
-
-bool ScrivelController::bufferHolds(qint64 offset) const
-{
-    return hasDirtyBuffer() && offset >= bufferStartOffset
-        && offset < bufferStartOffset + ScalarOffsets::scalarLength(bufferText);
-}
-
-QString ScrivelController::cutFromBuffer(qint64 offset)
-{
-    const qint64 from = ScalarOffsets::scalarToStringIndex(bufferText, offset - bufferStartOffset);
-    const qint64 to = ScalarOffsets::scalarToStringIndex(bufferText, offset - bufferStartOffset + 1);
-    const QString removed = bufferText.mid(from, to - from);
-    bufferText.remove(from, to - from);
-    bufferLines.reset();
-    return removed;
-}
-
 // --- replaceRange and the commands on top of it ---
 
 void ScrivelController::replaceRange(qint64 start, qint64 end, const QString& text, bool preserveOldCursor)
 {
-    if (undoApplying())
+    if (m_document.undoApplying())
         return;
-    if (!applyingPlatformUpdate)
-        documentComposing = TextRange::collapsed(-1);
-    const TextSelection before = selection();
-    flushBuffer();
-    const qint64 documentLength = length();
+    if (!m_applyingPlatformUpdate)
+        m_documentComposing = TextRange::collapsed(-1);
+    const TextSelection before = m_view.selection();
+    m_document.flushBuffer();
+    const qint64 documentLength = m_document.length();
     start = std::clamp<qint64>(start, 0, documentLength);
     end = std::clamp<qint64>(end, start, documentLength);
-    if (const FoldRangePtr fold = foldedRangeForOffsets(start, end)) {
-        start = getLineStartOffset(fold->startLine);
-        end = std::clamp<qint64>(exclusiveFoldEndOffset(*fold), start, documentLength);
-        removeFoldFromBookkeeping(fold);
-        lineStructureChanged = true;
+    if (const FoldRangePtr fold = m_document.foldedRangeForOffsets(start, end)) {
+        start = m_document.getLineStartOffset(fold->startLine);
+        end = std::clamp<qint64>(m_document.exclusiveFoldEndOffset(*fold), start, documentLength);
+        m_document.removeFold(fold);
+        // The fold's hidden lines go with it.
+        m_pending.linesChanged = true;
     }
-    const QString removed = start < end ? rope.substring(start, end) : QString();
-    if (removed.contains(u'\n') || text.contains(u'\n'))
-        lineStructureChanged = true;
-
-    IncrementalSyncScope syncScope(incrementalSyncInProgress);
-    const bool fullTextSync = usesFullTextSync();
-    if (!fullTextSync)
-        scheduleLspIncrementalSync(start, end, text);
-    const SelectionState state = rope.bridge().replaceRangeAndUpdateSelection(std::uint64_t(start),
-        std::uint64_t(end), text, preserveOldCursor, std::uint64_t(before.baseOffset),
-        std::uint64_t(before.extentOffset));
-    ++documentVersion;
-    const TextSelection after{qint64(state.base), qint64(state.extent)};
-    storeSelection(after);
-    dirtyLine = getLineAtOffset(start);
-    dirtyRange = TextRange{start, start + ScalarOffsets::scalarLength(text)};
+    const QString removed = start < end ? m_document.substring(start, end) : QString();
+    // The server gets this edit as a ranged change unless it takes whole
+    // texts only; either way the session sends it after the debounce.
+    if (!m_language.usesFullTextSync())
+        m_language.queueRangedChange(start, end, text);
+    const TextSelection after = m_document.replaceMappingSelection(start, end, text, preserveOldCursor, before);
+    m_view.storeSelection(after);
     if (!removed.isEmpty() && !text.isEmpty())
-        recordReplacement(start, removed, text, before, after);
+        m_document.recordReplacement(start, removed, text, before, after);
     else if (!removed.isEmpty())
-        recordDeletion(start, removed, before, after);
+        m_document.recordDeletion(start, removed, before, after);
     else if (!text.isEmpty())
-        recordInsertion(start, text, before, after);
-    if (fullTextSync)
-        scheduleLspFullSync();
-    markActiveEditing();
+        m_document.recordInsertion(start, text, before, after);
+    m_language.markActiveEditing();
     invalidateImeSnapshotAndScheduleSync();
     notifyListeners();
 }
 
 void ScrivelController::insertText(const QString& text, qint64 line, qint64 character)
 {
-    if (readOnly)
+    if (m_document.readOnly())
         return;
-    flushBuffer();
-    line = std::clamp<qint64>(line, 0, lineCount() - 1);
-    character = std::clamp<qint64>(character, 0, ScalarOffsets::scalarLength(getLineText(line)));
-    const qint64 offset = getLineStartOffset(line) + character;
+    m_document.flushBuffer();
+    line = std::clamp<qint64>(line, 0, m_document.lineCount() - 1);
+    character = std::clamp<qint64>(character, 0, ScalarOffsets::scalarLength(m_document.getLineText(line)));
+    const qint64 offset = m_document.getLineStartOffset(line) + character;
     replaceRange(offset, offset, text);
 }
 
 void ScrivelController::insertAtCurrentCursor(const QString& text, bool replaceTypedChar)
 {
-    if (readOnly)
+    if (m_document.readOnly())
         return;
-    flushBuffer();
-    const qint64 documentLength = length();
-    const qint64 caret = std::clamp<qint64>(selection().extentOffset, 0, documentLength);
-    const qint64 line = getLineAtOffset(caret);
-    for (const auto& [key, range] : foldings()) {
+    m_document.flushBuffer();
+    const qint64 documentLength = m_document.length();
+    const qint64 caret = std::clamp<qint64>(m_view.selection().extentOffset, 0, documentLength);
+    const qint64 line = m_document.getLineAtOffset(caret);
+    for (const auto& [key, range] : m_document.foldings()) {
         if (range && range->isFolded && range->startLine < line && line <= range->endLine) {
             // A caret on a hidden line inserts nothing: it is sent to the end.
             setSelection(TextSelection::collapsed(documentLength));
@@ -197,7 +149,7 @@ void ScrivelController::insertAtCurrentCursor(const QString& text, bool replaceT
     qint64 start = caret;
     if (replaceTypedChar) {
         start = std::clamp<qint64>(
-            caret - ScalarOffsets::scalarLength(getCurrentWordPrefixAt(caret)), 0, documentLength);
+            caret - ScalarOffsets::scalarLength(m_language.getCurrentWordPrefixAt(caret)), 0, documentLength);
     }
     replaceRange(start, caret, text);
 }
@@ -206,14 +158,14 @@ void ScrivelController::insertAtCurrentCursor(const QString& text, bool replaceT
 
 void ScrivelController::handleInsertion(qint64 offset, const QString& text, TextSelection selectionAfter)
 {
-    if (undoApplying())
+    if (m_document.undoApplying())
         return;
-    if (!multiCursorList.isEmpty() && !text.isEmpty() && !text.contains(u'\n')) {
+    if (m_view.hasMultiCursors() && !text.isEmpty() && !text.contains(u'\n')) {
         insertAtAllCursors(text);
         return;
     }
-    const TextSelection before = selection();
-    if (offset < 0 || offset > length())
+    const TextSelection before = m_view.selection();
+    if (offset < 0 || offset > m_document.length())
         return;
 
     QString inserted = text;
@@ -223,8 +175,8 @@ void ScrivelController::handleInsertion(qint64 offset, const QString& text, Text
         if (const QChar closer = closerFor(typed); !closer.isNull()) {
             inserted = QString(typed) + closer;
             after = TextSelection::collapsed(offset + 1);
-        } else if (isTypedOverCloser(typed) && offset < length() && characterAt(offset) == text) {
-            storeSelection(TextSelection::collapsed(offset + 1));
+        } else if (isTypedOverCloser(typed) && offset < m_document.length() && m_document.characterAt(offset) == text) {
+            m_view.storeSelection(TextSelection::collapsed(offset + 1));
             notifyListeners();
             return;
         }
@@ -233,10 +185,10 @@ void ScrivelController::handleInsertion(qint64 offset, const QString& text, Text
     if (inserted.contains(u'\n')) {
         qint64 caret = offset + ScalarOffsets::scalarLength(inserted);
         if (inserted == "\n") {
-            const qint64 line = getLineAtOffset(offset);
-            const QString lineText = getLineText(line);
+            const qint64 line = m_document.getLineAtOffset(offset);
+            const QString lineText = m_document.getLineText(line);
             const QString head = lineText.left(
-                ScalarOffsets::scalarToStringIndex(lineText, offset - getLineStartOffset(line)));
+                ScalarOffsets::scalarToStringIndex(lineText, offset - m_document.getLineStartOffset(line)));
             const QString indent = leadingWhitespace(head);
             const QString continued = indent + (opensBlock(head) ? tabSpace() : QString());
             const QString trimmedHead = head.trimmed();
@@ -248,42 +200,19 @@ void ScrivelController::handleInsertion(qint64 offset, const QString& text, Text
             caret = offset + 1 + ScalarOffsets::scalarLength(continued);
         }
         after = TextSelection::collapsed(caret);
-        flushBuffer();
-        rope.insert(offset, inserted);
-        ++documentVersion;
-        storeSelection(after);
-        dirtyLine = getLineAtOffset(offset);
-        lineStructureChanged = true;
-        dirtyRange = TextRange{offset, offset + ScalarOffsets::scalarLength(inserted)};
-        recordInsertion(offset, inserted, before, after);
+        m_document.insert(offset, inserted);
+        m_view.storeSelection(after);
+        m_document.recordInsertion(offset, inserted, before, after);
         invalidateImeSnapshotAndScheduleSync();
-        scheduleLspSyncAfterMutation();
+        m_language.noteUserEdit();
         notifyListeners();
         return;
     }
 
-    const qint64 bufferLength = hasDirtyBuffer() ? ScalarOffsets::scalarLength(bufferText) : 0;
-    if (hasDirtyBuffer() && offset >= bufferStartOffset && offset <= bufferStartOffset + bufferLength) {
-        bufferText.insert(ScalarOffsets::scalarToStringIndex(bufferText, offset - bufferStartOffset), inserted);
-        bufferLines.reset();
-        storeSelection(after);
-        ++documentVersion;
-        bufferedEditPending = true;
-    } else {
-        flushBuffer();
-        const qint64 line = getLineAtOffset(offset);
-        initBuffer(line);
-        bufferText.insert(ScalarOffsets::scalarToStringIndex(bufferText, offset - bufferStartOffset), inserted);
-        bufferDirty = true;
-        bufferLines.reset();
-        storeSelection(after);
-        ++documentVersion;
-        dirtyLine = line;
-        bufferedEditPending = true;
-    }
-    recordInsertion(offset, inserted, before, after);
+    m_document.typeIntoBuffer(offset, inserted);
+    m_view.storeSelection(after);
+    m_document.recordInsertion(offset, inserted, before, after);
     invalidateImeSnapshotAndScheduleSync();
-    scheduleFlush();
     // An auto-closed pair shows at once; other typing is announced by the
     // bridge after the platform's whole report.
     if (inserted.size() == 2 && inserted.at(0) != inserted.at(1))
@@ -292,10 +221,10 @@ void ScrivelController::handleInsertion(qint64 offset, const QString& text, Text
 
 QChar ScrivelController::firstNonBlankFrom(qint64 offset) const
 {
-    qint64 line = getLineAtOffset(offset);
-    const qint64 lines = lineCount();
-    QString text = getLineText(line);
-    qsizetype at = ScalarOffsets::scalarToStringIndex(text, offset - getLineStartOffset(line));
+    qint64 line = m_document.getLineAtOffset(offset);
+    const qint64 lines = m_document.lineCount();
+    QString text = m_document.getLineText(line);
+    qsizetype at = ScalarOffsets::scalarToStringIndex(text, offset - m_document.getLineStartOffset(line));
     while (true) {
         for (; at < text.size(); ++at) {
             if (!text.at(at).isSpace())
@@ -303,94 +232,76 @@ QChar ScrivelController::firstNonBlankFrom(qint64 offset) const
         }
         if (++line >= lines)
             return QChar();
-        text = getLineText(line);
+        text = m_document.getLineText(line);
         at = 0;
     }
 }
 
 void ScrivelController::handleDeletion(TextRange range, TextSelection selectionAfter)
 {
-    if (undoApplying())
+    if (m_document.undoApplying())
         return;
-    if (!multiCursorList.isEmpty() && range.end - range.start == 1 && range.end == selection().extentOffset) {
+    if (m_view.hasMultiCursors() && range.end - range.start == 1 && range.end == m_view.selection().extentOffset) {
         backspaceAtAllCursors();
         return;
     }
-    const TextSelection before = selection();
-    if (!(0 <= range.start && range.start <= range.end && range.end <= length()))
+    const TextSelection before = m_view.selection();
+    if (!(0 <= range.start && range.start <= range.end && range.end <= m_document.length()))
         return;
 
     QString removed;
     bool removedKnown = false;
-    if (hasDirtyBuffer()) {
-        const qint64 bufferLength = ScalarOffsets::scalarLength(bufferText);
-        if (range.start >= bufferStartOffset && range.end <= bufferStartOffset + bufferLength) {
-            const qint64 from = ScalarOffsets::scalarToStringIndex(bufferText, range.start - bufferStartOffset);
-            const qint64 to = ScalarOffsets::scalarToStringIndex(bufferText, range.end - bufferStartOffset);
-            removed = bufferText.mid(from, to - from);
+    if (m_document.hasDirtyBuffer()) {
+        if (m_document.bufferCovers(range.start, range.end)) {
+            removed = m_document.substring(range.start, range.end);
             removedKnown = true;
             if (removed.contains(u'\n')) {
-                flushBuffer();
+                m_document.flushBuffer();
             } else {
-                bufferText.remove(from, to - from);
-                bufferLines.reset();
+                m_document.removeFromBuffer(range.start, range.end);
                 finishBufferedDeletion(range.start, removed, before, selectionAfter);
                 return;
             }
         } else {
-            flushBuffer();
+            m_document.flushBuffer();
         }
     }
 
-    if (!removedKnown && range.end - range.start == 1 && characterAt(range.start) != "\n") {
-        const qint64 line = getLineAtOffset(range.start);
-        initBuffer(line);
-        removed = cutFromBuffer(range.start);
-        bufferDirty = true;
+    if (!removedKnown && range.end - range.start == 1 && m_document.characterAt(range.start) != "\n"
+        && m_document.openBufferForDeletion(range.start)) {
+        removed = m_document.removeFromBuffer(range.start, range.end);
         finishBufferedDeletion(range.start, removed, before, selectionAfter);
         return;
     }
 
     if (!removedKnown)
-        removed = rope.substring(range.start, range.end);
-    rope.deleteRange(range.start, range.end);
-    ++documentVersion;
-    storeSelection(selectionAfter);
-    dirtyLine = rope.getLineAtOffset(range.start);
-    lineStructureChanged = true;
-    dirtyRange = TextRange::collapsed(range.start);
-    recordDeletion(range.start, removed, before, selectionAfter);
-    lastEditWasDeletion = true;
+        removed = m_document.substring(range.start, range.end);
+    m_document.remove(range.start, range.end);
+    m_view.storeSelection(selectionAfter);
+    // A deletion the platform reports is taken as one that may join lines.
+    m_pending.linesChanged = true;
+    m_document.recordDeletion(range.start, removed, before, selectionAfter);
+    m_lastEditWasDeletion = true;
     invalidateImeSnapshotAndScheduleSync();
 }
 
 void ScrivelController::handleReplacement(TextRange range, const QString& text, TextSelection selectionAfter)
 {
-    if (undoApplying())
+    if (m_document.undoApplying())
         return;
-    const TextSelection before = selection();
-    flushBuffer();
-    if (!(0 <= range.start && range.start <= range.end && range.end <= length()))
+    const TextSelection before = m_view.selection();
+    m_document.flushBuffer();
+    if (!(0 <= range.start && range.start <= range.end && range.end <= m_document.length()))
         return;
-    const QString removed = range.isEmpty() ? QString() : rope.substring(range.start, range.end);
-    if (!range.isEmpty())
-        rope.deleteRange(range.start, range.end);
-    rope.insert(range.start, text);
-    ++documentVersion;
-    storeSelection(selectionAfter);
-    dirtyLine = rope.getLineAtOffset(range.start);
-    dirtyRange = TextRange{range.start, range.start + ScalarOffsets::scalarLength(text)};
-    // A line break removed or inserted changes the line structure, as on
-    // every other edit path; the render box relies on it.
-    if (removed.contains(u'\n') || text.contains(u'\n'))
-        lineStructureChanged = true;
-    recordReplacement(range.start, removed, text, before, selectionAfter);
-    lastEditWasDeletion = true;
+    const QString removed = m_document.replace(range.start, range.end, text);
+    m_view.storeSelection(selectionAfter);
+    m_document.recordReplacement(range.start, removed, text, before, selectionAfter);
+    m_lastEditWasDeletion = true;
     invalidateImeSnapshotAndScheduleSync();
     // Typing over a selection goes straight into the rope: it is announced
     // here, like every other edit that bypasses the typing buffer, or the
     // render box and the host would go on showing and keeping the old text.
-    scheduleLspSyncAfterMutation();
+    m_language.noteUserEdit();
     notifyListeners();
 }
 
@@ -399,128 +310,97 @@ void ScrivelController::handleReplacement(TextRange range, const QString& text, 
 void ScrivelController::finishBufferedDeletion(
     qint64 at, const QString& removed, const TextSelection& before, const TextSelection& after)
 {
-    storeSelection(after);
-    ++documentVersion;
-    bufferedEditPending = true;
-    recordDeletion(at, removed, before, after);
-    lastEditWasDeletion = true;
+    m_view.storeSelection(after);
+    m_document.recordDeletion(at, removed, before, after);
+    m_lastEditWasDeletion = true;
     invalidateImeSnapshotAndScheduleSync();
-    scheduleFlush();
 }
 
 bool ScrivelController::removeSelection(const TextSelection& before)
 {
-    flushBuffer();
+    m_document.flushBuffer();
     if (tryDeleteFoldedRangeFromSelection(before, before))
         return false;
-    const qint64 documentLength = length();
+    const qint64 documentLength = m_document.length();
     const qint64 start = std::clamp<qint64>(before.start(), 0, documentLength);
     const qint64 end = std::clamp<qint64>(before.end(), start, documentLength);
-    const QString removed = rope.substring(start, end);
-    rope.deleteRange(start, end);
-    ++documentVersion;
+    const QString removed = m_document.remove(start, end);
     const TextSelection after = TextSelection::collapsed(start);
-    storeSelection(after);
-    dirtyLine = rope.getLineAtOffset(start);
-    recordDeletion(start, removed, before, after);
-    dirtyRange = TextRange::collapsed(start);
-    if (removed.contains(u'\n'))
-        lineStructureChanged = true;
+    m_view.storeSelection(after);
+    m_document.recordDeletion(start, removed, before, after);
     return true;
 }
 
 void ScrivelController::removeLineBreakAt(qint64 at, const TextSelection& before, const TextSelection& after)
 {
-    flushBuffer();
-    rope.deleteRange(at, at + 1);
-    ++documentVersion;
-    storeSelection(after);
-    dirtyLine = rope.getLineAtOffset(at);
-    lineStructureChanged = true;
-    dirtyRange = TextRange::collapsed(at);
-    recordDeletion(at, QStringLiteral("\n"), before, after);
-}
-
-bool ScrivelController::cutCharacterIntoBuffer(qint64 at)
-{
-    if (bufferHolds(at))
-        return true;
-    if (hasDirtyBuffer())
-        flushBuffer();
-    const qint64 line = getLineAtOffset(at);
-    initBuffer(line);
-    if (!(at >= bufferStartOffset && at < bufferStartOffset + bufferOriginalLength)) {
-        bufferLineIndex.reset();
-        return false;
-    }
-    bufferDirty = true;
-    dirtyLine = line;
-    return true;
+    m_document.remove(at, at + 1);
+    m_view.storeSelection(after);
+    m_document.recordDeletion(at, QStringLiteral("\n"), before, after);
 }
 
 void ScrivelController::backspace()
 {
-    if (readOnly || undoApplying())
+    if (m_document.readOnly() || m_document.undoApplying())
         return;
-    const TextSelection before = selection();
+    const TextSelection before = m_view.selection();
     if (!before.isCollapsed()) {
         if (!removeSelection(before))
             return;
-        lastEditWasDeletion = true;
+        m_lastEditWasDeletion = true;
     } else {
-        const qint64 caret = std::min(before.extentOffset, length());
+        const qint64 caret = std::min(before.extentOffset, m_document.length());
         if (caret <= 0)
             return;
         const qint64 at = caret - 1;
         const TextSelection after = TextSelection::collapsed(at);
-        if (characterAt(at) == "\n") {
+        if (m_document.characterAt(at) == "\n") {
             removeLineBreakAt(at, before, after);
-            lastEditWasDeletion = true;
+            m_lastEditWasDeletion = true;
         } else {
-            if (!cutCharacterIntoBuffer(at))
+            if (!m_document.openBufferForDeletion(at))
                 return;
-            const QString removed = cutFromBuffer(at);
-            dirtyRange = TextRange::collapsed(at);
+            const QString removed = m_document.removeFromBuffer(at, at + 1);
+            m_pending.range = TextRange::collapsed(at);
             finishBufferedDeletion(at, removed, before, after);
-            scheduleLspSyncAfterMutation();
+            m_language.noteUserEdit();
             notifyListeners();
             return;
         }
     }
     invalidateImeSnapshotAndScheduleSync();
-    scheduleLspSyncAfterMutation();
+    m_language.noteUserEdit();
     notifyListeners();
 }
 
 void ScrivelController::deleteForward()
 {
-    if (readOnly || undoApplying())
+    if (m_document.readOnly() || m_document.undoApplying())
         return;
-    const TextSelection before = selection();
+    const TextSelection before = m_view.selection();
     if (!before.isCollapsed()) {
         if (!removeSelection(before))
             return;
         invalidateImeSnapshotAndScheduleSync();
     } else {
         const qint64 caret = before.extentOffset;
-        if (tryDeleteFoldedRangeAtCaretLine(std::min(caret, length()), before))
+        if (tryDeleteFoldedRangeAtCaretLine(std::min(caret, m_document.length()), before))
             return;
-        if (caret >= length())
+        if (caret >= m_document.length())
             return;
-        if (characterAt(caret) == "\n") {
+        if (m_document.characterAt(caret) == "\n") {
             removeLineBreakAt(caret, before, before);
             invalidateImeSnapshotAndScheduleSync();
         } else {
-            const bool alreadyBuffered = bufferHolds(caret);
-            if (!cutCharacterIntoBuffer(caret))
+            const bool alreadyBuffered = m_document.bufferHolds(caret);
+            if (!m_document.openBufferForDeletion(caret))
                 return;
-            const QString removed = cutFromBuffer(caret);
+            const QString removed = m_document.removeFromBuffer(caret, caret + 1);
             if (alreadyBuffered)
-                dirtyRange = TextRange::collapsed(caret);
+                m_pending.range = TextRange::collapsed(caret);
             finishBufferedDeletion(caret, removed, before, before);
         }
     }
-    scheduleLspSyncAfterMutation();
+    m_language.noteUserEdit();
     notifyListeners();
 }
 
@@ -528,57 +408,44 @@ void ScrivelController::deleteForward()
 
 void ScrivelController::editAtAllCursors(MultiCaretEdit kind, const QString& text)
 {
-    if (readOnly || multiCursorList.isEmpty())
+    if (m_document.readOnly() || !m_view.hasMultiCursors())
         return;
-    flushBuffer();
-    const TextSelection before = selection();
-    const QList<MultiCursor> caretsBefore = multiCursorList;
+    m_document.flushBuffer();
+    const TextSelection before = m_view.selection();
+    const QList<MultiCursor> caretsBefore = m_view.multiCursors();
 
-    const qint64 documentLength = length();
-    const qint64 lines = lineCount();
+    const qint64 documentLength = m_document.length();
+    const qint64 lines = m_document.lineCount();
     const qint64 primary = std::clamp<qint64>(before.extentOffset, 0, documentLength);
     QList<qint64> offsets{primary};
     for (const MultiCursor& cursor : caretsBefore) {
         const qint64 line = std::clamp<qint64>(cursor.line, 0, lines - 1);
         const qint64 column =
-            std::clamp<qint64>(cursor.character, 0, ScalarOffsets::scalarLength(getLineText(line)));
-        offsets.append(std::clamp<qint64>(getLineStartOffset(line) + column, 0, documentLength));
+            std::clamp<qint64>(cursor.character, 0, ScalarOffsets::scalarLength(m_document.getLineText(line)));
+        offsets.append(std::clamp<qint64>(m_document.getLineStartOffset(line) + column, 0, documentLength));
     }
     std::sort(offsets.begin(), offsets.end());
     offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
 
-    std::optional<CompoundOperationHandle> group;
-    if (undoController && !undoController->isDisposed())
-        group = undoController->beginCompoundOperation();
+    std::optional<CompoundOperationHandle> group = m_document.beginCompoundOperation();
     const qint64 textLength = ScalarOffsets::scalarLength(text);
     for (qsizetype i = offsets.size() - 1; i >= 0; --i) {
         const qint64 at = offsets.at(i);
         switch (kind) {
         case MultiCaretEdit::insert:
-            rope.insert(at, text);
-            ++documentVersion;
-            if (text.contains(u'\n'))
-                lineStructureChanged = true;
-            recordInsertion(at, text, before, TextSelection::collapsed(at + textLength));
+            m_document.insert(at, text);
+            m_document.recordInsertion(at, text, before, TextSelection::collapsed(at + textLength));
             break;
         case MultiCaretEdit::backspace:
             if (at >= 1) {
-                const QString removed = rope.substring(at - 1, at);
-                rope.deleteRange(at - 1, at);
-                ++documentVersion;
-                if (removed == "\n")
-                    lineStructureChanged = true;
-                recordDeletion(at - 1, removed, before, TextSelection::collapsed(at - 1));
+                const QString removed = m_document.remove(at - 1, at);
+                m_document.recordDeletion(at - 1, removed, before, TextSelection::collapsed(at - 1));
             }
             break;
         case MultiCaretEdit::forwardDelete:
-            if (at < rope.length()) {
-                const QString removed = rope.substring(at, at + 1);
-                rope.deleteRange(at, at + 1);
-                ++documentVersion;
-                if (removed == "\n")
-                    lineStructureChanged = true;
-                recordDeletion(at, removed, before, TextSelection::collapsed(at));
+            if (at < m_document.length()) {
+                const QString removed = m_document.remove(at, at + 1);
+                m_document.recordDeletion(at, removed, before, TextSelection::collapsed(at));
             }
             break;
         }
@@ -598,9 +465,9 @@ void ScrivelController::editAtAllCursors(MultiCaretEdit kind, const QString& tex
         }
         return at;
     };
-    const qint64 newLength = rope.length();
+    const qint64 newLength = m_document.length();
     const qint64 newPrimary = std::clamp<qint64>(moved(offsets.indexOf(primary)), 0, newLength);
-    storeSelection(TextSelection::collapsed(newPrimary));
+    m_view.storeSelection(TextSelection::collapsed(newPrimary));
     QList<MultiCursor> caretsAfter;
     for (qsizetype i = 0; i < offsets.size(); ++i) {
         if (kind == MultiCaretEdit::backspace && offsets.at(i) == 0 && offsets.at(i) != primary)
@@ -608,21 +475,21 @@ void ScrivelController::editAtAllCursors(MultiCaretEdit kind, const QString& tex
         const qint64 at = std::clamp<qint64>(moved(i), 0, newLength);
         if (at == newPrimary)
             continue;
-        const qint64 line = rope.getLineAtOffset(at);
-        const MultiCursor cursor{at - rope.getLineStartOffset(line), line};
+        const qint64 line = m_document.getLineAtOffset(at);
+        const MultiCursor cursor{at - m_document.getLineStartOffset(line), line};
         if (!caretsAfter.contains(cursor))
             caretsAfter.append(cursor);
     }
-    multiCursorList = caretsAfter;
-    multiCursorsChanged = true;
-    patchLastCompoundMultiCursors(caretsAfter, caretsBefore);
+    m_view.setMultiCursors(caretsAfter);
+    m_document.patchLastCompoundMultiCursors(caretsAfter, caretsBefore);
     if (kind == MultiCaretEdit::forwardDelete) {
-        projectionDirty = true;
-        lastEditWasDeletion = true;
+        m_projectionDirty = true;
+        m_lastEditWasDeletion = true;
     }
-    dirtyRange = TextRange{0, newLength};
+    // Edits all over: the whole text counts as changed.
+    m_pending.range = TextRange{0, newLength};
     scheduleSyncToConnection();
-    scheduleLspSyncAfterMutation();
+    m_language.noteUserEdit();
     notifyListeners();
 }
 
@@ -645,9 +512,9 @@ void ScrivelController::deleteAtAllCursors()
 
 std::optional<TextRange> ScrivelController::clipboardRange()
 {
-    flushBuffer();
-    const TextSelection widened = selectionExpandedForFoldedHeader(selection());
-    const qint64 documentLength = length();
+    m_document.flushBuffer();
+    const TextSelection widened = m_document.selectionExpandedForFoldedHeader(m_view.selection());
+    const qint64 documentLength = m_document.length();
     const qint64 start = std::clamp<qint64>(widened.start(), 0, documentLength);
     const qint64 end = std::clamp<qint64>(widened.end(), start, documentLength);
     if (start == end)
@@ -658,33 +525,74 @@ std::optional<TextRange> ScrivelController::clipboardRange()
 void ScrivelController::copy()
 {
     if (const std::optional<TextRange> range = clipboardRange())
-        QGuiApplication::clipboard()->setText(rope.substring(range->start, range->end));
+        QGuiApplication::clipboard()->setText(m_document.substring(range->start, range->end));
 }
 
 void ScrivelController::cut()
 {
-    if (readOnly)
+    if (m_document.readOnly())
         return;
     const std::optional<TextRange> range = clipboardRange();
     if (!range)
         return;
-    QGuiApplication::clipboard()->setText(rope.substring(range->start, range->end));
+    QGuiApplication::clipboard()->setText(m_document.substring(range->start, range->end));
     // The widened range is the whole fold, which replaceRange no longer sees as
     // a header line: the fold leaves the bookkeeping here, or it would go on
     // hiding the lines that move up into its place.
     const TextSelection selection = this->selection();
-    if (const FoldRangePtr fold = foldedRangeForOffsets(selection.start(), selection.end()))
-        removeFoldFromBookkeeping(fold);
+    if (const FoldRangePtr fold = m_document.foldedRangeForOffsets(selection.start(), selection.end()))
+        m_document.removeFold(fold);
     replaceRange(range->start, range->end, QString());
 }
 
 void ScrivelController::paste()
 {
-    if (readOnly)
+    if (m_document.readOnly())
         return;
     const QString text = QGuiApplication::clipboard()->text();
     if (text.isEmpty())
         return;
     const TextSelection selection = this->selection();
     replaceRange(selection.start(), selection.end(), text);
+}
+
+// --- Folded ranges: deleting a folded header line takes the hidden block ---
+
+bool ScrivelController::tryDeleteFoldedRangeAtCaretLine(qint64 offset, TextSelection selectionBefore)
+{
+    const FoldRangePtr range
+        = ScrivelFoldEditHelper::foldedRangeStartingAt(m_document.foldings(), m_document.getLineAtOffset(offset));
+    if (!range)
+        return false;
+    m_document.flushBuffer();
+    deleteEntireFold(range, selectionBefore);
+    return true;
+}
+
+bool ScrivelController::tryDeleteFoldedRangeFromSelection(
+    const TextSelection& selection, TextSelection selectionBefore)
+{
+    const FoldRangePtr range = m_document.foldedRangeForOffsets(selection.start(), selection.end());
+    if (!range)
+        return false;
+    deleteEntireFold(range, selectionBefore);
+    return true;
+}
+
+void ScrivelController::deleteEntireFold(const FoldRangePtr& range, TextSelection selectionBefore)
+{
+    m_document.flushBuffer();
+    const qint64 start
+        = m_document.getLineStartOffset(std::clamp<qint64>(range->startLine, 0, m_document.lineCount() - 1));
+    const qint64 end = m_document.exclusiveFoldEndOffset(*range);
+    const QString removed = m_document.remove(start, end);
+    const TextSelection after = TextSelection::collapsed(start);
+    m_view.storeSelection(after);
+    m_pending.linesChanged = true;
+    m_document.removeFold(range);
+    m_document.recordDeletion(start, removed, selectionBefore, after);
+    m_lastEditWasDeletion = true;
+    invalidateImeSnapshotAndScheduleSync();
+    m_language.noteUserEdit();
+    notifyListeners();
 }

@@ -36,25 +36,25 @@ QString leadingSpace(const QString& line)
 
 ScrivelController::LineBlock ScrivelController::blockOf(const TextSelection& selection) const
 {
-    const qint64 documentLength = length();
+    const qint64 documentLength = m_document.length();
     const qint64 start = std::clamp<qint64>(selection.start(), 0, documentLength);
     const qint64 end = std::clamp<qint64>(selection.end(), start, documentLength);
     LineBlock block;
-    block.start = getLineStartOffset(getLineAtOffset(start));
-    const qint64 endLine = getLineAtOffset(end);
-    block.end = getLineStartOffset(endLine) + ScalarOffsets::scalarLength(getLineText(endLine));
-    block.text = rope.substring(block.start, block.end);
+    block.start = m_document.getLineStartOffset(m_document.getLineAtOffset(start));
+    const qint64 endLine = m_document.getLineAtOffset(end);
+    block.end = m_document.getLineStartOffset(endLine) + ScalarOffsets::scalarLength(m_document.getLineText(endLine));
+    block.text = m_document.substring(block.start, block.end);
     return block;
 }
 
 void ScrivelController::indent()
 {
-    const TextSelection before = selection();
+    const TextSelection before = m_view.selection();
     if (before.baseOffset == before.extentOffset) {
         insertAtCurrentCursor(tabSpace());
         return;
     }
-    flushBuffer();
+    m_document.flushBuffer();
     const LineBlock block = blockOf(before);
     QStringList lines = block.text.split(u'\n');
     for (QString& line : lines)
@@ -65,8 +65,8 @@ void ScrivelController::indent()
 
 void ScrivelController::unindent()
 {
-    const TextSelection before = selection();
-    flushBuffer();
+    const TextSelection before = m_view.selection();
+    m_document.flushBuffer();
     const LineBlock block = blockOf(before);
     QStringList lines = block.text.split(u'\n');
     if (before.isCollapsed()) {
@@ -90,9 +90,9 @@ void ScrivelController::unindent()
 
 QString ScrivelController::lineCommentPrefix() const
 {
-    if (!openedFilePath)
+    if (!m_document.openedFilePath())
         return QStringLiteral("//");
-    const QString path = QString(*openedFilePath).replace(u'\\', u'/');
+    const QString path = QString(*m_document.openedFilePath()).replace(u'\\', u'/');
     const qsizetype dot = path.lastIndexOf(u'.');
     const QString extension = dot < 0 ? QString() : path.mid(dot + 1).toLower();
     static const QStringList hashed{
@@ -106,18 +106,18 @@ QString ScrivelController::lineCommentPrefix() const
 
 void ScrivelController::toggleLineComment()
 {
-    if (readOnly)
+    if (m_document.readOnly())
         return;
-    const TextSelection before = selection();
+    const TextSelection before = m_view.selection();
     if (before.start() < 0 || before.end() < 0)
         return;
-    flushBuffer();
+    m_document.flushBuffer();
     const QString prefix = lineCommentPrefix();
-    const qint64 documentLength = length();
+    const qint64 documentLength = m_document.length();
     const qint64 selectionStart = std::min(before.start(), documentLength);
     qint64 selectionEnd = std::min(before.end(), documentLength);
     // A selection that ends right after a line break leaves the next line out.
-    if (selectionEnd > selectionStart && rope.charAt(selectionEnd - 1) == "\n")
+    if (selectionEnd > selectionStart && m_document.characterAt(selectionEnd - 1) == "\n")
         --selectionEnd;
     const LineBlock block = blockOf({selectionStart, selectionEnd});
     QStringList lines = block.text.split(u'\n');
@@ -159,27 +159,27 @@ TextSelection ScrivelController::duplicateLineRange(const TextSelection& selecti
 
 QString ScrivelController::duplicateLineInsertPrefix(const TextSelection& range, const QString& text) const
 {
-    const bool oneLine = getLineAtOffset(range.start()) == getLineAtOffset(std::max<qint64>(range.end() - 1, 0));
+    const bool oneLine = m_document.getLineAtOffset(range.start()) == m_document.getLineAtOffset(std::max<qint64>(range.end() - 1, 0));
     return oneLine && !text.contains(u'\n') ? QString() : QStringLiteral("\n");
 }
 
 void ScrivelController::duplicateLine()
 {
-    if (readOnly)
+    if (m_document.readOnly())
         return;
-    flushBuffer();
-    const TextSelection before = selection();
+    m_document.flushBuffer();
+    const TextSelection before = m_view.selection();
     if (before.isCollapsed()) {
         const LineBlock line = blockOf(before);
         replaceRange(line.end, line.end, "\n" + line.text);
         setSelectionSilently(TextSelection::collapsed(line.end + 1));
         return;
     }
-    const qint64 documentLength = length();
+    const qint64 documentLength = m_document.length();
     TextSelection range = duplicateLineRange(before);
     range = {std::clamp<qint64>(range.baseOffset, 0, documentLength),
         std::clamp<qint64>(range.extentOffset, 0, documentLength)};
-    const QString selected = rope.substring(range.start(), range.end());
+    const QString selected = m_document.substring(range.start(), range.end());
     const QString inserted = duplicateLineInsertPrefix(range, selected) + selected;
     replaceRange(range.end(), range.end(), inserted);
     setSelectionSilently(TextSelection::collapsed(range.end() + ScalarOffsets::scalarLength(inserted)));
@@ -187,15 +187,15 @@ void ScrivelController::duplicateLine()
 
 void ScrivelController::moveLineUp()
 {
-    if (readOnly)
+    if (m_document.readOnly())
         return;
-    flushBuffer();
-    const TextSelection before = selection();
+    m_document.flushBuffer();
+    const TextSelection before = m_view.selection();
     const LineBlock block = blockOf(before);
     if (block.start == 0)
         return;
-    const qint64 aboveStart = getLineStartOffset(getLineAtOffset(block.start - 1));
-    const QString above = rope.substring(aboveStart, block.start - 1);
+    const qint64 aboveStart = m_document.getLineStartOffset(m_document.getLineAtOffset(block.start - 1));
+    const QString above = m_document.substring(aboveStart, block.start - 1);
     replaceRange(aboveStart, block.end, block.text + "\n" + above);
     const qint64 shift = aboveStart - block.start;
     setSelectionSilently({before.baseOffset + shift, before.extentOffset + shift});
@@ -203,15 +203,15 @@ void ScrivelController::moveLineUp()
 
 void ScrivelController::moveLineDown()
 {
-    if (readOnly)
+    if (m_document.readOnly())
         return;
-    flushBuffer();
-    const TextSelection before = selection();
+    m_document.flushBuffer();
+    const TextSelection before = m_view.selection();
     const LineBlock block = blockOf(before);
-    if (block.end + 1 >= length())
+    if (block.end + 1 >= m_document.length())
         return;
-    const qint64 belowLine = getLineAtOffset(block.end + 1);
-    const QString below = getLineText(belowLine);
+    const qint64 belowLine = m_document.getLineAtOffset(block.end + 1);
+    const QString below = m_document.getLineText(belowLine);
     const qint64 belowEnd = block.end + 1 + ScalarOffsets::scalarLength(below);
     replaceRange(block.start, belowEnd, below + "\n" + block.text);
     const qint64 shift = ScalarOffsets::scalarLength(below) + 1;

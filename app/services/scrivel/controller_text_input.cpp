@@ -81,39 +81,34 @@ TextInputValue TextInputDelta::applyTo(const TextInputValue& value) const
     return result;
 }
 
-bool ScrivelController::hasActiveComposition() const
-{
-    return composition.has_value();
-}
-
 void ScrivelController::ensureImeProjection()
 {
-    if (!projectionDirty)
+    if (!m_projectionDirty)
         return;
-    projectionDirty = false;
-    const qint64 n = length();
-    projectionComposing = TextRange::collapsed(-1);
+    m_projectionDirty = false;
+    const qint64 n = m_document.length();
+    m_projectionComposing = TextRange::collapsed(-1);
     if (n == 0) {
-        projectionText.clear();
-        projectionStart = 0;
-        projectionSelection = TextSelection::collapsed(0);
+        m_projectionText.clear();
+        m_projectionStart = 0;
+        m_projectionSelection = TextSelection::collapsed(0);
         return;
     }
-    const TextSelection current = selection();
+    const TextSelection current = m_view.selection();
     const qint64 a = std::clamp<qint64>(current.start(), 0, n);
     const qint64 c = std::clamp<qint64>(current.end(), a, n);
     const qint64 e = std::clamp<qint64>(current.extentOffset, 0, n);
-    const qint64 lastLine = lineCount() - 1;
-    const qint64 lineA = getLineAtOffset(a);
-    const qint64 lineC = getLineAtOffset(c);
-    const qint64 lineE = getLineAtOffset(e);
+    const qint64 lastLine = m_document.lineCount() - 1;
+    const qint64 lineA = m_document.getLineAtOffset(a);
+    const qint64 lineC = m_document.getLineAtOffset(c);
+    const qint64 lineE = m_document.getLineAtOffset(e);
     const qint64 first = std::clamp<qint64>(std::min(lineA, lineE) - 2, 0, lastLine);
     const qint64 last = std::clamp<qint64>(std::max(lineE, lineC) + 2, 0, lastLine);
     QStringList lines;
     for (qint64 line = first; line <= last; ++line)
-        lines.append(getLineText(line));
+        lines.append(m_document.getLineText(line));
     QString text = lines.join(u'\n');
-    qint64 start = getLineStartOffset(first);
+    qint64 start = m_document.getLineStartOffset(first);
     if (text.size() > projectionMaxLength) {
         // Long lines: a run of scalars around the selection instead.
         const qint64 half = projectionMaxLength / 2;
@@ -123,27 +118,27 @@ void ScrivelController::ensureImeProjection()
         if (std::clamp<qint64>(start + projectionMaxLength, 0, n) < c + half)
             start = std::clamp<qint64>(c - half, 0, n);
         const qint64 end = std::min(start + projectionMaxLength, n);
-        const qint64 firstRunLine = getLineAtOffset(start);
-        const qint64 lastRunLine = getLineAtOffset(end);
+        const qint64 firstRunLine = m_document.getLineAtOffset(start);
+        const qint64 lastRunLine = m_document.getLineAtOffset(end);
         QStringList runLines;
         for (qint64 line = firstRunLine; line <= lastRunLine; ++line)
-            runLines.append(getLineText(line));
+            runLines.append(m_document.getLineText(line));
         const QString run = runLines.join(u'\n');
-        const qint64 from = ScalarOffsets::scalarToStringIndex(run, start - getLineStartOffset(firstRunLine));
-        const qint64 to = ScalarOffsets::scalarToStringIndex(run, end - getLineStartOffset(firstRunLine));
+        const qint64 from = ScalarOffsets::scalarToStringIndex(run, start - m_document.getLineStartOffset(firstRunLine));
+        const qint64 to = ScalarOffsets::scalarToStringIndex(run, end - m_document.getLineStartOffset(firstRunLine));
         text = run.mid(from, to - from);
     }
-    projectionText = text;
-    projectionStart = start;
-    const qint64 windowLength = ScalarOffsets::scalarLength(projectionText);
-    projectionSelection = {std::clamp<qint64>(current.baseOffset - start, 0, windowLength),
+    m_projectionText = text;
+    m_projectionStart = start;
+    const qint64 windowLength = ScalarOffsets::scalarLength(m_projectionText);
+    m_projectionSelection = {std::clamp<qint64>(current.baseOffset - start, 0, windowLength),
         std::clamp<qint64>(current.extentOffset - start, 0, windowLength)};
-    if (!documentComposing.isEmpty() && documentComposing.start >= 0 && documentComposing.end > start
-        && documentComposing.start < start + windowLength) {
-        const TextRange local{std::clamp<qint64>(documentComposing.start - start, 0, windowLength),
-            std::clamp<qint64>(documentComposing.end - start, 0, windowLength)};
+    if (!m_documentComposing.isEmpty() && m_documentComposing.start >= 0 && m_documentComposing.end > start
+        && m_documentComposing.start < start + windowLength) {
+        const TextRange local{std::clamp<qint64>(m_documentComposing.start - start, 0, windowLength),
+            std::clamp<qint64>(m_documentComposing.end - start, 0, windowLength)};
         if (!local.isEmpty())
-            projectionComposing = local;
+            m_projectionComposing = local;
     }
 }
 
@@ -151,48 +146,48 @@ TextInputValue ScrivelController::currentTextEditingValue()
 {
     ensureImeProjection();
     TextInputValue value;
-    value.text = projectionText;
-    value.selection = {ScalarOffsets::scalarToUtf16Offset(projectionText, projectionSelection.baseOffset),
-        ScalarOffsets::scalarToUtf16Offset(projectionText, projectionSelection.extentOffset)};
-    value.composing = projectionComposing;
-    if (isActiveComposing(projectionComposing))
-        value.composing = {ScalarOffsets::scalarToUtf16Offset(projectionText, projectionComposing.start),
-            ScalarOffsets::scalarToUtf16Offset(projectionText, projectionComposing.end)};
+    value.text = m_projectionText;
+    value.selection = {ScalarOffsets::scalarToUtf16Offset(m_projectionText, m_projectionSelection.baseOffset),
+        ScalarOffsets::scalarToUtf16Offset(m_projectionText, m_projectionSelection.extentOffset)};
+    value.composing = m_projectionComposing;
+    if (isActiveComposing(m_projectionComposing))
+        value.composing = {ScalarOffsets::scalarToUtf16Offset(m_projectionText, m_projectionComposing.start),
+            ScalarOffsets::scalarToUtf16Offset(m_projectionText, m_projectionComposing.end)};
     return value;
 }
 
 TextInputValue ScrivelController::platformEditingValue()
 {
-    return composition ? mirror : currentTextEditingValue();
+    return m_view.composition() ? m_mirror : currentTextEditingValue();
 }
 
 void ScrivelController::invalidateImeSnapshotAndScheduleSync()
 {
-    projectionDirty = true;
+    m_projectionDirty = true;
     syncToConnection();
 }
 
 void ScrivelController::syncToConnection()
 {
-    if (applyingPlatformUpdate || composition || !inputConnection || !inputConnection->isCurrent())
+    if (m_applyingPlatformUpdate || m_view.composition() || !m_inputConnection || !m_inputConnection->isCurrent())
         return;
     const TextInputValue value = currentTextEditingValue();
-    lastSentSelection = value.selection;
-    inputConnection->setEditingState(value);
+    m_lastSentSelection = value.selection;
+    m_inputConnection->setEditingState(value);
 }
 
 void ScrivelController::scheduleSyncToConnection()
 {
-    projectionDirty = true;
-    if (!connectionSyncTimer)
-        connectionSyncTimer = AppClock::instance().createTimer();
-    connectionSyncTimer->start(connectionSyncDelay, false, [this] { syncToConnection(); });
+    m_projectionDirty = true;
+    if (!m_connectionSyncTimer)
+        m_connectionSyncTimer = AppClock::instance().createTimer();
+    m_connectionSyncTimer->start(connectionSyncDelay, false, [this] { syncToConnection(); });
 }
 
 qint64 ScrivelController::localImeOffsetToGlobal(qint64 utf16) const
 {
     return std::clamp<qint64>(
-        projectionStart + ScalarOffsets::utf16ToScalarOffset(projectionText, std::max<qint64>(utf16, 0)), 0, length());
+        m_projectionStart + ScalarOffsets::utf16ToScalarOffset(m_projectionText, std::max<qint64>(utf16, 0)), 0, m_document.length());
 }
 
 TextSelection ScrivelController::localImeSelectionToGlobal(const TextSelection& selection) const
@@ -204,21 +199,21 @@ void ScrivelController::trackImeComposing(
     const TextRange& composing, const TextSelection& platformSelection, const QString& text)
 {
     if (!isActiveComposing(composing)) {
-        documentComposing = TextRange::collapsed(-1);
+        m_documentComposing = TextRange::collapsed(-1);
         return;
     }
     const qint64 caret = platformSelection.end() < 0 ? composing.end : platformSelection.extentOffset;
     const auto scalarAt = [&text](qint64 utf16) { return ScalarOffsets::utf16ToScalarOffset(text, utf16); };
-    const qint64 x = selection().extentOffset;
-    const qint64 n = length();
+    const qint64 x = m_view.selection().extentOffset;
+    const qint64 n = m_document.length();
     const qint64 start = std::clamp<qint64>(x + scalarAt(composing.start) - scalarAt(caret), 0, n);
     const qint64 end = std::clamp<qint64>(x + scalarAt(composing.end) - scalarAt(caret), 0, n);
-    documentComposing = start < end ? TextRange{start, end} : TextRange::collapsed(-1);
+    m_documentComposing = start < end ? TextRange{start, end} : TextRange::collapsed(-1);
 }
 
 bool ScrivelController::platformValueDivergesFromProjection(const QList<TextInputDelta>& deltas) const
 {
-    if (!inputConnection || !inputConnection->isCurrent())
+    if (!m_inputConnection || !m_inputConnection->isCurrent())
         return false;
     const auto firstEdit = std::find_if(deltas.begin(), deltas.end(),
         [](const TextInputDelta& delta) { return delta.kind != TextInputDelta::Kind::selectionOnly; });
@@ -227,53 +222,53 @@ bool ScrivelController::platformValueDivergesFromProjection(const QList<TextInpu
     TextInputValue value{firstEdit->oldText};
     for (const TextInputDelta& delta : deltas)
         value = delta.applyTo(value);
-    return value.text != projectionText;
+    return value.text != m_projectionText;
 }
 
 void ScrivelController::maybeAcquireFocusForInput()
 {
-    if (focusNode && !focusNode->hasFocus() && !composition)
-        focusNode->requestFocus();
+    if (m_focusNode && !m_focusNode->hasFocus() && !m_view.composition())
+        m_focusNode->requestFocus();
 }
 
 void ScrivelController::updateEditingValueWithDeltas(const QList<TextInputDelta>& deltas)
 {
-    if (isDisposed || readOnly)
+    if (m_disposed || m_document.readOnly())
         return;
-    if (!composition && !selection().isCollapsed())
-        preCompositionSelection = selection();
+    if (!m_view.composition() && !m_view.selection().isCollapsed())
+        m_preCompositionSelection = m_view.selection();
     const bool composes = std::any_of(
         deltas.begin(), deltas.end(), [](const TextInputDelta& delta) { return isActiveComposing(delta.composing); });
-    if (composition || composes) {
+    if (m_view.composition() || composes) {
         processComposition(deltas, nullptr);
         return;
     }
     ensureImeProjection();
-    applyingPlatformUpdate = true;
+    m_applyingPlatformUpdate = true;
     bool identifierTyping = false;
     for (const TextInputDelta& delta : deltas) {
         if (delta.kind == TextInputDelta::Kind::selectionOnly) {
-            if (!lastSentSelection || *lastSentSelection != delta.selection) {
-                storeSelection(localImeSelectionToGlobal(delta.selection));
-                lastSentSelection.reset();
+            if (!m_lastSentSelection || *m_lastSentSelection != delta.selection) {
+                m_view.storeSelection(localImeSelectionToGlobal(delta.selection));
+                m_lastSentSelection.reset();
             }
-            lastEditWasDeletion = false;
+            m_lastEditWasDeletion = false;
             trackImeComposing(delta.composing, delta.selection, delta.applyTo({delta.oldText}).text);
             continue;
         }
-        lastSentSelection.reset();
-        const qint64 caret = selection().extentOffset;
+        m_lastSentSelection.reset();
+        const qint64 caret = m_view.selection().extentOffset;
         switch (delta.kind) {
         case TextInputDelta::Kind::insertion: {
             const qint64 mapped = localImeOffsetToGlobal(delta.range.start);
             const qint64 projectionCaret
-                = ScalarOffsets::scalarToUtf16Offset(projectionText, projectionSelection.extentOffset);
+                = ScalarOffsets::scalarToUtf16Offset(m_projectionText, m_projectionSelection.extentOffset);
             const bool useCaret
-                = mapped < caret || lastEditWasDeletion || delta.range.start != projectionCaret || hasDirtyBuffer();
+                = mapped < caret || m_lastEditWasDeletion || delta.range.start != projectionCaret || m_document.hasDirtyBuffer();
             const qint64 point = useCaret ? caret : mapped;
-            lastEditWasDeletion = false;
+            m_lastEditWasDeletion = false;
             if (ScalarOffsets::scalarLength(delta.text) == 1)
-                lastInsertedCharacter = delta.text;
+                m_lastInsertedCharacter = delta.text;
             identifierTyping = identifierTyping || startsIdentifier(delta.text);
             handleInsertion(
                 point, delta.text, TextSelection::collapsed(point + ScalarOffsets::scalarLength(delta.text)));
@@ -294,9 +289,9 @@ void ScrivelController::updateEditingValueWithDeltas(const QList<TextInputDelta>
         trackImeComposing(delta.composing, delta.selection, delta.applyTo({delta.oldText}).text);
     }
     endImeCompositionUndoGroupIfIdle();
-    applyingPlatformUpdate = false;
-    activelyEditing = identifierTyping;
-    projectionDirty = true;
+    m_applyingPlatformUpdate = false;
+    m_language.setActivelyEditing(identifierTyping);
+    m_projectionDirty = true;
     maybeAcquireFocusForInput();
     ensureImeProjection();
     if (platformValueDivergesFromProjection(deltas))
@@ -306,66 +301,64 @@ void ScrivelController::updateEditingValueWithDeltas(const QList<TextInputDelta>
 
 void ScrivelController::updateEditingValue(const TextInputValue& value)
 {
-    if (readOnly)
+    if (m_document.readOnly())
         return;
-    if (!composition && !selection().isCollapsed())
-        preCompositionSelection = selection();
-    if (composition || isActiveComposing(value.composing)) {
+    if (!m_view.composition() && !m_view.selection().isCollapsed())
+        m_preCompositionSelection = m_view.selection();
+    if (m_view.composition() || isActiveComposing(value.composing)) {
         processComposition({}, &value);
         return;
     }
-    applyingPlatformUpdate = true;
+    m_applyingPlatformUpdate = true;
     ensureImeProjection();
-    if (projectionText != value.text) {
-        const QString& old = projectionText;
+    if (m_projectionText != value.text) {
+        const QString& old = m_projectionText;
         const auto [i, j] = commonPrefixAndSuffix(old, value.text);
-        const qint64 start = projectionStart + ScalarOffsets::utf16ToScalarOffset(old, i);
-        const qint64 end = projectionStart + ScalarOffsets::utf16ToScalarOffset(old, old.size() - j);
+        const qint64 start = m_projectionStart + ScalarOffsets::utf16ToScalarOffset(old, i);
+        const qint64 end = m_projectionStart + ScalarOffsets::utf16ToScalarOffset(old, old.size() - j);
         replaceRange(start, end, value.text.mid(i, value.text.size() - j - i));
     }
     const auto toDocument = [this, &value](qint64 utf16) {
         return std::clamp<qint64>(
-            projectionStart + ScalarOffsets::utf16ToScalarOffset(value.text, std::max<qint64>(utf16, 0)), 0, length());
+            m_projectionStart + ScalarOffsets::utf16ToScalarOffset(value.text, std::max<qint64>(utf16, 0)), 0, m_document.length());
     };
-    storeSelection({toDocument(value.selection.baseOffset), toDocument(value.selection.extentOffset)});
-    projectionDirty = true;
-    dirtyRange = TextRange{0, length()};
-    dirtyLine.reset();
+    m_view.storeSelection({toDocument(value.selection.baseOffset), toDocument(value.selection.extentOffset)});
+    m_projectionDirty = true;
+    m_pending.range = TextRange{0, m_document.length()};
     trackImeComposing(value.composing, value.selection, value.text);
     endImeCompositionUndoGroupIfIdle();
-    applyingPlatformUpdate = false;
+    m_applyingPlatformUpdate = false;
     maybeAcquireFocusForInput();
     notifyListeners();
 }
 
 void ScrivelController::connectionClosed()
 {
-    if (inputConnection && inputConnection->isCurrent()) {
-        ScrivelTextInputConnection* closing = inputConnection;
-        inputConnection = nullptr;
+    if (m_inputConnection && m_inputConnection->isCurrent()) {
+        ScrivelTextInputConnection* closing = m_inputConnection;
+        m_inputConnection = nullptr;
         closing->connectionClosedReceived();
-        if (focusNode)
-            focusNode->unfocus();
+        if (m_focusNode)
+            m_focusNode->unfocus();
     }
-    inputConnection = nullptr;
-    documentComposing = TextRange::collapsed(-1);
-    composition.reset();
-    preCompositionSelection.reset();
+    m_inputConnection = nullptr;
+    m_documentComposing = TextRange::collapsed(-1);
+    m_view.setComposition(std::nullopt);
+    m_preCompositionSelection.reset();
     clearLingeringDeletion();
-    compositionDisplayText.clear();
-    lastComposingText.clear();
-    compositionChanged = true;
-    projectionDirty = true;
-    if (compositionUndoGroup) {
-        compositionUndoGroup->end();
-        compositionUndoGroup.reset();
+    m_compositionDisplayText.clear();
+    m_lastComposingText.clear();
+    m_projectionDirty = true;
+    if (m_compositionUndoGroup) {
+        m_compositionUndoGroup->end();
+        m_compositionUndoGroup.reset();
     }
     notifyListeners();
 }
 
 void ScrivelController::clearLingeringDeletion()
 {
-    lingeringDeletionStart = -1;
-    lingeringDeletionLength = 0;
-    lingeringDeletionText.clear();
+    m_lingeringDeletionStart = -1;
+    m_lingeringDeletionLength = 0;
+    m_lingeringDeletionText.clear();
 }

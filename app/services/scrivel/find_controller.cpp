@@ -51,8 +51,8 @@ FindController::FindController(ScrivelController* controller, QObject* parent)
     , m_controller(controller)
 {
     if (controller) {
-        m_lastDocumentText = controller->text();
-        m_lastDocumentVersion = controller->documentVersion;
+        m_lastDocumentText = controller->document().text();
+        m_lastDocumentVersion = controller->document().version();
         m_documentWatch = connect(controller, &ScrivelController::changed, this, [this] { onDocumentChanged(); });
     }
 }
@@ -76,9 +76,9 @@ void FindController::find(const QString& text, bool scrollToMatch)
         Q_EMIT changed();
         return;
     }
-    const QString document = m_controller->text();
+    const QString document = m_controller->document().text();
     m_lastDocumentText = document;
-    m_lastDocumentVersion = m_controller->documentVersion;
+    m_lastDocumentVersion = m_controller->document().version();
     m_matches = literalMatches(document, text, m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
     m_current = -1;
     if (!m_matches.isEmpty()) {
@@ -171,10 +171,10 @@ void FindController::onDocumentChanged()
     // must not light up the next text bound to this document.
     if (!m_active || m_query.isEmpty() || !m_controller)
         return;
-    if (m_controller->documentVersion == m_lastDocumentVersion)
+    if (m_controller->document().version() == m_lastDocumentVersion)
         return;
-    m_lastDocumentVersion = m_controller->documentVersion;
-    const QString text = m_controller->text();
+    m_lastDocumentVersion = m_controller->document().version();
+    const QString text = m_controller->document().text();
     if (text == m_lastDocumentText)
         return;
     m_lastDocumentText = text;
@@ -192,7 +192,7 @@ void FindController::scrollToCurrentMatch()
     if (!m_controller || m_current < 0 || m_current >= m_matches.size())
         return;
     const qint64 start = m_matches[m_current].start;
-    const qint64 line = m_controller->getLineAtOffset(start);
+    const qint64 line = m_controller->document().getLineAtOffset(start);
     // The caret goes to the match's start; the match is not selected.
     m_controller->setSelectionSilently(TextSelection::collapsed(start));
     try {
@@ -212,9 +212,7 @@ void FindController::updateHighlights()
     highlights.reserve(m_matches.size());
     for (int i = 0; i < m_matches.size(); ++i)
         highlights.append(SearchHighlight{m_matches[i].start, m_matches[i].end, i == m_current});
-    m_controller->searchHighlights = highlights;
-    m_controller->searchHighlightsChanged = true;
-    m_controller->notifyListeners();
+    m_controller->setSearchHighlights(highlights);
 }
 
 void FindController::clearMatches()

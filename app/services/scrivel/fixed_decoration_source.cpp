@@ -12,8 +12,7 @@ void ScrivelFixedDecorationSource::setDocumentHighlights(QList<DocumentHighlight
     m_highlights = std::move(highlights);
     if (!m_controller)
         return;
-    m_controller->documentHighlightsChanged = true;
-    m_controller->notifyListeners();
+    m_controller->announce(ScrivelChange::documentHighlights);
 }
 
 void ScrivelFixedDecorationSource::setInlayHints(QList<InlayHint> hints, bool shown)
@@ -22,6 +21,5 @@ void ScrivelFixedDecorationSource::setInlayHints(QList<InlayHint> hints, bool sh
     m_hintsShown = shown;
     if (!m_controller)
         return;
-    m_controller->inlayHintsChanged = true;
-    m_controller->notifyListeners();
+    m_controller->announce(ScrivelChange::inlayHints);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Decorations handed in from outside (screenshot views, tests), in place of
-// the controller's session. Setting one raises the controller's change flag
-// and notifies it, as the session does with a reply.
+// the controller's session. Setting one announces its kind through the
+// controller, as the session does with a reply.
 
 #include "services/scrivel/decoration_source.h"
 

@@ -123,9 +123,9 @@ OrvaneScrivEditorWidget::OrvaneScrivEditorWidget(QWidget* parent)
                 reportPendingEdit();
         },
         this);
-    connect(m_controller, &ScrivelController::diagnosticsChanged, this, [this] {
+    connect(&m_controller->language(), &ScrivelLanguageSession::diagnosticsChanged, this, [this] {
         if (m_control)
-            m_control->renderer()->updateDiagnostics(m_controller->diagnostics());
+            m_control->renderer()->updateDiagnostics(m_controller->language().diagnostics());
     });
     connect(m_verticalScroll, &ScrivelScrollController::scrolled, this, [this] { onEditorScroll(); });
     connect(m_horizontalScroll, &ScrivelScrollController::scrolled, this, [this] { onEditorScroll(); });
@@ -177,7 +177,7 @@ OrvaneScrivEditorWidget::~OrvaneScrivEditorWidget()
     if (m_controller) {
         disconnect(m_controller, nullptr, this, nullptr);
         // The history belongs to the per-path store and outlives this host.
-        m_controller->setUndoController(nullptr);
+        m_controller->document().setUndoController(nullptr);
     }
     if (s_activeEditorHost == this)
         s_activeEditorHost = nullptr;
@@ -213,7 +213,7 @@ QString OrvaneScrivEditorWidget::text() const
 {
     if (m_fileMissing)
         return {};
-    return m_controller ? m_controller->text() : QString();
+    return m_controller ? m_controller->document().text() : QString();
 }
 
 bool OrvaneScrivEditorWidget::fileExists(const QString& path) const
@@ -243,7 +243,7 @@ void OrvaneScrivEditorWidget::update(const QString& relativePath, const QString&
         m_viewportRestorePending = true;
         m_autoScrollHeld = false;
         ++m_viewportGeneration; // stops the old file's re-apply loop
-        m_controller->viewportHold = true; // until the new file's place is set
+        m_controller->view().holdViewport(true); // until the new file's place is set
     }
     const QString oldContent = m_content;
     m_onChanged = std::move(onChanged);
@@ -264,7 +264,7 @@ void OrvaneScrivEditorWidget::update(const QString& relativePath, const QString&
         m_unconfirmedHandOvers.remove(0, echoed + 1);
     else
         m_unconfirmedHandOvers.clear();
-    if (!m_fileMissing && m_controller && echoed < 0 && content != oldContent && content != m_controller->text())
+    if (!m_fileMissing && m_controller && echoed < 0 && content != oldContent && content != m_controller->document().text())
         setControllerTextFromSession(content, true);
     applyParameters();
 }
@@ -300,12 +300,12 @@ QCoro::Task<void> OrvaneScrivEditorWidget::runBind()
             if (*alive && m_path == path && m_canonicalPath) {
                 const QString canonical = *m_canonicalPath;
                 if (!m_fileMissing && QFileInfo(canonical).isFile()) {
-                    auto attach = m_controller->attachLanguageServer(connection);
+                    auto attach = m_controller->language().attachLanguageServer(connection);
                     co_await attach;
                     if (*alive && m_path == path) {
-                        m_controller->goToDefinitionHandler = [this](qint64 offset, QPointF globalPosition) {
+                        m_controller->language().setGoToDefinitionHandler([this](qint64 offset, QPointF globalPosition) {
                             onGoToDefinitionAtOffset(offset, globalPosition);
-                        };
+                        });
                         syncScrivEditorLspAttached(connection != nullptr);
                         applyEditorLspGates();
                         if (editorWorkspaceHighlightingReady())
@@ -355,7 +355,7 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
         return;
     }
     if (m_canonicalPath)
-        m_controller->bindOpenedFile(*m_canonicalPath);
+        m_controller->document().bindOpenedFile(*m_canonicalPath);
     bindUndoControllerForPath(path);
     m_boundPath = path;
     if (!showsPath) {
@@ -363,7 +363,7 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
         try {
             m_controller->setText(m_content);
             m_lastSyncedText = m_content;
-            m_syncedVersion = m_controller->documentVersion;
+            m_syncedVersion = m_controller->document().version();
             m_controller->setSelectionSilently(TextSelection::collapsed(0));
             m_editedSinceBind = false;
         } catch (...) {
@@ -416,7 +416,7 @@ void OrvaneScrivEditorWidget::bindUndoControllerForPath(const QString& path)
         previous->setApplyEditCallback(nullptr);
     m_undoControllerRaw = next;
     m_undoController = next;
-    m_controller->setUndoController(next);
+    m_controller->document().setUndoController(next);
 }
 
 void OrvaneScrivEditorWidget::applyParameters()
@@ -448,7 +448,7 @@ void OrvaneScrivEditorWidget::applyParameters()
     p.gutterStyle.warningLineNumberColor = palette.diagnosticLineNumberColor;
     p.definitionLinkStyle.color = palette.functionColor;
     p.filePath = m_canonicalPath.value_or(QString());
-    p.hasLanguageServer = m_controller->lspConfig != nullptr;
+    p.hasLanguageServer = m_controller->language().lspConfig() != nullptr;
     p.readOnly = m_readOnly;
     p.lineWrap = markup;
     p.enableFolding = !markup;
@@ -459,8 +459,8 @@ void OrvaneScrivEditorWidget::applyParameters()
     p.customCodeSnippets = FlutterLiveTemplateHelper::snippetsForPath(m_path);
     m_control->updateParameters(p);
     m_overlay->setSettings(overlaySettings());
-    if (m_controller->readOnly != m_readOnly) {
-        m_controller->readOnly = m_readOnly;
+    if (m_controller->document().readOnly() != m_readOnly) {
+        m_controller->document().setReadOnly(m_readOnly);
         m_controller->notifyListeners();
     }
 }
@@ -483,7 +483,7 @@ ScrivIdeSelectionOverlaySettings OrvaneScrivEditorWidget::overlaySettings() cons
 
 void OrvaneScrivEditorWidget::setControllerTextFromSession(const QString& text, bool preserveCurrentViewport)
 {
-    if (!m_controller || m_controller->text() == text)
+    if (!m_controller || m_controller->document().text() == text)
         return;
     const bool keep = preserveCurrentViewport && !m_viewportRestorePending;
     const TextSelection selection = m_controller->selection();
@@ -496,22 +496,22 @@ void OrvaneScrivEditorWidget::setControllerTextFromSession(const QString& text, 
             horizontal = ScrivelScrollControllerX::scrivPixels(*m_horizontalScroll);
     }
     // The render box holds the viewport until the text is laid out.
-    const bool wasHolding = m_controller->viewportHold;
-    m_controller->viewportHold = true;
+    const bool wasHolding = m_controller->view().viewportHeld();
+    m_controller->view().holdViewport(true);
     m_applyingExternalContent = true;
     try {
         // An outside replacement (an agent edit, a reload from disk) is one
         // step of this file's history, so undo never replays offsets of the
         // old text into the new one.
-        m_controller->replaceRange(0, m_controller->length(), text);
+        m_controller->replaceRange(0, m_controller->document().length(), text);
         m_lastSyncedText = text;
-        m_syncedVersion = m_controller->documentVersion;
-        const qint64 length = m_controller->length();
+        m_syncedVersion = m_controller->document().version();
+        const qint64 length = m_controller->document().length();
         if (keep && selection.start() <= length && selection.end() <= length)
             m_controller->setSelectionSilently(selection);
     } catch (...) {
         m_applyingExternalContent = false;
-        m_controller->viewportHold = wasHolding;
+        m_controller->view().holdViewport(wasHolding);
         throw;
     }
     m_applyingExternalContent = false;
@@ -532,7 +532,7 @@ void OrvaneScrivEditorWidget::setControllerTextFromSession(const QString& text, 
             if (ScrivelScrollPosition* position = m_horizontalScroll->firstPosition(); position && horizontal)
                 position->jumpTo(*horizontal);
         }
-        m_controller->viewportHold = false;
+        m_controller->view().holdViewport(false);
     });
 }
 
@@ -542,7 +542,7 @@ void OrvaneScrivEditorWidget::onTextChanged()
         return;
     // Caret moves, selections and decorations notify too: only a new version
     // is an edit.
-    if (m_controller->documentVersion == m_syncedVersion)
+    if (m_controller->document().version() == m_syncedVersion)
         return;
     m_editedSinceBind = true;
     const QString path = *m_boundPath;
@@ -555,9 +555,9 @@ void OrvaneScrivEditorWidget::onTextChanged()
         }
         QCoreApplication::instance()->installEventFilter(m_inputWatch);
     }
-    if (m_typedVersion == m_controller->documentVersion)
+    if (m_typedVersion == m_controller->document().version())
         return;
-    m_typedVersion = m_controller->documentVersion;
+    m_typedVersion = m_controller->document().version();
     m_onTyping(path);
 }
 
@@ -575,8 +575,8 @@ void OrvaneScrivEditorWidget::handOverPendingEdit()
     QCoreApplication::instance()->removeEventFilter(m_inputWatch);
     if (!m_controller || m_fileMissing)
         return;
-    m_syncedVersion = m_controller->documentVersion;
-    const QString current = m_controller->text();
+    m_syncedVersion = m_controller->document().version();
+    const QString current = m_controller->document().text();
     if (m_lastSyncedText && *m_lastSyncedText == current)
         return; // typed and taken back
     m_lastSyncedText = current;
@@ -692,10 +692,10 @@ void OrvaneScrivEditorWidget::toggleLineComment()
 
 QCoro::Task<void> OrvaneScrivEditorWidget::formatDocumentNow()
 {
-    if (!m_controller || m_fileMissing || !m_controller->lspConfig || !m_canonicalPath)
+    if (!m_controller || m_fileMissing || !m_controller->language().lspConfig() || !m_canonicalPath)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
-    const std::shared_ptr<LspConfig> connection = m_controller->lspConfig;
+    const std::shared_ptr<LspConfig> connection = m_controller->language().lspConfig();
     auto request = connection->formatDocument(*m_canonicalPath);
     const QList<QVariantMap> edits = co_await request;
     if (!*alive || edits.isEmpty())
@@ -716,13 +716,13 @@ void OrvaneScrivEditorWidget::formatDocument()
 void OrvaneScrivEditorWidget::triggerSuggest()
 {
     if (m_controller && !m_fileMissing)
-        m_controller->triggerSuggest();
+        m_controller->language().triggerSuggest();
 }
 
 void OrvaneScrivEditorWidget::showQuickFixes()
 {
     if (m_controller && !m_fileMissing)
-        m_controller->getCodeAction();
+        m_controller->language().getCodeAction();
 }
 
 void OrvaneScrivEditorWidget::findReferences()
@@ -780,20 +780,20 @@ QCoro::Task<void> OrvaneScrivEditorWidget::navigateSteps(qint64 offset, std::opt
 {
     const std::shared_ptr<bool> alive = m_alive;
     const auto newest = [this, alive, seq] { return *alive && seq == m_navigationSeq; };
-    if (!m_controller || !m_controller->lspConfig || !m_canonicalPath || m_fileMissing)
+    if (!m_controller || !m_controller->language().lspConfig() || !m_canonicalPath || m_fileMissing)
         co_return;
     // The render box must not chase the caret while the target opens.
-    m_controller->viewportHold = true;
+    m_controller->view().holdViewport(true);
     auto readiness = ensureLspInteractiveForNavigation();
     co_await readiness;
-    if (!newest() || !navigationLspReady() || offset < 0 || offset > m_controller->length())
+    if (!newest() || !navigationLspReady() || offset < 0 || offset > m_controller->document().length())
         co_return;
     const IdeLspPosition position = lspPositionForOffset(*m_controller, offset);
-    auto sync = m_controller->syncDocumentToLanguageServer();
+    auto sync = m_controller->language().syncDocumentToLanguageServer();
     co_await sync;
-    if (!newest() || !m_controller->lspConfig || !m_canonicalPath)
+    if (!newest() || !m_controller->language().lspConfig() || !m_canonicalPath)
         co_return;
-    const std::shared_ptr<LspConfig> connection = m_controller->lspConfig;
+    const std::shared_ptr<LspConfig> connection = m_controller->language().lspConfig();
     const QString path = lspCanonicalFilePath(*m_canonicalPath);
     const std::optional<QString> root = projectRootCanonical();
 
@@ -876,7 +876,7 @@ QCoro::Task<void> OrvaneScrivEditorWidget::ensureNavigationLspSynced()
 {
     if (!m_controller)
         co_return;
-    auto sync = m_controller->syncDocumentToLanguageServer();
+    auto sync = m_controller->language().syncDocumentToLanguageServer();
     co_await sync;
 }
 
@@ -890,9 +890,9 @@ QCoro::Task<void> OrvaneScrivEditorWidget::primeEditorLspForNavigationFast()
         co_return;
     const QString canonical = *m_canonicalPath;
     lang.setActiveScrivEditorCanonicalPath(canonical);
-    auto sync = m_controller->syncDocumentToLanguageServer();
+    auto sync = m_controller->language().syncDocumentToLanguageServer();
     co_await sync;
-    if (!*alive || !m_controller->lspConfig || !m_controller->lspConfig->isDocumentOpen(canonical))
+    if (!*alive || !m_controller->language().lspConfig() || !m_controller->language().lspConfig()->isDocumentOpen(canonical))
         co_return;
     lang.markScrivEditorLspPrimed(canonical);
     applyEditorLspGates();
@@ -900,11 +900,11 @@ QCoro::Task<void> OrvaneScrivEditorWidget::primeEditorLspForNavigationFast()
 
 IdeLspPosition OrvaneScrivEditorWidget::lspPositionForOffset(const ScrivelController& controller, qint64 offset)
 {
-    const qint64 clamped = std::clamp<qint64>(offset, 0, controller.length());
-    const qint64 line = controller.getLineAtOffset(clamped);
-    const QString text = controller.getLineText(line);
+    const qint64 clamped = std::clamp<qint64>(offset, 0, controller.document().length());
+    const qint64 line = controller.document().getLineAtOffset(clamped);
+    const QString text = controller.document().getLineText(line);
     const qint64 column =
-        std::clamp<qint64>(clamped - controller.getLineStartOffset(line), 0, ScalarOffsets::scalarLength(text));
+        std::clamp<qint64>(clamped - controller.document().getLineStartOffset(line), 0, ScalarOffsets::scalarLength(text));
     // The controller counts scalar values, the server UTF-16 units.
     return IdeLspPosition{int(line), int(ScalarOffsets::scalarToUtf16Offset(text, column))};
 }
@@ -968,7 +968,7 @@ void OrvaneScrivEditorWidget::openLocationAt(const QString& absolutePath, int li
         session->seedOpenFileContent(*text, editorPath);
     }
     if (m_controller)
-        m_controller->viewportHold = false;
+        m_controller->view().holdViewport(false);
     const std::optional<QString>& selected = session->selectedFilePath();
     const bool sameFile = editorPath == session->resolveEditorRelativePath(m_boundPath.value_or(m_path)) && selected
         && editorPath == session->resolveEditorRelativePath(*selected);
@@ -989,7 +989,7 @@ void OrvaneScrivEditorWidget::releaseNavigationViewportSuppress()
     runAfterCurrentWork(this, [this] {
         // A held restore or a pending one keeps its own hold.
         if (m_controller && !m_autoScrollHeld && !m_viewportRestorePending)
-            m_controller->viewportHold = false;
+            m_controller->view().holdViewport(false);
     });
 }
 
@@ -1004,13 +1004,13 @@ bool OrvaneScrivEditorWidget::editorWorkspaceHighlightingReady() const
 bool OrvaneScrivEditorWidget::navigationLspReady() const
 {
     return language().isWorkspaceAnalysisReady() && m_scrivEditorLspAttached && m_canonicalPath && m_controller
-        && m_controller->lspConfig && m_controller->lspConfig->isDocumentOpen(lspCanonicalFilePath(*m_canonicalPath));
+        && m_controller->language().lspConfig() && m_controller->language().lspConfig()->isDocumentOpen(lspCanonicalFilePath(*m_canonicalPath));
 }
 
 void OrvaneScrivEditorWidget::syncDiagnosticsFromLanguageHost()
 {
     if (m_controller && m_boundPath)
-        m_controller->setDiagnostics(language().lspDiagnosticsForRelative(*m_boundPath));
+        m_controller->language().setDiagnostics(language().lspDiagnosticsForRelative(*m_boundPath));
 }
 
 void OrvaneScrivEditorWidget::syncScrivEditorLspAttached(bool attached)
@@ -1028,13 +1028,13 @@ void OrvaneScrivEditorWidget::applyEditorLspGates()
 {
     if (!m_controller)
         return;
-    m_controller->semanticHighlightingGate = [this] { return editorWorkspaceHighlightingReady(); };
-    m_controller->semanticTokensGate = [this] { return editorWorkspaceHighlightingReady(); };
-    m_controller->goToDefinitionGate = [this] { return navigationLspReady(); };
+    m_controller->language().setSemanticHighlightingGate([this] { return editorWorkspaceHighlightingReady(); });
+    m_controller->language().setSemanticTokensGate([this] { return editorWorkspaceHighlightingReady(); });
+    m_controller->language().setGoToDefinitionGate([this] { return navigationLspReady(); });
     if (m_control) {
         CodeFieldRenderer* box = m_control->renderer();
         ScrivelController* controller = m_controller;
-        box->highlightingGate = [controller] { return controller->isSemanticHighlightingEnabled(); };
+        box->highlightingGate = [controller] { return controller->language().isSemanticHighlightingEnabled(); };
         box->applySemanticHighlightingGate();
     }
 }
@@ -1045,7 +1045,7 @@ void OrvaneScrivEditorWidget::requestSemanticHighlightingRefresh()
         return;
     runAfterCurrentWork(this, [this] {
         if (m_controller)
-            m_controller->requestSemanticHighlightingRefresh();
+            m_controller->language().requestSemanticHighlightingRefresh();
     });
 }
 
@@ -1113,10 +1113,10 @@ QCoro::Task<void> OrvaneScrivEditorWidget::primeEditorLspForNavigation()
     const QString canonical = *m_canonicalPath;
     lang.setActiveScrivEditorCanonicalPath(canonical);
     auto documentOpen = [this, &canonical] {
-        return m_controller->lspConfig && m_controller->lspConfig->isDocumentOpen(canonical);
+        return m_controller->language().lspConfig() && m_controller->language().lspConfig()->isDocumentOpen(canonical);
     };
     if (lang.isWorkspaceAnalysisReady()) {
-        auto sync = m_controller->syncDocumentToLanguageServer();
+        auto sync = m_controller->language().syncDocumentToLanguageServer();
         co_await sync;
         if (!*alive)
             co_return;
@@ -1128,9 +1128,9 @@ QCoro::Task<void> OrvaneScrivEditorWidget::primeEditorLspForNavigation()
     auto firstWait = waitForAnalyzerIdleStable(primeStableMs);
     if (!co_await firstWait || !*alive)
         co_return;
-    auto sync = m_controller->syncDocumentToLanguageServer();
+    auto sync = m_controller->language().syncDocumentToLanguageServer();
     co_await sync;
-    if (!*alive || (m_controller->lspConfig && !documentOpen()))
+    if (!*alive || (m_controller->language().lspConfig() && !documentOpen()))
         co_return;
     auto secondWait = waitForAnalyzerIdleStable(primeSecondStableMs);
     if (co_await secondWait && *alive)
@@ -1148,7 +1148,7 @@ QCoro::Task<bool> OrvaneScrivEditorWidget::waitForAnalyzerIdleStable(int stableM
         if (now > deadline || !*alive)
             co_return false;
         const bool busy = analyzer().isAnalyzing()
-            || (m_controller->lspConfig && m_controller->lspConfig->activeProgressCount() > 0);
+            || (m_controller->language().lspConfig() && m_controller->language().lspConfig()->activeProgressCount() > 0);
         if (busy) {
             idleSince.reset();
         } else {
@@ -1200,9 +1200,9 @@ bool OrvaneScrivEditorWidget::tryRestoreSavedViewport()
     // the user acting: the saved caret is not put back over it.
     if (m_editedSinceBind)
         return true;
-    const qint64 length = m_controller->length();
+    const qint64 length = m_controller->document().length();
     // Held until the user acts, so no caret reveal moves the restored place.
-    m_controller->viewportHold = true;
+    m_controller->view().holdViewport(true);
     m_autoScrollHeld = true;
     m_controller->setSelectionSilently(TextSelection{std::clamp<qint64>(saved->selectionBase, 0, length),
                                                     std::clamp<qint64>(saved->selectionExtent, 0, length)});
@@ -1335,7 +1335,7 @@ bool OrvaneScrivEditorWidget::revealLineInEditor(qint64 line)
 {
     if (!m_controller || !m_control || m_fileMissing)
         return false;
-    m_controller->viewportHold = false;
+    m_controller->view().holdViewport(false);
     // The scroll extents are taken from the box when the view paints; a
     // file bound a moment ago would be measured, and scrolled, with the
     // previous file's extent.
@@ -1348,11 +1348,11 @@ bool OrvaneScrivEditorWidget::revealLineInEditor(qint64 line)
     } catch (const std::logic_error&) {
         return false; // not attached to its render box yet, or no such line
     }
-    if (line < 0 || line >= m_controller->lineCount() || !viewportShowsRevealedLine(line))
+    if (line < 0 || line >= m_controller->document().lineCount() || !viewportShowsRevealedLine(line))
         return false;
-    m_controller->viewportHold = true;
-    const qint64 start = m_controller->getLineStartOffset(line);
-    m_controller->setSelectionSilently(TextSelection{start, start + ScalarOffsets::scalarLength(m_controller->getLineText(line))});
+    m_controller->view().holdViewport(true);
+    const qint64 start = m_controller->document().getLineStartOffset(line);
+    m_controller->setSelectionSilently(TextSelection{start, start + ScalarOffsets::scalarLength(m_controller->document().getLineText(line))});
     m_controller->notifyListeners();
     releaseNavigationViewportSuppress();
     return true;
@@ -1406,7 +1406,7 @@ void OrvaneScrivEditorWidget::scheduleRevealOrViewportRestore(int attempt)
     if (tryRestoreSavedViewport() || attempt >= restoreAttempts) {
         m_viewportRestorePending = false;
         if (!m_autoScrollHeld)
-            m_controller->viewportHold = false;
+            m_controller->view().holdViewport(false);
         return;
     }
     AppClock::instance().singleShot(std::chrono::milliseconds(16), this,
@@ -1419,7 +1419,7 @@ void OrvaneScrivEditorWidget::releaseAutoScrollHold()
         return;
     m_autoScrollHeld = false;
     if (m_controller)
-        m_controller->viewportHold = false;
+        m_controller->view().holdViewport(false);
 }
 
 void OrvaneScrivEditorWidget::onUserMovedViewport()

@@ -215,7 +215,7 @@ ScrivDiagnosticOverviewRuler::ScrivDiagnosticOverviewRuler(ScrivelController* co
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_NoSystemBackground);
     if (controller) {
-        connect(controller, &ScrivelController::diagnosticsChanged, this, [this] { refresh(); });
+        connect(&controller->language(), &ScrivelLanguageSession::diagnosticsChanged, this, [this] { refresh(); });
         connect(controller, &ScrivelController::changed, this, [this] {
             // Line counts move the marks; only repaint when there are any.
             if (!m_marks.isEmpty())
@@ -245,12 +245,12 @@ void ScrivDiagnosticOverviewRuler::setAskAiAssistant(std::shared_ptr<ScrivAskAiA
 
 qint64 ScrivDiagnosticOverviewRuler::lineCountSafe() const
 {
-    return m_controller ? std::max<qint64>(m_controller->lineCount(), 1) : 1;
+    return m_controller ? std::max<qint64>(m_controller->document().lineCount(), 1) : 1;
 }
 
 void ScrivDiagnosticOverviewRuler::refresh()
 {
-    m_marks = m_controller ? marksFor(m_controller->diagnostics(), lineCountSafe()) : QList<ScrivOverviewMark>{};
+    m_marks = m_controller ? marksFor(m_controller->language().diagnostics(), lineCountSafe()) : QList<ScrivOverviewMark>{};
     // Without marks the strip is no target: the editor gets every pointer event.
     setAttribute(Qt::WA_TransparentForMouseEvents, m_marks.isEmpty());
     update();
@@ -319,16 +319,16 @@ void ScrivDiagnosticOverviewRuler::openMark(ScrivOverviewMark mark)
     }
     const qint64 character = mark.diagnostic.range.value("start").toMap().value("character").toLongLong();
     // Columns inside the editor count code points.
-    const qint64 length = ScalarOffsets::scalarLength(controller.getLineText(mark.line));
+    const qint64 length = ScalarOffsets::scalarLength(controller.document().getLineText(mark.line));
     // The caret goes on the diagnostic without scrolling away from the line
     // just centred; the hold ends once that has been laid out.
-    controller.viewportHold = true;
+    controller.view().holdViewport(true);
     controller.setSelectionSilently(
-        TextSelection::collapsed(controller.getLineStartOffset(mark.line) + std::clamp<qint64>(character, 0, length)));
+        TextSelection::collapsed(controller.document().getLineStartOffset(mark.line) + std::clamp<qint64>(character, 0, length)));
     QPointer<ScrivelController> guard = m_controller;
     runAfterCurrentWork(this, [guard] {
         if (guard)
-            guard->viewportHold = false;
+            guard->view().holdViewport(false);
     });
     if (const std::optional<QPoint> anchor = popupAnchorForLine(mark.line))
         showFixPopup(*anchor, mark.severity == 1, int(mark.line + 1), mark.diagnostic.message);
@@ -444,7 +444,7 @@ void ScrivDiagnosticOverviewRuler::askAiToFix(bool isError, int line, const QStr
     if (ControllerIdeSession* session = sessionIfCreated())
         session->ensureAiPanelExpanded();
     const ScrivAskAiFixRequest request = askAiFixRequest(m_relativePath, isError, line, message,
-                                                         m_controller ? m_controller->text() : QString());
+                                                         m_controller ? m_controller->document().text() : QString());
     if (!m_assistant)
         m_assistant = std::make_shared<ScrivAskAiAssistantApp>(this);
     GuardedScope::start([](std::shared_ptr<ScrivAskAiAssistant> assistant, ScrivAskAiFixRequest request) -> QCoro::Task<void> {

@@ -25,7 +25,7 @@ double pixelsOf(const ScrivelScrollController* controller)
 qint64 hiddenLinesAbove(const ScrivelController& controller, qint64 line)
 {
     std::map<qint64, qint64> hidden; // first hidden line -> last hidden line
-    for (const auto& [start, range] : controller.foldings()) {
+    for (const auto& [start, range] : controller.document().foldings()) {
         if (range && range->isFolded && range->endLine > start)
             hidden.emplace(start + 1, range->endLine);
     }
@@ -62,7 +62,7 @@ ScrivIdeSelectionPainter::ScrivIdeSelectionPainter(ScrivIdeSelectionOverlaySetti
         const TextSelection selection = m_settings.controller->selection();
         m_selectionBase = selection.baseOffset;
         m_selectionExtent = selection.extentOffset;
-        m_documentColorCount = int(m_settings.controller->documentColors.size());
+        m_documentColorCount = int(m_settings.controller->language().documentColors().size());
     }
     m_verticalPixels = pixelsOf(m_settings.verticalScrollController);
     m_horizontalPixels = pixelsOf(m_settings.horizontalScrollController);
@@ -151,17 +151,17 @@ QList<TextBox> ScrivIdeSelectionPainter::selectionBoxes(bool* blockModeOut)
     const double hScroll = pixelsOf(m_settings.horizontalScrollController);
     const qint64 start = selection.start();
     const qint64 end = selection.end();
-    const qint64 startLine = controller->getLineAtOffset(start);
-    const qint64 endLine = controller->getLineAtOffset(end);
+    const qint64 startLine = controller->document().getLineAtOffset(start);
+    const qint64 endLine = controller->document().getLineAtOffset(end);
 
     QList<qint64> lines;
     for (qint64 line = startLine; line <= endLine; ++line) {
-        if (!controller->isLineInFoldedRegion(line))
+        if (!controller->document().isLineInFoldedRegion(line))
             lines.append(line);
     }
     if (lines.isEmpty())
         return boxes;
-    const bool endsAtLineStart = startLine < endLine && end == controller->getLineStartOffset(endLine);
+    const bool endsAtLineStart = startLine < endLine && end == controller->document().getLineStartOffset(endLine);
     if (endsAtLineStart && lines.last() == endLine)
         lines.removeLast();
     if (lines.isEmpty())
@@ -184,9 +184,9 @@ QList<TextBox> ScrivIdeSelectionPainter::selectionBoxes(bool* blockModeOut)
             row += 1;
         const double top = (renderer ? renderer->getLineYOffset(line, rendererFolds) : double(row) * lineHeight)
             + m_settings.padding.top() - vScroll;
-        const QString text = controller->getLineText(line);
+        const QString text = controller->document().getLineText(line);
         const qint64 scalarCount = ScalarOffsets::scalarLength(text);
-        const qint64 lineStart = controller->getLineStartOffset(line);
+        const qint64 lineStart = controller->document().getLineStartOffset(line);
         qint64 startColumn = std::clamp<qint64>(line == startLine ? start - lineStart : 0, 0, scalarCount);
         qint64 endColumn = std::clamp<qint64>(line == endLine ? end - lineStart : scalarCount, 0, scalarCount);
         const bool first = i == 0;
@@ -203,7 +203,7 @@ QList<TextBox> ScrivIdeSelectionPainter::selectionBoxes(bool* blockModeOut)
         }
         const ScrivelParagraph& layout = layoutLine(line, text);
         QList<qint64> chips;
-        for (const DocumentColor& color : controller->documentColors) {
+        for (const DocumentColor& color : controller->language().documentColors()) {
             if (color.line == line)
                 chips.append(color.startCharacter);
         }

@@ -79,37 +79,36 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     m_lineHighlight = new ScrivelAnimation(800, this);
     m_scrollAnimation = new ScrivelAnimation(scrollToLineAnimationMs, this);
     m_lineHeight = ScrivelParagraph::defaultLineHeight;
-    for (const auto& [start, range] : controller->foldings()) {
+    for (const auto& [start, range] : controller->document().foldings()) {
         if (range)
             m_foldRanges[start] = range;
     }
     rebuildLayoutMap();
-    m_lineCount = controller->lineCount();
+    m_lineCount = controller->document().lineCount();
     // The box starts from the document as it is: an edit made before it
     // existed counts as processed (the bracket boxes wait for none).
-    controller->dirtyRange.reset();
 
     connect(vscrollController, &ScrivelScrollController::scrolled, this, [this] { syncPopupAnchorsOnScroll(true); });
     connect(hscrollController, &ScrivelScrollController::scrolled, this, [this] { syncPopupAnchorsOnScroll(false); });
     connect(m_caretBlink, &ScrivelAnimation::ticked, this, [this] { onCaretBlinkTick(); });
     connect(controller, &ScrivelController::changed, this, &CodeFieldRenderer::onControllerChange);
     connect(m_lineHighlight, &ScrivelAnimation::ticked, this, [this] { markNeedsPaint(); });
-    if (m_enableFolding && isLargeDocument() && !controller->lspFoldRanges)
+    if (m_enableFolding && isLargeDocument() && !controller->language().lspFoldRanges())
         scheduleAsyncFoldComputation();
-    controller->renderScrollToLine = [this](qint64 line) { scrollToLine(line); };
-    controller->setViewportScrollHandlers(
-        [this]() -> std::pair<double, double> {
-            return {m_hscroll ? scrivPixels(*m_hscroll) : 0, m_vscroll ? scrivPixels(*m_vscroll) : 0};
+    controller->view().setScrollToLineHandler([this](qint64 line, bool flash) { scrollToLine(line, flash); });
+    controller->view().setViewportScrollHandlers(
+        [this] {
+            return ViewportOffsets{m_hscroll ? scrivPixels(*m_hscroll) : 0, m_vscroll ? scrivPixels(*m_vscroll) : 0};
         },
-        [this](double vertical, double horizontal) {
+        [this](ViewportOffsets offsets) {
             auto jump = [](ScrivelScrollController* scroll, double to) {
                 if (!scroll)
                     return;
                 if (auto* position = scroll->firstPosition())
                     position->jumpTo(std::clamp(to, 0.0, position->maxScrollExtent()));
             };
-            jump(m_vscroll, vertical);
-            jump(m_hscroll, horizontal);
+            jump(m_vscroll, offsets.vertical);
+            jump(m_hscroll, offsets.horizontal);
         });
 }
 
@@ -118,8 +117,8 @@ CodeFieldRenderer::~CodeFieldRenderer()
     detach();
     if (m_controller) {
         disconnect(m_controller, nullptr, this, nullptr);
-        m_controller->setViewportScrollHandlers({}, {});
-        m_controller->renderScrollToLine = nullptr;
+        m_controller->view().setViewportScrollHandlers({}, {});
+        m_controller->view().setScrollToLineHandler({});
     }
 }
 
@@ -161,7 +160,7 @@ void CodeFieldRenderer::onCaretBlinkTick()
         markNeedsPaint();
         return;
     }
-    markNeedsPaintLine(m_controller->getLineAtOffset(m_controller->selectionInText().extentOffset));
+    markNeedsPaintLine(m_controller->document().getLineAtOffset(m_controller->selectionInText().extentOffset));
 }
 
 void CodeFieldRenderer::markNeedsPaintLine(qint64 line)
@@ -395,9 +394,9 @@ void CodeFieldRenderer::rebuildLayoutMap()
 {
     ++m_layoutMapStats.rebuilds;
     m_layoutMap.clear();
-    const qint64 count = m_controller->lineCount();
+    const qint64 count = m_controller->document().lineCount();
     std::vector<bool> hidden(std::size_t(std::max<qint64>(count, 0)), false);
-    for (const auto& [start, range] : m_controller->foldings()) {
+    for (const auto& [start, range] : m_controller->document().foldings()) {
         if (!range || !range->isFolded)
             continue;
         for (qint64 line = range->startLine + 1; line <= std::min(range->endLine, count - 1); ++line) {
@@ -405,14 +404,14 @@ void CodeFieldRenderer::rebuildLayoutMap()
                 hidden[std::size_t(line)] = true;
         }
     }
-    const qint64 buffered = m_controller->hasDirtyBuffer() ? *m_controller->bufferedLine() : -1;
+    const qint64 buffered = m_controller->document().hasDirtyBuffer() ? *m_controller->document().bufferedLine() : -1;
     for (qint64 first = 0; first < count; first += rebuildChunk) {
         const qint64 end = std::min(count, first + rebuildChunk);
-        const QStringList lines = m_controller->getLinesRange(first, end);
+        const QStringList lines = m_controller->document().getLinesRange(first, end);
         for (qint64 line = first; line < end; ++line) {
             const qint64 index = line - first;
             const qint64 length = line == buffered
-                ? m_controller->getLineText(line).size()
+                ? m_controller->document().getLineText(line).size()
                 : (index < lines.size() ? lines[index].size() : 0);
             m_layoutMap.pushLine(std::uint64_t(length), float(m_lineHeight), hidden[std::size_t(line)]);
         }
@@ -421,72 +420,59 @@ void CodeFieldRenderer::rebuildLayoutMap()
 
 void CodeFieldRenderer::updateLayoutMapLine(qint64 line)
 {
-    if (line < 0 || line >= m_controller->lineCount())
+    if (line < 0 || line >= m_controller->document().lineCount())
         return;
-    const bool hidden = m_controller->isLineInFoldedRegion(line);
-    m_layoutMap.updateLine(std::uint64_t(line), std::uint64_t(m_controller->getLineText(line).size()),
+    const bool hidden = m_controller->document().isLineInFoldedRegion(line);
+    m_layoutMap.updateLine(std::uint64_t(line), std::uint64_t(m_controller->document().getLineText(line).size()),
         float(m_lineHeight), hidden);
     ++m_layoutMapStats.lineUpdates;
 }
 
 // --- Controller changes ---
 
-void CodeFieldRenderer::onControllerChange()
+void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
 {
     ScrivelController& c = *m_controller;
-    if (c.documentVersion != m_lastDocumentVersionForLinks) {
+    // Where the text changed waits here until the text path takes it.
+    if (change.range)
+        m_dirtyRange = change.range;
+    if (change.line)
+        m_dirtyLine = change.line;
+    if (change.revealCaretImmediately)
+        m_revealCaretImmediately = true;
+    if (c.document().version() != m_lastDocumentVersionForLinks) {
         // Any edit after the first version seen moves what a link covers.
         if (m_lastDocumentVersionForLinks >= 0)
             clearDefinitionLinkHover();
-        m_lastDocumentVersionForLinks = c.documentVersion;
+        m_lastDocumentVersionForLinks = c.document().version();
     }
     adoptLspFoldRanges();
 
-    if (c.searchHighlightsChanged) {
-        c.searchHighlightsChanged = false;
-    } else if (c.multiCursorsChanged) {
-        c.multiCursorsChanged = false;
-    } else if (c.inlayHintsChanged) {
-        c.inlayHintsChanged = false;
-    } else if (c.documentColorsChanged) {
-        c.documentColorsChanged = false;
+    // Every kind of the change is taken: the caches it outdates, a reveal of
+    // the caret, then the text path when the text changed (or nothing else
+    // is said), else a repaint.
+    if (change.has(ScrivelChange::documentColors) || change.has(ScrivelChange::composition))
         m_caretInfoCache.clear();
-    } else if (c.documentHighlightsChanged) {
-        c.documentHighlightsChanged = false;
-    } else if (c.semanticRefreshRequested) {
-        c.semanticRefreshRequested = false;
-        applySemanticHighlightingGate(true);
-        return;
-    } else if (c.compositionChanged) {
-        c.compositionChanged = false;
-        m_caretInfoCache.clear();
-        if (!m_suppressCaretReveal)
-            revealCaret();
-        if (c.documentVersion == m_lastTextVersion) {
-            markNeedsPaint();
-            return;
-        }
-        c.selectionChanged = false;
-        c.bufferedEditPending = false;
-        textChangePath();
-        return;
-    } else if (c.selectionChanged) {
-        c.selectionChanged = false;
-        if (!m_suppressCaretReveal)
-            revealCaret();
+    const bool reveal = change.has(ScrivelChange::composition) || change.has(ScrivelChange::selection)
+        || change.has(ScrivelChange::typing);
+    if (reveal && !m_suppressCaretReveal)
+        revealCaret();
+    if (change.has(ScrivelChange::selection))
         refreshDocumentHighlightsAtCaret();
-    } else if (c.bufferedEditPending) {
-        c.bufferedEditPending = false;
-        if (!m_suppressCaretReveal)
-            revealCaret();
-        // A keystroke in the typing buffer changes its line alone (a scroll
-        // of the reveal asks for a whole paint by itself).
-        if (c.bufferedLine() && !m_layoutDeferred) {
-            markNeedsPaintLine(*c.bufferedLine());
-            return;
-        }
-    } else {
+    if (change.has(ScrivelChange::semanticRefresh))
+        applySemanticHighlightingGate(true);
+    const bool textMoved = c.document().version() != m_lastTextVersion;
+    if (change.kinds == 0 || change.has(ScrivelChange::text) || (change.has(ScrivelChange::composition) && textMoved)) {
         textChangePath();
+        return;
+    }
+    // The gate repaints by itself.
+    if (change.kinds == ScrivelChange::semanticRefresh)
+        return;
+    // A keystroke in the typing buffer changes its line alone (a scroll of
+    // the reveal asks for a whole paint by itself).
+    if (change.kinds == ScrivelChange::typing && c.document().bufferedLine() && !m_layoutDeferred) {
+        markNeedsPaintLine(*c.document().bufferedLine());
         return;
     }
     markNeedsPaint();
@@ -496,27 +482,27 @@ void CodeFieldRenderer::refreshDocumentHighlightsAtCaret()
 {
     ScrivelController& c = *m_controller;
     const TextSelection selection = c.selectionInText();
-    if (!selection.isCollapsed() || !c.lspConfig)
+    if (!selection.isCollapsed() || !c.language().lspConfig())
         return;
     // Right after an edit the server is still busy with it: the caret's
     // highlights wait for the next move.
-    const bool deferred = c.shouldDeferExpensiveLspWork();
+    const bool deferred = c.language().shouldDeferExpensiveLspWork();
     if (deferred || !isOffsetOverWord(selection.extentOffset)) {
         if (!deferred)
-            c.clearDocumentHighlights();
+            c.language().clearDocumentHighlights();
         return;
     }
-    const QVariantMap position = c.lspPositionForOffset(linkRules().documentHighlightQueryOffset(selection.extentOffset));
-    c.scheduleDocumentHighlightsRefresh(position.value(QStringLiteral("line")).toInt(),
+    const QVariantMap position = c.language().lspPositionForOffset(linkRules().documentHighlightQueryOffset(selection.extentOffset));
+    c.language().scheduleDocumentHighlightsRefresh(position.value(QStringLiteral("line")).toInt(),
         position.value(QStringLiteral("character")).toInt());
 }
 
 void CodeFieldRenderer::textChangePath()
 {
     ScrivelController& c = *m_controller;
-    if (c.documentVersion == m_lastTextVersion)
+    if (c.document().version() == m_lastTextVersion)
         return;
-    const QString text = c.text();
+    const QString text = c.document().text();
     const bool textChanged = !m_lastText || *m_lastText != text;
     if (m_lastText && textChanged) {
         m_caretInfoCache.clear();
@@ -524,11 +510,11 @@ void CodeFieldRenderer::textChangePath()
         pauseBracketHighlightDuringTyping();
     }
 
-    if (c.dirtyRange && m_lastText) {
+    if (m_dirtyRange && m_lastText) {
         const qint64 newLength = ScalarOffsets::scalarLength(text);
         const qint64 oldLength = ScalarOffsets::scalarLength(*m_lastText);
-        const qint64 start = std::clamp<qint64>(c.dirtyRange->start, 0, newLength);
-        const qint64 end = std::clamp<qint64>(c.dirtyRange->end, start, newLength);
+        const qint64 start = std::clamp<qint64>(m_dirtyRange->start, 0, newLength);
+        const qint64 end = std::clamp<qint64>(m_dirtyRange->end, start, newLength);
         const qint64 startIndex = ScalarOffsets::scalarToStringIndex(text, start);
         const QString inserted = text.mid(startIndex, ScalarOffsets::scalarToStringIndex(text, end) - startIndex);
         const qint64 insertedLength = end - start;
@@ -538,8 +524,8 @@ void CodeFieldRenderer::textChangePath()
         const qint64 oldStartIndex = ScalarOffsets::scalarToStringIndex(*m_lastText, start);
         const QString replaced = m_lastText->mid(
             oldStartIndex, ScalarOffsets::scalarToStringIndex(*m_lastText, oldEnd) - oldStartIndex);
-        const qint64 editLine = c.getLineAtOffset(start);
-        const qint64 lineStart = c.getLineStartOffset(editLine);
+        const qint64 editLine = c.document().getLineAtOffset(start);
+        const qint64 lineStart = c.document().getLineStartOffset(editLine);
         m_highlighter->applyEdit(editLine, start - lineStart, oldEnd - lineStart, inserted, replaced);
         clearFromLine(editLine);
         for (auto it = m_bracketMatchCache.begin(); it != m_bracketMatchCache.end();) {
@@ -554,7 +540,7 @@ void CodeFieldRenderer::textChangePath()
         m_caretInfoCache.clear();
     }
 
-    const std::optional<qint64> dirtyLine = c.dirtyLine;
+    const std::optional<qint64> dirtyLine = std::exchange(m_dirtyLine, std::nullopt);
     if (dirtyLine) {
         m_lineWidthCache.remove(*dirtyLine);
         m_lineTextCache.remove(*dirtyLine);
@@ -562,9 +548,9 @@ void CodeFieldRenderer::textChangePath()
         m_lineHeightCache.remove(*dirtyLine);
         m_highlighter->invalidateLine(*dirtyLine);
     }
-    c.clearDirtyRegion();
+    m_dirtyRange.reset();
 
-    const qint64 count = c.lineCount();
+    const qint64 count = c.document().lineCount();
     if (count == m_lineCount) {
         if (!dirtyLine) {
             markNeedsPaint();
@@ -581,7 +567,7 @@ void CodeFieldRenderer::textChangePath()
             updateLayoutMapLine(*dirtyLine);
         }
     } else {
-        const qint64 changeLine = dirtyLine ? *dirtyLine : c.getLineAtOffset(c.selectionInText().extentOffset);
+        const qint64 changeLine = dirtyLine ? *dirtyLine : c.document().getLineAtOffset(c.selectionInText().extentOffset);
         const qint64 delta = count - m_lineCount;
         m_lineCount = count;
         clearLineCaches();
@@ -600,8 +586,8 @@ void CodeFieldRenderer::textChangePath()
             updateLayoutMapLine(mapLine);
             for (qint64 i = 1; i <= delta; ++i) {
                 const qint64 line = mapLine + i;
-                m_layoutMap.insertLine(std::uint64_t(line), std::uint64_t(c.getLineText(line).size()),
-                    float(m_lineHeight), c.isLineInFoldedRegion(line));
+                m_layoutMap.insertLine(std::uint64_t(line), std::uint64_t(c.document().getLineText(line).size()),
+                    float(m_lineHeight), c.document().isLineInFoldedRegion(line));
                 ++m_layoutMapStats.lineInserts;
             }
         } else {
@@ -618,7 +604,7 @@ void CodeFieldRenderer::textChangePath()
         revealCaret();
     if (textChanged) {
         m_lastText = text;
-        m_lastTextVersion = c.documentVersion;
+        m_lastTextVersion = c.document().version();
     }
 }
 
@@ -655,12 +641,12 @@ void CodeFieldRenderer::shiftFoldRanges(qint64 changeLine, qint64 delta)
     m_foldRanges = std::move(shifted);
     markFoldedLinesDirty();
     m_lineYOffsetCache.clear();
-    m_controller->setFoldings(std::move(folded));
-    m_controller->rebuildFoldSortedCache();
-    m_controller->adjustLspFoldRangesForLineChange(changeLine, delta);
+    m_controller->document().setFoldings(std::move(folded));
+    m_controller->document().rebuildFoldSortedCache();
+    m_controller->language().adjustLspFoldRangesForLineChange(changeLine, delta);
     // The controller's shifted server ranges are the table's own shift, not
     // a new answer to adopt.
-    m_lastLspFoldRanges = m_controller->lspFoldRanges;
+    m_lastLspFoldRanges = m_controller->language().lspFoldRanges();
 }
 
 void CodeFieldRenderer::deferLayout(qint64 delta)
@@ -745,8 +731,8 @@ void CodeFieldRenderer::updateSemanticTokens(const QList<SemanticToken>& tokens,
     m_semanticTokensAppliedVersion = version;
     QPointer<ScrivelController> controller = m_controller;
     m_highlighter->mergeSemanticTokens(
-        tokens, [controller](qint64 line) { return controller ? controller->getLineText(line) : QString(); },
-        m_controller->lineCount());
+        tokens, [controller](qint64 line) { return controller ? controller->document().getLineText(line) : QString(); },
+        m_controller->document().lineCount());
     m_paragraphCache.clear();
     m_bracketMatchCache.clear();
     m_indentGuideCache.clear();
@@ -775,16 +761,16 @@ void CodeFieldRenderer::applySemanticHighlightingGate(bool force)
 
 void CodeFieldRenderer::scheduleVisibleSemanticTokens(qint64 firstLine, qint64 lastLine)
 {
-    if (!semanticTokensRequester || !m_controller || !m_controller->openedFilePath)
+    if (!semanticTokensRequester || !m_controller || !m_controller->document().openedFilePath())
         return;
     if (highlightingGate && !highlightingGate())
         return;
-    const qint64 count = m_controller->lineCount();
-    if (m_controller->length() == 0)
+    const qint64 count = m_controller->document().lineCount();
+    if (m_controller->document().length() == 0)
         return;
     const qint64 start = std::clamp<qint64>(firstLine - 100, 0, count - 1);
     const qint64 end = std::clamp<qint64>(lastLine + 100, 0, count - 1);
-    const qint64 version = m_controller->documentVersion;
+    const qint64 version = m_controller->document().version();
     if (version == m_lastSemanticTokensVersion && start == m_lastSemanticTokensStartLine
         && end == m_lastSemanticTokensEndLine)
         return;
@@ -793,16 +779,16 @@ void CodeFieldRenderer::scheduleVisibleSemanticTokens(qint64 firstLine, qint64 l
     m_lastSemanticTokensEndLine = end;
     m_semanticTokensTimer->stop();
     const qint64 requestId = ++m_semanticTokensRequestId;
-    const QString file = *m_controller->openedFilePath;
+    const QString file = *m_controller->document().openedFilePath();
     m_semanticTokensTimer->start(
         std::chrono::milliseconds(semanticTokensDebounceMs), false, [this, requestId, version, file, start, end] {
             if (requestId != m_semanticTokensRequestId || !m_controller || !semanticTokensRequester)
                 return;
             if (highlightingGate && !highlightingGate())
                 return;
-            if (m_controller->documentVersion != version || m_controller->openedFilePath != file)
+            if (m_controller->document().version() != version || m_controller->document().openedFilePath() != file)
                 return;
-            const qint64 endCharacter = m_controller->getLineText(end).size();
+            const qint64 endCharacter = m_controller->document().getLineText(end).size();
             QPointer<CodeFieldRenderer> self(this);
             semanticTokensRequester(start, end, endCharacter,
                 [self, requestId, version, file](const QList<SemanticToken>& tokens, const QString& error) {
@@ -814,8 +800,8 @@ void CodeFieldRenderer::scheduleVisibleSemanticTokens(qint64 firstLine, qint64 l
                     }
                     // Only the newest request for the text as it still is counts.
                     if (requestId != self->m_semanticTokensRequestId || !self->m_controller
-                        || self->m_controller->documentVersion != version
-                        || self->m_controller->openedFilePath != file)
+                        || self->m_controller->document().version() != version
+                        || self->m_controller->document().openedFilePath() != file)
                         return;
                     self->updateSemanticTokens(tokens, version);
                     self->markNeedsPaint();
@@ -834,7 +820,7 @@ void CodeFieldRenderer::markFoldedLinesDirty()
 void CodeFieldRenderer::rebuildFoldedLineCache()
 {
     m_hasActiveFoldsCached = false;
-    const qint64 count = m_controller->lineCount();
+    const qint64 count = m_controller->document().lineCount();
     std::vector<qint64> lines;
     for (const auto& [start, range] : m_foldRanges) {
         if (!range || !range->isFolded)
@@ -926,7 +912,7 @@ double CodeFieldRenderer::getWrappedLineHeight(qint64 line)
     const auto cached = m_lineHeightCache.constFind(line);
     if (cached != m_lineHeightCache.constEnd())
         return *cached;
-    const QString text = m_controller->getLineText(line);
+    const QString text = m_controller->document().getLineText(line);
     auto paragraph = buildHighlightedParagraph(line, text, m_wrapWidth);
     const double height = paragraph->height();
     m_lineHeightCache.insert(line, height);
@@ -939,7 +925,7 @@ double CodeFieldRenderer::estimateWrappedHeight(qint64 count)
 {
     if (count < 1)
         return 0;
-    const qint64 lines = m_controller->lineCount();
+    const qint64 lines = m_controller->document().lineCount();
     const qint64 samples = std::min(count, estimateSamples);
     const qint64 step = std::clamp<qint64>((count + samples - 1) / samples, 1, count);
     const bool folds = hasActiveFolds();
@@ -958,7 +944,7 @@ double CodeFieldRenderer::estimateWrappedHeight(qint64 count)
 
 qint64 CodeFieldRenderer::firstVisibleLineAtY(bool foldsActive, double y)
 {
-    const qint64 count = m_controller->lineCount();
+    const qint64 count = m_controller->document().lineCount();
     if (count == 0)
         return 0;
     // A hidden line has the top of the next visible one, so the bottoms
@@ -980,7 +966,7 @@ qint64 CodeFieldRenderer::firstVisibleLineAtY(bool foldsActive, double y)
 
 qint64 CodeFieldRenderer::findVisibleLineByYPosition(double y)
 {
-    const qint64 count = m_controller->lineCount();
+    const qint64 count = m_controller->document().lineCount();
     if (count == 0)
         return 0;
     const bool folds = hasActiveFolds();
@@ -1016,9 +1002,9 @@ qint64 CodeFieldRenderer::findVisibleLineByYPosition(double y)
 
 qint64 CodeFieldRenderer::getScrollbarLineNumberAtScrollOffset(double y)
 {
-    if (!m_vscroll || !m_vscroll->firstPosition() || m_controller->lineCount() == 0)
+    if (!m_vscroll || !m_vscroll->firstPosition() || m_controller->document().lineCount() == 0)
         return 1;
-    return std::min(findVisibleLineByYPosition(y), m_controller->lineCount() - 1) + 1;
+    return std::min(findVisibleLineByYPosition(y), m_controller->document().lineCount() - 1) + 1;
 }
 
 ScrivelParagraphPtr CodeFieldRenderer::buildParagraph(const QString& text, double width) const
@@ -1033,7 +1019,7 @@ ScrivelParagraphPtr CodeFieldRenderer::buildHighlightedParagraph(qint64 line, co
 
 double CodeFieldRenderer::getLineWidth(qint64 line)
 {
-    const QString text = m_controller->getLineText(line);
+    const QString text = m_controller->document().getLineText(line);
     const auto cachedText = m_lineTextCache.constFind(line);
     const auto cachedWidth = m_lineWidthCache.constFind(line);
     if (cachedText != m_lineTextCache.constEnd() && *cachedText == text && cachedWidth != m_lineWidthCache.constEnd())
@@ -1050,7 +1036,7 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
     const double maxHeight = std::isfinite(constraints.maxHeight) ? constraints.maxHeight : m_windowSize.height();
     const double maxWidth = std::isfinite(constraints.maxWidth) ? constraints.maxWidth : m_windowSize.width();
     const double areaWidth = maxWidth - gutterColumnWidth - paddingLeft;
-    const qint64 count = m_controller->lineCount();
+    const qint64 count = m_controller->document().lineCount();
 
     if (count != m_lineCount) {
         qint64 largest = -1;
@@ -1145,7 +1131,7 @@ QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
 VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
 {
     VisibleLineRange range;
-    const qint64 count = m_controller->lineCount();
+    const qint64 count = m_controller->document().lineCount();
     if (count == 0)
         return range;
     const double b = s + viewport;
@@ -1213,7 +1199,7 @@ VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
 void CodeFieldRenderer::pruneViewportCaches(qint64 firstLine, qint64 lastLine)
 {
     const qint64 keepFirst = std::max<qint64>(0, firstLine - cachePruneMargin);
-    const qint64 keepLast = std::min(m_controller->lineCount() - 1, lastLine + cachePruneMargin);
+    const qint64 keepLast = std::min(m_controller->document().lineCount() - 1, lastLine + cachePruneMargin);
     pruneOutside(m_lineTextCache, keepFirst, keepLast, cachePruneThreshold);
     pruneOutside(m_lineWidthCache, keepFirst, keepLast, cachePruneThreshold);
     pruneOutside(m_lineHeightCache, keepFirst, keepLast, cachePruneThreshold);
@@ -1261,7 +1247,7 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
         scheduleVisibleSemanticTokens(range.firstLine, range.lastLine);
         QPointer<ScrivelController> controller = m_controller;
         m_highlighter->preHighlight(range.firstLine, range.lastLine,
-            [controller](qint64 line) { return controller ? controller->getLineText(line) : QString(); });
+            [controller](qint64 line) { return controller ? controller->document().getLineText(line) : QString(); });
     }
 
     // Under the text. The decoration, guide and fold layers hook in at
@@ -1269,7 +1255,7 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
     m_lastSearchRects.clear();
     m_lastSelectionRects.clear();
     m_lastCaretRects.clear();
-    if (!c.searchHighlights.isEmpty()) {
+    if (!c.view().searchHighlights().isEmpty()) {
         paintLayer(1);
         drawSearchHighlights(painter, offset, range.firstLine, range.lastLine, folds);
     }
@@ -1313,7 +1299,7 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
     paintLayer(11);
     drawDefinitionLinkHighlight(painter, offset, range.firstLine, range.lastLine, folds);
     m_colorChipRects.clear();
-    if (!c.documentColors.isEmpty()) {
+    if (!c.language().documentColors().isEmpty()) {
         paintLayer(12);
         drawDocumentColors(painter, offset, range.firstLine, range.lastLine, folds);
         drawSelection(painter, offset, range.firstLine, range.lastLine, folds, true);
@@ -1324,7 +1310,7 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
         drawInlayHints(painter, offset, range.firstLine, range.lastLine, folds);
     }
     paintLayer(14);
-    drawGutter(painter, offset, c.lineCount(), s, s + viewport);
+    drawGutter(painter, offset, c.document().lineCount(), s, s + viewport);
     m_lastBracketBoxes.clear();
     if (m_hasFocus) {
         paintLayer(15);
@@ -1349,7 +1335,7 @@ ScrivelParagraphPtr CodeFieldRenderer::paragraphForLine(qint64 line, double layo
         return cached;
     auto text = m_lineTextCache.constFind(line);
     if (text == m_lineTextCache.constEnd())
-        text = m_lineTextCache.insert(line, m_controller->getLineText(line));
+        text = m_lineTextCache.insert(line, m_controller->document().getLineText(line));
     auto paragraph = buildHighlightedParagraph(line, *text, layoutWidth);
     m_paragraphCache.insert(line, paragraph);
     *built = true;
@@ -1360,11 +1346,11 @@ void CodeFieldRenderer::paintSourceLines(
     QPainter& painter, QPointF offset, const VisibleLineRange& range, bool foldsActive)
 {
     ScrivelController& c = *m_controller;
-    const qint64 count = c.lineCount();
+    const qint64 count = c.document().lineCount();
     const double layoutWidth = m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded;
     const double textLeft = offset.x() + gutterColumnWidth + paddingLeft - hScroll();
     const double s = scrollY();
-    const bool bufferCounts = c.hasDirtyBuffer();
+    const bool bufferCounts = c.document().hasDirtyBuffer();
     m_lastFoldChips.clear();
     // An unfolding body is drawn through a window that grows with the motion.
     bool bodyClipOpen = false;
@@ -1382,9 +1368,9 @@ void CodeFieldRenderer::paintSourceLines(
             continue;
         }
         ScrivelParagraphPtr paragraph;
-        if (bufferCounts && line == *c.bufferedLine()) {
+        if (bufferCounts && line == *c.document().bufferedLine()) {
             // The line being typed: shown from the buffer, never cached.
-            paragraph = buildHighlightedParagraph(line, c.getLineText(line), layoutWidth);
+            paragraph = buildHighlightedParagraph(line, c.document().getLineText(line), layoutWidth);
         } else {
             bool built = false;
             paragraph = paragraphForLine(line, layoutWidth, &built);
@@ -1395,7 +1381,7 @@ void CodeFieldRenderer::paintSourceLines(
         if (m_enableFolding) {
             if (const FoldRangePtr fold = getOrComputeFoldRange(line);
                 fold && fold->isFolded && fold->startLine < fold->endLine)
-                drawFoldPlaceholderChip(painter, *fold, *paragraph, c.getLineText(line), offset, y);
+                drawFoldPlaceholderChip(painter, *fold, *paragraph, c.document().getLineText(line), offset, y);
         }
         y += (m_lineWrap ? paragraph->height() : m_lineHeight) + foldMotionPaintYDeltaAfterLine(line);
     }

@@ -1,8 +1,11 @@
 #pragma once
-// The editor's render box: lays out and paints the document of one
-// ScrivelController line by line, with folds and optional wrapping, keeps the
-// per-line caches and the native layout map in step with the document, and
-// spreads expensive work over timers and frames.
+// The editor's render box: lays out and paints the document and the view of
+// one ScrivelController line by line, with folds and optional wrapping, keeps
+// the per-line caches and the native layout map in step with the document,
+// and spreads expensive work over timers and frames. It learns what changed
+// from the controller's notification (ScrivelChange) and reads the document,
+// the view and the language session; it writes none of them but the folds
+// it computes and the selection a pointer makes.
 //
 // Geometry: content coordinates start at the first character of the first
 // line; the box adds the 72 px gutter and 12 px left padding; paint subtracts
@@ -59,6 +62,7 @@ class ScrivelDefinitionLinkRules;
 class ScrivelScrollController;
 struct ColorChipSlot;
 struct DocumentColor;
+struct ScrivelChange;
 namespace QCoro {
 template <typename T>
 class Task;
@@ -306,8 +310,8 @@ public:
     void onExit();
 
     // --- Language-service decorations (code_area_decorations.cpp) ---
-    // Where highlights and inlay hints come from; a least source (empty
-    // lists) until one is given.
+    // Where highlights and inlay hints come from: the language session's,
+    // unless another is given (screenshot views, checks).
     void setDecorationSource(std::shared_ptr<ScrivelDecorationSource> source);
     ScrivelDecorationSource& decorationSource() const { return *m_decorations; }
     // The colour picker (the editor control's dialog) and the server's
@@ -369,7 +373,7 @@ private:
     void ensureCaretVisible();
     double effectiveHScroll() const { return hScroll(); }
     void updateImeGeometry();
-    void scrollToLine(qint64 line);
+    void scrollToLine(qint64 line, bool flash);
     double lineFlashAlpha() const;
     static int measureLeadingIndentColumns(const QString& text);
     qint64 getTextOffsetFromPosition(QPointF contentPoint, bool snapToGlyphUnderX = false);
@@ -379,7 +383,7 @@ private:
     std::pair<qint64, qint64> offsetToLineChar(qint64 offset);
     QPointF contentPointFor(QPointF local) const;
 
-    void onControllerChange();
+    void onControllerChange(const ScrivelChange& change);
     // The caret settled on a word: its occurrences are asked for (after the
     // controller's debounce); off a word, the shown ones go.
     void refreshDocumentHighlightsAtCaret();
@@ -502,7 +506,7 @@ private:
     ScrivelParagraphPtr cachedParagraph(qint64 line);
     ScrivelParagraphPtr paragraphForCaret(qint64 line, const QString& text);
     double caretXForColumn(const ScrivelParagraph& paragraph, int utf16Column, double* rowTop);
-    void applyScrollToLine(qint64 line);
+    void applyScrollToLine(qint64 line, bool flash);
     void startLineFlash(qint64 line);
     void syncPopupAnchorsOnScroll(bool vertical);
     void scheduleHoverPopupPositionSync();
@@ -530,6 +534,11 @@ private:
     std::optional<QString> m_lastText;
     qint64 m_lastTextVersion = -1;
     qint64 m_lastDocumentVersionForLinks = -1;
+    // Where the text changed since the text path last ran (the latest
+    // edit's range and line), and a reveal asked to be immediate.
+    std::optional<TextRange> m_dirtyRange;
+    std::optional<qint64> m_dirtyLine;
+    bool m_revealCaretImmediately = false;
     bool m_suppressCaretReveal = false;
     bool m_caretSyncScheduled = false;
     bool m_appearanceUpdateScheduled = false;

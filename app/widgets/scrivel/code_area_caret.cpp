@@ -6,6 +6,7 @@
 #include "services/scrivel/caret_reveal_helper.h"
 #include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
+#include "services/scrivel/scalar_offsets.h"
 #include "services/scrivel/definition_link_rules.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "services/scrivel/scrivel_animation.h"
@@ -56,15 +57,15 @@ CaretInfo CodeFieldRenderer::getCaretInfo()
 {
     ScrivelController& c = *m_controller;
     const qint64 extent = c.selectionInText().extentOffset;
-    if (c.length() == 0) {
+    if (c.document().length() == 0) {
         CaretInfo empty{0, m_lineHeight, 0, QPointF()};
         m_caretInfoCache.insert(extent, empty);
         return empty;
     }
     ensureFoldedLineCacheValid();
     if (extent != m_caretLineCacheOffset) {
-        m_caretLineCacheLine = c.getLineAtOffset(extent);
-        m_caretLineCacheLineStart = c.getLineStartOffset(m_caretLineCacheLine);
+        m_caretLineCacheLine = c.document().getLineAtOffset(extent);
+        m_caretLineCacheLineStart = c.document().getLineStartOffset(m_caretLineCacheLine);
         m_caretLineCacheOffset = extent;
     }
     const auto cached = m_caretInfoCache.constFind(extent);
@@ -73,11 +74,11 @@ CaretInfo CodeFieldRenderer::getCaretInfo()
     const qint64 line = m_caretLineCacheLine;
     const qint64 lineStart = m_caretLineCacheLineStart;
     const double y = getLineYOffset(line, hasActiveFolds());
-    const QString text = c.getLineText(line);
+    const QString text = c.document().getLineText(line);
     const auto paragraph = paragraphForCaret(line, text);
     const int length = int(text.size());
     const int column
-        = int(std::clamp<qint64>(ScrivelController::scalarToStringIndex(text, extent - lineStart), 0, length));
+        = int(std::clamp<qint64>(ScalarOffsets::scalarToStringIndex(text, extent - lineStart), 0, length));
     double x = 0;
     double rowTop = 0;
     if (length > 0 && column == 0) {
@@ -101,14 +102,14 @@ CaretInfo CodeFieldRenderer::getCaretInfoAtOffset(qint64 offset)
     if (cached != m_caretInfoCache.constEnd())
         return *cached;
     ScrivelController& c = *m_controller;
-    if (c.length() == 0)
+    if (c.document().length() == 0)
         return CaretInfo{0, m_lineHeight, 0, QPointF()};
-    const qint64 line = c.getLineAtOffset(offset);
-    const qint64 lineStart = c.getLineStartOffset(line);
+    const qint64 line = c.document().getLineAtOffset(offset);
+    const qint64 lineStart = c.document().getLineStartOffset(line);
     const double y = getLineYOffset(line, hasActiveFolds());
-    const QString text = c.getLineText(line);
+    const QString text = c.document().getLineText(line);
     const int column = int(
-        std::clamp<qint64>(ScrivelController::scalarToUtf16Offset(text, offset - lineStart), 0, text.size()));
+        std::clamp<qint64>(ScalarOffsets::scalarToUtf16Offset(text, offset - lineStart), 0, text.size()));
     double x = 0;
     double rowTop = 0;
     if (column > 0 && !text.isEmpty())
@@ -122,9 +123,8 @@ CaretInfo CodeFieldRenderer::getCaretInfoAtOffset(qint64 offset)
 void CodeFieldRenderer::ensureCaretVisible()
 {
     ScrivelController& c = *m_controller;
-    const bool suppressed = c.revealCaretImmediately;
-    c.revealCaretImmediately = false;
-    if (!ScrivelCaretRevealHelper::shouldScrollToCaret(c.length(), c.selectionInText(), suppressed, c.viewportHold))
+    const bool suppressed = std::exchange(m_revealCaretImmediately, false);
+    if (!ScrivelCaretRevealHelper::shouldScrollToCaret(c.document().length(), c.selectionInText(), suppressed, c.view().viewportHeld()))
         return;
     if (!m_vscroll || !m_hscroll)
         return;
@@ -188,10 +188,10 @@ double CodeFieldRenderer::lineFlashAlpha() const
     return 0.55 * (1.0 - ScrivelAnimation::easeOut().valueForProgress(t));
 }
 
-void CodeFieldRenderer::scrollToLine(qint64 line)
+void CodeFieldRenderer::scrollToLine(qint64 line, bool flash)
 {
     ScrivelController& c = *m_controller;
-    if (line < 0 || line >= c.lineCount())
+    if (line < 0 || line >= c.document().lineCount())
         return;
     FoldRangePtr hiding;
     for (const auto& [start, range] : m_foldRanges) {
@@ -201,7 +201,7 @@ void CodeFieldRenderer::scrollToLine(qint64 line)
         }
     }
     if (!hiding) {
-        applyScrollToLine(line);
+        applyScrollToLine(line, flash);
         return;
     }
     // Unfold what hides the line (with what was folded inside it), then
@@ -216,25 +216,25 @@ void CodeFieldRenderer::scrollToLine(qint64 line)
         if (range && range->isFolded)
             all[start] = range;
     }
-    c.setFoldings(std::move(all));
-    c.rebuildFoldSortedCache();
+    c.document().setFoldings(std::move(all));
+    c.document().rebuildFoldSortedCache();
     rebuildLayoutMap();
     markFoldedLinesDirty();
     m_lineYOffsetCache.clear();
     m_hasCachedContentHeight = false;
     markNeedsLayout();
     QPointer<CodeFieldRenderer> self(this);
-    FrameScheduler::instance().addPostFrameCallback([self, line] {
+    FrameScheduler::instance().addPostFrameCallback([self, line, flash] {
         if (self && self->m_attached)
-            self->applyScrollToLine(line);
+            self->applyScrollToLine(line, flash);
     });
 }
 
-void CodeFieldRenderer::applyScrollToLine(qint64 line)
+void CodeFieldRenderer::applyScrollToLine(qint64 line, bool flash)
 {
     ScrivelController& c = *m_controller;
-    const bool skip = c.scrollWithoutFlash;
-    if ((c.viewportHold && !skip) || !m_vscroll || !m_vscroll->firstPosition())
+    const bool skip = !flash;
+    if ((c.view().viewportHeld() && !skip) || !m_vscroll || !m_vscroll->firstPosition())
         return;
     ScrivelScrollPosition* position = m_vscroll->firstPosition();
     const double y = getLineYOffset(line, hasActiveFolds());
@@ -245,7 +245,6 @@ void CodeFieldRenderer::applyScrollToLine(qint64 line)
     const double target = std::clamp(y + h / 2 - usable / 2, 0.0, std::max(0.0, position->maxScrollExtent()));
     m_scrollAnimation->stop();
     if (skip || std::abs(target - position->pixels()) > position->viewportDimension()) {
-        c.scrollWithoutFlash = false;
         position->jumpTo(target);
         if (skip)
             m_flashLine.reset();
@@ -278,7 +277,7 @@ void CodeFieldRenderer::syncPopupAnchorsOnScroll(bool vertical)
 {
     ScrivelEditorNotifiers& n = *notifiers;
     const QPointF caretAnchor = n.caretOffsetNotifier.value();
-    const bool completionOpen = m_controller && m_controller->suggestionsNotifier.has_value();
+    const bool completionOpen = m_controller && m_controller->language().suggestions().has_value();
     const auto actionAnchor = n.codeActionPopupOffsetNotifier.value();
     // The caret is measured only when a popup follows it (in wrap mode the
     // caret's line top can take every line above it).
@@ -323,9 +322,9 @@ void CodeFieldRenderer::syncHoverPopupPositionFromScroll()
     const auto hover = notifiers->hoverNotifier.value();
     if (!hover || !m_controller)
         return;
-    const qint64 line = std::clamp<qint64>(hover->line, 0, std::max<qint64>(0, m_controller->lineCount() - 1));
+    const qint64 line = std::clamp<qint64>(hover->line, 0, std::max<qint64>(0, m_controller->document().lineCount() - 1));
     const double y = getLineYOffset(line, hasActiveFolds());
-    const QString text = m_controller->getLineText(line);
+    const QString text = m_controller->document().getLineText(line);
     double x = 0;
     if (hover->character >= 1 && hover->character <= text.size()) {
         const auto paragraph = paragraphForCaret(line, text);
@@ -373,7 +372,7 @@ Qt::CursorShape CodeFieldRenderer::cursor()
 
 qint64 CodeFieldRenderer::lineAtContentY(double y)
 {
-    const qint64 count = m_controller->lineCount();
+    const qint64 count = m_controller->document().lineCount();
     if (count == 0)
         return 0;
     if (hasActiveFolds() || m_lineWrap)

@@ -31,7 +31,7 @@ namespace {
 
 int utf16At(const QString& text, qint64 column)
 {
-    return int(ScrivelController::scalarToUtf16Offset(text, std::max<qint64>(0, column)));
+    return int(ScalarOffsets::scalarToUtf16Offset(text, std::max<qint64>(0, column)));
 }
 
 // The right edge of the glyphs before the column; 0 at the start, on an
@@ -116,10 +116,10 @@ double CodeFieldRenderer::colorChipWidth() const
 
 double CodeFieldRenderer::colorBoxOffsetForLine(qint64 line, qint64 column) const
 {
-    if (!m_controller || m_controller->documentColors.isEmpty())
+    if (!m_controller || m_controller->language().documentColors().isEmpty())
         return 0;
     QList<int> columns;
-    for (const DocumentColor& color : std::as_const(m_controller->documentColors)) {
+    for (const DocumentColor& color : std::as_const(m_controller->language().documentColors())) {
         if (color.line == line)
             columns.append(int(color.startCharacter));
     }
@@ -130,7 +130,7 @@ QList<ColorChipSlot> CodeFieldRenderer::colorChipsForLine(
     qint64 line, const QString& text, const ScrivelParagraph& paragraph) const
 {
     QList<qint64> starts;
-    for (const DocumentColor& color : std::as_const(m_controller->documentColors)) {
+    for (const DocumentColor& color : std::as_const(m_controller->language().documentColors())) {
         if (color.line == line)
             starts.append(color.startCharacter);
     }
@@ -147,7 +147,7 @@ QString CodeFieldRenderer::decorationLineText(qint64 line, bool store)
     const auto cached = m_lineTextCache.constFind(line);
     if (cached != m_lineTextCache.constEnd())
         return *cached;
-    QString text = m_controller->getLineText(line);
+    QString text = m_controller->document().getLineText(line);
     if (store)
         m_lineTextCache.insert(line, text);
     return text;
@@ -340,7 +340,7 @@ void CodeFieldRenderer::drawDocumentColors(
 {
     ScrivelController& c = *m_controller;
     const auto groups = groupByLine(
-        c.documentColors, firstLine, lastLine, [](const DocumentColor& color) { return color.line; },
+        c.language().documentColors(), firstLine, lastLine, [](const DocumentColor& color) { return color.line; },
         [](const DocumentColor& color) { return color.startCharacter; },
         [&](qint64 line) { return foldsActive && isLineFolded(line); });
     if (groups.isEmpty())
@@ -410,7 +410,7 @@ std::optional<DocumentColor> CodeFieldRenderer::documentColorAt(QPointF point) c
 
 void CodeFieldRenderer::showColorPicker(const DocumentColor& color)
 {
-    if (!m_controller || (!m_controller->lspConfig && !m_hasLanguageServer) || m_filePath.isEmpty() || !m_colorPicker)
+    if (!m_controller || (!m_controller->language().lspConfig() && !m_hasLanguageServer) || m_filePath.isEmpty() || !m_colorPicker)
         return;
     QPointer<CodeFieldRenderer> self(this);
     m_colorPicker->pickColor(QColor::fromRgba(color.argb), [self, color](QColor chosen) {
@@ -421,12 +421,12 @@ void CodeFieldRenderer::showColorPicker(const DocumentColor& color)
 
 QCoro::Task<void> CodeFieldRenderer::applyColorChange(DocumentColor color, QColor chosen)
 {
-    if (!m_controller || (!m_controller->lspConfig && !m_hasLanguageServer) || m_filePath.isEmpty())
+    if (!m_controller || (!m_controller->language().lspConfig() && !m_hasLanguageServer) || m_filePath.isEmpty())
         co_return;
     QPointer<CodeFieldRenderer> self(this);
     QPointer<ScrivelController> controller = m_controller;
     const std::shared_ptr<ScrivelColorPresentationSource> source = m_colorPresentation;
-    const QString lineText = controller->getLineText(color.line);
+    const QString lineText = controller->document().getLineText(color.line);
     // The server counts characters in UTF-16 units; the editor in code points.
     auto position = [](qint64 line, qint64 character) {
         return QVariantMap{{QStringLiteral("line"), line}, {QStringLiteral("character"), character}};
@@ -441,10 +441,10 @@ QCoro::Task<void> CodeFieldRenderer::applyColorChange(DocumentColor color, QColo
         const QVariantMap presentation = result.toList().first().toMap();
         auto offsetOf = [&](const QVariantMap& at) {
             const qint64 line = std::clamp<qint64>(at.value(QStringLiteral("line")).toLongLong(), 0,
-                controller->lineCount() - 1);
-            const QString text = controller->getLineText(line);
+                controller->document().lineCount() - 1);
+            const QString text = controller->document().getLineText(line);
             const qint64 utf16 = std::clamp<qint64>(at.value(QStringLiteral("character")).toLongLong(), 0, text.size());
-            return controller->getLineStartOffset(line) + ScalarOffsets::utf16ToScalarOffset(text, utf16);
+            return controller->document().getLineStartOffset(line) + ScalarOffsets::utf16ToScalarOffset(text, utf16);
         };
         const QVariantMap edit = presentation.value(QStringLiteral("textEdit")).toMap();
         const QVariantMap editRange = edit.value(QStringLiteral("range")).toMap();
@@ -454,7 +454,7 @@ QCoro::Task<void> CodeFieldRenderer::applyColorChange(DocumentColor color, QColo
             controller->replaceRange(std::min(from, to), std::max(from, to),
                 edit.value(QStringLiteral("newText")).toString());
         } else if (presentation.value(QStringLiteral("label")).typeId() == QMetaType::QString) {
-            const qint64 lineStart = controller->getLineStartOffset(color.line);
+            const qint64 lineStart = controller->document().getLineStartOffset(color.line);
             controller->replaceRange(lineStart + color.startCharacter, lineStart + color.endCharacter,
                 presentation.value(QStringLiteral("label")).toString());
         }

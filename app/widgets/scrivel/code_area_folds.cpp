@@ -72,14 +72,14 @@ FoldRangePtr CodeFieldRenderer::getFoldRangeAtLine(qint64 line)
 
 bool CodeFieldRenderer::isLargeDocument() const
 {
-    return m_controller->lineCount() > largeDocumentLines;
+    return m_controller->document().lineCount() > largeDocumentLines;
 }
 
 QString CodeFieldRenderer::foldLineText(qint64 line)
 {
     auto cached = m_lineTextCache.constFind(line);
     if (cached == m_lineTextCache.constEnd())
-        cached = m_lineTextCache.insert(line, m_controller->getLineText(line));
+        cached = m_lineTextCache.insert(line, m_controller->document().getLineText(line));
     return *cached;
 }
 
@@ -88,14 +88,14 @@ FoldRangePtr CodeFieldRenderer::getOrComputeFoldRange(qint64 line)
     if (const auto known = m_foldRanges.find(line); known != m_foldRanges.end())
         return known->second;
     ScrivelController& c = *m_controller;
-    if (c.lspFoldRanges) {
-        if (const auto server = c.lspFoldRanges->find(line); server != c.lspFoldRanges->end() && server->second) {
+    if (c.language().lspFoldRanges()) {
+        if (const auto server = c.language().lspFoldRanges()->find(line); server != c.language().lspFoldRanges()->end() && server->second) {
             m_foldRanges[line] = server->second;
             return server->second;
         }
     }
     if (isLargeDocument()) {
-        if (!m_foldComputationRunning && c.documentVersion != m_nativeFoldsVersion)
+        if (!m_foldComputationRunning && c.document().version() != m_nativeFoldsVersion)
             scheduleAsyncFoldComputation();
         return nullptr;
     }
@@ -126,7 +126,7 @@ FoldRangePtr CodeFieldRenderer::computeFoldRangeForLine(qint64 line)
         });
     };
     bool found = false;
-    const qint64 count = m_controller->lineCount();
+    const qint64 count = m_controller->document().lineCount();
     for (qint64 i = line; i < count; ++i) {
         const QString current = i == line ? text : foldLineText(i);
         for (QChar ch : current) {
@@ -176,7 +176,7 @@ FoldRangePtr CodeFieldRenderer::computeIndentFoldRangeForLine(qint64 line, const
     if (!text.trimmed().endsWith(QLatin1Char(':')))
         return nullptr;
     const int base = leadingBlanks(text);
-    const qint64 limit = std::min(m_controller->lineCount(), line + indentBlockSearchLines);
+    const qint64 limit = std::min(m_controller->document().lineCount(), line + indentBlockSearchLines);
     qint64 last = line;
     for (qint64 i = line + 1; i < limit; ++i) {
         const QString current = foldLineText(i);
@@ -211,7 +211,7 @@ std::optional<qint64> CodeFieldRenderer::findMatchingClosingTagLine(const QStrin
     const QRegularExpression opening(QStringLiteral("<") + escaped + QStringLiteral("(?:\\s[^>]*)?>"));
     const QRegularExpression closing(QStringLiteral("</") + escaped + QStringLiteral("\\s*>"));
     int depth = 1;
-    const qint64 count = m_controller->lineCount();
+    const qint64 count = m_controller->document().lineCount();
     for (qint64 i = line + 1; i < count; ++i) {
         const QString text = foldLineText(i);
         QRegularExpressionMatchIterator opens = opening.globalMatch(text);
@@ -233,7 +233,7 @@ std::optional<qint64> CodeFieldRenderer::findMatchingClosingTagLine(const QStrin
 
 void CodeFieldRenderer::scheduleAsyncFoldComputation()
 {
-    if (!m_enableFolding || m_controller->lspFoldRanges)
+    if (!m_enableFolding || m_controller->language().lspFoldRanges())
         return;
     m_foldComputationTimer->start(
         std::chrono::milliseconds(foldComputationDelayMs), false, [this] { runAsyncFoldComputation(); });
@@ -242,19 +242,19 @@ void CodeFieldRenderer::scheduleAsyncFoldComputation()
 void CodeFieldRenderer::runAsyncFoldComputation()
 {
     ScrivelController& c = *m_controller;
-    if (!m_enableFolding || c.lspFoldRanges)
+    if (!m_enableFolding || c.language().lspFoldRanges())
         return;
     m_foldComputationRunning = true;
     // The pass reads the text as it is now; an answer for a text edited
     // meanwhile would put folds on the wrong lines, so it is dropped.
-    const qint64 version = c.documentVersion;
+    const qint64 version = c.document().version();
     const auto failed = [this](const QString& error) {
         qCDebug(lcEditor).noquote() << QStringLiteral("Error computing folds in isolate: ") + error;
         m_foldComputationRunning = false;
     };
     QFuture<QList<NativeFoldRange>> pass;
     try {
-        pass = foldsComputeAll(c.rope.bridge());
+        pass = foldsComputeAll(c.document().nativeText());
     } catch (const std::exception& error) {
         failed(QString::fromUtf8(error.what()));
         return;
@@ -268,10 +268,10 @@ void CodeFieldRenderer::runAsyncFoldComputation()
             return;
         }
         m_foldComputationRunning = false;
-        if (!m_controller || m_controller->documentVersion != version)
+        if (!m_controller || m_controller->document().version() != version)
             return;
         m_nativeFoldsVersion = version;
-        const FoldingMap& foldings = m_controller->foldings();
+        const FoldingMap& foldings = m_controller->document().foldings();
         for (const NativeFoldRange& native : std::as_const(ranges)) {
             const auto known = m_foldRanges.find(native.startLine);
             if (known != m_foldRanges.end() && known->second)
@@ -324,18 +324,18 @@ void CodeFieldRenderer::adoptLspFoldRanges()
             return false;
         return !a || (a->size() == b->size() && std::equal(a->cbegin(), a->cend(), b->cbegin()));
     };
-    if (sameObjects(c.lspFoldRanges, m_lastLspFoldRanges))
+    if (sameObjects(c.language().lspFoldRanges(), m_lastLspFoldRanges))
         return;
-    m_lastLspFoldRanges = c.lspFoldRanges;
-    if (!c.lspFoldRanges) {
-        if (!c.lspFoldRangesWereAdjusted)
+    m_lastLspFoldRanges = c.language().lspFoldRanges();
+    if (!c.language().lspFoldRanges()) {
+        if (!c.language().lspFoldRangesWereAdjusted())
             invalidateFoldRanges();
         return;
     }
-    const FoldingMap& incoming = *c.lspFoldRanges;
+    const FoldingMap& incoming = *c.language().lspFoldRanges();
     if (foldRangesStructurallyEqual(incoming))
         return;
-    const FoldingMap& foldings = c.foldings();
+    const FoldingMap& foldings = c.document().foldings();
     const auto at = [](const FoldingMap& map, qint64 line) -> FoldRangePtr {
         const auto found = map.find(line);
         return found == map.end() ? nullptr : found->second;
@@ -386,8 +386,8 @@ void CodeFieldRenderer::adoptLspFoldRanges()
         if (range->isFolded)
             folded[range->startLine] = range;
     }
-    c.setFoldings(std::move(folded));
-    c.rebuildFoldSortedCache();
+    c.document().setFoldings(std::move(folded));
+    c.document().rebuildFoldSortedCache();
     markFoldedLinesDirty();
     m_lineYOffsetCache.clear();
     m_hasCachedContentHeight = false;
@@ -416,7 +416,7 @@ std::vector<qint64> CodeFieldRenderer::movingFoldLines(const FoldRange& range)
 {
     ensureFoldedLineCacheValid();
     std::vector<qint64> lines;
-    const qint64 last = std::min(range.endLine, m_controller->lineCount() - 1);
+    const qint64 last = std::min(range.endLine, m_controller->document().lineCount() - 1);
     for (qint64 line = range.startLine + 1; line <= last; ++line) {
         if (!m_foldedLines.count(line))
             lines.push_back(line);
@@ -452,8 +452,8 @@ void CodeFieldRenderer::toggleFoldRange(const FoldRangePtr& range)
             if (candidate)
                 all[start] = candidate;
         }
-        m_controller->setFoldings(std::move(all));
-        m_controller->rebuildFoldSortedCache();
+        m_controller->document().setFoldings(std::move(all));
+        m_controller->document().rebuildFoldSortedCache();
         rebuildLayoutMap();
         markFoldedLinesDirty();
         m_caretInfoCache.clear();
@@ -506,10 +506,10 @@ void CodeFieldRenderer::unfoldWithChildren(const FoldRangePtr& range)
 void CodeFieldRenderer::moveCaretOutOfFold(const FoldRange& range)
 {
     ScrivelController& c = *m_controller;
-    const qint64 caretLine = c.getLineAtOffset(c.selectionInText().extentOffset);
+    const qint64 caretLine = c.document().getLineAtOffset(c.selectionInText().extentOffset);
     if (caretLine <= range.startLine || caretLine > range.endLine)
         return;
-    const qint64 end = c.getLineStartOffset(range.startLine) + ScalarOffsets::scalarLength(c.getLineText(range.startLine));
+    const qint64 end = c.document().getLineStartOffset(range.startLine) + ScalarOffsets::scalarLength(c.document().getLineText(range.startLine));
     c.setSelectionImmediately(TextSelection::collapsed(end));
 }
 
@@ -706,7 +706,7 @@ void CodeFieldRenderer::drawFoldPlaceholderChip(QPainter& painter, const FoldRan
         labelColor = root != m_theme.end() && root->second.color ? *root->second.color : QColor(Qt::white);
         labelColor.setAlpha(180);
     }
-    const qint64 endLine = std::clamp<qint64>(range.endLine, 0, m_controller->lineCount() - 1);
+    const qint64 endLine = std::clamp<qint64>(range.endLine, 0, m_controller->document().lineCount() - 1);
     const QString label = ScrivelFoldMotionHelper::placeholderLabel(foldLineText(endLine));
     const ScrivelParagraphPtr chipText = buildFoldChipParagraph(label, labelColor);
 
@@ -736,7 +736,7 @@ void CodeFieldRenderer::drawFoldedLineHighlights(
 {
     if (!foldsActive)
         return;
-    for (const auto& [start, range] : m_controller->foldings()) {
+    for (const auto& [start, range] : m_controller->document().foldings()) {
         if (!range || !range->isFolded || range->startLine < firstLine || range->startLine > lastLine)
             continue;
         const double top = offset.y() + getLineYOffset(range->startLine, true) - scrollY();

@@ -69,15 +69,15 @@ void CodeFieldRenderer::drawIndentGuides(
     if (!m_enableGuideLines)
         return;
     ScrivelController& c = *m_controller;
-    const qint64 count = c.lineCount();
-    const qint64 caretLine = c.getLineAtOffset(c.selectionInText().extentOffset);
+    const qint64 count = c.document().lineCount();
+    const qint64 caretLine = c.document().getLineAtOffset(c.selectionInText().extentOffset);
     const qint64 lookbackStart = std::max<qint64>(0, firstLine - guideLookbackLines);
-    const QStringList fetched = c.getLinesRange(lookbackStart, lastLine + 1);
+    const QStringList fetched = c.document().getLinesRange(lookbackStart, lastLine + 1);
     const auto lineText = [&](qint64 line) {
         if (const auto cached = m_lineTextCache.constFind(line); cached != m_lineTextCache.constEnd())
             return *cached;
         const qint64 index = line - lookbackStart;
-        const QString text = index >= 0 && index < fetched.size() ? fetched.at(index) : c.getLineText(line);
+        const QString text = index >= 0 && index < fetched.size() ? fetched.at(index) : c.document().getLineText(line);
         m_lineTextCache.insert(line, text);
         return text;
     };
@@ -111,7 +111,7 @@ void CodeFieldRenderer::drawIndentGuides(
 
     try {
         const QList<GuideBlock> blocks
-            = guidesComputeViewport(c.rope.bridge(), std::uint64_t(firstLine), std::uint64_t(lastLine), 1);
+            = guidesComputeViewport(c.document().nativeText(), std::uint64_t(firstLine), std::uint64_t(lastLine), 1);
         for (const GuideBlock& block : blocks)
             addBlock(block.startLine, block.endLine, block.leadingColumns, block.indentLevel, lineText(block.startLine));
     } catch (const std::exception& error) {
@@ -208,9 +208,9 @@ std::optional<qint64> CodeFieldRenderer::findMatchingBracket(qint64 offset)
     if (const auto cached = m_bracketMatchCache.constFind(offset); cached != m_bracketMatchCache.constEnd())
         return *cached < 0 ? std::nullopt : std::optional<qint64>(*cached);
     qint64 partner = -1;
-    if (offset >= 0 && offset < m_controller->length()) {
+    if (offset >= 0 && offset < m_controller->document().length()) {
         try {
-            partner = foldsFindMatchingBracket(m_controller->rope.bridge(), std::int32_t(offset));
+            partner = foldsFindMatchingBracket(m_controller->document().nativeText(), std::int32_t(offset));
         } catch (const std::exception& error) {
             qCDebug(lcEditor).noquote() << QStringLiteral("Error matching brackets: ") + QString::fromUtf8(error.what());
             return std::nullopt;
@@ -226,17 +226,17 @@ std::optional<std::pair<qint64, qint64>> CodeFieldRenderer::getBracketPairAtCurs
         return std::nullopt;
     ScrivelController& c = *m_controller;
     const qint64 caret = c.selectionInText().extentOffset;
-    const qint64 length = c.length();
+    const qint64 length = c.document().length();
     if (caret < 0 || length == 0)
         return std::nullopt;
     static const QString any = QStringLiteral("{}[]()");
     static const QString opening = QStringLiteral("{[(");
     // The bracket before the caret wins over the one after it.
-    if (caret > 0 && caret <= length && any.contains(c.rope.charAt(caret - 1))) {
+    if (caret > 0 && caret <= length && any.contains(c.document().characterAt(caret - 1))) {
         if (const auto partner = findMatchingBracket(caret - 1))
             return std::pair{caret - 1, *partner};
     }
-    if (caret < length && opening.contains(c.rope.charAt(caret))) {
+    if (caret < length && opening.contains(c.document().characterAt(caret))) {
         if (const auto partner = findMatchingBracket(caret))
             return std::pair{caret, *partner};
     }
@@ -252,13 +252,13 @@ void CodeFieldRenderer::drawBracketHighlight(
     // The rope lags a dirty typing buffer, and an edit the box has not taken
     // yet has moved the offsets: either would box the wrong characters.
     if (selection.start() < 0 || selection.end() < 0 || !selection.isCollapsed() || m_bracketHighlightPaused
-        || c.dirtyRange || c.hasDirtyBuffer())
+        || m_dirtyRange || c.document().hasDirtyBuffer())
         return;
     const auto pair = getBracketPairAtCursor();
     if (!pair)
         return;
     for (const qint64 bracket : {pair->first, pair->second}) {
-        const qint64 line = c.getLineAtOffset(bracket);
+        const qint64 line = c.document().getLineAtOffset(bracket);
         if (line < firstLine || line > lastLine || (foldsActive && isLineFolded(line)))
             continue;
         drawBracketBox(painter, offset, bracket, line, foldsActive, color);
@@ -268,7 +268,7 @@ void CodeFieldRenderer::drawBracketHighlight(
 void CodeFieldRenderer::drawBracketBox(
     QPainter& painter, QPointF offset, qint64 bracketOffset, qint64 line, bool foldsActive, QColor color)
 {
-    const qint64 column = bracketOffset - m_controller->getLineStartOffset(line);
+    const qint64 column = bracketOffset - m_controller->document().getLineStartOffset(line);
     const QString text = decorationLineText(line, true);
     if (column < 0 || column >= ScalarOffsets::scalarLength(text))
         return;

@@ -66,12 +66,12 @@ void CodeFieldRenderer::drawGutter(
     const QColor dim = numberStyle.color ? QColor::fromRgba((*numberStyle.color & 0x00FFFFFFu) | (120u << 24))
                                          : OrvanePalette::neutralGrey.toQColor();
     const TextSelection selection = c.selectionInText();
-    const qint64 caretLine = c.getLineAtOffset(selection.extentOffset);
+    const qint64 caretLine = c.document().getLineAtOffset(selection.extentOffset);
     qint64 selectedFirst = -1;
     qint64 selectedLast = -2;
     if (!selection.isCollapsed()) {
-        selectedFirst = c.getLineAtOffset(selection.start());
-        selectedLast = c.getLineAtOffset(selection.end());
+        selectedFirst = c.document().getLineAtOffset(selection.start());
+        selectedLast = c.document().getLineAtOffset(selection.end());
     }
     QHash<qint64, int> severities;
     for (const LspErrors& diagnostic : std::as_const(m_diagnostics)) {
@@ -172,7 +172,7 @@ void CodeFieldRenderer::drawGutter(
                     const QString bulb = glyphText(lightBulb);
                     const double glyphWidth = bulbMetrics.horizontalAdvance(bulb);
                     const double glyphHeight = bulbMetrics.height();
-                    const bool indented = measureLeadingIndentColumns(c.getLineText(line)) > 0;
+                    const bool indented = measureLeadingIndentColumns(c.document().getLineText(line)) > 0;
                     const double iconLeft = indented ? textLeftOnScreen(offset) + 4 : offset.x() + 4;
                     const QRectF rect(iconLeft, lineTop + (m_lineHeight - glyphHeight) / 2, glyphWidth, glyphHeight);
                     m_codeActionIconRects.insert(line, rect);

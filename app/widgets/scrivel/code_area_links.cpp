@@ -38,9 +38,9 @@ void CodeFieldRenderer::setDefinitionLinkStyle(const DefinitionLinkStyle& style)
 const ScrivelDefinitionLinkRules& CodeFieldRenderer::linkRules()
 {
     // One snapshot per document version and language.
-    if (!m_linkRules || m_linkRulesVersion != m_controller->documentVersion) {
-        m_linkRules = std::make_unique<ScrivelDefinitionLinkRules>(m_controller->text(), m_languageId, m_filePath);
-        m_linkRulesVersion = m_controller->documentVersion;
+    if (!m_linkRules || m_linkRulesVersion != m_controller->document().version()) {
+        m_linkRules = std::make_unique<ScrivelDefinitionLinkRules>(m_controller->document().text(), m_languageId, m_filePath);
+        m_linkRulesVersion = m_controller->document().version();
     }
     return *m_linkRules;
 }
@@ -54,8 +54,7 @@ std::optional<TextRange> CodeFieldRenderer::definitionLinkRange() const
 
 bool CodeFieldRenderer::isGoToDefinitionNavigationActive() const
 {
-    const ScrivelController& c = *m_controller;
-    return c.goToDefinitionHandler && (!c.goToDefinitionGate || c.goToDefinitionGate());
+    return m_controller->language().definitionLinksEnabled();
 }
 
 // --- The link under the pointer ---
@@ -112,13 +111,13 @@ qint64 CodeFieldRenderer::goToDefinitionTextOffset(qint64 offset)
 
 bool CodeFieldRenderer::shouldInvokeGoToDefinitionAtOffset(qint64 offset)
 {
-    return m_controller->goToDefinitionHandler && linkRules().linkRangeAtOffset(offset).has_value();
+    return m_controller->language().hasGoToDefinitionHandler() && linkRules().linkRangeAtOffset(offset).has_value();
 }
 
 void CodeFieldRenderer::releaseGoToDefinitionViewportSuppress()
 {
     if (m_controller)
-        m_controller->viewportHold = false;
+        m_controller->view().holdViewport(false);
 }
 
 void CodeFieldRenderer::invokeGoToDefinitionAtOffset(qint64 offset, QPointF globalPosition)
@@ -127,10 +126,10 @@ void CodeFieldRenderer::invokeGoToDefinitionAtOffset(qint64 offset, QPointF glob
         return;
     ScrivelController& c = *m_controller;
     clearDefinitionLinkHover();
-    c.clearDocumentHighlights();
+    c.language().clearDocumentHighlights();
     // Nothing scrolls the viewport while the navigation runs; the host lets
     // go when its navigation ends.
-    c.viewportHold = true;
+    c.view().holdViewport(true);
     if (m_size.isEmpty())
         globalPosition = QPointF(0, 0);
     const qint64 requestId = ++m_goToDefinitionRequestId;
@@ -141,9 +140,8 @@ QCoro::Task<void> CodeFieldRenderer::goToDefinitionAfterSync(qint64 offset, QPoi
 {
     const QPointer<CodeFieldRenderer> self(this);
     const QPointer<ScrivelController> controller = m_controller;
-    const auto handler = controller->goToDefinitionHandler;
     // The server must see the current text before it is asked.
-    auto sync = m_documentSync ? m_documentSync() : controller->syncDocumentToLanguageServer();
+    auto sync = m_documentSync ? m_documentSync() : controller->language().syncDocumentToLanguageServer();
     co_await sync;
     if (!self || !controller || !self->m_attached || requestId != self->m_goToDefinitionRequestId)
         co_return;
@@ -153,7 +151,7 @@ QCoro::Task<void> CodeFieldRenderer::goToDefinitionAfterSync(qint64 offset, QPoi
     }
     const qint64 target = self->goToDefinitionTextOffset(offset);
     controller->clearMultiCursors();
-    handler(target, globalPosition);
+    controller->language().goToDefinition(target, globalPosition);
 }
 
 // --- The bar ---
@@ -166,10 +164,10 @@ void CodeFieldRenderer::drawDefinitionLinkHighlight(
         || *m_definitionLinkStart >= *m_definitionLinkEnd)
         return;
     ScrivelController& c = *m_controller;
-    const qint64 start = std::clamp<qint64>(*m_definitionLinkStart, 0, c.length());
-    const qint64 end = std::clamp<qint64>(*m_definitionLinkEnd, start, c.length());
-    const qint64 startLine = c.getLineAtOffset(start);
-    const qint64 endLine = c.getLineAtOffset(end);
+    const qint64 start = std::clamp<qint64>(*m_definitionLinkStart, 0, c.document().length());
+    const qint64 end = std::clamp<qint64>(*m_definitionLinkEnd, start, c.document().length());
+    const qint64 startLine = c.document().getLineAtOffset(start);
+    const qint64 endLine = c.document().getLineAtOffset(end);
     if (endLine < firstLine || startLine > lastLine)
         return;
     const DefinitionLinkStyle& style = m_definitionLinkStyle;
@@ -186,7 +184,7 @@ void CodeFieldRenderer::drawDefinitionLinkHighlight(
         const QString text = decorationLineText(j, true);
         const ScrivelParagraphPtr paragraph = decorationParagraph(j, text, true);
         const qint64 length = ScalarOffsets::scalarLength(text);
-        const qint64 lineStart = c.getLineStartOffset(j);
+        const qint64 lineStart = c.document().getLineStartOffset(j);
         const qint64 from = std::clamp<qint64>(j == startLine ? start - lineStart : 0, 0, length);
         const qint64 to = std::clamp<qint64>(j == endLine ? end - lineStart : length, 0, length);
         if (from >= to)

@@ -33,20 +33,20 @@ QPointF CodeFieldRenderer::contentPointFor(QPointF local) const
 qint64 CodeFieldRenderer::getTextOffsetFromPosition(QPointF point, bool snapToGlyphUnderX)
 {
     ScrivelController& c = *m_controller;
-    const qint64 count = c.lineCount();
+    const qint64 count = c.document().lineCount();
     if (count == 0)
         return 0;
     const qint64 line = findVisibleLineByYPosition(point.y());
     auto cachedText = m_lineTextCache.constFind(line);
     if (cachedText == m_lineTextCache.constEnd()) {
-        cachedText = m_lineTextCache.insert(line, c.getLineText(line));
+        cachedText = m_lineTextCache.insert(line, c.document().getLineText(line));
         m_paragraphCache.remove(line);
     }
     const QString text = *cachedText;
     const auto paragraph = cachedParagraph(line);
     // Colour chips take room in the line that no character stands in.
     double x = point.x();
-    if (!c.documentColors.isEmpty())
+    if (!c.language().documentColors().isEmpty())
         x = ScrivelPointerSelectHelper::visualXToParagraphX(colorChipsForLine(line, text, *paragraph), x);
     const double y = std::clamp(point.y() - getLineYOffset(line, hasActiveFolds()), 0.0, paragraph->height());
     int p = std::clamp(paragraph->getPositionForOffset(QPointF(x, y)), 0, int(text.size()));
@@ -61,8 +61,8 @@ qint64 CodeFieldRenderer::getTextOffsetFromPosition(QPointF point, bool snapToGl
         if (!boxes.isEmpty())
             p = ScrivelCaretHitHelper::snapUtf16Column(int(text.size()), p, boxes.first().left(), boxes.first().right(), x);
     }
-    const qint64 column = ScrivelController::utf16ToScalarOffset(text, p);
-    return std::clamp<qint64>(c.getLineStartOffset(line) + column, 0, c.length());
+    const qint64 column = ScalarOffsets::utf16ToScalarOffset(text, p);
+    return std::clamp<qint64>(c.document().getLineStartOffset(line) + column, 0, c.document().length());
 }
 
 qint64 CodeFieldRenderer::textOffsetAtCurrentPointer()
@@ -72,7 +72,7 @@ qint64 CodeFieldRenderer::textOffsetAtCurrentPointer()
 
 QString CodeFieldRenderer::documentTextForWords()
 {
-    return m_controller->text();
+    return m_controller->document().text();
 }
 
 void CodeFieldRenderer::selectWordAtOffset(qint64 offset)
@@ -83,18 +83,18 @@ void CodeFieldRenderer::selectWordAtOffset(qint64 offset)
     if (range)
         c.setSelection(TextSelection{range->start, range->end});
     else
-        c.setSelection(TextSelection::collapsed(std::clamp<qint64>(offset, 0, c.length())));
+        c.setSelection(TextSelection::collapsed(std::clamp<qint64>(offset, 0, c.document().length())));
     markNeedsPaint();
 }
 
 bool CodeFieldRenderer::isOffsetOverWord(qint64 offset)
 {
     ScrivelController& c = *m_controller;
-    if (offset < 0 || offset >= c.length())
+    if (offset < 0 || offset >= c.document().length())
         return false;
-    const qint64 line = c.getLineAtOffset(offset);
-    const QString text = c.getLineText(line);
-    const qint64 column = offset - c.getLineStartOffset(line);
+    const qint64 line = c.document().getLineAtOffset(offset);
+    const QString text = c.document().getLineText(line);
+    const qint64 column = offset - c.document().getLineStartOffset(line);
     const qint64 index = ScalarOffsets::scalarToStringIndex(text, column);
     if (index >= text.size())
         return false;
@@ -107,12 +107,12 @@ std::pair<qint64, qint64> CodeFieldRenderer::offsetToLineChar(qint64 offset)
     ScrivelController& c = *m_controller;
     if (offset < 0)
         return {0, 0};
-    if (offset >= c.length()) {
-        const qint64 last = std::max<qint64>(0, c.lineCount() - 1);
-        return {last, ScalarOffsets::scalarLength(c.getLineText(last))};
+    if (offset >= c.document().length()) {
+        const qint64 last = std::max<qint64>(0, c.document().lineCount() - 1);
+        return {last, ScalarOffsets::scalarLength(c.document().getLineText(last))};
     }
-    const qint64 line = c.getLineAtOffset(offset);
-    return {line, offset - c.getLineStartOffset(line)};
+    const qint64 line = c.document().getLineAtOffset(offset);
+    return {line, offset - c.document().getLineStartOffset(line)};
 }
 
 void CodeFieldRenderer::deferAfterPointerDispatch(std::function<void()> action)
@@ -227,7 +227,7 @@ void CodeFieldRenderer::handleHover(QPointF local, qint64 offset)
 void CodeFieldRenderer::closePressPopups()
 {
     ScrivelEditorNotifiers& n = *notifiers;
-    m_controller->closeSuggestions();
+    m_controller->language().closeSuggestions();
     n.lspSignatureNotifier.setValue(std::nullopt);
     if (n.contextMenuOffsetNotifier.value().x() >= 0)
         n.contextMenuOffsetNotifier.setValue(QPointF(-1, -1));
@@ -248,7 +248,7 @@ void CodeFieldRenderer::handlePrimaryPress(const QMouseEvent& event, QPointF loc
             const QRectF& r = it.value();
             if (r.left() <= local.x() && local.x() < r.right() && r.top() <= local.y() && local.y() < r.bottom()) {
                 m_codeActionIconTapped = true;
-                c.closeSuggestions();
+                c.language().closeSuggestions();
                 if (openCodeActionPopupForLine)
                     openCodeActionPopupForLine(it.key(), local);
                 else
@@ -300,8 +300,8 @@ void CodeFieldRenderer::handlePrimaryPress(const QMouseEvent& event, QPointF loc
     }
     m_tapArmed = true;
     if (event.modifiers().testFlag(Qt::AltModifier)) {
-        const qint64 line = c.getLineAtOffset(offset);
-        c.addMultiCursor(line, offset - c.getLineStartOffset(line));
+        const qint64 line = c.document().getLineAtOffset(offset);
+        c.addMultiCursor(line, offset - c.document().getLineStartOffset(line));
     } else {
         c.clearMultiCursors();
         c.setSelection(TextSelection::collapsed(offset));
@@ -331,7 +331,7 @@ void CodeFieldRenderer::handleRelease(QPointF local)
     ScrivelEditorNotifiers& n = *notifiers;
     n.selectionActiveNotifier.setValue(false);
     if (tapped && !m_lastDownWasDoubleClick) {
-        m_controller->closeSuggestions();
+        m_controller->language().closeSuggestions();
         n.lspSignatureNotifier.setValue(std::nullopt);
         n.codeActionPopupOffsetNotifier.setValue(std::nullopt);
         if (const std::optional<DocumentColor> color = documentColorAt(*pressedAt))

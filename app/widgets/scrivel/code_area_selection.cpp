@@ -18,7 +18,7 @@ namespace {
 
 int utf16Column(const QString& lineText, qint64 column)
 {
-    return int(ScrivelController::scalarToUtf16Offset(lineText, std::max<qint64>(0, column)));
+    return int(ScalarOffsets::scalarToUtf16Offset(lineText, std::max<qint64>(0, column)));
 }
 
 } // namespace
@@ -44,25 +44,25 @@ void CodeFieldRenderer::drawSearchHighlights(
 {
     ScrivelController& c = *m_controller;
     const double textLeft = textLeftOnScreen(offset);
-    const qint64 documentLength = c.length();
-    for (SearchHighlight highlight : std::as_const(c.searchHighlights)) {
+    const qint64 documentLength = c.document().length();
+    for (SearchHighlight highlight : std::as_const(c.view().searchHighlights())) {
         // Hits found in a longer text are drawn for what is left of them
         // until the search runs again.
         highlight.start = std::clamp<qint64>(highlight.start, 0, documentLength);
         highlight.end = std::clamp<qint64>(highlight.end, highlight.start, documentLength);
         if (highlight.start == highlight.end)
             continue;
-        const qint64 startLine = c.getLineAtOffset(highlight.start);
-        const qint64 endLine = c.getLineAtOffset(highlight.end);
+        const qint64 startLine = c.document().getLineAtOffset(highlight.start);
+        const qint64 endLine = c.document().getLineAtOffset(highlight.end);
         if (endLine < firstLine || startLine > lastLine)
             continue;
         const QColor fill = QColor::fromRgba(highlight.isCurrent ? 0xFF01A2FFu : 0xA348D7FFu);
         for (qint64 line = std::max(startLine, firstLine); line <= std::min(endLine, lastLine); ++line) {
             if (foldsActive && isLineFolded(line))
                 continue;
-            const QString text = c.getLineText(line);
+            const QString text = c.document().getLineText(line);
             const qint64 length = ScalarOffsets::scalarLength(text);
-            const qint64 lineStart = c.getLineStartOffset(line);
+            const qint64 lineStart = c.document().getLineStartOffset(line);
             const qint64 from = std::clamp<qint64>(line == startLine ? highlight.start - lineStart : 0, 0, length);
             const qint64 to = std::clamp<qint64>(line == endLine ? highlight.end - lineStart : length, 0, length);
             if (from >= to || length == 0)
@@ -106,24 +106,24 @@ void CodeFieldRenderer::drawSelection(
     if (selection.isCollapsed())
         return;
     const QColor fill = QColor::fromRgba(m_selectionStyle.selectionColor);
-    const qint64 start = std::clamp<qint64>(selection.start(), 0, c.length());
-    const qint64 end = std::clamp<qint64>(selection.end(), start, c.length());
-    const qint64 startLine = c.getLineAtOffset(start);
-    const qint64 endLine = c.getLineAtOffset(end);
+    const qint64 start = std::clamp<qint64>(selection.start(), 0, c.document().length());
+    const qint64 end = std::clamp<qint64>(selection.end(), start, c.document().length());
+    const qint64 startLine = c.document().getLineAtOffset(start);
+    const qint64 endLine = c.document().getLineAtOffset(end);
     if (endLine < firstLine || startLine > lastLine)
         return;
     const double textLeft = textLeftOnScreen(offset);
     for (qint64 line = std::max(startLine, firstLine); line <= std::min(endLine, lastLine); ++line) {
         if (foldsActive && isLineFolded(line))
             continue;
-        const bool hasChips = !c.documentColors.isEmpty()
-            && std::any_of(c.documentColors.cbegin(), c.documentColors.cend(),
+        const bool hasChips = !c.language().documentColors().isEmpty()
+            && std::any_of(c.language().documentColors().cbegin(), c.language().documentColors().cend(),
                 [line](const DocumentColor& color) { return color.line == line; });
         if (documentColorLinesOnly && !hasChips)
             continue;
-        const QString text = c.getLineText(line);
+        const QString text = c.document().getLineText(line);
         const qint64 length = ScalarOffsets::scalarLength(text);
-        const qint64 lineStart = c.getLineStartOffset(line);
+        const qint64 lineStart = c.document().getLineStartOffset(line);
         const qint64 from = std::clamp<qint64>(line == startLine ? start - lineStart : 0, 0, length);
         qint64 to = std::clamp<qint64>(line == endLine ? end - lineStart : length, 0, length);
         if (from >= to && line != endLine)
@@ -168,10 +168,10 @@ void CodeFieldRenderer::updateSelectionHandleRects(
     const double side = 2 * r * 1.2;
     const double fontSize = m_textStyle.fontSize.value_or(14);
     auto square = [&](qint64 at, qint64 line, double towards) {
-        const QString text = c.getLineText(line);
+        const QString text = c.document().getLineText(line);
         double caretX = 0;
         double rowTop = 0;
-        const qint64 column = at - c.getLineStartOffset(line);
+        const qint64 column = at - c.document().getLineStartOffset(line);
         if (!text.isEmpty()) {
             const int index = utf16Column(text, column);
             if (index >= 1) {
@@ -196,19 +196,19 @@ void CodeFieldRenderer::drawImeComposition(QPainter& painter, QPointF offset, bo
     m_imeCompositionCaretDx = 0;
     m_imeCompositionWidth = 0;
     ScrivelController& c = *m_controller;
-    if (!c.composition || c.composition->composingText.isEmpty())
+    if (!c.view().composition() || c.view().composition()->composingText.isEmpty())
         return;
-    ImeComposition composition = *c.composition;
-    composition.offset = std::clamp<qint64>(composition.offset, 0, c.length());
-    const qint64 line = c.getLineAtOffset(composition.offset);
+    ImeComposition composition = *c.view().composition();
+    composition.offset = std::clamp<qint64>(composition.offset, 0, c.document().length());
+    const qint64 line = c.document().getLineAtOffset(composition.offset);
     if (foldsActive && isLineFolded(line))
         return;
     const double lineTop = lineTopOnScreen(offset, line, foldsActive);
     if (lineTop + m_lineHeight < offset.y() || lineTop > offset.y() + viewportHeight())
         return;
-    const QString text = c.getLineText(line);
+    const QString text = c.document().getLineText(line);
     const qint64 length = ScalarOffsets::scalarLength(text);
-    const qint64 column = std::clamp<qint64>(composition.offset - c.getLineStartOffset(line), 0, length);
+    const qint64 column = std::clamp<qint64>(composition.offset - c.document().getLineStartOffset(line), 0, length);
     const auto paragraph = paragraphForCaret(line, text);
     double anchorX = 0;
     double rowTop = 0;
@@ -276,11 +276,11 @@ void CodeFieldRenderer::paintCarets(QPainter& painter, QPointF offset)
         m_lastCaretRects.append(rect);
     };
     draw(getCaretInfo());
-    const qint64 count = c.lineCount();
-    const qint64 length = c.length();
+    const qint64 count = c.document().lineCount();
+    const qint64 length = c.document().length();
     for (const MultiCursor& cursor : c.multiCursors()) {
         const qint64 line = std::clamp<qint64>(cursor.line, 0, std::max<qint64>(0, count - 1));
-        const qint64 at = std::clamp<qint64>(c.getLineStartOffset(line) + cursor.character, 0, length);
+        const qint64 at = std::clamp<qint64>(c.document().getLineStartOffset(line) + cursor.character, 0, length);
         draw(getCaretInfoAtOffset(at));
     }
 }

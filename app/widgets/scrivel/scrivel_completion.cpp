@@ -72,14 +72,14 @@ void paintCompletionIcon(QPainter& painter, const QRectF& box, const CompletionI
 
 void Scrivel::triggerCompletions()
 {
-    m_controller->requestCompletionsAtCursor();
+    m_controller->language().requestCompletionsAtCursor();
     refreshSnippetSuggestions(true, true);
 }
 
 void Scrivel::writeSuggestions(std::optional<QStringList> labels, QList<CustomCodeSnippet> snippets)
 {
     m_updatingSuggestions = true;
-    m_controller->setSuggestions(std::move(labels), std::move(snippets));
+    m_controller->language().setSuggestions(std::move(labels), std::move(snippets));
     m_updatingSuggestions = false;
     layoutPopups();
 }
@@ -88,7 +88,7 @@ void Scrivel::snippetSuggestionsListener()
 {
     if (m_updatingSuggestions)
         return;
-    const qint64 length = m_controller->length();
+    const qint64 length = m_controller->document().length();
     const bool oneTyped = length == m_lastTextLength + 1;
     m_lastTextLength = length;
     refreshSnippetSuggestions(oneTyped);
@@ -109,17 +109,17 @@ void Scrivel::refreshSnippetSuggestions(bool force, bool includeAll)
     const QList<CustomCodeSnippet>& snippets = m_parameters.customCodeSnippets;
     if (snippets.isEmpty())
         return;
-    const qint64 caret = std::clamp<qint64>(m_controller->selection().extentOffset, 0, m_controller->length());
+    const qint64 caret = std::clamp<qint64>(m_controller->selection().extentOffset, 0, m_controller->document().length());
     const QList<CustomCodeSnippet> matches
-        = matchingCustomCodeSnippets(snippets, includeAll, m_controller->getCurrentWordPrefixAt(caret));
-    if (const auto write = Content::mergeSnippets(m_controller->suggestionsNotifier,
-                                                  m_controller->leadingSnippetCount(), matches, force))
+        = matchingCustomCodeSnippets(snippets, includeAll, m_controller->language().getCurrentWordPrefixAt(caret));
+    if (const auto write = Content::mergeSnippets(m_controller->language().suggestions(),
+                                                  m_controller->language().leadingSnippetCount(), matches, force))
         writeSuggestions(write->labels, write->snippets);
 }
 
 void Scrivel::clearSnippetSuggestions()
 {
-    if (const auto write = Content::withoutSnippets(m_controller->suggestionsNotifier, m_controller->leadingSnippetCount()))
+    if (const auto write = Content::withoutSnippets(m_controller->language().suggestions(), m_controller->language().leadingSnippetCount()))
         writeSuggestions(write->labels, write->snippets);
 }
 
@@ -127,17 +127,17 @@ void Scrivel::clearSnippetSuggestions()
 
 void Scrivel::acceptSuggestion()
 {
-    const auto list = m_controller->suggestionsNotifier;
+    const auto list = m_controller->language().suggestions();
     if (!list || list->isEmpty())
         return;
     if (m_readOnly) {
-        m_controller->closeSuggestions();
+        m_controller->language().closeSuggestions();
         m_selectedSuggestionIndex = 0;
         return;
     }
     const int index = m_selectedSuggestionIndex;
-    if (index < m_controller->leadingSnippetCount()) {
-        const CustomCodeSnippet snippet = m_controller->snippetSuggestions.at(index);
+    if (index < m_controller->language().leadingSnippetCount()) {
+        const CustomCodeSnippet snippet = m_controller->language().snippetSuggestions().at(index);
         insertSnippetWithCursors(snippet);
         writeSuggestions(std::nullopt, {});
         m_selectedSuggestionIndex = 0;
@@ -162,26 +162,26 @@ QCoro::Task<void> Scrivel::acceptServerSuggestion(int index)
 void Scrivel::insertSnippetWithCursors(const CustomCodeSnippet& snippet)
 {
     ScrivelController& c = *m_controller;
-    const qint64 length = c.length();
+    const qint64 length = c.document().length();
     const qint64 caret = std::clamp<qint64>(c.selection().extentOffset, 0, length);
-    const qint64 prefixLength = ScalarOffsets::scalarLength(c.getCurrentWordPrefixAt(caret));
+    const qint64 prefixLength = ScalarOffsets::scalarLength(c.language().getCurrentWordPrefixAt(caret));
     const qint64 start = std::clamp<qint64>(caret - prefixLength, 0, length);
     static const QRegularExpression leading(u"^(\\s*)"_s);
-    const QString indent = leading.match(c.getLineText(c.getLineAtOffset(caret))).captured(1);
+    const QString indent = leading.match(c.document().getLineText(c.document().getLineAtOffset(caret))).captured(1);
     const Content::SnippetText text = Content::indentedSnippet(snippet, indent);
     c.insertAtCurrentCursor(text.text, true);
     if (text.cursorOffsets.isEmpty())
         return;
     // Offsets count UTF-16 units of the text; the document counts scalars.
     const auto at = [&](int offset) {
-        return std::clamp<qint64>(start + ScrivelController::utf16ToScalarOffset(text.text, offset), 0, c.length());
+        return std::clamp<qint64>(start + ScalarOffsets::utf16ToScalarOffset(text.text, offset), 0, c.document().length());
     };
     c.setSelectionSilently(TextSelection::collapsed(at(text.cursorOffsets.first())));
     c.clearMultiCursors();
     for (qsizetype i = 1; i < text.cursorOffsets.size(); ++i) {
         const qint64 offset = at(text.cursorOffsets.at(i));
-        const qint64 line = c.getLineAtOffset(offset);
-        c.addMultiCursor(line, offset - c.getLineStartOffset(line));
+        const qint64 line = c.document().getLineAtOffset(offset);
+        c.addMultiCursor(line, offset - c.document().getLineStartOffset(line));
     }
 }
 
@@ -196,14 +196,14 @@ void Scrivel::scrollToSelectedSuggestion()
 void Scrivel::updateSuggestionDetail()
 {
     ScrivelController& c = *m_controller;
-    const auto& list = c.suggestionsNotifier;
+    const auto& list = c.language().suggestions();
     if (!list || list->isEmpty())
         return;
-    const int snippets = c.leadingSnippetCount();
+    const int snippets = c.language().leadingSnippetCount();
     const int serverIndex = m_selectedSuggestionIndex - snippets;
-    if (serverIndex < 0 || c.completionItems.size() != list->size() - snippets || serverIndex >= c.completionItems.size())
+    if (serverIndex < 0 || c.language().completionItems().size() != list->size() - snippets || serverIndex >= c.language().completionItems().size())
         return;
-    const LspCompletion& item = c.completionItems.at(serverIndex);
+    const LspCompletion& item = c.language().completionItems().at(serverIndex);
     const auto member = [&item](const char* name) { return item.item.value(QString::fromLatin1(name)).toString(); };
     const QString key = u"lsp|"_s + item.label + u'|' + member("id") + u'|' + member("sortText") + u'|'
         + member("source") + u'|' + (item.importUris && !item.importUris->isEmpty() ? item.importUris->first() : QString());
@@ -216,7 +216,7 @@ void Scrivel::updateSuggestionDetail()
     }
     // One resolve per item at a time: the row is laid out again on every
     // change while the answer is on its way.
-    if (c.lspConfig && !m_resolvingDetails.contains(key)) {
+    if (c.language().lspConfig() && !m_resolvingDetails.contains(key)) {
         m_resolvingDetails.insert(key);
         GuardedScope::start(resolveSuggestionDetail(key, item.item));
     }
@@ -225,7 +225,7 @@ void Scrivel::updateSuggestionDetail()
 QCoro::Task<void> Scrivel::resolveSuggestionDetail(QString key, QVariantMap item)
 {
     QPointer<Scrivel> self(this);
-    const std::shared_ptr<LspConfig> client = m_controller->lspConfig;
+    const std::shared_ptr<LspConfig> client = m_controller->language().lspConfig();
     try {
         auto resolving = client->resolveCompletionItem(item);
         const QVariantMap resolved = co_await resolving;
@@ -253,21 +253,21 @@ void Scrivel::initCompletionRows()
 {
     m_completionList->setRowPainter([this](QPainter& painter, const QRectF& content, int index, bool selected) {
         ScrivelController& c = *m_controller;
-        const auto& list = c.suggestionsNotifier;
+        const auto& list = c.language().suggestions();
         if (!list || index >= list->size())
             return;
         const QString label = list->at(index);
-        const int snippets = c.leadingSnippetCount();
+        const int snippets = c.language().leadingSnippetCount();
         const int serverIndex = index - snippets;
-        const bool isServer = serverIndex >= 0 && c.completionItems.size() == list->size() - snippets
-            && c.completionItems.at(serverIndex).label == label;
+        const bool isServer = serverIndex >= 0 && c.language().completionItems().size() == list->size() - snippets
+            && c.language().completionItems().at(serverIndex).label == label;
         const bool isSnippet = index < snippets;
         QColor labelColor = QColor::fromRgba(m_suggestionStyle.labelTextStyle.color.value_or(0xFFFFFFFFu));
         if (selected && (isServer || isSnippet))
             labelColor = Qt::white;
         QRectF text = content;
         if (isServer || isSnippet) {
-            const CompletionItemIcon icon = isServer ? c.completionItems.at(serverIndex).icon
+            const CompletionItemIcon icon = isServer ? c.language().completionItems().at(serverIndex).icon
                                                      : completionItemIcon(CompletionItemType::snippet, snippetIconSize);
             const double side = isServer ? serverIconSize : snippetIconSize;
             paintCompletionIcon(painter, QRectF(content.left(), content.center().y() - side / 2, side, side), icon);
@@ -278,7 +278,7 @@ void Scrivel::initCompletionRows()
         QRectF labelBox = text;
         QString importUri;
         if (isServer) {
-            const auto& uris = c.completionItems.at(serverIndex).importUris;
+            const auto& uris = c.language().completionItems().at(serverIndex).importUris;
             if (uris && !uris->isEmpty())
                 importUri = uris->first();
         }
@@ -303,7 +303,7 @@ void Scrivel::initCompletionRows()
             return;
         m_selectedSuggestionIndex = index;
         if (m_controllerSelectsSuggestion)
-            m_controller->setCurrentlySelectedSuggestion(index);
+            m_controller->language().setCurrentlySelectedSuggestion(index);
         acceptSuggestion();
     });
 }
@@ -312,11 +312,11 @@ void Scrivel::layoutCompletionPopup()
 {
     ScrivelController& c = *m_controller;
     const QPointF caret = m_notifiers->caretOffsetNotifier.value();
-    const auto& list = c.suggestionsNotifier;
+    const auto& list = c.language().suggestions();
     if (caret.x() < 0 || caret.y() < 0 || !list || list->isEmpty()) {
         if (!list || list->isEmpty()) {
             m_selectedSuggestionIndex = 0;
-            c.setCurrentlySelectedSuggestion(std::nullopt);
+            c.language().setCurrentlySelectedSuggestion(std::nullopt);
         }
         m_completionList->hide();
         m_detailPanel->hide();
@@ -328,7 +328,7 @@ void Scrivel::layoutCompletionPopup()
     const double top = p.above() ? *p.bottomY - p.maxHeight : *p.top;
     m_completionList->setGeometry(QRectF(p.left, top, p.width, p.maxHeight).toRect());
     m_completionList->setRowCount(n);
-    m_completionList->setSelectedRows(m_selectedSuggestionIndex, c.selectedSuggestionNotifier);
+    m_completionList->setSelectedRows(m_selectedSuggestionIndex, c.language().selectedSuggestion());
     m_completionList->show();
     m_completionList->raise();
     updateSuggestionDetail();

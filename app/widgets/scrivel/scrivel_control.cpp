@@ -84,8 +84,8 @@ Scrivel::~Scrivel()
     m_scrollbarPulseTimer->stop();
     closeImeConnection();
     if (m_controller) {
-        m_controller->resetImeConnection = nullptr;
-        m_controller->focusNode = nullptr;
+        m_controller->setImeResetHandler(nullptr);
+        m_controller->setInputFocus(nullptr);
         // The box goes before the controller it listens to.
         delete m_viewport;
         m_viewport = nullptr;
@@ -112,15 +112,15 @@ void Scrivel::initState(const ScrivelParameters& p)
         m_ownUndoController = std::make_unique<UndoRedoController>();
         m_undoRedoController = m_ownUndoController.get();
     }
-    m_controller->setUndoController(m_undoRedoController);
+    m_controller->document().setUndoController(m_undoRedoController);
     // Read-only either way: a read-only parameter makes the controller
     // read-only; a read-only controller makes the control read-only.
     m_readOnly = p.readOnly;
-    if (p.readOnly && !m_controller->readOnly)
-        m_controller->readOnly = true;
-    else if (m_controller->readOnly && !p.readOnly)
+    if (p.readOnly && !m_controller->document().readOnly())
+        m_controller->document().setReadOnly(true);
+    else if (m_controller->document().readOnly() && !p.readOnly)
         m_readOnly = true;
-    if (!m_filePath.isEmpty() && !m_controller->isBoundToFile(m_filePath)) {
+    if (!m_filePath.isEmpty() && !m_controller->document().isBoundToFile(m_filePath)) {
         try {
             m_controller->setOpenedFile(m_filePath);
         } catch (const std::exception& error) {
@@ -131,7 +131,7 @@ void Scrivel::initState(const ScrivelParameters& p)
 
     // The control listens before the render box: it must see the
     // render-only marks before the box clears them.
-    m_controllerConnection = connect(m_controller, &ScrivelController::changed, this, [this] { controllerListener(); });
+    m_controllerConnection = connect(m_controller, &ScrivelController::changed, this, &Scrivel::controllerListener);
     m_popupConnections.append(
         connect(m_controller, &ScrivelController::changed, this, [this] { popupControllerListener(); }));
     m_notifiers = std::make_shared<ScrivelEditorNotifiers>();
@@ -145,9 +145,9 @@ void Scrivel::initState(const ScrivelParameters& p)
         if (hasFocus())
             QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
     };
-    m_controller->resetImeConnection = [this] { resetImeConnection(); };
+    m_controller->setImeResetHandler([this] { resetImeConnection(); });
     m_inputFocus = std::make_unique<ScrivelWidgetFocus>(this);
-    m_controller->focusNode = m_inputFocus.get();
+    m_controller->setInputFocus(m_inputFocus.get());
     m_renderer->setColorPicker(std::make_shared<ScrivelColorPickerDialog>(this));
     applyToRenderer(true);
 
@@ -238,7 +238,7 @@ void Scrivel::updateParameters(const ScrivelParameters& p)
         m_editorTheme = p.editorTheme;
     if (p.undoController && p.undoController != old.undoController && !p.undoController->isDisposed()) {
         m_undoRedoController = p.undoController;
-        m_controller->setUndoController(m_undoRedoController);
+        m_controller->document().setUndoController(m_undoRedoController);
     }
     // The bound file's path, grammar and language server reach the render
     // box on every update, not only when it was created.
@@ -256,11 +256,10 @@ void Scrivel::updateParameters(const ScrivelParameters& p)
 
 // --- Controller listener ---
 
-void Scrivel::controllerListener()
+void Scrivel::controllerListener(const ScrivelChange& change)
 {
-    ScrivelController& c = *m_controller;
-    if (c.documentHighlightsChanged || c.searchHighlightsChanged || c.multiCursorsChanged || c.inlayHintsChanged
-        || c.documentColorsChanged || c.selectionChanged || c.bufferedEditPending)
+    // What only the render box draws leaves the control alone.
+    if (change.isRenderOnly())
         return;
     resetCursorBlink();
     updateScrollbarLineNumberIndicator();
@@ -284,8 +283,8 @@ void Scrivel::setReadOnlyState(bool readOnly)
 
 void Scrivel::syncReadOnlyFromController()
 {
-    if (m_readOnly != m_controller->readOnly)
-        setReadOnlyState(m_controller->readOnly);
+    if (m_readOnly != m_controller->document().readOnly())
+        setReadOnlyState(m_controller->document().readOnly());
 }
 
 void Scrivel::resetCursorBlink()
@@ -371,7 +370,7 @@ void Scrivel::attachImeConnection()
     if (!m_imeConnection)
         m_imeConnection = std::make_unique<ScrivelInputMethodConnection>(this);
     m_imeConnection->shown = true;
-    m_controller->inputConnection = m_imeConnection.get();
+    m_controller->setTextInputConnection(m_imeConnection.get());
     setAttribute(Qt::WA_InputMethodEnabled, true);
     sendEditingValue();
 }
@@ -382,12 +381,12 @@ void Scrivel::closeImeConnection(bool platformClosed)
         return;
     if (m_controller) {
         if (!platformClosed)
-            m_controller->inputConnection = nullptr;
+            m_controller->setTextInputConnection(nullptr);
         // A focus change drops an uncommitted composition; so does closing
         // the connection while composing.
         if (platformClosed || m_controller->hasActiveComposition())
             m_controller->connectionClosed();
-        m_controller->inputConnection = nullptr;
+        m_controller->setTextInputConnection(nullptr);
     }
     m_imeConnection.reset();
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -400,7 +399,7 @@ void Scrivel::resetImeConnection()
     if (m_readOnly || !m_focused)
         return;
     if (m_controller)
-        m_controller->inputConnection = nullptr;
+        m_controller->setTextInputConnection(nullptr);
     m_imeConnection.reset();
     attachImeConnection();
     if (hasFocus())
@@ -412,7 +411,7 @@ void Scrivel::sendEditingValue()
     if (!m_imeConnection)
         return;
     const TextInputValue value = m_controller->currentTextEditingValue();
-    m_controller->lastSentSelection = value.selection;
+    m_controller->setLastSentSelection(value.selection);
     m_imeConnection->setEditingState(value);
 }
 
@@ -487,7 +486,7 @@ bool Scrivel::eventFilter(QObject* watched, QEvent* event)
 {
     // In an empty document a double click opens the context menu there;
     // with text it is the render box's word selection.
-    if (watched == m_viewport && event->type() == QEvent::MouseButtonDblClick && m_controller->length() == 0) {
+    if (watched == m_viewport && event->type() == QEvent::MouseButtonDblClick && m_controller->document().length() == 0) {
         m_notifiers->contextMenuOffsetNotifier.setValue(static_cast<QMouseEvent*>(event)->position());
         return true;
     }

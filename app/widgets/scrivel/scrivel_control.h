@@ -193,7 +193,7 @@ private:
     void initState(const ScrivelParameters& parameters);
     void applyToRenderer(bool creation);
     void bindGrammarHighlighter();
-    void controllerListener();
+    void controllerListener(const ScrivelChange& change);
     void updateScrollbarLineNumberIndicator();
     void pulseScrollbarThumbFromScroll();
     void syncScrollbarThumbVisibility();

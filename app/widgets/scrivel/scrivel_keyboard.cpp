@@ -50,16 +50,16 @@ CharClass deletionClass(char32_t c)
 // line at a time.
 class DocumentChars {
 public:
-    explicit DocumentChars(const ScrivelController& controller) : m_controller(controller), m_length(controller.length()) {}
+    explicit DocumentChars(const ScrivelController& controller) : m_controller(controller), m_length(controller.document().length()) {}
 
     qint64 length() const { return m_length; }
     char32_t at(qint64 offset)
     {
         if (offset < m_lineStart || offset > m_lineEnd || m_line < 0) {
-            m_line = m_controller.getLineAtOffset(offset);
-            m_lineStart = m_controller.getLineStartOffset(m_line);
+            m_line = m_controller.document().getLineAtOffset(offset);
+            m_lineStart = m_controller.document().getLineStartOffset(m_line);
             m_chars.clear();
-            for (uint c : m_controller.getLineText(m_line).toUcs4())
+            for (uint c : m_controller.document().getLineText(m_line).toUcs4())
                 m_chars.append(char32_t(c));
             m_lineEnd = m_lineStart + m_chars.size();
         }
@@ -127,11 +127,11 @@ void Scrivel::moveWordLeft(bool extend)
     const qint64 p = selection.extentOffset;
     if (p <= 0)
         return;
-    const qint64 line = c.getLineAtOffset(p);
-    const qint64 s = c.getLineStartOffset(line);
+    const qint64 line = c.document().getLineAtOffset(p);
+    const qint64 s = c.document().getLineStartOffset(line);
     qint64 target = p - 1;
     if (p != s) {
-        const QList<uint> text = c.getLineText(line).toUcs4();
+        const QList<uint> text = c.document().getLineText(line).toUcs4();
         qint64 i = std::min<qint64>(p - s, text.size());
         while (i > 0 && isSpace(char32_t(text[i - 1])))
             --i;
@@ -154,13 +154,13 @@ void Scrivel::deleteWordBackward()
     const qint64 p = selection.extentOffset;
     if (p < 1)
         return;
-    const qint64 line = c.getLineAtOffset(p);
-    const qint64 s = c.getLineStartOffset(line);
+    const qint64 line = c.document().getLineAtOffset(p);
+    const qint64 s = c.document().getLineStartOffset(line);
     if (p == s) {
         c.replaceRange(p - 1, p, QString());
         return;
     }
-    const QList<uint> text = c.getLineText(line).toUcs4();
+    const QList<uint> text = c.document().getLineText(line).toUcs4();
     qint64 i = std::min<qint64>(p - s, text.size());
     while (i > 0 && isSpace(char32_t(text[i - 1])))
         --i;
@@ -202,11 +202,11 @@ void Scrivel::deleteWordForward()
 void Scrivel::addCursor(bool below)
 {
     ScrivelController& c = *m_controller;
-    const qint64 extent = std::clamp<qint64>(c.selection().extentOffset, 0, c.length());
-    const qint64 caretLine = c.getLineAtOffset(extent);
-    const qint64 column = extent - c.getLineStartOffset(caretLine);
+    const qint64 extent = std::clamp<qint64>(c.selection().extentOffset, 0, c.document().length());
+    const qint64 caretLine = c.document().getLineAtOffset(extent);
+    const qint64 column = extent - c.document().getLineStartOffset(caretLine);
     const QList<MultiCursor> cursors = c.multiCursors();
-    const qint64 count = c.lineCount();
+    const qint64 count = c.document().lineCount();
     qint64 target = -1;
     if (below) {
         qint64 from = caretLine;
@@ -216,12 +216,12 @@ void Scrivel::addCursor(bool below)
                 from = std::max(from, cursor.line);
         }
         qint64 next = from + 1;
-        if (FoldRangePtr fold = c.getFoldRangeAtCurrentLine(from); fold && fold->isFolded)
+        if (FoldRangePtr fold = c.document().getFoldRangeAtCurrentLine(from); fold && fold->isFolded)
             next = fold->endLine + 1;
-        while (next < count && c.isLineInFoldedRegion(next)) {
-            if (const auto start = c.getFoldStartForLine(next)) {
-                const auto stored = c.foldings().find(*start);
-                next = (stored != c.foldings().end() && stored->second ? stored->second->endLine : *start) + 1;
+        while (next < count && c.document().isLineInFoldedRegion(next)) {
+            if (const auto start = c.document().getFoldStartForLine(next)) {
+                const auto stored = c.document().foldings().find(*start);
+                next = (stored != c.document().foldings().end() && stored->second ? stored->second->endLine : *start) + 1;
             } else {
                 ++next;
             }
@@ -237,15 +237,15 @@ void Scrivel::addCursor(bool below)
                 from = std::min(from, cursor.line);
         }
         qint64 prev = from - 1;
-        while (prev > 0 && c.isLineInFoldedRegion(prev))
+        while (prev > 0 && c.document().isLineInFoldedRegion(prev))
             --prev;
-        if (prev >= 0 && c.isLineInFoldedRegion(prev))
-            prev = c.getFoldStartForLine(prev).value_or(0);
+        if (prev >= 0 && c.document().isLineInFoldedRegion(prev))
+            prev = c.document().getFoldStartForLine(prev).value_or(0);
         if (prev < 0)
             return;
         target = prev;
     }
-    const qint64 length = ScalarOffsets::scalarLength(c.getLineText(target));
+    const qint64 length = ScalarOffsets::scalarLength(c.document().getLineText(target));
     c.addMultiCursor(target, std::clamp<qint64>(column, 0, length));
 }
 
@@ -261,8 +261,8 @@ void Scrivel::commonKeyFunctions()
 
 void Scrivel::closeCompletionList()
 {
-    if (m_controller->suggestionsNotifier)
-        m_controller->closeSuggestions();
+    if (m_controller->language().suggestions())
+        m_controller->language().closeSuggestions();
 }
 
 void Scrivel::handleArrowRight(bool extend)
@@ -285,7 +285,7 @@ void Scrivel::moveSelectionRight(bool extend)
 {
     ScrivelController& c = *m_controller;
     const TextSelection selection = c.selection();
-    const qint64 length = c.length();
+    const qint64 length = c.document().length();
     const qint64 extent = extend || selection.isCollapsed() ? std::min(selection.extentOffset + 1, length) : selection.end();
     c.setSelectionSilently(TextSelection{extend ? selection.baseOffset : extent, extent});
 }
@@ -321,7 +321,7 @@ void Scrivel::typeText(const QString& text)
             c.handleInsertion(selection.extentOffset, text, TextSelection::collapsed(selection.extentOffset + length));
             // Typing into the buffer is announced by whoever delivered it,
             // after the whole of its input.
-            if (c.bufferedEditPending)
+            if (c.hasPendingChange())
                 c.notifyListeners();
         } else {
             c.handleReplacement(TextRange{selection.start(), selection.end()}, text,
@@ -467,20 +467,20 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
     // command for it, to the IDE.
     const bool inlayChord = (mods.control || mods.meta) && mods.alt;
     const bool modifierKey = key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt;
-    if (down && inlayChord && modifierKey && !c.inlayHintsShown) {
-        GuardedScope::start(c.showInlayHints());
+    if (down && inlayChord && modifierKey && !c.language().inlayHintsShown()) {
+        GuardedScope::start(c.language().showInlayHints());
         syncReadOnlyFromController();
         return true;
     }
-    if (!down && c.inlayHintsShown && !inlayChord) {
-        c.hideInlayHints();
+    if (!down && c.language().inlayHintsShown() && !inlayChord) {
+        c.language().hideInlayHints();
         syncReadOnlyFromController();
         return true;
     }
     if (!down)
         return false;
 
-    const auto& suggestions = c.suggestionsNotifier;
+    const auto& suggestions = c.language().suggestions();
     if (suggestions && !suggestions->isEmpty()) {
         const int size = int(suggestions->size());
         if (cycleSelection(key, size, m_selectedSuggestionIndex)) {
@@ -651,7 +651,7 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
         m_signatureHelpActive = false;
         return true;
     case Qt::Key_Tab:
-        if (m_readOnly || c.suggestionsNotifier)
+        if (m_readOnly || c.language().suggestions())
             return true;
         c.indent();
         commonKeyFunctions();
@@ -698,7 +698,7 @@ void Scrivel::keyPressEvent(QKeyEvent* event)
         const QString text = event->text();
         if (!text.isEmpty() && text.at(0).isPrint()) {
             if (ScalarOffsets::scalarLength(text) == 1)
-                m_controller->lastInsertedCharacter = text;
+                m_controller->setLastInsertedCharacter(text);
             typeText(text);
             event->accept();
             return;

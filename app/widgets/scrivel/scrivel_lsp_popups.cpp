@@ -96,22 +96,22 @@ void Scrivel::initPopups()
     initCodeActionRows();
 
     ScrivelController& c = *m_controller;
-    m_lastTextLength = c.length();
+    m_lastTextLength = c.document().length();
     // The list is drawn here, so the controller may request and open it.
-    c.suggestionListDisplay = [] { return true; };
-    c.suggestHandler = [this] { triggerCompletions(); };
-    c.codeActionHandler = [this] { GuardedScope::start(fetchCodeActionsForCurrentPosition()); };
+    c.language().setSuggestionListDisplay([] { return true; });
+    c.language().setSuggestHandler([this] { triggerCompletions(); });
+    c.language().setCodeActionHandler([this] { GuardedScope::start(fetchCodeActionsForCurrentPosition()); });
     m_renderer->openCodeActionPopupForLine = [this](qint64 line, QPointF at) { openCodeActionPopupForLine(line, at); };
-    m_popupConnections.append(connect(&c, &ScrivelController::suggestionsChanged, this, [this] { snippetNotifierListener(); }));
-    m_popupConnections.append(connect(&c, &ScrivelController::signatureHelpChanged, this, [this] {
+    m_popupConnections.append(connect(&c.language(), &ScrivelLanguageSession::suggestionsChanged, this, [this] { snippetNotifierListener(); }));
+    m_popupConnections.append(connect(&c.language(), &ScrivelLanguageSession::signatureHelpChanged, this, [this] {
         if (!m_disposed)
-            m_notifiers->lspSignatureNotifier.setValue(m_controller->signatureHelpNotifier);
+            m_notifiers->lspSignatureNotifier.setValue(m_controller->language().signatureHelp());
     }));
-    m_popupConnections.append(connect(&c, &ScrivelController::codeActionsChanged, this, [this] {
+    m_popupConnections.append(connect(&c.language(), &ScrivelLanguageSession::codeActionsChanged, this, [this] {
         if (!m_disposed)
-            m_notifiers->lspActionNotifier.setValue(m_controller->codeActionsNotifier);
+            m_notifiers->lspActionNotifier.setValue(m_controller->language().codeActions());
     }));
-    n.lspActionNotifier.setValue(c.codeActionsNotifier);
+    n.lspActionNotifier.setValue(c.language().codeActions());
     n.caretOffsetNotifier.addListener([this] { layoutPopups(); });
     n.codeActionPopupOffsetNotifier.addListener([this] { layoutPopups(); });
     n.hoverNotifier.addListener([this] { hoverListener(); });
@@ -136,9 +136,9 @@ void Scrivel::disposePopups()
     m_hoverHideTimer->stop();
     m_hoverTimeoutTimer->stop();
     if (m_controller) {
-        m_controller->suggestionListDisplay = nullptr;
-        m_controller->suggestHandler = nullptr;
-        m_controller->codeActionHandler = nullptr;
+        m_controller->language().setSuggestionListDisplay(nullptr);
+        m_controller->language().setSuggestHandler(nullptr);
+        m_controller->language().setCodeActionHandler(nullptr);
     }
 }
 
@@ -181,7 +181,7 @@ PopupCardLook Scrivel::cardLook()
     look.thumb = withAlpha(rootTextColor(), 100);
     look.markdown = markdownColors();
     // Code blocks take the attached server's language, Dart without one.
-    const QString language = m_controller->lspConfig ? m_controller->lspConfig->languageId().toLower() : u"dart"_s;
+    const QString language = m_controller->language().lspConfig() ? m_controller->language().lspConfig()->languageId().toLower() : u"dart"_s;
     if (!m_popupCodeHighlighter || language != m_popupCodeLanguage) {
         m_popupCodeLanguage = language;
         m_popupCodeHighlighter = std::make_shared<SyntaxHighlighter>(
@@ -210,9 +210,9 @@ void Scrivel::popupControllerListener()
     if (m_disposed)
         return;
     ScrivelController& c = *m_controller;
-    m_controllerSelectsSuggestion = c.selectedSuggestionNotifier.has_value();
+    m_controllerSelectsSuggestion = c.language().selectedSuggestion().has_value();
     snippetSuggestionsListener();
-    if (const std::optional<QString> typed = std::exchange(c.lastInsertedCharacter, std::nullopt)) {
+    if (const std::optional<QString> typed = c.takeLastInsertedCharacter()) {
         if (*typed == u"("_s)
             m_signatureHelpActive = true;
         else if (*typed == u")"_s)
@@ -221,7 +221,7 @@ void Scrivel::popupControllerListener()
     if (!m_signatureHelpActive) {
         if (m_notifiers->lspSignatureNotifier.value())
             m_notifiers->lspSignatureNotifier.setValue(std::nullopt);
-    } else if (c.lspConfig) {
+    } else if (c.language().lspConfig()) {
         requestSignatureHelp();
     }
     layoutPopups();
@@ -231,14 +231,14 @@ void Scrivel::popupControllerListener()
 
 void Scrivel::requestSignatureHelp()
 {
-    if (m_controller->lspConfig)
+    if (m_controller->language().lspConfig())
         GuardedScope::start(runSignatureHelp());
 }
 
 QCoro::Task<void> Scrivel::runSignatureHelp()
 {
     try {
-        auto asking = m_controller->callSignatureHelp();
+        auto asking = m_controller->language().callSignatureHelp();
         co_await asking;
     } catch (const std::exception& error) {
         qCDebug(lcEditor).noquote() << u"Signature help failed: "_s + QString::fromUtf8(error.what());
@@ -280,32 +280,32 @@ void Scrivel::layoutSignatureCard()
 
 QCoro::Task<void> Scrivel::fetchCodeActionsForCurrentPosition()
 {
-    if (!m_controller->lspConfig)
+    if (!m_controller->language().lspConfig())
         co_return;
-    const qint64 extent = std::clamp<qint64>(m_controller->selection().extentOffset, 0, m_controller->length());
-    auto fetching = fetchCodeActionsForLine(m_controller->getLineAtOffset(extent), m_notifiers->caretOffsetNotifier.value(),
-                                            m_controller->lspPositionForOffset(extent).value(u"character"_s).toInt());
+    const qint64 extent = std::clamp<qint64>(m_controller->selection().extentOffset, 0, m_controller->document().length());
+    auto fetching = fetchCodeActionsForLine(m_controller->document().getLineAtOffset(extent), m_notifiers->caretOffsetNotifier.value(),
+                                            m_controller->language().lspPositionForOffset(extent).value(u"character"_s).toInt());
     co_await fetching;
 }
 
 QCoro::Task<void> Scrivel::fetchCodeActionsForLine(qint64 line, QPointF anchor, std::optional<int> caretCharacter)
 {
     ScrivelController& c = *m_controller;
-    if (!c.lspConfig)
+    if (!c.language().lspConfig())
         co_return;
-    const std::shared_ptr<LspConfig> client = c.lspConfig;
-    const QString path = m_filePath.isEmpty() ? c.openedFilePath.value_or(QString()) : m_filePath;
-    const int lineLength = int(c.getLineText(line).size());
+    const std::shared_ptr<LspConfig> client = c.language().lspConfig();
+    const QString path = m_filePath.isEmpty() ? c.document().openedFilePath().value_or(QString()) : m_filePath;
+    const int lineLength = int(c.document().getLineText(line).size());
     const QString uri = lspFileUri(path);
     const int requestId = ++m_codeActionRequestId;
     const QVariantList atCaret =
-        caretCharacter ? Content::diagnosticsAtCaret(c.diagnostics(), int(line), *caretCharacter) : QVariantList{};
-    QVariantList covering = atCaret.isEmpty() ? Content::coveringDiagnostics(c.diagnostics(), int(line)) : atCaret;
+        caretCharacter ? Content::diagnosticsAtCaret(c.language().diagnostics(), int(line), *caretCharacter) : QVariantList{};
+    QVariantList covering = atCaret.isEmpty() ? Content::coveringDiagnostics(c.language().diagnostics(), int(line)) : atCaret;
     const Content::RequestRange range = atCaret.isEmpty()
                                             ? Content::codeActionRequestRange(int(line), lineLength, covering)
                                             : Content::diagnosticRequestRange(atCaret.first());
     if (covering.isEmpty()) {
-        for (const LspErrors& diagnostic : c.diagnostics())
+        for (const LspErrors& diagnostic : c.language().diagnostics())
             covering.append(diagnostic.toJson());
     }
     QPointer<Scrivel> self(this);
@@ -321,17 +321,17 @@ QCoro::Task<void> Scrivel::fetchCodeActionsForLine(qint64 line, QPointF anchor, 
     }
     if (!self || m_disposed || requestId != m_codeActionRequestId)
         co_return;
-    c.closeSuggestions();
+    c.language().closeSuggestions();
     QVariantList entries = codeActionsForDisplay(actions, uri, int(line), true);
     if (entries.isEmpty())
-        entries = codeActionsForDisplay(c.codeActionsNotifier.value_or(QVariantList{}), uri, int(line));
+        entries = codeActionsForDisplay(c.language().codeActions().value_or(QVariantList{}), uri, int(line));
     openCodeActionPopup(entries, anchor);
 }
 
 void Scrivel::openCodeActionPopupForLine(qint64 line, QPointF anchor)
 {
-    const QString path = m_filePath.isEmpty() ? m_controller->openedFilePath.value_or(QString()) : m_filePath;
-    const QVariantList cached = codeActionsForDisplay(m_controller->codeActionsNotifier.value_or(QVariantList{}),
+    const QString path = m_filePath.isEmpty() ? m_controller->document().openedFilePath().value_or(QString()) : m_filePath;
+    const QVariantList cached = codeActionsForDisplay(m_controller->language().codeActions().value_or(QVariantList{}),
                                                       lspFileUri(path), int(line));
     if (!cached.isEmpty())
         openCodeActionPopup(cached, anchor);
@@ -416,7 +416,7 @@ void Scrivel::layoutCodeActionPopup()
 {
     const auto& actions = m_codeActionsNotifier.value();
     const auto anchor = m_notifiers->codeActionPopupOffsetNotifier.value();
-    if (!anchor || !actions || actions->isEmpty() || !m_controller->lspConfig) {
+    if (!anchor || !actions || actions->isEmpty() || !m_controller->language().lspConfig()) {
         m_codeActionList->hide();
         return;
     }
@@ -436,7 +436,7 @@ void Scrivel::hoverListener()
     if (m_disposed)
         return;
     const auto& anchor = m_notifiers->hoverNotifier.value();
-    if (!anchor || !m_controller->lspConfig) {
+    if (!anchor || !m_controller->language().lspConfig()) {
         m_lastHoverKey.reset();
         m_notifiers->hoverContentNotifier.setValue(std::nullopt);
         ++m_hoverGeneration;
@@ -454,7 +454,7 @@ void Scrivel::hoverListener()
 
 void Scrivel::requestHoverContent(qint64 line, qint64 character)
 {
-    if (definitionModifierHeld() || !m_controller->isLspAnalysisReady())
+    if (definitionModifierHeld() || !m_controller->language().isLspAnalysisReady())
         return;
     QPointer<Scrivel> self(this);
     // A zero delay: a burst of anchor changes sends one request.
@@ -468,9 +468,9 @@ void Scrivel::fetchHoverContent(qint64 line, qint64 character)
 {
     const qint64 generation = ++m_hoverGeneration;
     try {
-        const Content::HoverDiagnostic diagnostic = Content::diagnosticAt(m_controller->diagnostics(), int(line), int(character));
+        const Content::HoverDiagnostic diagnostic = Content::diagnosticAt(m_controller->language().diagnostics(), int(line), int(character));
         const HoverContent base{diagnostic.message, diagnostic.severity, QString()};
-        if (!m_controller->lspConfig || !m_controller->isLspAnalysisReady()) {
+        if (!m_controller->language().lspConfig() || !m_controller->language().isLspAnalysisReady()) {
             finishHover(generation, line, character, base);
             return;
         }
@@ -491,8 +491,8 @@ void Scrivel::fetchHoverContent(qint64 line, qint64 character)
 QCoro::Task<void> Scrivel::fetchHoverText(qint64 generation, qint64 line, qint64 character, HoverContent base)
 {
     QPointer<Scrivel> self(this);
-    const std::shared_ptr<LspConfig> client = m_controller->lspConfig;
-    const QString path = m_filePath.isEmpty() ? m_controller->openedFilePath.value_or(QString()) : m_filePath;
+    const std::shared_ptr<LspConfig> client = m_controller->language().lspConfig();
+    const QString path = m_filePath.isEmpty() ? m_controller->document().openedFilePath().value_or(QString()) : m_filePath;
     try {
         auto asking = client->getHover(path, int(line), int(character));
         const QString text = co_await asking;
@@ -555,7 +555,7 @@ void Scrivel::layoutHoverCard()
 {
     const auto& anchor = m_notifiers->hoverNotifier.value();
     const auto& content = m_notifiers->hoverContentNotifier.value();
-    if (!anchor || !m_controller->lspConfig || definitionModifierHeld()
+    if (!anchor || !m_controller->language().lspConfig() || definitionModifierHeld()
         || (content && content->diagnostic.isEmpty() && content->hover.isEmpty())) {
         if (m_hoverCard->isVisible()) {
             m_hoverCard->hide();
@@ -587,8 +587,8 @@ void Scrivel::contextMenuListener()
                                                                 : OrvanePalette::editorPopupFallback.toQColor();
         const bool hasSelection = !m_controller->selection().isCollapsed();
         m_contextMenu->setEntries(
-            Content::contextMenuEntries(m_controller->lspConfig != nullptr, hasSelection,
-                                        m_readOnly || m_controller->readOnly,
+            Content::contextMenuEntries(m_controller->language().lspConfig() != nullptr, hasSelection,
+                                        m_readOnly || m_controller->document().readOnly(),
                                         formatShortcutActivator(m_parameters.keyboardShortcuts.quickFix)),
             background, m_suggestionStyle);
     }

@@ -12,20 +12,20 @@ protected:
         for (int i = 0; i < 12; ++i)
             lines.append(QString("line%1").arg(i, 2, 10, QChar('0')));
         controller->setText(lines.join('\n')); // every line 6 characters
-        controller->isAltPressed = [this] { return alt; };
+        controller->setAltKeyState([this] { return alt; });
     }
 
     void fold(qint64 start, qint64 end)
     {
         auto range = std::make_shared<FoldRange>(start, end);
         range->isFolded = true;
-        FoldingMap map = controller->foldings();
+        FoldingMap map = controller->document().foldings();
         map[start] = range;
-        controller->setFoldings(map);
+        controller->document().setFoldings(map);
     }
 
-    qint64 at(qint64 line, qint64 column) const { return controller->getLineStartOffset(line) + column; }
-    qint64 caretLine() const { return controller->getLineAtOffset(controller->selection().extentOffset); }
+    qint64 at(qint64 line, qint64 column) const { return controller->document().getLineStartOffset(line) + column; }
+    qint64 caretLine() const { return controller->document().getLineAtOffset(controller->selection().extentOffset); }
 
     bool alt = false;
 };
@@ -43,13 +43,13 @@ TEST_F(CaretTest, VerticalMovesSkipFoldedLines)
     fold(10, 11);
     placeCaret(at(10, 1));
     controller->pressDownArrowKey(false);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->length()));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->document().length()));
 
     // The foldings also hold open ranges (the render box keeps every range
     // there): an open one is walked into, not jumped over.
-    FoldingMap withOpen = controller->foldings();
+    FoldingMap withOpen = controller->document().foldings();
     withOpen[1] = std::make_shared<FoldRange>(1, 3);
-    controller->setFoldings(withOpen);
+    controller->document().setFoldings(withOpen);
     placeCaret(at(1, 2));
     controller->pressDownArrowKey(false);
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(at(2, 2)));
@@ -76,7 +76,7 @@ TEST_F(CaretTest, ColumnsAreTakenAfreshAndClampedToTheLine)
     controller->pressDownArrowKey(false);
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(21 + 3));
     controller->pressDownArrowKey(false);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->length()));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->document().length()));
 
     controller->setSelectionSilently({2, 6});
     controller->pressLetfArrowKey(false);
@@ -86,17 +86,16 @@ TEST_F(CaretTest, ColumnsAreTakenAfreshAndClampedToTheLine)
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(0));
 
     controller->setText("    indented");
-    controller->suggestionsNotifier = QStringList{"item"};
+    controller->language().setSuggestions(QStringList{"item"});
     controller->pressHomeKey(false);
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(0));
-    EXPECT_FALSE(controller->suggestionsNotifier.has_value());
+    EXPECT_FALSE(controller->language().suggestions().has_value());
     controller->pressEndKey(true);
     EXPECT_EQ(controller->selection(), (TextSelection{0, 12}));
     placeCaret(3);
-    controller->revealCaretImmediately = false;
     controller->selectAll();
     EXPECT_EQ(controller->selection(), (TextSelection{0, 12}));
-    EXPECT_TRUE(controller->revealCaretImmediately);
+    EXPECT_TRUE(lastChange.revealCaretImmediately);
 }
 
 TEST_F(CaretTest, SecondaryCaretsMergeAndVanishIntoThePrimary)
@@ -109,29 +108,29 @@ TEST_F(CaretTest, SecondaryCaretsMergeAndVanishIntoThePrimary)
     controller->addMultiCursor(2, 0);
     EXPECT_EQ(notifications, 2);
     controller->addMultiCursor(99, 99); // clamped to the end of the last line
-    EXPECT_EQ(controller->multiCursorList.back(), (MultiCursor{6, 11}));
-    controller->multiCursorList.removeLast();
+    EXPECT_EQ(controller->multiCursors().back(), (MultiCursor{6, 11}));
+    controller->view().setMultiCursors(controller->multiCursors().mid(0, controller->multiCursors().size() - 1));
 
     controller->moveMultiCursorsUp(false);
     controller->moveMultiCursorsUp(false);
-    EXPECT_EQ(controller->multiCursorList, (QList<MultiCursor>{{0, 0}}));
+    EXPECT_EQ(controller->multiCursors(), (QList<MultiCursor>{{0, 0}}));
 
     // A caret that lands on the primary disappears.
-    controller->multiCursorList = {{0, 4}};
+    controller->view().setMultiCursors({{0, 4}});
     controller->moveMultiCursorsDown(false);
-    EXPECT_TRUE(controller->multiCursorList.isEmpty());
+    EXPECT_TRUE(controller->multiCursors().isEmpty());
 
     // Left at column 0 wraps to the end of the line above.
-    controller->multiCursorList = {{0, 3}};
+    controller->view().setMultiCursors({{0, 3}});
     controller->moveMultiCursorsLeft(false);
-    EXPECT_EQ(controller->multiCursorList, (QList<MultiCursor>{{6, 2}}));
+    EXPECT_EQ(controller->multiCursors(), (QList<MultiCursor>{{6, 2}}));
     controller->moveMultiCursorsRight(false);
-    EXPECT_EQ(controller->multiCursorList, (QList<MultiCursor>{{0, 3}}));
+    EXPECT_EQ(controller->multiCursors(), (QList<MultiCursor>{{0, 3}}));
 
     // Shift without Alt clears them.
     controller->moveMultiCursorsUp(true);
-    EXPECT_TRUE(controller->multiCursorList.isEmpty());
-    EXPECT_TRUE(controller->multiCursorsChanged);
+    EXPECT_TRUE(controller->multiCursors().isEmpty());
+    EXPECT_TRUE(lastChange.has(ScrivelChange::carets));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -18,30 +19,35 @@ protected:
     {
         ensureEditorCoreStarted();
         controller = std::make_unique<ScrivelController>();
-        controller->setUndoController(&history);
-        QObject::connect(controller.get(), &ScrivelController::changed, [this] { ++notifications; });
+        controller->document().setUndoController(&history);
+        QObject::connect(controller.get(), &ScrivelController::changed, [this](const ScrivelChange& change) {
+            ++notifications;
+            lastChange = change;
+            changes.append(change);
+        });
     }
 
     ~ControllerFixture() override { controller.reset(); }
 
     void advance(int ms) { clock.advance(std::chrono::milliseconds(ms)); }
 
-    // The controller's test seam.
+    // The test seams of the controller and its document.
     ScrivelController::Testing internals() { return ScrivelController::Testing(*controller); }
+    ScrivelDocument::Testing documentInternals() { return ScrivelDocument::Testing(controller->document()); }
+    // What the next notification will carry.
+    const ScrivelChange& pending() { return ScrivelController::Testing(*controller).pendingChange(); }
 
     void placeCaret(qint64 offset) { controller->setSelectionSilently(TextSelection::collapsed(offset)); }
 
-    // One edit as the controller's edit paths make it: the rope changes, the
-    // version rises, the caret lands after the new text and the change is
-    // recorded.
+    // One edit as the controller's edit paths make it: the text changes, the
+    // caret lands after the new text and the change is recorded.
     void insertAt(qint64 offset, const QString& text)
     {
         const TextSelection before = controller->selection();
-        controller->rope.insert(offset, text);
-        ++controller->documentVersion;
+        controller->document().insert(offset, text);
         const TextSelection after = TextSelection::collapsed(offset + text.size());
-        internals().storeSelection(after);
-        internals().recordInsertion(offset, text, before, after);
+        controller->view().storeSelection(after);
+        controller->document().recordInsertion(offset, text, before, after);
         controller->notifyListeners();
     }
 
@@ -59,4 +65,12 @@ protected:
     UndoRedoController history;
     std::unique_ptr<ScrivelController> controller;
     int notifications = 0;
+    // What the last notification carried, and every notification's change
+    // since the list was last cleared.
+    ScrivelChange lastChange;
+    QList<ScrivelChange> changes;
+    bool anyChangedLines() const
+    {
+        return std::any_of(changes.cbegin(), changes.cend(), [](const ScrivelChange& c) { return c.linesChanged; });
+    }
 };

@@ -5,6 +5,7 @@
 #include "controller_fixture.h"
 
 #include "infra/file_system/file_system_exception.h"
+#include "services/scrivel/scalar_offsets.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,71 +17,64 @@ using DocumentModelTest = ControllerFixture;
 
 TEST_F(DocumentModelTest, EmptyAndTwoLineDocuments)
 {
-    EXPECT_EQ(controller->length(), 0);
-    EXPECT_EQ(controller->lineCount(), 1);
-    EXPECT_EQ(controller->getLineText(0), "");
-    EXPECT_EQ(controller->text(), "");
+    EXPECT_EQ(controller->document().length(), 0);
+    EXPECT_EQ(controller->document().lineCount(), 1);
+    EXPECT_EQ(controller->document().getLineText(0), "");
+    EXPECT_EQ(controller->document().text(), "");
 
     controller->setText("ab\ncd");
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(5));
-    EXPECT_EQ(controller->lineCount(), 2);
-    EXPECT_EQ(controller->getLineStartOffset(1), 3);
-    EXPECT_EQ(controller->getLineAtOffset(2), 0);
-    EXPECT_EQ(controller->dirtyRange, (TextRange{0, 5}));
+    EXPECT_EQ(controller->document().lineCount(), 2);
+    EXPECT_EQ(controller->document().getLineStartOffset(1), 3);
+    EXPECT_EQ(controller->document().getLineAtOffset(2), 0);
+    EXPECT_EQ(lastChange.range, (TextRange{0, 5}));
+    EXPECT_TRUE(lastChange.has(ScrivelChange::text));
     EXPECT_EQ(notifications, 1);
 }
 
 TEST_F(DocumentModelTest, ReadersPresentADirtyTypingBuffer)
 {
     controller->setText("l0\nl1\nl2\nline three\nl4\nl5");
-    const qint64 ropeLength = controller->length();
-    const qint64 ropeLineFour = controller->getLineStartOffset(4);
+    const qint64 ropeLength = controller->document().length();
+    const qint64 ropeLineFour = controller->document().getLineStartOffset(4);
 
     // Two characters typed into line 3, still in the buffer.
-    internals().initBuffer(3);
-    controller->bufferText = "linXYe three";
-    controller->bufferDirty = true;
-    ++controller->documentVersion;
-    internals().storeSelection(TextSelection::collapsed(14));
-    internals().scheduleFlush();
+    controller->document().typeIntoBuffer(12, "XY");
+    controller->view().storeSelection(TextSelection::collapsed(14));
 
-    EXPECT_EQ(controller->rope.getText(), "l0\nl1\nl2\nline three\nl4\nl5");
-    EXPECT_EQ(controller->length(), ropeLength + 2);
-    EXPECT_EQ(controller->lineCount(), 6);
-    EXPECT_EQ(controller->getLineText(3), "linXYe three");
-    EXPECT_EQ(controller->getLineText(4), "l4");
-    EXPECT_EQ(controller->getLineStartOffset(3), 9);
-    EXPECT_EQ(controller->getLineStartOffset(4), ropeLineFour + 2);
-    EXPECT_EQ(controller->getLineAtOffset(21), 3); // end of the buffered line
-    EXPECT_EQ(controller->getLineAtOffset(22), 4);
-    EXPECT_EQ(controller->getLineAtOffset(2), 0);
-    EXPECT_EQ(controller->text(), "l0\nl1\nl2\nlinXYe three\nl4\nl5");
-    EXPECT_EQ(controller->bufferCursorColumn(), 5);
+    EXPECT_EQ(documentInternals().rope().getText(), "l0\nl1\nl2\nline three\nl4\nl5");
+    EXPECT_EQ(controller->document().length(), ropeLength + 2);
+    EXPECT_EQ(controller->document().lineCount(), 6);
+    EXPECT_EQ(controller->document().getLineText(3), "linXYe three");
+    EXPECT_EQ(controller->document().getLineText(4), "l4");
+    EXPECT_EQ(controller->document().getLineStartOffset(3), 9);
+    EXPECT_EQ(controller->document().getLineStartOffset(4), ropeLineFour + 2);
+    EXPECT_EQ(controller->document().getLineAtOffset(21), 3); // end of the buffered line
+    EXPECT_EQ(controller->document().getLineAtOffset(22), 4);
+    EXPECT_EQ(controller->document().getLineAtOffset(2), 0);
+    EXPECT_EQ(controller->document().text(), "l0\nl1\nl2\nlinXYe three\nl4\nl5");
+    EXPECT_EQ(controller->selection().extentOffset - controller->document().bufferStartOffset(), 5);
 
     // A new text drops the buffer: the pending flush writes nothing into it.
     controller->setText("fresh");
     advance(200);
-    EXPECT_EQ(controller->text(), "fresh");
-    EXPECT_EQ(controller->rope.getText(), "fresh");
+    EXPECT_EQ(controller->document().text(), "fresh");
+    EXPECT_EQ(documentInternals().rope().getText(), "fresh");
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(5));
 }
 
 TEST_F(DocumentModelTest, TheFlushWritesTheBufferAndItsSelectionOnce)
 {
     controller->setText("one\ntwo");
-    internals().initBuffer(1);
-    controller->bufferText = "two!";
-    controller->bufferDirty = true;
-    ++controller->documentVersion;
-    internals().storeSelection(TextSelection::collapsed(8));
-    internals().scheduleFlush();
+    controller->document().typeIntoBuffer(7, "!");
+    controller->view().storeSelection(TextSelection::collapsed(8));
     advance(99);
-    EXPECT_EQ(controller->rope.getText(), "one\ntwo");
+    EXPECT_EQ(documentInternals().rope().getText(), "one\ntwo");
     advance(1);
-    EXPECT_EQ(controller->rope.getText(), "one\ntwo!");
-    EXPECT_EQ(controller->rope.selection(), TextSelection::collapsed(8));
-    EXPECT_FALSE(controller->bufferLineIndex.has_value());
-    EXPECT_EQ(controller->dirtyLine, 1);
+    EXPECT_EQ(documentInternals().rope().getText(), "one\ntwo!");
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(8));
+    EXPECT_FALSE(controller->document().bufferedLine().has_value());
+    EXPECT_EQ(pending().line, 1);
 }
 
 TEST(ScalarOffsetTest, ConvertsAroundASurrogatePair)
@@ -102,9 +96,9 @@ TEST(ScalarOffsetTest, ConvertsAroundASurrogatePair)
         {9, 4, 3, 4},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ScrivelController::scalarToUtf16Offset(text, c.in), c.toUtf16) << c.in;
-        EXPECT_EQ(ScrivelController::utf16ToScalarOffset(text, c.in), c.fromUtf16) << c.in;
-        EXPECT_EQ(ScrivelController::scalarToStringIndex(text, c.in), c.stringIndex) << c.in;
+        EXPECT_EQ(ScalarOffsets::scalarToUtf16Offset(text, c.in), c.toUtf16) << c.in;
+        EXPECT_EQ(ScalarOffsets::utf16ToScalarOffset(text, c.in), c.fromUtf16) << c.in;
+        EXPECT_EQ(ScalarOffsets::scalarToStringIndex(text, c.in), c.stringIndex) << c.in;
     }
 }
 
@@ -123,16 +117,14 @@ TEST_F(DocumentModelTest, SelectionSettersClampOrNotAndStayQuietWhenEqual)
     };
     for (const Case& c : cases) {
         controller->setText("abc");
-        controller->revealCaretImmediately = false;
-        controller->selectionChanged = false;
-        controller->activelyEditing = true;
+        controller->language().setActivelyEditing(true);
         notifications = 0;
 
         (controller.get()->*c.setter)(TextSelection{1, 10});
         EXPECT_EQ(controller->selection(), c.expected) << c.name;
-        EXPECT_EQ(controller->revealCaretImmediately, c.reveals) << c.name;
-        EXPECT_TRUE(controller->selectionChanged) << c.name;
-        EXPECT_FALSE(controller->activelyEditing) << c.name;
+        EXPECT_EQ(lastChange.revealCaretImmediately, c.reveals) << c.name;
+        EXPECT_TRUE(lastChange.has(ScrivelChange::selection)) << c.name;
+        EXPECT_FALSE(controller->language().activelyEditing()) << c.name;
         EXPECT_EQ(notifications, 1) << c.name;
 
         (controller.get()->*c.setter)(controller->selection());
@@ -143,14 +135,12 @@ TEST_F(DocumentModelTest, SelectionSettersClampOrNotAndStayQuietWhenEqual)
 TEST_F(DocumentModelTest, ASelectionSetterWritesTheTypingBufferOut)
 {
     controller->setText("abc");
-    internals().initBuffer(0);
-    controller->bufferText = "abXc";
-    controller->bufferDirty = true;
-    ++controller->documentVersion;
-    internals().storeSelection(TextSelection::collapsed(3));
+    controller->document().typeIntoBuffer(2, "X");
+    controller->view().storeSelection(TextSelection::collapsed(3));
     controller->setSelectionSilently(TextSelection::collapsed(0));
-    EXPECT_EQ(controller->rope.getText(), "abXc");
-    EXPECT_EQ(controller->rope.selection(), TextSelection::collapsed(0));
+    EXPECT_EQ(documentInternals().rope().getText(), "abXc");
+    EXPECT_FALSE(controller->document().hasDirtyBuffer());
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(0));
 }
 
 TEST_F(DocumentModelTest, ScrollToLineNeedsARenderBoxAndALineOfTheDocument)
@@ -167,13 +157,12 @@ TEST_F(DocumentModelTest, ScrollToLineNeedsARenderBoxAndALineOfTheDocument)
         },
         std::logic_error);
 
-    QList<qint64> asked;
-    controller->renderScrollToLine = [&](qint64 line) { asked.append(line); };
+    QList<std::pair<qint64, bool>> asked;
+    controller->view().setScrollToLineHandler([&](qint64 line, bool flash) { asked.append({line, flash}); });
     EXPECT_THROW(controller->scrollToLine(2), std::out_of_range);
     EXPECT_THROW(controller->scrollToLine(-1), std::out_of_range);
     controller->scrollToLine(1, false);
-    EXPECT_EQ(asked, QList<qint64>{1});
-    EXPECT_TRUE(controller->scrollWithoutFlash);
+    EXPECT_EQ(asked, (QList<std::pair<qint64, bool>>{{1, false}})) << "scrolled without flashing the line";
 }
 
 TEST_F(DocumentModelTest, AFailedFileReadKeepsTheBoundPathAndTheText)
@@ -186,12 +175,12 @@ TEST_F(DocumentModelTest, AFailedFileReadKeepsTheBoundPathAndTheText)
     file.close();
 
     controller->setOpenedFile(path);
-    EXPECT_EQ(controller->text(), "void main() {}\n");
-    EXPECT_EQ(controller->openedFilePath, path);
+    EXPECT_EQ(controller->document().text(), "void main() {}\n");
+    EXPECT_EQ(controller->document().openedFilePath(), path);
 
     EXPECT_THROW(controller->setOpenedFile(QDir(folder.path()).filePath("missing.dart")), FileSystemException);
-    EXPECT_EQ(controller->openedFilePath, path);
-    EXPECT_EQ(controller->text(), "void main() {}\n");
+    EXPECT_EQ(controller->document().openedFilePath(), path);
+    EXPECT_EQ(controller->document().text(), "void main() {}\n");
 }
 
 TEST_F(DocumentModelTest, BindingComparesCanonicalPaths)
@@ -204,12 +193,12 @@ TEST_F(DocumentModelTest, BindingComparesCanonicalPaths)
     const QString link = QDir(folder.path()).filePath("link.txt");
     ASSERT_TRUE(QFile::link(path, link));
 
-    EXPECT_FALSE(controller->isBoundToFile(path));
-    controller->bindOpenedFile(path);
-    EXPECT_TRUE(controller->isBoundToFile(path));
-    EXPECT_TRUE(controller->isBoundToFile(link));
-    EXPECT_FALSE(controller->isBoundToFile(""));
-    EXPECT_FALSE(controller->isBoundToFile(QDir(folder.path()).filePath("b.txt")));
+    EXPECT_FALSE(controller->document().isBoundToFile(path));
+    controller->document().bindOpenedFile(path);
+    EXPECT_TRUE(controller->document().isBoundToFile(path));
+    EXPECT_TRUE(controller->document().isBoundToFile(link));
+    EXPECT_FALSE(controller->document().isBoundToFile(""));
+    EXPECT_FALSE(controller->document().isBoundToFile(QDir(folder.path()).filePath("b.txt")));
 }
 
 TEST_F(DocumentModelTest, TheTextIsAssembledOncePerVersionAndNotForEveryNotification)
@@ -218,15 +207,15 @@ TEST_F(DocumentModelTest, TheTextIsAssembledOncePerVersionAndNotForEveryNotifica
     controller->setSelection(TextSelection::collapsed(1));
     // The change watcher ran twice without an open document: nothing was
     // assembled.
-    EXPECT_EQ(controller->cachedTextVersion(), -1);
+    EXPECT_EQ(controller->document().cachedTextVersion(), -1);
 
-    controller->lspDocumentOpen = true;
+    ScrivelLanguageSession::Testing(controller->language()).setDocumentOpen(true);
     insertAt(3, "d");
-    EXPECT_EQ(controller->cachedTextVersion(), controller->documentVersion);
-    const QString first = controller->text();
+    EXPECT_EQ(controller->document().cachedTextVersion(), controller->document().version());
+    const QString first = controller->document().text();
     controller->setSelection(TextSelection::collapsed(0));
-    EXPECT_EQ(controller->text().constData(), first.constData());
-    EXPECT_EQ(controller->previousText, "abcd");
+    EXPECT_EQ(controller->document().text().constData(), first.constData());
+    EXPECT_EQ(ScrivelLanguageSession::Testing(controller->language()).previousText(), "abcd");
 }
 
 TEST_F(DocumentModelTest, DisposedControllersNotifyNobody)

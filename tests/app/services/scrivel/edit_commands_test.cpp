@@ -19,17 +19,17 @@ TEST_F(EditCommandsTest, TypingStaysInTheBufferUntilItRestsFor100Ms)
         type(key);
         advance(60);
     }
-    EXPECT_EQ(controller->text(), "x\nhello");
-    EXPECT_EQ(controller->rope.getText(), "x\n");
+    EXPECT_EQ(controller->document().text(), "x\nhello");
+    EXPECT_EQ(documentInternals().rope().getText(), "x\n");
     advance(39);
-    EXPECT_EQ(controller->rope.getText(), "x\n");
+    EXPECT_EQ(documentInternals().rope().getText(), "x\n");
     advance(1);
-    EXPECT_EQ(controller->rope.getText(), "x\nhello");
-    EXPECT_EQ(controller->rope.selection(), TextSelection::collapsed(7));
+    EXPECT_EQ(documentInternals().rope().getText(), "x\nhello");
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(7));
     // Typed within 500 ms of each other, the letters are one undo entry.
     EXPECT_EQ(history.undoStack().size(), 1u);
     ASSERT_TRUE(history.undo());
-    EXPECT_EQ(controller->text(), "x\n");
+    EXPECT_EQ(controller->document().text(), "x\n");
 }
 
 TEST_F(EditCommandsTest, OpenersCloseThemselvesAndClosersAreTypedOver)
@@ -56,7 +56,7 @@ TEST_F(EditCommandsTest, OpenersCloseThemselvesAndClosersAreTypedOver)
         placeCaret(c.caret);
         for (const QString& key : c.keys)
             type(key);
-        EXPECT_EQ(controller->text(), c.expected) << c.name;
+        EXPECT_EQ(controller->document().text(), c.expected) << c.name;
         EXPECT_EQ(controller->selection(), TextSelection::collapsed(c.expectedCaret)) << c.name;
     }
     // A closer typed over after the buffer was written out still moves over.
@@ -64,7 +64,7 @@ TEST_F(EditCommandsTest, OpenersCloseThemselvesAndClosersAreTypedOver)
     type("(");
     advance(150);
     type(")");
-    EXPECT_EQ(controller->text(), "()");
+    EXPECT_EQ(controller->document().text(), "()");
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(2));
 }
 
@@ -87,14 +87,14 @@ TEST_F(EditCommandsTest, EnterIndentsAndSplitsBlockPairs)
     for (const Case& c : cases) {
         controller->setText(c.text);
         placeCaret(c.caret);
-        controller->lineStructureChanged = false;
+        changes.clear();
         type("\n");
-        EXPECT_EQ(controller->text(), c.expected) << c.name;
+        EXPECT_EQ(controller->document().text(), c.expected) << c.name;
         EXPECT_EQ(controller->selection(), TextSelection::collapsed(c.expectedCaret)) << c.name;
-        EXPECT_TRUE(controller->lineStructureChanged) << c.name;
+        EXPECT_TRUE(anyChangedLines()) << c.name;
     }
     ASSERT_TRUE(history.undo());
-    EXPECT_EQ(controller->text(), "  call([  ])");
+    EXPECT_EQ(controller->document().text(), "  call([  ])");
 }
 
 TEST_F(EditCommandsTest, BackspaceAndDeleteByCase)
@@ -129,17 +129,17 @@ TEST_F(EditCommandsTest, BackspaceAndDeleteByCase)
         history.clear();
         controller->setSelectionSilently(c.selection);
         (controller.get()->*c.command)();
-        EXPECT_EQ(controller->text(), c.expected) << c.name;
+        EXPECT_EQ(controller->document().text(), c.expected) << c.name;
         EXPECT_EQ(controller->selection(), TextSelection::collapsed(c.expectedCaret)) << c.name;
         EXPECT_EQ(history.undoStack().empty() ? QString() : history.undoStack().back()->toString(), c.recorded)
             << c.name;
     }
 
     controller->setText("abc");
-    controller->readOnly = true;
+    controller->document().setReadOnly(true);
     controller->backspace();
     controller->deleteForward();
-    EXPECT_EQ(controller->text(), "abc");
+    EXPECT_EQ(controller->document().text(), "abc");
 }
 
 TEST_F(EditCommandsTest, CommandsForSeveralCaretsMoveEveryCaret)
@@ -161,29 +161,29 @@ TEST_F(EditCommandsTest, CommandsForSeveralCaretsMoveEveryCaret)
     for (const Case& c : cases) {
         controller->setText(text);
         placeCaret(c.primary);
-        controller->multiCursorList = c.secondaries;
+        controller->view().setMultiCursors(c.secondaries);
         (controller.get()->*c.command)();
-        EXPECT_EQ(controller->text(), c.expected) << c.name;
+        EXPECT_EQ(controller->document().text(), c.expected) << c.name;
         EXPECT_EQ(controller->selection(), TextSelection::collapsed(c.expectedPrimary)) << c.name;
-        EXPECT_EQ(controller->multiCursorList, c.expectedSecondaries) << c.name;
+        EXPECT_EQ(controller->multiCursors(), c.expectedSecondaries) << c.name;
     }
 
     // Insert at 2 and 6, one undo step for both.
     controller->setText(text);
     history.clear();
     placeCaret(6);
-    controller->multiCursorList = {{2, 0}};
+    controller->view().setMultiCursors({{2, 0}});
     type("abc"); // a platform insertion with secondary carets goes to every caret
-    EXPECT_EQ(controller->text(), "01abc2345abc6789abcdef");
+    EXPECT_EQ(controller->document().text(), "01abc2345abc6789abcdef");
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(12));
-    EXPECT_EQ(controller->multiCursorList, (QList<MultiCursor>{{5, 0}}));
+    EXPECT_EQ(controller->multiCursors(), (QList<MultiCursor>{{5, 0}}));
     ASSERT_EQ(history.undoStack().size(), 1u);
     ASSERT_TRUE(history.undo());
-    EXPECT_EQ(controller->text(), text);
+    EXPECT_EQ(controller->document().text(), text);
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(6));
-    EXPECT_EQ(controller->multiCursorList, (QList<MultiCursor>{{2, 0}}));
+    EXPECT_EQ(controller->multiCursors(), (QList<MultiCursor>{{2, 0}}));
     ASSERT_TRUE(history.redo());
-    EXPECT_EQ(controller->multiCursorList, (QList<MultiCursor>{{5, 0}}));
+    EXPECT_EQ(controller->multiCursors(), (QList<MultiCursor>{{5, 0}}));
 }
 
 TEST_F(EditCommandsTest, APlatformReplacementReportsLineBreaks)
@@ -202,9 +202,9 @@ TEST_F(EditCommandsTest, APlatformReplacementReportsLineBreaks)
     };
     for (const Case& c : cases) {
         controller->setText(c.text);
-        controller->lineStructureChanged = false;
+        changes.clear();
         controller->handleReplacement(c.range, c.replacement, TextSelection::collapsed(c.range.start + 1));
-        EXPECT_EQ(controller->lineStructureChanged, c.structureChanged) << c.name;
+        EXPECT_EQ(anyChangedLines(), c.structureChanged) << c.name;
     }
 }
 
@@ -213,25 +213,24 @@ TEST_F(EditCommandsTest, ReplaceRangeClampsAndRecordsByWhatChanged)
     controller->setText("hello world");
     history.clear();
     controller->replaceRange(6, 99, "there");
-    EXPECT_EQ(controller->text(), "hello there");
+    EXPECT_EQ(controller->document().text(), "hello there");
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(11));
     EXPECT_EQ(history.undoStack().back()->toString(), "Replace(6, \"world\" -> \"there\")");
-    EXPECT_FALSE(controller->incrementalSyncInProgress);
 
     // preserveOldCursor carries the caret across an edit before it.
     placeCaret(8);
     controller->replaceRange(0, 5, "hi", true);
-    EXPECT_EQ(controller->text(), "hi there");
+    EXPECT_EQ(controller->document().text(), "hi there");
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(5));
 
     // A caret on a hidden line inserts nothing and goes to the end.
     controller->setText("a\nb\nc\nd");
     auto fold = std::make_shared<FoldRange>(0, 2);
     fold->isFolded = true;
-    controller->setFoldings({{0, fold}});
+    controller->document().setFoldings({{0, fold}});
     placeCaret(4);
     controller->insertAtCurrentCursor("X");
-    EXPECT_EQ(controller->text(), "a\nb\nc\nd");
+    EXPECT_EQ(controller->document().text(), "a\nb\nc\nd");
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(7));
 }
 
@@ -245,37 +244,37 @@ TEST_F(EditCommandsTest, AFoldedHeaderIsDeletedOrCutWhole)
     const QString text = "l0\nl1\nl2\nl3\nl4";
 
     controller->setText(text);
-    controller->setFoldings(folded());
+    controller->document().setFoldings(folded());
     controller->setSelectionSilently({3, 5}); // line 1's text
     controller->cut();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "l1\nl2\nl3\n");
-    EXPECT_EQ(controller->text(), "l0\nl4");
-    EXPECT_TRUE(controller->foldings().empty());
+    EXPECT_EQ(controller->document().text(), "l0\nl4");
+    EXPECT_TRUE(controller->document().foldings().empty());
 
     controller->setText(text);
-    controller->setFoldings(folded());
+    controller->document().setFoldings(folded());
     controller->setSelectionSilently({3, 5});
     controller->copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "l1\nl2\nl3\n");
-    EXPECT_EQ(controller->text(), text);
+    EXPECT_EQ(controller->document().text(), text);
     controller->backspace();
-    EXPECT_EQ(controller->text(), "l0\nl4");
+    EXPECT_EQ(controller->document().text(), "l0\nl4");
 
     controller->setText(text);
-    controller->setFoldings(folded());
+    controller->document().setFoldings(folded());
     placeCaret(4);
     controller->deleteForward();
-    EXPECT_EQ(controller->text(), "l0\nl4");
+    EXPECT_EQ(controller->document().text(), "l0\nl4");
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(3));
 
     QGuiApplication::clipboard()->setText("pasted");
     controller->setSelectionSilently({0, 2});
     controller->paste();
-    EXPECT_EQ(controller->text(), "pasted\nl4");
-    controller->readOnly = true;
+    EXPECT_EQ(controller->document().text(), "pasted\nl4");
+    controller->document().setReadOnly(true);
     controller->paste();
     controller->cut();
-    EXPECT_EQ(controller->text(), "pasted\nl4");
+    EXPECT_EQ(controller->document().text(), "pasted\nl4");
 }
 
 TEST(EditLetterTest, IsAlphaCoversLatinHebrewAndArabicLetters)

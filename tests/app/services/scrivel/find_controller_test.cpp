@@ -14,20 +14,20 @@ struct FindControllerTest : ControllerFixture {
     FindControllerTest()
     {
         // Stands for the render box: records each scroll the find state asks for.
-        controller->renderScrollToLine = [this](qint64 line) { scrolledLines.append(line); };
+        controller->view().setScrollToLineHandler([this](qint64 line, bool) { scrolledLines.append(line); });
     }
 
     QList<FindMatch> highlighted() const
     {
         QList<FindMatch> result;
-        for (const SearchHighlight& highlight : controller->searchHighlights)
+        for (const SearchHighlight& highlight : controller->view().searchHighlights())
             result.append(FindMatch{highlight.start, highlight.end});
         return result;
     }
     int currentHighlight() const
     {
-        for (int i = 0; i < controller->searchHighlights.size(); ++i) {
-            if (controller->searchHighlights[i].isCurrent)
+        for (int i = 0; i < controller->view().searchHighlights().size(); ++i) {
+            if (controller->view().searchHighlights()[i].isCurrent)
                 return i;
         }
         return -1;
@@ -126,7 +126,7 @@ TEST_F(FindControllerTest, TheCurrentMatchFollowsTheCaretAndSteppingWrapsAround)
     EXPECT_EQ(scrolledLines.size(), scrolls) << "no match: the view does not move";
     find.find("");
     EXPECT_TRUE(find.matches().isEmpty());
-    EXPECT_TRUE(controller->searchHighlights.isEmpty());
+    EXPECT_TRUE(controller->view().searchHighlights().isEmpty());
     EXPECT_EQ(find.currentMatchIndex(), -1);
 }
 
@@ -167,14 +167,14 @@ TEST_F(FindControllerTest, ClosingClearsTheHighlightsUntilReopenedAndKeepsTheQue
     find.setFindInputText("x");
     find.setActive(false);
     EXPECT_TRUE(find.matches().isEmpty());
-    EXPECT_TRUE(controller->searchHighlights.isEmpty());
+    EXPECT_TRUE(controller->view().searchHighlights().isEmpty());
     EXPECT_EQ(find.query(), "x");
     EXPECT_EQ(find.findInputText(), "x");
 
     // The host binds the next file's text to the same document, then edits it.
     controller->setText("x x x");
     insertAt(5, " x");
-    EXPECT_TRUE(controller->searchHighlights.isEmpty()) << "a closed bar searches nothing";
+    EXPECT_TRUE(controller->view().searchHighlights().isEmpty()) << "a closed bar searches nothing";
     placeCaret(3);
     scrolledLines.clear();
     const int before = notified;
@@ -214,7 +214,7 @@ TEST_F(FindControllerTest, OpeningAsksForTheInputsFocusAfterTheCurrentWork)
 
 TEST_F(FindControllerTest, WithoutARenderBoxTheCaretStillMovesAndADisposedStateListensNoMore)
 {
-    controller->renderScrollToLine = nullptr;
+    controller->view().setScrollToLineHandler({});
     controller->setText("a\nb a");
     FindController find(controller.get());
     find.setActive(true);

@@ -12,7 +12,7 @@ TEST_F(LineCommandsTest, IndentAndUnindent)
     controller->setText("a\nb");
     controller->setSelectionSilently({0, 3});
     controller->indent();
-    EXPECT_EQ(controller->text(), "\ta\n\tb");
+    EXPECT_EQ(controller->document().text(), "\ta\n\tb");
     EXPECT_EQ(controller->selection(), (TextSelection{1, 5}));
     ASSERT_EQ(history.undoStack().size(), 1u);
 
@@ -31,7 +31,7 @@ TEST_F(LineCommandsTest, IndentAndUnindent)
         controller->setText(c.text);
         placeCaret(c.caret);
         controller->unindent();
-        EXPECT_EQ(controller->text(), c.expected) << c.text.toStdString();
+        EXPECT_EQ(controller->document().text(), c.expected) << c.text.toStdString();
         EXPECT_EQ(controller->selection(), TextSelection::collapsed(c.expectedCaret)) << c.text.toStdString();
     }
 
@@ -39,7 +39,7 @@ TEST_F(LineCommandsTest, IndentAndUnindent)
     controller->setText("\ta\n  b\nc");
     controller->setSelectionSilently({0, 6});
     controller->unindent();
-    EXPECT_EQ(controller->text(), "a\nb\nc");
+    EXPECT_EQ(controller->document().text(), "a\nb\nc");
 }
 
 TEST_F(LineCommandsTest, ToggleLineCommentByFileType)
@@ -59,19 +59,19 @@ TEST_F(LineCommandsTest, ToggleLineCommentByFileType)
     };
     for (const Case& c : cases) {
         controller->setText(c.text);
-        controller->openedFilePath = c.path;
-        controller->setSelectionSilently({0, controller->length()});
+        controller->document().setOpenedFilePath(c.path);
+        controller->setSelectionSilently({0, controller->document().length()});
         controller->toggleLineComment();
-        EXPECT_EQ(controller->text(), c.expected) << c.text.toStdString();
-        EXPECT_EQ(controller->selection(), (TextSelection{0, controller->length()})) << c.text.toStdString();
+        EXPECT_EQ(controller->document().text(), c.expected) << c.text.toStdString();
+        EXPECT_EQ(controller->selection(), (TextSelection{0, controller->document().length()})) << c.text.toStdString();
     }
 
     // A selection that ends right after a line break leaves the next line out.
-    controller->openedFilePath.reset();
+    controller->document().setOpenedFilePath(std::nullopt);
     controller->setText("a\nb");
     controller->setSelectionSilently({0, 2});
     controller->toggleLineComment();
-    EXPECT_EQ(controller->text(), "// a\nb");
+    EXPECT_EQ(controller->document().text(), "// a\nb");
 }
 
 TEST_F(LineCommandsTest, MoveAndDuplicateAtTheEdges)
@@ -79,46 +79,46 @@ TEST_F(LineCommandsTest, MoveAndDuplicateAtTheEdges)
     controller->setText("a\nb\nc");
     placeCaret(0);
     controller->moveLineUp();
-    EXPECT_EQ(controller->text(), "a\nb\nc");
+    EXPECT_EQ(controller->document().text(), "a\nb\nc");
     placeCaret(4);
     controller->moveLineDown();
-    EXPECT_EQ(controller->text(), "a\nb\nc");
-    controller->readOnly = true;
+    EXPECT_EQ(controller->document().text(), "a\nb\nc");
+    controller->document().setReadOnly(true);
     placeCaret(2);
     controller->moveLineUp();
-    EXPECT_EQ(controller->text(), "a\nb\nc");
-    controller->readOnly = false;
+    EXPECT_EQ(controller->document().text(), "a\nb\nc");
+    controller->document().setReadOnly(false);
 
     controller->setText("\nb");
     placeCaret(2);
     controller->moveLineUp();
-    EXPECT_EQ(controller->text(), "b\n");
+    EXPECT_EQ(controller->document().text(), "b\n");
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(1));
 
     controller->setText("ab\ncd\nef");
     placeCaret(4);
     controller->moveLineDown();
-    EXPECT_EQ(controller->text(), "ab\nef\ncd");
+    EXPECT_EQ(controller->document().text(), "ab\nef\ncd");
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(7));
     ASSERT_TRUE(history.undo());
-    EXPECT_EQ(controller->text(), "ab\ncd\nef");
+    EXPECT_EQ(controller->document().text(), "ab\ncd\nef");
 
     controller->setText("a\nb");
     placeCaret(3);
     controller->duplicateLine();
-    EXPECT_EQ(controller->text(), "a\nb\nb");
+    EXPECT_EQ(controller->document().text(), "a\nb\nb");
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(4));
 
     controller->setText("abc");
     controller->setSelectionSilently({0, 2});
     controller->duplicateLine();
-    EXPECT_EQ(controller->text(), "ababc");
+    EXPECT_EQ(controller->document().text(), "ababc");
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(4));
 
     controller->setText("ab\ncd");
     controller->setSelectionSilently({1, 4});
     controller->duplicateLine();
-    EXPECT_EQ(controller->text(), "ab\nc\nb\ncd");
+    EXPECT_EQ(controller->document().text(), "ab\nc\nb\ncd");
 }
 
 } // namespace

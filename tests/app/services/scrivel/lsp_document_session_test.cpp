@@ -82,7 +82,7 @@ protected:
         client = std::make_shared<LspStdioConfig>(launch, server);
         server->answer("textDocument/documentColor", QVariantList{});
         server->answer("textDocument/foldingRange", QVariantList{});
-        controller->suggestionListDisplay = [] { return true; };
+        controller->language().setSuggestionListDisplay([] { return true; });
     }
 
     QString writeFile(const QString& name, const QString& text)
@@ -104,11 +104,12 @@ protected:
         server->answer("initialize", QVariantMap{{"capabilities", capabilities}});
         ScrivelController& c = target ? *target : *controller;
         c.setOpenedFile(writeFile(name, text));
-        GuardedScope::start(c.attachLanguageServer(client));
+        GuardedScope::start(c.language().attachLanguageServer(client));
         drainEvents();
     }
 
     QList<QVariantMap> sent(const QString& method) const { return server->receivedWithMethod(method); }
+    ScrivelLanguageSession::Testing session() { return ScrivelLanguageSession::Testing(controller->language()); }
     QVariantList lastChanges() const
     {
         return sent("textDocument/didChange").last().value("params").toMap().value("contentChanges").toList();
@@ -137,7 +138,7 @@ TEST_F(LspDocumentSession, QuickRangedEditsGoAsOneDidChangeWithOrderedUtf16Range
     controller->replaceRange(3, 4, "A");  // the "a" after the emoji
     controller->replaceRange(0, 0, "> "); // refers to the text after the first change
     controller->replaceRange(6, 7, "");   // "b", now two further on
-    EXPECT_TRUE(controller->shouldDeferExpensiveLspWork());
+    EXPECT_TRUE(controller->language().shouldDeferExpensiveLspWork());
     advance(249);
     EXPECT_TRUE(sent("textDocument/didChange").isEmpty());
     advance(1);
@@ -147,7 +148,7 @@ TEST_F(LspDocumentSession, QuickRangedEditsGoAsOneDidChangeWithOrderedUtf16Range
     EXPECT_EQ(changes[0].toMap(), (QVariantMap{{"range", range(0, 4, 0, 5)}, {"text", "A"}}));
     EXPECT_EQ(changes[1].toMap(), (QVariantMap{{"range", range(0, 0, 0, 0)}, {"text", "> "}}));
     EXPECT_EQ(changes[2].toMap(), (QVariantMap{{"range", range(0, 7, 0, 8)}, {"text", ""}}));
-    EXPECT_EQ(client->documentText(controller->openedFilePath.value()), controller->text());
+    EXPECT_EQ(client->documentText(controller->document().openedFilePath().value()), controller->document().text());
 }
 
 TEST_F(LspDocumentSession, ExpensiveWorkWaitsForQuietTypingAndThenRunsAgain)
@@ -156,14 +157,14 @@ TEST_F(LspDocumentSession, ExpensiveWorkWaitsForQuietTypingAndThenRunsAgain)
     open("ab\n");
     placeCaret(2);
     type("c");
-    EXPECT_TRUE(controller->shouldDeferExpensiveLspWork());
+    EXPECT_TRUE(controller->language().shouldDeferExpensiveLspWork());
     // The typing buffer's flush at 100 ms restarts the shared timer; the
     // post-edit step still runs when it fires.
     advance(549);
-    EXPECT_TRUE(controller->shouldDeferExpensiveLspWork());
+    EXPECT_TRUE(controller->language().shouldDeferExpensiveLspWork());
     advance(1);
-    EXPECT_FALSE(controller->activelyEditing);
-    EXPECT_FALSE(controller->shouldDeferExpensiveLspWork());
+    EXPECT_FALSE(controller->language().activelyEditing());
+    EXPECT_FALSE(controller->language().shouldDeferExpensiveLspWork());
     advance(500); // the fold-range refresh of the post-edit step runs
     drainEvents();
     EXPECT_EQ(sent("textDocument/documentColor").size(), 2) << "the colours are fetched again";
@@ -201,29 +202,29 @@ TEST_F(LspDocumentSession, AFailedTimerDrivenSendIsLoggedAndTheNextEditSyncsAgai
     drainEvents();
     controller->replaceRange(0, 1, "X");
     advance(250); // the send throws inside the timer; nothing escapes
-    EXPECT_TRUE(controller->pendingContentChanges.isEmpty());
+    EXPECT_TRUE(session().pendingContentChanges().isEmpty());
     controller->replaceRange(0, 1, "Y");
-    EXPECT_EQ(controller->pendingContentChanges.size(), 1);
+    EXPECT_EQ(session().pendingContentChanges().size(), 1);
 }
 
 TEST_F(LspDocumentSession, DiagnosticsAreFilteredBySeverityAndUri)
 {
     open("int a;\n");
-    const QString uri = lspFileUri(controller->openedFilePath.value());
+    const QString uri = lspFileUri(controller->document().openedFilePath().value());
     const QVariantMap hint{{"severity", 4}, {"range", range(0, 4, 0, 5)}, {"message", "hint"}};
     publish({{"uri", uri},
              {"diagnostics", QVariantList{QVariantMap{{"range", range(0, 0, 0, 1)}, {"message", "no severity"}}, hint,
                                           "not a map", QVariantMap{{"severity", 0}}}}});
-    ASSERT_EQ(controller->diagnostics().size(), 1);
-    EXPECT_EQ(controller->diagnostics()[0].severity, 4);
-    EXPECT_EQ(controller->diagnostics()[0].message, "hint");
+    ASSERT_EQ(controller->language().diagnostics().size(), 1);
+    EXPECT_EQ(controller->language().diagnostics()[0].severity, 4);
+    EXPECT_EQ(controller->language().diagnostics()[0].message, "hint");
 
     publish({{"uri", lspFileUri(writeFile("other.cpp", ""))},
              {"diagnostics", QVariantList{QVariantMap{{"severity", 1}, {"range", range(0, 0, 0, 1)}}}}});
-    EXPECT_EQ(controller->diagnostics().size(), 1) << "another file's diagnostics are dropped";
+    EXPECT_EQ(controller->language().diagnostics().size(), 1) << "another file's diagnostics are dropped";
 
     publish({{"uri", uri}, {"diagnostics", QVariantList{}}});
-    EXPECT_TRUE(controller->diagnostics().isEmpty());
+    EXPECT_TRUE(controller->language().diagnostics().isEmpty());
 }
 
 TEST_F(LspDocumentSession, FoldRangesCarryTheirFoldedStateOverAndShiftWithLines)
@@ -232,17 +233,17 @@ TEST_F(LspDocumentSession, FoldRangesCarryTheirFoldedStateOverAndShiftWithLines)
                    QVariantList{QVariantMap{{"startLine", 1}, {"endLine", 10}}, QVariantMap{{"startLine", 4}, {"endLine", 4}},
                                 QVariantMap{{"startLine", 20}, {"endLine", 30}}, "junk"});
     open(QString("x\n").repeated(40));
-    ASSERT_TRUE(controller->lspFoldRanges.has_value());
-    EXPECT_EQ(controller->lspFoldRanges->size(), 2u) << "a range on one line is ignored";
-    controller->lspFoldRanges->at(20)->isFolded = true;
+    ASSERT_TRUE(controller->language().lspFoldRanges().has_value());
+    EXPECT_EQ(controller->language().lspFoldRanges()->size(), 2u) << "a range on one line is ignored";
+    controller->language().lspFoldRanges()->at(20)->isFolded = true;
 
     // The server moves the range by two lines: it stays folded (same size).
     server->answer("textDocument/foldingRange",
                    QVariantList{QVariantMap{{"startLine", 1}, {"endLine", 10}}, QVariantMap{{"startLine", 22}, {"endLine", 32}}});
-    GuardedScope::start(controller->fetchLSPFoldRanges());
+    GuardedScope::start(controller->language().fetchLSPFoldRanges());
     drainEvents();
-    EXPECT_TRUE(controller->lspFoldRanges->at(22)->isFolded);
-    EXPECT_FALSE(controller->lspFoldRanges->at(1)->isFolded);
+    EXPECT_TRUE(controller->language().lspFoldRanges()->at(22)->isFolded);
+    EXPECT_FALSE(controller->language().lspFoldRanges()->at(1)->isFolded);
 
     struct Case {
         qint64 line;
@@ -255,15 +256,15 @@ TEST_F(LspDocumentSession, FoldRangesCarryTheirFoldedStateOverAndShiftWithLines)
         {40, 3, {{1, 10}, {22, 32}}},  // below everything: nothing moves
         {3, -10, {{12, 22}}},          // the first range's end falls before its start
     };
-    const FoldingMap original = *controller->lspFoldRanges;
+    const FoldingMap original = *controller->language().lspFoldRanges();
     for (const Case& c : cases) {
-        controller->lspFoldRanges = original;
-        controller->adjustLspFoldRangesForLineChange(c.line, c.delta);
+        session().setLspFoldRanges(original);
+        controller->language().adjustLspFoldRangesForLineChange(c.line, c.delta);
         std::vector<std::pair<qint64, qint64>> got;
-        for (const auto& [start, fold] : *controller->lspFoldRanges)
+        for (const auto& [start, fold] : *controller->language().lspFoldRanges())
             got.emplace_back(fold->startLine, fold->endLine);
         EXPECT_EQ(got, c.after) << c.line << " " << c.delta;
-        EXPECT_TRUE(controller->lspFoldRangesWereAdjusted);
+        EXPECT_TRUE(controller->language().lspFoldRangesWereAdjusted());
     }
 }
 
@@ -272,13 +273,13 @@ TEST_F(LspDocumentSession, ApplyEditRequestsGoToTheNamedFileAndAreAnsweredOnce)
     ScrivelController second;
     open("alpha\n");
     open("beta\n", true, &second, "b.cpp");
-    const QString b = lspFileUri(second.openedFilePath.value());
+    const QString b = lspFileUri(second.document().openedFilePath().value());
 
     server->request(7, "workspace/applyEdit",
                     QVariantMap{{"edit", QVariantMap{{"changes", QVariantMap{{b, QVariantList{textEdit(0, 0, 0, 4, "BETA")}}}}}}});
     drainEvents();
-    EXPECT_EQ(controller->text(), "alpha\n") << "another file's edit is not applied here";
-    EXPECT_EQ(second.text(), "BETA\n");
+    EXPECT_EQ(controller->document().text(), "alpha\n") << "another file's edit is not applied here";
+    EXPECT_EQ(second.document().text(), "BETA\n");
     ASSERT_EQ(server->answers().size(), 1);
     EXPECT_EQ(server->answers()[0].value("id").toInt(), 7);
     EXPECT_EQ(server->answers()[0].value("result").toMap().value("applied"), true);
@@ -289,8 +290,8 @@ TEST_F(LspDocumentSession, ApplyEditRequestsGoToTheNamedFileAndAreAnsweredOnce)
                     QVariantMap{{"edit", QVariantMap{{"changes", QVariantMap{{lspFileUri(writeFile("c.cpp", "")),
                                                                               QVariantList{textEdit(0, 0, 0, 1, "Z")}}}}}}});
     drainEvents();
-    EXPECT_EQ(controller->text(), "alpha\n");
-    EXPECT_EQ(second.text(), "BETA\n");
+    EXPECT_EQ(controller->document().text(), "alpha\n");
+    EXPECT_EQ(second.document().text(), "BETA\n");
     ASSERT_EQ(server->answers().size(), 2);
     EXPECT_EQ(server->answers()[1].value("result").toMap().value("applied"), false);
 }
@@ -301,16 +302,16 @@ TEST(CompletionRanking, ScoresAndOrdersLabelsAgainstThePrefix)
         {"count", 99995}, {"Color", 49995}, {"is_cool", 14693}, {"itemCount", 14591}, {"deco", 9796}, {"apple", -1000000}};
     QList<LspCompletion> items;
     for (auto it = table.rbegin(); it != table.rend(); ++it) {
-        EXPECT_EQ(ScrivelController::scoreMatch(it->first, "co"), it->second) << it->first.toStdString();
+        EXPECT_EQ(ScrivelLanguageSession::scoreMatch(it->first, "co"), it->second) << it->first.toStdString();
         items.append(LspCompletion{it->first});
     }
-    ScrivelController::sortSuggestions(items, "co");
+    ScrivelLanguageSession::sortSuggestions(items, "co");
     QStringList order;
     for (const LspCompletion& item : items)
         order.append(item.label);
     EXPECT_EQ(order, (QStringList{"count", "Color", "is_cool", "itemCount", "deco", "apple"}));
 
-    ScrivelController::sortSuggestions(items, "");
+    ScrivelLanguageSession::sortSuggestions(items, "");
     EXPECT_EQ(items.first().label, "Color") << "an empty prefix orders by label";
 }
 
@@ -328,20 +329,20 @@ TEST_F(LspDocumentSession, CompletionKeepsOneRequestInFlightAndOneQueued)
     type("i");
     advance(100);
     EXPECT_EQ(sent("textDocument/completion").size(), 1) << "one request at a time";
-    EXPECT_EQ(controller->pendingCompletion->prefix, "pri") << "only the newest waits";
+    EXPECT_EQ(session().pendingCompletionPrefix(), "pri") << "only the newest waits";
 
     advance(800); // the first reply; the queued request starts
     drainEvents();
     ASSERT_EQ(sent("textDocument/completion").size(), 2);
     EXPECT_EQ(sent("textDocument/completion")[1].value("params").toMap().value("position").toMap().value("character"), 3);
-    EXPECT_EQ(controller->suggestionsNotifier, QStringList{"print"});
+    EXPECT_EQ(controller->language().suggestions(), QStringList{"print"});
 
     // A reply for a request that is no longer the newest is dropped.
-    controller->suggestionsNotifier.reset();
-    ++controller->completionRequestSequence;
+    controller->language().closeSuggestions();
+    session().supersedeCompletionRequests();
     advance(1000);
     drainEvents();
-    EXPECT_FALSE(controller->suggestionsNotifier.has_value());
+    EXPECT_FALSE(controller->language().suggestions().has_value());
 }
 
 TEST_F(LspDocumentSession, ACompletionIsAskedOnlyOfTheTextTheServerHolds)
@@ -357,36 +358,36 @@ TEST_F(LspDocumentSession, ACompletionIsAskedOnlyOfTheTextTheServerHolds)
     // The typed-character path and an explicit request, while the
     // keystrokes still sit in the typing buffer.
     open("let a = 1;\n");
-    placeCaret(controller->length());
+    placeCaret(controller->document().length());
     for (const QChar c : QString("w = Math.ma"))
         type(QString(c));
-    ASSERT_TRUE(controller->hasDirtyBuffer());
-    controller->requestCompletionsAtCursor();
+    ASSERT_TRUE(controller->document().hasDirtyBuffer());
+    controller->language().requestCompletionsAtCursor();
     drainEvents();
     EXPECT_EQ(lastRequestSees(), "w = Math.ma");
 
     type("x");
-    ASSERT_TRUE(controller->hasDirtyBuffer());
+    ASSERT_TRUE(controller->document().hasDirtyBuffer());
     advance(100); // the buffer's flush and the completion debounce are due together
     drainEvents();
     EXPECT_EQ(lastRequestSees(), "w = Math.max");
     advance(1000);
     drainEvents();
-    EXPECT_EQ(serverText(server->received, server->received.size()), controller->text());
+    EXPECT_EQ(serverText(server->received, server->received.size()), controller->document().text());
 }
 
 TEST_F(LspDocumentSession, WithoutAListDisplayTypingAsksForNoCompletion)
 {
     server->answer("textDocument/completion", QVariantList{QVariantMap{{"label", "print"}}});
-    controller->suggestionListDisplay = nullptr;
+    controller->language().setSuggestionListDisplay(nullptr);
     open("\n");
     placeCaret(0);
     type("p");
     advance(100);
-    controller->requestCompletionsAtCursor();
+    controller->language().requestCompletionsAtCursor();
     drainEvents();
     EXPECT_TRUE(sent("textDocument/completion").isEmpty());
-    EXPECT_FALSE(controller->suggestionsNotifier.has_value()) << "Return stays a line break";
+    EXPECT_FALSE(controller->language().suggestions().has_value()) << "Return stays a line break";
 }
 
 TEST_F(LspDocumentSession, AQueuedCompletionForAnotherFileIsDiscarded)
@@ -398,12 +399,12 @@ TEST_F(LspDocumentSession, AQueuedCompletionForAnotherFileIsDiscarded)
     advance(100);
     type("r");
     advance(100);
-    ASSERT_TRUE(controller->pendingCompletion.has_value());
-    controller->bindOpenedFile(writeFile("b.cpp", "\n"));
+    ASSERT_TRUE(session().pendingCompletionPrefix().has_value());
+    controller->document().bindOpenedFile(writeFile("b.cpp", "\n"));
     advance(1000);
     drainEvents();
     EXPECT_EQ(sent("textDocument/completion").size(), 1);
-    EXPECT_FALSE(controller->pendingCompletion.has_value());
+    EXPECT_FALSE(session().pendingCompletionPrefix().has_value());
 }
 
 TEST_F(LspDocumentSession, AcceptedCompletionsApplyTheirEditSnippetOrImport)
@@ -430,15 +431,15 @@ TEST_F(LspDocumentSession, AcceptedCompletionsApplyTheirEditSnippetOrImport)
     };
     for (const Case& c : cases) {
         controller->setText(c.document);
-        placeCaret(controller->getLineStartOffset(controller->lineCount() - 3) + 5);
+        placeCaret(controller->document().getLineStartOffset(controller->document().lineCount() - 3) + 5);
         server->answer("completionItem/resolve", c.item);
-        controller->completionItems = lspCompletionsFromResult(QVariantList{c.item});
-        controller->suggestionsNotifier = QStringList{c.item.value("label").toString()};
+        controller->language().setCompletionItems(lspCompletionsFromResult(QVariantList{c.item}));
+        controller->language().setSuggestions(QStringList{c.item.value("label").toString()});
         GuardedScope::start(controller->acceptSuggestion(99));
         drainEvents();
-        EXPECT_EQ(controller->text(), c.expected) << c.item.value("label").toString().toStdString();
-        EXPECT_FALSE(controller->suggestionsNotifier.has_value());
-        EXPECT_FALSE(controller->acceptingSuggestion);
+        EXPECT_EQ(controller->document().text(), c.expected) << c.item.value("label").toString().toStdString();
+        EXPECT_FALSE(controller->language().suggestions().has_value());
+        EXPECT_FALSE(controller->acceptingSuggestion());
     }
 }
 
@@ -446,7 +447,7 @@ TEST_F(LspDocumentSession, CodeActionsCoverAllDiagnosticsAndWaitForTheAnalysis)
 {
     server->answer("textDocument/codeAction", QVariantList{QVariantMap{{"title", "Fix"}}});
     open(QString("line\n").repeated(14));
-    const QString uri = lspFileUri(controller->openedFilePath.value());
+    const QString uri = lspFileUri(controller->document().openedFilePath().value());
     server->progress("begin");
     drainEvents();
     publish({{"uri", uri},
@@ -463,11 +464,11 @@ TEST_F(LspDocumentSession, CodeActionsCoverAllDiagnosticsAndWaitForTheAnalysis)
     const QVariantMap params = sent("textDocument/codeAction")[0].value("params").toMap();
     EXPECT_EQ(params.value("range").toMap(), range(3, 4, 12, 2));
     EXPECT_EQ(params.value("context").toMap().value("diagnostics").toList().size(), 2);
-    ASSERT_TRUE(controller->codeActionsNotifier.has_value());
-    EXPECT_EQ(controller->codeActionsNotifier->size(), 1);
+    ASSERT_TRUE(controller->language().codeActions().has_value());
+    EXPECT_EQ(controller->language().codeActions()->size(), 1);
 
     publish({{"uri", uri}, {"diagnostics", QVariantList{}}});
-    EXPECT_FALSE(controller->codeActionsNotifier.has_value()) << "no diagnostics, no code actions";
+    EXPECT_FALSE(controller->language().codeActions().has_value()) << "no diagnostics, no code actions";
 }
 
 TEST_F(LspDocumentSession, CodeActionsWaitForTheCompletionTheUserTypedFor)
@@ -475,7 +476,7 @@ TEST_F(LspDocumentSession, CodeActionsWaitForTheCompletionTheUserTypedFor)
     server->answer("textDocument/codeAction", QVariantList{QVariantMap{{"title", "Fix"}}});
     server->answer("textDocument/completion", QVariantList{QVariantMap{{"label", "size"}}}, 150ms);
     open("items\n");
-    const QString uri = lspFileUri(controller->openedFilePath.value());
+    const QString uri = lspFileUri(controller->document().openedFilePath().value());
     publish({{"uri", uri}, {"diagnostics", QVariantList{QVariantMap{{"severity", 1}, {"range", range(0, 0, 0, 5)}}}}});
     advance(200);
     placeCaret(5);
@@ -488,7 +489,7 @@ TEST_F(LspDocumentSession, CodeActionsWaitForTheCompletionTheUserTypedFor)
     ASSERT_EQ(sent("textDocument/completion").size(), 1);
     advance(150); // the completion's answer
     drainEvents();
-    EXPECT_EQ(controller->suggestionsNotifier, QStringList{"size"});
+    EXPECT_EQ(controller->language().suggestions(), QStringList{"size"});
     EXPECT_TRUE(sent("textDocument/codeAction").isEmpty()) << "nothing went ahead of the completion";
     advance(50);
     drainEvents();
@@ -501,25 +502,25 @@ TEST_F(LspDocumentSession, InlayHintsHoldTheDocumentReadOnlyAndRequestAtMost500L
                    QVariantList{QVariantMap{{"position", QVariantMap{{"line", 0}, {"character", 5}}}, {"label", ": int"}}});
     open(QString("x\n").repeated(800));
     for (const bool readOnlyBefore : {false, true}) {
-        controller->readOnly = readOnlyBefore;
-        GuardedScope::start(controller->showInlayHints());
+        controller->document().setReadOnly(readOnlyBefore);
+        GuardedScope::start(controller->language().showInlayHints());
         drainEvents();
-        EXPECT_TRUE(controller->readOnly);
-        ASSERT_EQ(controller->inlayHints().size(), 1);
-        EXPECT_EQ(controller->inlayHints()[0].label, ": int");
-        controller->hideInlayHints();
-        EXPECT_EQ(controller->readOnly, readOnlyBefore);
-        EXPECT_TRUE(controller->inlayHints().isEmpty());
+        EXPECT_TRUE(controller->document().readOnly());
+        ASSERT_EQ(controller->language().inlayHints().size(), 1);
+        EXPECT_EQ(controller->language().inlayHints()[0].label, ": int");
+        controller->language().hideInlayHints();
+        EXPECT_EQ(controller->document().readOnly(), readOnlyBefore);
+        EXPECT_TRUE(controller->language().inlayHints().isEmpty());
     }
     const auto endLine = [&] {
         return sent("textDocument/inlayHint").last().value("params").toMap().value("range").toMap().value("end").toMap().value("line").toInt();
     };
     EXPECT_EQ(endLine(), 500);
     controller->setText(QString("x\n").repeated(19) + "x");
-    GuardedScope::start(controller->showInlayHints());
+    GuardedScope::start(controller->language().showInlayHints());
     drainEvents();
     EXPECT_EQ(endLine(), 20);
-    controller->hideInlayHints();
+    controller->language().hideInlayHints();
 }
 
 TEST_F(LspDocumentSession, WorkspaceEditsApplyFromTheEndAndKeepCaretAndViewport)
@@ -529,12 +530,12 @@ TEST_F(LspDocumentSession, WorkspaceEditsApplyFromTheEndAndKeepCaretAndViewport)
     for (int i = 0; i < 45; ++i)
         lines.append(QString("line %1").arg(i));
     open(lines.join('\n') + '\n');
-    QList<std::pair<double, double>> restored;
-    controller->setViewportScrollHandlers([] { return std::pair<double, double>{120.0, 8.0}; },
-                                          [&](double v, double h) { restored.append({v, h}); });
-    placeCaret(controller->getLineStartOffset(30) + 6);
+    QList<ViewportOffsets> restored;
+    controller->view().setViewportScrollHandlers([] { return ViewportOffsets{120.0, 8.0}; },
+                                                 [&](ViewportOffsets offsets) { restored.append(offsets); });
+    placeCaret(controller->document().getLineStartOffset(30) + 6);
 
-    const QString uri = lspFileUri(controller->openedFilePath.value());
+    const QString uri = lspFileUri(controller->document().openedFilePath().value());
     // The line-2 edit adds a line; applied first, it would move line 40's target.
     const QVariantMap action{
         {"title", "Fix"},
@@ -547,18 +548,18 @@ TEST_F(LspDocumentSession, WorkspaceEditsApplyFromTheEndAndKeepCaretAndViewport)
     }(controller.get(), action, &applied));
     drainEvents();
     EXPECT_TRUE(applied);
-    EXPECT_EQ(controller->getLineText(2), "new");
-    EXPECT_EQ(controller->getLineText(41), "ABline XL") << "equal starts keep their given order";
+    EXPECT_EQ(controller->document().getLineText(2), "new");
+    EXPECT_EQ(controller->document().getLineText(41), "ABline XL") << "equal starts keep their given order";
     const qint64 caret = controller->selection().extentOffset;
-    EXPECT_EQ(controller->getLineAtOffset(caret), 30);
-    EXPECT_EQ(caret - controller->getLineStartOffset(30), 6);
-    EXPECT_FALSE(controller->viewportHold);
+    EXPECT_EQ(controller->document().getLineAtOffset(caret), 30);
+    EXPECT_EQ(caret - controller->document().getLineStartOffset(30), 6);
+    EXPECT_FALSE(controller->view().viewportHeld());
     EXPECT_EQ(restored.size(), 1);
     frames.pumpFrames(1);
-    EXPECT_EQ(restored, (QList<std::pair<double, double>>{{120.0, 8.0}, {120.0, 8.0}}));
-    EXPECT_EQ(client->documentText(controller->openedFilePath.value()), controller->text());
+    EXPECT_EQ(restored, (QList<ViewportOffsets>{{120.0, 8.0}, {120.0, 8.0}}));
+    EXPECT_EQ(client->documentText(controller->document().openedFilePath().value()), controller->document().text());
     history.undo();
-    EXPECT_EQ(controller->text(), lines.join('\n') + '\n') << "one step of the history";
+    EXPECT_EQ(controller->document().text(), lines.join('\n') + '\n') << "one step of the history";
 }
 
 TEST_F(LspDocumentSession, TextEditsClampAndCommandsRun)
@@ -566,7 +567,7 @@ TEST_F(LspDocumentSession, TextEditsClampAndCommandsRun)
     open("ab\ncd\n");
     // An end beyond the document is clamped; an end before its start inserts.
     EXPECT_TRUE(controller->applyLspTextEdits({{1, 1, 99, 0, "!"}, {0, 2, 0, 0, "?"}}));
-    EXPECT_EQ(controller->text(), "ab?\nc!");
+    EXPECT_EQ(controller->document().text(), "ab?\nc!");
     EXPECT_FALSE(controller->applyLspTextEdits({}));
 
     bool commandOnly = false;
@@ -583,7 +584,7 @@ TEST_F(LspDocumentSession, TextEditsClampAndCommandsRun)
     EXPECT_FALSE(neither);
     ASSERT_EQ(sent("workspace/executeCommand").size(), 1);
     EXPECT_EQ(sent("workspace/executeCommand")[0].value("params").toMap().value("command"), "organise");
-    EXPECT_EQ(controller->text(), "ab?\nc!");
+    EXPECT_EQ(controller->document().text(), "ab?\nc!");
 }
 
 TEST_F(LspDocumentSession, CclsHighlightsAreTakenForThisPathOnlyAndNamedByKind)
@@ -601,13 +602,13 @@ TEST_F(LspDocumentSession, CclsHighlightsAreTakenForThisPathOnlyAndNamedByKind)
     // Another folder's file of the same name is another document.
     QDir(dir.path()).mkdir("other");
     publish(lspFileUri(writeFile("other/a.cpp", "")));
-    EXPECT_FALSE(controller->cclsHighlightReceived);
-    EXPECT_FALSE(controller->semanticTokensNotifier.first.has_value());
+    EXPECT_FALSE(session().cclsHighlightReceived());
+    EXPECT_FALSE(controller->language().semanticTokens().first.has_value());
 
-    publish(lspFileUri(controller->openedFilePath.value()));
-    EXPECT_TRUE(controller->cclsHighlightReceived);
-    ASSERT_TRUE(controller->semanticTokensNotifier.first.has_value());
-    const QList<LspSemanticToken> tokens = *controller->semanticTokensNotifier.first;
+    publish(lspFileUri(controller->document().openedFilePath().value()));
+    EXPECT_TRUE(session().cclsHighlightReceived());
+    ASSERT_TRUE(controller->language().semanticTokens().first.has_value());
+    const QList<LspSemanticToken> tokens = *controller->language().semanticTokens().first;
     ASSERT_EQ(tokens.size(), 2) << "an empty range and a range over two lines give no token";
     EXPECT_EQ(tokens[0].line, 1);
     EXPECT_EQ(tokens[0].start, 4);
@@ -623,19 +624,19 @@ TEST_F(LspDocumentSession, DocumentHighlightsWaitForTheGateAndDropASecondRequest
                    QVariantList{QVariantMap{{"range", range(0, 4, 0, 5)}}, QVariantMap{{"range", "bad"}}}, 100ms);
     open("int a = a;\n");
     bool ready = false;
-    controller->semanticTokensGate = [&] { return ready; };
-    controller->scheduleDocumentHighlightsRefresh(0, 4);
+    controller->language().setSemanticTokensGate([&] { return ready; });
+    controller->language().scheduleDocumentHighlightsRefresh(0, 4);
     advance(450);
     EXPECT_TRUE(sent("textDocument/documentHighlight").isEmpty()) << "nothing while analysis is not ready";
 
     ready = true;
-    GuardedScope::start(controller->fetchDocumentHighlights(0, 4));
-    GuardedScope::start(controller->fetchDocumentHighlights(0, 8));
+    GuardedScope::start(controller->language().fetchDocumentHighlights(0, 4));
+    GuardedScope::start(controller->language().fetchDocumentHighlights(0, 8));
     drainEvents();
     advance(100);
     drainEvents();
     ASSERT_EQ(sent("textDocument/documentHighlight").size(), 1);
-    EXPECT_EQ(controller->documentHighlights(), (QList<DocumentHighlight>{{0, 4, 0, 5}}));
-    controller->clearDocumentHighlights();
-    EXPECT_TRUE(controller->documentHighlights().isEmpty());
+    EXPECT_EQ(controller->language().documentHighlights(), (QList<DocumentHighlight>{{0, 4, 0, 5}}));
+    controller->language().clearDocumentHighlights();
+    EXPECT_TRUE(controller->language().documentHighlights().isEmpty());
 }

@@ -3,6 +3,8 @@
 // uses: what reaches the document, what is sent back, and undo.
 
 #include "controller_fixture.h"
+
+#include "services/scrivel/scalar_offsets.h"
 #include "services/scrivel/input_method_event.h"
 
 #include <QInputMethodEvent>
@@ -44,14 +46,14 @@ class TextInputTest : public ControllerFixture {
 protected:
     TextInputTest()
     {
-        controller->inputConnection = &connection;
-        controller->focusNode = &focus;
-        controller->resetImeConnection = [this] { ++resets; };
+        controller->setTextInputConnection(&connection);
+        controller->setInputFocus(&focus);
+        controller->setImeResetHandler([this] { ++resets; });
     }
     ~TextInputTest() override
     {
-        controller->inputConnection = nullptr;
-        controller->focusNode = nullptr;
+        controller->setTextInputConnection(nullptr);
+        controller->setInputFocus(nullptr);
     }
 
     void open(const QString& text, qint64 caret)
@@ -64,7 +66,7 @@ protected:
     void openAtLine(const QString& text, qint64 line, qint64 column = 0)
     {
         controller->setText(text);
-        open(text, controller->getLineStartOffset(line) + column);
+        open(text, controller->document().getLineStartOffset(line) + column);
     }
     void send(const QInputMethodEvent& event)
     {
@@ -93,23 +95,23 @@ TEST_F(TextInputTest, CommittedTypingIsSentBackOnlyWhenThePlatformsTextDiverges)
     const qint64 caret = controller->selection().extentOffset;
 
     commit(QStringLiteral("a"));
-    EXPECT_EQ(controller->getLineText(5), QStringLiteral("liane 5"));
+    EXPECT_EQ(controller->document().getLineText(5), QStringLiteral("liane 5"));
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(caret + 1));
     EXPECT_TRUE(connection.sent.isEmpty()) << "the platform already holds the new projection";
 
     // The editor closes the bracket the platform typed: the platform learns.
     commit(QStringLiteral("("));
-    EXPECT_EQ(controller->getLineText(5), QStringLiteral("lia()ne 5"));
+    EXPECT_EQ(controller->document().getLineText(5), QStringLiteral("lia()ne 5"));
     ASSERT_EQ(connection.sent.size(), 1);
     EXPECT_EQ(connection.sent.last(), controller->currentTextEditingValue());
-    EXPECT_EQ(controller->lastSentSelection, connection.sent.last().selection);
+    EXPECT_EQ(controller->lastSentSelection(), connection.sent.last().selection);
 
     // A selection report equal to the one just sent is its echo.
     send(QInputMethodEvent(QString(), {{QInputMethodEvent::Selection, int(connection.sent.last().selection.extentOffset), 0}}));
-    EXPECT_TRUE(controller->lastSentSelection.has_value());
-    const qint64 projectionStart = controller->projectionStart;
+    EXPECT_TRUE(controller->lastSentSelection().has_value());
+    const qint64 projectionStart = controller->projectionStart();
     send(QInputMethodEvent(QString(), {{QInputMethodEvent::Selection, 1, 2}}));
-    EXPECT_FALSE(controller->lastSentSelection.has_value());
+    EXPECT_FALSE(controller->lastSentSelection().has_value());
     EXPECT_EQ(controller->selection(), (TextSelection{projectionStart + 1, projectionStart + 3}));
     EXPECT_EQ(connection.sent.size(), 1) << "a selection report sends nothing back";
 }
@@ -119,20 +121,20 @@ TEST_F(TextInputTest, ACompositionStaysOutOfTheDocumentAndUndoesAsOneStep)
     open(QStringLiteral("let  = 1;"), 4);
     for (const QString& typed : {QStringLiteral("k"), QStringLiteral("ka"), QStringLiteral("kan")}) {
         compose(typed);
-        EXPECT_EQ(controller->text(), QStringLiteral("let  = 1;")) << typed.toStdString();
+        EXPECT_EQ(controller->document().text(), QStringLiteral("let  = 1;")) << typed.toStdString();
         EXPECT_EQ(controller->selection(), TextSelection::collapsed(4)) << typed.toStdString();
-        ASSERT_TRUE(controller->composition) << typed.toStdString();
-        EXPECT_EQ(*controller->composition, (ImeComposition{4, typed, int(typed.size()), typed}));
+        ASSERT_TRUE(controller->view().composition()) << typed.toStdString();
+        EXPECT_EQ(*controller->view().composition(), (ImeComposition{4, typed, int(typed.size()), typed}));
     }
     EXPECT_TRUE(connection.sent.isEmpty()) << "nothing is synced while composing";
 
     commit(QStringLiteral("漢"));
     EXPECT_FALSE(controller->hasActiveComposition());
-    EXPECT_EQ(controller->text(), QStringLiteral("let 漢 = 1;"));
+    EXPECT_EQ(controller->document().text(), QStringLiteral("let 漢 = 1;"));
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(5));
 
     ASSERT_TRUE(history.undo());
-    EXPECT_EQ(controller->text(), QStringLiteral("let  = 1;"));
+    EXPECT_EQ(controller->document().text(), QStringLiteral("let  = 1;"));
     EXPECT_FALSE(history.canUndo()) << "the composition was one step";
 }
 
@@ -164,14 +166,14 @@ TEST_F(TextInputTest, ComposingOverASelectionDeletesItOnceWhetherOrNotThePlatfor
         } else {
             compose(QStringLiteral("z"));
         }
-        EXPECT_EQ(controller->text(), c.whileComposing);
-        ASSERT_TRUE(controller->composition);
-        EXPECT_EQ(controller->composition->offset, 4);
+        EXPECT_EQ(controller->document().text(), c.whileComposing);
+        ASSERT_TRUE(controller->view().composition());
+        EXPECT_EQ(controller->view().composition()->offset, 4);
 
         commit(QStringLiteral("字"));
-        EXPECT_EQ(controller->text(), c.committed);
+        EXPECT_EQ(controller->document().text(), c.committed);
         ASSERT_TRUE(history.undo());
-        EXPECT_EQ(controller->text(), c.text) << "one undo restores the word";
+        EXPECT_EQ(controller->document().text(), c.text) << "one undo restores the word";
         EXPECT_FALSE(history.canUndo());
     }
 }
@@ -189,11 +191,11 @@ TEST_F(TextInputTest, MovingTheSelectionCommitsTheCompositionInPlace)
         compose(QStringLiteral("ka"));
         controller->setSelection(TextSelection::collapsed(c.click));
         EXPECT_FALSE(controller->hasActiveComposition());
-        EXPECT_EQ(controller->text(), QStringLiteral("oneka two three"));
+        EXPECT_EQ(controller->document().text(), QStringLiteral("oneka two three"));
         EXPECT_EQ(controller->selection(), TextSelection::collapsed(c.caretAfter));
         EXPECT_EQ(resets, 1) << "the platform's state is discarded";
         ASSERT_TRUE(history.undo());
-        EXPECT_EQ(controller->text(), QStringLiteral("one two three"));
+        EXPECT_EQ(controller->document().text(), QStringLiteral("one two three"));
     }
 }
 
@@ -204,11 +206,11 @@ TEST_F(TextInputTest, ClosingTheConnectionDropsTheComposingText)
     compose(QStringLiteral("ni"));
     controller->connectionClosed();
     EXPECT_FALSE(controller->hasActiveComposition());
-    EXPECT_EQ(controller->text(), QStringLiteral("abcd"));
+    EXPECT_EQ(controller->document().text(), QStringLiteral("abcd"));
     EXPECT_EQ(connection.closes, 1);
     EXPECT_FALSE(focus.focused);
-    EXPECT_EQ(controller->inputConnection, nullptr);
-    EXPECT_FALSE(controller->compositionUndoGroup.has_value());
+    EXPECT_EQ(controller->textInputConnection(), nullptr);
+    EXPECT_FALSE(internals().compositionUndoGroup().has_value());
 }
 
 TEST_F(TextInputTest, TheProjectionIsTheCaretsLinesOrARunAroundTheSelection)
@@ -222,7 +224,7 @@ TEST_F(TextInputTest, TheProjectionIsTheCaretsLinesOrARunAroundTheSelection)
     for (const Case& c : {Case{5, 3, 7}, Case{0, 0, 2}, Case{9, 7, 9}}) {
         openAtLine(text, c.caretLine);
         const TextInputValue value = controller->currentTextEditingValue();
-        EXPECT_EQ(controller->projectionStart, controller->getLineStartOffset(c.firstLine)) << c.caretLine;
+        EXPECT_EQ(controller->projectionStart(), controller->document().getLineStartOffset(c.firstLine)) << c.caretLine;
         EXPECT_EQ(value.text, text.split(u'\n').mid(c.firstLine, c.lastLine - c.firstLine + 1).join(u'\n'));
     }
 
@@ -231,13 +233,13 @@ TEST_F(TextInputTest, TheProjectionIsTheCaretsLinesOrARunAroundTheSelection)
     const QString longLine = QStringLiteral("head\n") + QString(4000, u'x') + QStringLiteral("😀") + QString(16000, u'y');
     open(longLine, 10000);
     TextInputValue value = controller->currentTextEditingValue();
-    EXPECT_EQ(controller->projectionStart, 7952);
-    EXPECT_EQ(ScrivelController::utf16ToScalarOffset(value.text, value.text.size()), 4096);
+    EXPECT_EQ(controller->projectionStart(), 7952);
+    EXPECT_EQ(ScalarOffsets::utf16ToScalarOffset(value.text, value.text.size()), 4096);
     EXPECT_EQ(value.selection, TextSelection::collapsed(2048));
 
     // Typing there lands at the caret.
     commit(QStringLiteral("Q"));
-    EXPECT_EQ(controller->text().mid(10000 + 1, 1), QStringLiteral("Q")) << "one pair before the caret";
+    EXPECT_EQ(controller->document().text().mid(10000 + 1, 1), QStringLiteral("Q")) << "one pair before the caret";
 }
 
 TEST_F(TextInputTest, EditsAtAllCaretsAreSyncedOnceAfter50Ms)
@@ -270,19 +272,19 @@ TEST_F(TextInputTest, TheDisplayTextFollowsApostropheSeparators)
              std::pair{QStringLiteral("xi'an"), QStringLiteral("xian")},
              std::pair{QStringLiteral("xi'a"), QStringLiteral("xia")}}) {
         compose(composing);
-        ASSERT_TRUE(controller->composition) << composing.toStdString();
-        EXPECT_EQ(controller->composition->displayText, display) << composing.toStdString();
+        ASSERT_TRUE(controller->view().composition()) << composing.toStdString();
+        EXPECT_EQ(controller->view().composition()->displayText, display) << composing.toStdString();
     }
 }
 
 TEST_F(TextInputTest, ReportsWhileReadOnlyChangeNothing)
 {
     open(QStringLiteral("abc"), 3);
-    controller->readOnly = true;
+    controller->document().setReadOnly(true);
     commit(QStringLiteral("d"));
     compose(QStringLiteral("e"));
     controller->updateEditingValue({QStringLiteral("zzz"), TextSelection::collapsed(0)});
-    EXPECT_EQ(controller->text(), QStringLiteral("abc"));
+    EXPECT_EQ(controller->document().text(), QStringLiteral("abc"));
     EXPECT_FALSE(controller->hasActiveComposition());
 }
 
@@ -293,8 +295,8 @@ TEST_F(TextInputTest, AWholeValueReplacesOnlyWhatChanged)
     value.text.replace(QStringLiteral("line 5"), QStringLiteral("line 55"));
     value.selection = TextSelection::collapsed(value.text.indexOf(QStringLiteral("55")) + 2);
     controller->updateEditingValue(value);
-    EXPECT_EQ(controller->getLineText(5), QStringLiteral("line 55"));
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->getLineStartOffset(5) + 7));
+    EXPECT_EQ(controller->document().getLineText(5), QStringLiteral("line 55"));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->document().getLineStartOffset(5) + 7));
     ASSERT_TRUE(history.undo());
-    EXPECT_EQ(controller->text(), tenLines());
+    EXPECT_EQ(controller->document().text(), tenLines());
 }

@@ -157,28 +157,28 @@ TEST_F(UndoRedoTest, UndoAndRedoRestoreTextCaretAndSecondaryCarets)
     controller->setText("abcdef");
     placeCaret(6);
     const QList<MultiCursor> caretsBefore{{0, 0}};
-    controller->multiCursorList = caretsBefore;
+    controller->view().setMultiCursors(caretsBefore);
 
     CompoundOperationHandle group = history.beginCompoundOperation();
     insertAt(6, "!");
     insertAt(0, "?");
     group.end();
     const QList<MultiCursor> caretsAfter{{1, 0}};
-    controller->multiCursorList = caretsAfter;
-    internals().patchLastCompoundMultiCursors(caretsAfter, caretsBefore);
-    EXPECT_EQ(controller->text(), "?abcdef!");
+    controller->view().setMultiCursors(caretsAfter);
+    controller->document().patchLastCompoundMultiCursors(caretsAfter, caretsBefore);
+    EXPECT_EQ(controller->document().text(), "?abcdef!");
 
     ASSERT_TRUE(history.undo());
-    EXPECT_EQ(controller->text(), "abcdef");
+    EXPECT_EQ(controller->document().text(), "abcdef");
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(6));
-    EXPECT_EQ(controller->multiCursorList, caretsBefore);
-    EXPECT_TRUE(controller->lineStructureChanged == false);
+    EXPECT_EQ(controller->multiCursors(), caretsBefore);
+    EXPECT_FALSE(lastChange.linesChanged);
     EXPECT_TRUE(history.canRedo());
 
     ASSERT_TRUE(history.redo());
-    EXPECT_EQ(controller->text(), "?abcdef!");
+    EXPECT_EQ(controller->document().text(), "?abcdef!");
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(1));
-    EXPECT_EQ(controller->multiCursorList, caretsAfter);
+    EXPECT_EQ(controller->multiCursors(), caretsAfter);
 
     // A new edit after an undo empties the redo stack.
     ASSERT_TRUE(history.undo());
@@ -192,10 +192,10 @@ TEST_F(UndoRedoTest, UndoClampsEntriesThatNoLongerFit)
     history.recordEdit(std::make_shared<InsertOperation>(
         40, "\nxy", TextSelection::collapsed(40), TextSelection::collapsed(43)));
     ASSERT_TRUE(history.undo()); // a deletion beyond the end removes nothing
-    EXPECT_EQ(controller->text(), "ab\ncd");
+    EXPECT_EQ(controller->document().text(), "ab\ncd");
     ASSERT_TRUE(history.redo()); // the insertion lands at the end
-    EXPECT_EQ(controller->text(), "ab\ncd\nxy");
-    EXPECT_TRUE(controller->lineStructureChanged);
+    EXPECT_EQ(controller->document().text(), "ab\ncd\nxy");
+    EXPECT_TRUE(lastChange.linesChanged);
 }
 
 TEST_F(UndoRedoTest, AFailingCallbackKeepsTheEntry)
@@ -224,8 +224,8 @@ TEST_F(UndoRedoTest, WithoutCallbackOrAfterDisposeNothingHappens)
     EXPECT_FALSE(local.undo()); // no controller installed its callback
 
     controller->setText("text");
-    controller->setUndoController(&local);
-    controller->setUndoController(nullptr);
+    controller->document().setUndoController(&local);
+    controller->document().setUndoController(nullptr);
     EXPECT_FALSE(local.undo());
 
     local.dispose();

@@ -58,7 +58,7 @@ TEST_F(CaretFixture, CaretRevealFollowsTheSelectionExceptWhereItMustNot)
     controller->notifyListeners();
     EXPECT_EQ(verticalPosition.pixels(), 0) << "select all keeps the viewport";
 
-    const qint64 line200 = controller->getLineStartOffset(200);
+    const qint64 line200 = controller->document().getLineStartOffset(200);
     controller->setSelectionImmediately(TextSelection::collapsed(line200));
     EXPECT_EQ(verticalPosition.pixels(), 0) << "setSelectionImmediately does not scroll";
     controller->setSelection(TextSelection::collapsed(line200 + 1));
@@ -66,19 +66,21 @@ TEST_F(CaretFixture, CaretRevealFollowsTheSelectionExceptWhereItMustNot)
     // The popup anchor is taken before the jump, clamped into the viewport.
     EXPECT_DOUBLE_EQ(renderer->notifiers->caretOffsetNotifier.value().y(), viewportHeight);
 
-    controller->setSelection(TextSelection::collapsed(controller->getLineStartOffset(10)));
+    controller->setSelection(TextSelection::collapsed(controller->document().getLineStartOffset(10)));
     EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 10 * rowHeight) << "a caret above the viewport becomes its top line";
 
     // A held viewport ignores the caret and a flashing scroll, but not a
     // forced one.
-    controller->viewportHold = true;
-    controller->setSelection(TextSelection::collapsed(controller->getLineStartOffset(250)));
+    controller->view().holdViewport(true);
+    controller->setSelection(TextSelection::collapsed(controller->document().getLineStartOffset(250)));
     controller->scrollToLine(280);
     EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 10 * rowHeight);
     controller->scrollToLine(280, false);
     EXPECT_NE(verticalPosition.pixels(), 10 * rowHeight);
     EXPECT_FALSE(internals().flashLine().has_value());
-    EXPECT_FALSE(controller->scrollWithoutFlash);
+    controller->view().holdViewport(false);
+    controller->scrollToLine(0);
+    EXPECT_EQ(internals().flashLine(), 0) << "the next far scroll flashes its line again";
 }
 
 TEST_F(CaretFixture, ScrollToLineJumpsAndFlashesWhenFarElseAnimates300Ms)
@@ -155,7 +157,7 @@ TEST_F(CaretFixture, ASelectionPastTheTextPaintsAtItsEnd)
     // the box reads them as the text's end, in the notification and the paint.
     open(QStringLiteral("let x = 1;\n(second)"));
     renderer->setHasFocus(true);
-    const qint64 end = controller->length();
+    const qint64 end = controller->document().length();
     const TextSelection pastEnd[] = {TextSelection::collapsed(170), TextSelection{3, 170}, TextSelection{200, 170}};
     for (const TextSelection& selection : pastEnd) {
         SCOPED_TRACE(selection.baseOffset);
@@ -186,7 +188,7 @@ TEST_F(CaretFixture, GutterColoursFollowErrorThenWarningThenActiveThenDim)
     };
     renderer->updateDiagnostics({diagnostic(2, 3, 3), diagnostic(1, 3, 3), diagnostic(1, 10, 12),
         diagnostic(2, 6, 6), diagnostic(3, 7, 7), diagnostic(4, 8, 8)});
-    controller->setSelection(TextSelection{controller->getLineStartOffset(5), controller->getLineStartOffset(8) + 2});
+    controller->setSelection(TextSelection{controller->document().getLineStartOffset(5), controller->document().getLineStartOffset(8) + 2});
     paint();
     const auto& colors = internals().lastLineNumberColors();
     const QColor error(0xFFFF0000u), warning(0xFFFFA500u), active(0xFF00FF00u);
@@ -221,7 +223,7 @@ TEST_F(CaretFixture, SelectionRectanglesForLineBreaksWrappedRowsAndEmoji)
 {
     // From the end of line 4 to the middle of line 6, line 5 empty.
     open(QStringLiteral("0\n1\n2\n3\nfour\n\nsix six\n7"));
-    controller->setSelection(TextSelection{controller->getLineStartOffset(4) + 4, controller->getLineStartOffset(6) + 3});
+    controller->setSelection(TextSelection{controller->document().getLineStartOffset(4) + 4, controller->document().getLineStartOffset(6) + 3});
     paint();
     const auto& rects = internals().lastSelectionRects();
     ASSERT_EQ(rects.size(), 3);
@@ -319,7 +321,7 @@ TEST_F(CaretFixture, GutterClickOnlyTogglesTheFold)
     click(gutterAt);
     EXPECT_TRUE(fold->isFolded);
     EXPECT_EQ(controller->selection(), before);
-    EXPECT_TRUE(controller->isLineInFoldedRegion(7));
+    EXPECT_TRUE(controller->document().isLineInFoldedRegion(7));
     layout();
     paint();
     EXPECT_TRUE(internals().lastFoldIcons().value(5)) << "a folded chevron on the first line";
@@ -331,7 +333,7 @@ TEST_F(CaretFixture, GutterClickOnlyTogglesTheFold)
     // With folding off, the gutter is the text area left of the text.
     renderer->setEnableFolding(false);
     click(QPointF(30, 2 * rowHeight + rowHeight / 2));
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->getLineStartOffset(2)));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->document().getLineStartOffset(2)));
 }
 
 TEST_F(CaretFixture, ContextClickKeepsAnInsideSelectionAndAltClickAddsACaret)
@@ -386,7 +388,7 @@ TEST_F(CaretFixture, APrimaryClickOnAWordGoesToItsDefinitionAndLeavesTheCaret)
     for (const Case& c : {Case{16, Qt::ControlModifier, true}, Case{6, Qt::ControlModifier, true},
              Case{12, Qt::ControlModifier, false}, Case{16, Qt::ControlModifier | Qt::MetaModifier, false},
              Case{16, Qt::NoModifier, false}}) {
-        controller->goToDefinitionHandler = [&calls](qint64 offset, QPointF global) { calls.append({offset, global}); };
+        controller->language().setGoToDefinitionHandler([&calls](qint64 offset, QPointF global) { calls.append({offset, global}); });
         controller->setSelection(TextSelection::collapsed(0));
         controller->addMultiCursor(0, 3);
         calls.clear();
@@ -404,7 +406,7 @@ TEST_F(CaretFixture, APrimaryClickOnAWordGoesToItsDefinitionAndLeavesTheCaret)
         }
     }
     // Without a handler (no language server yet) the click only places the caret.
-    controller->goToDefinitionHandler = nullptr;
+    controller->language().setGoToDefinitionHandler(nullptr);
     advance(1000);
     click(pointAt(16), Qt::ControlModifier);
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(16));
@@ -433,13 +435,13 @@ TEST_F(CaretFixture, AKeystrokeInTheTypingBufferAndTheBlinkRepaintOneLine)
     renderer->onNeedsPaintRect = [&areas](QRectF area) { areas.append(area); };
     renderer->onNeedsPaint = [&whole] { ++whole; };
     renderer->setHasFocus(true);
-    const qint64 at = controller->getLineStartOffset(7) + 2;
+    const qint64 at = controller->document().getLineStartOffset(7) + 2;
     controller->setSelection(TextSelection::collapsed(at));
     whole = 0;
     controller->handleInsertion(at, QStringLiteral("x"), TextSelection::collapsed(at + 1));
     // The text input announces the typing after its whole report.
     controller->notifyListeners();
-    ASSERT_TRUE(controller->hasDirtyBuffer());
+    ASSERT_TRUE(controller->document().hasDirtyBuffer());
     EXPECT_EQ(whole, 0);
     ASSERT_EQ(areas.size(), 1);
     EXPECT_DOUBLE_EQ(areas[0].top(), 7 * rowHeight);

@@ -56,16 +56,12 @@ protected:
     // The x of a column on line 0, without chips.
     double columnX(qint64 column)
     {
-        controller->documentColors = {};
-        controller->documentColorsChanged = true;
-        controller->notifyListeners();
+        controller->language().setDocumentColors({});
         return internals().getCaretInfoAtOffset(column).offset.x();
     }
     void setColors(QList<DocumentColor> colors)
     {
-        controller->documentColors = std::move(colors);
-        controller->documentColorsChanged = true;
-        controller->notifyListeners();
+        controller->language().setDocumentColors(std::move(colors));
     }
     ScrivelFixedDecorationSource& decorations()
     {
@@ -208,7 +204,7 @@ TEST_F(DecorationFixture, ATapOnAChipOpensThePickerAndApplyWritesThePresentation
         controller->setText("a: #ff0000;\nb: #0000ff;");
         server->reply = c.reply;
         runTask(renderer->applyColorChange(red, QColor::fromRgbF(0, 1, 0, 0.5f)));
-        EXPECT_EQ(controller->text(), c.expected) << c.name;
+        EXPECT_EQ(controller->document().text(), c.expected) << c.name;
     }
     EXPECT_EQ(server->askedPath, "/p/lib/a.css");
     EXPECT_EQ(server->askedRange.value("end").toMap().value("character").toInt(), 10);
@@ -218,7 +214,7 @@ TEST_F(DecorationFixture, ATapOnAChipOpensThePickerAndApplyWritesThePresentation
     controller->setText("a: #ff0000;");
     server->failure = "server gone";
     runTask(renderer->applyColorChange(red, Qt::green));
-    EXPECT_EQ(controller->text(), "a: #ff0000;");
+    EXPECT_EQ(controller->document().text(), "a: #ff0000;");
 }
 
 TEST_F(DecorationFixture, ApplyAsksTheAttachedLanguageServerAndWritesItsTextEdit)
@@ -239,7 +235,7 @@ TEST_F(DecorationFixture, ApplyAsksTheAttachedLanguageServerAndWritesItsTextEdit
     ASSERT_EQ(picker->opened, 1);
     picker->apply(Qt::green);
     drainEvents();
-    EXPECT_EQ(controller->text(), QString::fromUtf8("a: \xf0\x9f\x98\x80 #ff0000;"));
+    EXPECT_EQ(controller->document().text(), QString::fromUtf8("a: \xf0\x9f\x98\x80 #ff0000;"));
 
     auto server = std::make_shared<ScriptedLspServer>();
     LspServerLaunch launch;
@@ -254,7 +250,7 @@ TEST_F(DecorationFixture, ApplyAsksTheAttachedLanguageServerAndWritesItsTextEdit
         QVariantList{QVariantMap{{"label", "#00ff00"},
             {"textEdit", QVariantMap{{"newText", "rgb(0 255 0 / 50%)"},
                              {"range", QVariantMap{{"start", at(0, 6)}, {"end", at(0, 13)}}}}}}});
-    GuardedScope::start(controller->attachLanguageServer(client));
+    GuardedScope::start(controller->language().attachLanguageServer(client));
     drainEvents();
 
     tap(chip);
@@ -271,8 +267,8 @@ TEST_F(DecorationFixture, ApplyAsksTheAttachedLanguageServerAndWritesItsTextEdit
     EXPECT_DOUBLE_EQ(colour.value("green").toDouble(), 1);
     EXPECT_NEAR(colour.value("alpha").toDouble(), 0.5, 0.01);
     EXPECT_TRUE(params.value("textDocument").toMap().value("uri").toString().endsWith("/p/a.css"));
-    EXPECT_EQ(controller->text(), QString::fromUtf8("a: \xf0\x9f\x98\x80 rgb(0 255 0 / 50%);"));
-    GuardedScope::start(controller->attachLanguageServer(nullptr));
+    EXPECT_EQ(controller->document().text(), QString::fromUtf8("a: \xf0\x9f\x98\x80 rgb(0 255 0 / 50%);"));
+    GuardedScope::start(controller->language().attachLanguageServer(nullptr));
     drainEvents();
 }
 
@@ -314,7 +310,7 @@ TEST_F(DecorationFixture, InlayHintsArePillsInColumnOrderWhileShownAndLeaveTheTe
     const double x5 = pills[0].pill.left() + 2;
     EXPECT_NEAR(x5, textLeft + columnX(5), 0.01);
     EXPECT_EQ(controller->selection().extentOffset, caretBefore);
-    EXPECT_EQ(controller->text(), "let x = f(1, 2);\nlet y = 3;");
+    EXPECT_EQ(controller->document().text(), "let x = f(1, 2);\nlet y = 3;");
 }
 
 TEST_F(DecorationFixture, DiagnosticSegmentsAreCachedByLineStartAndEnd)

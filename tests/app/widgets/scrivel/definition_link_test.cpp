@@ -134,7 +134,7 @@ protected:
         DefinitionLinkStyle style;
         style.color = 0xFF4FC1FFu;
         renderer->setDefinitionLinkStyle(style);
-        controller->goToDefinitionHandler = [this](qint64 offset, QPointF) { handled.append(offset); };
+        controller->language().setGoToDefinitionHandler([this](qint64 offset, QPointF) { handled.append(offset); });
         // The box learns the document version from its first notification.
         controller->setSelection(TextSelection::collapsed(0));
     }
@@ -144,7 +144,7 @@ protected:
 TEST_F(DefinitionLinkFixture, TheModifierUnderlinesTheTargetAndLettingGoRemovesIt)
 {
     openDart(QStringLiteral("import 'package:a/b.dart';\nfinal v = compute(1);"));
-    const qint64 word = controller->getLineStartOffset(1) + 10; // "compute"
+    const qint64 word = controller->document().getLineStartOffset(1) + 10; // "compute"
     hover(word, Qt::NoModifier);
     EXPECT_FALSE(renderer->definitionLinkRange());
 
@@ -170,7 +170,7 @@ TEST_F(DefinitionLinkFixture, TheModifierUnderlinesTheTargetAndLettingGoRemovesI
     EXPECT_FALSE(renderer->definitionLinkRange());
 
     // Not ready: no link on hover.
-    controller->goToDefinitionGate = [] { return false; };
+    controller->language().setGoToDefinitionGate([] { return false; });
     hover(word + 1);
     EXPECT_FALSE(renderer->definitionLinkRange());
 }
@@ -184,9 +184,7 @@ TEST_F(DefinitionLinkFixture, TheLinkBarShiftsWithColourChipsBeforeIt)
     ASSERT_EQ(internals().lastDefinitionLinkBars().size(), 1);
     const QRectF plain = internals().lastDefinitionLinkBars().first();
 
-    controller->documentColors = {DocumentColor{0, 16, 26, 0xFF00FF00u}};
-    controller->documentColorsChanged = true;
-    controller->notifyListeners();
+    controller->language().setDocumentColors({DocumentColor{0, 16, 26, 0xFF00FF00u}});
     paint();
     ASSERT_EQ(internals().lastDefinitionLinkBars().size(), 1);
     EXPECT_NEAR(internals().lastDefinitionLinkBars().first().left() - plain.left(), renderer->colorChipWidth(), 0.01);
@@ -224,8 +222,8 @@ TEST_F(DefinitionLinkFixture, AClickSyncsFirstAndASecondClickVoidsTheFirst)
     click(11); // on "const": the request is for the start of "Foo"
     ASSERT_EQ(syncs.size(), 1);
     EXPECT_TRUE(handled.isEmpty()) << "nothing before the sync completes";
-    EXPECT_TRUE(controller->viewportHold);
-    const qint64 compute = controller->getLineStartOffset(1) + 12;
+    EXPECT_TRUE(controller->view().viewportHeld());
+    const qint64 compute = controller->document().getLineStartOffset(1) + 12;
     click(compute);
     ASSERT_EQ(syncs.size(), 2);
     finish(0);
@@ -245,7 +243,7 @@ TEST_F(DefinitionLinkFixture, AClickSyncsFirstAndASecondClickVoidsTheFirst)
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(8));
 
     // Not ready for hover, the click still navigates.
-    controller->goToDefinitionGate = [] { return false; };
+    controller->language().setGoToDefinitionGate([] { return false; });
     handled.clear();
     click(compute);
     finish(3);

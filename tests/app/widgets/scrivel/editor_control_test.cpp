@@ -115,9 +115,7 @@ TEST_F(EditorControlTest, RenderOnlyChangesSkipTheBlinkResetAndTheLineNumber)
     const int numbers = control->lineNumberIndicatorUpdates();
     caretAt(3);
     controller->addMultiCursor(2, 1);
-    controller->searchHighlights = {SearchHighlight{0, 2, true}};
-    controller->searchHighlightsChanged = true;
-    controller->notifyListeners();
+    controller->setSearchHighlights({SearchHighlight{0, 2, true}});
     EXPECT_EQ(control->caretBlinkResets(), blinks);
     EXPECT_EQ(control->lineNumberIndicatorUpdates(), numbers);
 
@@ -131,20 +129,20 @@ TEST_F(EditorControlTest, ReadOnlyPropagatesBothWays)
     auto p = parameters();
     p.readOnly = true;
     open(QStringLiteral("text"), p);
-    EXPECT_TRUE(controller->readOnly) << "a read-only control makes the controller read-only";
+    EXPECT_TRUE(controller->document().readOnly()) << "a read-only control makes the controller read-only";
 
-    controller->readOnly = true;
+    controller->document().setReadOnly(true);
     open(QStringLiteral("text"));
     EXPECT_TRUE(control->readOnly()) << "a read-only controller makes the control read-only";
     EXPECT_TRUE(press(Qt::Key_Backspace));
-    EXPECT_EQ(controller->text(), QStringLiteral("text")) << "editing keys do nothing but are handled";
+    EXPECT_EQ(controller->document().text(), QStringLiteral("text")) << "editing keys do nothing but are handled";
 
-    controller->readOnly = false;
+    controller->document().setReadOnly(false);
     controller->notifyListeners();
     EXPECT_FALSE(control->readOnly()) << "the control follows at the next plain change";
     caretAt(4);
     press(Qt::Key_Backspace);
-    EXPECT_EQ(controller->text(), QStringLiteral("tex"));
+    EXPECT_EQ(controller->document().text(), QStringLiteral("tex"));
 }
 
 TEST_F(EditorControlTest, TheTextInputConnectionLivesWhileFocusedAndWritable)
@@ -161,12 +159,12 @@ TEST_F(EditorControlTest, TheTextInputConnectionLivesWhileFocusedAndWritable)
     QInputMethodEvent preedit(QStringLiteral("ka"), {});
     QCoreApplication::sendEvent(control.get(), &preedit);
     ASSERT_TRUE(controller->hasActiveComposition());
-    EXPECT_EQ(controller->composition->composingText, QStringLiteral("ka"));
+    EXPECT_EQ(controller->view().composition()->composingText, QStringLiteral("ka"));
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("か"));
     QCoreApplication::sendEvent(control.get(), &commit);
     EXPECT_FALSE(controller->hasActiveComposition());
-    EXPECT_EQ(controller->text(), QStringLiteral("abcか"));
+    EXPECT_EQ(controller->document().text(), QStringLiteral("abcか"));
 
     // Leaving the editor drops an uncommitted composition.
     QInputMethodEvent next(QStringLiteral("ni"), {});
@@ -174,13 +172,13 @@ TEST_F(EditorControlTest, TheTextInputConnectionLivesWhileFocusedAndWritable)
     ASSERT_TRUE(controller->hasActiveComposition());
     focusOut();
     EXPECT_FALSE(controller->hasActiveComposition());
-    EXPECT_EQ(controller->text(), QStringLiteral("abcか"));
-    EXPECT_EQ(controller->inputConnection, nullptr);
+    EXPECT_EQ(controller->document().text(), QStringLiteral("abcか"));
+    EXPECT_EQ(controller->textInputConnection(), nullptr);
     EXPECT_EQ(control->imeConnection(), nullptr);
     EXPECT_FALSE(control->testAttribute(Qt::WA_InputMethodEnabled));
 
     focusIn();
-    controller->readOnly = true;
+    controller->document().setReadOnly(true);
     controller->notifyListeners();
     EXPECT_EQ(control->imeConnection(), nullptr) << "becoming read-only closes it";
     focusOut();
@@ -229,7 +227,7 @@ TEST_F(EditorControlTest, ACompositionTakesEveryKey)
              std::pair{int(s.duplicateLine.key), primaryKey}, std::pair{int(Qt::Key_Slash), primaryKey}}) {
         EXPECT_FALSE(press(key, modifiers)) << key;
     }
-    EXPECT_EQ(controller->text(), QStringLiteral("one two"));
+    EXPECT_EQ(controller->document().text(), QStringLiteral("one two"));
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(3));
 }
 
@@ -237,7 +235,7 @@ TEST_F(EditorControlTest, PopupsSeeTheirKeysFirstAndTabAndEscapeFollowTheirRules
 {
     open(QStringLiteral("pri"));
     caretAt(3);
-    controller->suggestionsNotifier = QStringList{QStringLiteral("print"), QStringLiteral("private")};
+    controller->language().setSuggestions(QStringList{QStringLiteral("print"), QStringLiteral("private")});
     EXPECT_TRUE(press(Qt::Key_Down));
     EXPECT_EQ(control->selectedSuggestionIndex(), 1);
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(3)) << "the caret did not move";
@@ -245,15 +243,15 @@ TEST_F(EditorControlTest, PopupsSeeTheirKeysFirstAndTabAndEscapeFollowTheirRules
     EXPECT_EQ(control->selectedSuggestionIndex(), 0) << "wraps around";
     press(Qt::Key_Up);
     EXPECT_TRUE(press(Qt::Key_Tab));
-    EXPECT_EQ(controller->text(), QStringLiteral("private")) << "Tab accepts the selected entry";
-    EXPECT_FALSE(controller->suggestionsNotifier.has_value());
+    EXPECT_EQ(controller->document().text(), QStringLiteral("private")) << "Tab accepts the selected entry";
+    EXPECT_FALSE(controller->language().suggestions().has_value());
 
-    controller->suggestionsNotifier = QStringList{};
+    controller->language().setSuggestions(QStringList{});
     EXPECT_TRUE(press(Qt::Key_Tab));
-    EXPECT_EQ(controller->text(), QStringLiteral("private")) << "an empty list: Tab does nothing";
-    controller->suggestionsNotifier.reset();
+    EXPECT_EQ(controller->document().text(), QStringLiteral("private")) << "an empty list: Tab does nothing";
+    controller->language().closeSuggestions();
     press(Qt::Key_Tab);
-    EXPECT_EQ(controller->text(), QStringLiteral("private") + ScrivelController::tabSpace()) << "no list: Tab indents";
+    EXPECT_EQ(controller->document().text(), QStringLiteral("private") + ScrivelController::tabSpace()) << "no list: Tab indents";
 
     // The code-action popup takes Escape alone.
     control->codeActionsNotifier().setValue(QVariantList{QVariantMap{{QStringLiteral("title"), QStringLiteral("Fix")}}});
@@ -309,7 +307,7 @@ TEST_F(EditorControlTest, WordMotionAndWordDeletionStopWhereTheyShould)
         open(d.text);
         caretAt(d.caret);
         EXPECT_TRUE(press(d.key, d.modifiers));
-        EXPECT_EQ(controller->text(), d.after) << d.text.toStdString();
+        EXPECT_EQ(controller->document().text(), d.after) << d.text.toStdString();
     }
 }
 
@@ -321,21 +319,21 @@ TEST_F(EditorControlTest, AddingCursorsSkipsFoldsAndStopsAtTheEdges)
     open(lines.join(QLatin1Char('\n')));
     auto fold = std::make_shared<FoldRange>(2, 5);
     fold->isFolded = true;
-    controller->setFoldings(FoldingMap{{2, fold}});
-    controller->rebuildFoldSortedCache();
-    caretAt(controller->getLineStartOffset(2) + 3);
+    controller->document().setFoldings(FoldingMap{{2, fold}});
+    controller->document().rebuildFoldSortedCache();
+    caretAt(controller->document().getLineStartOffset(2) + 3);
     EXPECT_TRUE(press(Qt::Key_Down, shiftKey | optionKey));
     EXPECT_EQ(controller->multiCursors(), (QList<MultiCursor>{MultiCursor{3, 6}})) << "below the fold";
     press(Qt::Key_Down, shiftKey | optionKey);
     EXPECT_EQ(controller->multiCursors().last(), (MultiCursor{3, 7})) << "below the lowest cursor";
 
-    caretAt(controller->getLineStartOffset(7));
+    caretAt(controller->document().getLineStartOffset(7));
     controller->clearMultiCursors();
     press(Qt::Key_Up, shiftKey | optionKey);
     EXPECT_EQ(controller->multiCursors(), (QList<MultiCursor>{MultiCursor{0, 6}})) << "the fold's header above";
 
     controller->clearMultiCursors();
-    caretAt(controller->getLineStartOffset(11));
+    caretAt(controller->document().getLineStartOffset(11));
     EXPECT_TRUE(press(Qt::Key_Down, shiftKey | optionKey));
     EXPECT_FALSE(controller->hasMultiCursors()) << "nothing below the last line";
     caretAt(0);
@@ -372,10 +370,10 @@ TEST_F(EditorControlTest, TypingAndShortcutsReachTheDocument)
     caretAt(5);
     type(Qt::Key_Exclam, shiftKey, QStringLiteral("!"));
     type(Qt::Key_Return);
-    EXPECT_EQ(controller->text(), QStringLiteral("value!\n"));
+    EXPECT_EQ(controller->document().text(), QStringLiteral("value!\n"));
     type(Qt::Key_Z, primaryKey);
     type(Qt::Key_Z, primaryKey);
-    EXPECT_EQ(controller->text(), QStringLiteral("value"));
+    EXPECT_EQ(controller->document().text(), QStringLiteral("value"));
 
     // The primary modifier and Ctrl with / toggle comments whatever the key
     // map binds; not with Shift.
@@ -384,11 +382,11 @@ TEST_F(EditorControlTest, TypingAndShortcutsReachTheDocument)
     p.filePath = QString();
     open(QStringLiteral("code"), p);
     EXPECT_TRUE(press(Qt::Key_Slash, controlKey));
-    EXPECT_EQ(controller->text(), QStringLiteral("// code"));
+    EXPECT_EQ(controller->document().text(), QStringLiteral("// code"));
     press(Qt::Key_Slash, primaryKey | shiftKey);
-    EXPECT_EQ(controller->text(), QStringLiteral("// code"));
+    EXPECT_EQ(controller->document().text(), QStringLiteral("// code"));
     EXPECT_TRUE(press(Qt::Key_K, primaryKey));
-    EXPECT_EQ(controller->text(), QStringLiteral("code"));
+    EXPECT_EQ(controller->document().text(), QStringLiteral("code"));
 }
 
 TEST_F(EditorControlTest, AnUpdateResendsPathAndLanguageToTheRenderBox)
@@ -418,7 +416,7 @@ TEST_F(EditorControlTest, TheNavigationKeyBringsAndTakesTheLinkUnderThePointer)
     auto p = parameters();
     p.languageId = QStringLiteral("dart");
     open(QStringLiteral("final v = compute(1);"), p);
-    controller->goToDefinitionHandler = [](qint64, QPointF) {};
+    controller->language().setGoToDefinitionHandler([](qint64, QPointF) {});
     CodeFieldRenderer& box = *control->renderer();
     const QPointF over(CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft
             + box.buildParagraph(QStringLiteral("final v = co"), ScrivelParagraph::unbounded)->maxIntrinsicWidth(),
@@ -471,18 +469,18 @@ TEST_F(EditorControlTest, EveryEditOverASelectionIsAnnounced)
     for (const Case& c : cases) {
         open(QStringLiteral("one two three"));
         controller->setSelection(TextSelection{4, 7});
-        const qint64 versionBefore = controller->documentVersion;
+        const qint64 versionBefore = controller->document().version();
         int announced = 0;
         QObject listener;
         QObject::connect(controller.get(), &ScrivelController::changed, &listener, [&] {
             // What a listener reads at the announcement is the new text.
-            if (controller->text() == c.after)
+            if (controller->document().text() == c.after)
                 ++announced;
         });
         c.edit();
-        EXPECT_EQ(controller->text(), c.after) << c.kind;
+        EXPECT_EQ(controller->document().text(), c.after) << c.kind;
         EXPECT_EQ(controller->selection(), TextSelection::collapsed(c.caret)) << c.kind;
-        EXPECT_GT(controller->documentVersion, versionBefore) << c.kind;
+        EXPECT_GT(controller->document().version(), versionBefore) << c.kind;
         EXPECT_GE(announced, 1) << c.kind << ": the change was not announced";
     }
 }
@@ -549,7 +547,7 @@ TEST_F(EditorControlTest, CtrlLeadsTheEditorsShortcutsOffMacOs)
         QCoreApplication::sendEvent(control.get(), &event);
         EXPECT_EQ(event.isAccepted(), c.takenByEditor);
         EXPECT_EQ(controller->selection(), c.after);
-        EXPECT_EQ(controller->text(), c.textAfter);
+        EXPECT_EQ(controller->document().text(), c.textAfter);
         EXPECT_EQ(control->findController()->isActive(), c.key == Qt::Key_F && c.takenByEditor);
     }
     // The Super key (Qt's Meta) is not Ctrl: no move to the document's end.
@@ -560,7 +558,7 @@ TEST_F(EditorControlTest, CtrlLeadsTheEditorsShortcutsOffMacOs)
     caretAt(5);
     type(Qt::Key_Exclam, shiftKey, QStringLiteral("!"));
     type(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(controller->text(), text);
+    EXPECT_EQ(controller->document().text(), text);
 }
 
 TEST(IdeKeymapTest, ThirteenRowsPerPlatformAndTheirLabels)

@@ -82,29 +82,28 @@ TEST_F(FoldFixture, PerLineRangesComeFromBracketsThenIndentationThenTags)
 TEST_F(FoldFixture, ServerRangesWinAndAreAdoptedWithTheirFoldedState)
 {
     open(numberedLines(60, QStringLiteral("f() {")));
-    controller->setFoldings({{10, foldedRange(10, 20)}, {40, foldedRange(40, 50)}});
-    internals().foldRanges()[10] = controller->foldings().at(10);
-    internals().foldRanges()[40] = controller->foldings().at(40);
+    controller->document().setFoldings({{10, foldedRange(10, 20)}, {40, foldedRange(40, 50)}});
+    internals().foldRanges()[10] = controller->document().foldings().at(10);
+    internals().foldRanges()[40] = controller->document().foldings().at(40);
 
     // The server's answer: 10-20 moved to 11-21 (kept folded), 40-50 became
     // 41-45 (too short a match: open), and a new 2-8.
-    controller->lspFoldRanges = FoldingMap{{11, foldedRange(11, 21, false)}, {41, foldedRange(41, 45, false)},
-        {2, foldedRange(2, 8, false)}};
+    session().setLspFoldRanges(FoldingMap{{11, foldedRange(11, 21, false)}, {41, foldedRange(41, 45, false)},
+        {2, foldedRange(2, 8, false)}});
     controller->notifyListeners();
     EXPECT_EQ(internals().foldRanges().size(), 3u);
     EXPECT_TRUE(at(11)->isFolded);
     EXPECT_FALSE(at(41)->isFolded);
     EXPECT_FALSE(at(2)->isFolded);
-    EXPECT_EQ(controller->foldings().size(), 1u);
-    EXPECT_TRUE(controller->isLineInFoldedRegion(15));
+    EXPECT_EQ(controller->document().foldings().size(), 1u);
+    EXPECT_TRUE(controller->document().isLineInFoldedRegion(15));
 
     // Lines the server has no range for are computed by the box.
     EXPECT_FALSE(at(30)) << "every line's brace stays open";
     EXPECT_TRUE(internals().foldRanges().count(30));
 
     // The server's ranges going away empties the table.
-    controller->lspFoldRanges.reset();
-    controller->lspFoldRangesWereAdjusted = false;
+    session().setLspFoldRanges(std::nullopt);
     controller->notifyListeners();
     EXPECT_TRUE(internals().foldRanges().empty());
 }
@@ -145,7 +144,7 @@ TEST_F(FoldFixture, LargeDocumentsWaitForTheNativePassAndDropAStaleOne)
     EXPECT_TRUE(internals().foldRanges().empty()) << "the stale answer is dropped";
 
     // With server ranges the native pass never runs.
-    controller->lspFoldRanges = FoldingMap{{1, foldedRange(1, 2, false)}};
+    session().setLspFoldRanges(FoldingMap{{1, foldedRange(1, 2, false)}});
     controller->notifyListeners();
     EXPECT_EQ(lines(at(1)), (std::pair<qint64, qint64>{1, 2}));
     at(5);
@@ -164,22 +163,22 @@ TEST_F(FoldFixture, TogglingMovesTheCaretOutAndRestoresNestedFolds)
 
     // Caret inside the body moves to the end of the header line; on the
     // header it stays.
-    controller->setSelection(TextSelection::collapsed(controller->getLineStartOffset(2) + 3));
+    controller->setSelection(TextSelection::collapsed(controller->document().getLineStartOffset(2) + 3));
     renderer->toggleFold(1);
     EXPECT_TRUE(first->isFolded);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->getLineStartOffset(1) + 5));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->document().getLineStartOffset(1) + 5));
     renderer->toggleFold(0);
     EXPECT_TRUE(outer->isFolded);
     EXPECT_FALSE(first->isFolded) << "only the outer fold hides lines now";
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(3));
-    EXPECT_TRUE(controller->isLineInFoldedRegion(5));
+    EXPECT_TRUE(controller->document().isLineInFoldedRegion(5));
 
     renderer->toggleFold(0);
     EXPECT_FALSE(outer->isFolded);
     EXPECT_TRUE(first->isFolded) << "the inner fold comes back";
     EXPECT_FALSE(second->isFolded) << "an inner range that was open stays open";
-    EXPECT_TRUE(controller->isLineInFoldedRegion(2));
-    EXPECT_FALSE(controller->isLineInFoldedRegion(5));
+    EXPECT_TRUE(controller->document().isLineInFoldedRegion(2));
+    EXPECT_FALSE(controller->document().isLineInFoldedRegion(5));
     EXPECT_FALSE(renderer->foldMotionActive()) << "reduced motion switches at once";
 }
 

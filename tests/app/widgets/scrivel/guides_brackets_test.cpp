@@ -73,7 +73,7 @@ TEST_F(GuideFixture, TheInnermostBlockAroundTheCaretIsStrongAndGuidesUnderTheGut
     open(QStringLiteral("  x\n").repeated(29) + QStringLiteral("  x"));
     renderer->addFoldRange(std::make_shared<FoldRange>(10, 19));
     renderer->addFoldRange(std::make_shared<FoldRange>(11, 13));
-    controller->setSelection(TextSelection::collapsed(controller->getLineStartOffset(12)));
+    controller->setSelection(TextSelection::collapsed(controller->document().getLineStartOffset(12)));
     paint();
     ASSERT_EQ(internals().lastIndentGuides().size(), 2);
     EXPECT_FALSE(internals().lastIndentGuides()[0].active) << "10-20";
@@ -116,7 +116,7 @@ TEST_F(GuideFixture, BracketBoxesMarkThePairBesideTheCaretUnlessTyping)
     text << QStringLiteral(") + f()");
     open(text.join('\n'));
     renderer->setHasFocus(true);
-    const qint64 last = controller->getLineStartOffset(81);
+    const qint64 last = controller->document().getLineStartOffset(81);
 
     struct Case {
         const char* name;
@@ -147,10 +147,10 @@ TEST_F(GuideFixture, BracketBoxesMarkThePairBesideTheCaretUnlessTyping)
     EXPECT_NEAR(box.height(), rowHeight + 2.5, 1e-9);
 
     // Typing hides the boxes until 500 ms after the last keystroke.
-    controller->replaceRange(controller->length(), controller->length(), QStringLiteral(";"));
+    controller->replaceRange(controller->document().length(), controller->document().length(), QStringLiteral(";"));
     controller->setSelection(TextSelection::collapsed(last + 1));
     advance(400);
-    controller->replaceRange(controller->length(), controller->length(), QStringLiteral(";"));
+    controller->replaceRange(controller->document().length(), controller->document().length(), QStringLiteral(";"));
     controller->setSelection(TextSelection::collapsed(last + 1));
     advance(400);
     EXPECT_TRUE(renderer->bracketHighlightPaused());

@@ -44,7 +44,7 @@ TEST_F(RenderFixture, AnEditInsideOneLinePatchesOneLineOfTheMapAndRepaints)
     const auto before = internals().layoutMapStats();
     const int layouts = internals().layoutRequests();
     const int paints = internals().paintRequests();
-    const qint64 at = controller->getLineStartOffset(3) + 2;
+    const qint64 at = controller->document().getLineStartOffset(3) + 2;
     // Same width in a fixed-pitch font, so the box keeps its size.
     controller->replaceRange(at, at + 1, QStringLiteral("x"));
 
@@ -75,7 +75,7 @@ TEST_F(RenderFixture, PastingMoreThanFourLinesDefersLayoutBy24Ms)
         QString paste;
         for (int i = 0; i < c.pastedLines; ++i)
             paste += QStringLiteral("pasted\n");
-        const qint64 at = controller->getLineStartOffset(10);
+        const qint64 at = controller->document().getLineStartOffset(10);
         controller->replaceRange(at, at, paste);
 
         EXPECT_EQ(internals().layoutDeferred(), c.deferred);
@@ -91,7 +91,7 @@ TEST_F(RenderFixture, PastingMoreThanFourLinesDefersLayoutBy24Ms)
             EXPECT_FALSE(internals().layoutDeferred());
             EXPECT_EQ(internals().layoutRequests(), layouts + 1);
         }
-        EXPECT_EQ(controller->lineCount(), 50 + c.pastedLines);
+        EXPECT_EQ(controller->document().lineCount(), 50 + c.pastedLines);
     }
 }
 
@@ -105,8 +105,8 @@ TEST_F(RenderFixture, LargeLineCountChangesRebuildTheMapSmallerOnesPatchIt)
         SCOPED_TRACE(c.deletedLines);
         open(numberedLines(1000));
         const auto before = internals().layoutMapStats();
-        const qint64 start = controller->getLineStartOffset(100);
-        const qint64 end = controller->getLineStartOffset(100 + c.deletedLines);
+        const qint64 start = controller->document().getLineStartOffset(100);
+        const qint64 end = controller->document().getLineStartOffset(100 + c.deletedLines);
         controller->replaceRange(start, end, QString());
 
         const auto after = internals().layoutMapStats();
@@ -127,7 +127,7 @@ TEST_F(RenderFixture, InsertingLinesMovesOrStretchesFoldedBlocks)
     internals().markFoldedLinesDirty();
 
     // Two lines inside the block stretch it.
-    const qint64 inside = controller->getLineStartOffset(15);
+    const qint64 inside = controller->document().getLineStartOffset(15);
     controller->replaceRange(inside, inside, QStringLiteral("a\nb\n"));
     ASSERT_TRUE(internals().foldRanges().count(10));
     EXPECT_EQ(internals().foldRanges()[10]->endLine, 22);
@@ -137,7 +137,7 @@ TEST_F(RenderFixture, InsertingLinesMovesOrStretchesFoldedBlocks)
     controller->replaceRange(0, 0, QStringLiteral("c\nd\ne\n"));
     ASSERT_TRUE(internals().foldRanges().count(13));
     EXPECT_EQ(internals().foldRanges()[13]->endLine, 25);
-    EXPECT_TRUE(controller->isLineInFoldedRegion(20));
+    EXPECT_TRUE(controller->document().isLineInFoldedRegion(20));
 }
 
 TEST_F(RenderFixture, WrappedDocumentsAreMeasuredExactlyUpTo512Lines)
@@ -221,7 +221,7 @@ TEST_F(RenderFixture, LayersArePaintedInTheirOrder)
     }
     EXPECT_EQ(internals().lastPaintedLayers(), (QList<int>{6, 9, 10, 11, 14}));
 
-    controller->searchHighlights = {SearchHighlight{0, 2, true}};
+    controller->view().setSearchHighlights({SearchHighlight{0, 2, true}});
     controller->setSelection(TextSelection{0, 5});
     auto fold = std::make_shared<FoldRange>(1, 3);
     fold->isFolded = true;
@@ -242,12 +242,12 @@ TEST_F(RenderFixture, RangesLeftFromALongerTextArePaintedClampedToTheShorterOne)
     // shorter one before their owners catch up; the paint draws what is
     // still inside the text and reads nothing past its end.
     open(numberedLines(40));
-    const qint64 longLength = controller->length();
+    const qint64 longLength = controller->document().length();
     controller->setText(numberedLines(3));
-    ASSERT_LT(controller->length(), 40);
-    controller->searchHighlights = {SearchHighlight{2, longLength - 5, true}, SearchHighlight{longLength - 4, longLength, false}};
-    controller->searchHighlightsChanged = true;
-    controller->composition = ImeComposition{longLength - 3, QStringLiteral("ab"), 1, QStringLiteral("ab")};
+    ASSERT_LT(controller->document().length(), 40);
+    controller->view().setSearchHighlights(
+        {SearchHighlight{2, longLength - 5, true}, SearchHighlight{longLength - 4, longLength, false}});
+    controller->view().setComposition(ImeComposition{longLength - 3, QStringLiteral("ab"), 1, QStringLiteral("ab")});
     layout();
     QImage image(int(viewportWidth), int(viewportHeight), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
@@ -297,7 +297,7 @@ TEST_F(RenderFixture, AVisibleRangeAnswerForAnOlderDocumentVersionIsDropped)
     open(numberedLines(20));
     const SemanticToken token{1, 0, 4, QStringLiteral("keyword")};
     // An answer that arrives after the user typed belongs to the old text.
-    controller->openedFilePath = QStringLiteral("lib/main.dart");
+    controller->document().setOpenedFilePath(QStringLiteral("lib/main.dart"));
     CodeFieldRenderer::SemanticTokensAnswer pending;
     int requests = 0;
     renderer->semanticTokensRequester = [&](qint64, qint64, qint64, CodeFieldRenderer::SemanticTokensAnswer answer) {

@@ -63,8 +63,9 @@ protected:
 
     void advance(int ms) { clock.advance(std::chrono::milliseconds(ms)); }
 
-    // The render box's test seam.
+    // The test seams of the render box and the language session.
     CodeFieldRenderer::Testing internals() { return CodeFieldRenderer::Testing(*renderer); }
+    ScrivelLanguageSession::Testing session() { return ScrivelLanguageSession::Testing(controller->language()); }
 
     FakeClock clock;
     FakeClockScope scope;

@@ -71,10 +71,10 @@ protected:
     void open(const QString& text, const QString& path = "/project/lib/page.dart", bool server = true)
     {
         control.reset();
-        controller->closeSuggestions();
+        controller->language().closeSuggestions();
         controller->setText(text);
-        controller->openedFilePath = path;
-        controller->lspConfig = server ? lsp : nullptr;
+        controller->document().setOpenedFilePath(path);
+        ScrivelLanguageSession::Testing(controller->language()).setLspConfig(server ? lsp : nullptr);
         ScrivelParameters p;
         p.controller = controller.get();
         p.editorTheme.insert("root", EditorTextStyle{0xFFD4D4D4u, 0xFF1E1E1Eu});
@@ -104,13 +104,13 @@ protected:
     // The server's answer as the controller publishes it.
     void serverAnswers(const QVariantList& items)
     {
-        controller->completionItems = lspCompletionsFromResult(items);
+        controller->language().setCompletionItems(lspCompletionsFromResult(items));
         QStringList labels;
-        for (const LspCompletion& item : controller->completionItems)
+        for (const LspCompletion& item : controller->language().completionItems())
             labels.append(item.label);
-        controller->setSuggestions(labels);
+        controller->language().setSuggestions(labels);
     }
-    QStringList shown() const { return controller->suggestionsNotifier.value_or(QStringList{}); }
+    QStringList shown() const { return controller->language().suggestions().value_or(QStringList{}); }
     QList<FakeLspConfig::SentRequest> sent(const QString& method) const
     {
         QList<FakeLspConfig::SentRequest> out;
@@ -135,9 +135,9 @@ protected:
 TEST_F(ScrivelPopups, TypedPrefixMergesSnippetsAheadOfTheServerAndStfGivesSixCursors)
 {
     open("class A {}\n    ");
-    caretAt(controller->length());
+    caretAt(controller->document().length());
     type("s");
-    EXPECT_FALSE(controller->suggestionsNotifier) << "one character offers no snippet";
+    EXPECT_FALSE(controller->language().suggestions()) << "one character offers no snippet";
     type("t");
     EXPECT_EQ(shown(), (QStringList{"stf", "stl", "stful", "stanim", "stless"}));
     EXPECT_TRUE(control->completionList()->isVisibleTo(control.get()));
@@ -147,14 +147,14 @@ TEST_F(ScrivelPopups, TypedPrefixMergesSnippetsAheadOfTheServerAndStfGivesSixCur
     EXPECT_EQ(control->completionList()->rowCount(), 6);
 
     key(Qt::Key_Return);
-    EXPECT_FALSE(controller->suggestionsNotifier);
-    const QString text = controller->text();
+    EXPECT_FALSE(controller->language().suggestions());
+    const QString text = controller->document().text();
     EXPECT_TRUE(text.startsWith("class A {}\n    class Name extends StatefulWidget {\n      const Name("));
     EXPECT_FALSE(text.contains("st" "class"));
     EXPECT_EQ(controller->multiCursors().size(), 5) << "six cursors: the caret and five more";
     const qint64 caret = controller->selection().extentOffset;
     EXPECT_EQ(text.mid(caret, 4), "Name");
-    EXPECT_EQ(controller->getLineAtOffset(caret), 1);
+    EXPECT_EQ(controller->document().getLineAtOffset(caret), 1);
     EXPECT_TRUE(sent("textDocument/signatureHelp").isEmpty()) << "a snippet asks for no signature";
 }
 
@@ -170,7 +170,7 @@ TEST_F(ScrivelPopups, ExplicitRequestOffersEverySnippetUntilTheServerAnswers)
     open("void main() {}", "/project/lib/page.ts");
     caretAt(4);
     control->triggerCompletions();
-    EXPECT_FALSE(controller->suggestionsNotifier) << "no templates outside Dart files";
+    EXPECT_FALSE(controller->language().suggestions()) << "no templates outside Dart files";
 }
 
 TEST_F(ScrivelPopups, AcceptingAServerItemAsksForSignatureHelp)
@@ -180,7 +180,7 @@ TEST_F(ScrivelPopups, AcceptingAServerItemAsksForSignatureHelp)
     serverAnswers({QVariantMap{{"label", "print"}, {"kind", 3}}});
     key(Qt::Key_Tab);
     settle();
-    EXPECT_EQ(controller->text(), "print");
+    EXPECT_EQ(controller->document().text(), "print");
     EXPECT_EQ(sent("textDocument/signatureHelp").size(), 1);
     EXPECT_TRUE(control->signatureHelpActive());
 }
@@ -228,8 +228,8 @@ TEST_F(ScrivelPopups, ArrowKeysWrapAndKeepTheSelectedRowInView)
 TEST_F(ScrivelPopups, CodeActionRequestSpansCoveringDiagnosticsAndTheNewestAnswerWins)
 {
     open("a\nb\nc\nlong line three\nline four\nfive\n");
-    controller->setDiagnostics({error(3, 5, 5, 2, "spans lines")});
-    caretAt(controller->getLineStartOffset(4) + 1);
+    controller->language().setDiagnostics({error(3, 5, 5, 2, "spans lines")});
+    caretAt(controller->document().getLineStartOffset(4) + 1);
     lsp->holdReplies = true;
     lsp->replies["textDocument/codeAction"] = QVariantList{QVariantMap{{"title", "Old"}}};
     GuardedScope::start(control->fetchCodeActionsForCurrentPosition());
@@ -253,7 +253,7 @@ TEST_F(ScrivelPopups, TheCaretOnADiagnosticAsksForThatDiagnosticsActions)
     // A server finds a diagnostic's fixes at the start of the asked range:
     // the whole line would start them at "const".
     open("const span = widht;\n");
-    controller->setDiagnostics({error(0, 6, 0, 10, "unused"), error(0, 13, 0, 18, "misspelt")});
+    controller->language().setDiagnostics({error(0, 6, 0, 10, "unused"), error(0, 13, 0, 18, "misspelt")});
     struct Case {
         qint64 caret;
         QVariantMap range;
@@ -276,7 +276,7 @@ TEST_F(ScrivelPopups, TheCaretOnADiagnosticAsksForThatDiagnosticsActions)
 TEST_F(ScrivelPopups, LineWithoutDiagnosticsSendsAllOfThemAndAFailureIsLogged)
 {
     open("one\ntwo\n");
-    controller->setDiagnostics({error(0, 0, 0, 3, "first")});
+    controller->language().setDiagnostics({error(0, 0, 0, 3, "first")});
     caretAt(5);
     lsp->failing.insert("textDocument/codeAction");
     ConsoleCapture console;
@@ -293,7 +293,7 @@ TEST_F(ScrivelPopups, EnterAppliesTheSelectedActionThroughTheWorkspaceEdit)
 {
     open("var x = 1;\n");
     caretAt(2);
-    const QString uri = lspFileUri(*controller->openedFilePath);
+    const QString uri = lspFileUri(*controller->document().openedFilePath());
     const QVariantMap edit{{"changes", QVariantMap{{uri, QVariantList{QVariantMap{{"range", range(0, 0, 0, 3)},
                                                                                    {"newText", "final"}}}}}}};
     lsp->replies["textDocument/codeAction"]
@@ -303,7 +303,7 @@ TEST_F(ScrivelPopups, EnterAppliesTheSelectedActionThroughTheWorkspaceEdit)
     ASSERT_TRUE(control->codeActionsNotifier().value());
     key(Qt::Key_Return);
     settle();
-    EXPECT_EQ(controller->text(), "final x = 1;\n") << "the preferred entry comes first and is applied";
+    EXPECT_EQ(controller->document().text(), "final x = 1;\n") << "the preferred entry comes first and is applied";
     EXPECT_FALSE(control->codeActionsNotifier().value()) << "closed at once";
 }
 
@@ -312,7 +312,7 @@ TEST_F(ScrivelPopups, EnterAppliesTheSelectedActionThroughTheWorkspaceEdit)
 TEST_F(ScrivelPopups, HoverWaitsFourSecondsThenShowsTheDiagnosticAlone)
 {
     open("int value = 'text';\n");
-    controller->setDiagnostics({error(0, 12, 0, 18, "A String is not an int.")});
+    controller->language().setDiagnostics({error(0, 12, 0, 18, "A String is not an int.")});
     lsp->holdReplies = true;
     control->notifiers().hoverNotifier.setValue(HoverAnchor{QPointF(200, 30), 0, 14});
     settle();
@@ -450,7 +450,7 @@ TEST_F(ScrivelPopups, ContextMenuEntriesFollowTheStateAndTheMenuStaysInTheWindow
     EXPECT_FALSE(control->contextMenu()->isVisibleTo(control.get()));
 
     open("hello world", "/project/lib/page.dart", false);
-    controller->readOnly = true;
+    controller->document().setReadOnly(true);
     controller->setSelection(TextSelection{0, 5});
     control->notifiers().contextMenuOffsetNotifier.setValue(QPointF(10, 10));
     EXPECT_EQ(labels(), (QStringList{"Copy", "Select All"}));
@@ -480,13 +480,13 @@ TEST_F(ScrivelPopups, TheCaretSettlingOnAWordAsksForItsOccurrencesAndTheyArePain
     ASSERT_EQ(requests().size(), 1);
     EXPECT_EQ(requests()[0].line(), 0);
     EXPECT_EQ(requests()[0].character(), 8) << "the caret's column in UTF-16";
-    ASSERT_EQ(controller->documentHighlights().size(), 2);
+    ASSERT_EQ(controller->language().documentHighlights().size(), 2);
     control->grab();
     EXPECT_EQ(CodeFieldRenderer::Testing(*control->renderer()).lastDocumentHighlightRects().size(), 2);
 
     caretAt(0); // before "var": still a word
     caretAt(3); // on the space after it
-    EXPECT_TRUE(controller->documentHighlights().isEmpty()) << "off a word the occurrences go at once";
+    EXPECT_TRUE(controller->language().documentHighlights().isEmpty()) << "off a word the occurrences go at once";
     clock.advance(1s);
     EXPECT_EQ(requests().size(), 1) << "and nothing is asked";
 
@@ -511,13 +511,13 @@ TEST_F(ScrivelPopups, CtrlAltHeldShowsInlayHintsAndOtherChordsGoOnToTheIde)
     // reports them as they are after it.
     EXPECT_TRUE(press(QEvent::KeyPress, Qt::Key_Alt, Qt::ControlModifier)) << "the chord's second modifier shows them";
     settle();
-    ASSERT_EQ(controller->inlayHints().size(), 1);
-    EXPECT_TRUE(controller->readOnly);
+    ASSERT_EQ(controller->language().inlayHints().size(), 1);
+    EXPECT_TRUE(controller->document().readOnly());
     EXPECT_TRUE(control->readOnly()) << "the control is read-only with the controller";
     EXPECT_FALSE(press(QEvent::KeyPress, Qt::Key_F, chord)) << "a chord the editor has no command for";
     EXPECT_TRUE(press(QEvent::KeyRelease, Qt::Key_Alt, chord));
-    EXPECT_TRUE(controller->inlayHints().isEmpty());
-    EXPECT_FALSE(controller->readOnly);
+    EXPECT_TRUE(controller->language().inlayHints().isEmpty());
+    EXPECT_FALSE(controller->document().readOnly());
     EXPECT_FALSE(control->readOnly());
 
     open("var x = 1;", "/project/lib/page.dart", false);

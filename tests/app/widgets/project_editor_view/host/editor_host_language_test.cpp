@@ -143,15 +143,15 @@ TEST(OrvaneScrivEditorWidgetLanguage, AttachesThroughTheCanonicalPathAndPrimesOn
 
     // Before the workspace is analysed the analyzer-rich features stay off.
     ScrivelController* controller = f.host->controller();
-    EXPECT_FALSE(controller->isSemanticHighlightingEnabled());
-    EXPECT_FALSE(controller->isLspAnalysisReady());
-    EXPECT_FALSE(controller->definitionLinksEnabled());
+    EXPECT_FALSE(controller->language().isSemanticHighlightingEnabled());
+    EXPECT_FALSE(controller->language().isLspAnalysisReady());
+    EXPECT_FALSE(controller->language().definitionLinksEnabled());
     EXPECT_FALSE(language.isLspInteractiveReady());
 
     language.setInitialAnalysisPassCompleteForTesting(true);
     drainEvents();
-    EXPECT_TRUE(controller->isSemanticHighlightingEnabled());
-    EXPECT_TRUE(controller->definitionLinksEnabled());
+    EXPECT_TRUE(controller->language().isSemanticHighlightingEnabled());
+    EXPECT_TRUE(controller->language().definitionLinksEnabled());
     EXPECT_TRUE(language.isLspInteractiveReady());
 
     // A tab switch drops the primed state until the new file is primed.
@@ -175,15 +175,15 @@ TEST(OrvaneScrivEditorWidgetLanguage, AttachesThroughTheCanonicalPathAndPrimesOn
     error.message = "Undefined name";
     language.recordFileDiagnostics({error}, "lib/b.dart", "dart");
     drainEvents(); // diagnostics notify once per frame
-    ASSERT_EQ(controller->diagnostics().size(), 1);
-    EXPECT_EQ(controller->diagnostics()[0].message, "Undefined name");
+    ASSERT_EQ(controller->language().diagnostics().size(), 1);
+    EXPECT_EQ(controller->language().diagnostics()[0].message, "Undefined name");
     EXPECT_EQ(f.host->overviewRuler()->marks().size(), 1);
 
     // A file without a server and a missing file hold no attachment.
     f.show("notes.txt", "plain\n");
     EXPECT_FALSE(f.host->holdsLspAttachment());
-    EXPECT_FALSE(controller->isSemanticHighlightingEnabled());
-    EXPECT_FALSE(controller->definitionLinksEnabled());
+    EXPECT_FALSE(controller->language().isSemanticHighlightingEnabled());
+    EXPECT_FALSE(controller->language().definitionLinksEnabled());
     f.show("lib/a.dart", "int a = 1;\n");
     EXPECT_EQ(language.scrivEditorLspAttachmentCount(), 1);
     f.show("lib/gone.dart", "");
@@ -272,7 +272,7 @@ TEST(OrvaneScrivEditorWidgetLanguage, FormattingAppliesTheReplyInOneStep)
     EXPECT_EQ(f.host->text(), "int  a =  1;\n");
     EXPECT_EQ(f.server->documentText(f.real("lib/a.dart")), "int  a =  1;\n");
     f.host->undoController()->undo();
-    EXPECT_EQ(controller->text(), "int a = 1;\n");
+    EXPECT_EQ(controller->document().text(), "int a = 1;\n");
 }
 
 TEST(OrvaneScrivEditorWidgetLanguage, ATabSwitchSavesTheOldViewportAndTheReturnRestoresIt)
@@ -376,18 +376,18 @@ TEST(OrvaneScrivEditorWidgetLanguage, TypingOpensTheServersCompletionsBehindTheT
     f.show("lib/a.dart", "int a = 1;\n");
     ScrivelController* controller = f.host->controller();
     Scrivel* control = f.host->control();
-    controller->setSelection(TextSelection::collapsed(controller->length()));
+    controller->setSelection(TextSelection::collapsed(controller->document().length()));
     for (const QString& typed : {QStringLiteral("s"), QStringLiteral("t")}) {
         QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, typed);
         QCoreApplication::sendEvent(control, &key);
     }
     clock.advance(100ms);
     drainEvents();
-    ASSERT_TRUE(controller->suggestionsNotifier.has_value());
-    EXPECT_EQ(*controller->suggestionsNotifier,
+    ASSERT_TRUE(controller->language().suggestions().has_value());
+    EXPECT_EQ(*controller->language().suggestions(),
               (QStringList{"stf", "stl", "stful", "stanim", "stless", "StatelessWidget"}));
 
-    controller->closeSuggestions();
+    controller->language().closeSuggestions();
     control->notifiers().contextMenuOffsetNotifier.setValue(QPointF(20, 20));
     ASSERT_TRUE(control->contextMenu()->isVisibleTo(control));
     ASSERT_EQ(control->contextMenu()->entries().first().label, "Show context actions");

@@ -128,21 +128,21 @@ struct NavigationFixture {
     void caretAt(qint64 line, qint64 column)
     {
         ScrivelController* controller = host->controller();
-        controller->setSelection(TextSelection::collapsed(controller->getLineStartOffset(line) + column));
+        controller->setSelection(TextSelection::collapsed(controller->document().getLineStartOffset(line) + column));
     }
     std::pair<qint64, qint64> caret() const
     {
         const ScrivelController* controller = host->controller();
         const qint64 offset = controller->selection().baseOffset;
-        const qint64 line = controller->getLineAtOffset(offset);
-        return {line, offset - controller->getLineStartOffset(line)};
+        const qint64 line = controller->document().getLineAtOffset(offset);
+        return {line, offset - controller->document().getLineStartOffset(line)};
     }
     // The whole of a line is selected, as a reveal leaves it.
     bool lineSelected(qint64 line) const
     {
         const ScrivelController* controller = host->controller();
-        const qint64 start = controller->getLineStartOffset(line);
-        return controller->selection() == TextSelection{start, start + ScalarOffsets::scalarLength(controller->getLineText(line))};
+        const qint64 start = controller->document().getLineStartOffset(line);
+        return controller->selection() == TextSelection{start, start + ScalarOffsets::scalarLength(controller->document().getLineText(line))};
     }
     void goToDefinition()
     {
@@ -228,7 +228,7 @@ TEST(OrvaneScrivEditorWidgetNavigation, OneTargetOpensItsFileAtTheLineAndNoneDoe
             EXPECT_EQ(f.session.openFilePaths(), tabsBefore);
         }
         EXPECT_EQ(f.host->navigationsFinished(), 1);
-        EXPECT_FALSE(f.host->controller()->viewportHold);
+        EXPECT_FALSE(f.host->controller()->view().viewportHeld());
     }
 }
 
@@ -240,7 +240,7 @@ TEST(OrvaneScrivEditorWidgetNavigation, ACtrlClickOnAWordGoesToItsDefinition)
     ScrivelController* controller = f.host->controller();
     CustomViewport* viewport = f.host->control()->viewport();
     // Inside "a2" of line 2 ("int a2 = 2;").
-    const qint64 offset = controller->getLineStartOffset(2) + 5;
+    const qint64 offset = controller->document().getLineStartOffset(2) + 5;
     const CaretInfo caret = CodeFieldRenderer::Testing(*f.host->control()->renderer()).getCaretInfoAtOffset(offset);
     const QPoint at(int(CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft + caret.offset.x()) + 2,
                     int(caret.offset.y() - viewport->verticalPosition()->pixels() + ScrivelParagraph::defaultLineHeight / 2));
@@ -276,7 +276,7 @@ TEST(OrvaneScrivEditorWidgetNavigation, ThePositionSentCountsUtf16UnitsOfItsLine
         SCOPED_TRACE(c.text.toStdString());
         f.host->controller()->setText(c.text);
         f.server->sent.clear();
-        f.host->controller()->setSelection(TextSelection::collapsed(std::min<qint64>(c.offset, f.host->controller()->length())));
+        f.host->controller()->setSelection(TextSelection::collapsed(std::min<qint64>(c.offset, f.host->controller()->document().length())));
         f.goToDefinition();
         ASSERT_FALSE(f.server->sent.isEmpty());
         EXPECT_EQ(f.server->sent.first().line(), c.line);

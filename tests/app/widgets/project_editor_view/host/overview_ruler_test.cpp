@@ -53,14 +53,14 @@ TEST(ScrivDiagnosticOverviewRuler, ATapOpensTheNearestMarkWithinTolerance)
     OrvaneScrivEditorWidget::ensureEditorCore();
     ScrivelController controller;
     controller.setText("a\nbbbbb\nc");
-    controller.setDiagnostics({diagnosticAt(1, 3, 1), diagnosticAt(2, 0, 4)});
+    controller.language().setDiagnostics({diagnosticAt(1, 3, 1), diagnosticAt(2, 0, 4)});
     ScrivDiagnosticOverviewRuler ruler(&controller, nullptr);
     ASSERT_EQ(ruler.marks().size(), 1);
     ruler.openMark(ruler.marks()[0]);
     EXPECT_EQ(controller.selection(), TextSelection::collapsed(2 + 3));
-    EXPECT_TRUE(controller.viewportHold);
+    EXPECT_TRUE(controller.view().viewportHeld());
     drainEvents();
-    EXPECT_FALSE(controller.viewportHold);
+    EXPECT_FALSE(controller.view().viewportHeld());
 }
 
 TEST(ScrivDiagnosticOverviewRuler, TheBandIsAtLeastEightPixelsHighAndNoHigherThanTheStrip)

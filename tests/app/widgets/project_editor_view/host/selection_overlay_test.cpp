@@ -134,10 +134,10 @@ TEST(ScrivIdeSelectionOverlay, FoldedRowsAreSkippedAndChipsShiftEdges)
     OverlayFixture f("l0\nl1\nl2\nl3\nl4\nl5");
     auto fold = std::make_shared<FoldRange>(1, 3);
     fold->isFolded = true;
-    f.controller.setFoldings(FoldingMap{{1, fold}});
+    f.controller.document().setFoldings(FoldingMap{{1, fold}});
     // From line 1 to the middle of line 4: lines 2 and 3 are hidden, so line 4
     // sits on row 2.
-    const QList<EdgeRect> boxes = f.boxes(f.controller.getLineStartOffset(1), f.controller.getLineStartOffset(4) + 1);
+    const QList<EdgeRect> boxes = f.boxes(f.controller.document().getLineStartOffset(1), f.controller.document().getLineStartOffset(4) + 1);
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_NEAR(boxes[0].top, 1 * rowHeight, 0.01);
     EXPECT_NEAR(boxes[1].top, 2 * rowHeight, 0.01);
@@ -145,8 +145,8 @@ TEST(ScrivIdeSelectionOverlay, FoldedRowsAreSkippedAndChipsShiftEdges)
     // A colour chip at column 1 of line 5 moves the edges at and after it.
     const double w = spaceWidth();
     const double chip = 13 * 0.85 + 4;
-    f.controller.documentColors = {DocumentColor{5, 1, 2, 0xFFFF0000u}};
-    const qint64 l5 = f.controller.getLineStartOffset(5);
+    f.controller.language().setDocumentColors({DocumentColor{5, 1, 2, 0xFFFF0000u}});
+    const qint64 l5 = f.controller.document().getLineStartOffset(5);
     const QList<EdgeRect> chipped = f.boxes(l5, l5 + 1);
     ASSERT_EQ(chipped.size(), 1);
     expectBox(chipped[0], textLeft, textLeft + w + chip, 3 * rowHeight);
@@ -158,7 +158,7 @@ TEST(ScrivIdeSelectionOverlay, LayoutCacheKeepsTheNewest256Lines)
     for (int i = 0; i < 300; ++i)
         lines.append(QStringLiteral("line %1").arg(i));
     OverlayFixture f(lines.join('\n'));
-    f.controller.setSelectionSilently(TextSelection{0, f.controller.length()});
+    f.controller.setSelectionSilently(TextSelection{0, f.controller.document().length()});
     ScrivIdeSelectionPainter painter(f.settings);
     EXPECT_EQ(painter.selectionBoxes().size(), 300);
     EXPECT_EQ(painter.cachedLayoutCount(), ScrivIdeSelectionPainter::maxCachedLayouts);

@@ -54,7 +54,7 @@ struct RulerWindow {
     RulerWindow()
     {
         controller.setText("l1\nl2\nl3\nl4\nl5\nl6");
-        controller.setDiagnostics({diagnosticAt(1, 1, "Undefined name 'x'."), diagnosticAt(4, 2, "Unused.")});
+        controller.language().setDiagnostics({diagnosticAt(1, 1, "Undefined name 'x'."), diagnosticAt(4, 2, "Unused.")});
         ruler = new ScrivDiagnosticOverviewRuler(&controller, nullptr, &window);
         ruler->setRelativePath("lib/main.dart");
         window.resize(900, 600);

@@ -248,7 +248,7 @@ TEST(DevelopmentEditorWidget, FindBarTakesTheToolbarsPlaceAndIsDrivenByKeys)
 
     // Editing the document re-counts without moving the caret.
     document->setSelection(TextSelection::collapsed(4));
-    document->replaceRange(document->length(), document->length(), "a.b", true);
+    document->replaceRange(document->document().length(), document->document().length(), "a.b", true);
     EXPECT_EQ(bar->counter()->text(), "2 of 3");
     EXPECT_EQ(document->selection(), TextSelection::collapsed(4));
 
@@ -258,7 +258,7 @@ TEST(DevelopmentEditorWidget, FindBarTakesTheToolbarsPlaceAndIsDrivenByKeys)
     QTest::keyClick(bar->queryField()->editor(), Qt::Key_Escape);
     EXPECT_FALSE(find->isActive());
     EXPECT_TRUE(document->hasMultiCursors());
-    EXPECT_TRUE(document->searchHighlights.isEmpty());
+    EXPECT_TRUE(document->view().searchHighlights().isEmpty());
     drainEvents();
     EXPECT_EQ(area.findBar(), nullptr);
 
@@ -276,7 +276,7 @@ TEST(DevelopmentEditorWidget, FindBarTakesTheToolbarsPlaceAndIsDrivenByKeys)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
     EXPECT_EQ(find->query(), "");
     EXPECT_EQ(bar->counter()->text(), "No results");
-    EXPECT_TRUE(document->searchHighlights.isEmpty());
+    EXPECT_TRUE(document->view().searchHighlights().isEmpty());
     EXPECT_EQ(bar->closeButton()->toolTip(), "Close (Esc)");
     QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(find->isActive());

@@ -1,9 +1,8 @@
-// The language-server features of the controller that decorate the text or
-// change it for the server: occurrences of the symbol under the caret,
-// colour literals, inlay hints, code actions for the diagnostics, tokens from
-// ccls highlight notifications, and workspace and text edits.
+// The language-server features that decorate the text: occurrences of the
+// symbol under the caret, colour literals, inlay hints, code actions for the
+// diagnostics and tokens from ccls highlight notifications.
 
-#include "services/scrivel/controller.h"
+#include "services/scrivel/language_session.h"
 #include "services/scrivel/controller_lsp_support.h"
 
 #include "infra/clock/app_clock.h"
@@ -12,7 +11,9 @@
 #include "services/lsp/lsp_config.h"
 #include "services/lsp/lsp_file_path.h"
 #include "services/scrivel/frame_scheduler.h"
+#include "services/scrivel/document.h"
 #include "services/scrivel/scalar_offsets.h"
+#include "services/scrivel/scrivel_change.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -96,11 +97,11 @@ QString cclsKindName(int kind)
 
 // --- Document highlights ---
 
-void ScrivelController::scheduleDocumentHighlightsRefresh(int line, int character)
+void ScrivelLanguageSession::scheduleDocumentHighlightsRefresh(int line, int character)
 {
     if (!isLspAnalysisReady())
         return;
-    ensureTimer(documentHighlightTimer)->start(highlightDebounce, false, [this, line, character] {
+    ensureTimer(m_documentHighlightTimer)->start(highlightDebounce, false, [this, line, character] {
         if (shouldDeferExpensiveLspWork()) {
             scheduleDocumentHighlightsRefresh(line, character);
             return;
@@ -109,16 +110,16 @@ void ScrivelController::scheduleDocumentHighlightsRefresh(int line, int characte
     });
 }
 
-QCoro::Task<void> ScrivelController::fetchDocumentHighlights(int line, int character)
+QCoro::Task<void> ScrivelLanguageSession::fetchDocumentHighlights(int line, int character)
 {
-    if (!lspConfig || !openedFilePath || !isLspAnalysisReady() || highlightsFetchInFlight)
+    if (!m_lspConfig || !m_document.openedFilePath() || !isLspAnalysisReady() || m_highlightsFetchInFlight)
         co_return;
-    highlightsFetchInFlight = true;
-    const std::shared_ptr<LspConfig> client = lspConfig;
-    QPointer<ScrivelController> self(this);
+    m_highlightsFetchInFlight = true;
+    const std::shared_ptr<LspConfig> client = m_lspConfig;
+    QPointer<ScrivelLanguageSession> self(this);
     QList<DocumentHighlight> found;
     try {
-        auto request = client->getDocumentHighlight(*openedFilePath, line, character);
+        auto request = client->getDocumentHighlight(*m_document.openedFilePath(), line, character);
         const QVariantList reply = co_await request;
         for (const QVariant& entry : reply) {
             if (!isMap(entry))
@@ -132,43 +133,41 @@ QCoro::Task<void> ScrivelController::fetchDocumentHighlights(int line, int chara
     }
     if (!self)
         co_return;
-    highlightsFetchInFlight = false;
-    documentHighlightList = found;
-    documentHighlightsChanged = true;
-    notifyListeners();
+    m_highlightsFetchInFlight = false;
+    m_documentHighlights = found;
+    Q_EMIT changed(ScrivelChange::documentHighlights);
 }
 
-void ScrivelController::clearDocumentHighlights()
+void ScrivelLanguageSession::clearDocumentHighlights()
 {
     // A refresh still waiting was asked for where the caret no longer is.
-    if (documentHighlightTimer)
-        documentHighlightTimer->stop();
-    if (documentHighlightList.isEmpty())
+    if (m_documentHighlightTimer)
+        m_documentHighlightTimer->stop();
+    if (m_documentHighlights.isEmpty())
         return;
-    documentHighlightList = {};
-    documentHighlightsChanged = true;
-    notifyListeners();
+    m_documentHighlights = {};
+    Q_EMIT changed(ScrivelChange::documentHighlights);
 }
 
 // --- Document colours ---
 
-void ScrivelController::scheduleDocumentColorRefresh()
+void ScrivelLanguageSession::scheduleDocumentColorRefresh()
 {
-    ensureTimer(documentColorTimer)->start(colourDebounce, false, [this] {
-        if (isDisposed || !lspDocumentOpen || shouldDeferExpensiveLspWork())
+    ensureTimer(m_documentColorTimer)->start(colourDebounce, false, [this] {
+        if (m_disposed || !m_documentOpen || shouldDeferExpensiveLspWork())
             return;
         GuardedScope::start(fetchDocumentColors());
     });
 }
 
-QCoro::Task<void> ScrivelController::fetchDocumentColors()
+QCoro::Task<void> ScrivelLanguageSession::fetchDocumentColors()
 {
-    if (!lspConfig || !openedFilePath)
+    if (!m_lspConfig || !m_document.openedFilePath())
         co_return;
-    const std::shared_ptr<LspConfig> client = lspConfig;
-    QPointer<ScrivelController> self(this);
+    const std::shared_ptr<LspConfig> client = m_lspConfig;
+    QPointer<ScrivelLanguageSession> self(this);
     try {
-        auto request = client->getDocumentColor(*openedFilePath);
+        auto request = client->getDocumentColor(*m_document.openedFilePath());
         const QVariant result = co_await request;
         if (!self)
             co_return;
@@ -179,9 +178,8 @@ QCoro::Task<void> ScrivelController::fetchDocumentColors()
                     colours.append(*colour);
             }
         }
-        documentColors = colours;
-        documentColorsChanged = true;
-        notifyListeners();
+        m_documentColors = colours;
+        Q_EMIT changed(ScrivelChange::documentColors);
     } catch (const std::exception& error) {
         ControllerLsp::log(u"Error fetching document colors: "_s, error);
     }
@@ -189,26 +187,26 @@ QCoro::Task<void> ScrivelController::fetchDocumentColors()
 
 // --- Code actions ---
 
-void ScrivelController::scheduleCodeActionRefresh()
+void ScrivelLanguageSession::scheduleCodeActionRefresh()
 {
-    if (codeActionTimer)
-        codeActionTimer->stop();
+    if (m_codeActionTimer)
+        m_codeActionTimer->stop();
     if (m_diagnostics.isEmpty()) {
-        if (!isDisposed && codeActionsNotifier) {
-            codeActionsNotifier.reset();
+        if (!m_disposed && m_codeActions) {
+            m_codeActions.reset();
             Q_EMIT codeActionsChanged();
         }
         return;
     }
-    ensureTimer(codeActionTimer)->start(codeActionDebounce, false, [this] {
+    ensureTimer(m_codeActionTimer)->start(codeActionDebounce, false, [this] {
         // While the server analyses nothing is fetched: its end of analysis
         // schedules the refresh again.
-        if (isDisposed || !lspConfig || !openedFilePath || lspConfig->activeProgressCount() > 0)
+        if (m_disposed || !m_lspConfig || !m_document.openedFilePath() || m_lspConfig->activeProgressCount() > 0)
             return;
         // The connection answers one request at a time: a completion the user
         // waits for (due at the end of the typing pause, or on its way) goes
         // first, the code actions after it.
-        if ((completionTimer && completionTimer->isActive()) || lastCompletionKey) {
+        if ((m_completionTimer && m_completionTimer->isActive()) || m_lastCompletionKey) {
             scheduleCodeActionRefresh();
             return;
         }
@@ -216,10 +214,10 @@ void ScrivelController::scheduleCodeActionRefresh()
     });
 }
 
-QCoro::Task<void> ScrivelController::fetchCodeActions()
+QCoro::Task<void> ScrivelLanguageSession::fetchCodeActions()
 {
     if (m_diagnostics.isEmpty()) {
-        codeActionsNotifier.reset();
+        m_codeActions.reset();
         Q_EMIT codeActionsChanged();
         co_return;
     }
@@ -241,74 +239,72 @@ QCoro::Task<void> ScrivelController::fetchCodeActions()
         if (!last || *last < to)
             last = to;
     }
-    const std::shared_ptr<LspConfig> client = lspConfig;
-    QPointer<ScrivelController> self(this);
+    const std::shared_ptr<LspConfig> client = m_lspConfig;
+    QPointer<ScrivelLanguageSession> self(this);
     try {
-        auto request = client->getCodeActions(diagnostics, last->character, last->line, *openedFilePath,
+        auto request = client->getCodeActions(diagnostics, last->character, last->line, *m_document.openedFilePath(),
                                               first->character, first->line);
         const QVariantList actions = co_await request;
-        if (!self || isDisposed)
+        if (!self || m_disposed)
             co_return;
-        codeActionsNotifier = actions;
+        m_codeActions = actions;
         Q_EMIT codeActionsChanged();
     } catch (const std::exception& error) {
         ControllerLsp::log(u"Error fetching code actions: "_s, error);
     }
 }
 
-void ScrivelController::getCodeAction()
+void ScrivelLanguageSession::getCodeAction()
 {
-    if (codeActionHandler)
-        codeActionHandler();
+    if (m_codeActionHandler)
+        m_codeActionHandler();
 }
 
 // --- Inlay hints ---
 
-QCoro::Task<void> ScrivelController::showInlayHints()
+QCoro::Task<void> ScrivelLanguageSession::showInlayHints()
 {
-    if (inlayHintsShown || !lspConfig || !openedFilePath)
+    if (m_inlayHintsShown || !m_lspConfig || !m_document.openedFilePath())
         co_return;
-    inlayHintsShown = true;
-    readOnlyBeforeInlayHints = readOnly;
-    readOnly = true;
-    const std::shared_ptr<LspConfig> client = lspConfig;
-    QPointer<ScrivelController> self(this);
+    m_inlayHintsShown = true;
+    m_readOnlyBeforeInlayHints = m_document.readOnly();
+    m_document.setReadOnly(true);
+    const std::shared_ptr<LspConfig> client = m_lspConfig;
+    QPointer<ScrivelLanguageSession> self(this);
     try {
-        const int lastLine = int(std::min<qint64>(lineCount(), inlayHintLineLimit));
-        auto request = client->getInlayHints(*openedFilePath, lastLine);
+        const int lastLine = int(std::min<qint64>(m_document.lineCount(), inlayHintLineLimit));
+        auto request = client->getInlayHints(*m_document.openedFilePath(), lastLine);
         const QVariant result = co_await request;
         if (!self)
             co_return;
         // A reply with one hint that cannot be read is dropped whole.
-        inlayHintList = InlayHint::listFromLsp(result).value_or(QList<InlayHint>());
-        inlayHintsChanged = true;
-        notifyListeners();
+        m_inlayHints = InlayHint::listFromLsp(result).value_or(QList<InlayHint>());
+        Q_EMIT changed(ScrivelChange::inlayHints);
     } catch (const std::exception& error) {
         ControllerLsp::log(u"Error fetching inlay hints: "_s, error);
-        if (self && inlayHintsShown) {
-            inlayHintsShown = false;
-            readOnly = readOnlyBeforeInlayHints;
+        if (self && m_inlayHintsShown) {
+            m_inlayHintsShown = false;
+            m_document.setReadOnly(m_readOnlyBeforeInlayHints);
         }
     }
 }
 
-void ScrivelController::hideInlayHints()
+void ScrivelLanguageSession::hideInlayHints()
 {
-    if (!inlayHintsShown)
+    if (!m_inlayHintsShown)
         return;
-    inlayHintsShown = false;
-    inlayHintList = {};
-    readOnly = readOnlyBeforeInlayHints;
-    inlayHintsChanged = true;
-    notifyListeners();
+    m_inlayHintsShown = false;
+    m_inlayHints = {};
+    m_document.setReadOnly(m_readOnlyBeforeInlayHints);
+    Q_EMIT changed(ScrivelChange::inlayHints);
 }
 
 // --- ccls highlights ---
 
-QList<LspSemanticToken> ScrivelController::convertCclsSymbolsToTokens(const QVariantList& symbols) const
+QList<LspSemanticToken> ScrivelLanguageSession::convertCclsSymbolsToTokens(const QVariantList& symbols) const
 {
     QList<LspSemanticToken> tokens;
-    const qint64 documentLength = length();
+    const qint64 documentLength = m_document.length();
     for (const QVariant& entry : symbols) {
         if (!isMap(entry))
             continue;
@@ -349,19 +345,19 @@ QList<LspSemanticToken> ScrivelController::convertCclsSymbolsToTokens(const QVar
             const auto right = lspMapInt(range.toMap().value(u"R"_s));
             if (!left || !right || *left < 0 || *right > documentLength)
                 continue;
-            const qint64 line = getLineAtOffset(*left);
-            if (getLineAtOffset(*right) != line)
+            const qint64 line = m_document.getLineAtOffset(*left);
+            if (m_document.getLineAtOffset(*right) != line)
                 continue;
-            add(int(line), int(*left - getLineStartOffset(line)), *right - *left);
+            add(int(line), int(*left - m_document.getLineStartOffset(line)), *right - *left);
         }
     }
     return tokens;
 }
 
-void ScrivelController::scheduleCclsRefresh()
+void ScrivelLanguageSession::scheduleCclsRefresh()
 {
-    ensureTimer(cclsTimer)->start(cclsDebounce, false, [this] {
-        if (isDisposed || !lspDocumentOpen || !cclsHighlightReceived || !openedFilePath)
+    ensureTimer(m_cclsTimer)->start(cclsDebounce, false, [this] {
+        if (m_disposed || !m_documentOpen || !m_cclsHighlightReceived || !m_document.openedFilePath())
             return;
         try {
             sendWholeTextAndSave();
@@ -371,113 +367,23 @@ void ScrivelController::scheduleCclsRefresh()
     });
 }
 
-// --- Workspace and text edits ---
+// --- Definition links ---
 
-QCoro::Task<bool> ScrivelController::applyWorkspaceEdit(QVariant params)
+bool ScrivelLanguageSession::definitionLinksEnabled() const
 {
-    if (!openedFilePath || openedFilePath->isEmpty())
-        co_return false;
-    QPointer<ScrivelController> self(this);
-    // The caret's line and column and both scroll offsets are kept across
-    // the edits, also when they fail.
-    viewportHold = true;
-    const qint64 caret = std::clamp<qint64>(selection().extentOffset, 0, length());
-    const qint64 caretLine = getLineAtOffset(caret);
-    const qint64 caretColumn = caret - getLineStartOffset(caretLine);
-    std::optional<std::pair<double, double>> snapshot;
-    if (captureViewport)
-        snapshot = captureViewport();
-    auto restore = [this, caretLine, caretColumn, snapshot] {
-        const qint64 line = std::clamp<qint64>(caretLine, 0, lineCount() - 1);
-        const qint64 column = std::clamp<qint64>(caretColumn, 0, ScalarOffsets::scalarLength(getLineText(line)));
-        setSelectionSilently(TextSelection::collapsed(getLineStartOffset(line) + column));
-        viewportHold = false;
-        restoreViewportScrollAfterBulkEdit(snapshot);
-    };
-    bool result = false;
-    try {
-        const LspWorkspaceEditPlan plan = parseLspWorkspaceEditAction(params, lspFileUri(*openedFilePath));
-        if (!plan.edits.isEmpty() && applyLspTextEdits(plan.edits)) {
-            result = true;
-            if (lspConfig)
-                lspConfig->updateDocument(*openedFilePath, text(), {});
-        }
-        if (plan.command) {
-            if (lspConfig) {
-                const std::shared_ptr<LspConfig> client = lspConfig;
-                try {
-                    auto running = client->executeCommand(plan.command->command, plan.command->arguments);
-                    co_await running;
-                } catch (const std::exception& error) {
-                    ControllerLsp::log(u"Code action command failed ("_s + plan.command->command + u"): "_s, error);
-                }
-            }
-            result = true;
-        }
-        if (!result) {
-            qCWarning(lcEditor).noquote()
-                << u"Code action produced no edits or command: "_s
-                       + QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{params}).toJson(QJsonDocument::Compact));
-        }
-    } catch (...) {
-        if (self)
-            restore();
-        throw;
-    }
-    if (self)
-        restore();
-    co_return result;
+    return m_goToDefinitionHandler && (!m_goToDefinitionGate || m_goToDefinitionGate());
 }
 
-void ScrivelController::restoreViewportScrollAfterBulkEdit(std::optional<std::pair<double, double>> snapshot)
+void ScrivelLanguageSession::goToDefinition(qint64 offset, QPointF globalPosition) const
 {
-    if (!snapshot || !restoreViewport)
-        return;
-    restoreViewport(snapshot->first, snapshot->second);
-    FrameScheduler::instance().addPostFrameCallback(this, [this, snapshot] {
-        if (!isDisposed && restoreViewport)
-            restoreViewport(snapshot->first, snapshot->second);
-    });
+    if (m_goToDefinitionHandler)
+        m_goToDefinitionHandler(offset, globalPosition);
 }
 
-bool ScrivelController::applyLspTextEdits(const QList<LspTextEdit>& edits)
+// --- Colours set from outside (screenshots, checks) ---
+
+void ScrivelLanguageSession::setDocumentColors(QList<DocumentColor> colors)
 {
-    if (edits.isEmpty())
-        return false;
-    if (hasDirtyBuffer())
-        flushBuffer();
-    // Every edit is converted against the same text before any is applied.
-    struct Converted {
-        qint64 start = 0;
-        qint64 end = 0;
-        QString text;
-        qsizetype order = 0;
-    };
-    const qint64 lastLine = lineCount() - 1;
-    auto offsetOf = [this, lastLine](int line, int character) {
-        const qint64 clampedLine = std::clamp<qint64>(line, 0, lastLine);
-        const QString lineText = getLineText(clampedLine);
-        const qint64 utf16 = std::clamp<qint64>(character, 0, lineText.size());
-        return getLineStartOffset(clampedLine) + ScalarOffsets::utf16ToScalarOffset(lineText, utf16);
-    };
-    QList<Converted> converted;
-    for (qsizetype i = 0; i < edits.size(); ++i) {
-        const LspTextEdit& edit = edits.at(i);
-        const qint64 start = offsetOf(edit.startLine, edit.startCharacter);
-        const qint64 end = std::max(start, offsetOf(edit.endLine, edit.endCharacter));
-        converted.append({start, end, edit.newText, i});
-    }
-    // Highest start first; among equal starts the later edit first, so that
-    // two insertions at one place end up in the order they were given.
-    std::sort(converted.begin(), converted.end(), [](const Converted& a, const Converted& b) {
-        return a.start != b.start ? a.start > b.start : a.order > b.order;
-    });
-    // One step of the history for the whole list.
-    CompoundOperationHandle group;
-    if (undoController)
-        group = undoController->beginCompoundOperation();
-    for (const Converted& edit : converted)
-        replaceRange(edit.start, edit.end, edit.text, true);
-    group.end();
-    return true;
+    m_documentColors = std::move(colors);
+    Q_EMIT changed(ScrivelChange::documentColors);
 }
