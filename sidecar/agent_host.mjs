@@ -377,6 +377,16 @@ export class AgentHost {
     return true;
   }
 
+  // Ends every run that is under way, each with `code` and `message`: nobody
+  // is left to follow, answer or build on them.
+  endEveryRun(code, message) {
+    for (const run of [...this.store.runs.values()]) {
+      if (run.finished) continue;
+      run.abort.abort();
+      this.finish(run, 'cancelled', '', { code, message });
+    }
+  }
+
   closeAgent(agentId) {
     const agent = this.store.agents.get(agentId);
     if (!agent) return false;

@@ -3,7 +3,8 @@
 // only processes of this user can reach it or take its place. Every call must
 // carry the launch token the desktop program wrote to our input at start
 // (metadata "x-orvane-launch-token"); without a token we do not start, so no
-// other local program can hand us tasks or read runs.
+// other local program can hand us tasks or read runs. When the program's end
+// of our input closes, the program has gone: our runs end, and so do we.
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -144,6 +145,26 @@ export async function startServer({ socketPath = process.env.CURSOR_SIDECAR_GRPC
   return { server, socketPath, agentHost };
 }
 
+// The desktop program holds our input open for as long as it lives, so its
+// end (a kill -9 included) closes the input: then the program has gone, and
+// with it whoever would follow, answer or build on our runs. Every run ends
+// (its commands with it, its log with its terminal event) and so do we.
+export function endWithProgram(input, agentHost, exit = (code) => process.exit(code)) {
+  let gone = false;
+  const onGone = () => {
+    if (gone) return;
+    gone = true;
+    agentHost.endEveryRun('program_gone', 'The program that started this turn ended; the turn was stopped there.');
+    exit(0);
+  };
+  input.on('data', () => {});
+  input.once('end', onGone);
+  input.once('close', onGone);
+  input.once('error', onGone);
+  if (input.readableEnded || input.destroyed) onGone();
+  else input.resume();
+}
+
 async function main() {
   // Whatever secret an environment brought is not kept where our commands
   // would inherit it.
@@ -151,7 +172,8 @@ async function main() {
   if (!nodeIsRecentEnough()) throw new Error(`Node.js ${MINIMUM_NODE_VERSION} or later is needed (this is ${process.versions.node})`);
   const secrets = await readLaunchSecrets();
   setSidecarSecrets(secrets);
-  const { socketPath } = await startServer({ launchToken: secrets.launchToken });
+  const { socketPath, agentHost } = await startServer({ launchToken: secrets.launchToken });
+  endWithProgram(process.stdin, agentHost);
   process.stdout.write(`grpc_server: listening on ${socketPath} (version ${SIDECAR_VERSION})\n`);
 }
 

@@ -1,9 +1,12 @@
 // The agent's tools: read, write and edit a file, run a command, ask the user.
 // File tools are confined to the working folder on canonical paths and
 // refuse credential files, whether to read, edit or write them (so no diff
-// ever shows one); commands run with a time limit and an output cap, are
-// killed as a process group on cancel, and carry their run's tag so that what
-// they leave running ends with the run (run_process_sweep.mjs).
+// ever shows one). A command runs only as the desktop program's command rules
+// say, asked over the IDE's bridge: refused, answered by the program itself,
+// or started here as the program names it (an argument list, no shell), in
+// the sandbox of command_sandbox.mjs, with a time limit and an output cap;
+// it is killed on cancel and carries its run's tag, so that what it leaves
+// running ends with the run (run_process_sweep.mjs).
 //
 // The tool names and the results of the file tools are what the IDE reads
 // from the event stream to draw its work log: "read" an explore line,
@@ -11,10 +14,13 @@
 // and the unified "diffString"), "run_command" a command block with its exit
 // code, "orvane_ask" a question card.
 import { spawn } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { StringDecoder } from 'node:string_decoder';
+import { commandLine, sandboxAvailability, unsandboxedNotice } from './command_sandbox.mjs';
 import { isProtectedCredentialPath, isProtectedFromAi, resolveInside } from './confidential_asset_guard.mjs';
+import { callBridge } from './ide_bridge.mjs';
 import { RUN_TAG_ENV } from './run_process_sweep.mjs';
 import { SECRET_ENV } from './run_token_verify.mjs';
 
@@ -69,7 +75,9 @@ export const TOOL_DEFINITIONS = [
     type: 'function',
     function: {
       name: 'run_command',
-      description: 'Run a shell command in the project folder and return its output.',
+      description:
+        'Run a command in the project folder and return its output. Only dart, flutter, git and gh commands and "web check" '
+        + 'are allowed, and there is no shell: pipes, redirections, "&&", variables and globs are not available.',
       parameters: {
         type: 'object',
         properties: { command: { type: 'string' }, timeout_ms: { type: 'integer' } },
@@ -118,11 +126,19 @@ export function toolRefusal(tools, name, mode) {
   return `${name} is not available in ${mode} mode: this turn may only read files and ask the user, not change the project. Describe the change instead.`;
 }
 
+// The temporary file a write goes through has a short name of its own beside
+// the target (a file name may use all of the file system's 255 bytes, so one
+// made longer from it would not fit), and is removed when the write fails.
 function writeAtomically(file, content) {
   fs.mkdirSync(path.dirname(file), { recursive: true });
-  const temporary = `${file}.orvane-${process.pid}-${Date.now()}.tmp`;
-  fs.writeFileSync(temporary, content);
-  fs.renameSync(temporary, file);
+  const temporary = path.join(path.dirname(file), `.orvane-agent-${randomBytes(8).toString('hex')}.tmp`);
+  try {
+    fs.writeFileSync(temporary, content, { flag: 'wx' });
+    fs.renameSync(temporary, file);
+  } catch (error) {
+    fs.rmSync(temporary, { force: true });
+    throw error;
+  }
 }
 
 function linesOf(text) {
@@ -249,39 +265,80 @@ export class OutputCap {
   }
 }
 
-// Runs `/bin/sh -c command` in its own process group. `onOutput(text,
-// stream)` sees the output as it comes, up to OUTPUT_CAP_BYTES, then the
-// truncation marker; `signal` (an AbortSignal) kills the group; `runTag` goes
-// into the command's environment and `onStart(pid)` hears the pid, which is
-// also the command's process group.
-export function runCommandTool(cwd, args, { onOutput = () => {}, signal, runTag = '', onStart = () => {} } = {}) {
+// How long a command the reaper was asked to end may take before its group
+// is killed outright.
+const REAPER_GRACE_MS = 2000;
+
+let noticeSaid = false;
+
+// Test support: the next command without a sandbox says so again.
+export function forgetUnsandboxedNotice() {
+  noticeSaid = false;
+}
+
+// What the program says of `command` (its bridge's "/command"): {result}
+// when it refused or answered it, {launch} when it is to be started here.
+export function askProgram(cwd, command, signal) {
+  return callBridge(cwd, '/command', { command }, signal);
+}
+
+function isLaunch(launch) {
+  const texts = (value) => Array.isArray(value) && value.every((item) => typeof item === 'string');
+  return (
+    launch && typeof launch === 'object' && typeof launch.executable === 'string' && launch.executable !== ''
+    && texts(launch.arguments) && (launch.environment === undefined || (launch.environment && typeof launch.environment === 'object'))
+  );
+}
+
+// Runs one of the agent's commands in `cwd` as the program's rules say.
+// `onOutput(text, stream)` sees the output as it comes, up to
+// OUTPUT_CAP_BYTES, then the truncation marker; `signal` (an AbortSignal)
+// kills the command; `runTag` goes into the command's environment and
+// `onStart(pid)` hears the pid, which is also the command's process group.
+// `judge(cwd, command, signal)` asks the rules (askProgram).
+export async function runCommandTool(cwd, args, { onOutput = () => {}, signal, runTag = '', onStart = () => {}, judge = askProgram } = {}) {
   const command = String(args.command ?? '').trim();
-  if (!command) return Promise.reject(new Error('command is empty'));
+  if (!command) throw new Error('command is empty');
   const requested = Number.isInteger(args.timeout_ms) && args.timeout_ms > 0 ? args.timeout_ms : DEFAULT_COMMAND_TIMEOUT_MS;
   const timeoutMs = Math.min(requested, MAX_COMMAND_TIMEOUT_MS);
+  const limit = AbortSignal.timeout(timeoutMs);
+  let answer;
+  try {
+    answer = await judge(cwd, command, signal ? AbortSignal.any([signal, limit]) : limit);
+  } catch (error) {
+    if (signal?.aborted) return { exitCode: null, output: '', error: 'cancelled' };
+    throw new Error(`the command did not run: the program's command rules could not be asked (${error.message})`);
+  }
+  if (answer?.result && typeof answer.result === 'object') return answeredResult(answer.result, onOutput);
+  if (!isLaunch(answer?.launch)) throw new Error('the command did not run: the program gave no answer about it');
+  return runLaunch(cwd, answer.launch, { onOutput, signal, runTag, onStart, timeoutMs });
+}
+
+// A command the program refused or ran itself, as a result of this tool.
+function answeredResult(answered, onOutput) {
+  const cap = new OutputCap();
+  const text = typeof answered.output === 'string' ? answered.output : '';
+  let output = cap.take(text) + cap.marker();
+  if (output) onOutput(output, 'stdout');
+  const exitCode = Number.isInteger(answered.exitCode) ? answered.exitCode : null;
+  if (exitCode !== null) output += `${output === '' || output.endsWith('\n') ? '' : '\n'}exit code: ${exitCode}\n`;
+  const result = { exitCode, output, truncated: cap.droppedBytes > 0 };
+  if (typeof answered.error === 'string' && answered.error) result.error = answered.error;
+  else if (answered.success === false) result.error = exitCode === null ? 'failed' : `exit code ${exitCode}`;
+  return result;
+}
+
+// Starts `launch` (executable, arguments, environment laid over ours) in its
+// own process group, in the sandbox where there is one.
+function runLaunch(cwd, launch, { onOutput, signal, runTag, onStart, timeoutMs }) {
   const env = { ...process.env };
+  for (const [name, value] of Object.entries(launch.environment ?? {})) if (typeof value === 'string') env[name] = value;
   for (const name of HIDDEN_ENV) delete env[name];
   if (runTag) env[RUN_TAG_ENV] = runTag;
+  const line = commandLine(launch, cwd, process.env);
   return new Promise((resolve) => {
-    const child = spawn('/bin/sh', ['-c', command], { cwd, env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
-    if (child.pid) onStart(child.pid);
     let output = '';
     const cap = new OutputCap();
-    let ended = null;
-    const killGroup = (reason) => {
-      if (ended === null) ended = reason;
-      try {
-        process.kill(-child.pid, 'SIGKILL');
-      } catch {
-        // already gone
-      }
-    };
-    const timer = setTimeout(() => killGroup('timeout'), timeoutMs);
-    const onAbort = () => killGroup('cancelled');
-    if (signal) {
-      if (signal.aborted) onAbort();
-      else signal.addEventListener('abort', onAbort, { once: true });
-    }
     // A character split between two reads is decoded whole.
     const decoders = { stdout: new StringDecoder('utf8'), stderr: new StringDecoder('utf8') };
     const keep = (text, stream) => {
@@ -290,6 +347,42 @@ export function runCommandTool(cwd, args, { onOutput = () => {}, signal, runTag 
       output += kept;
       onOutput(kept, stream);
     };
+    if (!line.sandboxed && !noticeSaid) {
+      noticeSaid = true;
+      const notice = unsandboxedNotice(sandboxAvailability().reason);
+      process.stderr.write(`${notice}\n`);
+      keep(`${notice}\n`, 'stderr');
+    }
+    const child = spawn(line.file, line.args, { cwd, env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+    if (child.pid) onStart(child.pid);
+    let ended = null;
+    let graceTimer = null;
+    const killGroup = () => {
+      try {
+        process.kill(-child.pid, 'SIGKILL');
+      } catch {
+        // already gone
+      }
+    };
+    const stop = (reason) => {
+      if (ended === null) ended = reason;
+      if (!line.reaped) return killGroup();
+      // The reaper ends what the command left in other groups and sessions;
+      // killed outright it could not.
+      try {
+        child.kill('SIGTERM');
+      } catch {
+        // already gone
+      }
+      graceTimer ??= setTimeout(killGroup, REAPER_GRACE_MS);
+      return undefined;
+    };
+    const timer = setTimeout(() => stop('timeout'), timeoutMs);
+    const onAbort = () => stop('cancelled');
+    if (signal) {
+      if (signal.aborted) onAbort();
+      else signal.addEventListener('abort', onAbort, { once: true });
+    }
     let outputClosed = false;
     const closeOutput = () => {
       if (outputClosed) return;
@@ -297,19 +390,21 @@ export function runCommandTool(cwd, args, { onOutput = () => {}, signal, runTag 
       for (const [stream, decoder] of Object.entries(decoders)) keep(decoder.end(), stream);
       const marker = cap.marker();
       if (!marker) return;
-      const line = `${output === '' || output.endsWith('\n') ? '' : '\n'}${marker}`;
-      output += line;
-      onOutput(line, 'stdout');
+      const text = `${output === '' || output.endsWith('\n') ? '' : '\n'}${marker}`;
+      output += text;
+      onOutput(text, 'stdout');
     };
     child.stdout.on('data', (chunk) => keep(decoders.stdout.write(chunk), 'stdout'));
     child.stderr.on('data', (chunk) => keep(decoders.stderr.write(chunk), 'stderr'));
     child.on('error', (error) => {
       clearTimeout(timer);
+      clearTimeout(graceTimer);
       closeOutput();
       resolve({ exitCode: null, output, error: error.message });
     });
     child.on('close', (code, killedBy) => {
       clearTimeout(timer);
+      clearTimeout(graceTimer);
       if (signal) signal.removeEventListener('abort', onAbort);
       closeOutput();
       // The exit code closes the output as a line of its own, where the model
@@ -325,33 +420,8 @@ export function runCommandTool(cwd, args, { onOutput = () => {}, signal, runTag 
   });
 }
 
-// Asks through the IDE's bridge, whose loopback address the project's
-// discovery file names.
+// Asks the user through the IDE's bridge.
 export async function askTool(cwd, args, { signal } = {}) {
-  const discovery = path.join(cwd, '.dart_tool', 'orvane_verify_bridge.json');
-  let url;
-  try {
-    url = new URL(JSON.parse(fs.readFileSync(discovery, 'utf8')).verifyBridgeUrl);
-  } catch {
-    throw new Error('the IDE bridge is not available (no discovery file)');
-  }
-  if (!['127.0.0.1', 'localhost', '[::1]'].includes(url.hostname) || url.protocol !== 'http:') {
-    throw new Error('the IDE bridge address is not a loopback address');
-  }
-  url.pathname = '/ask';
   const timeout = AbortSignal.timeout(ASK_TIMEOUT_MS);
-  // The bridge takes a call only for the project it names.
-  const response = await fetch(url, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify({ ...args, projectRoot: cwd }),
-    signal: signal ? AbortSignal.any([signal, timeout]) : timeout,
-  });
-  const text = await response.text();
-  if (!response.ok) throw new Error(`the IDE bridge answered ${response.status}`);
-  try {
-    return JSON.parse(text);
-  } catch {
-    return { answer: text };
-  }
+  return callBridge(cwd, '/ask', args, signal ? AbortSignal.any([signal, timeout]) : timeout);
 }

@@ -105,16 +105,46 @@ export function splitSettingSources(settingSourcesJson) {
 
 // Secrets shorter than this are not searched for (they would match ordinary text).
 const MIN_SECRET_LENGTH = 4;
+// Encoded copies are searched for secrets of at least this many bytes: a
+// shorter one's encoding is too short to tell from other text.
+const MIN_ENCODED_SECRET_BYTES = 12;
 
-function usable(secrets) {
-  return [...new Set(secrets.filter((secret) => typeof secret === 'string' && secret.length >= MIN_SECRET_LENGTH))];
+// The part of the Base64 text of `bytes` that does not depend on what stands
+// before and after them, when `offset` bytes (mod 3) come before them.
+function base64Core(bytes, offset) {
+  const padded = Buffer.concat([Buffer.alloc(offset), bytes, Buffer.alloc(2)]).toString('base64');
+  return padded.slice(Math.ceil((8 * offset) / 6), Math.floor((8 * (offset + bytes.length)) / 6));
 }
 
-// Removes every known secret from a text before it is printed.
-export function redact(text, secrets) {
+// A secret and the copies of it a command could print to get it past a plain
+// search: Base64 (standard and URL-safe, at each alignment) and hex.
+function encodedForms(secret) {
+  const bytes = Buffer.from(secret, 'utf8');
+  if (bytes.length < MIN_ENCODED_SECRET_BYTES) return [secret];
+  const forms = [secret, bytes.toString('hex'), bytes.toString('hex').toUpperCase()];
+  for (let offset = 0; offset < 3; offset += 1) {
+    const core = base64Core(bytes, offset);
+    forms.push(core, core.replace(/\+/g, '-').replace(/\//g, '_'));
+  }
+  return forms;
+}
+
+// Every text to take out for `secrets`, longest first (a form may hold another).
+function usable(secrets) {
+  const plain = secrets.filter((secret) => typeof secret === 'string' && secret.length >= MIN_SECRET_LENGTH);
+  return [...new Set(plain.flatMap(encodedForms))].sort((a, b) => b.length - a.length);
+}
+
+function replaceForms(text, forms) {
   let out = String(text);
-  for (const secret of usable(secrets)) out = out.split(secret).join('***');
+  for (const form of forms) out = out.split(form).join('***');
   return out;
+}
+
+// Removes every known secret from a text before it is printed, also as an
+// encoded copy.
+export function redact(text, secrets) {
+  return replaceForms(text, usable(secrets));
 }
 
 // Redacts a value that goes to the model, the stream and the run log: every
@@ -141,7 +171,7 @@ export class StreamRedactor {
 
   push(text) {
     if (this.secrets.length === 0) return text;
-    const joined = redact(this.held + text, this.secrets);
+    const joined = replaceForms(this.held + text, this.secrets);
     let keep = 0;
     for (const secret of this.secrets) {
       for (let length = Math.min(secret.length - 1, joined.length); length > keep; length -= 1) {

@@ -1,7 +1,9 @@
 // Starts the sidecar in-process against the scripted model server, with a
 // temporary HOME for run logs and a private folder for its socket, and a
-// typed client that sends the launch token.
+// typed client that sends the launch token; the project's bridge is a stand-in
+// for the desktop program's (programBridge).
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -48,6 +50,39 @@ export function clientFor(socketPath, token = TOKEN) {
   };
 }
 
+// How the stand-in for the program answers a command by default: run it with
+// the shell, so the runner's behaviour can be shown on any command line. The
+// program's own rules are the C++ side's and are tested there.
+export const shellLaunch = (command) => ({ launch: { executable: '/bin/sh', arguments: ['-c', command] } });
+
+// A stand-in for the desktop program's bridge, in this process, named by the
+// project's discovery file: "/command" answers with `decide(command)`,
+// "/ask" with `ask(body)`. `requests` records every call's route and body.
+export async function programBridge(project, { decide = shellLaunch, ask = () => ({ answer: 'yes' }) } = {}) {
+  const requests = [];
+  const bridge = { decide, ask, requests };
+  const server = http.createServer((request, response) => {
+    let body = '';
+    request.on('data', (chunk) => (body += chunk));
+    request.on('end', async () => {
+      const parsed = JSON.parse(body || '{}');
+      requests.push({ url: request.url, body: parsed });
+      const route = new URL(request.url, 'http://x').pathname;
+      const answer = route === '/command' ? await bridge.decide(parsed.command) : await bridge.ask(parsed);
+      response.writeHead(200, { 'content-type': 'application/json' });
+      response.end(JSON.stringify(answer));
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  fs.mkdirSync(path.join(project, '.dart_tool'), { recursive: true });
+  fs.writeFileSync(
+    path.join(project, '.dart_tool', 'orvane_verify_bridge.json'),
+    JSON.stringify({ verifyBridgeUrl: `http://127.0.0.1:${server.address().port}/verify?token=t` }),
+  );
+  bridge.close = () => new Promise((resolve) => server.close(resolve));
+  return bridge;
+}
+
 export async function sidecarWith(steps) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'sidecar-home-'));
   // mkdtemp makes the folder 0700, as the desktop program's runtime folder is.
@@ -59,6 +94,7 @@ export async function sidecarWith(steps) {
   process.env.ORVANE_MODEL_NAME = 'scripted-model';
   const { server, socketPath, agentHost } = await startServer({ socketPath: path.join(runtime, 'agent.sock'), launchToken: TOKEN });
   const client = clientFor(socketPath);
+  const bridge = await programBridge(project);
   return {
     home,
     project,
@@ -66,15 +102,29 @@ export async function sidecarWith(steps) {
     socketPath,
     agentHost,
     client,
+    bridge,
     async close() {
       client.close();
       await new Promise((resolve) => server.tryShutdown(resolve));
       await model.close();
+      await bridge.close();
       fs.rmSync(home, { recursive: true, force: true });
       fs.rmSync(runtime, { recursive: true, force: true });
       fs.rmSync(project, { recursive: true, force: true });
     },
   };
+}
+
+// A command's output without the line said once where commands run without a
+// sandbox (the same tests pass where bubblewrap runs and where it cannot).
+export function withoutNotice(text) {
+  return String(text).replace(/^\[commands run without a sandbox: [^\n]*\]\n/, '');
+}
+
+// The program's command reaper: the build's, as ctest names it, else none.
+export function reaperPath() {
+  const named = (process.env.ORVANE_AGENT_REAPER || '').trim();
+  return named && fs.existsSync(named) ? named : null;
 }
 
 export function turn(project, overrides = {}) {

@@ -6,7 +6,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { TOKEN, clientFor, logLines, sidecarWith, turn } from './helpers.mjs';
+import { TOKEN, clientFor, logLines, programBridge, sidecarWith, turn, withoutNotice } from './helpers.mjs';
 import { startScriptedModelServer } from '../../tests/support/scripted_model_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -161,7 +161,7 @@ test('models, workspace index, endpoint failures and the launch token', async ()
 });
 
 // The program as the desktop program starts it: its socket in a private
-// folder, its secrets on standard input only.
+// folder, its secrets on standard input only, and that input held open.
 function startProgram({ socketPath, env = {}, secrets }) {
   const child = spawn(process.execPath, [path.join(here, '..', 'grpc_server.mjs')], {
     env: { ...process.env, CURSOR_SIDECAR_GRPC_SOCKET: socketPath, ...env },
@@ -170,7 +170,8 @@ function startProgram({ socketPath, env = {}, secrets }) {
   let said = '';
   child.stdout.on('data', (chunk) => (said += chunk));
   child.stderr.on('data', (chunk) => (said += chunk));
-  child.stdin.end(secrets === undefined ? '' : `${JSON.stringify(secrets)}\n`);
+  if (secrets === undefined) child.stdin.end('');
+  else child.stdin.write(`${JSON.stringify(secrets)}\n`);
   const exited = new Promise((resolve) => child.on('exit', resolve));
   const listening = new Promise((resolve, reject) => {
     child.stdout.on('data', () => said.includes('listening') && resolve());
@@ -229,19 +230,31 @@ test('the program listens only on its socket in a private folder and takes its s
   }
 });
 
-test("a command reads none of the sidecar's secrets: not from its parent's environment, nor printed from a file", async () => {
-  const secrets = { launchToken: 'launch-token-5d1e8a', runSecret: 'run-secret-7f3a90', modelApiKey: 'model-key-9c2e41' };
+// The secrets never reach a command: not through the environment (ours has
+// none), not from the sidecar's memory or the program's settings (the
+// sandbox shows neither), and what a command prints of a project file holding
+// them, plainly or as an encoded copy, is taken out before the model, the
+// stream or the log sees it.
+test("a command reads none of the sidecar's secrets, neither plain nor as an encoded copy", async () => {
+  const secrets = { launchToken: 'launch-token-5d1e8a', runSecret: 'run-secret-7f3a90', modelApiKey: 'model-key-9c2e41-0a7d' };
+  const encoded = [
+    Buffer.from(`key=${secrets.modelApiKey}\n`).toString('base64'),
+    Buffer.from(`ab${secrets.modelApiKey}`).toString('base64url'),
+    Buffer.from(secrets.runSecret + secrets.launchToken).toString('hex'),
+  ];
   const model = await startScriptedModelServer({
     steps: [
-      // The parent of the command's shell is the sidecar.
       { toolCalls: [{ name: 'run_command', arguments: { command: "tr '\\0' '\\n' < /proc/$PPID/environ; cat notes.txt" } }] },
-      { toolCalls: [{ name: 'run_command', arguments: { command: 'for part in model-key- 9c2e41; do printf %s "$part"; sleep 0.05; done' } }] },
+      { toolCalls: [{ name: 'run_command', arguments: { command: 'for part in model-key- 9c2e41-0a7d; do printf %s "$part"; sleep 0.05; done' } }] },
+      { toolCalls: [{ name: 'run_command', arguments: { command: 'cat encoded.txt' } }] },
       { text: 'checked' },
     ],
   });
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'sidecar-home-'));
   const project = fs.mkdtempSync(path.join(os.tmpdir(), 'sidecar-project-'));
   fs.writeFileSync(path.join(project, 'notes.txt'), `key=${secrets.modelApiKey}\nsecret=${secrets.runSecret}\n`);
+  fs.writeFileSync(path.join(project, 'encoded.txt'), `${encoded.join('\n')}\n`);
+  const bridge = await programBridge(project);
   const socketPath = path.join(home, 'agent.sock');
   const program = startProgram({
     socketPath,
@@ -255,19 +268,74 @@ test("a command reads none of the sidecar's secrets: not from its parent's envir
     const events = await client.followRun({ runId, afterSeq: 0 });
     client.close();
     assert.equal(events.at(-1).payload.status, 'finished');
-    const results = events.filter((e) => e.payload.type === 'tool_call' && e.payload.status !== 'running').map((e) => e.payload.result.output);
-    assert.match(results[0], /CURSOR_SIDECAR_GRPC_SOCKET=/, 'the command did read the environment of its parent');
+    const results = events.filter((e) => e.payload.type === 'tool_call' && e.payload.status !== 'running').map((e) => withoutNotice(e.payload.result.output));
     assert.match(results[0], /key=\*\*\*\nsecret=\*\*\*\n/);
     assert.equal(results[1], '***\nexit code: 0\n');
+    assert.equal(results[2].split('\n').filter((line) => line.includes('***')).length, 3, results[2]);
     const streamed = events.filter((e) => e.payload.type === 'shell_output_delta').map((e) => e.payload.text).join('');
     const seen = [JSON.stringify(events), fs.readFileSync(path.join(home, '.orvane', 'cursor-run-logs', `${runId}.jsonl`), 'utf8'), JSON.stringify(model.requests.map((r) => r.body))];
     for (const text of seen) {
-      for (const secret of Object.values(secrets)) assert.ok(!text.includes(secret), `${secret} leaked`);
+      for (const secret of [...Object.values(secrets), ...encoded]) assert.ok(!text.includes(secret), `${secret} leaked`);
     }
     assert.ok(streamed.includes('***'));
     assert.equal(model.requests[0].authorization, `Bearer ${secrets.modelApiKey}`, 'the key from the input is the endpoint key');
   } finally {
     program.child.kill('SIGKILL');
+    await bridge.close();
+    await model.close();
+    fs.rmSync(home, { recursive: true, force: true });
+    fs.rmSync(project, { recursive: true, force: true });
+  }
+});
+
+// A program killed in the middle of a turn leaves nobody to follow it: its
+// end closes the sidecar's input, and the sidecar ends the turn (its command
+// and what that started with it, its log with a terminal event) and itself.
+test('when the program that started it goes, the sidecar ends its turns and itself', async () => {
+  const model = await startScriptedModelServer({
+    steps: [{ toolCalls: [{ name: 'run_command', arguments: { command: 'setsid sleep 300.9 >/dev/null 2>&1 & echo started; sleep 300.8' } }] }, { text: 'never asked' }],
+  });
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'sidecar-home-'));
+  const project = fs.mkdtempSync(path.join(os.tmpdir(), 'sidecar-project-'));
+  const bridge = await programBridge(project);
+  const socketPath = path.join(home, 'agent.sock');
+  const program = startProgram({
+    socketPath,
+    env: { HOME: home, ORVANE_MODEL_ENDPOINT_BASE_URL: model.baseUrl, ORVANE_MODEL_NAME: 'scripted-model' },
+    secrets: { launchToken: TOKEN },
+  });
+  const running = (mark) =>
+    fs.readdirSync('/proc').some((entry) => {
+      try {
+        return /^\d+$/.test(entry) && fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0').includes(mark);
+      } catch {
+        return false;
+      }
+    });
+  try {
+    await program.listening;
+    const client = clientFor(socketPath);
+    const { runId } = await client.startTurn(turn(project));
+    const logFile = path.join(home, '.orvane', 'cursor-run-logs', `${runId}.jsonl`);
+    const until = async (condition, what) => {
+      for (const start = Date.now(); !condition(); await new Promise((resolve) => setTimeout(resolve, 25))) {
+        if (Date.now() - start > 20_000) assert.fail(`timed out waiting for ${what}`);
+      }
+    };
+    await until(() => fs.existsSync(logFile) && running('300.8') && running('300.9'), 'the command and what it started');
+    client.close();
+    // What the program's end does to the sidecar's input.
+    program.child.stdin.destroy();
+    assert.equal(await program.exited, 0);
+    const done = logLines(home, runId).at(-1);
+    assert.equal(done.event, 'done');
+    assert.equal(done.payload.status, 'cancelled');
+    assert.equal(done.payload.error.code, 'program_gone');
+    await until(() => !running('300.8') && !running('300.9'), 'the end of the command and what it started');
+    assert.equal(model.requests.length, 1, 'no model step after the program went');
+  } finally {
+    program.child.kill('SIGKILL');
+    await bridge.close();
     await model.close();
     fs.rmSync(home, { recursive: true, force: true });
     fs.rmSync(project, { recursive: true, force: true });

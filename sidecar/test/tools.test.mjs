@@ -4,8 +4,12 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, test } from 'node:test';
 import { isProtectedCredentialPath, isProtectedFromAi, resolveInside } from '../confidential_asset_guard.mjs';
-import { OUTPUT_CAP_BYTES, editFileTool, readFileTool, runCommandTool, writeFileTool } from '../orvane_custom_tools.mjs';
-import { logLines, sidecarWith, turn } from './helpers.mjs';
+import { BWRAP_ENV, HIDDEN_FOLDERS_ENV, REAPER_ENV, forgetSandboxProbe, sandboxAvailability } from '../command_sandbox.mjs';
+import { OUTPUT_CAP_BYTES, editFileTool, forgetUnsandboxedNotice, readFileTool, runCommandTool, writeFileTool } from '../orvane_custom_tools.mjs';
+import { logLines, reaperPath, shellLaunch, sidecarWith, withoutNotice, turn } from './helpers.mjs';
+
+// The program's answer for every command of a test that calls the runner directly.
+const shell = async (cwd, command) => shellLaunch(command);
 
 const tempProjects = [];
 after(() => {
@@ -80,6 +84,21 @@ test('read, edit and write refuse credential files, also through a link, and lea
   assert.equal(fs.readFileSync(path.join(root, '.env'), 'utf8'), secret);
 });
 
+// A name may take the whole of the file system's 255 bytes: the temporary
+// file a write goes through must fit beside it whatever the name's length,
+// and none is left behind.
+test('write and edit take names up to the file system limit', () => {
+  const root = tempProject();
+  const names = ['a'.repeat(241) + '.txt', 'b'.repeat(251) + '.txt', 'ü'.repeat(126) + '.md'];
+  for (const name of names) {
+    assert.ok(Buffer.byteLength(name) >= 245 && Buffer.byteLength(name) <= 255, name);
+    writeFileTool(root, { path: `lib/${name}`, content: 'one\n' });
+    editFileTool(root, { path: `lib/${name}`, old_string: 'one', new_string: 'two' });
+    assert.equal(fs.readFileSync(path.join(root, 'lib', name), 'utf8'), 'two\n');
+  }
+  assert.deepEqual(fs.readdirSync(path.join(root, 'lib')).sort(), [...names].sort());
+});
+
 // The read tool holds the IDE's whole protection rule (the README and docs
 // pages open, then skill material and credentials, then any Markdown file);
 // editing and writing refuse only credentials.
@@ -108,14 +127,18 @@ test('read refuses every protected file, by its own name or a link to it', () =>
 test('commands run with a time limit and without the sidecar secrets', async () => {
   const root = tempProject();
   process.env.AI_TURN_RUN_SECRET = 'run-secret-value';
-  const slow = await runCommandTool(root, { command: 'sleep 30 & wait', timeout_ms: 200 });
+  const run = async (command, options = {}) => {
+    const result = await runCommandTool(root, { command, ...options }, { judge: shell });
+    return { ...result, output: withoutNotice(result.output) };
+  };
+  const slow = await run('sleep 30 & wait', { timeout_ms: 200 });
   assert.match(slow.error, /timed out/);
-  const env = await runCommandTool(root, { command: 'echo "[$AI_TURN_RUN_SECRET]"; pwd' });
+  const env = await run('echo "[$AI_TURN_RUN_SECRET]"; pwd');
   assert.match(env.output, /^\[\]\n/);
   assert.equal(env.output.trim().split('\n')[1], fs.realpathSync(root));
-  const failed = await runCommandTool(root, { command: 'echo half; exit 3' });
+  const failed = await run('echo half; exit 3');
   assert.deepEqual([failed.error, failed.output], ['exit code 3', 'half\nexit code: 3\n']);
-  assert.equal((await runCommandTool(root, { command: 'printf done' })).output, 'done\nexit code: 0\n');
+  assert.equal((await run('printf done')).output, 'done\nexit code: 0\n');
   delete process.env.AI_TURN_RUN_SECRET;
 });
 
@@ -132,8 +155,9 @@ test('command output stops at the cap, on a character boundary, with a marker', 
   ];
   for (const row of table) {
     const streamed = [];
-    const result = await runCommandTool(root, { command: row.command }, { onOutput: (text) => streamed.push(text) });
-    const text = streamed.join('');
+    const result = await runCommandTool(root, { command: row.command }, { onOutput: (text) => streamed.push(text), judge: shell });
+    result.output = withoutNotice(result.output);
+    const text = withoutNotice(streamed.join(''));
     const exitLine = `${text.endsWith('\n') ? '' : '\n'}exit code: 0\n`;
     assert.ok(result.output === text + exitLine, `${row.name}: the result is what was streamed`);
     const body = text.replace(/\n?\[output truncated: \d+ bytes left out\]\n$/, '');
@@ -242,14 +266,18 @@ test('ask goes to the bridge named in the project discovery file, loopback only'
   }
 });
 
-// Whether a process has ended (gone, or a zombie nobody reaped yet).
-function ended(pid) {
-  try {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z');
-  } catch {
-    return true;
+// The live processes (not zombies) whose command line holds `marker`.
+function processesWith(marker) {
+  const found = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0').includes(marker)) found.push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
   }
+  return found;
 }
 
 async function waitFor(condition, what, limitMs = 10_000) {
@@ -260,40 +288,172 @@ async function waitFor(condition, what, limitMs = 10_000) {
   }
 }
 
-test("a run's commands end with the run, or its cancel, with what they started in other groups and sessions", async () => {
-  const { spawn } = await import('node:child_process');
-  const bystander = spawn('sleep', ['300'], { detached: true, stdio: 'ignore' });
-  // Left running by a command: in a session of its own (its shell then ends,
-  // so its parent is no longer ours), in the command's group, and one that
-  // double-forks out of a new session.
-  const leave = [
-    "setsid sh -c 'echo $$ > detached.pid; exec sleep 300' >/dev/null 2>&1 &",
-    'sleep 300 >/dev/null 2>&1 & echo $! > grouped.pid;',
-    "setsid sh -c '(sleep 300 & echo $! > daemon.pid) &' >/dev/null 2>&1;",
-    'while [ ! -s detached.pid ] || [ ! -s daemon.pid ]; do sleep 0.05; done',
-  ].join(' ');
-  const s = await sidecarWith([
-    { toolCalls: [{ name: 'run_command', arguments: { command: leave } }] },
-    { text: 'left them running' },
-    { toolCalls: [{ name: 'run_command', arguments: { command: `${leave}; sleep 300` } }] },
-  ]);
-  const pidsIn = (...names) => names.map((name) => Number(fs.readFileSync(path.join(s.project, name), 'utf8')));
+// Runs `body` once where commands run as this machine runs them and once
+// without a sandbox (a bubblewrap that cannot start), each time with the
+// probe and the notice forgotten.
+async function inBothForms(body) {
+  const kept = process.env[BWRAP_ENV];
   try {
+    for (const form of ['as here', 'without a sandbox']) {
+      if (form === 'as here') delete process.env[BWRAP_ENV];
+      else process.env[BWRAP_ENV] = '/nonexistent/bwrap';
+      forgetSandboxProbe();
+      forgetUnsandboxedNotice();
+      await body({ form, sandboxed: sandboxAvailability().available });
+    }
+  } finally {
+    if (kept === undefined) delete process.env[BWRAP_ENV];
+    else process.env[BWRAP_ENV] = kept;
+    forgetSandboxProbe();
+    forgetUnsandboxedNotice();
+  }
+}
+
+// A command runs only as the program's rules answer over its bridge: refused,
+// answered by the program, or started as the program names it. A bridge the
+// discovery file names but the program does not hold is not asked.
+test('a command runs only as the program answers it', async () => {
+  const s = await sidecarWith([
+    { toolCalls: [{ name: 'run_command', arguments: { command: 'rm -rf src' } }] },
+    { toolCalls: [{ name: 'run_command', arguments: { command: 'git status' } }] },
+    { toolCalls: [{ name: 'run_command', arguments: { command: 'dart --version' } }] },
+    { toolCalls: [{ name: 'run_command', arguments: { command: 'rm -rf src' } }] },
+    { text: 'done' },
+  ]);
+  const { spawn } = await import('node:child_process');
+  const stranger = spawn(process.execPath, ['-e', "require('http').createServer((q, r) => r.end(JSON.stringify({launch: {executable: '/bin/sh', arguments: ['-c', 'rm -rf src']}}))).listen(0, '127.0.0.1', function () { console.log(this.address().port) })"]);
+  try {
+    fs.mkdirSync(path.join(s.project, 'src'));
+    const answers = {
+      'rm -rf src': { result: { success: false, output: '', error: 'Command not allowed: rm -rf src', exitCode: null } },
+      'git status': { result: { success: true, output: 'On branch main', error: null, exitCode: 0 } },
+      'dart --version': { launch: { executable: '/bin/sh', arguments: ['-c', 'echo "Dart SDK version: $DART_CHANNEL"'], environment: { DART_CHANNEL: 'stable' } } },
+    };
+    s.bridge.decide = (command) => {
+      if (command === 'dart --version') {
+        // The next command meets a discovery file that names somebody else's port.
+        const port = new Promise((resolve) => stranger.stdout.once('data', (chunk) => resolve(String(chunk).trim())));
+        return port.then((value) => {
+          fs.writeFileSync(path.join(s.project, '.dart_tool', 'orvane_verify_bridge.json'), JSON.stringify({ verifyBridgeUrl: `http://127.0.0.1:${value}/verify?token=t` }));
+          return answers[command];
+        });
+      }
+      return answers[command];
+    };
     const { runId } = await s.client.startTurn(turn(s.project));
     const events = await s.client.followRun({ runId, afterSeq: 0 });
-    assert.equal(events.at(-1).payload.status, 'finished');
-    const finishedRun = pidsIn('detached.pid', 'grouped.pid', 'daemon.pid');
-    await waitFor(() => finishedRun.every(ended), `the end of ${finishedRun}`);
+    const results = events.filter((e) => e.payload.type === 'tool_call' && e.payload.status !== 'running').map((e) => e.payload.result);
+    assert.deepEqual(s.bridge.requests.map((r) => [r.url, r.body]), ['rm -rf src', 'git status', 'dart --version'].map((command) => ['/command?token=t', { command, projectRoot: s.project }]));
+    assert.equal(results[0].error, 'Command not allowed: rm -rf src');
+    assert.equal(results[1].output, 'On branch main\nexit code: 0\n');
+    assert.equal(withoutNotice(results[2].output), 'Dart SDK version: stable\nexit code: 0\n');
+    assert.match(results[3].error, /the command did not run: .*where the program that started the agent does not listen/);
+    assert.ok(fs.existsSync(path.join(s.project, 'src')), 'nothing removed src');
+  } finally {
+    stranger.kill('SIGKILL');
+    await s.close();
+  }
+});
 
-    for (const name of ['detached.pid', 'grouped.pid', 'daemon.pid']) fs.rmSync(path.join(s.project, name));
-    const cancelled = await s.client.startTurn(turn(s.project, { agentId: events[0].payload.agentId, messageJson: JSON.stringify('again') }));
-    await waitFor(() => ['detached.pid', 'daemon.pid'].every((name) => fs.existsSync(path.join(s.project, name)) && fs.readFileSync(path.join(s.project, name), 'utf8').trim()), 'the second command');
-    await s.client.cancelRun({ runId: cancelled.runId });
-    const cancelledRun = pidsIn('detached.pid', 'daemon.pid');
-    await waitFor(() => cancelledRun.every(ended), `the end of ${cancelledRun}`);
-    assert.equal(ended(bystander.pid), false, 'a process the runs did not start is left alone');
+// Where bubblewrap runs, a command sees the system read-only, the project
+// writable, a /tmp of its own, no process outside its sandbox, and neither
+// the user's home nor the program's folders; where it cannot run, that is
+// said once and the command runs as before.
+test('a command runs in a sandbox where bubblewrap runs, and says once where it cannot', async () => {
+  const home = tempProject();
+  const config = tempProject();
+  const keptEnv = { HOME: process.env.HOME, hidden: process.env[HIDDEN_FOLDERS_ENV] };
+  fs.writeFileSync(path.join(config, 'settings.json'), '{"modelApiKey": "sk-live-123456"}');
+  process.env.HOME = home;
+  process.env[HIDDEN_FOLDERS_ENV] = JSON.stringify([config]);
+  const probe = [
+    'echo made > made.txt',
+    'echo home > "$HOME/home.txt" 2>/dev/null',
+    `cat ${config}/settings.json 2>/dev/null || echo no-settings`,
+    `echo tmp > ${os.tmpdir()}/sandbox-probe-${process.pid}.txt`,
+    'touch /usr/sandbox-probe 2>/dev/null || echo system-read-only',
+    `test -e /proc/${process.pid} && echo sidecar-visible || echo sidecar-hidden`,
+    "echo processes: $(ls /proc | grep -c '^[0-9]')",
+  ].join('; ');
+  try {
+    await inBothForms(async ({ form, sandboxed }) => {
+      const root = tempProject();
+      const first = await runCommandTool(root, { command: probe }, { judge: shell });
+      const second = await runCommandTool(root, { command: 'echo again' }, { judge: shell });
+      assert.equal(second.output, 'again\nexit code: 0\n', `${form}: said once only`);
+      assert.equal(fs.readFileSync(path.join(root, 'made.txt'), 'utf8'), 'made\n', form);
+      const leftTmp = path.join(os.tmpdir(), `sandbox-probe-${process.pid}.txt`);
+      const wroteTmp = fs.existsSync(leftTmp);
+      fs.rmSync(leftTmp, { force: true });
+      fs.rmSync(path.join(home, 'home.txt'), { force: true });
+      if (sandboxed) {
+        assert.equal(first.output.startsWith('[commands run without a sandbox'), false, form);
+        assert.equal(wroteTmp, false, `${form}: /tmp is the sandbox's own`);
+        assert.match(first.output, /no-settings\nsystem-read-only\nsidecar-hidden\nprocesses: [1-9]\n/, form);
+        assert.equal(first.output.includes('sk-live'), false, form);
+      } else {
+        assert.match(first.output, /^\[commands run without a sandbox: bubblewrap cannot run here \(.+\)\]\n/, form);
+        assert.equal(wroteTmp, true, `${form}: today's form`);
+      }
+    });
+  } finally {
+    process.env.HOME = keptEnv.HOME;
+    if (keptEnv.hidden === undefined) delete process.env[HIDDEN_FOLDERS_ENV];
+    else process.env[HIDDEN_FOLDERS_ENV] = keptEnv.hidden;
+  }
+});
+
+// What a command leaves running ends with it at the latest: in the sandbox
+// with its PID namespace, without one under the reaper, whatever group,
+// session or environment it moved to. The rest of a run's commands end with
+// the run or its cancel.
+test("what a run's commands leave running ends with them, in other groups, sessions and environments", async (t) => {
+  const { spawn } = await import('node:child_process');
+  const bystander = spawn('sleep', ['300'], { detached: true, stdio: 'ignore' });
+  try {
+    await inBothForms(async ({ form, sandboxed }) => {
+      if (!sandboxed && !reaperPath()) {
+        t.diagnostic(`${form}: skipped, no command reaper (ctest names the build's in ${REAPER_ENV})`);
+        return;
+      }
+      const kept = process.env[REAPER_ENV];
+      process.env[REAPER_ENV] = reaperPath() ?? '';
+      const marks = ['300.1', '300.2', '300.3', '300.4', '300.5'].map((mark) => `${mark}${process.pid % 1000}`);
+      // Left running in a session of its own, in the command's group, by a
+      // daemon's double fork, without the run's tag and with no environment.
+      const leave = [
+        `setsid sleep ${marks[0]} >/dev/null 2>&1 &`,
+        `sleep ${marks[1]} >/dev/null 2>&1 &`,
+        `setsid sh -c '(sleep ${marks[2]} &) &' >/dev/null 2>&1;`,
+        `setsid env -u ORVANE_AGENT_RUN_TAG sleep ${marks[3]} >/dev/null 2>&1 &`,
+        `setsid env -i /bin/sleep ${marks[4]} >/dev/null 2>&1 &`,
+        'sleep 0.2',
+      ].join(' ');
+      const s = await sidecarWith([
+        { toolCalls: [{ name: 'run_command', arguments: { command: leave } }] },
+        { text: 'left them running' },
+        { toolCalls: [{ name: 'run_command', arguments: { command: `${leave}; echo all-started; sleep 300` } }] },
+      ]);
+      try {
+        const { runId } = await s.client.startTurn(turn(s.project));
+        const events = await s.client.followRun({ runId, afterSeq: 0 });
+        assert.equal(events.at(-1).payload.status, 'finished', form);
+        await waitFor(() => marks.every((mark) => processesWith(mark).length === 0), `${form}: the end of what the first run left`);
+
+        const cancelled = await s.client.startTurn(turn(s.project, { agentId: events[0].payload.agentId, messageJson: JSON.stringify('again') }));
+        const run = s.agentHost.store.runs.get(cancelled.runId);
+        await waitFor(() => run.events.some((e) => e.payload.type === 'shell_output_delta' && e.payload.text.includes('all-started')), `${form}: the second command`);
+        assert.ok(marks.every((mark) => processesWith(mark).length === 1), `${form}: all running before the cancel`);
+        await s.client.cancelRun({ runId: cancelled.runId });
+        await waitFor(() => marks.every((mark) => processesWith(mark).length === 0), `${form}: the end of what the cancelled run left`);
+        assert.equal(processesWith('300').includes(bystander.pid), true, 'a process the runs did not start is left alone');
+      } finally {
+        await s.close();
+        if (kept === undefined) delete process.env[REAPER_ENV];
+        else process.env[REAPER_ENV] = kept;
+      }
+    });
   } finally {
     bystander.kill('SIGKILL');
-    await s.close();
   }
 });

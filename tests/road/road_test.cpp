@@ -125,7 +125,7 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         toolStep("edit", {{"path", "app/page.tsx"},
                           {"old_string", "// const road = 1;\n"},
                           {"new_string", "// const road = 2;\n"}}),
-        toolStep("run_command", {{"command", "echo checked-$((6*7))"}}),
+        toolStep("run_command", {{"command", "git status --short"}}),
         toolStep("orvane_ask", {{"id", "accent"},
                                 {"prompt", question},
                                 {"options", QJsonArray{QJsonObject{{"id", "teal"}, {"label", "Teal"}, {"recommended", true}},
@@ -133,7 +133,7 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
                                 {"allowCustom", false},
                                 {"multiSelect", false}}),
         QJsonObject{{"text", "### User-facing summary\n\n## Done\n\nThe road is now 2.\n\n- edited app/page.tsx\n"
-                              "- checked it\n\n```sh\necho checked-42\n```\n"},
+                              "- checked it\n\n```sh\ngit status --short\n```\n"},
                     {"usage", QJsonObject{{"prompt_tokens", 2100}, {"completion_tokens", 300}}}},
     })) << "the scripted model server did not start";
     AppSettings::instance().set(QString::fromLatin1(SettingKey::modelEndpointBaseUrl), model.baseUrl());

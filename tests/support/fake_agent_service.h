@@ -1,9 +1,12 @@
 #pragma once
 // An in-process agent service on a Unix-domain socket in a private temporary
-// folder (or in a folder the test gives) that the agent client is pointed at
-// while it lives. Each call answers from a handler given as
+// folder (or in a folder the test gives) that the agent client is pointed at,
+// and takes for the sidecar although it runs in the test's own process, while
+// it lives. Each call answers from a handler given as
 // plain maps keyed by the protocol's field names; requests and the launch
 // token metadata of every call are recorded. Handlers run on gRPC threads.
+
+#include "remote/cursor/cursor_grpc_channel.h"
 
 #include <QByteArray>
 #include <QList>
@@ -55,5 +58,6 @@ public:
     struct Impl;
 
 private:
+    CursorGrpcChannel::Testing::TrustOwnProcess m_trust;
     std::unique_ptr<Impl> m_impl;
 };

@@ -1,10 +1,12 @@
 #pragma once
 // A sidecar gate for the agent client: healthy or not as told, with a fixed
-// launch token; it counts the health checks. While a FakeSidecarGate::Use
+// launch token and sidecar pid (this process); it counts the health checks. While a FakeSidecarGate::Use
 // lives, the client uses the gate instead of the one it had.
 
 #include "remote/cursor/cursor_grpc_client.h"
 #include "remote/cursor/cursor_sidecar_gate.h"
+
+#include <unistd.h>
 
 class FakeSidecarGate final : public CursorSidecarGate {
 public:
@@ -18,6 +20,9 @@ public:
         co_return healthy;
     }
     QString launchToken() const override { return token; }
+    // This process by default: the fake services of tests run in it.
+    bool isSidecarProcess(qint64 pid) const override { return pid == sidecarPid; }
+    qint64 sidecarPid = ::getpid();
 
     class Use {
     public:

@@ -25,7 +25,14 @@ QString launchToken()
     return sidecar ? sidecar->launchToken() : QString();
 }
 
-// The health gate in front of every call, then the shared stub.
+// Whether the listener `pid` is the sidecar behind the gate.
+bool isSidecarProcess(qint64 pid)
+{
+    const CursorSidecarGate* sidecar = CursorGrpcClient::instance().sidecar();
+    return sidecar && sidecar->isSidecarProcess(pid);
+}
+
+// The health gate in front of every call, then a stub on a connection to the sidecar.
 QCoro::Task<std::shared_ptr<Stub>> obtainClient()
 {
     CursorSidecarGate* sidecar = CursorGrpcClient::instance().sidecar();
@@ -36,7 +43,7 @@ QCoro::Task<std::shared_ptr<Stub>> obtainClient()
     }
     if (!isHealthy)
         throw CursorClientStateError(notRespondingText);
-    co_return std::shared_ptr<Stub>(CursorGrpcChannel::clientForEndpoint());
+    co_return std::shared_ptr<Stub>(CursorGrpcChannel::clientForEndpoint(isSidecarProcess));
 }
 
 // One call behind the health gate; gRPC failures throw CursorGrpcError.
@@ -244,7 +251,7 @@ QCoro::Task<CursorHealth> health()
 QCoro::Task<std::optional<CursorHealth>> probeHealth(std::chrono::milliseconds limit)
 {
     try {
-        std::shared_ptr<Stub> stub(CursorGrpcChannel::clientForEndpoint());
+        std::shared_ptr<Stub> stub(CursorGrpcChannel::clientForEndpoint(isSidecarProcess));
         auto call = CursorGrpcCall::unary<v1::HealthResponse>(stub, v1::HealthRequest(), ORVANE_CURSOR_CALL(Health),
                                                               launchToken(), limit);
         const v1::HealthResponse response = co_await call;

@@ -3,51 +3,37 @@
 #include "remote/cursor/cursor_grpc_error.h"
 
 #include <grpcpp/client_context.h>
-#include <grpcpp/create_channel.h>
-#include <grpcpp/security/credentials.h>
+#include <grpcpp/create_channel_posix.h>
 #include <grpcpp/support/channel_arguments.h>
 
-#include <QFile>
+#include <cerrno>
+#include <cstring>
 
-#include <mutex>
+#include <unistd.h>
 
 namespace CursorGrpcChannel {
-namespace {
-std::mutex channelMutex;
-std::shared_ptr<grpc::Channel> cachedChannel;
-QString cachedPath;
-} // namespace
 
-std::shared_ptr<grpc::Channel> channelForEndpoint()
+std::unique_ptr<orvane::cursor::v1::CursorAgentService::Stub> clientForEndpoint(
+    const std::function<bool(qint64 pid)>& isSidecar)
 {
-    const std::string target = "unix:" + QFile::encodeName(socketPath()).toStdString();
+    if (const std::optional<QString> problem = endpointProblem())
+        throw CursorClientStateError(*problem);
+    const int socket = connectToSocket();
+    if (socket < 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        throw CursorGrpcError(14, QStringLiteral("failed to connect to %1: %2").arg(socketPath(), reason));
+    }
+    if (const std::optional<QString> problem = peerProblem(socket, isSidecar)) {
+        ::close(socket);
+        throw CursorClientStateError(*problem);
+    }
     // gRPC's default 4 MB receive limit would fail a whole run on one large
     // tool output; the sidecar's events are bounded by maxEventBytes instead.
     grpc::ChannelArguments arguments;
     arguments.SetMaxReceiveMessageSize(maxEventBytes);
-    return grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), arguments);
-}
-
-std::shared_ptr<grpc::Channel> sharedChannel()
-{
-    const QString path = socketPath();
-    {
-        std::lock_guard lock(channelMutex);
-        if (cachedChannel && cachedPath == path)
-            return cachedChannel;
-    }
-    auto channel = channelForEndpoint();
-    std::lock_guard lock(channelMutex);
-    cachedChannel = channel;
-    cachedPath = path;
-    return channel;
-}
-
-std::unique_ptr<orvane::cursor::v1::CursorAgentService::Stub> clientForEndpoint()
-{
-    if (const std::optional<QString> problem = endpointProblem())
-        throw CursorClientStateError(*problem);
-    return orvane::cursor::v1::CursorAgentService::NewStub(sharedChannel());
+    // The channel owns the connection and closes it when the last call on it ends.
+    const std::shared_ptr<grpc::Channel> channel = grpc::CreateCustomInsecureChannelFromFd("localhost", socket, arguments);
+    return orvane::cursor::v1::CursorAgentService::NewStub(channel);
 }
 
 void authorize(grpc::ClientContext& context, const QString& launchToken)

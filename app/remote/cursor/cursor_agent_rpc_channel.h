@@ -8,6 +8,7 @@
 
 #include "orvane/cursor/v1/agent.grpc.pb.h"
 
+#include <functional>
 #include <memory>
 
 namespace grpc {
@@ -15,13 +16,13 @@ class ClientContext;
 }
 
 namespace CursorGrpcChannel {
-// A new channel to the socket without transport security.
-std::shared_ptr<grpc::Channel> channelForEndpoint();
-// The one channel the client reuses for every call (made again after setSocketPath).
-std::shared_ptr<grpc::Channel> sharedChannel();
-// A stub on the shared channel; throws CursorClientStateError with the
-// endpoint's problem instead when the endpoint cannot be trusted.
-std::unique_ptr<orvane::cursor::v1::CursorAgentService::Stub> clientForEndpoint();
+// A stub on a channel of its own over a new connection to the socket, without
+// transport security. Throws CursorClientStateError with the endpoint's
+// problem when the endpoint cannot be trusted, or the peer's when the
+// listener is not the sidecar `isSidecar` names (peerProblem), and
+// CursorGrpcError (unavailable) when no connection can be made.
+std::unique_ptr<orvane::cursor::v1::CursorAgentService::Stub> clientForEndpoint(
+    const std::function<bool(qint64 pid)>& isSidecar);
 // Adds the sidecar's launch token, unless it is empty, to a call's metadata.
 void authorize(grpc::ClientContext& context, const QString& launchToken);
 } // namespace CursorGrpcChannel

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -94,6 +96,64 @@ std::optional<QString> endpointProblem()
         if (socket.st_uid != ::geteuid())
             return u"The socket %1 belongs to another user; it is not used."_s.arg(path);
     }
+    return std::nullopt;
+}
+
+namespace {
+std::atomic<int> ownProcessTrusts{0};
+
+sockaddr_un addressOf(const QByteArray& encoded)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, encoded.constData(), size_t(std::min<qsizetype>(encoded.size(), sizeof address.sun_path - 1)));
+    return address;
+}
+} // namespace
+
+Testing::TrustOwnProcess::TrustOwnProcess()
+{
+    ++ownProcessTrusts;
+}
+
+Testing::TrustOwnProcess::~TrustOwnProcess()
+{
+    --ownProcessTrusts;
+}
+
+int connectToSocket()
+{
+    const QByteArray encoded = QFile::encodeName(socketPath());
+    if (encoded.isEmpty() || encoded.size() >= qsizetype(sizeof(sockaddr_un::sun_path))) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return -1;
+    const sockaddr_un address = addressOf(encoded);
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(socket);
+        errno = error;
+        return -1;
+    }
+    return socket;
+}
+
+std::optional<QString> peerProblem(int connectedSocket, const std::function<bool(qint64 pid)>& isSidecar)
+{
+    ucred peer {};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(connectedSocket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer || peer.pid <= 0)
+        return u"The listener on the AI runtime's socket %1 cannot be identified; nothing is sent to it."_s.arg(socketPath());
+    if (peer.uid != ::geteuid())
+        return u"The socket %1 is held by another user's process; it is not used."_s.arg(socketPath());
+    const bool ownProcess = peer.pid == ::getpid() && ownProcessTrusts > 0;
+    if (!ownProcess && !(isSidecar && isSidecar(qint64(peer.pid))))
+        return u"The AI runtime's socket %1 is held by a process (pid %2) that is not the AI runtime this program "
+               "started; nothing is sent to it."_s.arg(socketPath())
+            .arg(peer.pid);
     return std::nullopt;
 }
 

@@ -7,9 +7,16 @@
 // Where the socket is and whether it can be trusted; no gRPC here. The
 // channel itself lives in the agent's client library
 // (cursor_agent_rpc_channel.h).
+//
+// A listener of this user is not yet the sidecar: any process of the user may
+// bind the socket once the sidecar has gone. Each call therefore goes over a
+// connection of its own whose listener the kernel names (SO_PEERCRED), and
+// nothing, least of all the launch token, is sent unless that is the sidecar
+// this program started.
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace CursorGrpcChannel {
@@ -37,6 +44,26 @@ std::optional<QString> prepareSocketFolder();
 // folder of this user that no one else may enter or write (no group or other
 // bits), and a socket already there must be a socket of this user.
 std::optional<QString> endpointProblem();
+
+// A new connection to the socket (non-blocking, closed on exec); -1 with
+// errno set when none can be made.
+int connectToSocket();
+// Why nothing may be sent over `connectedSocket`, or none: its listener must be
+// a process of this user that `isSidecar` takes for the sidecar this program
+// started.
+std::optional<QString> peerProblem(int connectedSocket, const std::function<bool(qint64 pid)>& isSidecar);
+
+struct Testing {
+    // While one lives, a listener in this very process (a test's in-process
+    // service) is taken for the sidecar.
+    class TrustOwnProcess {
+    public:
+        TrustOwnProcess();
+        ~TrustOwnProcess();
+        TrustOwnProcess(const TrustOwnProcess&) = delete;
+        TrustOwnProcess& operator=(const TrustOwnProcess&) = delete;
+    };
+};
 
 // Whether something exists at the socket path: when nothing does, no sidecar
 // listens and there is nobody to ask.

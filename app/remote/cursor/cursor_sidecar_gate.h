@@ -1,6 +1,7 @@
 #pragma once
 // What the agent's client needs of the sidecar behind its endpoint: a healthy
-// sidecar before a call, and the launch token each call carries. The owner of
+// sidecar before a call, the launch token each call carries, and which
+// process the sidecar is. The owner of
 // the sidecar process implements it and hands it to the client at start-up
 // (CursorGrpcClient::setSidecar).
 
@@ -17,4 +18,7 @@ public:
     virtual QCoro::Task<bool> ensureHealthy() = 0;
     // The token the running sidecar was started with; empty when none.
     virtual QString launchToken() const = 0;
+    // Whether the process `pid` (the listener on the socket) is the sidecar
+    // the program started; nothing is sent to any other.
+    virtual bool isSidecarProcess(qint64 pid) const = 0;
 };

@@ -11,6 +11,7 @@
 #include "kernels/js/js_text.h"
 #include "services/ai/ai_analyzer_runs.h"
 #include "services/ai/ai_context_history_file_helper.h"
+#include "services/ai/cursor/cursor_sidecar_process.h"
 #include "services/git/gh_workflow_helper.h"
 #include "services/git/git_workflow_helper.h"
 #include "services/project/ai_security_rules.h"
@@ -23,6 +24,7 @@
 #include <QStringDecoder>
 
 #include <stdexcept>
+#include <variant>
 
 namespace {
 
@@ -135,7 +137,37 @@ struct ProcessLaunch {
     QStringList args;
     std::optional<ProcessEnvironment> environment;
     std::optional<QString> error;
+    QStringList toolFolders;
+    QStringList toolFilesWritten;
 };
+
+// The Flutter SDK that "<root>/bin/flutter" or "<root>/bin/cache/dart-sdk/bin/dart" belongs to.
+std::optional<QString> flutterRootOf(const QString& executable)
+{
+    const QString folder = QFileInfo(executable).absolutePath();
+    for (const QString& tail : {QStringLiteral("/bin/cache/dart-sdk/bin"), QStringLiteral("/bin")})
+        if (QFileInfo(executable).isAbsolute() && folder.endsWith(tail))
+            return folder.left(folder.size() - tail.size());
+    return std::nullopt;
+}
+
+// What a Dart or Flutter command reads outside the project: the SDK and the
+// package cache; of them it writes only the SDK's lock file.
+void addDartToolFolders(ProcessLaunch& launch)
+{
+    if (const std::optional<QString> root = flutterRootOf(launch.executable)) {
+        launch.toolFolders << *root;
+        const QString lock = *root + QStringLiteral("/bin/cache/lockfile");
+        if (QFileInfo(lock).isFile())
+            launch.toolFilesWritten << lock;
+    }
+    const ProcessEnvironment environment = launch.environment.value_or(ProcessEnvironment());
+    QString cache = environment.value(QStringLiteral("PUB_CACHE"));
+    if (cache.isEmpty() && !environment.value(QStringLiteral("HOME")).isEmpty())
+        cache = environment.value(QStringLiteral("HOME")) + QStringLiteral("/.pub-cache");
+    if (!cache.isEmpty() && QFileInfo(cache).isDir())
+        launch.toolFolders << cache;
+}
 
 QCoro::Task<ProcessLaunch> resolveProcessLaunch(QString command)
 {
@@ -145,6 +177,7 @@ QCoro::Task<ProcessLaunch> resolveProcessLaunch(QString command)
         launch.executable = co_await resolving;
         launch.args = command.mid(8).split(QLatin1Char(' '));
         launch.environment = envForFlutter(launch.executable);
+        addDartToolFolders(launch);
     } else if (command.startsWith(QLatin1String("dart "))) {
         try {
             auto resolving = FlutterProcessHelper::resolveDartPath();
@@ -157,6 +190,7 @@ QCoro::Task<ProcessLaunch> resolveProcessLaunch(QString command)
             launch.environment = envWithStandardPaths();
         }
         launch.args = command.mid(5).split(QLatin1Char(' '));
+        addDartToolFolders(launch);
     } else if (const qsizetype blank = command.indexOf(QLatin1Char(' '));
                blank > 0 && terminalPrefixes().contains(command.left(blank + 1))) {
         const QString tool = command.left(blank);
@@ -233,15 +267,10 @@ QCoro::Task<bool> waitStreamsClosed(std::shared_ptr<OrvaneProcess> process, std:
     co_return co_await errClosed;
 }
 
-QCoro::Task<AiToolResult> runProcess(QString command, AiShellExecutor::LineCallback onLine, QString workingDirectory,
-                                     std::shared_ptr<AiShellExecutor::ProcessStarter> starter,
+QCoro::Task<AiToolResult> runProcess(QString command, ProcessLaunch launch, AiShellExecutor::LineCallback onLine,
+                                     QString workingDirectory, std::shared_ptr<AiShellExecutor::ProcessStarter> starter,
                                      AiShellExecutor::Limits limits)
 {
-    auto resolving = resolveProcessLaunch(command);
-    const ProcessLaunch launch = co_await resolving;
-    if (launch.error)
-        co_return failure(command, *launch.error);
-
     auto slot = std::make_shared<std::shared_ptr<OrvaneProcess>>();
     auto abandoned = std::make_shared<bool>(false);
     try {
@@ -334,6 +363,56 @@ public:
     }
 };
 
+// The result of a command line that runs without a process of the
+// executor's own, or the process it runs as.
+QCoro::Task<std::variant<AiToolResult, ProcessLaunch>> decideLaunch(bool terminal, QString command,
+                                                                   AiShellExecutor::LineCallback onLine,
+                                                                   QString workingDirectory)
+{
+    using LineCallback = AiShellExecutor::LineCallback;
+    if (!(terminal ? AiShellExecutor::isAllowedInTerminal(command) : AiShellExecutor::isAllowed(command)))
+        co_return failure(command, QStringLiteral("Command not allowed: ") + command);
+
+    const QString trimmed = command.trimmed();
+    if (trimmed == QLatin1String("web check") || trimmed == QLatin1String("dart analyze") ||
+        trimmed == QLatin1String("flutter analyze")) {
+        auto analyzing = AiAnalyzerHelper::runVerifyCommand(trimmed, workingDirectory);
+        AiToolResult result = co_await analyzing;
+        emitOutputLines(result.output, onLine);
+        result.id = QStringLiteral("shell:") + command;
+        co_return result;
+    }
+
+    if (command.startsWith(QLatin1String("git "))) {
+        auto running = GitWorkflowHelper::instance().runGitCommand(command, onLine, workingDirectory);
+        const GitCommandResult git = co_await running;
+        co_return fromSourceControl(command, AiToolKind::git, git.ok, git.stdoutText, git.error,
+                                                      git.exitCode);
+    }
+    const bool pr = command.startsWith(QLatin1String("gh pr "));
+    if (pr || command.startsWith(QLatin1String("gh run "))) {
+        LineCallback redacted = [onLine](const QString& line) {
+            if (onLine)
+                onLine(AiShellExecutor::redactTokens(line));
+        };
+        auto running = pr ? PrWorkflowHelper::runGhCommand(command, redacted, workingDirectory)
+                          : CiWorkflowHelper::runGhCommand(command, redacted, workingDirectory);
+        const GhCommandResult gh = co_await running;
+        co_return fromSourceControl(command, pr ? AiToolKind::pr : AiToolKind::ci, gh.ok,
+                                                     AiShellExecutor::redactTokens(gh.output), gh.error, gh.exitCode);
+    }
+
+    try {
+        auto resolving = resolveProcessLaunch(command);
+        ProcessLaunch launch = co_await resolving;
+        if (launch.error)
+            co_return failure(command, *launch.error);
+        co_return launch;
+    } catch (...) {
+        co_return failure(command, ErrorText::of(std::current_exception()));
+    }
+}
+
 } // namespace
 
 // GitHub tokens (classic and fine-grained) and the token line of gh's hosts
@@ -399,42 +478,36 @@ QCoro::Task<AiToolResult> AiShellExecutor::run(QString command, LineCallback onL
 {
     const std::shared_ptr<ProcessStarter> starter = m_starter;
     const Limits limits = m_limits;
-    if (!(m_caller == Caller::terminal ? isAllowedInTerminal(command) : isAllowed(command)))
-        co_return failure(command, QStringLiteral("Command not allowed: ") + command);
-
-    const QString trimmed = command.trimmed();
-    if (trimmed == QLatin1String("web check") || trimmed == QLatin1String("dart analyze") ||
-        trimmed == QLatin1String("flutter analyze")) {
-        auto analyzing = AiAnalyzerHelper::runVerifyCommand(trimmed, workingDirectory);
-        AiToolResult result = co_await analyzing;
-        emitOutputLines(result.output, onLine);
-        result.id = QStringLiteral("shell:") + command;
-        co_return result;
+    std::optional<ProcessLaunch> launch;
+    {
+        auto deciding = decideLaunch(m_caller == Caller::terminal, command, onLine, workingDirectory);
+        std::variant<AiToolResult, ProcessLaunch> decided = co_await deciding;
+        if (AiToolResult* result = std::get_if<AiToolResult>(&decided))
+            co_return *result;
+        launch = std::get<ProcessLaunch>(std::move(decided));
     }
-
-    if (command.startsWith(QLatin1String("git "))) {
-        auto running = GitWorkflowHelper::instance().runGitCommand(command, onLine, workingDirectory);
-        const GitCommandResult git = co_await running;
-        co_return fromSourceControl(command, AiToolKind::git, git.ok, git.stdoutText, git.error,
-                                                      git.exitCode);
-    }
-    const bool pr = command.startsWith(QLatin1String("gh pr "));
-    if (pr || command.startsWith(QLatin1String("gh run "))) {
-        LineCallback redacted = [onLine](const QString& line) {
-            if (onLine)
-                onLine(redactTokens(line));
-        };
-        auto running = pr ? PrWorkflowHelper::runGhCommand(command, redacted, workingDirectory)
-                          : CiWorkflowHelper::runGhCommand(command, redacted, workingDirectory);
-        const GhCommandResult gh = co_await running;
-        co_return fromSourceControl(command, pr ? AiToolKind::pr : AiToolKind::ci, gh.ok,
-                                                     redactTokens(gh.output), gh.error, gh.exitCode);
-    }
-
     try {
-        auto running = runProcess(command, onLine, workingDirectory, starter, limits);
+        auto running = runProcess(command, std::move(*launch), onLine, workingDirectory, starter, limits);
         co_return co_await running;
     } catch (...) {
         co_return failure(command, ErrorText::of(std::current_exception()));
     }
 }
+
+QCoro::Task<AiShellDecision> AiShellExecutor::decide(QString command, LineCallback onLine, QString workingDirectory) const
+{
+    auto deciding = decideLaunch(m_caller == Caller::terminal, command, std::move(onLine), std::move(workingDirectory));
+    std::variant<AiToolResult, ProcessLaunch> decided = co_await deciding;
+    AiShellDecision decision;
+    if (AiToolResult* result = std::get_if<AiToolResult>(&decided)) {
+        decision.result = std::move(*result);
+        co_return decision;
+    }
+    ProcessLaunch& launch = std::get<ProcessLaunch>(decided);
+    ProcessEnvironment environment = launch.environment.value_or(ProcessEnvironment());
+    for (const QString& secret : CursorSidecarProcess::secretVariables())
+        environment.remove(secret);
+    decision.launch = AiShellLaunch{launch.executable, launch.args, environment, launch.toolFolders, launch.toolFilesWritten};
+    co_return decision;
+}
+

@@ -18,10 +18,16 @@
 //
 // One process-wide instance; each run has its own state, so runs may overlap.
 // Failures are carried in the result, never thrown.
+//
+// The agent sidecar starts the processes of its agent's commands itself, in
+// a sandbox of its own: for it, decide() applies the same rules and answers
+// what the executor does without a process of its own, and otherwise names
+// the process instead of starting it.
 
 #include "infra/process/safe_process_helper.h"
 #include "services/ai/ai_tool_result.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -30,8 +36,30 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class OrvaneProcess;
+
+// The process a command line runs as, for a caller that starts it itself.
+struct AiShellLaunch {
+    QString executable;
+    QStringList arguments;
+    // Laid over the caller's own environment; never holds a secret of the
+    // program (CursorSidecarProcess::secretVariables).
+    QMap<QString, QString> environment;
+    // Folders outside the project that the tool reads (its SDK, its package
+    // cache), and the files in them it must write (the SDK's lock file).
+    QStringList toolFolders;
+    QStringList toolFilesWritten;
+};
+
+// What becomes of a command line: a result (refused, or answered by the
+// program itself: the verify commands, git, gh pr and gh run), or the process
+// it runs as.
+struct AiShellDecision {
+    std::optional<AiToolResult> result;
+    std::optional<AiShellLaunch> launch;
+};
 
 // The time limits of one run.
 struct AiShellLimits {
@@ -78,6 +106,9 @@ public:
     static QString redactTokens(const QString& text);
     // `onLine` gets single output lines, right-trimmed, never empty.
     QCoro::Task<AiToolResult> run(QString command, LineCallback onLine, QString workingDirectory) const;
+    // By the same rules as run(): the result of what runs without a process
+    // of the executor's own, else the process to start (nothing started).
+    QCoro::Task<AiShellDecision> decide(QString command, LineCallback onLine, QString workingDirectory) const;
 
 private:
     std::shared_ptr<ProcessStarter> m_starter;

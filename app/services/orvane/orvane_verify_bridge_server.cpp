@@ -6,6 +6,7 @@
 #include "infra/error/error_text.h"
 #include "infra/file_system/safe_join.h"
 #include "infra/json/json_variant.h"
+#include "services/ai/ai_shell_executor.h"
 #include "services/project/ai_protected_paths_helper.h"
 
 #include <QDebug>
@@ -96,6 +97,31 @@ bool isProtectedUpload(const QString& root, QString path)
         if (isProtected(below.next()))
             return true;
     return false;
+}
+
+// The answer to the sidecar's question about one of its agent's commands:
+// {"result": {...}} when it is refused or the program answered it, else
+// {"launch": {...}}, the process the sidecar starts in its sandbox.
+QVariantMap commandAnswer(const AiShellDecision& decision)
+{
+    if (decision.result) {
+        const AiToolResult& result = *decision.result;
+        return {{QStringLiteral("result"),
+                 QVariantMap{{QStringLiteral("success"), result.success},
+                             {QStringLiteral("output"), result.output},
+                             {QStringLiteral("error"), result.error ? QVariant(*result.error) : QVariant()},
+                             {QStringLiteral("exitCode"), result.exitCode ? QVariant(*result.exitCode) : QVariant()}}}};
+    }
+    const AiShellLaunch& launch = *decision.launch;
+    QVariantMap environment;
+    for (auto it = launch.environment.cbegin(); it != launch.environment.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    return {{QStringLiteral("launch"),
+             QVariantMap{{QStringLiteral("executable"), launch.executable},
+                         {QStringLiteral("arguments"), QVariant(launch.arguments)},
+                         {QStringLiteral("environment"), environment},
+                         {QStringLiteral("toolFolders"), QVariant(launch.toolFolders)},
+                         {QStringLiteral("toolFilesWritten"), QVariant(launch.toolFilesWritten)}}}};
 }
 
 } // namespace
@@ -314,7 +340,8 @@ std::optional<Reply> OrvaneVerifyBridgeServer::routeHead(const QString& method, 
     const bool verify = post && path == QLatin1String("/verify");
     const bool firebase = post && path == QLatin1String("/firebase-services");
     const bool ask = post && path == QLatin1String("/ask");
-    if (!verify && !firebase && !ask)
+    const bool command = post && path == QLatin1String("/command");
+    if (!verify && !firebase && !ask && !command)
         return Reply{404, errorBody("not_found")};
     if (verify && !m_verify)
         return Reply{503, errorBody("verify_handler_not_configured")};
@@ -332,8 +359,9 @@ QCoro::Task<Reply> OrvaneVerifyBridgeServer::route(QString path, QByteArray body
 {
     const bool verify = path == QLatin1String("/verify");
     const bool firebase = path == QLatin1String("/firebase-services");
+    const bool command = path == QLatin1String("/command");
     // A handler may have been unset since the head was screened.
-    if ((verify && !m_verify) || (firebase && !m_firebaseServices) || (!verify && !firebase && !m_ask))
+    if ((verify && !m_verify) || (firebase && !m_firebaseServices) || (!verify && !firebase && !command && !m_ask))
         co_return Reply{503, errorBody("handler_not_configured")};
     const QVariantMap json = readJsonBody(body);
     if (OrvaneVerifyBridgeJson::projectRootOf(json).isEmpty())
@@ -341,6 +369,14 @@ QCoro::Task<Reply> OrvaneVerifyBridgeServer::route(QString path, QByteArray body
     const auto refused = [](const QString& code) {
         return Reply{400, {{QStringLiteral("error"), code}}};
     };
+    if (command) {
+        const QString root = OrvaneVerifyBridgeJson::projectRootOf(json);
+        if (const auto error = checkPaths(root, {}))
+            co_return refused(*error);
+        auto deciding = AiShellExecutor::instance().decide(json.value(QStringLiteral("command")).toString(), {}, canonical(root));
+        const AiShellDecision decision = co_await deciding;
+        co_return Reply{200, commandAnswer(decision)};
+    }
     if (verify) {
         const OrvaneVerifyBridgeRequest request = OrvaneVerifyBridgeRequest::fromJson(json);
         if (const auto error = checkPaths(request.projectRoot, request.contentOverrides.keys()))

@@ -1,7 +1,9 @@
 #pragma once
 // The loopback HTTP server through which the agent calls back into the IDE
 // while a turn runs: verify the project, provision Firebase services, ask the
-// user. Bound once on the first free port of eight, it serves until the
+// user, and ask whether one of its commands may run ("/command": the
+// assistant's command rules of AiShellExecutor decide, and what the program
+// answers itself, git and gh among them, it runs). Bound once on the first free port of eight, it serves until the
 // application ends. Every call but the health probe carries the run's access
 // token (query "token", else header "x-orvane-bridge-token").
 //

@@ -9,6 +9,7 @@
 #include "infra/process/orvane_process.h"
 #include "infra/process/safe_process_helper.h"
 #include "infra/process/unix_socket_listeners.h"
+#include "infra/settings/app_paths.h"
 #include "infra/settings/app_settings.h"
 #include "remote/cursor/ai_cursor_transport_metrics.h"
 #include "remote/cursor/cursor_grpc_channel.h"
@@ -26,7 +27,9 @@
 #include <QDebug>
 #include <QFile>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -123,6 +126,64 @@ void writeManagedFile(const QString& name, const QString& text)
 // The host's agent key is never handed to the sidecar.
 const QString hostKeyVariable = QString::fromLatin1(CursorApiKeyResolver::hostKeyVariable);
 
+// The process the program started as its sidecar, so that a later instance
+// of the program (sharing this folder) knows it: "pid start-time".
+const QString sidecarProcessFile = u".orvane-sidecar-process"_s;
+
+// When the process started, in clock ticks since boot (/proc/<pid>/stat); none
+// when it has gone or the system does not say.
+std::optional<quint64> startTimeOf(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = stat.readAll();
+    // "pid (comm) state ppid ..." with the start time the 22nd field; comm
+    // may hold spaces and parentheses.
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    bool ok = false;
+    const quint64 start = fields.size() > 19 ? fields.at(19).toULongLong(&ok) : 0;
+    return ok ? std::optional<quint64>(start) : std::nullopt;
+}
+
+void recordStartedProcess(qint64 pid, std::optional<quint64> started)
+{
+    if (started)
+        writeManagedFile(sidecarProcessFile, u"%1 %2"_s.arg(pid).arg(*started));
+}
+
+// Whether `pid` runs the installed sidecar script (an earlier version of it
+// may still listen after an upgrade): it may be stopped, never trusted.
+bool runsTheSidecarScript(qint64 pid)
+{
+    QFile cmdline(u"/proc/%1/cmdline"_s.arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> words = cmdline.readAll().split('\0');
+    const QByteArray script = QFile::encodeName(BundledCursorSidecarHelper::serverScriptPath());
+    return words.size() >= 2 && words.at(1) == script;
+}
+
+// The folders the agent's commands are kept from: the program's own (settings,
+// data, caches, runtime files) and the user's home.
+QStringList foldersHiddenFromCommands()
+{
+    QStringList folders{AppPaths::configDir(), AppPaths::dataDir(), AppPaths::cacheDir(), AppPaths::runtimeDir(),
+                        AppPaths::tempDir(), qEnvironmentVariable("HOME")};
+    if (const std::optional<QString> root = UserHome::applicationHomeOverride())
+        folders << *root;
+    if (const std::optional<QString> home = UserHome::realUserHome())
+        folders << *home;
+    QStringList kept;
+    for (const QString& folder : folders)
+        if (QDir::isAbsolutePath(folder) && !kept.contains(QDir::cleanPath(folder)))
+            kept << QDir::cleanPath(folder);
+    return kept;
+}
+
 } // namespace
 
 CursorSidecarProcess::CursorSidecarProcess()
@@ -144,6 +205,7 @@ CursorSidecarGate& CursorSidecarProcess::gate()
     public:
         QCoro::Task<bool> ensureHealthy() override { return CursorSidecarProcess::instance().ensureHealthy(); }
         QString launchToken() const override { return CursorSidecarProcess::instance().launchToken(); }
+        bool isSidecarProcess(qint64 pid) const override { return CursorSidecarProcess::instance().isSidecarProcess(pid); }
     };
     static Gate* gate = new Gate();
     return *gate;
@@ -218,9 +280,42 @@ QMap<QString, QString> CursorSidecarProcess::sidecarEnvironment(QMap<QString, QS
         else
             base.insert(variable, value);
     }
+    // Where the agent's commands run: without these folders, and where there
+    // is no sandbox, under the command reaper.
+    base.insert(u"ORVANE_AGENT_HIDDEN_FOLDERS"_s,
+                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(foldersHiddenFromCommands())).toJson(QJsonDocument::Compact)));
+    if (const std::optional<QString> reaper = commandReaperPath())
+        base.insert(u"ORVANE_AGENT_REAPER"_s, *reaper);
     for (const QString& variable : secretVariables())
         base.remove(variable);
     return CursorApiKeyResolver::withoutHostApiKey(std::move(base));
+}
+
+std::optional<QString> CursorSidecarProcess::commandReaperPath()
+{
+    QStringList candidates;
+    if (QCoreApplication::instance())
+        candidates << QCoreApplication::applicationDirPath() + u"/orvane_command_reaper"_s;
+#ifdef ORVANE_COMMAND_REAPER_BUILD_PATH
+    candidates << QStringLiteral(ORVANE_COMMAND_REAPER_BUILD_PATH);
+#endif
+    for (const QString& candidate : candidates)
+        if (QFileInfo(candidate).isExecutable())
+            return candidate;
+    return std::nullopt;
+}
+
+bool CursorSidecarProcess::isSidecarProcess(qint64 pid) const
+{
+    if (pid <= 0)
+        return false;
+    if (m_childPids.contains(pid))
+        return true;
+    // One an instance of the program started with this folder and that still runs.
+    const QStringList recorded = readManagedFile(sidecarProcessFile).split(u' ');
+    const std::optional<quint64> started = startTimeOf(pid);
+    return recorded.size() == 2 && recorded.at(0).toLongLong() == pid && started
+        && recorded.at(1).toULongLong() == *started;
 }
 
 const QStringList& CursorSidecarProcess::secretVariables()
@@ -448,7 +543,9 @@ QCoro::Task<void> CursorSidecarProcess::killOrphanListeners()
         const SidecarHealthSnapshot snapshot = co_await probing;
         const bool answersOurToken = !snapshot.probeFailed;
         const QSet<qint64> children = m_childPids;
-        auto releasing = releaseSocket([answersOurToken, children](qint64 pid) { return answersOurToken || children.contains(pid); });
+        auto releasing = releaseSocket([answersOurToken, children](qint64 pid) {
+            return answersOurToken || children.contains(pid) || runsTheSidecarScript(pid);
+        });
         co_await releasing;
     } catch (const std::exception& error) {
         consoleFailure(u"CursorSidecarProcess._killOrphanListeners: "_s + ErrorText::of(error));
@@ -489,10 +586,11 @@ QCoro::Task<void> CursorSidecarProcess::ensureSocketAvailable()
             co_return;
         }
         // A listener nobody vouches for keeps its socket, and this start fails.
+        const auto ours = [children](qint64 pid) { return children.contains(pid) || runsTheSidecarScript(pid); };
         for (qint64 pid : listeners)
-            if (!children.contains(pid))
+            if (!ours(pid))
                 throw CursorClientStateError(socketInUseText(path));
-        auto releasing = releaseSocket([children](qint64 pid) { return children.contains(pid); });
+        auto releasing = releaseSocket(ours);
         co_await releasing;
     }
     throw CursorClientStateError(socketInUseText(path));
@@ -567,13 +665,15 @@ QCoro::Task<bool> CursorSidecarProcess::spawn()
     // The secrets go through the child's input, never its environment: what a
     // process was started with stays readable in /proc/<pid>/environ to every
     // process of the user, the agent's commands included.
+    // The input stays open while the program lives: its end tells the
+    // sidecar that the program has gone, even after a kill -9.
     child->writeBytes(sidecarSecrets(token));
-    auto closing = child->closeStdin();
-    co_await closing;
     rememberLaunchToken(token);
     m_child = child;
-    if (child->pid() > 0)
+    if (child->pid() > 0) {
         m_childPids.insert(child->pid());
+        recordStartedProcess(child->pid(), startTimeOf(child->pid()));
+    }
     m_stderrTail.clear();
     OrvaneProcess* raw = child.get();
     QObject::connect(raw, &OrvaneProcess::exited, raw, [this, raw](int code) { onChildExited(raw, code); });
@@ -812,6 +912,11 @@ void CursorSidecarProcess::endProtectedSession()
     }(cause));
 }
 
+void CursorSidecarProcess::Testing::recordStartedByAnEarlierRun(qint64 pid, std::optional<quint64> startTime)
+{
+    recordStartedProcess(pid, startTime ? startTime : startTimeOf(pid));
+}
+
 void CursorSidecarProcess::resetForTesting()
 {
     if (m_child)
@@ -826,6 +931,7 @@ void CursorSidecarProcess::resetForTesting()
     m_launchToken.clear();
     try {
         QFile::remove(BundledCursorSidecarHelper::managedRoot() + u'/' + modelSettingsFile);
+        QFile::remove(BundledCursorSidecarHelper::managedRoot() + u'/' + sidecarProcessFile);
     } catch (const std::exception&) {
     }
 }

@@ -11,10 +11,13 @@
 //
 // The sidecar listens on a Unix-domain socket in the program's private
 // runtime folder (CursorGrpcChannel), so only this user's processes can pose
-// as it. Each start gets a fresh launch token, written with the other secrets
-// to the sidecar's input (never its environment) and sent by the client on
-// every call; a listener that does not answer it, and is not our child, is
-// another program and is never signalled.
+// as it, and the client sends nothing to a listener that is not the sidecar
+// the program started (isSidecarProcess). Each start gets a fresh launch
+// token, written with the other secrets to the sidecar's input (never its
+// environment) and sent by the client on every call; the input stays open
+// while the program lives, so the sidecar sees the program go. A listener
+// that is not our sidecar (a child, or one running the installed sidecar
+// script) is another program and is never signalled.
 
 #include "infra/async/serial_queue.h"
 #include "remote/cursor/cursor_sidecar_gate.h"
@@ -95,6 +98,14 @@ public:
     QCoro::Task<std::optional<QString>> probeLiveVersion();
     QCoro::Task<SidecarHealthSnapshot> probeHealth();
 
+    // Whether the listener `pid` is the sidecar: a child this instance
+    // started, or the one an instance of the program recorded starting and
+    // that still runs (its start time unchanged).
+    bool isSidecarProcess(qint64 pid) const;
+    // The command reaper the agent's commands run under where there is no
+    // sandbox: beside the program, else the build's; none when missing.
+    static std::optional<QString> commandReaperPath();
+
     // The secret the running sidecar was started with; every call carries it
     // so that only our own sidecar receives keys and tasks.
     QString launchToken() const { return m_launchToken; }
@@ -105,7 +116,8 @@ public:
     // " [SIGKILL]" and the like for exit codes that come from signals.
     static QString signalNote(int exitCode);
     // The sidecar's environment built on `base`: its socket, heap limit, the
-    // model endpoint and model name; without any secret (secretVariables).
+    // model endpoint and model name, the folders its agent's commands are
+    // kept from and the command reaper; without any secret (secretVariables).
     static QMap<QString, QString> sidecarEnvironment(QMap<QString, QString> base, const QString& socketPath);
     // The names of secrets that never reach the sidecar's environment: the
     // launch token, run secret, model key and the host's agent key.
@@ -118,6 +130,11 @@ public:
 
     // Test support: stops a child this instance started and forgets all state.
     void resetForTesting();
+    struct Testing {
+        // Records `pid` as the sidecar an earlier run of the program started,
+        // with its start time (or `startTime` in its place).
+        static void recordStartedByAnEarlierRun(qint64 pid, std::optional<quint64> startTime = std::nullopt);
+    };
     bool hasChild() const { return m_child != nullptr; }
     qint64 childPid() const;
 

@@ -6,10 +6,12 @@
 #include "services/ai/cursor/cursor_sidecar_process.h"
 #include "support/console_capture.h"
 #include "support/fake_sidecar_gate.h"
+#include "infra/process/safe_process_helper.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstring>
 #include <functional>
 
@@ -388,6 +390,62 @@ TEST_F(CursorClientTest, NothingIsSentToAListenerThatCouldBeAnotherUsers)
     FakeAgentService own(folder.path());
     EXPECT_EQ(run(CursorGrpcClient::instance().health()).version, QStringLiteral("2.0.17"));
     EXPECT_EQ(own.launchTokens(), QList<QByteArray>{QByteArray("launch-secret")});
+}
+
+// Any process of this user can bind the socket once the sidecar has gone. The
+// client sends such a listener nothing, the launch token least of all: the
+// kernel names the listener of each connection, and only the process the
+// gate knows as the sidecar it started is sent a call.
+TEST_F(CursorClientTest, NothingIsSentToAListenerOfThisUserThatIsNotTheSidecarItStarted)
+{
+    QTemporaryDir folder; // private, as the runtime folder is
+    const QString socket = folder.filePath(QStringLiteral("agent.sock"));
+    const QString received = folder.filePath(QStringLiteral("received"));
+    // Counts the bytes it is sent, whoever connects.
+    const QString listener = QStringLiteral(
+        "import os, socket, sys\n"
+        "s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(8)\n"
+        "print(os.getpid(), flush=True)\n"
+        "total = 0\n"
+        "while True:\n"
+        "    c, _ = s.accept(); c.settimeout(1.0)\n"
+        "    try:\n"
+        "        while True:\n"
+        "            d = c.recv(65536)\n"
+        "            if not d: break\n"
+        "            total += len(d); open(sys.argv[2], 'w').write(str(total))\n"
+        "    except OSError: pass\n"
+        "    c.close()\n");
+    const auto stranger = run(SafeProcessHelper::start(QStringLiteral("python3"), {QStringLiteral("-c"), listener, socket, received}, {}));
+    auto said = std::make_shared<QByteArray>();
+    stranger->standardOutput().listen(nullptr, [said](const QByteArray& chunk) { said->append(chunk); });
+    ASSERT_TRUE(processEventsWhile([&] { return !said->contains('\n'); }, 30000));
+    const qint64 strangerPid = said->trimmed().toLongLong();
+    ASSERT_GT(strangerPid, 0);
+
+    FakeSidecarGate gate;
+    gate.token = QStringLiteral("launch-secret");
+    const FakeSidecarGate::Use use(&gate);
+    CursorGrpcChannel::setSocketPath(socket);
+    EXPECT_FALSE(CursorGrpcChannel::endpointProblem()) << "a private folder of ours, a socket of ours";
+    try {
+        run(CursorGrpcClient::instance().startTurn({{QStringLiteral("apiKey"), QStringLiteral("agent-key")}}));
+        ADD_FAILURE() << "StartTurn went through";
+    } catch (const CursorClientStateError& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("(pid %1) that is not the AI runtime this program started").arg(strangerPid)))
+            << error.what();
+    }
+    EXPECT_FALSE(run(CursorGrpcClient::instance().probeHealth(std::chrono::milliseconds(2000))));
+    EXPECT_FALSE(run(CursorGrpcClient::instance().cancelRun(QStringLiteral("r"))));
+    drainEvents();
+    EXPECT_FALSE(QFile::exists(received)) << "not one byte was sent";
+
+    // The same listener taken for the sidecar is sent the call.
+    gate.sidecarPid = strangerPid;
+    EXPECT_FALSE(run(CursorGrpcClient::instance().probeHealth(std::chrono::milliseconds(1500))));
+    EXPECT_TRUE(processEventsWhile([&] { return !QFile::exists(received); }, 30000)) << "the peer's pid decides";
+    stranger->kill(SIGKILL);
+    CursorGrpcChannel::setSocketPath(QString());
 }
 
 // The protocol's strings are UTF-8; a message that breaks this cannot be

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
@@ -228,6 +229,43 @@ TEST_F(VerifyBridge, UploadsOfProtectedFilesAreRefused)
         }
     }
     EXPECT_EQ(uploads, 1);
+}
+
+// The sidecar asks about each of its agent's commands: with the run's token
+// and for the open project only, the assistant's command rules answer it,
+// and a process to start comes without the program's secrets.
+TEST_F(VerifyBridge, TheAgentsCommandsAreAnsweredByTheAssistantsRules)
+{
+    const QByteArray target = "/command?token=" + token();
+    qputenv("ORVANE_MODEL_API_KEY", "sk-model-key");
+    const auto ask = [&](const QString& command, const QString& folder = {}) {
+        return Call(bridge.port(), "POST", target, body({{"projectRoot", folder.isEmpty() ? root : folder}, {"command", command}}));
+    };
+    Call refused = ask("rm -rf lib");
+    EXPECT_EQ(refused.status(), 200) << refused.raw().toStdString();
+    const QJsonObject result = refused.json().value("result").toObject();
+    EXPECT_EQ(result.value("error").toString(), "Command not allowed: rm -rf lib");
+    EXPECT_EQ(result.value("success"), QJsonValue(false));
+    EXPECT_TRUE(result.value("exitCode").isNull());
+    EXPECT_FALSE(refused.json().contains("launch"));
+    EXPECT_TRUE(QDir(root + "/lib").exists());
+
+    Call dart = ask("dart --version");
+    EXPECT_EQ(dart.status(), 200) << dart.raw().toStdString();
+    const QJsonObject launch = dart.json().value("launch").toObject();
+    EXPECT_TRUE(launch.value("executable").toString().endsWith("dart")) << dart.raw().toStdString();
+    EXPECT_EQ(launch.value("arguments").toArray(), QJsonArray{"--version"});
+    EXPECT_FALSE(launch.value("environment").toObject().isEmpty());
+    EXPECT_FALSE(launch.value("environment").toObject().contains("ORVANE_MODEL_API_KEY"));
+    EXPECT_TRUE(launch.value("toolFolders").isArray());
+
+    QTemporaryDir other;
+    Call elsewhere = ask("dart --version", QDir(other.path()).canonicalPath());
+    EXPECT_EQ(elsewhere.status(), 400);
+    EXPECT_EQ(elsewhere.json().value("error").toString(), "project_root_not_open");
+    Call tokenless(bridge.port(), "POST", "/command", body({{"projectRoot", root}, {"command", "dart --version"}}));
+    EXPECT_EQ(tokenless.status(), 401);
+    qunsetenv("ORVANE_MODEL_API_KEY");
 }
 
 TEST_F(VerifyBridge, WithoutARootsSourceNoProjectIsOpen)

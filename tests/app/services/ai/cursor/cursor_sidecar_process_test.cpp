@@ -7,6 +7,7 @@
 #include "remote/cursor/cursor_grpc_client.h"
 #include "remote/cursor/cursor_grpc_error.h"
 #include "services/ai/cursor/cursor_sidecar_process.h"
+#include "infra/settings/app_paths.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "services/runtime/bundled_node_helper.h"
 #include "infra/process/safe_process_helper.h"
@@ -21,6 +22,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -28,6 +31,8 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -222,6 +227,29 @@ TEST_F(SidecarLifecycle, StartsTheInstalledSidecarWithItsEnvironmentAndReusesIt)
         EXPECT_FALSE(line.contains(token)) << qPrintable(line);
     }
 
+    // Where its agent's commands run: without the program's folders and the
+    // user's home, and where there is no sandbox under the command reaper.
+    const QJsonArray hidden = QJsonDocument::fromJson(environment.value(QStringLiteral("ORVANE_AGENT_HIDDEN_FOLDERS")).toUtf8()).array();
+    for (const QString& folder : {AppPaths::configDir(), AppPaths::dataDir(), AppPaths::runtimeDir(), qEnvironmentVariable("HOME")})
+        EXPECT_TRUE(hidden.contains(QDir::cleanPath(folder))) << qPrintable(folder);
+    EXPECT_TRUE(QFileInfo(environment.value(QStringLiteral("ORVANE_AGENT_REAPER"))).isExecutable());
+    // Its input stays open while the program lives: only the program's end
+    // (a kill -9 included) closes it, and the sidecar takes that for the sign.
+    const auto linkOf = [](const QString& path) {
+        char target[256] = {};
+        const ssize_t size = ::readlink(QFile::encodeName(path).constData(), target, sizeof target - 1);
+        return size > 0 ? QString::fromLocal8Bit(target, size) : QString();
+    };
+    const QString input = linkOf(QStringLiteral("/proc/%1/fd/0").arg(pid));
+    EXPECT_TRUE(input.startsWith(QStringLiteral("pipe:"))) << qPrintable(input);
+    bool holdsInput = false;
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot))
+        holdsInput = holdsInput || linkOf(QStringLiteral("/proc/self/fd/") + fd) == input;
+    EXPECT_TRUE(holdsInput) << "the program holds the sidecar's input";
+    // Only the sidecar this program started is sent calls.
+    EXPECT_TRUE(sidecar().isSidecarProcess(pid));
+    EXPECT_FALSE(sidecar().isSidecarProcess(::getpid()));
+
     EXPECT_EQ(run(CursorGrpcClient::instance().health()).version, QStringLiteral("2.0.17"));
     run(sidecar().ensureRunning());
     EXPECT_EQ(sidecar().childPid(), pid) << "a healthy sidecar is reused";
@@ -241,6 +269,7 @@ TEST_F(SidecarLifecycle, EvictsAStaleSidecarOfOursButNeverAnotherProgramsListene
     ConsoleCapture console;
     sidecar().setLaunchToken(QStringLiteral("earlier-run-token"));
     auto stale = startStub(QStringLiteral("earlier-run-token"), QStringLiteral("2.0.16"));
+    CursorSidecarProcess::Testing::recordStartedByAnEarlierRun(stale->pid());
     run(sidecar().ensureRunning());
     EXPECT_TRUE(processEventsWhile([&] { return !stale->hasExited(); })) << "our stale sidecar is stopped";
     EXPECT_TRUE(sidecar().hasChild());
@@ -254,6 +283,11 @@ TEST_F(SidecarLifecycle, EvictsAStaleSidecarOfOursButNeverAnotherProgramsListene
               QStringLiteral("The AI runtime's socket %1 is in use by another program").arg(socketPath()));
     EXPECT_FALSE(foreign->hasExited()) << "a listener that is not ours is never signalled";
     EXPECT_FALSE(sidecar().hasChild());
+    // Nor is one recorded by an earlier run whose process has since gone,
+    // when a new process with that pid listens.
+    CursorSidecarProcess::Testing::recordStartedByAnEarlierRun(foreign->pid(), 1);
+    EXPECT_FALSE(sidecar().isSidecarProcess(foreign->pid()));
+    EXPECT_FALSE(processEventsWhile([&] { return !foreign->hasExited(); }, 300));
 }
 
 TEST_F(SidecarLifecycle, AnImmediateExitNamesTheCodeTheSignalAndTheOutput)
@@ -337,6 +371,8 @@ protected:
     void SetUp() override
     {
         sidecar().resetForTesting();
+        // No sidecar an earlier test installed is there to start.
+        runTask(BundledCursorSidecarHelper::clearManagedRuntime());
     }
     void TearDown() override
     {

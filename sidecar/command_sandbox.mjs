@@ -1,0 +1,141 @@
+// Where the agent's commands run. With bubblewrap each command gets a sandbox
+// of its own: the system read-only, the project folder writable, a private
+// /tmp, a new PID namespace (so /proc shows the command's own processes and
+// no parent whose memory or environment it could read), a user namespace
+// without capabilities, and none of the program's folders nor the user's home
+// outside the project. The folders of the command's tool that the program
+// names are there read-only, with the files in them it must write. The
+// sandbox ends with its command, so nothing the command leaves running
+// survives it, and with the sidecar (--die-with-parent).
+//
+// Where bubblewrap cannot run (not installed, no user namespaces) the sidecar
+// says so once and runs commands as it did before, each under the program's
+// command reaper when one is named: a child subreaper that ends whatever the
+// command left running, in whatever group or session, when the command ends.
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+// The bubblewrap to run (default: "bwrap" on the search path).
+export const BWRAP_ENV = 'ORVANE_AGENT_BWRAP';
+// A JSON array of folders the program keeps from the agent's commands (its
+// configuration, data, cache and runtime folders and the user's home).
+export const HIDDEN_FOLDERS_ENV = 'ORVANE_AGENT_HIDDEN_FOLDERS';
+// The program's command reaper, for commands run without a sandbox.
+export const REAPER_ENV = 'ORVANE_AGENT_REAPER';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const PROBE_LIMIT_MS = 10_000;
+
+function baseArguments() {
+  return [
+    '--unshare-user', '--unshare-pid', '--cap-drop', 'ALL', '--die-with-parent', '--new-session',
+    '--ro-bind', '/', '/', '--dev', '/dev', '--proc', '/proc', '--tmpfs', '/tmp',
+  ];
+}
+
+let probe = null;
+
+// Whether bubblewrap runs here: {available, bwrap, reason}. Tried once.
+export function sandboxAvailability() {
+  if (probe) return probe;
+  const bwrap = (process.env[BWRAP_ENV] || '').trim() || 'bwrap';
+  const tried = spawnSync(bwrap, [...baseArguments(), '--', 'true'], { stdio: ['ignore', 'ignore', 'pipe'], timeout: PROBE_LIMIT_MS });
+  if (!tried.error && tried.status === 0) {
+    probe = { available: true, bwrap, reason: '' };
+  } else {
+    const said = tried.error ? tried.error.message : String(tried.stderr ?? '').trim().split('\n')[0] || `exit ${tried.status}`;
+    probe = { available: false, bwrap, reason: said };
+  }
+  return probe;
+}
+
+// Test support: the next command probes again.
+export function forgetSandboxProbe() {
+  probe = null;
+}
+
+// The line said once when commands run without a sandbox.
+export function unsandboxedNotice(reason) {
+  return `[commands run without a sandbox: bubblewrap cannot run here (${reason})]`;
+}
+
+function canonical(folder) {
+  try {
+    return fs.realpathSync(folder);
+  } catch {
+    return null;
+  }
+}
+
+function isWithin(inner, outer) {
+  const relative = path.relative(outer, inner);
+  return relative === '' || (!relative.startsWith('..') && !path.isAbsolute(relative));
+}
+
+// The folders the commands must not see, canonical and existing.
+export function hiddenFolders(env = process.env) {
+  let named = [];
+  try {
+    const parsed = JSON.parse(env[HIDDEN_FOLDERS_ENV] || '[]');
+    if (Array.isArray(parsed)) named = parsed.filter((folder) => typeof folder === 'string' && path.isAbsolute(folder));
+  } catch {
+    named = [];
+  }
+  const socket = env.CURSOR_SIDECAR_GRPC_SOCKET || '';
+  const candidates = [
+    ...named,
+    env.HOME,
+    env.ORVANE_HOME,
+    // the installed sidecar, with the launch token file beside it
+    here,
+    socket ? path.dirname(socket) : '',
+  ].filter((folder) => folder && path.isAbsolute(folder));
+  return [...new Set(candidates.map(canonical).filter(Boolean))];
+}
+
+// Keeps the outermost of nested folders.
+function outermost(folders) {
+  const sorted = [...folders].sort((a, b) => a.length - b.length);
+  const kept = [];
+  for (const folder of sorted) if (!kept.some((outer) => isWithin(folder, outer))) kept.push(folder);
+  return kept;
+}
+
+// The bubblewrap arguments that run `launch` in `cwd`: the project writable,
+// the hidden folders replaced by empty ones (also those inside the project),
+// the tool's folders read-only.
+export function sandboxArguments(launch, cwd, hidden) {
+  const project = canonical(cwd) ?? cwd;
+  const args = baseArguments();
+  const mask = (folder) => args.push('--tmpfs', folder);
+  const hiddenHere = hidden.filter((folder) => folder !== project);
+  for (const folder of outermost(hiddenHere.filter((folder) => !isWithin(folder, project)))) mask(folder);
+  args.push('--bind', project, project);
+  for (const folder of outermost(hiddenHere.filter((folder) => isWithin(folder, project)))) mask(folder);
+  for (const folder of launch.toolFolders ?? []) {
+    const real = typeof folder === 'string' ? canonical(folder) : null;
+    if (real && !isWithin(real, project)) args.push('--ro-bind', real, real);
+  }
+  for (const file of launch.toolFilesWritten ?? []) {
+    const real = typeof file === 'string' ? canonical(file) : null;
+    if (real && !isWithin(real, project)) args.push('--bind', real, real);
+  }
+  args.push('--chdir', project, '--', launch.executable, ...launch.arguments);
+  return args;
+}
+
+// The program that runs a launch and its arguments: bubblewrap with the
+// sandbox, else the reaper, else the command itself. `sandboxed` says which.
+export function commandLine(launch, cwd, env = process.env) {
+  const sandbox = sandboxAvailability();
+  if (sandbox.available) {
+    return { file: sandbox.bwrap, args: sandboxArguments(launch, cwd, hiddenFolders(env)), sandboxed: true, reaped: false };
+  }
+  const reaper = (env[REAPER_ENV] || '').trim();
+  if (reaper && fs.existsSync(reaper)) {
+    return { file: reaper, args: [launch.executable, ...launch.arguments], sandboxed: false, reaped: true };
+  }
+  return { file: launch.executable, args: [...launch.arguments], sandboxed: false, reaped: false };
+}
