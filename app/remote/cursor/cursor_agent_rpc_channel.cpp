@@ -6,6 +6,8 @@
 #include <grpcpp/create_channel_posix.h>
 #include <grpcpp/support/channel_arguments.h>
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <cstring>
 
@@ -31,9 +33,16 @@ std::unique_ptr<orvane::cursor::v1::CursorAgentService::Stub> clientForEndpoint(
     // tool output; the sidecar's events are bounded by maxEventBytes instead.
     grpc::ChannelArguments arguments;
     arguments.SetMaxReceiveMessageSize(maxEventBytes);
-    // The channel owns the connection and closes it when the last call on it ends.
-    const std::shared_ptr<grpc::Channel> channel = grpc::CreateCustomInsecureChannelFromFd("localhost", socket, arguments);
-    return orvane::cursor::v1::CursorAgentService::NewStub(channel);
+    // The channel owns the connection and closes it when the last call on it
+    // ends. That last call may end on one of gRPC's threads, inside its own
+    // callback, where a channel must not be destroyed: the channel itself is
+    // let go of on the application's thread.
+    std::shared_ptr<grpc::Channel> channel = grpc::CreateCustomInsecureChannelFromFd("localhost", socket, arguments);
+    grpc::Channel* raw = channel.get();
+    const std::shared_ptr<grpc::Channel> handed(raw, [kept = std::move(channel)](grpc::Channel*) mutable {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [last = std::move(kept)]() {}, Qt::QueuedConnection);
+    });
+    return orvane::cursor::v1::CursorAgentService::NewStub(handed);
 }
 
 void authorize(grpc::ClientContext& context, const QString& launchToken)
