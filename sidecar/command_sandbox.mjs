@@ -88,11 +88,29 @@ export function hiddenFolders(env = process.env) {
     ...named,
     env.HOME,
     env.ORVANE_HOME,
+    // the session's sockets (its message bus, its key ring)
+    env.XDG_RUNTIME_DIR,
     // the installed sidecar, with the launch token file beside it
     here,
     socket ? path.dirname(socket) : '',
   ].filter((folder) => folder && path.isAbsolute(folder));
   return [...new Set(candidates.map(canonical).filter(Boolean))];
+}
+
+// The file `name` runs as: itself when it names a path, else the first on
+// the search path; null when none is found.
+function executablePath(name, searchPath = '') {
+  if (name.includes('/')) return canonical(name);
+  for (const folder of searchPath.split(':').filter((entry) => path.isAbsolute(entry))) {
+    const candidate = path.join(folder, name);
+    try {
+      fs.accessSync(candidate, fs.constants.X_OK);
+      if (fs.statSync(candidate).isFile()) return canonical(candidate);
+    } catch {
+      // not here
+    }
+  }
+  return null;
 }
 
 // Keeps the outermost of nested folders.
@@ -105,12 +123,13 @@ function outermost(folders) {
 
 // The bubblewrap arguments that run `launch` in `cwd`: the project writable,
 // the hidden folders replaced by empty ones (also those inside the project),
-// the tool's folders read-only.
-export function sandboxArguments(launch, cwd, hidden) {
+// the tool's folders read-only, and its executable where it lies in a hidden
+// folder. The root folder is never hidden.
+export function sandboxArguments(launch, cwd, hidden, searchPath = '') {
   const project = canonical(cwd) ?? cwd;
   const args = baseArguments();
   const mask = (folder) => args.push('--tmpfs', folder);
-  const hiddenHere = hidden.filter((folder) => folder !== project);
+  const hiddenHere = hidden.filter((folder) => folder !== project && path.dirname(folder) !== folder);
   for (const folder of outermost(hiddenHere.filter((folder) => !isWithin(folder, project)))) mask(folder);
   args.push('--bind', project, project);
   for (const folder of outermost(hiddenHere.filter((folder) => isWithin(folder, project)))) mask(folder);
@@ -122,6 +141,11 @@ export function sandboxArguments(launch, cwd, hidden) {
     const real = typeof file === 'string' ? canonical(file) : null;
     if (real && !isWithin(real, project)) args.push('--bind', real, real);
   }
+  const executable = executablePath(launch.executable, searchPath);
+  const shown = [project, ...(launch.toolFolders ?? []).map((folder) => canonical(folder)).filter(Boolean)];
+  if (executable && hiddenHere.some((folder) => isWithin(executable, folder)) && !shown.some((folder) => isWithin(executable, folder))) {
+    args.push('--ro-bind', executable, executable);
+  }
   args.push('--chdir', project, '--', launch.executable, ...launch.arguments);
   return args;
 }
@@ -131,7 +155,8 @@ export function sandboxArguments(launch, cwd, hidden) {
 export function commandLine(launch, cwd, env = process.env) {
   const sandbox = sandboxAvailability();
   if (sandbox.available) {
-    return { file: sandbox.bwrap, args: sandboxArguments(launch, cwd, hiddenFolders(env)), sandboxed: true, reaped: false };
+    const searchPath = launch.environment?.PATH ?? env.PATH ?? '';
+    return { file: sandbox.bwrap, args: sandboxArguments(launch, cwd, hiddenFolders(env), searchPath), sandboxed: true, reaped: false };
   }
   const reaper = (env[REAPER_ENV] || '').trim();
   if (reaper && fs.existsSync(reaper)) {

@@ -370,30 +370,39 @@ test('a command runs in a sandbox where bubblewrap runs, and says once where it 
     'echo made > made.txt',
     'echo home > "$HOME/home.txt" 2>/dev/null',
     `cat ${config}/settings.json 2>/dev/null || echo no-settings`,
+    'cat .program-data/token 2>/dev/null || echo no-token',
     `echo tmp > ${os.tmpdir()}/sandbox-probe-${process.pid}.txt`,
     'touch /usr/sandbox-probe 2>/dev/null || echo system-read-only',
     `test -e /proc/${process.pid} && echo sidecar-visible || echo sidecar-hidden`,
     "echo processes: $(ls /proc | grep -c '^[0-9]')",
   ].join('; ');
+  // A tool of the user's home: the sandbox shows it, and nothing else there.
+  fs.mkdirSync(path.join(home, 'bin'));
+  fs.writeFileSync(path.join(home, 'bin', 'probe'), `#!/bin/sh\n${probe}\n`, { mode: 0o755 });
+  const judge = async () => ({ launch: { executable: 'probe', arguments: [], environment: { PATH: `${home}/bin:/usr/bin:/bin` } } });
   try {
     await inBothForms(async ({ form, sandboxed }) => {
-      const root = tempProject();
-      const first = await runCommandTool(root, { command: probe }, { judge: shell });
+      // The project lies in the home, the program keeps a folder inside it.
+      const root = fs.mkdtempSync(path.join(home, 'project-'));
+      fs.mkdirSync(path.join(root, '.program-data'));
+      fs.writeFileSync(path.join(root, '.program-data', 'token'), 'token-8d1e');
+      process.env[HIDDEN_FOLDERS_ENV] = JSON.stringify([config, path.join(root, '.program-data')]);
+      const first = await runCommandTool(root, { command: 'probe' }, { judge });
       const second = await runCommandTool(root, { command: 'echo again' }, { judge: shell });
       assert.equal(second.output, 'again\nexit code: 0\n', `${form}: said once only`);
       assert.equal(fs.readFileSync(path.join(root, 'made.txt'), 'utf8'), 'made\n', form);
       const leftTmp = path.join(os.tmpdir(), `sandbox-probe-${process.pid}.txt`);
       const wroteTmp = fs.existsSync(leftTmp);
       fs.rmSync(leftTmp, { force: true });
-      fs.rmSync(path.join(home, 'home.txt'), { force: true });
       if (sandboxed) {
         assert.equal(first.output.startsWith('[commands run without a sandbox'), false, form);
         assert.equal(wroteTmp, false, `${form}: /tmp is the sandbox's own`);
-        assert.match(first.output, /no-settings\nsystem-read-only\nsidecar-hidden\nprocesses: [1-9]\n/, form);
-        assert.equal(first.output.includes('sk-live'), false, form);
+        assert.match(first.output, /^no-settings\nno-token\nsystem-read-only\nsidecar-hidden\nprocesses: [1-9]\n/, form);
+        assert.equal(fs.existsSync(path.join(home, 'home.txt')), false, `${form}: the home is not the user's`);
       } else {
         assert.match(first.output, /^\[commands run without a sandbox: bubblewrap cannot run here \(.+\)\]\n/, form);
         assert.equal(wroteTmp, true, `${form}: today's form`);
+        fs.rmSync(path.join(home, 'home.txt'), { force: true });
       }
     });
   } finally {

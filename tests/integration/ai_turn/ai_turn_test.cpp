@@ -763,13 +763,10 @@ TEST_F(AiTurnBelowTheScreens, TheAgentsCommandsPassTheProgramsRulesAndRunInTheSa
     qputenv("PATH", fixtureBin.toUtf8() + ':' + m_path);
     qputenv("FAKE_DART_LOG", homeFile.toUtf8());
 
-    CursorSendRequest send;
-    send.agentKey = QStringLiteral("agent-key");
-    send.projectFolder = m_project;
-    send.message = QStringLiteral("Tidy up and check the project.");
-    send.mode = QStringLiteral("agent");
-    send.modelId = QStringLiteral("scripted-model");
-    m_sending.emplace(sendInto(send, &m_turn, nullptr, &m_sendDone, &m_sendFailure));
+    UserTokenBillingResult unbilled; // a turn with a key of its own, not billed here
+    unbilled.cursorApiKey = QStringLiteral("agent-key");
+    m_sending.emplace(sendInto(turnRequest(unbilled, QStringLiteral("Tidy up and check the project.")), &m_turn, nullptr, &m_sendDone,
+                               &m_sendFailure));
     ASSERT_TRUE(processEventsWhile([this] { return !m_sendDone; }, waitMs));
     qunsetenv("FAKE_DART_LOG");
     ASSERT_FALSE(m_sendFailure) << m_sendFailure->toStdString();

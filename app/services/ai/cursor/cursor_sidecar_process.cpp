@@ -168,11 +168,13 @@ bool runsTheSidecarScript(qint64 pid)
 }
 
 // The folders the agent's commands are kept from: the program's own (settings,
-// data, caches, runtime files) and the user's home.
+// data, caches, runtime files), the user's home and the user's runtime
+// folder (the session's sockets: its message bus, its key ring).
 QStringList foldersHiddenFromCommands()
 {
-    QStringList folders{AppPaths::configDir(), AppPaths::dataDir(), AppPaths::cacheDir(), AppPaths::runtimeDir(),
-                        AppPaths::tempDir(), qEnvironmentVariable("HOME")};
+    QStringList folders{AppPaths::configDir(),  AppPaths::dataDir(), AppPaths::cacheDir(),
+                        AppPaths::runtimeDir(), AppPaths::tempDir(), qEnvironmentVariable("HOME"),
+                        qEnvironmentVariable("XDG_RUNTIME_DIR")};
     if (const std::optional<QString> root = UserHome::applicationHomeOverride())
         folders << *root;
     if (const std::optional<QString> home = UserHome::realUserHome())
@@ -664,9 +666,9 @@ QCoro::Task<bool> CursorSidecarProcess::spawn()
     std::shared_ptr<OrvaneProcess> child = co_await starting;
     // The secrets go through the child's input, never its environment: what a
     // process was started with stays readable in /proc/<pid>/environ to every
-    // process of the user, the agent's commands included.
-    // The input stays open while the program lives: its end tells the
-    // sidecar that the program has gone, even after a kill -9.
+    // process of the user, the agent's commands included. The input then
+    // stays open while the program lives: its end tells the sidecar that the
+    // program has gone, even after a kill -9.
     child->writeBytes(sidecarSecrets(token));
     rememberLaunchToken(token);
     m_child = child;
