@@ -318,7 +318,9 @@ export async function runCommandTool(cwd, args, { onOutput = () => {}, signal, r
 function answeredResult(answered, onOutput) {
   const cap = new OutputCap();
   const text = typeof answered.output === 'string' ? answered.output : '';
-  let output = cap.take(text) + cap.marker();
+  let output = cap.take(text);
+  const marker = cap.marker();
+  if (marker) output += `${output === '' || output.endsWith('\n') ? '' : '\n'}${marker}`;
   if (output) onOutput(output, 'stdout');
   const exitCode = Number.isInteger(answered.exitCode) ? answered.exitCode : null;
   if (exitCode !== null) output += `${output === '' || output.endsWith('\n') ? '' : '\n'}exit code: ${exitCode}\n`;

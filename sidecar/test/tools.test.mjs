@@ -152,10 +152,12 @@ test('command output stops at the cap, on a character boundary, with a marker', 
     { name: 'three-byte characters cut inside one', command: `yes € | head -n 30000 | tr -d '\\n'`, bytes: 90_000 },
     { name: 'exactly the cap', command: `head -c ${OUTPUT_CAP_BYTES} /dev/zero | tr '\\0' b`, bytes: OUTPUT_CAP_BYTES },
     { name: 'both streams', command: `head -c ${OUTPUT_CAP_BYTES} /dev/zero | tr '\\0' c; head -c 1000 /dev/zero | tr '\\0' d >&2`, bytes: OUTPUT_CAP_BYTES + 1000 },
+    { name: 'answered by the program', command: 'git log', answered: 'e'.repeat(OUTPUT_CAP_BYTES + 10), bytes: OUTPUT_CAP_BYTES + 10 },
   ];
   for (const row of table) {
     const streamed = [];
-    const result = await runCommandTool(root, { command: row.command }, { onOutput: (text) => streamed.push(text), judge: shell });
+    const judge = row.answered ? async () => ({ result: { success: true, output: row.answered, exitCode: 0 } }) : shell;
+    const result = await runCommandTool(root, { command: row.command }, { onOutput: (text) => streamed.push(text), judge });
     result.output = withoutNotice(result.output);
     const text = withoutNotice(streamed.join(''));
     const exitLine = `${text.endsWith('\n') ? '' : '\n'}exit code: 0\n`;
@@ -166,6 +168,7 @@ test('command output stops at the cap, on a character boundary, with a marker', 
     const leftOut = row.bytes - Buffer.byteLength(body);
     assert.equal(result.truncated, leftOut > 0, row.name);
     assert.equal(text.endsWith(`[output truncated: ${leftOut} bytes left out]\n`), leftOut > 0, row.name);
+    assert.equal(/(^|\n)\[output truncated/.test(text), leftOut > 0, `${row.name}: the marker is a line of its own`);
   }
 });
 
