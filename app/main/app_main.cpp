@@ -65,6 +65,7 @@
 #include "widgets/common/orvane_logo_image.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/popup/local_account_chooser_dialog.h"
+#include "widgets/popup/runtime_licence_dialog.h"
 #include "widgets/popup/support_access_mode_dialog.h"
 #include "widgets/project_editor_view/editor_highlight_gallery_view.h"
 #include "main/editor_screen_screenshots.h"
@@ -382,6 +383,7 @@ void run(QMainWindow* window)
                            [](QMainWindow*) { return new EditorHighlightGalleryView; });
     RuntimeBootstrapCoordinator::setInstallBinding(&appContainer().read(runtimeInstallController));
     installRuntimeBootstrapPanelPresenter(window);
+    installRuntimeLicenceConsent(window);
     installIdeTaskProgressPanelPresenter(window);
     ControllerNavigator::setSupportAccessModeDialog(
         [](QObject* context) { return showSupportAccessModeDialog(context); });

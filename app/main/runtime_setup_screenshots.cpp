@@ -1,6 +1,7 @@
 #include "main/runtime_setup_screenshots.h"
 
 #include "controller/runtime_install_controller/controller_runtime_install.h"
+#include "services/runtime/runtime_component_drivers.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/runtime_bootstrap_panel_widget.h"
 #include "widgets/popup/runtime_setup_dialog_widget.h"
@@ -41,9 +42,10 @@ OrvaneRuntimeBootstrapState webState()
         item(C::nodeJs, S::running, std::nullopt, 0.42, QStringLiteral("19.0 MB / 45.0 MB")),
         item(C::npm, S::pending, std::nullopt, 0, QStringLiteral("Required for AI assistant")),
         item(C::npx, S::pending, std::nullopt, 0, std::nullopt),
-        item(C::nextJs, S::ready, QStringLiteral("skipped"), 1, QStringLiteral("Skipped — not built yet")),
+        item(C::nextJs, S::ready, QStringLiteral("15.1.0"), 1, QStringLiteral("Next.js ready")),
         item(C::ripgrep, S::ready, QStringLiteral("14.1.1"), 1, QStringLiteral("Ripgrep ready")),
         item(C::git, S::ready, QStringLiteral("2.39.5"), 1, QStringLiteral("Git ready")),
+        item(C::androidSdk, S::ready, QStringLiteral("skipped"), 1, RuntimeComponentDrivers::androidWithoutJavaDetail),
     };
     state.activeComponent = C::nodeJs;
     state.overallProgress = OrvaneRuntimeBootstrapState::overallProgressOf(state.items);

@@ -179,42 +179,35 @@ TEST_F(DailyRoad, TheDaysKeysInAWebProject)
         ASSERT_EQ(line(widthLine), QStringLiteral("const roadWidth = Math.ma"));
         // The language server may still be loading the project; while no
         // list with max shows, Escape and Ctrl+Space ask again at the caret,
-        // as a user would, now and then. An Enter that accepts nothing is
-        // tried again the same way (said on the output: it is a fault).
+        // as a user would, now and then. Once the list shows, the first Enter
+        // accepts.
         const QString typed = QStringLiteral("const roadWidth = Math.ma");
         const auto accepted = [&] { return line(widthLine).startsWith(QStringLiteral("const roadWidth = Math.max")); };
         int asked = 0;
-        for (int enter = 1; enter <= 3 && !accepted(); ++enter) {
-            QElapsedTimer sinceAsked;
-            sinceAsked.start();
-            if (enter > 1) {
-                std::printf("Enter on the list accepted nothing (try %d); asking again\n", enter - 1);
+        QElapsedTimer sinceAsked;
+        sinceAsked.start();
+        ASSERT_TRUE(waitFor([&] {
+            if (suggestions().contains(QStringLiteral("max")) && control()->completionList()->isVisible())
+                return true;
+            if (sinceAsked.elapsed() > retryMs && line(widthLine) == typed) {
                 key(Qt::Key_Escape);
                 key(Qt::Key_Space, Qt::ControlModifier);
+                sinceAsked.restart();
+                ++asked;
             }
-            ASSERT_TRUE(waitFor([&] {
-                if (suggestions().contains(QStringLiteral("max")) && control()->completionList()->isVisible())
-                    return true;
-                if (sinceAsked.elapsed() > retryMs && line(widthLine) == typed) {
-                    key(Qt::Key_Escape);
-                    key(Qt::Key_Space, Qt::ControlModifier);
-                    sinceAsked.restart();
-                    ++asked;
-                }
-                return false;
-            }, answerLimitMs)) << "no completion list with max; shown: " << suggestions().join(u',').toStdString()
-                               << "; line: " << line(widthLine).toStdString() << "; asked again " << asked << " times";
-            while (suggestions().value(control()->selectedSuggestionIndex()) != QStringLiteral("max"))
-                key(Qt::Key_Down);
-            key(Qt::Key_Return);
-            waitFor(accepted, 20000);
-        }
+            return false;
+        }, answerLimitMs)) << "no completion list with max; shown: " << suggestions().join(u',').toStdString()
+                           << "; line: " << line(widthLine).toStdString() << "; asked again " << asked << " times";
         if (asked > 0)
             std::printf("the list with max came after asking again %d times\n", asked);
-        ASSERT_TRUE(accepted()) << "Enter did not accept max: " << line(widthLine).toStdString() << "; lines: "
-                                << editorController().document().lineCount() << ", the next: "
-                                << line(std::min<qint64>(widthLine + 1, editorController().document().lineCount() - 1)).toStdString()
-                                << "; still accepting: " << editorController().acceptingSuggestion();
+        while (suggestions().value(control()->selectedSuggestionIndex()) != QStringLiteral("max"))
+            key(Qt::Key_Down);
+        key(Qt::Key_Return);
+        ASSERT_TRUE(waitFor(accepted, 20000)) << "the first Enter on the shown list did not accept max: "
+                                              << line(widthLine).toStdString() << "; lines: " << editorController().document().lineCount()
+                                              << ", the next: "
+                                              << line(std::min<qint64>(widthLine + 1, editorController().document().lineCount() - 1)).toStdString()
+                                              << "; still accepting: " << editorController().acceptingSuggestion();
         EXPECT_EQ(editorController().document().lineCount(), widthLine + 1) << "Enter went to the list, not a new line";
         key(Qt::Key_End);
         type(QStringLiteral(";"));

@@ -54,6 +54,9 @@
 #include "widgets/common/ide/ide_sidebar_toggle.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/settings/app_settings.h"
+#include "infra/app_constant/app_constant.h"
+#include "remote/firebase/crud_firestore/crud_firestore.h"
+#include "support/coro_test.h"
 
 #include "support/qt_printers.h"
 
@@ -90,6 +93,21 @@ using road::renderedAnswer;
 using road::shownTexts;
 using road::stepLimitMs;
 using road::transcript;
+
+// What the user's AI turns have paid, as the backend's ledger holds it (each
+// turn's row holds minus what it paid); none when it cannot be read.
+std::optional<qint64> aiTurnsPaid(const QString& uid)
+{
+    const std::optional<QList<QVariantMap>> rows = runTask(CRUDFirestore::instance().getDocumentsWhere(
+        AppConstant::transactionHistoryCollection, QStringLiteral("userUid"), uid));
+    if (!rows)
+        return std::nullopt;
+    qint64 paid = 0;
+    for (const QVariantMap& row : *rows)
+        if (row.value(QStringLiteral("type")).toString() == QStringLiteral("ai_debit"))
+            paid -= row.value(QStringLiteral("amount")).toLongLong();
+    return paid;
+}
 
 QJsonObject toolStep(const QString& name, const QJsonObject& arguments)
 {
@@ -236,6 +254,11 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
     }
 
     // --- 5. The assistant: a new chat, a prompt, the turn ----------------------------
+    // The balance and the ledger before the turn begins (its begin reserves).
+    const QString uid = appContainer().read(controllerAccount).userModel()->uid();
+    const qint64 balanceBefore = appContainer().read(controllerAccount).userModel()->tokenBalance;
+    const std::optional<qint64> paidBefore = aiTurnsPaid(uid);
+    ASSERT_TRUE(paidBefore) << "the ledger cannot be read";
     {
         SCOPED_TRACE("step 5: the assistant panel, a new chat and a prompt sent with Enter");
         ProjectEditorView* view = top<ProjectEditorView>();
@@ -271,7 +294,6 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         const qint64 refreshesBefore = assistant.streamDisplay().refreshCount();
         const qint64 streamEndsBefore = assistant.streamDisplay().streamEndRefreshCount();
         const QDateTime sentAt = AppClock::instance().nowUtc();
-        const qint64 balanceBefore = appContainer().read(controllerAccount).userModel()->tokenBalance;
 
         const auto shown = [&]<class W>(W*) {
             for (W* each : panel->findChildren<W*>())
@@ -353,9 +375,18 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         EXPECT_FALSE(tab->showsUnsaved()) << "the agent's edit shows as unsaved";
         EXPECT_FALSE(pane->showsUnsaved(page));
 
-        // The turn's tokens are settled against the balance the app holds.
-        EXPECT_TRUE(waitFor([&] { return appContainer().read(controllerAccount).userModel()->tokenBalance < balanceBefore; }))
-            << "the balance stayed at " << balanceBefore;
+        // The turn is settled, and the balance the app holds dropped by what
+        // the backend's ledger settled for it.
+        AiTurnBillingIntentStore& intents = assistant.billing().intentStore();
+        ASSERT_TRUE(waitFor([&] { return intents.listOpenForUid(uid).isEmpty(); })) << "the turn's bill stays open";
+        const std::optional<qint64> paidAfter = aiTurnsPaid(uid);
+        ASSERT_TRUE(paidAfter) << "the ledger cannot be read";
+        const qint64 settled = *paidAfter - *paidBefore;
+        EXPECT_GT(settled, 0) << "the turn paid nothing";
+        EXPECT_TRUE(waitFor([&] {
+            return appContainer().read(controllerAccount).userModel()->tokenBalance == balanceBefore - settled;
+        })) << "the balance went from " << balanceBefore << " to "
+            << appContainer().read(controllerAccount).userModel()->tokenBalance << ", the ledger settled " << settled;
     }
 
     // The chat as the turn left it: the project's next opening shows it again.

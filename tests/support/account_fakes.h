@@ -268,15 +268,33 @@ public:
     {
     }
     bool projectsFail = false;
+    // What the owner query answers; none: it fails.
+    std::optional<QStringList> ownedIds = QStringList{QStringLiteral("p1"), QStringLiteral("p2")};
 
-    QCoro::Task<bool> deleteAllUserProjects(QHash<QString, DeleteAccountProjectCleanup> cleanups) override
+    QCoro::Task<std::optional<QList<ProjectModel>>> projectsToDelete() override
     {
-        QStringList ids = cleanups.keys();
+        if (!ownedIds)
+            co_return std::nullopt;
+        QList<ProjectModel> owned;
+        for (const QString& id : *ownedIds) {
+            ProjectModel project;
+            project.uid = id;
+            owned.append(project);
+        }
+        co_return owned;
+    }
+    QCoro::Task<bool> deleteUserProjects(QList<ProjectModel> projects,
+                                         QHash<QString, DeleteAccountProjectCleanup> cleanups) override
+    {
+        QStringList ids;
+        for (const ProjectModel& project : projects)
+            ids << project.uid;
         ids.sort();
         QStringList parts;
         for (const QString& id : ids)
             parts << QStringLiteral("%1 local=%2 firebase=%3")
-                         .arg(id, cleanups[id].deleteLocalFiles ? "yes" : "no", cleanups[id].deleteFirebase ? "yes" : "no");
+                         .arg(id, cleanups.value(id).deleteLocalFiles ? "yes" : "no",
+                              cleanups.value(id).deleteFirebase ? "yes" : "no");
         m_events << QStringLiteral("delete projects [") + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
         co_return !projectsFail;
     }

@@ -9,12 +9,17 @@ namespace {
 
 class ApplicationAccountDeletion final : public AccountDeletion {
 public:
-    QCoro::Task<bool> deleteAllUserProjects(QHash<QString, DeleteAccountProjectCleanup> cleanups) override
+    QCoro::Task<std::optional<QList<ProjectModel>>> projectsToDelete() override
+    {
+        return appContainer().read(dashboardController).projectsForAccountDeletion();
+    }
+    QCoro::Task<bool> deleteUserProjects(QList<ProjectModel> projects,
+                                         QHash<QString, DeleteAccountProjectCleanup> cleanups) override
     {
         QHash<QString, ProjectDeletionChoice> choices;
         for (auto it = cleanups.cbegin(); it != cleanups.cend(); ++it)
             choices.insert(it.key(), ProjectDeletionChoice{it->deleteFirebase, it->deleteLocalFiles});
-        auto deleting = appContainer().read(dashboardController).deleteAllUserProjects(choices);
+        auto deleting = appContainer().read(dashboardController).deleteAllUserProjects(std::move(projects), choices);
         co_return co_await deleting;
     }
     QCoro::Task<bool> deleteLedgerRows(QString uid) override

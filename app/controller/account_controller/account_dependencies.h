@@ -6,10 +6,12 @@
 // the same shape: a few small interfaces, never a bag of loose callbacks.
 
 #include "model/account/delete_account_project_cleanup.h"
+#include "model/project/project_model.h"
 #include "remote/firebase/crud_firestore/firestore_types.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
@@ -124,9 +126,13 @@ public:
 class AccountDeletion {
 public:
     virtual ~AccountDeletion() = default;
-    // Every project the user owns and may delete, each with its choices (none:
-    // both false), reporting into the progress panel; false when one failed.
-    virtual QCoro::Task<bool> deleteAllUserProjects(QHash<QString, DeleteAccountProjectCleanup> cleanups) = 0;
+    // Every project the user owns and may delete: the query the delete-account
+    // dialog lists from. None when it could not be read.
+    virtual QCoro::Task<std::optional<QList<ProjectModel>>> projectsToDelete() = 0;
+    // The given projects, each with its choices (none: both false), reporting
+    // into the progress panel; false when one failed.
+    virtual QCoro::Task<bool> deleteUserProjects(QList<ProjectModel> projects,
+                                                 QHash<QString, DeleteAccountProjectCleanup> cleanups) = 0;
     // The user's token ledger rows; false on failure.
     virtual QCoro::Task<bool> deleteLedgerRows(QString uid) = 0;
     // Users/{uid}; false on failure.

@@ -154,6 +154,12 @@ public:
     bool isListening() const { return m_userSubscription != nullptr; }
     bool hasPendingLocalStore() const;
 
+    // Test seam: holds `model` as the signed-in user's (none: signed out), as
+    // a load would, so screens that read the role can be tried with each.
+    struct Testing {
+        static void holdUserModel(ControllerAccount& account, std::optional<UserModel> model);
+    };
+
 Q_SIGNALS:
     void changed();
 

@@ -43,6 +43,12 @@ bool ControllerAccount::canLoadExistingProject() const
     return userRoleCanLoadExistingProject(m_userModel ? m_userModel->userRole : UserRole::member);
 }
 
+void ControllerAccount::Testing::holdUserModel(ControllerAccount& account, std::optional<UserModel> model)
+{
+    account.m_userModel = std::move(model);
+    Q_EMIT account.changed();
+}
+
 bool ControllerAccount::canChooseLocalProjectDelete() const
 {
     return userRoleCanChooseLocalProjectDelete(m_userModel ? m_userModel->userRole : UserRole::member);
@@ -93,26 +99,36 @@ QCoro::Task<bool> ControllerAccount::deleteAccount(QObject* context, QList<Delet
     for (const DeleteAccountProjectCleanup& cleanup : cleanups)
         request.insert(cleanup.projectId, cleanup);
     const std::shared_ptr<AccountDeletion> deletion = m_deps.deletion;
-    IdeTaskProgressHelper::Options<bool> options;
-    options.onSuccess = [](const bool&) { return projectsDeletedText; };
-    options.onError = [](const QString&) { return projectsNotDeletedText; };
-    bool projectsGone = false;
-    try {
-        auto running = IdeTaskProgressHelper::run<bool>(
-            [deletion, request]() -> QCoro::Task<bool> {
-                auto deleting = deletion->deleteAllUserProjects(request);
-                if (!co_await deleting)
-                    throw ProjectsNotDeleted();
-                co_return true;
-            },
-            QString::fromUtf8("Deleting projects\u2026"), options);
-        projectsGone = co_await running;
-    } catch (const std::exception& error) {
-        print(QStringLiteral("ControllerAccount.deleteAccount: ") + QString::fromUtf8(error.what()));
-        projectsGone = false;
-    }
+    // The same query the dialog listed from; with no project the progress
+    // panel is not shown at all.
+    auto listing = deletion->projectsToDelete();
+    const std::optional<QList<ProjectModel>> projects = co_await listing;
     if (!self)
         co_return false;
+    bool projectsGone = projects.has_value();
+    if (!projectsGone)
+        print(QStringLiteral("ControllerAccount.deleteAccount: the projects to delete could not be read"));
+    if (projects && !projects->isEmpty()) {
+        IdeTaskProgressHelper::Options<bool> options;
+        options.onSuccess = [](const bool&) { return projectsDeletedText; };
+        options.onError = [](const QString&) { return projectsNotDeletedText; };
+        try {
+            auto running = IdeTaskProgressHelper::run<bool>(
+                [deletion, owned = *projects, request]() -> QCoro::Task<bool> {
+                    auto deleting = deletion->deleteUserProjects(owned, request);
+                    if (!co_await deleting)
+                        throw ProjectsNotDeleted();
+                    co_return true;
+                },
+                QString::fromUtf8("Deleting projects\u2026"), options);
+            projectsGone = co_await running;
+        } catch (const std::exception& error) {
+            print(QStringLiteral("ControllerAccount.deleteAccount: ") + QString::fromUtf8(error.what()));
+            projectsGone = false;
+        }
+        if (!self)
+            co_return false;
+    }
     m_deps.neighbours->cancelDashboardSearch();
     if (!projectsGone) {
         backToDashboard(projectsNotDeletedText);

@@ -109,11 +109,17 @@ public:
     // a failure the card comes back, the folder stays, and a failed cloud part
     // is tried again at the next dashboard load. Answers whether it is gone.
     QCoro::Task<bool> deleteProject(QString projectId, bool deleteFirebase, bool deleteLocalFiles);
-    // Deletes every project the signed-in user owns (all of them, not only the
-    // loaded pages), one after the other, each with its choice (none: both
-    // false); reports "(i/n) step" at (i-1+f)/n. Ends at the first failure and
-    // answers false; a role that may not delete projects deletes none.
-    QCoro::Task<bool> deleteAllUserProjects(QHash<QString, ProjectDeletionChoice> choices,
+    // Every project the signed-in user owns and may delete, from the owner
+    // query (all of them, not only the loaded pages): what the delete-account
+    // dialog lists and the account deletion deletes. Empty for a role that may
+    // not delete projects; none when nobody is signed in or the query failed.
+    QCoro::Task<std::optional<QList<ProjectModel>>> projectsForAccountDeletion();
+    // Deletes the given projects (those of projectsForAccountDeletion) one
+    // after the other, each with its choice (none: both false); reports
+    // "(i/n) step" at (i-1+f)/n. Ends at the first failure and answers false;
+    // a project the user does not own, or a role that may not delete
+    // projects, deletes nothing.
+    QCoro::Task<bool> deleteAllUserProjects(QList<ProjectModel> projects, QHash<QString, ProjectDeletionChoice> choices,
                                             ProjectDeletionProgress onProgress = {});
     // The progress panel's text after a deletion.
     static QString deletionSuccessText(const ProjectDeletionRecord& record);

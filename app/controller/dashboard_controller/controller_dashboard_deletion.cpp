@@ -234,14 +234,34 @@ QCoro::Task<ProjectDeletionRecord> ControllerDashboard::deleteProjectSteps(Delet
     co_return record;
 }
 
-QCoro::Task<bool> ControllerDashboard::deleteAllUserProjects(QHash<QString, ProjectDeletionChoice> choices,
-                                                             ProjectDeletionProgress onProgress)
+QCoro::Task<std::optional<QList<ProjectModel>>> ControllerDashboard::projectsForAccountDeletion()
 {
     const QString uid = member();
     if (uid.isEmpty() || !m_deps.deletion.ownedProjects)
-        co_return false;
+        co_return std::nullopt;
     const UserRole role = m_deps.memberRole ? m_deps.memberRole() : UserRole::member;
     // Projects the role may not delete stay, and so do other memberships.
+    if (!userRoleCanDeleteProject(role))
+        co_return QList<ProjectModel>{};
+    auto querying = m_deps.deletion.ownedProjects->fetchOwnedProjects(uid);
+    const std::optional<QList<ProjectModel>> found = co_await querying;
+    if (!found)
+        co_return std::nullopt;
+    QList<ProjectModel> owned;
+    for (const ProjectModel& project : *found)
+        if (project.isOwner(uid))
+            owned.append(project);
+    co_return owned;
+}
+
+QCoro::Task<bool> ControllerDashboard::deleteAllUserProjects(QList<ProjectModel> projects,
+                                                             QHash<QString, ProjectDeletionChoice> choices,
+                                                             ProjectDeletionProgress onProgress)
+{
+    const QString uid = member();
+    if (uid.isEmpty())
+        co_return false;
+    const UserRole role = m_deps.memberRole ? m_deps.memberRole() : UserRole::member;
     if (!userRoleCanDeleteProject(role))
         co_return true;
     if (!onProgress)
@@ -249,12 +269,8 @@ QCoro::Task<bool> ControllerDashboard::deleteAllUserProjects(QHash<QString, Proj
             IdeTaskProgressHelper::updateProgress(detail, fraction, deletingProjectsTitle);
         };
     const std::shared_ptr<bool> alive = m_alive;
-    auto querying = m_deps.deletion.ownedProjects->fetchOwnedProjects(uid);
-    const std::optional<QList<ProjectModel>> found = co_await querying;
-    if (!found || !*alive)
-        co_return false;
     QList<ProjectModel> owned;
-    for (const ProjectModel& project : *found)
+    for (const ProjectModel& project : projects)
         if (project.isOwner(uid))
             owned.append(project);
     const int count = int(owned.size());

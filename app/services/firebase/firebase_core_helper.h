@@ -1,7 +1,8 @@
 #pragma once
-// Initialises the backend's core with the cloud options. Stand-in until the
-// backend core lands: the embedded backend needs no initialisation here, so
-// it completes at once.
+// Initialises the backend's core with the cloud options. The host registers
+// the backend's plugins (the embedded backend, or the cloud clients of a
+// configured deployment) before it starts the library, so nothing is left to
+// initialise here and it completes at once.
 
 #include "services/firebase/firebase_options.h"
 

@@ -17,8 +17,9 @@ public:
                                            std::chrono::milliseconds limit) = 0;
 };
 
-// Least form until the program installs the toolchain's launcher: "git" from
-// the search path of the application's own environment.
+// The launcher before the program installs the toolchain's (at start-up) and
+// in programs that install none: "git" from the search path of the
+// application's own environment.
 class GitProcessLauncherOfSearchPath final : public GitProcessLauncher {
 public:
     QCoro::Task<ProcessResult> run(QStringList arguments, QString workingDirectory,

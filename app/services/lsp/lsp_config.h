@@ -3,11 +3,10 @@
 // handshake, the documents it has open, its work-done progress and the
 // requests the editor host sends.
 //
-// The client that speaks to a server process is not part of this build: this
-// base keeps the document bookkeeping a server needs (open, change, close)
-// and answers every request empty, so an editor attached to it edits and
-// highlights by grammar and never waits. A process-backed client overrides
-// the requests.
+// This base keeps the document bookkeeping a server needs (open, change,
+// close) and answers every request empty, so an editor attached to it edits
+// and highlights by grammar and never waits. The client of a server process
+// (LspStdioConfig) overrides the requests.
 
 #include <QHash>
 #include <QList>

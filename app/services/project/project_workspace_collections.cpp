@@ -126,22 +126,25 @@ QList<FileModel> ProjectWorkspaceHelper::mergeFileModelsByPath(const QList<FileM
     return merged;
 }
 
-QCoro::Task<QList<FileModel>> ProjectWorkspaceHelper::runtimePreviewFiles(QList<FileModel> files, int revision,
-                                                                          ContentOverride contentOverride,
-                                                                          std::optional<QString> root,
-                                                                          QString projectId, QString typeId)
+namespace {
+
+// The folder's files (lib's Dart sources only, or every text file) merged with
+// the given ones, each path's unsaved text applied.
+QCoro::Task<QList<FileModel>> mergedWithDisk(QList<FileModel> files, int revision,
+                                             ProjectWorkspaceHelper::ContentOverride contentOverride,
+                                             std::optional<QString> root, QString projectId, bool dartOnly)
 {
     if (!root || projectId.isEmpty())
         co_return files;
     QList<FileModel> disk;
-    if (ProjectType::fromId(typeId).isFlutter) {
+    if (dartOnly) {
         auto read = ProjectDiskReadCache::dartFiles(revision, projectId, *root);
         disk = co_await read;
     } else {
         auto read = ProjectDiskReadCache::textFiles(revision, projectId, *root);
         disk = co_await read;
     }
-    QList<FileModel> merged = mergeFileModelsByPath(disk, files);
+    QList<FileModel> merged = ProjectWorkspaceHelper::mergeFileModelsByPath(disk, files);
     if (!contentOverride)
         co_return merged;
     const QDateTime now = AppClock::instance().nowUtc();
@@ -155,17 +158,49 @@ QCoro::Task<QList<FileModel>> ProjectWorkspaceHelper::runtimePreviewFiles(QList<
     co_return merged;
 }
 
+} // namespace
+
+QCoro::Task<QList<FileModel>> ProjectWorkspaceHelper::runtimePreviewFiles(QList<FileModel> files, int revision,
+                                                                          ContentOverride contentOverride,
+                                                                          std::optional<QString> root,
+                                                                          QString projectId, QString typeId)
+{
+    auto merging = mergedWithDisk(std::move(files), revision, std::move(contentOverride), std::move(root),
+                                  std::move(projectId), ProjectType::fromId(typeId).isFlutter);
+    co_return co_await merging;
+}
+
 QCoro::Task<QList<FileModel>> ProjectWorkspaceHelper::filesForExport(QList<FileModel> files, int revision,
                                                                      ContentOverride contentOverride,
-                                                                     std::optional<QString> root, QString projectId,
-                                                                     QString typeId)
+                                                                     std::optional<QString> root, QString projectId)
 {
-    auto preview = runtimePreviewFiles(std::move(files), revision, std::move(contentOverride), std::move(root),
-                                       std::move(projectId), std::move(typeId));
-    QList<FileModel> all = co_await preview;
+    // The preview of a Flutter project reads only lib's Dart sources; an
+    // export of that set would lose the pubspec and every other text file, so
+    // the export reads the text files whatever the type.
+    auto merging = mergedWithDisk(std::move(files), revision, std::move(contentOverride), std::move(root),
+                                  std::move(projectId), false);
+    const QList<FileModel> all = co_await merging;
     QList<FileModel> exposed;
     for (const FileModel& file : all)
         if (ProjectExplorerPathFilter::shouldExposeToUser(file.path, file.content))
             exposed.append(file);
     co_return exposed;
+}
+
+QCoro::Task<QStringList> ProjectWorkspaceHelper::binaryPathsForExport(int revision, QString root)
+{
+    auto listing = ProjectDiskReadCache::diskPaths(revision, root);
+    const QStringList paths = co_await listing;
+    const auto insideSkippedFolder = [](const QString& path) {
+        for (qsizetype slash = path.indexOf(QLatin1Char('/')); slash > 0; slash = path.indexOf(QLatin1Char('/'), slash + 1))
+            if (ProjectDiskSyncHelper::shouldSkipWalkDirectory(path.left(slash)))
+                return true;
+        return false;
+    };
+    QStringList binary;
+    for (const QString& path : paths)
+        if (!isEditableTextPath(path) && !ProjectDiskSyncHelper::shouldIgnorePath(path) &&
+            ProjectExplorerPathFilter::shouldExposeToUser(path) && !insideSkippedFolder(path))
+            binary.append(path);
+    co_return binary;
 }

@@ -114,9 +114,16 @@ public:
                                                              ContentOverride contentOverride,
                                                              std::optional<QString> root, QString projectId,
                                                              QString typeId);
+    // What the user may take away: the folder's text files (every project
+    // type: a Flutter export needs its pubspec, tests and text assets too)
+    // merged with the given ones and the unsaved text applied, without
+    // confidential documents, secrets and generated folders.
     static QCoro::Task<QList<FileModel>> filesForExport(QList<FileModel> files, int revision,
                                                         ContentOverride contentOverride, std::optional<QString> root,
-                                                        QString projectId, QString typeId);
+                                                        QString projectId);
+    // The export's files that are not text (images, fonts, sounds), from the
+    // cached listing: the same folders and the same refusals as the text set.
+    static QCoro::Task<QStringList> binaryPathsForExport(int revision, QString root);
     // The document id of a file model built from disk: "/" becomes "__".
     static QString fileDocIdFromPath(const QString& relativePath);
 

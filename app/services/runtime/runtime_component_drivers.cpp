@@ -1,5 +1,6 @@
 #include "services/runtime/runtime_component_drivers.h"
 
+#include "services/runtime/bundled_android_sdk_helper.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "services/runtime/bundled_flutter_sdk_helper.h"
 #include "services/runtime/bundled_gcloud_helper.h"
@@ -8,11 +9,13 @@
 #include "services/runtime/bundled_node_helper.h"
 #include "services/runtime/bundled_ripgrep_helper.h"
 #include "services/runtime/bundled_threejs_helper.h"
+#include "services/runtime/runtime_component_driver_least.h"
 
 #include <QHash>
 
-const QString RuntimeComponentDrivers::notBuiltDetail = QStringLiteral("Skipped — not built yet");
 const QString RuntimeComponentDrivers::skippedVersion = QStringLiteral("skipped");
+const QString RuntimeComponentDrivers::androidWithoutJavaDetail =
+    QStringLiteral("Skipped — install a JDK for Android device builds");
 
 namespace {
 
@@ -41,22 +44,6 @@ QCoro::Task<void> nothing()
     co_return;
 }
 
-// Components whose installers come with later work: ready and skipped, so a
-// setup run never waits on them.
-RuntimeComponentDriver notBuilt()
-{
-    RuntimeComponentDriver driver;
-    driver.audit = []() -> QCoro::Task<RuntimeComponentAudit> {
-        co_return RuntimeComponentAudit{RuntimeComponentDrivers::skippedVersion, false, RuntimeComponentDrivers::notBuiltDetail};
-    };
-    driver.install = [](std::shared_ptr<RuntimeInstallCancelToken>, RuntimeStepReport) { return nothing(); };
-    driver.installedVersion = []() -> QCoro::Task<std::optional<QString>> { co_return RuntimeComponentDrivers::skippedVersion; };
-    driver.uninstall = [] { return nothing(); };
-    driver.reinstall = [](RuntimeStepReport) { return nothing(); };
-    driver.readyText = RuntimeComponentDrivers::notBuiltDetail;
-    return driver;
-}
-
 QCoro::Task<bool> negate(QCoro::Task<bool> task)
 {
     co_return !(co_await task);
@@ -66,7 +53,7 @@ QHash<C, RuntimeComponentDriver> defaults()
 {
     QHash<C, RuntimeComponentDriver> drivers;
     for (C component : OrvaneRuntimeComponents::all())
-        drivers.insert(component, notBuilt());
+        drivers.insert(component, RuntimeComponentDriverLeast::notBuilt());
 
     RuntimeComponentDriver node;
     node.audit = auditOf([] { return BundledNodeHelper::installedVersion(); }, [] { return BundledNodeHelper::needsSetup(); });
@@ -204,6 +191,28 @@ QHash<C, RuntimeComponentDriver> defaults()
     sidecar.uninstall = [] { return BundledCursorSidecarHelper::clearManagedRuntime(); };
     sidecar.readyText = QStringLiteral("AI assistant ready");
     drivers.insert(C::cursorSidecar, sidecar);
+
+    // Without a Java runtime the SDK cannot be installed: ready and skipped,
+    // so setup never waits on it.
+    RuntimeComponentDriver android;
+    android.audit = []() -> QCoro::Task<RuntimeComponentAudit> {
+        if (BundledAndroidSdkHelper::isAvailable())
+            co_return RuntimeComponentAudit{BundledAndroidSdkHelper::installedVersion(), false, {}};
+        auto probing = BundledAndroidSdkHelper::isJavaAvailable();
+        if (co_await probing)
+            co_return RuntimeComponentAudit{BundledAndroidSdkHelper::installedVersion(), true, {}};
+        co_return RuntimeComponentAudit{RuntimeComponentDrivers::skippedVersion, false,
+                                        RuntimeComponentDrivers::androidWithoutJavaDetail};
+    };
+    android.install = [](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) {
+        return BundledAndroidSdkHelper::ensureInstalled(token, report);
+    };
+    android.installedVersion = []() -> QCoro::Task<std::optional<QString>> {
+        co_return BundledAndroidSdkHelper::installedVersion();
+    };
+    android.uninstall = [] { return BundledAndroidSdkHelper::clearManagedRuntime(); };
+    android.readyText = QStringLiteral("Android SDK ready");
+    drivers.insert(C::androidSdk, android);
     return drivers;
 }
 

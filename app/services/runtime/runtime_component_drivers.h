@@ -44,10 +44,10 @@ public:
     static void setDriverForTesting(OrvaneRuntimeComponent component, RuntimeComponentDriver driver);
     static void resetForTesting();
 
-    // The detail and version of components whose installers are not part of
-    // this build yet: they count as ready so that setup never waits on them.
-    static const QString notBuiltDetail;
+    // The version of a component that is ready without being installed.
     static const QString skippedVersion;
+    // The Android SDK's item on a computer without a Java runtime.
+    static const QString androidWithoutJavaDetail;
 
     RuntimeComponentDrivers() = delete;
 };

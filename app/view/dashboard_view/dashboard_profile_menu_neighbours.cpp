@@ -36,18 +36,11 @@ public:
         if (url.isValid() && !url.scheme().isEmpty())
             QDesktopServices::openUrl(url);
     }
-    QList<ProjectModel> projectsToDelete() override
+    QCoro::Task<std::optional<QList<ProjectModel>>> projectsToDelete() override
     {
-        // Only what the deletion removes: the user's own projects, when the
-        // role may delete them.
-        QList<ProjectModel> owned;
-        const auto& user = account().userModel();
-        if (!user || !account().canDeleteProject())
-            return owned;
-        for (const ProjectModel& project : appContainer().read(dashboardController).recentProjects())
-            if (project.isOwner(user->uid()))
-                owned.append(project);
-        return owned;
+        // The account deletion's own query: every project the user owns,
+        // when the role may delete them.
+        return appContainer().read(dashboardController).projectsForAccountDeletion();
     }
     bool canChooseLocalProjectDelete() override { return account().canChooseLocalProjectDelete(); }
     std::shared_ptr<LinkedFirebaseProjects> firebaseLinks() override { return m_links; }

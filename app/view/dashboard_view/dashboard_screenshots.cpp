@@ -110,13 +110,14 @@ public:
     bool isGuest() override { return false; }
     void editProfile(QObject*) override {}
     void openUrl(const QUrl&) override {}
-    QList<ProjectModel> projectsToDelete() override
+    static QList<ProjectModel> sampleProjectsToDelete()
     {
         QList<ProjectModel> projects = sampleProjects().mid(0, 3);
         for (int i = 0; i < projects.size(); ++i)
             projects[i].localDiskPath = QStringLiteral("/projects/sample-%1").arg(i);
         return projects;
     }
+    QCoro::Task<std::optional<QList<ProjectModel>>> projectsToDelete() override { co_return sampleProjectsToDelete(); }
     bool canChooseLocalProjectDelete() override { return true; }
     std::shared_ptr<LinkedFirebaseProjects> firebaseLinks() override { return m_links; }
     QCoro::Task<void> deleteAccount(QObject*, QList<DeleteAccountProjectCleanup>) override { co_return; }
@@ -386,7 +387,7 @@ QWidget* create(const QString& name)
     if (name == QLatin1String("dashboard-delete-account"))
         openOver(view, [](QWidget* context) {
             SampleProfileMenu sample;
-            DeleteAccountDialogWidget::open(context, {sample.projectsToDelete(), true, sample.firebaseLinks()});
+            DeleteAccountDialogWidget::open(context, {sample.sampleProjectsToDelete(), true, sample.firebaseLinks()});
         });
     if (name == QLatin1String("dashboard-delete-project"))
         openOver(view, [](QWidget* context) {

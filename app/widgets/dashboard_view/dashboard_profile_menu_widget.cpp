@@ -5,6 +5,8 @@
 #include "infra/theme_helper/orvane_palette.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "remote/request/http_client.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/common/snack_bar/orvane_snack_bar.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/dashboard_view/collaboration_ui.h"
 #include "widgets/dashboard_view/delete_account_dialog_widget.h"
@@ -122,8 +124,11 @@ QList<DashboardProfileMenuWidget::Entry> DashboardProfileMenuWidget::entries(boo
     QList<Entry> list;
     if (signedIn)
         list.append({Action::editProfile, QStringLiteral("Edit profile"), QStringLiteral("person_outline")});
-    list.append({Action::terms, QStringLiteral("Terms and Conditions"), QStringLiteral("description")});
-    list.append({Action::privacy, QStringLiteral("Privacy Policy"), QStringLiteral("privacy_tip")});
+    // A legal page without an address (no web host set) is not offered.
+    if (!AppConstant::termsOfUseUrl().isEmpty())
+        list.append({Action::terms, QStringLiteral("Terms and Conditions"), QStringLiteral("description")});
+    if (!AppConstant::privacyPolicyUrl().isEmpty())
+        list.append({Action::privacy, QStringLiteral("Privacy Policy"), QStringLiteral("privacy_tip")});
     if (signedIn)
         list.append({Action::deleteAccount, QStringLiteral("Delete Account"), QStringLiteral("delete_outline"), true});
     if (signedIn || guest)
@@ -331,8 +336,20 @@ QCoro::Task<void> DashboardProfileMenuWidget::askAndDeleteAccount()
 {
     QPointer<DashboardProfileMenuWidget> self(this);
     const std::shared_ptr<ProfileMenuNeighbours> neighbours = m_neighbours;
+    auto listing = neighbours->projectsToDelete();
+    const std::optional<QList<ProjectModel>> projects = co_await listing;
+    if (!self || !self->isVisible())
+        co_return;
+    if (!projects) {
+        if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(self)) {
+            OrvaneSnackBar notice;
+            notice.content = projectsNotReadText;
+            messenger->showSnackBar(notice);
+        }
+        co_return;
+    }
     DeleteAccountDialogWidget::Inputs inputs;
-    inputs.projects = neighbours->projectsToDelete();
+    inputs.projects = *projects;
     inputs.canChooseLocalDelete = neighbours->canChooseLocalProjectDelete();
     inputs.links = neighbours->firebaseLinks();
     auto asking = DeleteAccountDialogWidget::ask(this, inputs);

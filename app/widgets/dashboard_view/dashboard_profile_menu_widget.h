@@ -33,8 +33,9 @@ public:
     virtual void editProfile(QObject* context) = 0;
     // Opens the address in the external browser when the system can.
     virtual void openUrl(const QUrl& url) = 0;
-    // What the delete-account dialog lists and asks.
-    virtual QList<ProjectModel> projectsToDelete() = 0;
+    // What the delete-account dialog lists and asks: the projects the account
+    // deletion deletes, from the same query; none when they could not be read.
+    virtual QCoro::Task<std::optional<QList<ProjectModel>>> projectsToDelete() = 0;
     virtual bool canChooseLocalProjectDelete() = 0;
     virtual std::shared_ptr<LinkedFirebaseProjects> firebaseLinks() = 0;
     virtual QCoro::Task<void> deleteAccount(QObject* context, QList<DeleteAccountProjectCleanup> cleanups) = 0;
@@ -53,6 +54,8 @@ public:
         bool emphasised = false; // icon and label in the primary colour
     };
     static constexpr int avatarSize = 34;
+    static inline const QString projectsNotReadText =
+        QStringLiteral("Could not read your projects. Check your connection and try again.");
     static constexpr int entryHeight = 48;
 
     explicit DashboardProfileMenuWidget(std::shared_ptr<ProfileMenuNeighbours> neighbours, QWidget* parent = nullptr);
@@ -60,6 +63,7 @@ public:
 
     // The header shows for a signed-in user or a guest with an identity.
     static bool showsHeader(bool signedIn, bool guest, bool hasIdentity);
+    // The legal pages only when their address is set.
     static QList<Entry> entries(bool signedIn, bool guest);
     // "U" for no name or blanks, else the first letter, or the first letters
     // of the first and the last word, upper case.

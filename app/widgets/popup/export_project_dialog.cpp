@@ -1,118 +1,225 @@
 #include "widgets/popup/export_project_dialog.h"
 
-#include "controller/account_controller/controller_account.h"
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/ide_session_controller/controller_ide_session.h"
-#include "controller/project_controller/controller_project.h"
-#include "controller/project_controller/project_application_neighbours.h"
-#include "infra/logging/log_categories.h"
-#include "model/account/user_role.h"
-#include "model/project/project_type.h"
-#include "services/ide/ide_task_progress_helper.h"
+#include "infra/crash/guarded_scope.h"
+#include "infra/pickers/native_folder_picker_helper.h"
+#include "infra/theme_helper/theme_helper.h"
 #include "services/project/project_export_helper.h"
-#include "services/project/project_files_for_export_least.h"
-#include "services/project/scaffold/dart_package_name_helper.h"
-#include "services/project/scaffold/flutter_project_scaffold_helper.h"
-#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
-#include "widgets/common/snack_bar/orvane_snack_bar.h"
+#include "widgets/common/dialog/orvane_dialog_shell.h"
+#include "widgets/common/dialog/orvane_dialogs.h"
+#include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/common/dialog/typed_dialog_answer.h"
+#include "widgets/common/option_chip/orvane_option_chip.h"
+#include "widgets/common/option_chip/orvane_option_chip_row.h"
+#include "widgets/common/themed_label.h"
+#include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 
-#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
-#include <QWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
 
-#include <chrono>
-#include <stdexcept>
-
-QCoro::Task<std::optional<ExportProjectChoice>> showExportProjectDialog(QWidget*, QString projectName)
-{
-    qCDebug(lcProject).noquote() << "Export of" << projectName << "is not available in this build.";
-    co_return std::nullopt;
-}
+#include <exception>
 
 namespace {
 
-QCoro::Task<ProjectExportResult> runExport(ExportProjectChoice choice, ProjectFilesForExportLeast::ExportList list,
-                                           QString packageName, QString projectName, QString typeId,
-                                           std::optional<QString> sourceFolder)
+const QString routeName = QStringLiteral("orvane.modal.export_project");
+constexpr double dialogWidth = 460;
+
+QLabel* caption(const QString& text, PaletteColor color, double size, int weight, QWidget* parent)
 {
-    ProjectExportHelper& exporter = ProjectExportHelper::instance();
-    ProjectExportResult result;
-    if (ProjectType::fromId(typeId).isFlutter) {
-        const auto progress = ProjectApplicationNeighbours::taskProgress();
-        std::optional<ProjectExportResult> exported;
-        if (list.files.isEmpty()) {
-            auto creating =
-                exporter.createFlutterProjectToDocuments(choice.destination, packageName, projectName, typeId, progress);
-            exported = co_await creating;
-        } else {
-            auto exporting = exporter.exportProjectToDocuments(choice.destination, list.files, packageName,
-                                                               projectName, typeId, progress);
-            exported = co_await exporting;
-        }
-        if (!exported)
-            throw std::runtime_error("The Flutter export failed.");
-        result = *exported;
-    } else if (list.files.isEmpty()) {
-        auto creating = exporter.createWebProjectToDocuments(choice.destination, projectName);
-        result = co_await creating;
-    } else {
-        auto exporting = exporter.exportWebProjectToDocuments(choice.destination, list.files, projectName);
-        result = co_await exporting;
-    }
-    // Images and other files that are not text keep their bytes.
-    if (sourceFolder)
-        result.fileCount += ProjectExportHelper::copyFilesAsBytes(*sourceFolder, result.path, list.binaryPaths);
-    co_return result;
+    QLabel* label = themedLabel(text, {.pixelSize = size, .weight = weight, .color = color}, parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QPushButton* button(const QString& text, const QString& name, const ButtonStyle& style, QWidget* parent)
+{
+    auto* pushButton = new QPushButton(text, parent);
+    pushButton->setObjectName(name);
+    pushButton->setAutoDefault(false);
+    pushButton->setCursor(Qt::PointingHandCursor);
+    OrvaneApplicationTheme::setButtonStyle(pushButton, style);
+    return pushButton;
+}
+
+OrvaneOptionChip* optionChip(const QString& label, const QString& icon, const QString& name)
+{
+    auto* option = new OrvaneOptionChip(label);
+    option->setObjectName(name);
+    option->setIcon(icon);
+    option->setPadding(QMarginsF(10, 8, 10, 8));
+    return option;
+}
+
+// The Documents folder that holds the export root.
+QString documentsFolderOf(const QString& exportRoot)
+{
+    return ProjectExportHelper::normalizeDirectoryPath(QFileInfo(exportRoot).absolutePath());
 }
 
 } // namespace
 
-QCoro::Task<bool> exportActiveProject(QWidget* context, ExportProjectChoice choice, QList<FileModel> files,
-                                      QString projectName)
+ExportProjectDialog::ExportProjectDialog(Inputs inputs, QWidget* parent) : QWidget(parent), m_inputs(std::move(inputs))
+{
+    setObjectName(QStringLiteral("ExportProjectDialog"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    column->addWidget(caption(QStringLiteral("A copy of the project's files goes into a new folder; the project itself "
+                                             "stays where it is."),
+                              ThemeHelper::textSecondary, 13, 400, this));
+    column->addWidget(caption(QStringLiteral("Destination"), ThemeHelper::text, 13, 600, this));
+
+    m_exportRootChip = optionChip(QStringLiteral("Export folder"), QStringLiteral("folder_special"), QStringLiteral("exportRoot"));
+    m_documentsChip = optionChip(QStringLiteral("Documents"), QStringLiteral("description"), QStringLiteral("documents"));
+    m_chooseChip = optionChip(QString::fromUtf8("Choose folder\u2026"), QStringLiteral("folder_open"), QStringLiteral("chooseFolder"));
+    m_exportRootChip->setOnTap([this] { select(Destination::exportRoot); });
+    m_documentsChip->setOnTap([this] { select(Destination::documents); });
+    m_chooseChip->setOnTap([this] { GuardedScope::start(chooseFolder()); });
+    column->addWidget(new OrvaneOptionChipRow({m_exportRootChip, m_documentsChip, m_chooseChip}, 8, true, true, this));
+
+    column->addWidget(caption(QStringLiteral("Exports to"), ThemeHelper::textMuted, 12, 500, this));
+    m_target = caption(QString(), ThemeHelper::text, 12, 400, this);
+    m_target->setObjectName(QStringLiteral("exportTarget"));
+    m_target->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_target);
+    m_error = caption(m_inputs.rootError, ThemeHelper::danger, 12, 500, this);
+    m_error->setObjectName(QStringLiteral("exportError"));
+    m_error->setVisible(!m_inputs.exportRoot && !m_inputs.rootError.isEmpty());
+    column->addWidget(m_error);
+
+    m_cancel = button(QStringLiteral("Cancel"), QStringLiteral("cancel"), ThemeHelper::orvaneDialogCancelButtonStyle(), this);
+    m_export = button(QStringLiteral("Export"), QStringLiteral("export"), ThemeHelper::orvaneFilledButtonStyle(), this);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (OrvaneModalRoute* current = route())
+            current->pop(QVariant());
+    });
+    connect(m_export, &QPushButton::clicked, this, [this] {
+        const std::optional<QString> parent = parentFolder();
+        OrvaneModalRoute* current = route();
+        if (parent && current)
+            current->pop(QVariant::fromValue(ExportProjectDialogResult{*parent}));
+    });
+
+    if (!m_inputs.exportRoot) {
+        m_exportRootChip->setEnabled(false);
+        m_documentsChip->setEnabled(false);
+        m_destination = Destination::chosenFolder;
+    }
+    sync();
+}
+
+std::optional<QString> ExportProjectDialog::parentFolder() const
+{
+    switch (m_destination) {
+    case Destination::exportRoot:
+        return m_inputs.exportRoot;
+    case Destination::documents:
+        if (m_inputs.exportRoot)
+            return documentsFolderOf(*m_inputs.exportRoot);
+        return std::nullopt;
+    case Destination::chosenFolder:
+        return m_chosenFolder;
+    }
+    return std::nullopt;
+}
+
+QString ExportProjectDialog::targetPath() const
+{
+    const std::optional<QString> parent = parentFolder();
+    return parent ? ProjectExportHelper::instance().projectPathInParent(*parent, m_inputs.projectName) : QString();
+}
+
+void ExportProjectDialog::select(Destination destination)
+{
+    if (destination != Destination::chosenFolder && !m_inputs.exportRoot)
+        return;
+    m_destination = destination;
+    sync();
+}
+
+QCoro::Task<void> ExportProjectDialog::chooseFolder()
+{
+    if (m_choosing)
+        co_return;
+    m_choosing = true;
+    const QPointer<ExportProjectDialog> self(this);
+    auto picking = NativeFolderPickerHelper::pickFolder(QStringLiteral("Choose where to export the project"));
+    const std::optional<QString> folder = co_await picking;
+    if (!self)
+        co_return;
+    m_choosing = false;
+    if (!folder || folder->trimmed().isEmpty())
+        co_return;
+    m_chosenFolder = ProjectExportHelper::normalizeDirectoryPath(folder->trimmed());
+    m_destination = Destination::chosenFolder;
+    sync();
+}
+
+OrvaneModalRoute* ExportProjectDialog::route() const
+{
+    return OrvaneModalRoute::of(const_cast<ExportProjectDialog*>(this));
+}
+
+OrvaneOptionChip* ExportProjectDialog::chip(Destination destination) const
+{
+    switch (destination) {
+    case Destination::exportRoot:
+        return m_exportRootChip;
+    case Destination::documents:
+        return m_documentsChip;
+    case Destination::chosenFolder:
+        return m_chooseChip;
+    }
+    return nullptr;
+}
+
+void ExportProjectDialog::sync()
+{
+    m_exportRootChip->setSelected(m_destination == Destination::exportRoot);
+    m_documentsChip->setSelected(m_destination == Destination::documents);
+    m_chooseChip->setSelected(m_destination == Destination::chosenFolder && m_chosenFolder.has_value());
+    const QString target = targetPath();
+    m_target->setText(target.isEmpty() ? QStringLiteral("Choose a folder to export into.") : target);
+    m_export->setEnabled(!target.isEmpty());
+}
+
+OrvaneModalRoute* ExportProjectDialog::open(QWidget* context, const Inputs& inputs)
+{
+    AppDialogOptions options;
+    options.routeName = routeName;
+    options.kindKey = routeName; // one export dialog at a time
+    return openAppDialog(
+        context,
+        [inputs](OrvaneModalRoute&) -> QWidget* {
+            OrvaneDialogShellConfig config;
+            config.title = QStringLiteral("Export project");
+            config.subtitle = inputs.projectName;
+            config.icon = QStringLiteral("drive_folder_upload");
+            config.width = dialogWidth;
+            auto* body = new ExportProjectDialog(inputs);
+            return new OrvaneDialogShell(config, body, {body->cancelButton(), body->exportButton()});
+        },
+        options);
+}
+
+QCoro::Task<std::optional<ExportProjectDialogResult>> showExportProjectDialog(QWidget* context, QString projectName)
 {
     const QPointer<QWidget> screen(context);
-    const auto& user = appContainer().read(controllerAccount).userModel();
-    if (!screen || !userRoleCanDeleteProject(user ? user->userRole : UserRole::member))
-        co_return false;
-    const std::optional<ProjectModel> project = appContainer().read(projectController).selectedProject();
-    ControllerIdeSession& session = appContainer().read(ideSessionController);
-    auto flushing = session.flushPendingDiskSaves();
-    co_await flushing;
-    const std::optional<QString> folder = session.lastExportPath();
-    const QString typeId = project && !project->typeId.isEmpty() ? project->typeId : QStringLiteral("flutter_app");
-    ProjectFilesForExportLeast::ExportList list = ProjectFilesForExportLeast::filesForExport(
-        files, folder, [&session](const QString& path) { return session.editedContentForPath(path); });
-
-    QList<std::pair<QString, QString>> pairs;
-    for (const FileModel& file : list.files)
-        pairs.append({file.content, file.path});
-    QString packageName = pairs.isEmpty() ? DartPackageNameHelper::fromProjectName(projectName)
-                                          : FlutterProjectScaffoldHelper::packageNameFromFiles(pairs, projectName);
-    if (packageName.isEmpty())
-        packageName = QStringLiteral("my_app");
-
-    std::optional<ProjectExportResult> result;
+    ExportProjectDialog::Inputs inputs;
+    inputs.projectName = std::move(projectName);
     try {
-        IdeTaskProgressHelper::Options<ProjectExportResult> options;
-        options.onSuccess = [](const ProjectExportResult&) { return QStringLiteral("Project exported"); };
-        options.onError = [](const QString&) { return QStringLiteral("Export failed"); };
-        auto running = IdeTaskProgressHelper::run<ProjectExportResult>(
-            [=]() { return runExport(choice, list, packageName, projectName, typeId, folder); },
-            QStringLiteral("Exporting project…"), options);
-        result = co_await running;
+        auto resolving = ProjectExportHelper::instance().documentsExportRoot();
+        inputs.exportRoot = co_await resolving;
     } catch (const std::exception& error) {
-        qCWarning(lcProject).noquote() << "exportActiveProject: " + QString::fromUtf8(error.what());
+        inputs.rootError = QString::fromUtf8(error.what());
     }
-    if (!screen || !result)
-        co_return false;
-    const QString lead = result->fullFlutter                        ? QStringLiteral("Flutter project ready (")
-                         : ProjectType::fromId(typeId).isFlutter ? QStringLiteral("Project exported (")
-                                                                   : QStringLiteral("Web project ready (");
-    if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(screen)) {
-        OrvaneSnackBar snackBar;
-        snackBar.content = lead + QString::number(result->fileCount) + QStringLiteral(" files)");
-        snackBar.duration = std::chrono::seconds(5);
-        messenger->showSnackBar(snackBar);
-    }
-    co_return true;
+    if (!screen)
+        co_return std::nullopt;
+    auto answering = awaitTypedDialogAnswer<ExportProjectDialogResult>(ExportProjectDialog::open(screen, inputs));
+    co_return co_await answering;
 }

@@ -1,27 +1,77 @@
 #pragma once
-// The export dialog and the export it starts. The dialog is a stand-in until
-// its issue lands: it answers at once as if the user cancelled. The export
-// writes the open project (its folder's files, the given ones and unsaved
-// editor text) into the chosen folder and announces the result.
-
-#include "model/project/file_model.h"
+// Asks where an export of the open project goes: the export folder the program
+// keeps in Documents (chosen at first), the Documents folder itself, or a
+// folder the user picks. It shows the folder the export will write (the
+// chosen place and the project's folder name) and answers the chosen place;
+// Cancel, the close button, Escape and the barrier answer none.
 
 #include <QCoro/QCoroTask>
 
-#include <QList>
+#include <QMetaType>
 #include <QString>
+#include <QWidget>
 
 #include <optional>
 
-class QWidget;
+class OrvaneModalRoute;
+class OrvaneOptionChip;
+class QLabel;
+class QPushButton;
 
-struct ExportProjectChoice {
+struct ExportProjectDialogResult {
+    // The folder the project's folder is written into.
     QString destination;
 };
+Q_DECLARE_METATYPE(ExportProjectDialogResult)
 
-QCoro::Task<std::optional<ExportProjectChoice>> showExportProjectDialog(QWidget* context, QString projectName);
+class ExportProjectDialog : public QWidget {
+    Q_OBJECT
+public:
+    enum class Destination { exportRoot, documents, chosenFolder };
+    struct Inputs {
+        QString projectName;
+        // The Documents export root; none when no candidate can be written
+        // (`rootError` says why).
+        std::optional<QString> exportRoot;
+        QString rootError;
+    };
 
-// `choice.destination` is the chosen parent folder. False when the user may
-// not export, the screen is gone or the export failed.
-QCoro::Task<bool> exportActiveProject(QWidget* context, ExportProjectChoice choice, QList<FileModel> files,
-                                      QString projectName);
+    explicit ExportProjectDialog(Inputs inputs, QWidget* parent = nullptr);
+
+    Destination destination() const { return m_destination; }
+    // The folder the export goes into; none until a folder is chosen.
+    std::optional<QString> parentFolder() const;
+    // The project folder the export writes; empty without a parent folder.
+    QString targetPath() const;
+    void select(Destination destination);
+    // Asks for a folder; the choice stays as it was when the user cancels.
+    QCoro::Task<void> chooseFolder();
+
+    OrvaneModalRoute* route() const;
+    OrvaneOptionChip* chip(Destination destination) const;
+    QLabel* targetLabel() const { return m_target; }
+    QLabel* errorLabel() const { return m_error; }
+    QPushButton* exportButton() const { return m_export; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+    static OrvaneModalRoute* open(QWidget* context, const Inputs& inputs);
+
+private:
+    void sync();
+
+    Inputs m_inputs;
+    Destination m_destination = Destination::exportRoot;
+    std::optional<QString> m_chosenFolder;
+    OrvaneOptionChip* m_exportRootChip = nullptr;
+    OrvaneOptionChip* m_documentsChip = nullptr;
+    OrvaneOptionChip* m_chooseChip = nullptr;
+    QLabel* m_target = nullptr;
+    QLabel* m_error = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_export = nullptr;
+    bool m_choosing = false;
+};
+
+// Resolves the Documents export root and shows the dialog over the window of
+// `context`; none when it was closed without a choice or could not open.
+QCoro::Task<std::optional<ExportProjectDialogResult>> showExportProjectDialog(QWidget* context, QString projectName);

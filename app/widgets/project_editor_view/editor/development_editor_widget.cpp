@@ -13,7 +13,6 @@
 #include "controller/preview_performance_controller/controller_preview_performance.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
-#include "model/account/user_role.h"
 #include "model/project/project_type.h"
 #include "services/ai/chat_mermaid_preview_helper.h"
 #include "infra/crash/guarded_scope.h"
@@ -29,6 +28,7 @@
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/snack_bar/orvane_snack_bar.h"
 #include "widgets/loading/orvane_spinner.h"
+#include "widgets/popup/export_active_project.h"
 #include "widgets/popup/export_project_dialog.h"
 #include "widgets/preview/docs_preview_widget.h"
 #include "widgets/preview/ide_build_performance_view_widget.h"
@@ -448,22 +448,18 @@ void DevelopmentEditorWidget::askAboutSelectedChangedOnDisk()
 void DevelopmentEditorWidget::syncHeader()
 {
     auto& settings = appContainer().read(ideSettingsController);
-    auto& account = appContainer().read(controllerAccount);
     const bool aiCollapsed = m_session.aiPanelCollapsed();
     const bool explorerCollapsed = m_session.explorerPanelCollapsed();
     const bool aiOnLeft = settings.aiPanelOnLeft();
-    const auto& user = account.userModel();
-    const bool canExport = userRoleCanDeleteProject(user ? user->userRole : UserRole::member);
     const QString folder = m_session.lastExportPath().value_or(QString());
     auto& findInFile = appContainer().read(findInFileController);
     FindController* find = findInFile.isBarVisible() && m_session.editorTab() == EditorTab::code
                                ? findInFile.boundFindController()
                                : nullptr;
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11")
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10")
                             .arg(aiCollapsed)
                             .arg(explorerCollapsed)
                             .arg(aiOnLeft)
-                            .arg(canExport)
                             .arg(m_exporting)
                             .arg(int(effectivePreviewTarget()))
                             .arg(m_xcodeInstalled)
@@ -516,8 +512,8 @@ void DevelopmentEditorWidget::syncHeader()
                                                     appPreviewRunToolbarContext(m_session)), Qt::AlignHCenter, box),
         1);
     m_headerRow->addWidget(makeDevelopmentEditorSearchButton(box));
-    if (canExport)
-        m_headerRow->addWidget(makeDevelopmentEditorExportButton(m_exporting, [this] { exportProject(); }, box));
+    // Shown to every role: one that may not export is told so when it asks.
+    m_headerRow->addWidget(makeDevelopmentEditorExportButton(m_exporting, [this] { exportProject(); }, box));
     if (aiCollapsed && !aiOnLeft)
         m_headerRow->addWidget(new IdeSidebarToggleButton(IdeSidebarToggleSide::Right,
                                                           QStringLiteral("Show AI assistant"),
@@ -844,9 +840,16 @@ void DevelopmentEditorWidget::selectPreviewTargetPlatform(PreviewTargetPlatform 
 
 void DevelopmentEditorWidget::exportProject()
 {
-    const auto& user = appContainer().read(controllerAccount).userModel();
-    if (m_exporting || !userRoleCanDeleteProject(user ? user->userRole : UserRole::member))
+    if (m_exporting)
         return;
+    if (!appContainer().read(controllerAccount).canDeleteProject()) {
+        if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(this)) {
+            OrvaneSnackBar notice;
+            notice.content = exportNotAllowedText;
+            messenger->showSnackBar(notice);
+        }
+        return;
+    }
     const auto& project = appContainer().read(projectController).selectedProject();
     const QString name = project && !project->name.isEmpty() ? project->name : QStringLiteral("App");
     GuardedScope::start(runExport(name));
@@ -856,7 +859,7 @@ QCoro::Task<void> DevelopmentEditorWidget::runExport(QString projectName)
 {
     std::weak_ptr<bool> alive = m_alive;
     auto dialog = showExportProjectDialog(this, projectName);
-    const std::optional<ExportProjectChoice> choice = co_await dialog;
+    const std::optional<ExportProjectDialogResult> choice = co_await dialog;
     if (!choice || alive.expired() || m_exporting)
         co_return;
     m_exporting = true;

@@ -97,7 +97,9 @@ public:
     PreviewTargetPlatform previewTarget() const { return m_previewTargetPlatform; }
     void selectPreviewTargetPlatform(PreviewTargetPlatform target);
     bool isExporting() const { return m_exporting; }
+    // The export dialog, then the export; a role that may not export is told so.
     void exportProject();
+    static inline const QString exportNotAllowedText = QStringLiteral("Your role does not allow exporting projects.");
 
 protected:
     // The bottom panel's body follows the window's height.

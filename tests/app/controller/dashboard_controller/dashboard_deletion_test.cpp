@@ -192,7 +192,10 @@ TEST_F(DashboardDeletion, EveryOwnedProjectGoesWithItsChoiceAndProgress)
         ASSERT_TRUE(QDir().mkpath(folder(id) + "/lib"));
     QList<QPair<double, QString>> steps;
     const auto record = [&](double fraction, const QString& detail) { steps.append({fraction, detail}); };
-    EXPECT_TRUE(runTask(controller->deleteAllUserProjects({{"b", {false, true}}}, record)));
+    const std::optional<QList<ProjectModel>> mine = runTask(controller->projectsForAccountDeletion());
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->size(), 2) << "only the projects it owns";
+    EXPECT_TRUE(runTask(controller->deleteAllUserProjects(owned, {{"b", {false, true}}}, record)));
     EXPECT_EQ(fakes.only("endpoint"), (QStringList{"endpoint a", "endpoint b"})) << "only the projects it owns";
     EXPECT_TRUE(QFileInfo::exists(folder("a"))) << "no choice: the folder stays";
     EXPECT_FALSE(QFileInfo::exists(folder("b")));
@@ -206,12 +209,15 @@ TEST_F(DashboardDeletion, EveryOwnedProjectGoesWithItsChoiceAndProgress)
     fakes.log->clear();
     fakes.cloud->endpoint = Endpoint::throws;
     fakes.cloud->documentDeleteSucceeds = false;
-    EXPECT_FALSE(runTask(controller->deleteAllUserProjects({}, record)));
+    EXPECT_FALSE(runTask(controller->deleteAllUserProjects(*mine, {}, record)));
     EXPECT_EQ(fakes.only("endpoint"), QStringList{"endpoint a"}) << fakes.log->join(", ").toStdString();
     ProjectPendingDeletionStore::forget("me", "a");
     fakes.log->clear();
     role = UserRole::accountant;
-    EXPECT_TRUE(runTask(controller->deleteAllUserProjects({}, record)));
+    const std::optional<QList<ProjectModel>> none = runTask(controller->projectsForAccountDeletion());
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->isEmpty()) << "a role that may not delete lists none";
+    EXPECT_TRUE(runTask(controller->deleteAllUserProjects(*mine, {}, record)));
     EXPECT_TRUE(fakes.log->isEmpty());
 }
 

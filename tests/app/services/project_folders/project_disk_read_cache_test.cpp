@@ -146,7 +146,7 @@ TEST_F(DiskReadCache, TextCollectionsAndFileSets)
     writeTreeFile(root + "/.orvane/secret.md");
     const QList<FileModel> exported = runTask(ProjectWorkspaceHelper::filesForExport(
         {FileModel{"", "p1", ".orvane/secret.md", "x", "markdown", {}}, FileModel{"", "p1", "build/a.js", "x", "js", {}}},
-        1, {}, root, "p1", "web_basic"));
+        1, {}, root, "p1"));
     for (const FileModel& file : exported) {
         EXPECT_FALSE(file.path.startsWith(".orvane"));
         EXPECT_FALSE(file.path.startsWith("build/"));

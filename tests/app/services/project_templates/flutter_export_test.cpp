@@ -4,7 +4,6 @@
 
 #include "services/project/create_project_flow_helper.h"
 #include "services/project/project_export_helper.h"
-#include "services/project/project_files_for_export_least.h"
 #include "services/project/project_workspace_helper.h"
 #include "services/project/scaffold/web_scaffold_helper.h"
 #include "services/runtime/orvane_shell_environment_helper.h"
@@ -268,21 +267,37 @@ TEST_F(FlutterExport, ANewFlutterProjectIsProvisionedFromTheScaffold)
 TEST(ExportList, FolderFilesMergeWithTheGivenOnesAndBinariesKeepTheirBytes)
 {
     QTemporaryDir project;
+    const QString root = project.path();
     const QByteArray png("\x89PNG\r\n\x1a\n\0\xff\xfe", 11);
-    writeTreeFile(project.path() + "/lib/a.dart", "disk a");
-    writeTreeFile(project.path() + "/lib/b.dart", "disk b");
-    writeTreeFile(project.path() + "/assets/logo.png", png);
-    const auto list = ProjectFilesForExportLeast::filesForExport(
-        {file("lib/b.dart", "given b"), file("lib/c.dart", "given c")}, project.path(),
-        [](const QString& path) { return path == "lib/a.dart" ? std::optional<QString>("edited a") : std::nullopt; });
+    writeTreeFile(root + "/pubspec.yaml", "name: shop\n");
+    writeTreeFile(root + "/lib/a.dart", "disk a");
+    writeTreeFile(root + "/lib/b.dart", "disk b");
+    writeTreeFile(root + "/assets/logo.png", png);
+    // What never leaves: secrets, a keystore, confidential skill packs and
+    // generated folders.
+    writeTreeFile(root + "/.env", "API_KEY=secret");
+    writeTreeFile(root + "/android/key.properties", "storePassword=secret");
+    writeTreeFile(root + "/android/app/upload.jks", QByteArray("\xfe\xed\xfe\xed", 4));
+    writeTreeFile(root + "/assets/skills/flutter/SKILL.md", "# confidential");
+    writeTreeFile(root + "/.cursor/agents.md", "rules");
+    writeTreeFile(root + "/build/web/main.dart.js", "generated");
+    writeTreeFile(root + "/build/icon.png", png);
+    writeTreeFile(root + "/.orvane/state.json", "{}");
+    const auto unsaved = [](const QString& path) {
+        return path == "lib/a.dart" ? std::optional<QString>("edited a") : std::nullopt;
+    };
+    const QList<FileModel> list = runTask(ProjectWorkspaceHelper::filesForExport(
+        {file("lib/b.dart", "given b"), file("lib/c.dart", "given c")}, 1, unsaved, root, "p-export"));
     QStringList texts;
-    for (const FileModel& model : list.files)
+    for (const FileModel& model : list)
         texts << model.path + "=" + model.content;
-    texts.sort();
-    EXPECT_EQ(texts, QStringList({"lib/a.dart=edited a", "lib/b.dart=given b", "lib/c.dart=given c"}));
-    EXPECT_EQ(list.binaryPaths, QStringList{"assets/logo.png"});
+    // A Flutter project's export takes every text file, not only lib's Dart sources.
+    EXPECT_EQ(texts, QStringList({"lib/a.dart=edited a", "lib/b.dart=given b", "lib/c.dart=given c",
+                                  "pubspec.yaml=name: shop\n"}));
+    const QStringList binaries = runTask(ProjectWorkspaceHelper::binaryPathsForExport(1, root));
+    EXPECT_EQ(binaries, QStringList{"assets/logo.png"});
 
     QTemporaryDir exported;
-    EXPECT_EQ(ProjectExportHelper::copyFilesAsBytes(project.path(), exported.path(), {"assets/logo.png", "../x.png"}), 1);
+    EXPECT_EQ(ProjectExportHelper::copyFilesAsBytes(root, exported.path(), {"assets/logo.png", "../x.png"}), 1);
     EXPECT_EQ(readBytes(exported.path() + "/assets/logo.png"), png);
 }

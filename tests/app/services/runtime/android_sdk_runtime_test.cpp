@@ -6,6 +6,7 @@
 #include "services/runtime/runtime_tool_run.h"
 #include "infra/settings/app_settings.h"
 
+#include "support/android_tools_archive.h"
 #include "support/coro_test.h"
 #include "support/loopback_fixture_server.h"
 #include "support/runtime_install_failure.h"
@@ -38,38 +39,7 @@ QByteArray readFile(const QString& path)
 
 class AndroidSdkRuntime : public ::testing::Test {
 protected:
-    // The command-line tools archive with the compiled stand-in; empty when
-    // this machine has no JDK.
-    static QByteArray toolsArchive()
-    {
-        static const QByteArray archive = [] {
-            const QString javac = QStandardPaths::findExecutable(QStringLiteral("javac"));
-            const QString jar = QStandardPaths::findExecutable(QStringLiteral("jar"));
-            if (javac.isEmpty() || jar.isEmpty())
-                return QByteArray();
-            QTemporaryDir work;
-            const QString classes = work.path() + QStringLiteral("/classes");
-            const QString tools = work.path() + QStringLiteral("/tree/cmdline-tools");
-            QDir().mkpath(classes);
-            QDir().mkpath(tools + QStringLiteral("/lib"));
-            if (QProcess::execute(javac, {QStringLiteral("-d"), classes,
-                                          QStringLiteral(ORVANE_TEST_FIXTURES "/android/SdkManagerCli.java")})
-                    != 0
-                || QProcess::execute(jar, {QStringLiteral("cf"), tools + QStringLiteral("/lib/sdkmanager-classpath.jar"),
-                                           QStringLiteral("-C"), classes, QStringLiteral(".")})
-                    != 0)
-                return QByteArray();
-            writeFile(tools + QStringLiteral("/bin/sdkmanager"), "#!/bin/sh\nexit 1\n");
-            writeFile(tools + QStringLiteral("/source.properties"), "Pkg.Desc = tools\nPkg.Revision=13.0\n");
-            const QString zip = work.path() + QStringLiteral("/tools.zip");
-            QProcess zipping;
-            zipping.setWorkingDirectory(work.path() + QStringLiteral("/tree"));
-            zipping.start(QStringLiteral("zip"), {QStringLiteral("-qr"), zip, QStringLiteral("cmdline-tools")});
-            zipping.waitForFinished();
-            return readFile(zip);
-        }();
-        return archive;
-    }
+    static QByteArray toolsArchive() { return android_tools_archive::archive(); }
 
     void SetUp() override
     {

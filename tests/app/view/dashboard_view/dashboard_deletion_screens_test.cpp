@@ -22,10 +22,12 @@
 #include "remote/services/internet_probe.h"
 #include "remote/services/services.h"
 #include "secure_storage/file_secure_storage.h"
+#include "services/ide/ide_task_progress_helper.h"
 #include "services/project/project_export_helper.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/fake_window_manager.h"
+#include "support/qt_printers.h"
 #include "view/dashboard_view/dashboard_view.h"
 #include "view/sign_in_view/sign_in_view.h"
 #include "widgets/account/account_entrance.h"
@@ -42,6 +44,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -126,7 +129,31 @@ protected:
         AppSettings::instance().set(SettingKey::endpointTemplate, QString());
         AppSettings::instance().set(SettingKey::networkTimeUrl, QString());
         PluginRegistry::instance().clear();
+        IdeTaskProgressHelper::setDialogPresenter(std::nullopt);
         QDir(QFileInfo(managedFolder).absolutePath()).removeRecursively();
+    }
+
+    // Signs in from the sign-in screen and waits for the dashboard's first page.
+    DashboardView* signInToDashboard()
+    {
+        auto* signIn = qobject_cast<SignInView*>(top());
+        if (!signIn)
+            return nullptr;
+        QTest::mouseClick(signIn->googleButton(), Qt::LeftButton);
+        if (!waitFor([this] { return qobject_cast<DashboardView*>(top()) != nullptr; }))
+            return nullptr;
+        return qobject_cast<DashboardView*>(top());
+    }
+    // Records every opening of the task progress panel (none opens: no window).
+    void recordProgressPanels()
+    {
+        IdeTaskProgressHelper::setDialogPresenter(IdeTaskProgressHelper::DialogPresenter{
+            [this] {
+                const auto shown = IdeTaskProgressHelper::currentSnapshot();
+                progressPanels << (shown ? shown->title : QStringLiteral("(untitled)"));
+                return false;
+            },
+            {}});
     }
 
     void put(const QString& path, const QVariantMap& data) { ASSERT_TRUE(runTask(service->setDocument(path, data)).ok()); }
@@ -165,6 +192,7 @@ protected:
     OrvaneBuilderApp* root = nullptr;
     QString uid;
     QString managedFolder;
+    QStringList progressPanels;
 };
 
 } // namespace
@@ -211,4 +239,61 @@ TEST_F(DeletionScreens, AnOwnerDeletesAProjectThenTheAccount)
         EXPECT_TRUE(waitFor([this] { return qobject_cast<SignInView*>(top()) != nullptr; }));
         EXPECT_FALSE(appContainer().read(controllerAccount).isUserSignedIn());
     }
+}
+
+TEST_F(DeletionScreens, TheAccountDialogListsEveryOwnedProjectAndTheDeletionTakesEachWithItsFolder)
+{
+    // Twelve projects of Ada's: the dashboard loads ten a page.
+    QStringList ids{projectId};
+    for (int i = 1; i <= 11; ++i) {
+        const QString id = QStringLiteral("3f2b6c1e-0a4d-4e8b-9c7f-0000000000%1").arg(i, 2, 10, QLatin1Char('0'));
+        ids << id;
+        put("Projects/" + id, {{"name", QStringLiteral("Extra %1").arg(i)},
+                               {"nameSortKey", QStringLiteral("extra %1").arg(i)},
+                               {"typeId", "web_basic"},
+                               {"ownerUid", uid},
+                               {"memberUids", QVariantList{uid}},
+                               {"memberRoles", QVariantMap{{uid, "owner"}}},
+                               {"createdAt", clock.nowUtc()},
+                               {"updatedAt", clock.nowUtc().addSecs(i)}});
+        ASSERT_TRUE(QDir().mkpath(runTask(ProjectExportHelper::instance().computeProjectPath(id)) + "/app"));
+    }
+    DashboardView* dashboard = signInToDashboard();
+    ASSERT_NE(dashboard, nullptr);
+    ASSERT_TRUE(waitFor([] { return !appContainer().read(dashboardController).recentProjects().isEmpty(); }));
+    ASSERT_LT(appContainer().read(dashboardController).recentProjects().size(), ids.size()) << "all on one page";
+
+    dashboard->profileMenu()->carryOut(DashboardProfileMenuWidget::Action::deleteAccount);
+    DeleteAccountDialogWidget* ask = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (ask = dialog<DeleteAccountDialogWidget>()) && ask->deleteButton()->isEnabled(); }));
+    EXPECT_EQ(ask->banner()->text(), DeleteAccountDialogWidget::bannerText(int(ids.size())));
+    QStringList listed;
+    for (const DeleteAccountDialogWidget::Entry& entry : ask->entries())
+        listed << entry.project.uid;
+    listed.sort();
+    ids.sort();
+    EXPECT_EQ(listed, ids);
+    QTest::mouseClick(ask->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !exists("Users/" + uid) && !appContainer().read(controllerAccount).userModel(); }));
+    for (const QString& id : ids) {
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_FALSE(exists("Projects/" + id));
+        // A member cannot choose: the dialog said the folders go from this device.
+        EXPECT_FALSE(QFileInfo::exists(runTask(ProjectExportHelper::instance().computeProjectPath(id))));
+    }
+}
+
+TEST_F(DeletionScreens, AUserWhoOwnsNoProjectSeesNoProjectProgress)
+{
+    ASSERT_TRUE(runTask(service->deleteDocument("Projects/" + projectId)).ok());
+    DashboardView* dashboard = signInToDashboard();
+    ASSERT_NE(dashboard, nullptr);
+    recordProgressPanels();
+    dashboard->profileMenu()->carryOut(DashboardProfileMenuWidget::Action::deleteAccount);
+    DeleteAccountDialogWidget* ask = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (ask = dialog<DeleteAccountDialogWidget>()) && ask->deleteButton()->isEnabled(); }));
+    EXPECT_TRUE(ask->entries().isEmpty());
+    QTest::mouseClick(ask->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !exists("Users/" + uid) && !appContainer().read(controllerAccount).userModel(); }));
+    EXPECT_TRUE(progressPanels.isEmpty()) << progressPanels.join(", ").toStdString();
 }

@@ -4,6 +4,7 @@
 
 #include "infra/async/shared_future.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/settings/app_settings.h"
 #include "services/firebase/linked_firebase_projects.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
@@ -37,6 +38,7 @@ QStringList labels(const QList<DashboardProfileMenuWidget::Entry>& entries)
 
 TEST(ProfileMenu, EntriesFollowWhoIsSignedIn)
 {
+    AppSettings::instance().set(SettingKey::webHost, QStringLiteral("orvane.example"));
     EXPECT_EQ(labels(DashboardProfileMenuWidget::entries(true, false)),
               (QStringList{"Edit profile", "Terms and Conditions", "Privacy Policy", "Delete Account", "Logout"}));
     EXPECT_EQ(labels(DashboardProfileMenuWidget::entries(false, true)),
@@ -47,6 +49,19 @@ TEST(ProfileMenu, EntriesFollowWhoIsSignedIn)
     EXPECT_TRUE(DashboardProfileMenuWidget::showsHeader(false, true, true));
     EXPECT_FALSE(DashboardProfileMenuWidget::showsHeader(true, false, false));
     EXPECT_FALSE(DashboardProfileMenuWidget::showsHeader(false, false, true));
+    AppSettings::reload();
+}
+
+TEST(ProfileMenu, LegalPagesWithoutAnAddressAreNotOffered)
+{
+    AppSettings::instance().set(SettingKey::webHost, QString());
+    EXPECT_EQ(labels(DashboardProfileMenuWidget::entries(true, false)),
+              (QStringList{"Edit profile", "Delete Account", "Logout"}));
+    EXPECT_TRUE(DashboardProfileMenuWidget::entries(false, false).isEmpty());
+    AppSettings::instance().set(SettingKey::webHost, QStringLiteral("orvane.example"));
+    EXPECT_EQ(labels(DashboardProfileMenuWidget::entries(false, false)),
+              (QStringList{"Terms and Conditions", "Privacy Policy"}));
+    AppSettings::reload();
 }
 
 TEST(ProfileMenu, InitialsAndThePictureFallBackInOrder)
@@ -179,7 +194,10 @@ TEST(DeleteAccountDialog, TheButtonHoldsFiveSecondsAndTheMenuDeletesWithTheChoic
         bool isGuest() override { return false; }
         void editProfile(QObject*) override {}
         void openUrl(const QUrl&) override {}
-        QList<ProjectModel> projectsToDelete() override { return {project("p1", QString("/p/1"))}; }
+        QCoro::Task<std::optional<QList<ProjectModel>>> projectsToDelete() override
+        {
+            co_return QList<ProjectModel>{project("p1", QString("/p/1"))};
+        }
         bool canChooseLocalProjectDelete() override { return false; }
         std::shared_ptr<LinkedFirebaseProjects> firebaseLinks() override { return nullptr; }
         QCoro::Task<void> deleteAccount(QObject*, QList<DeleteAccountProjectCleanup> cleanups) override
@@ -189,6 +207,7 @@ TEST(DeleteAccountDialog, TheButtonHoldsFiveSecondsAndTheMenuDeletesWithTheChoic
         }
         QCoro::Task<void> logout() override { co_return; }
     };
+    AppSettings::instance().set(SettingKey::webHost, QStringLiteral("orvane.example"));
     auto neighbours = std::make_shared<Neighbours>();
     auto* menuButton = new DashboardProfileMenuWidget(neighbours, &window);
     window.show();
@@ -217,6 +236,7 @@ TEST(DeleteAccountDialog, TheButtonHoldsFiveSecondsAndTheMenuDeletesWithTheChoic
     dialog->deleteButton()->click();
     ASSERT_TRUE(processEventsWhile([&] { return neighbours->deletions.isEmpty(); }));
     EXPECT_EQ(neighbours->deletions.first(), (QList<DeleteAccountProjectCleanup>{{"p1", true, false}}));
+    AppSettings::reload();
 }
 
 } // namespace

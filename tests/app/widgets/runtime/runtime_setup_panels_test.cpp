@@ -68,7 +68,7 @@ TEST(RuntimeTaskProgressRow, ASkippedComponentSaysSkippedOnce)
                 count += int(label->text().count(QStringLiteral("Skipped")));
         return count;
     };
-    EXPECT_EQ(skippedShown(item(C::nextJs, S::ready, QStringLiteral("skipped"), 1, RuntimeComponentDrivers::notBuiltDetail)), 1);
+    EXPECT_EQ(skippedShown(item(C::nextJs, S::ready, QStringLiteral("skipped"), 1, RuntimeComponentDrivers::androidWithoutJavaDetail)), 1);
     EXPECT_EQ(skippedShown(item(C::nextJs, S::ready, QStringLiteral("skipped"), 1)), 1);
     RuntimeTaskProgressRow ready(item(C::git, S::ready, QStringLiteral("2.39.5"), 1, QStringLiteral("Git ready")));
     EXPECT_EQ(ready.versionText(), "v2.39.5");

@@ -1,27 +1,39 @@
 #include "widgets/project_editor_view/editor/development_editor_widget.h"
 
+#include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/find_in_file_controller/controller_find_in_file.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
+#include "controller/project_controller/controller_project.h"
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
+#include "infra/pickers/native_chooser.h"
 #include "model/project/project_model.h"
+#include "services/project/project_export_helper.h"
 #include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/find_controller.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/temp_tree.h"
+#include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/common/interactive/orvane_ink_well.h"
+#include "widgets/common/option_chip/orvane_option_chip.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/common/snack_bar/orvane_snack_bar.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
 #include "widgets/project_editor_view/find_in_file_scriv_bar_widget.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
+#include "widgets/popup/export_project_dialog.h"
 #include "widgets/scrivel/scrivel_control.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -344,4 +356,115 @@ TEST(DevelopmentEditorWidget, TypingIsKeptWhenTheTabChangesOrTheEditorGoesBefore
         EXPECT_TRUE(unsaved || saved);
         delete area.data();
     }
+}
+
+namespace {
+
+// Answers every folder request with one folder.
+class OneFolderChooser final : public NativeChooser {
+public:
+    explicit OneFolderChooser(QString folder) : m_folder(std::move(folder)) {}
+    QCoro::Task<std::optional<QStringList>> choose(NativeChooserRequest request) override
+    {
+        kinds << request.kind;
+        co_return QStringList{m_folder};
+    }
+    QList<NativeChooserRequest::Kind> kinds;
+
+private:
+    QString m_folder;
+};
+
+IdePanelHeaderIconButton* exportButtonOf(QWidget* area)
+{
+    for (IdePanelHeaderIconButton* button : area->findChildren<IdePanelHeaderIconButton*>())
+        if (button->toolTip() == QStringLiteral("Export project"))
+            return button;
+    return nullptr;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(DevelopmentEditorWidget, ExportAsksWhereAndWritesWhatTheUserMayTakeAway)
+{
+    QTemporaryDir source;
+    QTemporaryDir destination;
+    const QByteArray png("\x89PNG\r\n\x1a\n\0\xff", 10);
+    writeTreeFile(source.filePath("package.json"), "{\"name\": \"harbor\"}\n");
+    writeTreeFile(source.filePath("app/page.tsx"), "export default function Page() { return null; }\n");
+    writeTreeFile(source.filePath("public/logo.png"), png);
+    // None of these leaves: a secret, a confidential skill pack, generated folders.
+    writeTreeFile(source.filePath(".env"), "API_KEY=secret\n");
+    writeTreeFile(source.filePath(".cursor/skills/orvane/SKILL.md"), "# confidential\n");
+    writeTreeFile(source.filePath("node_modules/left-pad/index.js"), "module.exports = 1;\n");
+    writeTreeFile(source.filePath(".next/cache/page.js"), "generated\n");
+    ControllerProject& projects = appContainer().read(projectController);
+    ProjectModel project;
+    project.uid = QStringLiteral("p-export");
+    project.name = QStringLiteral("Harbor Shop");
+    project.typeId = QStringLiteral("web_basic");
+    project.localDiskPath = source.path();
+    runTask(projects.selectProject(project, false, false));
+    auto chooser = std::make_shared<OneFolderChooser>(destination.path());
+    NativeChooser::install(chooser);
+
+    QMainWindow window;
+    window.resize(1280, 800);
+    OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::install(&window);
+    auto* area = new DevelopmentEditorWidget;
+    window.setCentralWidget(area);
+    window.show();
+    drainEvents();
+    IdePanelHeaderIconButton* button = exportButtonOf(area);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ExportProjectDialog* dialog = nullptr;
+    ASSERT_TRUE(processEventsWhile([&] {
+        OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
+        return !(dialog = route ? route->findChild<ExportProjectDialog*>() : nullptr);
+    }));
+    // The export folder in Documents comes first; Documents itself is its parent.
+    const QString exportRoot = runTask(ProjectExportHelper::instance().documentsExportRoot());
+    EXPECT_EQ(dialog->destination(), ExportProjectDialog::Destination::exportRoot);
+    EXPECT_EQ(dialog->targetPath(), ProjectExportHelper::instance().projectPathInParent(exportRoot, project.name));
+    QTest::mouseClick(dialog->chip(ExportProjectDialog::Destination::documents)->inkWell(), Qt::LeftButton);
+    EXPECT_EQ(dialog->parentFolder(), QFileInfo(exportRoot).absolutePath());
+    // A chosen folder.
+    QTest::mouseClick(dialog->chip(ExportProjectDialog::Destination::chosenFolder)->inkWell(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsWhile([&] { return dialog->destination() != ExportProjectDialog::Destination::chosenFolder; }));
+    EXPECT_EQ(chooser->kinds, QList<NativeChooserRequest::Kind>{NativeChooserRequest::Kind::folder});
+    const QString target = ProjectExportHelper::instance().projectPathInParent(destination.path(), project.name);
+    EXPECT_EQ(dialog->targetLabel()->text(), target);
+    dialog->exportButton()->click();
+
+    ASSERT_TRUE(processEventsWhile([&] { return area->isExporting() || !messenger->current(); }, 60000));
+    EXPECT_EQ(messenger->current()->snackBar().content, QStringLiteral("Web project ready (3 files)"));
+    EXPECT_EQ(bytesOf(target + "/app/page.tsx"), "export default function Page() { return null; }\n");
+    EXPECT_EQ(bytesOf(target + "/public/logo.png"), png) << "a binary keeps its bytes";
+    for (const char* kept : {".env", ".cursor", "node_modules", ".next"})
+        EXPECT_FALSE(QFileInfo::exists(target + "/" + kept)) << kept;
+    messenger->clearSnackBars();
+
+    // A role that may not export is told so, and no dialog opens.
+    UserModel accountant;
+    accountant.userRole = UserRole::accountant;
+    ControllerAccount& account = appContainer().read(controllerAccount);
+    ControllerAccount::Testing::holdUserModel(account, accountant);
+    QTest::mouseClick(exportButtonOf(area), Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(OrvaneModalRoute::topOf(&window), nullptr);
+    ASSERT_NE(messenger->current(), nullptr);
+    EXPECT_EQ(messenger->current()->snackBar().content, DevelopmentEditorWidget::exportNotAllowedText);
+
+    ControllerAccount::Testing::holdUserModel(account, std::nullopt);
+    NativeChooser::install(nullptr);
+    projects.clearProject();
+    appContainer().read(ideSessionController).setLastExportPath(QString(), false);
+    drainEvents();
 }

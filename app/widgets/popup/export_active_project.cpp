@@ -1,0 +1,121 @@
+#include "widgets/popup/export_active_project.h"
+
+#include "controller/account_controller/controller_account.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/project_controller/controller_project.h"
+#include "controller/project_controller/project_application_neighbours.h"
+#include "infra/logging/log_categories.h"
+#include "model/project/project_type.h"
+#include "services/ide/ide_task_progress_helper.h"
+#include "services/project/project_export_helper.h"
+#include "services/project/project_workspace_helper.h"
+#include "services/project/scaffold/dart_package_name_helper.h"
+#include "services/project/scaffold/flutter_project_scaffold_helper.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/common/snack_bar/orvane_snack_bar.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace {
+
+QCoro::Task<ProjectExportResult> runExport(ExportProjectDialogResult choice, QList<FileModel> files,
+                                           QStringList binaryPaths, QString packageName, QString projectName,
+                                           QString typeId, std::optional<QString> sourceFolder)
+{
+    ProjectExportHelper& exporter = ProjectExportHelper::instance();
+    ProjectExportResult result;
+    if (ProjectType::fromId(typeId).isFlutter) {
+        const auto progress = ProjectApplicationNeighbours::taskProgress();
+        std::optional<ProjectExportResult> exported;
+        if (files.isEmpty()) {
+            auto creating =
+                exporter.createFlutterProjectToDocuments(choice.destination, packageName, projectName, typeId, progress);
+            exported = co_await creating;
+        } else {
+            auto exporting = exporter.exportProjectToDocuments(choice.destination, files, packageName, projectName,
+                                                               typeId, progress);
+            exported = co_await exporting;
+        }
+        if (!exported)
+            throw std::runtime_error("The Flutter export failed.");
+        result = *exported;
+    } else if (files.isEmpty()) {
+        auto creating = exporter.createWebProjectToDocuments(choice.destination, projectName);
+        result = co_await creating;
+    } else {
+        auto exporting = exporter.exportWebProjectToDocuments(choice.destination, files, projectName);
+        result = co_await exporting;
+    }
+    // Images and other files that are not text keep their bytes.
+    if (sourceFolder)
+        result.fileCount += ProjectExportHelper::copyFilesAsBytes(*sourceFolder, result.path, binaryPaths);
+    co_return result;
+}
+
+} // namespace
+
+QCoro::Task<bool> exportActiveProject(QWidget* context, ExportProjectDialogResult choice, QList<FileModel> files,
+                                      QString projectName)
+{
+    const QPointer<QWidget> screen(context);
+    if (!screen || !appContainer().read(controllerAccount).canDeleteProject())
+        co_return false;
+    const std::optional<ProjectModel> project = appContainer().read(projectController).selectedProject();
+    ControllerIdeSession& session = appContainer().read(ideSessionController);
+    auto flushing = session.flushPendingDiskSaves();
+    co_await flushing;
+    const std::optional<QString> folder = session.lastExportPath();
+    const int revision = session.diskRevision();
+    const QString projectId = project ? project->uid : QString();
+    const QString typeId = project && !project->typeId.isEmpty() ? project->typeId : QStringLiteral("flutter_app");
+    auto listing = ProjectWorkspaceHelper::filesForExport(
+        std::move(files), revision, [&session](const QString& path) { return session.editedContentForPath(path); },
+        folder, projectId);
+    const QList<FileModel> list = co_await listing;
+    QStringList binaryPaths;
+    if (folder && !projectId.isEmpty()) {
+        auto binaries = ProjectWorkspaceHelper::binaryPathsForExport(revision, *folder);
+        binaryPaths = co_await binaries;
+    }
+    if (!screen)
+        co_return false;
+
+    QList<std::pair<QString, QString>> pairs;
+    for (const FileModel& file : list)
+        pairs.append({file.content, file.path});
+    QString packageName = pairs.isEmpty() ? DartPackageNameHelper::fromProjectName(projectName)
+                                          : FlutterProjectScaffoldHelper::packageNameFromFiles(pairs, projectName);
+    if (packageName.isEmpty())
+        packageName = QStringLiteral("my_app");
+
+    std::optional<ProjectExportResult> result;
+    try {
+        IdeTaskProgressHelper::Options<ProjectExportResult> options;
+        options.onSuccess = [](const ProjectExportResult&) { return QStringLiteral("Project exported"); };
+        options.onError = [](const QString&) { return QStringLiteral("Export failed"); };
+        auto running = IdeTaskProgressHelper::run<ProjectExportResult>(
+            [=]() { return runExport(choice, list, binaryPaths, packageName, projectName, typeId, folder); },
+            QString::fromUtf8("Exporting project\u2026"), options);
+        result = co_await running;
+    } catch (const std::exception& error) {
+        qCWarning(lcProject).noquote() << "exportActiveProject: " + QString::fromUtf8(error.what());
+    }
+    if (!screen || !result)
+        co_return false;
+    const QString lead = result->fullFlutter                        ? QStringLiteral("Flutter project ready (")
+                         : ProjectType::fromId(typeId).isFlutter ? QStringLiteral("Project exported (")
+                                                                   : QStringLiteral("Web project ready (");
+    if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(screen)) {
+        OrvaneSnackBar snackBar;
+        snackBar.content = lead + QString::number(result->fileCount) + QStringLiteral(" files)");
+        snackBar.duration = std::chrono::seconds(5);
+        messenger->showSnackBar(snackBar);
+    }
+    co_return true;
+}

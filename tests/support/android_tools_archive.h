@@ -1,0 +1,60 @@
+#pragma once
+// The Android command-line tools archive of the tests: the stand-in
+// SdkManagerCli of tests/fixtures/android compiled with this machine's JDK and
+// zipped in the tools' layout (bin/sdkmanager, lib/sdkmanager-classpath.jar,
+// source.properties with revision 13.0). Empty when there is no JDK.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace android_tools_archive {
+
+inline void write(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+}
+
+inline QByteArray make()
+{
+    const QString javac = QStandardPaths::findExecutable(QStringLiteral("javac"));
+    const QString jar = QStandardPaths::findExecutable(QStringLiteral("jar"));
+    if (javac.isEmpty() || jar.isEmpty())
+        return {};
+    QTemporaryDir work;
+    const QString classes = work.path() + QStringLiteral("/classes");
+    const QString tools = work.path() + QStringLiteral("/tree/cmdline-tools");
+    QDir().mkpath(classes);
+    QDir().mkpath(tools + QStringLiteral("/lib"));
+    if (QProcess::execute(javac, {QStringLiteral("-d"), classes,
+                                  QStringLiteral(ORVANE_TEST_FIXTURES "/android/SdkManagerCli.java")}) != 0
+        || QProcess::execute(jar, {QStringLiteral("cf"), tools + QStringLiteral("/lib/sdkmanager-classpath.jar"),
+                                   QStringLiteral("-C"), classes, QStringLiteral(".")}) != 0)
+        return {};
+    write(tools + QStringLiteral("/bin/sdkmanager"), "#!/bin/sh\nexit 1\n");
+    write(tools + QStringLiteral("/source.properties"), "Pkg.Desc = tools\nPkg.Revision=13.0\n");
+    const QString zip = work.path() + QStringLiteral("/tools.zip");
+    QProcess zipping;
+    zipping.setWorkingDirectory(work.path() + QStringLiteral("/tree"));
+    zipping.start(QStringLiteral("zip"), {QStringLiteral("-qr"), zip, QStringLiteral("cmdline-tools")});
+    zipping.waitForFinished();
+    QFile file(zip);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Made once per test program.
+inline const QByteArray& archive()
+{
+    static const QByteArray bytes = make();
+    return bytes;
+}
+
+} // namespace android_tools_archive
