@@ -1,7 +1,7 @@
 #include "widgets/dashboard_view/collaboration_ui.h"
 
 #include "infra/theme_helper/theme_helper.h"
-#include "widgets/common/ui_utils/theme/orvane_application_theme.h"
+#include "widgets/common/dialog/dialog_push_button.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/snack_bar/orvane_snack_bar.h"
@@ -22,12 +22,7 @@ QLabel* label(const QString& text, double size, int weight, PaletteColor color, 
 
 QPushButton* button(const QString& text, const QString& name, const ButtonStyle& style, QWidget* parent)
 {
-    auto* made = new QPushButton(text, parent);
-    made->setObjectName(name);
-    made->setAutoDefault(false);
-    made->setCursor(Qt::PointingHandCursor);
-    OrvaneApplicationTheme::setButtonStyle(made, style);
-    return made;
+    return dialogPushButton(text, name, style, parent);
 }
 
 void showSnackBar(QWidget* context, const QString& text)

@@ -4,6 +4,7 @@
 #include "infra/pickers/native_folder_picker_helper.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "services/project/project_export_helper.h"
+#include "widgets/common/dialog/dialog_push_button.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
@@ -11,7 +12,6 @@
 #include "widgets/common/option_chip/orvane_option_chip.h"
 #include "widgets/common/option_chip/orvane_option_chip_row.h"
 #include "widgets/common/themed_label.h"
-#include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,16 +33,6 @@ QLabel* caption(const QString& text, PaletteColor color, double size, int weight
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     return label;
-}
-
-QPushButton* button(const QString& text, const QString& name, const ButtonStyle& style, QWidget* parent)
-{
-    auto* pushButton = new QPushButton(text, parent);
-    pushButton->setObjectName(name);
-    pushButton->setAutoDefault(false);
-    pushButton->setCursor(Qt::PointingHandCursor);
-    OrvaneApplicationTheme::setButtonStyle(pushButton, style);
-    return pushButton;
 }
 
 OrvaneOptionChip* optionChip(const QString& label, const QString& icon, const QString& name)
@@ -92,8 +82,8 @@ ExportProjectDialog::ExportProjectDialog(Inputs inputs, QWidget* parent) : QWidg
     m_error->setVisible(!m_inputs.exportRoot && !m_inputs.rootError.isEmpty());
     column->addWidget(m_error);
 
-    m_cancel = button(QStringLiteral("Cancel"), QStringLiteral("cancel"), ThemeHelper::orvaneDialogCancelButtonStyle(), this);
-    m_export = button(QStringLiteral("Export"), QStringLiteral("export"), ThemeHelper::orvaneFilledButtonStyle(), this);
+    m_cancel = dialogPushButton(QStringLiteral("Cancel"), QStringLiteral("cancel"), ThemeHelper::orvaneDialogCancelButtonStyle(), this);
+    m_export = dialogPushButton(QStringLiteral("Export"), QStringLiteral("export"), ThemeHelper::orvaneFilledButtonStyle(), this);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (OrvaneModalRoute* current = route())
             current->pop(QVariant());

@@ -1,8 +1,8 @@
 #include "widgets/popup/local_account_chooser_dialog.h"
 
 #include "infra/theme_helper/theme_helper.h"
-#include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "infra/navigation_service/navigation_service.h"
+#include "widgets/common/dialog/dialog_push_button.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
@@ -49,16 +49,6 @@ OrvaneTextField* field(const QString& hint, const QString& name, bool autofocus,
     return input;
 }
 
-QPushButton* button(const QString& text, const QString& name, const ButtonStyle& style)
-{
-    auto* pushButton = new QPushButton(text);
-    pushButton->setObjectName(name);
-    pushButton->setAutoDefault(false);
-    pushButton->setCursor(Qt::PointingHandCursor);
-    OrvaneApplicationTheme::setButtonStyle(pushButton, style);
-    return pushButton;
-}
-
 } // namespace
 
 bool LocalAccountChooserDialog::isEmailShape(const QString& email)
@@ -87,7 +77,7 @@ LocalAccountChooserDialog::LocalAccountChooserDialog(const QList<GoogleAccountCa
 
     for (const GoogleAccountCandidate& candidate : known) {
         const QString name = candidate.displayName.trimmed().isEmpty() ? candidate.email : candidate.displayName;
-        QPushButton* account = button(name + QStringLiteral("\n") + candidate.email, QStringLiteral("knownAccount"),
+        QPushButton* account = dialogPushButton(name + QStringLiteral("\n") + candidate.email, QStringLiteral("knownAccount"),
                                       ThemeHelper::orvaneOutlinedButtonStyle());
         account->setStyleSheet(account->styleSheet() + QStringLiteral("QPushButton { text-align: left; padding: 8px 14px; }"));
         connect(account, &QPushButton::clicked, this, [this, candidate] {
@@ -157,9 +147,9 @@ OrvaneModalRoute* LocalAccountChooserDialog::open(QWidget* context, const QList<
             config.scrollable = true;
             auto* body = new LocalAccountChooserDialog(known);
             QPushButton* cancel =
-                button(QStringLiteral("Cancel"), QStringLiteral("cancel"), ThemeHelper::orvaneDialogCancelButtonStyle());
+                dialogPushButton(QStringLiteral("Cancel"), QStringLiteral("cancel"), ThemeHelper::orvaneDialogCancelButtonStyle());
             QPushButton* proceed =
-                button(QStringLiteral("Continue"), QStringLiteral("continue"), ThemeHelper::orvaneFilledButtonStyle());
+                dialogPushButton(QStringLiteral("Continue"), QStringLiteral("continue"), ThemeHelper::orvaneFilledButtonStyle());
             QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] {
                 if (OrvaneModalRoute* route = OrvaneModalRoute::of(cancel))
                     route->pop(QVariant());

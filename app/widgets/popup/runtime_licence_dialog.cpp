@@ -4,11 +4,11 @@
 #include "services/ai/trust/project_trust_store.h"
 #include "services/runtime/runtime_tool_run.h"
 #include "services/ide/editor_font_helper.h"
+#include "widgets/common/dialog/dialog_push_button.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/themed_label.h"
-#include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -22,16 +22,6 @@ namespace {
 const QString routeName = QStringLiteral("orvane.modal.runtime_licence");
 constexpr double dialogWidth = 560;
 constexpr int textHeight = 260;
-
-QPushButton* button(const QString& text, const QString& name, const ButtonStyle& style, QWidget* parent)
-{
-    auto* pushButton = new QPushButton(text, parent);
-    pushButton->setObjectName(name);
-    pushButton->setAutoDefault(false);
-    pushButton->setCursor(Qt::PointingHandCursor);
-    OrvaneApplicationTheme::setButtonStyle(pushButton, style);
-    return pushButton;
-}
 
 void answer(QWidget* inside, bool accepted)
 {
@@ -69,8 +59,8 @@ RuntimeLicenceDialog::RuntimeLicenceDialog(const QString& licenceText, QWidget* 
                               .arg(ThemeHelper::surface.css(), ThemeHelper::text.css(), ThemeHelper::hairline.css()));
     column->addWidget(m_text);
 
-    m_decline = button(QStringLiteral("Decline"), QStringLiteral("decline"), ThemeHelper::orvaneDialogCancelButtonStyle(), this);
-    m_accept = button(QStringLiteral("Accept"), QStringLiteral("accept"), ThemeHelper::orvaneFilledButtonStyle(), this);
+    m_decline = dialogPushButton(QStringLiteral("Decline"), QStringLiteral("decline"), ThemeHelper::orvaneDialogCancelButtonStyle(), this);
+    m_accept = dialogPushButton(QStringLiteral("Accept"), QStringLiteral("accept"), ThemeHelper::orvaneFilledButtonStyle(), this);
     connect(m_decline, &QPushButton::clicked, this, [this] { answer(this, false); });
     connect(m_accept, &QPushButton::clicked, this, [this] { answer(this, true); });
 }
@@ -87,7 +77,7 @@ OrvaneModalRoute* RuntimeLicenceDialog::open(QWidget* context, const QString& li
             OrvaneDialogShellConfig config;
             config.title = QStringLiteral("Licence terms");
             config.subtitle = QStringLiteral("A toolchain install asks you to accept a licence");
-            config.icon = QStringLiteral("gavel");
+            config.icon = QStringLiteral("fact_check");
             config.width = dialogWidth;
             auto* body = new RuntimeLicenceDialog(licenceText);
             return new OrvaneDialogShell(config, body, {body->declineButton(), body->acceptButton()});

@@ -9,6 +9,8 @@
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/common/snack_bar/orvane_snack_bar.h"
 #include "widgets/dashboard_view/dashboard_profile_menu_widget.h"
 #include "widgets/dashboard_view/delete_account_dialog_widget.h"
 
@@ -194,10 +196,8 @@ TEST(DeleteAccountDialog, TheButtonHoldsFiveSecondsAndTheMenuDeletesWithTheChoic
         bool isGuest() override { return false; }
         void editProfile(QObject*) override {}
         void openUrl(const QUrl&) override {}
-        QCoro::Task<std::optional<QList<ProjectModel>>> projectsToDelete() override
-        {
-            co_return QList<ProjectModel>{project("p1", QString("/p/1"))};
-        }
+        std::optional<QList<ProjectModel>> owned = QList<ProjectModel>{project("p1", QString("/p/1"))};
+        QCoro::Task<std::optional<QList<ProjectModel>>> projectsToDelete() override { co_return owned; }
         bool canChooseLocalProjectDelete() override { return false; }
         std::shared_ptr<LinkedFirebaseProjects> firebaseLinks() override { return nullptr; }
         QCoro::Task<void> deleteAccount(QObject*, QList<DeleteAccountProjectCleanup> cleanups) override
@@ -236,6 +236,17 @@ TEST(DeleteAccountDialog, TheButtonHoldsFiveSecondsAndTheMenuDeletesWithTheChoic
     dialog->deleteButton()->click();
     ASSERT_TRUE(processEventsWhile([&] { return neighbours->deletions.isEmpty(); }));
     EXPECT_EQ(neighbours->deletions.first(), (QList<DeleteAccountProjectCleanup>{{"p1", true, false}}));
+
+    // Projects that cannot be read open no dialog: the user is told.
+    ASSERT_TRUE(processEventsWhile([&] { return OrvaneModalRoute::topOf(&window) != nullptr; }));
+    OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::install(&window);
+    neighbours->owned.reset();
+    menuButton->carryOut(Action::deleteAccount);
+    drainEvents();
+    EXPECT_EQ(OrvaneModalRoute::topOf(&window), nullptr);
+    ASSERT_NE(messenger->current(), nullptr);
+    EXPECT_EQ(messenger->current()->snackBar().content, DashboardProfileMenuWidget::projectsNotReadText);
+    EXPECT_EQ(neighbours->deletions.size(), 1);
     AppSettings::reload();
 }
 

@@ -451,6 +451,20 @@ TEST(DevelopmentEditorWidget, ExportAsksWhereAndWritesWhatTheUserMayTakeAway)
         EXPECT_FALSE(QFileInfo::exists(target + "/" + kept)) << kept;
     messenger->clearSnackBars();
 
+    // Cancel exports nothing.
+    ASSERT_TRUE(QDir(target).removeRecursively());
+    QTest::mouseClick(exportButtonOf(area), Qt::LeftButton);
+    ASSERT_TRUE(processEventsWhile([&] {
+        OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
+        return !(dialog = route ? route->findChild<ExportProjectDialog*>() : nullptr);
+    }));
+    dialog->cancelButton()->click();
+    ASSERT_TRUE(processEventsWhile([&] { return OrvaneModalRoute::topOf(&window) != nullptr; }));
+    drainEvents();
+    EXPECT_FALSE(area->isExporting());
+    EXPECT_EQ(messenger->current(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(ProjectExportHelper::instance().projectPathInParent(exportRoot, project.name)));
+
     // A role that may not export is told so, and no dialog opens.
     UserModel accountant;
     accountant.userRole = UserRole::accountant;
