@@ -169,6 +169,12 @@ QString BundledAndroidSdkHelper::cmdlineToolsArchiveUrl()
         + cmdlineToolsBuild + QStringLiteral("_latest.zip");
 }
 
+bool BundledAndroidSdkHelper::isDownloadConfigured()
+{
+    return !cmdlineToolsArchiveUrl().isEmpty()
+        && !ManagedToolResolution::setting(SettingKey::androidCmdlineToolsSha256).trimmed().isEmpty();
+}
+
 void BundledAndroidSdkHelper::requestCancelActiveInstall()
 {
     if (activeToken())

@@ -58,6 +58,9 @@ public:
     static void requestResumeActiveInstall();
 
     static QString cmdlineToolsArchiveUrl();
+    // Whether the command-line tools can be fetched: a repository address and
+    // the pinned SHA-256 of the archive are both configured.
+    static bool isDownloadConfigured();
     static QString emulatorImagePackage(const QString& abi);
     static QCoro::Task<QString> resolveEmulatorAbi();
     static QString abiForMachine(const QString& unameOutput);

@@ -16,6 +16,8 @@
 const QString RuntimeComponentDrivers::skippedVersion = QStringLiteral("skipped");
 const QString RuntimeComponentDrivers::androidWithoutJavaDetail =
     QStringLiteral("Skipped — install a JDK for Android device builds");
+const QString RuntimeComponentDrivers::androidNotConfiguredDetail =
+    QStringLiteral("Skipped — no pinned download of the Android SDK tools is configured");
 
 namespace {
 
@@ -192,17 +194,21 @@ QHash<C, RuntimeComponentDriver> defaults()
     sidecar.readyText = QStringLiteral("AI assistant ready");
     drivers.insert(C::cursorSidecar, sidecar);
 
-    // Without a Java runtime the SDK cannot be installed: ready and skipped,
-    // so setup never waits on it.
+    // Without a Java runtime, or without a pinned download of its tools, the
+    // SDK cannot be installed: ready and skipped, so setup never waits on it
+    // (web previews do not need it).
     RuntimeComponentDriver android;
     android.audit = []() -> QCoro::Task<RuntimeComponentAudit> {
         if (BundledAndroidSdkHelper::isAvailable())
             co_return RuntimeComponentAudit{BundledAndroidSdkHelper::installedVersion(), false, {}};
         auto probing = BundledAndroidSdkHelper::isJavaAvailable();
-        if (co_await probing)
-            co_return RuntimeComponentAudit{BundledAndroidSdkHelper::installedVersion(), true, {}};
-        co_return RuntimeComponentAudit{RuntimeComponentDrivers::skippedVersion, false,
-                                        RuntimeComponentDrivers::androidWithoutJavaDetail};
+        if (!co_await probing)
+            co_return RuntimeComponentAudit{RuntimeComponentDrivers::skippedVersion, false,
+                                            RuntimeComponentDrivers::androidWithoutJavaDetail};
+        if (!BundledAndroidSdkHelper::isDownloadConfigured())
+            co_return RuntimeComponentAudit{RuntimeComponentDrivers::skippedVersion, false,
+                                            RuntimeComponentDrivers::androidNotConfiguredDetail};
+        co_return RuntimeComponentAudit{BundledAndroidSdkHelper::installedVersion(), true, {}};
     };
     android.install = [](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) {
         return BundledAndroidSdkHelper::ensureInstalled(token, report);

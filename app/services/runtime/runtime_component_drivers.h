@@ -46,8 +46,10 @@ public:
 
     // The version of a component that is ready without being installed.
     static const QString skippedVersion;
-    // The Android SDK's item on a computer without a Java runtime.
+    // The Android SDK's item on a computer without a Java runtime, and where
+    // its tools' download (address and pinned digest) is not configured.
     static const QString androidWithoutJavaDetail;
+    static const QString androidNotConfiguredDetail;
 
     RuntimeComponentDrivers() = delete;
 };

@@ -121,13 +121,21 @@ TEST_F(RuntimeLicence, TheSetupInstallsTheAndroidSdkOnceTheLicenceIsAccepted)
     server.setRoute(QUrl(BundledAndroidSdkHelper::cmdlineToolsArchiveUrl()).path(), {200, archive});
     AppSettings::instance().set(QStringLiteral("androidCmdlineToolsSha256"), LoopbackFixtureServer::sha256Hex(archive));
 
-    // Without Java the component is ready and skipped, so setup never waits on it.
+    // Without Java, or without a pinned download, the component is ready and
+    // skipped, so setup never waits on it.
+    const auto skipped = [](const QString& detail) {
+        const OrvaneRuntimeBootstrapState state = runTask(OrvaneRuntimeBootstrapHelper::audit({C::androidSdk}));
+        ASSERT_NE(state.itemFor(C::androidSdk), nullptr);
+        EXPECT_EQ(state.itemFor(C::androidSdk)->status, S::ready);
+        EXPECT_EQ(state.itemFor(C::androidSdk)->installedVersion, RuntimeComponentDrivers::skippedVersion);
+        EXPECT_EQ(state.itemFor(C::androidSdk)->detail, detail);
+    };
     BundledAndroidSdkHelper::setJavaForTesting(QStringLiteral("/nonexistent/java"));
-    const OrvaneRuntimeBootstrapState withoutJava = runTask(OrvaneRuntimeBootstrapHelper::audit({C::androidSdk}));
-    ASSERT_NE(withoutJava.itemFor(C::androidSdk), nullptr);
-    EXPECT_EQ(withoutJava.itemFor(C::androidSdk)->status, S::ready);
-    EXPECT_EQ(withoutJava.itemFor(C::androidSdk)->detail, RuntimeComponentDrivers::androidWithoutJavaDetail);
+    skipped(RuntimeComponentDrivers::androidWithoutJavaDetail);
     BundledAndroidSdkHelper::setJavaForTesting(std::nullopt);
+    AppSettings::instance().set(QStringLiteral("androidCmdlineToolsSha256"), QString());
+    skipped(RuntimeComponentDrivers::androidNotConfiguredDetail);
+    AppSettings::instance().set(QStringLiteral("androidCmdlineToolsSha256"), LoopbackFixtureServer::sha256Hex(archive));
 
     const OrvaneRuntimeBootstrapState audited = runTask(OrvaneRuntimeBootstrapHelper::audit({C::androidSdk}));
     EXPECT_EQ(audited.itemFor(C::androidSdk)->status, S::pending);

@@ -421,14 +421,19 @@ TEST(DevelopmentEditorWidget, ExportAsksWhereAndWritesWhatTheUserMayTakeAway)
     window.setCentralWidget(area);
     window.show();
     drainEvents();
-    IdePanelHeaderIconButton* button = exportButtonOf(area);
-    ASSERT_NE(button, nullptr);
-    QTest::mouseClick(button, Qt::LeftButton);
-    ExportProjectDialog* dialog = nullptr;
-    ASSERT_TRUE(processEventsWhile([&] {
-        OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
-        return !(dialog = route ? route->findChild<ExportProjectDialog*>() : nullptr);
-    }));
+    ASSERT_NE(exportButtonOf(area), nullptr);
+    // The header's button, then the dialog it opens.
+    const auto openDialog = [&]() -> ExportProjectDialog* {
+        QTest::mouseClick(exportButtonOf(area), Qt::LeftButton);
+        ExportProjectDialog* shown = nullptr;
+        processEventsWhile([&] {
+            OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
+            return !(shown = route ? route->findChild<ExportProjectDialog*>() : nullptr);
+        });
+        return shown;
+    };
+    ExportProjectDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
     // The export folder in Documents comes first; Documents itself is its parent.
     const QString exportRoot = runTask(ProjectExportHelper::instance().documentsExportRoot());
     EXPECT_EQ(dialog->destination(), ExportProjectDialog::Destination::exportRoot);
@@ -453,11 +458,8 @@ TEST(DevelopmentEditorWidget, ExportAsksWhereAndWritesWhatTheUserMayTakeAway)
 
     // Cancel exports nothing.
     ASSERT_TRUE(QDir(target).removeRecursively());
-    QTest::mouseClick(exportButtonOf(area), Qt::LeftButton);
-    ASSERT_TRUE(processEventsWhile([&] {
-        OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
-        return !(dialog = route ? route->findChild<ExportProjectDialog*>() : nullptr);
-    }));
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
     dialog->cancelButton()->click();
     ASSERT_TRUE(processEventsWhile([&] { return OrvaneModalRoute::topOf(&window) != nullptr; }));
     drainEvents();
