@@ -1,11 +1,11 @@
 #include "widgets/popup/popup_dialogs_screenshots.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/popup/export_project_dialog.h"
 #include "widgets/popup/runtime_licence_dialog.h"
 
 #include <QMainWindow>
-#include <QTimer>
 
 namespace {
 
@@ -20,7 +20,7 @@ QWidget* backdrop()
 QWidget* withDialog(QMainWindow* window, std::function<void(QMainWindow*)> open)
 {
     QWidget* page = backdrop();
-    QTimer::singleShot(0, page, [window, open] { open(window); });
+    GuardedScope::post(page, [window, open] { open(window); });
     return page;
 }
 

@@ -9,6 +9,7 @@
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
 #include "infra/pickers/native_chooser.h"
 #include "model/project/project_model.h"
+#include "orvane/platform/firebase/firebase_auth.h"
 #include "services/project/project_export_helper.h"
 #include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
@@ -410,6 +411,17 @@ TEST(DevelopmentEditorWidget, ExportAsksWhereAndWritesWhatTheUserMayTakeAway)
     project.name = QStringLiteral("Harbor Shop");
     project.typeId = QStringLiteral("web_basic");
     project.localDiskPath = source.path();
+    // The signed-in user owns the project, as a new account does: the role member.
+    orvane::platform::firebase::AuthUser identity;
+    identity.uid = QStringLiteral("u-owner");
+    const UserModel owner = UserModel::signUp(identity, AppClock::instance().nowUtc(), std::nullopt);
+    ASSERT_EQ(owner.userRole, UserRole::member);
+    project.ownerUid = owner.uid();
+    project.memberUids = {owner.uid()};
+    project.memberRoles = {{owner.uid(), QStringLiteral("owner")}};
+    ASSERT_TRUE(project.isOwner(owner.uid()));
+    ControllerAccount& account = appContainer().read(controllerAccount);
+    ControllerAccount::Testing::holdUserModel(account, owner);
     runTask(projects.selectProject(project, false, false));
     auto chooser = std::make_shared<OneFolderChooser>(destination.path());
     NativeChooser::install(chooser);
@@ -468,9 +480,8 @@ TEST(DevelopmentEditorWidget, ExportAsksWhereAndWritesWhatTheUserMayTakeAway)
     EXPECT_FALSE(QFileInfo::exists(ProjectExportHelper::instance().projectPathInParent(exportRoot, project.name)));
 
     // A role that may not export is told so, and no dialog opens.
-    UserModel accountant;
+    UserModel accountant = owner;
     accountant.userRole = UserRole::accountant;
-    ControllerAccount& account = appContainer().read(controllerAccount);
     ControllerAccount::Testing::holdUserModel(account, accountant);
     QTest::mouseClick(exportButtonOf(area), Qt::LeftButton);
     drainEvents();
