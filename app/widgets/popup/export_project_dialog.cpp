@@ -25,7 +25,7 @@
 namespace {
 
 const QString routeName = QStringLiteral("orvane.modal.export_project");
-constexpr double dialogWidth = 460;
+constexpr double dialogWidth = 500;
 
 QLabel* caption(const QString& text, PaletteColor color, double size, int weight, QWidget* parent)
 {
