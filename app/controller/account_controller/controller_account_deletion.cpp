@@ -123,7 +123,7 @@ QCoro::Task<bool> ControllerAccount::deleteAccount(QObject* context, QList<Delet
                 QString::fromUtf8("Deleting projects\u2026"), options);
             projectsGone = co_await running;
         } catch (const std::exception& error) {
-            print(QStringLiteral("ControllerAccount.deleteAccount: ") + QString::fromUtf8(error.what()));
+            print(QStringLiteral("ControllerAccount.deleteAccount: ") + ErrorText::of(error));
             projectsGone = false;
         }
         if (!self)

@@ -107,7 +107,7 @@ QCoro::Task<bool> ControllerDashboard::deleteProject(QString projectId, bool del
         co_await running;
         deleted = true;
     } catch (const std::exception& error) {
-        print(QStringLiteral("ControllerDashboard.deleteProject: ") + QString::fromUtf8(error.what()));
+        print(QStringLiteral("ControllerDashboard.deleteProject: ") + ErrorText::of(error));
         deleted = false;
     }
     if (!*alive)

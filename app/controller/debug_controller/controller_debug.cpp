@@ -187,7 +187,7 @@ QCoro::Task<QString> ControllerDebug::flutterTargetDisplayLabel(QString deviceId
                 co_return device.name;
     } catch (const std::exception& error) {
         qCWarning(lcPreview).noquote() << u"ControllerDebug._flutterTargetDisplayLabel: "_s
-                                              + QString::fromUtf8(error.what());
+                                              + ErrorText::of(error);
     }
     co_return deviceId;
 }

@@ -8,6 +8,7 @@
 #include "infra/async/event_loop_yield.h"
 #include "infra/clock/app_clock.h"
 #include "infra/clock/app_timeout.h"
+#include "infra/error/error_text.h"
 #include "infra/file_system/safe_join.h"
 #include "model/project/project_type.h"
 #include "services/ide/scriv_editor_language_mapper.h"
@@ -57,17 +58,6 @@ void disposeClient(const std::shared_ptr<LspConfig>& client)
 {
     if (auto* stdio = dynamic_cast<LspStdioConfig*>(client.get()))
         stdio->dispose(); // never throws
-}
-
-QString errorText(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
 }
 
 ControllerAnalyzer& analyzerStore()
@@ -272,7 +262,7 @@ QCoro::Task<void> ControllerEditorLanguage::ensureDartPackagesResolved(QString r
         auto resolving = m_tooling->pubGet(root);
         co_await resolving;
     } catch (const std::exception& error) {
-        qDebug().noquote() << u"ControllerEditorLanguage: pub get skipped \u2014 "_s + QString::fromUtf8(error.what());
+        qDebug().noquote() << u"ControllerEditorLanguage: pub get skipped \u2014 "_s + ErrorText::of(error);
     }
     if (self && m_generation.isCurrent(token))
         m_statusMessage = u"Starting language services\u2026"_s;
@@ -336,7 +326,7 @@ QCoro::Task<bool> ControllerEditorLanguage::startServer(LspServerConfig server, 
         auto starting = tooling->startServer(*launch);
         client = co_await starting;
     } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
+        const QString text = ErrorText::of(error);
         qDebug().noquote() << u"ControllerEditorLanguage: "_s + server.id + u" start failed \u2014 "_s + text;
         if (self)
             noteFailure(server.displayName + u" start failed \u2014 "_s + text);
@@ -356,7 +346,7 @@ QCoro::Task<bool> ControllerEditorLanguage::startServer(LspServerConfig server, 
         failure = std::current_exception();
     }
     if (failure) {
-        const QString text = errorText(failure);
+        const QString text = ErrorText::of(failure);
         qDebug().noquote() << u"ControllerEditorLanguage: "_s + server.id + u" initialize failed \u2014 "_s + text;
         disposeClient(client);
         if (self)

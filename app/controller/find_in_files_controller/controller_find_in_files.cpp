@@ -1,5 +1,6 @@
 #include "controller/find_in_files_controller/controller_find_in_files.h"
 
+#include "infra/error/error_text.h"
 #include "services/ide/find_in_files_helper.h"
 
 #include <QPointer>
@@ -53,7 +54,7 @@ QCoro::Task<void> ControllerFindInFiles::search(QString projectRoot, QString que
     } catch (const FindInFilesFailure& error) {
         failure = QStringLiteral("Bad state: ") + error.message();
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = ErrorText::of(error);
     } catch (...) {
         failure = QStringLiteral("Search failed");
     }

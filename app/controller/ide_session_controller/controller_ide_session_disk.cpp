@@ -200,7 +200,7 @@ QCoro::Task<void> ControllerIdeSession::runTimedDiskSave(QString path)
         // A routine failure (full disk, read-only folder): the path stays
         // dirty with its error, not a crash report.
         qWarning().noquote() << QStringLiteral("ControllerIdeSession: saving ") + path + QStringLiteral(" failed: ")
-                                    + QString::fromUtf8(error.what());
+                                    + ErrorText::of(error);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "infra/background/background_isolate_helper.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "services/project/project_disk_walk_helper.h"
 
 #include <QDebug>
@@ -128,7 +129,7 @@ QCoro::Task<QString> IdeProjectFolder::fingerprintAsync(QString root)
         QString fingerprint = co_await run;
         co_return fingerprint;
     } catch (const std::exception& error) {
-        qWarning().noquote() << "ControllerIdeSession._fingerprintDiskContentAsync: " + QString::fromUtf8(error.what());
+        qWarning().noquote() << "ControllerIdeSession._fingerprintDiskContentAsync: " + ErrorText::of(error);
     }
     co_return m_fingerprint.value_or(QString());
 }
@@ -153,7 +154,7 @@ QCoro::Task<void> IdeProjectFolder::rememberFingerprintAsync(QString root)
             m_fingerprint = fingerprint;
     } catch (const std::exception& error) {
         qWarning().noquote() << "ControllerIdeSession._rememberDiskFingerprintAsync: "
-                                    + QString::fromUtf8(error.what());
+                                    + ErrorText::of(error);
     }
 }
 

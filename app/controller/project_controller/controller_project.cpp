@@ -4,6 +4,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "infra/error/error_text.h"
 #include "model/project/project_type.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "infra/clock/app_clock.h"
@@ -134,7 +135,7 @@ QCoro::Task<void> ControllerProject::boundedUpdate(QString projectId, QVariantMa
     } catch (const TimeoutException&) {
         print(timeoutLine);
     } catch (const std::exception& error) {
-        print(errorPrefix + QString::fromUtf8(error.what()));
+        print(errorPrefix + ErrorText::of(error));
     }
 }
 
@@ -224,7 +225,7 @@ QCoro::Task<std::optional<ProjectModel>> ControllerProject::fetchProjectById(QSt
             map.insert(QStringLiteral("uid"), projectId);
         co_return ProjectModel::fromMap(map);
     } catch (const std::exception& error) {
-        print(QStringLiteral("ControllerProject.fetchProjectById: ") + QString::fromUtf8(error.what()));
+        print(QStringLiteral("ControllerProject.fetchProjectById: ") + ErrorText::of(error));
         co_return std::nullopt;
     }
 }
@@ -273,6 +274,6 @@ QCoro::Task<ControllerProject::ScaffoldOutcome> ControllerProject::scaffoldNewPr
         m_deps.setLastExportPath(*root, false);
         co_return ScaffoldOutcome{*root, {}};
     } catch (const std::exception& error) {
-        co_return ScaffoldOutcome{std::nullopt, QString::fromUtf8(error.what())};
+        co_return ScaffoldOutcome{std::nullopt, ErrorText::of(error)};
     }
 }

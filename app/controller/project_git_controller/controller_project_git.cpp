@@ -396,7 +396,7 @@ QCoro::Task<void> ControllerProjectGit::refresh(bool allowCleanChrome, bool incl
             co_await tracking;
         }
     } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("ControllerProjectGit.refresh: ") + QString::fromUtf8(e.what());
+        qWarning().noquote() << QStringLiteral("ControllerProjectGit.refresh: ") + ErrorText::of(e);
     }
     m_isRefreshing = false;
     notify();

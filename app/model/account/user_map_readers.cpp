@@ -1,5 +1,6 @@
 #include "model/account/user_map_readers.h"
 
+#include "infra/error/error_text.h"
 #include "infra/json/json_variant.h"
 
 #include <QVariantList>
@@ -70,7 +71,7 @@ QString diagnosticText(const QVariantMap& map)
     try {
         return QString::fromStdString(JsonVariant::toJson(printable(map)).dump());
     } catch (const std::exception& error) {
-        return QStringLiteral("<unprintable: ") + QString::fromUtf8(error.what()) + QLatin1Char('>');
+        return QStringLiteral("<unprintable: ") + ErrorText::of(error) + QLatin1Char('>');
     }
 }
 

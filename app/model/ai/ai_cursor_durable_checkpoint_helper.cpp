@@ -1,6 +1,7 @@
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 
 #include "infra/clock/app_clock.h"
+#include "infra/error/error_text.h"
 #include "infra/locale/get_storage_helper.h"
 #include "model/account/user_map_readers.h"
 
@@ -238,7 +239,7 @@ QStringList AiCursorDurableCheckpointHelper::keys()
     try {
         return backend->keys();
     } catch (const std::exception& error) {
-        qWarning().noquote() << QStringLiteral("AiCursorDurableCheckpointHelper keys: ") + QString::fromUtf8(error.what());
+        qWarning().noquote() << QStringLiteral("AiCursorDurableCheckpointHelper keys: ") + ErrorText::of(error);
         return {};
     }
 }

@@ -1,6 +1,7 @@
 #include "remote/apis_model/apis_model.h"
 
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "remote/services/services.h"
 
@@ -124,7 +125,7 @@ QCoro::Task<std::optional<QByteArray>> APISModel::downloadFile(QString address)
             co_return std::nullopt;
         co_return manipulateResponse(*response);
     } catch (const std::exception& error) {
-        exception(description, QString::fromUtf8(error.what()));
+        exception(description, ErrorText::of(error));
     }
     co_return std::nullopt;
 }
@@ -146,6 +147,6 @@ void APISModel::exception(const QString& description, const QString& errorText)
     try {
         m_errorLog(code, description, errorText);
     } catch (const std::exception& error) {
-        print(QStringLiteral("Failed to log error to server: ") + QString::fromUtf8(error.what()));
+        print(QStringLiteral("Failed to log error to server: ") + ErrorText::of(error));
     }
 }

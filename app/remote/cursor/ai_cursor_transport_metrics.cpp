@@ -2,6 +2,7 @@
 
 #include "infra/analytics/analytics_helper.h"
 #include "infra/clock/app_clock.h"
+#include "infra/error/error_text.h"
 #include "infra/settings/app_settings.h"
 #include "infra/logging/log_categories.h"
 
@@ -103,7 +104,7 @@ void unawaitedAnalytics(const QString& name, const QVariantMap& parameters)
     try {
         AnalyticsHelper::instance().logProductEvent(name, parameters);
     } catch (const std::exception& error) {
-        qCWarning(lcAgent).noquote() << QStringLiteral("AiCursorTransportMetricsHelper analytics: ") + QString::fromUtf8(error.what());
+        qCWarning(lcAgent).noquote() << QStringLiteral("AiCursorTransportMetricsHelper analytics: ") + ErrorText::of(error);
     }
 }
 

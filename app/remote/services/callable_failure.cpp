@@ -1,5 +1,6 @@
 #include "remote/services/callable_failure.h"
 
+#include "infra/error/error_text.h"
 #include "remote/services/orvane_callable_exception.h"
 
 #include "orvane/platform/firebase/functions.h"
@@ -23,11 +24,6 @@ QString CallableFailure::code(const std::exception& error)
     if (!details)
         throw std::invalid_argument("error: Not a callable failure");
     return details->code;
-}
-
-QString CallableFailure::textOf(const std::exception& error)
-{
-    return QString::fromUtf8(error.what());
 }
 
 bool CallableFailure::looksLikeTlsFailure(const QString& text)
@@ -60,7 +56,7 @@ bool CallableFailure::isTransient(const std::exception& error)
             looksLikeTransportFailure(details->message))
             return true;
     }
-    return looksLikeTransportFailure(textOf(error));
+    return looksLikeTransportFailure(ErrorText::of(error));
 }
 
 bool CallableFailure::isNativeTlsFailure(const std::exception& error)
@@ -68,5 +64,5 @@ bool CallableFailure::isNativeTlsFailure(const std::exception& error)
     const std::optional<Details> details = inspect(error);
     if (details && !details->message.isEmpty())
         return looksLikeTlsFailure(details->message);
-    return looksLikeTlsFailure(textOf(error));
+    return looksLikeTlsFailure(ErrorText::of(error));
 }

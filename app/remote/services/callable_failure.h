@@ -28,8 +28,5 @@ public:
     static bool isTransient(const std::exception& error);
     static bool looksLikeTransportFailure(const std::optional<QString>& text);
 
-    // The error's text form.
-    static QString textOf(const std::exception& error);
-
     CallableFailure() = delete;
 };

@@ -5,6 +5,7 @@
 
 #include "remote/services/callable_failure.h"
 #include "remote/services/callable_request.h"
+#include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
 
 #include <QDebug>
@@ -86,7 +87,7 @@ QCoro::Task<void> Services::syncOrvaneSubscriptions(QString projectId)
         if (CallableFailure::isCallableFailure(error))
             printFailure(name, error);
         else
-            qCWarning(lcRemote).noquote() << name + QStringLiteral(" failed: ") + CallableFailure::textOf(error);
+            qCWarning(lcRemote).noquote() << name + QStringLiteral(" failed: ") + ErrorText::of(error);
     }
 }
 
@@ -169,7 +170,7 @@ QCoro::Task<Services::Message> Services::renewalChange(QString name, QString sub
             printFailure(name, error);
             co_return failure->message.isEmpty() ? failureText : failure->message;
         }
-        co_return CallableFailure::textOf(error);
+        co_return ErrorText::of(error);
     }
 }
 

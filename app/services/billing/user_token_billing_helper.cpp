@@ -3,6 +3,7 @@
 #include "remote/services/callable_failure.h"
 #include "remote/services/services.h"
 #include "infra/async/shared_future.h"
+#include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
 
 #include <QDebug>
@@ -22,7 +23,7 @@ QString describe(const std::exception& error)
 {
     if (const auto failure = CallableFailure::inspect(error))
         return failure->code + QLatin1Char(' ') + failure->message;
-    return CallableFailure::textOf(error);
+    return ErrorText::of(error);
 }
 
 std::optional<qint64> integerOf(const QVariant& value)

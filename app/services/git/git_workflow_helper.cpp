@@ -1,6 +1,7 @@
 #include "services/git/git_workflow_helper.h"
 
 #include "infra/async/serial_queue.h"
+#include "infra/error/error_text.h"
 #include "infra/file_system/safe_join.h"
 #include "infra/logging/log_categories.h"
 #include "services/git/git_process_launcher.h"
@@ -61,7 +62,7 @@ QCoro::Task<GitCommandResult> launchOnce(std::shared_ptr<GitProcessLauncher> lau
     } catch (const ProcessException& error) {
         failure = error.message();
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = ErrorText::of(error);
     } catch (...) {
         failure = QStringLiteral("git could not be run");
     }

@@ -1,5 +1,6 @@
 #include "services/ide/dart_cleanup_run.h"
 
+#include "infra/error/error_text.h"
 #include "infra/process/process_tree_kill_helper.h"
 #include "infra/process/process_output.h"
 #include "infra/process/safe_process_helper.h"
@@ -68,7 +69,7 @@ QString failureText(const std::exception& failure)
 {
     if (const auto* process = dynamic_cast<const ProcessException*>(&failure))
         return process->message();
-    return QString::fromUtf8(failure.what());
+    return ErrorText::of(failure);
 }
 
 } // namespace

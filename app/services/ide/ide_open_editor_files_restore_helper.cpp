@@ -1,5 +1,6 @@
 #include "services/ide/ide_open_editor_files_restore_helper.h"
 
+#include "infra/error/error_text.h"
 #include "infra/locale/get_storage_helper.h"
 #include "services/ai/chat_mermaid_preview_helper.h"
 #include "services/project/ide_external_editor_path_helper.h"
@@ -85,7 +86,7 @@ void IdeOpenEditorFilesRestoreHelper::write(const QString& userId, const QString
         storage.setByKey(key, snapshot.toMap());
         lastWritten().insert(key, snapshot);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "IdeOpenEditorFilesRestoreHelper.write failed: " + QString::fromUtf8(error.what());
+        qWarning().noquote() << "IdeOpenEditorFilesRestoreHelper.write failed: " + ErrorText::of(error);
     }
 }
 
@@ -100,7 +101,7 @@ IdeOpenEditorFilesSnapshot IdeOpenEditorFilesRestoreHelper::read(const QString& 
         lastWritten().insert(key, snapshot);
         return snapshot;
     } catch (const std::exception& error) {
-        qWarning().noquote() << "IdeOpenEditorFilesRestoreHelper.read failed: " + QString::fromUtf8(error.what());
+        qWarning().noquote() << "IdeOpenEditorFilesRestoreHelper.read failed: " + ErrorText::of(error);
         return {};
     }
 }

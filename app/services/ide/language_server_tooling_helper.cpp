@@ -1,6 +1,7 @@
 #include "services/ide/language_server_tooling_helper.h"
 
 #include "infra/async/serial_queue.h"
+#include "infra/error/error_text.h"
 #include "infra/process/safe_process_helper.h"
 #include "services/runtime/flutter_process_helper.h"
 #include "services/lsp/lsp_server_registry.h"
@@ -89,7 +90,7 @@ QCoro::Task<bool> installStep()
             co_return false;
         co_return writeMarker(root);
     } catch (const std::exception& error) {
-        qDebug().noquote() << "LanguageServerToolingHelper.installIfNeeded: " + QString::fromUtf8(error.what());
+        qDebug().noquote() << "LanguageServerToolingHelper.installIfNeeded: " + ErrorText::of(error);
         co_return false;
     }
 }

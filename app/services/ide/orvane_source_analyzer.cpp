@@ -2,6 +2,7 @@
 
 #include "infra/background/background_isolate_helper.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "infra/process/safe_process_helper.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
@@ -83,14 +84,14 @@ public:
             auto resolving = BundledNodeHelper::resolveNodeExecutable();
             found = co_await resolving;
         } catch (const std::exception& error) {
-            qDebug().noquote() << u"OrvaneSourceAnalyzer: "_s + QString::fromUtf8(error.what());
+            qDebug().noquote() << u"OrvaneSourceAnalyzer: "_s + ErrorText::of(error);
         }
         if (!found) {
             try {
                 auto looking = OrvaneShellEnvironmentHelper::lookupOnPath(u"node"_s);
                 found = co_await looking;
             } catch (const std::exception& error) {
-                qDebug().noquote() << u"OrvaneSourceAnalyzer: "_s + QString::fromUtf8(error.what());
+                qDebug().noquote() << u"OrvaneSourceAnalyzer: "_s + ErrorText::of(error);
             }
         }
         QMutexLocker lock(&m_mutex);
@@ -123,7 +124,7 @@ struct JsonSyntaxOnly : nlohmann::json_sax<nlohmann::json> {
     {
         failed = true;
         bytePosition = position;
-        message = QString::fromUtf8(error.what());
+        message = ErrorText::of(error);
         return false;
     }
 
@@ -336,7 +337,7 @@ QCoro::Task<QList<CodeIssue>> OrvaneSourceAnalyzer::analyzeJavaScript(QString te
             message = match.captured(1).trimmed();
         co_return QList<CodeIssue>{CodeIssue{QString(), line, 0, message, CodeIssueType::error}};
     } catch (const std::exception& error) {
-        qDebug().noquote() << u"OrvaneSourceAnalyzer: "_s + QString::fromUtf8(error.what());
+        qDebug().noquote() << u"OrvaneSourceAnalyzer: "_s + ErrorText::of(error);
     } catch (...) {
         qDebug().noquote() << u"OrvaneSourceAnalyzer: the JavaScript check failed"_s;
     }

@@ -1,6 +1,7 @@
 #include "services/ide/web_project_check_helper.h"
 
 #include "infra/background/background_isolate_helper.h"
+#include "infra/error/error_text.h"
 #include "kernels/js/js_json.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/source_scan/source_line_index.h"
@@ -367,7 +368,7 @@ QCoro::Task<QList<AnalyzerDiagnosticModel>> WebProjectCheckHelper::checkProject(
             WebProjectCheckIsolateArgs{root, contentOverrides}, BackgroundIsolateHelper::RunOptions{true, 0});
         scan = co_await running;
     } catch (const std::exception& error) {
-        qDebug().noquote() << u"WebProjectCheckHelper.checkProject: "_s + QString::fromUtf8(error.what());
+        qDebug().noquote() << u"WebProjectCheckHelper.checkProject: "_s + ErrorText::of(error);
     }
     if (!scan) {
         auto inlineRun = checkProjectOnCurrentIsolate(contentOverrides, root, analyzer);

@@ -1,5 +1,6 @@
 #include "services/lsp/lsp_config.h"
 
+#include "infra/error/error_text.h"
 #include "services/lsp/lsp_file_path.h"
 
 #include <QDebug>
@@ -103,7 +104,7 @@ QCoro::Task<QList<QVariantMap>> LspConfig::getDefinitionLocations(const QString&
         const QVariant result = co_await sent;
         co_return locationsFromResult(result);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "LSP textDocument/definition failed: " + QString::fromUtf8(error.what());
+        qWarning().noquote() << "LSP textDocument/definition failed: " + ErrorText::of(error);
     }
     co_return QList<QVariantMap>{};
 }
@@ -116,7 +117,7 @@ QCoro::Task<QVariantMap> LspConfig::getDeclaration(const QString& path, int line
         const QList<QVariantMap> locations = locationsFromResult(result);
         co_return locations.isEmpty() ? QVariantMap{} : locations.first();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "LSP textDocument/declaration failed: " + QString::fromUtf8(error.what());
+        qWarning().noquote() << "LSP textDocument/declaration failed: " + ErrorText::of(error);
     }
     co_return QVariantMap{};
 }
@@ -137,7 +138,7 @@ QCoro::Task<QList<QVariantMap>> LspConfig::getReferences(const QString& path, in
         }
         co_return references;
     } catch (const std::exception& error) {
-        qWarning().noquote() << "LSP textDocument/references failed: " + QString::fromUtf8(error.what());
+        qWarning().noquote() << "LSP textDocument/references failed: " + ErrorText::of(error);
     }
     co_return QList<QVariantMap>{};
 }

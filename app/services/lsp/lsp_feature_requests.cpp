@@ -1,6 +1,7 @@
 // The feature requests of a language-server connection and the routing of
 // the server's workspace edits to the editors of open documents.
 
+#include "infra/error/error_text.h"
 #include "services/lsp/lsp_config.h"
 
 #include "services/lsp/lsp_completion.h"
@@ -92,7 +93,7 @@ QCoro::Task<QList<LspCompletion>> LspConfig::getCompletions(const QString& path,
     } catch (const LspConnectionClosedException&) {
         co_return QList<LspCompletion>{};
     } catch (const std::exception& error) {
-        qWarning().noquote() << u"LSP textDocument/completion failed: "_s + QString::fromUtf8(error.what());
+        qWarning().noquote() << u"LSP textDocument/completion failed: "_s + ErrorText::of(error);
         co_return QList<LspCompletion>{};
     }
     int skipped = 0;
@@ -122,7 +123,7 @@ QCoro::Task<QString> LspConfig::getHover(const QString& path, int line, int char
         auto sent = request(u"textDocument/hover"_s, positionParams(path, line, character));
         result = co_await sent;
     } catch (const std::exception& error) {
-        qWarning().noquote() << u"LSP textDocument/hover failed: "_s + QString::fromUtf8(error.what());
+        qWarning().noquote() << u"LSP textDocument/hover failed: "_s + ErrorText::of(error);
         co_return QString();
     }
     const QVariant contents = result.toMap().value(u"contents"_s);
@@ -227,6 +228,6 @@ QCoro::Task<void> LspConfig::executeCommand(const QString& command, const QVaria
         co_await sent;
     } catch (const LspRequestTimeoutException& error) {
         qWarning().noquote() << u"LSP executeCommand timed out ("_s + command + u"): "_s
-                                    + QString::fromUtf8(error.what());
+                                    + ErrorText::of(error);
     }
 }

@@ -1,6 +1,7 @@
 #include "services/lsp/lsp_stdio_config.h"
 
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "infra/process/safe_process_helper.h"
 #include "services/lsp/lsp_file_path.h"
 #include "services/lsp/lsp_server_registry.h"
@@ -375,7 +376,7 @@ void LspStdioConfig::answerApplyEdit(qint64 id, QVariantMap params)
             auto applying = self->applyWorkspaceEditRequest(std::move(params));
             applied = co_await applying;
         } catch (const std::exception& error) {
-            qWarning().noquote() << u"workspace/applyEdit failed: "_s + QString::fromUtf8(error.what());
+            qWarning().noquote() << u"workspace/applyEdit failed: "_s + ErrorText::of(error);
         }
         if (!*alive)
             co_return;

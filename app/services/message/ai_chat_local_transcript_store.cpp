@@ -3,6 +3,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "infra/background/background_isolate_helper.h"
 #include "infra/clock/app_clock.h"
+#include "infra/error/error_text.h"
 #include "infra/file_system/atomic_file_writer.h"
 #include "infra/file_system/user_home.h"
 #include "infra/json/json_variant.h"
@@ -187,7 +188,7 @@ std::optional<AiChatLocalTranscriptSnapshot> AiChatLocalTranscriptStore::decode(
         try {
             message = MessageModel::fromMap(element.toMap(), MessageModel::Form::local);
         } catch (const std::exception& error) {
-            print("loadAsync", QStringLiteral("skipping a message: ") + QString::fromUtf8(error.what()));
+            print("loadAsync", QStringLiteral("skipping a message: ") + ErrorText::of(error));
             continue;
         }
         if (message.uid.isEmpty() || message.isOverflowPart)
@@ -274,7 +275,7 @@ QCoro::Task<void> AiChatLocalTranscriptStore::saveNow(QString chatId, QList<Mess
     try {
         text = co_await encoding;
     } catch (const std::exception& error) {
-        print("saveNow", QString::fromUtf8(error.what()));
+        print("saveNow", ErrorText::of(error));
         co_return;
     }
     if (text.isEmpty())
@@ -288,7 +289,7 @@ QCoro::Task<void> AiChatLocalTranscriptStore::saveNow(QString chatId, QList<Mess
         AtomicFileWriter::write(*path, text);
         setMark(key, Mark::present);
     } catch (const std::exception& error) {
-        print("saveNow", QString::fromUtf8(error.what()));
+        print("saveNow", ErrorText::of(error));
     }
 }
 
@@ -345,7 +346,7 @@ QCoro::Task<std::optional<AiChatLocalTranscriptSnapshot>> AiChatLocalTranscriptS
             try {
                 return Output{decode(input.text, input.chatId, input.projectId), QString()};
             } catch (const std::exception& error) {
-                return Output{Result(), QString::fromUtf8(error.what())};
+                return Output{Result(), ErrorText::of(error)};
             }
         },
         Input{text, chatId, projectId}, {.payloadBytes = text.size()});

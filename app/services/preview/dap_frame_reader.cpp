@@ -1,4 +1,5 @@
 #include "services/preview/dap_frame_reader.h"
+#include "infra/error/error_text.h"
 
 #include <QRegularExpression>
 
@@ -73,7 +74,7 @@ DapFrameReader::Output DapFrameReader::feed(const QByteArray& chunk)
             if (message.is_object())
                 out.messages.append(std::move(message));
         } catch (const nlohmann::json::exception& error) {
-            out.errors.append(QString::fromUtf8(error.what()));
+            out.errors.append(ErrorText::of(error));
         }
     }
     if (m_overflowed)

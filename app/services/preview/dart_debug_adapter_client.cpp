@@ -1,6 +1,7 @@
 #include "services/preview/dart_debug_adapter_client.h"
 
 #include "infra/async/shared_future.h"
+#include "infra/error/error_text.h"
 #include "infra/json/json_variant.h"
 #include "infra/logging/log_categories.h"
 #include "infra/process/process_tree_kill_helper.h"
@@ -284,7 +285,7 @@ QCoro::Task<std::shared_ptr<DartDebugAdapterClient>> DartDebugAdapterClient::sta
         if (succeeded(answer))
             co_return client;
     } catch (const std::exception& error) {
-        qCWarning(lcPreview).noquote() << u"DartDebugAdapterClient.start: "_s + QString::fromUtf8(error.what());
+        qCWarning(lcPreview).noquote() << u"DartDebugAdapterClient.start: "_s + ErrorText::of(error);
     } catch (...) {
         qCWarning(lcPreview).noquote() << u"DartDebugAdapterClient.start: unknown error"_s;
     }

@@ -1,5 +1,6 @@
 #include "services/preview/preview_build_process_stats_helper.h"
 
+#include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
 #include "infra/process/safe_process_helper.h"
 
@@ -145,7 +146,7 @@ QCoro::Task<std::optional<PreviewBuildProcessStats>> PreviewBuildProcessStatsHel
             co_return std::nullopt;
         co_return parseUnixPs(projectPath, rootPid, result.standardOutput);
     } catch (const std::exception& error) {
-        qCDebug(lcPreview).noquote() << u"PreviewBuildProcessStatsHelper.readTree: "_s + QString::fromUtf8(error.what());
+        qCDebug(lcPreview).noquote() << u"PreviewBuildProcessStatsHelper.readTree: "_s + ErrorText::of(error);
     } catch (...) {
         qCDebug(lcPreview).noquote() << u"PreviewBuildProcessStatsHelper.readTree: unknown error"_s;
     }

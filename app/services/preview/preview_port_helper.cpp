@@ -2,6 +2,7 @@
 
 #include "infra/async/serial_queue.h"
 #include "infra/clock/app_clock.h"
+#include "infra/error/error_text.h"
 #include "infra/process/safe_process_helper.h"
 
 #include "orvane/platform/pid_handle.h"
@@ -202,7 +203,7 @@ QCoro::Task<void> PreviewPortHelper::ensureLoopbackPortAvailable(int port)
         } catch (const PreviewPortException&) {
             throw; // another program's port: retrying cannot free it
         } catch (const std::exception& error) {
-            lastError = QString::fromUtf8(error.what());
+            lastError = ErrorText::of(error);
         }
         auto settle = pause(attemptStep * (attempt + 1));
         co_await settle;

@@ -3,6 +3,7 @@
 #include "infra/async/shared_future.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "infra/file_system/safe_join.h"
 #include "infra/logging/log_categories.h"
 #include "infra/process/process_tree_kill_helper.h"
@@ -248,7 +249,7 @@ QCoro::Task<void> WebDebugSession::startStatic()
         startServer = orvane::platform::OnDemandLibrary::entry<StartStaticSiteServer*()>(
             staticSiteServerLibraryName, staticSiteServerLibraryEntry)();
     } catch (const orvane::platform::OnDemandLibraryError& error) {
-        throw PreviewStateError(u"The static preview server is unavailable: "_s + QString::fromUtf8(error.what()));
+        throw PreviewStateError(u"The static preview server is unavailable: "_s + ErrorText::of(error));
     }
     const auto handle = [weak](const StaticSiteRequest& request) -> StaticSiteAnswer {
         const std::shared_ptr<WebDebugSession> session = weak.lock();
@@ -258,7 +259,7 @@ QCoro::Task<void> WebDebugSession::startStatic()
             return StaticRequest{session->m_root, session->m_importMap, session->m_runtimes}.answer(request);
         } catch (const std::exception& error) {
             qCWarning(lcPreview).noquote()
-                << u"WebDebugSession._handleStaticRequest: "_s + QString::fromUtf8(error.what());
+                << u"WebDebugSession._handleStaticRequest: "_s + ErrorText::of(error);
             return {serverErrorBody, "text/plain; charset=utf-8", 500};
         }
     };

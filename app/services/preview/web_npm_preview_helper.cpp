@@ -2,6 +2,7 @@
 
 #include "infra/async/keyed_serial_queue.h"
 #include "infra/background/background_isolate_helper.h"
+#include "infra/error/error_text.h"
 #include "infra/file_system/atomic_file_writer.h"
 #include "infra/process/safe_process_helper.h"
 #include "infra/settings/app_settings.h"
@@ -389,7 +390,7 @@ PackageDependencies readPackageJsonDependencies(const QString& projectRoot)
             }
         }
     } catch (const std::exception& error) {
-        qDebug().noquote() << u"WebNpmPreviewHelper.readPackageJsonDependencies: "_s + QString::fromUtf8(error.what());
+        qDebug().noquote() << u"WebNpmPreviewHelper.readPackageJsonDependencies: "_s + ErrorText::of(error);
         return {};
     }
     return dependencies;
@@ -509,7 +510,7 @@ ImportMap importEntriesForPackage(const QString& urlBase, const QString& nodeMod
         return entries;
     } catch (const std::exception& error) {
         qDebug().noquote() << u"WebNpmPreviewHelper._importEntriesForBundledPackage("_s + name + u"): "_s
-                                  + QString::fromUtf8(error.what());
+                                  + ErrorText::of(error);
         return {};
     }
 }

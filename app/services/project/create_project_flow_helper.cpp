@@ -1,5 +1,6 @@
 #include "services/project/create_project_flow_helper.h"
 
+#include "infra/error/error_text.h"
 #include "model/project/project_type.h"
 #include "services/project/scaffold/dart_package_name_helper.h"
 #include "services/git/git_workflow_helper.h"
@@ -205,8 +206,8 @@ QCoro::Task<CreateProjectProvisionResult> CreateProjectFlowHelper::provisionNewP
         throw;
     } catch (const std::exception& error) {
         print(QStringLiteral("CreateProjectFlowHelper.provisionNewProject: ") + stepName(step) +
-              QStringLiteral(" failed — ") + QString::fromUtf8(error.what()));
-        co_return failed(QString::fromUtf8(error.what()));
+              QStringLiteral(" failed — ") + ErrorText::of(error));
+        co_return failed(ErrorText::of(error));
     }
 }
 
@@ -228,7 +229,7 @@ QCoro::Task<void> CreateProjectFlowHelper::abortProvisioning(Neighbours n, Proje
         co_await removing;
     } catch (const std::exception& error) {
         print(QStringLiteral("CreateProjectFlowHelper.abortProvisioning: local cleanup failed — ") +
-              QString::fromUtf8(error.what()));
+              ErrorText::of(error));
     }
     tell(QStringLiteral("Removing cloud project data…"));
     try {
@@ -236,7 +237,7 @@ QCoro::Task<void> CreateProjectFlowHelper::abortProvisioning(Neighbours n, Proje
         co_await deleting;
     } catch (const std::exception& error) {
         print(QStringLiteral("CreateProjectFlowHelper.abortProvisioning: remote cleanup failed — ") +
-              QString::fromUtf8(error.what()));
+              ErrorText::of(error));
     }
     tell(QStringLiteral("Finishing cleanup…"));
     n.currentProject->clearProjectIfCurrent(project.uid);

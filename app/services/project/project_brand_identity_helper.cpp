@@ -1,5 +1,6 @@
 #include "services/project/project_brand_identity_helper.h"
 
+#include "infra/error/error_text.h"
 #include "infra/file_system/atomic_file_writer.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "infra/logging/log_categories.h"
@@ -117,7 +118,7 @@ QCoro::Task<std::optional<ProjectBrandPalette>> ProjectBrandIdentityHelper::pale
         try {
             return paletteFromFile(path);
         } catch (const std::exception& error) {
-            printPaletteLine(QString::fromUtf8(error.what()));
+            printPaletteLine(ErrorText::of(error));
             return std::optional<ProjectBrandPalette>{};
         }
     });

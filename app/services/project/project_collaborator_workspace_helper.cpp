@@ -1,6 +1,7 @@
 #include "services/project/project_collaborator_workspace_helper.h"
 
 #include "infra/background/background_isolate_helper.h"
+#include "infra/error/error_text.h"
 #include "infra/locale/get_storage_helper.h"
 #include "infra/file_system/safe_join.h"
 #include "services/project/project_cloud_files.h"
@@ -141,7 +142,7 @@ QCoro::Task<std::optional<QString>> ProjectCollaboratorWorkspaceHelper::ensureLo
         co_return root;
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("ProjectCollaboratorWorkspaceHelper.ensureLocalWorkspace: ") +
-                                    QString::fromUtf8(error.what()) + QLatin1Char('\n');
+                                    ErrorText::of(error) + QLatin1Char('\n');
         co_return std::nullopt;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "infra/async/shared_future.h"
 #include "infra/background/background_isolate_helper.h"
+#include "infra/error/error_text.h"
 #include "infra/file_system/file_system_exception.h"
 #include "services/project/scaffold/flutter_project_scaffold_helper.h"
 #include "services/project/project_disk_sync_helper.h"
@@ -57,7 +58,7 @@ QCoro::Task<Listing> walk(ListFunction list, QString root)
         auto running = list(root);
         outcome.paths = co_await running;
     } catch (const std::exception& error) {
-        outcome.error = QString::fromStdString(error.what());
+        outcome.error = ErrorText::of(error);
     }
     co_return outcome;
 }

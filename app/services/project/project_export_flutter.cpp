@@ -2,6 +2,7 @@
 // complete Flutter project, the default pubspec and its repairs, the editor's
 // module files, the logo seeds, web exports and the project icon.
 
+#include "infra/error/error_text.h"
 #include "services/project/project_export_helper.h"
 
 #include "infra/file_system/safe_join.h"
@@ -88,7 +89,7 @@ QCoro::Task<void> resolvePackages(QString folder, QString failurePrefix)
         auto getting = FlutterProcessHelper::pubGet(folder);
         co_await getting;
     } catch (const std::exception& error) {
-        warn(failurePrefix + QString::fromUtf8(error.what()));
+        warn(failurePrefix + ErrorText::of(error));
     }
 }
 
@@ -251,7 +252,7 @@ bool ProjectExportHelper::ensureOrvaneAssetFolders(const QString& folder)
             wrote = true;
         } catch (const std::exception& error) {
             warn(QStringLiteral("ProjectExportHelper: skip logo seed ") + key + QStringLiteral(" — ") +
-                 QString::fromUtf8(error.what()));
+                 ErrorText::of(error));
         }
     }
     return wrote;
@@ -386,7 +387,7 @@ QCoro::Task<std::optional<ProjectExportResult>> ProjectExportHelper::exportProje
             co_return result;
         } catch (const std::exception& error) {
             warn(QStringLiteral("ProjectExportHelper.exportProject (attempt %1): ").arg(attempt) +
-                 QString::fromUtf8(error.what()));
+                 ErrorText::of(error));
             clearCachedRoots();
         }
     }

@@ -1,5 +1,6 @@
 #include "services/project/project_import_helper.h"
 
+#include "infra/error/error_text.h"
 #include "infra/pickers/native_folder_picker_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_workspace_helper.h"
@@ -39,7 +40,7 @@ QString displayNameForProject(const std::optional<QString>& name, const QString&
             }
         } catch (const std::exception& error) {
             qWarning().noquote() << QStringLiteral("ProjectImportHelper.displayNameForProject: ") +
-                                        QString::fromUtf8(error.what());
+                                        ErrorText::of(error);
         }
     }
     return QStringLiteral("Imported Project");

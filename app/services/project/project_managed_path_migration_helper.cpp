@@ -1,5 +1,6 @@
 #include "services/project/project_managed_path_migration_helper.h"
 
+#include "infra/error/error_text.h"
 #include "services/project/project_export_helper.h"
 
 #include <QDebug>
@@ -26,7 +27,7 @@ QCoro::Task<void> ProjectManagedPathMigrationHelper::migrateProjects(QList<Proje
                 hooks.upsertProjectLocally(project.copyWith({.localDiskPath = *folder}));
         } catch (const std::exception& error) {
             qWarning().noquote() << QStringLiteral("ProjectManagedPathMigrationHelper: failed for %1 \u2014 %2\n")
-                                        .arg(project.uid, QString::fromUtf8(error.what()));
+                                        .arg(project.uid, ErrorText::of(error));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "services/project/project_native_identity_helper.h"
 
+#include "infra/error/error_text.h"
 #include "model/project/project_type.h"
 #include "infra/file_system/atomic_file_writer.h"
 #include "infra/file_system/safe_join.h"
@@ -154,7 +155,7 @@ QCoro::Task<bool> ProjectIconHelper::applyProjectIcon(QString root, QString icon
             any = true;
         } catch (const std::exception& error) {
             qCWarning(lcProject).noquote() << QStringLiteral("ProjectIconHelper.applyProjectIcon(%1): %2")
-                                     .arg(target, QString::fromUtf8(error.what()));
+                                     .arg(target, ErrorText::of(error));
         }
     }
     co_return any;

@@ -1,6 +1,7 @@
 // ProjectWorkspaceHelper: the collections of a project's files as file
 // models, and the preview and export sets built from them.
 
+#include "infra/error/error_text.h"
 #include "services/project/project_workspace_helper.h"
 
 #include "model/project/project_type.h"
@@ -57,7 +58,7 @@ void collectTextFiles(const QString& folder, const QString& root, const QString&
                                  ProjectWorkspaceHelper::languageForPath(relative), entry.lastModified()});
         } catch (const std::exception& error) {
             qWarning().noquote() << QStringLiteral("ProjectWorkspaceHelper.textFilesFromDisk: ") +
-                                        QString::fromStdString(error.what());
+                                        ErrorText::of(error);
         }
     }
 }
@@ -102,7 +103,7 @@ QList<FileModel> ProjectWorkspaceHelper::dartFilesFromDisk(const QString& projec
                                    QStringLiteral("dart"), now});
         } catch (const std::exception& error) {
             qWarning().noquote() << QStringLiteral("ProjectWorkspaceHelper.dartFilesFromDisk: ") +
-                                        QString::fromStdString(error.what());
+                                        ErrorText::of(error);
         }
     }
     sortByPath(files);

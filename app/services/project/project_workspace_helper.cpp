@@ -3,6 +3,7 @@
 
 #include "services/project/project_workspace_helper.h"
 
+#include "infra/error/error_text.h"
 #include "infra/file_system/atomic_file_writer.h"
 #include "infra/file_system/file_system_exception.h"
 #include "infra/file_system/safe_join.h"
@@ -39,11 +40,6 @@ void print(const QString& line)
 void printFailure(const char* operation, const QString& error)
 {
     qWarning().noquote() << QStringLiteral("ProjectWorkspaceHelper.%1: ").arg(QLatin1String(operation)) + error;
-}
-
-QString describe(const std::exception& error)
-{
-    return QString::fromStdString(error.what());
 }
 
 // The joined path, or none with the refusal printed under the operation's name.
@@ -134,7 +130,7 @@ bool deleteAt(const QString& root, const QString& relativePath)
         }
         return false;
     } catch (const std::exception& error) {
-        printFailure("deletePath", describe(error));
+        printFailure("deletePath", ErrorText::of(error));
         return false;
     }
 }
@@ -187,7 +183,7 @@ bool copyAt(const QString& root, const QString& fromPath, const QString& toPath)
         }
         return false;
     } catch (const std::exception& error) {
-        printFailure("copyPath", describe(error));
+        printFailure("copyPath", ErrorText::of(error));
         return false;
     }
 }
@@ -231,7 +227,7 @@ std::optional<QString> ProjectWorkspaceHelper::readFileSync(const QString& root,
     try {
         return readTextFileSync(*full);
     } catch (const std::exception& error) {
-        printFailure("readFileSync", describe(error));
+        printFailure("readFileSync", ErrorText::of(error));
         return std::nullopt;
     }
 }
@@ -290,7 +286,7 @@ bool ProjectWorkspaceHelper::writeFileSync(const QString& root, const QString& r
         AtomicFileWriter::replaceKeepingAttributes(*full, content.toUtf8());
         return true;
     } catch (const std::exception& error) {
-        printFailure("writeFile", describe(error));
+        printFailure("writeFile", ErrorText::of(error));
         return false;
     }
 }
@@ -344,11 +340,11 @@ std::optional<QString> ProjectWorkspaceHelper::saveExistingTextFileSync(const QS
         AtomicFileWriter::replaceKeepingAttributes(*full, content.toUtf8());
         return std::nullopt;
     } catch (const FileSystemException& error) {
-        printFailure("saveExistingTextFile", describe(error));
+        printFailure("saveExistingTextFile", ErrorText::of(error));
         return error.osErrorCode() != 0 ? qt_error_string(error.osErrorCode()) : error.message();
     } catch (const std::exception& error) {
-        printFailure("saveExistingTextFile", describe(error));
-        return describe(error);
+        printFailure("saveExistingTextFile", ErrorText::of(error));
+        return ErrorText::of(error);
     }
 }
 
@@ -364,7 +360,7 @@ QCoro::Task<bool> ProjectWorkspaceHelper::createEmptyFile(QString root, QString 
         AtomicFileWriter::createNew(*full, content.toUtf8());
         co_return true;
     } catch (const std::exception& error) {
-        printFailure("createEmptyFile", describe(error));
+        printFailure("createEmptyFile", ErrorText::of(error));
         co_return false;
     }
 }

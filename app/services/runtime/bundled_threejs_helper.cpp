@@ -2,6 +2,7 @@
 
 #include "infra/app_constant/app_constant.h"
 #include "infra/async/keyed_serial_queue.h"
+#include "infra/error/error_text.h"
 #include "infra/file_system/safe_join.h"
 #include "infra/settings/app_settings.h"
 #include "services/runtime/managed_package_web_files.h"
@@ -87,7 +88,7 @@ void BundledThreeJsHelper::unpackTarball(const QByteArray& archiveBytes, const Q
     try {
         unpack = orvane::platform::OnDemandLibrary::entry<TarballUnpack*()>(tarballLibraryName, tarballLibraryEntry)();
     } catch (const orvane::platform::OnDemandLibraryError& error) {
-        throw RuntimeInstallException(u"Could not read the Three.js archive: "_s + QString::fromUtf8(error.what()));
+        throw RuntimeInstallException(u"Could not read the Three.js archive: "_s + ErrorText::of(error));
     }
     unpack(archiveBytes, root);
 }
@@ -126,7 +127,7 @@ QCoro::Task<void> BundledThreeJsHelper::ensureInstalled(std::shared_ptr<RuntimeI
             auto installing = downloadAndInstall(token, onProgress);
             co_await installing;
         } catch (const std::exception& error) {
-            qWarning().noquote() << u"BundledThreeJsHelper: "_s + QString::fromUtf8(error.what());
+            qWarning().noquote() << u"BundledThreeJsHelper: "_s + ErrorText::of(error);
             throw;
         }
     });

@@ -1,5 +1,6 @@
 #include "services/runtime/flutter_devices_helper.h"
 
+#include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
 #include "infra/process/safe_process_helper.h"
 #include "services/runtime/flutter_process_helper.h"
@@ -93,7 +94,7 @@ QCoro::Task<QList<FlutterDevice>> connectedDevices()
             co_return {};
         co_return devicesFromMachineOutput(result.standardOutput);
     } catch (const std::exception& error) {
-        qCWarning(lcPreview).noquote() << u"FlutterDevicesHelper.connectedDevices: "_s + QString::fromUtf8(error.what());
+        qCWarning(lcPreview).noquote() << u"FlutterDevicesHelper.connectedDevices: "_s + ErrorText::of(error);
     } catch (...) {
         qCWarning(lcPreview).noquote() << u"FlutterDevicesHelper.connectedDevices: unknown error"_s;
     }

@@ -1,5 +1,6 @@
 #include "services/runtime/web_next_build_check_helper.h"
 
+#include "infra/error/error_text.h"
 #include "infra/process/process_output.h"
 #include "infra/process/safe_process_helper.h"
 #include "services/preview/next_project_helper.h"
@@ -82,7 +83,7 @@ QCoro::Task<QList<AnalyzerDiagnosticModel>> checkProject(QString projectRoot)
         co_return diagnostics;
     } catch (const std::exception& failure) {
         co_return QList<AnalyzerDiagnosticModel>{
-            atPackageJson(u"next build failed: "_s + QString::fromUtf8(failure.what()))};
+            atPackageJson(u"next build failed: "_s + ErrorText::of(failure))};
     }
 }
 

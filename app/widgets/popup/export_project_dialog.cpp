@@ -1,6 +1,7 @@
 #include "widgets/popup/export_project_dialog.h"
 
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "infra/pickers/native_folder_picker_helper.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "services/project/project_export_helper.h"
@@ -206,7 +207,7 @@ QCoro::Task<std::optional<ExportProjectDialogResult>> showExportProjectDialog(QW
         auto resolving = ProjectExportHelper::instance().documentsExportRoot();
         inputs.exportRoot = co_await resolving;
     } catch (const std::exception& error) {
-        inputs.rootError = QString::fromUtf8(error.what());
+        inputs.rootError = ErrorText::of(error);
     }
     if (!screen)
         co_return std::nullopt;

@@ -7,6 +7,7 @@
 // decoration, the caret and the selection after a chip's column move right
 // by its width. Inlay hints are a painting effect only.
 
+#include "infra/error/error_text.h"
 #include "widgets/scrivel/code_area.h"
 
 #include "infra/theme_helper/orvane_palette.h"
@@ -459,7 +460,7 @@ QCoro::Task<void> CodeFieldRenderer::applyColorChange(DocumentColor color, QColo
                 presentation.value(QStringLiteral("label")).toString());
         }
     } catch (const std::exception& error) {
-        qCDebug(lcEditor).noquote() << QStringLiteral("Error applying color change: ") + QString::fromUtf8(error.what());
+        qCDebug(lcEditor).noquote() << QStringLiteral("Error applying color change: ") + ErrorText::of(error);
     }
 }
 

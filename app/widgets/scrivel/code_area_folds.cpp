@@ -7,6 +7,7 @@
 // The table m_foldRanges maps a start line to its range or to null: a null
 // entry means "computed, no fold here"; a missing key "not computed yet".
 
+#include "infra/error/error_text.h"
 #include "widgets/scrivel/code_area.h"
 
 #include "services/scrivel/controller.h"
@@ -256,7 +257,7 @@ void CodeFieldRenderer::runAsyncFoldComputation()
     try {
         pass = foldsComputeAll(c.document().nativeText());
     } catch (const std::exception& error) {
-        failed(QString::fromUtf8(error.what()));
+        failed(ErrorText::of(error));
         return;
     }
     pass.then(this, [this, version, failed](QFuture<QList<NativeFoldRange>> done) {
@@ -264,7 +265,7 @@ void CodeFieldRenderer::runAsyncFoldComputation()
         try {
             ranges = done.result();
         } catch (const std::exception& error) {
-            failed(QString::fromUtf8(error.what()));
+            failed(ErrorText::of(error));
             return;
         }
         m_foldComputationRunning = false;
@@ -473,7 +474,7 @@ void CodeFieldRenderer::toggleFoldRange(const FoldRangePtr& range)
                 self->clampScrollAfterFold();
         });
     } catch (const std::exception& error) {
-        qCDebug(lcEditor).noquote() << QStringLiteral("Error toggling fold: ") + QString::fromUtf8(error.what());
+        qCDebug(lcEditor).noquote() << QStringLiteral("Error toggling fold: ") + ErrorText::of(error);
         stopFoldMotion();
         m_suppressCaretReveal = false;
     }

@@ -3,6 +3,7 @@
 // bracket next to the caret and its partner, paused while the user types.
 // Guide blocks and bracket partners come from the native core.
 
+#include "infra/error/error_text.h"
 #include "widgets/scrivel/code_area.h"
 
 #include "services/scrivel/controller.h"
@@ -115,7 +116,7 @@ void CodeFieldRenderer::drawIndentGuides(
         for (const GuideBlock& block : blocks)
             addBlock(block.startLine, block.endLine, block.leadingColumns, block.indentLevel, lineText(block.startLine));
     } catch (const std::exception& error) {
-        qCDebug(lcEditor).noquote() << QStringLiteral("Error computing indent guides: ") + QString::fromUtf8(error.what());
+        qCDebug(lcEditor).noquote() << QStringLiteral("Error computing indent guides: ") + ErrorText::of(error);
     }
     for (const FoldRangePtr& range : std::as_const(folds)) {
         const bool covered = std::any_of(guides.cbegin(), guides.cend(),
@@ -212,7 +213,7 @@ std::optional<qint64> CodeFieldRenderer::findMatchingBracket(qint64 offset)
         try {
             partner = foldsFindMatchingBracket(m_controller->document().nativeText(), std::int32_t(offset));
         } catch (const std::exception& error) {
-            qCDebug(lcEditor).noquote() << QStringLiteral("Error matching brackets: ") + QString::fromUtf8(error.what());
+            qCDebug(lcEditor).noquote() << QStringLiteral("Error matching brackets: ") + ErrorText::of(error);
             return std::nullopt;
         }
     }

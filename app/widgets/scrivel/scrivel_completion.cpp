@@ -3,6 +3,7 @@
 // detail panel that resolves the selected server item once per item.
 
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
 #include "services/lsp/lsp_config.h"
 #include "services/scrivel/controller.h"
@@ -243,7 +244,7 @@ QCoro::Task<void> Scrivel::resolveSuggestionDetail(QString key, QVariantMap item
     } catch (const std::exception& error) {
         if (self)
             m_resolvingDetails.remove(key);
-        qCDebug(lcEditor).noquote() << u"Completion Resolve failed: "_s + QString::fromUtf8(error.what());
+        qCDebug(lcEditor).noquote() << u"Completion Resolve failed: "_s + ErrorText::of(error);
     }
 }
 

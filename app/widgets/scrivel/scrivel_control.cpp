@@ -1,5 +1,6 @@
 #include "widgets/scrivel/scrivel_control.h"
 
+#include "infra/error/error_text.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/find_controller.h"
 #include "services/scrivel/frame_scheduler.h"
@@ -125,7 +126,7 @@ void Scrivel::initState(const ScrivelParameters& p)
             m_controller->setOpenedFile(m_filePath);
         } catch (const std::exception& error) {
             qCDebug(lcEditor).noquote() << QStringLiteral("Editor could not read ") + m_filePath + QStringLiteral(": ")
-                    + QString::fromUtf8(error.what());
+                    + ErrorText::of(error);
         }
     }
 

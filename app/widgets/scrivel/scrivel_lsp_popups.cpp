@@ -8,6 +8,7 @@
 
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
 #include "infra/theme_helper/orvane_palette.h"
 #include "services/lsp/lsp_code_actions.h"
@@ -241,7 +242,7 @@ QCoro::Task<void> Scrivel::runSignatureHelp()
         auto asking = m_controller->language().callSignatureHelp();
         co_await asking;
     } catch (const std::exception& error) {
-        qCDebug(lcEditor).noquote() << u"Signature help failed: "_s + QString::fromUtf8(error.what());
+        qCDebug(lcEditor).noquote() << u"Signature help failed: "_s + ErrorText::of(error);
     }
 }
 
@@ -316,7 +317,7 @@ QCoro::Task<void> Scrivel::fetchCodeActionsForLine(qint64 line, QPointF anchor, 
         actions = co_await request;
     } catch (const std::exception& error) {
         // A failed request is routine: logged, and the popup stays as it was.
-        qCDebug(lcEditor).noquote() << u"Code action request failed: "_s + QString::fromUtf8(error.what());
+        qCDebug(lcEditor).noquote() << u"Code action request failed: "_s + ErrorText::of(error);
         co_return;
     }
     if (!self || m_disposed || requestId != m_codeActionRequestId)
@@ -356,7 +357,7 @@ QCoro::Task<void> Scrivel::applyCodeAction(QVariant action)
         co_await applying;
     } catch (const std::exception& error) {
         // C++ exceptions carry no stack trace; the line names the error.
-        qCDebug(lcEditor).noquote() << u"Code action failed: "_s + QString::fromUtf8(error.what()) + u'\n';
+        qCDebug(lcEditor).noquote() << u"Code action failed: "_s + ErrorText::of(error) + u'\n';
     }
 }
 
@@ -483,7 +484,7 @@ void Scrivel::fetchHoverContent(qint64 line, qint64 character)
                                    });
         GuardedScope::start(fetchHoverText(generation, line, character, base));
     } catch (const std::exception& error) {
-        qCDebug(lcEditor).noquote() << u"Error fetching hover content: "_s + QString::fromUtf8(error.what());
+        qCDebug(lcEditor).noquote() << u"Error fetching hover content: "_s + ErrorText::of(error);
         clearHoverSafely();
     }
 }
@@ -503,7 +504,7 @@ QCoro::Task<void> Scrivel::fetchHoverText(qint64 generation, qint64 line, qint64
     } catch (const std::exception& error) {
         if (!self || m_disposed || generation != m_hoverGeneration)
             co_return;
-        qCDebug(lcEditor).noquote() << u"Error fetching hover content: "_s + QString::fromUtf8(error.what());
+        qCDebug(lcEditor).noquote() << u"Error fetching hover content: "_s + ErrorText::of(error);
         clearHoverSafely();
     }
 }

@@ -1,5 +1,6 @@
 #include "services/project/scaffold/flutter_project_scaffold_helper.h"
 
+#include "infra/error/error_text.h"
 #include "services/project/scaffold/dart_package_name_helper.h"
 #include "infra/logging/log_categories.h"
 #include "services/git/git_workflow_helper.h"
@@ -287,7 +288,7 @@ QCoro::Task<bool> ensureFlutterProject(QString packageName, QString folder, std:
             progress->report(result.standardError.trimmed().section(QLatin1Char('\n'), -1), 0.15);
     } catch (const std::exception& error) {
         qCWarning(lcProject).noquote() << "FlutterProjectScaffoldHelper: flutter create error — " +
-                                              QString::fromUtf8(error.what());
+                                              ErrorText::of(error);
     }
     WebScaffoldHelper::ensureWebPlatform(packageName, folder);
     co_return false;

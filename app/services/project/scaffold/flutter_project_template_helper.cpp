@@ -1,5 +1,6 @@
 #include "services/project/scaffold/flutter_project_template_helper.h"
 
+#include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
 #include "services/project/scaffold/scaffold_files.h"
 
@@ -18,11 +19,6 @@ std::shared_ptr<SkillSource>& skillSource()
 {
     static std::shared_ptr<SkillSource> source;
     return source;
-}
-
-QString errorText(const std::exception& error)
-{
-    return QString::fromUtf8(error.what());
 }
 
 struct PackageFile {
@@ -169,7 +165,7 @@ QCoro::Task<int> materializeVendoredPackages(QString root)
             ++written;
         } catch (const std::exception& error) {
             qCWarning(lcProject).noquote() << "FlutterProjectTemplateHelper: skip package " + asset + " — " +
-                                                  errorText(error);
+                                                  ErrorText::of(error);
         }
     }
     co_return written;
@@ -199,7 +195,7 @@ QCoro::Task<int> materializeBootstrap(QString packageName, QString root, QString
             ++written;
         } catch (const std::exception& error) {
             qCWarning(lcProject).noquote() << "FlutterProjectTemplateHelper: skip " + entry.assetPath + " — " +
-                                                  errorText(error);
+                                                  ErrorText::of(error);
         }
     }
     qCInfo(lcProject).noquote() << QStringLiteral("FlutterProjectTemplateHelper: wrote %1 bootstrap files (%2, package=%3)")
@@ -221,7 +217,7 @@ QCoro::Task<int> overwriteCanonicalRemoteFiles(QString packageName, QString root
             ++written;
         } catch (const std::exception& error) {
             qCWarning(lcProject).noquote() << "FlutterProjectTemplateHelper: skip canonical " + *relative + " — " +
-                                                  errorText(error);
+                                                  ErrorText::of(error);
         }
     }
     co_return written;
@@ -247,7 +243,7 @@ QCoro::Task<std::optional<QString>> materializeMainDartReplacingFlutterDemo(QStr
         }
     } catch (const std::exception& error) {
         qCWarning(lcProject).noquote() << "FlutterProjectTemplateHelper: could not materialize main.dart — " +
-                                              errorText(error);
+                                              ErrorText::of(error);
     }
     co_return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_content_views.h"
 
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "services/ai/ai_chat_display_helper.h"
 #include "services/ai/ai_cursor_turn_phase_helper.h"
@@ -165,7 +166,7 @@ void AiCachedMessageContentWidget::resolve()
             auto wait = future.wait();
             result = co_await wait;
         } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
+            failure = ErrorText::of(error);
         } catch (...) {
             failure = QStringLiteral("unknown failure");
         }
