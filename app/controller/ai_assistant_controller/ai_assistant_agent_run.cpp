@@ -9,6 +9,7 @@
 #include "infra/async/shared_future.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "infra/json/json_variant.h"
 #include "infra/logging/log_categories.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
@@ -427,7 +428,7 @@ void AiAssistantAgentRun::applyRunEvent(const std::shared_ptr<RunState>& state, 
             m_events.applyCursorStreamEvent(context.chatId, event, state->projectId);
         });
     } catch (const std::exception& error) {
-        qCWarning(lcAi).noquote() << u"ControllerAiAssistant._runCursorAgentSend chunk: "_s + QString::fromUtf8(error.what());
+        qCWarning(lcAi).noquote() << u"ControllerAiAssistant._runCursorAgentSend chunk: "_s + ErrorText::of(error);
     }
     if (event.kind == CursorStreamEventKind::error)
         state->failed = true;
@@ -456,7 +457,7 @@ QCoro::Task<bool> AiAssistantAgentRun::catchUp(QString chatId, QString projectId
         events = co_await reading;
     } catch (const std::exception& error) {
         qCWarning(lcAi).noquote() << u"ControllerAiAssistant._catchUpDurableEventsForTurn: "_s
-                                         + QString::fromUtf8(error.what());
+                                         + ErrorText::of(error);
         co_return false;
     }
     if (alive.expired())
@@ -474,7 +475,7 @@ QCoro::Task<bool> AiAssistantAgentRun::catchUp(QString chatId, QString projectId
                 });
             } catch (const std::exception& error) {
                 qCWarning(lcAi).noquote() << u"ControllerAiAssistant._catchUpDurableEventsForTurn: "_s
-                                                 + QString::fromUtf8(error.what());
+                                                 + ErrorText::of(error);
             }
         }
         applied = true;

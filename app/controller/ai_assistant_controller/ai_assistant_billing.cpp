@@ -9,6 +9,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "model/ai/ai_vertex_usage.h"
 #include "services/ai/ai_model_catalog.h"
 #include "services/ai/ai_model_pricing.h"
@@ -277,7 +278,7 @@ void AiAssistantBilling::enqueueBillingStep(const QString& chatId, const char* o
             co_await bound;
         } catch (const std::exception& error) {
             // A step's failure is printed and the chain goes on.
-            qWarning().noquote() << QStringLiteral("ControllerAiAssistant.%1: %2").arg(operation, QString::fromUtf8(error.what()));
+            qWarning().noquote() << QStringLiteral("ControllerAiAssistant.%1: %2").arg(operation, ErrorText::of(error));
         }
     }(this, alive, previous, mine, chatId, QString::fromLatin1(operation), std::move(step));
     GuardedScope::start(std::move(running));

@@ -9,6 +9,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
 #include "infra/clock/app_clock.h"
+#include "infra/error/error_text.h"
 #include "services/ai/billing/ai_turn_billing_settlement_helper.h"
 #include "services/ai/billing/ai_turn_progressive_billing_helper.h"
 
@@ -257,7 +258,7 @@ QCoro::Task<void> AiAssistantBilling::runTurnBillingSettlement(QString chatId,
             co_await closing;
         }
     } catch (const std::exception& error) {
-        print(QStringLiteral("ControllerAiAssistant._runTurnBillingSettlement: ") + QString::fromUtf8(error.what()));
+        print(QStringLiteral("ControllerAiAssistant._runTurnBillingSettlement: ") + ErrorText::of(error));
     }
     if (!alive.expired())
         releaseSettledSession(chatId);
@@ -369,7 +370,7 @@ QCoro::Task<void> AiAssistantBilling::recoverOpenBillingIntents()
             auto settling = settleDurableBillingIntent(intent, true);
             co_await settling;
         } catch (const std::exception& error) {
-            print(QStringLiteral("ControllerAiAssistant.recoverOpenBillingIntents: ") + QString::fromUtf8(error.what()));
+            print(QStringLiteral("ControllerAiAssistant.recoverOpenBillingIntents: ") + ErrorText::of(error));
         }
         if (alive.expired())
             co_return;

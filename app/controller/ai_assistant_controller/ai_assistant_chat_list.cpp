@@ -12,6 +12,7 @@
 #include "controller/ai_assistant_controller/ai_chat_turn_work_side_least.h"
 #include "controller/ai_assistant_controller/ai_chat_usage_side_least.h"
 #include "infra/clock/app_clock.h"
+#include "infra/error/error_text.h"
 #include "services/ai/ai_chat_records.h"
 #include "services/ai/ai_chat_timestamp_helper.h"
 #include "services/ai/ai_message_display_cache.h"
@@ -153,7 +154,7 @@ void AiAssistantChatList::subscribeChats(const FirestoreStreamOptions& options, 
             try {
                 onChatsStreamDocs(event.documents, event.isFromCache);
             } catch (const std::exception& error) {
-                qWarning().noquote() << prefix + QString::fromUtf8(error.what());
+                qWarning().noquote() << prefix + ErrorText::of(error);
             }
         },
         [alive, prefix, onQueryFailed = std::move(onQueryFailed)](const CRUDFirestore::StoreError& error) {
@@ -190,7 +191,7 @@ void AiAssistantChatList::onChatsStreamDocs(const QList<QVariantMap>& documents,
             try {
                 self->markChatsLoaded();
             } catch (const std::exception& error) {
-                qWarning().noquote() << "ControllerAiAssistant._markChatsLoaded: " + QString::fromUtf8(error.what());
+                qWarning().noquote() << "ControllerAiAssistant._markChatsLoaded: " + ErrorText::of(error);
             }
         }
     } loadedOnExit{this};
@@ -216,7 +217,7 @@ void AiAssistantChatList::onChatsStreamDocs(const QList<QVariantMap>& documents,
             // One bad document must not hold back everyone else's chats.
             qWarning().noquote() << "ControllerAiAssistant._onChatsStreamDocs: skipped chat \""
                                         + document.value(QStringLiteral("uid")).toString()
-                                        + "\": " + QString::fromUtf8(error.what());
+                                        + "\": " + ErrorText::of(error);
             continue;
         }
         if (chat.uid.isEmpty())

@@ -5,6 +5,7 @@
 #include "infra/clock/app_clock.h"
 #include "infra/clock/app_timeout.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "services/ai/ai_cursor_context_estimator.h"
 #include "services/ai/ai_cursor_mode_contract.h"
 #include "services/ai/ai_model_catalog.h"
@@ -64,17 +65,6 @@ QByteArray workingMemoryHash(const QVariantMap& memory)
 void printLine(const QString& line)
 {
     qInfo().noquote() << line;
-}
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
@@ -489,7 +479,7 @@ QCoro::Task<void> AiAssistantContextWindow::prepareContextCompactionForSend(QStr
         co_await bounded;
     } catch (...) {
         printLine(QStringLiteral("ControllerAiAssistant.prepareContextCompactionForSend sync: ") +
-                  errorText(std::current_exception()));
+                  ErrorText::of(std::current_exception()));
     }
     if (!*alive)
         co_return;
@@ -498,7 +488,7 @@ QCoro::Task<void> AiAssistantContextWindow::prepareContextCompactionForSend(QStr
         co_await bounded;
     } catch (...) {
         printLine(QStringLiteral("ControllerAiAssistant.prepareContextCompactionForSend summary: ") +
-                  errorText(std::current_exception()));
+                  ErrorText::of(std::current_exception()));
     }
 }
 

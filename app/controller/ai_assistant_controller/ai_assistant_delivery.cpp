@@ -7,6 +7,7 @@
 
 #include "controller/ai_assistant_controller/ai_cursor_composer_error.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "services/ai/cursor/cursor_agent_service.h"
 #include "services/ai/ai_assistant_delivery_helper.h"
@@ -90,7 +91,7 @@ QCoro::Task<void> AiAssistantDelivery::setUserMessageAssistantDeliveryStatus(Mes
         updatedInCloud = co_await update;
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("AiAssistantChat._setUserMessageAssistantDeliveryStatus: ") +
-                                    QString::fromUtf8(error.what());
+                                    ErrorText::of(error);
     }
     if (!updatedInCloud)
         qWarning().noquote() << QStringLiteral("AiAssistantChat._setUserMessageAssistantDeliveryStatus: the status of %1 "

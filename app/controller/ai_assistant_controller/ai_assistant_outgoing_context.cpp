@@ -10,6 +10,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
 #include "infra/async/shared_future.h"
+#include "infra/error/error_text.h"
 #include "services/ai/ai_turn_mode_router.h"
 
 #include <QDebug>
@@ -56,7 +57,7 @@ QCoro::Task<AiContextPlan> AiAssistantOutgoingContext::prepareContextForOutgoing
         auto waiting = body.wait(std::chrono::duration_cast<std::chrono::milliseconds>(preparationBound));
         plan = co_await waiting;
     } catch (const std::exception& error) {
-        qWarning().noquote() << prepareName + QString::fromUtf8(error.what()) + QLatin1Char('\n')
+        qWarning().noquote() << prepareName + ErrorText::of(error) + QLatin1Char('\n')
                                     + QStringLiteral("(no stack)");
         co_return AiContextPlan{};
     } catch (...) {

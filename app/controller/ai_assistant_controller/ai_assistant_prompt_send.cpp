@@ -16,6 +16,7 @@
 #include "infra/async/shared_future.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "services/ai/ai_chat_display_helper.h"
 #include "services/ai/ai_composer_mention_formatter.h"
 #include "services/ai/chat_attachment_helper.h"
@@ -327,7 +328,7 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::saveUserMessage(QStri
             co_return QStringLiteral("timed out after %1 s").arg(userMessageSaveBound.count());
         co_return *outcome;
     } catch (const std::exception& error) {
-        co_return QString::fromUtf8(error.what());
+        co_return ErrorText::of(error);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "controller/ai_assistant_controller/ai_turn_road.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "services/ai/ai_cancel_policy_helper.h"
 #include "services/ai/ai_chat_display_helper.h"
 #include "services/ai/ai_chat_history_slim_helper.h"
@@ -374,7 +375,7 @@ QCoro::Task<void> AiAssistantStopPath::finishCursorTurnAfterStreamTransportFailu
         co_await reloading;
     } catch (const std::exception& error) {
         print(QStringLiteral("ControllerAiAssistant._finishCursorTurnAfterStreamTransportFailure reloadDisk: ") +
-              QString::fromUtf8(error.what()));
+              ErrorText::of(error));
     }
     if (alive.expired())
         co_return;
@@ -487,7 +488,7 @@ QCoro::Task<void> AiAssistantStopPath::runRecycle(QString cause)
         co_await recycling;
     } catch (const std::exception& error) {
         print(QStringLiteral("ControllerAiAssistant._recycleSidecarAfterStreamTransportDeath: ") +
-              QString::fromUtf8(error.what()) + QStringLiteral("\n"));
+              ErrorText::of(error) + QStringLiteral("\n"));
     }
 }
 
@@ -603,6 +604,6 @@ QCoro::Task<void> AiAssistantStopPath::persistInterruptedAssistantMessage(Messag
         }
     } catch (const std::exception& error) {
         print(QStringLiteral("ControllerAiAssistant._persistInterruptedAssistantMessage: ") +
-              QString::fromUtf8(error.what()) + QStringLiteral("\n"));
+              ErrorText::of(error) + QStringLiteral("\n"));
     }
 }

@@ -9,6 +9,7 @@
 #include "infra/async/event_loop_yield.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "services/ai/ai_message_display_cache.h"
 #include "services/message/ai_chat_first_paint_store.h"
 #include "services/message/ai_chat_local_transcript_store.h"
@@ -43,7 +44,7 @@ EndOfFrame endOfFrame()
 void printFailure(const char* operation, const std::exception& error)
 {
     qWarning().noquote() << QStringLiteral("ControllerAiAssistant.%1: ").arg(QLatin1String(operation)) +
-                                QString::fromUtf8(error.what()) + QLatin1Char('\n');
+                                ErrorText::of(error) + QLatin1Char('\n');
 }
 
 // Runs `action` when the scope ends, however it ends.

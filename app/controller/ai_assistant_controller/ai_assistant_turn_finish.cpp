@@ -18,6 +18,7 @@
 #include "infra/async/shared_future.h"
 #include "infra/background/background_isolate_helper.h"
 #include "infra/clock/app_clock.h"
+#include "infra/error/error_text.h"
 #include "services/ai/ai_chat_display_helper.h"
 #include "services/ai/ai_chat_history_slim_helper.h"
 #include "services/ai/ai_cursor_harness_policy.h"
@@ -49,18 +50,6 @@ const QString criticReviewLabel = QStringLiteral("LLM critic review…");
 // The folders under "lib" whose misplaced helper code the layout repair moves.
 const QStringList misplacedLibFolders{"lib/controller/controller_account", "lib/game", "lib/chess", "lib/theme",
                                       "lib/services", "lib/helpers", "lib/core", "lib/data"};
-
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
-}
 
 // The message's save did not answer within the limit.
 class MessagePersistTimeout : public std::runtime_error {
@@ -292,7 +281,7 @@ QCoro::Task<void> AiAssistantTurnFinish::finishAgentStream(AiTurnContext context
 
     std::exception_ptr handlingFailure;
     if (failure) {
-        qWarning().noquote() << "ControllerAiAssistant._finishAgentStream: " + describe(failure);
+        qWarning().noquote() << "ControllerAiAssistant._finishAgentStream: " + ErrorText::of(failure);
         try {
             auto handling = handleFinishFailure(context, state);
             co_await handling;
@@ -508,7 +497,7 @@ QCoro::Task<void> AiAssistantTurnFinish::runAlwaysSteps(AiTurnContext context, F
         co_await reconfiguring;
     } catch (...) {
         qWarning().noquote() << "ControllerAiAssistant._finishAgentStream reconfigure: "
-                                    + describe(std::current_exception());
+                                    + ErrorText::of(std::current_exception());
     }
 
     m_pieces.turns.completeAgentTurn(chatId);
@@ -537,7 +526,7 @@ QCoro::Task<void> AiAssistantTurnFinish::runAlwaysSteps(AiTurnContext context, F
             m_n.queue.processNextQueuedPrompt(chatId);
         } catch (...) {
             qWarning().noquote() << "ControllerAiAssistant._processNextQueuedPrompt: "
-                                        + describe(std::current_exception());
+                                        + ErrorText::of(std::current_exception());
         }
     }
     if (failure)

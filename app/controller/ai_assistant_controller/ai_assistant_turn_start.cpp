@@ -7,6 +7,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
 #include "controller/ai_assistant_controller/ai_cursor_composer_error.h"
 #include "infra/async/shared_future.h"
+#include "infra/error/error_text.h"
 #include "services/ai/ai_chat_freshness_helper.h"
 #include "services/ai/ai_cursor_harness_policy.h"
 #include "services/ai/ai_cursor_verify_skip_helper.h"
@@ -500,7 +501,7 @@ QCoro::Task<void> AiAssistantTurnStart::startAgentStream(AiTurnContext context, 
         auto running = runSteps(road);
         co_await running;
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = ErrorText::of(error);
     } catch (...) {
         failure = QStringLiteral("unknown error");
     }
@@ -718,7 +719,7 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
             auto reloading = m_neighbours.workspace.reloadDiskFileModels();
             co_await reloading;
         } catch (const std::exception& error) {
-            reloadFailure = QString::fromUtf8(error.what());
+            reloadFailure = ErrorText::of(error);
         }
         if (reloadFailure)
             print(QStringLiteral("ControllerAiAssistant._startCursorAgentStream reloadDisk: ") + *reloadFailure);

@@ -1,4 +1,5 @@
 #include "controller/ai_assistant_controller/ai_firebase_bridge_handler.h"
+#include "infra/error/error_text.h"
 
 #include <QDebug>
 
@@ -283,7 +284,7 @@ QCoro::Task<QVariantMap> AiFirebaseBridgeHandler::runDeploy(QString action, Orva
         auto running = m_n.deploy.run(action, linked.projectId, prefs, root);
         outcome = co_await running;
     } catch (const AiFirebaseDeployFailure& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = ErrorText::of(error);
     }
     if (!outcome)
         co_return QVariantMap{{QStringLiteral("success"), false},
@@ -420,9 +421,9 @@ QCoro::Task<void> AiFirebaseBridgeHandler::resumePendingWorkAfterRegionAnswer(QS
         reply = co_await running;
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("AiFirebaseBridgeHandler.resumePendingWork: ")
-                                    + QString::fromUtf8(error.what());
+                                    + ErrorText::of(error);
         m_note = QStringLiteral("Orvane tried to continue after the region choice but failed: ")
-                 + QString::fromUtf8(error.what());
+                 + ErrorText::of(error);
         co_return;
     }
     const std::optional<QString> requestedLocation = work.service == Service::firestore ? request.firestoreLocation

@@ -2,6 +2,7 @@
 
 #include "infra/async/shared_future.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 
 #include <QDebug>
 
@@ -16,7 +17,7 @@ QCoro::Task<void> runCancel(std::function<QCoro::Task<bool>()> cancel, SharedFut
         auto running = cancel();
         cancelled = co_await running;
     } catch (const std::exception& error) {
-        qInfo().noquote() << QStringLiteral("AiCancelPolicyHelper.cancelRunWithDeadline: ") + QString::fromUtf8(error.what());
+        qInfo().noquote() << QStringLiteral("AiCancelPolicyHelper.cancelRunWithDeadline: ") + ErrorText::of(error);
     } catch (...) {
         qInfo().noquote() << QStringLiteral("AiCancelPolicyHelper.cancelRunWithDeadline: unknown failure");
     }

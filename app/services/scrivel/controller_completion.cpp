@@ -1,6 +1,7 @@
 // Accepting a completion: what the chosen entry of the list changes in the
 // document. Asking for the list is the language session's.
 
+#include "infra/error/error_text.h"
 #include "services/scrivel/controller.h"
 
 #include "infra/logging/log_categories.h"
@@ -64,7 +65,7 @@ QCoro::Task<void> ScrivelController::acceptLspCompletion(LspCompletion item)
             auto resolving = client->resolveCompletionItem(item.item);
             item.item = co_await resolving;
         } catch (const std::exception& error) {
-            qCWarning(lcEditor).noquote() << u"completionItem/resolve failed: "_s + QString::fromUtf8(error.what());
+            qCWarning(lcEditor).noquote() << u"completionItem/resolve failed: "_s + ErrorText::of(error);
         }
         if (!self || m_disposed)
             co_return;

@@ -2,6 +2,7 @@
 // Small helpers the controller's language-server files share.
 
 #include "infra/clock/app_clock.h"
+#include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
 
 #include <QDebug>
@@ -19,7 +20,7 @@ inline bool isText(const QVariant& value) { return value.metaType().id() == QMet
 // A failure of the session, on the console; it never reaches the user.
 inline void log(const QString& prefix, const std::exception& error)
 {
-    qCWarning(lcEditor).noquote() << prefix + QString::fromUtf8(error.what());
+    qCWarning(lcEditor).noquote() << prefix + ErrorText::of(error);
 }
 
 // The timer in the slot, created on first use.

@@ -2,6 +2,7 @@
 // newest answer and ranking the proposals against the typed word. What an
 // accepted proposal changes is the controller's (controller_completion.cpp).
 
+#include "infra/error/error_text.h"
 #include "services/scrivel/language_session.h"
 
 #include "services/scrivel/document.h"
@@ -231,7 +232,7 @@ QCoro::Task<void> ScrivelLanguageSession::fetchCompletions(qint64 id, QString pr
                                                  queued->column));
         }
     } catch (const std::exception& error) {
-        qCWarning(lcEditor).noquote() << u"LSP completions failed: "_s + QString::fromUtf8(error.what());
+        qCWarning(lcEditor).noquote() << u"LSP completions failed: "_s + ErrorText::of(error);
         if (self && id == m_completionRequestSequence) {
             m_pendingCompletion.reset();
             m_lastCompletionKey.reset();

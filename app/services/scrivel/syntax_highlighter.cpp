@@ -1,6 +1,7 @@
 #include "services/scrivel/syntax_highlighter.h"
 
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "services/scrivel/scalar_offsets.h"
 
 #include <QCoro/QCoroFuture>
@@ -635,7 +636,7 @@ QCoro::Task<void> SyntaxHighlighter::preHighlightLines(int first, int last, Line
                 auto running = self->runPreHighlight(from, to, std::move(reader), generation);
                 co_await running;
             } catch (const std::exception& error) {
-                failure = QString::fromUtf8(error.what());
+                failure = ErrorText::of(error);
                 if (failure.isEmpty())
                     failure = QStringLiteral("pre-highlighting failed");
             }

@@ -1,5 +1,6 @@
 #include "services/ai/billing/ai_turn_billing_intent_store.h"
 
+#include "infra/error/error_text.h"
 #include "infra/locale/get_storage_helper.h"
 #include "infra/locale/key_value_container.h"
 
@@ -26,7 +27,7 @@ void AiTurnBillingIntentStore::write(const QVariantMap& root)
             std::rethrow_exception(error);
         } catch (const std::exception& failure) {
             qWarning().noquote() << QStringLiteral("AiTurnBillingIntentStore.write failed: ") +
-                                        QString::fromUtf8(failure.what());
+                                        ErrorText::of(failure);
         } catch (...) {
             qWarning().noquote() << QStringLiteral("AiTurnBillingIntentStore.write failed");
         }

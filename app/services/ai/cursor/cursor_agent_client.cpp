@@ -1,5 +1,6 @@
 #include "services/ai/cursor/cursor_agent_client.h"
 
+#include "infra/error/error_text.h"
 #include "remote/cursor/cursor_grpc_client.h"
 #include "services/ai/cursor/cursor_api_key_resolver.h"
 #include "services/ai/cursor/cursor_model_catalog_helper.h"
@@ -31,7 +32,7 @@ QCoro::Task<std::optional<QString>> CursorAgentClient::validateApiKey()
         }
         co_return std::nullopt;
     } catch (const std::exception& error) {
-        co_return QString::fromUtf8(error.what());
+        co_return ErrorText::of(error);
     }
 }
 
@@ -48,7 +49,7 @@ QCoro::Task<void> CursorAgentClient::warmModelCatalog()
                 co_return;
             }
         } catch (const std::exception& error) {
-            qCWarning(lcAgent).noquote() << QStringLiteral("CursorAgentClient.warmModelCatalog: ") + QString::fromUtf8(error.what());
+            qCWarning(lcAgent).noquote() << QStringLiteral("CursorAgentClient.warmModelCatalog: ") + ErrorText::of(error);
         }
         if (attempt + 1 < warmUpAttempts) {
             auto pause = AppClock::instance().delay(warmUpRetryDelay);

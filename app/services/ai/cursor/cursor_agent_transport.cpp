@@ -1,6 +1,7 @@
 // The turn transport of CursorAgentClient: send with durable resume, resume of
 // a stored run, run-log replay, probe, cancel and close.
 
+#include "infra/error/error_text.h"
 #include "services/ai/cursor/cursor_agent_client.h"
 
 #include "remote/cursor/ai_cursor_run_log_reader.h"
@@ -310,7 +311,7 @@ QString CursorAgentClient::failureText(const std::exception& error)
 {
     if (const auto* grpc = dynamic_cast<const CursorGrpcError*>(&error))
         return grpc->message().isEmpty() ? canonicalStatusName(grpc->code()) : grpc->message();
-    return QString::fromUtf8(error.what());
+    return ErrorText::of(error);
 }
 
 QCoro::Task<void> CursorAgentClient::send(CursorSendRequest request, CursorEventSink sink,

@@ -1,5 +1,6 @@
 #include "services/ai/skills/orvane_skill_content_loader.h"
 
+#include "infra/error/error_text.h"
 #include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
 #include "services/ai/skills/orvane_skill_pack_seeder.h"
 #include "services/ai/skills/orvane_skill_tier_catalog.h"
@@ -197,7 +198,7 @@ QCoro::Task<std::optional<QString>> OrvaneSkillContentLoader::fromCloud(QString 
     } catch (const std::exception& error) {
         if (!publish)
             print(QStringLiteral("OrvaneSkillContentLoader: cloud unavailable for ") + path + QStringLiteral(" — ") +
-                  QString::fromUtf8(error.what()));
+                  ErrorText::of(error));
         co_return std::nullopt;
     }
 }
@@ -236,7 +237,7 @@ QCoro::Task<std::optional<QString>> OrvaneSkillContentLoader::loadIntoRam(QStrin
                 co_return text;
             }
         } catch (const std::exception& error) {
-            lastError = QString::fromUtf8(error.what());
+            lastError = ErrorText::of(error);
             print(QStringLiteral("OrvaneSkillContentLoader: attempt %1/%2 failed for %3 — %4\n")
                       .arg(attempt)
                       .arg(attempts)

@@ -1,6 +1,7 @@
 #include "services/ai/skills/orvane_skill_project_loader.h"
 
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "services/ai/skills/orvane_skill_pack_seeder.h"
 #include "services/ai/skills/ai_skill_catalog.h"
 #include "services/ai/skills/orvane_skill_content_loader.h"
@@ -227,7 +228,7 @@ QCoro::Task<bool> OrvaneSkillProjectLoader::waitForEditorOpen(QString projectId,
         try {
             std::rethrow_exception(outcome->error);
         } catch (const std::exception& error) {
-            print(QStringLiteral("OrvaneSkillProjectLoader: editor open failed — ") + QString::fromUtf8(error.what()));
+            print(QStringLiteral("OrvaneSkillProjectLoader: editor open failed — ") + ErrorText::of(error));
         } catch (...) {
             print(QStringLiteral("OrvaneSkillProjectLoader: editor open failed — unknown error"));
         }
