@@ -1,11 +1,13 @@
 #pragma once
-// The "Content-Length" framing of language-server messages, both ways.
+// Language-server messages over "Content-Length" frames, both ways.
 //
-// The reader takes the server's output in chunks of any size and gives every
-// complete frame whose body is a UTF-8 JSON object. A frame it cannot read is
-// consumed and reported as "Invalid JSON message ...", and reading goes on
-// with the frames behind it in the same chunk. A header above 8 KiB or a body
-// above 64 MiB cannot be a sound frame: the reader stops for good (overflowed).
+// The frames are read by ContentLengthFrames (infra/framing), whose header
+// rules and size limits hold here. Every body that is a UTF-8 JSON object is
+// a message; any other body, and a header without a length, is dropped and
+// reported as "Invalid JSON message ...", and reading goes on with the frames
+// behind it in the same chunk.
+
+#include "infra/framing/content_length_frames.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,8 +17,8 @@
 
 class LspFrameReader {
 public:
-    static constexpr qsizetype maxHeaderBytes = 8 * 1024;
-    static constexpr qsizetype maxBodyBytes = 64LL * 1024 * 1024;
+    static constexpr qsizetype maxHeaderBytes = ContentLengthFrames::maxHeaderBytes;
+    static constexpr qsizetype maxBodyBytes = ContentLengthFrames::maxBodyBytes;
 
     struct Output {
         QList<QVariantMap> messages;
@@ -26,12 +28,11 @@ public:
 
     // Appends the chunk and reads every frame it completes, in order.
     Output feed(const QByteArray& chunk);
-    bool hasOverflowed() const { return m_overflowed; }
-    qsizetype bufferedBytes() const { return m_buffer.size(); }
+    bool hasOverflowed() const { return m_frames.hasOverflowed(); }
+    qsizetype bufferedBytes() const { return m_frames.bufferedBytes(); }
 
 private:
-    QByteArray m_buffer;
-    bool m_overflowed = false;
+    ContentLengthFrames m_frames;
 };
 
 // One frame: "Content-Length: <body bytes>\r\n\r\n" and the compact JSON body.

@@ -1,13 +1,12 @@
 #pragma once
 // The "Content-Length" framing of debug adapter messages, both ways.
 //
-// The reader takes the adapter's output in chunks of any size and gives every
-// complete frame whose body is a JSON object. The header name is matched in
-// any letter case, with optional white space before the digits. A header
-// without a length is dropped with its blank line; a body that is not JSON,
-// or JSON that is not an object, is dropped; either way reading goes on with
-// the bytes behind it. A header above 8 KiB or a body above 64 MiB cannot be
-// a sound frame: the reader stops for good (overflowed) and frees its buffer.
+// The frames are read by ContentLengthFrames (infra/framing), whose header
+// rules and size limits hold here. Every body that is a JSON object is a
+// message; any other body, and a header without a length, is dropped and
+// reported, and reading goes on with the bytes behind it.
+
+#include "infra/framing/content_length_frames.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,23 +17,22 @@
 
 class DapFrameReader {
 public:
-    static constexpr qsizetype maxHeaderBytes = 8 * 1024;
-    static constexpr qsizetype maxBodyBytes = 64LL * 1024 * 1024;
+    static constexpr qsizetype maxHeaderBytes = ContentLengthFrames::maxHeaderBytes;
+    static constexpr qsizetype maxBodyBytes = ContentLengthFrames::maxBodyBytes;
 
     struct Output {
         QList<nlohmann::ordered_json> messages;
-        QStringList errors; // one per dropped body that was not JSON
+        QStringList errors; // one per dropped frame
         bool overflowed = false;
     };
 
     // Appends the chunk and reads every frame it completes, in order.
     Output feed(const QByteArray& chunk);
-    bool hasOverflowed() const { return m_overflowed; }
-    qsizetype bufferedBytes() const { return m_buffer.size(); }
+    bool hasOverflowed() const { return m_frames.hasOverflowed(); }
+    qsizetype bufferedBytes() const { return m_frames.bufferedBytes(); }
 
 private:
-    QByteArray m_buffer;
-    bool m_overflowed = false;
+    ContentLengthFrames m_frames;
 };
 
 // One frame: "Content-Length: <body bytes>\r\n\r\n" and the compact UTF-8 body,

@@ -150,7 +150,7 @@ void DartDebugAdapterClient::onStdoutChunk(const QByteArray& chunk)
         return; // stopped: nothing is read any more
     const DapFrameReader::Output out = m_state->reader.feed(chunk);
     for (const QString& error : out.errors)
-        qCWarning(lcPreview).noquote() << u"DartDebugAdapterClient: invalid JSON: "_s + error;
+        qCWarning(lcPreview).noquote() << u"DartDebugAdapterClient: a frame is dropped: "_s + error;
     if (out.overflowed && out.messages.isEmpty() && out.errors.isEmpty())
         qCWarning(lcPreview).noquote() << u"DartDebugAdapterClient: a frame above the size limit; reading stops"_s;
     const QPointer<DartDebugAdapterClient> alive(this);

@@ -45,7 +45,6 @@ TEST(LspFrameReader, BadFramesAreDroppedWithoutStallingTheFramesBehindThem)
         QByteArray bad;
     };
     const Case cases[] = {
-        {"lower-case field name", "content-length: 8\r\n\r\n{\"id\":9}"},
         {"no length at all", "X-Other: 1\r\n\r\n"},
         {"array body", frame("[1,2]")},
         {"bare string body", frame("\"text\"")},
@@ -57,9 +56,7 @@ TEST(LspFrameReader, BadFramesAreDroppedWithoutStallingTheFramesBehindThem)
         const LspFrameReader::Output out = reader.feed(c.bad + frame(R"({"id":7})"));
         ASSERT_EQ(out.errors.size(), 1) << c.name;
         EXPECT_TRUE(out.errors[0].startsWith("Invalid JSON message")) << c.name;
-        // The lower-case header's own body bytes are left over and read as a
-        // header-less remnant; the good frame behind still arrives.
-        EXPECT_TRUE(ids(out.messages).contains("7")) << c.name;
+        EXPECT_EQ(ids(out.messages), QStringList{"7"}) << c.name;
         EXPECT_FALSE(out.overflowed) << c.name;
     }
 }

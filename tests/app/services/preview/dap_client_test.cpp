@@ -55,7 +55,8 @@ TEST(DapFrames, MalformedFramesAreDroppedAndReadingGoesOn)
                               + frameOf("\xff\xfe") + frameOf(R"({"r":"last"})");
     const DapFrameReader::Output out = reader.feed(stream);
     EXPECT_EQ(resultsOf(out), (QStringList{"lower", "last"}));
-    EXPECT_EQ(out.errors.size(), 2); // the broken JSON and the bytes that are not UTF-8
+    // The broken JSON, the header without a length, the array and the bytes that are not UTF-8.
+    EXPECT_EQ(out.errors.size(), 4);
     EXPECT_FALSE(out.overflowed);
 
     DapFrameReader huge;
