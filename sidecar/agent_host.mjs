@@ -22,7 +22,8 @@ import { StreamRedactor, knownSecretValues, redact, redactValue, splitSettingSou
 import { RunWatchdog } from './run_watchdog.mjs';
 import { indexWorkspace } from './workspace_index.mjs';
 
-export const SIDECAR_VERSION = '2.0.17';
+// The version is package.json's, the one place it is written.
+export const SIDECAR_VERSION = JSON.parse(fs.readFileSync(new URL('./package.json', import.meta.url), 'utf8')).version;
 export const PROTO_MAJOR = 1;
 const MAX_STEPS = 40;
 // How long the model stream may stay silent before the run fails.

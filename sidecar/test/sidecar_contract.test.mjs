@@ -219,7 +219,7 @@ test('the program listens only on its socket in a private folder and takes its s
       assert.equal((fs.statSync(runtime).mode & 0o777), 0o700);
       const client = clientFor(socketPath);
       const health = await client.health();
-      assert.equal(health.version, '2.0.17');
+      assert.equal(health.version, JSON.parse(fs.readFileSync(path.join(here, '..', 'package.json'), 'utf8')).version);
       assert.equal(health.activeRuns, 0);
       client.close();
     } finally {

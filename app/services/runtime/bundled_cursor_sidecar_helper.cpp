@@ -216,6 +216,8 @@ QCoro::Task<void> installBody(RuntimeProgressCallback onProgress, std::shared_pt
 
 } // namespace
 
+const QString BundledCursorSidecarHelper::expectedVersion = QStringLiteral(ORVANE_SIDECAR_VERSION);
+
 const QStringList& BundledCursorSidecarHelper::requiredFiles()
 {
     static const QStringList files{
@@ -258,15 +260,13 @@ std::optional<QString> BundledCursorSidecarHelper::readEmbeddedServerVersion(con
 {
     if (!QFileInfo(serverScript).isFile())
         return std::nullopt;
-    const QString host = QFileInfo(serverScript).absolutePath() + u"/agent_host.mjs"_s;
-    QFile file(QFileInfo(host).isFile() ? host : serverScript);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile manifest(QFileInfo(serverScript).absolutePath() + u"/package.json"_s);
+    if (!manifest.open(QIODevice::ReadOnly))
         return std::nullopt;
-    static const QRegularExpression declaration(u"SIDECAR_VERSION\\s*=\\s*'([^']+)'"_s);
-    const QRegularExpressionMatch match = declaration.match(QString::fromUtf8(file.readAll()));
-    if (!match.hasMatch())
+    const QJsonValue version = QJsonDocument::fromJson(manifest.readAll()).object().value(u"version"_s);
+    if (!version.isString())
         return std::nullopt;
-    return match.captured(1).trimmed();
+    return version.toString().trimmed();
 }
 
 std::optional<QString> BundledCursorSidecarHelper::resolveSourceDirectory()

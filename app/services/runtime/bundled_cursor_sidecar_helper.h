@@ -19,8 +19,9 @@
 
 class BundledCursorSidecarHelper {
 public:
-    // The version the sidecar's scripts declare and a healthy sidecar reports.
-    static inline const QString expectedVersion = QStringLiteral("2.0.17");
+    // The version a healthy sidecar reports: the "version" of sidecar/package.json,
+    // read when the build is configured.
+    static const QString expectedVersion;
     // The oldest Node.js the sidecar runs on (AbortSignal.any came in 20.3.0);
     // the engines field of its package.json says the same.
     static inline const QString minimumNodeVersion = QStringLiteral("20.3.0");
@@ -38,8 +39,8 @@ public:
     static QCoro::Task<bool> needsSetup();
     // The embedded version of the installed server when there is one, else the marker.
     static QCoro::Task<std::optional<QString>> installedVersion();
-    // SIDECAR_VERSION as declared in "agent_host.mjs" beside the given server
-    // script (else in the script itself); none when absent or unreadable.
+    // The "version" of the package.json beside the given server script; none
+    // when either is absent or unreadable.
     static std::optional<QString> readEmbeddedServerVersion(const QString& serverScript);
     // The application's resources first; then the folder the setting
     // sidecarSourceDirectory names; then, in developer builds only, the

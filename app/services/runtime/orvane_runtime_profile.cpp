@@ -1,6 +1,7 @@
 #include "services/runtime/orvane_runtime_profile.h"
 
 #include "infra/app_constant/app_constant.h"
+#include "services/runtime/bundled_cursor_sidecar_helper.h"
 
 namespace {
 struct Row {
@@ -23,9 +24,6 @@ constexpr Row componentRows[] = {
     {OrvaneRuntimeComponent::flutterDoctor, "flutterDoctor", "Flutter Doctor"},
     {OrvaneRuntimeComponent::androidSdk, "androidSdk", "Android SDK"},
 };
-
-// The agent sidecar's version, which the sidecar client declares.
-const QString sidecarVersion = QStringLiteral("2.0.17");
 } // namespace
 
 QList<OrvaneRuntimeComponent> OrvaneRuntimeComponents::all()
@@ -64,7 +62,7 @@ QString OrvaneRuntimeComponents::requiredVersionLabel(OrvaneRuntimeComponent com
     case OrvaneRuntimeComponent::threeJs:
         return AppConstant::threeVersion;
     case OrvaneRuntimeComponent::cursorSidecar:
-        return sidecarVersion;
+        return BundledCursorSidecarHelper::expectedVersion;
     case OrvaneRuntimeComponent::ripgrep:
         return AppConstant::ripgrepVersion;
     case OrvaneRuntimeComponent::git:

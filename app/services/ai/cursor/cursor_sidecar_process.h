@@ -21,6 +21,7 @@
 
 #include "infra/async/serial_queue.h"
 #include "remote/cursor/cursor_sidecar_gate.h"
+#include "services/runtime/bundled_cursor_sidecar_helper.h"
 
 #include <QMap>
 #include <QSet>
@@ -55,7 +56,7 @@ public:
     static CursorSidecarGate& gate();
 
     // The version the installed sidecar declares and a healthy one reports.
-    static inline const QString expectedVersion = QStringLiteral("2.0.17");
+    static inline const QString& expectedVersion = BundledCursorSidecarHelper::expectedVersion;
     static constexpr std::chrono::milliseconds healthProbeLimit{3000};
     static constexpr std::chrono::milliseconds healthProbeGap{150};
     static constexpr std::chrono::milliseconds healthPollInterval{500};

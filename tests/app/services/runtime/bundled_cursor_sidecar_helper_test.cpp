@@ -56,13 +56,13 @@ protected:
 
         for (const QString& file : Helper::requiredFiles())
             writeText(source(file), QStringLiteral("// ") + file);
-        writeText(source(QStringLiteral("agent_host.mjs")), QStringLiteral("export const SIDECAR_VERSION = '2.0.17';\n"));
         writeText(source(QStringLiteral("lib/extra.mjs")), QStringLiteral("export {};"));
         writeText(source(QStringLiteral("proto/orvane/agent.proto")), QStringLiteral("syntax = \"proto3\";"));
         writeText(source(QStringLiteral("misc/stray.proto")), QStringLiteral("syntax = \"proto3\";"));
         writeText(source(QStringLiteral("notes.js")), QStringLiteral("//"));
         writeText(source(QStringLiteral("package.json")),
-                  QStringLiteral(R"({"dependencies": {"left-pad": "1.0.0", "@scope/thing": "2.0.0"}})"));
+                  QStringLiteral(R"({"version": "%1", "dependencies": {"left-pad": "1.0.0", "@scope/thing": "2.0.0"}})")
+                      .arg(Helper::expectedVersion));
         writeText(source(QStringLiteral("package-lock.json")), QStringLiteral("{}"));
         runTask(Helper::clearManagedRuntime());
     }
@@ -98,14 +98,14 @@ TEST_F(SidecarInstall, CopiesTheProgramRunsNpmFromTheLockfileAndWritesTheMarkerL
     EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("misc/stray.proto")))) << "a .proto outside a proto folder";
     EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("notes.js"))));
     EXPECT_EQ(npmRuns(), QStringList{QStringLiteral("ci --omit=dev --ignore-scripts --no-audit --no-fund")});
-    EXPECT_EQ(readText(installed(Helper::markerName)), QStringLiteral("2.0.17"));
+    EXPECT_EQ(readText(installed(Helper::markerName)), Helper::expectedVersion);
     EXPECT_EQ(fractions, (QList<double>{0.1, 1.0}));
     EXPECT_FALSE(runTask(Helper::needsSetup()));
 
     // The bootstrap engine's component sees the same install.
     const RuntimeComponentAudit audit =
         runTask(RuntimeComponentDrivers::driverFor(OrvaneRuntimeComponent::cursorSidecar).audit());
-    EXPECT_EQ(audit.installedVersion, QStringLiteral("2.0.17"));
+    EXPECT_EQ(audit.installedVersion, Helper::expectedVersion);
     EXPECT_FALSE(audit.needsWork);
 
     runTask(Helper::ensureInstalled());
@@ -121,17 +121,20 @@ TEST_F(SidecarInstall, NeedsSetupRecognisesEachBrokenPart)
         std::optional<QString> version;
     };
     const QList<Row> rows{
-        {"a required script missing", [] { QFile::remove(installed(QStringLiteral("run_watchdog.mjs"))); }, true, QStringLiteral("2.0.17")},
+        {"a required script missing", [] { QFile::remove(installed(QStringLiteral("run_watchdog.mjs"))); }, true, Helper::expectedVersion},
         {"a dependency's manifest missing", [] { QFile::remove(installed(QStringLiteral("node_modules/@scope/thing/package.json"))); },
-         true, QStringLiteral("2.0.17")},
-        {"the scripts declare another version",
-         [] { writeText(installed(QStringLiteral("agent_host.mjs")), QStringLiteral("const SIDECAR_VERSION = '2.0.16';")); }, true,
-         QStringLiteral("2.0.16")},
+         true, Helper::expectedVersion},
+        {"the installed package declares another version",
+         [] {
+             writeText(installed(QStringLiteral("package.json")),
+                       QStringLiteral(R"({"version": "2.0.16", "dependencies": {"left-pad": "1.0.0", "@scope/thing": "2.0.0"}})"));
+         },
+         true, QStringLiteral("2.0.16")},
         {"the marker names another version", [] { writeText(installed(Helper::markerName), QStringLiteral("2.0.16")); }, true,
-         QStringLiteral("2.0.17")},
-        {"an empty marker", [] { writeText(installed(Helper::markerName), QStringLiteral(" \n")); }, true, QStringLiteral("2.0.17")},
-        {"a marker with a line end", [] { writeText(installed(Helper::markerName), QStringLiteral("2.0.17\n")); }, false,
-         QStringLiteral("2.0.17")},
+         Helper::expectedVersion},
+        {"an empty marker", [] { writeText(installed(Helper::markerName), QStringLiteral(" \n")); }, true, Helper::expectedVersion},
+        {"a marker with a line end", [] { writeText(installed(Helper::markerName), Helper::expectedVersion + u'\n'); }, false,
+         Helper::expectedVersion},
         {"no server script: the version falls back to the marker",
          [] {
              QFile::remove(installed(Helper::serverScriptName));
@@ -213,7 +216,7 @@ TEST_F(SidecarInstall, OverlappingInstallsTakeTurnsAndACancelLetsNpmFinishWithou
     const QStringList runs = npmRuns();
     EXPECT_EQ(runs.size(), 2) << "the cancelled install left no marker, so the next one ran npm again: " << qPrintable(runs.join(u'|'));
     EXPECT_FALSE(runs.contains(QStringLiteral("overlap"))) << "npm runs never overlap";
-    EXPECT_EQ(readText(installed(Helper::markerName)), QStringLiteral("2.0.17"));
+    EXPECT_EQ(readText(installed(Helper::markerName)), Helper::expectedVersion);
 }
 
 } // namespace
