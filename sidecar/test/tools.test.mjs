@@ -3,6 +3,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import { isProtectedCredentialPath, isProtectedFromAi, resolveInside } from '../confidential_asset_guard.mjs';
 import { BWRAP_ENV, HIDDEN_FOLDERS_ENV, REAPER_ENV, forgetSandboxProbe, sandboxAvailability } from '../command_sandbox.mjs';
 import { OUTPUT_CAP_BYTES, editFileTool, forgetUnsandboxedNotice, readFileTool, runCommandTool, writeFileTool } from '../orvane_custom_tools.mjs';
@@ -97,6 +98,16 @@ test('write and edit take names up to the file system limit', () => {
     assert.equal(fs.readFileSync(path.join(root, 'lib', name), 'utf8'), 'two\n');
   }
   assert.deepEqual(fs.readdirSync(path.join(root, 'lib')).sort(), [...names].sort());
+});
+
+// The table of cases the program's tests run as well.
+test('the protection rule holds every shared case', () => {
+  const here = path.dirname(fileURLToPath(import.meta.url));
+  const { cases } = JSON.parse(fs.readFileSync(path.join(here, '../../tests/fixtures/protected_paths/cases.json'), 'utf8'));
+  assert.ok(cases.length > 0);
+  for (const row of cases) {
+    assert.equal(isProtectedFromAi(row.path), row.protected, `${JSON.stringify(row.path)} (${row.why ?? ''})`);
+  }
 });
 
 // The read tool holds the IDE's whole protection rule (the README and docs

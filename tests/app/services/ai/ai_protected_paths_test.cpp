@@ -1,4 +1,4 @@
-// Protected paths: known paths both ways, and the hand-written reading of
+// Protected paths: the shared table of cases, and the hand-written reading of
 // plain ASCII paths against the patterns it stands for, on random paths built
 // from the names and endings where the two could part.
 
@@ -7,21 +7,30 @@
 
 #include "support/random_seed.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 #include <random>
 
 namespace {
 
-TEST(AiProtectedPathsTest, KnownPaths)
+// The table of cases the sidecar's read tool runs as well.
+TEST(AiProtectedPathsTest, SharedCases)
 {
-    for (const char16_t* path : {u".env", u"app/.env.local", u"android/key.properties", u"lib/FIREBASE_OPTIONS.dart",
-                                 u"firebase-adminsdk.json", u"Service-Account.json", u"release.jks",
-                                 u"assets/web_skill/a.txt", u"notes/plan.md", u"lib\\notes.MD"})
-        EXPECT_TRUE(AiProtectedPathsHelper::isProtectedFromAi(path)) << QString::fromUtf16(path).toStdString();
-    for (const char16_t* path : {u"", u"README.md", u"docs/guide/intro.md", u"lib/main.dart", u".envrc/a.dart",
-                                 u".jks", u".md", u"lib/service.json"})
-        EXPECT_FALSE(AiProtectedPathsHelper::isProtectedFromAi(path)) << QString::fromUtf16(path).toStdString();
+    QFile file(QStringLiteral(ORVANE_TEST_FIXTURES "/protected_paths/cases.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray cases = QJsonDocument::fromJson(file.readAll()).object().value("cases").toArray();
+    ASSERT_FALSE(cases.isEmpty());
+    for (const QJsonValue& value : cases) {
+        const QJsonObject row = value.toObject();
+        const QString path = row.value("path").toString();
+        EXPECT_EQ(AiProtectedPathsHelper::isProtectedFromAi(path), row.value("protected").toBool())
+            << path.toStdString() << " (" << row.value("why").toString().toStdString() << ")";
+    }
 }
 
 TEST(AiProtectedPathsTest, PlainPathsReadAsThePatternsRead)
@@ -46,37 +55,8 @@ TEST(AiProtectedPathsTest, PlainPathsReadAsThePatternsRead)
 
 namespace {
 
-// Where the rules meet: the README and docs pages are open whatever else they
-// match; then confidential pack locations, skill assets and credentials; then
-// any Markdown file.
-TEST(AiProtectedPathsTest, Precedence)
+TEST(AiProtectedPathsTest, FileMapKeepsOnlyOpenPaths)
 {
-    struct Row {
-        const char16_t* path;
-        bool isProtected;
-    };
-    const Row rows[] = {
-        {u"README.md", false},
-        {u"  readme.MD ", false},
-        {u"lib/README.md", true},
-        {u"docs/setup/intro.md", false},
-        {u"docs\\setup\\intro.md", false},
-        {u"docs/intro.md", true},
-        {u"docs//intro.md", true},
-        {u"docs/web_skill/notes.md", false},
-        {u"assets/skills/palette.json", true},
-        {u".cursor/skills/orvane/tokens.txt", true},
-        {u".cursor/skills/my-own/SKILL.md", true},
-        {u".cursor/skills/my-own/run.sh", false},
-        {u"src/web_skill.ts", true},
-        {u"config/.env.local", true},
-        {u"config\\.env", true},
-        {u"env.example", false},
-        {u".envrc", false},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(AiProtectedPathsHelper::isProtectedFromAi(row.path), row.isProtected)
-            << QString::fromUtf16(row.path).toStdString();
     const FileBaselines kept =
         AiProtectedPathsHelper::filterFileMap({{"notes.md", "n"}, {"lib/main.dart", "m"}, {"lib/.env", "e"}});
     EXPECT_EQ(kept.keys(), QStringList{"lib/main.dart"});
