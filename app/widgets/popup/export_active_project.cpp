@@ -5,6 +5,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_controller/project_application_neighbours.h"
+#include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
 #include "model/project/project_type.h"
 #include "services/ide/ide_task_progress_helper.h"
@@ -104,7 +105,7 @@ QCoro::Task<bool> exportActiveProject(QWidget* context, ExportProjectDialogResul
             QString::fromUtf8("Exporting project\u2026"), options);
         result = co_await running;
     } catch (const std::exception& error) {
-        qCWarning(lcProject).noquote() << "exportActiveProject: " + QString::fromUtf8(error.what());
+        qCWarning(lcProject).noquote() << "exportActiveProject: " + ErrorText::of(error);
     }
     if (!screen || !result)
         co_return false;
