@@ -7,6 +7,7 @@
 #include "services/lsp/lsp_completion.h"
 #include "services/lsp/lsp_config.h"
 #include "services/scrivel/controller.h"
+#include "services/scrivel/scalar_offsets.h"
 #include "widgets/scrivel/scrivel_control.h"
 
 #include <QTimer>
@@ -125,9 +126,11 @@ QWidget* popupView(const std::function<void(Scrivel*, ScrivelController*)>& act)
     return control;
 }
 
-qint64 offsetOf(ScrivelController* controller, const QString& text, int extra = 0)
+// The scalar offset of the text's first occurrence (QString counts UTF-16).
+ScalarOffset offsetOf(ScrivelController* controller, const QString& text, int extra = 0)
 {
-    return controller->document().text().indexOf(text) + extra;
+    const QString document = controller->document().text();
+    return ScalarOffsets::toScalar(document, Utf16Offset(document.indexOf(text))) + extra;
 }
 
 } // namespace
@@ -139,7 +142,7 @@ ScreenshotViews scrivelPopupScreenshotViews()
     // server's items, the detail panel of the selected server item.
     views.emplaceBack(u"editor-completion-popup"_s, [](QMainWindow*) -> QWidget* {
         return popupView([](Scrivel* control, ScrivelController* controller) {
-            controller->setSelection(TextSelection::collapsed(controller->document().length() - 1));
+            controller->setSelection(TextSelection::collapsed(controller->document().end() - 1));
             const QVariantList items{
                 QVariantMap{{u"label"_s, u"StatelessWidget"_s}, {u"kind"_s, 7}},
                 QVariantMap{{u"label"_s, u"StatefulWidget"_s}, {u"kind"_s, 7}},
@@ -190,7 +193,7 @@ ScreenshotViews scrivelPopupScreenshotViews()
     // A right click inside a selection: every entry.
     views.emplaceBack(u"editor-context-menu"_s, [](QMainWindow*) -> QWidget* {
         return popupView([](Scrivel* control, ScrivelController* controller) {
-            const qint64 start = offsetOf(controller, u"_increment()"_s);
+            const ScalarOffset start = offsetOf(controller, u"_increment()"_s);
             controller->setSelection(TextSelection{start, start + 10});
             control->notifiers().contextMenuOffsetNotifier.setValue(QPointF(260, 300));
         });

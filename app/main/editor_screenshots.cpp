@@ -214,7 +214,7 @@ ScreenshotViews editorScreenshotViews()
             renderer->toggleFold(20);
             renderer->setHasFocus(true);
             controller->setSelection(TextSelection{controller->document().getLineStartOffset(12) + 4, controller->document().getLineStartOffset(14) + 17});
-            controller->addMultiCursor(3, 10);
+            controller->addMultiCursor(MultiCursor{.character = 10, .line = 3});
         });
     });
 
@@ -234,7 +234,7 @@ ScreenshotViews editorScreenshotViews()
             renderer->toggleFold(2);
             renderer->toggleFold(20);
             controller->setSelection(TextSelection::collapsed(controller->document().getLineStartOffset(12) + 23));
-            controller->language().setGoToDefinitionHandler([](qint64, QPointF) {});
+            controller->language().setGoToDefinitionHandler([](ScalarOffset, QPointF) {});
             renderer->setHasFocus(true);
             QTimer::singleShot(0, view, [renderer, controller] {
                 // Over "CounterApp" of the const constructor on line 8.
@@ -253,7 +253,7 @@ ScreenshotViews editorScreenshotViews()
         Scrivel* control = productEditorControl(QString::fromUtf8(fixtureSource));
         ScrivelController* controller = control->controller();
         controller->setSelection(TextSelection{controller->document().getLineStartOffset(24), controller->document().getLineStartOffset(26) + 12});
-        controller->addMultiCursor(30, 8);
+        controller->addMultiCursor(MultiCursor{.character = 8, .line = 30});
         control->renderer()->setHasFocus(true);
         return control;
     });

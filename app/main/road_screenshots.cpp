@@ -4,6 +4,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
 #include "services/scrivel/controller.h"
+#include "services/scrivel/scalar_offsets.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/project/scaffold/web_scaffold_helper.h"
@@ -77,10 +78,11 @@ QWidget* editor(QMainWindow*)
         QApplication::setActiveWindow(host->window());
         host->control()->setFocus();
         ScrivelController* controller = host->controller();
-        const qint64 word = editedPage.indexOf(QStringLiteral("HomePage"));
+        const ScalarOffset word
+            = ScalarOffsets::toScalar(editedPage, Utf16Offset(editedPage.indexOf(QStringLiteral("HomePage"))));
         controller->setSelection(TextSelection{word, word + 8});
-        controller->addMultiCursor(0, 3);
-        controller->addMultiCursor(2, 2);
+        controller->addMultiCursor(MultiCursor{.character = 3, .line = 0});
+        controller->addMultiCursor(MultiCursor{.character = 2, .line = 2});
     });
     poll->start(50);
     return view;

@@ -268,7 +268,7 @@ int main(int argc, char** argv)
         };
         const QString typedText = typedLines.join(u'\n');
         const auto caretAt = [&](int character) {
-            const qint64 caret = controller->selection().extentOffset;
+            const ScalarOffset caret = controller->selection().extentOffset;
             return controller->document().getLineAtOffset(caret) == caretLine
                    && caret - controller->document().getLineStartOffset(caretLine) == character;
         };

@@ -425,7 +425,7 @@ int runHistoryOne(int argc, char** argv)
         store.length = [&] { return model->document().length(); };
         store.edit = [&](std::int64_t at, bool insert) {
             if (kind == "replacerange") {
-                model->replaceRange(at, insert ? at : at + 1, insert ? x : QString());
+                model->replaceRange(ScalarOffset(at), ScalarOffset(insert ? at : at + 1), insert ? x : QString());
                 return;
             }
             // One edit as the controller's record path makes it: the
@@ -434,15 +434,15 @@ int runHistoryOne(int argc, char** argv)
             const TextSelection before = model->selection();
             QString removed;
             if (insert)
-                model->document().insert(at, x);
+                model->document().insert(ScalarOffset(at), x);
             else
-                removed = model->document().remove(at, at + 1);
-            const TextSelection after = TextSelection::collapsed(insert ? at + 1 : at);
+                removed = model->document().remove(ScalarOffset(at), ScalarOffset(at + 1));
+            const TextSelection after = TextSelection::collapsed(ScalarOffset(insert ? at + 1 : at));
             model->view().storeSelection(after);
             if (insert)
-                model->document().recordInsertion(at, x, before, after);
+                model->document().recordInsertion(ScalarOffset(at), x, before, after);
             else
-                model->document().recordDeletion(at, removed, before, after);
+                model->document().recordDeletion(ScalarOffset(at), removed, before, after);
             model->notifyListeners();
         };
         store.undo = [&] { return history->undo(); };

@@ -246,7 +246,7 @@ KeyFigures keyToRepaintControl(const QString& text, int lines = keyLines, bool h
     control.show();
     QCoreApplication::processEvents();
     const qint64 line = lines / 2;
-    controller.setSelection(TextSelection::collapsed(controller.document().getLineStartOffset(line) + 6));
+    controller.setSelection(TextSelection::collapsed(ScalarOffset(controller.document().getLineStartOffset(line) + 6)));
     control.viewport()->repaint();
     return typeKeys(&control, caretStripRepaint(control));
 }
@@ -287,7 +287,7 @@ HostFigures keyToRepaintHost(const QString& text, int lines)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
     ScrivelController& controller = *host.controller();
-    controller.setSelection(TextSelection::collapsed(controller.document().getLineStartOffset(lines / 2) + 6));
+    controller.setSelection(TextSelection::collapsed(ScalarOffset(controller.document().getLineStartOffset(lines / 2) + 6)));
     Scrivel& control = *host.control();
     control.viewport()->repaint();
     figures.keys = typeKeys(&control, caretStripRepaint(control));

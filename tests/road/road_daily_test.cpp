@@ -82,8 +82,8 @@ protected:
     // file's text reads as the last line.
     QString caretLine() const
     {
-        const qint64 caret = std::clamp<qint64>(editorController().selection().extentOffset, 0, editorController().document().length());
-        return line(editorController().document().getLineAtOffset(caret));
+        const qint64 caret = std::clamp<qint64>(editorController().selection().extentOffset.value(), 0, editorController().document().length());
+        return line(editorController().document().getLineAtOffset(ScalarOffset(caret)));
     }
 
     // The window active and the editor focused, as after a click into it.
@@ -424,8 +424,8 @@ TEST_F(DailyRoad, TheDaysKeysInAWebProject)
         type(QStringLiteral("const greeting = \""));
         const qint64 at = editorController().document().lineCount() - 1;
         const QString before = line(at);
-        const qint64 caret = editorController().selection().extentOffset;
-        const qint64 column = caret - editorController().document().getLineStartOffset(at);
+        const qint64 caret = (editorController().selection().extentOffset).value();
+        const qint64 column = caret - editorController().document().getLineStartOffset(at).value();
         ASSERT_TRUE(waitFor([&] { return control()->hasFocus() && control()->imeConnection(); }))
             << "the editor takes no input method" << focusReport();
         QInputMethodEvent preedit(QStringLiteral("にほんご"), {{QInputMethodEvent::Cursor, 4, 1}});
@@ -433,7 +433,7 @@ TEST_F(DailyRoad, TheDaysKeysInAWebProject)
         // The composing text is drawn at the caret; the document takes it at the commit.
         ASSERT_TRUE(waitFor([&] {
             return editorController().view().composition() && editorController().view().composition()->displayText == QStringLiteral("にほんご") &&
-                   editorController().view().composition()->offset == caret;
+                   editorController().view().composition()->offset == ScalarOffset(caret);
         })) << "the composition is not shown: " << line(at).toStdString() << focusReport();
         EXPECT_EQ(line(at), before) << "the document holds the composing text";
         QInputMethodEvent commit;

@@ -7,7 +7,7 @@ bool ScrivelCaretRevealHelper::shouldScrollToCaret(
         return false;
     if (documentLength <= 0)
         return true;
-    if (!selection.isCollapsed() && selection.start() == 0 && selection.end() >= documentLength)
+    if (!selection.isCollapsed() && selection.start() == ScalarOffset(0) && selection.end() >= ScalarOffset(documentLength))
         return false;
     return true;
 }

@@ -71,9 +71,10 @@ void ScrivelController::notifyListeners()
 void ScrivelController::setText(const QString& text)
 {
     m_document.setText(text);
-    const TextSelection caret = TextSelection::collapsed(m_document.length());
+    const TextSelection caret = TextSelection::collapsed(m_document.end());
     m_view.storeSelection(caret);
-    m_lastSentSelection = caret;
+    // The platform is sent the new value; nothing it sent before stands.
+    m_lastSentSelection = Utf16Selection::collapsed(Utf16Offset(caret.extentOffset.value()));
     m_projectionDirty = true;
     notifyListeners();
 }
@@ -103,9 +104,9 @@ void ScrivelController::applySelection(TextSelection selection, bool clamp, bool
     if (!(composing && publicSetter))
         m_document.flushBuffer();
     if (clamp) {
-        const qint64 end = m_document.length();
-        selection.baseOffset = std::clamp<qint64>(selection.baseOffset, 0, end);
-        selection.extentOffset = std::clamp<qint64>(selection.extentOffset, 0, end);
+        const ScalarOffset end = m_document.end();
+        selection.baseOffset = std::clamp(selection.baseOffset, ScalarOffset(0), end);
+        selection.extentOffset = std::clamp(selection.extentOffset, ScalarOffset(0), end);
     }
     m_view.storeSelection(selection);
     m_pending.kinds |= ScrivelChange::selection;

@@ -96,10 +96,11 @@ public:
     bool isDisposed() const { return m_disposed; }
 
     // --- Edit commands (controller_edit.cpp) ---
-    void replaceRange(qint64 start, qint64 end, const QString& text, bool preserveOldCursor = false);
-    void insertText(const QString& text, qint64 line, qint64 character);
+    void replaceRange(ScalarOffset start, ScalarOffset end, const QString& text, bool preserveOldCursor = false);
+    // Inserts at a line and column (each clamped to the text).
+    void insertText(const QString& text, MultiCursor at);
     void insertAtCurrentCursor(const QString& text, bool replaceTypedChar = false);
-    void handleInsertion(qint64 offset, const QString& text, TextSelection selectionAfter);
+    void handleInsertion(ScalarOffset offset, const QString& text, TextSelection selectionAfter);
     void handleReplacement(TextRange range, const QString& text, TextSelection selectionAfter);
     void backspace();
     // The forward delete key (the command's own name is a C++ keyword).
@@ -125,7 +126,7 @@ public:
     void pressDocumentHomeKey(bool shift);
     void pressDocumentEndKey(bool shift);
     void selectAll();
-    void addMultiCursor(qint64 line, qint64 character);
+    void addMultiCursor(MultiCursor at);
     void clearMultiCursors();
     bool hasMultiCursors() const { return m_view.hasMultiCursors(); }
     const QList<MultiCursor>& multiCursors() const { return m_view.multiCursors(); }
@@ -175,10 +176,10 @@ public:
     // composition is open (the control's).
     void setImeResetHandler(std::function<void()> handler) { m_resetImeConnection = std::move(handler); }
     // The UTF-16 selection last sent to the platform, if it still stands.
-    const std::optional<TextSelection>& lastSentSelection() const { return m_lastSentSelection; }
-    void setLastSentSelection(const TextSelection& selection) { m_lastSentSelection = selection; }
+    const std::optional<Utf16Selection>& lastSentSelection() const { return m_lastSentSelection; }
+    void setLastSentSelection(const Utf16Selection& selection) { m_lastSentSelection = selection; }
     // The window of the document the platform sees starts here.
-    qint64 projectionStart() const { return m_projectionStart; }
+    ScalarOffset projectionStart() const { return m_projectionStart; }
 
     // --- A language server's edits (controller_lsp_edits.cpp) ---
     // Applies what a code action, a command, a workspace edit or a list of
@@ -207,22 +208,22 @@ private:
     void handleDeletion(TextRange range, TextSelection selectionAfter);
     static bool isAlpha(const QString& text);
     void finishBufferedDeletion(
-        qint64 at, const QString& removed, const TextSelection& before, const TextSelection& after);
-    QChar firstNonBlankFrom(qint64 offset) const;
+        ScalarOffset at, const QString& removed, const TextSelection& before, const TextSelection& after);
+    QChar firstNonBlankFrom(ScalarOffset offset) const;
     bool removeSelection(const TextSelection& before);
-    void removeLineBreakAt(qint64 at, const TextSelection& before, const TextSelection& after);
+    void removeLineBreakAt(ScalarOffset at, const TextSelection& before, const TextSelection& after);
     enum class MultiCaretEdit { insert, backspace, forwardDelete };
     void editAtAllCursors(MultiCaretEdit kind, const QString& text);
     std::optional<TextRange> clipboardRange();
     // Folds.
-    bool tryDeleteFoldedRangeAtCaretLine(qint64 offset, TextSelection selectionBefore);
+    bool tryDeleteFoldedRangeAtCaretLine(ScalarOffset offset, TextSelection selectionBefore);
     bool tryDeleteFoldedRangeFromSelection(const TextSelection& selection, TextSelection selectionBefore);
     void deleteEntireFold(const FoldRangePtr& range, TextSelection selectionBefore);
     void restoreMultiCursorsFromOperation(const EditOperation& entry);
     // Carets.
     bool altHeld() const;
     qint64 lineLength(qint64 line) const;
-    void moveCaret(qint64 target, bool shift);
+    void moveCaret(ScalarOffset target, bool shift);
     qint64 visibleLineAbove(qint64 line) const;
     qint64 visibleLineBelow(qint64 line) const;
     void moveMultiCursorsVertically(bool shift, bool up);
@@ -230,8 +231,8 @@ private:
     void updateMultiCursorsFromList(const QList<MultiCursor>& cursors);
     // Line commands.
     struct LineBlock {
-        qint64 start = 0;
-        qint64 end = 0;
+        ScalarOffset start;
+        ScalarOffset end;
         QString text;
     };
     LineBlock blockOf(const TextSelection& selection) const;
@@ -247,9 +248,9 @@ private:
     void syncToConnection();
     void scheduleSyncToConnection();
     void ensureImeProjection();
-    qint64 localImeOffsetToGlobal(qint64 utf16) const;
-    TextSelection localImeSelectionToGlobal(const TextSelection& selection) const;
-    void trackImeComposing(const TextRange& composing, const TextSelection& platformSelection, const QString& text);
+    ScalarOffset localImeOffsetToGlobal(Utf16Offset offset) const;
+    TextSelection localImeSelectionToGlobal(const Utf16Selection& selection) const;
+    void trackImeComposing(const Utf16Range& composing, const Utf16Selection& platformSelection, const QString& text);
     bool platformValueDivergesFromProjection(const QList<TextInputDelta>& deltas) const;
     void maybeAcquireFocusForInput();
     void clearLingeringDeletion();
@@ -258,7 +259,7 @@ private:
     std::optional<TextSelection> selectionToReplaceForComposition() const;
     void seedImeMirrorIfIdle();
     void reconcileCommittedToDocument(const TextInputValue& value);
-    void applyLingeringSelectionDeletion(qint64 position, const QString& text);
+    void applyLingeringSelectionDeletion(Utf16Offset position, const QString& text);
     void finishImeMirrorUpdate(const TextInputValue& value);
     void updateCompositionOverlayFromMirror();
     void beginImeCompositionUndoGroup(bool hasComposingRange);
@@ -282,13 +283,16 @@ private:
     // (scalar offsets, selection and composing relative to its start).
     bool m_projectionDirty = true;
     QString m_projectionText;
-    qint64 m_projectionStart = 0;
+    ScalarOffset m_projectionStart;
+    // The selection and the composing range in the projection, relative to
+    // its start (scalars; the composing range collapsed at -1 when none).
     TextSelection m_projectionSelection;
-    TextRange m_projectionComposing = TextRange::collapsed(-1);
+    TextRange m_projectionComposing = TextRange::collapsed(ScalarOffset(-1));
     // UTF-16 of the projection, as last sent.
-    std::optional<TextSelection> m_lastSentSelection;
+    std::optional<Utf16Selection> m_lastSentSelection;
     bool m_applyingPlatformUpdate = false;
-    TextRange m_documentComposing = TextRange::collapsed(-1);
+    // The composing range in the document (collapsed at -1 when none).
+    TextRange m_documentComposing = TextRange::collapsed(ScalarOffset(-1));
     std::optional<TextSelection> m_preCompositionSelection;
     std::function<void()> m_resetImeConnection;
     ScrivelTextInputConnection* m_inputConnection = nullptr;
@@ -298,7 +302,7 @@ private:
     // and its base in the document; committedText is the part of mirrorText
     // already in the document.
     TextInputValue m_mirror;
-    qint64 m_mirrorBaseOffset = 0;
+    ScalarOffset m_mirrorBaseOffset;
     QString m_committedText;
     // A selected text deleted from the document for a composition while the
     // platform still shows it (UTF-16 start in the mirror; -1: none).
@@ -317,7 +321,7 @@ public:
     explicit Testing(ScrivelController& controller) : m_controller(controller) {}
 
     static bool isAlpha(const QString& text) { return ScrivelController::isAlpha(text); }
-    bool tryDeleteFoldedRangeAtCaretLine(qint64 offset, TextSelection selectionBefore)
+    bool tryDeleteFoldedRangeAtCaretLine(ScalarOffset offset, TextSelection selectionBefore)
     {
         return m_controller.tryDeleteFoldedRangeAtCaretLine(offset, selectionBefore);
     }

@@ -22,7 +22,7 @@ qint64 ScrivelController::lineLength(qint64 line) const
     return ScalarOffsets::scalarLength(m_document.getLineText(line));
 }
 
-void ScrivelController::moveCaret(qint64 target, bool shift)
+void ScrivelController::moveCaret(ScalarOffset target, bool shift)
 {
     const TextSelection current = m_view.selection();
     setSelectionSilently(shift ? TextSelection{current.baseOffset, target} : TextSelection::collapsed(target));
@@ -69,8 +69,8 @@ void ScrivelController::pressLetfArrowKey(bool shift)
 {
     m_language.closeSuggestions();
     const TextSelection current = m_view.selection();
-    const qint64 target =
-        shift || current.isCollapsed() ? std::max<qint64>(current.extentOffset - 1, 0) : current.start();
+    const ScalarOffset target
+        = shift || current.isCollapsed() ? std::max(current.extentOffset - 1, ScalarOffset(0)) : current.start();
     moveCaret(target, shift);
 }
 
@@ -79,14 +79,14 @@ void ScrivelController::pressUpArrowKey(bool shift)
     if (altHeld())
         return;
     const TextSelection current = m_view.selection();
-    const qint64 line = m_document.getLineAtOffset(std::clamp<qint64>(current.extentOffset, 0, m_document.length()));
+    const qint64 line = m_document.getLineAtOffset(std::clamp(current.extentOffset, ScalarOffset(0), m_document.end()));
     if (line == 0) {
-        moveCaret(0, shift);
+        moveCaret(ScalarOffset(0), shift);
         return;
     }
     const qint64 target = visibleLineAbove(line);
     const qint64 column = std::clamp<qint64>(current.extentOffset - m_document.getLineStartOffset(line), 0, lineLength(target));
-    moveCaret(std::clamp<qint64>(m_document.getLineStartOffset(target) + column, 0, m_document.length()), shift);
+    moveCaret(std::clamp(m_document.getLineStartOffset(target) + column, ScalarOffset(0), m_document.end()), shift);
 }
 
 void ScrivelController::pressDownArrowKey(bool shift)
@@ -94,35 +94,35 @@ void ScrivelController::pressDownArrowKey(bool shift)
     if (altHeld())
         return;
     const TextSelection current = m_view.selection();
-    const qint64 line = m_document.getLineAtOffset(std::clamp<qint64>(current.extentOffset, 0, m_document.length()));
+    const qint64 line = m_document.getLineAtOffset(std::clamp(current.extentOffset, ScalarOffset(0), m_document.end()));
     const qint64 target = line < m_document.lineCount() - 1 ? visibleLineBelow(line) : m_document.lineCount();
     if (target >= m_document.lineCount()) {
-        moveCaret(m_document.length(), shift);
+        moveCaret(m_document.end(), shift);
         return;
     }
     const qint64 column = std::clamp<qint64>(current.extentOffset - m_document.getLineStartOffset(line), 0, lineLength(target));
-    moveCaret(std::clamp<qint64>(m_document.getLineStartOffset(target) + column, 0, m_document.length()), shift);
+    moveCaret(std::clamp(m_document.getLineStartOffset(target) + column, ScalarOffset(0), m_document.end()), shift);
 }
 
 void ScrivelController::pressDocumentHomeKey(bool shift)
 {
-    moveCaret(0, shift);
+    moveCaret(ScalarOffset(0), shift);
 }
 
 void ScrivelController::pressDocumentEndKey(bool shift)
 {
-    moveCaret(m_document.length(), shift);
+    moveCaret(m_document.end(), shift);
 }
 
 void ScrivelController::selectAll()
 {
-    setSelectionImmediately(TextSelection{0, m_document.length()});
+    setSelectionImmediately(TextSelection{ScalarOffset(0), m_document.end()});
 }
 
-void ScrivelController::addMultiCursor(qint64 line, qint64 character)
+void ScrivelController::addMultiCursor(MultiCursor at)
 {
-    line = std::clamp<qint64>(line, 0, m_document.lineCount() - 1);
-    character = std::clamp<qint64>(character, 0, lineLength(line));
+    const qint64 line = std::clamp<qint64>(at.line, 0, m_document.lineCount() - 1);
+    const qint64 character = std::clamp<qint64>(at.character, 0, lineLength(line));
     const MultiCursor cursor{character, line};
     if (m_view.multiCursors().contains(cursor) || cursor == m_view.primaryCaretPosition())
         return;
@@ -177,12 +177,12 @@ void ScrivelController::moveMultiCursorsHorizontally(bool shift, qint64 step)
         return;
     }
     const qint64 lines = m_document.lineCount();
-    const qint64 documentLength = m_document.length();
+    const ScalarOffset documentEnd = m_document.end();
     QList<MultiCursor> moved;
     for (const MultiCursor& cursor : m_view.multiCursors()) {
         const qint64 line = std::clamp<qint64>(cursor.line, 0, lines - 1);
         const qint64 column = std::clamp<qint64>(cursor.character, 0, lineLength(line));
-        const qint64 offset = std::clamp<qint64>(m_document.getLineStartOffset(line) + column + step, 0, documentLength);
+        const ScalarOffset offset = std::clamp(m_document.getLineStartOffset(line) + column + step, ScalarOffset(0), documentEnd);
         const qint64 target = m_document.getLineAtOffset(offset);
         moved.append({offset - m_document.getLineStartOffset(target), target});
     }

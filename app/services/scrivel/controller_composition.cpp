@@ -26,7 +26,7 @@ void ScrivelController::processComposition(const QList<TextInputDelta>& deltas, 
         = m_view.composition() ? std::nullopt : selectionToReplaceForComposition();
     seedImeMirrorIfIdle();
 
-    // The replaced selection's place in the m_mirror (UTF-16) and its text.
+    // The replaced selection's place in the mirror (UTF-16) and its text.
     qint64 capturedAt = 0;
     QString capturedText;
     if (replaced) {
@@ -64,7 +64,7 @@ void ScrivelController::processComposition(const QList<TextInputDelta>& deltas, 
             reconcile(current);
         }
     }
-    applyLingeringSelectionDeletion(capturedAt, capturedText);
+    applyLingeringSelectionDeletion(Utf16Offset(capturedAt), capturedText);
     finishImeMirrorUpdate(current);
 
     m_applyingPlatformUpdate = false;
@@ -91,7 +91,7 @@ void ScrivelController::seedImeMirrorIfIdle()
         return;
     m_document.flushBuffer();
     const TextInputValue value = currentTextEditingValue();
-    m_mirror = {value.text, value.selection, TextRange::collapsed(-1)};
+    m_mirror = {value.text, value.selection, Utf16Range::none()};
     m_committedText = value.text;
     m_mirrorBaseOffset = m_projectionStart;
     clearLingeringDeletion();
@@ -103,8 +103,8 @@ void ScrivelController::reconcileCommittedToDocument(const TextInputValue& value
 {
     QString candidate = value.text;
     if (isActiveComposing(value.composing)) {
-        const TextRange composing = orderedRange(value.composing, candidate.size());
-        candidate.remove(composing.start, composing.end - composing.start);
+        const Utf16Range composing = orderedRange(value.composing, candidate.size());
+        candidate.remove(composing.start.value(), composing.end - composing.start);
     }
     if (m_lingeringDeletionStart >= 0 && m_lingeringDeletionLength > 0) {
         if (candidate.size() < m_lingeringDeletionStart + m_lingeringDeletionLength
@@ -116,17 +116,18 @@ void ScrivelController::reconcileCommittedToDocument(const TextInputValue& value
     if (candidate == m_committedText)
         return;
     const auto [i, j] = commonPrefixAndSuffix(m_committedText, candidate);
-    const qint64 start = m_mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(m_committedText, i);
-    const qint64 end = m_mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(m_committedText, m_committedText.size() - j);
+    const ScalarOffset start = m_mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(m_committedText, i);
+    const ScalarOffset end = m_mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(m_committedText, m_committedText.size() - j);
     replaceRange(start, end, candidate.mid(i, candidate.size() - j - i));
     m_committedText = candidate;
 }
 
-void ScrivelController::applyLingeringSelectionDeletion(qint64 position, const QString& text)
+void ScrivelController::applyLingeringSelectionDeletion(Utf16Offset at, const QString& text)
 {
+    const qint64 position = at.value();
     if (text.isEmpty() || m_committedText.size() < position + text.size() || m_committedText.mid(position, text.size()) != text)
         return;
-    const qint64 start = m_mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(m_committedText, position);
+    const ScalarOffset start = m_mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(m_committedText, position);
     replaceRange(start, start + ScalarOffsets::scalarLength(text), QString());
     m_committedText.remove(position, text.size());
     m_lingeringDeletionStart = position;
@@ -138,8 +139,8 @@ void ScrivelController::finishImeMirrorUpdate(const TextInputValue& value)
 {
     m_mirror = value;
     if (isActiveComposing(value.composing)) {
-        const TextRange range = orderedRange(value.composing, value.text.size());
-        const QString composing = value.text.mid(range.start, range.end - range.start);
+        const Utf16Range range = orderedRange(value.composing, value.text.size());
+        const QString composing = value.text.mid(range.start.value(), range.end - range.start);
         // The display text follows the typed letters; apostrophe separators
         // the platform adds or removes are tracked one at a time.
         const qint64 oldLength = withoutApostrophes(m_lastComposingText).size();
@@ -169,10 +170,9 @@ void ScrivelController::finishImeMirrorUpdate(const TextInputValue& value)
         m_lastComposingText.clear();
         endImeCompositionUndoGroupIfIdle();
         m_projectionDirty = true;
-        const auto toDocument = [this, &value](qint64 utf16) {
-            return std::clamp<qint64>(
-                m_mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(value.text, std::max<qint64>(utf16, 0)), 0,
-                m_document.length());
+        const auto toDocument = [this, &value](Utf16Offset utf16) {
+            const ScalarOffset inValue = ScalarOffsets::toScalar(value.text, std::max(utf16, Utf16Offset(0)));
+            return std::clamp(m_mirrorBaseOffset + inValue.value(), ScalarOffset(0), m_document.end());
         };
         m_view.storeSelection({toDocument(value.selection.baseOffset), toDocument(value.selection.extentOffset)});
     }
@@ -183,13 +183,13 @@ void ScrivelController::finishImeMirrorUpdate(const TextInputValue& value)
 void ScrivelController::updateCompositionOverlayFromMirror()
 {
     const auto [start, end] = orderedRange(m_mirror.composing, m_mirror.text.size());
-    const QString composing = m_mirror.text.mid(start, end - start);
-    qint64 position = start;
+    const QString composing = m_mirror.text.mid(start.value(), end - start);
+    qint64 position = start.value();
     if (m_lingeringDeletionStart >= 0 && m_lingeringDeletionLength > 0
-        && start >= m_lingeringDeletionStart + m_lingeringDeletionLength)
+        && position >= m_lingeringDeletionStart + m_lingeringDeletionLength)
         position -= m_lingeringDeletionLength;
-    const qint64 offset = std::clamp<qint64>(
-        m_mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(m_committedText, position), 0, m_document.length());
+    const ScalarOffset offset = std::clamp(
+        m_mirrorBaseOffset + ScalarOffsets::utf16ToScalarOffset(m_committedText, position), ScalarOffset(0), m_document.end());
     const int caret = int(std::clamp<qint64>(m_mirror.selection.extentOffset - start, 0, composing.size()));
     m_view.setComposition(ImeComposition{
         offset, composing, caret, m_compositionDisplayText.isEmpty() ? composing : m_compositionDisplayText});
@@ -219,10 +219,10 @@ void ScrivelController::commitCompositionInPlace()
 
 void ScrivelController::commitCompositionAndRemapSelection(TextSelection& selection)
 {
-    const qint64 offset = m_view.composition() ? m_view.composition()->offset : -1;
+    const ScalarOffset offset = m_view.composition() ? m_view.composition()->offset : ScalarOffset(-1);
     const qint64 inserted = m_view.composition() ? ScalarOffsets::scalarLength(m_view.composition()->displayText) : 0;
     commitCompositionInPlace();
-    if (inserted > 0 && offset >= 0) {
+    if (inserted > 0 && offset >= ScalarOffset(0)) {
         if (selection.baseOffset > offset)
             selection.baseOffset += inserted;
         if (selection.extentOffset > offset)

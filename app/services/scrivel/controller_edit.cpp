@@ -84,20 +84,20 @@ bool ScrivelController::isAlpha(const QString& text)
 
 // --- replaceRange and the commands on top of it ---
 
-void ScrivelController::replaceRange(qint64 start, qint64 end, const QString& text, bool preserveOldCursor)
+void ScrivelController::replaceRange(ScalarOffset start, ScalarOffset end, const QString& text, bool preserveOldCursor)
 {
     if (m_document.undoApplying())
         return;
     if (!m_applyingPlatformUpdate)
-        m_documentComposing = TextRange::collapsed(-1);
+        m_documentComposing = TextRange::collapsed(ScalarOffset(-1));
     const TextSelection before = m_view.selection();
     m_document.flushBuffer();
-    const qint64 documentLength = m_document.length();
-    start = std::clamp<qint64>(start, 0, documentLength);
-    end = std::clamp<qint64>(end, start, documentLength);
+    const ScalarOffset documentEnd = m_document.end();
+    start = std::clamp(start, ScalarOffset(0), documentEnd);
+    end = std::clamp(end, start, documentEnd);
     if (const FoldRangePtr fold = m_document.foldedRangeForOffsets(start, end)) {
         start = m_document.getLineStartOffset(fold->startLine);
-        end = std::clamp<qint64>(m_document.exclusiveFoldEndOffset(*fold), start, documentLength);
+        end = std::clamp(m_document.exclusiveFoldEndOffset(*fold), start, documentEnd);
         m_document.removeFold(fold);
         // The fold's hidden lines go with it.
         m_pending.linesChanged = true;
@@ -120,14 +120,14 @@ void ScrivelController::replaceRange(qint64 start, qint64 end, const QString& te
     notifyListeners();
 }
 
-void ScrivelController::insertText(const QString& text, qint64 line, qint64 character)
+void ScrivelController::insertText(const QString& text, MultiCursor at)
 {
     if (m_document.readOnly())
         return;
     m_document.flushBuffer();
-    line = std::clamp<qint64>(line, 0, m_document.lineCount() - 1);
-    character = std::clamp<qint64>(character, 0, ScalarOffsets::scalarLength(m_document.getLineText(line)));
-    const qint64 offset = m_document.getLineStartOffset(line) + character;
+    const qint64 line = std::clamp<qint64>(at.line, 0, m_document.lineCount() - 1);
+    const qint64 character = std::clamp<qint64>(at.character, 0, ScalarOffsets::scalarLength(m_document.getLineText(line)));
+    const ScalarOffset offset = m_document.getLineStartOffset(line) + character;
     replaceRange(offset, offset, text);
 }
 
@@ -136,27 +136,27 @@ void ScrivelController::insertAtCurrentCursor(const QString& text, bool replaceT
     if (m_document.readOnly())
         return;
     m_document.flushBuffer();
-    const qint64 documentLength = m_document.length();
-    const qint64 caret = std::clamp<qint64>(m_view.selection().extentOffset, 0, documentLength);
+    const ScalarOffset documentEnd = m_document.end();
+    const ScalarOffset caret = std::clamp(m_view.selection().extentOffset, ScalarOffset(0), documentEnd);
     const qint64 line = m_document.getLineAtOffset(caret);
     for (const auto& [key, range] : m_document.foldings()) {
         if (range && range->isFolded && range->startLine < line && line <= range->endLine) {
             // A caret on a hidden line inserts nothing: it is sent to the end.
-            setSelection(TextSelection::collapsed(documentLength));
+            setSelection(TextSelection::collapsed(documentEnd));
             return;
         }
     }
-    qint64 start = caret;
+    ScalarOffset start = caret;
     if (replaceTypedChar) {
-        start = std::clamp<qint64>(
-            caret - ScalarOffsets::scalarLength(m_language.getCurrentWordPrefixAt(caret)), 0, documentLength);
+        start = std::clamp(caret - ScalarOffsets::scalarLength(m_language.getCurrentWordPrefixAt(caret)),
+            ScalarOffset(0), documentEnd);
     }
     replaceRange(start, caret, text);
 }
 
 // --- Typed text from the platform ---
 
-void ScrivelController::handleInsertion(qint64 offset, const QString& text, TextSelection selectionAfter)
+void ScrivelController::handleInsertion(ScalarOffset offset, const QString& text, TextSelection selectionAfter)
 {
     if (m_document.undoApplying())
         return;
@@ -165,7 +165,7 @@ void ScrivelController::handleInsertion(qint64 offset, const QString& text, Text
         return;
     }
     const TextSelection before = m_view.selection();
-    if (offset < 0 || offset > m_document.length())
+    if (offset < ScalarOffset(0) || offset > m_document.end())
         return;
 
     QString inserted = text;
@@ -175,7 +175,7 @@ void ScrivelController::handleInsertion(qint64 offset, const QString& text, Text
         if (const QChar closer = closerFor(typed); !closer.isNull()) {
             inserted = QString(typed) + closer;
             after = TextSelection::collapsed(offset + 1);
-        } else if (isTypedOverCloser(typed) && offset < m_document.length() && m_document.characterAt(offset) == text) {
+        } else if (isTypedOverCloser(typed) && offset < m_document.end() && m_document.characterAt(offset) == text) {
             m_view.storeSelection(TextSelection::collapsed(offset + 1));
             notifyListeners();
             return;
@@ -183,7 +183,7 @@ void ScrivelController::handleInsertion(qint64 offset, const QString& text, Text
     }
 
     if (inserted.contains(u'\n')) {
-        qint64 caret = offset + ScalarOffsets::scalarLength(inserted);
+        ScalarOffset caret = offset + ScalarOffsets::scalarLength(inserted);
         if (inserted == "\n") {
             const qint64 line = m_document.getLineAtOffset(offset);
             const QString lineText = m_document.getLineText(line);
@@ -219,7 +219,7 @@ void ScrivelController::handleInsertion(qint64 offset, const QString& text, Text
         notifyListeners();
 }
 
-QChar ScrivelController::firstNonBlankFrom(qint64 offset) const
+QChar ScrivelController::firstNonBlankFrom(ScalarOffset offset) const
 {
     qint64 line = m_document.getLineAtOffset(offset);
     const qint64 lines = m_document.lineCount();
@@ -246,7 +246,7 @@ void ScrivelController::handleDeletion(TextRange range, TextSelection selectionA
         return;
     }
     const TextSelection before = m_view.selection();
-    if (!(0 <= range.start && range.start <= range.end && range.end <= m_document.length()))
+    if (!(ScalarOffset(0) <= range.start && range.start <= range.end && range.end <= m_document.end()))
         return;
 
     QString removed;
@@ -291,7 +291,7 @@ void ScrivelController::handleReplacement(TextRange range, const QString& text, 
         return;
     const TextSelection before = m_view.selection();
     m_document.flushBuffer();
-    if (!(0 <= range.start && range.start <= range.end && range.end <= m_document.length()))
+    if (!(ScalarOffset(0) <= range.start && range.start <= range.end && range.end <= m_document.end()))
         return;
     const QString removed = m_document.replace(range.start, range.end, text);
     m_view.storeSelection(selectionAfter);
@@ -308,7 +308,7 @@ void ScrivelController::handleReplacement(TextRange range, const QString& text, 
 // --- Delete keys ---
 
 void ScrivelController::finishBufferedDeletion(
-    qint64 at, const QString& removed, const TextSelection& before, const TextSelection& after)
+    ScalarOffset at, const QString& removed, const TextSelection& before, const TextSelection& after)
 {
     m_view.storeSelection(after);
     m_document.recordDeletion(at, removed, before, after);
@@ -321,9 +321,9 @@ bool ScrivelController::removeSelection(const TextSelection& before)
     m_document.flushBuffer();
     if (tryDeleteFoldedRangeFromSelection(before, before))
         return false;
-    const qint64 documentLength = m_document.length();
-    const qint64 start = std::clamp<qint64>(before.start(), 0, documentLength);
-    const qint64 end = std::clamp<qint64>(before.end(), start, documentLength);
+    const ScalarOffset documentEnd = m_document.end();
+    const ScalarOffset start = std::clamp(before.start(), ScalarOffset(0), documentEnd);
+    const ScalarOffset end = std::clamp(before.end(), start, documentEnd);
     const QString removed = m_document.remove(start, end);
     const TextSelection after = TextSelection::collapsed(start);
     m_view.storeSelection(after);
@@ -331,7 +331,7 @@ bool ScrivelController::removeSelection(const TextSelection& before)
     return true;
 }
 
-void ScrivelController::removeLineBreakAt(qint64 at, const TextSelection& before, const TextSelection& after)
+void ScrivelController::removeLineBreakAt(ScalarOffset at, const TextSelection& before, const TextSelection& after)
 {
     m_document.remove(at, at + 1);
     m_view.storeSelection(after);
@@ -348,10 +348,10 @@ void ScrivelController::backspace()
             return;
         m_lastEditWasDeletion = true;
     } else {
-        const qint64 caret = std::min(before.extentOffset, m_document.length());
-        if (caret <= 0)
+        const ScalarOffset caret = std::min(before.extentOffset, m_document.end());
+        if (caret <= ScalarOffset(0))
             return;
-        const qint64 at = caret - 1;
+        const ScalarOffset at = caret - 1;
         const TextSelection after = TextSelection::collapsed(at);
         if (m_document.characterAt(at) == "\n") {
             removeLineBreakAt(at, before, after);
@@ -382,10 +382,10 @@ void ScrivelController::deleteForward()
             return;
         invalidateImeSnapshotAndScheduleSync();
     } else {
-        const qint64 caret = before.extentOffset;
-        if (tryDeleteFoldedRangeAtCaretLine(std::min(caret, m_document.length()), before))
+        const ScalarOffset caret = before.extentOffset;
+        if (tryDeleteFoldedRangeAtCaretLine(std::min(caret, m_document.end()), before))
             return;
-        if (caret >= m_document.length())
+        if (caret >= m_document.end())
             return;
         if (m_document.characterAt(caret) == "\n") {
             removeLineBreakAt(caret, before, before);
@@ -414,15 +414,15 @@ void ScrivelController::editAtAllCursors(MultiCaretEdit kind, const QString& tex
     const TextSelection before = m_view.selection();
     const QList<MultiCursor> caretsBefore = m_view.multiCursors();
 
-    const qint64 documentLength = m_document.length();
+    const ScalarOffset documentEnd = m_document.end();
     const qint64 lines = m_document.lineCount();
-    const qint64 primary = std::clamp<qint64>(before.extentOffset, 0, documentLength);
-    QList<qint64> offsets{primary};
+    const ScalarOffset primary = std::clamp(before.extentOffset, ScalarOffset(0), documentEnd);
+    QList<ScalarOffset> offsets{primary};
     for (const MultiCursor& cursor : caretsBefore) {
         const qint64 line = std::clamp<qint64>(cursor.line, 0, lines - 1);
         const qint64 column =
             std::clamp<qint64>(cursor.character, 0, ScalarOffsets::scalarLength(m_document.getLineText(line)));
-        offsets.append(std::clamp<qint64>(m_document.getLineStartOffset(line) + column, 0, documentLength));
+        offsets.append(std::clamp(m_document.getLineStartOffset(line) + column, ScalarOffset(0), documentEnd));
     }
     std::sort(offsets.begin(), offsets.end());
     offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
@@ -430,20 +430,20 @@ void ScrivelController::editAtAllCursors(MultiCaretEdit kind, const QString& tex
     std::optional<CompoundOperationHandle> group = m_document.beginCompoundOperation();
     const qint64 textLength = ScalarOffsets::scalarLength(text);
     for (qsizetype i = offsets.size() - 1; i >= 0; --i) {
-        const qint64 at = offsets.at(i);
+        const ScalarOffset at = offsets.at(i);
         switch (kind) {
         case MultiCaretEdit::insert:
             m_document.insert(at, text);
             m_document.recordInsertion(at, text, before, TextSelection::collapsed(at + textLength));
             break;
         case MultiCaretEdit::backspace:
-            if (at >= 1) {
+            if (at >= ScalarOffset(1)) {
                 const QString removed = m_document.remove(at - 1, at);
                 m_document.recordDeletion(at - 1, removed, before, TextSelection::collapsed(at - 1));
             }
             break;
         case MultiCaretEdit::forwardDelete:
-            if (at < m_document.length()) {
+            if (at < m_document.end()) {
                 const QString removed = m_document.remove(at, at + 1);
                 m_document.recordDeletion(at, removed, before, TextSelection::collapsed(at));
             }
@@ -454,25 +454,27 @@ void ScrivelController::editAtAllCursors(MultiCaretEdit kind, const QString& tex
         group->end();
 
     auto moved = [&](qsizetype index) {
-        const qint64 at = offsets.at(index);
+        const ScalarOffset at = offsets.at(index);
         switch (kind) {
         case MultiCaretEdit::insert:
             return at + (index + 1) * textLength;
         case MultiCaretEdit::backspace:
-            return at - qint64(std::count_if(offsets.cbegin(), offsets.cend(), [&](qint64 o) { return o >= 1 && o <= at; }));
+            return at
+                - qint64(std::count_if(offsets.cbegin(), offsets.cend(),
+                    [&](ScalarOffset o) { return o >= ScalarOffset(1) && o <= at; }));
         case MultiCaretEdit::forwardDelete:
             return at - index;
         }
         return at;
     };
-    const qint64 newLength = m_document.length();
-    const qint64 newPrimary = std::clamp<qint64>(moved(offsets.indexOf(primary)), 0, newLength);
+    const ScalarOffset newEnd = m_document.end();
+    const ScalarOffset newPrimary = std::clamp(moved(offsets.indexOf(primary)), ScalarOffset(0), newEnd);
     m_view.storeSelection(TextSelection::collapsed(newPrimary));
     QList<MultiCursor> caretsAfter;
     for (qsizetype i = 0; i < offsets.size(); ++i) {
-        if (kind == MultiCaretEdit::backspace && offsets.at(i) == 0 && offsets.at(i) != primary)
+        if (kind == MultiCaretEdit::backspace && offsets.at(i) == ScalarOffset(0) && offsets.at(i) != primary)
             continue;
-        const qint64 at = std::clamp<qint64>(moved(i), 0, newLength);
+        const ScalarOffset at = std::clamp(moved(i), ScalarOffset(0), newEnd);
         if (at == newPrimary)
             continue;
         const qint64 line = m_document.getLineAtOffset(at);
@@ -487,7 +489,7 @@ void ScrivelController::editAtAllCursors(MultiCaretEdit kind, const QString& tex
         m_lastEditWasDeletion = true;
     }
     // Edits all over: the whole text counts as changed.
-    m_pending.range = TextRange{0, newLength};
+    m_pending.range = TextRange{ScalarOffset(0), newEnd};
     scheduleSyncToConnection();
     m_language.noteUserEdit();
     notifyListeners();
@@ -514,9 +516,9 @@ std::optional<TextRange> ScrivelController::clipboardRange()
 {
     m_document.flushBuffer();
     const TextSelection widened = m_document.selectionExpandedForFoldedHeader(m_view.selection());
-    const qint64 documentLength = m_document.length();
-    const qint64 start = std::clamp<qint64>(widened.start(), 0, documentLength);
-    const qint64 end = std::clamp<qint64>(widened.end(), start, documentLength);
+    const ScalarOffset documentEnd = m_document.end();
+    const ScalarOffset start = std::clamp(widened.start(), ScalarOffset(0), documentEnd);
+    const ScalarOffset end = std::clamp(widened.end(), start, documentEnd);
     if (start == end)
         return std::nullopt;
     return TextRange{start, end};
@@ -558,7 +560,7 @@ void ScrivelController::paste()
 
 // --- Folded ranges: deleting a folded header line takes the hidden block ---
 
-bool ScrivelController::tryDeleteFoldedRangeAtCaretLine(qint64 offset, TextSelection selectionBefore)
+bool ScrivelController::tryDeleteFoldedRangeAtCaretLine(ScalarOffset offset, TextSelection selectionBefore)
 {
     const FoldRangePtr range
         = ScrivelFoldEditHelper::foldedRangeStartingAt(m_document.foldings(), m_document.getLineAtOffset(offset));
@@ -582,9 +584,9 @@ bool ScrivelController::tryDeleteFoldedRangeFromSelection(
 void ScrivelController::deleteEntireFold(const FoldRangePtr& range, TextSelection selectionBefore)
 {
     m_document.flushBuffer();
-    const qint64 start
+    const ScalarOffset start
         = m_document.getLineStartOffset(std::clamp<qint64>(range->startLine, 0, m_document.lineCount() - 1));
-    const qint64 end = m_document.exclusiveFoldEndOffset(*range);
+    const ScalarOffset end = m_document.exclusiveFoldEndOffset(*range);
     const QString removed = m_document.remove(start, end);
     const TextSelection after = TextSelection::collapsed(start);
     m_view.storeSelection(after);

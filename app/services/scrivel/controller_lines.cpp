@@ -36,9 +36,9 @@ QString leadingSpace(const QString& line)
 
 ScrivelController::LineBlock ScrivelController::blockOf(const TextSelection& selection) const
 {
-    const qint64 documentLength = m_document.length();
-    const qint64 start = std::clamp<qint64>(selection.start(), 0, documentLength);
-    const qint64 end = std::clamp<qint64>(selection.end(), start, documentLength);
+    const ScalarOffset documentEnd = m_document.end();
+    const ScalarOffset start = std::clamp(selection.start(), ScalarOffset(0), documentEnd);
+    const ScalarOffset end = std::clamp(selection.end(), start, documentEnd);
     LineBlock block;
     block.start = m_document.getLineStartOffset(m_document.getLineAtOffset(start));
     const qint64 endLine = m_document.getLineAtOffset(end);
@@ -109,13 +109,13 @@ void ScrivelController::toggleLineComment()
     if (m_document.readOnly())
         return;
     const TextSelection before = m_view.selection();
-    if (before.start() < 0 || before.end() < 0)
+    if (before.start() < ScalarOffset(0) || before.end() < ScalarOffset(0))
         return;
     m_document.flushBuffer();
     const QString prefix = lineCommentPrefix();
-    const qint64 documentLength = m_document.length();
-    const qint64 selectionStart = std::min(before.start(), documentLength);
-    qint64 selectionEnd = std::min(before.end(), documentLength);
+    const ScalarOffset documentEnd = m_document.end();
+    const ScalarOffset selectionStart = std::min(before.start(), documentEnd);
+    ScalarOffset selectionEnd = std::min(before.end(), documentEnd);
     // A selection that ends right after a line break leaves the next line out.
     if (selectionEnd > selectionStart && m_document.characterAt(selectionEnd - 1) == "\n")
         --selectionEnd;
@@ -159,7 +159,7 @@ TextSelection ScrivelController::duplicateLineRange(const TextSelection& selecti
 
 QString ScrivelController::duplicateLineInsertPrefix(const TextSelection& range, const QString& text) const
 {
-    const bool oneLine = m_document.getLineAtOffset(range.start()) == m_document.getLineAtOffset(std::max<qint64>(range.end() - 1, 0));
+    const bool oneLine = m_document.getLineAtOffset(range.start()) == m_document.getLineAtOffset(std::max(range.end() - 1, ScalarOffset(0)));
     return oneLine && !text.contains(u'\n') ? QString() : QStringLiteral("\n");
 }
 
@@ -175,10 +175,10 @@ void ScrivelController::duplicateLine()
         setSelectionSilently(TextSelection::collapsed(line.end + 1));
         return;
     }
-    const qint64 documentLength = m_document.length();
+    const ScalarOffset documentEnd = m_document.end();
     TextSelection range = duplicateLineRange(before);
-    range = {std::clamp<qint64>(range.baseOffset, 0, documentLength),
-        std::clamp<qint64>(range.extentOffset, 0, documentLength)};
+    range = {std::clamp(range.baseOffset, ScalarOffset(0), documentEnd),
+        std::clamp(range.extentOffset, ScalarOffset(0), documentEnd)};
     const QString selected = m_document.substring(range.start(), range.end());
     const QString inserted = duplicateLineInsertPrefix(range, selected) + selected;
     replaceRange(range.end(), range.end(), inserted);
@@ -192,9 +192,9 @@ void ScrivelController::moveLineUp()
     m_document.flushBuffer();
     const TextSelection before = m_view.selection();
     const LineBlock block = blockOf(before);
-    if (block.start == 0)
+    if (block.start == ScalarOffset(0))
         return;
-    const qint64 aboveStart = m_document.getLineStartOffset(m_document.getLineAtOffset(block.start - 1));
+    const ScalarOffset aboveStart = m_document.getLineStartOffset(m_document.getLineAtOffset(block.start - 1));
     const QString above = m_document.substring(aboveStart, block.start - 1);
     replaceRange(aboveStart, block.end, block.text + "\n" + above);
     const qint64 shift = aboveStart - block.start;
@@ -208,11 +208,11 @@ void ScrivelController::moveLineDown()
     m_document.flushBuffer();
     const TextSelection before = m_view.selection();
     const LineBlock block = blockOf(before);
-    if (block.end + 1 >= m_document.length())
+    if (block.end + 1 >= m_document.end())
         return;
     const qint64 belowLine = m_document.getLineAtOffset(block.end + 1);
     const QString below = m_document.getLineText(belowLine);
-    const qint64 belowEnd = block.end + 1 + ScalarOffsets::scalarLength(below);
+    const ScalarOffset belowEnd = block.end + 1 + ScalarOffsets::scalarLength(below);
     replaceRange(block.start, belowEnd, below + "\n" + block.text);
     const qint64 shift = ScalarOffsets::scalarLength(below) + 1;
     setSelectionSilently({before.baseOffset + shift, before.extentOffset + shift});

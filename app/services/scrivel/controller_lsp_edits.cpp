@@ -29,7 +29,7 @@ QCoro::Task<bool> ScrivelController::applyWorkspaceEdit(QVariant params)
     // The caret's line and column and both scroll offsets are kept across
     // the edits, also when they fail.
     m_view.holdViewport(true);
-    const qint64 caret = std::clamp<qint64>(m_view.selection().extentOffset, 0, m_document.length());
+    const ScalarOffset caret = std::clamp(m_view.selection().extentOffset, ScalarOffset(0), m_document.end());
     const qint64 caretLine = m_document.getLineAtOffset(caret);
     const qint64 caretColumn = caret - m_document.getLineStartOffset(caretLine);
     const std::optional<ViewportOffsets> snapshot = m_view.captureViewport();
@@ -93,8 +93,8 @@ bool ScrivelController::applyLspTextEdits(const QList<LspTextEdit>& edits)
         m_document.flushBuffer();
     // Every edit is converted against the same text before any is applied.
     struct Converted {
-        qint64 start = 0;
-        qint64 end = 0;
+        ScalarOffset start;
+        ScalarOffset end;
         QString text;
         qsizetype order = 0;
     };
@@ -102,14 +102,15 @@ bool ScrivelController::applyLspTextEdits(const QList<LspTextEdit>& edits)
     auto offsetOf = [this, lastLine](int line, int character) {
         const qint64 clampedLine = std::clamp<qint64>(line, 0, lastLine);
         const QString lineText = m_document.getLineText(clampedLine);
-        const qint64 utf16 = std::clamp<qint64>(character, 0, lineText.size());
-        return m_document.getLineStartOffset(clampedLine) + ScalarOffsets::utf16ToScalarOffset(lineText, utf16);
+        // The server counts the column in UTF-16: the border with it is here.
+        const Utf16Offset utf16(std::clamp<qint64>(character, 0, lineText.size()));
+        return m_document.getLineStartOffset(clampedLine) + ScalarOffsets::toScalar(lineText, utf16).value();
     };
     QList<Converted> converted;
     for (qsizetype i = 0; i < edits.size(); ++i) {
         const LspTextEdit& edit = edits.at(i);
-        const qint64 start = offsetOf(edit.startLine, edit.startCharacter);
-        const qint64 end = std::max(start, offsetOf(edit.endLine, edit.endCharacter));
+        const ScalarOffset start = offsetOf(edit.startLine, edit.startCharacter);
+        const ScalarOffset end = std::max(start, offsetOf(edit.endLine, edit.endCharacter));
         converted.append({start, end, edit.newText, i});
     }
     // Highest start first; among equal starts the later edit first, so that

@@ -22,10 +22,10 @@ bool startsIdentifier(const QString& text)
 
 } // namespace
 
-TextRange orderedRange(TextRange range, qint64 size)
+Utf16Range orderedRange(Utf16Range range, qint64 size)
 {
-    return {std::clamp<qint64>(std::min(range.start, range.end), 0, size),
-        std::clamp<qint64>(std::max(range.start, range.end), 0, size)};
+    const auto clamped = [size](Utf16Offset offset) { return Utf16Offset(std::clamp<qint64>(offset.value(), 0, size)); };
+    return {clamped(std::min(range.start, range.end)), clamped(std::max(range.start, range.end))};
 }
 
 std::pair<qint64, qint64> commonPrefixAndSuffix(const QString& a, const QString& b)
@@ -44,21 +44,23 @@ std::pair<qint64, qint64> commonPrefixAndSuffix(const QString& a, const QString&
     return {prefix, suffix};
 }
 
-TextInputDelta TextInputDelta::between(const TextInputValue& before, const TextInputValue& after, qint64 low, qint64 high)
+TextInputDelta TextInputDelta::between(
+    const TextInputValue& before, const TextInputValue& after, Utf16Offset low, Utf16Offset high)
 {
     const qint64 oldSize = before.text.size();
     const qint64 newSize = after.text.size();
     qint64 start = 0;
-    const qint64 prefixLimit = std::min({std::max<qint64>(low, 0), oldSize, newSize});
+    const qint64 prefixLimit = std::min({std::max<qint64>(low.value(), 0), oldSize, newSize});
     while (start < prefixLimit && before.text.at(start) == after.text.at(start))
         ++start;
     qint64 suffix = 0;
-    const qint64 suffixLimit = std::min({oldSize - std::clamp<qint64>(high, start, oldSize), oldSize - start, newSize - start});
+    const qint64 suffixLimit
+        = std::min({oldSize - std::clamp<qint64>(high.value(), start, oldSize), oldSize - start, newSize - start});
     while (suffix < suffixLimit && before.text.at(oldSize - 1 - suffix) == after.text.at(newSize - 1 - suffix))
         ++suffix;
     TextInputDelta delta;
     delta.oldText = before.text;
-    delta.range = {start, oldSize - suffix};
+    delta.range = {Utf16Offset(start), Utf16Offset(oldSize - suffix)};
     delta.text = after.text.mid(start, newSize - suffix - start);
     delta.selection = after.selection;
     delta.composing = after.composing;
@@ -73,8 +75,8 @@ TextInputValue TextInputDelta::applyTo(const TextInputValue& value) const
 {
     TextInputValue result = value;
     if (kind != Kind::selectionOnly) {
-        const TextRange r = orderedRange(range, value.text.size());
-        result.text = value.text.left(r.start) + text + value.text.mid(r.end);
+        const Utf16Range r = orderedRange(range, value.text.size());
+        result.text = value.text.left(r.start.value()) + text + value.text.mid(r.end.value());
     }
     result.selection = selection;
     result.composing = composing;
@@ -87,28 +89,30 @@ void ScrivelController::ensureImeProjection()
         return;
     m_projectionDirty = false;
     const qint64 n = m_document.length();
-    m_projectionComposing = TextRange::collapsed(-1);
+    m_projectionComposing = TextRange::collapsed(ScalarOffset(-1));
     if (n == 0) {
         m_projectionText.clear();
-        m_projectionStart = 0;
-        m_projectionSelection = TextSelection::collapsed(0);
+        m_projectionStart = ScalarOffset(0);
+        m_projectionSelection = TextSelection::collapsed(ScalarOffset(0));
         return;
     }
+    // The window is worked out in plain scalar counts from the document's
+    // start and kept as offsets.
     const TextSelection current = m_view.selection();
-    const qint64 a = std::clamp<qint64>(current.start(), 0, n);
-    const qint64 c = std::clamp<qint64>(current.end(), a, n);
-    const qint64 e = std::clamp<qint64>(current.extentOffset, 0, n);
+    const qint64 a = std::clamp<qint64>(current.start().value(), 0, n);
+    const qint64 c = std::clamp<qint64>(current.end().value(), a, n);
+    const qint64 e = std::clamp<qint64>(current.extentOffset.value(), 0, n);
     const qint64 lastLine = m_document.lineCount() - 1;
-    const qint64 lineA = m_document.getLineAtOffset(a);
-    const qint64 lineC = m_document.getLineAtOffset(c);
-    const qint64 lineE = m_document.getLineAtOffset(e);
+    const qint64 lineA = m_document.getLineAtOffset(ScalarOffset(a));
+    const qint64 lineC = m_document.getLineAtOffset(ScalarOffset(c));
+    const qint64 lineE = m_document.getLineAtOffset(ScalarOffset(e));
     const qint64 first = std::clamp<qint64>(std::min(lineA, lineE) - 2, 0, lastLine);
     const qint64 last = std::clamp<qint64>(std::max(lineE, lineC) + 2, 0, lastLine);
     QStringList lines;
     for (qint64 line = first; line <= last; ++line)
         lines.append(m_document.getLineText(line));
     QString text = lines.join(u'\n');
-    qint64 start = m_document.getLineStartOffset(first);
+    qint64 start = m_document.getLineStartOffset(first).value();
     if (text.size() > projectionMaxLength) {
         // Long lines: a run of scalars around the selection instead.
         const qint64 half = projectionMaxLength / 2;
@@ -118,41 +122,46 @@ void ScrivelController::ensureImeProjection()
         if (std::clamp<qint64>(start + projectionMaxLength, 0, n) < c + half)
             start = std::clamp<qint64>(c - half, 0, n);
         const qint64 end = std::min(start + projectionMaxLength, n);
-        const qint64 firstRunLine = m_document.getLineAtOffset(start);
-        const qint64 lastRunLine = m_document.getLineAtOffset(end);
+        const qint64 firstRunLine = m_document.getLineAtOffset(ScalarOffset(start));
+        const qint64 lastRunLine = m_document.getLineAtOffset(ScalarOffset(end));
         QStringList runLines;
         for (qint64 line = firstRunLine; line <= lastRunLine; ++line)
             runLines.append(m_document.getLineText(line));
         const QString run = runLines.join(u'\n');
-        const qint64 from = ScalarOffsets::scalarToStringIndex(run, start - m_document.getLineStartOffset(firstRunLine));
-        const qint64 to = ScalarOffsets::scalarToStringIndex(run, end - m_document.getLineStartOffset(firstRunLine));
+        const qint64 runStart = m_document.getLineStartOffset(firstRunLine).value();
+        const qint64 from = ScalarOffsets::scalarToStringIndex(run, start - runStart);
+        const qint64 to = ScalarOffsets::scalarToStringIndex(run, end - runStart);
         text = run.mid(from, to - from);
     }
     m_projectionText = text;
-    m_projectionStart = start;
+    m_projectionStart = ScalarOffset(start);
     const qint64 windowLength = ScalarOffsets::scalarLength(m_projectionText);
-    m_projectionSelection = {std::clamp<qint64>(current.baseOffset - start, 0, windowLength),
-        std::clamp<qint64>(current.extentOffset - start, 0, windowLength)};
-    if (!m_documentComposing.isEmpty() && m_documentComposing.start >= 0 && m_documentComposing.end > start
-        && m_documentComposing.start < start + windowLength) {
-        const TextRange local{std::clamp<qint64>(m_documentComposing.start - start, 0, windowLength),
-            std::clamp<qint64>(m_documentComposing.end - start, 0, windowLength)};
-        if (!local.isEmpty())
-            m_projectionComposing = local;
+    const auto local = [start, windowLength](ScalarOffset offset) {
+        return ScalarOffset(std::clamp<qint64>(offset.value() - start, 0, windowLength));
+    };
+    m_projectionSelection = {local(current.baseOffset), local(current.extentOffset)};
+    const TextRange& composing = m_documentComposing;
+    if (!composing.isEmpty() && composing.start.value() >= 0 && composing.end.value() > start
+        && composing.start.value() < start + windowLength) {
+        const TextRange inWindow{local(composing.start), local(composing.end)};
+        if (!inWindow.isEmpty())
+            m_projectionComposing = inWindow;
     }
 }
 
 TextInputValue ScrivelController::currentTextEditingValue()
 {
     ensureImeProjection();
+    // The platform counts in UTF-16: the border with it is here.
     TextInputValue value;
     value.text = m_projectionText;
-    value.selection = {ScalarOffsets::scalarToUtf16Offset(m_projectionText, m_projectionSelection.baseOffset),
-        ScalarOffsets::scalarToUtf16Offset(m_projectionText, m_projectionSelection.extentOffset)};
-    value.composing = m_projectionComposing;
-    if (isActiveComposing(m_projectionComposing))
-        value.composing = {ScalarOffsets::scalarToUtf16Offset(m_projectionText, m_projectionComposing.start),
-            ScalarOffsets::scalarToUtf16Offset(m_projectionText, m_projectionComposing.end)};
+    value.selection = {ScalarOffsets::toUtf16(m_projectionText, m_projectionSelection.baseOffset),
+        ScalarOffsets::toUtf16(m_projectionText, m_projectionSelection.extentOffset)};
+    value.composing = Utf16Range::none();
+    const TextRange& composing = m_projectionComposing;
+    if (composing.start.value() >= 0 && composing.end.value() >= 0 && composing.start != composing.end)
+        value.composing = {ScalarOffsets::toUtf16(m_projectionText, composing.start),
+            ScalarOffsets::toUtf16(m_projectionText, composing.end)};
     return value;
 }
 
@@ -184,31 +193,32 @@ void ScrivelController::scheduleSyncToConnection()
     m_connectionSyncTimer->start(connectionSyncDelay, false, [this] { syncToConnection(); });
 }
 
-qint64 ScrivelController::localImeOffsetToGlobal(qint64 utf16) const
+ScalarOffset ScrivelController::localImeOffsetToGlobal(Utf16Offset offset) const
 {
-    return std::clamp<qint64>(
-        m_projectionStart + ScalarOffsets::utf16ToScalarOffset(m_projectionText, std::max<qint64>(utf16, 0)), 0, m_document.length());
+    const ScalarOffset inWindow = ScalarOffsets::toScalar(m_projectionText, std::max(offset, Utf16Offset(0)));
+    return std::clamp(m_projectionStart + inWindow.value(), ScalarOffset(0), m_document.end());
 }
 
-TextSelection ScrivelController::localImeSelectionToGlobal(const TextSelection& selection) const
+TextSelection ScrivelController::localImeSelectionToGlobal(const Utf16Selection& selection) const
 {
     return {localImeOffsetToGlobal(selection.baseOffset), localImeOffsetToGlobal(selection.extentOffset)};
 }
 
 void ScrivelController::trackImeComposing(
-    const TextRange& composing, const TextSelection& platformSelection, const QString& text)
+    const Utf16Range& composing, const Utf16Selection& platformSelection, const QString& text)
 {
     if (!isActiveComposing(composing)) {
-        m_documentComposing = TextRange::collapsed(-1);
+        m_documentComposing = TextRange::collapsed(ScalarOffset(-1));
         return;
     }
-    const qint64 caret = platformSelection.end() < 0 ? composing.end : platformSelection.extentOffset;
-    const auto scalarAt = [&text](qint64 utf16) { return ScalarOffsets::utf16ToScalarOffset(text, utf16); };
-    const qint64 x = m_view.selection().extentOffset;
-    const qint64 n = m_document.length();
-    const qint64 start = std::clamp<qint64>(x + scalarAt(composing.start) - scalarAt(caret), 0, n);
-    const qint64 end = std::clamp<qint64>(x + scalarAt(composing.end) - scalarAt(caret), 0, n);
-    m_documentComposing = start < end ? TextRange{start, end} : TextRange::collapsed(-1);
+    const Utf16Offset caret
+        = platformSelection.end() < Utf16Offset(0) ? composing.end : platformSelection.extentOffset;
+    const auto scalarAt = [&text](Utf16Offset utf16) { return ScalarOffsets::toScalar(text, utf16); };
+    const ScalarOffset x = m_view.selection().extentOffset;
+    const auto clamped = [this](ScalarOffset offset) { return std::clamp(offset, ScalarOffset(0), m_document.end()); };
+    const ScalarOffset start = clamped(x + (scalarAt(composing.start) - scalarAt(caret)));
+    const ScalarOffset end = clamped(x + (scalarAt(composing.end) - scalarAt(caret)));
+    m_documentComposing = start < end ? TextRange{start, end} : TextRange::collapsed(ScalarOffset(-1));
 }
 
 bool ScrivelController::platformValueDivergesFromProjection(const QList<TextInputDelta>& deltas) const
@@ -257,15 +267,15 @@ void ScrivelController::updateEditingValueWithDeltas(const QList<TextInputDelta>
             continue;
         }
         m_lastSentSelection.reset();
-        const qint64 caret = m_view.selection().extentOffset;
+        const ScalarOffset caret = m_view.selection().extentOffset;
         switch (delta.kind) {
         case TextInputDelta::Kind::insertion: {
-            const qint64 mapped = localImeOffsetToGlobal(delta.range.start);
-            const qint64 projectionCaret
-                = ScalarOffsets::scalarToUtf16Offset(m_projectionText, m_projectionSelection.extentOffset);
+            const ScalarOffset mapped = localImeOffsetToGlobal(delta.range.start);
+            const Utf16Offset projectionCaret
+                = ScalarOffsets::toUtf16(m_projectionText, m_projectionSelection.extentOffset);
             const bool useCaret
                 = mapped < caret || m_lastEditWasDeletion || delta.range.start != projectionCaret || m_document.hasDirtyBuffer();
-            const qint64 point = useCaret ? caret : mapped;
+            const ScalarOffset point = useCaret ? caret : mapped;
             m_lastEditWasDeletion = false;
             if (ScalarOffsets::scalarLength(delta.text) == 1)
                 m_lastInsertedCharacter = delta.text;
@@ -314,17 +324,17 @@ void ScrivelController::updateEditingValue(const TextInputValue& value)
     if (m_projectionText != value.text) {
         const QString& old = m_projectionText;
         const auto [i, j] = commonPrefixAndSuffix(old, value.text);
-        const qint64 start = m_projectionStart + ScalarOffsets::utf16ToScalarOffset(old, i);
-        const qint64 end = m_projectionStart + ScalarOffsets::utf16ToScalarOffset(old, old.size() - j);
+        const ScalarOffset start = m_projectionStart + ScalarOffsets::utf16ToScalarOffset(old, i);
+        const ScalarOffset end = m_projectionStart + ScalarOffsets::utf16ToScalarOffset(old, old.size() - j);
         replaceRange(start, end, value.text.mid(i, value.text.size() - j - i));
     }
-    const auto toDocument = [this, &value](qint64 utf16) {
-        return std::clamp<qint64>(
-            m_projectionStart + ScalarOffsets::utf16ToScalarOffset(value.text, std::max<qint64>(utf16, 0)), 0, m_document.length());
+    const auto toDocument = [this, &value](Utf16Offset utf16) {
+        const ScalarOffset inValue = ScalarOffsets::toScalar(value.text, std::max(utf16, Utf16Offset(0)));
+        return std::clamp(m_projectionStart + inValue.value(), ScalarOffset(0), m_document.end());
     };
     m_view.storeSelection({toDocument(value.selection.baseOffset), toDocument(value.selection.extentOffset)});
     m_projectionDirty = true;
-    m_pending.range = TextRange{0, m_document.length()};
+    m_pending.range = TextRange{ScalarOffset(0), m_document.end()};
     trackImeComposing(value.composing, value.selection, value.text);
     endImeCompositionUndoGroupIfIdle();
     m_applyingPlatformUpdate = false;
@@ -342,7 +352,7 @@ void ScrivelController::connectionClosed()
             m_focusNode->unfocus();
     }
     m_inputConnection = nullptr;
-    m_documentComposing = TextRange::collapsed(-1);
+    m_documentComposing = TextRange::collapsed(ScalarOffset(-1));
     m_view.setComposition(std::nullopt);
     m_preCompositionSelection.reset();
     clearLingeringDeletion();

@@ -108,8 +108,8 @@ std::optional<TextRange> ScrivelDefinitionLinkRules::linkRangeAtOffset(qint64 of
         return std::nullopt;
     if (const auto content = singleLineQuotedStringContentAtOffset(offset)) {
         const std::u32string_view slice
-            = std::u32string_view(m_text).substr(std::size_t(content->start), std::size_t(content->end - content->start));
-        if (isNavigableModuleString(QString::fromUcs4(slice.data(), qsizetype(slice.size())), content->start))
+            = std::u32string_view(m_text).substr(std::size_t(content->start.value()), std::size_t(content->end - content->start));
+        if (isNavigableModuleString(QString::fromUcs4(slice.data(), qsizetype(slice.size())), content->start.value()))
             return content;
         return std::nullopt;
     }
@@ -133,7 +133,7 @@ std::optional<TextRange> ScrivelDefinitionLinkRules::wordRangeAtOffset(qint64 of
     qint64 end = offset;
     while (end < length() && isWord(m_text[std::size_t(end)]))
         ++end;
-    return TextRange{start, end};
+    return TextRange{ScalarOffset(start), ScalarOffset(end)};
 }
 
 // --- Comments and strings ---
@@ -227,7 +227,7 @@ std::optional<TextRange> ScrivelDefinitionLinkRules::singleLineQuotedStringConte
             contentStart = at + 1;
         } else if (c == quote) {
             if (contentStart <= position && position < at && at > contentStart)
-                return TextRange{contentStart, at};
+                return TextRange{ScalarOffset(contentStart), ScalarOffset(at)};
             quote = 0;
         }
     }
@@ -299,7 +299,7 @@ std::optional<TextRange> ScrivelDefinitionLinkRules::dartConstConstructorClassRa
             continue;
         const qint64 nameStart = columnOf(text, match.capturedStart(1));
         const qint64 nameEnd = columnOf(text, match.capturedEnd(1));
-        return TextRange{start + nameStart, start + nameEnd};
+        return TextRange{ScalarOffset(start + nameStart), ScalarOffset(start + nameEnd)};
     }
     return std::nullopt;
 }
@@ -349,6 +349,6 @@ bool ScrivelDefinitionLinkRules::isDirectiveKeywordAt(qint64 offset, bool dart) 
 qint64 ScrivelDefinitionLinkRules::documentHighlightQueryOffset(qint64 offset) const
 {
     if (const auto name = dartConstConstructorClassRangeAtOffset(offset))
-        return name->start;
+        return name->start.value();
     return offset;
 }

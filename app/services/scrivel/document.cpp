@@ -64,26 +64,28 @@ QString ScrivelDocument::getLineText(qint64 line) const
     return m_rope.getLineText(line - added);
 }
 
-qint64 ScrivelDocument::getLineStartOffset(qint64 line) const
+ScalarOffset ScrivelDocument::getLineStartOffset(qint64 line) const
 {
     if (!hasDirtyBuffer())
-        return m_rope.getLineStartOffset(line);
+        return ScalarOffset(m_rope.getLineStartOffset(line));
     const qint64 first = *m_bufferLine;
     const QStringList& parts = bufferParts();
     const qint64 added = parts.size() - 1;
     if (line < first)
-        return m_rope.getLineStartOffset(line);
+        return ScalarOffset(m_rope.getLineStartOffset(line));
     if (line <= first + added) {
         qint64 offset = m_bufferStart;
         for (qint64 part = 0; part < line - first; ++part)
             offset += ScalarOffsets::scalarLength(parts.at(part)) + 1;
-        return offset;
+        return ScalarOffset(offset);
     }
-    return m_rope.getLineStartOffset(line - added) + ScalarOffsets::scalarLength(m_bufferText) - m_bufferOriginalLength;
+    return ScalarOffset(m_rope.getLineStartOffset(line - added) + ScalarOffsets::scalarLength(m_bufferText)
+        - m_bufferOriginalLength);
 }
 
-qint64 ScrivelDocument::getLineAtOffset(qint64 offset) const
+qint64 ScrivelDocument::getLineAtOffset(ScalarOffset at) const
 {
+    const qint64 offset = at.value();
     if (!hasDirtyBuffer())
         return m_rope.getLineAtOffset(offset);
     const qint64 bufferLength = ScalarOffsets::scalarLength(m_bufferText);
@@ -97,8 +99,9 @@ qint64 ScrivelDocument::getLineAtOffset(qint64 offset) const
     return m_rope.getLineAtOffset(offset - bufferLength + m_bufferOriginalLength) + added;
 }
 
-QString ScrivelDocument::characterAt(qint64 offset) const
+QString ScrivelDocument::characterAt(ScalarOffset at) const
 {
+    const qint64 offset = at.value();
     if (hasDirtyBuffer()) {
         const qint64 bufferLength = ScalarOffsets::scalarLength(m_bufferText);
         if (offset >= m_bufferStart && offset < m_bufferStart + bufferLength) {
@@ -112,17 +115,18 @@ QString ScrivelDocument::characterAt(qint64 offset) const
     return m_rope.charAt(offset);
 }
 
-QString ScrivelDocument::substring(qint64 start, qint64 end) const
+QString ScrivelDocument::substring(ScalarOffset start, ScalarOffset end) const
 {
     if (!hasDirtyBuffer())
-        return m_rope.substring(start, end);
+        return m_rope.substring(start.value(), end.value());
     if (bufferCovers(start, end)) {
-        const qint64 from = ScalarOffsets::scalarToStringIndex(m_bufferText, start - m_bufferStart);
-        return m_bufferText.mid(from, ScalarOffsets::scalarToStringIndex(m_bufferText, end - m_bufferStart) - from);
+        const qint64 from = ScalarOffsets::scalarToStringIndex(m_bufferText, start.value() - m_bufferStart);
+        return m_bufferText.mid(
+            from, ScalarOffsets::scalarToStringIndex(m_bufferText, end.value() - m_bufferStart) - from);
     }
     const QString whole = text();
-    const qint64 from = ScalarOffsets::scalarToStringIndex(whole, start);
-    return whole.mid(from, ScalarOffsets::scalarToStringIndex(whole, end) - from);
+    const qint64 from = ScalarOffsets::scalarToStringIndex(whole, start.value());
+    return whole.mid(from, ScalarOffsets::scalarToStringIndex(whole, end.value()) - from);
 }
 
 QStringList ScrivelDocument::getLinesRange(qint64 firstLine, qint64 endLine) const
@@ -147,7 +151,7 @@ void ScrivelDocument::setText(const QString& text)
     m_rope = Rope(text);
     ++m_version;
     DocumentChange change;
-    change.range = TextRange{0, m_rope.length()};
+    change.range = TextRange{ScalarOffset(0), ScalarOffset(m_rope.length())};
     change.reset = true;
     Q_EMIT changed(change);
 }
@@ -179,53 +183,54 @@ bool ScrivelDocument::isBoundToFile(const QString& path) const
 
 // --- Edits of the rope ---
 
-void ScrivelDocument::announce(qint64 start, const QString& removed, const QString& inserted)
+void ScrivelDocument::announce(ScalarOffset start, const QString& removed, const QString& inserted)
 {
     ++m_version;
     DocumentChange change;
     change.range = TextRange{start, start + ScalarOffsets::scalarLength(inserted)};
-    change.line = m_rope.getLineAtOffset(std::min(start, m_rope.length()));
+    change.line = m_rope.getLineAtOffset(std::min(start.value(), m_rope.length()));
     change.linesChanged = removed.contains(u'\n') || inserted.contains(u'\n');
     Q_EMIT changed(change);
 }
 
-void ScrivelDocument::insert(qint64 offset, const QString& text)
+void ScrivelDocument::insert(ScalarOffset offset, const QString& text)
 {
     flushBuffer();
-    m_rope.insert(offset, text);
+    m_rope.insert(offset.value(), text);
     announce(offset, QString(), text);
 }
 
-QString ScrivelDocument::remove(qint64 start, qint64 end)
+QString ScrivelDocument::remove(ScalarOffset start, ScalarOffset end)
 {
     flushBuffer();
-    const QString removed = start < end ? m_rope.substring(start, end) : QString();
+    const QString removed = start < end ? m_rope.substring(start.value(), end.value()) : QString();
     if (start < end)
-        m_rope.deleteRange(start, end);
+        m_rope.deleteRange(start.value(), end.value());
     announce(start, removed, QString());
     return removed;
 }
 
-QString ScrivelDocument::replace(qint64 start, qint64 end, const QString& text)
+QString ScrivelDocument::replace(ScalarOffset start, ScalarOffset end, const QString& text)
 {
     flushBuffer();
-    const QString removed = start < end ? m_rope.substring(start, end) : QString();
+    const QString removed = start < end ? m_rope.substring(start.value(), end.value()) : QString();
     if (start < end)
-        m_rope.deleteRange(start, end);
+        m_rope.deleteRange(start.value(), end.value());
     if (!text.isEmpty())
-        m_rope.insert(start, text);
+        m_rope.insert(start.value(), text);
     announce(start, removed, text);
     return removed;
 }
 
-TextSelection ScrivelDocument::replaceMappingSelection(
-    qint64 start, qint64 end, const QString& text, bool preserveOldCursor, const TextSelection& before)
+TextSelection ScrivelDocument::replaceMappingSelection(ScalarOffset start, ScalarOffset end, const QString& text,
+    bool preserveOldCursor, const TextSelection& before)
 {
     flushBuffer();
-    const QString removed = start < end ? m_rope.substring(start, end) : QString();
-    const SelectionState state = m_rope.bridge().replaceRangeAndUpdateSelection(std::uint64_t(start),
-        std::uint64_t(end), text, preserveOldCursor, std::uint64_t(std::max<qint64>(0, before.baseOffset)),
-        std::uint64_t(std::max<qint64>(0, before.extentOffset)));
+    const QString removed = start < end ? m_rope.substring(start.value(), end.value()) : QString();
+    const SelectionState state = m_rope.bridge().replaceRangeAndUpdateSelection(std::uint64_t(start.value()),
+        std::uint64_t(end.value()), text, preserveOldCursor,
+        std::uint64_t(std::max<qint64>(0, before.baseOffset.value())),
+        std::uint64_t(std::max<qint64>(0, before.extentOffset.value())));
     announce(start, removed, text);
-    return TextSelection{qint64(state.base), qint64(state.extent)};
+    return TextSelection{ScalarOffset(qint64(state.base)), ScalarOffset(qint64(state.extent))};
 }

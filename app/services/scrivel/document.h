@@ -74,15 +74,17 @@ public:
 
     // --- Reading (each includes a dirty typing buffer) ---
     QString text() const;
+    // The number of scalars, and the offset after the last.
     qint64 length() const;
+    ScalarOffset end() const { return ScalarOffset(length()); }
     qint64 lineCount() const;
     QString getLineText(qint64 line) const;
-    qint64 getLineStartOffset(qint64 line) const;
-    qint64 getLineAtOffset(qint64 offset) const;
+    ScalarOffset getLineStartOffset(qint64 line) const;
+    qint64 getLineAtOffset(ScalarOffset offset) const;
     // The scalar at the offset (empty at the end).
-    QString characterAt(qint64 offset) const;
+    QString characterAt(ScalarOffset offset) const;
     // The text of [start, end).
-    QString substring(qint64 start, qint64 end) const;
+    QString substring(ScalarOffset start, ScalarOffset end) const;
     // The rope's line cache; the typing buffer is not consulted.
     QStringList getLinesRange(qint64 firstLine, qint64 endLine) const;
     qint64 version() const { return m_version; }
@@ -106,33 +108,33 @@ public:
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
 
     // --- Edits of the rope (each writes a dirty typing buffer first) ---
-    void insert(qint64 offset, const QString& text);
+    void insert(ScalarOffset offset, const QString& text);
     // Removes [start, end) and returns what was there.
-    QString remove(qint64 start, qint64 end);
+    QString remove(ScalarOffset start, ScalarOffset end);
     // Replaces [start, end) and returns what was there.
-    QString replace(qint64 start, qint64 end, const QString& text);
+    QString replace(ScalarOffset start, ScalarOffset end, const QString& text);
     // Replaces [start, end) and returns the selection the native core makes
     // of `before` across the edit (kept where it was with preserveOldCursor).
-    TextSelection replaceMappingSelection(
-        qint64 start, qint64 end, const QString& text, bool preserveOldCursor, const TextSelection& before);
+    TextSelection replaceMappingSelection(ScalarOffset start, ScalarOffset end, const QString& text,
+        bool preserveOldCursor, const TextSelection& before);
 
     // --- The typing buffer (document_buffer.cpp): the line being typed in,
     // held as a string and written to the rope once typing rests ---
     bool hasDirtyBuffer() const { return m_bufferLine.has_value() && m_bufferDirty; }
     std::optional<qint64> bufferedLine() const { return m_bufferLine; }
-    qint64 bufferStartOffset() const { return m_bufferStart; }
+    ScalarOffset bufferStartOffset() const { return ScalarOffset(m_bufferStart); }
     // The offset lies in the dirty buffer's line (end exclusive).
-    bool bufferHolds(qint64 offset) const;
+    bool bufferHolds(ScalarOffset offset) const;
     // [start, end) lies in the dirty buffer's line (end inclusive).
-    bool bufferCovers(qint64 start, qint64 end) const;
+    bool bufferCovers(ScalarOffset start, ScalarOffset end) const;
     // Types the text at the offset into the buffer, opening it on the
     // offset's line when the offset is outside the dirty buffer.
-    void typeIntoBuffer(qint64 offset, const QString& text);
+    void typeIntoBuffer(ScalarOffset offset, const QString& text);
     // Opens the buffer on the line of the scalar at `at` to delete it: false
     // when `at` is not in a line's text (a line break, the end).
-    bool openBufferForDeletion(qint64 at);
+    bool openBufferForDeletion(ScalarOffset at);
     // Removes [start, end) of the dirty buffer and returns it.
-    QString removeFromBuffer(qint64 start, qint64 end);
+    QString removeFromBuffer(ScalarOffset start, ScalarOffset end);
     // Writes a dirty buffer to the rope.
     void flushBuffer();
 
@@ -145,9 +147,9 @@ public:
     FoldRangePtr getFoldRangeAtCurrentLine(qint64 line) const;
     // The folded range an edit of [start, end) takes whole: one whose header
     // line the range covers.
-    FoldRangePtr foldedRangeForOffsets(qint64 start, qint64 end) const;
+    FoldRangePtr foldedRangeForOffsets(ScalarOffset start, ScalarOffset end) const;
     // The offset after the range's last line (with its line break).
-    qint64 exclusiveFoldEndOffset(const FoldRange& range) const;
+    ScalarOffset exclusiveFoldEndOffset(const FoldRange& range) const;
     TextSelection selectionExpandedForFoldedHeader(const TextSelection& selection) const;
     // Forgets a range whose text went (also as another range's child).
     void removeFold(const FoldRangePtr& range);
@@ -158,10 +160,10 @@ public:
     // The history is handing an entry back: edits must not be recorded.
     bool undoApplying() const;
     // Records an edit; the entry is built only when a history keeps it.
-    void recordInsertion(qint64 offset, const QString& text, TextSelection before, TextSelection after);
-    void recordDeletion(qint64 offset, const QString& text, TextSelection before, TextSelection after);
-    void recordReplacement(
-        qint64 offset, const QString& oldText, const QString& newText, TextSelection before, TextSelection after);
+    void recordInsertion(ScalarOffset offset, const QString& text, TextSelection before, TextSelection after);
+    void recordDeletion(ScalarOffset offset, const QString& text, TextSelection before, TextSelection after);
+    void recordReplacement(ScalarOffset offset, const QString& oldText, const QString& newText, TextSelection before,
+        TextSelection after);
     // Gives the newest group the extra carets from before and after it.
     void patchLastCompoundMultiCursors(const QList<MultiCursor>& after, const QList<MultiCursor>& before);
     std::optional<CompoundOperationHandle> beginCompoundOperation();
@@ -183,7 +185,7 @@ private:
     const QStringList& bufferParts() const;
     void initBuffer(qint64 line);
     void scheduleFlush();
-    void announce(qint64 start, const QString& removed, const QString& inserted);
+    void announce(ScalarOffset start, const QString& removed, const QString& inserted);
     void recordChange(const std::function<EditOperationPtr()>& makeEntry);
     void applyHistoryEntry(const EditOperation& entry);
 

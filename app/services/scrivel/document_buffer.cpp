@@ -37,23 +37,25 @@ void ScrivelDocument::scheduleFlush()
     m_flushTimer->start(bufferFlushDelay, false, [this] { flushBuffer(); });
 }
 
-bool ScrivelDocument::bufferHolds(qint64 offset) const
+bool ScrivelDocument::bufferHolds(ScalarOffset at) const
 {
+    const qint64 offset = at.value();
     return hasDirtyBuffer() && offset >= m_bufferStart
         && offset < m_bufferStart + ScalarOffsets::scalarLength(m_bufferText);
 }
 
-bool ScrivelDocument::bufferCovers(qint64 start, qint64 end) const
+bool ScrivelDocument::bufferCovers(ScalarOffset start, ScalarOffset end) const
 {
-    return hasDirtyBuffer() && start >= m_bufferStart
-        && end <= m_bufferStart + ScalarOffsets::scalarLength(m_bufferText);
+    return hasDirtyBuffer() && start.value() >= m_bufferStart
+        && end.value() <= m_bufferStart + ScalarOffsets::scalarLength(m_bufferText);
 }
 
-void ScrivelDocument::typeIntoBuffer(qint64 offset, const QString& text)
+void ScrivelDocument::typeIntoBuffer(ScalarOffset at, const QString& text)
 {
+    const qint64 offset = at.value();
     DocumentChange change;
     change.typing = true;
-    if (!bufferCovers(offset, offset)) {
+    if (!bufferCovers(at, at)) {
         flushBuffer();
         const qint64 line = m_rope.getLineAtOffset(offset);
         initBuffer(line);
@@ -67,12 +69,13 @@ void ScrivelDocument::typeIntoBuffer(qint64 offset, const QString& text)
     Q_EMIT changed(change);
 }
 
-bool ScrivelDocument::openBufferForDeletion(qint64 at)
+bool ScrivelDocument::openBufferForDeletion(ScalarOffset offset)
 {
-    if (bufferHolds(at))
+    if (bufferHolds(offset))
         return true;
     if (hasDirtyBuffer())
         flushBuffer();
+    const qint64 at = offset.value();
     const qint64 line = m_rope.getLineAtOffset(at);
     initBuffer(line);
     if (!(at >= m_bufferStart && at < m_bufferStart + m_bufferOriginalLength)) {
@@ -86,10 +89,10 @@ bool ScrivelDocument::openBufferForDeletion(qint64 at)
     return true;
 }
 
-QString ScrivelDocument::removeFromBuffer(qint64 start, qint64 end)
+QString ScrivelDocument::removeFromBuffer(ScalarOffset start, ScalarOffset end)
 {
-    const qint64 from = ScalarOffsets::scalarToStringIndex(m_bufferText, start - m_bufferStart);
-    const qint64 to = ScalarOffsets::scalarToStringIndex(m_bufferText, end - m_bufferStart);
+    const qint64 from = ScalarOffsets::scalarToStringIndex(m_bufferText, start.value() - m_bufferStart);
+    const qint64 to = ScalarOffsets::scalarToStringIndex(m_bufferText, end.value() - m_bufferStart);
     const QString removed = m_bufferText.mid(from, to - from);
     m_bufferText.remove(from, to - from);
     m_bufferLines.reset();

@@ -66,31 +66,30 @@ FoldRangePtr ScrivelDocument::getFoldRangeAtCurrentLine(qint64 line) const
     return it == m_foldings.end() ? nullptr : it->second;
 }
 
-qint64 ScrivelDocument::exclusiveFoldEndOffset(const FoldRange& range) const
+ScalarOffset ScrivelDocument::exclusiveFoldEndOffset(const FoldRange& range) const
 {
     // A range left over from a longer text ends on the last line.
     const qint64 endLine = std::clamp<qint64>(range.endLine, 0, lineCount() - 1);
-    return ScrivelFoldEditHelper::exclusiveEndOffset(
-        length(), endLine, [this](qint64 line) { return getLineStartOffset(line); },
-        [this](qint64 line) { return getLineText(line); });
+    return ScalarOffset(ScrivelFoldEditHelper::exclusiveEndOffset(
+        length(), endLine, [this](qint64 line) { return getLineStartOffset(line).value(); },
+        [this](qint64 line) { return getLineText(line); }));
 }
 
-FoldRangePtr ScrivelDocument::foldedRangeForOffsets(qint64 start, qint64 end) const
+FoldRangePtr ScrivelDocument::foldedRangeForOffsets(ScalarOffset start, ScalarOffset end) const
 {
     // Without folds there is nothing to find, and every edit asks.
     if (m_foldings.empty())
         return nullptr;
     // A selection may reach past the text (the pointer's setter keeps it
     // unclamped); the lookup reads the document only within it.
-    const qint64 documentLength = length();
-    start = std::clamp<qint64>(start, 0, documentLength);
-    end = std::clamp<qint64>(end, 0, documentLength);
+    start = std::clamp(start, ScalarOffset(0), this->end());
+    end = std::clamp(end, ScalarOffset(0), this->end());
     if (start >= end)
         return nullptr;
     const qint64 headerLine = getLineAtOffset(start);
     const qint64 endLine = getLineAtOffset(end);
-    const qint64 headerStart = getLineStartOffset(headerLine);
-    const qint64 headerEnd = headerStart + ScalarOffsets::scalarLength(getLineText(headerLine));
+    const ScalarOffset headerStart = getLineStartOffset(headerLine);
+    const ScalarOffset headerEnd = headerStart + ScalarOffsets::scalarLength(getLineText(headerLine));
     const bool coversHeader = start <= headerStart && end >= headerEnd;
     return ScrivelFoldEditHelper::foldedRangeForWholeLineDeletion(endLine, m_foldings, coversHeader, headerLine);
 }

@@ -38,20 +38,22 @@ void ScrivelDocument::recordChange(const std::function<EditOperationPtr()>& make
         m_undoController->recordEdit(makeEntry());
 }
 
-void ScrivelDocument::recordInsertion(qint64 offset, const QString& text, TextSelection before, TextSelection after)
+void ScrivelDocument::recordInsertion(
+    ScalarOffset offset, const QString& text, TextSelection before, TextSelection after)
 {
-    recordChange([&] { return std::make_shared<InsertOperation>(offset, text, before, after); });
+    recordChange([&] { return std::make_shared<InsertOperation>(offset.value(), text, before, after); });
 }
 
-void ScrivelDocument::recordDeletion(qint64 offset, const QString& text, TextSelection before, TextSelection after)
+void ScrivelDocument::recordDeletion(ScalarOffset offset, const QString& text, TextSelection before, TextSelection after)
 {
-    recordChange([&] { return std::make_shared<DeleteOperation>(offset, text, before, after); });
+    recordChange([&] { return std::make_shared<DeleteOperation>(offset.value(), text, before, after); });
 }
 
-void ScrivelDocument::recordReplacement(
-    qint64 offset, const QString& oldText, const QString& newText, TextSelection before, TextSelection after)
+void ScrivelDocument::recordReplacement(ScalarOffset offset, const QString& oldText, const QString& newText,
+    TextSelection before, TextSelection after)
 {
-    recordChange([&] { return std::make_shared<ReplaceOperation>(offset, oldText, newText, before, after); });
+    recordChange(
+        [&] { return std::make_shared<ReplaceOperation>(offset.value(), oldText, newText, before, after); });
 }
 
 void ScrivelDocument::patchLastCompoundMultiCursors(const QList<MultiCursor>& after, const QList<MultiCursor>& before)
@@ -70,24 +72,25 @@ void ScrivelDocument::applyHistoryEntry(const EditOperation& entry)
 {
     flushBuffer();
     const qint64 length = m_rope.length();
+    const auto at = [length](qint64 offset, qint64 from) { return ScalarOffset(std::clamp<qint64>(offset, from, length)); };
     switch (entry.kind()) {
     case EditOperation::Kind::insert: {
         const auto& insertion = static_cast<const InsertOperation&>(entry);
-        insert(std::clamp<qint64>(insertion.offset, 0, length), insertion.text);
+        insert(at(insertion.offset, 0), insertion.text);
         break;
     }
     case EditOperation::Kind::remove: {
         const auto& removal = static_cast<const DeleteOperation&>(entry);
-        const qint64 start = std::clamp<qint64>(removal.offset, 0, length);
-        remove(start, std::clamp<qint64>(removal.offset + ScalarOffsets::scalarLength(removal.text), start, length));
+        const ScalarOffset start = at(removal.offset, 0);
+        remove(start, at(removal.offset + ScalarOffsets::scalarLength(removal.text), start.value()));
         break;
     }
     case EditOperation::Kind::replace: {
         const auto& replacement = static_cast<const ReplaceOperation&>(entry);
-        const qint64 start = std::clamp<qint64>(replacement.offset, 0, length);
-        const qint64 end = replacement.oldText.isEmpty()
+        const ScalarOffset start = at(replacement.offset, 0);
+        const ScalarOffset end = replacement.oldText.isEmpty()
             ? start
-            : std::clamp<qint64>(start + ScalarOffsets::scalarLength(replacement.oldText), start, length);
+            : at(start.value() + ScalarOffsets::scalarLength(replacement.oldText), start.value());
         replace(start, end, replacement.newText);
         break;
     }

@@ -82,7 +82,7 @@ void FindController::find(const QString& text, bool scrollToMatch)
     m_matches = literalMatches(document, text, m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
     m_current = -1;
     if (!m_matches.isEmpty()) {
-        const qint64 from = m_controller->selection().start();
+        const qint64 from = m_controller->selection().start().value();
         m_current = 0;
         for (int i = 0; i < m_matches.size(); ++i) {
             if (m_matches[i].start >= from) {
@@ -191,7 +191,7 @@ void FindController::scrollToCurrentMatch()
 {
     if (!m_controller || m_current < 0 || m_current >= m_matches.size())
         return;
-    const qint64 start = m_matches[m_current].start;
+    const ScalarOffset start(m_matches[m_current].start);
     const qint64 line = m_controller->document().getLineAtOffset(start);
     // The caret goes to the match's start; the match is not selected.
     m_controller->setSelectionSilently(TextSelection::collapsed(start));
@@ -211,7 +211,7 @@ void FindController::updateHighlights()
     QList<SearchHighlight> highlights;
     highlights.reserve(m_matches.size());
     for (int i = 0; i < m_matches.size(); ++i)
-        highlights.append(SearchHighlight{m_matches[i].start, m_matches[i].end, i == m_current});
+        highlights.append(SearchHighlight{ScalarOffset(m_matches[i].start), ScalarOffset(m_matches[i].end), i == m_current});
     m_controller->setSearchHighlights(highlights);
 }
 

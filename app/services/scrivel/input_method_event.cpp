@@ -6,41 +6,53 @@
 
 TextInputDelta inputMethodEventDelta(const TextInputValue& platform, const QInputMethodEvent& event)
 {
+    // All of it counts in UTF-16 units of the platform's text, worked out in
+    // plain counts and handed back as offsets.
     const QString& text = platform.text;
     const bool composing = isActiveComposing(platform.composing);
-    const TextRange ordered = composing ? orderedRange(platform.composing, text.size()) : TextRange{};
-    const qint64 composingStart = ordered.start;
-    const qint64 composingEnd = ordered.end;
+    const Utf16Range ordered = composing ? orderedRange(platform.composing, text.size()) : Utf16Range{};
+    const qint64 composingStart = ordered.start.value();
+    const qint64 composingEnd = ordered.end.value();
     // The event speaks of the text without the composing text, with the
     // caret where the composing text began.
     const QString base = composing ? text.left(composingStart) + text.mid(composingEnd) : text;
     const auto clampBase = [&base](qint64 at) { return std::clamp<qint64>(at, 0, base.size()); };
-    TextSelection selection = composing ? TextSelection::collapsed(composingStart)
-        : platform.selection.end() < 0    ? TextSelection::collapsed(base.size())
-                                          : TextSelection{clampBase(platform.selection.baseOffset),
-                                                clampBase(platform.selection.extentOffset)};
-    const qint64 caret = selection.extentOffset;
+    qint64 selectionBase = 0;
+    qint64 selectionExtent = 0;
+    if (composing) {
+        selectionBase = selectionExtent = composingStart;
+    } else if (platform.selection.end().value() < 0) {
+        selectionBase = selectionExtent = base.size();
+    } else {
+        selectionBase = clampBase(platform.selection.baseOffset.value());
+        selectionExtent = clampBase(platform.selection.extentOffset.value());
+    }
+    const qint64 caret = selectionExtent;
     const QString commit = event.commitString();
     const QString preedit = event.preeditString();
 
-    TextRange replaced = TextRange::collapsed(caret);
-    if (event.replacementStart() != 0 || event.replacementLength() != 0)
-        replaced = {clampBase(caret + event.replacementStart()),
-            clampBase(caret + event.replacementStart() + std::max(0, event.replacementLength()))};
-    else if (!selection.isCollapsed() && (!commit.isEmpty() || !preedit.isEmpty()))
-        replaced = {selection.start(), selection.end()};
-    const bool edits = !commit.isEmpty() || !replaced.isEmpty() || !preedit.isEmpty() || composing;
-    const QString committed = base.left(replaced.start) + commit + base.mid(replaced.end);
-    const qint64 afterCommit = replaced.start + commit.size();
+    qint64 replacedStart = caret;
+    qint64 replacedEnd = caret;
+    if (event.replacementStart() != 0 || event.replacementLength() != 0) {
+        replacedStart = clampBase(caret + event.replacementStart());
+        replacedEnd = clampBase(caret + event.replacementStart() + std::max(0, event.replacementLength()));
+    } else if (selectionBase != selectionExtent && (!commit.isEmpty() || !preedit.isEmpty())) {
+        replacedStart = std::min(selectionBase, selectionExtent);
+        replacedEnd = std::max(selectionBase, selectionExtent);
+    }
+    const bool edits = !commit.isEmpty() || replacedStart != replacedEnd || !preedit.isEmpty() || composing;
+    const QString committed = base.left(replacedStart) + commit + base.mid(replacedEnd);
+    const qint64 afterCommit = replacedStart + commit.size();
     if (edits)
-        selection = TextSelection::collapsed(afterCommit);
+        selectionBase = selectionExtent = afterCommit;
 
-    TextInputValue after{committed, selection, TextRange::collapsed(-1)};
+    TextInputValue after{
+        committed, Utf16Selection{Utf16Offset(selectionBase), Utf16Offset(selectionExtent)}, Utf16Range::none()};
     for (const QInputMethodEvent::Attribute& attribute : event.attributes()) {
         if (attribute.type == QInputMethodEvent::Selection) {
             const qint64 anchor = std::clamp<qint64>(attribute.start, 0, committed.size());
             const qint64 cursor = std::clamp<qint64>(attribute.start + attribute.length, 0, committed.size());
-            after.selection = {anchor, cursor};
+            after.selection = {Utf16Offset(anchor), Utf16Offset(cursor)};
         }
     }
     if (!preedit.isEmpty()) {
@@ -50,13 +62,13 @@ TextInputDelta inputMethodEventDelta(const TextInputValue& platform, const QInpu
                 cursor = std::clamp<qint64>(attribute.start, 0, preedit.size());
         }
         after.text = committed.left(afterCommit) + preedit + committed.mid(afterCommit);
-        after.composing = {afterCommit, afterCommit + preedit.size()};
-        after.selection = TextSelection::collapsed(afterCommit + cursor);
+        after.composing = {Utf16Offset(afterCommit), Utf16Offset(afterCommit + preedit.size())};
+        after.selection = Utf16Selection::collapsed(Utf16Offset(afterCommit + cursor));
     }
 
     // The changed part of the old value, in its own positions.
     const auto inOld = [&](qint64 at) { return composing && at > composingStart ? at + (composingEnd - composingStart) : at; };
-    const qint64 low = composing ? std::min(composingStart, replaced.start) : replaced.start;
-    const qint64 high = composing ? std::max(composingEnd, inOld(replaced.end)) : replaced.end;
-    return TextInputDelta::between(platform, after, low, high);
+    const qint64 low = composing ? std::min(composingStart, replacedStart) : replacedStart;
+    const qint64 high = composing ? std::max(composingEnd, inOld(replacedEnd)) : replacedEnd;
+    return TextInputDelta::between(platform, after, Utf16Offset(low), Utf16Offset(high));
 }

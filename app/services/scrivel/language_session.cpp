@@ -168,7 +168,7 @@ void ScrivelLanguageSession::scheduleFullSync()
     scheduleLspFlush();
 }
 
-void ScrivelLanguageSession::queueRangedChange(qint64 start, qint64 end, const QString& text)
+void ScrivelLanguageSession::queueRangedChange(ScalarOffset start, ScalarOffset end, const QString& text)
 {
     if (!m_lspConfig || !m_document.openedFilePath() || !m_documentOpen)
         return;
@@ -218,21 +218,22 @@ QCoro::Task<void> ScrivelLanguageSession::flushLspDocumentSync()
     co_return;
 }
 
-QVariantMap ScrivelLanguageSession::lspPositionForOffset(qint64 offset) const
+QVariantMap ScrivelLanguageSession::lspPositionForOffset(ScalarOffset offset) const
 {
-    offset = std::clamp<qint64>(offset, 0, m_document.length());
+    offset = std::clamp(offset, ScalarOffset(0), m_document.end());
     const qint64 line = m_document.getLineAtOffset(offset);
     const QString lineText = m_document.getLineText(line);
-    const qint64 column = std::clamp<qint64>(offset - m_document.getLineStartOffset(line), 0, ScalarOffsets::scalarLength(lineText));
-    return {{u"line"_s, line}, {u"character"_s, ScalarOffsets::scalarToUtf16Offset(lineText, column)}};
+    const ScalarOffset column(std::clamp<qint64>(
+        offset - m_document.getLineStartOffset(line), 0, ScalarOffsets::scalarLength(lineText)));
+    return {{u"line"_s, line}, {u"character"_s, ScalarOffsets::toUtf16(lineText, column).value()}};
 }
 
-QVariantMap ScrivelLanguageSession::lspRangeForOffsets(qint64 start, qint64 end) const
+QVariantMap ScrivelLanguageSession::lspRangeForOffsets(ScalarOffset start, ScalarOffset end) const
 {
     return {{u"start"_s, lspPositionForOffset(start)}, {u"end"_s, lspPositionForOffset(end)}};
 }
 
-int ScrivelLanguageSession::lspColumnForOffset(qint64 offset) const
+int ScrivelLanguageSession::lspColumnForOffset(ScalarOffset offset) const
 {
     return lspPositionForOffset(offset).value(u"character"_s).toInt();
 }

@@ -78,15 +78,15 @@ public:
     void dispose();
 
     // --- Positions as the server counts them (line, UTF-16 character) ---
-    QVariantMap lspPositionForOffset(qint64 offset) const;
-    QVariantMap lspRangeForOffsets(qint64 start, qint64 end) const;
-    int lspColumnForOffset(qint64 offset) const;
+    QVariantMap lspPositionForOffset(ScalarOffset offset) const;
+    QVariantMap lspRangeForOffsets(ScalarOffset start, ScalarOffset end) const;
+    int lspColumnForOffset(ScalarOffset offset) const;
 
     // --- Keeping the server's copy in step ---
     // An edit about to replace [start, end) of the current text is sent as a
     // ranged change (when the server takes ranged changes); every other
     // change of the document sends the whole text.
-    void queueRangedChange(qint64 start, qint64 end, const QString& text);
+    void queueRangedChange(ScalarOffset start, ScalarOffset end, const QString& text);
     // Whether edits go to the server as whole texts (a server without
     // semantic tokens) rather than as ranged changes.
     bool usesFullTextSync() const;
@@ -149,14 +149,14 @@ public:
     void setCodeActionHandler(std::function<void()> handler) { m_codeActionHandler = std::move(handler); }
     // Go to definition: the host's handler and gate (unset: ready); the
     // links show only with a handler.
-    void setGoToDefinitionHandler(std::function<void(qint64 offset, QPointF globalPosition)> handler)
+    void setGoToDefinitionHandler(std::function<void(ScalarOffset offset, QPointF globalPosition)> handler)
     {
         m_goToDefinitionHandler = std::move(handler);
     }
     void setGoToDefinitionGate(std::function<bool()> gate) { m_goToDefinitionGate = std::move(gate); }
     bool definitionLinksEnabled() const;
     bool hasGoToDefinitionHandler() const { return bool(m_goToDefinitionHandler); }
-    void goToDefinition(qint64 offset, QPointF globalPosition) const;
+    void goToDefinition(ScalarOffset offset, QPointF globalPosition) const;
 
     // --- Completion and signature help (language_session_completion.cpp) ---
     // The list shown, or none (closed); when it came from the server,
@@ -180,9 +180,9 @@ public:
     static void sortSuggestions(QList<LspCompletion>& items, const QString& prefix);
     // The identifier prefix that ends at the offset of the text (or in the
     // typing buffer when one is active).
-    QString getCurrentWordPrefix(const QString& text, qint64 offset) const;
+    QString getCurrentWordPrefix(const QString& text, ScalarOffset offset) const;
     // The identifier prefix that ends at the offset, read from its line.
-    QString getCurrentWordPrefixAt(qint64 offset) const;
+    QString getCurrentWordPrefixAt(ScalarOffset offset) const;
     void requestCompletionsAtCursor();
     // The control's completion request, else the server's at the caret.
     void triggerSuggest();
@@ -282,7 +282,7 @@ private:
     std::optional<QVariantList> m_codeActions;
     std::unique_ptr<AppTimer> m_codeActionTimer;
     std::function<void()> m_codeActionHandler;
-    std::function<void(qint64, QPointF)> m_goToDefinitionHandler;
+    std::function<void(ScalarOffset, QPointF)> m_goToDefinitionHandler;
     std::function<bool()> m_goToDefinitionGate;
 
     // Completion.

@@ -97,21 +97,21 @@ int ScrivelLanguageSession::leadingSnippetCount() const
     return int(m_snippetSuggestions.size());
 }
 
-QString ScrivelLanguageSession::getCurrentWordPrefix(const QString& text, qint64 offset) const
+QString ScrivelLanguageSession::getCurrentWordPrefix(const QString& text, ScalarOffset offset) const
 {
     if (m_document.hasDirtyBuffer()) {
         const QString line = m_document.getLineText(*m_document.bufferedLine());
         const qint64 column = m_view.selection().extentOffset - m_document.bufferStartOffset();
         return wordEndingAt(line, ScalarOffsets::scalarToStringIndex(line, column));
     }
-    offset = std::clamp<qint64>(offset, 0, ScalarOffsets::scalarLength(text));
-    return wordEndingAt(text, ScalarOffsets::scalarToStringIndex(text, offset));
+    const qint64 count = std::clamp<qint64>(offset.value(), 0, ScalarOffsets::scalarLength(text));
+    return wordEndingAt(text, ScalarOffsets::scalarToStringIndex(text, count));
 }
 
-QString ScrivelLanguageSession::getCurrentWordPrefixAt(qint64 offset) const
+QString ScrivelLanguageSession::getCurrentWordPrefixAt(ScalarOffset offset) const
 {
-    offset = std::clamp<qint64>(offset, 0, m_document.length());
-    if (offset == 0)
+    offset = std::clamp(offset, ScalarOffset(0), m_document.end());
+    if (offset == ScalarOffset(0))
         return {};
     const qint64 line = m_document.getLineAtOffset(offset);
     const QString text = m_document.getLineText(line);
@@ -127,10 +127,10 @@ void ScrivelLanguageSession::scheduleCompletionRequest(const QString& text, cons
 {
     if (!m_suggestionListDisplay || !m_suggestionListDisplay())
         return;
-    const qint64 extent = selection.extentOffset;
-    if (extent <= 0 || extent - 1 >= ScalarOffsets::scalarLength(text))
+    const ScalarOffset extent = selection.extentOffset;
+    if (extent.value() <= 0 || extent.value() - 1 >= ScalarOffsets::scalarLength(text))
         return;
-    const qsizetype index = ScalarOffsets::scalarToStringIndex(text, extent);
+    const qsizetype index = ScalarOffsets::scalarToStringIndex(text, extent.value());
     const QChar typed = text.at(index - 1);
     if (!isTriggerCharacter(typed) && !isIdentifierCharacter(typed)) {
         if (m_completionTimer)
@@ -167,7 +167,7 @@ void ScrivelLanguageSession::requestCompletionsAtCursor()
         m_completionTimer->stop();
     if (m_disposed || !m_documentOpen || !m_document.openedFilePath())
         return;
-    const qint64 offset = std::clamp<qint64>(m_view.selection().extentOffset, 0, m_document.length());
+    const ScalarOffset offset = m_view.selectionInText().extentOffset;
     const qint64 line = m_document.getLineAtOffset(offset);
     requestCompletions(lspColumnForOffset(offset), line, getCurrentWordPrefixAt(offset), true);
 }
@@ -283,7 +283,7 @@ QCoro::Task<void> ScrivelLanguageSession::callSignatureHelp()
         throw std::logic_error("Bad state: no file is bound");
     const std::shared_ptr<LspConfig> client = m_lspConfig;
     QPointer<ScrivelLanguageSession> self(this);
-    const qint64 offset = std::clamp<qint64>(m_view.selection().extentOffset, 0, m_document.length());
+    const ScalarOffset offset = m_view.selectionInText().extentOffset;
     // Requests are not de-duplicated; the newest one's answer wins, whatever
     // order the answers arrive in.
     const qint64 sequence = ++m_signatureHelpSequence;

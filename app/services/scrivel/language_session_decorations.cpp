@@ -345,10 +345,10 @@ QList<LspSemanticToken> ScrivelLanguageSession::convertCclsSymbolsToTokens(const
             const auto right = lspMapInt(range.toMap().value(u"R"_s));
             if (!left || !right || *left < 0 || *right > documentLength)
                 continue;
-            const qint64 line = m_document.getLineAtOffset(*left);
-            if (m_document.getLineAtOffset(*right) != line)
+            const qint64 line = m_document.getLineAtOffset(ScalarOffset(*left));
+            if (m_document.getLineAtOffset(ScalarOffset(*right)) != line)
                 continue;
-            add(int(line), int(*left - m_document.getLineStartOffset(line)), *right - *left);
+            add(int(line), int(ScalarOffset(*left) - m_document.getLineStartOffset(line)), *right - *left);
         }
     }
     return tokens;
@@ -374,7 +374,7 @@ bool ScrivelLanguageSession::definitionLinksEnabled() const
     return m_goToDefinitionHandler && (!m_goToDefinitionGate || m_goToDefinitionGate());
 }
 
-void ScrivelLanguageSession::goToDefinition(qint64 offset, QPointF globalPosition) const
+void ScrivelLanguageSession::goToDefinition(ScalarOffset offset, QPointF globalPosition) const
 {
     if (m_goToDefinitionHandler)
         m_goToDefinitionHandler(offset, globalPosition);

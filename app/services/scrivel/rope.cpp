@@ -77,12 +77,12 @@ void Rope::deleteRange(qint64 start, qint64 end)
 TextSelection Rope::selection() const
 {
     const SelectionState state = m_bridge.selection();
-    return {toSigned(state.base), toSigned(state.extent)};
+    return {ScalarOffset(toSigned(state.base)), ScalarOffset(toSigned(state.extent))};
 }
 
 void Rope::setSelection(const TextSelection& selection)
 {
-    m_bridge.setSelection(toUnsigned(selection.baseOffset), toUnsigned(selection.extentOffset));
+    m_bridge.setSelection(toUnsigned(selection.baseOffset.value()), toUnsigned(selection.extentOffset.value()));
 }
 
 QStringList Rope::cachedLinesRange(qint64 startLine, qint64 endLine) const

@@ -1,7 +1,9 @@
 #pragma once
 // The editor's selection value: a base offset (the anchor), an extent offset
 // (the moving end, which is the caret), an affinity and a directional flag.
-// Offsets are document offsets in scalar values.
+// Offsets are document offsets in scalar values (text_position.h).
+
+#include "services/scrivel/text_position.h"
 
 #include <QtGlobal>
 
@@ -10,15 +12,15 @@
 enum class TextAffinity { upstream, downstream };
 
 struct TextSelection {
-    qint64 baseOffset = 0;
-    qint64 extentOffset = 0;
+    ScalarOffset baseOffset;
+    ScalarOffset extentOffset;
     TextAffinity affinity = TextAffinity::downstream;
     bool isDirectional = false;
 
-    static TextSelection collapsed(qint64 offset) { return {offset, offset}; }
+    static TextSelection collapsed(ScalarOffset offset) { return {offset, offset}; }
 
-    qint64 start() const { return std::min(baseOffset, extentOffset); }
-    qint64 end() const { return std::max(baseOffset, extentOffset); }
+    ScalarOffset start() const { return std::min(baseOffset, extentOffset); }
+    ScalarOffset end() const { return std::max(baseOffset, extentOffset); }
     bool isCollapsed() const { return baseOffset == extentOffset; }
     bool operator==(const TextSelection&) const = default;
 };
@@ -26,15 +28,16 @@ struct TextSelection {
 // A range of document offsets, [start, end). The empty range at an offset has
 // start == end.
 struct TextRange {
-    qint64 start = 0;
-    qint64 end = 0;
+    ScalarOffset start;
+    ScalarOffset end;
 
-    static TextRange collapsed(qint64 offset) { return {offset, offset}; }
+    static TextRange collapsed(ScalarOffset offset) { return {offset, offset}; }
     bool isEmpty() const { return start == end; }
     bool operator==(const TextRange&) const = default;
 };
 
-// A secondary caret: a 0-based line and a column in scalar values.
+// A secondary caret, and the editor's line-and-column position: a 0-based
+// line and a column in scalar values from the line's start.
 struct MultiCursor {
     qint64 character = 0;
     qint64 line = 0;

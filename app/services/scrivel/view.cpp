@@ -9,23 +9,22 @@ ScrivelView::ScrivelView(const ScrivelDocument& document) : m_document(document)
 TextSelection ScrivelView::selectionInText() const
 {
     TextSelection held = m_selection;
-    const qint64 end = m_document.length();
-    held.baseOffset = std::clamp<qint64>(held.baseOffset, 0, end);
-    held.extentOffset = std::clamp<qint64>(held.extentOffset, 0, end);
+    held.baseOffset = std::clamp(held.baseOffset, ScalarOffset(0), m_document.end());
+    held.extentOffset = std::clamp(held.extentOffset, ScalarOffset(0), m_document.end());
     return held;
 }
 
 void ScrivelView::storeSelection(const TextSelection& selection)
 {
     TextSelection stored = selection;
-    stored.baseOffset = std::max<qint64>(0, stored.baseOffset);
-    stored.extentOffset = std::max<qint64>(0, stored.extentOffset);
+    stored.baseOffset = std::max(ScalarOffset(0), stored.baseOffset);
+    stored.extentOffset = std::max(ScalarOffset(0), stored.extentOffset);
     m_selection = stored;
 }
 
 MultiCursor ScrivelView::primaryCaretPosition() const
 {
-    const qint64 extent = std::clamp<qint64>(m_selection.extentOffset, 0, m_document.length());
+    const ScalarOffset extent = std::clamp(m_selection.extentOffset, ScalarOffset(0), m_document.end());
     const qint64 line = m_document.getLineAtOffset(extent);
     return {extent - m_document.getLineStartOffset(line), line};
 }

@@ -20,8 +20,8 @@ class ScrivelDocument;
 
 // One search match to paint (document offsets, end exclusive).
 struct SearchHighlight {
-    qint64 start = 0;
-    qint64 end = 0;
+    ScalarOffset start;
+    ScalarOffset end;
     bool isCurrent = false;
 };
 
@@ -35,7 +35,7 @@ struct ViewportOffsets {
 // An input method's composition: the composing text is not in the document;
 // it is shown at offset, with the input method's caret inside it (UTF-16).
 struct ImeComposition {
-    qint64 offset = 0;
+    ScalarOffset offset;
     QString composingText;
     int caretInComposition = 0;
     QString displayText;

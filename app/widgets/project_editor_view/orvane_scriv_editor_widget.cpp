@@ -303,8 +303,8 @@ QCoro::Task<void> OrvaneScrivEditorWidget::runBind()
                     auto attach = m_controller->language().attachLanguageServer(connection);
                     co_await attach;
                     if (*alive && m_path == path) {
-                        m_controller->language().setGoToDefinitionHandler([this](qint64 offset, QPointF globalPosition) {
-                            onGoToDefinitionAtOffset(offset, globalPosition);
+                        m_controller->language().setGoToDefinitionHandler([this](ScalarOffset offset, QPointF globalPosition) {
+                            onGoToDefinitionAtOffset(offset.value(), globalPosition);
                         });
                         syncScrivEditorLspAttached(connection != nullptr);
                         applyEditorLspGates();
@@ -364,7 +364,7 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
             m_controller->setText(m_content);
             m_lastSyncedText = m_content;
             m_syncedVersion = m_controller->document().version();
-            m_controller->setSelectionSilently(TextSelection::collapsed(0));
+            m_controller->setSelectionSilently(TextSelection::collapsed(ScalarOffset(0)));
             m_editedSinceBind = false;
         } catch (...) {
             m_applyingExternalContent = false;
@@ -503,11 +503,11 @@ void OrvaneScrivEditorWidget::setControllerTextFromSession(const QString& text, 
         // An outside replacement (an agent edit, a reload from disk) is one
         // step of this file's history, so undo never replays offsets of the
         // old text into the new one.
-        m_controller->replaceRange(0, m_controller->document().length(), text);
+        m_controller->replaceRange(ScalarOffset(0), m_controller->document().end(), text);
         m_lastSyncedText = text;
         m_syncedVersion = m_controller->document().version();
-        const qint64 length = m_controller->document().length();
-        if (keep && selection.start() <= length && selection.end() <= length)
+        const ScalarOffset end = m_controller->document().end();
+        if (keep && selection.start() <= end && selection.end() <= end)
             m_controller->setSelectionSilently(selection);
     } catch (...) {
         m_applyingExternalContent = false;
@@ -728,13 +728,13 @@ void OrvaneScrivEditorWidget::showQuickFixes()
 void OrvaneScrivEditorWidget::findReferences()
 {
     if (m_controller && !m_fileMissing)
-        startNavigation(m_controller->selection().baseOffset, std::nullopt, true);
+        startNavigation(m_controller->selection().baseOffset.value(), std::nullopt, true);
 }
 
 void OrvaneScrivEditorWidget::goToDefinition()
 {
     if (m_controller && !m_fileMissing)
-        startNavigation(m_controller->selection().baseOffset, std::nullopt, false);
+        startNavigation(m_controller->selection().baseOffset.value(), std::nullopt, false);
 }
 
 // --- Symbol navigation ---
@@ -900,7 +900,7 @@ QCoro::Task<void> OrvaneScrivEditorWidget::primeEditorLspForNavigationFast()
 
 IdeLspPosition OrvaneScrivEditorWidget::lspPositionForOffset(const ScrivelController& controller, qint64 offset)
 {
-    const qint64 clamped = std::clamp<qint64>(offset, 0, controller.document().length());
+    const ScalarOffset clamped(std::clamp<qint64>(offset, 0, controller.document().length()));
     const qint64 line = controller.document().getLineAtOffset(clamped);
     const QString text = controller.document().getLineText(line);
     const qint64 column =
@@ -1168,8 +1168,8 @@ IdeEditorViewport OrvaneScrivEditorWidget::currentViewport() const
 {
     const TextSelection selection = m_controller->selection();
     return IdeEditorViewport{ScrivelScrollControllerX::scrivPixels(*m_verticalScroll),
-                             ScrivelScrollControllerX::scrivPixels(*m_horizontalScroll), selection.baseOffset,
-                             selection.extentOffset};
+                             ScrivelScrollControllerX::scrivPixels(*m_horizontalScroll), selection.baseOffset.value(),
+                             selection.extentOffset.value()};
 }
 
 void OrvaneScrivEditorWidget::captureViewport(const QString& path, bool persist)
@@ -1204,8 +1204,8 @@ bool OrvaneScrivEditorWidget::tryRestoreSavedViewport()
     // Held until the user acts, so no caret reveal moves the restored place.
     m_controller->view().holdViewport(true);
     m_autoScrollHeld = true;
-    m_controller->setSelectionSilently(TextSelection{std::clamp<qint64>(saved->selectionBase, 0, length),
-                                                    std::clamp<qint64>(saved->selectionExtent, 0, length)});
+    m_controller->setSelectionSilently(TextSelection{ScalarOffset(std::clamp<qint64>(saved->selectionBase, 0, length)),
+                                                    ScalarOffset(std::clamp<qint64>(saved->selectionExtent, 0, length))});
     applySavedScroll(*saved);
     if (scrollExtentReadyFor(*saved) && scrollPixelsMatch(*saved))
         return true;
@@ -1351,7 +1351,7 @@ bool OrvaneScrivEditorWidget::revealLineInEditor(qint64 line)
     if (line < 0 || line >= m_controller->document().lineCount() || !viewportShowsRevealedLine(line))
         return false;
     m_controller->view().holdViewport(true);
-    const qint64 start = m_controller->document().getLineStartOffset(line);
+    const ScalarOffset start = m_controller->document().getLineStartOffset(line);
     m_controller->setSelectionSilently(TextSelection{start, start + ScalarOffsets::scalarLength(m_controller->document().getLineText(line))});
     m_controller->notifyListeners();
     releaseNavigationViewportSuppress();

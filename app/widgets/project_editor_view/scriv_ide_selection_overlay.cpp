@@ -149,8 +149,8 @@ QList<TextBox> ScrivIdeSelectionPainter::selectionBoxes(bool* blockModeOut)
         return boxes;
     const double vScroll = pixelsOf(m_settings.verticalScrollController);
     const double hScroll = pixelsOf(m_settings.horizontalScrollController);
-    const qint64 start = selection.start();
-    const qint64 end = selection.end();
+    const ScalarOffset start = selection.start();
+    const ScalarOffset end = selection.end();
     const qint64 startLine = controller->document().getLineAtOffset(start);
     const qint64 endLine = controller->document().getLineAtOffset(end);
 
@@ -186,7 +186,7 @@ QList<TextBox> ScrivIdeSelectionPainter::selectionBoxes(bool* blockModeOut)
             + m_settings.padding.top() - vScroll;
         const QString text = controller->document().getLineText(line);
         const qint64 scalarCount = ScalarOffsets::scalarLength(text);
-        const qint64 lineStart = controller->document().getLineStartOffset(line);
+        const ScalarOffset lineStart = controller->document().getLineStartOffset(line);
         qint64 startColumn = std::clamp<qint64>(line == startLine ? start - lineStart : 0, 0, scalarCount);
         qint64 endColumn = std::clamp<qint64>(line == endLine ? end - lineStart : scalarCount, 0, scalarCount);
         const bool first = i == 0;

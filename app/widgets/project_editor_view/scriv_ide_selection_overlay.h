@@ -11,6 +11,7 @@
 
 #include "services/scrivel/editor_text_style.h"
 #include "services/scrivel/paragraph.h"
+#include "services/scrivel/text_position.h"
 #include "infra/ide_selection_highlight/ide_selection_geometry.h"
 
 #include <QColor>
@@ -96,8 +97,8 @@ private:
     QList<qint64> m_layoutOrder; // oldest first
     std::optional<double> m_spaceAdvance;
     // What the painter was made for, compared by shouldRepaint.
-    qint64 m_selectionBase = 0;
-    qint64 m_selectionExtent = 0;
+    ScalarOffset m_selectionBase;
+    ScalarOffset m_selectionExtent;
     double m_verticalPixels = 0;
     double m_horizontalPixels = 0;
     int m_documentColorCount = 0;

@@ -487,12 +487,13 @@ void CodeFieldRenderer::refreshDocumentHighlightsAtCaret()
     // Right after an edit the server is still busy with it: the caret's
     // highlights wait for the next move.
     const bool deferred = c.language().shouldDeferExpensiveLspWork();
-    if (deferred || !isOffsetOverWord(selection.extentOffset)) {
+    if (deferred || !isOffsetOverWord(selection.extentOffset.value())) {
         if (!deferred)
             c.language().clearDocumentHighlights();
         return;
     }
-    const QVariantMap position = c.language().lspPositionForOffset(linkRules().documentHighlightQueryOffset(selection.extentOffset));
+    const QVariantMap position = c.language().lspPositionForOffset(
+        ScalarOffset(linkRules().documentHighlightQueryOffset(selection.extentOffset.value())));
     c.language().scheduleDocumentHighlightsRefresh(position.value(QStringLiteral("line")).toInt(),
         position.value(QStringLiteral("character")).toInt());
 }
@@ -513,8 +514,8 @@ void CodeFieldRenderer::textChangePath()
     if (m_dirtyRange && m_lastText) {
         const qint64 newLength = ScalarOffsets::scalarLength(text);
         const qint64 oldLength = ScalarOffsets::scalarLength(*m_lastText);
-        const qint64 start = std::clamp<qint64>(m_dirtyRange->start, 0, newLength);
-        const qint64 end = std::clamp<qint64>(m_dirtyRange->end, start, newLength);
+        const qint64 start = std::clamp<qint64>(m_dirtyRange->start.value(), 0, newLength);
+        const qint64 end = std::clamp<qint64>(m_dirtyRange->end.value(), start, newLength);
         const qint64 startIndex = ScalarOffsets::scalarToStringIndex(text, start);
         const QString inserted = text.mid(startIndex, ScalarOffsets::scalarToStringIndex(text, end) - startIndex);
         const qint64 insertedLength = end - start;
@@ -524,8 +525,8 @@ void CodeFieldRenderer::textChangePath()
         const qint64 oldStartIndex = ScalarOffsets::scalarToStringIndex(*m_lastText, start);
         const QString replaced = m_lastText->mid(
             oldStartIndex, ScalarOffsets::scalarToStringIndex(*m_lastText, oldEnd) - oldStartIndex);
-        const qint64 editLine = c.document().getLineAtOffset(start);
-        const qint64 lineStart = c.document().getLineStartOffset(editLine);
+        const qint64 editLine = c.document().getLineAtOffset(ScalarOffset(start));
+        const qint64 lineStart = c.document().getLineStartOffset(editLine).value();
         m_highlighter->applyEdit(editLine, start - lineStart, oldEnd - lineStart, inserted, replaced);
         clearFromLine(editLine);
         for (auto it = m_bracketMatchCache.begin(); it != m_bracketMatchCache.end();) {

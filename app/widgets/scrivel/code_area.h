@@ -498,7 +498,7 @@ private:
     void drawDocumentColors(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
     void drawInlayHints(QPainter& painter, QPointF offset, qint64 firstLine, qint64 lastLine, bool foldsActive);
     QList<ColorChipSlot> colorChipsForLine(qint64 line, const QString& text, const ScrivelParagraph& paragraph) const;
-    void updateSelectionHandleRects(QPointF offset, qint64 start, qint64 end, qint64 startLine, qint64 endLine,
+    void updateSelectionHandleRects(QPointF offset, ScalarOffset start, ScalarOffset end, qint64 startLine, qint64 endLine,
         bool foldsActive);
     void drawImeComposition(QPainter& painter, QPointF offset, bool foldsActive);
     double lineTopOnScreen(QPointF offset, qint64 line, bool foldsActive);
@@ -577,8 +577,8 @@ private:
     QList<double> m_lastRulerXs;
     QList<QRectF> m_lastBracketBoxes;
     // Definition link.
-    std::optional<qint64> m_definitionLinkStart;
-    std::optional<qint64> m_definitionLinkEnd;
+    std::optional<ScalarOffset> m_definitionLinkStart;
+    std::optional<ScalarOffset> m_definitionLinkEnd;
     bool m_definitionLinkActive = false;
     qint64 m_goToDefinitionRequestId = 0;
     bool m_definitionModifierHeld = false;

@@ -56,7 +56,7 @@ double CodeFieldRenderer::caretXForColumn(const ScrivelParagraph& paragraph, int
 CaretInfo CodeFieldRenderer::getCaretInfo()
 {
     ScrivelController& c = *m_controller;
-    const qint64 extent = c.selectionInText().extentOffset;
+    const qint64 extent = c.selectionInText().extentOffset.value();
     if (c.document().length() == 0) {
         CaretInfo empty{0, m_lineHeight, 0, QPointF()};
         m_caretInfoCache.insert(extent, empty);
@@ -64,8 +64,8 @@ CaretInfo CodeFieldRenderer::getCaretInfo()
     }
     ensureFoldedLineCacheValid();
     if (extent != m_caretLineCacheOffset) {
-        m_caretLineCacheLine = c.document().getLineAtOffset(extent);
-        m_caretLineCacheLineStart = c.document().getLineStartOffset(m_caretLineCacheLine);
+        m_caretLineCacheLine = c.document().getLineAtOffset(ScalarOffset(extent));
+        m_caretLineCacheLineStart = c.document().getLineStartOffset(m_caretLineCacheLine).value();
         m_caretLineCacheOffset = extent;
     }
     const auto cached = m_caretInfoCache.constFind(extent);
@@ -104,8 +104,8 @@ CaretInfo CodeFieldRenderer::getCaretInfoAtOffset(qint64 offset)
     ScrivelController& c = *m_controller;
     if (c.document().length() == 0)
         return CaretInfo{0, m_lineHeight, 0, QPointF()};
-    const qint64 line = c.document().getLineAtOffset(offset);
-    const qint64 lineStart = c.document().getLineStartOffset(line);
+    const qint64 line = c.document().getLineAtOffset(ScalarOffset(offset));
+    const qint64 lineStart = c.document().getLineStartOffset(line).value();
     const double y = getLineYOffset(line, hasActiveFolds());
     const QString text = c.document().getLineText(line);
     const int column = int(

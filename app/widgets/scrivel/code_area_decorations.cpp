@@ -450,12 +450,12 @@ QCoro::Task<void> CodeFieldRenderer::applyColorChange(DocumentColor color, QColo
         const QVariantMap edit = presentation.value(QStringLiteral("textEdit")).toMap();
         const QVariantMap editRange = edit.value(QStringLiteral("range")).toMap();
         if (edit.contains(QStringLiteral("newText")) && !editRange.isEmpty()) {
-            const qint64 from = offsetOf(editRange.value(QStringLiteral("start")).toMap());
-            const qint64 to = offsetOf(editRange.value(QStringLiteral("end")).toMap());
+            const ScalarOffset from = offsetOf(editRange.value(QStringLiteral("start")).toMap());
+            const ScalarOffset to = offsetOf(editRange.value(QStringLiteral("end")).toMap());
             controller->replaceRange(std::min(from, to), std::max(from, to),
                 edit.value(QStringLiteral("newText")).toString());
         } else if (presentation.value(QStringLiteral("label")).typeId() == QMetaType::QString) {
-            const qint64 lineStart = controller->document().getLineStartOffset(color.line);
+            const ScalarOffset lineStart = controller->document().getLineStartOffset(color.line);
             controller->replaceRange(lineStart + color.startCharacter, lineStart + color.endCharacter,
                 presentation.value(QStringLiteral("label")).toString());
         }

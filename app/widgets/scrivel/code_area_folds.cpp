@@ -510,7 +510,7 @@ void CodeFieldRenderer::moveCaretOutOfFold(const FoldRange& range)
     const qint64 caretLine = c.document().getLineAtOffset(c.selectionInText().extentOffset);
     if (caretLine <= range.startLine || caretLine > range.endLine)
         return;
-    const qint64 end = c.document().getLineStartOffset(range.startLine) + ScalarOffsets::scalarLength(c.document().getLineText(range.startLine));
+    const ScalarOffset end = c.document().getLineStartOffset(range.startLine) + ScalarOffsets::scalarLength(c.document().getLineText(range.startLine));
     c.setSelectionImmediately(TextSelection::collapsed(end));
 }
 

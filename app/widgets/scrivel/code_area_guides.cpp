@@ -226,18 +226,18 @@ std::optional<std::pair<qint64, qint64>> CodeFieldRenderer::getBracketPairAtCurs
     if (m_bracketHighlightPaused)
         return std::nullopt;
     ScrivelController& c = *m_controller;
-    const qint64 caret = c.selectionInText().extentOffset;
+    const qint64 caret = c.selectionInText().extentOffset.value();
     const qint64 length = c.document().length();
     if (caret < 0 || length == 0)
         return std::nullopt;
     static const QString any = QStringLiteral("{}[]()");
     static const QString opening = QStringLiteral("{[(");
     // The bracket before the caret wins over the one after it.
-    if (caret > 0 && caret <= length && any.contains(c.document().characterAt(caret - 1))) {
+    if (caret > 0 && caret <= length && any.contains(c.document().characterAt(ScalarOffset(caret - 1)))) {
         if (const auto partner = findMatchingBracket(caret - 1))
             return std::pair{caret - 1, *partner};
     }
-    if (caret < length && opening.contains(c.document().characterAt(caret))) {
+    if (caret < length && opening.contains(c.document().characterAt(ScalarOffset(caret)))) {
         if (const auto partner = findMatchingBracket(caret))
             return std::pair{caret, *partner};
     }
@@ -252,14 +252,14 @@ void CodeFieldRenderer::drawBracketHighlight(
     const TextSelection selection = c.selectionInText();
     // The rope lags a dirty typing buffer, and an edit the box has not taken
     // yet has moved the offsets: either would box the wrong characters.
-    if (selection.start() < 0 || selection.end() < 0 || !selection.isCollapsed() || m_bracketHighlightPaused
+    if (selection.start() < ScalarOffset(0) || selection.end() < ScalarOffset(0) || !selection.isCollapsed() || m_bracketHighlightPaused
         || m_dirtyRange || c.document().hasDirtyBuffer())
         return;
     const auto pair = getBracketPairAtCursor();
     if (!pair)
         return;
     for (const qint64 bracket : {pair->first, pair->second}) {
-        const qint64 line = c.document().getLineAtOffset(bracket);
+        const qint64 line = c.document().getLineAtOffset(ScalarOffset(bracket));
         if (line < firstLine || line > lastLine || (foldsActive && isLineFolded(line)))
             continue;
         drawBracketBox(painter, offset, bracket, line, foldsActive, color);
@@ -269,7 +269,7 @@ void CodeFieldRenderer::drawBracketHighlight(
 void CodeFieldRenderer::drawBracketBox(
     QPainter& painter, QPointF offset, qint64 bracketOffset, qint64 line, bool foldsActive, QColor color)
 {
-    const qint64 column = bracketOffset - m_controller->document().getLineStartOffset(line);
+    const qint64 column = ScalarOffset(bracketOffset) - m_controller->document().getLineStartOffset(line);
     const QString text = decorationLineText(line, true);
     if (column < 0 || column >= ScalarOffsets::scalarLength(text))
         return;

@@ -103,9 +103,9 @@ void CodeFieldRenderer::onDefinitionNavigationModifierChanged(bool held)
 
 qint64 CodeFieldRenderer::goToDefinitionTextOffset(qint64 offset)
 {
-    if (m_definitionLinkActive && m_definitionLinkStart && m_definitionLinkEnd && *m_definitionLinkStart <= offset
-        && offset < *m_definitionLinkEnd)
-        offset = *m_definitionLinkStart;
+    if (m_definitionLinkActive && m_definitionLinkStart && m_definitionLinkEnd && *m_definitionLinkStart <= ScalarOffset(offset)
+        && ScalarOffset(offset) < *m_definitionLinkEnd)
+        offset = m_definitionLinkStart->value();
     return linkRules().documentHighlightQueryOffset(offset);
 }
 
@@ -151,7 +151,7 @@ QCoro::Task<void> CodeFieldRenderer::goToDefinitionAfterSync(qint64 offset, QPoi
     }
     const qint64 target = self->goToDefinitionTextOffset(offset);
     controller->clearMultiCursors();
-    controller->language().goToDefinition(target, globalPosition);
+    controller->language().goToDefinition(ScalarOffset(target), globalPosition);
 }
 
 // --- The bar ---
@@ -164,8 +164,8 @@ void CodeFieldRenderer::drawDefinitionLinkHighlight(
         || *m_definitionLinkStart >= *m_definitionLinkEnd)
         return;
     ScrivelController& c = *m_controller;
-    const qint64 start = std::clamp<qint64>(*m_definitionLinkStart, 0, c.document().length());
-    const qint64 end = std::clamp<qint64>(*m_definitionLinkEnd, start, c.document().length());
+    const ScalarOffset start = std::clamp(*m_definitionLinkStart, ScalarOffset(0), c.document().end());
+    const ScalarOffset end = std::clamp(*m_definitionLinkEnd, start, c.document().end());
     const qint64 startLine = c.document().getLineAtOffset(start);
     const qint64 endLine = c.document().getLineAtOffset(end);
     if (endLine < firstLine || startLine > lastLine)
@@ -184,7 +184,7 @@ void CodeFieldRenderer::drawDefinitionLinkHighlight(
         const QString text = decorationLineText(j, true);
         const ScrivelParagraphPtr paragraph = decorationParagraph(j, text, true);
         const qint64 length = ScalarOffsets::scalarLength(text);
-        const qint64 lineStart = c.document().getLineStartOffset(j);
+        const ScalarOffset lineStart = c.document().getLineStartOffset(j);
         const qint64 from = std::clamp<qint64>(j == startLine ? start - lineStart : 0, 0, length);
         const qint64 to = std::clamp<qint64>(j == endLine ? end - lineStart : length, 0, length);
         if (from >= to)

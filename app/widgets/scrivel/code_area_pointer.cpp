@@ -62,7 +62,7 @@ qint64 CodeFieldRenderer::getTextOffsetFromPosition(QPointF point, bool snapToGl
             p = ScrivelCaretHitHelper::snapUtf16Column(int(text.size()), p, boxes.first().left(), boxes.first().right(), x);
     }
     const qint64 column = ScalarOffsets::utf16ToScalarOffset(text, p);
-    return std::clamp<qint64>(c.document().getLineStartOffset(line) + column, 0, c.document().length());
+    return std::clamp<qint64>(c.document().getLineStartOffset(line).value() + column, 0, c.document().length());
 }
 
 qint64 CodeFieldRenderer::textOffsetAtCurrentPointer()
@@ -81,9 +81,9 @@ void CodeFieldRenderer::selectWordAtOffset(qint64 offset)
     const auto range = ScrivelPointerSelectHelper::wordSelectionRange(
         ScrivelPointerSelectHelper::isEditorWordCharacter, offset, documentTextForWords());
     if (range)
-        c.setSelection(TextSelection{range->start, range->end});
+        c.setSelection(TextSelection{ScalarOffset(range->start), ScalarOffset(range->end)});
     else
-        c.setSelection(TextSelection::collapsed(std::clamp<qint64>(offset, 0, c.document().length())));
+        c.setSelection(TextSelection::collapsed(ScalarOffset(std::clamp<qint64>(offset, 0, c.document().length()))));
     markNeedsPaint();
 }
 
@@ -92,9 +92,9 @@ bool CodeFieldRenderer::isOffsetOverWord(qint64 offset)
     ScrivelController& c = *m_controller;
     if (offset < 0 || offset >= c.document().length())
         return false;
-    const qint64 line = c.document().getLineAtOffset(offset);
+    const qint64 line = c.document().getLineAtOffset(ScalarOffset(offset));
     const QString text = c.document().getLineText(line);
-    const qint64 column = offset - c.document().getLineStartOffset(line);
+    const qint64 column = ScalarOffset(offset) - c.document().getLineStartOffset(line);
     const qint64 index = ScalarOffsets::scalarToStringIndex(text, column);
     if (index >= text.size())
         return false;
@@ -111,8 +111,8 @@ std::pair<qint64, qint64> CodeFieldRenderer::offsetToLineChar(qint64 offset)
         const qint64 last = std::max<qint64>(0, c.document().lineCount() - 1);
         return {last, ScalarOffsets::scalarLength(c.document().getLineText(last))};
     }
-    const qint64 line = c.document().getLineAtOffset(offset);
-    return {line, offset - c.document().getLineStartOffset(line)};
+    const qint64 line = c.document().getLineAtOffset(ScalarOffset(offset));
+    return {line, ScalarOffset(offset) - c.document().getLineStartOffset(line)};
 }
 
 void CodeFieldRenderer::deferAfterPointerDispatch(std::function<void()> action)
@@ -157,7 +157,7 @@ void CodeFieldRenderer::handleEvent(const QMouseEvent& event)
             const QPointF moved = local - *m_pointerDownPosition;
             if (std::hypot(moved.x(), moved.y()) >= dragSlop) {
                 notifiers->selectionActiveNotifier.setValue(true);
-                m_controller->setSelection(TextSelection{*m_dragAnchorOffset, offset});
+                m_controller->setSelection(TextSelection{ScalarOffset(*m_dragAnchorOffset), ScalarOffset(offset)});
             }
         }
         return;
@@ -300,11 +300,11 @@ void CodeFieldRenderer::handlePrimaryPress(const QMouseEvent& event, QPointF loc
     }
     m_tapArmed = true;
     if (event.modifiers().testFlag(Qt::AltModifier)) {
-        const qint64 line = c.document().getLineAtOffset(offset);
-        c.addMultiCursor(line, offset - c.document().getLineStartOffset(line));
+        const qint64 line = c.document().getLineAtOffset(ScalarOffset(offset));
+        c.addMultiCursor(MultiCursor{.character = ScalarOffset(offset) - c.document().getLineStartOffset(line), .line = line});
     } else {
         c.clearMultiCursors();
-        c.setSelection(TextSelection::collapsed(offset));
+        c.setSelection(TextSelection::collapsed(ScalarOffset(offset)));
     }
 }
 
@@ -312,9 +312,9 @@ void CodeFieldRenderer::handleContextPress(QPointF local, qint64 offset)
 {
     ScrivelController& c = *m_controller;
     const TextSelection selection = c.selection();
-    if (selection.isCollapsed() || offset < selection.start() || offset > selection.end()) {
+    if (selection.isCollapsed() || ScalarOffset(offset) < selection.start() || ScalarOffset(offset) > selection.end()) {
         c.clearMultiCursors();
-        c.setSelection(TextSelection::collapsed(offset));
+        c.setSelection(TextSelection::collapsed(ScalarOffset(offset)));
     }
     notifiers->contextMenuOffsetNotifier.setValue(local);
     markNeedsPaint();

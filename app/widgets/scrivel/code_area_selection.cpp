@@ -44,12 +44,12 @@ void CodeFieldRenderer::drawSearchHighlights(
 {
     ScrivelController& c = *m_controller;
     const double textLeft = textLeftOnScreen(offset);
-    const qint64 documentLength = c.document().length();
+    const ScalarOffset documentLength = c.document().end();
     for (SearchHighlight highlight : std::as_const(c.view().searchHighlights())) {
         // Hits found in a longer text are drawn for what is left of them
         // until the search runs again.
-        highlight.start = std::clamp<qint64>(highlight.start, 0, documentLength);
-        highlight.end = std::clamp<qint64>(highlight.end, highlight.start, documentLength);
+        highlight.start = std::clamp(highlight.start, ScalarOffset(0), documentLength);
+        highlight.end = std::clamp(highlight.end, highlight.start, documentLength);
         if (highlight.start == highlight.end)
             continue;
         const qint64 startLine = c.document().getLineAtOffset(highlight.start);
@@ -62,7 +62,7 @@ void CodeFieldRenderer::drawSearchHighlights(
                 continue;
             const QString text = c.document().getLineText(line);
             const qint64 length = ScalarOffsets::scalarLength(text);
-            const qint64 lineStart = c.document().getLineStartOffset(line);
+            const ScalarOffset lineStart = c.document().getLineStartOffset(line);
             const qint64 from = std::clamp<qint64>(line == startLine ? highlight.start - lineStart : 0, 0, length);
             const qint64 to = std::clamp<qint64>(line == endLine ? highlight.end - lineStart : length, 0, length);
             if (from >= to || length == 0)
@@ -106,8 +106,8 @@ void CodeFieldRenderer::drawSelection(
     if (selection.isCollapsed())
         return;
     const QColor fill = QColor::fromRgba(m_selectionStyle.selectionColor);
-    const qint64 start = std::clamp<qint64>(selection.start(), 0, c.document().length());
-    const qint64 end = std::clamp<qint64>(selection.end(), start, c.document().length());
+    const ScalarOffset start = std::clamp(selection.start(), ScalarOffset(0), c.document().end());
+    const ScalarOffset end = std::clamp(selection.end(), start, c.document().end());
     const qint64 startLine = c.document().getLineAtOffset(start);
     const qint64 endLine = c.document().getLineAtOffset(end);
     if (endLine < firstLine || startLine > lastLine)
@@ -123,7 +123,7 @@ void CodeFieldRenderer::drawSelection(
             continue;
         const QString text = c.document().getLineText(line);
         const qint64 length = ScalarOffsets::scalarLength(text);
-        const qint64 lineStart = c.document().getLineStartOffset(line);
+        const ScalarOffset lineStart = c.document().getLineStartOffset(line);
         const qint64 from = std::clamp<qint64>(line == startLine ? start - lineStart : 0, 0, length);
         qint64 to = std::clamp<qint64>(line == endLine ? end - lineStart : length, 0, length);
         if (from >= to && line != endLine)
@@ -161,13 +161,13 @@ void CodeFieldRenderer::drawSelection(
 }
 
 void CodeFieldRenderer::updateSelectionHandleRects(
-    QPointF offset, qint64 start, qint64 end, qint64 startLine, qint64 endLine, bool foldsActive)
+    QPointF offset, ScalarOffset start, ScalarOffset end, qint64 startLine, qint64 endLine, bool foldsActive)
 {
     ScrivelController& c = *m_controller;
     const double r = std::clamp(m_lineHeight / 2, 6.0, 12.0);
     const double side = 2 * r * 1.2;
     const double fontSize = m_textStyle.fontSize.value_or(14);
-    auto square = [&](qint64 at, qint64 line, double towards) {
+    auto square = [&](ScalarOffset at, qint64 line, double towards) {
         const QString text = c.document().getLineText(line);
         double caretX = 0;
         double rowTop = 0;
@@ -199,7 +199,7 @@ void CodeFieldRenderer::drawImeComposition(QPainter& painter, QPointF offset, bo
     if (!c.view().composition() || c.view().composition()->composingText.isEmpty())
         return;
     ImeComposition composition = *c.view().composition();
-    composition.offset = std::clamp<qint64>(composition.offset, 0, c.document().length());
+    composition.offset = std::clamp(composition.offset, ScalarOffset(0), c.document().end());
     const qint64 line = c.document().getLineAtOffset(composition.offset);
     if (foldsActive && isLineFolded(line))
         return;
@@ -280,7 +280,7 @@ void CodeFieldRenderer::paintCarets(QPainter& painter, QPointF offset)
     const qint64 length = c.document().length();
     for (const MultiCursor& cursor : c.multiCursors()) {
         const qint64 line = std::clamp<qint64>(cursor.line, 0, std::max<qint64>(0, count - 1));
-        const qint64 at = std::clamp<qint64>(c.document().getLineStartOffset(line) + cursor.character, 0, length);
+        const qint64 at = std::clamp<qint64>(c.document().getLineStartOffset(line).value() + cursor.character, 0, length);
         draw(getCaretInfoAtOffset(at));
     }
 }

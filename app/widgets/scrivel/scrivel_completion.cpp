@@ -110,7 +110,8 @@ void Scrivel::refreshSnippetSuggestions(bool force, bool includeAll)
     const QList<CustomCodeSnippet>& snippets = m_parameters.customCodeSnippets;
     if (snippets.isEmpty())
         return;
-    const qint64 caret = std::clamp<qint64>(m_controller->selection().extentOffset, 0, m_controller->document().length());
+    const ScalarOffset caret
+        = std::clamp(m_controller->selection().extentOffset, ScalarOffset(0), m_controller->document().end());
     const QList<CustomCodeSnippet> matches
         = matchingCustomCodeSnippets(snippets, includeAll, m_controller->language().getCurrentWordPrefixAt(caret));
     if (const auto write = Content::mergeSnippets(m_controller->language().suggestions(),
@@ -163,10 +164,9 @@ QCoro::Task<void> Scrivel::acceptServerSuggestion(int index)
 void Scrivel::insertSnippetWithCursors(const CustomCodeSnippet& snippet)
 {
     ScrivelController& c = *m_controller;
-    const qint64 length = c.document().length();
-    const qint64 caret = std::clamp<qint64>(c.selection().extentOffset, 0, length);
+    const ScalarOffset caret = std::clamp(c.selection().extentOffset, ScalarOffset(0), c.document().end());
     const qint64 prefixLength = ScalarOffsets::scalarLength(c.language().getCurrentWordPrefixAt(caret));
-    const qint64 start = std::clamp<qint64>(caret - prefixLength, 0, length);
+    const ScalarOffset start = std::clamp(caret - prefixLength, ScalarOffset(0), c.document().end());
     static const QRegularExpression leading(u"^(\\s*)"_s);
     const QString indent = leading.match(c.document().getLineText(c.document().getLineAtOffset(caret))).captured(1);
     const Content::SnippetText text = Content::indentedSnippet(snippet, indent);
@@ -175,14 +175,14 @@ void Scrivel::insertSnippetWithCursors(const CustomCodeSnippet& snippet)
         return;
     // Offsets count UTF-16 units of the text; the document counts scalars.
     const auto at = [&](int offset) {
-        return std::clamp<qint64>(start + ScalarOffsets::utf16ToScalarOffset(text.text, offset), 0, c.document().length());
+        return std::clamp(start + ScalarOffsets::utf16ToScalarOffset(text.text, offset), ScalarOffset(0), c.document().end());
     };
     c.setSelectionSilently(TextSelection::collapsed(at(text.cursorOffsets.first())));
     c.clearMultiCursors();
     for (qsizetype i = 1; i < text.cursorOffsets.size(); ++i) {
-        const qint64 offset = at(text.cursorOffsets.at(i));
+        const ScalarOffset offset = at(text.cursorOffsets.at(i));
         const qint64 line = c.document().getLineAtOffset(offset);
-        c.addMultiCursor(line, offset - c.document().getLineStartOffset(line));
+        c.addMultiCursor(MultiCursor{.character = offset - c.document().getLineStartOffset(line), .line = line});
     }
 }
 

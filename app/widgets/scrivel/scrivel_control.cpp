@@ -456,12 +456,13 @@ QVariant Scrivel::inputMethodQuery(Qt::InputMethodQuery query) const
         // The input method sees the projection, without the composing text.
         TextInputValue value = m_controller->platformEditingValue();
         if (isActiveComposing(value.composing)) {
-            const TextRange composing = orderedRange(value.composing, value.text.size());
-            value.text.remove(composing.start, composing.end - composing.start);
-            value.selection = TextSelection::collapsed(composing.start);
+            const Utf16Range composing = orderedRange(value.composing, value.text.size());
+            value.text.remove(composing.start.value(), composing.end - composing.start);
+            value.selection = Utf16Selection::collapsed(composing.start);
         }
-        const qint64 anchor = std::clamp<qint64>(value.selection.baseOffset, 0, value.text.size());
-        const qint64 cursor = std::clamp<qint64>(value.selection.extentOffset, 0, value.text.size());
+        // Qt's input method counts in UTF-16 units, as the value does.
+        const qint64 anchor = std::clamp<qint64>(value.selection.baseOffset.value(), 0, value.text.size());
+        const qint64 cursor = std::clamp<qint64>(value.selection.extentOffset.value(), 0, value.text.size());
         if (query == Qt::ImSurroundingText)
             return value.text;
         if (query == Qt::ImCursorPosition)

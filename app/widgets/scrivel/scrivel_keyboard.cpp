@@ -50,10 +50,10 @@ CharClass deletionClass(char32_t c)
 // line at a time.
 class DocumentChars {
 public:
-    explicit DocumentChars(const ScrivelController& controller) : m_controller(controller), m_length(controller.document().length()) {}
+    explicit DocumentChars(const ScrivelController& controller) : m_controller(controller), m_length(controller.document().end()) {}
 
-    qint64 length() const { return m_length; }
-    char32_t at(qint64 offset)
+    ScalarOffset length() const { return m_length; }
+    char32_t at(ScalarOffset offset)
     {
         if (offset < m_lineStart || offset > m_lineEnd || m_line < 0) {
             m_line = m_controller.document().getLineAtOffset(offset);
@@ -69,10 +69,10 @@ public:
 
 private:
     const ScrivelController& m_controller;
-    qint64 m_length;
+    ScalarOffset m_length;
     qint64 m_line = -1;
-    qint64 m_lineStart = 0;
-    qint64 m_lineEnd = -1;
+    ScalarOffset m_lineStart;
+    ScalarOffset m_lineEnd = ScalarOffset(-1);
     QList<char32_t> m_chars;
 };
 
@@ -107,10 +107,10 @@ void Scrivel::moveWordRight(bool extend)
     ScrivelController& c = *m_controller;
     const TextSelection selection = c.selection();
     DocumentChars chars(c);
-    const qint64 p = selection.extentOffset;
+    const ScalarOffset p = selection.extentOffset;
     if (p >= chars.length())
         return;
-    qint64 target = p + 1;
+    ScalarOffset target = p + 1;
     if (chars.at(p) != U'\n') {
         const CharClass kind = motionClass(chars.at(p));
         target = p;
@@ -124,12 +124,12 @@ void Scrivel::moveWordLeft(bool extend)
 {
     ScrivelController& c = *m_controller;
     const TextSelection selection = c.selection();
-    const qint64 p = selection.extentOffset;
-    if (p <= 0)
+    const ScalarOffset p = selection.extentOffset;
+    if (p <= ScalarOffset(0))
         return;
     const qint64 line = c.document().getLineAtOffset(p);
-    const qint64 s = c.document().getLineStartOffset(line);
-    qint64 target = p - 1;
+    const ScalarOffset s = c.document().getLineStartOffset(line);
+    ScalarOffset target = p - 1;
     if (p != s) {
         const QList<uint> text = c.document().getLineText(line).toUcs4();
         qint64 i = std::min<qint64>(p - s, text.size());
@@ -151,11 +151,11 @@ void Scrivel::deleteWordBackward()
     if (m_readOnly || deleteSelection(c))
         return;
     const TextSelection selection = c.selection();
-    const qint64 p = selection.extentOffset;
-    if (p < 1)
+    const ScalarOffset p = selection.extentOffset;
+    if (p < ScalarOffset(1))
         return;
     const qint64 line = c.document().getLineAtOffset(p);
-    const qint64 s = c.document().getLineStartOffset(line);
+    const ScalarOffset s = c.document().getLineStartOffset(line);
     if (p == s) {
         c.replaceRange(p - 1, p, QString());
         return;
@@ -181,10 +181,10 @@ void Scrivel::deleteWordForward()
         return;
     const TextSelection selection = c.selection();
     DocumentChars chars(c);
-    const qint64 p = selection.extentOffset;
+    const ScalarOffset p = selection.extentOffset;
     if (p >= chars.length())
         return;
-    qint64 end = p;
+    ScalarOffset end = p;
     while (end < chars.length() && isSpace(chars.at(end)))
         ++end;
     if (end >= chars.length()) {
@@ -202,7 +202,7 @@ void Scrivel::deleteWordForward()
 void Scrivel::addCursor(bool below)
 {
     ScrivelController& c = *m_controller;
-    const qint64 extent = std::clamp<qint64>(c.selection().extentOffset, 0, c.document().length());
+    const ScalarOffset extent = std::clamp(c.selection().extentOffset, ScalarOffset(0), c.document().end());
     const qint64 caretLine = c.document().getLineAtOffset(extent);
     const qint64 column = extent - c.document().getLineStartOffset(caretLine);
     const QList<MultiCursor> cursors = c.multiCursors();
@@ -246,7 +246,7 @@ void Scrivel::addCursor(bool below)
         target = prev;
     }
     const qint64 length = ScalarOffsets::scalarLength(c.document().getLineText(target));
-    c.addMultiCursor(target, std::clamp<qint64>(column, 0, length));
+    c.addMultiCursor(MultiCursor{.character = std::clamp<qint64>(column, 0, length), .line = target});
 }
 
 // --- Helpers of the handler ---
@@ -285,8 +285,8 @@ void Scrivel::moveSelectionRight(bool extend)
 {
     ScrivelController& c = *m_controller;
     const TextSelection selection = c.selection();
-    const qint64 length = c.document().length();
-    const qint64 extent = extend || selection.isCollapsed() ? std::min(selection.extentOffset + 1, length) : selection.end();
+    const ScalarOffset extent
+        = extend || selection.isCollapsed() ? std::min(selection.extentOffset + 1, c.document().end()) : selection.end();
     c.setSelectionSilently(TextSelection{extend ? selection.baseOffset : extent, extent});
 }
 

@@ -283,7 +283,8 @@ QCoro::Task<void> Scrivel::fetchCodeActionsForCurrentPosition()
 {
     if (!m_controller->language().lspConfig())
         co_return;
-    const qint64 extent = std::clamp<qint64>(m_controller->selection().extentOffset, 0, m_controller->document().length());
+    const ScalarOffset extent
+        = std::clamp(m_controller->selection().extentOffset, ScalarOffset(0), m_controller->document().end());
     auto fetching = fetchCodeActionsForLine(m_controller->document().getLineAtOffset(extent), m_notifiers->caretOffsetNotifier.value(),
                                             m_controller->language().lspPositionForOffset(extent).value(u"character"_s).toInt());
     co_await fetching;

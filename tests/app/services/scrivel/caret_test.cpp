@@ -24,7 +24,7 @@ protected:
         controller->document().setFoldings(map);
     }
 
-    qint64 at(qint64 line, qint64 column) const { return controller->document().getLineStartOffset(line) + column; }
+    qint64 at(qint64 line, qint64 column) const { return controller->document().getLineStartOffset(line).value() + column; }
     qint64 caretLine() const { return controller->document().getLineAtOffset(controller->selection().extentOffset); }
 
     bool alt = false;
@@ -35,15 +35,15 @@ TEST_F(CaretTest, VerticalMovesSkipFoldedLines)
     fold(4, 9);
     placeCaret(at(10, 3));
     controller->pressUpArrowKey(false);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(at(4, 3)));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(at(4, 3))));
     controller->pressDownArrowKey(false);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(at(10, 3)));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(at(10, 3))));
 
     // Only hidden lines follow: down goes to the end of the document.
     fold(10, 11);
     placeCaret(at(10, 1));
     controller->pressDownArrowKey(false);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->document().length()));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(controller->document().length())));
 
     // The foldings also hold open ranges (the render box keeps every range
     // there): an open one is walked into, not jumped over.
@@ -52,19 +52,19 @@ TEST_F(CaretTest, VerticalMovesSkipFoldedLines)
     controller->document().setFoldings(withOpen);
     placeCaret(at(1, 2));
     controller->pressDownArrowKey(false);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(at(2, 2)));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(at(2, 2))));
 
     // Shift keeps the base; up from line 0 goes to 0.
     placeCaret(at(0, 4));
     controller->pressUpArrowKey(true);
-    EXPECT_EQ(controller->selection(), (TextSelection{at(0, 4), 0}));
+    EXPECT_EQ(controller->selection(), (TextSelection{ScalarOffset(at(0, 4)), ScalarOffset(0)}));
 
     // With Alt held the vertical arrows leave the caret alone.
     alt = true;
     placeCaret(at(2, 2));
     controller->pressDownArrowKey(false);
     controller->pressUpArrowKey(false);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(at(2, 2)));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(at(2, 2))));
 }
 
 TEST_F(CaretTest, ColumnsAreTakenAfreshAndClampedToTheLine)
@@ -72,29 +72,29 @@ TEST_F(CaretTest, ColumnsAreTakenAfreshAndClampedToTheLine)
     controller->setText("a long line here\nabc\nanother long line");
     placeCaret(12);
     controller->pressDownArrowKey(false);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(17 + 3));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(17 + 3)));
     controller->pressDownArrowKey(false);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(21 + 3));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(21 + 3)));
     controller->pressDownArrowKey(false);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->document().length()));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(controller->document().length())));
 
-    controller->setSelectionSilently({2, 6});
+    controller->setSelectionSilently({ScalarOffset(2), ScalarOffset(6)});
     controller->pressLetfArrowKey(false);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(2));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(2)));
     placeCaret(0);
     controller->pressLetfArrowKey(false);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(0));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(0)));
 
     controller->setText("    indented");
     controller->language().setSuggestions(QStringList{"item"});
     controller->pressHomeKey(false);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(0));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(0)));
     EXPECT_FALSE(controller->language().suggestions().has_value());
     controller->pressEndKey(true);
-    EXPECT_EQ(controller->selection(), (TextSelection{0, 12}));
+    EXPECT_EQ(controller->selection(), (TextSelection{ScalarOffset(0), ScalarOffset(12)}));
     placeCaret(3);
     controller->selectAll();
-    EXPECT_EQ(controller->selection(), (TextSelection{0, 12}));
+    EXPECT_EQ(controller->selection(), (TextSelection{ScalarOffset(0), ScalarOffset(12)}));
     EXPECT_TRUE(lastChange.revealCaretImmediately);
 }
 
@@ -102,12 +102,12 @@ TEST_F(CaretTest, SecondaryCaretsMergeAndVanishIntoThePrimary)
 {
     placeCaret(at(5, 0));
     notifications = 0;
-    controller->addMultiCursor(5, 0); // the primary caret's own position
-    controller->addMultiCursor(1, 0);
-    controller->addMultiCursor(1, 0); // already there
-    controller->addMultiCursor(2, 0);
+    controller->addMultiCursor(MultiCursor{.character = 0, .line = 5}); // the primary caret's own position
+    controller->addMultiCursor(MultiCursor{.character = 0, .line = 1});
+    controller->addMultiCursor(MultiCursor{.character = 0, .line = 1}); // already there
+    controller->addMultiCursor(MultiCursor{.character = 0, .line = 2});
     EXPECT_EQ(notifications, 2);
-    controller->addMultiCursor(99, 99); // clamped to the end of the last line
+    controller->addMultiCursor(MultiCursor{.character = 99, .line = 99}); // clamped to the end of the last line
     EXPECT_EQ(controller->multiCursors().back(), (MultiCursor{6, 11}));
     controller->view().setMultiCursors(controller->multiCursors().mid(0, controller->multiCursors().size() - 1));
 

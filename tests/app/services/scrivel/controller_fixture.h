@@ -6,6 +6,7 @@
 #include "services/scrivel/controller.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/scrivel_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -37,17 +38,18 @@ protected:
     // What the next notification will carry.
     const ScrivelChange& pending() { return ScrivelController::Testing(*controller).pendingChange(); }
 
-    void placeCaret(qint64 offset) { controller->setSelectionSilently(TextSelection::collapsed(offset)); }
+    void placeCaret(qint64 offset) { controller->setSelectionSilently(TextSelection::collapsed(ScalarOffset(offset))); }
 
     // One edit as the controller's edit paths make it: the text changes, the
     // caret lands after the new text and the change is recorded.
-    void insertAt(qint64 offset, const QString& text)
+    void insertAt(qint64 at, const QString& text)
     {
+        const ScalarOffset offset(at);
         const TextSelection before = controller->selection();
-        controller->document().insert(offset, text);
-        const TextSelection after = TextSelection::collapsed(offset + text.size());
+        controller->document().insert(ScalarOffset(offset), text);
+        const TextSelection after = TextSelection::collapsed(ScalarOffset(offset + text.size()));
         controller->view().storeSelection(after);
-        controller->document().recordInsertion(offset, text, before, after);
+        controller->document().recordInsertion(ScalarOffset(offset), text, before, after);
         controller->notifyListeners();
     }
 
@@ -55,8 +57,8 @@ protected:
     // caret with the caret after it, then the bridge's notification.
     void type(const QString& text)
     {
-        const qint64 caret = controller->selection().extentOffset;
-        controller->handleInsertion(caret, text, TextSelection::collapsed(caret + text.size()));
+        const ScalarOffset caret = controller->selection().extentOffset;
+        controller->handleInsertion(ScalarOffset(caret), text, TextSelection::collapsed(ScalarOffset(caret + text.size())));
         controller->notifyListeners();
     }
 

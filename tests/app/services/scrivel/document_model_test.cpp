@@ -23,11 +23,11 @@ TEST_F(DocumentModelTest, EmptyAndTwoLineDocuments)
     EXPECT_EQ(controller->document().text(), "");
 
     controller->setText("ab\ncd");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(5));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(5)));
     EXPECT_EQ(controller->document().lineCount(), 2);
-    EXPECT_EQ(controller->document().getLineStartOffset(1), 3);
-    EXPECT_EQ(controller->document().getLineAtOffset(2), 0);
-    EXPECT_EQ(lastChange.range, (TextRange{0, 5}));
+    EXPECT_EQ(controller->document().getLineStartOffset(1).value(), 3);
+    EXPECT_EQ(controller->document().getLineAtOffset(ScalarOffset(2)), 0);
+    EXPECT_EQ(lastChange.range, (TextRange{ScalarOffset(0), ScalarOffset(5)}));
     EXPECT_TRUE(lastChange.has(ScrivelChange::text));
     EXPECT_EQ(notifications, 1);
 }
@@ -36,22 +36,22 @@ TEST_F(DocumentModelTest, ReadersPresentADirtyTypingBuffer)
 {
     controller->setText("l0\nl1\nl2\nline three\nl4\nl5");
     const qint64 ropeLength = controller->document().length();
-    const qint64 ropeLineFour = controller->document().getLineStartOffset(4);
+    const qint64 ropeLineFour = controller->document().getLineStartOffset(4).value();
 
     // Two characters typed into line 3, still in the buffer.
-    controller->document().typeIntoBuffer(12, "XY");
-    controller->view().storeSelection(TextSelection::collapsed(14));
+    controller->document().typeIntoBuffer(ScalarOffset(12), "XY");
+    controller->view().storeSelection(TextSelection::collapsed(ScalarOffset(14)));
 
     EXPECT_EQ(documentInternals().rope().getText(), "l0\nl1\nl2\nline three\nl4\nl5");
     EXPECT_EQ(controller->document().length(), ropeLength + 2);
     EXPECT_EQ(controller->document().lineCount(), 6);
     EXPECT_EQ(controller->document().getLineText(3), "linXYe three");
     EXPECT_EQ(controller->document().getLineText(4), "l4");
-    EXPECT_EQ(controller->document().getLineStartOffset(3), 9);
-    EXPECT_EQ(controller->document().getLineStartOffset(4), ropeLineFour + 2);
-    EXPECT_EQ(controller->document().getLineAtOffset(21), 3); // end of the buffered line
-    EXPECT_EQ(controller->document().getLineAtOffset(22), 4);
-    EXPECT_EQ(controller->document().getLineAtOffset(2), 0);
+    EXPECT_EQ(controller->document().getLineStartOffset(3).value(), 9);
+    EXPECT_EQ(controller->document().getLineStartOffset(4).value(), ropeLineFour + 2);
+    EXPECT_EQ(controller->document().getLineAtOffset(ScalarOffset(21)), 3); // end of the buffered line
+    EXPECT_EQ(controller->document().getLineAtOffset(ScalarOffset(22)), 4);
+    EXPECT_EQ(controller->document().getLineAtOffset(ScalarOffset(2)), 0);
     EXPECT_EQ(controller->document().text(), "l0\nl1\nl2\nlinXYe three\nl4\nl5");
     EXPECT_EQ(controller->selection().extentOffset - controller->document().bufferStartOffset(), 5);
 
@@ -60,19 +60,19 @@ TEST_F(DocumentModelTest, ReadersPresentADirtyTypingBuffer)
     advance(200);
     EXPECT_EQ(controller->document().text(), "fresh");
     EXPECT_EQ(documentInternals().rope().getText(), "fresh");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(5));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(5)));
 }
 
 TEST_F(DocumentModelTest, TheFlushWritesTheBufferAndItsSelectionOnce)
 {
     controller->setText("one\ntwo");
-    controller->document().typeIntoBuffer(7, "!");
-    controller->view().storeSelection(TextSelection::collapsed(8));
+    controller->document().typeIntoBuffer(ScalarOffset(7), "!");
+    controller->view().storeSelection(TextSelection::collapsed(ScalarOffset(8)));
     advance(99);
     EXPECT_EQ(documentInternals().rope().getText(), "one\ntwo");
     advance(1);
     EXPECT_EQ(documentInternals().rope().getText(), "one\ntwo!");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(8));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(8)));
     EXPECT_FALSE(controller->document().bufferedLine().has_value());
     EXPECT_EQ(pending().line, 1);
 }
@@ -111,16 +111,16 @@ TEST_F(DocumentModelTest, SelectionSettersClampOrNotAndStayQuietWhenEqual)
         bool reveals;
     };
     const Case cases[] = {
-        {"selection=", &ScrivelController::setSelection, TextSelection{1, 10}, false},
-        {"setSelectionSilently", &ScrivelController::setSelectionSilently, TextSelection{1, 3}, false},
-        {"setSelectionImmediately", &ScrivelController::setSelectionImmediately, TextSelection{1, 3}, true},
+        {"selection=", &ScrivelController::setSelection, TextSelection{ScalarOffset(1), ScalarOffset(10)}, false},
+        {"setSelectionSilently", &ScrivelController::setSelectionSilently, TextSelection{ScalarOffset(1), ScalarOffset(3)}, false},
+        {"setSelectionImmediately", &ScrivelController::setSelectionImmediately, TextSelection{ScalarOffset(1), ScalarOffset(3)}, true},
     };
     for (const Case& c : cases) {
         controller->setText("abc");
         controller->language().setActivelyEditing(true);
         notifications = 0;
 
-        (controller.get()->*c.setter)(TextSelection{1, 10});
+        (controller.get()->*c.setter)(TextSelection{ScalarOffset(1), ScalarOffset(10)});
         EXPECT_EQ(controller->selection(), c.expected) << c.name;
         EXPECT_EQ(lastChange.revealCaretImmediately, c.reveals) << c.name;
         EXPECT_TRUE(lastChange.has(ScrivelChange::selection)) << c.name;
@@ -135,12 +135,12 @@ TEST_F(DocumentModelTest, SelectionSettersClampOrNotAndStayQuietWhenEqual)
 TEST_F(DocumentModelTest, ASelectionSetterWritesTheTypingBufferOut)
 {
     controller->setText("abc");
-    controller->document().typeIntoBuffer(2, "X");
-    controller->view().storeSelection(TextSelection::collapsed(3));
-    controller->setSelectionSilently(TextSelection::collapsed(0));
+    controller->document().typeIntoBuffer(ScalarOffset(2), "X");
+    controller->view().storeSelection(TextSelection::collapsed(ScalarOffset(3)));
+    controller->setSelectionSilently(TextSelection::collapsed(ScalarOffset(0)));
     EXPECT_EQ(documentInternals().rope().getText(), "abXc");
     EXPECT_FALSE(controller->document().hasDirtyBuffer());
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(0));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(0)));
 }
 
 TEST_F(DocumentModelTest, ScrollToLineNeedsARenderBoxAndALineOfTheDocument)
@@ -204,7 +204,7 @@ TEST_F(DocumentModelTest, BindingComparesCanonicalPaths)
 TEST_F(DocumentModelTest, TheTextIsAssembledOncePerVersionAndNotForEveryNotification)
 {
     controller->setText("abc");
-    controller->setSelection(TextSelection::collapsed(1));
+    controller->setSelection(TextSelection::collapsed(ScalarOffset(1)));
     // The change watcher ran twice without an open document: nothing was
     // assembled.
     EXPECT_EQ(controller->document().cachedTextVersion(), -1);
@@ -213,7 +213,7 @@ TEST_F(DocumentModelTest, TheTextIsAssembledOncePerVersionAndNotForEveryNotifica
     insertAt(3, "d");
     EXPECT_EQ(controller->document().cachedTextVersion(), controller->document().version());
     const QString first = controller->document().text();
-    controller->setSelection(TextSelection::collapsed(0));
+    controller->setSelection(TextSelection::collapsed(ScalarOffset(0)));
     EXPECT_EQ(controller->document().text().constData(), first.constData());
     EXPECT_EQ(ScrivelLanguageSession::Testing(controller->language()).previousText(), "abcd");
 }

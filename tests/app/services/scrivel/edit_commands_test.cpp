@@ -25,7 +25,7 @@ TEST_F(EditCommandsTest, TypingStaysInTheBufferUntilItRestsFor100Ms)
     EXPECT_EQ(documentInternals().rope().getText(), "x\n");
     advance(1);
     EXPECT_EQ(documentInternals().rope().getText(), "x\nhello");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(7));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(7)));
     // Typed within 500 ms of each other, the letters are one undo entry.
     EXPECT_EQ(history.undoStack().size(), 1u);
     ASSERT_TRUE(history.undo());
@@ -57,7 +57,7 @@ TEST_F(EditCommandsTest, OpenersCloseThemselvesAndClosersAreTypedOver)
         for (const QString& key : c.keys)
             type(key);
         EXPECT_EQ(controller->document().text(), c.expected) << c.name;
-        EXPECT_EQ(controller->selection(), TextSelection::collapsed(c.expectedCaret)) << c.name;
+        EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(c.expectedCaret))) << c.name;
     }
     // A closer typed over after the buffer was written out still moves over.
     controller->setText("");
@@ -65,7 +65,7 @@ TEST_F(EditCommandsTest, OpenersCloseThemselvesAndClosersAreTypedOver)
     advance(150);
     type(")");
     EXPECT_EQ(controller->document().text(), "()");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(2));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(2)));
 }
 
 TEST_F(EditCommandsTest, EnterIndentsAndSplitsBlockPairs)
@@ -90,7 +90,7 @@ TEST_F(EditCommandsTest, EnterIndentsAndSplitsBlockPairs)
         changes.clear();
         type("\n");
         EXPECT_EQ(controller->document().text(), c.expected) << c.name;
-        EXPECT_EQ(controller->selection(), TextSelection::collapsed(c.expectedCaret)) << c.name;
+        EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(c.expectedCaret))) << c.name;
         EXPECT_TRUE(anyChangedLines()) << c.name;
     }
     ASSERT_TRUE(history.undo());
@@ -109,20 +109,20 @@ TEST_F(EditCommandsTest, BackspaceAndDeleteByCase)
         QString recorded; // the undo entry, empty for none
     };
     const Case cases[] = {
-        {"backspace at 0", &ScrivelController::backspace, "ab", TextSelection::collapsed(0), "ab", 0, ""},
-        {"backspace a letter", &ScrivelController::backspace, "ab", TextSelection::collapsed(2), "a", 1,
+        {"backspace at 0", &ScrivelController::backspace, "ab", TextSelection::collapsed(ScalarOffset(0)), "ab", 0, ""},
+        {"backspace a letter", &ScrivelController::backspace, "ab", TextSelection::collapsed(ScalarOffset(2)), "a", 1,
             "Delete(1, \"b\")"},
-        {"backspace joins lines", &ScrivelController::backspace, "ab\ncd", TextSelection::collapsed(3), "abcd", 2,
+        {"backspace joins lines", &ScrivelController::backspace, "ab\ncd", TextSelection::collapsed(ScalarOffset(3)), "abcd", 2,
             "Delete(2, \"\n\")"},
-        {"backspace a selection", &ScrivelController::backspace, "abcdef", TextSelection{4, 1}, "aef", 1,
+        {"backspace a selection", &ScrivelController::backspace, "abcdef", TextSelection{ScalarOffset(4), ScalarOffset(1)}, "aef", 1,
             "Delete(1, \"bcd\")"},
-        {"delete at the end", &ScrivelController::deleteForward, "ab", TextSelection::collapsed(2), "ab", 2, ""},
-        {"delete a letter", &ScrivelController::deleteForward, "ab", TextSelection::collapsed(0), "b", 0,
+        {"delete at the end", &ScrivelController::deleteForward, "ab", TextSelection::collapsed(ScalarOffset(2)), "ab", 2, ""},
+        {"delete a letter", &ScrivelController::deleteForward, "ab", TextSelection::collapsed(ScalarOffset(0)), "b", 0,
             "Delete(0, \"a\")"},
-        {"delete a line break", &ScrivelController::deleteForward, "ab\ncd", TextSelection::collapsed(2), "abcd", 2,
+        {"delete a line break", &ScrivelController::deleteForward, "ab\ncd", TextSelection::collapsed(ScalarOffset(2)), "abcd", 2,
             "Delete(2, \"\n\")"},
         {"delete a surrogate pair", &ScrivelController::deleteForward, QString::fromUcs4(U"a\U0001F600b"),
-            TextSelection::collapsed(1), "ab", 1, QString::fromUcs4(U"Delete(1, \"\U0001F600\")")},
+            TextSelection::collapsed(ScalarOffset(1)), "ab", 1, QString::fromUcs4(U"Delete(1, \"\U0001F600\")")},
     };
     for (const Case& c : cases) {
         controller->setText(c.text);
@@ -130,7 +130,7 @@ TEST_F(EditCommandsTest, BackspaceAndDeleteByCase)
         controller->setSelectionSilently(c.selection);
         (controller.get()->*c.command)();
         EXPECT_EQ(controller->document().text(), c.expected) << c.name;
-        EXPECT_EQ(controller->selection(), TextSelection::collapsed(c.expectedCaret)) << c.name;
+        EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(c.expectedCaret))) << c.name;
         EXPECT_EQ(history.undoStack().empty() ? QString() : history.undoStack().back()->toString(), c.recorded)
             << c.name;
     }
@@ -164,7 +164,7 @@ TEST_F(EditCommandsTest, CommandsForSeveralCaretsMoveEveryCaret)
         controller->view().setMultiCursors(c.secondaries);
         (controller.get()->*c.command)();
         EXPECT_EQ(controller->document().text(), c.expected) << c.name;
-        EXPECT_EQ(controller->selection(), TextSelection::collapsed(c.expectedPrimary)) << c.name;
+        EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(c.expectedPrimary))) << c.name;
         EXPECT_EQ(controller->multiCursors(), c.expectedSecondaries) << c.name;
     }
 
@@ -175,12 +175,12 @@ TEST_F(EditCommandsTest, CommandsForSeveralCaretsMoveEveryCaret)
     controller->view().setMultiCursors({{2, 0}});
     type("abc"); // a platform insertion with secondary carets goes to every caret
     EXPECT_EQ(controller->document().text(), "01abc2345abc6789abcdef");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(12));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(12)));
     EXPECT_EQ(controller->multiCursors(), (QList<MultiCursor>{{5, 0}}));
     ASSERT_EQ(history.undoStack().size(), 1u);
     ASSERT_TRUE(history.undo());
     EXPECT_EQ(controller->document().text(), text);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(6));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(6)));
     EXPECT_EQ(controller->multiCursors(), (QList<MultiCursor>{{2, 0}}));
     ASSERT_TRUE(history.redo());
     EXPECT_EQ(controller->multiCursors(), (QList<MultiCursor>{{5, 0}}));
@@ -196,14 +196,14 @@ TEST_F(EditCommandsTest, APlatformReplacementReportsLineBreaks)
         bool structureChanged;
     };
     const Case cases[] = {
-        {"a line break inserted", "ab", {1, 1}, "\n", true},
-        {"a line break removed", "a\nb", {1, 2}, "x", true},
-        {"letters only", "ab", {0, 1}, "x", false},
+        {"a line break inserted", "ab", {ScalarOffset(1), ScalarOffset(1)}, "\n", true},
+        {"a line break removed", "a\nb", {ScalarOffset(1), ScalarOffset(2)}, "x", true},
+        {"letters only", "ab", {ScalarOffset(0), ScalarOffset(1)}, "x", false},
     };
     for (const Case& c : cases) {
         controller->setText(c.text);
         changes.clear();
-        controller->handleReplacement(c.range, c.replacement, TextSelection::collapsed(c.range.start + 1));
+        controller->handleReplacement(c.range, c.replacement, TextSelection::collapsed(ScalarOffset(c.range.start + 1)));
         EXPECT_EQ(anyChangedLines(), c.structureChanged) << c.name;
     }
 }
@@ -212,16 +212,16 @@ TEST_F(EditCommandsTest, ReplaceRangeClampsAndRecordsByWhatChanged)
 {
     controller->setText("hello world");
     history.clear();
-    controller->replaceRange(6, 99, "there");
+    controller->replaceRange(ScalarOffset(6), ScalarOffset(99), "there");
     EXPECT_EQ(controller->document().text(), "hello there");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(11));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(11)));
     EXPECT_EQ(history.undoStack().back()->toString(), "Replace(6, \"world\" -> \"there\")");
 
     // preserveOldCursor carries the caret across an edit before it.
     placeCaret(8);
-    controller->replaceRange(0, 5, "hi", true);
+    controller->replaceRange(ScalarOffset(0), ScalarOffset(5), "hi", true);
     EXPECT_EQ(controller->document().text(), "hi there");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(5));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(5)));
 
     // A caret on a hidden line inserts nothing and goes to the end.
     controller->setText("a\nb\nc\nd");
@@ -231,7 +231,7 @@ TEST_F(EditCommandsTest, ReplaceRangeClampsAndRecordsByWhatChanged)
     placeCaret(4);
     controller->insertAtCurrentCursor("X");
     EXPECT_EQ(controller->document().text(), "a\nb\nc\nd");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(7));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(7)));
 }
 
 TEST_F(EditCommandsTest, AFoldedHeaderIsDeletedOrCutWhole)
@@ -245,7 +245,7 @@ TEST_F(EditCommandsTest, AFoldedHeaderIsDeletedOrCutWhole)
 
     controller->setText(text);
     controller->document().setFoldings(folded());
-    controller->setSelectionSilently({3, 5}); // line 1's text
+    controller->setSelectionSilently({ScalarOffset(3), ScalarOffset(5)}); // line 1's text
     controller->cut();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "l1\nl2\nl3\n");
     EXPECT_EQ(controller->document().text(), "l0\nl4");
@@ -253,7 +253,7 @@ TEST_F(EditCommandsTest, AFoldedHeaderIsDeletedOrCutWhole)
 
     controller->setText(text);
     controller->document().setFoldings(folded());
-    controller->setSelectionSilently({3, 5});
+    controller->setSelectionSilently({ScalarOffset(3), ScalarOffset(5)});
     controller->copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "l1\nl2\nl3\n");
     EXPECT_EQ(controller->document().text(), text);
@@ -265,10 +265,10 @@ TEST_F(EditCommandsTest, AFoldedHeaderIsDeletedOrCutWhole)
     placeCaret(4);
     controller->deleteForward();
     EXPECT_EQ(controller->document().text(), "l0\nl4");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(3));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(3)));
 
     QGuiApplication::clipboard()->setText("pasted");
-    controller->setSelectionSilently({0, 2});
+    controller->setSelectionSilently({ScalarOffset(0), ScalarOffset(2)});
     controller->paste();
     EXPECT_EQ(controller->document().text(), "pasted\nl4");
     controller->document().setReadOnly(true);

@@ -21,7 +21,7 @@ struct FindControllerTest : ControllerFixture {
     {
         QList<FindMatch> result;
         for (const SearchHighlight& highlight : controller->view().searchHighlights())
-            result.append(FindMatch{highlight.start, highlight.end});
+            result.append(FindMatch{highlight.start.value(), highlight.end.value()});
         return result;
     }
     int currentHighlight() const
@@ -89,7 +89,7 @@ TEST_F(FindControllerTest, TheCurrentMatchFollowsTheCaretAndSteppingWrapsAround)
     find.setFindInputText("AB");
     EXPECT_EQ(starts(find), (QList<qint64>{2, 7, 12}));
     EXPECT_EQ(find.currentMatchIndex(), 0) << "none at or after the caret: the first";
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(2)) << "the caret at the match's start, unselected";
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(2))) << "the caret at the match's start, unselected";
     EXPECT_EQ(scrolledLines, (QList<qint64>{0}));
     EXPECT_EQ(currentHighlight(), 0);
 
@@ -103,7 +103,7 @@ TEST_F(FindControllerTest, TheCurrentMatchFollowsTheCaretAndSteppingWrapsAround)
                              Step{&FindController::next, 1, 7, 1}}) {
         (find.*step.move)();
         EXPECT_EQ(find.currentMatchIndex(), step.index);
-        EXPECT_EQ(controller->selection(), TextSelection::collapsed(step.caret));
+        EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(step.caret)));
         EXPECT_EQ(scrolledLines.last(), step.line);
         EXPECT_EQ(currentHighlight(), step.index);
     }
@@ -111,7 +111,7 @@ TEST_F(FindControllerTest, TheCurrentMatchFollowsTheCaretAndSteppingWrapsAround)
     placeCaret(8);
     find.find("ab"); // a new search picks the first match at or after the caret
     EXPECT_EQ(find.currentMatchIndex(), 2);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(12));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(12)));
 
     // One match: both directions stay on it; none: nothing moves.
     find.find(QString::fromUtf8("\xF0\x9F\x98\x80 ab\n\xF0\x9F\x98\x80"));
@@ -140,11 +140,11 @@ TEST_F(FindControllerTest, EditsAndTheCaseFlagSearchAgainWithoutScrolling)
     scrolledLines.clear();
 
     placeCaret(1);
-    controller->replaceRange(5, 5, QString::fromUtf8(" \xF0\x9F\x98\x80x"), true);
+    controller->replaceRange(ScalarOffset(5), ScalarOffset(5), QString::fromUtf8(" \xF0\x9F\x98\x80x"), true);
     EXPECT_EQ(starts(find), (QList<qint64>{0, 4, 7}));
     EXPECT_EQ(highlighted().last(), (FindMatch{7, 8}));
     EXPECT_EQ(find.currentMatchIndex(), 1) << "chosen again from the caret";
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(1));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(1)));
     insertAt(0, "x");
     EXPECT_EQ(starts(find), (QList<qint64>{0, 1, 5, 8}));
     placeCaret(2);
@@ -153,7 +153,7 @@ TEST_F(FindControllerTest, EditsAndTheCaseFlagSearchAgainWithoutScrolling)
     find.setCaseSensitive(true);
     EXPECT_EQ(starts(find), (QList<qint64>{0, 1, 8}));
     EXPECT_EQ(find.currentMatchIndex(), 2);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(2));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(2)));
     EXPECT_TRUE(scrolledLines.isEmpty()) << "re-searching never scrolls";
 }
 
@@ -181,7 +181,7 @@ TEST_F(FindControllerTest, ClosingClearsTheHighlightsUntilReopenedAndKeepsTheQue
     find.setActive(true);
     EXPECT_EQ(starts(find), (QList<qint64>{0, 2, 4, 6}));
     EXPECT_EQ(find.currentMatchIndex(), 2);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(3));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(3)));
     EXPECT_TRUE(scrolledLines.isEmpty());
     EXPECT_GT(notified, before);
     find.setActive(true);
@@ -220,7 +220,7 @@ TEST_F(FindControllerTest, WithoutARenderBoxTheCaretStillMovesAndADisposedStateL
     find.setActive(true);
     find.setFindInputText("a");
     find.next();
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(4));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(4)));
 
     find.dispose();
     insertAt(0, "a");

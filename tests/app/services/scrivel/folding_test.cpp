@@ -54,13 +54,13 @@ TEST_F(FoldingTest, ForwardDeleteOnAFoldedHeaderTakesTheWholeBlock)
 {
     controller->setText(numberedLines(12));
     controller->document().setFoldings({{4, folded(4, 9)}});
-    const qint64 headerStart = controller->document().getLineStartOffset(4);
+    const qint64 headerStart = controller->document().getLineStartOffset(4).value();
     placeCaret(headerStart + 1);
     notifications = 0;
 
-    ASSERT_TRUE(internals().tryDeleteFoldedRangeAtCaretLine(headerStart + 1, controller->selection()));
+    ASSERT_TRUE(internals().tryDeleteFoldedRangeAtCaretLine(ScalarOffset(headerStart + 1), controller->selection()));
     EXPECT_EQ(controller->document().text(), "l0\nl1\nl2\nl3\nl10\nl11");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(headerStart));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(headerStart)));
     EXPECT_TRUE(controller->document().foldings().empty());
     EXPECT_TRUE(documentInternals().sortedFoldStarts().isEmpty());
     EXPECT_TRUE(lastChange.linesChanged);
@@ -68,10 +68,10 @@ TEST_F(FoldingTest, ForwardDeleteOnAFoldedHeaderTakesTheWholeBlock)
 
     ASSERT_TRUE(history.undo());
     EXPECT_EQ(controller->document().text(), numberedLines(12));
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(headerStart + 1));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(headerStart + 1)));
 
     // Not a header: nothing happens.
-    EXPECT_FALSE(internals().tryDeleteFoldedRangeAtCaretLine(0, controller->selection()));
+    EXPECT_FALSE(internals().tryDeleteFoldedRangeAtCaretLine(ScalarOffset(0), controller->selection()));
 }
 
 TEST_F(FoldingTest, ASelectionCoveringTheHeaderLineWholeTakesTheFold)
@@ -114,8 +114,8 @@ TEST_F(FoldingTest, AHeaderInsideAFoldedParentIsFoundThroughTheParent)
     ASSERT_EQ(parent->originallyFoldedChildren.size(), 1);
     controller->document().setFoldings({{10, parent}});
 
-    const qint64 start = controller->document().getLineStartOffset(12);
-    EXPECT_EQ(controller->document().foldedRangeForOffsets(start, start + 3), child);
+    const qint64 start = controller->document().getLineStartOffset(12).value();
+    EXPECT_EQ(controller->document().foldedRangeForOffsets(ScalarOffset(start), ScalarOffset(start + 3)), child);
     internals().deleteEntireFold(child, controller->selection());
     EXPECT_TRUE(parent->originallyFoldedChildren.isEmpty());
     EXPECT_EQ(controller->document().getLineText(12), "l16");
@@ -125,7 +125,7 @@ TEST_F(FoldingTest, TheFoldEndIncludesTheLineBreakUnlessTheDocumentEnds)
 {
     controller->setText(numberedLines(6));
     EXPECT_EQ(controller->document().exclusiveFoldEndOffset(FoldRange(1, 3)), controller->document().getLineStartOffset(4));
-    EXPECT_EQ(controller->document().exclusiveFoldEndOffset(FoldRange(1, 5)), controller->document().length());
+    EXPECT_EQ(controller->document().exclusiveFoldEndOffset(FoldRange(1, 5)), controller->document().end());
     EXPECT_EQ(FoldRange(3, 8), *folded(3, 8));
     EXPECT_FALSE(FoldRange(3, 8) == FoldRange(3, 9));
 }

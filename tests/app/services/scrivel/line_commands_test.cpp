@@ -10,10 +10,10 @@ using LineCommandsTest = ControllerFixture;
 TEST_F(LineCommandsTest, IndentAndUnindent)
 {
     controller->setText("a\nb");
-    controller->setSelectionSilently({0, 3});
+    controller->setSelectionSilently({ScalarOffset(0), ScalarOffset(3)});
     controller->indent();
     EXPECT_EQ(controller->document().text(), "\ta\n\tb");
-    EXPECT_EQ(controller->selection(), (TextSelection{1, 5}));
+    EXPECT_EQ(controller->selection(), (TextSelection{ScalarOffset(1), ScalarOffset(5)}));
     ASSERT_EQ(history.undoStack().size(), 1u);
 
     struct Case {
@@ -32,12 +32,12 @@ TEST_F(LineCommandsTest, IndentAndUnindent)
         placeCaret(c.caret);
         controller->unindent();
         EXPECT_EQ(controller->document().text(), c.expected) << c.text.toStdString();
-        EXPECT_EQ(controller->selection(), TextSelection::collapsed(c.expectedCaret)) << c.text.toStdString();
+        EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(c.expectedCaret))) << c.text.toStdString();
     }
 
     // A selection ending at a line's start still takes that line.
     controller->setText("\ta\n  b\nc");
-    controller->setSelectionSilently({0, 6});
+    controller->setSelectionSilently({ScalarOffset(0), ScalarOffset(6)});
     controller->unindent();
     EXPECT_EQ(controller->document().text(), "a\nb\nc");
 }
@@ -60,16 +60,16 @@ TEST_F(LineCommandsTest, ToggleLineCommentByFileType)
     for (const Case& c : cases) {
         controller->setText(c.text);
         controller->document().setOpenedFilePath(c.path);
-        controller->setSelectionSilently({0, controller->document().length()});
+        controller->setSelectionSilently({ScalarOffset(0), ScalarOffset(controller->document().length())});
         controller->toggleLineComment();
         EXPECT_EQ(controller->document().text(), c.expected) << c.text.toStdString();
-        EXPECT_EQ(controller->selection(), (TextSelection{0, controller->document().length()})) << c.text.toStdString();
+        EXPECT_EQ(controller->selection(), (TextSelection{ScalarOffset(0), ScalarOffset(controller->document().length())})) << c.text.toStdString();
     }
 
     // A selection that ends right after a line break leaves the next line out.
     controller->document().setOpenedFilePath(std::nullopt);
     controller->setText("a\nb");
-    controller->setSelectionSilently({0, 2});
+    controller->setSelectionSilently({ScalarOffset(0), ScalarOffset(2)});
     controller->toggleLineComment();
     EXPECT_EQ(controller->document().text(), "// a\nb");
 }
@@ -93,13 +93,13 @@ TEST_F(LineCommandsTest, MoveAndDuplicateAtTheEdges)
     placeCaret(2);
     controller->moveLineUp();
     EXPECT_EQ(controller->document().text(), "b\n");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(1));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(1)));
 
     controller->setText("ab\ncd\nef");
     placeCaret(4);
     controller->moveLineDown();
     EXPECT_EQ(controller->document().text(), "ab\nef\ncd");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(7));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(7)));
     ASSERT_TRUE(history.undo());
     EXPECT_EQ(controller->document().text(), "ab\ncd\nef");
 
@@ -107,16 +107,16 @@ TEST_F(LineCommandsTest, MoveAndDuplicateAtTheEdges)
     placeCaret(3);
     controller->duplicateLine();
     EXPECT_EQ(controller->document().text(), "a\nb\nb");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(4));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(4)));
 
     controller->setText("abc");
-    controller->setSelectionSilently({0, 2});
+    controller->setSelectionSilently({ScalarOffset(0), ScalarOffset(2)});
     controller->duplicateLine();
     EXPECT_EQ(controller->document().text(), "ababc");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(4));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(4)));
 
     controller->setText("ab\ncd");
-    controller->setSelectionSilently({1, 4});
+    controller->setSelectionSilently({ScalarOffset(1), ScalarOffset(4)});
     controller->duplicateLine();
     EXPECT_EQ(controller->document().text(), "ab\nc\nb\ncd");
 }

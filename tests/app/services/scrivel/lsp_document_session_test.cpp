@@ -135,9 +135,9 @@ TEST_F(LspDocumentSession, QuickRangedEditsGoAsOneDidChangeWithOrderedUtf16Range
     EXPECT_TRUE(sent("textDocument/didSave").isEmpty());
 
     // Offsets are scalar values: the emoji is one here and two on the wire.
-    controller->replaceRange(3, 4, "A");  // the "a" after the emoji
-    controller->replaceRange(0, 0, "> "); // refers to the text after the first change
-    controller->replaceRange(6, 7, "");   // "b", now two further on
+    controller->replaceRange(ScalarOffset(3), ScalarOffset(4), "A");  // the "a" after the emoji
+    controller->replaceRange(ScalarOffset(0), ScalarOffset(0), "> "); // refers to the text after the first change
+    controller->replaceRange(ScalarOffset(6), ScalarOffset(7), "");   // "b", now two further on
     EXPECT_TRUE(controller->language().shouldDeferExpensiveLspWork());
     advance(249);
     EXPECT_TRUE(sent("textDocument/didChange").isEmpty());
@@ -179,7 +179,7 @@ TEST_F(LspDocumentSession, AServerWithoutTokensGetsWholeTexts)
     ASSERT_EQ(sent("textDocument/didSave").size(), 1);
     EXPECT_EQ(lastChanges(), (QVariantList{QVariantMap{{"text", "int a;\n"}}}));
 
-    controller->replaceRange(4, 5, "b");
+    controller->replaceRange(ScalarOffset(4), ScalarOffset(5), "b");
     advance(250);
     EXPECT_EQ(lastChanges(), (QVariantList{QVariantMap{{"text", "int b;\n"}}}));
 }
@@ -189,7 +189,7 @@ TEST_F(LspDocumentSession, ATypedCharacterMakesThePendingSyncAWholeText)
     open("ab\n");
     placeCaret(2);
     type("c");
-    controller->replaceRange(0, 1, "X");
+    controller->replaceRange(ScalarOffset(0), ScalarOffset(1), "X");
     advance(250);
     ASSERT_EQ(sent("textDocument/didChange").size(), 1);
     EXPECT_EQ(lastChanges(), (QVariantList{QVariantMap{{"text", "Xbc\n"}}}));
@@ -200,10 +200,10 @@ TEST_F(LspDocumentSession, AFailedTimerDrivenSendIsLoggedAndTheNextEditSyncsAgai
     open("ab\n");
     server->exit(1);
     drainEvents();
-    controller->replaceRange(0, 1, "X");
+    controller->replaceRange(ScalarOffset(0), ScalarOffset(1), "X");
     advance(250); // the send throws inside the timer; nothing escapes
     EXPECT_TRUE(session().pendingContentChanges().isEmpty());
-    controller->replaceRange(0, 1, "Y");
+    controller->replaceRange(ScalarOffset(0), ScalarOffset(1), "Y");
     EXPECT_EQ(session().pendingContentChanges().size(), 1);
 }
 
@@ -431,7 +431,7 @@ TEST_F(LspDocumentSession, AcceptedCompletionsApplyTheirEditSnippetOrImport)
     };
     for (const Case& c : cases) {
         controller->setText(c.document);
-        placeCaret(controller->document().getLineStartOffset(controller->document().lineCount() - 3) + 5);
+        placeCaret(controller->document().getLineStartOffset(controller->document().lineCount() - 3).value() + 5);
         server->answer("completionItem/resolve", c.item);
         controller->language().setCompletionItems(lspCompletionsFromResult(QVariantList{c.item}));
         controller->language().setSuggestions(QStringList{c.item.value("label").toString()});
@@ -533,7 +533,7 @@ TEST_F(LspDocumentSession, WorkspaceEditsApplyFromTheEndAndKeepCaretAndViewport)
     QList<ViewportOffsets> restored;
     controller->view().setViewportScrollHandlers([] { return ViewportOffsets{120.0, 8.0}; },
                                                  [&](ViewportOffsets offsets) { restored.append(offsets); });
-    placeCaret(controller->document().getLineStartOffset(30) + 6);
+    placeCaret(controller->document().getLineStartOffset(30).value() + 6);
 
     const QString uri = lspFileUri(controller->document().openedFilePath().value());
     // The line-2 edit adds a line; applied first, it would move line 40's target.
@@ -550,9 +550,9 @@ TEST_F(LspDocumentSession, WorkspaceEditsApplyFromTheEndAndKeepCaretAndViewport)
     EXPECT_TRUE(applied);
     EXPECT_EQ(controller->document().getLineText(2), "new");
     EXPECT_EQ(controller->document().getLineText(41), "ABline XL") << "equal starts keep their given order";
-    const qint64 caret = controller->selection().extentOffset;
-    EXPECT_EQ(controller->document().getLineAtOffset(caret), 30);
-    EXPECT_EQ(caret - controller->document().getLineStartOffset(30), 6);
+    const qint64 caret = controller->selection().extentOffset.value();
+    EXPECT_EQ(controller->document().getLineAtOffset(ScalarOffset(caret)), 30);
+    EXPECT_EQ(caret - controller->document().getLineStartOffset(30).value(), 6);
     EXPECT_FALSE(controller->view().viewportHeld());
     EXPECT_EQ(restored.size(), 1);
     frames.pumpFrames(1);

@@ -46,13 +46,13 @@ TEST(RopeTest, SelectionKeepsBaseAndExtentWithStartAndEndOrdered)
 {
     startCore();
     Rope rope;
-    EXPECT_EQ(rope.selection(), TextSelection::collapsed(0));
-    rope.setSelection({4, 1});
+    EXPECT_EQ(rope.selection(), TextSelection::collapsed(ScalarOffset(0)));
+    rope.setSelection({ScalarOffset(4), ScalarOffset(1)});
     const TextSelection selection = rope.selection();
-    EXPECT_EQ(selection.baseOffset, 4);
-    EXPECT_EQ(selection.extentOffset, 1);
-    EXPECT_EQ(selection.start(), 1);
-    EXPECT_EQ(selection.end(), 4);
+    EXPECT_EQ(selection.baseOffset.value(), 4);
+    EXPECT_EQ(selection.extentOffset.value(), 1);
+    EXPECT_EQ(selection.start().value(), 1);
+    EXPECT_EQ(selection.end().value(), 4);
 }
 
 TEST(RopeTest, FoldResultArrivesOnTheCallersThread)

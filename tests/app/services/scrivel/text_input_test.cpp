@@ -60,13 +60,13 @@ protected:
     {
         controller->setText(text);
         history.clear();
-        controller->setSelection(TextSelection::collapsed(caret));
+        controller->setSelection(TextSelection::collapsed(ScalarOffset(caret)));
         connection.sent.clear();
     }
     void openAtLine(const QString& text, qint64 line, qint64 column = 0)
     {
         controller->setText(text);
-        open(text, controller->document().getLineStartOffset(line) + column);
+        open(text, controller->document().getLineStartOffset(line).value() + column);
     }
     void send(const QInputMethodEvent& event)
     {
@@ -92,11 +92,11 @@ protected:
 TEST_F(TextInputTest, CommittedTypingIsSentBackOnlyWhenThePlatformsTextDiverges)
 {
     openAtLine(tenLines(), 5, 2);
-    const qint64 caret = controller->selection().extentOffset;
+    const qint64 caret = controller->selection().extentOffset.value();
 
     commit(QStringLiteral("a"));
     EXPECT_EQ(controller->document().getLineText(5), QStringLiteral("liane 5"));
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(caret + 1));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(caret + 1)));
     EXPECT_TRUE(connection.sent.isEmpty()) << "the platform already holds the new projection";
 
     // The editor closes the bracket the platform typed: the platform learns.
@@ -107,12 +107,12 @@ TEST_F(TextInputTest, CommittedTypingIsSentBackOnlyWhenThePlatformsTextDiverges)
     EXPECT_EQ(controller->lastSentSelection(), connection.sent.last().selection);
 
     // A selection report equal to the one just sent is its echo.
-    send(QInputMethodEvent(QString(), {{QInputMethodEvent::Selection, int(connection.sent.last().selection.extentOffset), 0}}));
+    send(QInputMethodEvent(QString(), {{QInputMethodEvent::Selection, int(connection.sent.last().selection.extentOffset.value()), 0}}));
     EXPECT_TRUE(controller->lastSentSelection().has_value());
-    const qint64 projectionStart = controller->projectionStart();
+    const qint64 projectionStart = controller->projectionStart().value();
     send(QInputMethodEvent(QString(), {{QInputMethodEvent::Selection, 1, 2}}));
     EXPECT_FALSE(controller->lastSentSelection().has_value());
-    EXPECT_EQ(controller->selection(), (TextSelection{projectionStart + 1, projectionStart + 3}));
+    EXPECT_EQ(controller->selection(), (TextSelection{ScalarOffset(projectionStart + 1), ScalarOffset(projectionStart + 3)}));
     EXPECT_EQ(connection.sent.size(), 1) << "a selection report sends nothing back";
 }
 
@@ -122,16 +122,16 @@ TEST_F(TextInputTest, ACompositionStaysOutOfTheDocumentAndUndoesAsOneStep)
     for (const QString& typed : {QStringLiteral("k"), QStringLiteral("ka"), QStringLiteral("kan")}) {
         compose(typed);
         EXPECT_EQ(controller->document().text(), QStringLiteral("let  = 1;")) << typed.toStdString();
-        EXPECT_EQ(controller->selection(), TextSelection::collapsed(4)) << typed.toStdString();
+        EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(4))) << typed.toStdString();
         ASSERT_TRUE(controller->view().composition()) << typed.toStdString();
-        EXPECT_EQ(*controller->view().composition(), (ImeComposition{4, typed, int(typed.size()), typed}));
+        EXPECT_EQ(*controller->view().composition(), (ImeComposition{ScalarOffset(4), typed, int(typed.size()), typed}));
     }
     EXPECT_TRUE(connection.sent.isEmpty()) << "nothing is synced while composing";
 
     commit(QStringLiteral("漢"));
     EXPECT_FALSE(controller->hasActiveComposition());
     EXPECT_EQ(controller->document().text(), QStringLiteral("let 漢 = 1;"));
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(5));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(5)));
 
     ASSERT_TRUE(history.undo());
     EXPECT_EQ(controller->document().text(), QStringLiteral("let  = 1;"));
@@ -152,23 +152,23 @@ TEST_F(TextInputTest, ComposingOverASelectionDeletesItOnceWhetherOrNotThePlatfor
              Case{QStringLiteral("say wordword"), false, QStringLiteral("say word"), QStringLiteral("say 字word")}}) {
         SCOPED_TRACE(c.text.toStdString() + (c.platformKeepsWord ? " kept" : " replaced"));
         open(c.text, 0);
-        controller->setSelection(TextSelection{4, 8});
+        controller->setSelection(TextSelection{ScalarOffset(4), ScalarOffset(8)});
         if (c.platformKeepsWord) {
             // The platform leaves the selected word and composes after it.
             TextInputDelta composing;
             composing.kind = TextInputDelta::Kind::insertion;
             composing.oldText = controller->currentTextEditingValue().text;
-            composing.range = TextRange::collapsed(8);
+            composing.range = Utf16Range::collapsed(Utf16Offset(8));
             composing.text = QStringLiteral("z");
-            composing.selection = TextSelection::collapsed(9);
-            composing.composing = {8, 9};
+            composing.selection = Utf16Selection::collapsed(Utf16Offset(9));
+            composing.composing = {Utf16Offset(8), Utf16Offset(9)};
             controller->updateEditingValueWithDeltas({composing});
         } else {
             compose(QStringLiteral("z"));
         }
         EXPECT_EQ(controller->document().text(), c.whileComposing);
         ASSERT_TRUE(controller->view().composition());
-        EXPECT_EQ(controller->view().composition()->offset, 4);
+        EXPECT_EQ(controller->view().composition()->offset, ScalarOffset(4));
 
         commit(QStringLiteral("字"));
         EXPECT_EQ(controller->document().text(), c.committed);
@@ -189,10 +189,10 @@ TEST_F(TextInputTest, MovingTheSelectionCommitsTheCompositionInPlace)
         open(QStringLiteral("one two three"), 3);
         resets = 0;
         compose(QStringLiteral("ka"));
-        controller->setSelection(TextSelection::collapsed(c.click));
+        controller->setSelection(TextSelection::collapsed(ScalarOffset(c.click)));
         EXPECT_FALSE(controller->hasActiveComposition());
         EXPECT_EQ(controller->document().text(), QStringLiteral("oneka two three"));
-        EXPECT_EQ(controller->selection(), TextSelection::collapsed(c.caretAfter));
+        EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(c.caretAfter)));
         EXPECT_EQ(resets, 1) << "the platform's state is discarded";
         ASSERT_TRUE(history.undo());
         EXPECT_EQ(controller->document().text(), QStringLiteral("one two three"));
@@ -233,9 +233,9 @@ TEST_F(TextInputTest, TheProjectionIsTheCaretsLinesOrARunAroundTheSelection)
     const QString longLine = QStringLiteral("head\n") + QString(4000, u'x') + QStringLiteral("😀") + QString(16000, u'y');
     open(longLine, 10000);
     TextInputValue value = controller->currentTextEditingValue();
-    EXPECT_EQ(controller->projectionStart(), 7952);
+    EXPECT_EQ(controller->projectionStart().value(), 7952);
     EXPECT_EQ(ScalarOffsets::utf16ToScalarOffset(value.text, value.text.size()), 4096);
-    EXPECT_EQ(value.selection, TextSelection::collapsed(2048));
+    EXPECT_EQ(value.selection, Utf16Selection::collapsed(Utf16Offset(2048)));
 
     // Typing there lands at the caret.
     commit(QStringLiteral("Q"));
@@ -245,7 +245,7 @@ TEST_F(TextInputTest, TheProjectionIsTheCaretsLinesOrARunAroundTheSelection)
 TEST_F(TextInputTest, EditsAtAllCaretsAreSyncedOnceAfter50Ms)
 {
     open(tenLines(), 2);
-    controller->addMultiCursor(3, 2);
+    controller->addMultiCursor(MultiCursor{.character = 2, .line = 3});
     connection.sent.clear();
     controller->insertAtAllCursors(QStringLiteral("a"));
     advance(30);
@@ -283,7 +283,7 @@ TEST_F(TextInputTest, ReportsWhileReadOnlyChangeNothing)
     controller->document().setReadOnly(true);
     commit(QStringLiteral("d"));
     compose(QStringLiteral("e"));
-    controller->updateEditingValue({QStringLiteral("zzz"), TextSelection::collapsed(0)});
+    controller->updateEditingValue({QStringLiteral("zzz"), Utf16Selection::collapsed(Utf16Offset(0))});
     EXPECT_EQ(controller->document().text(), QStringLiteral("abc"));
     EXPECT_FALSE(controller->hasActiveComposition());
 }
@@ -293,10 +293,10 @@ TEST_F(TextInputTest, AWholeValueReplacesOnlyWhatChanged)
     openAtLine(tenLines(), 5);
     TextInputValue value = controller->currentTextEditingValue();
     value.text.replace(QStringLiteral("line 5"), QStringLiteral("line 55"));
-    value.selection = TextSelection::collapsed(value.text.indexOf(QStringLiteral("55")) + 2);
+    value.selection = Utf16Selection::collapsed(Utf16Offset(value.text.indexOf(QStringLiteral("55")) + 2));
     controller->updateEditingValue(value);
     EXPECT_EQ(controller->document().getLineText(5), QStringLiteral("line 55"));
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->document().getLineStartOffset(5) + 7));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(controller->document().getLineStartOffset(5).value() + 7)));
     ASSERT_TRUE(history.undo());
     EXPECT_EQ(controller->document().text(), tenLines());
 }

@@ -170,14 +170,14 @@ TEST_F(UndoRedoTest, UndoAndRedoRestoreTextCaretAndSecondaryCarets)
 
     ASSERT_TRUE(history.undo());
     EXPECT_EQ(controller->document().text(), "abcdef");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(6));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(6)));
     EXPECT_EQ(controller->multiCursors(), caretsBefore);
     EXPECT_FALSE(lastChange.linesChanged);
     EXPECT_TRUE(history.canRedo());
 
     ASSERT_TRUE(history.redo());
     EXPECT_EQ(controller->document().text(), "?abcdef!");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(1));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(1)));
     EXPECT_EQ(controller->multiCursors(), caretsAfter);
 
     // A new edit after an undo empties the redo stack.
@@ -190,7 +190,7 @@ TEST_F(UndoRedoTest, UndoClampsEntriesThatNoLongerFit)
 {
     controller->setText("ab\ncd");
     history.recordEdit(std::make_shared<InsertOperation>(
-        40, "\nxy", TextSelection::collapsed(40), TextSelection::collapsed(43)));
+        40, "\nxy", TextSelection::collapsed(ScalarOffset(40)), TextSelection::collapsed(ScalarOffset(43))));
     ASSERT_TRUE(history.undo()); // a deletion beyond the end removes nothing
     EXPECT_EQ(controller->document().text(), "ab\ncd");
     ASSERT_TRUE(history.redo()); // the insertion lands at the end

@@ -58,10 +58,10 @@ TEST_F(CaretFixture, CaretRevealFollowsTheSelectionExceptWhereItMustNot)
     controller->notifyListeners();
     EXPECT_EQ(verticalPosition.pixels(), 0) << "select all keeps the viewport";
 
-    const qint64 line200 = controller->document().getLineStartOffset(200);
-    controller->setSelectionImmediately(TextSelection::collapsed(line200));
+    const qint64 line200 = controller->document().getLineStartOffset(200).value();
+    controller->setSelectionImmediately(TextSelection::collapsed(ScalarOffset(line200)));
     EXPECT_EQ(verticalPosition.pixels(), 0) << "setSelectionImmediately does not scroll";
-    controller->setSelection(TextSelection::collapsed(line200 + 1));
+    controller->setSelection(TextSelection::collapsed(ScalarOffset(line200 + 1)));
     EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 201 * rowHeight - viewportHeight) << "the next change reveals the caret";
     // The popup anchor is taken before the jump, clamped into the viewport.
     EXPECT_DOUBLE_EQ(renderer->notifiers->caretOffsetNotifier.value().y(), viewportHeight);
@@ -129,7 +129,7 @@ TEST_F(CaretFixture, ImeRectanglesAre2PxWideAndFollowTheComposition)
     QList<std::pair<QRectF, QRectF>> sent;
     renderer->imeConnectionActive = [] { return true; };
     renderer->sendImeGeometry = [&sent](QSizeF, QRectF caret, QRectF composing) { sent.append({caret, composing}); };
-    controller->setSelection(TextSelection::collapsed(4));
+    controller->setSelection(TextSelection::collapsed(ScalarOffset(4)));
     paint();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_DOUBLE_EQ(sent[0].first.width(), 2);
@@ -158,10 +158,10 @@ TEST_F(CaretFixture, ASelectionPastTheTextPaintsAtItsEnd)
     open(QStringLiteral("let x = 1;\n(second)"));
     renderer->setHasFocus(true);
     const qint64 end = controller->document().length();
-    const TextSelection pastEnd[] = {TextSelection::collapsed(170), TextSelection{3, 170}, TextSelection{200, 170}};
+    const TextSelection pastEnd[] = {TextSelection::collapsed(ScalarOffset(170)), TextSelection{ScalarOffset(3), ScalarOffset(170)}, TextSelection{ScalarOffset(200), ScalarOffset(170)}};
     for (const TextSelection& selection : pastEnd) {
         SCOPED_TRACE(selection.baseOffset);
-        controller->setSelection(TextSelection::collapsed(0));
+        controller->setSelection(TextSelection::collapsed(ScalarOffset(0)));
         EXPECT_NO_THROW(controller->setSelection(selection));
         ASSERT_EQ(controller->selection(), selection);
         EXPECT_NO_THROW(paint());
@@ -188,7 +188,7 @@ TEST_F(CaretFixture, GutterColoursFollowErrorThenWarningThenActiveThenDim)
     };
     renderer->updateDiagnostics({diagnostic(2, 3, 3), diagnostic(1, 3, 3), diagnostic(1, 10, 12),
         diagnostic(2, 6, 6), diagnostic(3, 7, 7), diagnostic(4, 8, 8)});
-    controller->setSelection(TextSelection{controller->document().getLineStartOffset(5), controller->document().getLineStartOffset(8) + 2});
+    controller->setSelection(TextSelection{controller->document().getLineStartOffset(5), ScalarOffset(controller->document().getLineStartOffset(8) + 2)});
     paint();
     const auto& colors = internals().lastLineNumberColors();
     const QColor error(0xFFFF0000u), warning(0xFFFFA500u), active(0xFF00FF00u);
@@ -223,7 +223,7 @@ TEST_F(CaretFixture, SelectionRectanglesForLineBreaksWrappedRowsAndEmoji)
 {
     // From the end of line 4 to the middle of line 6, line 5 empty.
     open(QStringLiteral("0\n1\n2\n3\nfour\n\nsix six\n7"));
-    controller->setSelection(TextSelection{controller->document().getLineStartOffset(4) + 4, controller->document().getLineStartOffset(6) + 3});
+    controller->setSelection(TextSelection{ScalarOffset(controller->document().getLineStartOffset(4) + 4), ScalarOffset(controller->document().getLineStartOffset(6) + 3)});
     paint();
     const auto& rects = internals().lastSelectionRects();
     ASSERT_EQ(rects.size(), 3);
@@ -242,7 +242,7 @@ TEST_F(CaretFixture, SelectionRectanglesForLineBreaksWrappedRowsAndEmoji)
     open(longLine + QStringLiteral("\nnext"), true);
     advance(200);
     layout();
-    controller->setSelection(TextSelection{0, ScalarOffsets::scalarLength(longLine)});
+    controller->setSelection(TextSelection{ScalarOffset(0), ScalarOffset(ScalarOffsets::scalarLength(longLine))});
     paint();
     ASSERT_TRUE(internals().paragraphCache().value(0));
     const int rows = internals().paragraphCache().value(0)->rowCount();
@@ -255,7 +255,7 @@ TEST_F(CaretFixture, SelectionRectanglesForLineBreaksWrappedRowsAndEmoji)
 
     // An emoji before the selection: columns are code points, boxes UTF-16.
     open(QStringLiteral("a😀bcd"));
-    controller->setSelection(TextSelection{2, 4});
+    controller->setSelection(TextSelection{ScalarOffset(2), ScalarOffset(4)});
     paint();
     ASSERT_EQ(internals().lastSelectionRects().size(), 1);
     const QRectF selected = internals().lastSelectionRects()[0];
@@ -281,7 +281,7 @@ TEST_F(CaretFixture, DoubleClickNeedsBetween40And600MsAndAtMost10PxVertically)
         click(at + QPointF(0, c.dy));
         const TextSelection selection = controller->selection();
         if (c.wordSelected)
-            EXPECT_EQ(selection, (TextSelection{6, 16}));
+            EXPECT_EQ(selection, (TextSelection{ScalarOffset(6), ScalarOffset(16)}));
         else
             EXPECT_TRUE(selection.isCollapsed());
     }
@@ -307,7 +307,7 @@ TEST_F(CaretFixture, GlyphSnappingNeverSplitsASurrogatePair)
     click(lastLetter);
     advance(100);
     click(lastLetter);
-    EXPECT_EQ(controller->selection(), (TextSelection{0, 4}));
+    EXPECT_EQ(controller->selection(), (TextSelection{ScalarOffset(0), ScalarOffset(4)}));
 }
 
 TEST_F(CaretFixture, GutterClickOnlyTogglesTheFold)
@@ -315,7 +315,7 @@ TEST_F(CaretFixture, GutterClickOnlyTogglesTheFold)
     open(numberedLines(40));
     auto fold = std::make_shared<FoldRange>(5, 9);
     internals().foldRanges()[5] = fold;
-    const TextSelection before{3, 20};
+    const TextSelection before{ScalarOffset(3), ScalarOffset(20)};
     controller->setSelection(before);
     const QPointF gutterAt(30, 5 * rowHeight + rowHeight / 2);
     click(gutterAt);
@@ -333,13 +333,13 @@ TEST_F(CaretFixture, GutterClickOnlyTogglesTheFold)
     // With folding off, the gutter is the text area left of the text.
     renderer->setEnableFolding(false);
     click(QPointF(30, 2 * rowHeight + rowHeight / 2));
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->document().getLineStartOffset(2)));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(controller->document().getLineStartOffset(2).value())));
 }
 
 TEST_F(CaretFixture, ContextClickKeepsAnInsideSelectionAndAltClickAddsACaret)
 {
     open(QStringLiteral("one two three\nfour five six"));
-    const TextSelection selected{4, 13};
+    const TextSelection selected{ScalarOffset(4), ScalarOffset(13)};
     for (auto [button, modifiers] : {std::pair{Qt::RightButton, Qt::KeyboardModifiers()},
              std::pair{Qt::LeftButton, Qt::KeyboardModifiers(Qt::MetaModifier)}}) {
         controller->setSelection(selected);
@@ -349,7 +349,7 @@ TEST_F(CaretFixture, ContextClickKeepsAnInsideSelectionAndAltClickAddsACaret)
         EXPECT_EQ(controller->selection(), selected);
         EXPECT_EQ(renderer->notifiers->contextMenuOffsetNotifier.value(), inside);
         click(pointAt(16), modifiers, button);
-        EXPECT_EQ(controller->selection(), TextSelection::collapsed(16)) << "outside, the caret moves first";
+        EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(16))) << "outside, the caret moves first";
     }
 
     controller->setSelection(selected);
@@ -368,7 +368,7 @@ TEST_F(CaretFixture, ContextClickKeepsAnInsideSelectionAndAltClickAddsACaret)
     renderer->handleEvent(QMouseEvent(QEvent::MouseMove, from + QPointF(5, 0), from, Qt::NoButton, Qt::LeftButton, {}));
     EXPECT_TRUE(controller->selection().isCollapsed());
     renderer->handleEvent(QMouseEvent(QEvent::MouseMove, pointAt(9), from, Qt::NoButton, Qt::LeftButton, {}));
-    EXPECT_EQ(controller->selection(), (TextSelection{1, 9}));
+    EXPECT_EQ(controller->selection(), (TextSelection{ScalarOffset(1), ScalarOffset(9)}));
     EXPECT_TRUE(renderer->notifiers->selectionActiveNotifier.value());
     renderer->handleEvent(mouse(QEvent::MouseButtonRelease, pointAt(9), Qt::LeftButton));
     EXPECT_FALSE(renderer->notifiers->selectionActiveNotifier.value());
@@ -388,9 +388,9 @@ TEST_F(CaretFixture, APrimaryClickOnAWordGoesToItsDefinitionAndLeavesTheCaret)
     for (const Case& c : {Case{16, Qt::ControlModifier, true}, Case{6, Qt::ControlModifier, true},
              Case{12, Qt::ControlModifier, false}, Case{16, Qt::ControlModifier | Qt::MetaModifier, false},
              Case{16, Qt::NoModifier, false}}) {
-        controller->language().setGoToDefinitionHandler([&calls](qint64 offset, QPointF global) { calls.append({offset, global}); });
-        controller->setSelection(TextSelection::collapsed(0));
-        controller->addMultiCursor(0, 3);
+        controller->language().setGoToDefinitionHandler([&calls](ScalarOffset offset, QPointF global) { calls.append({offset.value(), global}); });
+        controller->setSelection(TextSelection::collapsed(ScalarOffset(0)));
+        controller->addMultiCursor(MultiCursor{.character = 3, .line = 0});
         calls.clear();
         advance(1000);
         const QPointF at = pointAt(c.offset);
@@ -399,7 +399,7 @@ TEST_F(CaretFixture, APrimaryClickOnAWordGoesToItsDefinitionAndLeavesTheCaret)
             ASSERT_EQ(calls.size(), 1) << c.offset;
             EXPECT_EQ(calls[0].first, c.offset);
             EXPECT_EQ(calls[0].second, at) << "the press's global position";
-            EXPECT_EQ(controller->selection(), TextSelection::collapsed(0)) << "the caret stays";
+            EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(0))) << "the caret stays";
             EXPECT_FALSE(controller->hasMultiCursors());
         } else {
             EXPECT_TRUE(calls.isEmpty()) << c.offset << " " << c.modifiers.toInt();
@@ -409,7 +409,7 @@ TEST_F(CaretFixture, APrimaryClickOnAWordGoesToItsDefinitionAndLeavesTheCaret)
     controller->language().setGoToDefinitionHandler(nullptr);
     advance(1000);
     click(pointAt(16), Qt::ControlModifier);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(16));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(16)));
 }
 
 TEST(PointerSelectHelper, WordRangesFollowTheCharacterClass)
@@ -435,10 +435,10 @@ TEST_F(CaretFixture, AKeystrokeInTheTypingBufferAndTheBlinkRepaintOneLine)
     renderer->onNeedsPaintRect = [&areas](QRectF area) { areas.append(area); };
     renderer->onNeedsPaint = [&whole] { ++whole; };
     renderer->setHasFocus(true);
-    const qint64 at = controller->document().getLineStartOffset(7) + 2;
-    controller->setSelection(TextSelection::collapsed(at));
+    const qint64 at = (controller->document().getLineStartOffset(7) + 2).value();
+    controller->setSelection(TextSelection::collapsed(ScalarOffset(at)));
     whole = 0;
-    controller->handleInsertion(at, QStringLiteral("x"), TextSelection::collapsed(at + 1));
+    controller->handleInsertion(ScalarOffset(at), QStringLiteral("x"), TextSelection::collapsed(ScalarOffset(at + 1)));
     // The text input announces the typing after its whole report.
     controller->notifyListeners();
     ASSERT_TRUE(controller->document().hasDirtyBuffer());

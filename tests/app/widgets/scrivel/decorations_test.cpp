@@ -131,7 +131,7 @@ TEST_F(DecorationFixture, ColourChipsTakeASlotThatMovesTheCaretTheSelectionAndTh
     EXPECT_NEAR(internals().getCaretInfoAtOffset(7).offset.x(), at7 + chipWidth, 0.01);
     EXPECT_NEAR(internals().getCaretInfoAtOffset(6).offset.x(), at6, 0.01);
 
-    controller->setSelection(TextSelection{7, 10});
+    controller->setSelection(TextSelection{ScalarOffset(7), ScalarOffset(10)});
     decorations().setDocumentHighlights({DocumentHighlight{0, 7, 0, 10}});
     renderer->updateDiagnostics({diagnostic(1, 0, 7, 0, 10)});
     paint();
@@ -155,7 +155,7 @@ TEST_F(DecorationFixture, ColourChipsTakeASlotThatMovesTheCaretTheSelectionAndTh
     const double middleOf10 = textLeft + (at10 + columnX(11)) / 2 + chipWidth;
     setColors({DocumentColor{0, 7, 14, 0xFFFF0000u}, DocumentColor{0, 19, 26, 0x8000FF00u}});
     tap(QPointF(middleOf10 - 1, renderer->lineHeight() / 2));
-    EXPECT_EQ(controller->selection().extentOffset, 10);
+    EXPECT_EQ(controller->selection().extentOffset.value(), 10);
 }
 
 TEST_F(DecorationFixture, ATapOnAChipOpensThePickerAndApplyWritesThePresentationBack)
@@ -288,7 +288,7 @@ TEST_F(DecorationFixture, ChipsOnALineHiddenByAFoldAreNeitherPaintedNorHit)
 TEST_F(DecorationFixture, InlayHintsArePillsInColumnOrderWhileShownAndLeaveTheTextAlone)
 {
     openStyled("let x = f(1, 2);\nlet y = 3;");
-    const qint64 caretBefore = controller->selection().extentOffset;
+    const qint64 caretBefore = controller->selection().extentOffset.value();
     InlayHint type{0, 5, ": int", InlayHintKind::type, false, false};
     InlayHint first{0, 10, "a:", InlayHintKind::parameter, false, true};
     InlayHint second{0, 10, "b:", InlayHintKind::parameter, true, true};
@@ -309,7 +309,7 @@ TEST_F(DecorationFixture, InlayHintsArePillsInColumnOrderWhileShownAndLeaveTheTe
     EXPECT_NEAR(pills[2].pill.left(), pills[1].pill.right(), 0.01);
     const double x5 = pills[0].pill.left() + 2;
     EXPECT_NEAR(x5, textLeft + columnX(5), 0.01);
-    EXPECT_EQ(controller->selection().extentOffset, caretBefore);
+    EXPECT_EQ(controller->selection().extentOffset.value(), caretBefore);
     EXPECT_EQ(controller->document().text(), "let x = f(1, 2);\nlet y = 3;");
 }
 

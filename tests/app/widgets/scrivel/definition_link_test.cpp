@@ -41,7 +41,7 @@ Marked unmark(const QString& marked)
         } else if (c == QLatin1Char('[')) {
             targetStart = offset;
         } else if (c == QLatin1Char(']')) {
-            result.target = TextRange{targetStart, offset};
+            result.target = TextRange{ScalarOffset(targetStart), ScalarOffset(offset)};
         } else {
             result.text.append(c);
             ++offset;
@@ -91,7 +91,7 @@ TEST(DefinitionLinkRules, TargetsFollowEachLanguagesRules)
     EXPECT_TRUE(byPath.isOffsetInComment(3));
     EXPECT_FALSE(byPath.linkRangeAtOffset(-1));
     EXPECT_FALSE(byPath.linkRangeAtOffset(99));
-    EXPECT_EQ(byPath.linkRangeAtOffset(5), (TextRange{5, 6}));
+    EXPECT_EQ(byPath.linkRangeAtOffset(5), (TextRange{ScalarOffset(5), ScalarOffset(6)}));
 }
 
 TEST(DefinitionLinkRules, EscapedQuotesDoNotEndAString)
@@ -134,9 +134,9 @@ protected:
         DefinitionLinkStyle style;
         style.color = 0xFF4FC1FFu;
         renderer->setDefinitionLinkStyle(style);
-        controller->language().setGoToDefinitionHandler([this](qint64 offset, QPointF) { handled.append(offset); });
+        controller->language().setGoToDefinitionHandler([this](ScalarOffset offset, QPointF) { handled.append(offset.value()); });
         // The box learns the document version from its first notification.
-        controller->setSelection(TextSelection::collapsed(0));
+        controller->setSelection(TextSelection::collapsed(ScalarOffset(0)));
     }
     QList<qint64> handled;
 };
@@ -144,12 +144,12 @@ protected:
 TEST_F(DefinitionLinkFixture, TheModifierUnderlinesTheTargetAndLettingGoRemovesIt)
 {
     openDart(QStringLiteral("import 'package:a/b.dart';\nfinal v = compute(1);"));
-    const qint64 word = controller->document().getLineStartOffset(1) + 10; // "compute"
+    const qint64 word = (controller->document().getLineStartOffset(1) + 10).value(); // "compute"
     hover(word, Qt::NoModifier);
     EXPECT_FALSE(renderer->definitionLinkRange());
 
     hover(word);
-    ASSERT_EQ(renderer->definitionLinkRange(), (TextRange{word, word + 7}));
+    ASSERT_EQ(renderer->definitionLinkRange(), (TextRange{ScalarOffset(word), ScalarOffset(word + 7)}));
     EXPECT_EQ(renderer->cursor(), Qt::PointingHandCursor);
     paint();
     ASSERT_EQ(internals().lastDefinitionLinkBars().size(), 1);
@@ -163,10 +163,10 @@ TEST_F(DefinitionLinkFixture, TheModifierUnderlinesTheTargetAndLettingGoRemovesI
     EXPECT_FALSE(renderer->definitionLinkRange());
     EXPECT_FALSE(renderer->notifiers->hoverNotifier.value()) << "the hover popup closes";
     renderer->onDefinitionNavigationModifierChanged(true);
-    EXPECT_EQ(renderer->definitionLinkRange(), (TextRange{word, word + 7}));
+    EXPECT_EQ(renderer->definitionLinkRange(), (TextRange{ScalarOffset(word), ScalarOffset(word + 7)}));
 
     // An edit moves what the link covers: it goes.
-    controller->replaceRange(0, 0, QStringLiteral("x"));
+    controller->replaceRange(ScalarOffset(0), ScalarOffset(0), QStringLiteral("x"));
     EXPECT_FALSE(renderer->definitionLinkRange());
 
     // Not ready: no link on hover.
@@ -223,7 +223,7 @@ TEST_F(DefinitionLinkFixture, AClickSyncsFirstAndASecondClickVoidsTheFirst)
     ASSERT_EQ(syncs.size(), 1);
     EXPECT_TRUE(handled.isEmpty()) << "nothing before the sync completes";
     EXPECT_TRUE(controller->view().viewportHeld());
-    const qint64 compute = controller->document().getLineStartOffset(1) + 12;
+    const qint64 compute = (controller->document().getLineStartOffset(1) + 12).value();
     click(compute);
     ASSERT_EQ(syncs.size(), 2);
     finish(0);
@@ -240,7 +240,7 @@ TEST_F(DefinitionLinkFixture, AClickSyncsFirstAndASecondClickVoidsTheFirst)
     advance(1000);
     click(8);
     EXPECT_EQ(syncs.size(), 3);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(8));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(8)));
 
     // Not ready for hover, the click still navigates.
     controller->language().setGoToDefinitionGate([] { return false; });

@@ -96,7 +96,7 @@ protected:
         QFocusEvent event(QEvent::FocusOut, Qt::OtherFocusReason);
         QCoreApplication::sendEvent(control.get(), &event);
     }
-    void caretAt(qint64 offset) { controller->setSelection(TextSelection::collapsed(offset)); }
+    void caretAt(qint64 offset) { controller->setSelection(TextSelection::collapsed(ScalarOffset(offset))); }
     void advance(int ms) { clock.advance(std::chrono::milliseconds(ms)); }
 
     FakeClock clock;
@@ -114,12 +114,12 @@ TEST_F(EditorControlTest, RenderOnlyChangesSkipTheBlinkResetAndTheLineNumber)
     const int blinks = control->caretBlinkResets();
     const int numbers = control->lineNumberIndicatorUpdates();
     caretAt(3);
-    controller->addMultiCursor(2, 1);
-    controller->setSearchHighlights({SearchHighlight{0, 2, true}});
+    controller->addMultiCursor(MultiCursor{.character = 1, .line = 2});
+    controller->setSearchHighlights({SearchHighlight{ScalarOffset(0), ScalarOffset(2), true}});
     EXPECT_EQ(control->caretBlinkResets(), blinks);
     EXPECT_EQ(control->lineNumberIndicatorUpdates(), numbers);
 
-    controller->replaceRange(0, 0, QStringLiteral("x"));
+    controller->replaceRange(ScalarOffset(0), ScalarOffset(0), QStringLiteral("x"));
     EXPECT_EQ(control->caretBlinkResets(), blinks + 1);
     EXPECT_EQ(control->lineNumberIndicatorUpdates(), numbers + 1);
 }
@@ -228,7 +228,7 @@ TEST_F(EditorControlTest, ACompositionTakesEveryKey)
         EXPECT_FALSE(press(key, modifiers)) << key;
     }
     EXPECT_EQ(controller->document().text(), QStringLiteral("one two"));
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(3));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(3)));
 }
 
 TEST_F(EditorControlTest, PopupsSeeTheirKeysFirstAndTabAndEscapeFollowTheirRules)
@@ -238,7 +238,7 @@ TEST_F(EditorControlTest, PopupsSeeTheirKeysFirstAndTabAndEscapeFollowTheirRules
     controller->language().setSuggestions(QStringList{QStringLiteral("print"), QStringLiteral("private")});
     EXPECT_TRUE(press(Qt::Key_Down));
     EXPECT_EQ(control->selectedSuggestionIndex(), 1);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(3)) << "the caret did not move";
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(3))) << "the caret did not move";
     EXPECT_TRUE(press(Qt::Key_Down));
     EXPECT_EQ(control->selectedSuggestionIndex(), 0) << "wraps around";
     press(Qt::Key_Up);
@@ -257,7 +257,7 @@ TEST_F(EditorControlTest, PopupsSeeTheirKeysFirstAndTabAndEscapeFollowTheirRules
     control->codeActionsNotifier().setValue(QVariantList{QVariantMap{{QStringLiteral("title"), QStringLiteral("Fix")}}});
     control->notifiers().codeActionPopupOffsetNotifier.setValue(QPointF(10, 10));
     control->findController()->setActive(true);
-    controller->addMultiCursor(0, 1);
+    controller->addMultiCursor(MultiCursor{.character = 1, .line = 0});
     EXPECT_TRUE(press(Qt::Key_Escape));
     EXPECT_FALSE(control->notifiers().codeActionPopupOffsetNotifier.value().has_value());
     EXPECT_TRUE(control->findController()->isActive());
@@ -286,7 +286,7 @@ TEST_F(EditorControlTest, WordMotionAndWordDeletionStopWhereTheyShould)
         caretAt(m.from);
         for (qint64 stop : m.stops) {
             EXPECT_TRUE(press(m.right ? Qt::Key_Right : Qt::Key_Left, optionKey));
-            EXPECT_EQ(controller->selection().extentOffset, stop) << m.text.toStdString();
+            EXPECT_EQ(controller->selection().extentOffset.value(), stop) << m.text.toStdString();
         }
     }
 
@@ -321,19 +321,19 @@ TEST_F(EditorControlTest, AddingCursorsSkipsFoldsAndStopsAtTheEdges)
     fold->isFolded = true;
     controller->document().setFoldings(FoldingMap{{2, fold}});
     controller->document().rebuildFoldSortedCache();
-    caretAt(controller->document().getLineStartOffset(2) + 3);
+    caretAt(controller->document().getLineStartOffset(2).value() + 3);
     EXPECT_TRUE(press(Qt::Key_Down, shiftKey | optionKey));
     EXPECT_EQ(controller->multiCursors(), (QList<MultiCursor>{MultiCursor{3, 6}})) << "below the fold";
     press(Qt::Key_Down, shiftKey | optionKey);
     EXPECT_EQ(controller->multiCursors().last(), (MultiCursor{3, 7})) << "below the lowest cursor";
 
-    caretAt(controller->document().getLineStartOffset(7));
+    caretAt(controller->document().getLineStartOffset(7).value());
     controller->clearMultiCursors();
     press(Qt::Key_Up, shiftKey | optionKey);
     EXPECT_EQ(controller->multiCursors(), (QList<MultiCursor>{MultiCursor{0, 6}})) << "the fold's header above";
 
     controller->clearMultiCursors();
-    caretAt(controller->document().getLineStartOffset(11));
+    caretAt(controller->document().getLineStartOffset(11).value());
     EXPECT_TRUE(press(Qt::Key_Down, shiftKey | optionKey));
     EXPECT_FALSE(controller->hasMultiCursors()) << "nothing below the last line";
     caretAt(0);
@@ -416,7 +416,7 @@ TEST_F(EditorControlTest, TheNavigationKeyBringsAndTakesTheLinkUnderThePointer)
     auto p = parameters();
     p.languageId = QStringLiteral("dart");
     open(QStringLiteral("final v = compute(1);"), p);
-    controller->language().setGoToDefinitionHandler([](qint64, QPointF) {});
+    controller->language().setGoToDefinitionHandler([](ScalarOffset, QPointF) {});
     CodeFieldRenderer& box = *control->renderer();
     const QPointF over(CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft
             + box.buildParagraph(QStringLiteral("final v = co"), ScrivelParagraph::unbounded)->maxIntrinsicWidth(),
@@ -430,7 +430,7 @@ TEST_F(EditorControlTest, TheNavigationKeyBringsAndTakesTheLinkUnderThePointer)
     // flag).
     const int key = Qt::Key_Control;
     press(key);
-    EXPECT_EQ(box.definitionLinkRange(), (TextRange{10, 17}));
+    EXPECT_EQ(box.definitionLinkRange(), (TextRange{ScalarOffset(10), ScalarOffset(17)}));
     QKeyEvent release(QEvent::KeyRelease, key, primaryKey);
     control->handleKeyEvent(&release);
     EXPECT_FALSE(box.definitionLinkRange());
@@ -468,7 +468,7 @@ TEST_F(EditorControlTest, EveryEditOverASelectionIsAnnounced)
     };
     for (const Case& c : cases) {
         open(QStringLiteral("one two three"));
-        controller->setSelection(TextSelection{4, 7});
+        controller->setSelection(TextSelection{ScalarOffset(4), ScalarOffset(7)});
         const qint64 versionBefore = controller->document().version();
         int announced = 0;
         QObject listener;
@@ -479,7 +479,7 @@ TEST_F(EditorControlTest, EveryEditOverASelectionIsAnnounced)
         });
         c.edit();
         EXPECT_EQ(controller->document().text(), c.after) << c.kind;
-        EXPECT_EQ(controller->selection(), TextSelection::collapsed(c.caret)) << c.kind;
+        EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(c.caret))) << c.kind;
         EXPECT_GT(controller->document().version(), versionBefore) << c.kind;
         EXPECT_GE(announced, 1) << c.kind << ": the change was not announced";
     }
@@ -509,23 +509,23 @@ TEST_F(EditorControlTest, CtrlLeadsTheEditorsShortcutsOffMacOs)
     using S = ScrivelKeyboardShortcuts;
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
     const Case cases[] = {
-        {"Ctrl+Home", &S::goToDocumentStart, {}, Qt::Key_Home, ctrl, TextSelection::collapsed(0), text},
-        {"Ctrl+End", &S::goToDocumentEnd, {}, Qt::Key_End, ctrl, TextSelection::collapsed(16), text},
-        {"Ctrl+Shift+Home", &S::selectToDocumentStart, {}, Qt::Key_Home, ctrl | shiftKey, TextSelection{3, 0}, text},
-        {"Ctrl+Shift+End", &S::selectToDocumentEnd, {}, Qt::Key_End, ctrl | shiftKey, TextSelection{3, 16}, text},
-        {"Ctrl+←", &S::moveWordLeft, {}, Qt::Key_Left, ctrl, TextSelection::collapsed(0), text},
-        {"Ctrl+→", &S::moveWordRight, {}, Qt::Key_Right, ctrl, TextSelection::collapsed(5), text},
-        {"Ctrl+Shift+←", &S::selectWordLeft, {}, Qt::Key_Left, ctrl | shiftKey, TextSelection{3, 0}, text},
-        {"Ctrl+Shift+→", &S::selectWordRight, {}, Qt::Key_Right, ctrl | shiftKey, TextSelection{3, 5}, text},
-        {"Ctrl+Backspace", &S::deleteWordBackward, {}, Qt::Key_Backspace, ctrl, TextSelection::collapsed(0),
+        {"Ctrl+Home", &S::goToDocumentStart, {}, Qt::Key_Home, ctrl, TextSelection::collapsed(ScalarOffset(0)), text},
+        {"Ctrl+End", &S::goToDocumentEnd, {}, Qt::Key_End, ctrl, TextSelection::collapsed(ScalarOffset(16)), text},
+        {"Ctrl+Shift+Home", &S::selectToDocumentStart, {}, Qt::Key_Home, ctrl | shiftKey, TextSelection{ScalarOffset(3), ScalarOffset(0)}, text},
+        {"Ctrl+Shift+End", &S::selectToDocumentEnd, {}, Qt::Key_End, ctrl | shiftKey, TextSelection{ScalarOffset(3), ScalarOffset(16)}, text},
+        {"Ctrl+←", &S::moveWordLeft, {}, Qt::Key_Left, ctrl, TextSelection::collapsed(ScalarOffset(0)), text},
+        {"Ctrl+→", &S::moveWordRight, {}, Qt::Key_Right, ctrl, TextSelection::collapsed(ScalarOffset(5)), text},
+        {"Ctrl+Shift+←", &S::selectWordLeft, {}, Qt::Key_Left, ctrl | shiftKey, TextSelection{ScalarOffset(3), ScalarOffset(0)}, text},
+        {"Ctrl+Shift+→", &S::selectWordRight, {}, Qt::Key_Right, ctrl | shiftKey, TextSelection{ScalarOffset(3), ScalarOffset(5)}, text},
+        {"Ctrl+Backspace", &S::deleteWordBackward, {}, Qt::Key_Backspace, ctrl, TextSelection::collapsed(ScalarOffset(0)),
             QStringLiteral("ha beta\ngamma")},
-        {"Ctrl+Del", &S::deleteWordForward, {}, Qt::Key_Delete, ctrl, TextSelection::collapsed(3),
+        {"Ctrl+Del", &S::deleteWordForward, {}, Qt::Key_Delete, ctrl, TextSelection::collapsed(ScalarOffset(3)),
             QStringLiteral("alp beta\ngamma")},
         {"Ctrl+Space", &S::triggerSuggest, IdeKeyBindingId::triggerSuggest, Qt::Key_Space, ctrl,
-            TextSelection::collapsed(3), text},
-        {"Ctrl+F", &S::find, IdeKeyBindingId::findInFile, Qt::Key_F, ctrl, TextSelection::collapsed(3), text},
-        {"Ctrl+S", nullptr, IdeKeyBindingId::save, Qt::Key_S, ctrl, TextSelection::collapsed(3), text, false},
-        {"Ctrl+Shift+F", nullptr, IdeKeyBindingId::findInFiles, Qt::Key_F, ctrl | shiftKey, TextSelection::collapsed(3),
+            TextSelection::collapsed(ScalarOffset(3)), text},
+        {"Ctrl+F", &S::find, IdeKeyBindingId::findInFile, Qt::Key_F, ctrl, TextSelection::collapsed(ScalarOffset(3)), text},
+        {"Ctrl+S", nullptr, IdeKeyBindingId::save, Qt::Key_S, ctrl, TextSelection::collapsed(ScalarOffset(3)), text, false},
+        {"Ctrl+Shift+F", nullptr, IdeKeyBindingId::findInFiles, Qt::Key_F, ctrl | shiftKey, TextSelection::collapsed(ScalarOffset(3)),
             text, false},
     };
     const ScrivelKeyboardShortcuts shortcuts = IdeKeymap::editorKeyboardShortcuts();
@@ -553,7 +553,7 @@ TEST_F(EditorControlTest, CtrlLeadsTheEditorsShortcutsOffMacOs)
     // The Super key (Qt's Meta) is not Ctrl: no move to the document's end.
     caretAt(3);
     press(Qt::Key_End, Qt::MetaModifier);
-    EXPECT_LT(controller->selection().extentOffset, 16);
+    EXPECT_LT(controller->selection().extentOffset.value(), 16);
     // Undo is Ctrl+Z.
     caretAt(5);
     type(Qt::Key_Exclam, shiftKey, QStringLiteral("!"));

@@ -138,7 +138,7 @@ TEST_F(FoldFixture, LargeDocumentsWaitForTheNativePassAndDropAStaleOne)
         running = internals().foldComputationRunning();
     }
     ASSERT_TRUE(running);
-    controller->replaceRange(0, 0, QStringLiteral("\n"));
+    controller->replaceRange(ScalarOffset(0), ScalarOffset(0), QStringLiteral("\n"));
     internals().foldRanges().clear();
     ASSERT_TRUE(waitUntil([&] { return !internals().foldComputationRunning(); }));
     EXPECT_TRUE(internals().foldRanges().empty()) << "the stale answer is dropped";
@@ -163,14 +163,14 @@ TEST_F(FoldFixture, TogglingMovesTheCaretOutAndRestoresNestedFolds)
 
     // Caret inside the body moves to the end of the header line; on the
     // header it stays.
-    controller->setSelection(TextSelection::collapsed(controller->document().getLineStartOffset(2) + 3));
+    controller->setSelection(TextSelection::collapsed(ScalarOffset(controller->document().getLineStartOffset(2) + 3)));
     renderer->toggleFold(1);
     EXPECT_TRUE(first->isFolded);
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(controller->document().getLineStartOffset(1) + 5));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(controller->document().getLineStartOffset(1).value() + 5)));
     renderer->toggleFold(0);
     EXPECT_TRUE(outer->isFolded);
     EXPECT_FALSE(first->isFolded) << "only the outer fold hides lines now";
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(3));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(3)));
     EXPECT_TRUE(controller->document().isLineInFoldedRegion(5));
 
     renderer->toggleFold(0);

@@ -116,7 +116,7 @@ TEST_F(GuideFixture, BracketBoxesMarkThePairBesideTheCaretUnlessTyping)
     text << QStringLiteral(") + f()");
     open(text.join('\n'));
     renderer->setHasFocus(true);
-    const qint64 last = controller->document().getLineStartOffset(81);
+    const qint64 last = controller->document().getLineStartOffset(81).value();
 
     struct Case {
         const char* name;
@@ -125,10 +125,10 @@ TEST_F(GuideFixture, BracketBoxesMarkThePairBesideTheCaretUnlessTyping)
         int boxes;
     };
     const Case cases[] = {
-        {"between ( and ): the one before wins", TextSelection::collapsed(last + 6), std::pair{last + 5, last + 6}, 2},
-        {"before an opening bracket", TextSelection::collapsed(last + 5), std::pair{last + 5, last + 6}, 2},
-        {"a closing bracket after the caret", TextSelection::collapsed(last), std::nullopt, 0},
-        {"a selection", TextSelection{last + 5, last + 6}, std::pair{last + 5, last + 6}, 0},
+        {"between ( and ): the one before wins", TextSelection::collapsed(ScalarOffset(last + 6)), std::pair{last + 5, last + 6}, 2},
+        {"before an opening bracket", TextSelection::collapsed(ScalarOffset(last + 5)), std::pair{last + 5, last + 6}, 2},
+        {"a closing bracket after the caret", TextSelection::collapsed(ScalarOffset(last)), std::nullopt, 0},
+        {"a selection", TextSelection{ScalarOffset(last + 5), ScalarOffset(last + 6)}, std::pair{last + 5, last + 6}, 0},
     };
     verticalPosition.jumpTo(verticalPosition.maxScrollExtent());
     for (const Case& c : cases) {
@@ -139,7 +139,7 @@ TEST_F(GuideFixture, BracketBoxesMarkThePairBesideTheCaretUnlessTyping)
     }
 
     // After ")" whose "(" is above the view: one box.
-    controller->setSelection(TextSelection::collapsed(last + 1));
+    controller->setSelection(TextSelection::collapsed(ScalarOffset(last + 1)));
     EXPECT_EQ(internals().bracketPairAtCursor(), (std::pair<qint64, qint64>{last, 4}));
     paint();
     ASSERT_EQ(internals().lastBracketBoxes().size(), 1);
@@ -147,11 +147,11 @@ TEST_F(GuideFixture, BracketBoxesMarkThePairBesideTheCaretUnlessTyping)
     EXPECT_NEAR(box.height(), rowHeight + 2.5, 1e-9);
 
     // Typing hides the boxes until 500 ms after the last keystroke.
-    controller->replaceRange(controller->document().length(), controller->document().length(), QStringLiteral(";"));
-    controller->setSelection(TextSelection::collapsed(last + 1));
+    controller->replaceRange(ScalarOffset(ScalarOffset(controller->document().length())), ScalarOffset(controller->document().length()), QStringLiteral(";"));
+    controller->setSelection(TextSelection::collapsed(ScalarOffset(last + 1)));
     advance(400);
-    controller->replaceRange(controller->document().length(), controller->document().length(), QStringLiteral(";"));
-    controller->setSelection(TextSelection::collapsed(last + 1));
+    controller->replaceRange(ScalarOffset(ScalarOffset(controller->document().length())), ScalarOffset(controller->document().length()), QStringLiteral(";"));
+    controller->setSelection(TextSelection::collapsed(ScalarOffset(last + 1)));
     advance(400);
     EXPECT_TRUE(renderer->bracketHighlightPaused());
     paint();

@@ -44,9 +44,9 @@ TEST_F(RenderFixture, AnEditInsideOneLinePatchesOneLineOfTheMapAndRepaints)
     const auto before = internals().layoutMapStats();
     const int layouts = internals().layoutRequests();
     const int paints = internals().paintRequests();
-    const qint64 at = controller->document().getLineStartOffset(3) + 2;
+    const qint64 at = (controller->document().getLineStartOffset(3) + 2).value();
     // Same width in a fixed-pitch font, so the box keeps its size.
-    controller->replaceRange(at, at + 1, QStringLiteral("x"));
+    controller->replaceRange(ScalarOffset(at), ScalarOffset(at + 1), QStringLiteral("x"));
 
     const auto after = internals().layoutMapStats();
     EXPECT_EQ(after.lineUpdates, before.lineUpdates + 1);
@@ -75,8 +75,8 @@ TEST_F(RenderFixture, PastingMoreThanFourLinesDefersLayoutBy24Ms)
         QString paste;
         for (int i = 0; i < c.pastedLines; ++i)
             paste += QStringLiteral("pasted\n");
-        const qint64 at = controller->document().getLineStartOffset(10);
-        controller->replaceRange(at, at, paste);
+        const qint64 at = controller->document().getLineStartOffset(10).value();
+        controller->replaceRange(ScalarOffset(at), ScalarOffset(at), paste);
 
         EXPECT_EQ(internals().layoutDeferred(), c.deferred);
         EXPECT_EQ(internals().layoutRequests(), c.deferred ? layouts : layouts + 1);
@@ -105,9 +105,9 @@ TEST_F(RenderFixture, LargeLineCountChangesRebuildTheMapSmallerOnesPatchIt)
         SCOPED_TRACE(c.deletedLines);
         open(numberedLines(1000));
         const auto before = internals().layoutMapStats();
-        const qint64 start = controller->document().getLineStartOffset(100);
-        const qint64 end = controller->document().getLineStartOffset(100 + c.deletedLines);
-        controller->replaceRange(start, end, QString());
+        const qint64 start = controller->document().getLineStartOffset(100).value();
+        const qint64 end = controller->document().getLineStartOffset(100 + c.deletedLines).value();
+        controller->replaceRange(ScalarOffset(start), ScalarOffset(end), QString());
 
         const auto after = internals().layoutMapStats();
         EXPECT_EQ(after.rebuilds, before.rebuilds + (c.rebuilt ? 1 : 0));
@@ -127,14 +127,14 @@ TEST_F(RenderFixture, InsertingLinesMovesOrStretchesFoldedBlocks)
     internals().markFoldedLinesDirty();
 
     // Two lines inside the block stretch it.
-    const qint64 inside = controller->document().getLineStartOffset(15);
-    controller->replaceRange(inside, inside, QStringLiteral("a\nb\n"));
+    const qint64 inside = controller->document().getLineStartOffset(15).value();
+    controller->replaceRange(ScalarOffset(inside), ScalarOffset(inside), QStringLiteral("a\nb\n"));
     ASSERT_TRUE(internals().foldRanges().count(10));
     EXPECT_EQ(internals().foldRanges()[10]->endLine, 22);
     EXPECT_TRUE(internals().foldRanges()[10]->isFolded);
 
     // Lines above the header move the block.
-    controller->replaceRange(0, 0, QStringLiteral("c\nd\ne\n"));
+    controller->replaceRange(ScalarOffset(0), ScalarOffset(0), QStringLiteral("c\nd\ne\n"));
     ASSERT_TRUE(internals().foldRanges().count(13));
     EXPECT_EQ(internals().foldRanges()[13]->endLine, 25);
     EXPECT_TRUE(controller->document().isLineInFoldedRegion(20));
@@ -221,8 +221,8 @@ TEST_F(RenderFixture, LayersArePaintedInTheirOrder)
     }
     EXPECT_EQ(internals().lastPaintedLayers(), (QList<int>{6, 9, 10, 11, 14}));
 
-    controller->view().setSearchHighlights({SearchHighlight{0, 2, true}});
-    controller->setSelection(TextSelection{0, 5});
+    controller->view().setSearchHighlights({SearchHighlight{ScalarOffset(0), ScalarOffset(2), true}});
+    controller->setSelection(TextSelection{ScalarOffset(0), ScalarOffset(5)});
     auto fold = std::make_shared<FoldRange>(1, 3);
     fold->isFolded = true;
     internals().foldRanges()[1] = fold;
@@ -246,8 +246,8 @@ TEST_F(RenderFixture, RangesLeftFromALongerTextArePaintedClampedToTheShorterOne)
     controller->setText(numberedLines(3));
     ASSERT_LT(controller->document().length(), 40);
     controller->view().setSearchHighlights(
-        {SearchHighlight{2, longLength - 5, true}, SearchHighlight{longLength - 4, longLength, false}});
-    controller->view().setComposition(ImeComposition{longLength - 3, QStringLiteral("ab"), 1, QStringLiteral("ab")});
+        {SearchHighlight{ScalarOffset(2), ScalarOffset(longLength - 5), true}, SearchHighlight{ScalarOffset(longLength - 4), ScalarOffset(longLength), false}});
+    controller->view().setComposition(ImeComposition{ScalarOffset(longLength - 3), QStringLiteral("ab"), 1, QStringLiteral("ab")});
     layout();
     QImage image(int(viewportWidth), int(viewportHeight), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
@@ -314,7 +314,7 @@ TEST_F(RenderFixture, AVisibleRangeAnswerForAnOlderDocumentVersionIsDropped)
     EXPECT_EQ(requests, 0);
     advance(1);
     ASSERT_EQ(requests, 1);
-    controller->replaceRange(0, 0, QStringLiteral("x"));
+    controller->replaceRange(ScalarOffset(0), ScalarOffset(0), QStringLiteral("x"));
     const int beforeAnswer = renderer->highlighter().version();
     pending({token}, QString());
     EXPECT_EQ(renderer->highlighter().version(), beforeAnswer);

@@ -8,6 +8,7 @@
 #include "services/scrivel/frame_scheduler.h"
 #include "widgets/scrivel/scroll_view.h"
 #include "support/fake_clock.h"
+#include "support/scrivel_printers.h"
 
 #include <gtest/gtest.h>
 

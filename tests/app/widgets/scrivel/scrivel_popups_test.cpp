@@ -90,7 +90,7 @@ protected:
         control->notifiers().caretOffsetNotifier.setValue(QPointF(100, 100));
     }
 
-    void caretAt(qint64 offset) { controller->setSelection(TextSelection::collapsed(offset)); }
+    void caretAt(qint64 offset) { controller->setSelection(TextSelection::collapsed(ScalarOffset(offset))); }
     void key(int k, Qt::KeyboardModifiers modifiers = {}, const QString& text = {})
     {
         QKeyEvent event(QEvent::KeyPress, k, modifiers, text);
@@ -152,9 +152,9 @@ TEST_F(ScrivelPopups, TypedPrefixMergesSnippetsAheadOfTheServerAndStfGivesSixCur
     EXPECT_TRUE(text.startsWith("class A {}\n    class Name extends StatefulWidget {\n      const Name("));
     EXPECT_FALSE(text.contains("st" "class"));
     EXPECT_EQ(controller->multiCursors().size(), 5) << "six cursors: the caret and five more";
-    const qint64 caret = controller->selection().extentOffset;
+    const qint64 caret = controller->selection().extentOffset.value();
     EXPECT_EQ(text.mid(caret, 4), "Name");
-    EXPECT_EQ(controller->document().getLineAtOffset(caret), 1);
+    EXPECT_EQ(controller->document().getLineAtOffset(ScalarOffset(caret)), 1);
     EXPECT_TRUE(sent("textDocument/signatureHelp").isEmpty()) << "a snippet asks for no signature";
 }
 
@@ -229,7 +229,7 @@ TEST_F(ScrivelPopups, CodeActionRequestSpansCoveringDiagnosticsAndTheNewestAnswe
 {
     open("a\nb\nc\nlong line three\nline four\nfive\n");
     controller->language().setDiagnostics({error(3, 5, 5, 2, "spans lines")});
-    caretAt(controller->document().getLineStartOffset(4) + 1);
+    caretAt(controller->document().getLineStartOffset(4).value() + 1);
     lsp->holdReplies = true;
     lsp->replies["textDocument/codeAction"] = QVariantList{QVariantMap{{"title", "Old"}}};
     GuardedScope::start(control->fetchCodeActionsForCurrentPosition());
@@ -441,7 +441,7 @@ TEST_F(ScrivelPopups, ContextMenuEntriesFollowTheStateAndTheMenuStaysInTheWindow
         return out;
     };
     open("hello world");
-    controller->setSelection(TextSelection{0, 5});
+    controller->setSelection(TextSelection{ScalarOffset(0), ScalarOffset(5)});
     control->notifiers().contextMenuOffsetNotifier.setValue(QPointF(1190, 790));
     EXPECT_EQ(labels(), (QStringList{"Show context actions", "Cut", "Copy", "Paste", "Select All"}));
     const QRect menu = control->contextMenu()->geometry();
@@ -451,11 +451,11 @@ TEST_F(ScrivelPopups, ContextMenuEntriesFollowTheStateAndTheMenuStaysInTheWindow
 
     open("hello world", "/project/lib/page.dart", false);
     controller->document().setReadOnly(true);
-    controller->setSelection(TextSelection{0, 5});
+    controller->setSelection(TextSelection{ScalarOffset(0), ScalarOffset(5)});
     control->notifiers().contextMenuOffsetNotifier.setValue(QPointF(10, 10));
     EXPECT_EQ(labels(), (QStringList{"Copy", "Select All"}));
     control->contextMenu()->onChosen(ScrivelPopupContent::ContextMenuAction::selectAll);
-    EXPECT_EQ(controller->selection(), (TextSelection{0, 11}));
+    EXPECT_EQ(controller->selection(), (TextSelection{ScalarOffset(0), ScalarOffset(11)}));
     EXPECT_EQ(control->notifiers().contextMenuOffsetNotifier.value(), QPointF(-1, -1)) << "closed after the entry";
 }
 
@@ -490,7 +490,7 @@ TEST_F(ScrivelPopups, TheCaretSettlingOnAWordAsksForItsOccurrencesAndTheyArePain
     clock.advance(1s);
     EXPECT_EQ(requests().size(), 1) << "and nothing is asked";
 
-    controller->setSelection(TextSelection{6, 9});
+    controller->setSelection(TextSelection{ScalarOffset(6), ScalarOffset(9)});
     clock.advance(1s);
     EXPECT_EQ(requests().size(), 1) << "a selection asks for nothing";
 }

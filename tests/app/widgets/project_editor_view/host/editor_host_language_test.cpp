@@ -214,14 +214,14 @@ TEST(OrvaneScrivEditorWidgetLanguage, TheServerBecomingReadyWhileTheUserTypesKee
     f.show("lib/a.dart", "int a = 1;\n");
     ASSERT_FALSE(f.host->holdsLspAttachment());
     ScrivelController* controller = f.host->controller();
-    controller->setSelection(TextSelection::collapsed(10));
+    controller->setSelection(TextSelection::collapsed(ScalarOffset(10)));
     QTest::keyClicks(f.host->control(), "xyz");
 
     runTask(language.attachProject(f.linkRoot, "flutter"));
     drainEvents();
     ASSERT_TRUE(f.host->holdsLspAttachment());
     EXPECT_EQ(f.host->text(), "int a = 1;xyz\n");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(13));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(13)));
     EXPECT_EQ(f.server->documentText(f.real("lib/a.dart")), "int a = 1;xyz\n");
 }
 
@@ -286,7 +286,7 @@ TEST(OrvaneScrivEditorWidgetLanguage, ATabSwitchSavesTheOldViewportAndTheReturnR
 
     OrvaneScrivEditorWidget& host = *f.host;
     ScrivelController* controller = host.controller();
-    controller->setSelectionSilently(TextSelection{120, 130});
+    controller->setSelectionSilently(TextSelection{ScalarOffset(120), ScalarOffset(130)});
     ScrivelScrollPosition* position = f.longFileVerticalPosition();
     ASSERT_NE(position, nullptr);
     position->jumpTo(1500);
@@ -304,7 +304,7 @@ TEST(OrvaneScrivEditorWidgetLanguage, ATabSwitchSavesTheOldViewportAndTheReturnR
         drainEvents();
     }
     EXPECT_DOUBLE_EQ(position->pixels(), 1500);
-    EXPECT_EQ(controller->selection(), (TextSelection{120, 130}));
+    EXPECT_EQ(controller->selection(), (TextSelection{ScalarOffset(120), ScalarOffset(130)}));
 
     // New text from the session (an agent edit at the end) keeps the reader's
     // place and selection.
@@ -312,7 +312,7 @@ TEST(OrvaneScrivEditorWidgetLanguage, ATabSwitchSavesTheOldViewportAndTheReturnR
     clock.advance(16ms);
     drainEvents();
     EXPECT_DOUBLE_EQ(position->pixels(), 1500);
-    EXPECT_EQ(controller->selection(), (TextSelection{120, 130}));
+    EXPECT_EQ(controller->selection(), (TextSelection{ScalarOffset(120), ScalarOffset(130)}));
 }
 
 TEST(OrvaneScrivEditorWidgetLanguage, ASavedPlaceBeyondTheContentIsReappliedUntilTheContentReachesIt)
@@ -354,7 +354,7 @@ TEST(OrvaneScrivEditorWidgetLanguage, ASavedPlaceBeyondTheContentIsReappliedUnti
     f.show("lib/long.dart", longText + "\n" + more.join('\n'));
     frames(6);
     EXPECT_DOUBLE_EQ(position->pixels(), target);
-    EXPECT_EQ(host.controller()->selection(), TextSelection::collapsed(3));
+    EXPECT_EQ(host.controller()->selection(), TextSelection::collapsed(ScalarOffset(3)));
 
     // A wheel step is the user's: its place is captured at the gesture's end.
     QWheelEvent wheel(QPointF(100, 100), host.control()->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
@@ -376,7 +376,7 @@ TEST(OrvaneScrivEditorWidgetLanguage, TypingOpensTheServersCompletionsBehindTheT
     f.show("lib/a.dart", "int a = 1;\n");
     ScrivelController* controller = f.host->controller();
     Scrivel* control = f.host->control();
-    controller->setSelection(TextSelection::collapsed(controller->document().length()));
+    controller->setSelection(TextSelection::collapsed(ScalarOffset(controller->document().length())));
     for (const QString& typed : {QStringLiteral("s"), QStringLiteral("t")}) {
         QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, typed);
         QCoreApplication::sendEvent(control, &key);

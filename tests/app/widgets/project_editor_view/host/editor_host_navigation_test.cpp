@@ -128,21 +128,21 @@ struct NavigationFixture {
     void caretAt(qint64 line, qint64 column)
     {
         ScrivelController* controller = host->controller();
-        controller->setSelection(TextSelection::collapsed(controller->document().getLineStartOffset(line) + column));
+        controller->setSelection(TextSelection::collapsed(ScalarOffset(controller->document().getLineStartOffset(line) + column)));
     }
     std::pair<qint64, qint64> caret() const
     {
         const ScrivelController* controller = host->controller();
-        const qint64 offset = controller->selection().baseOffset;
-        const qint64 line = controller->document().getLineAtOffset(offset);
-        return {line, offset - controller->document().getLineStartOffset(line)};
+        const qint64 offset = controller->selection().baseOffset.value();
+        const qint64 line = controller->document().getLineAtOffset(ScalarOffset(offset));
+        return {line, offset - controller->document().getLineStartOffset(line).value()};
     }
     // The whole of a line is selected, as a reveal leaves it.
     bool lineSelected(qint64 line) const
     {
         const ScrivelController* controller = host->controller();
-        const qint64 start = controller->document().getLineStartOffset(line);
-        return controller->selection() == TextSelection{start, start + ScalarOffsets::scalarLength(controller->document().getLineText(line))};
+        const qint64 start = controller->document().getLineStartOffset(line).value();
+        return controller->selection() == TextSelection{ScalarOffset(start), ScalarOffset(start + ScalarOffsets::scalarLength(controller->document().getLineText(line)))};
     }
     void goToDefinition()
     {
@@ -240,7 +240,7 @@ TEST(OrvaneScrivEditorWidgetNavigation, ACtrlClickOnAWordGoesToItsDefinition)
     ScrivelController* controller = f.host->controller();
     CustomViewport* viewport = f.host->control()->viewport();
     // Inside "a2" of line 2 ("int a2 = 2;").
-    const qint64 offset = controller->document().getLineStartOffset(2) + 5;
+    const qint64 offset = (controller->document().getLineStartOffset(2) + 5).value();
     const CaretInfo caret = CodeFieldRenderer::Testing(*f.host->control()->renderer()).getCaretInfoAtOffset(offset);
     const QPoint at(int(CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft + caret.offset.x()) + 2,
                     int(caret.offset.y() - viewport->verticalPosition()->pixels() + ScrivelParagraph::defaultLineHeight / 2));
@@ -276,7 +276,7 @@ TEST(OrvaneScrivEditorWidgetNavigation, ThePositionSentCountsUtf16UnitsOfItsLine
         SCOPED_TRACE(c.text.toStdString());
         f.host->controller()->setText(c.text);
         f.server->sent.clear();
-        f.host->controller()->setSelection(TextSelection::collapsed(std::min<qint64>(c.offset, f.host->controller()->document().length())));
+        f.host->controller()->setSelection(TextSelection::collapsed(ScalarOffset(std::min<qint64>(c.offset, f.host->controller()->document().length()))));
         f.goToDefinition();
         ASSERT_FALSE(f.server->sent.isEmpty());
         EXPECT_EQ(f.server->sent.first().line(), c.line);

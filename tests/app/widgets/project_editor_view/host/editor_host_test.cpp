@@ -74,7 +74,7 @@ TEST(OrvaneScrivEditorWidget, BindsAreSerialAndATabSwitchSwapsTextAndHistoryAtOn
     // The newest file's text and history are in the control at once, so
     // typing now is typing into c.dart, reported as c.dart.
     EXPECT_EQ(f.host.text(), "int c = 3;\n");
-    f.host.controller()->setSelection(TextSelection::collapsed(0));
+    f.host.controller()->setSelection(TextSelection::collapsed(ScalarOffset(0)));
     f.type("x");
     f.host.reportPendingEdit(); // as the delay or the next outside input would
     EXPECT_EQ(f.reported, (QStringList{"c.dart=xint c = 3;\n"}));
@@ -104,26 +104,26 @@ TEST(OrvaneScrivEditorWidget, SessionTextComesInWithoutEchoKeepsAFittingSelectio
     f.show("a.dart", "int a = 1;\n");
     drainEvents();
     ScrivelController* controller = f.host.controller();
-    controller->setSelection(TextSelection{4, 5});
+    controller->setSelection(TextSelection{ScalarOffset(4), ScalarOffset(5)});
     f.reported.clear();
 
     // Same text: nothing moves.
     f.show("a.dart", "int a = 1;\n");
-    EXPECT_EQ(controller->selection().start(), 4);
+    EXPECT_EQ(controller->selection().start().value(), 4);
     // An outside replacement (agent edit, disk reload).
     f.show("a.dart", "int alpha = 10;\n");
     EXPECT_EQ(f.host.text(), "int alpha = 10;\n");
-    EXPECT_EQ(controller->selection().start(), 4);
-    EXPECT_EQ(controller->selection().end(), 5);
+    EXPECT_EQ(controller->selection().start().value(), 4);
+    EXPECT_EQ(controller->selection().end().value(), 5);
     EXPECT_TRUE(f.reported.isEmpty());
     // Undo brings back the whole old text, not offsets replayed into the new one.
     ASSERT_TRUE(f.host.undoController()->undo());
     EXPECT_EQ(f.host.text(), "int a = 1;\n");
 
     // A selection past the end of a shorter text is not kept.
-    controller->setSelection(TextSelection{8, 10});
+    controller->setSelection(TextSelection{ScalarOffset(8), ScalarOffset(10)});
     f.show("a.dart", "x");
-    EXPECT_LE(controller->selection().end(), 1);
+    EXPECT_LE(controller->selection().end().value(), 1);
 }
 
 TEST(OrvaneScrivEditorWidget, ASessionRenderOfAnOlderHandedOverTextKeepsTheTypingDoneSince)
@@ -132,7 +132,7 @@ TEST(OrvaneScrivEditorWidget, ASessionRenderOfAnOlderHandedOverTextKeepsTheTypin
     f.show("a.dart", "int a = 1;\n");
     drainEvents();
     ScrivelController* controller = f.host.controller();
-    controller->setSelection(TextSelection::collapsed(10));
+    controller->setSelection(TextSelection::collapsed(ScalarOffset(10)));
     f.reported.clear();
     f.type("x"); // a burst's first edit goes to the session at once
     ASSERT_EQ(f.reported, QStringList{"a.dart=int a = 1;x\n"});
@@ -141,7 +141,7 @@ TEST(OrvaneScrivEditorWidget, ASessionRenderOfAnOlderHandedOverTextKeepsTheTypin
     // The session renders with the first text before it has taken the rest.
     f.show("a.dart", "int a = 1;x\n");
     EXPECT_EQ(f.host.text(), "int a = 1;xyz\n");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(13));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(13)));
     EXPECT_EQ(f.reported.last(), "a.dart=int a = 1;xyz\n");
     f.show("a.dart", "int a = 1;xyz\n");
     EXPECT_EQ(f.host.text(), "int a = 1;xyz\n");
@@ -158,12 +158,12 @@ TEST(OrvaneScrivEditorWidget, TypingWhileTheBindRunsKeepsItsCaretOverTheSavedPla
     IdeEditorViewportHelper::store("a.dart", IdeEditorViewport{0, 0, 0, 0});
     f.show("a.dart", "int a = 1;\n");
     ASSERT_TRUE(f.host.isBinding());
-    f.host.controller()->setSelection(TextSelection::collapsed(10));
+    f.host.controller()->setSelection(TextSelection::collapsed(ScalarOffset(10)));
     f.type("x");
     drainEvents();
     ASSERT_FALSE(f.host.isBinding());
     EXPECT_EQ(f.host.text(), "int a = 1;x\n");
-    EXPECT_EQ(f.host.controller()->selection(), TextSelection::collapsed(11)) << "the saved caret came back";
+    EXPECT_EQ(f.host.controller()->selection(), TextSelection::collapsed(ScalarOffset(11))) << "the saved caret came back";
 }
 
 TEST(OrvaneScrivEditorWidget, BindingTheBoundFileAgainKeepsTheTypingAndTheCaret)
@@ -177,7 +177,7 @@ TEST(OrvaneScrivEditorWidget, BindingTheBoundFileAgainKeepsTheTypingAndTheCaret)
     ASSERT_TRUE(f.host.isBinding());
     f.show("b.dart", "int b = 2;\n"); // bound at once, bound again when the first bind ends
     ScrivelController* controller = f.host.controller();
-    controller->setSelection(TextSelection::collapsed(10));
+    controller->setSelection(TextSelection::collapsed(ScalarOffset(10)));
     f.reported.clear();
     f.type("x");
     ASSERT_EQ(f.reported, QStringList{"b.dart=int b = 2;x\n"});
@@ -189,7 +189,7 @@ TEST(OrvaneScrivEditorWidget, BindingTheBoundFileAgainKeepsTheTypingAndTheCaret)
     ASSERT_EQ(f.host.bindsStarted(), 2);
     EXPECT_FALSE(f.host.isBinding());
     EXPECT_EQ(f.host.text(), "int b = 2;xyz\n");
-    EXPECT_EQ(controller->selection(), TextSelection::collapsed(13));
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(13)));
     f.host.reportPendingEdit();
     EXPECT_EQ(f.reported.last(), "b.dart=int b = 2;xyz\n");
     ASSERT_TRUE(f.host.undoController()->undo());
@@ -208,14 +208,14 @@ TEST(OrvaneScrivEditorWidget, ABurstsFirstEditIsReportedAtOnceAndTheRestWhenAske
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f.host));
     f.host.control()->setFocus();
     ScrivelController* controller = f.host.controller();
-    controller->setSelection(TextSelection::collapsed(0));
+    controller->setSelection(TextSelection::collapsed(ScalarOffset(0)));
     // The first key hands its text over; the next ones only tell the typing
     // handler, once per edit, until the text is asked for.
     f.type("abc");
     EXPECT_EQ(f.reported, (QStringList{"a.dart=aint a = 1;\n"}));
     EXPECT_EQ(typed, (QStringList{"a.dart", "a.dart"}));
     // Caret moves and selections are no edits.
-    controller->setSelection(TextSelection{0, 3});
+    controller->setSelection(TextSelection{ScalarOffset(0), ScalarOffset(3)});
     QTest::keyClick(f.host.control(), Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(typed.size(), 2);
     f.host.reportPendingEdit();
@@ -250,9 +250,9 @@ TEST(OrvaneScrivEditorWidget, ABurstsFirstEditIsReportedAtOnceAndTheRestWhenAske
         f.show("a.dart", f.host.text()); // the session's text is the editor's
         drainEvents();
         f.reported.clear();
-        controller->setSelection(TextSelection::collapsed(0));
+        controller->setSelection(TextSelection::collapsed(ScalarOffset(0)));
         f.type("w"); // opens a burst
-        controller->setSelection(TextSelection::collapsed(0));
+        controller->setSelection(TextSelection::collapsed(ScalarOffset(0)));
         f.reported.clear();
         const QString expected = "a.dart=x" + f.host.text();
         f.type("x");
@@ -352,7 +352,7 @@ TEST(DevelopmentEditorWidget, AFileOpenedFromTheExplorerIsTypedIntoAndSavedAfter
         OrvaneScrivEditorWidget* editor = area.codeEditor();
         ASSERT_NE(editor, nullptr);
         ASSERT_EQ(editor->text(), "void main() {}\n");
-        editor->controller()->setSelection(TextSelection::collapsed(0));
+        editor->controller()->setSelection(TextSelection::collapsed(ScalarOffset(0)));
         QTest::keyClicks(editor->control(), "// hi");
         QTest::keyClick(editor->control(), Qt::Key_Return);
         EXPECT_EQ(editor->text(), "// hi\nvoid main() {}\n");

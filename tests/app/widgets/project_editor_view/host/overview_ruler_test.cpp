@@ -57,7 +57,7 @@ TEST(ScrivDiagnosticOverviewRuler, ATapOpensTheNearestMarkWithinTolerance)
     ScrivDiagnosticOverviewRuler ruler(&controller, nullptr);
     ASSERT_EQ(ruler.marks().size(), 1);
     ruler.openMark(ruler.marks()[0]);
-    EXPECT_EQ(controller.selection(), TextSelection::collapsed(2 + 3));
+    EXPECT_EQ(controller.selection(), TextSelection::collapsed(ScalarOffset(2 + 3)));
     EXPECT_TRUE(controller.view().viewportHeld());
     drainEvents();
     EXPECT_FALSE(controller.view().viewportHeld());

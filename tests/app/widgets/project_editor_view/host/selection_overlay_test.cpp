@@ -45,7 +45,7 @@ struct OverlayFixture : EditorCoreReady {
     }
     QList<EdgeRect> boxes(qint64 base, qint64 extent, bool* blockMode = nullptr)
     {
-        controller.setSelectionSilently(TextSelection{base, extent});
+        controller.setSelectionSilently(TextSelection{ScalarOffset(base), ScalarOffset(extent)});
         ScrivIdeSelectionPainter painter(settings);
         QList<EdgeRect> rects;
         for (const TextBox& box : painter.selectionBoxes(blockMode))
@@ -103,7 +103,7 @@ TEST(ScrivIdeSelectionOverlay, BoxesOfSingleLineAndBlockSelections)
     expectBox(boxes[0], textLeft, textLeft + w, rowHeight);
 
     // Offsets past the text (meant for a longer one) cover up to its end.
-    f.controller.setSelection(TextSelection{13, 170});
+    f.controller.setSelection(TextSelection{ScalarOffset(13), ScalarOffset(170)});
     const QList<TextBox> past = ScrivIdeSelectionPainter(f.settings).selectionBoxes();
     ASSERT_EQ(past.size(), 1);
     expectBox(past[0].rect, textLeft, textLeft + 2 * w, 3 * rowHeight);
@@ -137,7 +137,7 @@ TEST(ScrivIdeSelectionOverlay, FoldedRowsAreSkippedAndChipsShiftEdges)
     f.controller.document().setFoldings(FoldingMap{{1, fold}});
     // From line 1 to the middle of line 4: lines 2 and 3 are hidden, so line 4
     // sits on row 2.
-    const QList<EdgeRect> boxes = f.boxes(f.controller.document().getLineStartOffset(1), f.controller.document().getLineStartOffset(4) + 1);
+    const QList<EdgeRect> boxes = f.boxes(f.controller.document().getLineStartOffset(1).value(), f.controller.document().getLineStartOffset(4).value() + 1);
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_NEAR(boxes[0].top, 1 * rowHeight, 0.01);
     EXPECT_NEAR(boxes[1].top, 2 * rowHeight, 0.01);
@@ -146,7 +146,7 @@ TEST(ScrivIdeSelectionOverlay, FoldedRowsAreSkippedAndChipsShiftEdges)
     const double w = spaceWidth();
     const double chip = 13 * 0.85 + 4;
     f.controller.language().setDocumentColors({DocumentColor{5, 1, 2, 0xFFFF0000u}});
-    const qint64 l5 = f.controller.document().getLineStartOffset(5);
+    const qint64 l5 = f.controller.document().getLineStartOffset(5).value();
     const QList<EdgeRect> chipped = f.boxes(l5, l5 + 1);
     ASSERT_EQ(chipped.size(), 1);
     expectBox(chipped[0], textLeft, textLeft + w + chip, 3 * rowHeight);
@@ -158,7 +158,7 @@ TEST(ScrivIdeSelectionOverlay, LayoutCacheKeepsTheNewest256Lines)
     for (int i = 0; i < 300; ++i)
         lines.append(QStringLiteral("line %1").arg(i));
     OverlayFixture f(lines.join('\n'));
-    f.controller.setSelectionSilently(TextSelection{0, f.controller.document().length()});
+    f.controller.setSelectionSilently(TextSelection{ScalarOffset(0), ScalarOffset(f.controller.document().length())});
     ScrivIdeSelectionPainter painter(f.settings);
     EXPECT_EQ(painter.selectionBoxes().size(), 300);
     EXPECT_EQ(painter.cachedLayoutCount(), ScrivIdeSelectionPainter::maxCachedLayouts);
@@ -186,7 +186,7 @@ TEST(ScrivIdeSelectionOverlay, HostDrawsTheSelectionOverWrappedRowsAndRepaintsOn
 
     ScrivIdeSelectionPainter* painter = &overlay->painter();
     const int repaints = overlay->repaintRequests();
-    host.controller()->setSelection(TextSelection{0, qint64(longLine.size())});
+    host.controller()->setSelection(TextSelection{ScalarOffset(0), ScalarOffset(qint64(longLine.size()))});
     EXPECT_GT(overlay->repaintRequests(), repaints);
     EXPECT_EQ(&overlay->painter(), painter); // repainted, not rebuilt
 
@@ -217,9 +217,9 @@ TEST(ScrivIdeSelectionOverlay, TypingAtACaretRepaintsNothingAndAClearedSelection
         drainEvents(); // the paint that follows an update
         return overlay.repaintRequests() - before;
     };
-    f.controller.setSelection(TextSelection::collapsed(3));
+    f.controller.setSelection(TextSelection::collapsed(ScalarOffset(3)));
     EXPECT_EQ(requestsAfter([&] { f.controller.insertAtCurrentCursor(QStringLiteral("abc")); }), 0);
-    EXPECT_GT(requestsAfter([&] { f.controller.setSelection(TextSelection{0, 8}); }), 0);
-    EXPECT_EQ(requestsAfter([&] { f.controller.setSelection(TextSelection::collapsed(4)); }), 1);
+    EXPECT_GT(requestsAfter([&] { f.controller.setSelection(TextSelection{ScalarOffset(0), ScalarOffset(8)}); }), 0);
+    EXPECT_EQ(requestsAfter([&] { f.controller.setSelection(TextSelection::collapsed(ScalarOffset(4))); }), 1);
     EXPECT_EQ(requestsAfter([&] { f.controller.insertAtCurrentCursor(QStringLiteral("x")); }), 0);
 }

@@ -239,7 +239,7 @@ TEST(DevelopmentEditorWidget, FindBarTakesTheToolbarsPlaceAndIsDrivenByKeys)
                              Step{bar->previousButton(), "2 of 2", 18}}) {
         QTest::mouseClick(step.button, Qt::LeftButton);
         EXPECT_EQ(bar->counter()->text(), step.counter);
-        EXPECT_EQ(document->selection(), TextSelection::collapsed(step.caret));
+        EXPECT_EQ(document->selection(), TextSelection::collapsed(ScalarOffset(step.caret)));
     }
     // Enter in the query goes to the next match, Shift+Enter to the previous;
     // the query stays as typed.
@@ -255,19 +255,19 @@ TEST(DevelopmentEditorWidget, FindBarTakesTheToolbarsPlaceAndIsDrivenByKeys)
                                 KeyStep{Qt::Key_Enter, Qt::KeypadModifier | Qt::ShiftModifier, "2 of 2", 18}}) {
         QTest::keyClick(bar->queryField()->editor(), step.key, step.modifiers);
         EXPECT_EQ(bar->counter()->text(), step.counter);
-        EXPECT_EQ(document->selection(), TextSelection::collapsed(step.caret));
+        EXPECT_EQ(document->selection(), TextSelection::collapsed(ScalarOffset(step.caret)));
     }
     EXPECT_EQ(find->query(), "a.b");
 
     // Editing the document re-counts without moving the caret.
-    document->setSelection(TextSelection::collapsed(4));
-    document->replaceRange(document->document().length(), document->document().length(), "a.b", true);
+    document->setSelection(TextSelection::collapsed(ScalarOffset(4)));
+    document->replaceRange(ScalarOffset(document->document().length()), ScalarOffset(document->document().length()), "a.b", true);
     EXPECT_EQ(bar->counter()->text(), "2 of 3");
-    EXPECT_EQ(document->selection(), TextSelection::collapsed(4));
+    EXPECT_EQ(document->selection(), TextSelection::collapsed(ScalarOffset(4)));
 
     // Escape in the query closes only the bar (the editor keeps its extra
     // cursor); the toolbar comes back.
-    document->addMultiCursor(1, 0);
+    document->addMultiCursor(MultiCursor{.character = 0, .line = 1});
     QTest::keyClick(bar->queryField()->editor(), Qt::Key_Escape);
     EXPECT_FALSE(find->isActive());
     EXPECT_TRUE(document->hasMultiCursors());
@@ -282,7 +282,7 @@ TEST(DevelopmentEditorWidget, FindBarTakesTheToolbarsPlaceAndIsDrivenByKeys)
     EXPECT_EQ(bar->queryField()->text(), "a.b");
     EXPECT_TRUE(bar->caseChip()->isActive());
     EXPECT_EQ(bar->counter()->text(), "2 of 3");
-    EXPECT_EQ(document->selection(), TextSelection::collapsed(4));
+    EXPECT_EQ(document->selection(), TextSelection::collapsed(ScalarOffset(4)));
     drainEvents();
     ASSERT_EQ(QApplication::focusWidget(), bar->queryField()->editor());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
@@ -339,7 +339,7 @@ TEST(DevelopmentEditorWidget, TypingIsKeptWhenTheTabChangesOrTheEditorGoesBefore
         project.session.openFileInEditor("lib/main.dart");
         ASSERT_NE(area->codeEditor(), nullptr);
         ScrivelController* controller = area->codeEditor()->controller();
-        controller->setSelection(TextSelection::collapsed(0));
+        controller->setSelection(TextSelection::collapsed(ScalarOffset(0)));
         // The first edits go over at once (the second after the pane showed
         // the file unsaved); the last waits to be asked for.
         for (const char* part : {"// ", "kept", "\n"})
