@@ -112,7 +112,9 @@ public:
     void cut();
     // Reads the clipboard at once (Qt's clipboard answers synchronously).
     void paste();
-    static QString tabSpace();
+    // The text one level of indentation adds in this document: a tab, or
+    // the file's own run of spaces when its indented lines start with spaces.
+    QString indentUnit() const;
     // The last character typed through the platform input or the keys.
     void setLastInsertedCharacter(const QString& character) { m_lastInsertedCharacter = character; }
     std::optional<QString> takeLastInsertedCharacter() { return std::exchange(m_lastInsertedCharacter, std::nullopt); }

@@ -68,9 +68,33 @@ bool opensBlock(const QString& line)
 
 } // namespace
 
-QString ScrivelController::tabSpace()
+QString ScrivelController::indentUnit() const
 {
-    return QStringLiteral("\t");
+    // The first lines decide: more of them indented with spaces than with
+    // tabs means spaces, as many as the smallest indentation of two or more
+    // (a lone space is the margin of a block comment's rows). Blank lines
+    // and a file without indentation say nothing; a tab it is then.
+    constexpr qint64 sampleLines = 1000;
+    constexpr qsizetype widest = 8;
+    const qint64 lines = std::min(m_document.lineCount(), sampleLines);
+    qint64 tabbed = 0;
+    qint64 spaced = 0;
+    qsizetype smallest = widest;
+    for (qint64 line = 0; line < lines; ++line) {
+        const QString text = m_document.getLineText(line);
+        if (text.startsWith(u'\t')) {
+            ++tabbed;
+            continue;
+        }
+        qsizetype width = 0;
+        while (width < text.size() && text.at(width) == u' ')
+            ++width;
+        if (width < 2 || width == text.size() || text.at(width) == u'\t')
+            continue;
+        ++spaced;
+        smallest = std::min(smallest, width);
+    }
+    return spaced > tabbed ? QString(smallest, u' ') : QStringLiteral("\t");
 }
 
 bool ScrivelController::isAlpha(const QString& text)
@@ -190,7 +214,7 @@ void ScrivelController::handleInsertion(ScalarOffset offset, const QString& text
             const QString head = lineText.left(
                 ScalarOffsets::scalarToStringIndex(lineText, offset - m_document.getLineStartOffset(line)));
             const QString indent = leadingWhitespace(head);
-            const QString continued = indent + (opensBlock(head) ? tabSpace() : QString());
+            const QString continued = indent + (opensBlock(head) ? indentUnit() : QString());
             const QString trimmedHead = head.trimmed();
             const QChar partner = trimmedHead.isEmpty() ? QChar() : blockPartner(trimmedHead.back());
             if (!partner.isNull() && firstNonBlankFrom(offset) == partner)

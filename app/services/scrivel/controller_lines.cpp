@@ -51,16 +51,18 @@ void ScrivelController::indent()
 {
     const TextSelection before = m_view.selection();
     if (before.baseOffset == before.extentOffset) {
-        insertAtCurrentCursor(tabSpace());
+        insertAtCurrentCursor(indentUnit());
         return;
     }
     m_document.flushBuffer();
     const LineBlock block = blockOf(before);
+    const QString unit = indentUnit();
+    const qint64 width = unit.size();
     QStringList lines = block.text.split(u'\n');
     for (QString& line : lines)
-        line.prepend(tabSpace());
+        line.prepend(unit);
     replaceRange(block.start, block.end, lines.join(u'\n'));
-    setSelectionSilently({before.baseOffset + 1, before.extentOffset + lines.size()});
+    setSelectionSilently({before.baseOffset + width, before.extentOffset + width * lines.size()});
 }
 
 void ScrivelController::unindent()

@@ -176,6 +176,10 @@ public:
     void setCurrentlySelectedSuggestion(std::optional<int> index) { m_selectedSuggestion = index; }
     // The rank of a label for the typed prefix: higher first.
     static int scoreMatch(const QString& label, const QString& prefix);
+    // Whether a proposal stays in the list for the typed prefix: its filter
+    // text (else its label) holds the prefix's characters in order, in any
+    // case.
+    static bool matchesPrefix(const LspCompletion& item, const QString& prefix);
     // Orders the proposals by score, then by label (UTF-16 code units).
     static void sortSuggestions(QList<LspCompletion>& items, const QString& prefix);
     // The identifier prefix that ends at the offset of the text (or in the
@@ -227,6 +231,9 @@ private:
     void endActiveEditing();
     void scheduleCompletionRequest(const QString& text, const TextSelection& selection);
     void requestCompletions(int column, qint64 line, const QString& prefix, bool force = false);
+    // Shows what of the server's last answer matches the prefix, best first;
+    // closes the list when nothing does.
+    void narrowSuggestions(const QString& prefix);
     QCoro::Task<void> fetchCompletions(qint64 id, QString prefix, qint64 line, int column);
     void scheduleDocumentColorRefresh();
     void scheduleCodeActionRefresh();
@@ -289,6 +296,9 @@ private:
     std::optional<QStringList> m_suggestions;
     QList<CustomCodeSnippet> m_snippetSuggestions;
     QList<LspCompletion> m_completionItems;
+    // The server's whole last answer, which the shown list narrows as the
+    // word is typed on; emptied when the list closes.
+    QList<LspCompletion> m_receivedCompletions;
     std::optional<int> m_selectedSuggestion;
     std::unique_ptr<AppTimer> m_completionTimer;
     qint64 m_completionRequestSequence = 0;

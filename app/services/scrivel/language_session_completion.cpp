@@ -72,6 +72,7 @@ QCoro::Task<void> yieldToEventLoop()
 
 void ScrivelLanguageSession::closeSuggestions()
 {
+    m_receivedCompletions.clear();
     setSuggestions(std::nullopt);
 }
 
@@ -142,6 +143,13 @@ void ScrivelLanguageSession::scheduleCompletionRequest(const QString& text, cons
     const qint64 line = m_document.getLineAtOffset(extent);
     const int column = lspColumnForOffset(extent);
     const QString prefix = getCurrentWordPrefix(text, extent);
+    // A letter narrows the open list at once; the server's answer for the
+    // longer word follows the pause. After a trigger character the old
+    // answer is for another place: it is not narrowed again.
+    if (!isIdentifierCharacter(typed))
+        m_receivedCompletions.clear();
+    else if (m_suggestions && !m_receivedCompletions.isEmpty())
+        narrowSuggestions(prefix);
     if (!m_completionTimer) {
         m_completionTimer = AppClock::instance().createTimer();
         // The list is awaited at the end of the pause: it may not run late.
@@ -216,12 +224,8 @@ QCoro::Task<void> ScrivelLanguageSession::fetchCompletions(qint64 id, QString pr
         QList<LspCompletion> items = co_await request;
         if (!self || m_disposed || id != m_completionRequestSequence)
             co_return;
-        sortSuggestions(items, prefix);
-        m_completionItems = items;
-        QStringList labels;
-        for (const LspCompletion& item : m_completionItems)
-            labels.append(item.label);
-        setSuggestions(labels);
+        m_receivedCompletions = std::move(items);
+        narrowSuggestions(prefix);
         Q_EMIT changed(0);
         const std::optional<QueuedCompletion> queued = std::exchange(m_pendingCompletion, std::nullopt);
         m_lastCompletionKey.reset();
@@ -240,7 +244,41 @@ QCoro::Task<void> ScrivelLanguageSession::fetchCompletions(qint64 id, QString pr
     }
 }
 
+void ScrivelLanguageSession::narrowSuggestions(const QString& prefix)
+{
+    QList<LspCompletion> items;
+    for (const LspCompletion& item : std::as_const(m_receivedCompletions)) {
+        if (matchesPrefix(item, prefix))
+            items.append(item);
+    }
+    if (items.isEmpty() && !m_receivedCompletions.isEmpty()) {
+        m_completionItems.clear();
+        closeSuggestions();
+        return;
+    }
+    sortSuggestions(items, prefix);
+    m_completionItems = items;
+    QStringList labels;
+    for (const LspCompletion& item : std::as_const(m_completionItems))
+        labels.append(item.label);
+    setSuggestions(labels);
+}
+
 // --- Ranking ---
+
+bool ScrivelLanguageSession::matchesPrefix(const LspCompletion& item, const QString& prefix)
+{
+    const QVariant filter = item.item.value(u"filterText"_s);
+    const QString text = filter.typeId() == QMetaType::QString ? filter.toString() : item.label;
+    qsizetype at = 0;
+    for (const QChar c : prefix) {
+        at = text.indexOf(c, at, Qt::CaseInsensitive);
+        if (at < 0)
+            return false;
+        ++at;
+    }
+    return true;
+}
 
 int ScrivelLanguageSession::scoreMatch(const QString& label, const QString& prefix)
 {

@@ -119,6 +119,15 @@ QPointF contextMenu(QPointF point, QSizeF size, QRectF area)
     return {x, y};
 }
 
+QRectF keptInside(QRectF popup, QRectF area)
+{
+    popup.setWidth(std::min(popup.width(), area.width()));
+    popup.setHeight(std::min(popup.height(), area.height()));
+    popup.moveLeft(std::clamp(popup.left(), area.left(), area.right() - popup.width()));
+    popup.moveTop(std::clamp(popup.top(), area.top(), area.bottom() - popup.height()));
+    return popup;
+}
+
 std::optional<double> scrollToRow(int index, double offset, double viewportExtent, double maxOffset)
 {
     const double top = rowExtent * index;

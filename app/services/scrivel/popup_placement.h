@@ -58,6 +58,10 @@ Placement signatureCard(double windowWidth, double controlHeight, QPointF caret,
 // keeps to its top-left.
 QPointF contextMenu(QPointF point, QSizeF size, QRectF area);
 
+// A popup's rect moved inward, and cut to the area where it is larger, so
+// that it lies inside the area (the part of the control its window shows).
+QRectF keptInside(QRectF popup, QRectF area);
+
 // The scroll offset that brings row `index` fully into view (none: it is
 // already), clamped to [0, maxOffset].
 std::optional<double> scrollToRow(int index, double offset, double viewportExtent, double maxOffset);

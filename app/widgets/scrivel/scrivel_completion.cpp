@@ -325,9 +325,10 @@ void Scrivel::layoutCompletionPopup()
     }
     const int n = int(list->size());
     m_selectedSuggestionIndex = std::clamp(m_selectedSuggestionIndex, 0, n - 1);
-    const Place::Placement p = Place::suggestionList(n, windowWidth(), height(), caret, textFontSize());
+    const QRectF area = popupArea();
+    const Place::Placement p = Place::suggestionList(n, windowWidth(), area.bottom(), caret, textFontSize());
     const double top = p.above() ? *p.bottomY - p.maxHeight : *p.top;
-    m_completionList->setGeometry(QRectF(p.left, top, p.width, p.maxHeight).toRect());
+    m_completionList->setGeometry(Place::keptInside(QRectF(p.left, top, p.width, p.maxHeight), area).toRect());
     m_completionList->setRowCount(n);
     m_completionList->setSelectedRows(m_selectedSuggestionIndex, c.language().selectedSuggestion());
     m_completionList->show();
@@ -344,7 +345,7 @@ void Scrivel::layoutCompletionPopup()
     const double w = windowWidth();
     const Place::Placement d = Place::suggestionDetail(n, w, window()->height(), caret, textFontSize(), p);
     const QSizeF size = m_detailPanel->sizeFor(Place::cardMinWidth, d.width, d.maxHeight, w < Place::wideWindow);
-    m_detailPanel->setGeometry(QRectF(QPointF(d.left, *d.top), size).toRect());
+    m_detailPanel->setGeometry(Place::keptInside(QRectF(QPointF(d.left, *d.top), size), area).toRect());
     m_detailPanel->show();
     m_detailPanel->raise();
 }

@@ -262,6 +262,9 @@ private:
     QColor rootTextColor() const;
     double textFontSize() const;
     double windowWidth() const;
+    // The part of the control its window shows, in the control's
+    // coordinates: every popup stays inside it.
+    QRectF popupArea() const;
 
     ValueNotifier<bool> m_editorHoverNotifier{false};
     ValueNotifier<int> m_scrollbarLineNumberNotifier{1};

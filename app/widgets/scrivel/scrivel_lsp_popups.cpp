@@ -204,6 +204,14 @@ double Scrivel::windowWidth() const
     return window() ? window()->width() : width();
 }
 
+QRectF Scrivel::popupArea() const
+{
+    QRectF area(rect());
+    if (const QWidget* top = window(); top && top != this)
+        area = area.intersected(QRectF(QRect(mapFrom(top, QPoint(0, 0)), top->size())));
+    return area.isEmpty() ? QRectF(rect()) : area;
+}
+
 // --- What every controller change does to the popups ---
 
 void Scrivel::popupControllerListener()
@@ -269,10 +277,11 @@ void Scrivel::layoutSignatureCard()
     if (!m_signatureCard->isVisible() || m_signatureCard->help() != *help)
         m_signatureCard->setHelp(*help, cardLook(), rootTextColor(), m_parameters.textStyle.fontSize);
     const QPointF caret = m_notifiers->caretOffsetNotifier.value();
-    const Place::Placement p = Place::signatureCard(windowWidth(), height(), caret, textFontSize());
+    const QRectF area = popupArea();
+    const Place::Placement p = Place::signatureCard(windowWidth(), area.bottom(), caret, textFontSize());
     const QSizeF size = m_signatureCard->sizeFor(p.width, p.maxHeight);
     const double top = p.above() ? *p.bottomY - size.height() : *p.top;
-    m_signatureCard->setGeometry(QRectF(QPointF(p.left, top), size).toRect());
+    m_signatureCard->setGeometry(Place::keptInside(QRectF(QPointF(p.left, top), size), area).toRect());
     m_signatureCard->show();
     m_signatureCard->raise();
 }
@@ -424,7 +433,7 @@ void Scrivel::layoutCodeActionPopup()
     }
     const int n = int(actions->size());
     const Place::Placement p = Place::codeActionList(n, windowWidth(), *anchor, textFontSize());
-    m_codeActionList->setGeometry(QRectF(p.left, *p.top, p.width, p.maxHeight).toRect());
+    m_codeActionList->setGeometry(Place::keptInside(QRectF(p.left, *p.top, p.width, p.maxHeight), popupArea()).toRect());
     m_codeActionList->setRowCount(n);
     m_codeActionList->setSelectedRows(std::clamp(m_selectedCodeActionIndex, 0, n - 1));
     m_codeActionList->show();
@@ -567,10 +576,11 @@ void Scrivel::layoutHoverCard()
     }
     if (content != m_hoverCard->content() || !m_hoverCard->isVisible())
         m_hoverCard->setContent(content);
-    const Place::Placement p = Place::hoverCard(size(), anchor->anchor);
+    const QRectF area = popupArea();
+    const Place::Placement p = Place::hoverCard(QSizeF(area.right(), area.bottom()), anchor->anchor);
     const QSizeF size = m_hoverCard->sizeFor(p.width, p.maxHeight);
     const double top = p.above() ? *p.bottomY - size.height() : *p.top;
-    m_hoverCard->setGeometry(QRectF(QPointF(p.left, top), size).toRect());
+    m_hoverCard->setGeometry(Place::keptInside(QRectF(QPointF(p.left, top), size), area).toRect());
     m_hoverCard->show();
     m_hoverCard->raise();
 }
@@ -607,7 +617,7 @@ void Scrivel::layoutContextMenu()
     const QSize size = m_contextMenu->sizeHint();
     // Kept inside the control: a menu at the right or bottom edge opens
     // inward instead of being cut off.
-    const QPointF at = Place::contextMenu(point, size, QRectF(rect()));
+    const QPointF at = Place::contextMenu(point, size, popupArea());
     m_contextMenu->setGeometry(QRect(at.toPoint(), size));
     m_contextMenu->show();
     m_contextMenu->raise();

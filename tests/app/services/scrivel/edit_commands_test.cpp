@@ -81,8 +81,10 @@ TEST_F(EditCommandsTest, EnterIndentsAndSplitsBlockPairs)
         {"between braces", "\tif (x) {}", 9, "\tif (x) {\n\t\t\n\t}", 12},
         {"after a colon", "\tcase 1:", 8, "\tcase 1:\n\t\t", 11},
         {"after a letter", "\tfoo", 4, "\tfoo\n\t", 6},
-        {"partner further down", "{\n\n  }", 1, "{\n\t\n\n\n  }", 3},
-        {"bracket with blanks after it", "  call([  ])", 8, "  call([\n  \t\n    ])", 12},
+        {"a two-space file", "if (x) {\n  y();\n}", 8, "if (x) {\n  \n  y();\n}", 11},
+        {"a four-space file", "def f():\n    pass", 8, "def f():\n    \n    pass", 13},
+        {"partner further down", "{\n\n  }", 1, "{\n  \n\n\n  }", 4},
+        {"bracket with blanks after it", "  call([  ])", 8, "  call([\n    \n    ])", 13},
     };
     for (const Case& c : cases) {
         controller->setText(c.text);
@@ -95,6 +97,38 @@ TEST_F(EditCommandsTest, EnterIndentsAndSplitsBlockPairs)
     }
     ASSERT_TRUE(history.undo());
     EXPECT_EQ(controller->document().text(), "  call([  ])");
+}
+
+TEST_F(EditCommandsTest, OneLevelOfIndentationIsTheFilesOwn)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        QString unit;
+    };
+    const Case cases[] = {
+        {"two spaces", "function f() {\n  return 1;\n}", "  "},
+        {"the smallest of four and eight", "def f():\n    if x:\n        y()", "    "},
+        {"tabs", "a {\n\tb;\n}", "\t"},
+        {"no indentation", "a\nb", "\t"},
+        {"comment margins and blank lines say nothing", "/**\n * doc\n */\n  \nx", "\t"},
+        {"more lines tabbed than spaced", "{\n\ta\n\tb\n  c\n}", "\t"},
+    };
+    for (const Case& c : cases) {
+        controller->setText(c.text);
+        EXPECT_EQ(controller->indentUnit(), c.unit) << c.name;
+    }
+
+    // Tab at a caret and on a block of lines in a two-space file.
+    controller->setText("a\n  b");
+    placeCaret(0);
+    controller->indent();
+    EXPECT_EQ(controller->document().text(), "  a\n  b");
+    EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(2)));
+    controller->setSelectionSilently({ScalarOffset(0), ScalarOffset(7)});
+    controller->indent();
+    EXPECT_EQ(controller->document().text(), "    a\n    b");
+    EXPECT_EQ(controller->selection(), (TextSelection{ScalarOffset(2), ScalarOffset(11)}));
 }
 
 TEST_F(EditCommandsTest, BackspaceAndDeleteByCase)

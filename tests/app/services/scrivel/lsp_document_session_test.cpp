@@ -345,6 +345,46 @@ TEST_F(LspDocumentSession, CompletionKeepsOneRequestInFlightAndOneQueued)
     EXPECT_FALSE(controller->language().suggestions().has_value());
 }
 
+TEST_F(LspDocumentSession, TheOpenListNarrowsAsTheWordIsTyped)
+{
+    server->answer("textDocument/completion", QVariantList{QVariantMap{{"label", "printf"}}, QVariantMap{{"label", "print"}},
+                                                           QVariantMap{{"label", "paste"}}, QVariantMap{{"label", "toString"}}});
+    open("\n");
+    placeCaret(0);
+    type("p");
+    advance(100);
+    drainEvents();
+    ASSERT_EQ(controller->language().suggestions(), (QStringList{"paste", "print", "printf"})) << "the answer, narrowed";
+
+    // Before the server answers again.
+    type("r");
+    drainEvents();
+    EXPECT_EQ(controller->language().suggestions(), (QStringList{"print", "printf"}));
+    ASSERT_EQ(controller->language().completionItems().size(), 2);
+    EXPECT_EQ(controller->language().completionItems().first().label, "print") << "each entry keeps its proposal";
+    type("z");
+    drainEvents();
+    EXPECT_FALSE(controller->language().suggestions().has_value()) << "nothing matches: the list closes";
+
+    struct Case {
+        QString label;
+        QVariantMap item;
+        QString prefix;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"toString", {}, "tS", true},
+        {"toString", {}, "tstr", true},
+        {"toString", {}, "gt", false},
+        {"Foo()", {{"filterText", "foo"}}, "fo", true},
+        {"Foo()", {{"filterText", "foo"}}, "(", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ScrivelLanguageSession::matchesPrefix(LspCompletion{c.label, {}, {}, {}, c.item}, c.prefix), c.kept)
+            << c.label.toStdString() << " / " << c.prefix.toStdString();
+    }
+}
+
 TEST_F(LspDocumentSession, ACompletionIsAskedOnlyOfTheTextTheServerHolds)
 {
     server->answer("textDocument/completion", QVariantList{QVariantMap{{"label", "max"}}});

@@ -119,6 +119,15 @@ TEST(PopupPlacement, ContextMenuStaysInsideTheControl)
     EXPECT_EQ(Place::contextMenu({50, 50}, {900, 700}, area), QPointF(0, 0)) << "too large: its top-left shows";
 }
 
+TEST(PopupPlacement, APopupIsMovedAndCutToStayInsideTheArea)
+{
+    const QRectF area(0, 0, 500, 600);
+    EXPECT_EQ(Place::keptInside({100, 100, 200, 150}, area), QRectF(100, 100, 200, 150)) << "inside: unchanged";
+    EXPECT_EQ(Place::keptInside({480, 584, 270, 72}, area), QRectF(230, 528, 270, 72)) << "past the right and bottom";
+    EXPECT_EQ(Place::keptInside({-20, -5, 100, 50}, area), QRectF(0, 0, 100, 50)) << "past the left and top";
+    EXPECT_EQ(Place::keptInside({40, 10, 700, 900}, area), QRectF(0, 0, 500, 600)) << "larger: cut to the area";
+}
+
 TEST(PopupPlacement, SelectedRowIsScrolledFullyIntoView)
 {
     EXPECT_EQ(Place::scrollToRow(29, 0, 400, 320), std::optional<double>(320)) << "last row, from the top";

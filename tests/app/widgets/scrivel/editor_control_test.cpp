@@ -251,7 +251,7 @@ TEST_F(EditorControlTest, PopupsSeeTheirKeysFirstAndTabAndEscapeFollowTheirRules
     EXPECT_EQ(controller->document().text(), QStringLiteral("private")) << "an empty list: Tab does nothing";
     controller->language().closeSuggestions();
     press(Qt::Key_Tab);
-    EXPECT_EQ(controller->document().text(), QStringLiteral("private") + ScrivelController::tabSpace()) << "no list: Tab indents";
+    EXPECT_EQ(controller->document().text(), QStringLiteral("private") + controller->indentUnit()) << "no list: Tab indents";
 
     // The code-action popup takes Escape alone.
     control->codeActionsNotifier().setValue(QVariantList{QVariantMap{{QStringLiteral("title"), QStringLiteral("Fix")}}});

@@ -309,6 +309,36 @@ TEST_F(ScrivelPopups, EnterAppliesTheSelectedActionThroughTheWorkspaceEdit)
 
 // --- Hover ---
 
+TEST_F(ScrivelPopups, PopupsStayInsideTheWindowWhereTheControlRunsPastIt)
+{
+    open("int value = 1;\nvalue\n");
+    QWidget window;
+    window.resize(900, 600);
+    control->setParent(&window);
+    control->setGeometry(400, 0, 600, 700); // past the window's right and bottom edges
+    const QRect shown(0, 0, 500, 600);      // the part of the control the window shows
+    const auto report = [](const QWidget* popup) {
+        const QRect r = popup->geometry();
+        return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+
+    caretAt(controller->document().length() - 1);
+    control->notifiers().caretOffsetNotifier.setValue(QPointF(480, 560));
+    serverAnswers({QVariantMap{{"label", "valueOf"}}, QVariantMap{{"label", "values"}}, QVariantMap{{"label", "validate"}}});
+    ASSERT_TRUE(control->completionList()->isVisibleTo(control.get()));
+    EXPECT_TRUE(shown.contains(control->completionList()->geometry())) << report(control->completionList());
+    EXPECT_LT(control->completionList()->geometry().bottom(), 560) << "no room below the caret: it opens above";
+
+    controller->language().closeSuggestions();
+    controller->language().setDiagnostics({error(1, 0, 1, 5, "An unused value.")});
+    control->notifiers().hoverNotifier.setValue(HoverAnchor{QPointF(480, 580), 1, 2});
+    settle();
+    clock.advance(4000ms);
+    ASSERT_TRUE(control->hoverCard()->isVisibleTo(control.get()));
+    EXPECT_TRUE(shown.contains(control->hoverCard()->geometry())) << report(control->hoverCard());
+    control->setParent(nullptr);
+}
+
 TEST_F(ScrivelPopups, HoverWaitsFourSecondsThenShowsTheDiagnosticAlone)
 {
     open("int value = 'text';\n");
