@@ -138,5 +138,6 @@ ScrivelKeyboardShortcuts IdeKeymap::editorKeyboardShortcuts(ShortcutPlatform pla
     s.selectToLineEnd = key(Qt::Key_End, false, true);
     s.addCursorBelow = key(Qt::Key_Down, false, true, true);
     s.addCursorAbove = key(Qt::Key_Up, false, true, true);
+    s.selectNextOccurrence = activatorFor(IdeKeyBindingId::selectNextOccurrence, platform);
     return s;
 }

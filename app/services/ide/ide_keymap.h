@@ -48,7 +48,7 @@ public:
     static QString primaryModifierShortcut(
         Qt::Key key, bool shift = false, bool alt = false, ShortcutPlatform platform = hostShortcutPlatform());
 
-    // The editor control's shortcut set as the editor host fills it: five
+    // The editor control's shortcut set as the editor host fills it: six
     // entries from this table, the others fixed.
     static ScrivelKeyboardShortcuts editorKeyboardShortcuts(ShortcutPlatform platform = hostShortcutPlatform());
 

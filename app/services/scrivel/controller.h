@@ -128,6 +128,9 @@ public:
     void pressDocumentHomeKey(bool shift);
     void pressDocumentEndKey(bool shift);
     void selectAll();
+    // Selects the word at a caret; with a selection, moves it to the next
+    // place that holds the same text (round from the start).
+    void selectNextOccurrence();
     void addMultiCursor(MultiCursor at);
     void clearMultiCursors();
     bool hasMultiCursors() const { return m_view.hasMultiCursors(); }

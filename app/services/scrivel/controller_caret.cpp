@@ -4,6 +4,7 @@
 
 #include "services/scrivel/controller.h"
 
+#include "services/scrivel/pointer_select_helper.h"
 #include "services/scrivel/scalar_offsets.h"
 
 #include <QGuiApplication>
@@ -117,6 +118,32 @@ void ScrivelController::pressDocumentEndKey(bool shift)
 void ScrivelController::selectAll()
 {
     setSelectionImmediately(TextSelection{ScalarOffset(0), m_document.end()});
+}
+
+void ScrivelController::selectNextOccurrence()
+{
+    const TextSelection selection = m_view.selection();
+    if (selection.isCollapsed()) {
+        const ScalarOffset caret = std::clamp(selection.extentOffset, ScalarOffset(0), m_document.end());
+        const qint64 line = m_document.getLineAtOffset(caret);
+        const ScalarOffset lineStart = m_document.getLineStartOffset(line);
+        const auto word = ScrivelPointerSelectHelper::wordSelectionRange(
+            ScrivelPointerSelectHelper::isEditorWordCharacter, caret - lineStart, m_document.getLineText(line));
+        if (word)
+            setSelection(TextSelection{lineStart + word->start, lineStart + word->end});
+        return;
+    }
+    // QString searches in UTF-16 units: the offsets cross over here.
+    const QString text = m_document.text();
+    const QString needle = m_document.substring(selection.start(), selection.end());
+    qsizetype found = text.indexOf(needle, ScalarOffsets::toUtf16(text, selection.end()).value());
+    if (found < 0)
+        found = text.indexOf(needle);
+    if (found < 0)
+        return;
+    const ScalarOffset start = ScalarOffsets::toScalar(text, Utf16Offset(found));
+    if (start != selection.start())
+        setSelection(TextSelection{start, start + ScalarOffsets::scalarLength(needle)});
 }
 
 void ScrivelController::addMultiCursor(MultiCursor at)

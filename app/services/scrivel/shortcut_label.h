@@ -95,6 +95,7 @@ struct ScrivelKeyboardShortcuts {
     ShortcutActivator selectToLineEnd;
     ShortcutActivator addCursorBelow;
     ShortcutActivator addCursorAbove;
+    ShortcutActivator selectNextOccurrence;
 };
 
 // "⌃⌥⇧⌘K" on macOS; "Ctrl+Alt+Shift+Meta+K" elsewhere.

@@ -227,6 +227,8 @@ void ProjectEditorView::installShortcuts()
          [] { OrvaneScrivEditorWidget::runOnActiveEditor(OrvaneScrivEditorWidget::Command::goToDefinition); });
     bind(IdeKeyBindingId::findReferences,
          [] { OrvaneScrivEditorWidget::runOnActiveEditor(OrvaneScrivEditorWidget::Command::findReferences); });
+    bind(IdeKeyBindingId::formatDocument,
+         [] { OrvaneScrivEditorWidget::runOnActiveEditor(OrvaneScrivEditorWidget::Command::formatDocument); });
 }
 
 void ProjectEditorView::manualSave()

@@ -350,6 +350,12 @@ bool Scrivel::handleShortcuts(QKeyEvent* event, bool down)
     };
     if (s.duplicateLine.accepts(*event))
         return editing([&] { c.duplicateLine(); });
+    if (s.selectNextOccurrence.accepts(*event)) {
+        closeCompletionList();
+        c.selectNextOccurrence();
+        commonKeyFunctions();
+        return true;
+    }
     const EditorModifiers mods = EditorModifiers::of(event->modifiers());
     const bool slash = event->key() == Qt::Key_Slash;
     if (s.toggleComment.accepts(*event) || (slash && !mods.shift && !mods.alt && (mods.meta || mods.control)))

@@ -561,6 +561,45 @@ TEST_F(EditorControlTest, CtrlLeadsTheEditorsShortcutsOffMacOs)
     EXPECT_EQ(controller->document().text(), text);
 }
 
+TEST_F(EditorControlTest, TheListedShortcutsOfTheEditorDoTheirActions)
+{
+    // Each row of the shortcut list the control answers, pressed as the
+    // list shows it; a chord the control left alone would type its letter.
+    const auto pressRow = [this](IdeKeyBindingId id, const QString& text = {}) {
+        const ShortcutActivator chord = IdeKeymap::activatorFor(id);
+        type(chord.key, chord.qtModifiers(), text);
+    };
+    const QString text = QStringLiteral("alpha beta alpha\nline two");
+    ScrivelParameters p = parameters();
+    p.customCodeSnippets = {CustomCodeSnippet{QStringLiteral("block"), QStringLiteral("{\n}"), {}}};
+    open(text, p);
+    caretAt(1);
+
+    pressRow(IdeKeyBindingId::selectNextOccurrence, QStringLiteral("j"));
+    EXPECT_EQ(controller->selection(), (TextSelection{ScalarOffset(0), ScalarOffset(5)})) << "the word at the caret";
+    pressRow(IdeKeyBindingId::selectNextOccurrence, QStringLiteral("j"));
+    EXPECT_EQ(controller->selection(), (TextSelection{ScalarOffset(11), ScalarOffset(16)})) << "its next occurrence";
+    pressRow(IdeKeyBindingId::selectNextOccurrence, QStringLiteral("j"));
+    EXPECT_EQ(controller->selection(), (TextSelection{ScalarOffset(0), ScalarOffset(5)})) << "round from the start";
+    EXPECT_EQ(controller->document().text(), text) << "nothing typed over the selection";
+
+    caretAt(1);
+    pressRow(IdeKeyBindingId::duplicateLine, QStringLiteral("d"));
+    EXPECT_EQ(controller->document().getLineText(1), QStringLiteral("alpha beta alpha"));
+    EXPECT_EQ(controller->document().lineCount(), 3);
+
+    const QString beforeComment = controller->document().text();
+    pressRow(IdeKeyBindingId::toggleComment, QStringLiteral("/"));
+    EXPECT_NE(controller->document().text(), beforeComment) << "the line is commented";
+    pressRow(IdeKeyBindingId::toggleComment, QStringLiteral("/"));
+    EXPECT_EQ(controller->document().text(), beforeComment) << "and uncommented";
+
+    caretAt(0);
+    pressRow(IdeKeyBindingId::triggerSuggest, QStringLiteral(" "));
+    EXPECT_EQ(controller->language().suggestions(), QStringList{QStringLiteral("block")}) << "the list opens";
+    EXPECT_EQ(controller->document().text(), beforeComment);
+}
+
 TEST(IdeKeymapTest, ThirteenRowsPerPlatformAndTheirLabels)
 {
     struct Case {
