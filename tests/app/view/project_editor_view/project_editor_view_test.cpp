@@ -6,6 +6,8 @@
 #include "controller/find_in_files_controller/controller_find_in_files.h"
 #include "widgets/project_editor_view/find_in_files/find_in_files_overlay_layer.h"
 #include "controller/project_controller/controller_project.h"
+#include "services/ide/ide_keymap.h"
+#include "services/scrivel/controller.h"
 #include "services/scrivel/find_controller.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
@@ -132,6 +134,48 @@ TEST(ProjectEditorView, CommandShiftPOrControlShiftPOpensTheCommandPaletteFromTh
         QTest::keyClick(palette->palette()->queryField()->editor(), Qt::Key_Escape);
         EXPECT_FALSE(palette->isOpen());
     }
+    session.setLastExportPath(QString(), false);
+    projects.clearProject();
+    drainEvents();
+}
+
+TEST(ProjectEditorView, AltJInTheCodeEditorSelectsTheNextOccurrenceAndTypesNothing)
+{
+    QTemporaryDir folder;
+    QDir(folder.path()).mkpath("lib");
+    QFile main(folder.filePath("lib/main.dart"));
+    ASSERT_TRUE(main.open(QIODevice::WriteOnly));
+    main.write("int alpha = 1;\nint beta = alpha;\n");
+    main.close();
+    ControllerProject& projects = appContainer().read(projectController);
+    ProjectModel project;
+    project.uid = "p-occurrence";
+    project.name = "Occurrence";
+    runTask(projects.selectProject(project, false, false));
+    ControllerIdeSession& session = appContainer().read(ideSessionController);
+    session.setLastExportPath(folder.path(), false);
+    session.openFileInEditor("lib/main.dart");
+    ShownEditor shown;
+    auto* editor = shown.view->findChild<OrvaneScrivEditorWidget*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(processEventsWhile([&] { return editor->control() == nullptr; }, 5000));
+    ScrivelController* controller = editor->controller();
+    ASSERT_TRUE(processEventsWhile([&] { return controller->document().lineCount() < 2; }, 5000));
+    const QString text = controller->document().text();
+    editor->control()->setFocus(Qt::OtherFocusReason);
+    drainEvents();
+    ASSERT_TRUE(editor->control()->hasFocus());
+
+    const ShortcutActivator chord = IdeKeymap::activatorFor(IdeKeyBindingId::selectNextOccurrence);
+    controller->setSelection(TextSelection::collapsed(ScalarOffset(6)));
+    QTest::keyClick(QApplication::focusWidget(), chord.key, chord.qtModifiers());
+    drainEvents();
+    EXPECT_EQ(controller->selection(), (TextSelection{ScalarOffset(4), ScalarOffset(9)})) << "the word at the caret";
+    QTest::keyClick(QApplication::focusWidget(), chord.key, chord.qtModifiers());
+    drainEvents();
+    EXPECT_EQ(controller->selection(), (TextSelection{ScalarOffset(26), ScalarOffset(31)})) << "its next occurrence";
+    EXPECT_EQ(controller->document().text(), text) << "no j typed over the selection";
+
     session.setLastExportPath(QString(), false);
     projects.clearProject();
     drainEvents();
