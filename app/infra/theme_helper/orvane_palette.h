@@ -11,6 +11,8 @@ struct OrvanePalette {
     static constexpr PaletteColor secondary{0xFFF7951Fu};
     static constexpr PaletteColor danger{0xFFEF4444u};
     static constexpr PaletteColor success{0xFF22C55Eu}; // a verified field
+    static constexpr PaletteColor done{0xFF3FB950u};    // something finished, saved, ready or live
+    static constexpr PaletteColor amber{0xFFFBB03Au};   // information marks, the cloud backend's mark
     static constexpr PaletteColor logBackground{0xFF12131Au}; // behind log output
     static constexpr PaletteColor surface{0xFF1A1A26u};
     static constexpr PaletteColor panel{0xFF242736u};
@@ -42,4 +44,8 @@ struct OrvanePalette {
     static constexpr PaletteColor editorPopupAccent{0xFF448AFFu};      // splashes and focus in editor popups
     static constexpr PaletteColor editorPopupFocus{0x6C024281u};       // the focused row of a suggestion list
     static constexpr PaletteColor editorPopupSelectedRow{0xFF094771u}; // the selected row of a suggestion list
+    static constexpr PaletteColor schemeBackground{0xFF121212u}; // behind everything, a part that failed to build
+    static constexpr PaletteColor white{0xFFFFFFFFu};
+    static constexpr PaletteColor black{0xFF000000u};
+    static constexpr PaletteColor transparent{0x00000000u};
 };

@@ -43,10 +43,10 @@ public:
     static constexpr PaletteColor ghostChipHoverFill{0x1A242736u};
     static constexpr PaletteColor searchFieldHoverFill{0xFF2D3244u};
     static constexpr PaletteColor globalHover = OrvanePalette::hoverOverlay;
-    static constexpr PaletteColor schemeBackground{0xFF121212u};
-    static constexpr PaletteColor white{0xFFFFFFFFu};
-    static constexpr PaletteColor black{0xFF000000u};
-    static constexpr PaletteColor transparent{0x00000000u};
+    static constexpr PaletteColor schemeBackground = OrvanePalette::schemeBackground;
+    static constexpr PaletteColor white = OrvanePalette::white;
+    static constexpr PaletteColor black = OrvanePalette::black;
+    static constexpr PaletteColor transparent = OrvanePalette::transparent;
 
     // Geometry of the kit.
     static constexpr double radius = 8.0;        // buttons, fields, list tiles, menus, tooltips, snack bars
