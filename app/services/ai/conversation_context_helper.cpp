@@ -1,7 +1,7 @@
 #include "services/ai/conversation_context_helper.h"
 
 #include "model/message/message_model.h"
-#include "infra/theme_helper/orvane_palette.h"
+#include "infra/theme_helper/theme_roles.h"
 #include "services/ai/ai_cursor_context_estimator.h"
 #include "services/ai/ai_token_estimator.h"
 #include "services/ai/conversation_history_sanitizer.h"
@@ -113,12 +113,13 @@ QList<AiContextSegment> AiContextUsageReport::lastRunSegments() const
         return {};
     QList<AiContextSegment> out;
     out.append({QStringLiteral("cursorReported"), QStringLiteral("Input"),
-                int(usage.inputTokens + usage.cacheWriteTokens), 0xFF7EB8DA});
+                int(usage.inputTokens + usage.cacheWriteTokens), ThemeRole::contextInput.argb()});
     if (usage.outputTokens > 0 || usage.reasoningTokens > 0)
         out.append({QStringLiteral("cursorOutput"), QStringLiteral("Output"),
-                    int(usage.outputTokens + usage.reasoningTokens), 0xFF9BC4E2});
+                    int(usage.outputTokens + usage.reasoningTokens), ThemeRole::contextOutput.argb()});
     if (usage.cacheReadTokens > 0)
-        out.append({QStringLiteral("cursorCacheRead"), QStringLiteral("Cache read"), int(usage.cacheReadTokens), 0xFFB5D4EC});
+        out.append({QStringLiteral("cursorCacheRead"), QStringLiteral("Cache read"), int(usage.cacheReadTokens),
+                    ThemeRole::contextCacheRead.argb()});
     return out;
 }
 
@@ -221,20 +222,25 @@ AiContextUsageReport ConversationContextHelper::buildCursorUsageReport(const AiC
     const AiCursorContextBreakdown fitted = breakdown.fittedToBudget(budget);
     AiContextUsageReport report;
     report.segments = {
-        {QStringLiteral("system"), QStringLiteral("System prompt"), fitted.system, OrvanePalette::textMuted.argb()},
-        {QStringLiteral("toolDefinitions"), QStringLiteral("Tool definitions"), fitted.toolDefinitions, 0xFF8B7FD8},
-        {QStringLiteral("rules"), QStringLiteral("Rules"), fitted.rules, 0xFF6BCB8B},
-        {QStringLiteral("skills"), QStringLiteral("Skills"), fitted.skills, 0xFFFBB03A},
-        {QStringLiteral("mcp"), QStringLiteral("MCP & dynamic tools"), fitted.mcp, 0xFFB8A9E8},
-        {QStringLiteral("subagents"), QStringLiteral("Subagent definitions"), fitted.subagents, 0xFF5BA4CF},
-        {QStringLiteral("summarized"), QStringLiteral("Summarized conversation"), fitted.summarized, 0xFFE87FA0},
-        {QStringLiteral("conversation"), QStringLiteral("Conversation"), fitted.conversation, 0xFF5EC9B8},
+        {QStringLiteral("system"), QStringLiteral("System prompt"), fitted.system, ThemeRole::contextSystem.argb()},
+        {QStringLiteral("toolDefinitions"), QStringLiteral("Tool definitions"), fitted.toolDefinitions,
+         ThemeRole::contextToolDefinitions.argb()},
+        {QStringLiteral("rules"), QStringLiteral("Rules"), fitted.rules, ThemeRole::contextRules.argb()},
+        {QStringLiteral("skills"), QStringLiteral("Skills"), fitted.skills, ThemeRole::contextSkills.argb()},
+        {QStringLiteral("mcp"), QStringLiteral("MCP & dynamic tools"), fitted.mcp, ThemeRole::contextMcp.argb()},
+        {QStringLiteral("subagents"), QStringLiteral("Subagent definitions"), fitted.subagents,
+         ThemeRole::contextSubagents.argb()},
+        {QStringLiteral("summarized"), QStringLiteral("Summarized conversation"), fitted.summarized,
+         ThemeRole::contextSummarized.argb()},
+        {QStringLiteral("conversation"), QStringLiteral("Conversation"), fitted.conversation,
+         ThemeRole::contextConversation.argb()},
     };
     int total = 0;
     for (const AiContextSegment& segment : report.segments)
         total += segment.tokens;
     if (fitted.draft > 0)
-        report.segments.append({QStringLiteral("draft"), QStringLiteral("Draft prompt"), fitted.draft, OrvanePalette::text.argb()});
+        report.segments.append(
+            {QStringLiteral("draft"), QStringLiteral("Draft prompt"), fitted.draft, ThemeRole::contextDraft.argb()});
     report.totalTokens = std::max(0, total);
     report.budget = budget;
     report.outsideCount = outsideCount;

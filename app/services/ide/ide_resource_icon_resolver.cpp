@@ -1,7 +1,7 @@
 #include "services/ide/ide_resource_icon_resolver.h"
 
 #include "services/project/project_workspace_helper.h"
-#include "infra/theme_helper/orvane_palette.h"
+#include "infra/theme_helper/theme_roles.h"
 
 #include <initializer_list>
 
@@ -25,10 +25,10 @@ bool isAny(const QString& name, std::initializer_list<const char*> names)
     return false;
 }
 
-constexpr PaletteColor dartBlue{0xFF4DA3FFu};
+constexpr PaletteColor dartBlue = ThemeRole::fileIconDart;
 constexpr PaletteColor lightGrey = OrvanePalette::text;
 constexpr PaletteColor mutedGrey = OrvanePalette::textMuted;
-constexpr PaletteColor testGreen{0xFF7CB87Cu};
+constexpr PaletteColor testGreen = ThemeRole::folderIconTest;
 
 } // namespace
 
@@ -39,35 +39,35 @@ IdeFileIconSpec IdeResourceIconResolver::fileSpec(const QString& fileName, bool 
     if (name.endsWith(QLatin1String(".dart")))
         return {K::dart, selected ? dartBlue : dartBlue.at(0.9)};
     if (endsWithAny(name, {".report", ".report.yaml", ".report.yml", ".analytics", ".analytics.yaml", ".analytics.yml"}))
-        return {K::report, PaletteColor(0xFFE8C468u)};
+        return {K::report, ThemeRole::fileIconReport};
     if (endsWithAny(name, {".yaml", ".yml"}))
-        return {K::yaml, PaletteColor(0xFFE06C75u)};
+        return {K::yaml, ThemeRole::fileIconYaml};
     if (name.endsWith(QLatin1String(".json")))
-        return {K::json, PaletteColor(0xFFB388FFu)};
+        return {K::json, ThemeRole::fileIconJson};
     if (endsWithAny(name, {".html", ".htm"}))
-        return {K::html, PaletteColor(0xFFE8A04Cu)};
+        return {K::html, ThemeRole::fileIconHtml};
     if (name.endsWith(QLatin1String(".css")))
-        return {K::css, PaletteColor(0xFF5B9BD5u)};
+        return {K::css, ThemeRole::fileIconCss};
     if (endsWithAny(name, {".kt", ".kts"}))
-        return {K::kotlin, PaletteColor(0xFF9B7EDEu)};
+        return {K::kotlin, ThemeRole::fileIconKotlin};
     if (name.endsWith(QLatin1String(".swift")))
-        return {K::swift, PaletteColor(0xFFF05138u)};
+        return {K::swift, ThemeRole::fileIconSwift};
     if (endsWithAny(name, {".tsx", ".ts", ".mts", ".cts"}))
-        return {K::typescript, PaletteColor(0xFF3178C6u)};
+        return {K::typescript, ThemeRole::fileIconTypeScript};
     if (endsWithAny(name, {".jsx", ".js", ".mjs", ".cjs"}))
-        return {K::javascript, PaletteColor(0xFFF7DF1Eu)};
+        return {K::javascript, ThemeRole::fileIconJavaScript};
     if (name.endsWith(QLatin1String(".md")))
-        return {K::markdown, PaletteColor(0xFF6CB6FFu)};
+        return {K::markdown, ThemeRole::fileIconMarkdown};
     if (endsWithAny(name, {".mmd", ".mermaid"}))
-        return {K::diagram, PaletteColor(0xFF5BC8C8u)};
+        return {K::diagram, ThemeRole::fileIconDiagram};
     if (name.endsWith(QLatin1String(".gitignore")))
         return {K::gitignore, selected ? lightGrey : mutedGrey};
     if (ProjectWorkspaceHelper::isImageAssetPath(fileName))
-        return {K::image, PaletteColor(0xFF8BCB8Bu)};
+        return {K::image, ThemeRole::fileIconImage};
     if (ProjectWorkspaceHelper::isVideoAssetPath(fileName))
-        return {K::video, OrvanePalette::secondary};
+        return {K::video, ThemeRole::fileIconVideo};
     if (ProjectWorkspaceHelper::isAudioAssetPath(fileName))
-        return {K::audio, PaletteColor(0xFFFBB03Au)};
+        return {K::audio, ThemeRole::fileIconAudio};
     return {K::generic, selected ? OrvanePalette::primary : lightGrey.at(0.72)};
 }
 
@@ -79,9 +79,9 @@ IdeFolderIconSpec IdeResourceIconResolver::folderSpec(const QString& folderName,
     if (name == QLatin1String("lib"))
         return {dartBlue, std::nullopt};
     if (name == QLatin1String("assets"))
-        return {PaletteColor(0xFFFBB03Au), std::nullopt};
+        return {ThemeRole::fileIconAudio, std::nullopt};
     if (name == QLatin1String("docs"))
-        return {PaletteColor(0xFF5BC8C8u), std::nullopt};
+        return {ThemeRole::fileIconDiagram, std::nullopt};
     if (name == QLatin1String("widgets"))
         return {OrvanePalette::secondary, std::nullopt};
     if (isAny(name, {"controller", "model", "view"}))
@@ -91,15 +91,15 @@ IdeFolderIconSpec IdeResourceIconResolver::folderSpec(const QString& folderName,
     if (name == QLatin1String("test"))
         return {testGreen, B::test};
     if (name == QLatin1String("android"))
-        return {PaletteColor(0xFF3DDC84u), std::nullopt};
+        return {ThemeRole::folderIconAndroid, std::nullopt};
     if (name == QLatin1String("ios"))
-        return {PaletteColor(0xFFB8C0CCu), std::nullopt};
+        return {ThemeRole::folderIconIos, std::nullopt};
     if (name == QLatin1String("web"))
-        return {PaletteColor(0xFF42B4F5u), std::nullopt};
+        return {ThemeRole::folderIconWeb, std::nullopt};
     if (isAny(name, {"macos", "linux", "windows"}))
         return {mutedGrey, std::nullopt};
     if (isAny(name, {"firebase", ".firebase"}))
-        return {PaletteColor(0xFFFBB03Au), B::firebase};
+        return {ThemeRole::cloudBackendMark, B::firebase};
     if (isAny(name, {".github", ".vscode"}))
         return {mutedGrey, B::config};
     if (path.contains(QLatin1String("/test/")) || path.endsWith(QLatin1String("/test")))
@@ -126,7 +126,7 @@ PaletteColor IdeResourceIconResolver::badgeColor(IdeFolderBadgeKind badge)
     case IdeFolderBadgeKind::test:
         return testGreen;
     case IdeFolderBadgeKind::firebase:
-        return PaletteColor(0xFFFBB03Au);
+        return ThemeRole::cloudBackendMark;
     case IdeFolderBadgeKind::config:
         return OrvanePalette::textSecondary;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // Whether the run toolbar may start a preview, and what it shows for a session.
 
-#include "infra/theme_helper/palette_color.h"
+#include "infra/theme_helper/theme_roles.h"
 #include "model/debug/debug_session_model.h"
 #include "services/preview/preview_target_platform_helper.h"
 
@@ -10,7 +10,7 @@
 #include <optional>
 
 // The green of a live preview and of the run and continue buttons.
-inline constexpr PaletteColor previewLiveGreen{0xFF3FB950u};
+inline constexpr PaletteColor previewLiveGreen = ThemeRole::previewLive;
 
 struct PreviewRunStatus {
     QString label;

@@ -10,7 +10,7 @@
 // while an AI turn of this project is pending (the turn is still writing the
 // files a discard would restore), with a tooltip that says so.
 
-#include "infra/theme_helper/orvane_palette.h"
+#include "infra/theme_helper/theme_roles.h"
 #include "model/sync/cloud_push_models.h"
 
 #include <QDateTime>
@@ -49,7 +49,7 @@ struct CloudSyncChipLook {
 
 namespace CloudSyncChip {
 
-inline constexpr PaletteColor savedGreen{0xFF3FB950u};
+inline constexpr PaletteColor savedGreen = ThemeRole::savedMark;
 inline constexpr PaletteColor incomingOrange = OrvanePalette::primary;
 
 bool isSaved(const CloudSyncChipState& state);
