@@ -1,6 +1,7 @@
 #include "widgets/project_editor_view/ai_assistant/ai_chat_header_least.h"
 
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,14 +13,15 @@ AiChatHeaderLeast::AiChatHeaderLeast(QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 10, 6);
     m_title->setObjectName(QStringLiteral("chat_header_title"));
-    m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; font-size: 13px;")
-                               .arg(ThemeHelper::text.toQColor().name(QColor::HexArgb)));
+    m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; font-size: %2px;")
+                               .arg(ThemeHelper::text.toQColor().name(QColor::HexArgb)).arg(TypeScale::body));
     m_newChat->setObjectName(QStringLiteral("new_chat_button"));
     m_newChat->setText(QStringLiteral("+"));
     m_newChat->setToolTip(QStringLiteral("New chat"));
     m_newChat->setAutoRaise(true);
-    m_newChat->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 16px; padding: 0 6px; }")
-                                 .arg(ThemeHelper::textSecondary.toQColor().name(QColor::HexArgb)));
+    m_newChat->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: %2px; padding: 0 6px; }")
+                                 .arg(ThemeHelper::textSecondary.toQColor().name(QColor::HexArgb))
+                                 .arg(TypeScale::title));
     row->addWidget(m_title, 1);
     row->addWidget(m_newChat);
     connect(m_newChat, &QToolButton::clicked, this, &AiChatHeaderLeast::newChatRequested);

@@ -1,6 +1,7 @@
 #include "widgets/project_editor_view/ai_assistant/ai_chat_transcript_views.h"
 
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 #include "widgets/loading/orvane_spinner.h"
 
 #include <QEasingCurve>
@@ -33,7 +34,8 @@ AiChatHydratingPlaceholder::AiChatHydratingPlaceholder(QWidget* parent) : QWidge
     column->addSpacing(10);
     auto* text = new QLabel(QStringLiteral("Loading conversation…"), this);
     text->setObjectName(QStringLiteral("hydrating_text"));
-    text->setStyleSheet(QStringLiteral("color: %1; font-style: italic; font-size: 12px;").arg(css(ThemeHelper::textMuted)));
+    text->setStyleSheet(QStringLiteral("color: %1; font-style: italic; font-size: %2px;").arg(css(ThemeHelper::textMuted))
+        .arg(TypeScale::small));
     column->addWidget(text, 0, Qt::AlignHCenter);
     column->addStretch(1);
 }
@@ -77,19 +79,22 @@ AiChatEmptyState::AiChatEmptyState(QWidget* parent) : QWidget(parent)
     column->setSpacing(8);
     column->addStretch(1);
     auto* icon = new QLabel(QStringLiteral("✦"), content);
-    icon->setStyleSheet(QStringLiteral("color: %1; font-size: 26px;").arg(css(ThemeHelper::textMuted)));
+    icon->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(css(ThemeHelper::textMuted))
+        .arg(TypeScale::iconLarge));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     m_title = new QLabel(content);
     m_title->setObjectName(QStringLiteral("empty_title"));
     m_title->setAlignment(Qt::AlignHCenter);
     m_title->setWordWrap(true);
-    m_title->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 600;").arg(css(ThemeHelper::text)));
+    m_title->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 600;").arg(css(ThemeHelper::text))
+        .arg(TypeScale::lead));
     column->addWidget(m_title);
     m_hint = new QLabel(content);
     m_hint->setObjectName(QStringLiteral("empty_hint"));
     m_hint->setAlignment(Qt::AlignHCenter);
     m_hint->setWordWrap(true);
-    m_hint->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(css(ThemeHelper::textMuted)));
+    m_hint->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(css(ThemeHelper::textMuted))
+        .arg(TypeScale::small));
     column->addWidget(m_hint);
     column->addStretch(1);
     scroll->setWidget(content);

@@ -2,6 +2,7 @@
 
 #include "infra/custom_text_size/custom_text_size.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_roles.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_text_style.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_card_parts.h"
@@ -45,21 +46,21 @@ AiComposerChipColors colorsFor(AiComposerSlashCategory category)
 {
     switch (category) {
     case AiComposerSlashCategory::pages:
-        return {PaletteColor(0xFF4A3C2Au), PaletteColor(0xFFE8D5B5u)};
+        return {ThemeRole::chipPagesFill, ThemeRole::chipPagesText};
     case AiComposerSlashCategory::project:
-        return {PaletteColor(0xFF1F3A30u), PaletteColor(0xFFB8E6C8u)};
+        return {ThemeRole::chipProjectFill, ThemeRole::chipProjectText};
     case AiComposerSlashCategory::otherProjects:
-        return {PaletteColor(0xFF443220u), PaletteColor(0xFFF0D0A8u)};
+        return {ThemeRole::chipOtherProjectsFill, ThemeRole::chipOtherProjectsText};
     case AiComposerSlashCategory::pinnedProjects:
-        return {PaletteColor(0xFF3A3520u), PaletteColor(0xFFE8DCA0u)};
+        return {ThemeRole::chipPinnedProjectsFill, ThemeRole::chipPinnedProjectsText};
     case AiComposerSlashCategory::commands:
-        return {PaletteColor(0xFF2E2E38u), PaletteColor(0xFFD0D0D8u)};
+        return {ThemeRole::chipCommandsFill, ThemeRole::chipCommandsText};
     case AiComposerSlashCategory::files:
     case AiComposerSlashCategory::folders:
     case AiComposerSlashCategory::recent:
         break;
     }
-    return {PaletteColor(0xFF2C3A52u), PaletteColor(0xFFB7CBE8u)};
+    return {ThemeRole::chipFilesFill, ThemeRole::chipFilesText};
 }
 
 QString attachmentIconName(const QString& mimeType)

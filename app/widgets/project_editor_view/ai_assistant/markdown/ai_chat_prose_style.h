@@ -3,12 +3,13 @@
 // the code background and the fonts, and the style sheet of the full one.
 
 #include "infra/theme_helper/palette_color.h"
+#include "infra/theme_helper/theme_roles.h"
 
 #include <QFont>
 #include <QString>
 
 // The background of inline code and code blocks.
-inline constexpr PaletteColor aiProseCodeBackground{0xFF14141Du};
+inline constexpr PaletteColor aiProseCodeBackground = ThemeRole::proseCodeBackground;
 
 // The theme's typeface at a pixel size and weight.
 QFont aiProseFont(double pixelSize, int weight = 400);

@@ -1,6 +1,7 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_least.h"
 
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 #include "model/message/message_model.h"
 
 #include <QHBoxLayout>
@@ -65,13 +66,14 @@ QWidget* makeRow(bool user, const QString& text)
     label->setText(text);
     if (user) {
         label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 8px 12px;"
-                                            " font-size: 13px; }")
-                                 .arg(css(ThemeHelper::text), css(ThemeHelper::hoverFill)));
+                                            " font-size: %3px; }")
+                                 .arg(css(ThemeHelper::text), css(ThemeHelper::hoverFill)).arg(TypeScale::body));
         static_cast<BubbleRow*>(row)->bubble = label;
         layout->addStretch(1);
         layout->addWidget(label, 0, Qt::AlignRight);
     } else {
-        label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(css(ThemeHelper::text)));
+        label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: %2px; }").arg(css(ThemeHelper::text))
+            .arg(TypeScale::body));
         layout->addWidget(label, 1);
     }
     return row;

@@ -3,6 +3,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "infra/custom_text_size/custom_text_size.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_roles.h"
 #include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/snack_bar/orvane_snack_bar.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-inline constexpr PaletteColor tickGreen{0xFF3FB950u};
+inline constexpr PaletteColor tickGreen = ThemeRole::planStepDone;
 
 double size12()
 {

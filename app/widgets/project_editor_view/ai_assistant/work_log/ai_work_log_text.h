@@ -4,6 +4,7 @@
 // last ending in an ellipsis when cut. Also the chevron the rows point with.
 
 #include "infra/theme_helper/palette_color.h"
+#include "infra/theme_helper/theme_roles.h"
 
 #include <QColor>
 #include <QFont>
@@ -51,7 +52,7 @@ private:
 };
 
 // The green of a finished command or task of the work log.
-inline constexpr PaletteColor aiWorkLogDone{0xFF3FB950u};
+inline constexpr PaletteColor aiWorkLogDone = ThemeRole::workLogDone;
 
 // Fonts of the work log: the theme's typeface at a pixel size and weight,
 // and the monospace face.
