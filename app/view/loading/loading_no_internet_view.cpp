@@ -6,6 +6,7 @@
 #include "remote/services/services.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 #include "services/startup/restart_app.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
@@ -78,24 +79,25 @@ LoadingNoInternetView::LoadingNoInternetView(Actions actions, QWidget* parent)
 
     auto* icon = new QLabel(QStringLiteral("wifi_off"), this);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("color: %1; font-family: 'Material Icons'; font-size: 40px;")
-                            .arg(ThemeHelper::primary.css()));
+    icon->setStyleSheet(QStringLiteral("color: %1; font-family: 'Material Icons'; font-size: %2px;")
+                            .arg(ThemeHelper::primary.css()).arg(TypeScale::iconScreen));
     auto* title = new QLabel(QStringLiteral("No Internet Connection"), this);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 22px; font-weight: 700;")
-                             .arg(ThemeHelper::text.css()));
+    title->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: %2px; font-weight: 700;")
+                             .arg(ThemeHelper::text.css()).arg(TypeScale::headline));
     auto* text = new QLabel(QStringLiteral("Orvane Rezidez requires an internet connection.\nReconnect to continue."), this);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 14px;")
-                            .arg(ThemeHelper::textSecondary.css()));
+    text->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: %2px;")
+                            .arg(ThemeHelper::textSecondary.css()).arg(TypeScale::emphasis));
 
     m_button->setObjectName(QStringLiteral("reconnectButton"));
     m_button->setCursor(Qt::PointingHandCursor);
     m_button->setFixedSize(180, 40);
     m_button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px;"
-                                           " font-family: Inter; font-size: 13px; font-weight: 600; }"
+                                           " font-family: Inter; font-size: %4px; font-weight: 600; }"
                                            "QPushButton:disabled { background: %3; }")
-                                .arg(ThemeHelper::text.css(), ThemeHelper::primary.css(), ThemeHelper::primary.at(0.35).css()));
+                                .arg(ThemeHelper::text.css(), ThemeHelper::primary.css(), ThemeHelper::primary.at(0.35).css())
+                                .arg(TypeScale::body));
     auto* buttonLayout = new QHBoxLayout(m_button);
     buttonLayout->setContentsMargins(0, 0, 0, 0);
     buttonLayout->addWidget(m_buttonSpinner, 0, Qt::AlignCenter);

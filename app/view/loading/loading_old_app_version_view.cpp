@@ -3,6 +3,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 #include "widgets/app_update/app_update_progress_bar_widget.h"
 
@@ -23,24 +24,25 @@ LoadingOldAppVersionView::LoadingOldAppVersionView(ControllerAppUpdate& controll
     m_icon->setFixedSize(72, 72);
     m_icon->setAlignment(Qt::AlignCenter);
     m_icon->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 36px;"
-                                         " font-family: 'Material Icons'; font-size: 36px;")
-                              .arg(ThemeHelper::primary.css(), ThemeHelper::primary.at(0.12).css()));
+                                         " font-family: 'Material Icons'; font-size: %3px;")
+                              .arg(ThemeHelper::primary.css(), ThemeHelper::primary.at(0.12).css())
+                              .arg(TypeScale::iconNotice));
     for (QLabel* label : {m_title, m_version, m_detail, m_error}) {
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
     }
-    m_title->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 22px; font-weight: 700;")
-                               .arg(ThemeHelper::text.css()));
-    m_version->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 13px; font-weight: 600;")
-                                 .arg(ThemeHelper::textSecondary.css()));
-    m_detail->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 14px;")
-                                .arg(ThemeHelper::textSecondary.css()));
-    m_error->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 13px;")
-                               .arg(ThemeHelper::primary.css()));
+    m_title->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: %2px; font-weight: 700;")
+                               .arg(ThemeHelper::text.css()).arg(TypeScale::headline));
+    m_version->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: %2px; font-weight: 600;")
+                                 .arg(ThemeHelper::textSecondary.css()).arg(TypeScale::body));
+    m_detail->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: %2px;")
+                                .arg(ThemeHelper::textSecondary.css()).arg(TypeScale::emphasis));
+    m_error->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: %2px;")
+                               .arg(ThemeHelper::primary.css()).arg(TypeScale::body));
     m_retry->setCursor(Qt::PointingHandCursor);
     m_retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px;"
-                                          " padding: 10px 16px; font-family: Inter; font-size: 13px; font-weight: 600; }")
-                               .arg(ThemeHelper::text.css(), ThemeHelper::primary.css()));
+                                          " padding: 10px 16px; font-family: Inter; font-size: %3px; font-weight: 600; }")
+                               .arg(ThemeHelper::text.css(), ThemeHelper::primary.css()).arg(TypeScale::body));
     connect(m_retry, &QPushButton::clicked, this, [this] {
         m_controller.retryAfterFailure();
         GuardedScope::start(m_controller.startUpdateFlow());

@@ -4,6 +4,7 @@
 #include "controller/network_controller/controller_network.h"
 #include "infra/navigation/navigation_modal_observer.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -31,13 +32,14 @@ public:
         frame->setFixedWidth(400);
         frame->setStyleSheet(QStringLiteral("QFrame#offlineDialog { background: %1; border: 2px solid %2; border-radius: 12px; }"
                                             "QLabel { background: transparent; border: none; }"
-                                            "QLabel#title { color: %3; font-family: Inter; font-size: 16px; font-weight: 700; }"
-                                            "QLabel#icon { color: %4; font-family: 'Material Icons'; font-size: 22px; }"
-                                            "QLabel#body { color: %5; font-family: Inter; font-size: 13px; }"
+                                            "QLabel#title { color: %3; font-family: Inter; font-size: %7px; font-weight: 700; }"
+                                            "QLabel#icon { color: %4; font-family: 'Material Icons'; font-size: %8px; }"
+                                            "QLabel#body { color: %5; font-family: Inter; font-size: %9px; }"
                                             "QFrame#divider { background: %6; border: none; }")
                                  .arg(ThemeHelper::panel.css(), ThemeHelper::outline.css(), ThemeHelper::text.css(),
                                       ThemeHelper::primary.css(), ThemeHelper::textSecondary.css(),
-                                      ThemeHelper::searchFieldRestOutline.css()));
+                                      ThemeHelper::searchFieldRestOutline.css())
+                                      .arg(TypeScale::title).arg(TypeScale::iconMedium).arg(TypeScale::body));
         auto* column = new QVBoxLayout(frame);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);

@@ -3,6 +3,7 @@
 // chip with the word "Tokens" that opens nothing.
 
 #include "infra/theme_helper/orvane_palette.h"
+#include "infra/theme_helper/type_scale.h"
 
 #include <QLabel>
 
@@ -13,7 +14,7 @@ public:
     {
         setObjectName(QStringLiteral("AccountBillingChip"));
         setStyleSheet(QStringLiteral("QLabel { color: %1; border: 1px solid %2; border-radius: 10px;"
-                                     " padding: 6px 12px; font-size: 12px; font-weight: 600; }")
-                          .arg(OrvanePalette::textSecondary.css(), OrvanePalette::outline.css()));
+                                     " padding: 6px 12px; font-size: %3px; font-weight: 600; }")
+                          .arg(OrvanePalette::textSecondary.css(), OrvanePalette::outline.css()).arg(TypeScale::small));
     }
 };

@@ -3,6 +3,7 @@
 // indicator, the component's name with its version line, a trailing status
 // text and a detail line.
 
+#include "infra/theme_helper/theme_roles.h"
 #include "services/runtime/orvane_runtime_bootstrap_state.h"
 
 #include <QWidget>
@@ -38,7 +39,7 @@ private:
 class RuntimeTaskProgressRow : public QWidget {
     Q_OBJECT
 public:
-    static constexpr unsigned readyGreen = 0xFF3FB950u;
+    static constexpr unsigned readyGreen = ThemeRole::taskReady.argb();
 
     explicit RuntimeTaskProgressRow(const OrvaneRuntimeTaskItem& item, std::optional<QString> statusOverride = std::nullopt,
                                     QWidget* parent = nullptr);

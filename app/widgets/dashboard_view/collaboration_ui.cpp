@@ -1,6 +1,7 @@
 #include "widgets/dashboard_view/collaboration_ui.h"
 
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 #include "widgets/common/dialog/dialog_push_button.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
@@ -85,9 +86,9 @@ QLabel* roleBadge(ProjectRole role, QWidget* parent)
     QColor border = colour;
     border.setAlphaF(0.30);
     badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
-                                        " padding: 2px 8px; font-size: 11px; font-weight: 600; }")
+                                        " padding: 2px 8px; font-size: %4px; font-weight: 600; }")
                              .arg(colour.name(QColor::HexArgb), fill.name(QColor::HexArgb),
-                                  border.name(QColor::HexArgb)));
+                                  border.name(QColor::HexArgb)).arg(TypeScale::caption));
     return badge;
 }
 

@@ -7,6 +7,7 @@
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/text_input/orvane_inline_rename_field.h"
@@ -28,9 +29,9 @@ namespace {
 
 QString badgeStyle(const QColor& fill, const QColor& text)
 {
-    return QStringLiteral("QLabel { background: %1; color: %2; border-radius: 5px; padding: 1px 6px; font-size: 11px;"
+    return QStringLiteral("QLabel { background: %1; color: %2; border-radius: 5px; padding: 1px 6px; font-size: %3px;"
                           " font-weight: 600; }")
-        .arg(fill.name(QColor::HexArgb), text.name(QColor::HexArgb));
+        .arg(fill.name(QColor::HexArgb), text.name(QColor::HexArgb)).arg(TypeScale::caption);
 }
 
 // Draws the "delete" entry in the primary colour, as a warning.
@@ -78,7 +79,8 @@ ProjectCardWidget::ProjectCardWidget(Inputs inputs, QWidget* parent)
 
     m_name = new QLabel(this);
     m_name->setObjectName(QStringLiteral("ProjectCardName"));
-    m_name->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(ThemeHelper::text.css()));
+    m_name->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 600;").arg(ThemeHelper::text.css())
+        .arg(TypeScale::emphasis));
     m_name->setTextFormat(Qt::PlainText);
 
     const ProjectType& type = ProjectType::fromId(m_inputs.project.typeId);
@@ -90,9 +92,11 @@ ProjectCardWidget::ProjectCardWidget(Inputs inputs, QWidget* parent)
     m_time = new QLabel(timeText(), this);
     m_time->setObjectName(QStringLiteral("ProjectCardTime"));
     m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_time->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(ThemeHelper::textMuted.css()));
+    m_time->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(ThemeHelper::textMuted.css())
+        .arg(TypeScale::caption));
     m_failure = new QLabel(this);
-    m_failure->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(ThemeHelper::danger.css()));
+    m_failure->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(ThemeHelper::danger.css())
+        .arg(TypeScale::caption));
     m_failure->hide();
 
     auto* details = new QVBoxLayout;

@@ -8,6 +8,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "services/ide/ide_task_progress_helper.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
@@ -296,9 +297,10 @@ void ProjectTeamAccessPanel::refresh()
     m_sentChip->setIcon(MaterialIcons::icon(QStringLiteral("schedule_send"), 14,
                                             m_loadingSent ? ThemeHelper::textMuted : ThemeHelper::secondary));
     m_sentChip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2;"
-                                             " border-radius: 12px; padding: 3px 10px; font-size: 12px; font-weight: 600; }"
+                                             " border-radius: 12px; padding: 3px 10px; font-size: %4px; font-weight: 600; }"
                                              "QPushButton:hover { background: %3; }")
-                                  .arg(chipColour, ThemeHelper::outline.css(), ThemeHelper::hoverFill.css()));
+                                  .arg(chipColour, ThemeHelper::outline.css(), ThemeHelper::hoverFill.css())
+                                  .arg(TypeScale::small));
     m_lookupSpinner->setVisible(m_lookingUp);
     m_picker->setVisible(!m_lookingUp);
     m_roleButton->setEnabled(!m_sending);
@@ -445,9 +447,10 @@ void ProjectTeamAccessPanel::rebuildMembers()
             QColor tint = roleColor(member.role).toQColor();
             tint.setAlphaF(0.12);
             menuButton->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %1;"
-                                                     " border-radius: 6px; padding: 2px 8px; font-size: 11px;"
+                                                     " border-radius: 6px; padding: 2px 8px; font-size: %3px;"
                                                      " font-weight: 600; } QToolButton::menu-indicator { image: none; }")
-                                          .arg(roleColor(member.role).css(), tint.name(QColor::HexArgb)));
+                                          .arg(roleColor(member.role).css(), tint.name(QColor::HexArgb))
+                                          .arg(TypeScale::caption));
             auto* menu = new QMenu(menuButton);
             addRoleEntries(menu, member.role);
             connect(menu, &QMenu::triggered, this, [this, member](QAction* action) {

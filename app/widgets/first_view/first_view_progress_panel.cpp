@@ -2,6 +2,7 @@
 
 #include "controller/first_view_controller/controller_first_view.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,8 +34,8 @@ FirstViewProgressPanel::FirstViewProgressPanel(ControllerFirstView& controller, 
     m_percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Wide enough for "100%", so the figure does not jump while it counts.
     m_percent->setMinimumWidth(m_percent->fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 12);
-    m_percent->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 13px; font-weight: 600;")
-                                 .arg(ThemeHelper::text.css()));
+    m_percent->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: %2px; font-weight: 600;")
+                                 .arg(ThemeHelper::text.css()).arg(TypeScale::body));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -86,8 +87,9 @@ void FirstViewProgressPanel::refresh()
     const double value = m_controller.loadingValue();
     const bool slow = m_controller.isSlowConnection();
     m_status->setText(statusText(value, slow));
-    m_status->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 13px; font-weight: 500;")
-                                .arg((slow ? ThemeHelper::primary : ThemeHelper::textSecondary).css()));
+    m_status->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: %2px; font-weight: 500;")
+                                .arg((slow ? ThemeHelper::primary : ThemeHelper::textSecondary).css())
+                                .arg(TypeScale::body));
     m_percent->setText(percentText(value));
     m_bar->setState(value, m_controller.calculateProgressBarColor());
 }

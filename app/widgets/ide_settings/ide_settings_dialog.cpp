@@ -5,6 +5,7 @@
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
 #include "controller/project_controller/controller_project.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
@@ -230,12 +231,12 @@ IdeSettingsDialog::IdeSettingsDialog(std::optional<ProjectModel> project, std::o
     m_list->setObjectName(QStringLiteral("IdeSettingsSections"));
     m_list->setFixedWidth(220);
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; font-size: 13px; }"
+    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; font-size: %5px; }"
                                          "QListWidget::item { padding: 6px 8px; border-radius: 8px; }"
                                          "QListWidget::item:selected { color: %2; background: %3; font-weight: 600;"
                                          " border: 1px solid %4; }")
                               .arg(ThemeHelper::textSecondary.css(), ThemeHelper::primary.css(),
-                                   ThemeHelper::panel.css(), ThemeHelper::hairline.css()));
+                                   ThemeHelper::panel.css(), ThemeHelper::hairline.css()).arg(TypeScale::body));
     left->addWidget(m_list, 1);
     m_noMatch = label(QStringLiteral("No matching settings"), 13, 400, ThemeHelper::textMuted, this);
     m_noMatch->setObjectName(QStringLiteral("IdeSettingsNoMatch"));

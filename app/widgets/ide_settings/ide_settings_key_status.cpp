@@ -1,6 +1,7 @@
 #include "widgets/ide_settings/ide_settings_key_status.h"
 
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 #include "widgets/dashboard_view/collaboration_ui.h"
 #include "widgets/ide_settings/cursor_key_fingerprint_least.h"
 #include "widgets/ide_settings/ide_settings_dialog.h"
@@ -31,8 +32,9 @@ AssignedApiKeyStatus::AssignedApiKeyStatus(bool administrator, const std::option
     box->setTextFormat(Qt::PlainText);
     box->setStyleSheet(QStringLiteral("QLabel#AssignedApiKeyFingerprint { color: %1; background: %2; border: 1px solid %3;"
                                       " border-radius: 8px; padding: 10px 12px; font-family: 'JetBrains Mono', monospace;"
-                                      " font-size: 12px; }")
-                           .arg(ThemeHelper::text.css(), ThemeHelper::surface.css(), ThemeHelper::outline.css()));
+                                      " font-size: %4px; }")
+                           .arg(ThemeHelper::text.css(), ThemeHelper::surface.css(), ThemeHelper::outline.css())
+                           .arg(TypeScale::small));
     column->addWidget(box);
     column->addStretch(1);
 }

@@ -2,6 +2,7 @@
 
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 #include "services/ide/code_editor_theme_palette.h"
 #include "services/ide/ide_keymap.h"
 #include "widgets/common/option_chip/orvane_boolean_chip_row.h"
@@ -439,8 +440,9 @@ KeyboardShortcutsSettingsPanel::KeyboardShortcutsSettingsPanel(QWidget* parent)
             row);
         badge->setObjectName(QStringLiteral("ShortcutBadge"));
         badge->setStyleSheet(QStringLiteral("QLabel#ShortcutBadge { color: %1; background: %2; border-radius: 6px;"
-                                            " padding: 3px 8px; font-size: 12px; font-weight: 600; }")
-                                 .arg(ThemeHelper::primary.css(), ThemeHelper::schemeBackground.css()));
+                                            " padding: 3px 8px; font-size: %3px; font-weight: 600; }")
+                                 .arg(ThemeHelper::primary.css(), ThemeHelper::schemeBackground.css())
+                                 .arg(TypeScale::small));
         line->addWidget(badge, 0, Qt::AlignVCenter);
         column->addWidget(row);
     }

@@ -3,6 +3,7 @@
 #include "infra/custom_text_size/custom_text_size.h"
 #include "infra/theme_helper/orvane_selection_theme.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_roles.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "widgets/common/ui_utils/theme/orvane_proxy_style.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
@@ -319,7 +320,7 @@ QWidget* controlsCard(QWidget** popupAnchor)
     icons->addWidget(new IdeSidebarToggleButton(IdeSidebarToggleSide::Right, QStringLiteral("Show AI assistant"), [] {}));
     icons->addSpacing(8);
     icons->addWidget(new FlutterSdkBadgeIcon(20, true, T::textMuted), 0, Qt::AlignVCenter);
-    icons->addWidget(new FlutterSdkBadgeIcon(20, false, PaletteColor(0xFF3FB950u)), 0, Qt::AlignVCenter);
+    icons->addWidget(new FlutterSdkBadgeIcon(20, false, ThemeRole::sdkInstalledBadge), 0, Qt::AlignVCenter);
     icons->addWidget(new OrvaneLogoPlaceholder(28), 0, Qt::AlignVCenter);
     icons->addSpacing(8);
     auto* elevated = new GuardedElevatedButton(QStringLiteral("Continue"));

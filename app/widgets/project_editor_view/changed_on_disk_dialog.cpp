@@ -3,6 +3,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/theme_helper/orvane_palette.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 #include "kernels/diff/text_diff_helper.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
@@ -51,7 +52,8 @@ QLabel* diffLine(const AiDiffLine& line)
     }
     auto* label = new QLabel(prefix + line.text);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: %1; font-family: monospace; font-size: 12px;").arg(colour));
+    label->setStyleSheet(QStringLiteral("color: %1; font-family: monospace; font-size: %2px;").arg(colour)
+        .arg(TypeScale::small));
     return label;
 }
 

@@ -4,6 +4,7 @@
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 #include "kernels/diff/text_diff_helper.h"
 #include "services/ai/ai_cursor_file_diff_helper.h"
 #include "services/ide/editor_diff_review_rules.h"
@@ -60,9 +61,10 @@ QPushButton* actionChip(const QString& label, const QColor& text, const QColor& 
     chip->setCursor(Qt::PointingHandCursor);
     chip->setFocusPolicy(Qt::NoFocus);
     chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 4px;"
-                                       " padding: 3px 10px; font-size: 12px; font-weight: 600; }"
+                                       " padding: 3px 10px; font-size: %5px; font-weight: 600; }"
                                        "QPushButton:disabled { color: %3; background: %4; }")
-                            .arg(rgba(text, 1), rgba(ground, 1), rgba(text, 0.5), rgba(ground, 0.4)));
+                            .arg(rgba(text, 1), rgba(ground, 1), rgba(text, 0.5), rgba(ground, 0.4))
+                            .arg(TypeScale::small));
     return chip;
 }
 
@@ -485,9 +487,9 @@ QWidget* EditorDiffReviewWidget::buildBody()
             expander->setFlat(true);
             expander->setCursor(Qt::PointingHandCursor);
             expander->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
-                                                   " text-align: left; padding: 4px 12px; font-size: 12px; }")
+                                                   " text-align: left; padding: 4px 12px; font-size: %3px; }")
                                         .arg(ThemeHelper::textSecondary.css(),
-                                             colour(palette.gutterBackground).name()));
+                                             colour(palette.gutterBackground).name()).arg(TypeScale::small));
             connect(expander, &QPushButton::clicked, this, [this, run] { expandRun(run); });
             column->addWidget(expander);
             ++i;

@@ -5,6 +5,8 @@
 #include "model/project/project_type.h"
 #include "infra/navigation/orvane_back_destination_helper.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_roles.h"
+#include "infra/theme_helper/type_scale.h"
 #include "widgets/common/toolbar/orvane_toolbar_back_button.h"
 
 #include <QGraphicsOpacityEffect>
@@ -17,7 +19,7 @@
 namespace {
 
 constexpr QRgb bandColour = OrvanePalette::surface.argb();
-constexpr QRgb firebaseColour = 0xFFFBB03A;
+constexpr QRgb firebaseColour = ThemeRole::cloudBackendMark.argb();
 constexpr QRgb accentColour = OrvanePalette::primary.argb();
 
 QToolButton* toolbarButton(const QString& text, const QString& tooltip, QWidget* parent)
@@ -79,11 +81,12 @@ IdeSessionModeBarWidget::IdeSessionModeBarWidget(Actions actions, QWidget* paren
     titles->setSpacing(0);
     titles->setContentsMargins(0, 0, 0, 0);
     m_title = new QLabel(this);
-    m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; font-size: 14px;")
-                               .arg(ThemeHelper::text.toQColor().name()));
+    m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; font-size: %2px;")
+                               .arg(ThemeHelper::text.toQColor().name()).arg(TypeScale::emphasis));
     m_subtitle = new QLabel(this);
-    m_subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;")
-                                  .arg(ThemeHelper::textMuted.toQColor().name(QColor::HexArgb)));
+    m_subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
+                                  .arg(ThemeHelper::textMuted.toQColor().name(QColor::HexArgb))
+                                  .arg(TypeScale::caption));
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     auto* titleBlock = new QWidget(this);

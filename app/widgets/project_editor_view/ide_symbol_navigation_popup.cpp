@@ -4,6 +4,7 @@
 #include "services/ide/code_editor_theme_palette.h"
 #include "services/ide/editor_font_helper.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_roles.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
@@ -34,11 +35,10 @@ constexpr int gapAbove = 8;
 const QColor titleColor = ThemeHelper::text;
 const QColor mutedColor = ThemeHelper::textMuted;
 const QColor previewColor = ThemeHelper::textSecondary;
-const QColor dividerColor = QColor::fromRgba(0x1FFFFFFFu);
-constexpr quint32 cardColor = 0x0DFFFFFFu;
+const QColor dividerColor = ThemeRole::chooserDivider;
+constexpr quint32 cardColor = ThemeRole::chooserCard.argb();
 constexpr quint32 panelColor = OrvanePalette::panel.argb();
-// A dark barrier at 35 %.
-constexpr quint32 barrierColor = 0x59000000u;
+constexpr quint32 barrierColor = ThemeRole::chooserBarrier.argb();
 
 QFont sizedFont(const QFont& base, double size, int weight)
 {

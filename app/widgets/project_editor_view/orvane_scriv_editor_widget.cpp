@@ -27,6 +27,7 @@
 #include "services/ide/ide_symbol_navigation_helper.h"
 #include "services/ide/scriv_editor_theme_mapper.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_roles.h"
 #include "widgets/project_editor_view/ide_symbol_navigation_popup.h"
 #include "widgets/project_editor_view/scriv_diagnostic_overview_ruler.h"
 #include "widgets/project_editor_view/scriv_ide_selection_overlay.h"
@@ -439,7 +440,8 @@ void OrvaneScrivEditorWidget::applyParameters()
     p.horizontalScrollController = m_horizontalScroll;
     p.keyboardShortcuts = IdeKeymap::editorKeyboardShortcuts();
     // The overlay paints the selection; the control's own fill stays clear.
-    p.selectionStyle = CodeSelectionStyle{palette.caretColor, 0x00000000u, palette.caretColor};
+    p.selectionStyle
+        = CodeSelectionStyle{palette.caretColor, ThemeRole::editorControlSelection.argb(), palette.caretColor};
     p.gutterStyle.gutterWidth = 72;
     p.gutterStyle.backgroundColor = palette.gutterBackground;
     p.gutterStyle.lineNumberStyle.color = palette.lineNumberColor;

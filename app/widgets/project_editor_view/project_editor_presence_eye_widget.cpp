@@ -5,6 +5,8 @@
 #include "controller/project_editor_presence_controller/controller_project_editor_presence.h"
 #include "services/project/project_editor_presence_helper.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_roles.h"
+#include "infra/theme_helper/type_scale.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
@@ -20,8 +22,7 @@
 
 namespace {
 
-// Amber, for people from the support team.
-constexpr PaletteColor supportColour{0xFFF5B942u};
+constexpr PaletteColor supportColour = ThemeRole::supportMember;
 
 QLabel* iconLabel(const QString& name, const PaletteColor& colour, int size, QWidget* parent)
 {
@@ -61,10 +62,10 @@ QWidget* presenceRow(const ProjectEditorPresenceModel& member, bool own)
     detailLabel->setObjectName(QStringLiteral("presenceRow.detail"));
     detailLabel->setWordWrap(true);
     detailLabel->setMaximumHeight(detailLabel->fontMetrics().lineSpacing() * 2 + 2);
-    detailLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
+    detailLabel->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
                                    .arg((member.isSupport ? supportColour : ThemeHelper::textMuted)
                                             .toQColor()
-                                            .name(QColor::HexArgb)));
+                                            .name(QColor::HexArgb)).arg(TypeScale::small));
     texts->addWidget(nameLabel);
     texts->addWidget(detailLabel);
     layout->addLayout(texts, 1);
@@ -125,7 +126,8 @@ ProjectEditorPresenceEyeWidget::ProjectEditorPresenceEyeWidget(QString projectId
     m_icon = iconLabel(QStringLiteral("visibility"), ThemeHelper::textSecondary, 16, this);
     m_countLabel = new QLabel(this);
     m_countLabel->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 12px;").arg(ThemeHelper::textSecondary.toQColor().name(QColor::HexArgb)));
+        QStringLiteral("color: %1; font-size: %2px;").arg(ThemeHelper::textSecondary.toQColor().name(QColor::HexArgb))
+        .arg(TypeScale::small));
     row->addWidget(m_icon);
     row->addWidget(m_countLabel);
     connect(&appContainer().read(projectEditorPresenceController), &ControllerProjectEditorPresence::changed, this,

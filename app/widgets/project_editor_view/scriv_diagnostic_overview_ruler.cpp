@@ -10,6 +10,7 @@
 #include "infra/async/event_loop_yield.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/orvane_palette.h"
+#include "infra/theme_helper/theme_roles.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/popup/orvane_popup_panel.h"
@@ -95,7 +96,7 @@ OrvaneInkWell* copyButton(const QString& text)
         clipboard->setText(text);
         if (!guard)
             return;
-        icon->setPixmap(MaterialIcons::icon(QStringLiteral("check"), 14, QColor::fromRgba(0xFF3FB950u)).pixmap(14, 14));
+        icon->setPixmap(MaterialIcons::icon(QStringLiteral("check"), 14, ThemeRole::copiedMark.toQColor()).pixmap(14, 14));
         guard->setToolTip(QStringLiteral("Copied"));
         QTimer::singleShot(1400, guard, [guard, icon] {
             icon->setPixmap(MaterialIcons::icon(QStringLiteral("content_copy"), 14, mutedColor).pixmap(14, 14));
@@ -115,7 +116,7 @@ public:
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(8, 7, 8, 7);
         rowLayout->setSpacing(8);
-        rowLayout->addWidget(iconLabel(QStringLiteral("lightbulb_outline"), 15, QColor::fromRgba(0xFFFBB03Au)));
+        rowLayout->addWidget(iconLabel(QStringLiteral("lightbulb_outline"), 15, ThemeRole::fixSuggestionMark.toQColor()));
         rowLayout->addWidget(textLabel(QStringLiteral("Ask AI to fix it"), titleColor, CustomTextSize::size12(), 600));
         rowLayout->addStretch(1);
         m_well = new OrvaneInkWell(row);

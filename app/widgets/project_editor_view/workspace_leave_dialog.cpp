@@ -1,6 +1,7 @@
 #include "widgets/project_editor_view/workspace_leave_dialog.h"
 
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
@@ -23,8 +24,8 @@ QWidget* infoBox(const QString& message)
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
     auto* icon = new QLabel(QStringLiteral("info_outline"), box);
-    icon->setStyleSheet(QStringLiteral("color: %1; font-family: 'Material Icons'; font-size: 18px;")
-                            .arg(ThemeHelper::primary.toQColor().name()));
+    icon->setStyleSheet(QStringLiteral("color: %1; font-family: 'Material Icons'; font-size: %2px;")
+                            .arg(ThemeHelper::primary.toQColor().name()).arg(TypeScale::iconSmall));
     icon->setAlignment(Qt::AlignTop);
     auto* text = new QLabel(message, box);
     text->setWordWrap(true);

@@ -4,6 +4,7 @@
 // nothing yet.
 
 #include "infra/theme_helper/orvane_palette.h"
+#include "infra/theme_helper/theme_roles.h"
 
 #include <QPushButton>
 
@@ -17,8 +18,8 @@ public:
     {
         setObjectName(QStringLiteral("DashboardFeedbackFab"));
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+        setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                                      " border-radius: 18px; padding: 9px 16px; font-weight: 600; }")
-                          .arg(OrvanePalette::primary.css()));
+                          .arg(OrvanePalette::primary.css(), ThemeRole::onPrimary.css()));
     }
 };

@@ -1,6 +1,7 @@
 #include "widgets/common/placeholder/titled_placeholder_screen.h"
 
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -13,8 +14,8 @@ TitledPlaceholderScreen::TitledPlaceholderScreen(const QString& objectName, cons
     auto* label = new QLabel(title, this);
     label->setObjectName(QStringLiteral("screenTitle"));
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 22px; font-weight: 700;")
-                             .arg(QColor(ThemeHelper::text).name(QColor::HexArgb)));
+    label->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: %2px; font-weight: 700;")
+                             .arg(QColor(ThemeHelper::text).name(QColor::HexArgb)).arg(TypeScale::headline));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
 }

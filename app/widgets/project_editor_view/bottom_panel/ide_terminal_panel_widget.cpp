@@ -5,6 +5,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "infra/theme_helper/orvane_palette.h"
+#include "infra/theme_helper/type_scale.h"
 #include "services/ide/ide_terminal_ansi_helper.h"
 #include "services/ide/ide_terminal_colors.h"
 #include "services/ide/ide_terminal_output_blocks.h"
@@ -76,9 +77,10 @@ QString blockHtml(const IdeTerminalOutputBlock& block, bool first, const std::op
     QString html;
     if (!first)
         html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top:4px;"
-                               "margin-bottom:4px\"><tr><td style=\"background-color:%1;font-size:1px\">&nbsp;</td>"
+                               "margin-bottom:4px\"><tr><td style=\"background-color:%1;font-size:%2px\">&nbsp;</td>"
                                "</tr></table>")
-                    .arg(OrvanePalette::outline.css());
+                    .arg(OrvanePalette::outline.css())
+                    .arg(TypeScale::ruleRow);
     html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
                            "<td width=\"3\" style=\"background-color:%1\"></td>"
                            "<td style=\"padding-left:8px\">%2</td></tr></table>")
@@ -109,8 +111,8 @@ IdeTerminalPanelWidget::IdeTerminalPanelWidget(ControllerIdeTerminal& terminal, 
     add->setAutoRaise(true);
     add->setFixedSize(22, 22);
     add->setCursor(Qt::PointingHandCursor);
-    add->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: 15px; }")
-                           .arg(OrvanePalette::textMuted.css()));
+    add->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: %2px; }")
+                           .arg(OrvanePalette::textMuted.css()).arg(TypeScale::lead));
     connect(add, &QToolButton::clicked, this, [this] { m_terminal.createSession(); });
     m_tabBar = new IdeWorkbenchSessionTabBar(add, this);
     column->addWidget(m_tabBar);
@@ -155,8 +157,8 @@ IdeTerminalPanelWidget::IdeTerminalPanelWidget(ControllerIdeTerminal& terminal, 
     m_run->setToolTip(QStringLiteral("Run command"));
     m_run->setAutoRaise(true);
     m_run->setCursor(Qt::PointingHandCursor);
-    m_run->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: 14px; }")
-                             .arg(OrvanePalette::primary.css()));
+    m_run->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: %2px; }")
+                             .arg(OrvanePalette::primary.css()).arg(TypeScale::emphasis));
     row->addWidget(m_run);
     column->addWidget(inputRow);
 

@@ -1,6 +1,7 @@
 #include "widgets/project_editor_view/bottom_panel/ide_workbench_session_tab_bar.h"
 
 #include "infra/theme_helper/orvane_palette.h"
+#include "infra/theme_helper/type_scale.h"
 #include "widgets/loading/orvane_spinner.h"
 
 #include <QHBoxLayout>
@@ -26,8 +27,8 @@ public:
         badge->setFixedSize(14, 14);
         badge->setAlignment(Qt::AlignCenter);
         const QColor badgeColor = tab.isActive ? OrvanePalette::primary.toQColor() : OrvanePalette::textMuted.toQColor();
-        badge->setStyleSheet(QStringLiteral("color: %1; font-family: monospace; font-size: 10px; font-weight: 700;")
-                                 .arg(badgeColor.name(QColor::HexArgb)));
+        badge->setStyleSheet(QStringLiteral("color: %1; font-family: monospace; font-size: %2px; font-weight: 700;")
+                                 .arg(badgeColor.name(QColor::HexArgb)).arg(TypeScale::micro));
         row->addWidget(badge);
         if (tab.isRunning) {
             auto* spinner = new OrvaneSpinner(10, this);
@@ -36,9 +37,9 @@ public:
         }
         auto* title = new QLabel(tab.title, this);
         const QColor titleColor = tab.isActive ? OrvanePalette::text.toQColor() : OrvanePalette::textMuted.toQColor();
-        title->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: %2;")
+        title->setStyleSheet(QStringLiteral("color: %1; font-size: %3px; font-weight: %2;")
                                  .arg(titleColor.name(QColor::HexArgb))
-                                 .arg(tab.isActive ? 600 : 500));
+                                 .arg(tab.isActive ? 600 : 500).arg(TypeScale::small));
         row->addWidget(title);
         auto* close = new QToolButton(this);
         close->setText(QStringLiteral("\u00D7"));
@@ -46,8 +47,8 @@ public:
         close->setFixedSize(18, 18);
         close->setCursor(Qt::PointingHandCursor);
         close->setToolTip(QStringLiteral("Close"));
-        close->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: 13px; }")
-                                 .arg(OrvanePalette::textMuted.css()));
+        close->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: %2px; }")
+                                 .arg(OrvanePalette::textMuted.css()).arg(TypeScale::body));
         connect(close, &QToolButton::clicked, this, [this] {
             if (m_tab.onClose)
                 m_tab.onClose();

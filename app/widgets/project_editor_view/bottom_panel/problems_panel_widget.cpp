@@ -4,6 +4,8 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/theme_helper/orvane_palette.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_roles.h"
+#include "infra/theme_helper/type_scale.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 
 #include <QHBoxLayout>
@@ -19,7 +21,7 @@
 namespace {
 
 constexpr int iconSize = 14;
-constexpr QRgb informationColour = 0xFFFBB03A; // the yellow of information marks
+constexpr QRgb informationColour = ThemeRole::informationMark.argb();
 constexpr double rowRadius = 6.0;
 
 QString iconName(CodeIssueType type)
@@ -79,7 +81,8 @@ public:
         message->setTextFormat(Qt::RichText);
         message->setText(QStringLiteral("<div style=\"line-height: 135%;\">%1</div>").arg(issue.message.toHtmlEscaped()));
         message->setWordWrap(true);
-        message->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(ThemeHelper::textSecondary.css()));
+        message->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(ThemeHelper::textSecondary.css())
+            .arg(TypeScale::small));
         row->addWidget(message, 1, Qt::AlignTop);
     }
 
@@ -118,7 +121,8 @@ ProblemsPanelWidget::ProblemsPanelWidget(ControllerIdeSession& session, QWidget*
     column->setContentsMargins(6, 6, 6, 6);
     column->setSpacing(0);
     m_empty->setObjectName(QStringLiteral("problems-empty"));
-    m_empty->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(ThemeHelper::textMuted.css()));
+    m_empty->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(ThemeHelper::textMuted.css())
+        .arg(TypeScale::small));
     m_empty->setContentsMargins(4, 2, 4, 2);
     column->addWidget(m_empty, 0, Qt::AlignTop);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);

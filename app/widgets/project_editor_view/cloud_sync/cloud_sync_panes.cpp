@@ -7,6 +7,7 @@
 #include "controller/project_git_controller/controller_project_git.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_roles.h"
 #include "services/project/project_workspace_helper.h"
 #include "widgets/common/diff/code_diff_view_widget.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
@@ -34,7 +35,7 @@
 namespace {
 
 constexpr PaletteColor rowGround = OrvanePalette::panel;
-constexpr PaletteColor amber{0xFFFBB03Au};
+constexpr PaletteColor amber = ThemeRole::pendingChange;
 
 ControllerProjectGit& git()
 {

@@ -9,6 +9,7 @@
 #include "services/ide/ide_keymap.h"
 #include "services/project/project_workspace_helper.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/loading/orvane_spinner.h"
@@ -33,10 +34,11 @@ QPushButton* accentTextButton(const QString& text, QWidget* parent)
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setFlat(true);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; font-size: 12px; border: none;"
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; font-size: %3px; border: none;"
                                          " padding: 4px 8px; background: transparent; }"
                                          "QPushButton:disabled { color: %2; }")
-                              .arg(colorText(ThemeHelper::primary), colorText(ThemeHelper::textMuted)));
+                              .arg(colorText(ThemeHelper::primary), colorText(ThemeHelper::textMuted))
+                              .arg(TypeScale::small));
     return button;
 }
 
@@ -70,7 +72,8 @@ EditorAnalysisRetryBanner::EditorAnalysisRetryBanner(EditorLanguageStatus status
     row->setContentsMargins(12, 6, 6, 6);
     row->setSpacing(8);
     m_message = new QLabel(messageFor(status), this);
-    m_message->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colorText(ThemeHelper::text)));
+    m_message->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(colorText(ThemeHelper::text))
+        .arg(TypeScale::small));
     m_message->setWordWrap(true);
     row->addWidget(m_message, 1);
     m_button = accentTextButton(QString::fromUtf8(retryLabel), this);
@@ -151,18 +154,21 @@ BinaryAssetEditorPlaceholder::BinaryAssetEditorPlaceholder(const QString& path,
     column->addWidget(iconLabel(QStringLiteral("layers"), 48, ThemeHelper::textSecondary, this), 0, Qt::AlignHCenter);
     auto* name = new QLabel(m_fileName, this);
     name->setAlignment(Qt::AlignCenter);
-    name->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 14px;").arg(colorText(ThemeHelper::text)));
+    name->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: %2px;").arg(colorText(ThemeHelper::text))
+        .arg(TypeScale::emphasis));
     column->addWidget(name);
     if (!m_sizeLine.isEmpty()) {
         auto* size = new QLabel(m_sizeLine, this);
         size->setAlignment(Qt::AlignCenter);
-        size->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colorText(ThemeHelper::textSecondary)));
+        size->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(colorText(ThemeHelper::textSecondary))
+            .arg(TypeScale::small));
         column->addWidget(size);
     }
     auto* noteLabel = new QLabel(QString::fromUtf8(note), this);
     noteLabel->setAlignment(Qt::AlignCenter);
     noteLabel->setWordWrap(true);
-    noteLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colorText(ThemeHelper::textMuted)));
+    noteLabel->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(colorText(ThemeHelper::textMuted))
+        .arg(TypeScale::small));
     column->addWidget(noteLabel);
     column->addStretch(1);
 }
@@ -187,7 +193,8 @@ DocsSourceModeBar::DocsSourceModeBar(const QString& path, std::function<void()> 
     row->addWidget(iconLabel(QStringLiteral("edit_note"), 16, ThemeHelper::primary, this));
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     auto* label = new QLabel(this);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colorText(ThemeHelper::text)));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(colorText(ThemeHelper::text))
+        .arg(TypeScale::small));
     label->setText(label->fontMetrics().elidedText(name, Qt::ElideRight, 400));
     label->setToolTip(name);
     row->addWidget(label, 1);

@@ -23,6 +23,7 @@
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_workspace_helper.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/common/ide/ide_sidebar_toggle.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
@@ -94,8 +95,8 @@ QWidget* centredText(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;")
-                             .arg(ThemeHelper::textMuted.toQColor().name(QColor::HexArgb)));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
+                             .arg(ThemeHelper::textMuted.toQColor().name(QColor::HexArgb)).arg(TypeScale::body));
     return label;
 }
 

@@ -6,6 +6,7 @@
 #include "services/preview/preview_performance_tab_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_roles.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/ide/ide_file_icon.h"
 #include "widgets/common/ide/ide_reorderable_horizontal_strip.h"
@@ -60,8 +61,8 @@ QIcon unsavedDot(const QColor& color)
 QColor IdeExternalTabChrome::background(bool hovered, bool selected)
 {
     const QColor accent = ThemeHelper::primary;
-    const QColor base = QColor::fromRgba(0xFF232A42u);
-    QColor color = selected ? mix(base, accent, 0.14) : mix(QColor::fromRgba(0xFF1A2034u), accent, 0.08);
+    const QColor base = ThemeRole::externalTabSelectedBase.toQColor();
+    QColor color = selected ? mix(base, accent, 0.14) : mix(ThemeRole::externalTabBase.toQColor(), accent, 0.08);
     if (hovered && !selected)
         color = mix(color, base, 0.20);
     return color;

@@ -11,6 +11,7 @@
 #include "services/ide/project_explorer_menu_helper.h"
 #include "services/project/project_disk_read_cache.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/common/ide/ide_sidebar_toggle.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
@@ -162,7 +163,8 @@ ProjectExplorerWidget::ProjectExplorerWidget(QList<FileModel> files, bool isCrea
     m_spinner = new OrvaneSpinner(12, m_buttonsBox);
     buttons->addWidget(m_spinner);
     m_countLabel = new QLabel(m_buttonsBox);
-    m_countLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(ThemeHelper::textSecondary.css()));
+    m_countLabel->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(ThemeHelper::textSecondary.css())
+        .arg(TypeScale::caption));
     buttons->addWidget(m_countLabel);
     buttons->addStretch(1);
     addButton(QStringLiteral("Expand All"), QStringLiteral("unfold_more"),
@@ -178,7 +180,8 @@ ProjectExplorerWidget::ProjectExplorerWidget(QList<FileModel> files, bool isCrea
     m_body = new QStackedWidget(this);
     m_hint = new QLabel(m_body);
     m_hint->setAlignment(Qt::AlignCenter);
-    m_hint->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(ThemeHelper::textMuted.css()));
+    m_hint->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(ThemeHelper::textMuted.css())
+        .arg(TypeScale::small));
     m_body->addWidget(m_hint);
     m_paneHost = new QWidget(m_body);
     auto* paneLayout = new QVBoxLayout(m_paneHost);

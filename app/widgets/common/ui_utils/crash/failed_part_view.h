@@ -5,6 +5,8 @@
 // hooks are installed, it is reported again where its replacement is built.
 // Before install the replacement shows the error's text, for developers.
 
+#include "infra/theme_helper/theme_roles.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -17,8 +19,8 @@ class FailedPartView : public QWidget {
 public:
     static inline const QString noticeText =
         QStringLiteral("Something went wrong. You can keep working — this was reported automatically.");
-    static constexpr QRgb backgroundColor = 0xFF121212;
-    static constexpr QRgb textColor = 0xFFEEEEEE;
+    static constexpr QRgb backgroundColor = ThemeRole::failedPartBackground.argb();
+    static constexpr QRgb textColor = ThemeRole::failedPartText.argb();
     static constexpr int textPixelSize = 14;
     static constexpr int padding = 24;
 
