@@ -5,6 +5,19 @@
 
 #include "controller/ai_assistant_controller/ai_assistant_outgoing_context.h"
 
+// Without worktrees no turn works outside the project folder, so none is
+// left waiting for an apply after its turn.
+inline QCoro::Task<void> markWorktreePendingAfterTurnLeast(AiTurnContext, QString, QString)
+{
+    co_return;
+}
+
+// No chat has a worktree of its own.
+inline bool worktreeIsolatedForChatLeast(const QString&)
+{
+    return false;
+}
+
 class AiAgentWorktreesLeast final : public AiAgentWorktrees {
 public:
     QCoro::Task<std::optional<QString>> ensureAgentWorktreeForTurn(AiTurnContext, QString,

@@ -7,10 +7,6 @@
 #include "controller/ai_assistant_controller/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
-#include "controller/ai_assistant_controller/ai_chat_composer_side_least.h"
-#include "controller/ai_assistant_controller/ai_chat_transcript_side_least.h"
-#include "controller/ai_assistant_controller/ai_chat_turn_work_side_least.h"
-#include "controller/ai_assistant_controller/ai_chat_usage_side_least.h"
 #include "infra/clock/app_clock.h"
 #include "infra/error/error_text.h"
 #include "services/ai/ai_chat_records.h"
@@ -43,19 +39,10 @@ const ChatSessionModel* findIn(const QList<ChatSessionModel>& chats, const QStri
 
 } // namespace
 
-AiAssistantChatList::AiAssistantChatList(AiAssistantHost& host, AiAssistantChats& chats, AiAssistantTurns& turns,
-                                         const AiAssistantComposer& composer)
+AiAssistantChatList::AiAssistantChatList(AiAssistantHost& host, AiAssistantChats& chats, AiAssistantTurns& turns)
     : m_host(host),
       m_chats(chats),
       m_turns(turns),
-      m_leastComposer(std::make_unique<AiChatComposerSideLeast>(composer)),
-      m_leastUsage(std::make_unique<AiChatUsageSideLeast>(composer)),
-      m_leastTranscript(std::make_unique<AiChatTranscriptSideLeast>(host, chats)),
-      m_leastTurnWork(std::make_unique<AiChatTurnWorkSideLeast>()),
-      m_composerSide(m_leastComposer.get()),
-      m_usageSide(m_leastUsage.get()),
-      m_transcriptSide(m_leastTranscript.get()),
-      m_turnWorkSide(m_leastTurnWork.get()),
       m_context(std::make_unique<QObject>())
 {
 }
@@ -65,10 +52,14 @@ AiAssistantChatList::~AiAssistantChatList() = default;
 void AiAssistantChatList::setNeighbours(AiChatComposerSide* composer, AiChatUsageSide* usage,
                                         AiChatTranscriptSide* transcript, AiChatTurnWorkSide* turnWork)
 {
-    m_composerSide = composer ? composer : m_leastComposer.get();
-    m_usageSide = usage ? usage : m_leastUsage.get();
-    m_transcriptSide = transcript ? transcript : m_leastTranscript.get();
-    m_turnWorkSide = turnWork ? turnWork : m_leastTurnWork.get();
+    if (composer)
+        m_composerSide = composer;
+    if (usage)
+        m_usageSide = usage;
+    if (transcript)
+        m_transcriptSide = transcript;
+    if (turnWork)
+        m_turnWorkSide = turnWork;
 }
 
 // --- Project load ----------------------------------------------------------

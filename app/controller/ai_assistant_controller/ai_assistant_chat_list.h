@@ -69,13 +69,13 @@ public:
     static inline const QString allTabsClosedKeyPrefix =
         QStringLiteral("ControllerAiAssistant._storageAllTabsClosedPrefix");
 
-    AiAssistantChatList(AiAssistantHost& host, AiAssistantChats& chats, AiAssistantTurns& turns,
-                        const AiAssistantComposer& composer);
+    AiAssistantChatList(AiAssistantHost& host, AiAssistantChats& chats, AiAssistantTurns& turns);
     ~AiAssistantChatList() override;
     AiAssistantChatList(const AiAssistantChatList&) = delete;
     AiAssistantChatList& operator=(const AiAssistantChatList&) = delete;
 
-    // The pieces built beside this one; a null keeps the least form.
+    // The pieces built beside this one (the assistant sets all four before
+    // any use); a null keeps the one set before.
     void setNeighbours(AiChatComposerSide* composer, AiChatUsageSide* usage, AiChatTranscriptSide* transcript,
                        AiChatTurnWorkSide* turnWork);
 
@@ -206,14 +206,10 @@ private:
     AiAssistantHost& m_host;
     AiAssistantChats& m_chats;
     AiAssistantTurns& m_turns;
-    std::unique_ptr<AiChatComposerSide> m_leastComposer;
-    std::unique_ptr<AiChatUsageSide> m_leastUsage;
-    std::unique_ptr<AiChatTranscriptSide> m_leastTranscript;
-    std::unique_ptr<AiChatTurnWorkSide> m_leastTurnWork;
-    AiChatComposerSide* m_composerSide;
-    AiChatUsageSide* m_usageSide;
-    AiChatTranscriptSide* m_transcriptSide;
-    AiChatTurnWorkSide* m_turnWorkSide;
+    AiChatComposerSide* m_composerSide = nullptr;
+    AiChatUsageSide* m_usageSide = nullptr;
+    AiChatTranscriptSide* m_transcriptSide = nullptr;
+    AiChatTurnWorkSide* m_turnWorkSide = nullptr;
 
     QSet<QString> m_draftChatIds;
     CRUDFirestore::Subscription m_chatsSubscription;

@@ -274,6 +274,12 @@ void AiAssistantComposer::applyAgentModeForChat(const QString& chatId)
     refreshEffectiveSkill(false);
 }
 
+void AiAssistantComposer::resetAgentModes()
+{
+    m_agentMode = m_defaultAgentMode;
+    m_effectiveAgentMode = m_defaultAgentMode;
+}
+
 void AiAssistantComposer::setMaxMode(bool on)
 {
     if (!usesFullAiModelCatalog() || on == m_maxMode)

@@ -55,6 +55,9 @@ public:
     void setAgentMode(AiAgentMode mode);
     // The composer takes the mode of the chat that became the selected one; does not notify.
     void applyAgentModeForChat(const QString& chatId);
+    // No chat is shown: the composer takes the preferred mode (an effective
+    // mode of its own only with auto, which routes again). Does not notify.
+    void resetAgentModes();
     void persistAgentModeToSelectedChat();
     // Staff only (the full catalog).
     void setMaxMode(bool on);

@@ -3,6 +3,9 @@
 #include "controller/ai_assistant_controller/ai_assistant_context_budget.h"
 #include "controller/ai_assistant_controller/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/ai/ai_composer_context_history.h"
 
@@ -23,8 +26,9 @@ bool AssistantComposerDraftNeighbours::isEditingQueuedPrompt() const
 
 std::optional<QString> AssistantComposerDraftNeighbours::projectRoot() const
 {
-    const std::optional<ProjectModel> project = m_controller.selectedProject();
-    return project ? project->localDiskPath : std::nullopt;
+    // The workbench session's project folder.
+    const QString folder = appContainer().read(ideSessionController).lastExportPath().value_or(QString()).trimmed();
+    return folder.isEmpty() ? std::nullopt : std::optional(folder);
 }
 
 void AssistantComposerDraftNeighbours::recordContextPick(const AiComposerSlashItem& item,
@@ -72,6 +76,17 @@ std::optional<ChatSessionModel> AssistantComposerSettingsNeighbours::chatById(co
             return chat;
     }
     return std::nullopt;
+}
+
+void AssistantComposerSettingsNeighbours::updateChatAgentMode(const QString& chatId, const QString& agentModeId)
+{
+    const ChatSessionModel* chat = m_controller.chats().chatSessionById(chatId);
+    if (!chat)
+        return;
+    ChatSessionModel::Changes changes;
+    changes.agentModeId = agentModeId;
+    changes.updatedAt = AppClock::instance().nowUtc();
+    GuardedScope::start(m_controller.session().updateChatSession(chat->copyWith(changes)));
 }
 
 void AssistantComposerSettingsNeighbours::reconcileContextBudgetAfterModelChange(bool previousAutoModel,

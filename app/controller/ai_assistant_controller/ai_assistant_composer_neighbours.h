@@ -1,11 +1,8 @@
 #pragma once
-// The composer's neighbours as the assistant controller has them.
-//
-// Not built yet (least behaviour here):
-// - the project root is the open project's folder on disk;
-// - the chat document write is not there yet, so a chat's composer mode is
-//   not stored on it (the preferred mode is stored);
-// - the composer's snack-bar notice has no screen to show it on.
+// The composer's neighbours as the assistant controller has them: the chats,
+// the chat document write (a chat's composer mode is stored on it) and the
+// budget. The composer's worktree notice waits for the per-chat worktrees,
+// which are the only ones to show it (ai_agent_worktrees_least.h).
 
 #include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/ai_composer_settings_neighbours.h"
@@ -38,7 +35,7 @@ public:
 
     std::optional<QString> selectedChatId() const override;
     std::optional<ChatSessionModel> chatById(const QString& chatId) const override;
-    void updateChatAgentMode(const QString&, const QString&) override {}
+    void updateChatAgentMode(const QString& chatId, const QString& agentModeId) override;
     void reconcileContextBudgetAfterModelChange(bool previousAutoModel, bool previousMaxMode,
                                                 const QString& previousModelId, qint64 chatBudget) override;
     void showComposerNotice(const QString&) override {}

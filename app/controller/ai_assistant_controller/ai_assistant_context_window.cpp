@@ -696,6 +696,13 @@ void AiAssistantContextWindow::invalidateContextCaches()
         scheduleUsageChipRefresh(false);
 }
 
+void AiAssistantContextWindow::beginTranscriptHydrate()
+{
+    m_usageChipRefreshAfterHydrate = true;
+    if (m_usageChipRefreshTimer)
+        m_usageChipRefreshTimer->stop();
+}
+
 void AiAssistantContextWindow::endTranscriptHydrate()
 {
     if (!m_usageChipRefreshAfterHydrate)

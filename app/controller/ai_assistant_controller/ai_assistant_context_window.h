@@ -94,6 +94,9 @@ public:
     const AiContextUsageChip& usageChip() const { return m_usageChip; }
     // A refresh waits for the transcript load (it runs when that ends).
     void setUsageChipRefreshAfterHydrate(bool waiting) { m_usageChipRefreshAfterHydrate = waiting; }
+    // A chat's transcript starts loading: the refresh waiting on its timer is
+    // dropped and the next one waits for the load's end.
+    void beginTranscriptHydrate();
     // The transcript load ended: a refresh deferred for it is scheduled.
     void endTranscriptHydrate();
 

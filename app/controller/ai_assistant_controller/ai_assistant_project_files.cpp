@@ -377,6 +377,14 @@ QStringList AiAssistantProjectFiles::editedFilePathsForChat(const QString& chatI
     return m_conversationEditedFiles.value(chatId);
 }
 
+void AiAssistantProjectFiles::storeEditedFilesForChat(const QString& chatId, const QStringList& paths)
+{
+    if (chatId.isEmpty())
+        return;
+    m_conversationEditedFiles.insert(chatId, paths);
+    AiConversationEditedFilesStore::save(chatId, paths);
+}
+
 void AiAssistantProjectFiles::clearEditedFilesForChat(const QString& chatId)
 {
     if (chatId.isEmpty())

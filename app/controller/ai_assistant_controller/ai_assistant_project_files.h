@@ -134,6 +134,8 @@ public:
     {
         m_conversationEditedFiles.insert(chatId, paths);
     }
+    // Replaces the chat's list in memory and in the store.
+    void storeEditedFilesForChat(const QString& chatId, const QStringList& paths);
     // The chat's own clear: memory and store.
     void clearEditedFilesForChat(const QString& chatId);
 

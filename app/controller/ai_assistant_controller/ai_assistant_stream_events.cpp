@@ -1,5 +1,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
 
+#include "services/ai/cursor/cursor_sidecar_process.h"
+
 #include "controller/ai_assistant_controller/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
@@ -99,6 +101,14 @@ std::optional<QString> AiAssistantStreamEvents::cursorAgentIdFor(const QString& 
     return agentId.isEmpty() ? std::nullopt : std::optional(agentId);
 }
 
+std::optional<QString> AiAssistantStreamEvents::rememberedAgentIdWithHistory(const QString& chatId) const
+{
+    const auto token = m_agentSidecarTokenByChat.constFind(chatId);
+    if (token == m_agentSidecarTokenByChat.cend() || *token != CursorSidecarProcess::instance().launchToken())
+        return std::nullopt;
+    return cursorAgentIdFor(chatId);
+}
+
 bool AiAssistantStreamEvents::isWebProject() const
 {
     const std::optional<ProjectModel> project = m_host.selectedProject();
@@ -157,7 +167,10 @@ void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, cons
     persistDurableCheckpoint(chatId, projectId, session);
     m_billing.queueBillableWorkFloorDebit(context);
     if (const QString agentId = trimmedOf(session.cursorAgentId); !agentId.isEmpty())
+    {
         m_cursorAgentIdByChat.insert(chatId, agentId);
+        m_agentSidecarTokenByChat.insert(chatId, CursorSidecarProcess::instance().launchToken());
+    }
     if (event.usage) {
         const AiCursorUsage& usage = *event.usage;
         if (usage.inputTokens > 0 || usage.outputTokens > 0 || usage.cacheReadTokens > 0 || usage.cacheWriteTokens > 0) {

@@ -54,8 +54,16 @@ public:
     // The last agent id seen per chat; used when the session has none.
     const QHash<QString, QString>& cursorAgentIdByChat() const { return m_cursorAgentIdByChat; }
     // A deleted chat: the agent id it kept, trimmed (empty when none), now forgotten.
-    QString takeCursorAgentIdForChat(const QString& chatId) { return m_cursorAgentIdByChat.take(chatId).trimmed(); }
+    QString takeCursorAgentIdForChat(const QString& chatId)
+    {
+        m_agentSidecarTokenByChat.remove(chatId);
+        return m_cursorAgentIdByChat.take(chatId).trimmed();
+    }
     std::optional<QString> cursorAgentIdFor(const QString& chatId) const;
+    // The chat's remembered agent id while the sidecar that ran it still
+    // runs: that agent still holds the conversation. A sidecar started since
+    // knows no history of it, so none is answered then.
+    std::optional<QString> rememberedAgentIdWithHistory(const QString& chatId) const;
     const QHash<QString, QStringList>& agentToolNamesByChat() const { return m_agentToolNamesByChat; }
     const QHash<QString, AiCursorUsage>& lastCursorUsageByChat() const { return m_lastCursorUsageByChat; }
 
@@ -73,6 +81,8 @@ private:
     AiStreamDisplayRefresh& m_display;
     AiStreamTurnContextSink& m_context;
     QHash<QString, QString> m_cursorAgentIdByChat;
+    // The launch token of the sidecar each remembered agent id came from.
+    QHash<QString, QString> m_agentSidecarTokenByChat;
     QHash<QString, QStringList> m_agentToolNamesByChat;
     QHash<QString, AiCursorUsage> m_lastCursorUsageByChat;
 };

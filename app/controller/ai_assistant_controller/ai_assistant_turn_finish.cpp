@@ -117,9 +117,15 @@ QCoro::Task<void> AiAssistantTurnFinish::refreshWorkspaceAfterCursorTurn(AiTurnC
                         return true;
                 return false;
             };
-            if (AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId))
+            // Neither the working memory nor the chat's edited files keep a scrubbed file.
+            if (AiActiveTurnSession* session = m_pieces.turns.turnOrNull(context.chatId)) {
                 session->cursorEditedPaths.removeIf(
                     [&](const AiContextLastTouch& touch) { return wasScrubbed(touch.path); });
+                session->editedPaths.removeIf(wasScrubbed);
+            }
+            QStringList edited = m_pieces.files.editedFilePathsForChat(context.chatId);
+            if (edited.removeIf(wasScrubbed) > 0)
+                m_pieces.files.storeEditedFilesForChat(context.chatId, edited);
             qInfo().noquote() << "ControllerAiAssistant: scrubbed Orvane skill leaks: " + removed.join(", ");
         }
         auto relocating = relocateMistakenLibLayoutAfterCursorTurn(context, projectRoot);

@@ -1,9 +1,7 @@
 #pragma once
 // The composer's side of chat switching: the live composer and the per-chat
 // drafts are the composer draft's, the edit of a queued prompt is the live
-// draft's. Per-chat agent modes are not built yet (least behaviour here): a
-// chat brings no mode of its own and the preferred mode is the composer's
-// default mode.
+// draft's, and a chat brings the agent mode stored on it (the composer's).
 
 #include "controller/ai_assistant_controller/ai_assistant_composer.h"
 #include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
@@ -13,7 +11,7 @@
 class AiChatComposerDraftSide final : public AiChatComposerSide {
 public:
     AiChatComposerDraftSide(AiAssistantComposerDraft& draft, AiAssistantLiveDraft& liveDraft,
-                            const AiAssistantComposer& composer)
+                            AiAssistantComposer& composer)
         : m_draft(draft), m_liveDraft(liveDraft), m_composer(composer)
     {
     }
@@ -28,12 +26,12 @@ public:
         if (m_liveDraft.isEditingQueuedPrompt() && m_liveDraft.editingQueuedPromptChatId() == chatId)
             m_liveDraft.cancelQueuedPromptEdit();
     }
-    void applyAgentModeForChat(const QString&) override {}
-    void resetAgentModes() override {}
+    void applyAgentModeForChat(const QString& chatId) override { m_composer.applyAgentModeForChat(chatId); }
+    void resetAgentModes() override { m_composer.resetAgentModes(); }
     QString preferredAgentModeId() const override { return AiAgentModeX::id(m_composer.defaultAgentMode()); }
 
 private:
     AiAssistantComposerDraft& m_draft;
     AiAssistantLiveDraft& m_liveDraft;
-    const AiAssistantComposer& m_composer;
+    AiAssistantComposer& m_composer;
 };

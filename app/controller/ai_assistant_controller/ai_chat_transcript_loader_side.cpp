@@ -1,6 +1,11 @@
 #include "controller/ai_assistant_controller/ai_chat_transcript_loader_side.h"
 
+#include "controller/ai_assistant_controller/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/ai_assistant_context_window.h"
+#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/ai_assistant_transcript_loader.h"
+#include "services/message/ai_chat_local_transcript_store.h"
+#include "services/message/ai_chat_message_snapshot_cache.h"
 
 bool AiChatTranscriptLoaderSide::visibleTranscriptMatchesSelectedChat() const
 {
@@ -37,4 +42,42 @@ void AiChatTranscriptLoaderSide::scheduleTranscriptHydrateAfterChrome(const QStr
 void AiChatTranscriptLoaderSide::loadMessagesForSelectedChat()
 {
     m_loader.loadMessagesForSelectedChat();
+}
+
+void AiChatTranscriptLoaderSide::stashVisibleTranscriptInMemory(const QString& chatId)
+{
+    const QList<MessageModel>& messages = m_chats.messages();
+    if (chatId.isEmpty() || m_chats.isLocalHydrateInProgress() || messages.isEmpty())
+        return;
+    for (const MessageModel& message : messages)
+        if (!message.chatId.trimmed().isEmpty() && message.chatId.trimmed() != chatId)
+            return;
+    AiChatMessageSnapshotCache::instance().put(chatId, messages);
+}
+
+void AiChatTranscriptLoaderSide::debouncePersistCachedTranscript(const QString& chatId)
+{
+    const QString projectId = m_chats.sessionProjectId().value_or(QString());
+    if (chatId.isEmpty() || projectId.isEmpty())
+        return;
+    const std::optional<QList<MessageModel>> cached = AiChatMessageSnapshotCache::instance().view(chatId);
+    if (!cached || cached->isEmpty())
+        return;
+    AiChatLocalTranscriptStore::instance().saveDebounced(chatId, *cached, projectId,
+                                                         m_chats.questionAnswersForMessages(*cached));
+}
+
+void AiChatTranscriptLoaderSide::beginTranscriptHydrate()
+{
+    m_window.beginTranscriptHydrate();
+}
+
+void AiChatTranscriptLoaderSide::clearTranscriptHydrateActive()
+{
+    m_window.setUsageChipRefreshAfterHydrate(false);
+}
+
+void AiChatTranscriptLoaderSide::hydrateConversationEditedFiles(const QString& chatId)
+{
+    m_files.hydrateConversationEditedFiles(chatId);
 }

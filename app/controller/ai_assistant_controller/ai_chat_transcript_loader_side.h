@@ -2,22 +2,24 @@
 // The transcript's side of chat switching, as the transcript loader does it:
 // a chat shown again paints from the cache or its first-paint record, then
 // its local file, then its cloud messages merged in; a load counts as running
-// while the chat's local read or cloud import runs.
-//
-// Not built yet (least behaviour here, from AiChatTranscriptSideLeast): the
-// chat left is stashed in the in-memory transcript cache only, no cached
-// transcript write is debounced, no hydrate flag is kept for the panel and
-// no edited-files list is loaded.
+// while the chat's local read or cloud import runs. The chat left keeps its
+// visible transcript in the in-memory cache and its local file is written
+// (debounced); while a chat's transcript is being restored the usage chip's
+// refresh waits for it (the context window's hydrate bracket); a shown chat's
+// edited-file list is loaded once from the local store.
 
 #include "controller/ai_assistant_controller/ai_chat_list_neighbours.h"
-#include "controller/ai_assistant_controller/ai_chat_transcript_side_least.h"
 
+class AiAssistantChats;
+class AiAssistantContextWindow;
+class AiAssistantProjectFiles;
 class AiAssistantTranscriptLoader;
 
 class AiChatTranscriptLoaderSide final : public AiChatTranscriptSide {
 public:
-    AiChatTranscriptLoaderSide(AiAssistantHost& host, AiAssistantChats& chats, AiAssistantTranscriptLoader& loader)
-        : m_chats(chats), m_loader(loader), m_least(host, chats)
+    AiChatTranscriptLoaderSide(AiAssistantChats& chats, AiAssistantTranscriptLoader& loader,
+                               AiAssistantContextWindow& window, AiAssistantProjectFiles& files)
+        : m_chats(chats), m_loader(loader), m_window(window), m_files(files)
     {
     }
 
@@ -25,20 +27,27 @@ public:
     bool isTranscriptLoadRunning(const QString& chatId) const override;
     bool isCloudTranscriptKnownEmpty(const QString& chatId) const override;
     void resetMessagePagination(bool clearMessages) override;
-    void stashVisibleTranscriptInMemory(const QString& chatId) override { m_least.stashVisibleTranscriptInMemory(chatId); }
-    void debouncePersistCachedTranscript(const QString& chatId) override { m_least.debouncePersistCachedTranscript(chatId); }
+    // Nothing when the chat id is empty, a local read is in flight, the
+    // visible transcript is empty or holds another chat's message.
+    void stashVisibleTranscriptInMemory(const QString& chatId) override;
+    // The cached transcript of the chat, with its question answers, to its
+    // local file (debounced): only with a cached list and a project.
+    void debouncePersistCachedTranscript(const QString& chatId) override;
     void restoreMessageSnapshotForChat(const QString& chatId, bool chromeFirst) override;
-    void beginTranscriptHydrate() override { m_least.beginTranscriptHydrate(); }
-    void clearTranscriptHydrateActive() override { m_least.clearTranscriptHydrateActive(); }
+    void beginTranscriptHydrate() override;
+    void clearTranscriptHydrateActive() override;
     // A chat that needs its layers read loads them now (the local read and
     // the cloud import run in the background; the panel does not wait).
     void scheduleTranscriptHydrateAfterChrome(const QString& chatId, AiChatSessionPaintKind kind) override;
     void loadMessagesForSelectedChat() override;
-    void hydrateConversationEditedFiles(const QString& chatId) override { m_least.hydrateConversationEditedFiles(chatId); }
-    void bumpTranscriptGeneration() override { m_least.bumpTranscriptGeneration(); }
+    void hydrateConversationEditedFiles(const QString& chatId) override;
+    // The loader's steps check the chat selection's own generation; the
+    // restore after the chrome keeps the transcript generation.
+    void bumpTranscriptGeneration() override {}
 
 private:
     AiAssistantChats& m_chats;
     AiAssistantTranscriptLoader& m_loader;
-    AiChatTranscriptSideLeast m_least;
+    AiAssistantContextWindow& m_window;
+    AiAssistantProjectFiles& m_files;
 };

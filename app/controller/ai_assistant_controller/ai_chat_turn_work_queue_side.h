@@ -1,23 +1,29 @@
 #pragma once
 // A chat's turn work as the tabs see it: its prompt queue is the prompt
-// queue's; until the per-chat worktrees and the artifact back-fills land, no
-// chat works in an isolated worktree and none waits for a back-fill.
+// queue's, its artifact back-fill the generated artifacts'; whether it works
+// in an isolated worktree is the worktrees' (ai_agent_worktrees_least.h).
 
+#include "controller/ai_assistant_controller/ai_agent_worktrees_least.h"
 #include "controller/ai_assistant_controller/ai_assistant_prompt_queue.h"
 #include "controller/ai_assistant_controller/ai_chat_list_neighbours.h"
+#include "controller/ai_assistant_controller/ai_generated_artifacts.h"
 
 class AiChatTurnWorkQueueSide final : public AiChatTurnWorkSide {
 public:
-    explicit AiChatTurnWorkQueueSide(AiAssistantPromptQueue& queue) : m_queue(queue) {}
+    AiChatTurnWorkQueueSide(AiAssistantPromptQueue& queue, AiGeneratedArtifacts& artifacts)
+        : m_queue(queue), m_artifacts(artifacts)
+    {
+    }
     bool dropPromptQueue(const QString& chatId) override { return m_queue.dropPromptQueue(chatId); }
     void prunePromptQueuesForClosedTabs(const QStringList& openTabIds) override
     {
         m_queue.prunePromptQueuesForClosedTabs(openTabIds);
     }
     void markPromptQueuesChanged() override { m_queue.markPromptQueuesChanged(); }
-    bool worktreeIsolatedForChat(const QString&) const override { return false; }
-    void forgetArtifactBackfill(const QString&) override {}
+    bool worktreeIsolatedForChat(const QString& chatId) const override { return worktreeIsolatedForChatLeast(chatId); }
+    void forgetArtifactBackfill(const QString& chatId) override { m_artifacts.forgetBackfill(chatId); }
 
 private:
     AiAssistantPromptQueue& m_queue;
+    AiGeneratedArtifacts& m_artifacts;
 };

@@ -1,6 +1,8 @@
 #include "controller/ai_assistant_controller/ai_foreground_side_application.h"
 
+#include "controller/ai_assistant_controller/ai_assistant_project_load.h"
 #include "controller/ai_assistant_controller/ai_assistant_stream_display.h"
+#include "controller/ai_assistant_controller/ai_assistant_turn_finish.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/ai_assistant_controller/ai_stream_event_neighbours.h"
@@ -15,6 +17,32 @@ void AiForegroundSideOfController::checkSidecarAfterTimeAway(std::chrono::millis
     qInfo().noquote() << QStringLiteral("ControllerAiAssistant.onAppLifecycleResumed: away %1 ms").arg(away.count());
     // A healthy sidecar is left alone; the reload waits while a protected turn runs.
     GuardedScope::start(CursorSidecarProcess::instance().reloadIfUnhealthy(QStringLiteral("app_resumed")));
+}
+
+void AiForegroundSideOfController::tryAutomaticDurableResume(const QString& chatId)
+{
+    GuardedScope::start(m_controller.projectLoad().tryAutoResumeDurableCheckpoint(chatId));
+}
+
+bool AiForegroundSideOfController::selectedChatHasOrphanUserTurn()
+{
+    return m_controller.delivery().selectedChatHasOrphanUserTurn();
+}
+
+void AiForegroundSideOfController::restoreRicherTranscript(const QString& chatId)
+{
+    m_controller.turnFinish().restoreRicherTranscriptFromSnapshot(chatId);
+}
+
+void AiForegroundSideOfController::catchUpVisibleStreamSurface(const QString& chatId)
+{
+    m_controller.streamDisplay().catchUpVisibleStreamSurface(chatId);
+}
+
+void AiForegroundSideOfController::ensureMinimumStreamingChrome(const QString& chatId)
+{
+    if (AiActiveTurnSession* session = m_controller.turns().turnOrNull(chatId))
+        m_controller.streamDisplay().ensureMinimumStreamingChrome(*session);
 }
 
 void AiForegroundSideOfController::ensureSessionForOpenProject()

@@ -1,10 +1,9 @@
 #pragma once
-// The running application's side of the foreground resync. Least parts until
-// their pieces land: the automatic durable resume of a chat (the transcript's
-// durable resume), the richer-transcript restore and the orphan check (the
-// turn finish's), and the live stream surface's catch-up and placeholder (the
-// display refresh's) do nothing; a selected chat is then never taken for an
-// orphan, so an idle, shown transcript only asks for a frame.
+// The running application's side of the foreground resync: the automatic
+// durable resume of a chat (the project load's), the orphan check (the
+// delivery's), the richer-transcript restore (the turn finish's), and the
+// live stream surface's catch-up and "Working…" placeholder (the display
+// refresh's).
 
 #include "controller/ai_assistant_controller/ai_assistant_foreground_resync.h"
 
@@ -15,15 +14,15 @@ public:
     explicit AiForegroundSideOfController(ControllerAiAssistant& controller) : m_controller(controller) {}
 
     void checkSidecarAfterTimeAway(std::chrono::milliseconds away) override;
-    void tryAutomaticDurableResume(const QString&) override {}
+    void tryAutomaticDurableResume(const QString& chatId) override;
     void ensureSessionForOpenProject() override;
-    bool selectedChatHasOrphanUserTurn() override { return false; }
-    void restoreRicherTranscript(const QString&) override {}
+    bool selectedChatHasOrphanUserTurn() override;
+    void restoreRicherTranscript(const QString& chatId) override;
     void loadMessagesForSelectedChat() override;
-    void catchUpVisibleStreamSurface(const QString&) override {}
+    void catchUpVisibleStreamSurface(const QString& chatId) override;
     void reconcileDeliveryStatuses() override;
     void requestFrame(std::function<void()> afterFrame) override;
-    void ensureMinimumStreamingChrome(const QString&) override {}
+    void ensureMinimumStreamingChrome(const QString& chatId) override;
     void patchLiveProcessLog(const QString& chatId) override;
     void notifyStreamSurface() override;
 

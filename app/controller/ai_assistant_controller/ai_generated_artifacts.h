@@ -51,6 +51,8 @@ public:
     QCoro::Task<void> applyGeneratedArtifacts(QString responseText);
 
     bool backfillRan(const QString& chatId) const { return m_backfilledChatIds.contains(chatId); }
+    // A discarded draft chat: its id may come back, back-filled afresh.
+    void forgetBackfill(const QString& chatId) { m_backfilledChatIds.remove(chatId); }
     // Tests put their own workbench side in place (null: the application's).
     void useSide(AiArtifactBackfillSide* side);
 

@@ -4,11 +4,14 @@
 #include "controller/ai_assistant_controller/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/ai_assistant_chat_list.h"
 #include "controller/ai_assistant_controller/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/ai_assistant_context_window.h"
+#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
+#include "controller/ai_assistant_controller/ai_dashboard_projects.h"
 #include "controller/ai_assistant_controller/ai_assistant_session_reset.h"
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
 #include "controller/ai_assistant_controller/ai_codebase_index_probe_least.h"
 #include "controller/app_controllers/app_controllers.h"
-#include "controller/project_controller/controller_project.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
 #include "infra/background/background_isolate_helper.h"
 #include "infra/clock/app_clock.h"
@@ -17,15 +20,14 @@
 #include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "services/ai/chat_attachment_helper.h"
+#include "services/ide/workspace_diagnostics_source.h"
 
 namespace {
 
-// The workbench session's folder is not handed to the assistant yet: the
-// open project's folder on disk stands for it.
+// The workbench session's project folder on disk.
 std::optional<QString> openProjectFolder()
 {
-    const std::optional<ProjectModel>& project = appContainer().read(projectController).selectedProject();
-    const QString folder = project ? project->localDiskPath.value_or(QString()).trimmed() : QString();
+    const QString folder = appContainer().read(ideSessionController).lastExportPath().value_or(QString()).trimmed();
     return folder.isEmpty() ? std::nullopt : std::optional(folder);
 }
 
@@ -151,9 +153,7 @@ void ApplicationPromptSendAccount::clearPendingTurnBilling(const QString& chatId
 
 QList<MessageModel> ApplicationConversationContextSide::contextWindow()
 {
-    if (const AiActiveTurnSession* bound = m_turns.boundTurn(); bound && bound->agentContextMessages)
-        return *bound->agentContextMessages;
-    return m_chats.messages();
+    return m_window.contextWindow().messages;
 }
 
 std::optional<QString> ApplicationConversationContextSide::ideProjectFolder() const
@@ -163,8 +163,11 @@ std::optional<QString> ApplicationConversationContextSide::ideProjectFolder() co
 
 QStringList ApplicationConversationContextSide::projectFilePathsSync() const
 {
-    // The assistant keeps no copies of the project's files yet.
-    return {};
+    QStringList paths;
+    paths.reserve(m_files.files().size());
+    for (const FileModel& file : m_files.files())
+        paths.append(file.path);
+    return paths;
 }
 
 std::optional<QString> ApplicationConversationContextSide::pendingApplyWorktreeFolder(const QString& chatId,
@@ -190,6 +193,17 @@ bool ApplicationConversationContextSide::editorLockAllowsEdit() const
 }
 
 // --- The workspace ---------------------------------------------------------
+
+bool ApplicationOutgoingWorkspaceSide::hasAnalyzerErrors() const
+{
+    const WorkspaceDiagnosticsSource* analyzer = WorkspaceDiagnosticsSource::current();
+    return analyzer && analyzer->errorCount() > 0;
+}
+
+AiLinkedProjects ApplicationOutgoingWorkspaceSide::dashboardProjects() const
+{
+    return AiDashboardProjects::current();
+}
 
 std::optional<QString> ApplicationOutgoingWorkspaceSide::indexWorkspaceFolder() const
 {

@@ -8,6 +8,8 @@
 #include "controller/ai_assistant_controller/ai_prompt_send_neighbours.h"
 
 class AiAssistantBilling;
+class AiAssistantContextWindow;
+class AiAssistantProjectFiles;
 class AiAssistantChatList;
 class AiAssistantChats;
 class AiAssistantSession;
@@ -74,12 +76,14 @@ private:
     AiAssistantTurns& m_turns;
 };
 
-// The context window here is the least form until the context window lands:
-// the bound turn's captured messages, else the selected chat's transcript.
+// The conversation as the chat's context window keeps it (the budget, the
+// user's exclusions and the summary applied), the assistant's copy of the
+// project's files and the workbench session's folder.
 class ApplicationConversationContextSide final : public AiConversationContextSide {
 public:
-    ApplicationConversationContextSide(AiAssistantChats& chats, AiAssistantTurns& turns, AiAgentWorktrees& worktrees)
-        : m_chats(chats), m_turns(turns), m_worktrees(worktrees)
+    ApplicationConversationContextSide(AiAssistantContextWindow& window, const AiAssistantProjectFiles& files,
+                                       AiAgentWorktrees& worktrees)
+        : m_window(window), m_files(files), m_worktrees(worktrees)
     {
     }
     QList<MessageModel> contextWindow() override;
@@ -91,21 +95,20 @@ public:
     bool editorLockAllowsEdit() const override;
 
 private:
-    AiAssistantChats& m_chats;
-    AiAssistantTurns& m_turns;
+    AiAssistantContextWindow& m_window;
+    const AiAssistantProjectFiles& m_files;
     AiAgentWorktrees& m_worktrees;
 };
 
-// The analyzer reports no diagnostics yet, so it never has errors here; the
-// dashboard's projects cannot be read from here without a cycle between the
-// two controllers, so no other project is offered to the lookup yet.
+// The analyzer's errors, the code index's folder, the workbench session's
+// folder and the dashboard's projects (as the dashboard registered them).
 class ApplicationOutgoingWorkspaceSide final : public AiOutgoingWorkspaceSide {
 public:
     explicit ApplicationOutgoingWorkspaceSide(const AiCodebaseIndexProbe& index) : m_index(index) {}
-    bool hasAnalyzerErrors() const override { return false; }
+    bool hasAnalyzerErrors() const override;
     std::optional<QString> indexWorkspaceFolder() const override;
     std::optional<QString> ideProjectFolder() const override;
-    AiLinkedProjects dashboardProjects() const override { return {}; }
+    AiLinkedProjects dashboardProjects() const override;
     QCoro::Task<AiReferenceLookupResult> lookup(QStringList chipPaths, QStringList editedPaths,
                                                 AiLinkedProjects projects, QString root, QString message) override;
 

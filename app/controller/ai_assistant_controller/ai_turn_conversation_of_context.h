@@ -1,17 +1,20 @@
 #pragma once
 // The turn start's view of a chat's conversation: the conversation context
-// (edited files, working memory, recent turns, summary, history file) and the
-// agent run (which chats start a fresh agent). Called inside work bound to the
-// chat, so the context's bound-chat reads are that chat's.
+// (edited files, working memory, recent turns, summary, history file), the
+// stream events (the agent id remembered for the chat) and the agent run
+// (which chats start a fresh agent). Called inside work bound to the chat, so
+// the context's bound-chat reads are that chat's.
 
 #include "controller/ai_assistant_controller/ai_assistant_agent_run.h"
 #include "controller/ai_assistant_controller/ai_assistant_conversation_context.h"
+#include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
 #include "controller/ai_assistant_controller/ai_turn_start_neighbours.h"
 
 class AiTurnConversationOfContext final : public AiTurnConversation {
 public:
-    AiTurnConversationOfContext(AiAssistantConversationContext& context, AiAssistantAgentRun& run)
-        : m_context(context), m_run(run)
+    AiTurnConversationOfContext(AiAssistantConversationContext& context, AiAssistantStreamEvents& events,
+                                AiAssistantAgentRun& run)
+        : m_context(context), m_events(events), m_run(run)
     {
     }
 
@@ -35,11 +38,14 @@ public:
     {
         return m_context.conversationHistoryPathForAgentPrompt();
     }
-    // No agent id outlives its turn yet: each turn's own run names it.
-    std::optional<QString> rememberedAgentId(const QString&) override { return std::nullopt; }
+    std::optional<QString> rememberedAgentId(const QString& chatId) override
+    {
+        return m_events.rememberedAgentIdWithHistory(chatId);
+    }
     bool startsFreshAgent(const QString& chatId) override { return m_run.forceFreshAgentChatIds().contains(chatId); }
 
 private:
     AiAssistantConversationContext& m_context;
+    AiAssistantStreamEvents& m_events;
     AiAssistantAgentRun& m_run;
 };

@@ -1,10 +1,10 @@
 #include "controller/ai_assistant_controller/ai_turn_finish_app_neighbours.h"
 
 #include "controller/ai_assistant_controller/ai_assistant_billing.h"
-#include "controller/ai_assistant_controller/ai_cloud_auto_save_setting_least.h"
 #include "controller/ai_assistant_controller/ai_parsed_file_persist.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "controller/project_git_controller/controller_project_git.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
 #include "services/ai/cursor/cursor_agent_service.h"
@@ -12,10 +12,8 @@
 
 QCoro::Task<QStringList> AppTurnFinishWorkspace::scrubProjectArtifacts(QString projectRoot)
 {
-    // The agent service's scrub does not answer what it removed.
     auto scrubbing = CursorAgentService::instance().scrubProjectArtifacts(projectRoot);
-    co_await scrubbing;
-    co_return QStringList();
+    co_return co_await scrubbing;
 }
 
 QCoro::Task<void> AppTurnFinishWorkspace::refreshWorkspaceUi(QString projectRoot)
@@ -46,7 +44,7 @@ bool AppTurnFinishWorkspace::hasNotedLocalChanges(const QString& projectId)
 
 bool AppTurnFinishWorkspace::cloudAutoSaveEnabled()
 {
-    return AiCloudAutoSaveSettingLeast::cloudAutoSaveEnabled();
+    return appContainer().read(ideSettingsController).cloudAutoSaveEnabled();
 }
 
 void AppTurnFinishWorkspace::flushPendingDiskRevisionNotify()

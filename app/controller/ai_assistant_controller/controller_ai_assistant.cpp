@@ -34,7 +34,7 @@
 #include "controller/ai_assistant_controller/ai_turn_conversation_of_context.h"
 #include "controller/ai_assistant_controller/ai_turn_critic_pass_least.h"
 #include "controller/ai_assistant_controller/ai_turn_start_application.h"
-#include "controller/ai_assistant_controller/ai_turn_workspace_least.h"
+#include "controller/ai_assistant_controller/ai_turn_workspace_application.h"
 #include "controller/ai_assistant_controller/ai_bridge_handlers_of_assistant.h"
 #include "controller/ai_assistant_controller/ai_turn_stack_infrastructure.h"
 #include "controller/cursor_workspace_controller/cursor_workspace_links.h"
@@ -56,7 +56,7 @@
 #include "controller/ai_assistant_controller/ai_chat_transcript_restore_side.h"
 #include "controller/ai_assistant_controller/ai_chat_turn_work_queue_side.h"
 #include "controller/ai_assistant_controller/ai_codebase_index_probe_least.h"
-#include "controller/ai_assistant_controller/ai_instant_replies_least.h"
+#include "controller/ai_assistant_controller/ai_instant_composer_replies.h"
 #include "controller/ai_assistant_controller/ai_prompt_queue_side_of_assistant.h"
 #include "controller/ai_assistant_controller/ai_assistant_project_load.h"
 #include "controller/ai_assistant_controller/ai_project_load_app_side.h"
@@ -113,7 +113,7 @@ struct ControllerAiAssistant::StopQuestions final : AiStopQuestions {
 // The turn start and its neighbours (least forms where their pieces have not landed).
 struct ControllerAiAssistant::TurnStartParts {
     TurnStartParts(ControllerAiAssistant& c, AiTurnFinishSteps& finish)
-        : conversation(*c.m_conversation, *c.m_agentRun),
+        : conversation(*c.m_conversation, *c.m_streamEvents, *c.m_agentRun),
           stopBilling(c.m_billing, c.m_delivery), stopSidecar(*c.m_runTransport, *c.m_agentRun),
           stopMessages(c.m_chats, c.m_transcript), stopComposer(c.m_chats, *c.m_composerDraft, *c.m_turnContext),
           stopSteps(conversation),
@@ -121,7 +121,7 @@ struct ControllerAiAssistant::TurnStartParts {
           questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, *c.m_queueDrain}, answerSender, firebase.handler()),
           bridgeHandlers(c, questions, firebase.handler()),
           stackInfrastructure(OrvaneVerifyBridgeServer::instance(), bridgeHandlers),
-          workspace(*c.m_composerDraft, *c.m_projectFiles, stackInfrastructure),
+          workspace(*c.m_composerDraft, *c.m_projectFiles, *c.m_conversation, stackInfrastructure),
           toolsSend(questions), stopQuestions(questions, *c.m_turnFinish),
           stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
                {stopBilling, stopSidecar, stopMessages, stopQuestions, stopComposer, stopSteps, marks}),
@@ -145,7 +145,7 @@ struct ControllerAiAssistant::TurnStartParts {
     AiAssistantAgentQuestions questions;
     AiBridgeHandlersOfAssistant bridgeHandlers;
     AiTurnStackInfrastructure stackInfrastructure;
-    AiTurnWorkspaceLeast workspace;
+    AiTurnWorkspaceOfApplication workspace;
     AiToolsSendOfQuestions toolsSend;
     StopQuestions stopQuestions;
     AiAssistantStopPath stop;
@@ -188,7 +188,7 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_composer(*this),
       m_turns(m_chats),
       m_delivery(*this, m_chats, m_turns),
-      m_chatList(*this, m_chats, m_turns, m_composer),
+      m_chatList(*this, m_chats, m_turns),
       m_composerDraftNeighbours(std::make_unique<AssistantComposerDraftNeighbours>(*this)),
       m_composerDraft(std::make_unique<AiAssistantComposerDraft>(*m_composerDraftNeighbours)),
       m_composerSettingsNeighbours(std::make_unique<AssistantComposerSettingsNeighbours>(*this)),
@@ -213,7 +213,7 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatList, m_toolsSend,
                 m_worktreeLeast),
       m_chatComposerSide(std::make_unique<AiChatComposerDraftSide>(*m_composerDraft, m_liveDraft, m_composer)),
-      m_chatTranscriptSide(std::make_unique<AiChatTranscriptLoaderSide>(*this, m_chats, m_transcript)),
+
       m_contextSources(std::make_unique<AiAssistantContextSources>(*this)),
       m_conversationSummarizer(std::make_unique<AiConversationSummarizerOfHelpers>()),
       m_contextWindow(std::make_unique<AiAssistantContextWindow>(
@@ -247,9 +247,12 @@ ControllerAiAssistant::ControllerAiAssistant()
         AiAssistantTurnFinish::Neighbours{*m_turnContext, *m_contextAfterTurn, *m_finishWorkspace,
                                           *m_finishBilling, *m_queueDrain, *m_saveCoordinator, *m_streamDisplay});
     m_editBaselineSources->setProjectFiles(m_projectFiles.get());
+    m_chatTranscriptSide =
+        std::make_unique<AiChatTranscriptLoaderSide>(m_chats, m_transcript, *m_contextWindow, *m_projectFiles);
     m_indexProbe = std::make_unique<AiCodebaseIndexProbeLeast>();
     m_agentWorktrees = std::make_unique<AiAgentWorktreesLeast>();
-    m_conversationSide = std::make_unique<ApplicationConversationContextSide>(m_chats, m_turns, *m_agentWorktrees);
+    m_conversationSide = std::make_unique<ApplicationConversationContextSide>(*m_contextWindow, *m_projectFiles,
+                                                                              *m_agentWorktrees);
     m_conversation = std::make_unique<AiAssistantConversationContext>(*this, m_chats, m_turns, *m_conversationSide);
     m_conversation->useProjectFiles(*m_projectFiles);
     m_turnStartParts = std::make_unique<TurnStartParts>(*this, *m_turnFinish);
@@ -262,7 +265,7 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_sendChatSide = std::make_unique<ApplicationPromptSendChatSide>(m_chatList, m_chats, m_session);
     m_sendStores = std::make_unique<ApplicationPromptSendStores>();
     m_sendAccount = std::make_unique<ApplicationPromptSendAccount>(m_billing, m_turns);
-    m_instantReplies = std::make_unique<AiInstantComposerRepliesLeast>();
+    m_instantReplies = std::make_unique<AiInstantComposerRepliesOfAssistant>(*this);
     m_agentMedia = std::make_unique<AiAgentMediaStagingOfHelper>();
     m_promptSend = std::make_unique<AiAssistantPromptSend>(
         AiAssistantPromptSend::Pieces{*this, m_chats, m_turns, m_composer, *m_composerDraft, *m_outgoing},
@@ -280,7 +283,7 @@ ControllerAiAssistant::ControllerAiAssistant()
         AiAssistantPromptQueue::Pieces{*this, m_chats, m_turns, *m_composerDraft, m_liveDraft, *m_promptSend},
         AiPromptQueueStore::instance(), *m_promptQueueSide, *m_saveCoordinator);
     m_promptSend->useQueue(*m_promptQueue);
-    m_chatTurnWorkSide = std::make_unique<AiChatTurnWorkQueueSide>(*m_promptQueue);
+    m_chatTurnWorkSide = std::make_unique<AiChatTurnWorkQueueSide>(*m_promptQueue, *m_generatedArtifacts);
     connect(this, &ControllerAiAssistant::changed, this, [this] { m_promptQueue->onAssistantChanged(); });
     m_projectLoadSide = std::make_unique<ApplicationProjectLoadSide>(m_billing, *m_runTransport, m_toolsSend,
                                                                      *m_failedTurnRecovery, *m_messageState);
@@ -378,6 +381,11 @@ void ControllerAiAssistant::loadForProject()
 QCoro::Task<std::optional<QString>> ControllerAiAssistant::sendPrompt(QString prompt, bool fromPromptQueue)
 {
     return m_promptSend->sendPrompt(std::move(prompt), fromPromptQueue);
+}
+
+AiTurnWorkspace& ControllerAiAssistant::Testing::turnWorkspace()
+{
+    return m_assistant.m_turnStartParts->workspace;
 }
 
 AiAssistantStopPath& ControllerAiAssistant::stopPath()

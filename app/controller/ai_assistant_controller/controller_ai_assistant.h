@@ -332,6 +332,9 @@ public:
     void onAppLifecyclePaused();
     void onWindowFocusGained();
 
+    // The pieces a test reaches that the screens do not.
+    class Testing;
+
 Q_SIGNALS:
     void changed();
 
@@ -417,4 +420,17 @@ private:
     std::unique_ptr<AiChatManagement> m_chatManagement;
     std::unique_ptr<AiFailedTurnRecovery> m_failedTurnRecovery;
     std::unique_ptr<AiGeneratedArtifacts> m_generatedArtifacts;
+};
+
+class AiTurnWorkspace;
+
+class ControllerAiAssistant::Testing {
+public:
+    explicit Testing(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
+    // The workspace around a turn that the controller's turn start uses.
+    AiTurnWorkspace& turnWorkspace();
+    AiInstantComposerReplies& instantReplies() { return *m_assistant.m_instantReplies; }
+
+private:
+    ControllerAiAssistant& m_assistant;
 };

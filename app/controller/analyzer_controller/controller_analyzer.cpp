@@ -6,6 +6,16 @@
 
 #include <algorithm>
 
+ControllerAnalyzer::ControllerAnalyzer()
+{
+    WorkspaceDiagnosticsSource::registerSource(this);
+}
+
+ControllerAnalyzer::~ControllerAnalyzer()
+{
+    WorkspaceDiagnosticsSource::unregisterSource(this);
+}
+
 void ControllerAnalyzer::setDiagnostics(QList<AnalyzerDiagnosticModel> diagnostics)
 {
     m_diagnostics = std::move(diagnostics);

@@ -5,19 +5,22 @@
 // language server is busy with the initial analysis.
 
 #include "model/ide/analyzer_diagnostic_model.h"
+#include "services/ide/workspace_diagnostics_source.h"
 
 #include <QList>
 #include <QObject>
 
-class ControllerAnalyzer : public QObject {
+class ControllerAnalyzer : public QObject, public WorkspaceDiagnosticsSource {
     Q_OBJECT
 public:
-    ControllerAnalyzer() = default;
+    // Registered as the workspace's diagnostics source while it lives.
+    ControllerAnalyzer();
+    ~ControllerAnalyzer() override;
 
-    const QList<AnalyzerDiagnosticModel>& diagnostics() const { return m_diagnostics; }
+    const QList<AnalyzerDiagnosticModel>& diagnostics() const override { return m_diagnostics; }
     // Keeps the list, counts its errors, recomputes the signature, notifies.
     void setDiagnostics(QList<AnalyzerDiagnosticModel> diagnostics);
-    int errorCount() const { return m_errorCount; }
+    int errorCount() const override { return m_errorCount; }
     // 0 when no file has an error; otherwise a hash of the sorted distinct
     // files with errors (never 0), equal for equal sets.
     qint64 errorFileSignature() const { return m_errorFileSignature; }

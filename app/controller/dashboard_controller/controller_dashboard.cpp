@@ -1,5 +1,7 @@
 #include "controller/dashboard_controller/controller_dashboard.h"
 
+#include "controller/ai_assistant_controller/ai_dashboard_projects.h"
+
 #include "controller/project_controller/controller_project.h"
 
 #include "controller/account_controller/controller_account.h"
@@ -104,10 +106,27 @@ ControllerDashboard::Dependencies ControllerDashboard::defaultDependencies()
 
 ControllerDashboard::ControllerDashboard() : ControllerDashboard(defaultDependencies()) {}
 
-ControllerDashboard::ControllerDashboard(Dependencies dependencies) : m_deps(std::move(dependencies)) {}
+struct ControllerDashboard::AssistantProjects final : AiDashboardProjects {
+    explicit AssistantProjects(const ControllerDashboard& dashboard) : dashboard(dashboard) {}
+    AiLinkedProjects shownProjects() const override
+    {
+        AiLinkedProjects projects;
+        for (const ProjectModel& project : dashboard.projectModels())
+            projects.append({project.name, project.localDiskPath.value_or(QString())});
+        return projects;
+    }
+    const ControllerDashboard& dashboard;
+};
+
+ControllerDashboard::ControllerDashboard(Dependencies dependencies)
+    : m_deps(std::move(dependencies)), m_assistantProjects(std::make_unique<AssistantProjects>(*this))
+{
+    AiDashboardProjects::registerSource(m_assistantProjects.get());
+}
 
 ControllerDashboard::~ControllerDashboard()
 {
+    AiDashboardProjects::unregisterSource(m_assistantProjects.get());
     *m_alive = false;
 }
 

@@ -173,6 +173,10 @@ private:
     bool m_feedbackFabDismissed = false;
     bool m_retryingPendingDeletions = false;
     Generation m_searchGeneration;
+    // The shown projects as the assistant reads them (registered for the
+    // controller's lifetime).
+    struct AssistantProjects;
+    std::unique_ptr<AssistantProjects> m_assistantProjects;
     // Ends with the controller: replies that arrive later are dropped.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

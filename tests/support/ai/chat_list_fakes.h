@@ -3,7 +3,9 @@
 // test drives (snapshots from the cache or the server, query errors), and a
 // transcript side that records how each selected chat was painted.
 
-#include "controller/ai_assistant_controller/ai_chat_transcript_side_least.h"
+#include "controller/ai_assistant_controller/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/ai_chat_list_neighbours.h"
+#include "services/message/ai_chat_message_snapshot_cache.h"
 #include "orvane/platform/firebase/document_store.h"
 
 #include <QList>
@@ -104,27 +106,48 @@ private:
     std::shared_ptr<DocumentStore> m_inner;
 };
 
-// The least transcript side, recording the paint kind of every hydrate after the chrome.
+// A transcript side that shows what the in-memory cache holds for a chat
+// (nothing else is read) and records the paint kind of every hydrate after
+// the chrome, leaving that load pending as a real restore does until its
+// read ends.
 class RecordingTranscriptSide final : public AiChatTranscriptSide {
 public:
-    RecordingTranscriptSide(AiAssistantHost& host, AiAssistantChats& chats) : m_least(host, chats) {}
+    RecordingTranscriptSide(AiAssistantHost&, AiAssistantChats& chats) : m_chats(chats) {}
 
     QList<std::pair<QString, AiChatSessionPaintKind>> hydrates;
     int messageLoads = 0;
 
-    bool visibleTranscriptMatchesSelectedChat() const override { return m_least.visibleTranscriptMatchesSelectedChat(); }
-    bool isTranscriptLoadRunning(const QString& id) const override { return m_least.isTranscriptLoadRunning(id); }
-    bool isCloudTranscriptKnownEmpty(const QString& id) const override { return m_least.isCloudTranscriptKnownEmpty(id); }
-    void resetMessagePagination(bool clear) override { m_least.resetMessagePagination(clear); }
-    void stashVisibleTranscriptInMemory(const QString& id) override { m_least.stashVisibleTranscriptInMemory(id); }
-    void debouncePersistCachedTranscript(const QString& id) override { m_least.debouncePersistCachedTranscript(id); }
-    void restoreMessageSnapshotForChat(const QString& id, bool chromeFirst) override
+    bool visibleTranscriptMatchesSelectedChat() const override
     {
-        m_least.restoreMessageSnapshotForChat(id, chromeFirst);
+        const QString selected = m_chats.selectedChatId().value_or(QString()).trimmed();
+        for (const MessageModel& message : m_chats.messages())
+            if (!message.chatId.trimmed().isEmpty())
+                return message.chatId.trimmed() == selected;
+        return !selected.isEmpty() || m_chats.messages().isEmpty();
+    }
+    bool isTranscriptLoadRunning(const QString&) const override { return false; }
+    bool isCloudTranscriptKnownEmpty(const QString&) const override { return false; }
+    void resetMessagePagination(bool clear) override
+    {
+        if (clear)
+            m_chats.setMessages({});
+    }
+    void stashVisibleTranscriptInMemory(const QString& id) override
+    {
+        if (id.isEmpty() || m_chats.isLocalHydrateInProgress() || m_chats.messages().isEmpty())
+            return;
+        for (const MessageModel& message : m_chats.messages())
+            if (!message.chatId.trimmed().isEmpty() && message.chatId.trimmed() != id)
+                return;
+        AiChatMessageSnapshotCache::instance().put(id, m_chats.messages());
+    }
+    void debouncePersistCachedTranscript(const QString&) override {}
+    void restoreMessageSnapshotForChat(const QString& id, bool) override
+    {
+        m_chats.setMessages(AiChatMessageSnapshotCache::instance().view(id).value_or(QList<MessageModel>()));
     }
     void beginTranscriptHydrate() override {}
     void clearTranscriptHydrateActive() override {}
-    // Leaves the load pending, as a real restore does until its read ends.
     void scheduleTranscriptHydrateAfterChrome(const QString& id, AiChatSessionPaintKind kind) override
     {
         hydrates << std::pair(id, kind);
@@ -134,7 +157,7 @@ public:
     void bumpTranscriptGeneration() override {}
 
 private:
-    AiChatTranscriptSideLeast m_least;
+    AiAssistantChats& m_chats;
 };
 
 } // namespace chat_list_test

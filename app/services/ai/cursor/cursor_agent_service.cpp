@@ -132,10 +132,10 @@ QCoro::Task<CursorProbeResult> CursorAgentService::probeRunLifecycle(QString run
     co_return probe;
 }
 
-QCoro::Task<void> CursorAgentService::scrubProjectArtifacts(QString projectFolder)
+QCoro::Task<QStringList> CursorAgentService::scrubProjectArtifacts(QString projectFolder)
 {
     auto scrubbing = OrvaneCursorSkillSyncHelper::scrubLegacyProjectArtifacts(projectFolder);
-    co_await scrubbing;
+    co_return co_await scrubbing;
 }
 
 void CursorAgentService::attachWorkspaceToUi(const QString& projectFolder)

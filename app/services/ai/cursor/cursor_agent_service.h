@@ -86,7 +86,9 @@ public:
     QCoro::Task<void> fetchRunEventsSince(int lastSeq, QString runId, CursorEventSink sink);
     // Never throws; the empty probe when the run is unknown or the sidecar is down.
     QCoro::Task<CursorProbeResult> probeRunLifecycle(QString runId);
-    QCoro::Task<void> scrubProjectArtifacts(QString projectFolder);
+    // Moves the product's confidential skill material the agent left in the
+    // project into the quarantine; answers the project-relative paths it moved.
+    QCoro::Task<QStringList> scrubProjectArtifacts(QString projectFolder);
     void attachWorkspaceToUi(const QString& projectFolder);
     QCoro::Task<void> refreshWorkspaceUi(QString projectFolder);
 

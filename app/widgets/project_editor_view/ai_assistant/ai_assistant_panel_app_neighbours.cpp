@@ -17,7 +17,6 @@
 #include "controller/ai_assistant_controller/ai_assistant_project_load.h"
 #include "controller/ai_assistant_controller/ai_assistant_prompt_queue.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
-#include "widgets/project_editor_view/ai_assistant/ai_prompt_enqueue_least.h"
 #include "widgets/project_editor_view/ai_assistant/ai_prompt_optimization_least.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
@@ -208,7 +207,7 @@ QCoro::Task<std::optional<QString>> AiAssistantPanelAppNeighbours::sendPrompt(QS
 
 bool AiAssistantPanelAppNeighbours::enqueuePrompt(const QString& text)
 {
-    return AiPromptEnqueueLeast::enqueuePrompt(m_assistant, text);
+    return m_assistant.promptQueue().enqueuePrompt(text, QString());
 }
 
 QCoro::Task<std::optional<QString>> AiAssistantPanelAppNeighbours::createChat()

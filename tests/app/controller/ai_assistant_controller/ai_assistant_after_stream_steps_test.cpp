@@ -23,7 +23,9 @@ TEST_F(AssistantAfterStreamSteps, TheRefreshScrubsThenRepairsOnlyTheTurnsLibPath
     session.cursorEditedPaths = {touch("lib/services/api.dart"), touch(".cursor/skills/x/SKILL.md"),
                                  touch("lib/main.dart")};
     session.streamAppliedFilePaths = {"lib/data/model.dart"};
-    finishWorkspace.scrubbed = {".cursor\\skills\\x"};
+    session.editedPaths = {"AGENTS.md", "lib/main.dart"};
+    files.storeEditedFilesForChat(chat, {"AGENTS.md", "lib/main.dart"});
+    finishWorkspace.scrubbed = {".cursor\\skills\\x", "AGENTS.md"};
     finishWorkspace.relocated = {"lib/services/api.dart", "lib/utils/helper/api_helper.dart"};
 
     refresh();
@@ -37,6 +39,8 @@ TEST_F(AssistantAfterStreamSteps, TheRefreshScrubsThenRepairsOnlyTheTurnsLibPath
     for (const AiContextLastTouch& t : controller.turns().ensureTurn(chat).cursorEditedPaths)
         touched << t.path;
     EXPECT_EQ(touched, (QStringList{"lib/services/api.dart", "lib/main.dart"})) << "a scrubbed file is forgotten";
+    EXPECT_EQ(controller.turns().ensureTurn(chat).editedPaths, QSet<QString>{"lib/main.dart"});
+    EXPECT_EQ(files.editedFilePathsForChat(chat), QStringList{"lib/main.dart"}) << "nor does the chat's list";
     EXPECT_EQ(workspace.notedChanges,
               (QStringList{"p:lib/services/api.dart", "p:lib/utils/helper/api_helper.dart"}));
 }

@@ -1,9 +1,12 @@
 #include "app/remote/firebase/crud_firestore/crud_fixture.h"
 
+#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "infra/locale/get_storage_helper.h"
 #include "services/ai/ai_chat_records.h"
+#include "services/ai/ai_conversation_edited_files_store.h"
+#include "services/message/ai_chat_local_transcript_store.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "support/ai/chat_list_fakes.h"
@@ -593,4 +596,73 @@ TEST_F(ChatList, SwitchingChatsMovesTheQueuedParsesOfTheChatLeftBehind)
     while (runner.pending() > 0)
         runner.finish();
     cache.clear();
+}
+
+// Each chat keeps the mode it was last used in: selecting it puts the
+// composer back in that mode, and a mode chosen in it is stored on the chat's
+// document. A chat stored with the old default "agent" takes the preferred
+// mode when that is auto; with no chat shown the composer is in
+// the preferred mode.
+TEST_F(ChatList, AChatsAgentModeIsStoredOnItAndComesBackWhenItIsSelected)
+{
+    AiAssistantComposer& composer = controller.composer();
+    composer.setAgentMode(AiAgentMode::autoMode);
+    useStore(service);
+    put("Projects/p/Chats/a", chatDoc("a", 3, {{"agentModeId", "plan"}}));
+    put("Projects/p/Chats/b", chatDoc("b", 2, {{"agentModeId", "ask"}}));
+    put("Projects/p/Chats/c", chatDoc("c", 1, {{"agentModeId", "agent"}}));
+    put("Projects/p/Chats/d", chatDoc("d", 0, {{"agentModeId", "agent"}}));
+    list.loadForProject();
+    drainEvents();
+
+    list.selectChat("a");
+    EXPECT_EQ(composer.agentMode(), AiAgentMode::plan);
+    EXPECT_EQ(composer.effectiveAgentMode(), AiAgentMode::plan);
+    list.selectChat("b");
+    EXPECT_EQ(composer.agentMode(), AiAgentMode::ask);
+
+    composer.setAgentMode(AiAgentMode::debug);
+    drainEvents();
+    EXPECT_EQ(chats.chatSessionById("b")->agentModeId, "debug");
+    EXPECT_EQ(read("Projects/p/Chats/b").value("agentModeId").toString(), "debug") << "stored on the chat's document";
+
+    list.selectChat("a");
+    EXPECT_EQ(composer.agentMode(), AiAgentMode::plan);
+    list.selectChat("b");
+    EXPECT_EQ(composer.agentMode(), AiAgentMode::debug);
+    list.selectChat("c");
+    EXPECT_EQ(composer.agentMode(), AiAgentMode::agent);
+    list.selectChat("b");
+    composer.setAgentMode(AiAgentMode::autoMode);
+    list.selectChat("d");
+    EXPECT_EQ(composer.agentMode(), AiAgentMode::autoMode) << "a chat stored before auto follows the preferred auto";
+
+    for (const char* id : {"a", "b", "c", "d"})
+        list.closeChatTab(id);
+    EXPECT_EQ(composer.agentMode(), AiAgentMode::autoMode);
+}
+
+// Leaving a chat keeps its transcript in memory and has its local file
+// written (debounced); the chat shown loads its edited-file list once.
+TEST_F(ChatList, SwitchingChatsKeepsTheTranscriptLeftAndLoadsTheShownChatsEditedFiles)
+{
+    loadWith({chatDoc("a", 2), chatDoc("b", 1)});
+    chats.setSessionProjectId(QStringLiteral("p"));
+    AiConversationEditedFilesStore::save("b", {"lib/b.dart"});
+    list.selectChat("a");
+    frames.pumpFrames(2);
+    chats.setMessages({messageIn("a", "m1"), messageIn("a", "m2")});
+    AiChatLocalTranscriptStore& store = AiChatLocalTranscriptStore::instance();
+    store.remove("a", "p");
+
+    list.selectChat("b");
+    drainEvents();
+    EXPECT_EQ(AiChatMessageSnapshotCache::instance().view("a").value_or(QList<MessageModel>()).size(), 2);
+    EXPECT_TRUE(store.hasPendingWrite("a")) << "the chat left is written to its local file";
+    store.remove("a", "p");
+
+    AiConversationEditedFilesStore::save("b", {"lib/other.dart"});
+    EXPECT_EQ(controller.projectFiles().editedFilePathsForChat("b"), QStringList{"lib/b.dart"})
+        << "loaded when the chat was shown, not at first use";
+    AiConversationEditedFilesStore::clear("b");
 }

@@ -4,7 +4,12 @@
 // the workspace permission.
 
 #include "prompt_send_fixture.h"
+
+#include "controller/ai_assistant_controller/ai_assistant_context_window.h"
+#include "controller/ai_assistant_controller/ai_turn_conversation_of_context.h"
 #include "services/ai/ai_conversation_edited_files_store.h"
+#include "remote/cursor/cursor_stream_event.h"
+#include "services/ai/cursor/cursor_sidecar_process.h"
 
 #include <QTemporaryDir>
 
@@ -136,4 +141,58 @@ TEST_F(ConversationContextTest, WorkspacePermissionNeedsTheLockedUserWithEditRig
     conversationSide.userId = conversationSide.lockUserId = QStringLiteral("u");
     conversationSide.lockAllowsEdit = true;
     EXPECT_FALSE(conversation.canMutateProjectWorkspace()) << "no project";
+}
+
+// What the controller's own conversation context hands the agent: the chat's
+// context window, so a message the user excluded and the messages folded into
+// the summary stay out, and the summary comes instead.
+TEST_F(ConversationContextTest, TheControllersTurnsLeaveOutExcludedAndSummarisedMessages)
+{
+    controller.chats().setMessages({
+        message("u1", chat, MessageRole::user, "make a landing page"),
+        message("a1", chat, MessageRole::assistant, "Made the landing page."),
+        message("u2", chat, MessageRole::user, "add a pricing table"),
+        message("a2", chat, MessageRole::assistant, "Added the pricing table."),
+        message("u3", chat, MessageRole::user, "my password is hunter2"),
+        message("u4", chat, MessageRole::user, "now a footer"),
+    });
+    ChatSessionModel* held = nullptr;
+    for (ChatSessionModel& candidate : AiAssistantChats::Testing(controller.chats()).chatList())
+        if (candidate.uid == chat)
+            held = &candidate;
+    ASSERT_NE(held, nullptr);
+    held->conversationSummary = QStringLiteral("A landing page was made.");
+    held->conversationSummaryThroughMessageId = QStringLiteral("a1");
+    held->excludedFromContextMessageIds = {"u1", "a1", "u3"};
+    controller.contextWindow().invalidateContextCaches();
+    session().pendingTurnUserMessageId = QStringLiteral("u4");
+
+    AiAssistantConversationContext& context = controller.conversationContext();
+    const QList<AiConversationTurn> expected{{"add a pricing table", "User"}, {"Added the pricing table.", "Assistant"}};
+    EXPECT_EQ(context.conversationTurnsFromContextWindow(), expected);
+    EXPECT_EQ(context.conversationSummaryForAgentPrompt(), std::optional<QString>("A landing page was made."));
+}
+
+// The agent keeps its conversation between turns of a chat while the sidecar
+// that ran it still runs: the next turn is a follow-up that resends no history.
+// A sidecar started since knows nothing of it, so history goes again.
+TEST_F(ConversationContextTest, TheAgentOfTheLastTurnIsRememberedWhileItsSidecarRuns)
+{
+    CursorSidecarProcess& sidecar = CursorSidecarProcess::instance();
+    const QString token = sidecar.launchToken();
+    sidecar.setLaunchToken(QStringLiteral("first-sidecar"));
+    AiTurnConversationOfContext conversation(controller.conversationContext(), controller.streamEvents(),
+                                             controller.agentRun());
+    EXPECT_EQ(conversation.rememberedAgentId(chat), std::nullopt);
+
+    CursorStreamEvent agent;
+    agent.kind = CursorStreamEventKind::agent;
+    agent.agentId = QStringLiteral("agent-7");
+    controller.streamEvents().applyCursorStreamEvent(chat, agent, QStringLiteral("p"));
+    controller.turns().completeAgentTurn(chat);
+    EXPECT_EQ(conversation.rememberedAgentId(chat), std::optional<QString>("agent-7"));
+
+    sidecar.setLaunchToken(QStringLiteral("second-sidecar"));
+    EXPECT_EQ(conversation.rememberedAgentId(chat), std::nullopt);
+    sidecar.setLaunchToken(token);
 }

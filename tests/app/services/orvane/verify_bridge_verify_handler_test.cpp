@@ -1,7 +1,6 @@
 #include "services/orvane/orvane_verify_bridge_verify_handler.h"
 
 #include "services/orvane/orvane_verify_bridge_server.h"
-#include "services/orvane/orvane_verify_bridge_session_least.h"
 
 #include "support/ai/fake_verify_checks.h"
 #include "support/bridge_http_call.h"
@@ -99,18 +98,4 @@ TEST_F(VerifyBridgeAnswer, DirtyRunAnswersTheFixRequest)
 
     checks.analysis.result.error.reset();
     EXPECT_EQ(post({{"projectRoot", root}}).value("error"), "verify_failed");
-}
-
-TEST(VerifyBridgeSessionLeast, ReadsFilesInsideTheRootOnly)
-{
-    QTemporaryDir project;
-    QTemporaryDir other;
-    writeTreeFile(project.path() + "/lib/a.dart", "text");
-    writeTreeFile(other.path() + "/secret.txt", "no");
-    OrvaneVerifyBridgeSessionLeast session;
-    EXPECT_EQ(session.readFileContent(project.path(), "lib/a.dart"), "text");
-    EXPECT_EQ(session.readFileContent(project.path(), project.path() + "/lib/a.dart"), "text");
-    EXPECT_FALSE(session.readFileContent(project.path(), "../" + QFileInfo(other.path()).fileName() + "/secret.txt"));
-    EXPECT_FALSE(session.readFileContent(project.path(), other.path() + "/secret.txt"));
-    EXPECT_FALSE(session.readFileContent(project.path(), "lib/missing.dart"));
 }

@@ -1,0 +1,45 @@
+#pragma once
+// The workspace around a turn in the running program: the agent's folder
+// (the chat's worktree when it has one, else the project), the analyzer's
+// problems, the IDE terminal's files section, the dashboard's projects, the
+// composer's context chips, the assistant's copy of the project's files (its
+// count, its reload after the agent wrote the folder), and the callback
+// bridge and stack files of the working folder (AiTurnStackInfrastructure).
+// Marking a chat's worktree pending and the linked Firebase binding are
+// their least forms (ai_agent_worktrees_least.h, ai_firebase_services_least.h).
+
+#include "controller/ai_assistant_controller/ai_turn_start_neighbours.h"
+#include "services/project/orvane_stack_meta_helper.h"
+
+class AiAssistantComposerDraft;
+class AiAssistantConversationContext;
+class AiAssistantProjectFiles;
+class AiTurnStackInfrastructure;
+
+class AiTurnWorkspaceOfApplication final : public AiTurnWorkspace {
+public:
+    AiTurnWorkspaceOfApplication(AiAssistantComposerDraft& draft, AiAssistantProjectFiles& files,
+                                 AiAssistantConversationContext& conversation, AiTurnStackInfrastructure& stack)
+        : m_draft(draft), m_files(files), m_conversation(conversation), m_stack(stack)
+    {
+    }
+
+    QString agentCwdForChat(const QString& chatId, const QString& projectRoot) override;
+    QList<AiAnalyzerProblem> analyzerProblems() override;
+    std::optional<QString> agentTerminalFilesSection() override;
+    AiLinkedProjects dashboardProjects() override;
+    QStringList contextChipPaths() override;
+    int projectFileCount() override;
+    QCoro::Task<void> markWorktreePendingAfterTurn(AiTurnContext context, QString projectId,
+                                                   QString projectRoot) override;
+    QCoro::Task<void> reloadDiskFileModels() override;
+    QCoro::Task<void> prepareStackInfrastructure(QString workingFolder, QString projectTypeId) override;
+    std::optional<OrvaneStackMetaModel> stackMeta() override;
+    std::optional<IntegrationBindingModel> linkedFirebaseBinding() override;
+
+private:
+    AiAssistantComposerDraft& m_draft;
+    AiAssistantProjectFiles& m_files;
+    AiAssistantConversationContext& m_conversation;
+    AiTurnStackInfrastructure& m_stack;
+};
