@@ -88,7 +88,7 @@ public:
     QCoro::Task<void> scheduleTurnBillingSettlement(QString chatId, QVariantMap billingWorkSnapshot);
     // Runs `step` on the same chain (the recovery of open billing intents).
     QCoro::Task<void> enqueueOnSettlementChain(std::function<QCoro::Task<void>()> step);
-    // The settlement of one turn (the turn engine's; least form completes at once).
+    // The settlement of a stopped turn (the controller sets the billing's).
     void setTurnBillingSettlementRunner(std::function<QCoro::Task<void>(QString, QVariantMap)> runner)
     {
         m_runTurnBillingSettlement = std::move(runner);

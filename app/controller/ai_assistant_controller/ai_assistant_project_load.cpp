@@ -90,6 +90,9 @@ bool AiAssistantProjectLoad::isDurableResumeEligible(const QString& chatId) cons
 
 QCoro::Task<void> AiAssistantProjectLoad::reconcileStaleDurableCheckpoint(QString chatId)
 {
+    auto restoring = m_side.restoreLostTurn(chatId);
+    if (co_await restoring)
+        co_return;
     auto refreshing = m_pieces.delivery.refreshDurableResumeEligibility(chatId);
     co_await refreshing;
     const AiActiveTurnSession* session = m_pieces.turns.findTurn(chatId);

@@ -44,6 +44,9 @@ public:
     virtual QCoro::Task<std::optional<QString>> retryAssistantResponse(QString userMessageId) = 0;
     // Re-reads the project's files from disk and restores the chats' worktrees.
     virtual QCoro::Task<void> loadProjectFiles() = 0;
+    // A turn an earlier run of the program lost comes back from its run log;
+    // true when it did.
+    virtual QCoro::Task<bool> restoreLostTurn(QString chatId) = 0;
     virtual void logResume(const QString& outcome, const std::optional<QString>& detail) = 0;
 
 protected:

@@ -1,9 +1,10 @@
 #pragma once
 // What the transcript loader and the session reset need of the assistant's
 // other pieces, as small interfaces. The chat list (ai_assistant_chat_list.h)
-// implements the first, AiTurnContextOfAssistant (ai_turn_context_of_assistant.h)
-// the third; the others have a least implementation the controller uses
-// until the real one lands:
+// implements the first, the agent's questions the second (through
+// AiToolsSendForward below), AiTurnContextOfAssistant
+// (ai_turn_context_of_assistant.h) the third, and the worktrees the last (its
+// least form, ai_agent_worktrees_least.h):
 //
 //   AiChatListNeighbour      the chat list's live query, drafts, tabs and their
 //                            storage, the default chat of a first entry and
@@ -79,14 +80,6 @@ public:
     virtual QCoro::Task<void> discardAllForProject(QString projectId, QString projectRoot) = 0;
 };
 
-// Least forms. No tool timer or question exists yet. No agent worktree is made yet and the workbench folder is not handed over, so there is no root
-// and nothing to discard (nothing is deleted).
-class AiToolsSendLeast final : public AiToolsSendNeighbour {
-public:
-    void cancelPendingToolsTimer() override {}
-    void cancelPendingAskWaiters(const QString&) override {}
-};
-
 // Reaches the tool sender once it exists (it is made after the pieces that
 // hold this); until then there is nothing to cancel.
 class AiToolsSendForward final : public AiToolsSendNeighbour {
@@ -107,9 +100,3 @@ private:
     AiToolsSendNeighbour* m_target = nullptr;
 };
 
-class AiWorktreeLeast final : public AiWorktreeNeighbour {
-public:
-    std::optional<QString> composerProjectRoot() override { return std::nullopt; }
-    std::optional<QString> worktreeRoot(const QString&) override { return std::nullopt; }
-    QCoro::Task<void> discardAllForProject(QString, QString) override { co_return; }
-};

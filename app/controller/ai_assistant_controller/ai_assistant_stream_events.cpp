@@ -263,7 +263,7 @@ void AiAssistantStreamEvents::recordCursorEditedFilesFromToolCall(const QString&
     for (const QString& path : paths)
         session->editedPaths.insert(path);
     for (const QString& path : paths) {
-        m_turns.noteToolEditedFile(chatId, path);
+        m_turns.recordChatEditedFile(chatId, path);
         m_turns.noteAgentFileWritten(path);
     }
     const QString touchTool = toolName.trimmed().isEmpty() ? u"edit"_s : toolName;

@@ -302,6 +302,14 @@ void AiAssistantTurns::noteDiskEditDuringActiveTurn(const QString& path)
     noteToolEditedFile(m_chats.selectedChatId().value_or(QString()).trimmed(), path);
 }
 
+void AiAssistantTurns::recordChatEditedFile(const QString& chatId, const QString& path)
+{
+    if (m_recordChatEditedFile)
+        m_recordChatEditedFile(chatId, path);
+    else
+        noteToolEditedFile(chatId, path);
+}
+
 void AiAssistantTurns::noteToolEditedFile(const QString& chatId, const QString& path)
 {
     AiActiveTurnSession* session = turnOrNull(chatId);

@@ -150,7 +150,8 @@ public:
     std::optional<QString> turnMessagesPath();
 
     // --- Live diff cards ------------------------------------------------------
-    // The streaming part's live diff card for a path (least form: none is kept).
+    // Who keeps the streaming part's live diff card for a path (the controller
+    // sets the live file-diff cards').
     void setLiveFileDiffCardHandler(std::function<void(const AiTurnContext&, const QString&)> handler)
     {
         m_ensureLiveFileDiffCardForPath = std::move(handler);
@@ -161,6 +162,14 @@ public:
     // The agent's file tool of the chat's busy turn finished editing the path:
     // its live diff card is refreshed, bound to that chat.
     void noteToolEditedFile(const QString& chatId, const QString& path);
+    // Who records a file the agent's tool edited as an edited file of its
+    // chat (the controller sets the project files'; it refreshes the live card).
+    void setChatEditedFileRecorder(std::function<void(const QString& chatId, const QString& path)> recorder)
+    {
+        m_recordChatEditedFile = std::move(recorder);
+    }
+    // A file the agent's tool edited: an edited file of the chat, and its live card.
+    void recordChatEditedFile(const QString& chatId, const QString& path);
     // Told of each project-relative path an agent's file tool finished
     // writing (the dependency assist watches its manifests).
     void setAgentFileWriteHandler(std::function<void(const QString&)> handler)
@@ -231,6 +240,7 @@ private:
     QSet<QString> m_promptQueueDrainBlockedChatIds;
     QHash<QString, int> m_queuedPromptCounts; // per chat; the prompt queue fills it
     std::function<void(const AiTurnContext&, const QString&)> m_ensureLiveFileDiffCardForPath;
+    std::function<void(const QString&, const QString&)> m_recordChatEditedFile;
     std::function<void(const QString&)> m_onAgentFileWritten;
     AiPromptQueueHolder* m_promptQueueHolder = nullptr;
 };

@@ -3,8 +3,7 @@
 // need of the assistant's pieces that are built beside it, as four small
 // interfaces: the composer (per-chat drafts and modes), the usage chip, the
 // transcript restore, and a chat's turn work (prompt queues, worktrees,
-// artifact backfills). Each has a least form in its own file until its piece
-// implements it.
+// artifact backfills). The assistant sets all four before any use.
 
 #include <QString>
 #include <QStringList>

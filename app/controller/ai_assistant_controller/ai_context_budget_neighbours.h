@@ -1,8 +1,8 @@
 #pragma once
 // What the chat's context budget needs of the rest of the assistant: the
 // context usage report and its caches, the usage chip's refresh, and the chat
-// document writes. The controller wires the application's (least forms until
-// the usage report lands); tests use the fakes of
+// document writes. The controller wires the application's
+// (ai_context_window_adapters.h); tests use the fakes of
 // tests/support/ai/turn_start_fakes.h.
 
 #include "model/chat/chat_session_model.h"

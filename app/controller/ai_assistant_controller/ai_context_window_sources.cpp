@@ -1,11 +1,15 @@
 #include "controller/ai_assistant_controller/ai_context_window_sources.h"
 
 #include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/ai_assistant_outgoing_context.h"
+#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "services/ai/cursor/cursor_model_thinking_helper.h"
+#include "services/ide/workspace_diagnostics_source.h"
 
 const ChatSessionModel* AiAssistantContextSources::chatById(const QString& chatId) const
 {
@@ -104,9 +108,15 @@ QString AiAssistantContextSources::resolvedModelId() const
     return m_assistant.composer().resolvedFirebaseModelId();
 }
 
-AiCursorTurnModelParams AiAssistantContextSources::turnModelParams(const QString&, const QString&) const
+AiCursorTurnModelParams AiAssistantContextSources::turnModelParams(const QString& modelId,
+                                                                   const QString& promptText) const
 {
-    return {};
+    const AiAssistantComposer& composer = m_assistant.composer();
+    const WorkspaceDiagnosticsSource* analyzer = WorkspaceDiagnosticsSource::current();
+    const bool problems = analyzer && !analyzer->diagnostics().isEmpty();
+    return AiCursorTurnModelParamsResolver::resolve(problems, AiAgentModeX::id(composer.effectiveAgentMode()),
+                                                    composer.fastMode(), composer.maxMode(), modelId, QString(),
+                                                    composer.modelEffort(), promptText, composer.thinkingEnabled());
 }
 
 qint64 AiAssistantContextSources::contextRevision() const
@@ -195,4 +205,14 @@ int AiAssistantContextSources::codeIndexFileCount() const
 QString AiAssistantContextSources::composerProjectRoot() const
 {
     return appContainer().read(ideSessionController).lastExportPath().value_or(QString());
+}
+
+int AiAssistantContextSources::projectFileCount() const
+{
+    return int(m_assistant.projectFiles().files().size());
+}
+
+QString AiAssistantContextSources::contextualUserMessage(const QString& text) const
+{
+    return AiAssistantOutgoingContext::buildContextualUserMessage(text);
 }

@@ -1,10 +1,8 @@
 #pragma once
 // The context window's sources taken from the assistant's pieces and the
-// workspace controllers of the running program.
-//
-// Least inputs until their pieces land: the project file list is not kept
-// here yet (its count is 0), the contextual user message is the composer
-// text alone, and the summary request runs without model parameters.
+// workspace controllers of the running program: the chats and turns, the
+// composer's choices, the assistant's copy of the project's files, the
+// workbench session and the code index.
 
 #include "controller/ai_assistant_controller/ai_context_window_neighbours.h"
 
@@ -50,14 +48,14 @@ public:
 
     // AiContextWorkspaceSource
     bool projectOpen() const override;
-    int projectFileCount() const override { return 0; }
+    int projectFileCount() const override;
     qint64 sessionDiskRevision() const override;
     QString activeFilePath() const override;
     QString codeIndexRoot() const override;
     qint64 codeIndexLastSyncMs() const override;
     int codeIndexFileCount() const override;
     QString composerProjectRoot() const override;
-    QString contextualUserMessage(const QString& text) const override { return text; }
+    QString contextualUserMessage(const QString& text) const override;
 
 private:
     ControllerAiAssistant& m_assistant;

@@ -1,10 +1,18 @@
 #include "controller/ai_assistant_controller/ai_project_load_app_side.h"
 
 #include "controller/ai_assistant_controller/ai_agent_run_transport.h"
+#include "controller/ai_assistant_controller/ai_agent_worktrees_least.h"
 #include "controller/ai_assistant_controller/ai_assistant_billing.h"
+#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
+#include "controller/ai_assistant_controller/ai_turn_restore_from_run_log.h"
 #include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "remote/cursor/ai_cursor_transport_metrics.h"
+
+#include <QDebug>
+
+#include <exception>
 
 void ApplicationProjectLoadSide::keepOpenBillingIntents(const QString& projectId)
 {
@@ -36,4 +44,23 @@ void ApplicationProjectLoadSide::logResume(const QString& outcome, const std::op
 std::optional<QString> ApplicationProjectLoadSide::latestFailedUserMessageId() const
 {
     return m_state.latestFailedUserMessageId(m_state.selectedChatId());
+}
+
+QCoro::Task<void> ApplicationProjectLoadSide::loadProjectFiles()
+{
+    // A failed read leaves the copy as it was; the load still ends.
+    try {
+        auto reloading = m_files.reloadDiskFileModels();
+        co_await reloading;
+    } catch (const std::exception& error) {
+        qWarning().noquote() << QStringLiteral("ControllerAiAssistant.reloadDiskFileModels: ") + ErrorText::of(error);
+    }
+    auto restoring = restoreChatWorktreesLeast();
+    co_await restoring;
+}
+
+QCoro::Task<bool> ApplicationProjectLoadSide::restoreLostTurn(QString chatId)
+{
+    auto restoring = m_restore.restoreLostTurn(std::move(chatId));
+    co_return co_await restoring;
 }

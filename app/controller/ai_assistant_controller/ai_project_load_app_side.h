@@ -1,9 +1,10 @@
 #pragma once
 // The application's side of the project load and the automatic resume: the
 // billing intents, the agent sidecar's runs, the agent's questions, the
-// failed-turn recovery and the transport's resume log. The
-// project's files are not reloaded yet: the assistant keeps no copies of
-// them and no worktree is restored.
+// failed-turn recovery, the transport's resume log, the assistant's copy of
+// the project's files (read from disk at the load; the chats' worktrees are
+// their least form, ai_agent_worktrees_least.h) and the restore of a turn an
+// earlier run of the program lost.
 
 #include "controller/ai_assistant_controller/ai_assistant_project_load.h"
 #include "controller/ai_assistant_controller/ai_chat_message_state.h"
@@ -11,14 +12,24 @@
 
 class AiAgentRunTransport;
 class AiAssistantBilling;
+class AiAssistantProjectFiles;
 class AiToolsSendNeighbour;
+class AiTurnRestoreFromRunLog;
 
 class ApplicationProjectLoadSide final : public AiProjectLoadSide {
 public:
-    ApplicationProjectLoadSide(AiAssistantBilling& billing, AiAgentRunTransport& transport,
-                               AiToolsSendNeighbour& toolsSend, AiFailedTurnRecovery& recovery,
-                               const AiChatMessageState& state)
-        : m_billing(billing), m_transport(transport), m_toolsSend(toolsSend), m_recovery(recovery), m_state(state)
+    struct Pieces {
+        AiAssistantBilling& billing;
+        AiAgentRunTransport& transport;
+        AiToolsSendNeighbour& toolsSend;
+        AiFailedTurnRecovery& recovery;
+        const AiChatMessageState& state;
+        AiAssistantProjectFiles& files;
+        AiTurnRestoreFromRunLog& restore;
+    };
+    explicit ApplicationProjectLoadSide(Pieces pieces)
+        : m_billing(pieces.billing), m_transport(pieces.transport), m_toolsSend(pieces.toolsSend),
+          m_recovery(pieces.recovery), m_state(pieces.state), m_files(pieces.files), m_restore(pieces.restore)
     {
     }
     void keepOpenBillingIntents(const QString& projectId) override;
@@ -30,7 +41,8 @@ public:
     {
         return m_recovery.retryAssistantResponse(std::move(userMessageId));
     }
-    QCoro::Task<void> loadProjectFiles() override { co_return; }
+    QCoro::Task<void> loadProjectFiles() override;
+    QCoro::Task<bool> restoreLostTurn(QString chatId) override;
     void logResume(const QString& outcome, const std::optional<QString>& detail) override;
 
 private:
@@ -39,4 +51,6 @@ private:
     AiToolsSendNeighbour& m_toolsSend;
     AiFailedTurnRecovery& m_recovery;
     const AiChatMessageState& m_state;
+    AiAssistantProjectFiles& m_files;
+    AiTurnRestoreFromRunLog& m_restore;
 };

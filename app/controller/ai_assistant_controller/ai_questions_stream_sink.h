@@ -1,7 +1,7 @@
 #pragma once
 // The stream's context sink with the agent's ask questions: a tool call that
 // may carry a question goes to the agent questions (once they are set), the
-// rest to the inner sink (the context window's, least until it lands).
+// rest to the inner sink (the context budget's).
 
 #include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
 #include "controller/ai_assistant_controller/ai_stream_event_neighbours.h"

@@ -1,7 +1,7 @@
 #pragma once
-// The controller's stream display side: the usage chip repaints (a light
-// refresh until the context usage report lands), the tool timer is the tools
-// sender's, and the catch-up of logged events is the agent run's.
+// The controller's stream display side: the usage chip's refresh is the
+// context window's, the tool timer is the tools sender's, and the catch-up
+// of logged events is the agent run's.
 
 #include "controller/ai_assistant_controller/ai_stream_display_side.h"
 

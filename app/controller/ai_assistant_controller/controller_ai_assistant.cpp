@@ -20,7 +20,6 @@
 #include "controller/ai_assistant_controller/ai_conversation_summarizer_of_helpers.h"
 #include "controller/ai_assistant_controller/ai_project_git_share.h"
 #include "controller/ai_assistant_controller/ai_save_coordinator.h"
-#include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
 #include "controller/ai_assistant_controller/ai_assistant_context_budget.h"
 #include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
 #include "controller/ai_assistant_controller/ai_assistant_stop_path.h"
@@ -60,6 +59,7 @@
 #include "controller/ai_assistant_controller/ai_prompt_queue_side_of_assistant.h"
 #include "controller/ai_assistant_controller/ai_assistant_project_load.h"
 #include "controller/ai_assistant_controller/ai_project_load_app_side.h"
+#include "controller/ai_assistant_controller/ai_turn_restore_from_run_log.h"
 #include "controller/ai_assistant_controller/ai_project_load_chat_list_neighbour.h"
 #include "controller/ai_assistant_controller/ai_prompt_send_app_neighbours.h"
 #include "controller/ai_assistant_controller/ai_chat_management.h"
@@ -247,6 +247,9 @@ ControllerAiAssistant::ControllerAiAssistant()
         AiAssistantTurnFinish::Neighbours{*m_turnContext, *m_contextAfterTurn, *m_finishWorkspace,
                                           *m_finishBilling, *m_queueDrain, *m_saveCoordinator, *m_streamDisplay});
     m_editBaselineSources->setProjectFiles(m_projectFiles.get());
+    m_turns.setChatEditedFileRecorder([this](const QString& chatId, const QString& path) {
+        m_projectFiles->recordConversationEditedFile(chatId, path);
+    });
     m_chatTranscriptSide =
         std::make_unique<AiChatTranscriptLoaderSide>(m_chats, m_transcript, *m_contextWindow, *m_projectFiles);
     m_indexProbe = std::make_unique<AiCodebaseIndexProbeLeast>();
@@ -285,8 +288,10 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_promptSend->useQueue(*m_promptQueue);
     m_chatTurnWorkSide = std::make_unique<AiChatTurnWorkQueueSide>(*m_promptQueue, *m_generatedArtifacts);
     connect(this, &ControllerAiAssistant::changed, this, [this] { m_promptQueue->onAssistantChanged(); });
-    m_projectLoadSide = std::make_unique<ApplicationProjectLoadSide>(m_billing, *m_runTransport, m_toolsSend,
-                                                                     *m_failedTurnRecovery, *m_messageState);
+    m_turnRestore = std::make_unique<AiTurnRestoreFromRunLog>(*this);
+    m_projectLoadSide = std::make_unique<ApplicationProjectLoadSide>(ApplicationProjectLoadSide::Pieces{
+        m_billing, *m_runTransport, m_toolsSend, *m_failedTurnRecovery, *m_messageState, *m_projectFiles,
+        *m_turnRestore});
     m_projectLoad = std::make_unique<AiAssistantProjectLoad>(
         AiAssistantProjectLoad::Pieces{*this, m_chats, m_turns, m_chatList, m_delivery, m_transcript, *m_agentRun,
                                        *m_promptQueue},

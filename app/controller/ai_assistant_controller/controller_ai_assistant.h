@@ -38,9 +38,10 @@
 // Code that needs one duty reaches its piece; the methods here are the
 // assistant's face to the screens and the other controllers.
 //
-// Not built yet (least behaviour here): no prompt is being rewritten; skills
-// have nothing to update; the editor's lifecycle
-// calls have nothing to do.
+// Not built yet, each waiting for its own part: no prompt is being rewritten
+// (the prompt optimisation), the project-skills setting is on and nothing of
+// the skills follows the account (the project skill settings), and no turn is
+// a design-polish continuation.
 
 #include "controller/ai_assistant_controller/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/ai_assistant_chat_list.h"
@@ -49,6 +50,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_delivery.h"
 #include "controller/ai_assistant_controller/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/ai_assistant_live_draft.h"
+#include "controller/ai_assistant_controller/ai_agent_worktrees_least.h"
 #include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
 #include "controller/ai_assistant_controller/ai_assistant_session_reset.h"
 #include "controller/ai_assistant_controller/ai_assistant_transcript_loader.h"
@@ -133,6 +135,7 @@ class AiChatMessageState;
 class AiChatMessageEdits;
 class AiChatManagement;
 class AiFailedTurnRecovery;
+class AiTurnRestoreFromRunLog;
 
 class ControllerAiAssistant : public QObject, public AiAssistantHost {
     Q_OBJECT
@@ -195,6 +198,8 @@ public:
     AiPromptQueueDrain& promptQueueDrain();
     // The project load and the automatic resume of a shown chat (ai_assistant_project_load.h).
     AiAssistantProjectLoad& projectLoad() { return *m_projectLoad; }
+    // The restore of a turn an earlier run of the program lost (ai_turn_restore_from_run_log.h).
+    AiTurnRestoreFromRunLog& turnRestore() { return *m_turnRestore; }
     // The context window, the usage report and chip, compaction and summary.
     AiAssistantContextWindow& contextWindow() { return *m_contextWindow; }
     // The project's cloud share after AI turns, once no chat has turn work
@@ -288,7 +293,7 @@ public:
     // The turn's mode writes into the project (agent, debug, multitask).
     bool appliesProjectArtifacts();
     bool isDesignPolishContinuation() const { return false; }
-    // The settlement of one turn (the turn engine's; least form completes at once).
+    // The settlement of a stopped turn (the billing's; tests set their own).
     void setTurnBillingSettlementRunner(std::function<QCoro::Task<void>(QString, QVariantMap)> runner)
     {
         m_delivery.setTurnBillingSettlementRunner(std::move(runner));
@@ -405,6 +410,7 @@ private:
     std::unique_ptr<AiPromptQueueSide> m_promptQueueSide;
     std::unique_ptr<AiAssistantPromptQueue> m_promptQueue;
     std::unique_ptr<AiChatTurnWorkSide> m_chatTurnWorkSide;
+    std::unique_ptr<AiTurnRestoreFromRunLog> m_turnRestore;
     std::unique_ptr<AiProjectLoadSide> m_projectLoadSide;
     std::unique_ptr<AiAssistantProjectLoad> m_projectLoad;
     std::unique_ptr<AiChatListNeighbour> m_sessionChatList;

@@ -2,11 +2,16 @@
 // An in-memory assistant, workspace and notice sink for the assistant panel:
 // plain fields the test sets, a send whose answer the test completes, and
 // recorded calls. `streamChunk` appends streamed text and notifies the panel
-// the way the stream surface does.
+// the way the stream surface does. FakePanelParts makes the panel's own
+// header and composer bar over such a fake.
 
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_neighbours.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
 
+#include "support/ai/chat_header_fakes.h"
+#include "support/ai/composer_bar_fakes.h"
 #include "support/pending_result.h"
 
 #include <QStringList>
@@ -144,4 +149,48 @@ public:
         streamText += chunk;
         panel.onStreamSurfaceChanged();
     }
+};
+
+// The panel's real header and composer bar over a FakePanelAssistant: the
+// bar's text is the fake's prompt and its values follow the fake's fields.
+class FakePanelParts final : public AiAssistantPanelParts, public AiComposerBarAssistant {
+public:
+    explicit FakePanelParts(FakePanelAssistant& assistant) : m_assistant(assistant) {}
+
+    FakeChatHeaderSource header;
+    FakeChatWorktreeFlow worktrees;
+    FakePromptQueueAssistant queue;
+
+    QWidget* createHeader(QWidget* parent) override { return new AiChatHeaderWidget(header, worktrees, parent); }
+    AiAssistantComposerBarWidget* createComposer(QWidget* parent) override
+    {
+        return new AiAssistantComposerBarWidget(*this, queue, parent);
+    }
+
+    AiComposerBarInputs inputs() const override
+    {
+        AiComposerBarInputs values;
+        values.selectedChatId = m_assistant.chatId;
+        values.turnBusy = m_assistant.busy;
+        values.canQueue = m_assistant.canQueueInSelectedChat();
+        values.queuePending = m_assistant.queuePending;
+        values.editingQueued = m_assistant.editingQueued;
+        values.optimising = m_assistant.optimizing;
+        values.agentMode = m_assistant.mode;
+        values.sendBlockReason = m_assistant.blockReason;
+        return values;
+    }
+    QString promptText() const override { return m_assistant.prompt; }
+    void setPromptText(const QString& text) override { m_assistant.prompt = text; }
+    bool isChatSwitchInProgress() const override { return false; }
+    QList<AiComposerSlashItem> quickSlashItems(const AiComposerSlashTrigger&) const override { return {}; }
+    void applyComposerSlashSelection(const AiComposerSlashItem&, int, int) override {}
+    void removePendingAttachment(const QString&) override {}
+    void removeComposerContextChip(const QString&) override {}
+    void stopStreaming() override {}
+    void watch(QObject* receiver, std::function<void()> onChange) override { m_watchers.add(receiver, std::move(onChange)); }
+
+private:
+    FakePanelAssistant& m_assistant;
+    FakeAiWatchers m_watchers;
 };

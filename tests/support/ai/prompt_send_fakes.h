@@ -295,6 +295,7 @@ public:
         ++fileLoads;
         co_return;
     }
+    QCoro::Task<bool> restoreLostTurn(QString) override { co_return false; }
     void logResume(const QString& outcome, const std::optional<QString>& detail) override
     {
         resumeLog << outcome + QLatin1Char(' ') + detail.value_or(QStringLiteral("none"));

@@ -28,7 +28,7 @@ AiAssistantPanelWidget::AiAssistantPanelWidget(QWidget* parent)
 }
 
 AiAssistantPanelWidget::AiAssistantPanelWidget(std::shared_ptr<AiAssistantPanelAppNeighbours> app, QWidget* parent)
-    : AiAssistantPanelWidget(app, *app, *app, *app, app->rows(), app.get(), parent)
+    : AiAssistantPanelWidget(app, *app, *app, *app, app->rows(), *app, parent)
 {
     app->attach(this);
 }

@@ -123,8 +123,7 @@ AiChatTranscriptPaneInputs aiChatTranscriptPaneInputs(const AiAssistantPanelAssi
 class AiAssistantComposerBarWidget;
 class QWidget;
 
-// The header and the composer the panel places; without them (tests, views
-// of the panel alone) it places a plain title row and a plain text box.
+// The header and the composer the panel places.
 class AiAssistantPanelParts {
 public:
     virtual ~AiAssistantPanelParts() = default;

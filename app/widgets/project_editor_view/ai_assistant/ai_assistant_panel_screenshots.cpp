@@ -3,8 +3,10 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 #include "services/ai/ai_chat_display_helper.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_chat_worktree_flow_least.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_app.h"
-#include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_least.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
 
 #include <QDateTime>
@@ -66,6 +68,88 @@ public:
     void showComposerNotice(const QString&) override {}
 };
 
+// The header of the assistant's one open chat; nothing is changed.
+class ScreenshotHeaderSource final : public AiChatHeaderSource {
+public:
+    explicit ScreenshotHeaderSource(const ScreenshotAssistant& assistant) : m_assistant(assistant) {}
+
+    bool isChatsLoading() const override { return false; }
+    std::optional<QString> selectedChatId() const override { return m_assistant.selectedChatId(); }
+    QList<AiChatTabStripEntry> chatTabStripEntries() const override
+    {
+        return {{QStringLiteral("chat-1"), m_assistant.streaming, false, false, m_assistant.title}};
+    }
+    std::optional<QString> chatTitle(const QString&) const override { return m_assistant.title; }
+    bool aiPanelOnLeft() const override { return false; }
+    void createChat() override {}
+    void selectChat(const QString&) override {}
+    QCoro::Task<void> renameChat(QString, QString) override { co_return; }
+    void reorderOpenChatTabs(int, int) override {}
+    void closeChatTab(const QString&) override {}
+    void toggleAiPanelCollapsed() override {}
+    std::optional<QString> agentModeNotice() const override { return std::nullopt; }
+    QList<ChatSessionModel> chatHistorySessions() const override { return {}; }
+    bool isChatSessionBusy(const QString&) const override { return m_assistant.streaming; }
+    void toggleChatPinned(const QString&) override {}
+    void toggleChatFavorite(const QString&) override {}
+    QCoro::Task<void> deleteChat(QString) override { co_return; }
+
+private:
+    const ScreenshotAssistant& m_assistant;
+};
+
+// The composer of that chat: empty, its turn running while the answer streams.
+class ScreenshotComposer final : public AiComposerBarAssistant, public AiPromptQueueAssistant {
+public:
+    explicit ScreenshotComposer(const ScreenshotAssistant& assistant) : m_assistant(assistant) {}
+
+    AiComposerBarInputs inputs() const override
+    {
+        AiComposerBarInputs values;
+        values.selectedChatId = m_assistant.selectedChatId();
+        values.turnBusy = m_assistant.streaming;
+        values.canQueue = m_assistant.streaming;
+        values.agentMode = m_assistant.composerAgentMode();
+        return values;
+    }
+    QString promptText() const override { return {}; }
+    void setPromptText(const QString&) override {}
+    bool isChatSwitchInProgress() const override { return false; }
+    QList<AiComposerSlashItem> quickSlashItems(const AiComposerSlashTrigger&) const override { return {}; }
+    void applyComposerSlashSelection(const AiComposerSlashItem&, int, int) override {}
+    void removePendingAttachment(const QString&) override {}
+    void removeComposerContextChip(const QString&) override {}
+    void stopStreaming() override {}
+    QList<AiPromptQueueItem> promptQueue() const override { return {}; }
+    std::optional<QString> editingQueuedPromptId() const override { return std::nullopt; }
+    void clearPromptQueue() override {}
+    void reorderQueuedPrompt(int, int) override {}
+    QCoro::Task<std::optional<QString>> sendQueuedPromptNow(QString) override { co_return std::nullopt; }
+    void restoreQueuedPromptToComposer(const QString&) override {}
+    void removeQueuedPrompt(const QString&) override {}
+    void watch(QObject*, std::function<void()>) override {}
+
+private:
+    const ScreenshotAssistant& m_assistant;
+};
+
+// The panel's own header and composer over the fixed chat.
+class ScreenshotParts final : public AiAssistantPanelParts {
+public:
+    explicit ScreenshotParts(const ScreenshotAssistant& assistant) : m_header(assistant), m_composer(assistant) {}
+
+    QWidget* createHeader(QWidget* parent) override { return new AiChatHeaderWidget(m_header, m_worktrees, parent); }
+    AiAssistantComposerBarWidget* createComposer(QWidget* parent) override
+    {
+        return new AiAssistantComposerBarWidget(m_composer, m_composer, parent);
+    }
+
+private:
+    ScreenshotHeaderSource m_header;
+    ScreenshotComposer m_composer;
+    AiChatWorktreeFlowLeast m_worktrees;
+};
+
 MessageModel message(const QString& id, MessageRole role, const QString& text)
 {
     MessageModel m;
@@ -103,19 +187,14 @@ private:
     std::optional<QString> m_label;
 };
 
-// A page holding the panel and its fakes; the panel goes before the fakes.
+// A page holding the panel and its fakes (the application's own message rows
+// over a fixed running turn); the panel goes before the fakes.
 class PanelPage final : public QWidget {
 public:
-    explicit PanelPage(std::shared_ptr<ScreenshotAssistant> assistant)
-        : m_assistant(std::move(assistant))
-        , m_rows(std::make_unique<AiMessageRowFactoryLeast>([assistant = m_assistant.get()] { return assistant->streamText; }))
-    {
-        build();
-    }
-    // The application's own message rows over a fixed running turn.
     PanelPage(std::shared_ptr<ScreenshotAssistant> assistant, const QString& streamText,
               std::optional<QString> statusLabel = std::nullopt)
-        : m_assistant(std::move(assistant)), m_turn(std::make_unique<ScreenshotTurn>(streamText, std::move(statusLabel))),
+        : m_assistant(std::move(assistant)), m_parts(std::make_unique<ScreenshotParts>(*m_assistant)),
+          m_turn(std::make_unique<ScreenshotTurn>(streamText, std::move(statusLabel))),
           m_rows(std::make_unique<AiMessageRowFactoryOfApplication>(*m_turn))
     {
         build();
@@ -139,12 +218,13 @@ private:
         editorPalette.setColor(QPalette::Window, ThemeHelper::surface.toQColor());
         editor->setPalette(editorPalette);
         layout->addWidget(editor, 1);
-        m_panel = new AiAssistantPanelWidget(*m_assistant, *m_assistant, *m_assistant, *m_rows, this);
+        m_panel = new AiAssistantPanelWidget(*m_assistant, *m_assistant, *m_assistant, *m_rows, *m_parts, this);
         m_panel->setFixedWidth(420);
         layout->addWidget(m_panel);
     }
 
     std::shared_ptr<ScreenshotAssistant> m_assistant;
+    std::unique_ptr<ScreenshotParts> m_parts;
     std::unique_ptr<ScreenshotTurn> m_turn;
     std::unique_ptr<AiMessageRowFactory> m_rows;
     AiAssistantPanelWidget* m_panel = nullptr;
@@ -190,7 +270,8 @@ std::shared_ptr<ScreenshotAssistant> turnAssistant(const QList<MessageModel>& re
 
 QWidget* panelPage(std::shared_ptr<ScreenshotAssistant> assistant)
 {
-    return new PanelPage(std::move(assistant));
+    const QString streamText = assistant->streamText;
+    return new PanelPage(std::move(assistant), streamText);
 }
 
 } // namespace

@@ -2,16 +2,12 @@
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 
 #include "infra/crash/guarded_scope.h"
-#include "services/ai/ai_composer_mention_formatter.h"
 #include "services/scrivel/frame_scheduler.h"
-#include "widgets/project_editor_view/ai_assistant/ai_assistant_composer_bar_least.h"
-#include "widgets/project_editor_view/ai_assistant/ai_chat_header_least.h"
 #include "widgets/project_editor_view/ai_assistant/ai_chat_transcript_views.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_list_widget.h"
 
 #include <QEvent>
-#include <QLineEdit>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -49,14 +45,15 @@ AiChatTranscriptPaneInputs aiChatTranscriptPaneInputs(const AiAssistantPanelAssi
 
 AiAssistantPanelWidget::AiAssistantPanelWidget(AiAssistantPanelAssistant& assistant,
                                                AiAssistantPanelWorkspace& workspace, AiAssistantPanelNotices& notices,
-                                               AiMessageRowFactory& rows, QWidget* parent)
-    : AiAssistantPanelWidget(nullptr, assistant, workspace, notices, rows, nullptr, parent)
+                                               AiMessageRowFactory& rows, AiAssistantPanelParts& parts,
+                                               QWidget* parent)
+    : AiAssistantPanelWidget(nullptr, assistant, workspace, notices, rows, parts, parent)
 {
 }
 
 AiAssistantPanelWidget::AiAssistantPanelWidget(std::shared_ptr<void> owned, AiAssistantPanelAssistant& assistant,
                                                AiAssistantPanelWorkspace& workspace, AiAssistantPanelNotices& notices,
-                                               AiMessageRowFactory& rows, AiAssistantPanelParts* parts,
+                                               AiMessageRowFactory& rows, AiAssistantPanelParts& parts,
                                                QWidget* parent)
     : QWidget(parent)
     , m_owned(std::move(owned))
@@ -81,25 +78,14 @@ AiAssistantPanelWidget::~AiAssistantPanelWidget()
     *m_alive = false;
 }
 
-void AiAssistantPanelWidget::build(AiAssistantPanelParts* parts)
+void AiAssistantPanelWidget::build(AiAssistantPanelParts& parts)
 {
     setObjectName(QStringLiteral("ai_assistant_panel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    if (parts) {
-        column->addWidget(parts->createHeader(this));
-    } else {
-        m_header = new AiChatHeaderLeast(this);
-        connect(m_header, &AiChatHeaderLeast::newChatRequested, this, [this] {
-            GuardedScope::start([](AiAssistantPanelAssistant& assistant) -> QCoro::Task<void> {
-                auto creating = assistant.createChat();
-                co_await creating;
-            }(m_assistant));
-        });
-        column->addWidget(m_header);
-    }
+    column->addWidget(parts.createHeader(this));
 
     m_transcriptArea = new QWidget(this);
     m_transcriptArea->setObjectName(QStringLiteral("transcript_area"));
@@ -123,23 +109,14 @@ void AiAssistantPanelWidget::build(AiAssistantPanelParts* parts)
     m_topFade->hide();
     m_bottomFade->hide();
 
-    if (parts) {
-        m_bar = parts->createComposer(this);
-        connect(m_bar, &AiAssistantComposerBarWidget::sendRequested, this, [this] { GuardedScope::start(sendPrompt()); });
-        connect(m_bar, &AiAssistantComposerBarWidget::optimizeRequested, this,
-                [this] { GuardedScope::start(regeneratePrompt()); });
-        connect(m_bar, &AiAssistantComposerBarWidget::attachRequested, this,
-                [this] { GuardedScope::start(attachFiles()); });
-        connect(m_bar, &AiAssistantComposerBarWidget::filesDropped, this,
-                [this](const QStringList& paths) { GuardedScope::start(dropFiles(paths)); });
-        column->addWidget(m_bar);
-    } else {
-        m_composer = new AiAssistantComposerBarLeast(this);
-        connect(m_composer, &AiAssistantComposerBarLeast::submitted, this, [this] { GuardedScope::start(sendPrompt()); });
-        connect(m_composer, &AiAssistantComposerBarLeast::textEdited, this,
-                [this](const QString& text) { onFieldEdited(text); });
-        column->addWidget(m_composer);
-    }
+    m_bar = parts.createComposer(this);
+    connect(m_bar, &AiAssistantComposerBarWidget::sendRequested, this, [this] { GuardedScope::start(sendPrompt()); });
+    connect(m_bar, &AiAssistantComposerBarWidget::optimizeRequested, this,
+            [this] { GuardedScope::start(regeneratePrompt()); });
+    connect(m_bar, &AiAssistantComposerBarWidget::attachRequested, this, [this] { GuardedScope::start(attachFiles()); });
+    connect(m_bar, &AiAssistantComposerBarWidget::filesDropped, this,
+            [this](const QStringList& paths) { GuardedScope::start(dropFiles(paths)); });
+    column->addWidget(m_bar);
 
     auto* focusKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this);
     focusKey->setContext(Qt::WindowShortcut);
@@ -154,23 +131,13 @@ void AiAssistantPanelWidget::afterFrame(std::function<void()> callback)
 
 bool AiAssistantPanelWidget::isComposerShown() const
 {
-    return composerWidget()->isVisibleTo(const_cast<AiAssistantPanelWidget*>(this));
+    return m_bar->isVisibleTo(const_cast<AiAssistantPanelWidget*>(this));
 }
 
-QLineEdit* AiAssistantPanelWidget::composerField() const
-{
-    return m_composer ? m_composer->field() : nullptr;
-}
-
-QWidget* AiAssistantPanelWidget::composerWidget() const
-{
-    return m_bar ? static_cast<QWidget*>(m_bar) : m_composer;
-}
-
-// The bar keeps the assistant's text itself; the plain box holds its own.
+// The bar keeps its text in the assistant.
 QString AiAssistantPanelWidget::composerText() const
 {
-    return m_bar ? m_assistant.promptText() : m_composer->field()->text();
+    return m_assistant.promptText();
 }
 
 bool AiAssistantPanelWidget::eventFilter(QObject* watched, QEvent* event)
@@ -242,7 +209,7 @@ void AiAssistantPanelWidget::react(const std::optional<Snapshot>& previous, cons
         if (!next.hasOpenTab) {
             m_composerVisible = false;
             m_follow->onLastTabClosed();
-            composerWidget()->clearFocus();
+            m_bar->clearFocus();
         } else if (!m_composerVisible) {
             afterFrame([this] {
                 if (m_assistant.hasOpenChatTab()) {
@@ -259,7 +226,7 @@ void AiAssistantPanelWidget::react(const std::optional<Snapshot>& previous, cons
         m_follow->onSelectedChatChanged();
     } else if (next.promptText != m_lastSyncedPromptText) {
         m_lastSyncedPromptText = next.promptText;
-        setFieldText(AiComposerMentionFormatter::compactMentionText(next.promptText));
+        m_bar->refresh();
     }
     const bool revealInputsChanged = previous->loadingMessages != next.loadingMessages
                                      || previous->loadingFiles != next.loadingFiles
@@ -292,8 +259,6 @@ void AiAssistantPanelWidget::refreshTranscript()
     const AiChatTranscriptPaneInputs inputs = aiChatTranscriptPaneInputs(m_assistant);
     m_pane = aiChatTranscriptPane(inputs);
     m_loadingAtBuild = m_pane == AiChatTranscriptPane::loading;
-    if (m_header)
-        m_header->setTitle(inputs.hasOpenChatTab ? m_assistant.selectedChatTitle() : QString());
     const bool ready = m_pane == AiChatTranscriptPane::ready;
     m_hydrating->setVisible(m_pane == AiChatTranscriptPane::loading);
     m_empty->setVisible(m_pane == AiChatTranscriptPane::empty || m_pane == AiChatTranscriptPane::noOpenConversation);
@@ -315,7 +280,7 @@ void AiAssistantPanelWidget::refreshTranscript()
     m_bottomFade->setVisible(ready && m_follow->showBottomFade());
     m_topFade->raise();
     m_bottomFade->raise();
-    composerWidget()->setVisible(inputs.hasOpenChatTab && m_composerVisible);
+    m_bar->setVisible(inputs.hasOpenChatTab && m_composerVisible);
     syncScrollButton();
 }
 
@@ -342,35 +307,16 @@ void AiAssistantPanelWidget::onDisplayCacheUpdated()
 
 void AiAssistantPanelWidget::setFieldText(const QString& text)
 {
-    if (m_bar) {
-        if (m_assistant.promptText() != text)
-            m_assistant.setPromptText(text, false);
-        m_bar->refresh();
-        return;
-    }
-    QLineEdit* field = composerField();
-    if (field->text() == text)
-        return;
-    field->setText(text);
-    field->setCursorPosition(int(text.size()));
+    if (m_assistant.promptText() != text)
+        m_assistant.setPromptText(text, false);
+    m_bar->refresh();
 }
 
 void AiAssistantPanelWidget::syncPromptFieldFromProvider()
 {
-    if (m_bar) {
-        // The bar shows the assistant's text as it is, mentions included.
-        m_lastSyncedPromptText = m_assistant.promptText();
-        m_bar->refresh();
-        return;
-    }
-    m_lastSyncedPromptText = AiComposerMentionFormatter::compactMentionText(m_assistant.promptText());
-    setFieldText(m_lastSyncedPromptText);
-}
-
-void AiAssistantPanelWidget::onFieldEdited(const QString& text)
-{
-    m_assistant.setPromptText(text, false);
+    // The bar shows the assistant's text as it is, mentions included.
     m_lastSyncedPromptText = m_assistant.promptText();
+    m_bar->refresh();
 }
 
 void AiAssistantPanelWidget::focusComposerIfChatOpen()
@@ -381,23 +327,15 @@ void AiAssistantPanelWidget::focusComposerIfChatOpen()
 
 void AiAssistantPanelWidget::focusComposer()
 {
-    if (!composerWidget()->isVisible())
+    if (!m_bar->isVisible())
         return;
-    if (m_bar)
-        m_bar->focusPromptField();
-    else
-        composerField()->setFocus(Qt::ShortcutFocusReason);
+    m_bar->focusPromptField();
 }
 
 void AiAssistantPanelWidget::focusPromptAfterAttach()
 {
     syncPromptFieldFromProvider();
-    afterFrame([this] {
-        if (m_bar)
-            m_bar->focusPromptField();
-        else
-            composerField()->setFocus(Qt::OtherFocusReason);
-    });
+    afterFrame([this] { m_bar->focusPromptField(); });
 }
 
 // --- optimising and attaching ---------------------------------------------------------------
@@ -488,7 +426,7 @@ QCoro::Task<void> AiAssistantPanelWidget::sendPrompt()
     if (m_assistant.canQueueInSelectedChat()) {
         if (!hasContent)
             co_return;
-        composerWidget()->clearFocus();
+        m_bar->clearFocus();
         m_follow->scrollToBottomAfterLayout();
         setFieldText(QString());
         m_assistant.setPromptText(QString(), true);
@@ -511,7 +449,7 @@ QCoro::Task<void> AiAssistantPanelWidget::sendPrompt()
 
 QCoro::Task<void> AiAssistantPanelWidget::runSendSteps(QString chatId, QString text)
 {
-    composerWidget()->clearFocus();
+    m_bar->clearFocus();
     m_follow->scrollToBottomAfterLayout();
     setFieldText(QString());
     m_sendingChatIds.insert(chatId);

@@ -20,19 +20,15 @@
 #include <memory>
 #include <optional>
 
-class AiAssistantComposerBarLeast;
 class AiAssistantComposerBarWidget;
 class AiAssistantPanelAppNeighbours;
 class AiChatEmptyState;
-class AiChatHeaderLeast;
 class AiChatHydratingPlaceholder;
 class AiChatListEdgeFade;
 class AiChatMessageListWidget;
 class AiConversationEditedFilesWidget;
 class AiChatScrollToBottomButton;
 class AiMessageRowFactory;
-class QLineEdit;
-
 
 class AiAssistantPanelWidget : public QWidget, private AiChatScrollFollowHost {
     Q_OBJECT
@@ -43,8 +39,11 @@ public:
 
     // The panel of the application: its neighbours read the app's controllers.
     explicit AiAssistantPanelWidget(QWidget* parent = nullptr);
+    // Over other neighbours (tests, the screenshot views); `parts` makes the
+    // header and the composer.
     AiAssistantPanelWidget(AiAssistantPanelAssistant& assistant, AiAssistantPanelWorkspace& workspace,
-                           AiAssistantPanelNotices& notices, AiMessageRowFactory& rows, QWidget* parent = nullptr);
+                           AiAssistantPanelNotices& notices, AiMessageRowFactory& rows, AiAssistantPanelParts& parts,
+                           QWidget* parent = nullptr);
     ~AiAssistantPanelWidget() override;
 
     // The send decision of the send button and of Enter in the composer.
@@ -65,15 +64,11 @@ public:
 
     AiChatTranscriptPane pane() const { return m_pane; }
     bool isComposerShown() const;
-    // The plain text box; null when the composer bar is placed.
-    QLineEdit* composerField() const;
     AiAssistantComposerBarWidget* composerBar() const { return m_bar; }
     AiChatMessageListWidget* messageList() const { return m_list; }
     AiChatScrollFollow& scrollFollow() { return *m_follow; }
     AiChatScrollToBottomButton* scrollToLatestButton() const { return m_scrollButton; }
     AiChatEmptyState* emptyState() const { return m_empty; }
-    // The plain title row; null when the chat header is placed.
-    AiChatHeaderLeast* header() const { return m_header; }
     AiChatListEdgeFade* topFade() const { return m_topFade; }
     AiChatListEdgeFade* bottomFade() const { return m_bottomFade; }
 
@@ -97,9 +92,8 @@ private:
     explicit AiAssistantPanelWidget(std::shared_ptr<AiAssistantPanelAppNeighbours> app, QWidget* parent);
     AiAssistantPanelWidget(std::shared_ptr<void> owned, AiAssistantPanelAssistant& assistant,
                            AiAssistantPanelWorkspace& workspace, AiAssistantPanelNotices& notices,
-                           AiMessageRowFactory& rows, AiAssistantPanelParts* parts, QWidget* parent);
-    void build(AiAssistantPanelParts* parts);
-    QWidget* composerWidget() const;
+                           AiMessageRowFactory& rows, AiAssistantPanelParts& parts, QWidget* parent);
+    void build(AiAssistantPanelParts& parts);
     QString composerText() const;
     Snapshot snapshot() const;
     void react(const std::optional<Snapshot>& previous, const Snapshot& next);
@@ -108,7 +102,6 @@ private:
     void syncScrollButton();
     void syncPromptFieldFromProvider();
     void setFieldText(const QString& text);
-    void onFieldEdited(const QString& text);
     void focusComposer();
     void focusPromptAfterAttach();
     void afterFrame(std::function<void()> callback);
@@ -130,7 +123,6 @@ private:
     AiAssistantPanelNotices& m_notices;
     AiMessageRowFactory& m_rows;
 
-    AiChatHeaderLeast* m_header = nullptr;
     QWidget* m_transcriptArea = nullptr;
     AiChatHydratingPlaceholder* m_hydrating = nullptr;
     AiChatEmptyState* m_empty = nullptr;
@@ -139,7 +131,6 @@ private:
     AiChatListEdgeFade* m_bottomFade = nullptr;
     AiChatScrollToBottomButton* m_scrollButton = nullptr;
     AiConversationEditedFilesWidget* m_editedFiles = nullptr;
-    AiAssistantComposerBarLeast* m_composer = nullptr;
     AiAssistantComposerBarWidget* m_bar = nullptr;
     AiChatScrollFollow* m_follow = nullptr;
 

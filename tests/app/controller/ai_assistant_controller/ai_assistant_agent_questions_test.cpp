@@ -5,9 +5,7 @@
 // answer that resumes the Firebase work before the request hears it.
 
 #include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
-#include "controller/ai_assistant_controller/ai_region_question_side_least.h"
 
-#include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "services/ai/ai_ask_bridge_helper.h"
 #include "remote/cursor/cursor_stream_event.h"
@@ -29,6 +27,22 @@ AiQuestionPrompt question(const QString& id, const QString& prompt)
 {
     return {id, prompt, {{"pg", "Postgres", std::nullopt, true}, {"sq", "SQLite", std::nullopt, false}}, true, true};
 }
+
+// The Firebase work waiting on the "region" question: the resume leaves its outcome as the note.
+class FakeRegionQuestionSide final : public AiRegionQuestionSide {
+public:
+    QStringList resumed; // "<question id>: <answer>"
+    std::optional<QString> note;
+    bool isRegionQuestion(const QString& questionId) override { return questionId == "region"; }
+    QCoro::Task<void> resumePendingWorkAfterRegionAnswer(QString answer, AiQuestionPrompt question) override
+    {
+        resumed << question.id + ": " + answer;
+        note = "Firestore was created in " + answer + ".";
+        co_return;
+    }
+    std::optional<QString> continuationNote() override { return note; }
+    void clearContinuationNote() override { note.reset(); }
+};
 
 class AgentQuestions : public ::testing::Test {
 protected:
@@ -55,26 +69,11 @@ protected:
     NotifyingStreamDisplayRefresh display{controller};
     FakeQueueDrain queue;
     FakeAnswerSender sender;
-    AiRegionQuestionSideLeast region;
+    FakeRegionQuestionSide region;
     AiAssistantAgentQuestions questions{{controller, controller.chats(), controller.turns(), display, queue}, sender,
                                         region};
 };
 
-// The Firebase work waiting on the "region" question: the resume leaves its outcome as the note.
-class FakeRegionQuestionSide final : public AiRegionQuestionSide {
-public:
-    QStringList resumed; // "<question id>: <answer>"
-    std::optional<QString> note;
-    bool isRegionQuestion(const QString& questionId) override { return questionId == "region"; }
-    QCoro::Task<void> resumePendingWorkAfterRegionAnswer(QString answer, AiQuestionPrompt question) override
-    {
-        resumed << question.id + ": " + answer;
-        note = "Firestore was created in " + answer + ".";
-        co_return;
-    }
-    std::optional<QString> continuationNote() override { return note; }
-    void clearContinuationNote() override { note.reset(); }
-};
 
 } // namespace
 

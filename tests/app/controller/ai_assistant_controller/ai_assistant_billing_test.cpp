@@ -10,7 +10,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/ai_assistant_run_billing_queue.h"
 #include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
-#include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
+#include "support/ai/recording_stream_turn_context.h"
 #include "support/ai/notifying_stream_display_refresh.h"
 #include "model/ai/ai_cursor_usage.h"
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
@@ -277,7 +277,7 @@ TEST_F(TurnBilling, UsageMergedFromTheStreamIsChargedOncePerRun)
 {
     AiAssistantRunBillingQueue queue{billing};
     NotifyingStreamDisplayRefresh display{host};
-    AiLeastStreamTurnContextSink context;
+    RecordingStreamTurnContext context;
     AiAssistantStreamEvents events{host, chats, turns, queue, display, context};
     ASSERT_TRUE(start());
     const AiCursorUsage usage{1000, 0, 0, 0, 0};
@@ -290,6 +290,7 @@ TEST_F(TurnBilling, UsageMergedFromTheStreamIsChargedOncePerRun)
     EXPECT_EQ(client->debits.at(1).note, QString("Orvane AI turn · run-2"));
     EXPECT_EQ(client->debits.at(0).amount, 100);
     EXPECT_TRUE(session().billedVertexUsageKeys.contains("run-2"));
+    EXPECT_EQ(context.mergedUsage.size(), 2) << "the context budget hears each run's usage once";
 }
 
 TEST_F(TurnBilling, AFailedDebitIsRetriedUnderItsKeyThenHaltsAndStopsTheStream)

@@ -1,10 +1,10 @@
 #pragma once
 // An assistant with chat "c" in an open project on the manual clock, the key-
-// value store ready, and the stream event piece over the least neighbours;
-// the chat's durable checkpoint is gone after each test.
+// value store ready, and the stream event piece over the controller's context
+// budget; the chat's durable checkpoint is gone after each test.
 
 #include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
-#include "controller/ai_assistant_controller/ai_stream_event_least_neighbours.h"
+#include "controller/ai_assistant_controller/ai_context_window_adapters.h"
 #include "support/ai/notifying_stream_display_refresh.h"
 #include "support/ai/run_billing_decisions.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
@@ -49,6 +49,6 @@ protected:
     ControllerAiAssistant controller;
     RunBillingDecisions billing{controller.turns()};
     NotifyingStreamDisplayRefresh display{controller};
-    AiLeastStreamTurnContextSink context;
+    AiStreamContextOfBudget context{controller};
     AiAssistantStreamEvents events{controller, controller.chats(), controller.turns(), billing, display, context};
 };

@@ -6,7 +6,7 @@
 
 #include "assistant_chat_fixture.h"
 
-#include "controller/ai_assistant_controller/ai_agent_media_staging_least.h"
+#include "controller/ai_assistant_controller/ai_agent_media_staging_app.h"
 #include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/ai_assistant_prompt_send.h"
 #include "support/ai/composer_fakes.h"
@@ -64,7 +64,7 @@ public:
     FakeSendStores stores;
     FakeSendAccount account;
     FakeInstantReplies instantReplies;
-    AiAgentMediaStagingLeast media;
+    AiAgentMediaStagingOfHelper media;
     FakeTurnStarter starter{controller.turns()};
     AiAssistantPromptSend send{{controller, controller.chats(), controller.turns(), controller.composer(),
                                 controller.composerDraft(), outgoing},

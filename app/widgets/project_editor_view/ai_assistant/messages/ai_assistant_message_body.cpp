@@ -11,7 +11,6 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_actions.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_card_widget.h"
-#include "widgets/project_editor_view/ai_assistant/messages/ai_question_card_least.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_response_feedback_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_stream_subtree_cache_widget.h"
 #include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_widget.h"
@@ -47,9 +46,7 @@ QVBoxLayout* columnOf(QWidget* box)
 QWidget* questionCard(const AiMessageViewServices& services, const QString& messageId,
                       const AiQuestionPrompt& question)
 {
-    if (services.answers)
-        return new AiQuestionCardWidget(*services.answers, messageId, question);
-    return new AiQuestionCardReadOnlyWidget(messageId, question);
+    return new AiQuestionCardWidget(services.answers, messageId, question);
 }
 
 QWidget* insetBox(QWidget* child, QWidget* parent)

@@ -198,5 +198,5 @@ AiMessageViewServices AiMessageViewServices::application()
 {
     return {AiChatMessageDisplaySource::application(), AiChatMessageActionsHost::application(),
             AiMessageDisplayCache::instance(), AiWorkLogWorkspace::application(), applicationPlanCanvas(),
-            &applicationQuestionAnswers(), &applicationResponseFeedback()};
+            applicationQuestionAnswers(), &applicationResponseFeedback()};
 }

@@ -1,5 +1,7 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_messages_screenshots.h"
 
+#include "widgets/project_editor_view/ai_assistant/cards/ai_question_answers.h"
+
 #include "services/ai/ai_chat_display_helper.h"
 #include "services/ai/ai_message_display_cache.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_page_screenshots.h"
@@ -99,6 +101,17 @@ public:
     std::optional<AiTurnCriticResult> activeTurnCriticResult() const override { return std::nullopt; }
 };
 
+// No question of the samples is answered yet.
+class SampleAnswers final : public AiQuestionAnswers {
+public:
+    std::optional<QString> questionAnswerFor(const QString&, const QString&) const override { return std::nullopt; }
+    QCoro::Task<std::optional<QString>> submitQuestionAnswer(QString, std::optional<QString>, AiQuestionPrompt,
+                                                             QStringList) override
+    {
+        co_return std::nullopt;
+    }
+};
+
 // Feedback is asked on the answers "a-markdown" and "a-feedback".
 class SampleFeedback final : public AiResponseFeedbackHost {
 public:
@@ -119,8 +132,9 @@ struct Samples {
     SampleDelivery delivery;
     SampleTurn turn;
     SampleFeedback feedback;
+    SampleAnswers answers;
     AiMessageDisplayCache cache;
-    AiMessageViewServices services{chat, delivery, cache, workspace, AiPlanCanvasNoPlan::application(), nullptr,
+    AiMessageViewServices services{chat, delivery, cache, workspace, AiPlanCanvasNoPlan::application(), answers,
                                    &feedback};
 };
 

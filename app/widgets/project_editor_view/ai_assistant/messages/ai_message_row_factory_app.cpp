@@ -11,7 +11,13 @@ AiMessageRowFactoryOfApplication::AiMessageRowFactoryOfApplication()
 }
 
 AiMessageRowFactoryOfApplication::AiMessageRowFactoryOfApplication(AiStreamingTurnSource& turn)
-    : m_services(AiMessageViewServices::application()), m_turn(turn)
+    : AiMessageRowFactoryOfApplication(AiMessageViewServices::application(), turn)
+{
+}
+
+AiMessageRowFactoryOfApplication::AiMessageRowFactoryOfApplication(AiMessageViewServices services,
+                                                                   AiStreamingTurnSource& turn)
+    : m_services(services), m_turn(turn)
 {
 }
 

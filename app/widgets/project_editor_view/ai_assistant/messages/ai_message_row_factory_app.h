@@ -14,6 +14,8 @@ public:
     AiMessageRowFactoryOfApplication();
     // Over another face of the running turn (the screenshot views' own).
     explicit AiMessageRowFactoryOfApplication(AiStreamingTurnSource& turn);
+    // Over other message services too (the tests of the views that hold the rows).
+    AiMessageRowFactoryOfApplication(AiMessageViewServices services, AiStreamingTurnSource& turn);
 
     QWidget* createMessageRow(const MessageModel& message) override;
     void updateMessageRow(QWidget* row, const MessageModel& message) override;

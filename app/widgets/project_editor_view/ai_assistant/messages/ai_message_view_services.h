@@ -18,8 +18,8 @@ struct AiMessageViewServices {
     AiMessageDisplayCache& cache;
     AiWorkLogWorkspace& workspace;
     AiPlanCanvasHost& planHost;
-    // Where a question card's answers go; without it a question shows read-only.
-    AiQuestionAnswers* answers = nullptr;
+    // Where a question card's answers go.
+    AiQuestionAnswers& answers;
     // The feedback row under the newest answer; without it no feedback is asked.
     AiResponseFeedbackHost* feedback = nullptr;
 

@@ -5,19 +5,26 @@
 
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 
+#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/ai_message_display_cache.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "support/ai/assistant_panel_fakes.h"
+#include "support/ai/manual_display_parse_runner.h"
+#include "support/ai/message_row_fakes.h"
+#include "support/ai/question_answers_fake.h"
+#include "support/ai/work_log_fakes.h"
 #include "support/fake_clock.h"
 #include "support/start_task.h"
-#include "widgets/project_editor_view/ai_assistant/ai_assistant_composer_bar_least.h"
 #include "widgets/project_editor_view/ai_assistant/ai_chat_transcript_views.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_list_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_user_layout_change.h"
-#include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_least.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_app.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services.h"
+#include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_no_plan.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QWheelEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -28,17 +35,28 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The panel with its own header, composer bar and message rows over fakes.
 struct PanelRig {
     FakeClock clock;
     FakeClockScope clockScope{clock};
     ManualFrameScheduler frames;
     FakePanelAssistant assistant;
-    AiMessageRowFactoryLeast rows{[this] { return assistant.streamText; }};
+    FakePanelParts parts{assistant};
+    FakeChatMessageDisplaySource display;
+    FakeChatMessageActionsHost actions;
+    AiMessageDisplayCache cache;
+    ManualDisplayParseRunner runner;
+    ScopedDisplayParseRunner runnerScope{cache, runner};
+    FakeWorkLogWorkspace workspace;
+    AiPlanCanvasNoPlan planHost;
+    FakeQuestionAnswers answers;
+    FakeStreamingTurnSource turn;
+    AiMessageRowFactoryOfApplication rows{{display, actions, cache, workspace, planHost, answers}, turn};
     std::unique_ptr<AiAssistantPanelWidget> panel;
 
     void open(QSize size = {420, 600})
     {
-        panel = std::make_unique<AiAssistantPanelWidget>(assistant, assistant, assistant, rows);
+        panel = std::make_unique<AiAssistantPanelWidget>(assistant, assistant, assistant, rows, parts);
         panel->messageList()->setInstantAnimations(true);
         panel->resize(size);
         panel->show();
@@ -54,11 +72,23 @@ struct PanelRig {
     {
         for (int i = 0; i < rounds; ++i) {
             drainEvents();
+            while (runner.pending() > 0)
+                runner.finish();
             frames.pumpFrames(1);
             clock.advance(70ms);
         }
     }
-    QLineEdit& field() { return *panel->composerField(); }
+    QPlainTextEdit& field() { return *panel->composerBar()->promptEditor(); }
+    // A chunk of the running turn's answer, as the turn and the stream surface tell it.
+    void streamChunk(const QString& chunk)
+    {
+        AiChatDisplayHelper::ParseOptions options;
+        options.isStreaming = true;
+        turn.busy = true;
+        turn.display = AiChatDisplayHelper::parse(assistant.streamText + chunk, options);
+        turn.refreshSurface();
+        assistant.streamChunk(*panel, chunk);
+    }
     QScrollBar& bar() { return *panel->messageList()->verticalScrollBar(); }
     int distanceToEnd() { return bar().maximum() - bar().value(); }
 };
@@ -186,7 +216,7 @@ TEST(AiAssistantPanelWidget, SendDecisionTable)
         rig.assistant.addMessages(1);
         c.state(rig.assistant);
         rig.open();
-        rig.field().setText(c.typed);
+        rig.field().setPlainText(c.typed);
         rig.assistant.prompt = c.typed;
         auto done = startTask(rig.panel->sendPrompt());
         rig.assistant.send.complete(std::nullopt);
@@ -198,7 +228,7 @@ TEST(AiAssistantPanelWidget, SendDecisionTable)
             << c.name;
         EXPECT_EQ(rig.assistant.notices, c.notices) << c.name;
         EXPECT_EQ(rig.assistant.composerNotices, c.composerNotices) << c.name;
-        EXPECT_EQ(rig.field().text(), c.fieldAfter) << c.name;
+        EXPECT_EQ(rig.field().toPlainText(), c.fieldAfter) << c.name;
         if (c.outcome == Outcome::queued) {
             EXPECT_EQ(rig.assistant.prompt, c.fieldAfter) << c.name;
         }
@@ -210,13 +240,13 @@ TEST(AiAssistantPanelWidget, RefusedSendPutsTheTextBackAndASecondPressWaits)
     PanelRig rig;
     rig.assistant.addMessages(1);
     rig.open();
-    rig.field().setText("make it blue");
+    rig.field().setPlainText("make it blue");
     auto first = startTask(rig.panel->sendPrompt());
-    EXPECT_EQ(rig.field().text(), "");
+    EXPECT_EQ(rig.field().toPlainText(), "");
     // The turn counts as busy but does not queue: a second press does nothing.
     rig.assistant.busy = true;
     rig.assistant.canQueue = false;
-    rig.field().setText("again");
+    rig.field().setPlainText("again");
     auto second = startTask(rig.panel->sendPrompt());
     EXPECT_TRUE(*second);
     EXPECT_EQ(rig.assistant.sent, QStringList{"make it blue"});
@@ -225,7 +255,7 @@ TEST(AiAssistantPanelWidget, RefusedSendPutsTheTextBackAndASecondPressWaits)
     drainEvents();
     EXPECT_TRUE(*first);
     EXPECT_EQ(rig.assistant.notices, QStringList{"This project is view-only."});
-    EXPECT_EQ(rig.field().text(), "make it blue");
+    EXPECT_EQ(rig.field().toPlainText(), "make it blue");
     EXPECT_EQ(rig.assistant.prompt, "make it blue");
 }
 
@@ -235,12 +265,12 @@ TEST(AiAssistantPanelWidget, OptimiseAsksBeforeACharge)
     rig.assistant.addMessages(1);
     rig.open();
     // An empty draft: a notice, nothing asked.
-    rig.field().setText("   ");
+    rig.field().setPlainText("   ");
     EXPECT_TRUE(*startTask(rig.panel->regeneratePrompt()));
     EXPECT_EQ(rig.assistant.notices, QStringList{AiAssistantPanelWidget::emptyDraftToOptimizeText});
     EXPECT_TRUE(rig.assistant.preflighted.isEmpty());
     // While streaming: nothing at all.
-    rig.field().setText(" make it nicer ");
+    rig.field().setPlainText(" make it nicer ");
     rig.assistant.streaming = true;
     EXPECT_TRUE(*startTask(rig.panel->regeneratePrompt()));
     EXPECT_TRUE(rig.assistant.preflighted.isEmpty());
@@ -269,7 +299,7 @@ TEST(AiAssistantPanelWidget, AttachingFocusesTheComposerOrShowsWhyNot)
     rig.assistant.prompt = "see @lib/a.dart";
     EXPECT_TRUE(*startTask(rig.panel->dropFiles({"/p/a.png", "/p/docs"})));
     EXPECT_EQ(rig.assistant.dropped, (QStringList{"/p/a.png", "/p/docs"}));
-    EXPECT_EQ(rig.field().text(), "see @lib/a.dart");
+    EXPECT_EQ(rig.field().toPlainText(), "see @lib/a.dart");
     rig.frames.pumpFrames(1);
     EXPECT_TRUE(rig.field().hasFocus());
 
@@ -305,7 +335,7 @@ TEST(AiAssistantPanelWidget, CtrlIFocusesTheComposerOnlyWithATabOpen)
 
     rig.assistant.openTab = true;
     rig.changed();
-    rig.field().setText("half typed");
+    rig.field().setPlainText("half typed");
     rig.panel->setFocus();
     QTest::keyClick(rig.panel.get(), Qt::Key_I, Qt::ControlModifier);
     EXPECT_TRUE(rig.field().hasFocus());
@@ -323,7 +353,7 @@ TEST(AiAssistantPanelWidget, SwitchingChatsStashesTheDraftAndShowsTheNewPrompt)
     ASSERT_EQ(rig.assistant.stashed.size(), 1);
     EXPECT_EQ(rig.assistant.stashed[0].first, "chat-1");
     EXPECT_EQ(rig.assistant.stashed[0].second, "half a thought");
-    EXPECT_EQ(rig.field().text(), "chat two's draft");
+    EXPECT_EQ(rig.field().toPlainText(), "chat two's draft");
 }
 
 TEST(AiAssistantPanelWidget, ListFollowsTheStreamUntilTheUserScrollsUp)
@@ -349,7 +379,7 @@ TEST(AiAssistantPanelWidget, ListFollowsTheStreamUntilTheUserScrollsUp)
     rig.assistant.streaming = true;
     rig.changed();
     for (int i = 0; i < 6; ++i) {
-        rig.assistant.streamChunk(*rig.panel, "another line of the answer\n");
+        rig.streamChunk("another line of the answer\n");
         rig.settle(2);
     }
     rig.clock.advance(400ms);
@@ -365,7 +395,7 @@ TEST(AiAssistantPanelWidget, ListFollowsTheStreamUntilTheUserScrollsUp)
     EXPECT_FALSE(rig.panel->scrollFollow().isStuck());
     EXPECT_GE(rig.distanceToEnd(), 64);
     for (int i = 0; i < 4; ++i) {
-        rig.assistant.streamChunk(*rig.panel, "more\n");
+        rig.streamChunk("more\n");
         rig.settle(2);
     }
     rig.clock.advance(1s);
@@ -380,7 +410,7 @@ TEST(AiAssistantPanelWidget, ListFollowsTheStreamUntilTheUserScrollsUp)
     EXPECT_EQ(rig.distanceToEnd(), 0);
 
     // A row the user unfolds stops the follow where it is.
-    AiChatUserLayoutChange::notify(list.builtRow("m39")->findChild<QLabel*>());
+    AiChatUserLayoutChange::notify(list.builtRow("m39"));
     EXPECT_FALSE(rig.panel->scrollFollow().isStuck());
     rig.panel->scrollToLatestButton()->click();
     rig.settle(4);

@@ -8,6 +8,7 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services.h"
 #include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_no_plan.h"
 
+#include "support/ai/question_answers_fake.h"
 #include "support/ai/manual_display_parse_runner.h"
 #include "support/ai/message_row_fakes.h"
 #include "support/ai/work_log_fakes.h"
@@ -27,7 +28,8 @@ protected:
     ScopedDisplayParseRunner runnerScope{cache, runner};
     FakeWorkLogWorkspace workspace;
     AiPlanCanvasNoPlan planHost;
-    AiMessageViewServices services{display, actions, cache, workspace, planHost};
+    FakeQuestionAnswers answers;
+    AiMessageViewServices services{display, actions, cache, workspace, planHost, answers};
 
     static MessageModel message(const QString& uid, MessageRole role, const QString& content,
                                 qint64 createdAtMs = 1767268800000)
