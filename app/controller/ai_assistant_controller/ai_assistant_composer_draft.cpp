@@ -164,14 +164,6 @@ void AiAssistantComposerDraft::clearComposerDraftForChat(const QString& chatId)
     m_attachments.clear();
 }
 
-void AiAssistantComposerDraft::repairStashedComposerPrompt(const QString& chatId, const QString& text)
-{
-    if (chatId.isEmpty())
-        return;
-    const AiComposerDraft draft = m_drafts.load(chatId);
-    m_drafts.save(chatId, AiComposerMentionFormatter::compactMentionText(text), draft.chips, draft.attachments);
-}
-
 // --- Putting a message back ----------------------------------------------------
 
 void AiAssistantComposerDraft::restoreComposerFromDraft(const QList<ChatPendingAttachmentModel>& attachments,

@@ -91,7 +91,6 @@ public:
     void applyComposerDraftForChat(const QString& chatId);
     void carryLiveComposerDraftToChat(const QString& chatId);
     void clearComposerDraftForChat(const QString& chatId);
-    void repairStashedComposerPrompt(const QString& chatId, const QString& text);
 
     // --- Putting a message back -----------------------------------------------
     void restoreComposerFromDraft(const QList<ChatPendingAttachmentModel>& attachments, const QString& text);

@@ -53,7 +53,6 @@ public:
     QStringList notices;
     std::optional<QString> shareNotice;
     QStringList composerNotices;
-    QList<QPair<QString, QString>> stashed;
     QStringList dropped;
     QStringList preflighted;
     QStringList confirmations;
@@ -89,7 +88,6 @@ public:
     std::optional<QString> cloudShareNotice() const override { return shareNotice; }
     void clearComposerError() override {}
     int composerFocusRequest() const override { return 0; }
-    void repairStashedComposerPrompt(const QString& id, const QString& text) override { stashed.append({id, text}); }
     QCoro::Task<std::optional<QString>> sendPrompt(QString text) override
     {
         sent.append(text);

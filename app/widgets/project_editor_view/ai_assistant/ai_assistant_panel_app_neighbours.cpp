@@ -195,11 +195,6 @@ void AiAssistantPanelAppNeighbours::clearComposerError()
     m_assistant.composerDraft().clearComposerError();
 }
 
-void AiAssistantPanelAppNeighbours::repairStashedComposerPrompt(const QString& chatId, const QString& text)
-{
-    m_assistant.composerDraft().repairStashedComposerPrompt(chatId, text);
-}
-
 QCoro::Task<std::optional<QString>> AiAssistantPanelAppNeighbours::sendPrompt(QString text)
 {
     return m_assistant.sendPrompt(std::move(text));

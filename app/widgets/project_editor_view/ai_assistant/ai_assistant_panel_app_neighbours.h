@@ -59,7 +59,6 @@ public:
     std::optional<QString> cloudShareNotice() const override;
     void clearComposerError() override;
     int composerFocusRequest() const override;
-    void repairStashedComposerPrompt(const QString& chatId, const QString& text) override;
     QCoro::Task<std::optional<QString>> sendPrompt(QString text) override;
     bool enqueuePrompt(const QString& text) override;
     QCoro::Task<std::optional<QString>> createChat() override;

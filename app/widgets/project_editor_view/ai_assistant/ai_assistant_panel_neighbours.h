@@ -55,7 +55,6 @@ public:
     virtual void clearComposerError() = 0;
     // Raised when a draft is restored into the composer.
     virtual int composerFocusRequest() const = 0;
-    virtual void repairStashedComposerPrompt(const QString& chatId, const QString& text) = 0;
 
     // --- Sending ---
     // None when sent or queued, else a text for the user.

@@ -53,7 +53,6 @@ public:
     std::optional<QString> cloudShareNotice() const override { return std::nullopt; }
     void clearComposerError() override {}
     int composerFocusRequest() const override { return 0; }
-    void repairStashedComposerPrompt(const QString&, const QString&) override {}
     QCoro::Task<std::optional<QString>> sendPrompt(QString) override { co_return std::nullopt; }
     bool enqueuePrompt(const QString&) override { return true; }
     QCoro::Task<std::optional<QString>> createChat() override { co_return std::nullopt; }

@@ -220,8 +220,6 @@ void AiAssistantPanelWidget::react(const std::optional<Snapshot>& previous, cons
         }
     }
     if (previous->chatId != next.chatId) {
-        if (previous->chatId)
-            m_assistant.repairStashedComposerPrompt(*previous->chatId, composerText());
         syncPromptFieldFromProvider();
         m_follow->onSelectedChatChanged();
     } else if (next.promptText != m_lastSyncedPromptText) {

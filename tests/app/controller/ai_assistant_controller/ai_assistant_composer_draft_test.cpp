@@ -109,10 +109,6 @@ TEST_F(ComposerDraft, DraftsFollowTheUserAcrossChatSwitches)
     neighbours.editingQueued = false;
     composer.carryLiveComposerDraftToChat("new-draft");
     EXPECT_EQ(composer.draftStore().load("new-draft").text, "queued edit");
-
-    // The panel's repair keeps chips and attachments of the stored draft.
-    composer.repairStashedComposerPrompt("new-draft", "see @  \"my file\"");
-    EXPECT_EQ(composer.draftStore().load("new-draft").text, "see @\"my file\"");
 }
 
 TEST_F(ComposerDraft, TypingRefreshesTheUsageChipOnce700MsAfterTheLastKey)

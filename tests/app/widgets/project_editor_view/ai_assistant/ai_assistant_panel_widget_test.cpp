@@ -316,6 +316,8 @@ TEST(AiAssistantPanelWidget, EnterInTheComposerRunsTheSendDecision)
     PanelRig rig;
     rig.assistant.addMessages(1);
     rig.open();
+    rig.field().setFocus();
+    QApplication::processEvents();
     QTest::keyClicks(&rig.field(), "hello");
     EXPECT_EQ(rig.assistant.prompt, "hello");
     QTest::keyClick(&rig.field(), Qt::Key_Return);
@@ -341,19 +343,21 @@ TEST(AiAssistantPanelWidget, CtrlIFocusesTheComposerOnlyWithATabOpen)
     EXPECT_TRUE(rig.field().hasFocus());
 }
 
-TEST(AiAssistantPanelWidget, SwitchingChatsStashesTheDraftAndShowsTheNewPrompt)
+// The assistant keeps each chat's draft (every keystroke reaches it): a
+// switch shows the new chat's text and writes nothing of it into the draft of
+// the chat left.
+TEST(AiAssistantPanelWidget, SwitchingChatsShowsTheNewChatsPromptAndLeavesTheDraftLeft)
 {
     PanelRig rig;
     rig.assistant.addMessages(2);
     rig.open();
     QTest::keyClicks(&rig.field(), "half a thought");
+    EXPECT_EQ(rig.assistant.prompt, "half a thought");
     rig.assistant.chatId = "chat-2";
     rig.assistant.prompt = "chat two's draft";
     rig.changed();
-    ASSERT_EQ(rig.assistant.stashed.size(), 1);
-    EXPECT_EQ(rig.assistant.stashed[0].first, "chat-1");
-    EXPECT_EQ(rig.assistant.stashed[0].second, "half a thought");
     EXPECT_EQ(rig.field().toPlainText(), "chat two's draft");
+    EXPECT_EQ(rig.assistant.prompt, "chat two's draft");
 }
 
 TEST(AiAssistantPanelWidget, ListFollowsTheStreamUntilTheUserScrollsUp)
