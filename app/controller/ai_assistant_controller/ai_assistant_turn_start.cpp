@@ -17,7 +17,7 @@
 #include "services/ai/ai_web_tier_lock_helper.h"
 #include "services/ai/conversation_context_helper.h"
 #include "services/ai/cursor/cursor_model_thinking_helper.h"
-#include "services/ai/integration/integration_binding_model_standin.h"
+#include "services/ai/integration/integration_binding_model_least.h"
 #include "services/ai/orvane_stack_meta_overlays.h"
 
 #include <QDebug>

@@ -2,7 +2,7 @@
 
 #include "model/project/project_type.h"
 #include "services/ai/ai_web_tier_lock_helper.h"
-#include "services/ai/integration/integration_binding_model_standin.h"
+#include "services/ai/integration/integration_binding_model_least.h"
 
 #include <QStringList>
 

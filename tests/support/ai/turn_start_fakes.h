@@ -10,7 +10,7 @@
 #include "infra/async/shared_future.h"
 #include "services/ai/ai_cursor_verify_orchestrator.h"
 #include "services/project/orvane_stack_meta_helper.h"
-#include "services/ai/integration/integration_binding_model_standin.h"
+#include "services/ai/integration/integration_binding_model_least.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 // bytes, the stable-on-disk rewrite rule, the private bridge file, and the
 // overlays a turn appends.
 
-#include "services/ai/integration/integration_binding_model_standin.h"
+#include "services/ai/integration/integration_binding_model_least.h"
 #include "services/ai/orvane_stack_meta_overlays.h"
 #include "services/project/ai_analyzer_helper.h"
 #include "services/project/orvane_stack_meta_helper.h"
