@@ -34,16 +34,11 @@ FOREIGN = {
         "the surface colour written into a new project's brand file",
     os.path.join('app', 'widgets', 'project_editor_view', 'editor_highlight_gallery_view.cpp'):
         'sample sources of other languages shown by the highlight gallery',
+    os.path.join('app', 'main', 'editor_screenshots.cpp'):
+        "a user's editor theme that the editor's screenshot views stand on",
+    os.path.join('app', 'main', 'editor_decoration_screenshots.cpp'):
+        'the colours a sample document writes, and the ones its language server reports for them',
 }
-
-# Files whose colours are still being given roles (the editor core, while it is
-# restructured, and the editor's screenshot views).
-PENDING = (
-    os.path.join('app', 'services', 'scrivel') + os.sep,
-    os.path.join('app', 'widgets', 'scrivel') + os.sep,
-    os.path.join('app', 'main', 'editor_screenshots.cpp'),
-    os.path.join('app', 'main', 'editor_decoration_screenshots.cpp'),
-)
 
 # "#RGB", "#RRGGBB", "#AARRGGBB" (in code or in a style sheet).
 HASH = re.compile(r'(?<![\w&])#([0-9A-Fa-f]{8}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{3})\b')
@@ -142,7 +137,7 @@ def literals():
                 continue
             path = os.path.join(folder, name)
             relative = os.path.relpath(path, ROOT)
-            if relative.startswith(OWNERS + PENDING) or relative in FOREIGN:
+            if relative.startswith(OWNERS) or relative in FOREIGN:
                 continue
             with open(path, encoding='utf-8', errors='replace') as text:
                 for number, code in code_lines(text.read()):

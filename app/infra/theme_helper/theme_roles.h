@@ -95,6 +95,27 @@ struct ThemeRole {
     static constexpr PaletteColor chooserBarrier = OrvanePalette::black.at(0.35);
     static constexpr PaletteColor editorControlSelection = OrvanePalette::transparent; // the overlay paints it
 
+    // --- The code editor ----------------------------------------------------
+    // Where the editor theme names no colour: the text on the plain default
+    // (black on white), the decorations' ink and ground (light on dark), the
+    // text of the editor's popups, and the ground of a fold chip.
+    static constexpr PaletteColor editorTextFallback = OrvanePalette::black;
+    static constexpr PaletteColor editorBackgroundFallback = OrvanePalette::white;
+    static constexpr PaletteColor editorDecorationInk = OrvanePalette::white; // hints, colour chips, fold labels
+    static constexpr PaletteColor editorDecorationGround = OrvanePalette::black;
+    static constexpr PaletteColor editorPopupTextFallback = OrvanePalette::white;
+    static constexpr PaletteColor editorPopupSelectedText = OrvanePalette::white; // a selected row of a suggestion list
+    static constexpr PaletteColor foldGroundFallback{0xFF1E1E1Eu};
+    // Marks the editor paints whatever its theme.
+    static constexpr PaletteColor foldedShade = OrvanePalette::black.withAlpha(60); // over the lines of a fold's header
+    static constexpr PaletteColor warningSquiggle{0xFFFBC02Du};
+    static constexpr PaletteColor colorChipChecker{0xFFE0E0E0u}; // behind a document colour that is not opaque
+    static constexpr PaletteColor searchMatchCurrent{0xFF01A2FFu};
+    static constexpr PaletteColor searchMatch{0xA348D7FFu};
+    static constexpr PaletteColor lineFlash{0xFFFFEB3Bu}; // a line flashed after a jump, without a theme text colour
+    static constexpr PaletteColor symbolIconMethod{0xFFB180D7u};
+    static constexpr PaletteColor symbolIconOperator{0xFFC5C5C5u};
+
     // --- Elsewhere ----------------------------------------------------------
     static constexpr PaletteColor failedPartBackground = OrvanePalette::schemeBackground; // what stands in for a part that failed to build
     static constexpr PaletteColor failedPartText = OrvanePalette::text;

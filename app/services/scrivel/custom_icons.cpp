@@ -1,6 +1,7 @@
 #include "services/scrivel/custom_icons.h"
 
 #include "infra/theme_helper/orvane_palette.h"
+#include "infra/theme_helper/theme_roles.h"
 
 #include <QHash>
 
@@ -23,7 +24,8 @@ const QHash<QString, QByteArray>& bundledAssets()
 {
     static const QHash<QString, QByteArray> assets{
         {"packages/scrivel/assets/icons/method.svg",
-         badge("#B180D7", "<path d=\"M4 11V5l4 3 4-3v6\" fill=\"none\" stroke=\"%1\" stroke-width=\"1.5\"/>")},
+         badge(svgColor(ThemeRole::symbolIconMethod),
+               "<path d=\"M4 11V5l4 3 4-3v6\" fill=\"none\" stroke=\"%1\" stroke-width=\"1.5\"/>")},
         {"packages/scrivel/assets/icons/variable.svg",
          badge(svgColor(OrvanePalette::codeValue), "<path d=\"M4.5 5l3.5 6 3.5-6\" fill=\"none\" stroke=\"%1\" stroke-width=\"1.5\"/>")},
         {"packages/scrivel/assets/icons/class.svg",
@@ -33,7 +35,8 @@ const QHash<QString, QByteArray>& bundledAssets()
         {"packages/scrivel/assets/icons/event.svg",
          badge(svgColor(OrvanePalette::codeType), "<path d=\"M9 3.5L5.5 8.5h3L7 12.5\" fill=\"none\" stroke=\"%1\" stroke-width=\"1.5\"/>")},
         {"packages/scrivel/assets/icons/operator.svg",
-         badge("#C5C5C5", "<path d=\"M5 6.5h6M5 9.5h6\" stroke=\"%1\" stroke-width=\"1.5\"/>")},
+         badge(svgColor(ThemeRole::symbolIconOperator),
+               "<path d=\"M5 6.5h6M5 9.5h6\" stroke=\"%1\" stroke-width=\"1.5\"/>")},
         {"packages/scrivel/assets/icons/interface.svg",
          badge(svgColor(OrvanePalette::codeValue), "<circle cx=\"8\" cy=\"8\" r=\"2.5\" fill=\"none\" stroke=\"%1\" stroke-width=\"1.5\"/>")},
         {"packages/scrivel/assets/icons/field.svg",

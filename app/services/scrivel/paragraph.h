@@ -4,6 +4,8 @@
 // leading, so that line tops stay arithmetic; an empty text is laid out as a
 // single space so that it has a height and a width.
 
+#include "infra/theme_helper/theme_roles.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -24,7 +26,7 @@ public:
 
     struct Style {
         QFont font;
-        QColor color = QColor(0xFF000000u);
+        QColor color = ThemeRole::editorTextFallback;
         double lineHeight = defaultLineHeight;
     };
 

@@ -2,6 +2,7 @@
 
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
+#include "infra/theme_helper/theme_roles.h"
 #include "services/scrivel/scalar_offsets.h"
 
 #include <QCoro/QCoroFuture>
@@ -378,7 +379,7 @@ std::unique_ptr<QTextLayout> SyntaxHighlighter::buildHighlightedParagraph(int li
     auto toFormat = [&](const std::optional<EditorTextStyle>& style) {
         const EditorTextStyle effective = style ? *style : baseStyle();
         QTextCharFormat format;
-        const quint32 color = effective.color.value_or(root.color.value_or(0xFF000000u));
+        const quint32 color = effective.color.value_or(root.color.value_or(ThemeRole::editorTextFallback.argb()));
         format.setForeground(QColor::fromRgba(color));
         if (effective.weight)
             format.setFontWeight(*effective.weight);

@@ -1,5 +1,7 @@
 #include "widgets/scrivel/code_area.h"
 
+#include "infra/theme_helper/theme_roles.h"
+
 #include "services/scrivel/controller.h"
 #include "services/scrivel/controller_color_presentation_source.h"
 #include "services/scrivel/controller_decoration_source.h"
@@ -367,7 +369,7 @@ ScrivelParagraph::Style CodeFieldRenderer::paragraphStyle() const
 QColor CodeFieldRenderer::textColor() const
 {
     // Neither the style nor the theme names one: black on the white default.
-    return textColorOr(QColor(0xFF000000u));
+    return textColorOr(ThemeRole::editorTextFallback);
 }
 
 QColor CodeFieldRenderer::textColorOr(QColor fallback) const
@@ -385,7 +387,7 @@ QColor CodeFieldRenderer::backgroundColor() const
     const auto root = m_theme.find(QStringLiteral("root"));
     if (root != m_theme.end() && root->second.backgroundColor)
         return *root->second.backgroundColor;
-    return QColor(0xFFFFFFFFu);
+    return ThemeRole::editorBackgroundFallback;
 }
 
 // --- Layout map ---

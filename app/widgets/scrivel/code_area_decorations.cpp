@@ -11,6 +11,7 @@
 #include "widgets/scrivel/code_area.h"
 
 #include "infra/theme_helper/orvane_palette.h"
+#include "infra/theme_helper/theme_roles.h"
 #include "services/scrivel/color_editing.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/decoration_source.h"
@@ -172,7 +173,7 @@ void CodeFieldRenderer::drawDocumentHighlights(
     const QList<DocumentHighlight> highlights = m_decorations->documentHighlights();
     if (highlights.isEmpty())
         return;
-    QColor fill = QColor(0xFFFFFFFFu);
+    QColor fill = ThemeRole::editorDecorationInk;
     if (const auto root = m_theme.find(QStringLiteral("root")); root != m_theme.end() && root->second.color)
         fill = *root->second.color;
     fill.setAlphaF(0.2f);
@@ -227,7 +228,7 @@ void CodeFieldRenderer::drawDiagnostics(
         QColor color;
         switch (diagnostic->severity) {
         case 1: color = OrvanePalette::severityError.toQColor(); break;
-        case 2: color = QColor::fromRgba(0xFFFBC02Du); break;
+        case 2: color = ThemeRole::warningSquiggle.toQColor(); break;
         case 3: color = OrvanePalette::severityInfo.toQColor(); break;
         case 4: color = OrvanePalette::neutralGrey.toQColor(); break;
         default: continue;
@@ -348,8 +349,8 @@ void CodeFieldRenderer::drawDocumentColors(
         return;
     const double side = m_textStyle.fontSize.value_or(14) * 0.85;
     const double chipWidth = colorChipWidth();
-    QColor border = QColor(0xFFFFFFFFu);
-    QColor erase = QColor(0xFF000000u);
+    QColor border = ThemeRole::editorDecorationInk;
+    QColor erase = ThemeRole::editorDecorationGround;
     if (const auto root = m_theme.find(QStringLiteral("root")); root != m_theme.end()) {
         border = root->second.color.value_or(border);
         erase = root->second.backgroundColor.value_or(erase);
@@ -377,7 +378,7 @@ void CodeFieldRenderer::drawDocumentColors(
                         for (int column = 0; column < 4; ++column) {
                             if ((row + column) % 2 == 0)
                                 p.fillRect(QRectF(x + column * cell, square.top() + row * cell, cell, cell),
-                                    QColor::fromRgba(0xFFE0E0E0u));
+                                    ThemeRole::colorChipChecker.toQColor());
                         }
                     }
                     p.restore();
@@ -477,8 +478,8 @@ void CodeFieldRenderer::drawInlayHints(
     if (groups.isEmpty())
         return;
     const double fontSize = m_textStyle.fontSize.value_or(14);
-    const QColor base = textColorOr(QColor(0xFFFFFFFFu));
-    QColor background = QColor(0xFF000000u);
+    const QColor base = textColorOr(ThemeRole::editorDecorationInk);
+    QColor background = ThemeRole::editorDecorationGround;
     if (const auto root = m_theme.find(QStringLiteral("root")); root != m_theme.end() && root->second.backgroundColor)
         background = *root->second.backgroundColor;
     background.setAlpha(255);

@@ -8,6 +8,7 @@
 // entry means "computed, no fold here"; a missing key "not computed yet".
 
 #include "infra/error/error_text.h"
+#include "infra/theme_helper/theme_roles.h"
 #include "widgets/scrivel/code_area.h"
 
 #include "services/scrivel/controller.h"
@@ -697,14 +698,15 @@ void CodeFieldRenderer::drawFoldPlaceholderChip(QPainter& painter, const FoldRan
 {
     const auto root = m_theme.find(QStringLiteral("root"));
     const QColor base = root != m_theme.end() && root->second.backgroundColor ? *root->second.backgroundColor
-                                                                              : QColor(0xFF1E1E1Eu);
+                                                                              : ThemeRole::foldGroundFallback.toQColor();
     const QColor fill = towardWhite(base, 0.10);
     const QColor border = towardWhite(base, 0.22);
     QColor labelColor;
     if (const auto comment = m_theme.find(QStringLiteral("comment")); comment != m_theme.end() && comment->second.color) {
         labelColor = *comment->second.color;
     } else {
-        labelColor = root != m_theme.end() && root->second.color ? *root->second.color : QColor(Qt::white);
+        labelColor = root != m_theme.end() && root->second.color ? *root->second.color
+                                                                 : ThemeRole::editorDecorationInk.toQColor();
         labelColor.setAlpha(180);
     }
     const qint64 endLine = std::clamp<qint64>(range.endLine, 0, m_controller->document().lineCount() - 1);
@@ -743,6 +745,6 @@ void CodeFieldRenderer::drawFoldedLineHighlights(
         const double top = offset.y() + getLineYOffset(range->startLine, true) - scrollY();
         const double height = m_lineWrap ? getWrappedLineHeight(range->startLine) : m_lineHeight;
         painter.fillRect(QRectF(offset.x() + gutterColumnWidth, top, m_size.width() - gutterColumnWidth, height),
-            QColor(0, 0, 0, 60));
+            ThemeRole::foldedShade.toQColor());
     }
 }

@@ -5,6 +5,8 @@
 // reach the paragraph, so a character above U+FFFF never shifts a box.
 
 #include "widgets/scrivel/code_area.h"
+
+#include "infra/theme_helper/theme_roles.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/pointer_select_helper.h"
 #include "services/scrivel/scalar_offsets.h"
@@ -56,7 +58,7 @@ void CodeFieldRenderer::drawSearchHighlights(
         const qint64 endLine = c.document().getLineAtOffset(highlight.end);
         if (endLine < firstLine || startLine > lastLine)
             continue;
-        const QColor fill = QColor::fromRgba(highlight.isCurrent ? 0xFF01A2FFu : 0xA348D7FFu);
+        const QColor fill = (highlight.isCurrent ? ThemeRole::searchMatchCurrent : ThemeRole::searchMatch).toQColor();
         for (qint64 line = std::max(startLine, firstLine); line <= std::min(endLine, lastLine); ++line) {
             if (foldsActive && isLineFolded(line))
                 continue;
@@ -90,7 +92,7 @@ void CodeFieldRenderer::drawLineHighlight(
         m_flashLine.reset();
         return;
     }
-    QColor color = textColorOr(QColor::fromRgba(0xFFFFEB3Bu));
+    QColor color = textColorOr(ThemeRole::lineFlash);
     color.setAlphaF(float(alpha));
     const double height = m_lineWrap ? getWrappedLineHeight(*m_flashLine) : m_lineHeight;
     painter.fillRect(QRectF(textLeftOnScreen(offset), lineTopOnScreen(offset, *m_flashLine, foldsActive),
@@ -222,8 +224,8 @@ void CodeFieldRenderer::drawImeComposition(QPainter& painter, QPointF offset, bo
     }
     const double x = textLeftOnScreen(offset) + anchorX;
     const double y = lineTop + rowTop;
-    const QColor textColor = textColorOr(QColor::fromRgba(0xFFFFFFFFu));
-    QColor cover = QColor::fromRgba(0xFF000000u);
+    const QColor textColor = textColorOr(ThemeRole::editorDecorationInk);
+    QColor cover = ThemeRole::editorDecorationGround;
     const auto root = m_theme.find(QStringLiteral("root"));
     if (root != m_theme.end() && root->second.backgroundColor)
         cover = *root->second.backgroundColor;

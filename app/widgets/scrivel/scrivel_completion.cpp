@@ -5,6 +5,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
+#include "infra/theme_helper/theme_roles.h"
 #include "services/lsp/lsp_config.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/popup_content.h"
@@ -263,9 +264,10 @@ void Scrivel::initCompletionRows()
         const bool isServer = serverIndex >= 0 && c.language().completionItems().size() == list->size() - snippets
             && c.language().completionItems().at(serverIndex).label == label;
         const bool isSnippet = index < snippets;
-        QColor labelColor = QColor::fromRgba(m_suggestionStyle.labelTextStyle.color.value_or(0xFFFFFFFFu));
+        QColor labelColor = QColor::fromRgba(
+            m_suggestionStyle.labelTextStyle.color.value_or(ThemeRole::editorPopupTextFallback.argb()));
         if (selected && (isServer || isSnippet))
-            labelColor = Qt::white;
+            labelColor = ThemeRole::editorPopupSelectedText;
         QRectF text = content;
         if (isServer || isSnippet) {
             const CompletionItemIcon icon = isServer ? c.language().completionItems().at(serverIndex).icon
@@ -290,7 +292,8 @@ void Scrivel::initCompletionRows()
             QRectF uriBox(labelBox.right() + 8, text.top(), share * 2, text.height());
             QFont detailFont = editorFont(m_suggestionStyle.detailTextStyle);
             painter.setFont(detailFont);
-            painter.setPen(QColor::fromRgba(m_suggestionStyle.detailTextStyle.color.value_or(0xFFFFFFFFu)));
+            painter.setPen(QColor::fromRgba(
+                m_suggestionStyle.detailTextStyle.color.value_or(ThemeRole::editorPopupTextFallback.argb())));
             painter.drawText(uriBox, Qt::AlignRight | Qt::AlignVCenter,
                              QFontMetricsF(detailFont).elidedText(importUri, Qt::ElideRight, uriBox.width()));
             painter.setFont(editorFont(m_suggestionStyle.labelTextStyle));

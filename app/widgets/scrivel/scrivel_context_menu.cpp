@@ -1,5 +1,7 @@
 #include "widgets/scrivel/scrivel_context_menu.h"
 
+#include "infra/theme_helper/theme_roles.h"
+
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -78,7 +80,8 @@ void ScrivelContextMenu::paintEvent(QPaintEvent*)
     painter.drawPath(shape);
     painter.setClipPath(shape);
     const double h = entryHeight();
-    const QColor textColor = QColor::fromRgba(m_style.textStyle.color.value_or(0xFFFFFFFFu));
+    const QColor textColor
+        = QColor::fromRgba(m_style.textStyle.color.value_or(ThemeRole::editorPopupTextFallback.argb()));
     QColor shortcutColor = textColor;
     shortcutColor.setAlpha(150);
     for (int i = 0; i < m_entries.size(); ++i) {

@@ -11,6 +11,7 @@
 #include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
 #include "infra/theme_helper/orvane_palette.h"
+#include "infra/theme_helper/theme_roles.h"
 #include "services/lsp/lsp_code_actions.h"
 #include "services/lsp/lsp_config.h"
 #include "services/lsp/lsp_file_path.h"
@@ -398,7 +399,8 @@ void Scrivel::initCodeActionRows()
         QFont font(style.fontFamily.isEmpty() ? u"JetBrains Mono"_s : style.fontFamily);
         font.setPixelSize(int(std::lround(style.fontSize.value_or(13))));
         painter.setFont(font);
-        painter.setPen(selected ? QColor(Qt::white) : QColor::fromRgba(style.color.value_or(0xFFFFFFFFu)));
+        painter.setPen(selected ? ThemeRole::editorPopupSelectedText.toQColor()
+                                : QColor::fromRgba(style.color.value_or(ThemeRole::editorPopupTextFallback.argb())));
         painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetricsF(font).elidedText(Content::codeActionTitle(actions->at(index)), Qt::ElideRight,
                                                         text.width()));

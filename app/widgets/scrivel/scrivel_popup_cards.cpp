@@ -1,6 +1,7 @@
 #include "widgets/scrivel/scrivel_popup_cards.h"
 
 #include "infra/theme_helper/orvane_palette.h"
+#include "infra/theme_helper/theme_roles.h"
 #include "services/scrivel/popup_content.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 
@@ -183,7 +184,8 @@ ScrivelHoverCard::ScrivelHoverCard(QWidget* parent) : QWidget(parent)
 void ScrivelHoverCard::setLook(const PopupCardLook& look)
 {
     m_look = look;
-    const QString textCss = u"color: %1;"_s.arg(cssColor(QColor::fromRgba(look.textStyle.color.value_or(0xFFFFFFFFu))));
+    const QString textCss = u"color: %1;"_s.arg(
+        cssColor(QColor::fromRgba(look.textStyle.color.value_or(ThemeRole::editorPopupTextFallback.argb()))));
     for (QLabel* label : {m_loading, m_diagnosticText}) {
         label->setFont(fontOf(look.textStyle));
         label->setStyleSheet(textCss);
