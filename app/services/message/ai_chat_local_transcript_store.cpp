@@ -222,11 +222,10 @@ void AiChatLocalTranscriptStore::saveDebounced(const QString& chatId, const QLis
 {
     if (chatId.isEmpty() || projectId.isEmpty() || messages.isEmpty())
         return;
+    // A fresh timer from the clock of now, never one an earlier clock made
+    // (the one it replaces stops as it goes).
     auto& timer = m_timers[chatId];
-    if (timer)
-        timer->stop();
-    else
-        timer = AppClock::instance().createTimer();
+    timer = AppClock::instance().createTimer();
     timer->start(debounce, false, [this, chatId, messages, projectId, answers] {
         // Taking the timer out ends it after this call returns.
         auto fired = std::move(m_timers[chatId]);

@@ -110,6 +110,26 @@ TEST_F(TranscriptStore, TheRootIsInTheRealUserHomeBeforeHomeAndUserProfile)
     qputenv("USERPROFILE", savedProfile);
 }
 
+// A write left waiting when its clock went (a test's clock, a clock swapped
+// out) is replaced by the next one, which runs on the clock of now.
+TEST_F(TranscriptStore, AWriteLeftWaitingUnderAnEarlierClockGivesWayToTheNextOne)
+{
+    auto earlier = std::make_unique<FakeClock>();
+    {
+        FakeClockScope scope(*earlier);
+        store.saveDebounced("c1", {message("m1", MessageRole::user, "first")}, "p1", {});
+    }
+    earlier.reset();
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    store.saveDebounced("c1", {message("m1", MessageRole::user, "first"), message("m2", MessageRole::assistant, "second", 1)},
+                        "p1", {});
+    clock.advance(std::chrono::milliseconds(280));
+    drainEvents();
+    ASSERT_TRUE(QFile::exists(pathOf()));
+    EXPECT_EQ(nlohmann::ordered_json::parse(readFile(pathOf()).toStdString())["messages"].size(), 2u);
+}
+
 TEST_F(TranscriptStore, DebouncedWritesCarryTheLastDataOnce)
 {
     FakeClock clock;
