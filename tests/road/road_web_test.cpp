@@ -55,6 +55,7 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_stop_button.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_widget.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_click_row.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_markdown_summary_widget.h"
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
 #include "widgets/project_editor_view/bottom_panel/problems_panel_widget.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_toolbar_widget.h"
@@ -604,6 +605,14 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
         EXPECT_EQ(diffCard()->currentCard().additions, 1);
         EXPECT_EQ(diffCard()->currentCard().deletions, 1);
         ASSERT_TRUE(assistant.anyTurnBusy()) << "the turn ended before the Stop";
+        // The answer's first words show as they arrive, and stay after the Stop.
+        const auto answerShown = [&] {
+            for (AiMarkdownSummaryWidget* summary : panel->findChildren<AiMarkdownSummaryWidget*>())
+                if (summary->isVisible() && summary->markdown().contains(partialAnswer))
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(waitFor(answerShown)) << "the streaming answer is not shown; shown: " << shownTexts().toStdString();
         AiComposerStopButton* stop = panel->composerBar() ? panel->composerBar()->stopButton() : nullptr;
         ASSERT_TRUE(waitFor([&] { return stop && stop->isVisible(); })) << "no Stop while the turn runs";
         click(stop);
@@ -611,6 +620,7 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
         // The partial answer stays in the chat, with the edit's card.
         EXPECT_TRUE(waitFor([&] { return transcript().contains(partialAnswer); }))
             << "the partial answer is lost: " << transcript().toStdString();
+        EXPECT_TRUE(waitFor(answerShown)) << "the stopped answer is not shown; shown: " << shownTexts().toStdString();
         // The finished message folds its work log into one line; unfolded, the card is there.
         const auto unfoldWorkLogs = [&] {
             for (AiCollapsibleActivityLogWidget* log : panel->findChildren<AiCollapsibleActivityLogWidget*>())

@@ -6,6 +6,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/ai_assistant_delivery.h"
 #include "controller/ai_assistant_controller/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/ai_assistant_stream_display.h"
 #include "controller/ai_assistant_controller/ai_assistant_turns.h"
 #include "controller/ai_assistant_controller/ai_cursor_composer_error.h"
 #include "controller/ai_assistant_controller/ai_turn_road.h"
@@ -529,7 +530,8 @@ bool AiAssistantStopPath::sealInFlightStreamForUserInterrupt(const QString& chat
 
     AiMessageDisplayCache& displays = AiMessageDisplayCache::instance();
     if (display)
-        displays.store(*display, {}, messageId, content, false, true);
+        displays.store(AiAssistantStreamDisplay::sealedDisplayFromLiveStream(*display, content), {}, messageId,
+                       content, false, true);
     else
         displays.prefetch({}, {}, messageId, m_pieces.chats.selectedProjectTypeId(), content);
     AiChatMessageSnapshotCache::instance().appendMessage(chatId, message);

@@ -657,9 +657,14 @@ AiFileDiffCache AiAssistantStreamDisplay::streamFileDiffCacheForParse(const AiAc
 
 // --- The finished row ---------------------------------------------------------
 
-ParsedAiChatDisplay AiAssistantStreamDisplay::sealedDisplayFromLiveStream(const ParsedAiChatDisplay& display)
+ParsedAiChatDisplay AiAssistantStreamDisplay::sealedDisplayFromLiveStream(const ParsedAiChatDisplay& display,
+                                                                          const QString& text)
 {
     ParsedAiChatDisplay sealed = display;
+    if (QString finished = AiChatDisplayHelper::buildSummaryText(display.activities, display.hasQuestions(), false,
+                                                                 false, text);
+        !jsIsBlank(finished))
+        sealed.visibleSummary = std::move(finished);
     if (const QString open = display.liveThinking.trimmed(); !open.isEmpty())
         sealed.thinkingBlocks << open;
     sealed.liveThinking.clear();
@@ -678,8 +683,8 @@ ParsedAiChatDisplay AiAssistantStreamDisplay::finishedRowDisplayFromLiveStream(c
                                                                                const FileBaselines& baselines,
                                                                                const QString& answerText)
 {
-    const ParsedAiChatDisplay sealed = sealedDisplayFromLiveStream(display);
-    if (sealed.hasVisibleSummary())
+    const ParsedAiChatDisplay sealed = sealedDisplayFromLiveStream(display, answerText);
+    if (display.hasVisibleSummary())
         return sealed;
     AiChatDisplayHelper::ParseOptions options;
     options.fileBaselines = m_baselines.fileBaselinesForDisplayCache(messageId, baselines);

@@ -117,7 +117,10 @@ public:
                                                     const QString& text);
 
     // --- The finished row -----------------------------------------------------
-    static ParsedAiChatDisplay sealedDisplayFromLiveStream(const ParsedAiChatDisplay& display);
+    // The live display closed for good: thinking settled, cards counted, and
+    // the summary read from the reply's final `text` (the live one may lag its
+    // last words or hold back an unfinished end), kept when that reads none.
+    static ParsedAiChatDisplay sealedDisplayFromLiveStream(const ParsedAiChatDisplay& display, const QString& text);
     ParsedAiChatDisplay finishedRowDisplayFromLiveStream(const QString& messageId, const ParsedAiChatDisplay& display,
                                                          const FileBaselines& baselines,
                                                          const QString& answerText) override;

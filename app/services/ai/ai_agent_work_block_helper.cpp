@@ -419,3 +419,16 @@ QString AiAgentWorkBlockHelper::removeHiddenBlocks(const AiMessageBlocks& blocks
 {
     return blocks.withoutBlocks(hiddenKinds());
 }
+
+QStringList AiAgentWorkBlockHelper::proseAroundHiddenBlocks(const AiMessageBlocks& blocks)
+{
+    const QString& text = blocks.text();
+    QStringList pieces;
+    qsizetype from = 0;
+    for (const AiMessageBlocks::Extent& block : blocks.blockExtents(hiddenKinds())) {
+        pieces.append(text.mid(from, block.start - from));
+        from = block.end;
+    }
+    pieces.append(text.mid(from));
+    return pieces;
+}

@@ -93,4 +93,8 @@ public:
     static std::optional<QString> openDesignBriefBody(const AiMessageBlocks& blocks);
     static QStringList editedPaths(const AiMessageBlocks& blocks);
     static QString removeHiddenBlocks(const AiMessageBlocks& blocks);
+    // The pieces of text around the hidden blocks, in order, empty ones
+    // included: before the first block, between each two, after the last.
+    // Joined, they are removeHiddenBlocks.
+    static QStringList proseAroundHiddenBlocks(const AiMessageBlocks& blocks);
 };

@@ -111,8 +111,6 @@ public:
     // A reply emitted twice in a row, shown once. Linear in the text length.
     static QString collapseRepeatedExactCopy(const QString& text);
     static QString collapseRepeatedHarnessProse(const QString& text);
-    static QString clampSummary(const QString& text);
-    static bool looksLikeMarkdownRichContent(const QString& text);
     static bool looksLikeCodeBlock(const QString& text);
     static bool streamingSummaryIsPresentable(const QString& wholeText, const QString& candidate);
 
@@ -195,6 +193,5 @@ public:
     static constexpr int tabTitleLength = 36;
     static constexpr int chatSummaryLength = 280;
 
-    static constexpr int summaryClampLength = 360;
     static constexpr int questionWindowLength = 2500;
 };

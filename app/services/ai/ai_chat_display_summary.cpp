@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -88,6 +89,15 @@ bool hasFileDiff(const QList<AiActivityItem>& activities)
 {
     return std::any_of(activities.cbegin(), activities.cend(),
                        [](const AiActivityItem& item) { return item.kind() == AiActivityKind::fileDiff; });
+}
+
+// A file card whose content is still arriving: the reply is in the middle of
+// an edit. A finished card does not hold back the answer written after it.
+bool hasEditInProgress(const QList<AiActivityItem>& activities)
+{
+    return std::any_of(activities.cbegin(), activities.cend(), [](const AiActivityItem& item) {
+        return item.kind() == AiActivityKind::fileDiff && item.fileDiff()->isStreaming;
+    });
 }
 
 } // namespace
@@ -198,19 +208,6 @@ QString AiChatDisplayHelper::collapseRepeatedHarnessProse(const QString& text)
     return out;
 }
 
-QString AiChatDisplayHelper::clampSummary(const QString& text)
-{
-    if (text.size() <= summaryClampLength)
-        return text;
-    return jsTrim(QStringView(text).first(summaryClampLength)) + QStringLiteral("\u2026");
-}
-
-bool AiChatDisplayHelper::looksLikeMarkdownRichContent(const QString& text)
-{
-    static const JsRegex rich(u"^(?:\\|.+\\||#{1,3}\\s|[-*]\\s)", JsRegex::Multiline);
-    return rich.hasMatch(text);
-}
-
 QStringList AiChatDisplayHelper::nonBlankTrimmedLines(const QString& text)
 {
     QStringList lines;
@@ -246,11 +243,14 @@ bool AiChatDisplayHelper::streamingSummaryIsPresentable(const QString& wholeText
 {
     static const JsRegex headingWithText(u"(?:^|\\n)(?:#{1,3}\\s*)?User-facing summary\\s*\\n+\\S",
                                          JsRegex::CaseInsensitive);
+    static const JsRegex headingLine(u"(?:^|\\n)(?:#{1,3}\\s*)?User-facing summary", JsRegex::CaseInsensitive);
     static const JsRegex openEmphasis(u"[*`_]{1,3}$");
     static const JsRegex endsInBar(u"\\|\\s*$");
     static const JsRegex cell(u"\\|[^|]+\\|");
     const QString trimmed = jsTrim(candidate);
-    if (trimmed.isEmpty() || !headingWithText.hasMatch(wholeText))
+    // A reply written as plain prose is its own answer; one that has begun
+    // its summary heading waits for the text under it.
+    if (trimmed.isEmpty() || (headingLine.hasMatch(wholeText) && !headingWithText.hasMatch(wholeText)))
         return false;
     if (candidate.contains(QStringLiteral("```")) || openEmphasis.hasMatch(candidate))
         return false;
@@ -277,8 +277,26 @@ bool AiChatDisplayHelper::isMetaParagraph(const QString& paragraph)
 
 namespace {
 
+// The prose answer: its paragraphs without those about the work. A heading
+// belongs to the answer when answer text comes both before and after it.
+QString proseAnswerOf(const QStringList& paragraphs)
+{
+    using H = AiChatDisplayHelper;
+    QStringList kept;
+    QStringList headings; // since the last kept paragraph
+    for (const QString& paragraph : paragraphs) {
+        if (!H::isMetaParagraph(paragraph)) {
+            kept += std::exchange(headings, {});
+            kept.append(paragraph);
+        } else if (!kept.isEmpty() && paragraph.startsWith(u'#')) {
+            headings.append(paragraph);
+        }
+    }
+    return kept.isEmpty() ? QString() : H::collapseRepeatedParagraphs(kept.join(QStringLiteral("\n\n")));
+}
+
 // The summary once the heading's match (if any) is known: the text after the
-// heading, else the last paragraph that is not about the work.
+// heading, else the prose answer.
 QString userFacingSummaryOf(const JsRegexMatch& heading, const std::function<QString()>& trimmedText)
 {
     using H = AiChatDisplayHelper;
@@ -286,9 +304,7 @@ QString userFacingSummaryOf(const JsRegexMatch& heading, const std::function<QSt
         const QString rest = jsTrim(heading.capturedView(1));
         return rest.isEmpty() ? QString() : H::collapseRepeatedParagraphs(rest);
     }
-    QStringList paragraphs = paragraphsOf(trimmedText());
-    paragraphs.removeIf([](const QString& p) { return H::isMetaParagraph(p); });
-    return paragraphs.isEmpty() ? QString() : H::collapseRepeatedParagraphs(paragraphs.last());
+    return proseAnswerOf(paragraphsOf(trimmedText()));
 }
 
 // Where the summary heading pattern may first match in `text`: 0 or a line
@@ -339,16 +355,23 @@ qsizetype summaryHeadingCandidate(QStringView text)
 
 } // namespace
 
+namespace {
+
+// The summary heading with text under it, in the trimmed text. The pattern
+// reads from the first place a heading may start: a line feed there cannot
+// start a match through "^", and the text's end is the same.
+JsRegexMatch summaryHeadingIn(QStringView trimmed)
+{
+    const qsizetype from = summaryHeadingCandidate(trimmed);
+    return from < 0 ? JsRegexMatch() : summaryHeading().match(trimmed.sliced(from).toString());
+}
+
+} // namespace
+
 QString AiChatDisplayHelper::extractUserFacingSummary(const QString& text)
 {
-    // The pattern reads the trimmed text from the first place a heading may
-    // start: a line feed there cannot start a match through "^", and the
-    // text's end is the same.
     const QStringView trimmed = jsTrimmedView(text);
-    const qsizetype from = summaryHeadingCandidate(trimmed);
-    const JsRegexMatch heading =
-        from < 0 ? JsRegexMatch() : summaryHeading().match(trimmed.sliced(from).toString());
-    return userFacingSummaryOf(heading, [&] { return trimmed.toString(); });
+    return userFacingSummaryOf(summaryHeadingIn(trimmed), [&] { return trimmed.toString(); });
 }
 
 namespace {
@@ -370,7 +393,7 @@ QString summaryFrom(const QList<AiActivityItem>& activities, bool hasQuestions, 
 {
     using H = AiChatDisplayHelper;
     const bool fileDiffs = hasFileDiff(activities);
-    if (isStreaming && fileDiffs)
+    if (isStreaming && hasEditInProgress(activities))
         return {};
     if (H::parseQuestion(candidate) || H::isMostlyQuestionJson(candidate))
         return {};
@@ -380,9 +403,6 @@ QString summaryFrom(const QList<AiActivityItem>& activities, bool hasQuestions, 
         return {};
     if (isStreaming && !H::streamingSummaryIsPresentable(text, candidate))
         return {};
-    if (!activities.isEmpty() && !H::looksLikeMarkdownRichContent(candidate)
-        && !MermaidDiagramHelper::looksLikeMermaid(candidate))
-        candidate = H::clampSummary(candidate);
     if (!candidate.isEmpty())
         return AiProtectedPathsHelper::redactFromVisibleText(H::collapseRepeatedParagraphs(candidate));
     if (hasQuestions || isStreaming || !includeDeliveryFallback)
@@ -395,7 +415,7 @@ QString summaryFrom(const QList<AiActivityItem>& activities, bool hasQuestions, 
 QString AiChatDisplayHelper::buildSummaryText(const QList<AiActivityItem>& activities, bool hasQuestions,
                                               bool includeDeliveryFallback, bool isStreaming, const QString& text)
 {
-    if (isStreaming && hasFileDiff(activities))
+    if (isStreaming && hasEditInProgress(activities))
         return {};
     return summaryFrom(activities, hasQuestions, includeDeliveryFallback, isStreaming, text, summaryProse(text));
 }
@@ -404,7 +424,7 @@ QString AiChatDisplayHelper::buildSummaryText(const QList<AiActivityItem>& activ
                                               bool includeDeliveryFallback, bool isStreaming,
                                               const AiMessageBlocks& blocks)
 {
-    if (isStreaming && hasFileDiff(activities))
+    if (isStreaming && hasEditInProgress(activities))
         return {};
     return summaryFrom(activities, hasQuestions, includeDeliveryFallback, isStreaming, blocks.text(),
                        summaryProse(blocks));
@@ -412,12 +432,25 @@ QString AiChatDisplayHelper::buildSummaryText(const QList<AiActivityItem>& activ
 
 QString AiChatDisplayHelper::summaryProse(const QString& text)
 {
-    return summaryCandidate(AiAgentWorkBlockHelper::removeHiddenBlocks(text));
+    return summaryProse(AiMessageBlocks(text));
 }
 
+// Without a summary heading the answer is the prose the reply wrote last:
+// what follows its last work step, or, while that is still empty, the prose
+// before it. Narration between earlier steps is not the answer.
 QString AiChatDisplayHelper::summaryProse(const AiMessageBlocks& blocks)
 {
-    return summaryCandidate(AiAgentWorkBlockHelper::removeHiddenBlocks(blocks));
+    const QStringList pieces = AiAgentWorkBlockHelper::proseAroundHiddenBlocks(blocks);
+    const QString visible = pieces.join(QString());
+    if (pieces.size() == 1 || summaryHeadingIn(jsTrimmedView(stripQuestionPayloads(visible))).hasMatch())
+        return summaryCandidate(visible);
+    for (auto piece = pieces.crbegin(); piece != pieces.crend(); ++piece) {
+        if (jsIsBlank(*piece))
+            continue;
+        if (QString candidate = summaryCandidate(*piece); !candidate.isEmpty())
+            return candidate;
+    }
+    return {};
 }
 
 QString AiChatDisplayHelper::buildSummaryText(const QList<AiActivityItem>& activities, bool hasQuestions,

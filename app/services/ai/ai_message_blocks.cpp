@@ -364,7 +364,7 @@ std::optional<AiMessageBlocks::Span> AiMessageBlocks::toTheEnd(std::optional<Spa
     return span;
 }
 
-QString AiMessageBlocks::withoutBlocks(const QStringList& kinds) const
+QList<AiMessageBlocks::Extent> AiMessageBlocks::blockExtents(const QStringList& kinds) const
 {
     const QStringView text(m_text);
     // Most fences are closers or other kinds: the first characters of the
@@ -389,12 +389,9 @@ QString AiMessageBlocks::withoutBlocks(const QStringList& kinds) const
         const char16_t first = info.front().unicode();
         return first < 128 ? asciiFirsts.test(first) : otherFirsts;
     };
-    // The removed spans first, so that the text left is copied once into a
-    // string of its size.
-    std::vector<std::pair<qsizetype, qsizetype>> removed;
+    QList<Extent> removed;
     // Room for a block at every other fence, as most take two.
-    removed.reserve(size_t(m_fences.size() / 2));
-    qsizetype removedLength = 0;
+    removed.reserve(m_fences.size() / 2);
     qsizetype kept = 0; // where the text after the last removed block starts
     for (qsizetype i = 0; i < m_fences.size(); ++i) {
         const qsizetype fence = m_fences[i];
@@ -433,12 +430,23 @@ QString AiMessageBlocks::withoutBlocks(const QStringList& kinds) const
             }
         }
         const qsizetype end = closer < m_fences.size() ? m_fences[closer] + width : text.size();
-        removed.emplace_back(start, end);
-        removedLength += end - start;
+        removed.append({start, end});
         kept = end;
     }
-    if (removed.empty())
+    return removed;
+}
+
+QString AiMessageBlocks::withoutBlocks(const QStringList& kinds) const
+{
+    const QStringView text(m_text);
+    // The removed spans first, so that the text left is copied once into a
+    // string of its size.
+    const QList<Extent> removed = blockExtents(kinds);
+    if (removed.isEmpty())
         return m_text;
+    qsizetype removedLength = 0;
+    for (const auto& [start, end] : removed)
+        removedLength += end - start;
     QString out;
     out.reserve(text.size() - removedLength);
     qsizetype copied = 0;

@@ -99,6 +99,13 @@ public:
     // `kinds` (tried in order), each removed from its opener to its closer or
     // to the end of the text.
     QString withoutBlocks(const QStringList& kinds) const;
+    // Where those blocks lie: [start, end) from the opener to past the closer
+    // (or to the end of the text), in text order, none overlapping.
+    struct Extent {
+        qsizetype start = 0;
+        qsizetype end = 0;
+    };
+    QList<Extent> blockExtents(const QStringList& kinds) const;
 
 private:
     // Where the body of an opener of `kind` at fence `at` starts, with the

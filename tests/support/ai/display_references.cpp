@@ -184,11 +184,21 @@ QString extractUserFacingSummary(const QString& text)
         const QString rest = jsTrim(match.capturedView(1));
         return rest.isEmpty() ? QString() : H::collapseRepeatedParagraphs(rest);
     }
-    QStringList paragraphs;
+    // Every paragraph not about the work, and the headings between two of them.
+    QStringList pieces;
     for (const QString& piece : paragraphBreak.split(trimmed))
-        if (!jsIsBlank(piece) && !H::isMetaParagraph(jsTrim(piece)))
-            paragraphs.append(jsTrim(piece));
-    return paragraphs.isEmpty() ? QString() : H::collapseRepeatedParagraphs(paragraphs.last());
+        if (!jsIsBlank(piece))
+            pieces.append(jsTrim(piece));
+    const auto answers = [](const QString& p) { return !H::isMetaParagraph(p); };
+    const auto first = std::find_if(pieces.cbegin(), pieces.cend(), answers);
+    const auto last = std::find_if(pieces.crbegin(), pieces.crend(), answers);
+    if (first == pieces.cend())
+        return {};
+    QStringList paragraphs;
+    for (auto it = first; it != last.base(); ++it)
+        if (answers(*it) || it->startsWith(u'#'))
+            paragraphs.append(*it);
+    return H::collapseRepeatedParagraphs(paragraphs.join(QStringLiteral("\n\n")));
 }
 
 bool isProtectedFromAi(QStringView path)

@@ -30,7 +30,7 @@ QString sanitizeThinkingProse(const QString& body);
 // Wrapped lines joined into paragraphs separated by empty lines.
 QString flowThinkingProseForDisplay(const QString& text);
 // The text after a "User-facing summary" heading found by its pattern over
-// the whole text, else the last paragraph that is not about the work.
+// the whole text, else the paragraphs that are not about the work.
 QString extractUserFacingSummary(const QString& text);
 // Credentials, skill material and Markdown documents other than the README
 // and docs pages, by their path patterns.

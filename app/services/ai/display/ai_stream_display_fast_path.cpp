@@ -235,6 +235,16 @@ ParsedAiChatDisplay AiStreamDisplayFastPath::applyLiveTip(const ParsedAiChatDisp
 {
     const LiveThinkingTip tip = liveThinkingTip(text);
     ParsedAiChatDisplay out = cached;
+    // Prose outside the thinking block is the answer growing: the summary
+    // follows it, read against the work log the last parse found. An end not
+    // yet fit to show (an open emphasis, half a table row) keeps the summary
+    // shown so far.
+    if (!tip.isOpen) {
+        QString summary =
+            AiChatDisplayHelper::buildSummaryText(cached.activities, cached.hasQuestions(), false, true, text);
+        if (!jsIsBlank(summary))
+            out.visibleSummary = std::move(summary);
+    }
     out.liveThinking = tip.text;
     out.isThinkingBlockOpen = tip.isOpen;
     out.timeline = liveTimeline(cached.timeline, tip);
@@ -337,6 +347,7 @@ QString AiStreamDisplayFastPath::fingerprint(const ParsedAiChatDisplay& display)
         live += item.sealId() + QLatin1Char(':') + QString::number(tip) + QLatin1Char('|');
     }
     return QStringList{display.streamingStatusLabel,
+                       summaryFingerprint(display),
                        parts.thinkingOpen,
                        parts.liveThinkingMeasure,
                        parts.thinkingLength,

@@ -57,6 +57,8 @@ public:
         bool operator==(const LiveThinkingTip&) const = default;
     };
     static LiveThinkingTip liveThinkingTip(const QString& text);
+    // The cached display with the thinking tip of `text` and, when no
+    // thinking block is open, the summary of `text` where it reads one.
     static ParsedAiChatDisplay applyLiveTip(const ParsedAiChatDisplay& cached, const QString& text);
     // A cheap parse of the work log merged into the cached display; fills
     // `fileDiffCache`.
@@ -68,8 +70,9 @@ public:
     // ---- fingerprints (short texts; a block rebuilds when its text changes) ----
 
     // The visible parts of a whole streaming display: the panel repaints only
-    // when this text changes. Settled rows count by identity, live rows by a
-    // coarse measure (command output in steps of 40 lines).
+    // when this text changes. The summary counts by its length, settled rows
+    // by identity, live rows by a coarse measure (command output in steps of
+    // 40 lines).
     static QString fingerprint(const ParsedAiChatDisplay& display);
     // False when there is no last fingerprint.
     static bool fingerprintsEqual(const std::optional<QString>& last, const QString& next)

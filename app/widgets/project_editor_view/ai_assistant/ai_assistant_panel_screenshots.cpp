@@ -308,6 +308,15 @@ ScreenshotViews aiAssistantPanelScreenshotViews()
                                   turnWork(QStringLiteral("success"), QStringLiteral("checked-42\nexit code: 0\n")) +
                                       turnQuestion);
          }},
+        // A reply written as plain prose, its words still arriving.
+        {QStringLiteral("ai-panel-turn-plain-streaming"),
+         [](QMainWindow*) -> QWidget* {
+             return new PanelPage(turnAssistant({}, true),
+                                  turnWork(QStringLiteral("success"), QStringLiteral("checked-42\nexit code: 0\n")) +
+                                      QStringLiteral("\nThe road is now **2**: the page reads it from its first line, "
+                                                     "and the check printed `checked-42`.\n\nReload the preview to"),
+                                  QStringLiteral("Writing the answer\u2026"));
+         }},
         {QStringLiteral("ai-panel-turn-answer"),
          [](QMainWindow*) -> QWidget* {
              const QString reply =

@@ -14,6 +14,8 @@
 #include "controller/ai_assistant_controller/ai_stop_path_application.h"
 #include "controller/ai_assistant_controller/ai_turn_context_of_assistant.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/ai_message_display_cache.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 #include "support/ai/stop_path_fakes.h"
 #include "support/ai/turn_start_fakes.h"
@@ -149,6 +151,27 @@ TEST_F(StopPath, TheUsersStopEndsTheSelectedChatAndEveryBusyChatOnlyWhenAsked)
     // Each stopped turn with a project open is settled with its snapshot.
     EXPECT_TRUE(billing.calls.contains("settle a with snapshot"));
     EXPECT_TRUE(billing.calls.contains("settle b with snapshot"));
+}
+
+TEST_F(StopPath, AStopMidAnswerKeepsWhatHadArrivedAsTheMessagesAnswer)
+{
+    controller.chats().setMessages({message("u-a", "a", MessageRole::user, "why is the header dark?")});
+    const QString read = "```orvane-activity\n<!-- orvane-cursor-explore -->\nexplore: lib/a.dart\n```\n\n";
+    AiActiveTurnSession& session = streaming("a", read + "The header is dark now because the theme changed.\n\nReload");
+    // The live display lags the text, as between two refreshes.
+    AiChatDisplayHelper::ParseOptions live;
+    live.isStreaming = true;
+    session.streamDisplayCache = AiChatDisplayHelper::parse(read + "The header is dark now because", live);
+    ASSERT_EQ(session.streamDisplayCache->visibleSummary, "The header is dark now because");
+
+    runTask(stop.stopByUser());
+    const MessageModel sealed = controller.chats().messages().last();
+    ASSERT_EQ(sealed.role, MessageRole::assistant);
+    const std::optional<ParsedAiChatDisplay> shown = AiMessageDisplayCache::instance().peek(sealed.uid);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->visibleSummary, "The header is dark now because the theme changed.\n\nReload");
+    EXPECT_FALSE(shown->isStreaming);
+    EXPECT_EQ(shown->activities.size(), 1) << "the work log stays with it";
 }
 
 TEST_F(StopPath, AFailureStopsOnlyItsOwnChatAndItsErrorStaysInTheComposer)

@@ -279,4 +279,67 @@ TEST_F(StreamDisplay, TheFinishedRowIsTheLiveDisplaySealed)
     EXPECT_EQ(row.activities.at(0).fileDiff()->additions, 1) << "missing counts are filled in";
 }
 
+// A read of a file as the stream writes it.
+const QString readStep = "```orvane-activity\n<!-- orvane-cursor-explore -->\nexplore: lib/a.dart\n```\n\n";
+
+TEST_F(StreamDisplay, APlainAnswerShowsAsItStreamsAndIsTheFinishedAnswer)
+{
+    stream(readStep + "The header is dark now because");
+    display.refreshStreamDisplayCacheForChat(chat);
+    ASSERT_EQ(runner.pending(), 1);
+    runner.finish();
+    EXPECT_EQ(display.streamDisplay()->visibleSummary, "The header is dark now because");
+    const int shown = repaints;
+
+    // More prose is a live tip, not a parse: the summary grows with it and
+    // the row repaints; an unfinished emphasis keeps what was shown.
+    clock.advance(1000ms);
+    stream(readStep + "The header is dark now because the theme changed.\n\nReload to see **it");
+    display.refreshStreamDisplayCacheForChat(chat);
+    EXPECT_EQ(runner.pending(), 0);
+    EXPECT_EQ(display.streamDisplay()->visibleSummary,
+              "The header is dark now because the theme changed.\n\nReload to see **it");
+    EXPECT_GT(repaints, shown);
+    clock.advance(1000ms);
+    stream(readStep + "The header is dark now because the theme changed.\n\nReload to see **it**");
+    display.refreshStreamDisplayCacheForChat(chat);
+    EXPECT_EQ(runner.pending(), 0);
+    EXPECT_EQ(display.streamDisplay()->visibleSummary,
+              "The header is dark now because the theme changed.\n\nReload to see **it");
+
+    // The finished row reads the final text, whatever the live one last held.
+    const QString finished = readStep + "The header is dark now because the theme changed.\n\nReload to see **it**.";
+    const ParsedAiChatDisplay row = display.finishedRowDisplayFromLiveStream("m", *turn().streamDisplayCache, {}, finished);
+    EXPECT_EQ(row.visibleSummary, "The header is dark now because the theme changed.\n\nReload to see **it**.");
+    EXPECT_EQ(row.activities.size(), 1);
+}
+
+TEST_F(StreamDisplay, TheSummaryHeadingStillChoosesTheAnswerAndATurnThatWroteNothingGetsTheNotice)
+{
+    const QString heading = readStep + "Looking at the theme first.\n\n### User-facing summary\n\n";
+    stream(heading + "The header is dark now.");
+    display.refreshStreamDisplayCacheForChat(chat);
+    runner.finish();
+    EXPECT_EQ(display.streamDisplay()->visibleSummary, "The header is dark now.");
+    clock.advance(1000ms);
+    stream(heading + "The header is dark now.\n\nReload to see it.");
+    display.refreshStreamDisplayCacheForChat(chat);
+    EXPECT_EQ(display.streamDisplay()->visibleSummary, "The header is dark now.\n\nReload to see it.");
+    EXPECT_EQ(display.finishedRowDisplayFromLiveStream("m", *turn().streamDisplayCache, {},
+                                                       heading + "The header is dark now.\n\nReload to see it.")
+                  .visibleSummary,
+              "The header is dark now.\n\nReload to see it.");
+
+    // Only a work step, no prose: nothing shows while it streams, the
+    // finished row says the turn ended without a written answer.
+    stream(readStep, "d");
+    display.refreshStreamDisplayCacheForChat("d");
+    runner.finish();
+    const ParsedAiChatDisplay live = *turn("d").streamDisplayCache;
+    EXPECT_TRUE(live.visibleSummary.isEmpty());
+    EXPECT_EQ(display.finishedRowDisplayFromLiveStream("n", live, {}, readStep).visibleSummary,
+              "Explored 1 file, but the turn ended before a written summary or fix was delivered. Retry if the "
+              "issue persists.");
+}
+
 } // namespace

@@ -26,11 +26,12 @@ QList<AiActivityItem> exploreActivities(int count)
     return items;
 }
 
-QList<AiActivityItem> fileDiffActivities()
+QList<AiActivityItem> fileDiffActivities(bool streaming = false)
 {
     AiFileDiffActivity diff;
     diff.path = QStringLiteral("lib/a.dart");
     diff.additions = 1;
+    diff.isStreaming = streaming;
     return {AiActivityItem::fromFileDiff(std::make_shared<const AiFileDiffActivity>(diff))};
 }
 
@@ -40,15 +41,42 @@ QString summary(const QString& text, bool streaming = false, const QList<AiActiv
     return Display::buildSummaryText(activities, hasQuestions, true, streaming, text);
 }
 
-TEST(AiChatDisplaySummaryTest, HeadingWinsElseLastPlainParagraph)
+// A work step as the stream writes it.
+const QString readStep = QStringLiteral("\n```orvane-activity\n<!-- orvane-cursor-explore -->\nexplore: lib/a.dart\n```\n");
+
+TEST(AiChatDisplaySummaryTest, TheHeadingsRestElseTheProseAnswer)
 {
     EXPECT_EQ(summary(QStringLiteral("I will look first.\n\nChecking files.\n\n### User-facing summary\n\nThe header "
                                      "is dark now.\n\nReload to see it.")),
               QStringLiteral("The header is dark now.\n\nReload to see it."));
-    EXPECT_EQ(summary(QStringLiteral("First paragraph here.\n\nSecond paragraph here.\n\nI will now run the tests.")),
-              QStringLiteral("Second paragraph here."));
-    // Hidden blocks never reach the summary.
-    EXPECT_EQ(summary(QStringLiteral("Answer text.\n```orvane-status\ndone: A\n```")), QStringLiteral("Answer text."));
+    struct Row {
+        const char* name;
+        QString text;
+        QString shown;
+    };
+    const Row rows[] = {
+        {"every paragraph of a plain answer, working prose left out",
+         "First paragraph here.\n\nSecond paragraph here.\n\nI will now run the tests.",
+         "First paragraph here.\n\nSecond paragraph here."},
+        {"a heading leading the reply is left out, one inside the answer stays",
+         "## Plan\n\nThe header is dark now.\n\n## Next\n\nReload to see it.",
+         "The header is dark now.\n\n## Next\n\nReload to see it."},
+        {"a heading with nothing under it is left out", "The header is dark now.\n\n### User-facing summary\n",
+         "The header is dark now."},
+        {"the prose after the last work step, not the narration before it",
+         "Reading the file first." + readStep + "\nThe file sets the colour.\n\nIt is dark since the last change.",
+         "The file sets the colour.\n\nIt is dark since the last change."},
+        {"while the step runs, the prose before it",
+         "Reading the file first." + readStep, "Reading the file first."},
+        {"hidden blocks never reach the summary", "Answer text.\n```orvane-status\ndone: A\n```", "Answer text."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(summary(row.text), row.shown);
+    }
+    // A long answer after work is shown whole.
+    const QString plain = QString(100, u'a') + u' ' + QString(399, u'b');
+    EXPECT_EQ(summary(plain, false, exploreActivities(1)), plain);
 }
 
 TEST(AiChatDisplaySummaryTest, StreamingShowsOnlyPresentableSummaries)
@@ -61,7 +89,8 @@ TEST(AiChatDisplaySummaryTest, StreamingShowsOnlyPresentableSummaries)
     };
     const Row rows[] = {
         {"complete sentence", heading + "The header is dark now.", true},
-        {"no heading yet", "The header is dark now.", false},
+        {"plain prose, no heading", "The header is dark now.", true},
+        {"heading begun, nothing under it yet", "The header is dark now.\n\n## User-facing summary\n", false},
         {"open emphasis", heading + "The header is **dark**", false},
         {"table row ending in a bar", heading + "| a | b |\n| c |", false},
         {"cell without closing bar", heading + "Table:\n| a", false},
@@ -74,19 +103,11 @@ TEST(AiChatDisplaySummaryTest, StreamingShowsOnlyPresentableSummaries)
     }
     // Shown once the reply has ended.
     EXPECT_EQ(summary(heading + "Done now."), QStringLiteral("Done now."));
-    // No summary while files are being edited.
-    EXPECT_TRUE(summary(heading + "The header is dark now.", true, fileDiffActivities()).isEmpty());
-    EXPECT_EQ(summary(heading + "The header is dark now.", false, fileDiffActivities()),
+    // No summary while a file is being written; a written one holds nothing back.
+    EXPECT_TRUE(summary(heading + "The header is dark now.", true, fileDiffActivities(true)).isEmpty());
+    EXPECT_EQ(summary("The header is dark now.", true, fileDiffActivities()), QStringLiteral("The header is dark now."));
+    EXPECT_EQ(summary(heading + "The header is dark now.", false, fileDiffActivities(true)),
               QStringLiteral("The header is dark now."));
-}
-
-TEST(AiChatDisplaySummaryTest, ClampOnlyWithActivities)
-{
-    const QString plain = QString(100, u'a') + u' ' + QString(399, u'b');
-    EXPECT_EQ(summary(plain), plain);
-    EXPECT_EQ(summary(plain, false, exploreActivities(1)), QString(100, u'a') + u' ' + QString(259, u'b') + QChar(0x2026));
-    const QString rich = QStringLiteral("## Result\n") + plain;
-    EXPECT_EQ(summary(QStringLiteral("### User-facing summary\n") + rich, false, exploreActivities(1)), rich);
 }
 
 TEST(AiChatDisplaySummaryTest, QuestionsAndDeliveryNotes)

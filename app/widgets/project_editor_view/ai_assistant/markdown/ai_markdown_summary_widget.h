@@ -21,6 +21,8 @@ public:
 
     void setInputs(const QString& markdown, bool isStreaming);
 
+    // The text shown, as given.
+    const QString& markdown() const { return m_markdown; }
     bool isRichPaintReady() const { return m_richPaintReady; }
     bool showsFullRendering() const { return m_full; }
     // The built view (inside its selection area); null before the first inputs.
