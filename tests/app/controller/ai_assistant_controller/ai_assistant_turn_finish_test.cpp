@@ -300,14 +300,14 @@ TEST_F(AssistantTurnFinish, OneMessageSaveFailsWithItsIdAndOtherwiseKeepsTheOver
         << "the chain id the save returned replaces the old one";
 }
 
-// The live display of a turn that edited files has no summary while it
-// streams; the finished row seeded from it shows the answer's summary.
+// The live display of a turn still writing a file has no summary; the
+// finished row seeded from it shows the answer's summary.
 TEST_F(AssistantTurnFinish, TheFinishedRowShowsTheSummaryTheLiveDisplayHeldBack)
 {
     sendUserMessage("u1");
     AiActiveTurnSession& session = startTurn(chat, "u1");
     const QString answer = "```orvane-file path=\"lib/main.dart\"\n<!-- orvane-cursor-file-diff -->\n"
-                           "{\"additions\":1,\"deletions\":0,\"isNewFile\":false,\"isStreaming\":false,"
+                           "{\"additions\":1,\"deletions\":0,\"isNewFile\":false,\"isStreaming\":true,"
                            "\"remainingLineCount\":0,\"hunkCount\":1,\"previewLines\":[],\"diffString\":\"\"}\n```\n"
                            "### User-facing summary\n\nThe start page greets the user.";
     AiChatDisplayHelper::ParseOptions live;

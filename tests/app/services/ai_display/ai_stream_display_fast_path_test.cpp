@@ -263,6 +263,8 @@ TEST(AiStreamDisplayFastPathTest, TheDisplayFingerprintChangesWithWhatIsSeenOnly
     relabelled.streamingStatusLabel = "Reading files…";
     ParsedAiChatDisplay rebuiltRow = display;
     rebuiltRow.activities[1] = commandRow("c1"); // equal, but another object
+    ParsedAiChatDisplay answered = display;
+    answered.visibleSummary = "The header is dark now.";
     ParsedAiChatDisplay closedThinking = display;
     closedThinking.liveThinking = QString(47, 'x'); // below one step of 48 while no block is open
     ParsedAiChatDisplay running = display;
@@ -277,6 +279,7 @@ TEST(AiStreamDisplayFastPathTest, TheDisplayFingerprintChangesWithWhatIsSeenOnly
 
     EXPECT_NE(FastPath::fingerprint(relabelled), base);
     EXPECT_NE(FastPath::fingerprint(rebuiltRow), base);
+    EXPECT_NE(FastPath::fingerprint(answered), base) << "the answer grew";
     EXPECT_EQ(FastPath::fingerprint(closedThinking), base);
     EXPECT_NE(FastPath::fingerprint(running), runningPrint) << "output grew by a step of 40 lines";
 }
