@@ -287,7 +287,7 @@ QString proseAnswerOf(const QStringList& paragraphs)
     for (const QString& paragraph : paragraphs) {
         if (!H::isMetaParagraph(paragraph)) {
             kept += std::exchange(headings, {});
-            kept.append(paragraph);
+            kept.append(H::collapseRepeatedExactCopy(paragraph));
         } else if (!kept.isEmpty() && paragraph.startsWith(u'#')) {
             headings.append(paragraph);
         }

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 
 namespace ConversationHistorySanitizer {
@@ -152,7 +153,7 @@ QString computeForContext(const QString& assistantText)
             out << rest;
     }
     for (const QString& placeholder : placeholders)
-        if (!out.contains(placeholder))
+        if (std::none_of(out.cbegin(), out.cend(), [&](const QString& held) { return held.contains(placeholder); }))
             out << placeholder;
     return out.join(QLatin1Char('\n'));
 }

@@ -196,7 +196,9 @@ QString extractUserFacingSummary(const QString& text)
         return {};
     QStringList paragraphs;
     for (auto it = first; it != last.base(); ++it)
-        if (answers(*it) || it->startsWith(u'#'))
+        if (answers(*it))
+            paragraphs.append(H::collapseRepeatedExactCopy(*it));
+        else if (it->startsWith(u'#'))
             paragraphs.append(*it);
     return H::collapseRepeatedParagraphs(paragraphs.join(QStringLiteral("\n\n")));
 }

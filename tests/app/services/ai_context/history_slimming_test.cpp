@@ -154,6 +154,7 @@ TEST(HistorySlimming, TheContextFormTurnsWorkBlocksIntoPlaceholders)
         "Done.\n\n\n\nThe header is blue now.\n```orvane-critic\nnot for later\n```\n"
         "```orvane-command\nrun: a\nrun: b\nrun: c\nrun: d\n```\n```orvane-command\nrun: a\nrun: b\nrun: c\n```");
     // Four runs are cut to three, the critic block goes, and the two equal
-    // placeholders collapse into the one the visible summary already holds.
-    EXPECT_EQ(ConversationHistorySanitizer::forContext(mixed), "[Shell: a; b; c]");
+    // placeholders collapse into the one the visible summary already holds,
+    // after the answer's prose.
+    EXPECT_EQ(ConversationHistorySanitizer::forContext(mixed).toStdString(), "Done.\n\nThe header is blue now.\n\n[Shell: a; b; c]");
 }
