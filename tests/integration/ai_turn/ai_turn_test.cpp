@@ -122,7 +122,7 @@ QJsonObject toolStep(const QString& name, const QJsonObject& arguments, const St
 
 // The final reply: notes in Cyrillic (two UTF-8 bytes a letter), so the
 // stored message passes 600,000 characters and its document budget and is cut
-// into overflow documents, then the summary paragraph the reply ends with.
+// into overflow documents, then the paragraph the reply ends with.
 const QString replySummary = QStringLiteral("Updated the page heading to the teal accent and checked the project.");
 QString finalReply()
 {
@@ -623,7 +623,9 @@ void AiTurnBelowTheScreens::storeAndParse()
     EXPECT_EQ(display.questions[0].id, questionId);
     EXPECT_EQ(display.questions[0].prompt, questionPrompt);
     EXPECT_EQ(transcript->questionAnswers.value(AiAskBridgeHelper::answerKey("m2", display.questions[0].id)), QStringLiteral("Teal"));
-    EXPECT_EQ(display.visibleSummary, replySummary);
+    // The reply's prose is its answer: the notes, then the paragraph it ends with.
+    EXPECT_TRUE(display.visibleSummary.startsWith(QStringLiteral("Заметка 1: ")));
+    EXPECT_TRUE(display.visibleSummary.endsWith(QStringLiteral("цветом.\n\n") + replySummary));
 
     QFile page(m_project + "/app/page.tsx");
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));

@@ -140,8 +140,14 @@ AiStreamDisplayRefreshKind AiStreamDisplayRefreshDecision::decide(const QString&
     using Kind = AiStreamDisplayRefreshKind;
     if (hasCachedDisplay && lastParsedText && text == *lastParsedText)
         return Kind::noop;
-    if (hasCachedDisplay && !AiStreamDisplayFastPath::requiresFullParse(text, lastParsedText))
-        return Kind::liveTip;
+    if (hasCachedDisplay && !AiStreamDisplayFastPath::requiresFullParse(text, lastParsedText)) {
+        // Thinking, and the answer of a short reply, grow as live tips; the
+        // answer of a long one is read by a parse off the UI thread at the
+        // cadence.
+        if (deferralWindowMs <= 0 || AiStreamDisplayFastPath::liveThinkingTip(text).isOpen)
+            return Kind::liveTip;
+        return msSinceFullParse >= deferralWindowMs ? Kind::fullParse : Kind::deferFullParse;
+    }
     if (!hasCachedDisplay || deferralWindowMs <= 0 || msSinceFullParse >= deferralWindowMs)
         return Kind::fullParse;
     const bool grew = lastParsedText && !lastParsedText->isEmpty() && text.startsWith(*lastParsedText);
@@ -235,11 +241,11 @@ ParsedAiChatDisplay AiStreamDisplayFastPath::applyLiveTip(const ParsedAiChatDisp
 {
     const LiveThinkingTip tip = liveThinkingTip(text);
     ParsedAiChatDisplay out = cached;
-    // Prose outside the thinking block is the answer growing: the summary
-    // follows it, read against the work log the last parse found. An end not
-    // yet fit to show (an open emphasis, half a table row) keeps the summary
-    // shown so far.
-    if (!tip.isOpen) {
+    // Prose outside the thinking block is the answer growing: the summary of
+    // a short reply follows it, read against the work log the last parse
+    // found (a long one waits for its parse). An end not yet fit to show (an
+    // open emphasis, half a table row) keeps the summary shown so far.
+    if (!tip.isOpen && AiStreamDisplayRefreshDecision::fullParseCadenceMs(text.size()) == 0) {
         QString summary =
             AiChatDisplayHelper::buildSummaryText(cached.activities, cached.hasQuestions(), false, true, text);
         if (!jsIsBlank(summary))

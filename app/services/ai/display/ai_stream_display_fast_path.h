@@ -58,7 +58,8 @@ public:
     };
     static LiveThinkingTip liveThinkingTip(const QString& text);
     // The cached display with the thinking tip of `text` and, when no
-    // thinking block is open, the summary of `text` where it reads one.
+    // thinking block is open and the text is short enough to be parsed at
+    // once, the summary of `text` where it reads one.
     static ParsedAiChatDisplay applyLiveTip(const ParsedAiChatDisplay& cached, const QString& text);
     // A cheap parse of the work log merged into the cached display; fills
     // `fileDiffCache`.
