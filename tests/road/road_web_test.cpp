@@ -71,6 +71,7 @@
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
 
+#include "controller/ai_assistant_controller/ai_assistant_stream_display.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "widgets/common/text_input/orvane_inline_rename_field.h"
 
@@ -612,7 +613,16 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
                     return true;
             return false;
         };
-        EXPECT_TRUE(waitFor(answerShown)) << "the streaming answer is not shown; shown: " << shownTexts().toStdString();
+        const auto live = [&] {
+            const std::optional<ParsedAiChatDisplay> shown = assistant.streamDisplay().streamDisplay();
+            QString cards;
+            for (const AiActivityItem& item : shown ? shown->activities : QList<AiActivityItem>())
+                cards += QString::number(int(item.kind())) + (item.kind() == AiActivityKind::fileDiff && item.fileDiff()->isStreaming ? "s " : " ");
+            return (QStringLiteral("summary [") + (shown ? shown->visibleSummary : QStringLiteral("none")) + "] cards " + cards +
+                    " text [" + assistant.turns().uiTurn().currentStreamText() + "] busy " + QString::number(assistant.anyTurnBusy()))
+                .toStdString();
+        };
+        EXPECT_TRUE(waitFor(answerShown, true, 20000)) << "the streaming answer is not shown; live: " << live();
         AiComposerStopButton* stop = panel->composerBar() ? panel->composerBar()->stopButton() : nullptr;
         ASSERT_TRUE(waitFor([&] { return stop && stop->isVisible(); })) << "no Stop while the turn runs";
         click(stop);

@@ -87,6 +87,11 @@ QCoro::Task<void> AiLiveFileDiffCards::updateLiveFileDiffCard(AiTurnContext cont
     const AiFileDiffActivity card = AiCursorFileDiffHelper::ensureDiffCounts(fresh);
     const ParsedAiChatDisplay display = turn->streamDisplayCache.value_or(ParsedAiChatDisplay::empty(true));
     const int existing = indexOfFileDiffForPath(display.activities, normalized);
+    // A file that is gone and had no text before (a writer's temporary file,
+    // renamed away at once) changed nothing: no card, and no edit that would
+    // hold the answer back while it "streams".
+    if (existing < 0 && !card.newContent && card.oldContent.value_or(QString()).isEmpty())
+        co_return;
     const AiFileDiffActivity chosen =
         existing >= 0 ? AiCursorFileDiffHelper::preferRicher(*display.activities.at(existing).fileDiff(), card) : card;
     const std::optional<ParsedAiChatDisplay> updated = withLiveCard(display, chosen);

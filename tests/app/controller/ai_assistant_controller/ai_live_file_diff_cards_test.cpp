@@ -115,6 +115,9 @@ TEST_F(LiveFileDiffCards, GoneFilesIgnoredFoldersAndIdleTurns)
     EXPECT_EQ(cardAt(0)->oldContent, "was here\n");
     EXPECT_FALSE(cardAt(0)->newContent);
 
+    // One that is gone and never had a text (a temporary file renamed away) changed nothing.
+    update("lib/.orvane-agent-0123456789abcdef.tmp");
+
     write("build/app.js", "x\n");
     update("build/app.js");
     write(".dart_tool/cache.txt", "x\n");
@@ -122,7 +125,7 @@ TEST_F(LiveFileDiffCards, GoneFilesIgnoredFoldersAndIdleTurns)
     turn().isStreaming = false;
     write("lib/late.dart", "x\n");
     update("lib/late.dart");
-    EXPECT_EQ(activities().size(), 1) << "no card for build output, tool folders or a turn that does not stream";
+    EXPECT_EQ(activities().size(), 1) << "no card for a vanished new file, build output, tool folders or a turn that does not stream";
 }
 
 TEST_F(LiveFileDiffCards, TheFileIsReadOffTheUiThreadAndTheTriggersNeedABusyTurn)
