@@ -619,7 +619,9 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
             for (const AiActivityItem& item : shown ? shown->activities : QList<AiActivityItem>())
                 cards += QString::number(int(item.kind())) + (item.kind() == AiActivityKind::fileDiff && item.fileDiff()->isStreaming ? "s " : " ");
             return (QStringLiteral("summary [") + (shown ? shown->visibleSummary : QStringLiteral("none")) + "] cards " + cards +
-                    " text [" + assistant.turns().uiTurn().currentStreamText() + "] busy " + QString::number(assistant.anyTurnBusy()))
+                    " text [" + assistant.turns().uiTurn().currentStreamText() + "] busy " + QString::number(assistant.anyTurnBusy()) +
+                    " label [" + assistant.turns().uiTurn().cachedStreamingStatusLabel.value_or("none") + "] internal " +
+                    QString::number(assistant.isInternalTurnPhase()))
                 .toStdString();
         };
         EXPECT_TRUE(waitFor(answerShown, true, 20000)) << "the streaming answer is not shown; live: " << live();

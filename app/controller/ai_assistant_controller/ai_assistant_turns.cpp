@@ -284,6 +284,8 @@ bool AiAssistantTurns::hasQueuedPromptsAnywhere() const
 bool AiAssistantTurns::isInternalTurnPhase()
 {
     const AiActiveTurnSession& session = uiTurn();
+    if (AiCursorTurnPhaseHelper::isAgentRunLabel(session.cachedStreamingStatusLabel))
+        return false;
     return session.cursorOrchestrationDisplayActive
            || AiCursorTurnPhaseHelper::isInternalPhaseLabel(session.cachedStreamingStatusLabel)
            || AiAssistantDeliveryHelper::isInternalPhaseLabel(session.cachedStreamingStatusLabel);

@@ -137,7 +137,8 @@ public:
 
     // --- What the running turn shows and uses ---------------------------------
     // The selected chat shows its orchestration phases, or its status line is
-    // an internal phase by the turn-phase or the delivery rules.
+    // an internal phase by the turn-phase or the delivery rules; not while the
+    // agent itself runs, whose text is the reply being written.
     bool isInternalTurnPhase();
     // The plan of the selected chat's turn, for the streaming message view.
     std::optional<AiTurnPlan> activeTurnPlan() { return uiTurn().activeTurnPlan; }

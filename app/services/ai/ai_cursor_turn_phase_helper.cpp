@@ -123,6 +123,13 @@ bool AiCursorTurnPhaseHelper::isInternalPhaseLabel(const std::optional<QString>&
            startsWithAny(trimmed, {u"Pre-verify", u"Post-verify", u"Running:", u"Done:", u"Failed:", u"Status:", u"Task:"});
 }
 
+bool AiCursorTurnPhaseHelper::isAgentRunLabel(const std::optional<QString>& label)
+{
+    static const QSet<QString> labels = {QStringLiteral("Executing…"), QStringLiteral("Running agent…"),
+                                         QStringLiteral("Thinking…")};
+    return labels.contains(trimmedLabel(label));
+}
+
 bool AiCursorTurnPhaseHelper::isOutgoingPrepLabel(const std::optional<QString>& label)
 {
     static const QSet<QString> labels = {QStringLiteral("Routing mode…"), QStringLiteral("Preparing turn…"),

@@ -24,6 +24,9 @@ public:
     static bool hasExplicitTodoProgress(const QList<AiStatusStep>& steps);
     static bool isInternalPhaseLabel(const std::optional<QString>& label);
     static bool isOutgoingPrepLabel(const std::optional<QString>& label);
+    // The phase in which the agent itself runs and writes its reply
+    // ("Executing…", "Running agent…", "Thinking…").
+    static bool isAgentRunLabel(const std::optional<QString>& label);
 
     // --- What the message strip and the chat header show ------------------------
     // "Syncing context…" and "Executing…" (also "executing..." in any letter

@@ -342,4 +342,23 @@ TEST_F(StreamDisplay, TheSummaryHeadingStillChoosesTheAnswerAndATurnThatWroteNot
               "issue persists.");
 }
 
+// An internal phase hides the summary from the streaming row; the agent's
+// own run is the reply being written.
+TEST_F(StreamDisplay, TheAgentsRunIsNotAnInternalPhaseItsOrchestrationAroundItIs)
+{
+    stream(readStep + "The header is dark now because the theme changed.");
+    turn().cursorOrchestrationDisplayActive = true;
+    const std::pair<std::optional<QString>, bool> rows[] = {
+        {QString("Executing…"), false}, {QString("Thinking…"), false},      {QString("Running agent…"), false},
+        {QString("Planning turn…"), true}, {QString("LLM critic review…"), true}, {std::nullopt, true},
+    };
+    for (const auto& [label, internal] : rows) {
+        turn().cachedStreamingStatusLabel = label;
+        EXPECT_EQ(controller.isInternalTurnPhase(), internal) << label.value_or("none").toStdString();
+    }
+    turn().cursorOrchestrationDisplayActive = false;
+    turn().cachedStreamingStatusLabel = QString("Finishing reply…");
+    EXPECT_TRUE(controller.isInternalTurnPhase());
+}
+
 } // namespace
