@@ -100,8 +100,8 @@ public:
     // The summary in two steps, for a parse that reads the text while the
     // work log is still being read: the prose drawn from the text alone, then
     // the summary that the activities make of it.
-    static QString summaryProse(const QString& text);
-    static QString summaryProse(const AiMessageBlocks& blocks);
+    static QString summaryProse(const QString& text, bool isStreaming);
+    static QString summaryProse(const AiMessageBlocks& blocks, bool isStreaming);
     static QString buildSummaryText(const QList<AiActivityItem>& activities, bool hasQuestions,
                                     bool includeDeliveryFallback, bool isStreaming, const QString& text,
                                     const QString& prose);

@@ -71,7 +71,7 @@ ParsedAiChatDisplay parseFrom(const AiMessageBlocks& source, const QString& text
     QString summaryProse;
     const auto readSummaryProse = [&] {
         if (!options.processLogOnly)
-            summaryProse = H::summaryProse(source);
+            summaryProse = H::summaryProse(source, streaming);
     };
 
     // The work log, then what reads it: the checklist and the timeline follow

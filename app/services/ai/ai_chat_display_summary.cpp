@@ -91,15 +91,6 @@ bool hasFileDiff(const QList<AiActivityItem>& activities)
                        [](const AiActivityItem& item) { return item.kind() == AiActivityKind::fileDiff; });
 }
 
-// A file card whose content is still arriving: the reply is in the middle of
-// an edit. A finished card does not hold back the answer written after it.
-bool hasEditInProgress(const QList<AiActivityItem>& activities)
-{
-    return std::any_of(activities.cbegin(), activities.cend(), [](const AiActivityItem& item) {
-        return item.kind() == AiActivityKind::fileDiff && item.fileDiff()->isStreaming;
-    });
-}
-
 } // namespace
 
 QString AiChatDisplayHelper::collapseRepeatedExactCopy(const QString& text)
@@ -393,8 +384,6 @@ QString summaryFrom(const QList<AiActivityItem>& activities, bool hasQuestions, 
 {
     using H = AiChatDisplayHelper;
     const bool fileDiffs = hasFileDiff(activities);
-    if (isStreaming && hasEditInProgress(activities))
-        return {};
     if (H::parseQuestion(candidate) || H::isMostlyQuestionJson(candidate))
         return {};
     if (fileDiffs && H::looksLikeCodeBlock(candidate))
@@ -415,40 +404,40 @@ QString summaryFrom(const QList<AiActivityItem>& activities, bool hasQuestions, 
 QString AiChatDisplayHelper::buildSummaryText(const QList<AiActivityItem>& activities, bool hasQuestions,
                                               bool includeDeliveryFallback, bool isStreaming, const QString& text)
 {
-    if (isStreaming && hasEditInProgress(activities))
-        return {};
-    return summaryFrom(activities, hasQuestions, includeDeliveryFallback, isStreaming, text, summaryProse(text));
+    return summaryFrom(activities, hasQuestions, includeDeliveryFallback, isStreaming, text,
+                       summaryProse(text, isStreaming));
 }
 
 QString AiChatDisplayHelper::buildSummaryText(const QList<AiActivityItem>& activities, bool hasQuestions,
                                               bool includeDeliveryFallback, bool isStreaming,
                                               const AiMessageBlocks& blocks)
 {
-    if (isStreaming && hasEditInProgress(activities))
-        return {};
     return summaryFrom(activities, hasQuestions, includeDeliveryFallback, isStreaming, blocks.text(),
-                       summaryProse(blocks));
+                       summaryProse(blocks, isStreaming));
 }
 
-QString AiChatDisplayHelper::summaryProse(const QString& text)
+QString AiChatDisplayHelper::summaryProse(const QString& text, bool isStreaming)
 {
-    return summaryProse(AiMessageBlocks(text));
+    return summaryProse(AiMessageBlocks(text), isStreaming);
 }
 
-// Without a summary heading the answer is the prose the reply wrote last:
-// what follows its last work step, or, while that is still empty, the prose
-// before it. Narration between earlier steps is not the answer.
-QString AiChatDisplayHelper::summaryProse(const AiMessageBlocks& blocks)
+// Without a summary heading the answer is the prose the reply wrote last,
+// after its last work step. While the reply streams, nothing else: the prose
+// before a step still running (an edit, a command) is narration. Once it has
+// ended, the last prose before its last steps stands for the answer when
+// none came after them.
+QString AiChatDisplayHelper::summaryProse(const AiMessageBlocks& blocks, bool isStreaming)
 {
     const QStringList pieces = AiAgentWorkBlockHelper::proseAroundHiddenBlocks(blocks);
     const QString visible = pieces.join(QString());
     if (pieces.size() == 1 || summaryHeadingIn(jsTrimmedView(stripQuestionPayloads(visible))).hasMatch())
         return summaryCandidate(visible);
     for (auto piece = pieces.crbegin(); piece != pieces.crend(); ++piece) {
-        if (jsIsBlank(*piece))
-            continue;
-        if (QString candidate = summaryCandidate(*piece); !candidate.isEmpty())
-            return candidate;
+        if (!jsIsBlank(*piece))
+            if (QString candidate = summaryCandidate(*piece); !candidate.isEmpty())
+                return candidate;
+        if (isStreaming)
+            return {};
     }
     return {};
 }

@@ -127,7 +127,9 @@ bool AiCursorTurnPhaseHelper::isAgentRunLabel(const std::optional<QString>& labe
 {
     static const QSet<QString> labels = {QStringLiteral("Executing…"), QStringLiteral("Running agent…"),
                                          QStringLiteral("Thinking…")};
-    return labels.contains(trimmedLabel(label));
+    const QString trimmed = trimmedLabel(label);
+    return labels.contains(trimmed)
+           || startsWithAny(trimmed, {u"Running:", u"Done:", u"Failed:", u"Status:", u"Task:"});
 }
 
 bool AiCursorTurnPhaseHelper::isOutgoingPrepLabel(const std::optional<QString>& label)

@@ -25,7 +25,9 @@ public:
     static bool isInternalPhaseLabel(const std::optional<QString>& label);
     static bool isOutgoingPrepLabel(const std::optional<QString>& label);
     // The phase in which the agent itself runs and writes its reply
-    // ("Executing…", "Running agent…", "Thinking…").
+    // ("Executing…", "Running agent…", "Thinking…"), and the status of the
+    // agent's own steps in it ("Running: …", "Done: …", "Failed: …",
+    // "Status: …", "Task: …").
     static bool isAgentRunLabel(const std::optional<QString>& label);
 
     // --- What the message strip and the chat header show ------------------------

@@ -391,7 +391,7 @@ ParsedAiChatDisplay parseBySearching(const QString& text, const AiChatDisplayHel
         display.report = H::parseReport(text, streaming);
         artifacts = AiResponseHelper::parse(text);
         diagrams = MermaidDiagramHelper::extractDiagrams(text);
-        summaryProse = H::summaryProse(text);
+        summaryProse = H::summaryProse(text, streaming);
     }
 
     const QList<AiActivityPositionedMatch> positioned = AiActivityHelper::parsePositioned(

@@ -349,8 +349,10 @@ TEST_F(StreamDisplay, TheAgentsRunIsNotAnInternalPhaseItsOrchestrationAroundItIs
     stream(readStep + "The header is dark now because the theme changed.");
     turn().cursorOrchestrationDisplayActive = true;
     const std::pair<std::optional<QString>, bool> rows[] = {
-        {QString("Executing…"), false}, {QString("Thinking…"), false},      {QString("Running agent…"), false},
-        {QString("Planning turn…"), true}, {QString("LLM critic review…"), true}, {std::nullopt, true},
+        {QString("Executing…"), false},     {QString("Thinking…"), false},
+        {QString("Running agent…"), false}, {QString("Done: edit · path: app/page.tsx"), false},
+        {QString("Planning turn…"), true},  {QString("LLM critic review…"), true},
+        {QString("Post-verify…"), true},    {std::nullopt, true},
     };
     for (const auto& [label, internal] : rows) {
         turn().cachedStreamingStatusLabel = label;

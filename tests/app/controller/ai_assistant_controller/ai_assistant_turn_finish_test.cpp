@@ -312,7 +312,7 @@ TEST_F(AssistantTurnFinish, TheFinishedRowShowsTheSummaryTheLiveDisplayHeldBack)
                            "### User-facing summary\n\nThe start page greets the user.";
     AiChatDisplayHelper::ParseOptions live;
     live.isStreaming = true;
-    session.streamDisplayCache = AiChatDisplayHelper::parse(answer, live);
+    session.streamDisplayCache = AiChatDisplayHelper::parse(answer.left(answer.indexOf("###")), live);
     ASSERT_FALSE(session.streamDisplayCache->hasVisibleSummary());
 
     finishTurn(chat, answer);

@@ -26,12 +26,11 @@ QList<AiActivityItem> exploreActivities(int count)
     return items;
 }
 
-QList<AiActivityItem> fileDiffActivities(bool streaming = false)
+QList<AiActivityItem> fileDiffActivities()
 {
     AiFileDiffActivity diff;
     diff.path = QStringLiteral("lib/a.dart");
     diff.additions = 1;
-    diff.isStreaming = streaming;
     return {AiActivityItem::fromFileDiff(std::make_shared<const AiFileDiffActivity>(diff))};
 }
 
@@ -66,7 +65,7 @@ TEST(AiChatDisplaySummaryTest, TheHeadingsRestElseTheProseAnswer)
         {"the prose after the last work step, not the narration before it",
          "Reading the file first." + readStep + "\nThe file sets the colour.\n\nIt is dark since the last change.",
          "The file sets the colour.\n\nIt is dark since the last change."},
-        {"while the step runs, the prose before it",
+        {"a reply that ended on a step: the prose before it",
          "Reading the file first." + readStep, "Reading the file first."},
         {"hidden blocks never reach the summary", "Answer text.\n```orvane-status\ndone: A\n```", "Answer text."},
     };
@@ -103,10 +102,13 @@ TEST(AiChatDisplaySummaryTest, StreamingShowsOnlyPresentableSummaries)
     }
     // Shown once the reply has ended.
     EXPECT_EQ(summary(heading + "Done now."), QStringLiteral("Done now."));
-    // No summary while a file is being written; a written one holds nothing back.
-    EXPECT_TRUE(summary(heading + "The header is dark now.", true, fileDiffActivities(true)).isEmpty());
-    EXPECT_EQ(summary("The header is dark now.", true, fileDiffActivities()), QStringLiteral("The header is dark now."));
-    EXPECT_EQ(summary(heading + "The header is dark now.", false, fileDiffActivities(true)),
+    // While a step runs, the prose before it is narration; what comes after
+    // a step is the answer, an edited file or not.
+    EXPECT_TRUE(summary("Changing the header colour now." + readStep, true).isEmpty());
+    EXPECT_EQ(summary("Changing the header colour now." + readStep + "The header is dark now.", true,
+                      fileDiffActivities()),
+              QStringLiteral("The header is dark now."));
+    EXPECT_EQ(summary(heading + "The header is dark now.", false, fileDiffActivities()),
               QStringLiteral("The header is dark now."));
 }
 
