@@ -56,6 +56,7 @@ QByteArray reasonPhrase(int status)
     case 100: return "Continue";
     case 200: return "OK";
     case 204: return "No Content";
+    case 206: return "Partial Content";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -63,6 +64,7 @@ QByteArray reasonPhrase(int status)
     case 405: return "Method Not Allowed";
     case 409: return "Conflict";
     case 413: return "Content Too Large";
+    case 416: return "Range Not Satisfiable";
     case 429: return "Too Many Requests";
     case 431: return "Request Header Fields Too Large";
     case 499: return "Client Closed Request";
@@ -140,7 +142,8 @@ public:
             return 0;
         m_port = m_server->serverPort();
         m_allowedHosts = {QByteArrayLiteral("127.0.0.1:") + QByteArray::number(m_port),
-                          QByteArrayLiteral("localhost:") + QByteArray::number(m_port)};
+                          QByteArrayLiteral("localhost:") + QByteArray::number(m_port),
+                          QByteArrayLiteral("[::1]:") + QByteArray::number(m_port)};
         return m_port;
     }
 
@@ -211,7 +214,9 @@ public:
         if (clientsWaiting())
             connection.keepAlive = false;
         const bool bodyless = connection.request.method == "HEAD" || reply.status == 204 || reply.status == 304;
-        const qint64 length = reply.stream ? reply.stream->size() : reply.body.size();
+        const qint64 length = !reply.stream           ? reply.body.size()
+                              : reply.streamBytes >= 0 ? reply.streamBytes
+                                                       : reply.stream->size() - reply.stream->pos();
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
         for (const auto& [name, value] : reply.headers) {
             const QByteArray lower = name.toLower();

@@ -1,11 +1,14 @@
 #pragma once
-// The preview's static web server. Its HTTP side lives in an on-demand library
-// of its own (liborvane_static_site_server.so), so that the HTTP server and
-// WebSocket modules load with the first static preview, not at start. Its
-// entry `orvane_static_site_server_start` answers the function below.
+// The preview's static web server, on the loopback transport
+// (LoopbackHttpListener): requests are read, answered and files sent on the
+// transport's own thread, never on the window's, with at most
+// maxConnections clients at once. A file goes out in chunks straight from
+// disk, whatever its size; a single byte range ("Range: bytes=A-B", "A-" or
+// "-N") is answered 206 with its bytes, one that lies past the end 416, and
+// any other Range header with the whole file.
 
 #include <QByteArray>
-#include <QHostAddress>
+#include <QString>
 #include <QUrl>
 
 #include <functional>
@@ -20,19 +23,22 @@ struct StaticSiteAnswer {
     QByteArray body;
     QByteArray contentType;
     int status = 200;
+    // When set, this file's content is the body (streamed, ranges answered).
+    QString file;
 };
 
 // Listening while it lives; destroying it closes the port and its connections.
 class StaticSiteServer {
 public:
+    static constexpr int maxConnections = 32;
+
     virtual ~StaticSiteServer() = default;
 };
 
-// Every request, whatever its method, is answered on the calling thread.
+// Answers every request, whatever its method, on the server's thread: it must
+// touch nothing that lives on another thread.
 using StaticSiteHandler = std::function<StaticSiteAnswer(const StaticSiteRequest&)>;
-// A server listening on `address`:`port`, or none when the port cannot be bound.
-using StartStaticSiteServer = std::unique_ptr<StaticSiteServer>(const QHostAddress& address, quint16 port,
-                                                                StaticSiteHandler handler);
 
-inline constexpr const char* staticSiteServerLibraryName = "orvane_static_site_server";
-inline constexpr const char* staticSiteServerLibraryEntry = "orvane_static_site_server_start";
+// A server listening on 127.0.0.1:`port`, or none when the port cannot be
+// bound. Its time-outs run on the application clock.
+std::unique_ptr<StaticSiteServer> startStaticSiteServer(quint16 port, StaticSiteHandler handler);

@@ -17,12 +17,10 @@
 #include "services/preview/static_site_server.h"
 #include "services/preview/web_preview_managed_runtimes.h"
 
-#include "orvane/platform/on_demand_library.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -118,17 +116,23 @@ bool isChromium(PreviewTargetPlatform target)
 
 namespace {
 
-// Answers one request of the static server; throws on a failure of its own
-// (an index page that is not UTF-8), which the caller turns into a 500.
+// An index page larger than this goes out as it is, without the import map:
+// the map is put in a page read whole into memory.
+constexpr qint64 maxImportMapPageBytes = 16 * 1024 * 1024;
+
+// Answers one request of the static server, on the server's thread (what it
+// reads is its own copy, and the runtimes' file lookup); throws on a failure
+// of its own (an index page that is not UTF-8), which the caller turns into a
+// 500. A file is answered by its path: the server streams it.
 struct StaticRequest {
-    const QString& root;
-    const ImportMap& importMap;
+    QString root;
+    ImportMap importMap;
     WebPreviewManagedRuntimes& runtimes;
 
     StaticSiteAnswer answer(const StaticSiteRequest& request) const
     {
         if (!isLoopbackHostHeader(request.host))
-            return {"Forbidden", "text/plain; charset=utf-8", 403};
+            return {"Forbidden", "text/plain; charset=utf-8", 403, {}};
         // Dot segments resolved (a path never climbs above "/"), then every
         // escape decoded: "my%20file.png" names "my file.png".
         QString path = request.url.adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyDecoded);
@@ -140,20 +144,18 @@ struct StaticRequest {
         if (!file) {
             file = safeJoin(root, relative);
             if (!file || !QFileInfo(*file).isFile())
-                return {notFoundBody, "text/html; charset=utf-8", 404};
+                return {notFoundBody, "text/html; charset=utf-8", 404, {}};
         }
+        if (importMap.isEmpty() || !isIndexPage(relative) || QFileInfo(*file).size() > maxImportMapPageBytes)
+            return {{}, contentTypeForPath(relative), 200, *file};
         QFile source(*file);
         if (!source.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read " + relative.toStdString());
-        QByteArray bytes = source.readAll();
-        if (!importMap.isEmpty() && isIndexPage(relative)) {
-            QStringDecoder decoder(QStringDecoder::Utf8);
-            const QString html = decoder.decode(bytes);
-            if (decoder.hasError())
-                throw std::runtime_error(relative.toStdString() + " is not valid UTF-8");
-            bytes = WebNpmPreviewHelper::injectImportMapIntoHtml(html, importMap).toUtf8();
-        }
-        return {bytes, contentTypeForPath(relative)};
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString html = decoder.decode(source.readAll());
+        if (decoder.hasError())
+            throw std::runtime_error(relative.toStdString() + " is not valid UTF-8");
+        return {WebNpmPreviewHelper::injectImportMapIntoHtml(html, importMap).toUtf8(), contentTypeForPath(relative)};
     }
 };
 
@@ -243,27 +245,19 @@ QCoro::Task<void> WebDebugSession::startStatic()
     co_await freeing;
     ensureNotStopped();
 
-    const std::weak_ptr<WebDebugSession> weak = weak_from_this();
-    StartStaticSiteServer* startServer = nullptr;
-    try {
-        startServer = orvane::platform::OnDemandLibrary::entry<StartStaticSiteServer*()>(
-            staticSiteServerLibraryName, staticSiteServerLibraryEntry)();
-    } catch (const orvane::platform::OnDemandLibraryError& error) {
-        throw PreviewStateError(u"The static preview server is unavailable: "_s + ErrorText::of(error));
-    }
-    const auto handle = [weak](const StaticSiteRequest& request) -> StaticSiteAnswer {
-        const std::shared_ptr<WebDebugSession> session = weak.lock();
-        if (!session)
-            return {serverErrorBody, "text/plain; charset=utf-8", 500};
+    // The server lives no longer than this session, and the runtimes outlive
+    // both: the handler holds copies and the runtimes' reference.
+    const StaticRequest serving{m_root, m_importMap, m_runtimes};
+    const auto handle = [serving](const StaticSiteRequest& request) -> StaticSiteAnswer {
         try {
-            return StaticRequest{session->m_root, session->m_importMap, session->m_runtimes}.answer(request);
+            return serving.answer(request);
         } catch (const std::exception& error) {
             qCWarning(lcPreview).noquote()
                 << u"WebDebugSession._handleStaticRequest: "_s + ErrorText::of(error);
-            return {serverErrorBody, "text/plain; charset=utf-8", 500};
+            return {serverErrorBody, "text/plain; charset=utf-8", 500, {}};
         }
     };
-    m_staticServer = startServer(QHostAddress(u"127.0.0.1"_s), quint16(m_settings.staticPort), handle);
+    m_staticServer = startStaticSiteServer(quint16(m_settings.staticPort), handle);
     if (!m_staticServer)
         throw PreviewStateError(PreviewPortHelper::stillInUseText(m_settings.staticPort, {}));
     ensureNotStopped();

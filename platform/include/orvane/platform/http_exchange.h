@@ -39,8 +39,10 @@ struct HttpReply {
     HttpHeaderList headers; // Content-Length and Connection are the server's
     QByteArray body;
     // When set, the body is streamed from this device instead (read on the
-    // server's own thread, then closed).
+    // server's own thread, then closed): `streamBytes` bytes from its
+    // position, or all that follow it when negative.
     std::shared_ptr<QIODevice> stream;
+    qint64 streamBytes = -1;
 };
 
 } // namespace orvane::platform

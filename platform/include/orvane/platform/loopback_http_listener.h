@@ -4,7 +4,7 @@
 // the local backend's endpoints and the agent's bridge. Any local user and any
 // web page (through DNS rebinding) can reach a loopback port, so the transport
 // refuses before reading on:
-// - a Host header that is not 127.0.0.1:PORT or localhost:PORT (403);
+// - a Host header that is not 127.0.0.1:PORT, localhost:PORT or [::1]:PORT (403);
 // - a header block over maxHeaderBytes (431) or a malformed one (400);
 // - a declared body over maxBodyBytes (413, the body is never read), and a
 //   chunked body as soon as it passes that limit;

@@ -27,7 +27,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -87,6 +92,54 @@ RawResponse rawRequest(int port, const QByteArray& method, const QByteArray& pat
     response.status = data.mid(9, 3).toInt();
     response.body = data.mid(data.indexOf("\r\n\r\n") + 4);
     return response;
+}
+
+// One request on a blocking socket, never running the event loop: only a
+// server on a thread of its own answers it. Reads the head and at most
+// `bodyLimit` bytes of the body; every receive gives up after 10 s.
+struct BlockingResponse {
+    QByteArray head;
+    QByteArray body;
+};
+
+BlockingResponse blockingRequest(int port, const QByteArray& request, qint64 bodyLimit)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    timeval limit{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    BlockingResponse response;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+        QByteArray received;
+        char buffer[65536];
+        while (true) {
+            const qsizetype end = received.indexOf("\r\n\r\n");
+            if (end >= 0 && received.size() - end - 4 >= bodyLimit)
+                break;
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            received.append(buffer, n);
+        }
+        const qsizetype end = received.indexOf("\r\n\r\n");
+        response.head = received.left(end);
+        response.body = end < 0 ? QByteArray() : received.mid(end + 4, bodyLimit);
+    }
+    ::close(fd);
+    return response;
+}
+
+// The resident memory of this process, in MiB.
+qint64 residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * ::sysconf(_SC_PAGESIZE) / (1024 * 1024);
 }
 
 class WebDebugSessionTest : public ::testing::Test {
@@ -282,6 +335,57 @@ TEST_F(WebDebugSessionTest, StaticServerAnswersFilesOfTheProjectOnly)
     EXPECT_EQ(broken.status, 500);
     EXPECT_EQ(broken.body, "Debug preview server error.");
     EXPECT_EQ(rawRequest(port, "GET", "/docs/page.html", host).body, "<html>\xff</html>");
+}
+
+// A 1 GiB file (sparse: it takes no room on disk) goes out in chunks from the
+// server's own thread: a request answers while this thread runs no events,
+// ranges answer their bytes, and the whole file is served without being read
+// into memory.
+TEST_F(WebDebugSessionTest, LargeFilesAreStreamedOffTheUiThreadWithRanges)
+{
+    writeTreeFile(file("index.html"), "<html><head></head><body></body></html>");
+    constexpr qint64 gib = 1024LL * 1024 * 1024;
+    {
+        QFile big(file("big.bin"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(gib));
+        big.seek(gib - 4);
+        big.write("tail");
+    }
+    start();
+    const int port = m_settings.staticPort;
+    const QByteArray get = "GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+    struct Row {
+        const char* name;
+        QByteArray range;
+        QByteArray status;
+        QByteArray contentRange;
+        QByteArray body;
+    };
+    const QList<Row> rows{
+        {"the last bytes", "Range: bytes=-4\r\n", "HTTP/1.1 206", "Content-Range: bytes 1073741820-1073741823/1073741824",
+         "tail"},
+        {"from an offset to the end", "Range: bytes=1073741822-\r\n", "HTTP/1.1 206",
+         "Content-Range: bytes 1073741822-1073741823/1073741824", "il"},
+        {"the first bytes", "Range: bytes=0-2\r\n", "HTTP/1.1 206", "Content-Range: bytes 0-2/1073741824",
+         QByteArray(3, '\0')},
+        {"past the end", "Range: bytes=1073741824-\r\n", "HTTP/1.1 416", "Content-Range: bytes */1073741824", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const BlockingResponse response = blockingRequest(port, get + row.range + "\r\n", row.body.size());
+        EXPECT_TRUE(response.head.startsWith(row.status)) << response.head.toStdString();
+        EXPECT_TRUE(response.head.contains(row.contentRange)) << response.head.toStdString();
+        EXPECT_EQ(response.body, row.body);
+    }
+
+    const qint64 before = residentMiB();
+    const BlockingResponse whole = blockingRequest(port, get + "\r\n", 8 * 1024 * 1024);
+    EXPECT_TRUE(whole.head.startsWith("HTTP/1.1 200")) << whole.head.toStdString();
+    EXPECT_TRUE(whole.head.contains("Content-Length: 1073741824"));
+    EXPECT_TRUE(whole.head.contains("Accept-Ranges: bytes"));
+    EXPECT_EQ(whole.body.size(), 8 * 1024 * 1024);
+    EXPECT_LT(residentMiB() - before, 128) << "the file was read into memory";
 }
 
 TEST_F(WebDebugSessionTest, StartFailuresStopTheSessionFirst)
