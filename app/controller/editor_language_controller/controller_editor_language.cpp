@@ -9,6 +9,7 @@
 #include "infra/clock/app_clock.h"
 #include "infra/clock/app_timeout.h"
 #include "infra/error/error_text.h"
+#include "infra/crash/guarded_scope.h"
 #include "infra/file_system/safe_join.h"
 #include "model/project/project_type.h"
 #include "services/ide/scriv_editor_language_mapper.h"
@@ -204,8 +205,10 @@ QCoro::Task<void> ControllerEditorLanguage::restartStep(QStringList serverIds)
     m_serverSeenAnalyzing.clear();
     m_statusMessage = u"Restarting language services\u2026"_s;
     notify();
-    for (const QString& id : serverIds)
+    for (const QString& id : serverIds) {
         forgetServer(id);
+        forgetRestarts(id);
+    }
     for (const QString& id : serverIds) {
         auto starting = ensureServer(id);
         co_await starting;
@@ -239,6 +242,10 @@ void ControllerEditorLanguage::detachNow()
     // A start still under way belongs to the old attach: it disposes what it
     // started, and a new start of its id does not wait for it.
     m_starting.clear();
+    m_restartTimers.clear();
+    m_restartsInARow.clear();
+    m_startedAtMs.clear();
+    m_stoppedNotices.clear();
     m_fileAnalyzerDiagnostics.clear();
     m_fileLspDiagnostics.clear();
     m_diagnosticsRevision = 0;
@@ -274,6 +281,9 @@ QCoro::Task<bool> ControllerEditorLanguage::ensureServer(QString id)
 {
     if (m_servers.contains(id))
         co_return true;
+    // Failed: stopped for good, or waiting for its restart.
+    if (m_stoppedNotices.contains(id) || m_restartTimers.contains(id))
+        co_return false;
     if (m_starting.contains(id)) {
         // One process per id: wait for the start already under way.
         const SharedFuture<bool> running = m_starting.value(id);
@@ -358,6 +368,7 @@ QCoro::Task<bool> ControllerEditorLanguage::startServer(LspServerConfig server, 
         co_return false;
     }
     m_servers.insert(server.id, client);
+    m_startedAtMs.insert(server.id, AppClock::instance().monotonicMs());
     wireServer(client, server.id);
     co_return true;
 }
@@ -378,11 +389,91 @@ void ControllerEditorLanguage::wireServer(const std::shared_ptr<LspConfig>& clie
     auto* stdio = dynamic_cast<LspStdioConfig*>(client.get());
     if (!stdio)
         return; // an in-process client reports neither progress nor diagnostics
+    // A failure is taken in after the client's own handling has ended: the
+    // client goes with it.
+    const QPointer<LspStdioConfig> failing(stdio);
     m_subscriptions.insert(
         id, {connect(stdio, &LspStdioConfig::analyzingChanged, this,
                      [this, id](bool analyzing) { onServerAnalyzing(id, analyzing); }),
              connect(stdio, &LspStdioConfig::messageReceived, this,
-                     [this, id](const QVariantMap& message) { onServerMessage(id, message); })});
+                     [this, id](const QVariantMap& message) { onServerMessage(id, message); }),
+             connect(
+                 stdio, &LspStdioConfig::failed, this,
+                 [this, id, failing](const QString& reason) {
+                     if (failing && m_servers.value(id).get() == failing.data())
+                         onServerFailed(id, reason, true);
+                 },
+                 Qt::QueuedConnection)});
+}
+
+void ControllerEditorLanguage::onServerFailed(const QString& id, const QString& reason, bool wasRunning)
+{
+    forgetServer(id);
+    syncAnalyzingFromServers();
+    const qint64 now = AppClock::instance().monotonicMs();
+    const qint64 ran = now - m_startedAtMs.value(id, now);
+    if (wasRunning && ran >= qint64(std::chrono::milliseconds(stableRunForgetsRestarts).count()))
+        m_restartsInARow.remove(id);
+    const int restarts = m_restartsInARow.value(id);
+    QString name = id;
+    for (const LspServerConfig& server : LspServerRegistry::all())
+        if (server.id == id)
+            name = server.displayName;
+    if (restarts >= int(restartDelays.size())) {
+        const QString notice = name
+                               + u" stopped working and was not started again after %1 tries. Open the project "
+                                 u"again to restart it."_s.arg(restarts);
+        qWarning().noquote() << u"ControllerEditorLanguage: "_s + id + u" gave up — "_s + reason;
+        m_stoppedNotices.insert(id, notice);
+        Q_EMIT serverStopped(notice);
+        notify();
+        return;
+    }
+    qDebug().noquote() << u"ControllerEditorLanguage: "_s + id + u" failed — "_s + reason + u"; starting it again"_s;
+    m_restartsInARow.insert(id, restarts + 1);
+    auto timer = std::shared_ptr<AppTimer>(AppClock::instance().createTimer());
+    m_restartTimers.insert(id, timer);
+    const quint64 token = m_generation.current();
+    timer->start(restartDelays.at(size_t(restarts)), false, [this, id, token] {
+        m_restartTimers.remove(id);
+        GuardedScope::start(restartAfterFailure(id, token));
+    });
+    notify();
+}
+
+QCoro::Task<void> ControllerEditorLanguage::restartAfterFailure(QString id, quint64 token)
+{
+    QPointer<ControllerEditorLanguage> self(this);
+    auto queued = m_attachQueue.run<void>([self, id, token]() -> QCoro::Task<void> {
+        if (!self || !self->m_generation.isCurrent(token))
+            return []() -> QCoro::Task<void> { co_return; }();
+        return [](QPointer<ControllerEditorLanguage> language, QString server, quint64 attach) -> QCoro::Task<void> {
+            auto starting = language->ensureServer(server);
+            const bool started = co_await starting;
+            if (!language || !language->m_generation.isCurrent(attach))
+                co_return;
+            // A start that fails counts as one more failure: it waits longer,
+            // up to the last try.
+            if (!started && !language->m_stoppedNotices.contains(server) && !language->m_restartTimers.contains(server))
+                language->onServerFailed(server, u"it could not be started again"_s, false);
+            language->notify();
+        }(self, id, token);
+    });
+    co_await queued;
+}
+
+void ControllerEditorLanguage::forgetRestarts(const QString& id)
+{
+    m_restartTimers.remove(id);
+    m_restartsInARow.remove(id);
+    m_stoppedNotices.remove(id);
+}
+
+std::optional<QString> ControllerEditorLanguage::stoppedServerNotice() const
+{
+    if (m_stoppedNotices.isEmpty())
+        return std::nullopt;
+    return QStringList(m_stoppedNotices.values()).join(u' ');
 }
 
 void ControllerEditorLanguage::noteFailure(const QString& failure)

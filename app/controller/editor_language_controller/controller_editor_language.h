@@ -10,6 +10,14 @@
 // a detach stops a running attach at its next step. At most one process runs
 // per server id: a second start of the same id waits for the first.
 // A project whose servers all failed is serverFailed, never ready.
+//
+// A running server that fails (it exits, or sends what cannot be read) is no
+// longer handed out; it starts again after restartDelays (1 s, then 2 s,
+// then 4 s), during which a lookup of it answers none. After that many
+// restarts in a row it stays stopped, and the user is told
+// (stoppedServerNotice, serverStopped); a server that ran for
+// stableRunForgetsRestarts before failing starts its count again. A new
+// attach, or a restart of the server, clears it all.
 
 #include "model/ide/analyzer_diagnostic_model.h"
 #include "services/lsp/lsp_errors.h"
@@ -20,6 +28,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -27,6 +36,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -44,6 +54,10 @@ public:
     static constexpr std::chrono::milliseconds initialAnalysisIdle{700};
     static constexpr std::chrono::seconds analysisPassFallback{180};
     static constexpr std::chrono::seconds initializeLimit{20};
+    static constexpr std::array<std::chrono::milliseconds, 3> restartDelays{std::chrono::seconds(1),
+                                                                            std::chrono::seconds(2),
+                                                                            std::chrono::seconds(4)};
+    static constexpr std::chrono::minutes stableRunForgetsRestarts{2};
 
     ControllerEditorLanguage();
     ~ControllerEditorLanguage() override;
@@ -65,6 +79,9 @@ public:
     bool initialAnalysisPassComplete() const { return m_initialAnalysisPassComplete; }
     int diagnosticsRevision() const { return m_diagnosticsRevision; }
     bool isServerRunning(const QString& serverId) const { return m_servers.contains(serverId); }
+    // What the user is told of the servers that failed and stay stopped (one
+    // sentence each, joined by a space); none while every server may run.
+    std::optional<QString> stoppedServerNotice() const;
     QStringList runningServerIds() const;
 
     // An "@external:" path gives its absolute path; a relative path is joined
@@ -98,6 +115,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A server failed once too often and stays stopped: what the user is told.
+    void serverStopped(const QString& notice);
 
 private:
     QCoro::Task<void> attachStep(QString root, std::optional<QString> typeId);
@@ -118,6 +137,10 @@ private:
     void disposeAnalyzingSignals();
     void clearScrivEditorLspPrimed();
     void noteFailure(const QString& failure);
+    // wasRunning: the server ran before it failed (not a start that failed).
+    void onServerFailed(const QString& id, const QString& reason, bool wasRunning);
+    QCoro::Task<void> restartAfterFailure(QString id, quint64 token);
+    void forgetRestarts(const QString& id);
     void notify(bool deferred = false);
     void deferNotifyListeners();
 
@@ -142,5 +165,9 @@ private:
     std::optional<QString> m_primedPath;
     std::unique_ptr<AppTimer> m_analysisPassFallbackTimer;
     std::unique_ptr<AppTimer> m_initialAnalysisIdleTimer;
+    QHash<QString, int> m_restartsInARow;       // by server id
+    QHash<QString, qint64> m_startedAtMs;       // the last start of each server, application clock
+    QHash<QString, std::shared_ptr<AppTimer>> m_restartTimers; // restarts waiting, by server id
+    QMap<QString, QString> m_stoppedNotices;    // servers that stay stopped: what the user is told
     bool m_notifyPending = false;
 };

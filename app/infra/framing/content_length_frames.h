@@ -10,8 +10,10 @@
 //    other fields are ignored, and the first length field counts;
 //  - a header without a readable length is dropped with its blank line and
 //    reported, and reading goes on with the bytes behind it;
-//  - a header above 8 KiB or a length above 64 MiB cannot be a sound frame:
-//    the reader stops for good (overflowed) and frees its buffer.
+//  - a header above 8 KiB or a length above 16 MiB cannot be a sound frame
+//    (the largest answers of real servers, whole-file semantic tokens or
+//    completion lists, stay far below it, and a frame is held whole and then
+//    parsed): the reader stops for good (overflowed) and frees its buffer.
 
 #include <QByteArray>
 #include <QList>
@@ -21,7 +23,7 @@
 class ContentLengthFrames {
 public:
     static constexpr qsizetype maxHeaderBytes = 8 * 1024;
-    static constexpr qsizetype maxBodyBytes = 64LL * 1024 * 1024;
+    static constexpr qsizetype maxBodyBytes = 16LL * 1024 * 1024;
 
     struct Output {
         QList<QByteArray> bodies;

@@ -110,7 +110,9 @@ LspStdioConfig::LspStdioConfig(LspServerLaunch launch, std::shared_ptr<OrvanePro
         return;
     m_process->standardOutput().listen(this, [this](const QByteArray& chunk) { handleOutput(chunk); });
     m_process->standardError().listen(this, [](const QByteArray&) {});
-    connect(m_process.get(), &OrvaneProcess::exited, this, [this] { failPendingRequests(); });
+    connect(m_process.get(), &OrvaneProcess::exited, this, [this](int exitCode) {
+        failConnection(QStringLiteral("it exited with code %1").arg(exitCode));
+    });
 }
 
 LspStdioConfig::~LspStdioConfig()
@@ -292,7 +294,11 @@ QCoro::Task<void> LspStdioConfig::initialize()
 void LspStdioConfig::handleOutput(const QByteArray& chunk)
 {
     LspFrameReader::Output out = m_reader.feed(chunk);
-    for (const QString& error : out.errors)
+    if (out.messages.isEmpty())
+        m_invalidFramesInARow += int(out.errors.size());
+    else
+        m_invalidFramesInARow = 0;
+    for (const QString& error : out.errors.mid(0, maxInvalidFramesInARow))
         qWarning().noquote() << error;
     const std::shared_ptr<bool> alive = m_alive;
     for (const QVariantMap& message : out.messages) {
@@ -300,11 +306,23 @@ void LspStdioConfig::handleOutput(const QByteArray& chunk)
             return;
         handleMessage(message);
     }
-    if (out.overflowed && *alive && !m_disposed) {
-        qWarning().noquote() << "LSP frame above the size limit; the connection to" << m_launch.executable
-                             << "is dropped";
+    if (!*alive || m_disposed)
+        return;
+    if (out.overflowed)
+        failConnection(QStringLiteral("it sent a frame above the size limit"));
+    else if (m_invalidFramesInARow >= maxInvalidFramesInARow)
+        failConnection(QStringLiteral("it sent %1 unreadable messages in a row").arg(m_invalidFramesInARow));
+}
+
+void LspStdioConfig::failConnection(const QString& reason)
+{
+    if (m_disposed)
+        return;
+    qWarning().noquote() << "LSP server" << m_launch.executable << "failed:" << reason;
+    const std::shared_ptr<bool> alive = m_alive;
+    Q_EMIT failed(reason);
+    if (*alive)
         dispose();
-    }
 }
 
 void LspStdioConfig::handleMessage(const QVariantMap& message)

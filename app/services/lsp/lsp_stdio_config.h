@@ -7,6 +7,10 @@
 // answered here ("workspace/configuration" with one {} per item, every other
 // one with null); "workspace/applyEdit" goes to the editors of the files it
 // names and is answered once with what they applied. Notifications and answers wait only for earlier writes.
+//
+// A server that exits, sends a frame above the reader's limit or sends
+// nothing but unreadable frames (maxInvalidFramesInARow of them in a row)
+// has failed: the client says why (failed) and closes, as dispose() does.
 
 #include "services/lsp/lsp_config.h"
 #include "services/lsp/lsp_frame_reader.h"
@@ -31,6 +35,7 @@ class LspStdioConfig final : public QObject, public LspConfig {
 
 public:
     static constexpr std::chrono::seconds requestTimeout{45};
+    static constexpr int maxInvalidFramesInARow = 32;
 
     // Starts the server through the process layer; fails as the process layer
     // does. The handshake is the caller's (initialize()).
@@ -84,6 +89,9 @@ Q_SIGNALS:
     // Every message of the server, in order (diagnostics, answers, requests).
     void messageReceived(const QVariantMap& message);
     void analyzingChanged(bool analyzing);
+    // The server failed (it exited, or what it sends cannot be read); the
+    // client closes right after. Not sent for a disposal.
+    void failed(const QString& reason);
     void closed();
 
 protected:
@@ -98,6 +106,7 @@ private:
     void handleProgress(const QVariant& params);
     void answerApplyEdit(qint64 id, QVariantMap params);
     void failPendingRequests();
+    void failConnection(const QString& reason);
     QCoro::Task<QVariantMap> requestStep(QString method, QVariantMap params);
     QList<LspSemanticToken> decodeResult(const QVariantMap& response) const;
 
@@ -110,6 +119,7 @@ private:
     qint64 m_nextId = 1;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_disposed = false;
+    int m_invalidFramesInARow = 0;
     bool m_analyzing = false;
     bool m_rangeTokens = false;
     bool m_fullTokens = false;

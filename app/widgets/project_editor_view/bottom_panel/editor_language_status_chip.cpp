@@ -3,6 +3,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/theme_helper/orvane_palette.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "services/preview/preview_performance_tab_helper.h"
 
 EditorLanguageStatusChip::EditorLanguageStatusChip(ControllerEditorLanguage& language, ControllerIdeSession& session,
@@ -17,6 +18,14 @@ EditorLanguageStatusChip::EditorLanguageStatusChip(ControllerEditorLanguage& lan
     small.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
     setFont(small);
     connect(&language, &ControllerEditorLanguage::changed, this, &EditorLanguageStatusChip::refresh);
+    connect(&language, &ControllerEditorLanguage::serverStopped, this, [this](const QString& notice) {
+        if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(this)) {
+            OrvaneSnackBar snack;
+            snack.content = notice;
+            snack.duration = std::chrono::seconds(8);
+            messenger->showSnackBar(snack);
+        }
+    });
     connect(&session, &ControllerIdeSession::changed, this, &EditorLanguageStatusChip::refresh);
     refresh();
 }
@@ -34,6 +43,8 @@ EditorLanguageStatusChip::Appearance EditorLanguageStatusChip::appearanceFor(con
         look = {QStringLiteral("Analysing\u2026"), grey, {}};
         break;
     case EditorLanguageStatus::ready:
+        if (inputs.stoppedNotice)
+            return {QStringLiteral("server stopped"), OrvanePalette::primary.toQColor(), *inputs.stoppedNotice};
         if (inputs.passComplete)
             return {};
         look = {QStringLiteral("Analysing\u2026"), grey, {}};
@@ -62,7 +73,7 @@ void EditorLanguageStatusChip::refresh()
 {
     const Appearance look = appearanceFor({m_session.selectedFilePath(), m_language.status(), m_language.statusMessage(),
                                            m_language.isLspInteractiveReady(),
-                                           m_language.initialAnalysisPassComplete()});
+                                           m_language.initialAnalysisPassComplete(), m_language.stoppedServerNotice()});
     setVisible(!look.label.isEmpty());
     setText(look.label);
     setToolTip(look.tooltip);

@@ -1,8 +1,10 @@
 #pragma once
 // The short status of the language services in the bottom panel's tab bar:
 // "Analysing…" while they start or analyse, "no disk" or "server failed"
-// when they cannot run, nothing (no space taken) when all is ready or while
-// the preview performance tab is selected. The tooltip says more.
+// when they cannot run, "server stopped" while a server that failed too
+// often stays stopped (the user also gets a notice when it gives up),
+// nothing (no space taken) when all is ready or while the preview
+// performance tab is selected. The tooltip says more.
 
 #include "controller/editor_language_controller/controller_editor_language.h"
 
@@ -22,6 +24,7 @@ public:
         std::optional<QString> statusMessage;
         bool interactiveReady = false;
         bool passComplete = false;
+        std::optional<QString> stoppedNotice;
     };
     struct Appearance {
         QString label; // empty: the chip is hidden

@@ -318,3 +318,89 @@ TEST_F(LanguageController, ADetachDuringAStartLeavesNoServerRunningAndTheNextAtt
     EXPECT_EQ(language.status(), EditorLanguageStatus::ready);
     EXPECT_EQ(language.runningServerIds(), QStringList{"dart"});
 }
+
+// A server that crashes is no longer handed out; it starts again after 1 s,
+// 2 s, then 4 s, and after three restarts in a row it stays stopped and the
+// user is told once. A server that ran for two minutes before failing starts
+// its count again; a new attach clears everything.
+TEST_F(LanguageController, AFailedServerIsRestartedWithBackoffThenGivenUpWithANotice)
+{
+    attach("flutter_app");
+    QStringList notices;
+    QObject::connect(&language, &ControllerEditorLanguage::serverStopped,
+                     [&](const QString& notice) { notices << notice; });
+    const auto crash = [&] {
+        servers.value("dart")->exit(139);
+        drainEvents();
+    };
+    const auto handedOut = [&] { return runTask(language.lspConfigForRelativePath("lib/main.dart")) != nullptr; };
+    ASSERT_TRUE(handedOut());
+
+    crash();
+    EXPECT_TRUE(language.runningServerIds().isEmpty());
+    EXPECT_FALSE(handedOut()) << "the dead client is not handed out, and no start jumps the wait";
+    EXPECT_EQ(tooling->started.size(), 1);
+    clock.advance(999ms);
+    EXPECT_EQ(tooling->started.size(), 1);
+    clock.advance(1ms);
+    drainEvents();
+    EXPECT_EQ(tooling->started.size(), 2);
+    EXPECT_TRUE(handedOut());
+
+    // Two minutes of work: the next failure waits 1 s again.
+    clock.advance(2min);
+    crash();
+    clock.advance(1s);
+    drainEvents();
+    EXPECT_EQ(tooling->started.size(), 3);
+    for (const auto wait : {2s, 4s}) {
+        crash();
+        clock.advance(wait - 1ms);
+        EXPECT_FALSE(handedOut());
+        clock.advance(1ms);
+        drainEvents();
+        EXPECT_TRUE(handedOut());
+    }
+    EXPECT_EQ(tooling->started.size(), 5);
+    EXPECT_TRUE(notices.isEmpty());
+
+    crash();
+    clock.advance(1min);
+    drainEvents();
+    EXPECT_EQ(tooling->started.size(), 5);
+    EXPECT_FALSE(handedOut());
+    const QString notice = "Dart Analysis Server stopped working and was not started again after 3 tries. Open the "
+                           "project again to "
+                           "restart it.";
+    EXPECT_EQ(notices, QStringList{notice});
+    EXPECT_EQ(language.stoppedServerNotice(), notice);
+
+    runTask(language.detach());
+    attach("flutter_app");
+    EXPECT_EQ(language.stoppedServerNotice(), std::nullopt);
+    EXPECT_TRUE(handedOut());
+}
+
+// A restart that cannot start counts as one more failure: the waits grow and
+// the last one ends in the notice, never in a start at every lookup.
+TEST_F(LanguageController, RestartsThatCannotStartEndInTheNoticeToo)
+{
+    attach("flutter_app");
+    QStringList notices;
+    QObject::connect(&language, &ControllerEditorLanguage::serverStopped,
+                     [&](const QString& notice) { notices << notice; });
+    servers.value("dart")->exit(139);
+    drainEvents();
+    tooling->failingStart.insert("dart");
+    const int resolvedBefore = int(tooling->resolved.size());
+    for (const auto wait : {1s, 2s, 4s}) {
+        EXPECT_EQ(runTask(language.lspConfigForRelativePath("lib/main.dart")), nullptr);
+        EXPECT_TRUE(notices.isEmpty());
+        clock.advance(wait);
+        drainEvents();
+    }
+    EXPECT_EQ(int(tooling->resolved.size()) - resolvedBefore, 3) << "one start per try, none per lookup";
+    EXPECT_EQ(notices.size(), 1);
+    EXPECT_EQ(runTask(language.lspConfigForRelativePath("lib/main.dart")), nullptr);
+    EXPECT_EQ(int(tooling->resolved.size()) - resolvedBefore, 3);
+}

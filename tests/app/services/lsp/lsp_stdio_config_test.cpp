@@ -268,6 +268,53 @@ TEST_F(LspSession, OversizedFrameDropsTheConnection)
     EXPECT_EQ(server->signals, QList<int>{SIGTERM});
 }
 
+// A server that crashes, sends nothing but garbage or a frame past the limit
+// has failed: the client says why once and closes; the client's own disposal
+// is no failure.
+TEST_F(LspSession, AServerThatCrashesOrSendsWhatCannotBeReadFailsTheConnection)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedLspServer&)> act;
+        QString reason;
+    };
+    const QByteArray garbage = QByteArray("Content-Length: 2\r\n\r\nxx").repeated(LspStdioConfig::maxInvalidFramesInARow);
+    const std::vector<Case> cases{
+        {"a crash", [](ScriptedLspServer& s) { s.exit(139); }, "it exited with code 139"},
+        {"garbage", [&](ScriptedLspServer& s) { s.sendRaw(garbage); },
+         QStringLiteral("it sent %1 unreadable messages in a row").arg(LspStdioConfig::maxInvalidFramesInARow)},
+        {"a huge frame",
+         [](ScriptedLspServer& s) {
+             s.sendRaw("Content-Length: " + QByteArray::number(LspFrameReader::maxBodyBytes + 1) + "\r\n\r\n");
+         },
+         "it sent a frame above the size limit"},
+        {"a disposal", [this](ScriptedLspServer&) { client->dispose(); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        attach({});
+        QStringList failures;
+        int closes = 0;
+        QObject::connect(client.get(), &LspStdioConfig::failed, [&](const QString& reason) { failures << reason; });
+        QObject::connect(client.get(), &LspStdioConfig::closed, [&] { ++closes; });
+        auto pending = launch(client->sendRequest("textDocument/hover", {}));
+        drainEvents();
+        c.act(*server);
+        drainEvents();
+        EXPECT_EQ(failures, c.reason.isEmpty() ? QStringList{} : QStringList{c.reason});
+        EXPECT_EQ(closes, 1);
+        EXPECT_TRUE(client->isDisposed());
+        EXPECT_EQ(pending->error.value_or(""), "Bad state: LSP connection closed");
+    }
+    // Unreadable frames between sound ones are dropped, and the connection stays.
+    attach({});
+    for (int i = 0; i < 3; ++i)
+        server->sendRaw(QByteArray("Content-Length: 2\r\n\r\nxx").repeated(LspStdioConfig::maxInvalidFramesInARow - 1) +
+                        lspEncodeFrame({{"jsonrpc", "2.0"}, {"method", "window/logMessage"}}));
+    drainEvents();
+    EXPECT_FALSE(client->isDisposed());
+}
+
 TEST_F(LspSession, SemanticTokensDecodeAndFollowTheProvider)
 {
     const QVariantList data{0, 5, 3, 1, 0, 0, 4, 2, 0, 0, 2, 1, 6, 1, 1, 7};

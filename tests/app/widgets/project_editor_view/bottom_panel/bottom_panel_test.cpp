@@ -239,6 +239,8 @@ TEST(EditorLanguageStatusChip, LabelsAndTooltipsByStatus)
          OrvanePalette::primary.toQColor(), "Dart language server unavailable"},
         {{"__orvane_preview_performance__", S::serverFailed, "Dart language server unavailable", false, false}, "",
          {}, ""},
+        {{"lib/a.dart", S::ready, "Language services ready", true, true, "Dart stopped working."}, "server stopped",
+         OrvanePalette::primary.toQColor(), "Dart stopped working."},
     };
     for (const Case& c : cases) {
         const auto look = EditorLanguageStatusChip::appearanceFor(c.inputs);
