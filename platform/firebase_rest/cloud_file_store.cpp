@@ -12,7 +12,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QUrlQuery>
@@ -119,8 +118,7 @@ CloudFileStore::CloudFileStore(FirebaseProjectOptions options, std::shared_ptr<p
                                std::shared_ptr<platform::firebase::FirebaseIdTokenSource> tokens,
                                std::shared_ptr<platform::firebase::StoreClock> clock)
     : m_options(std::move(options)), m_auth(std::move(auth)), m_tokens(std::move(tokens)),
-      m_clock(clock ? std::move(clock) : platform::firebase::systemStoreClock()),
-      m_network(std::make_unique<QNetworkAccessManager>())
+      m_clock(clock ? std::move(clock) : platform::firebase::systemStoreClock())
 {
 }
 
@@ -156,7 +154,7 @@ QCoro::Task<FileStoreResult<RestReply>> CloudFileStore::send(RestCall call)
     }
     if (!token.isEmpty())
         call.request.setRawHeader("Authorization", QByteArrayLiteral("Firebase ") + token.toUtf8());
-    auto exchanging = exchange(*m_network, *m_clock, std::move(call));
+    auto exchanging = exchange(*m_clock, std::move(call));
     co_return co_await exchanging;
 }
 

@@ -16,7 +16,6 @@
 #include <memory>
 
 class QIODevice;
-class QNetworkAccessManager;
 
 namespace orvane::platform::firebase {
 class FirebaseAuth;
@@ -88,7 +87,6 @@ private:
     std::shared_ptr<platform::firebase::FirebaseAuth> m_auth;
     std::shared_ptr<platform::firebase::FirebaseIdTokenSource> m_tokens;
     std::shared_ptr<platform::firebase::StoreClock> m_clock;
-    std::unique_ptr<QNetworkAccessManager> m_network;
     qint64 m_chunkBytes = uploadChunkBytes;
 };
 

@@ -9,7 +9,6 @@
 #include "orvane/platform/secure_storage.h"
 
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QSaveFile>
 #include <QUrlQuery>
 #include <QtDebug>
@@ -78,7 +77,8 @@ QString messageFor(const QString& code)
 // Throws the exception the reply stands for, unless it is a success.
 Json bodyOrThrow(const RestReply& reply)
 {
-    if (reply.status == 0)
+    // An answer past the limit is no answer of the service.
+    if (reply.status == 0 || reply.tooLarge)
         fail(QStringLiteral("network-request-failed"));
     const std::optional<Json> parsed = platform::parseJsonText(reply.body);
     // An answer that is no JSON object (empty, a proxy's or gateway's page)
@@ -171,7 +171,7 @@ CloudFirebaseAuth::CloudFirebaseAuth(FirebaseProjectOptions options, std::shared
                                      std::shared_ptr<platform::firebase::StoreClock> clock, QString sessionFile)
     : m_options(std::move(options)), m_secrets(std::move(secrets)),
       m_clock(clock ? std::move(clock) : platform::firebase::systemStoreClock()),
-      m_network(std::make_unique<QNetworkAccessManager>()), m_sessionFile(std::move(sessionFile))
+      m_sessionFile(std::move(sessionFile))
 {
     if (m_sessionFile.isEmpty())
         return;
@@ -235,7 +235,7 @@ QCoro::Task<RestReply> CloudFirebaseAuth::post(QUrl url, QByteArray body, QByteA
     call.request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     call.body = std::move(body);
     call.timeout = requestTimeout;
-    auto task = exchange(*m_network, *m_clock, std::move(call));
+    auto task = exchange(*m_clock, std::move(call));
     co_return co_await task;
 }
 

@@ -26,7 +26,6 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-class QNetworkAccessManager;
 
 namespace orvane::platform {
 class SecureStorage;
@@ -89,7 +88,6 @@ private:
     FirebaseProjectOptions m_options;
     std::shared_ptr<platform::SecureStorage> m_secrets;
     std::shared_ptr<platform::firebase::StoreClock> m_clock;
-    std::unique_ptr<QNetworkAccessManager> m_network;
     std::optional<platform::firebase::AuthUser> m_user;
     QString m_sessionFile;
     QString m_idToken;

@@ -7,7 +7,6 @@
 #include "orvane/platform/loopback_http_listener.h"
 
 #include <QCryptographicHash>
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QUrlQuery>
@@ -77,8 +76,7 @@ platform::HttpReply page(int status, const QString& text)
 DesktopGoogleSignIn::DesktopGoogleSignIn(OpenBrowser openBrowser, QString clientSecret, GoogleOAuthEndpoints endpoints,
                                          std::shared_ptr<platform::firebase::StoreClock> clock)
     : m_openBrowser(std::move(openBrowser)), m_clientSecret(std::move(clientSecret)), m_endpoints(std::move(endpoints)),
-      m_clock(clock ? std::move(clock) : platform::firebase::systemStoreClock()),
-      m_network(std::make_unique<QNetworkAccessManager>())
+      m_clock(clock ? std::move(clock) : platform::firebase::systemStoreClock())
 {
 }
 
@@ -214,7 +212,7 @@ QCoro::Task<platform::GoogleSignInAccount> DesktopGoogleSignIn::authenticate(QOb
     call.request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     call.body = form.toString(QUrl::FullyEncoded).toUtf8();
     call.timeout = tokenExchangeTimeout;
-    auto exchanging = exchange(*m_network, *m_clock, std::move(call));
+    auto exchanging = exchange(*m_clock, std::move(call));
     const RestReply reply = co_await exchanging;
     if (reply.status == 0)
         fail(GoogleSignInErrorCode::failed, QStringLiteral("Google's sign-in service could not be reached."));

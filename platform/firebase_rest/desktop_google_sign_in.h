@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
 
 namespace orvane::platform::firebase {
 class StoreClock;
@@ -56,7 +55,6 @@ private:
     QString m_clientSecret;
     GoogleOAuthEndpoints m_endpoints;
     std::shared_ptr<platform::firebase::StoreClock> m_clock;
-    std::unique_ptr<QNetworkAccessManager> m_network;
 };
 
 } // namespace orvane::platform::firebase::rest

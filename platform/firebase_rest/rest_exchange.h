@@ -1,7 +1,9 @@
 #pragma once
 // One HTTP exchange of a REST client, awaited: the request goes out, and the
 // answer comes back whole, or streamed into a device, or refused once it
-// passes a size limit. Every exchange has a time-out on the client's clock.
+// passes a size limit. It runs on the program's network thread
+// (exchangeOnNetworkThread), so no answer is read on the caller's thread.
+// Every exchange has a time-out on the client's clock and a size limit.
 // Nothing here prints a request: headers carry bearer tokens.
 
 #include <QByteArray>
@@ -17,7 +19,6 @@
 #include <QCoro/QCoroTask>
 
 class QIODevice;
-class QNetworkAccessManager;
 
 namespace orvane::platform::firebase {
 class StoreClock;
@@ -44,13 +45,17 @@ struct RestCall {
     QNetworkRequest request;
     QByteArray body;
     std::chrono::milliseconds timeout{60000};
-    qint64 maxBodyBytes = -1;  // -1: no limit
-    QIODevice* sink = nullptr; // when set, the body is written here as it comes
+    // Answers of the REST APIs (tokens, accounts, metadata) are small; a
+    // download gives its own limit.
+    qint64 maxBodyBytes = 4 * 1024 * 1024;
+    // When set, the body is written here as it comes, on the network thread;
+    // the caller leaves it alone until the exchange ended.
+    QIODevice* sink = nullptr;
 };
 
 // The text under `key` of a JSON object; empty when it is missing or no text.
 QString stringField(const nlohmann::ordered_json& object, const char* key);
 
-QCoro::Task<RestReply> exchange(QNetworkAccessManager& network, StoreClock& clock, RestCall call);
+QCoro::Task<RestReply> exchange(StoreClock& clock, RestCall call);
 
 } // namespace orvane::platform::firebase::rest

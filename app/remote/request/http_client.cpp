@@ -1,14 +1,12 @@
 #include "remote/request/http_client.h"
 
-#include "infra/clock/app_clock.h"
+#include "infra/clock/app_store_clock.h"
 
-#include <QNetworkAccessManager>
+#include "orvane/platform/firebase/store_clock.h"
+#include "orvane/platform/network_exchange.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
-#include <QScopeGuard>
-
-#include <QCoro/QCoroNetworkReply>
 
 bool isHttpAddress(const QUrl& url)
 {
@@ -22,40 +20,32 @@ QString printableUrl(const QUrl& url)
 }
 
 QCoro::Task<HttpResponse> sendHttpRequest(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body,
-                                          std::chrono::milliseconds timeout)
+                                          std::chrono::milliseconds timeout, qint64 maxBodyBytes)
 {
-    // The manager owns the reply, and both go later, never when this coroutine
-    // ends: a time-out resumes it from inside the reply's own abort(), and
-    // deleting the reply there would pull the object out from under Qt.
-    auto* client = new QNetworkAccessManager();
-    auto cleanUp = qScopeGuard([client] { client->deleteLater(); });
-    QNetworkRequest request(url);
+    orvane::platform::NetworkCall call;
+    call.verb = std::move(method);
+    call.request = QNetworkRequest(url);
     for (const auto& [name, value] : headers)
-        request.setRawHeader(name, value);
-    QNetworkReply* reply = method == "GET" ? client->get(request) : client->sendCustomRequest(request, method, body);
-
-    bool timedOut = false;
-    std::unique_ptr<AppTimer> timer = AppClock::instance().createTimer();
-    QPointer<QNetworkReply> guard(reply);
-    timer->start(timeout, false, [&timedOut, guard] {
-        timedOut = true;
-        if (guard)
-            QMetaObject::invokeMethod(guard.data(), &QNetworkReply::abort, Qt::QueuedConnection);
-    });
-    if (!reply->isFinished())
-        co_await reply;
-    timer->stop();
+        call.request.setRawHeader(name, value);
+    call.body = std::move(body);
+    call.timeout = timeout;
+    call.maxBodyBytes = maxBodyBytes;
+    auto exchanging = orvane::platform::exchangeOnNetworkThread(std::move(call), *appStoreClock());
+    orvane::platform::NetworkAnswer answer = co_await exchanging;
 
     // The time-out's text names no address: failure classification reads it.
-    if (timedOut)
+    if (answer.timedOut)
         throw HttpTimeoutException(
             QStringLiteral("Request timed out after %1 s").arg(double(timeout.count()) / 1000.0).toStdString());
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        const bool tls = reply->error() == QNetworkReply::SslHandshakeFailedError;
+    if (answer.tooLarge)
+        throw HttpTransportException(QStringLiteral("HTTP request failed: the answer is larger than %1 bytes")
+                                         .arg(maxBodyBytes),
+                                     false);
+    if (!answer.status) {
+        const bool tls = answer.error == QNetworkReply::SslHandshakeFailedError;
         throw HttpTransportException((tls ? QStringLiteral("TLS handshake failed: ") : QStringLiteral("HTTP request failed: ")) +
-                                         reply->errorString(),
+                                         answer.errorText,
                                      tls);
     }
-    co_return HttpResponse{status.toInt(), reply->readAll()};
+    co_return HttpResponse{*answer.status, std::move(answer.body)};
 }

@@ -1,8 +1,9 @@
 #pragma once
-// One HTTP request on a client of its own (opened for the request, closed after
-// it), bounded by a time-out on the application clock. TLS certificates are
-// always verified. A received response of any status is an answer; only a
-// missing response is an error.
+// One HTTP request on the program's network thread (the answer is read there,
+// never on the caller's thread), bounded by a time-out on the application
+// clock and by a size limit of the answer's body. TLS certificates are always
+// verified. A received response of any status is an answer; a missing one,
+// and one whose body passes the limit, is an error.
 
 #include <QByteArray>
 #include <QList>
@@ -38,8 +39,9 @@ private:
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
+// HttpTransportException when the body passes `maxBodyBytes`.
 QCoro::Task<HttpResponse> sendHttpRequest(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body,
-                                          std::chrono::milliseconds timeout);
+                                          std::chrono::milliseconds timeout, qint64 maxBodyBytes);
 
 // True for a valid http or https address with a host.
 bool isHttpAddress(const QUrl& url);

@@ -161,6 +161,7 @@ QCoro::Task<std::optional<HttpResponse>> Services::downloadFile(QString address)
     HttpHeaders headers;
     for (auto it = model.headers.cbegin(); it != model.headers.cend(); ++it)
         headers.append({it.key().toUtf8(), it.value().toUtf8()});
-    auto sendHttpRequestTask = sendHttpRequest(QByteArrayLiteral("GET"), url, headers, QByteArray(), downloadTimeout);
+    auto sendHttpRequestTask =
+        sendHttpRequest(QByteArrayLiteral("GET"), url, headers, QByteArray(), downloadTimeout, maxDownloadBytes);
     co_return co_await sendHttpRequestTask;
 }

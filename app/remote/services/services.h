@@ -38,6 +38,8 @@ public:
 
     static constexpr std::chrono::seconds defaultCallableTimeout{60};
     static constexpr std::chrono::seconds downloadTimeout{30};
+    // A download is held in memory whole: larger answers are refused.
+    static constexpr qint64 maxDownloadBytes = 256LL * 1024 * 1024;
 
     static Services& instance();
 

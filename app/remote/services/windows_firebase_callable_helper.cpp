@@ -15,6 +15,8 @@ using orvane::platform::firebase::FirebaseIdTokenSource;
 namespace {
 
 constexpr int messageBodyChars = 400;
+// As the callable client's: larger answers are not read on.
+constexpr qint64 maxCallableAnswerBytes = 16 * 1024 * 1024;
 
 QString codeForStatus(int status)
 {
@@ -128,7 +130,8 @@ QCoro::Task<OrvaneCallableResult> WindowsFirebaseCallableHelper::invokeUrl(Json 
         headers.append({QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token->toUtf8()});
 
     const QByteArray body = orvane::platform::jsonText(Json{{"data", std::move(data)}});
-    auto sendHttpRequestTask = sendHttpRequest(QByteArrayLiteral("POST"), QUrl(address), headers, body, timeout);
+    auto sendHttpRequestTask =
+        sendHttpRequest(QByteArrayLiteral("POST"), QUrl(address), headers, body, timeout, maxCallableAnswerBytes);
     const HttpResponse response = co_await sendHttpRequestTask;
     co_return OrvaneCallableResult{parseSuccessData(response)};
 }

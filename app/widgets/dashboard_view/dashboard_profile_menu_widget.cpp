@@ -198,9 +198,9 @@ QCoro::Task<void> DashboardProfileMenuWidget::loadAddress(QUrl address)
     const std::shared_ptr<bool> alive = m_alive;
     QImage image;
     try {
-        auto fetching = sendHttpRequest("GET", address, {}, {}, photoTimeout);
+        auto fetching = sendHttpRequest("GET", address, {}, {}, photoTimeout, maxPhotoBytes);
         const HttpResponse response = co_await fetching;
-        if (response.statusCode == 200 && response.body.size() <= maxPhotoBytes)
+        if (response.statusCode == 200)
             image.loadFromData(response.body);
     } catch (...) {
         image = QImage(); // no picture: the initials stay

@@ -3,14 +3,11 @@
 #include "orvane/platform/firebase/id_token_source.h"
 #include "orvane/platform/firebase/store_clock.h"
 #include "orvane/platform/json_value.h"
+#include "orvane/platform/network_exchange.h"
 #include "orvane/platform/plugin_registry.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
-
-#include <QCoro/QCoroNetworkReply>
 
 #include <nlohmann/json.hpp>
 
@@ -71,37 +68,30 @@ QCoro::Task<QVariant> CallableFunctionsClient::httpsCallableFromUrl(QString url,
         request.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8());
     const Json body = Json{{"data", std::move(data)}};
 
-    // Made at the first call: a run that calls nothing does not build it.
-    if (!m_network)
-        m_network = std::make_unique<QNetworkAccessManager>();
-    QNetworkReply* reply = m_network->post(request, platform::jsonText(body));
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
-    auto timedOut = std::make_shared<bool>(false);
-    QPointer<QNetworkReply> watched(reply);
-    std::shared_ptr<void> timer = m_clock->schedule(timeout, [timedOut, watched] {
-        if (!watched || watched->isFinished())
-            return;
-        *timedOut = true;
-        watched->abort();
-    });
-    if (!reply->isFinished())
-        co_await reply;
-    timer.reset();
+    platform::NetworkCall call;
+    call.verb = "POST";
+    call.request = request;
+    call.body = platform::jsonText(body);
+    call.timeout = timeout;
+    call.maxBodyBytes = maxAnswerBytes;
+    auto exchanging = platform::exchangeOnNetworkThread(std::move(call), *m_clock);
+    const platform::NetworkAnswer answer = co_await exchanging;
 
-    if (*timedOut)
+    if (answer.timedOut)
         throw FirebaseFunctionsException(QStringLiteral("deadline-exceeded"), QStringLiteral("Request timed out"));
-
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid()) {
-        const QString reason = reply->errorString();
-        if (reply->error() == QNetworkReply::SslHandshakeFailedError)
+    if (answer.tooLarge)
+        throw FirebaseFunctionsException(QStringLiteral("internal"),
+                                         QStringLiteral("Response is larger than %1 bytes").arg(maxAnswerBytes));
+    if (!answer.status) {
+        if (answer.error == QNetworkReply::SslHandshakeFailedError)
             throw FirebaseFunctionsException(QStringLiteral("unavailable"),
-                                             QStringLiteral("Secure connection failed: ") + reason);
-        throw FirebaseFunctionsException(QStringLiteral("unavailable"), QStringLiteral("Network request failed: ") + reason);
+                                             QStringLiteral("Secure connection failed: ") + answer.errorText);
+        throw FirebaseFunctionsException(QStringLiteral("unavailable"),
+                                         QStringLiteral("Network request failed: ") + answer.errorText);
     }
 
-    const int status = statusAttribute.toInt();
-    const std::optional<Json> parsed = platform::parseJsonText(reply->readAll());
+    const int status = *answer.status;
+    const std::optional<Json> parsed = platform::parseJsonText(answer.body);
     const bool isObject = parsed && parsed->is_object();
     if (isObject) {
         const auto error = parsed->find("error");

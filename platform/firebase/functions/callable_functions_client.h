@@ -2,13 +2,13 @@
 // The callable-endpoint client over HTTP(S): POST {"data": …} with the signed-in
 // user's ID token as a bearer token; {"result": …} is the answer and
 // {"error": {"status", "message", "details"}} a FirebaseFunctionsException.
-// TLS certificates are always verified.
+// TLS certificates are always verified. The exchange runs on the program's
+// network thread, and an answer larger than maxAnswerBytes is not read on
+// (an "internal" failure).
 
 #include "orvane/platform/firebase/functions.h"
 
 #include <memory>
-
-class QNetworkAccessManager;
 
 namespace orvane::platform::firebase {
 class FirebaseIdTokenSource;
@@ -19,6 +19,8 @@ namespace orvane::platform::firebase {
 
 class CallableFunctionsClient final : public platform::firebase::FirebaseFunctions {
 public:
+    static constexpr qint64 maxAnswerBytes = 16 * 1024 * 1024;
+
     // Without a token source, the one registered with the PluginRegistry at the
     // time of each call is asked (none registered: nobody is signed in). The
     // call time-out runs on `clock` (the system clock when empty).
@@ -35,7 +37,6 @@ public:
 private:
     std::shared_ptr<platform::firebase::FirebaseIdTokenSource> m_tokens;
     std::shared_ptr<platform::firebase::StoreClock> m_clock;
-    std::unique_ptr<QNetworkAccessManager> m_network;
 };
 
 } // namespace orvane::platform::firebase

@@ -10,8 +10,16 @@
 #include "support/fake_clock.h"
 #include "support/loopback_fixture_server.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using orvane::platform::firebase::AuthUser;
 using orvane::platform::firebase::FirebaseAuthException;
@@ -272,6 +280,98 @@ TEST(CloudAuthErrors, BrokenOrForeignAnswersReadAsNetworkFailures)
         EXPECT_EQ(server.requests().size(), 1);
         EXPECT_FALSE(auth.hasCurrentUser());
     }
+}
+
+namespace {
+
+// The resident memory of this process, in MiB.
+qint64 residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * ::sysconf(_SC_PAGESIZE) / (1024 * 1024);
+}
+
+// Answers one request, on a thread of its own, with a success whose body is
+// `bytes` long: the start of a JSON object with one endless string, sent
+// until the client stops reading.
+class EndlessAnswer {
+public:
+    explicit EndlessAnswer(qint64 bytes)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this, bytes] {
+            const int client = ::accept(m_listener, nullptr, nullptr);
+            QByteArray head;
+            char buffer[4096];
+            while (!head.contains("\r\n\r\n")) {
+                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                head.append(buffer, n);
+            }
+            const QByteArray start = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                     QByteArray::number(bytes) + "\r\n\r\n{\"idToken\":\"";
+            ::send(client, start.constData(), size_t(start.size()), MSG_NOSIGNAL);
+            const QByteArray chunk(64 * 1024, 'a');
+            for (qint64 sent = 12; sent < bytes; sent += chunk.size())
+                if (::send(client, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL) <= 0)
+                    break;
+            ::close(client);
+        });
+    }
+    ~EndlessAnswer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+};
+
+} // namespace
+
+// An answer far past the few MiB a sign-in takes is not read on: the sign-in
+// fails as a network failure soon, the answer never fills the memory, and
+// the window's thread keeps running meanwhile (the answer is read on the
+// network thread).
+TEST(CloudAuthErrors, AHugeAnswerIsCutOffWithoutStallingTheWindow)
+{
+    constexpr qint64 announced = 128LL * 1024 * 1024;
+    EndlessAnswer server(announced);
+    CloudFirebaseAuth auth(emulatorOptions(QStringLiteral("127.0.0.1:%1").arg(server.port())), nullptr, appStoreClock());
+    qint64 longestGapMs = 0;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longestGapMs = std::max(longestGapMs, sinceTick.restart());
+    });
+    ticks.start(10);
+    const qint64 before = residentMiB();
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(codeOf([&] { runTask(auth.signInWithGoogleIdToken(fakeGoogleIdToken("s", "s@x.test", "S"))); }),
+              "network-request-failed");
+    ticks.stop();
+    EXPECT_LT(residentMiB() - before, 64) << "the answer was read into memory";
+    EXPECT_LT(took.elapsed(), 10000);
+    EXPECT_LT(longestGapMs, 250) << "the window's thread was held up";
+    EXPECT_FALSE(auth.hasCurrentUser());
 }
 
 TEST(CloudAuthErrors, ServerTextsMapToCodes)

@@ -8,7 +8,6 @@
 #include "support/loopback_fixture_server.h"
 
 #include <QBuffer>
-#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +24,6 @@ TEST(RestExchange, AnAnswerThatBreaksOffIsNoAnswer)
     server.setRoute(QStringLiteral("/whole"), {.status = 200, .body = "0123456789"});
     server.setRoute(QStringLiteral("/cut"), {.status = 200, .body = "0123456789", .cutAfter = 4});
     server.setRoute(QStringLiteral("/refused"), {.status = 404, .body = "gone"});
-    QNetworkAccessManager network;
     const auto clock = appStoreClock();
 
     struct Row {
@@ -44,7 +42,7 @@ TEST(RestExchange, AnAnswerThatBreaksOffIsNoAnswer)
             call.timeout = std::chrono::milliseconds(30000);
             if (streamed)
                 call.sink = &sink;
-            const RestReply reply = runTask(exchange(network, *clock, std::move(call)));
+            const RestReply reply = runTask(exchange(*clock, std::move(call)));
             EXPECT_EQ(reply.status, row.status);
             EXPECT_EQ(reply.ok(), row.status == 200);
             EXPECT_FALSE(reply.timedOut);

@@ -95,7 +95,7 @@ protected:
         const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(backend->endpoints().port()) + QString::fromLatin1(endpoint));
         return runTask(sendHttpRequest("POST", url,
                                        {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + tokens->token.toUtf8()}},
-                                       body, 5s));
+                                       body, 5s, 1024 * 1024));
     }
 
     // A user with a wallet of `tokens`, its ledger matching.

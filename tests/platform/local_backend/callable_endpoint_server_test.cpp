@@ -51,7 +51,7 @@ protected:
         if (headers.isEmpty())
             headers = {{"Content-Type", "application/json"}};
         const QUrl url(QStringLiteral("http://127.0.0.1:%1%2").arg(server->port()).arg(path));
-        return runTask(sendHttpRequest(method, url, headers, body, 5s));
+        return runTask(sendHttpRequest(method, url, headers, body, 5s, 1024 * 1024));
     }
 
     QTemporaryDir folder;
