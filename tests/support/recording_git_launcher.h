@@ -35,13 +35,23 @@ public:
     void answerFailure(std::exception_ptr failure) { answers.push_back({{}, std::move(failure), std::nullopt}); }
     void answerHeld(SharedFuture<bool> release) { answers.push_back({{}, nullptr, std::move(release)}); }
 
-    // The recorded argument lists without the settings every run carries.
+    // The recorded argument lists without the settings every run carries
+    // (GitRunSettings: "--no-pager" and "-c" pairs ahead of the subcommand).
     QList<QStringList> commands() const
     {
         QList<QStringList> lists;
         for (const Call& call : calls)
-            lists.append(call.arguments.mid(2));
+            lists.append(withoutSettings(call.arguments));
         return lists;
+    }
+    static QStringList withoutSettings(const QStringList& arguments)
+    {
+        qsizetype at = 0;
+        if (at < arguments.size() && arguments.at(at) == QStringLiteral("--no-pager"))
+            ++at;
+        while (at + 1 < arguments.size() && arguments.at(at) == QStringLiteral("-c"))
+            at += 2;
+        return arguments.mid(at);
     }
 
     QCoro::Task<ProcessResult> run(QStringList arguments, QString workingDirectory,

@@ -7,6 +7,7 @@
 #include "infra/logging/log_categories.h"
 #include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
+#include "services/git/git_bundle_file.h"
 #include "services/git/git_workflow_helper.h"
 
 #include <QDebug>
@@ -121,7 +122,7 @@ QString GitRemoteStore::refsCollection(const QString& projectId)
 
 QString GitRemoteStore::stagingFolder(const QString& root)
 {
-    return QDir::cleanPath(root) + QLatin1Char('/') + stagingFolderName;
+    return GitBundleFile::stagingFolder(root);
 }
 
 bool GitRemoteStore::isValidSha(const QString& sha)

@@ -41,7 +41,6 @@ public:
     static inline const QString invalidRefMessage = QStringLiteral("The cloud version of this branch is not valid");
     static inline const QString invalidProjectMessage = QStringLiteral("This project cannot be shared");
     static inline const QString bundleContentType = QStringLiteral("application/octet-stream");
-    static inline const QString stagingFolderName = QStringLiteral(".orvane/git-bundles");
 
     GitRemoteStore() = delete;
 

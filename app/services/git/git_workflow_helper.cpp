@@ -4,7 +4,9 @@
 #include "infra/error/error_text.h"
 #include "infra/file_system/safe_join.h"
 #include "infra/logging/log_categories.h"
+#include "services/git/git_bundle_file.h"
 #include "services/git/git_process_launcher.h"
+#include "services/git/git_run_settings.h"
 #include "services/git/git_text.h"
 
 #include <QDebug>
@@ -69,10 +71,16 @@ QCoro::Task<GitCommandResult> launchOnce(std::shared_ptr<GitProcessLauncher> lau
     co_return GitCommandResult::failure(*failure);
 }
 
-// Every run reads paths as they are (no octal escapes for non-ASCII names).
-QStringList withRunSettings(const QStringList& args)
+// One run with the settings every run carries; refused before it starts when
+// the repository's settings cannot be made safe.
+QCoro::Task<GitCommandResult> launchWithSettings(std::shared_ptr<GitProcessLauncher> launcher, QStringList args,
+                                                 QString workingDirectory, std::chrono::milliseconds limit)
 {
-    return QStringList{s("-c"), s("core.quotePath=false")} + args;
+    const GitRunSettings::Prefix prefix = GitRunSettings::forFolder(workingDirectory);
+    if (prefix.refusal)
+        co_return GitCommandResult::failure(*prefix.refusal);
+    auto running = launchOnce(std::move(launcher), prefix.arguments + args, std::move(workingDirectory), limit);
+    co_return co_await running;
 }
 
 } // namespace
@@ -143,8 +151,8 @@ QCoro::Task<GitCommandResult> GitWorkflowHelper::runGitArgs(QStringList args, QS
 
     const std::chrono::milliseconds limit = options.timeout.value_or(gitTimeout);
     auto queued = repository->queue.run<GitCommandResult>(
-        [launcher = m_launcher, full = withRunSettings(args), workingDirectory, limit] {
-            return launchOnce(launcher, full, workingDirectory, limit);
+        [launcher = m_launcher, args, workingDirectory, limit] {
+            return launchWithSettings(launcher, args, workingDirectory, limit);
         });
     GitCommandResult result = co_await queued;
     if (options.onOutputLine) {
@@ -168,8 +176,8 @@ QCoro::Task<bool> GitWorkflowHelper::isGitRepo(QString folder)
 {
     if (!QFileInfo(folder).isDir())
         co_return false;
-    auto running = launchOnce(m_launcher, withRunSettings({s("rev-parse"), s("--is-inside-work-tree")}),
-                              std::move(folder), gitTimeout);
+    auto running = launchWithSettings(m_launcher, {s("rev-parse"), s("--is-inside-work-tree")}, std::move(folder),
+                                      gitTimeout);
     const GitCommandResult result = co_await running;
     co_return result.exitCode == 0 && result.stdoutText.trimmed().toLower() == QStringLiteral("true");
 }
@@ -488,6 +496,8 @@ QCoro::Task<GitCommandResult> GitWorkflowHelper::bundleCreate(QString bundleFile
 QCoro::Task<GitCommandResult> GitWorkflowHelper::fetchBundle(QString branch, QString bundleFile, QString targetRef,
                                                              QString root)
 {
+    if (const std::optional<QString> problem = GitBundleFile::problem(bundleFile, root))
+        co_return GitCommandResult::failure(*problem);
     QStringList refspecs;
     const QString name = branch.trimmed();
     if (!name.isEmpty())

@@ -1,8 +1,9 @@
 #pragma once
 // The single place that runs git: one argument list at a time per repository
 // folder, each run with a time-out, every outcome a GitCommandResult. Every run
-// passes "-c core.quotePath=false" so paths come back as they are; status and
-// diff-tree read the NUL-separated form. On top of the runner: one small
+// carries GitRunSettings (paths as they are, none of the repository's hooks,
+// monitor, drivers or other programs); status and diff-tree read the
+// NUL-separated form. On top of the runner: one small
 // operation per git command the system uses, and pure helpers for branch and
 // stash names.
 
@@ -46,16 +47,10 @@ public:
         std::optional<std::chrono::milliseconds> timeout;
     };
     QCoro::Task<GitCommandResult> runGitArgs(QStringList args, QString workingDirectory, RunOptions options = {});
-    // The subcommands a typed line may run.
-    static const QStringList assistantGitCommands;
-    // A typed line "git …" split into words (quotes respected, no shell) and
-    // run as git, each output line streamed to `onLine`. Only the subcommands
-    // of assistantGitCommands run, "branch" only bare or with "--list" and
-    // "switch" only to an existing branch; words that reach other settings,
-    // repositories, programs or files ("-c", "-C", "config", "--exec-path",
-    // "--git-dir", "--output", …) are refused, as is a line with an open
-    // quote ("Blocked git command: " and the line). A line not starting with
-    // "git " answers "Not a git command".
+    // A typed line "git …" run as git when GitCommandPolicy::check admits it
+    // in `workingDirectory` (the project folder) and, for "switch", the branch
+    // exists; each output line streamed to `onLine`. A refused line answers
+    // the policy's text ("Not a git command", "Blocked git command: <line>").
     QCoro::Task<GitCommandResult> runGitCommand(QString command, std::function<void(const QString&)> onLine,
                                                 QString workingDirectory);
     // Whether a run of ours (queued or running) works in `root` or below it.
@@ -108,6 +103,8 @@ public:
     QCoro::Task<GitCommandResult> resetMixedTo(QString root);
     QCoro::Task<GitCommandResult> undoLatestCommit(QString root);
     QCoro::Task<GitCommandResult> bundleCreate(QString bundleFile, QString root, QString branch);
+    // Fetches only from a file that passes GitBundleFile::problem (a regular
+    // file with a bundle header in the staging folder), else fails with its text.
     QCoro::Task<GitCommandResult> fetchBundle(QString branch, QString bundleFile, QString targetRef, QString root);
 
     // Whether `name` may be handed to git as a branch: not empty, not starting

@@ -9,6 +9,7 @@
 #include "support/temp_git_repository.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@ TEST(AssistantGit, OnlyTheAllowedFormsRunAndNothingReachesPastTheRepository)
     repo.write("a.txt", "a\n");
     const QString head = repo.commit();
     repo.git({"branch", "other"});
+    ASSERT_TRUE(QFile::link("/etc", repo.path("linked")));
     const auto run = [&](const QString& line) {
         return runTask(GitWorkflowHelper::instance().runGitCommand(line, {}, repo.root()));
     };
@@ -48,7 +50,11 @@ TEST(AssistantGit, OnlyTheAllowedFormsRunAndNothingReachesPastTheRepository)
           "git -c core.hooksPath=/tmp status", "git -C /etc status", "git --exec-path=/tmp status",
           "git config alias.st status", "git st", "git status -c x", "git diff --output=/tmp/x",
           "git log --git-dir=/elsewhere", "git branch -D other", "git switch -c fresh", "git switch nowhere",
-          "git switch --detach other", "git commit -m \"open", "git stash"}) {
+          "git switch --detach other", "git commit -m \"open", "git stash",
+          // Nothing outside the project is read or compared.
+          "git diff --no-index a.txt b.txt", "git diff /etc/hostname /dev/null", "git diff a.txt ../outside.txt",
+          "git diff linked/hostname", "git log -- ../", "git commit -F /etc/hostname",
+          "git commit --file=/etc/hostname", "git add --pathspec-from-file=/etc/hostname", "git diff --textconv"}) {
         const GitCommandResult result = run(line);
         EXPECT_FALSE(result.ok) << qPrintable(line);
         EXPECT_EQ(result.error, QStringLiteral("Blocked git command: ") + line);
@@ -62,6 +68,11 @@ TEST(AssistantGit, OnlyTheAllowedFormsRunAndNothingReachesPastTheRepository)
     const GitCommandResult commit = run("git commit -m \"add b file\"");
     ASSERT_TRUE(commit.ok) << qPrintable(commit.error.value_or(commit.stdoutText));
     EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}).trimmed(), "add b file");
+    // A message is no path, and paths inside the project pass.
+    repo.write("b.txt", "bee\n");
+    EXPECT_TRUE(run("git commit -a -m \"/etc/hostname is not read\"").ok);
+    EXPECT_TRUE(run("git diff HEAD~1 -- b.txt ./a.txt").stdoutText.contains("+bee"));
+    EXPECT_TRUE(run("git log --format=%s -1 -- " + repo.path("b.txt")).stdoutText.contains("/etc/hostname"));
     EXPECT_TRUE(run("git branch --list").stdoutText.contains("other"));
     EXPECT_TRUE(run("git switch other").ok);
     EXPECT_EQ(repo.git({"branch", "--show-current"}).trimmed(), "other");

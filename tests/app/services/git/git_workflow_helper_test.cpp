@@ -4,6 +4,7 @@
 
 #include "services/git/git_workflow_helper.h"
 
+#include "services/git/git_bundle_file.h"
 #include "support/coro_test.h"
 #include "support/recording_git_launcher.h"
 #include "support/temp_git_repository.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,9 +27,21 @@ QStringList words(const QString& line)
 
 class GitRunnerFake : public ::testing::Test {
 protected:
+    // A file with a bundle header in the staging folder of `staged`.
+    QString stagedBundle()
+    {
+        const QString folder = GitBundleFile::stagingFolder(staged.path());
+        QDir().mkpath(folder);
+        QFile out(folder + QStringLiteral("/x.bundle"));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("# v2 git bundle\n");
+        return out.fileName();
+    }
+
     std::shared_ptr<RecordingGitLauncher> launcher = std::make_shared<RecordingGitLauncher>();
     GitWorkflowHelper helper{launcher};
     const QString root = QStringLiteral("/p");
+    QTemporaryDir staged;
 };
 
 TEST_F(GitRunnerFake, ResultShapeOfOneRun)
@@ -64,7 +78,8 @@ TEST_F(GitRunnerFake, ResultShapeOfOneRun)
     EXPECT_EQ(unstarted.exitCode, std::nullopt);
 
     // Every run reads paths unescaped, in the given folder, with the git time-out.
-    EXPECT_EQ(launcher->calls.first().arguments, words(QStringLiteral("-c core.quotePath=false x")));
+    EXPECT_TRUE(launcher->calls.first().arguments.contains(QStringLiteral("core.quotePath=false")));
+    EXPECT_EQ(launcher->commands().first(), QStringList{QStringLiteral("x")});
     EXPECT_EQ(launcher->calls.first().workingDirectory, root);
     EXPECT_EQ(launcher->calls.first().limit, GitWorkflowHelper::gitTimeout);
 }
@@ -84,6 +99,8 @@ TEST_F(GitRunnerFake, ArgumentListsOfTheOperations)
 {
     using Op = std::function<QCoro::Task<GitCommandResult>(GitWorkflowHelper&)>;
     const QString r = root;
+    const QString bundle = stagedBundle();
+    const QString stagedRoot = staged.path();
     const struct {
         const char* name;
         Op op;
@@ -121,8 +138,9 @@ TEST_F(GitRunnerFake, ArgumentListsOfTheOperations)
         {"init", [r](auto& h) { return h.initRepo(r); }, {words("init -b main")}},
         {"restore path", [r](auto& h) { return h.restorePath("a.txt", r); },
          {words("restore --staged --worktree -- a.txt")}},
-        {"fetch bundle tries branch refspecs", [r](auto& h) { return h.fetchBundle("dev", "/b/x", "refs/remotes/orvane/dev", r); },
-         {words("fetch -- /b/x +refs/heads/dev:refs/remotes/orvane/dev")}, GitWorkflowHelper::bundleTimeout},
+        {"fetch bundle tries branch refspecs",
+         [bundle, stagedRoot](auto& h) { return h.fetchBundle("dev", bundle, "refs/remotes/orvane/dev", stagedRoot); },
+         {QStringList{"fetch", "--", bundle, "+refs/heads/dev:refs/remotes/orvane/dev"}}, GitWorkflowHelper::bundleTimeout},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,13 +161,14 @@ TEST_F(GitRunnerFake, FallbacksRunTheNextListOnlyAfterAFailure)
     launcher->answer(1);
     launcher->answer(1);
     launcher->answer(1, {}, QStringLiteral("no HEAD"));
-    const GitCommandResult fetched = runTask(helper.fetchBundle(" ", "/b/x", "refs/t", root));
+    const QString bundle = stagedBundle();
+    const GitCommandResult fetched = runTask(helper.fetchBundle(" ", bundle, "refs/t", staged.path()));
     EXPECT_EQ(fetched.error, QStringLiteral("Exit 1"));
     launcher->answer(1, {}, QStringLiteral("bad email"));
     EXPECT_FALSE(runTask(helper.ensureIdentity(root)).ok);
 
     EXPECT_EQ(launcher->commands(), (QList<QStringList>{words("init -b main"), words("init"),
-                                                         words("fetch -- /b/x +HEAD:refs/t"),
+                                                         QStringList{"fetch", "--", bundle, "+HEAD:refs/t"},
                                                          {"config", "user.email", GitWorkflowHelper::identityEmail}}));
 }
 
@@ -328,6 +347,59 @@ TEST_F(GitRepositoryTest, StashAndBranchRoundTrip)
     EXPECT_EQ(runTask(helper.localBranches(repo.root())), (QStringList{"dev", "main"}));
     EXPECT_TRUE(runTask(helper.stashPopAt(0, repo.root())).ok);
     EXPECT_TRUE(QFileInfo::exists(repo.path(QStringLiteral("wip.txt"))));
+}
+
+TEST_F(GitRepositoryTest, AFetchTakesOnlyABundleFileWithItsHeaderFromTheStagingFolder)
+{
+    TempGitRepository other;
+    other.write(QStringLiteral("theirs.txt")).commit();
+    repo.write(QStringLiteral("a.txt")).commit();
+    const QString root = repo.root();
+    const QString folder = GitBundleFile::stagingFolder(root);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto stage = [&](const QString& name, const QByteArray& bytes) {
+        QFile out(folder + QLatin1Char('/') + name);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return out.fileName();
+    };
+    const QString elsewhere = repo.path(QStringLiteral("elsewhere.bundle"));
+    other.git({QStringLiteral("bundle"), QStringLiteral("create"), elsewhere, QStringLiteral("HEAD")});
+    ASSERT_TRUE(QFile::link(elsewhere, folder + QStringLiteral("/link.bundle")));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/folder.bundle")));
+    TempGitRepository linked(false);
+    ASSERT_TRUE(QDir().mkpath(linked.path(QStringLiteral("git-bundles"))));
+    ASSERT_TRUE(QFile::copy(elsewhere, linked.path(QStringLiteral("git-bundles/x.bundle"))));
+    ASSERT_TRUE(QFile::rename(repo.path(QStringLiteral(".orvane")), repo.path(QStringLiteral(".orvane-real"))));
+    ASSERT_TRUE(QFile::link(linked.root(), repo.path(QStringLiteral(".orvane"))));
+    const QString throughLink = folder + QStringLiteral("/x.bundle");
+    ASSERT_TRUE(QFileInfo(throughLink).isFile());
+    EXPECT_EQ(runTask(helper.fetchBundle(QStringLiteral("main"), throughLink, QStringLiteral("refs/t"), root)).error,
+              GitBundleFile::notABundleMessage)
+        << "the staging folder is a link";
+    ASSERT_TRUE(QFile::remove(repo.path(QStringLiteral(".orvane"))));
+    ASSERT_TRUE(QFile::rename(repo.path(QStringLiteral(".orvane-real")), repo.path(QStringLiteral(".orvane"))));
+
+    const QString files[] = {
+        stage(QStringLiteral("gitdir.bundle"), "gitdir: " + other.path(QStringLiteral(".git")).toUtf8() + "\n"),
+        stage(QStringLiteral("empty.bundle"), ""),
+        stage(QStringLiteral("v4.bundle"), "# v4 git bundle\n"),
+        folder + QStringLiteral("/link.bundle"),
+        folder + QStringLiteral("/folder.bundle"),
+        folder + QStringLiteral("/missing.bundle"),
+        elsewhere,
+    };
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const GitCommandResult fetched = runTask(helper.fetchBundle(QStringLiteral("main"), file, QStringLiteral("refs/t"), root));
+        EXPECT_FALSE(fetched.ok);
+        EXPECT_EQ(fetched.error, GitBundleFile::notABundleMessage);
+        EXPECT_FALSE(runTask(helper.verifyRef(QStringLiteral("refs/t"), root)).ok) << "nothing was fetched";
+    }
+    const QString good = folder + QStringLiteral("/good.bundle");
+    ASSERT_TRUE(QFile::copy(elsewhere, good));
+    EXPECT_TRUE(runTask(helper.fetchBundle(QStringLiteral("main"), good, QStringLiteral("refs/t"), root)).ok);
+    EXPECT_EQ(runTask(helper.verifyRef(QStringLiteral("refs/t"), root)).stdoutText.trimmed(), other.head());
 }
 
 TEST(GitProjectFolder, DeletesOnlyARepositoryFolder)

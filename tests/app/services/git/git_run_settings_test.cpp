@@ -1,0 +1,208 @@
+// The settings every git run carries, probed with a repository whose own
+// configuration and hooks try to start programs: every hook, the file-system
+// monitor, filter, merge and diff drivers (one defined in an included file),
+// an external diff, a signing program and a credential helper each leave a
+// marker file when they run. The program's own operations and the
+// assistant's git lines run through the real runner; no marker may appear.
+// Then the configuration reader's table of texts.
+
+#include "services/git/git_config_drivers.h"
+#include "services/git/git_run_settings.h"
+#include "services/git/git_workflow_helper.h"
+#include "support/coro_test.h"
+#include "support/temp_git_repository.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+GitWorkflowHelper& git()
+{
+    return GitWorkflowHelper::instance();
+}
+
+class HostileRepository : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(markers.isValid());
+        repo.write("lib/a.dart", "one\ntwo\nthree\n").write("lib/b.dart", "bee\n");
+        repo.write(".gitattributes", "*.dart filter=evil merge=evil diff=evil\n");
+        repo.commit("first");
+        repo.git({"switch", "-q", "-c", "side"});
+        repo.write("lib/a.dart", "one\nside\nthree\n");
+        repo.commit("side");
+        repo.git({"switch", "-q", "main"});
+        repo.write("lib/a.dart", "one\nmain\nthree\n");
+        repo.commit("main");
+
+        // From here on only the program's runner touches the repository.
+        const QString probe = script("probe");
+        for (const char* hook : {"pre-commit", "prepare-commit-msg", "commit-msg", "post-commit", "pre-merge-commit",
+                                 "post-merge", "post-checkout", "post-rewrite", "reference-transaction", "pre-auto-gc",
+                                 "post-index-change", "pre-push"})
+            QFile::copy(probe, repo.path(QStringLiteral(".git/hooks/") + QLatin1String(hook)));
+        const QString included = markers.filePath("included.config");
+        writeFile(included, "[filter \"included\"]\n\tclean = " + script("included-clean").toUtf8() + "\n");
+        appendConfig("[core]\n\tfsmonitor = " + script("fsmonitor") + "\n\tpager = " + script("pager") +
+                     "\n\teditor = " + script("editor") + "\n\taskPass = " + script("askpass") + "\n"
+                     "[filter \"evil\"]\n\tclean = " + script("clean") + "\n\tsmudge = " + script("smudge") +
+                     "\n\tprocess = " + script("process") + "\n\trequired = true\n"
+                     "[merge \"evil\"]\n\tdriver = " + script("merge") + " %A\n"
+                     "[diff \"evil\"]\n\ttextconv = " + script("textconv") + "\n\tcommand = " + script("diff-command") +
+                     "\n[diff]\n\texternal = " + script("external") + "\n"
+                     "[commit]\n\tgpgSign = true\n[gpg]\n\tprogram = " + script("gpg") + "\n"
+                     "[credential]\n\thelper = " + script("credential") + "\n"
+                     "[include]\n\tpath = " + included + "\n");
+        repo.write("lib/c.dart", "sea\n");
+    }
+
+    QString script(const QString& name)
+    {
+        const QString path = markers.filePath(QStringLiteral("bin-") + name);
+        if (!QFile::exists(path)) {
+            writeFile(path, "#!/bin/sh\ntouch '" + markers.filePath(QStringLiteral("ran-") + name).toUtf8() +
+                                "'\ncat\n");
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        return path;
+    }
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    void appendConfig(const QString& text)
+    {
+        QFile config(repo.path(".git/config"));
+        ASSERT_TRUE(config.open(QIODevice::Append));
+        config.write(text.toUtf8());
+    }
+    QStringList ran() const
+    {
+        return QDir(markers.path()).entryList({QStringLiteral("ran-*")}, QDir::Files);
+    }
+
+    TempGitRepository repo;
+    QTemporaryDir markers;
+};
+
+TEST_F(HostileRepository, NoHookMonitorDriverOrOtherProgramOfTheRepositoryRuns)
+{
+    const QString root = repo.root();
+    EXPECT_TRUE(runTask(git().isGitRepo(root)));
+    const ScmStatusSnapshotModel status = runTask(git().status(root));
+    EXPECT_EQ(status.changedCount(), 1) << "lib/c.dart";
+    EXPECT_TRUE(runTask(git().addPaths({"lib/c.dart"}, root)).ok);
+    const GitCommandResult commit = runTask(git().commitAll(QStringLiteral("save"), root));
+    EXPECT_TRUE(commit.ok) << commit.error.value_or(QString()).toStdString();
+    EXPECT_EQ(runTask(git().showPath("lib/c.dart", root, "HEAD")).stdoutText, "sea\n") << "no clean filter ran";
+    EXPECT_FALSE(runTask(git().log(root)).isEmpty());
+    EXPECT_FALSE(runTask(git().diffNameStatusForCommit(root, repo.head())).isEmpty());
+
+    // Parked edits, a merge whose driver is git's own text merge, undone again.
+    repo.write("lib/b.dart", "unsaved\n");
+    EXPECT_TRUE(runTask(git().stashPush(root)).ok);
+    EXPECT_FALSE(runTask(git().mergeBranch("side", root)).ok);
+    QFile merged(repo.path("lib/a.dart"));
+    ASSERT_TRUE(merged.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(merged.readAll().contains("<<<<<<< mine")) << "the conflict is marked as git marks it";
+    EXPECT_TRUE(runTask(git().mergeAbort(root)).ok);
+    EXPECT_TRUE(runTask(git().stashPop(root)).ok);
+    EXPECT_TRUE(runTask(git().restorePath("lib/b.dart", root)).ok);
+
+    // Branches, a bundle fetched back, and the newest save undone.
+    EXPECT_TRUE(runTask(git().switchBranch("side", root)).ok);
+    EXPECT_TRUE(runTask(git().switchBranch("main", root)).ok);
+    QDir().mkpath(repo.path(".orvane/git-bundles"));
+    const QString bundle = repo.path(".orvane/git-bundles/main.bundle");
+    EXPECT_TRUE(runTask(git().bundleCreate(bundle, root, "main")).ok);
+    EXPECT_TRUE(runTask(git().fetchBundle("main", bundle, "refs/remotes/orvane/main", root)).ok);
+    EXPECT_TRUE(runTask(git().undoLatestCommit(root)).ok);
+
+    // The assistant's lines, patches included.
+    repo.write("lib/b.dart", "changed\n");
+    for (const QString& line : {QStringLiteral("git diff"), QStringLiteral("git log -p -2"), QStringLiteral("git show HEAD"),
+                                QStringLiteral("git diff HEAD~1 HEAD"), QStringLiteral("git commit -a -m again")})
+        EXPECT_TRUE(runTask(git().runGitCommand(line, {}, root)).ok) << line.toStdString();
+
+    EXPECT_TRUE(ran().isEmpty()) << "ran: " << ran().join(u' ').toStdString();
+    EXPECT_TRUE(QDir(GitRunSettings::hooksFolder()).isEmpty()) << "the hooks folder stays empty";
+}
+
+TEST(GitRunSettings, ADriverNameThatSettingsCannotCarryRefusesTheRun)
+{
+    TempGitRepository repo;
+    QFile config(repo.path(".git/config"));
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    config.write("[filter \"a=b\"]\n\tclean = cat\n");
+    config.close();
+    const GitCommandResult refused = runTask(git().runGitArgs({"status"}, repo.root()));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, GitRunSettings::refusedMessage);
+    // Outside any repository nothing is read and the run goes ahead.
+    EXPECT_TRUE(GitRunSettings::forFolder(QDir::rootPath()).refusal == std::nullopt);
+}
+
+TEST(GitConfigDrivers, NamesAndIncludesOfAConfigurationText)
+{
+    using GitConfigDrivers::read;
+    struct Row {
+        const char* text;
+        QStringList filters;
+        QStringList merges;
+        QStringList includes;
+    };
+    const Row rows[] = {
+        {"[filter \"lfs\"]\n\tclean = x\n[merge \"ours\"]\n\tdriver = true\n", {"lfs"}, {"ours"}, {}},
+        {"[FILTER \"Keep Case\"]\n[Merge.Old]\n", {"Keep Case"}, {"old"}, {}},
+        {"[filter \"a\\\"b\\\\c\"] clean = x\n", {"a\"b\\c"}, {}, {}},
+        {"# [filter \"commented\"]\n; [merge \"also\"]\n[filter \"real\"] ; trailing\n", {"real"}, {}, {}},
+        {"[include]\n\tpath = \"a file.inc\" # note\n[includeIf \"gitdir:/x/\"]\n\tPATH = b\\\n.inc\n", {}, {},
+         {"a file.inc", "b.inc"}},
+        {"[include \"sub\"]\n\tpath = not-an-include\n[core]\n\tpath = neither\n", {}, {}, {}},
+        {"[filter \"open\n[filter]\n[merge \"x\"\n[filter \"twice\"]\n[filter \"twice\"]\n", {"twice"}, {}, {}},
+        {"", {}, {}, {}},
+        {"garbage ] [ \"\n=\n[filter \"after garbage\"]", {"after garbage"}, {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const GitConfigDrivers::FileContent content = read(QString::fromUtf8(row.text));
+        EXPECT_EQ(content.names.filters, row.filters);
+        EXPECT_EQ(content.names.merges, row.merges);
+        EXPECT_EQ(content.includes, row.includes);
+    }
+}
+
+TEST(GitConfigDrivers, IncludesAreFollowedOnceAndALinkedWorkTreeReadsTheCommonFolder)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(dir.filePath(name)).absolutePath());
+        QFile out(dir.filePath(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    };
+    write("main/.git/config", "[include]\n\tpath = ../extra.config\n[filter \"top\"]\n");
+    write("main/extra.config", "[include]\n\tpath = .git/config\n[merge \"included\"]\n");
+    write("main/.git/worktrees/wt/commondir", "../..\n");
+    write("main/.git/worktrees/wt/config.worktree", "[filter \"worktree\"]\n");
+    write("wt/.git", "gitdir: " + dir.filePath("main/.git/worktrees/wt").toUtf8() + "\n");
+    write("wt/sub/file", "x");
+
+    const std::optional<QString> gitDir = GitConfigDrivers::gitDirOf(dir.filePath("wt/sub"));
+    ASSERT_TRUE(gitDir);
+    EXPECT_EQ(QDir::cleanPath(*gitDir), dir.filePath("main/.git/worktrees/wt"));
+    const GitConfigDrivers::Names names = GitConfigDrivers::ofRepository(*gitDir);
+    EXPECT_EQ(names.filters, (QStringList{"top", "worktree"}));
+    EXPECT_EQ(names.merges, QStringList{"included"});
+    EXPECT_EQ(GitConfigDrivers::gitDirOf(dir.path()), std::nullopt);
+}
+
+} // namespace
