@@ -8,6 +8,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/theme_helper/theme_roles.h"
+#include "model/sync/project_cloud_sync_status.h"
 #include "services/project/project_workspace_helper.h"
 #include "widgets/common/diff/code_diff_view_widget.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
@@ -864,10 +865,13 @@ QCoro::Task<void> CloudSyncHistoryPane::undo(CloudPushHistorySummary entry)
     const std::shared_ptr<bool> alive = m_alive;
     ConfirmDialogOptions options;
     options.title = QStringLiteral("Undo this save?");
-    options.message = QStringLiteral("The project goes back to the version before it. Its changes stay in your files "
-                                     "as unsaved work.");
+    // What undo does: the files go back for every member, and editor edits
+    // not yet written go with them.
+    options.message = QStringLiteral("This will undo the save from %1 and restore project files to how they were before "
+                                     "it, for everyone on this project. Unsaved edits in the editor are discarded.")
+                          .arg(formatProjectCloudLastSynced(entry.savedAt));
     options.confirmLabel = QStringLiteral("Undo save");
-    options.tone = OrvaneDialogTone::Warning;
+    options.tone = OrvaneDialogTone::Destructive;
     auto asking = showOrvaneConfirmDialog(this, options);
     const bool confirmed = co_await asking;
     if (!confirmed || !*alive)

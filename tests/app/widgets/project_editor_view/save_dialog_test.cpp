@@ -1,6 +1,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_git_controller/controller_project_git.h"
+#include "model/sync/project_cloud_sync_status.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_panes.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_toolbar_widget.h"
@@ -123,5 +124,45 @@ TEST(CloudSyncChangesPane, DiscardingAFileAsksFirstAndThenRestoresItsSavedText)
     }
     runTask(git.attachProject(QString(), std::nullopt));
     session.setLastExportPath(QString(), false);
+    drainEvents();
+}
+
+TEST(CloudSyncHistoryPane, TheUndoQuestionSaysThePreviousVersionComesBackForEveryoneAndUnsavedEditsGo)
+{
+    TempGitRepository repo;
+    repo.write("lib/a.dart", "first\n");
+    repo.commit("first");
+    repo.write("lib/a.dart", "second\n");
+    const QString head = repo.commit("second");
+    ControllerProjectGit& git = appContainer().read(projectGitController);
+    runTask(git.attachProject(QString(), repo.root()));
+    runTask(git.refresh());
+    {
+        QWidget window;
+        window.resize(1000, 700);
+        auto* pane = new CloudSyncHistoryPane(&window);
+        pane->resize(window.size());
+        pane->setCanUndo(true);
+        window.show();
+        drainEvents();
+        auto* versions = pane->findChild<CloudSyncVersionHistoryListPane*>();
+        ASSERT_NE(versions, nullptr);
+        const CloudPushHistorySummary newest = git.historySummaries().first();
+        Q_EMIT versions->undoRequested(newest);
+        drainEvents();
+        OrvaneModalRoute* asked = OrvaneModalRoute::topOf(&window);
+        ASSERT_NE(asked, nullptr);
+        QStringList texts;
+        for (const QLabel* label : asked->findChildren<QLabel*>())
+            texts << label->text();
+        EXPECT_TRUE(texts.join(" | ").contains("This will undo the save from " + formatProjectCloudLastSynced(newest.savedAt) +
+                                   " and restore project files to how they were before it, for everyone on this "
+                                   "project. Unsaved edits in the editor are discarded."))
+            << texts.join(" | ").toStdString();
+        asked->findChild<QPushButton*>("orvane.dialogCancel")->click();
+        drainEvents();
+        EXPECT_EQ(repo.head(), head) << "cancelled: nothing undone";
+    }
+    runTask(git.attachProject(QString(), std::nullopt));
     drainEvents();
 }
