@@ -6,6 +6,8 @@
 
 #include "controller/project_git_controller/project_git_versions_neighbours.h"
 #include "services/git/git_ai_reconcile_helper.h"
+#include "services/git/git_workflow_helper.h"
+#include "services/git/scm_status_models.h"
 #include "support/temp_git_repository.h"
 
 #include <QStringList>
@@ -34,13 +36,13 @@ public:
         return m_repo.git({QStringLiteral("branch"), QStringLiteral("--format=%(refname:short)")})
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
+    // The status the program reads, in the program's own form.
     QStringList statusPaths() const override
     {
         QStringList paths;
-        for (const QString& line : m_repo.git({QStringLiteral("status"), QStringLiteral("--porcelain"),
-                                               QStringLiteral("-uall")})
-                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            paths << line.mid(3);
+        for (const ScmStatusEntryModel& entry :
+             ScmStatusSnapshotModel::parseStatusOutput(m_repo.git(GitWorkflowHelper::statusArguments)).entries)
+            paths << entry.path;
         return paths;
     }
     bool hasNoChangeViews() const override { return statusPaths().isEmpty(); }

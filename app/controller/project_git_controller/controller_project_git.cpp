@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <exception>
 
@@ -365,9 +366,17 @@ QCoro::Task<void> ControllerProjectGit::refresh(bool allowCleanChrome, bool incl
         auto testing = git.isGitRepo(root);
         if (!co_await testing) {
             m_status = ScmStatusSnapshotModel::empty();
+            m_conflict.reset();
         } else {
             auto reading = git.status(root);
             m_status = co_await reading;
+            // Files left to settle show in the status; a clean one has none.
+            if (m_status.entries.isEmpty()) {
+                m_conflict.reset();
+            } else {
+                auto finding = GitAiReconcileHelper::pendingConflict(root);
+                m_conflict = co_await finding;
+            }
             auto branching = git.localBranches(root);
             m_localBranches = co_await branching;
             auto logging = git.log(root, ProjectDiskSyncHelper::isUserVisibleInSaveChanges, logLength);
@@ -473,6 +482,11 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::saveAndShare()
     const QString root = *m_projectRoot;
     ProjectGitBusyScope busy(*this, savingLabel);
     ProjectGitWriteScope write(*this);
+    auto finding = GitAiReconcileHelper::pendingConflict(root);
+    if (const std::optional<GitConflictState> pending = co_await finding) {
+        auto settling = saveConflictAsIs(*pending);
+        co_return co_await settling;
+    }
     if (m_localEdits || !changeViews().isEmpty() || m_editor->hasVisibleUnsavedEdits()) {
         auto checking = markersProblem(root);
         const std::optional<QString> markers = co_await checking;
@@ -577,6 +591,9 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::fetchLatest()
     co_await flushing;
     m_lastFetchAppliedIncoming = false;
     const QString root = *m_projectRoot;
+    auto finding = GitAiReconcileHelper::pendingConflict(root);
+    if (co_await finding)
+        co_return conflictPendingMessage;
     ProjectGitBusyScope busy(*this, fetchingLabel);
     ProjectGitWriteScope write(*this);
     const QString branch = currentBranch();
@@ -595,8 +612,12 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::fetchLatest()
     }
     auto applying = applyIncomingVersion(branch);
     const std::optional<QString> applied = co_await applying;
-    if (applied)
+    if (applied) {
+        // A conflict waits for the user's choice: the screens read it.
+        auto refreshing = refresh(true, true);
+        co_await refreshing;
         co_return applied;
+    }
     m_lastFetchAppliedIncoming = true;
     auto refreshing = refresh(true, true);
     co_await refreshing;
@@ -623,8 +644,12 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::applyIncomingVersion(Q
         auto reconciling =
             applyIncoming([ref, root]() { return GitWorkflowHelper::instance().mergeBranch(ref, root, true); });
         const GitReconcileResult outcome = co_await reconciling;
-        if (!outcome.applied())
+        if (!outcome.applied()) {
+            // The files now hold both versions: the editor shows them so.
+            if (outcome.kind == GitReconcileKind::conflict)
+                GuardedScope::start(m_editor->refreshFromDisk(true));
             co_return outcome.message.value_or(fetchFailedMessage);
+        }
     }
     GuardedScope::start(m_editor->refreshFromDisk(true));
     co_return std::nullopt;
@@ -657,14 +682,80 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::fetchRemotes()
 
 QCoro::Task<GitReconcileResult> ControllerProjectGit::applyIncoming(Operation operation)
 {
-    return GitAiReconcileHelper::applyIncoming(std::move(operation), m_projectRoot.value_or(QString()),
-                                               [this](GitConflictFile file) { return resolveConflict(file); });
+    // No resolver: nothing is chosen for the user; conflicts wait for settleConflict.
+    return GitAiReconcileHelper::applyIncoming(std::move(operation), m_projectRoot.value_or(QString()));
 }
 
-QCoro::Task<std::optional<QString>> ControllerProjectGit::resolveConflict(GitConflictFile file)
+// --- settling a conflict ----------------------------------------------------------------------
+
+QCoro::Task<GitConflictSides> ControllerProjectGit::conflictSides(QString path)
 {
-    Q_UNUSED(file);
-    co_return std::nullopt;
+    const GitConflictOrigin origin = m_conflict ? m_conflict->origin : GitConflictOrigin::merge;
+    auto reading = GitAiReconcileHelper::conflictSides(m_projectRoot.value_or(QString()), path, origin);
+    co_return co_await reading;
+}
+
+QCoro::Task<std::optional<QString>> ControllerProjectGit::settleConflict(QList<GitConflictChoice> choices)
+{
+    if (!m_projectRoot)
+        co_return noFolderMessage;
+    auto flushing = m_editor->flushPendingDiskSaves();
+    co_await flushing;
+    ProjectGitBusyScope busy(*this, savingLabel);
+    ProjectGitWriteScope write(*this);
+    auto completing = completeConflict(std::move(choices));
+    co_return co_await completing;
+}
+
+QCoro::Task<std::optional<QString>> ControllerProjectGit::completeConflict(QList<GitConflictChoice> choices)
+{
+    const QString root = *m_projectRoot;
+    for (const GitConflictChoice& choice : choices) {
+        m_editor->clearPendingDiskSave(choice.path);
+        m_editor->suppressDiskWatchForPath(choice.path);
+    }
+    auto settling = GitAiReconcileHelper::settle(root, std::move(choices));
+    const GitReconcileResult outcome = co_await settling;
+    GuardedScope::start(m_editor->refreshFromDisk(true));
+    if (!outcome.applied()) {
+        m_lastError = outcome.message.value_or(fetchFailedMessage);
+        auto refreshing = refresh(true, true);
+        co_await refreshing;
+        co_return m_lastError;
+    }
+    m_lastError.reset();
+    std::optional<QString> answer;
+    if (m_projectId) {
+        auto pushing = pushCurrentBranch();
+        answer = co_await pushing;
+    }
+    auto refreshing = refresh(true, true);
+    co_await refreshing;
+    co_return answer;
+}
+
+QCoro::Task<std::optional<QString>> ControllerProjectGit::saveConflictAsIs(GitConflictState pending)
+{
+    const QString root = *m_projectRoot;
+    auto checking = markersProblem(root);
+    if (const std::optional<QString> markers = co_await checking) {
+        m_lastError = markers;
+        co_return markers;
+    }
+    QList<GitConflictChoice> choices;
+    for (const QString& path : pending.paths) {
+        QFile in(root + QLatin1Char('/') + path);
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = in.open(QIODevice::ReadOnly) ? decoder.decode(in.readAll()) : QString();
+        // A file that is no text is chosen on the conflict screen only.
+        if (!in.isOpen() || decoder.hasError()) {
+            m_lastError = GitAiReconcileHelper::chooseEachMessage;
+            co_return m_lastError;
+        }
+        choices.append(GitConflictChoice{path, GitConflictChoiceKind::edited, text});
+    }
+    auto completing = completeConflict(std::move(choices));
+    co_return co_await completing;
 }
 
 // --- undoing ----------------------------------------------------------------------------------
@@ -678,6 +769,8 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::undoLatestSave(QString
     commitId = commitId.trimmed();
     if (commitId.isEmpty() || commitId != m_log.first().sha)
         co_return latestUndoMessage;
+    if (m_conflict)
+        co_return conflictPendingMessage;
     if (m_incoming > 0)
         co_return loadNewerMessage;
     const QString root = *m_projectRoot;

@@ -44,8 +44,9 @@ public:
     static inline const QString latestUndoMessage = QStringLiteral("Only the latest save can be undone");
     static inline const QString loadNewerMessage = QStringLiteral("Load the newer version first");
     static inline const QString fetchFailedMessage = QStringLiteral("Could not fetch the latest version");
-    static inline const QString markersLeftMessage =
-        QStringLiteral("Choose what to keep in %1 before saving: it still holds both versions.");
+    static inline const QString markersLeftMessage = GitAiReconcileHelper::markersLeftMessage;
+    static inline const QString conflictPendingMessage =
+        QStringLiteral("Choose what to keep in the files both versions changed, then save.");
     static inline const QString savingLabel = QStringLiteral("Saving…");
     static inline const QString firstVersionLabel = QStringLiteral("Saving the first version…");
     static inline const QString fetchingLabel = QStringLiteral("Fetching…");
@@ -78,6 +79,9 @@ public:
     const std::optional<QString>& busyMessage() const { return m_busyMessage; }
     const std::optional<QString>& lastError() const { return m_lastError; }
     bool lastFetchAppliedIncoming() const { return m_lastFetchAppliedIncoming; }
+    // The files both versions changed that wait for the user's choice, as the
+    // last refresh found them; none when nothing is left to settle.
+    const std::optional<GitConflictState>& conflict() const { return m_conflict; }
     bool isRefreshing() const { return m_isRefreshing; }
     // Versions are shared through the cloud remote.
     bool canShareVersions() const { return true; }
@@ -114,9 +118,14 @@ public:
     QCoro::Task<std::optional<QString>> fetchRemotes();
     QCoro::Task<std::optional<QString>> undoLatestSave(QString commitId);
 
-    // The resolver of conflicts met while bringing another version in: nothing
-    // is chosen for the user, so every conflicting file stops the reconcile.
-    QCoro::Task<std::optional<QString>> resolveConflict(GitConflictFile file);
+    // Both versions of a file left to settle.
+    QCoro::Task<GitConflictSides> conflictSides(QString path);
+    // Settles the conflict with one choice per file, completes the merge,
+    // brings the unsaved edits back and shares the result. While a conflict
+    // waits, fetching and undoing answer conflictPendingMessage, and a save
+    // settles it with the files' texts as they are (markersLeftMessage while
+    // one still holds both versions).
+    QCoro::Task<std::optional<QString>> settleConflict(QList<GitConflictChoice> choices);
 
     // --- ProjectGitVersionsHost -----------------------------------------------------
     QString currentBranch() const override;
@@ -140,6 +149,10 @@ private:
     QCoro::Task<std::optional<QString>> applyIncomingVersion(QString branch);
     // The conflicted files that still hold conflict markers, as a message.
     QCoro::Task<std::optional<QString>> markersProblem(QString root);
+    // The settling of settleConflict inside the caller's busy and write scopes.
+    QCoro::Task<std::optional<QString>> completeConflict(QList<GitConflictChoice> choices);
+    // A save while a conflict waits: each file settled with its text as it is.
+    QCoro::Task<std::optional<QString>> saveConflictAsIs(GitConflictState pending);
     void notify() { Q_EMIT changed(); }
     qint64 nowMs() const;
 
@@ -159,6 +172,7 @@ private:
     std::optional<QString> m_busyMessage;
     std::optional<QString> m_lastError;
     bool m_lastFetchAppliedIncoming = false;
+    std::optional<GitConflictState> m_conflict;
     bool m_localEdits = false;
     std::optional<qint64> m_dirtyCatchUpUntil; // monotonic ms
     int m_gitWriteDepth = 0;

@@ -193,8 +193,13 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::switchVersion(QString br
             return git().switchBranch(branch, root, startPoint);
         });
         const GitReconcileResult outcome = co_await reconciling;
-        if (!outcome.applied())
+        if (!outcome.applied()) {
+            if (outcome.kind == GitReconcileKind::conflict) {
+                auto settling = afterBranchMove();
+                co_await settling;
+            }
             co_return outcome.message.value_or(QString()).isEmpty() ? switchFailedMessage : *outcome.message;
+        }
     } else {
         auto parking = park(current, root);
         if (const std::optional<QString> failure = co_await parking)
@@ -234,8 +239,14 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::combineWith(QString bran
     const QString source = *found;
     auto reconciling = m_host.applyIncoming([source, root] { return git().mergeBranch(source, root, false); });
     const GitReconcileResult outcome = co_await reconciling;
-    if (!outcome.applied())
+    if (!outcome.applied()) {
+        // Files left to settle: the screens and the editor show them.
+        if (outcome.kind == GitReconcileKind::conflict) {
+            auto settling = afterBranchMove();
+            co_await settling;
+        }
         co_return outcome.message.value_or(QString()).isEmpty() ? combineFailedMessage : *outcome.message;
+    }
     auto settling = afterBranchMove();
     co_await settling;
     co_return std::nullopt;
@@ -310,12 +321,18 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::discardPaths(QStringList
         m_editor->clearPendingDiskSave(path);
         m_editor->suppressDiskWatchForPath(path);
     }
+    // Every path is tried; the answer names those left as they were.
+    QStringList kept;
+    QString firstReason;
     for (const QString& path : paths) {
         auto discarding = git().discardWorktreePath(path, *root);
         const GitCommandResult discarded = co_await discarding;
         // A path git does not know has nothing to discard.
-        if (!discarded.ok && !saysInLowerCase(discarded, QStringLiteral("did not match")))
-            co_return textOf(discarded);
+        if (discarded.ok || saysInLowerCase(discarded, QStringLiteral("did not match")))
+            continue;
+        kept << path;
+        if (firstReason.isEmpty())
+            firstReason = textOf(discarded);
     }
     m_editor->reloadPathsFromDisk(paths);
     auto rereading = m_editor->refreshFromDisk(true);
@@ -324,6 +341,8 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::discardPaths(QStringList
     co_await refreshing;
     if (m_host.hasNoChangeViews() && !m_editor->hasVisibleUnsavedEdits())
         m_host.clearLocalEdits();
+    if (!kept.isEmpty())
+        co_return notDiscardedMessage.arg(kept.join(QStringLiteral(", ")), firstReason);
     co_return std::nullopt;
 }
 

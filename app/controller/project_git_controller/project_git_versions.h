@@ -34,6 +34,8 @@ public:
         QStringLiteral("Switch to another branch before deleting this one");
     static inline const QString deleteMainMessage = QStringLiteral("The main branch cannot be deleted");
     static inline const QString notTextMessage = QStringLiteral("This file cannot be previewed as text");
+    // The paths a discard left as they were, and the first reason.
+    static inline const QString notDiscardedMessage = QStringLiteral("Could not discard %1: %2");
     static inline const QString creatingLabel = QStringLiteral("Creating branch…");
     static inline const QString switchingLabel = QStringLiteral("Changing branch…");
     static inline const QString combiningLabel = QStringLiteral("Combining…");

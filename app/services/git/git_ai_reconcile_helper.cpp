@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace GitAiReconcileHelper {
 
 namespace {
@@ -117,6 +119,56 @@ GitReconcileResult conflictResult(const QStringList& paths)
                               paths};
 }
 
+GitReconcileResult failedResult(const QString& message)
+{
+    return GitReconcileResult{GitReconcileKind::failed, message, {}};
+}
+
+QCoro::Task<void> dropKeptEdits(QString root)
+{
+    GitWorkflowHelper& git = GitWorkflowHelper::instance();
+    auto finding = git.keepEditsStashIndex(root);
+    const std::optional<int> index = co_await finding;
+    if (!index)
+        co_return;
+    auto dropping = git.stashDropAt(*index, root);
+    co_await dropping;
+}
+
+// One version of `path` from the index (stage 1 the common one, 2 ours, 3
+// theirs); none when the stage is missing or not UTF-8 text (`text` false).
+QCoro::Task<std::optional<QString>> stageText(QString root, QString path, int stage, bool* text)
+{
+    auto showing = GitWorkflowHelper::instance().showPath(path, root, QStringLiteral(":%1").arg(stage));
+    const GitCommandResult shown = co_await showing;
+    if (!shown.ok)
+        co_return std::nullopt;
+    if (shown.stdoutText.contains(QChar(QChar::ReplacementCharacter)) || shown.stdoutText.contains(QChar(QChar::Null))) {
+        *text = false;
+        co_return std::nullopt;
+    }
+    co_return shown.stdoutText;
+}
+
+// Writes one choice into the work tree; the failure text, or none.
+QCoro::Task<std::optional<QString>> applyChoice(QString root, GitConflictChoice choice, GitConflictOrigin origin)
+{
+    if (choice.kind == GitConflictChoiceKind::edited) {
+        if (hasConflictMarkers(choice.text))
+            co_return markersLeftMessage.arg(choice.path);
+        if (!writeText(root + QLatin1Char('/') + choice.path, choice.text))
+            co_return combineFailedMessage;
+        co_return std::nullopt;
+    }
+    // In a merge "ours" is mine; edits brought back are git's "theirs".
+    const bool ours = (choice.kind == GitConflictChoiceKind::keepMine) == (origin == GitConflictOrigin::merge);
+    auto checking = GitWorkflowHelper::instance().checkoutStage(choice.path, root, ours);
+    const GitCommandResult checkout = co_await checking;
+    if (!checkout.ok)
+        co_return textOf(checkout);
+    co_return std::nullopt;
+}
+
 } // namespace
 
 QString pickResolvedContent(const std::optional<QString>& candidate, const QString& current)
@@ -205,13 +257,10 @@ QCoro::Task<GitReconcileResult> applyIncoming(Operation operation, QString root,
             co_await undoing;
             co_return GitReconcileResult{GitReconcileKind::failed, combineFailedMessage, {}};
         }
-        // Nothing is chosen for the user: the merge is undone and the edits
-        // come back, and the answer names the files both sides changed.
-        if (!resolution.unresolved.isEmpty()) {
-            auto undoing = undo(root, stashed);
-            co_await undoing;
+        // Nothing is chosen for the user: the merge stays in progress with the
+        // files marked and the edits in their stash, until `settle`.
+        if (!resolution.unresolved.isEmpty())
             co_return conflictResult(resolution.unresolved);
-        }
         auto merging = git.isMergeInProgress(root);
         if (co_await merging) {
             auto committing = git.commitMerge(root);
@@ -241,10 +290,114 @@ QCoro::Task<GitReconcileResult> applyIncoming(Operation operation, QString root,
                 co_return GitReconcileResult{GitReconcileKind::failed, combineFailedMessage, {}};
             if (!resolution.unresolved.isEmpty())
                 co_return conflictResult(resolution.unresolved);
+            // Git keeps a stash whose pop conflicted; its edits are all back.
+            auto dropping = dropKeptEdits(root);
+            co_await dropping;
             co_return GitReconcileResult{GitReconcileKind::combined, std::nullopt, {}};
         }
     }
     co_return GitReconcileResult{combined ? GitReconcileKind::combined : GitReconcileKind::clean, std::nullopt, {}};
+}
+
+QCoro::Task<std::optional<GitConflictState>> pendingConflict(QString root)
+{
+    GitWorkflowHelper& git = GitWorkflowHelper::instance();
+    auto listing = git.conflictedPaths(root);
+    const QStringList paths = co_await listing;
+    if (paths.isEmpty())
+        co_return std::nullopt;
+    auto merging = git.isMergeInProgress(root);
+    const bool merge = co_await merging;
+    co_return GitConflictState{merge ? GitConflictOrigin::merge : GitConflictOrigin::keptEdits, paths};
+}
+
+QCoro::Task<GitConflictSides> conflictSides(QString root, QString path, GitConflictOrigin origin)
+{
+    GitConflictSides sides;
+    sides.path = path;
+    bool text = true;
+    auto readingBase = stageText(root, path, 1, &text);
+    sides.base = co_await readingBase;
+    const int mineStage = origin == GitConflictOrigin::merge ? 2 : 3;
+    auto readingMine = stageText(root, path, mineStage, &text);
+    sides.mine = co_await readingMine;
+    auto readingTheirs = stageText(root, path, 5 - mineStage, &text);
+    sides.theirs = co_await readingTheirs;
+    const QString file = root + QLatin1Char('/') + path;
+    sides.merged = QFileInfo::exists(file) ? readText(file) : std::nullopt;
+    if (QFileInfo::exists(file) && !sides.merged)
+        text = false;
+    sides.isText = text;
+    co_return sides;
+}
+
+QCoro::Task<GitReconcileResult> settle(QString root, QList<GitConflictChoice> choices)
+{
+    GitWorkflowHelper& git = GitWorkflowHelper::instance();
+    auto finding = pendingConflict(root);
+    const std::optional<GitConflictState> pending = co_await finding;
+    if (!pending)
+        co_return GitReconcileResult{};
+    QList<GitConflictChoice> chosen;
+    for (const QString& path : pending->paths) {
+        const auto found = std::find_if(choices.cbegin(), choices.cend(),
+                                        [&](const GitConflictChoice& choice) { return choice.path == path; });
+        if (found == choices.cend())
+            co_return failedResult(chooseEachMessage);
+        chosen.append(*found);
+    }
+    // Every edited text is checked before any file is written.
+    for (const GitConflictChoice& choice : chosen)
+        if (choice.kind == GitConflictChoiceKind::edited && hasConflictMarkers(choice.text))
+            co_return failedResult(markersLeftMessage.arg(choice.path));
+    for (const GitConflictChoice& choice : chosen) {
+        auto applying = applyChoice(root, choice, pending->origin);
+        if (const std::optional<QString> failure = co_await applying)
+            co_return failedResult(*failure);
+    }
+    auto adding = git.addPaths(pending->paths, root);
+    const GitCommandResult added = co_await adding;
+    if (!added.ok)
+        co_return failedResult(combineFailedMessage);
+
+    if (pending->origin == GitConflictOrigin::keptEdits) {
+        // The edits are back and settled: unsaved work again, and their stash goes.
+        auto unstaging = git.unstagePaths(pending->paths, root);
+        co_await unstaging;
+        auto dropping = dropKeptEdits(root);
+        co_await dropping;
+        co_return GitReconcileResult{GitReconcileKind::combined, std::nullopt, {}};
+    }
+    auto merging = git.isMergeInProgress(root);
+    if (co_await merging) {
+        auto committing = git.commitMerge(root);
+        const GitCommandResult commit = co_await committing;
+        if (!commit.ok)
+            co_return failedResult(textOf(commit));
+    }
+    auto locating = git.keepEditsStashIndex(root);
+    const std::optional<int> kept = co_await locating;
+    if (!kept)
+        co_return GitReconcileResult{GitReconcileKind::combined, std::nullopt, {}};
+    auto popping = git.stashPopAt(*kept, root);
+    const GitCommandResult popped = co_await popping;
+    auto relisting = git.conflictedPaths(root);
+    QStringList popConflicts = co_await relisting;
+    if (popped.ok && popConflicts.isEmpty())
+        co_return GitReconcileResult{GitReconcileKind::combined, std::nullopt, {}};
+    if (popConflicts.isEmpty())
+        popConflicts = conflictPathsInOutput(popped.stdoutText + QLatin1Char('\n') + popped.error.value_or(QString()));
+    if (popConflicts.isEmpty())
+        co_return failedResult(textOf(popped));
+    auto resolving = resolvePaths(popConflicts, root, {});
+    const Resolution resolution = co_await resolving;
+    if (!resolution.staged)
+        co_return failedResult(combineFailedMessage);
+    if (!resolution.unresolved.isEmpty())
+        co_return conflictResult(resolution.unresolved);
+    auto dropping = dropKeptEdits(root);
+    co_await dropping;
+    co_return GitReconcileResult{GitReconcileKind::combined, std::nullopt, {}};
 }
 
 } // namespace GitAiReconcileHelper

@@ -83,6 +83,20 @@ QCoro::Task<GitCommandResult> launchWithSettings(std::shared_ptr<GitProcessLaunc
     co_return co_await running;
 }
 
+// Removes `folder` and each folder above it that a deletion left empty, up to
+// (not including) the repository folder.
+void removeEmptyFolders(QString folder, const QString& root)
+{
+    const QString top = QDir::cleanPath(QDir(root).absolutePath());
+    folder = QDir::cleanPath(folder);
+    while (folder.startsWith(top + QLatin1Char('/')) &&
+           QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        if (!QDir().rmdir(folder))
+            return;
+        folder = QFileInfo(folder).absolutePath();
+    }
+}
+
 } // namespace
 
 const QString GitWorkflowHelper::defaultBranch = QStringLiteral("main");
@@ -90,6 +104,8 @@ const QString GitWorkflowHelper::identityName = QStringLiteral("Orvane");
 const QString GitWorkflowHelper::identityEmail = QStringLiteral("saves@orvane.local");
 const QString GitWorkflowHelper::keepEditsStash = QStringLiteral("orvane-keep-edits");
 const QString GitWorkflowHelper::remoteTrackingRoot = QStringLiteral("refs/remotes/orvane/");
+const QStringList GitWorkflowHelper::statusArguments = {s("status"), s("--porcelain=v1"), s("-b"), s("-z"),
+                                                       s("--untracked-files=all")};
 
 struct GitWorkflowHelper::Repository {
     SerialQueue queue;
@@ -184,7 +200,7 @@ QCoro::Task<bool> GitWorkflowHelper::isGitRepo(QString folder)
 
 QCoro::Task<ScmStatusSnapshotModel> GitWorkflowHelper::status(QString root)
 {
-    auto running = run({s("status"), s("--porcelain=v1"), s("-b"), s("-z")}, std::move(root));
+    auto running = run(statusArguments, std::move(root));
     const GitCommandResult result = co_await running;
     co_return ScmStatusSnapshotModel::parseStatusOutput(result.stdoutText, result.error);
 }
@@ -278,7 +294,7 @@ QCoro::Task<QStringList> GitWorkflowHelper::conflictedPaths(QString root)
 
 QCoro::Task<bool> GitWorkflowHelper::isWorktreeDirty(QString root)
 {
-    auto running = run({s("status"), s("--porcelain=v1"), s("-b"), s("-z")}, std::move(root));
+    auto running = run(statusArguments, std::move(root));
     const GitCommandResult result = co_await running;
     co_return result.ok && !ScmStatusSnapshotModel::parseStatusOutput(result.stdoutText).entries.isEmpty();
 }
@@ -355,6 +371,28 @@ QCoro::Task<std::optional<int>> GitWorkflowHelper::leaveStashIndex(QString branc
     if (!result.ok)
         co_return std::nullopt;
     co_return leaveStashIndexIn(result.stdoutText, branch);
+}
+
+QCoro::Task<std::optional<int>> GitWorkflowHelper::keepEditsStashIndex(QString root)
+{
+    auto listing = run({s("stash"), s("list")}, std::move(root));
+    const GitCommandResult result = co_await listing;
+    if (!result.ok)
+        co_return std::nullopt;
+    co_return stashIndexIn(result.stdoutText, keepEditsStash);
+}
+
+QCoro::Task<GitCommandResult> GitWorkflowHelper::checkoutStage(QString path, QString root, bool ours)
+{
+    return run({s("checkout"), ours ? s("--ours") : s("--theirs"), s("--"), path}, std::move(root));
+}
+
+QCoro::Task<GitCommandResult> GitWorkflowHelper::unstagePaths(QStringList paths, QString root)
+{
+    if (paths.isEmpty())
+        co_return GitCommandResult::success();
+    auto restoring = run(QStringList{s("restore"), s("--staged"), s("--")} + paths, std::move(root));
+    co_return co_await restoring;
 }
 
 QCoro::Task<GitCommandResult> GitWorkflowHelper::mergeBranch(QString ref, QString root, bool allowUnrelatedHistories)
@@ -441,9 +479,20 @@ QCoro::Task<GitCommandResult> GitWorkflowHelper::discardWorktreePath(QString pat
     }
     auto unstaging = run({s("restore"), s("--staged"), s("--"), path}, root);
     co_await unstaging;
-    QFile file(*target);
-    if (QFileInfo(*target).isFile() && !file.remove())
-        co_return GitCommandResult::failure(file.errorString());
+    const QFileInfo info(*target);
+    if (info.isDir() && !info.isSymLink()) {
+        // A new folder (the status names one only when it holds a repository
+        // of its own, which is never deleted).
+        if (QFileInfo::exists(*target + QStringLiteral("/.git")))
+            co_return GitCommandResult::failure(nestedRepositoryMessage);
+        if (!QDir(*target).removeRecursively())
+            co_return GitCommandResult::failure(QStringLiteral("Could not delete the folder %1").arg(path));
+    } else if (info.exists() || info.isSymLink()) {
+        QFile file(*target);
+        if (!file.remove())
+            co_return GitCommandResult::failure(file.errorString());
+    }
+    removeEmptyFolders(QFileInfo(*target).absolutePath(), root);
     co_return GitCommandResult::success();
 }
 
@@ -550,11 +599,15 @@ QString GitWorkflowHelper::leaveStashMessage(const QString& branch)
 
 std::optional<int> GitWorkflowHelper::leaveStashIndexIn(const QString& stashList, const QString& branch)
 {
+    return stashIndexIn(stashList, leaveStashMessage(branch));
+}
+
+std::optional<int> GitWorkflowHelper::stashIndexIn(const QString& stashList, const QString& message)
+{
     static const QRegularExpression number(QStringLiteral("^stash@\\{(\\d+)\\}"));
-    const QString message = leaveStashMessage(branch);
     for (const QString& raw : stashList.split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
-        if (!line.endsWith(message))
+        if (!line.endsWith(QStringLiteral(": ") + message))
             continue;
         const QRegularExpressionMatch match = number.match(line);
         if (match.hasMatch())

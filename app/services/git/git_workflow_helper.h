@@ -34,6 +34,10 @@ public:
     static const QString identityEmail;       // the same for every repository
     static const QString keepEditsStash;      // "orvane-keep-edits"
     static const QString remoteTrackingRoot;  // "refs/remotes/orvane/"
+    static inline const QString nestedRepositoryMessage = QStringLiteral("it holds a repository of its own");
+    // The one status form every reader of the work tree's status uses
+    // (porcelain v1, branch header, NUL-separated).
+    static const QStringList statusArguments;
 
     explicit GitWorkflowHelper(std::shared_ptr<GitProcessLauncher> launcher);
     ~GitWorkflowHelper();
@@ -81,6 +85,12 @@ public:
     QCoro::Task<GitCommandResult> stashPop(QString root);
     QCoro::Task<GitCommandResult> stashPopAt(int index, QString root);
     QCoro::Task<std::optional<int>> leaveStashIndex(QString branch, QString root);
+    // The newest stash "orvane-keep-edits".
+    QCoro::Task<std::optional<int>> keepEditsStashIndex(QString root);
+    // "checkout" "--ours" or "--theirs" of an unmerged path.
+    QCoro::Task<GitCommandResult> checkoutStage(QString path, QString root, bool ours);
+    // "restore" "--staged": the paths leave the index as they are in HEAD.
+    QCoro::Task<GitCommandResult> unstagePaths(QStringList paths, QString root);
     QCoro::Task<GitCommandResult> mergeBranch(QString ref, QString root, bool allowUnrelatedHistories = false);
     QCoro::Task<GitCommandResult> mergeAbort(QString root);
     QCoro::Task<GitCommandResult> checkoutBranchFrom(QString branch, QString root, QString startRef);
@@ -98,6 +108,9 @@ public:
     QCoro::Task<bool> isAncestor(QString ancestor, QString descendant, QString root);
     QCoro::Task<GitCommandResult> stashDropAt(int index, QString root);
     QCoro::Task<GitCommandResult> restorePath(QString path, QString root);
+    // Back to HEAD's version; a file HEAD lacks is deleted, a new folder with
+    // its files (never one that holds a repository of its own), and so is
+    // each folder the deletion leaves empty.
     QCoro::Task<GitCommandResult> discardWorktreePath(QString path, QString root);
     QCoro::Task<GitCommandResult> restoreFromRevision(QString root);
     QCoro::Task<GitCommandResult> resetMixedTo(QString root);
@@ -118,6 +131,8 @@ public:
     static QString leaveStashMessage(const QString& branch);
     // The stash number of the newest "stash list" line parked for `branch`.
     static std::optional<int> leaveStashIndexIn(const QString& stashList, const QString& branch);
+    // The stash number of the newest "stash list" line whose message is `message`.
+    static std::optional<int> stashIndexIn(const QString& stashList, const QString& message);
 
     // Removes the folder's ".git" with all its content when it is a folder; a
     // ".git" file (a linked work tree) or link is left alone. Failures are

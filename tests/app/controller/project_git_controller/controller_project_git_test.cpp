@@ -263,6 +263,50 @@ TEST_F(ProjectGit, AfterAnAssistantTurnAStaleShareFetchesAndSavesOnceMore)
     EXPECT_EQ(neighbours->pushes.size(), 3);
 }
 
+TEST_F(ProjectGit, AConflictWithACollaboratorWaitsForAChoicePerFileAndSavingItShares)
+{
+    attach();
+    ASSERT_EQ(run(git.saveAndShare()), std::nullopt);
+    peerShares("lib/a.dart", "peer says\n");
+    folder.write("lib/a.dart", "mine says\n").write("pubspec.yaml", "name: app\nversion: 2\n");
+    runTask(git.refresh());
+    EXPECT_EQ(run(git.saveAndShare()), GitRemoteStore::staleMessage);
+
+    EXPECT_EQ(run(git.fetchLatest()), GitAiReconcileHelper::conflictMessage.arg("lib/a.dart"));
+    ASSERT_TRUE(git.conflict());
+    EXPECT_EQ(git.conflict()->paths, QStringList{"lib/a.dart"});
+    const GitConflictSides sides = runTask(git.conflictSides("lib/a.dart"));
+    EXPECT_EQ(sides.mine, "mine says\n");
+    EXPECT_EQ(sides.theirs, "peer says\n");
+    EXPECT_GT(editor->rereads, 0) << "the editor shows the marked file";
+
+    // Until it is settled: no fetch, no undo, and a save only once no file holds both versions.
+    EXPECT_EQ(run(git.fetchLatest()), ControllerProjectGit::conflictPendingMessage);
+    EXPECT_EQ(run(git.undoLatestSave(git.log().first().sha)), ControllerProjectGit::conflictPendingMessage);
+    EXPECT_EQ(run(git.saveAndShare()), ControllerProjectGit::markersLeftMessage.arg("lib/a.dart"));
+
+    ASSERT_EQ(run(git.settleConflict({{"lib/a.dart", GitConflictChoiceKind::takeTheirs, {}}})), std::nullopt);
+    EXPECT_FALSE(git.conflict());
+    EXPECT_EQ(readText(folder.path("lib/a.dart")), "peer says\n");
+    EXPECT_EQ(readText(folder.path("pubspec.yaml")), "name: app\nversion: 2\n") << "my other change is kept";
+    EXPECT_EQ(cloudSha(), folder.head()) << "the merged version is shared";
+    EXPECT_EQ(git.incoming(), 0);
+    EXPECT_EQ(git.outgoing(), 0);
+
+    // A conflict settled in the editor instead: a plain save completes it.
+    peerShares("lib/a.dart", "peer again\n");
+    folder.write("lib/a.dart", "mine again\n");
+    runTask(git.refresh());
+    EXPECT_EQ(run(git.saveAndShare()), GitRemoteStore::staleMessage);
+    EXPECT_EQ(run(git.fetchLatest()), GitAiReconcileHelper::conflictMessage.arg("lib/a.dart"));
+    folder.write("lib/a.dart", "typed by hand\n");
+    ASSERT_EQ(run(git.saveAndShare()), std::nullopt);
+    EXPECT_FALSE(git.conflict());
+    EXPECT_EQ(cloudSha(), folder.head());
+    EXPECT_EQ(folder.git({"show", "HEAD:lib/a.dart"}), "typed by hand\n");
+    EXPECT_TRUE(folder.git({"stash", "list"}).isEmpty());
+}
+
 TEST_F(ProjectGit, UndoingTheLatestSaveMovesTheCloudBackToItsParent)
 {
     attach();

@@ -8,6 +8,7 @@
 #include "services/git/git_workflow_helper.h"
 #include "support/project_git_versions_fakes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -102,7 +103,7 @@ TEST_F(GitVersions, SwitchingToABranchOnlyTheCloudHasStartsItFromTheCloudVersion
     EXPECT_EQ(run(versions.combineWith("nowhere")), ProjectGitVersions::branchNotFoundMessage);
 }
 
-TEST_F(GitVersions, CombiningMergesAnotherBranchAndAConflictLeavesEverythingAsItWas)
+TEST_F(GitVersions, CombiningMergesAnotherBranchAndAConflictWaitsForTheUsersChoice)
 {
     repo.git({"switch", "-q", "-c", "side"});
     repo.write("lib/side.dart", "from side\n");
@@ -114,7 +115,8 @@ TEST_F(GitVersions, CombiningMergesAnotherBranchAndAConflictLeavesEverythingAsIt
     EXPECT_EQ(readText(repo.path("lib/a.dart")), "unsaved\n");
     EXPECT_EQ(run(versions.combineWith("main")), std::nullopt) << "the current branch: nothing to do";
 
-    // Both sides change one line: the merge is undone and the edit stays.
+    // Both sides change one line: the merge waits, the files marked, the edit
+    // kept aside, and the screens are told.
     repo.write("lib/a.dart", "one\n");
     repo.git({"switch", "-q", "side"});
     repo.write("lib/a.dart", "side says\n");
@@ -123,11 +125,13 @@ TEST_F(GitVersions, CombiningMergesAnotherBranchAndAConflictLeavesEverythingAsIt
     repo.write("lib/a.dart", "main says\n");
     const QString mainHead = repo.commit("main a");
     repo.write("lib/other.dart", "unsaved other\n");
+    const int refreshes = host.refreshes;
     EXPECT_EQ(run(versions.combineWith("side")), GitAiReconcileHelper::conflictMessage.arg("lib/a.dart"));
     EXPECT_EQ(repo.head(), mainHead);
-    EXPECT_EQ(readText(repo.path("lib/a.dart")), "main says\n");
-    EXPECT_EQ(readText(repo.path("lib/other.dart")), "unsaved other\n");
-    EXPECT_TRUE(stashes().isEmpty());
+    EXPECT_TRUE(GitAiReconcileHelper::hasConflictMarkers(readText(repo.path("lib/a.dart"))));
+    EXPECT_TRUE(stashes().contains(": orvane-keep-edits"));
+    EXPECT_GT(host.refreshes, refreshes);
+    EXPECT_GT(editor->rereads, 0);
 }
 
 TEST_F(GitVersions, MainAndTheCurrentBranchStayAndADeletedBranchTakesItsParkedWorkAlong)
@@ -176,6 +180,28 @@ TEST_F(GitVersions, DiscardRestoresChangedFilesDeletesNewOnesAndSkipsUnknownPath
 
     host.root.reset();
     EXPECT_EQ(run(versions.discardFile("lib/a.dart")), ProjectGitVersions::noFolderMessage);
+}
+
+TEST_F(GitVersions, DiscardingAllDeletesTheFilesOfANewFolderAndNamesWhatItCannotDiscard)
+{
+    repo.write("lib/widgets/button.dart", "new\n").write("lib/widgets/deep/card.dart", "new\n");
+    repo.write("lib/a.dart", "changed\n");
+    EXPECT_EQ(host.statusPaths(), (QStringList{"lib/a.dart", "lib/widgets/button.dart", "lib/widgets/deep/card.dart"}))
+        << "the status lists each new file";
+    EXPECT_EQ(run(versions.discardAll()), std::nullopt);
+    EXPECT_EQ(readText(repo.path("lib/a.dart")), "one\n");
+    EXPECT_FALSE(QFileInfo::exists(repo.path("lib/widgets"))) << "the new folder's files are gone, and so is it";
+    EXPECT_TRUE(host.statusPaths().isEmpty());
+    EXPECT_EQ(host.localEditsCleared, 1);
+
+    // A new folder that holds a repository of its own is never deleted: the
+    // rest is discarded and the answer names what was not.
+    repo.git({"init", "-q", "lib/kit"});
+    repo.write("lib/kit/kit.dart", "theirs\n").write("lib/fresh.dart", "new\n");
+    EXPECT_EQ(run(versions.discardAll()),
+              ProjectGitVersions::notDiscardedMessage.arg("lib/kit/", GitWorkflowHelper::nestedRepositoryMessage));
+    EXPECT_FALSE(QFileInfo::exists(repo.path("lib/fresh.dart")));
+    EXPECT_EQ(readText(repo.path("lib/kit/kit.dart")), "theirs\n");
 }
 
 TEST_F(GitVersions, DifferencesAndChangedFilesOfSavedVersions)

@@ -1,7 +1,8 @@
 // Bringing another version into a work tree with unsaved edits, against real
 // git: a clean merge, edits parked and brought back, conflicts (never
-// committed with markers, never settled silently), a modify/delete conflict,
-// and a failed operation that leaves everything as it was.
+// committed with markers, never settled silently, left for the user's choice
+// and settled by it), a modify/delete conflict, and a failed operation that
+// leaves everything as it was.
 
 #include "services/git/git_ai_reconcile_helper.h"
 
@@ -71,14 +72,16 @@ TEST_F(Reconcile, ACleanTreeTakesTheOtherVersionAndUnsavedEditsComeBackOnTop)
     EXPECT_TRUE(stashes().isEmpty());
 }
 
-TEST_F(Reconcile, AConflictIsNeverSettledSilentlyNorCommittedWithMarkers)
+TEST_F(Reconcile, AConflictWaitsForTheUsersChoiceAndIsNeverCommittedWithMarkers)
 {
     sideCommit([&] { repo.write("lib/a.dart", "side says\n"); });
     repo.write("lib/a.dart", "main says\n");
     const QString head = repo.commit("main");
     repo.write("lib/b.dart", "unsaved\n");
+    const QString root = repo.root();
 
-    // No resolver, or one that leaves markers: stopped, everything as it was.
+    // No resolver, or one that leaves markers: the merge waits, marked, with
+    // the edits in their stash.
     for (const ConflictResolver& resolver :
          {ConflictResolver{}, ConflictResolver([](GitConflictFile file) -> QCoro::Task<std::optional<QString>> {
               co_return file.content + QStringLiteral("\n");
@@ -88,25 +91,141 @@ TEST_F(Reconcile, AConflictIsNeverSettledSilentlyNorCommittedWithMarkers)
         EXPECT_EQ(outcome.conflictedPaths, QStringList{"lib/a.dart"});
         EXPECT_EQ(outcome.message, conflictMessage.arg("lib/a.dart"));
         EXPECT_EQ(repo.head(), head);
-        EXPECT_FALSE(merging());
-        EXPECT_EQ(readText(repo.path("lib/a.dart")), "main says\n");
-        EXPECT_EQ(readText(repo.path("lib/b.dart")), "unsaved\n");
-        EXPECT_TRUE(stashes().isEmpty());
+        EXPECT_TRUE(merging());
+        EXPECT_TRUE(hasConflictMarkers(readText(repo.path("lib/a.dart"))));
+        EXPECT_TRUE(stashes().contains(": orvane-keep-edits"));
+        EXPECT_EQ(runTask(pendingConflict(root)), (GitConflictState{GitConflictOrigin::merge, {"lib/a.dart"}}));
+        const GitConflictSides sides = runTask(conflictSides(root, "lib/a.dart", GitConflictOrigin::merge));
+        EXPECT_EQ(sides.base, "one\n");
+        EXPECT_EQ(sides.mine, "main says\n");
+        EXPECT_EQ(sides.theirs, "side says\n");
+        EXPECT_TRUE(sides.isText && hasConflictMarkers(sides.merged.value_or(QString())));
+        // Abandoned for the next round.
+        repo.git({"merge", "--abort"});
+        repo.git({"stash", "pop"});
     }
 
+    ASSERT_EQ(merge().kind, GitReconcileKind::conflict);
+    // Each file needs a choice, and an edited text without markers.
+    EXPECT_EQ(runTask(settle(root, {})).message, chooseEachMessage);
+    const GitConflictChoice marked{"lib/a.dart", GitConflictChoiceKind::edited, "<<<<<<< mine\nx\n>>>>>>> theirs\n"};
+    EXPECT_EQ(runTask(settle(root, {marked})).message, markersLeftMessage.arg("lib/a.dart"));
+    EXPECT_TRUE(merging());
+
+    const GitReconcileResult settled =
+        runTask(settle(root, {{"lib/a.dart", GitConflictChoiceKind::edited, "both say\n"}}));
+    EXPECT_EQ(settled.kind, GitReconcileKind::combined);
+    EXPECT_FALSE(merging());
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%P"}).split(' ').size(), 2) << "a merge commit";
+    EXPECT_EQ(repo.git({"show", "HEAD:lib/a.dart"}), "both say\n");
+    EXPECT_EQ(readText(repo.path("lib/b.dart")), "unsaved\n") << "the edits are back";
+    EXPECT_TRUE(stashes().isEmpty());
+    EXPECT_EQ(runTask(pendingConflict(root)), std::nullopt);
+    EXPECT_EQ(runTask(settle(root, {})).kind, GitReconcileKind::clean) << "nothing left to settle";
+
     // A resolver's clean answer is written, staged and committed.
+    repo.git({"switch", "-q", "side"});
+    repo.write("lib/a.dart", "side again\n");
+    repo.commit("side again");
+    repo.git({"switch", "-q", "main"});
     QStringList offered;
     const GitReconcileResult outcome = merge([&](GitConflictFile file) -> QCoro::Task<std::optional<QString>> {
         offered << file.path;
         EXPECT_TRUE(hasConflictMarkers(file.content));
-        co_return QStringLiteral("both say\n");
+        co_return QStringLiteral("all agree\n");
     });
     EXPECT_EQ(outcome.kind, GitReconcileKind::combined);
     EXPECT_EQ(offered, QStringList{"lib/a.dart"});
-    EXPECT_FALSE(merging());
-    EXPECT_EQ(repo.git({"log", "-1", "--format=%P"}).split(' ').size(), 2) << "a merge commit";
-    EXPECT_EQ(repo.git({"show", "HEAD:lib/a.dart"}), "both say\n");
-    EXPECT_EQ(readText(repo.path("lib/b.dart")), "unsaved\n");
+    EXPECT_EQ(repo.git({"show", "HEAD:lib/a.dart"}), "all agree\n");
+}
+
+// Each choice, in a merge and for edits brought back on top of the other version.
+TEST(ReconcileChoices, KeepMineTakeTheirsOrAnEditedTextEndUpInTheFile)
+{
+    struct Row {
+        bool committed; // mine is a saved version (a merge), else unsaved edits
+        GitConflictChoiceKind kind;
+        QString kept;
+    };
+    const Row rows[] = {
+        {true, GitConflictChoiceKind::keepMine, "mine\n"},
+        {true, GitConflictChoiceKind::takeTheirs, "theirs\n"},
+        {true, GitConflictChoiceKind::edited, "merged by hand\n"},
+        {false, GitConflictChoiceKind::keepMine, "mine\n"},
+        {false, GitConflictChoiceKind::takeTheirs, "theirs\n"},
+        {false, GitConflictChoiceKind::edited, "merged by hand\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(row.committed).arg(int(row.kind)).toStdString());
+        TempGitRepository repo;
+        repo.write("a.txt", "base\n");
+        repo.commit();
+        repo.git({"switch", "-q", "-c", "side"});
+        repo.write("a.txt", "theirs\n");
+        repo.commit("theirs");
+        repo.git({"switch", "-q", "main"});
+        repo.write("a.txt", "mine\n");
+        if (row.committed)
+            repo.commit("mine");
+        const QString root = repo.root();
+        const GitReconcileResult outcome =
+            runTask(applyIncoming([root] { return GitWorkflowHelper::instance().mergeBranch("side", root); }, root));
+        ASSERT_EQ(outcome.kind, GitReconcileKind::conflict);
+        const std::optional<GitConflictState> pending = runTask(pendingConflict(root));
+        ASSERT_TRUE(pending);
+        EXPECT_EQ(pending->origin, row.committed ? GitConflictOrigin::merge : GitConflictOrigin::keptEdits);
+        const GitConflictSides sides = runTask(conflictSides(root, "a.txt", pending->origin));
+        EXPECT_EQ(sides.mine, "mine\n");
+        EXPECT_EQ(sides.theirs, "theirs\n");
+
+        const GitReconcileResult settled = runTask(settle(root, {{"a.txt", row.kind, "merged by hand\n"}}));
+        EXPECT_EQ(settled.kind, GitReconcileKind::combined) << settled.message.value_or(QString()).toStdString();
+        EXPECT_EQ(readText(repo.path("a.txt")), row.kept);
+        EXPECT_TRUE(repo.git({"stash", "list"}).isEmpty()) << "the kept edits' stash is dropped";
+        EXPECT_EQ(runTask(pendingConflict(root)), std::nullopt);
+        if (row.committed) {
+            EXPECT_EQ(repo.git({"show", "HEAD:a.txt"}), row.kept);
+        } else {
+            EXPECT_EQ(repo.git({"show", "HEAD:a.txt"}), "theirs\n") << "the other version is in";
+            EXPECT_TRUE(repo.git({"diff", "--cached", "--name-only"}).isEmpty()) << "the edits are unsaved work again";
+        }
+    }
+}
+
+TEST_F(Reconcile, EditsThatConflictAgainAfterTheMergeAreSettledInASecondRound)
+{
+    sideCommit([&] { repo.write("lib/a.dart", "side says\n"); });
+    repo.write("lib/a.dart", "main says\n");
+    repo.commit("main");
+    repo.write("lib/a.dart", "unsaved says\n");
+    const QString root = repo.root();
+    ASSERT_EQ(merge().kind, GitReconcileKind::conflict);
+    EXPECT_EQ(runTask(pendingConflict(root))->origin, GitConflictOrigin::merge);
+
+    const GitReconcileResult first = runTask(settle(root, {{"lib/a.dart", GitConflictChoiceKind::takeTheirs, {}}}));
+    EXPECT_EQ(first.kind, GitReconcileKind::conflict) << "the unsaved edit meets the merged version";
+    EXPECT_EQ(repo.git({"show", "HEAD:lib/a.dart"}), "side says\n");
+    EXPECT_EQ(runTask(pendingConflict(root))->origin, GitConflictOrigin::keptEdits);
+    EXPECT_EQ(runTask(conflictSides(root, "lib/a.dart", GitConflictOrigin::keptEdits)).mine, "unsaved says\n");
+
+    const GitReconcileResult second = runTask(settle(root, {{"lib/a.dart", GitConflictChoiceKind::keepMine, {}}}));
+    EXPECT_EQ(second.kind, GitReconcileKind::combined);
+    EXPECT_EQ(readText(repo.path("lib/a.dart")), "unsaved says\n");
+    EXPECT_TRUE(stashes().isEmpty());
+
+    // A pop conflict that the resolver settles drops the stash as well.
+    repo.commit("settled");
+    repo.git({"switch", "-q", "side"});
+    repo.write("lib/b.dart", "side bee\n");
+    repo.commit("side bee");
+    repo.git({"switch", "-q", "main"});
+    repo.write("lib/b.dart", "unsaved bee\n");
+    const GitReconcileResult resolved = merge([](GitConflictFile) -> QCoro::Task<std::optional<QString>> {
+        co_return QStringLiteral("both bees\n");
+    });
+    EXPECT_EQ(resolved.kind, GitReconcileKind::combined);
+    EXPECT_EQ(readText(repo.path("lib/b.dart")), "both bees\n");
+    EXPECT_TRUE(stashes().isEmpty());
 }
 
 TEST_F(Reconcile, AModifyDeleteConflictKeepsTheSurvivingFile)
