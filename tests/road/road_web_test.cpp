@@ -13,7 +13,12 @@
 // one shares the project with from its card, who accepts, gets the saved
 // version into a folder of their own and saves at the same time as this
 // installation: one wins, the other is told to fetch the newer version and,
-// once it has, saves again, so nothing is lost. Last, another installation
+// once it has, saves again, so nothing is lost. Then both change the first
+// lines of the same two files: the member's save is shared first, this
+// installation's fetch meets the conflict, its conflict screen lists both
+// files, it keeps its own line in one and takes the member's in the other,
+// and its Save shares the result, which the member fetches: both end on the
+// same version. Last, another installation
 // signing in as the same user, opening the project through its own screens
 // and finding the edited text, and this installation, signed out, told that
 // the account is active elsewhere.
@@ -58,6 +63,7 @@
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_markdown_summary_widget.h"
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
 #include "widgets/project_editor_view/bottom_panel/problems_panel_widget.h"
+#include "widgets/project_editor_view/cloud_sync/cloud_sync_conflict_pane.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_toolbar_widget.h"
 #include "widgets/project_editor_view/cloud_sync/project_cloud_sync_dialog_widget.h"
 #include "widgets/project_editor_view/editor/development_editor_widget.h"
@@ -131,6 +137,9 @@ const QString userName = QStringLiteral("Grace Hopper");
 const QString projectName = QStringLiteral("Road Web");
 const QString page = QStringLiteral("app/page.tsx");
 const QString editedLine = QStringLiteral("// saved as a version on the web road\n");
+// The first lines both installations give the same two files in the conflict step.
+const QString ownerConflictLine = QStringLiteral("// the owner's first line\n");
+const QString memberConflictLine = QStringLiteral("// the member's first line\n");
 
 // A folder laid out as the managed Next.js runtime (its node_modules holding
 // next, react, react-dom, gsap and typescript), as the program's install
@@ -378,6 +387,28 @@ protected:
         if (!waitFor([&] { return !git().isBusy() && (cloudHoldsHead() || git().lastError()); }) || git().lastError())
             return QStringLiteral("the save after the fetch failed: ") + git().lastError().value_or(QString()) + graph();
         return QStringLiteral("lost");
+    }
+
+    // `line` put first in the page and the layout, and Save pressed in the Save
+    // dialog (left open in `dialog`) until the version is made here.
+    QString saveFirstLines(const QString& line, ProjectCloudSyncDialogWidget*& dialog)
+    {
+        for (const QString& file : {page, memberFile}) {
+            if (const QString opened = walk.openFromExplorer(file); !opened.isEmpty())
+                return opened;
+            if (const QString typed = typeAtTop(line); !typed.isEmpty())
+                return typed;
+        }
+        dialog = walk.openSaveDialog();
+        if (!dialog)
+            return QStringLiteral("the save chip opened no Save dialog");
+        if (!waitFor([&] { return dialog->saveButton()->isEnabled() && !git().isBusy(); }))
+            return QStringLiteral("Save stays disabled: ") + dialog->saveButton()->toolTip();
+        const int versions = git().log().size();
+        click(dialog->saveButton());
+        if (!waitFor([&] { return !git().isBusy() && git().log().size() > versions; }))
+            return QStringLiteral("the save did not end: ") + git().lastError().value_or(QString()) + graph();
+        return {};
     }
 
     // Whether the cloud's version of the current branch is this repository's
@@ -745,10 +776,16 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
             return;
     }
 
+    // The second member's installation, from step 8 through step 9.
+    QTemporaryDir signalling;
+    QProcess member;
+    QString memberLog;
+    const auto memberOutput = [&] {
+        memberLog += QString::fromUtf8(member.readAll());
+        return memberLog;
+    };
     {
         SCOPED_TRACE("step 8: the project shared with a second member; both save at the same time: one wins, the other is told, nothing is lost");
-        QTemporaryDir signalling;
-        QProcess member;
         QProcessEnvironment memberEnvironment = otherInstallation();
         memberEnvironment.insert(QString::fromLatin1(memberVariable),
                                  QStringList{memberEmail, memberName, projectName, memberFile, signalling.path()}.join(u'\n'));
@@ -756,11 +793,10 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
         member.setProcessChannelMode(QProcess::MergedChannels);
         member.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=WebRoad.AMemberSavesAtTheSameTime")});
         ASSERT_TRUE(member.waitForStarted(stepLimitMs));
-        const auto memberOutput = [&] { return QString::fromUtf8(member.readAll()).right(4000).toStdString(); };
         ASSERT_TRUE(waitFor([&] { return heard(signalling.path(), QStringLiteral("member-signed-in")) || member.state() == QProcess::NotRunning; },
                             false, 3 * stepLimitMs))
             << "the member did not sign in";
-        ASSERT_EQ(member.state(), QProcess::Running) << memberOutput();
+        ASSERT_EQ(member.state(), QProcess::Running) << memberOutput().right(4000).toStdString();
 
         // Shared from the project's card: Team & access, the member's address, Edit, Send invite.
         ASSERT_EQ(walk.backToDashboard(), QString());
@@ -794,10 +830,11 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
         ASSERT_EQ(walk.openProjectCard({projectName, QStringLiteral("road_web")}), QString());
 
         const QString mine = raceSave(signalling.path(), QStringLiteral("owner-ready"), QStringLiteral("member-ready"));
-        ASSERT_TRUE(waitFor([&] { return member.state() == QProcess::NotRunning; }, false, 3 * stepLimitMs))
-            << "the member did not end";
-        const QString output = QString::fromUtf8(member.readAll());
-        ASSERT_EQ(member.exitCode(), 0) << output.right(4000).toStdString();
+        ASSERT_TRUE(waitFor([&] { return memberOutput().contains(QStringLiteral("road-member-race:")) || member.state() == QProcess::NotRunning; },
+                            false, 3 * stepLimitMs))
+            << "the member did not report its save";
+        ASSERT_EQ(member.state(), QProcess::Running) << memberLog.right(4000).toStdString();
+        const QString output = memberLog;
         // The member got the version saved in step 2, in a folder of its own.
         const auto reported = [&](const QString& key) {
             const qsizetype from = output.indexOf(key);
@@ -832,7 +869,70 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
     }
 
     {
-        SCOPED_TRACE("step 9: a second installation signs in as the same user, opens the project and finds the edit");
+        SCOPED_TRACE("step 9: both change the first lines of two files; the conflict screen takes a choice per file and both end in sync");
+        tell(signalling.path(), QStringLiteral("conflict-start"));
+        ASSERT_TRUE(waitFor([&] { return heard(signalling.path(), QStringLiteral("member-saved")) || member.state() == QProcess::NotRunning; },
+                            false, 3 * stepLimitMs))
+            << "the member did not save";
+        ASSERT_EQ(member.state(), QProcess::Running) << memberOutput().right(4000).toStdString();
+
+        // This installation gives both files another first line and saves: the member's version came first.
+        ProjectCloudSyncDialogWidget* dialog = nullptr;
+        ASSERT_EQ(saveFirstLines(ownerConflictLine, dialog), QString());
+        ASSERT_FALSE(cloudHoldsHead()) << "the member's version was shared first";
+
+        // Fetch meets both versions of both files: the conflict screen lists them.
+        ASSERT_TRUE(waitFor([&] { return dialog->fetchButton()->isEnabled(); }))
+            << "Fetch stays disabled: " << dialog->fetchButton()->toolTip().toStdString();
+        click(dialog->fetchButton());
+        CloudSyncConflictPane* conflict = dialog->conflictPane();
+        ASSERT_TRUE(waitFor([&] { return !git().isBusy() && dialog->showsConflict() && conflict->paths().size() == 2; }))
+            << "no conflict screen; shown: " << shownTexts().toStdString() << "; graph: " << graph().toStdString();
+        EXPECT_TRUE(shownTexts().contains(QStringLiteral("Choose what to keep in each"))) << shownTexts().toStdString();
+        EXPECT_EQ(conflict->paths(), (QStringList{memberFile, page}));
+        EXPECT_FALSE(dialog->saveButton()->isEnabled()) << "nothing chosen yet";
+
+        // Mine for the page, theirs for the layout; Save settles and shares.
+        const auto chooseFor = [&](const QString& file, QPushButton* (CloudSyncConflictPane::*choice)() const) {
+            click(conflict->rowFor(file));
+            ASSERT_TRUE(waitFor([&] { return conflict->selectedPath() == file && conflict->keepMineButton()->isEnabled(); }));
+            click((conflict->*choice)());
+        };
+        chooseFor(page, &CloudSyncConflictPane::keepMineButton);
+        chooseFor(memberFile, &CloudSyncConflictPane::takeTheirsButton);
+        EXPECT_EQ(conflict->choiceLabel(page), QStringLiteral("Mine"));
+        EXPECT_EQ(conflict->choiceLabel(memberFile), QStringLiteral("Theirs"));
+        ASSERT_TRUE(waitFor([&] { return dialog->saveButton()->isEnabled(); }))
+            << "Save stays disabled: " << dialog->saveButton()->toolTip().toStdString();
+        click(dialog->saveButton());
+        ASSERT_TRUE(waitFor([&] { return !git().isBusy() && !git().conflict() && cloudHoldsHead(); }))
+            << "the choices were not saved and shared: " << git().lastError().value_or(QString()).toStdString()
+            << "; graph: " << graph().toStdString();
+        EXPECT_FALSE(dialog->showsConflict());
+        EXPECT_TRUE(readText(QDir(projectRoot()).filePath(page)).startsWith(ownerConflictLine));
+        EXPECT_TRUE(readText(QDir(projectRoot()).filePath(memberFile)).startsWith(memberConflictLine));
+        tell(signalling.path(), QStringLiteral("owner-settled"));
+
+        // The member fetches the result: both installations hold the same version.
+        ASSERT_TRUE(waitFor([&] { return member.state() == QProcess::NotRunning; }, false, 3 * stepLimitMs))
+            << "the member did not end: " << memberOutput().right(4000).toStdString();
+        const QString output = memberOutput();
+        ASSERT_EQ(member.exitCode(), 0) << output.right(4000).toStdString();
+        const auto reported = [&](const QString& key) {
+            const qsizetype from = output.indexOf(key);
+            return from < 0 ? QStringLiteral("(not reported)") : output.mid(from + key.size()).section(u'\n', 0, 0);
+        };
+        EXPECT_EQ(reported(QStringLiteral("road-conflict-head:")), git().log().first().sha);
+        EXPECT_EQ(reported(QStringLiteral("road-conflict-page:")), ownerConflictLine.trimmed());
+        EXPECT_EQ(reported(QStringLiteral("road-conflict-layout:")), memberConflictLine.trimmed());
+        pageText = ownerConflictLine + pageText;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return window.findChild<ProjectCloudSyncDialogWidget*>() == nullptr; }))
+            << "the Save dialog did not close";
+    }
+
+    {
+        SCOPED_TRACE("step 10: a second installation signs in as the same user, opens the project and finds the edit");
         const QString savedLine = pageText.section(u'\n', 0, 0);
         QProcess second;
         QProcessEnvironment environment = otherInstallation();
@@ -883,7 +983,8 @@ TEST_F(WebRoad, SecondInstallationGetsTheVersion)
 // The second member's side of the road, in its own process and home: a new
 // account, the owner's invitation accepted under Notifications, the project
 // opened from its card, a line typed into a file and the Save pressed once
-// both installations are ready; prints how its save came out.
+// both installations are ready; prints how its save came out. Then its side
+// of the conflict step.
 TEST_F(WebRoad, AMemberSavesAtTheSameTime)
 {
     const QStringList task = qEnvironmentVariable(memberVariable).split(u'\n');
@@ -927,7 +1028,35 @@ TEST_F(WebRoad, AMemberSavesAtTheSameTime)
     const QString result = raceSave(folder, QStringLiteral("member-ready"), QStringLiteral("owner-ready"));
     std::printf("road-member-race:%s\n", result.toUtf8().constData());
     std::fflush(stdout);
-    EXPECT_TRUE(result == QStringLiteral("won") || result == QStringLiteral("lost")) << result.toStdString();
+    ASSERT_TRUE(result == QStringLiteral("won") || result == QStringLiteral("lost")) << result.toStdString();
+    ProjectCloudSyncDialogWidget* dialog = window.findChild<ProjectCloudSyncDialogWidget*>();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return window.findChild<ProjectCloudSyncDialogWidget*>() == nullptr; }));
+
+    // The conflict step: the page and the layout get a first line of this
+    // member's, shared first; once the owner has settled the conflict, the
+    // result is fetched here, and the version and both first lines printed.
+    ASSERT_TRUE(waitFor([&] { return heard(folder, QStringLiteral("conflict-start")); }, true, 3 * stepLimitMs))
+        << "the owner never started the conflict step";
+    ASSERT_EQ(saveFirstLines(memberConflictLine, dialog), QString());
+    ASSERT_TRUE(waitFor([&] { return !git().isBusy() && cloudHoldsHead(); }))
+        << "the member's version was not shared: " << git().lastError().value_or(QString()).toStdString()
+        << "; shown: " << shownTexts().toStdString() << "; graph: " << graph().toStdString();
+    tell(folder, QStringLiteral("member-saved"));
+    ASSERT_TRUE(waitFor([&] { return heard(folder, QStringLiteral("owner-settled")); }, true, 3 * stepLimitMs))
+        << "the owner never settled the conflict";
+    ASSERT_TRUE(waitFor([&] { return dialog->fetchButton()->isEnabled(); }));
+    click(dialog->fetchButton());
+    ASSERT_TRUE(waitFor([&] { return !git().isBusy() && git().lastFetchAppliedIncoming() && git().incoming() == 0; }))
+        << "the settled version was not fetched: " << git().lastError().value_or(QString()).toStdString()
+        << "; shown: " << shownTexts().toStdString();
+    EXPECT_FALSE(git().conflict()) << "the member has nothing to choose";
+    std::printf("road-conflict-head:%s\nroad-conflict-page:%s\nroad-conflict-layout:%s\n",
+                qPrintable(git().log().first().sha),
+                qPrintable(readText(QDir(projectRoot()).filePath(page)).section(u'\n', 0, 0)),
+                qPrintable(readText(QDir(projectRoot()).filePath(memberFile)).section(u'\n', 0, 0)));
+    std::fflush(stdout);
 }
 
 } // namespace

@@ -454,7 +454,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::markersProblem(QString
     co_return markersLeftMessage.arg(marked.join(QStringLiteral(", ")));
 }
 
-QCoro::Task<std::optional<QString>> ControllerProjectGit::pushCurrentBranch()
+QCoro::Task<std::optional<QString>> ControllerProjectGit::pushCurrentBranch(QString holder)
 {
     const QString branch = currentBranch();
     // The cloud's version that this repository holds (last fetched or
@@ -464,8 +464,16 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::pushCurrentBranch()
     auto verifying =
         GitWorkflowHelper::instance().verifyRef(GitWorkflowHelper::remoteTrackingRoot + branch, *m_projectRoot);
     const GitCommandResult known = co_await verifying;
-    if (known.ok && !known.stdoutText.trimmed().isEmpty())
+    if (known.ok && !known.stdoutText.trimmed().isEmpty()) {
         expected = known.stdoutText.trimmed();
+        // A version fetched (by a background fetch, even since the caller
+        // looked) but not yet in `holder` would be lost: it must be loaded first.
+        auto holding = GitWorkflowHelper::instance().isAncestor(*expected, holder, *m_projectRoot);
+        if (!co_await holding) {
+            m_neighbours->recordPush(false);
+            co_return GitRemoteStore::staleMessage;
+        }
+    }
     auto pushing =
         GitRemoteStore::pushBranch(branch, expected, m_neighbours->signedInUserId(), *m_projectId, *m_projectRoot);
     const std::optional<QString> answer = co_await pushing;
@@ -798,7 +806,8 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::undoLatestSave(QString
     m_dirtyCatchUpUntil.reset();
     m_localEdits = false;
     if (m_projectId) {
-        auto pushing = pushCurrentBranch();
+        // The cloud may lose only the undone save itself.
+        auto pushing = pushCurrentBranch(commitId);
         const std::optional<QString> pushed = co_await pushing;
         if (pushed) {
             auto refreshing = refresh(true, true);

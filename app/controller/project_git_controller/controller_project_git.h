@@ -145,7 +145,10 @@ Q_SIGNALS:
 private:
     QCoro::Task<std::optional<QString>> prepareRepo();
     QCoro::Task<void> updateTracking();
-    QCoro::Task<std::optional<QString>> pushCurrentBranch();
+    // Shares HEAD unless the cloud's version this repository knows is not held
+    // by `holder` (HEAD; for an undo, the undone save): then "Fetch the newer
+    // version first".
+    QCoro::Task<std::optional<QString>> pushCurrentBranch(QString holder = QStringLiteral("HEAD"));
     QCoro::Task<std::optional<QString>> applyIncomingVersion(QString branch);
     // The conflicted files that still hold conflict markers, as a message.
     QCoro::Task<std::optional<QString>> markersProblem(QString root);

@@ -126,6 +126,20 @@ ProjectCloudSyncDialogRules ProjectCloudSyncDialogRules::of(const ProjectCloudSy
 
     r.fetchTooltip = (s.incoming < 1 ? QStringLiteral("Fetch the latest ") : QStringLiteral("Fetch and load the latest "))
                      + s.currentBranch;
+    if (s.conflictPending) {
+        const QString chooseFirst = QStringLiteral("Choose what to keep in each file first");
+        r.saveAllowed = gated && s.conflictChoicesComplete;
+        if (r.saveAllowed)
+            r.saveTooltip = QStringLiteral("Save your choices and share them");
+        else if (gated)
+            r.saveTooltip = QStringLiteral("Choose what to keep in each file");
+        r.discardAllowed = false;
+        r.fetchAllowed = false;
+        r.branchActionsAllowed = false;
+        r.undoAllowed = false;
+        r.discardTooltip = chooseFirst;
+        r.fetchTooltip = chooseFirst;
+    }
     r.closeTooltip = r.mayClose       ? QStringLiteral("Close (Esc)")
                      : s.discarding ? QStringLiteral("Finish discard to close")
                                     : QStringLiteral("Finish this action to close");

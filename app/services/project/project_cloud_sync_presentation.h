@@ -74,6 +74,10 @@ struct ProjectCloudSyncDialogState {
     bool hasLastError = false;
     bool isGitRepo = true;
     QString currentBranch = QStringLiteral("main");
+    // Files both versions changed wait for the user's choice; Save settles
+    // them once each has one, and nothing else that moves versions runs.
+    bool conflictPending = false;
+    bool conflictChoicesComplete = false;
 };
 
 struct ProjectCloudSyncDialogRules {

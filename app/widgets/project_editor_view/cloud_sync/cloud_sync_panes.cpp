@@ -145,40 +145,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        if (m_selected) {
-            QPainterPath ground;
-            ground.addRoundedRect(box, 6, 6);
-            painter.fillPath(ground, rowGround.at(0.5).toQColor());
-            painter.setPen(QPen(ThemeHelper::outline.toQColor(), 1));
-            painter.drawPath(ground);
-        }
-        const QColor colour = kindColor(m_change.kind).toQColor();
-        const QRectF badge(10, (height() - 18) / 2.0, 18, 18);
-        painter.setPen(QPen(colour, 1.4));
-        QColor fill = colour;
-        fill.setAlphaF(0.14f);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(badge, 5, 5);
-        painter.setFont(uiFont(12, 700));
-        painter.drawText(badge, Qt::AlignCenter, kindGlyph(m_change.kind));
-        const double left = 36;
-        const double right = m_discardBox ? 40 : 8;
-        const double available = width() - left - right;
-        const QString name = m_change.path.section(u'/', -1);
-        const QString folder = m_change.path.contains(u'/') ? m_change.path.section(u'/', 0, -2) : QString();
-        painter.setPen(ThemeHelper::text.toQColor());
-        painter.setFont(uiFont(12, 600));
-        const double nameTop = folder.isEmpty() ? 0 : 3;
-        painter.drawText(QRectF(left, nameTop, available, folder.isEmpty() ? height() : 20),
-                         Qt::AlignVCenter | Qt::AlignLeft,
-                         QFontMetricsF(uiFont(12, 600)).elidedText(name, Qt::ElideRight, available));
-        if (!folder.isEmpty()) {
-            painter.setPen(ThemeHelper::textMuted.toQColor());
-            painter.setFont(uiFont(10));
-            painter.drawText(QRectF(left, 21, available, 16), Qt::AlignVCenter | Qt::AlignLeft,
-                             QFontMetricsF(uiFont(10)).elidedText(folder, Qt::ElideRight, available));
-        }
+        cloudSyncPaintFileRow(painter, rect(), m_selected, m_change.path, kindColor(m_change.kind),
+                              kindGlyph(m_change.kind), width() - (m_discardBox ? 40 : 8));
     }
 
 private:
@@ -303,6 +271,41 @@ QLabel* centredText(const QString& text, double size, QWidget* parent)
 
 } // namespace
 
+void cloudSyncPaintFileRow(QPainter& painter, const QRect& row, bool selected, const QString& path,
+                           PaletteColor badgeColor, const QString& glyph, double right)
+{
+    const double height = row.height();
+    if (selected) {
+        QPainterPath ground;
+        ground.addRoundedRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter.fillPath(ground, rowGround.at(0.5).toQColor());
+        painter.setPen(QPen(ThemeHelper::outline.toQColor(), 1));
+        painter.drawPath(ground);
+    }
+    const QColor colour = badgeColor.toQColor();
+    const QRectF badge(10, (height - 18) / 2.0, 18, 18);
+    painter.setPen(QPen(colour, 1.4));
+    painter.setBrush(badgeColor.at(0.14).toQColor());
+    painter.drawRoundedRect(badge, 5, 5);
+    painter.setFont(uiFont(12, 700));
+    painter.drawText(badge, Qt::AlignCenter, glyph);
+    const double left = 36;
+    const double available = right - left;
+    const QString name = path.section(u'/', -1);
+    const QString folder = path.contains(u'/') ? path.section(u'/', 0, -2) : QString();
+    painter.setPen(ThemeHelper::text.toQColor());
+    painter.setFont(uiFont(12, 600));
+    painter.drawText(QRectF(left, folder.isEmpty() ? 0 : 3, available, folder.isEmpty() ? height : 20),
+                     Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetricsF(uiFont(12, 600)).elidedText(name, Qt::ElideRight, available));
+    if (!folder.isEmpty()) {
+        painter.setPen(ThemeHelper::textMuted.toQColor());
+        painter.setFont(uiFont(10));
+        painter.drawText(QRectF(left, 21, available, 16), Qt::AlignVCenter | Qt::AlignLeft,
+                         QFontMetricsF(uiFont(10)).elidedText(folder, Qt::ElideRight, available));
+    }
+}
+
 void cloudSyncShowSnack(const QWidget* context, const QString& message)
 {
     if (message.isEmpty())
@@ -386,10 +389,7 @@ CloudSyncFileDiffPane::CloudSyncFileDiffPane(QWidget* parent) : QWidget(parent)
 void CloudSyncFileDiffPane::setInputs(bool loading, const std::optional<CloudPushFileDiffResult>& diff,
                                       const std::optional<QString>& path, const std::optional<QString>& projectRoot)
 {
-    const auto say = [this](const QString& text) {
-        m_message->setText(text);
-        m_stack->setCurrentWidget(m_message);
-    };
+    const auto say = [this](const QString& text) { showMessage(text); };
     if (!path)
         return say(QStringLiteral("Select a file to view changes"));
     if (loading)
@@ -415,10 +415,16 @@ void CloudSyncFileDiffPane::setInputs(bool loading, const std::optional<CloudPus
     }
     if (!diff)
         return say(QStringLiteral("Could not load diff"));
-    if (diff->notice)
-        return say(*diff->notice);
-    if (diff->diff.lines().isEmpty()) {
-        switch (diff->kind) {
+    showDiff(*diff);
+}
+
+void CloudSyncFileDiffPane::showDiff(const CloudPushFileDiffResult& diff)
+{
+    const auto say = [this](const QString& text) { showMessage(text); };
+    if (diff.notice)
+        return say(*diff.notice);
+    if (diff.diff.lines().isEmpty()) {
+        switch (diff.kind) {
         case CloudPushFileChangeKind::added:
             return say(QStringLiteral("New empty file"));
         case CloudPushFileChangeKind::deleted:
@@ -429,8 +435,8 @@ void CloudSyncFileDiffPane::setInputs(bool loading, const std::optional<CloudPus
         return say(QStringLiteral("No changes in this file"));
     }
     CodeDiffViewWidget::Options options;
-    options.filePath = diff->path;
-    options.lines = diff->diff.lines();
+    options.filePath = diff.path;
+    options.lines = diff.diff.lines();
     options.fontSize = 11;
     options.lineHeight = 1.45;
     options.palette = appContainer().read(ideSettingsController).codeEditorPalette();
@@ -438,6 +444,12 @@ void CloudSyncFileDiffPane::setInputs(bool loading, const std::optional<CloudPus
     m_view->setOptions(std::move(options));
     m_message->clear();
     m_stack->setCurrentWidget(m_scroll);
+}
+
+void CloudSyncFileDiffPane::showMessage(const QString& text)
+{
+    m_message->setText(text);
+    m_stack->setCurrentWidget(m_message);
 }
 
 QString CloudSyncFileDiffPane::message() const

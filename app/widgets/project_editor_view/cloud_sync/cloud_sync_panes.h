@@ -21,6 +21,7 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
@@ -28,6 +29,11 @@ class CodeDiffViewWidget;
 
 // Shows `message` in the snack bar of `context`'s window; an empty one shows nothing.
 void cloudSyncShowSnack(const QWidget* context, const QString& message);
+// A changed-file row in `row`: the selected ground when `selected`, the
+// badge with `glyph` in `badgeColor`, the file's name and, under it, its
+// folder, up to `right`.
+void cloudSyncPaintFileRow(QPainter& painter, const QRect& row, bool selected, const QString& path,
+                           PaletteColor badgeColor, const QString& glyph, double right);
 
 class CloudSyncPanelBox : public QWidget {
     Q_OBJECT
@@ -50,6 +56,10 @@ public:
     explicit CloudSyncFileDiffPane(QWidget* parent = nullptr);
     void setInputs(bool loading, const std::optional<CloudPushFileDiffResult>& diff, const std::optional<QString>& path,
                    const std::optional<QString>& projectRoot);
+    // Shows only `text`, centred.
+    void showMessage(const QString& text);
+    // Shows the diff (or its notice) whatever kind of file it is.
+    void showDiff(const CloudPushFileDiffResult& diff);
     // The centred text shown, empty when a diff or preview shows.
     QString message() const;
     const CodeDiffViewWidget* diffView() const;

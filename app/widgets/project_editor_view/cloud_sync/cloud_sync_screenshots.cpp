@@ -6,7 +6,10 @@
 #include "controller/project_git_controller/controller_project_git.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "services/git/git_ai_reconcile_helper.h"
 #include "services/git/git_workflow_helper.h"
+#include "widgets/popup/anchored_popup_helper.h"
+#include "widgets/project_editor_view/cloud_sync/save_dialog_branch_controls.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/project_editor_view/cloud_sync/project_cloud_sync_dialog_widget.h"
 
@@ -27,26 +30,62 @@ void writeFile(const QString& root, const QString& path, const QByteArray& text)
         out.write(text);
 }
 
+// The two files of `root` with `main` and `theme` as their text, saved as a
+// version named `note` (in a new repository when `init`).
+QCoro::Task<void> saveTwoFiles(QString root, QByteArray main, QByteArray theme, QString note, bool init)
+{
+    GitWorkflowHelper& git = GitWorkflowHelper::instance();
+    writeFile(root, QStringLiteral("lib/main.dart"), main);
+    writeFile(root, QStringLiteral("lib/theme.dart"), theme);
+    if (init) {
+        auto initialising = git.initRepo(root);
+        co_await initialising;
+        auto identity = git.ensureIdentity(root);
+        co_await identity;
+    }
+    auto saving = git.commitAll(note, root);
+    co_await saving;
+}
+
 // A project folder with two saved versions and edits on top of them.
 QCoro::Task<void> prepareProject(QString root)
 {
-    GitWorkflowHelper& git = GitWorkflowHelper::instance();
-    writeFile(root, QStringLiteral("lib/main.dart"), "void main() {\n  runApp(const App());\n}\n");
-    writeFile(root, QStringLiteral("lib/theme.dart"), "const accent = 0xFF2266FF;\nconst radius = 8.0;\n");
-    auto init = git.initRepo(root);
-    co_await init;
-    auto identity = git.ensureIdentity(root);
-    co_await identity;
-    auto first = git.commitAll(QStringLiteral("First version"), root);
+    auto first = saveTwoFiles(root, "void main() {\n  runApp(const App());\n}\n",
+                              "const accent = 0xFF2266FF;\nconst radius = 8.0;\n", QStringLiteral("First version"), true);
     co_await first;
     writeFile(root, QStringLiteral("lib/login/login_screen.dart"), "class LoginScreen {}\n");
-    auto second = git.commitAll(QStringLiteral("Login screen"), root);
+    auto second = GitWorkflowHelper::instance().commitAll(QStringLiteral("Login screen"), root);
     co_await second;
     writeFile(root, QStringLiteral("lib/theme.dart"), "const accent = 0xFFFF7A1A;\nconst radius = 8.0;\nconst gap = 12.0;\n");
     writeFile(root, QStringLiteral("README.md"), "# Notes\n");
 }
 
-QWidget* saveDialog(bool history)
+// A project whose two files both the other version and this one changed,
+// merged with the merge waiting for the user's choice.
+QCoro::Task<void> prepareConflict(QString root)
+{
+    GitWorkflowHelper& git = GitWorkflowHelper::instance();
+    auto first = saveTwoFiles(root, "void main() {\n  runApp(const App(title: 'Notes'));\n}\n",
+                              "const accent = 0xFF2266FF;\nconst radius = 8.0;\n", QStringLiteral("First version"), true);
+    co_await first;
+    auto branching = git.createBranch(QStringLiteral("theirs"), root);
+    co_await branching;
+    auto theirs = saveTwoFiles(root, "void main() {\n  runApp(const App(title: 'Team notes'));\n}\n",
+                               "const accent = 0xFF1DB954;\nconst radius = 12.0;\n", QStringLiteral("Their version"), false);
+    co_await theirs;
+    auto back = git.switchBranch(QStringLiteral("main"), root);
+    co_await back;
+    auto mine = saveTwoFiles(root, "void main() {\n  runApp(const App(title: 'My notes'));\n}\n",
+                             "const accent = 0xFFFF7A1A;\nconst radius = 8.0;\n", QStringLiteral("My version"), false);
+    co_await mine;
+    auto merging = GitAiReconcileHelper::applyIncoming(
+        [root] { return GitWorkflowHelper::instance().mergeBranch(QStringLiteral("theirs"), root); }, root);
+    co_await merging;
+}
+
+enum class SaveDialogShot { changes, history, conflict, branchMenu, carryQuestion };
+
+QWidget* saveDialog(SaveDialogShot shot)
 {
     auto* page = new QWidget;
     page->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeHelper::surface.css()));
@@ -59,20 +98,33 @@ QWidget* saveDialog(bool history)
     QPointer<QWidget> guard(page);
     // The dialog first, so the picture never misses it; the versions and
     // edits fill it in as git makes them.
-    QTimer::singleShot(0, page, [guard, project, history] {
+    QTimer::singleShot(0, page, [guard, project, shot] {
         if (!guard)
             return;
         GuardedScope::start(showProjectCloudSyncDialog(guard, project));
-        if (history) {
+        if (shot == SaveDialogShot::history) {
             QTimer::singleShot(0, guard, [guard] {
                 if (auto* dialog = guard ? guard->window()->findChild<ProjectCloudSyncDialogWidget*>() : nullptr)
                     dialog->selectTab(ProjectCloudSyncDialogWidget::Tab::history);
             });
         }
     });
-    GuardedScope::start([](QPointer<QWidget> guard, QString root, ProjectModel project) -> QCoro::Task<void> {
-        auto preparing = prepareProject(root);
-        co_await preparing;
+    GuardedScope::start([](QPointer<QWidget> guard, QString root, ProjectModel project, SaveDialogShot shot) -> QCoro::Task<void> {
+        if (shot == SaveDialogShot::conflict) {
+            auto preparing = prepareConflict(root);
+            co_await preparing;
+        } else {
+            auto preparing = prepareProject(root);
+            co_await preparing;
+            if (shot == SaveDialogShot::branchMenu) {
+                auto branching = GitWorkflowHelper::instance().checkoutBranchFrom(QStringLiteral("login-screen"), root,
+                                                                                 QStringLiteral("HEAD"));
+                co_await branching;
+                auto other = GitWorkflowHelper::instance().runGitArgs(
+                    {QStringLiteral("branch"), QStringLiteral("dark-theme")}, root);
+                co_await other;
+            }
+        }
         if (!guard)
             co_return;
         auto selecting = appContainer().read(projectController).selectProject(project, false, false);
@@ -80,7 +132,19 @@ QWidget* saveDialog(bool history)
         appContainer().read(ideSessionController).setLastExportPath(root, false);
         auto attaching = appContainer().read(projectGitController).attachProject(project.uid, root);
         co_await attaching;
-    }(guard, root, project));
+        auto* dialog = guard ? guard->window()->findChild<ProjectCloudSyncDialogWidget*>() : nullptr;
+        if (!dialog)
+            co_return;
+        // The branch menu and the carry question as the dialog opens them.
+        if (shot == SaveDialogShot::branchMenu) {
+            SaveDialogChangeBranchButton* button = dialog->branchButton();
+            AnchoredPopupHelper::open(
+                button, [button](OrvaneModalRoute& route) { return button->buildMenu(route); },
+                SaveDialogChangeBranchButton::menuOptions());
+        } else if (shot == SaveDialogShot::carryQuestion) {
+            openSaveDialogCarryQuestion(dialog, QStringLiteral("main"), QStringLiteral("login-screen"));
+        }
+    }(guard, root, project, shot));
     return page;
 }
 
@@ -89,7 +153,14 @@ QWidget* saveDialog(bool history)
 ScreenshotViews cloudSyncScreenshotViews()
 {
     ScreenshotViews views;
-    views.emplaceBack(QStringLiteral("save-dialog"), [](QMainWindow*) { return saveDialog(false); });
-    views.emplaceBack(QStringLiteral("save-dialog-history"), [](QMainWindow*) { return saveDialog(true); });
+    views.emplaceBack(QStringLiteral("save-dialog"), [](QMainWindow*) { return saveDialog(SaveDialogShot::changes); });
+    views.emplaceBack(QStringLiteral("save-dialog-history"),
+                      [](QMainWindow*) { return saveDialog(SaveDialogShot::history); });
+    views.emplaceBack(QStringLiteral("save-dialog-conflict"),
+                      [](QMainWindow*) { return saveDialog(SaveDialogShot::conflict); });
+    views.emplaceBack(QStringLiteral("save-dialog-branch-menu"),
+                      [](QMainWindow*) { return saveDialog(SaveDialogShot::branchMenu); });
+    views.emplaceBack(QStringLiteral("save-dialog-carry-question"),
+                      [](QMainWindow*) { return saveDialog(SaveDialogShot::carryQuestion); });
     return views;
 }

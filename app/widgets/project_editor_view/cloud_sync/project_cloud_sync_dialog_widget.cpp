@@ -20,7 +20,9 @@
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "widgets/dashboard_view/project_icon_widget.h"
+#include "widgets/project_editor_view/cloud_sync/cloud_sync_conflict_pane.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_panes.h"
+#include "widgets/project_editor_view/cloud_sync/save_dialog_branch_controls.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -127,12 +129,15 @@ ProjectCloudSyncDialogWidget::ProjectCloudSyncDialogWidget(ProjectModel project,
     titles->addWidget(title);
     titles->addWidget(m_projectName);
     header->addLayout(titles, 1);
+    m_branch = new SaveDialogChangeBranchButton(this);
+    m_branch->setOnResult([this](SaveBranchMenuResult result) { GuardedScope::start(onBranchMenuResult(result)); });
     m_fetch = actionButton(QStringLiteral("Fetch"), QStringLiteral("sync"), false, this);
     m_discard = actionButton(QStringLiteral("Discard all"), QStringLiteral("undo"), false, this);
     m_save = actionButton(QStringLiteral("Save"), QStringLiteral("save"), true, this);
     DialogCloseButton::Options close;
     close.tooltip = QStringLiteral("Close (Esc)");
     m_close = new DialogCloseButton([this] { requestClose(); }, close, this);
+    header->addWidget(m_branch);
     header->addWidget(m_fetch);
     header->addWidget(m_discard);
     header->addWidget(m_save);
@@ -140,11 +145,12 @@ ProjectCloudSyncDialogWidget::ProjectCloudSyncDialogWidget(ProjectModel project,
     column->addLayout(header);
     column->addSpacing(14);
 
-    auto* tabs = new QHBoxLayout;
+    m_tabs = new QWidget(this);
+    auto* tabs = new QHBoxLayout(m_tabs);
     tabs->setContentsMargins(20, 0, 20, 0);
     tabs->setSpacing(8);
-    m_changesChip = new OrvaneOptionChip(QStringLiteral("Changes"), this);
-    m_historyChip = new OrvaneOptionChip(QStringLiteral("History"), this);
+    m_changesChip = new OrvaneOptionChip(QStringLiteral("Changes"), m_tabs);
+    m_historyChip = new OrvaneOptionChip(QStringLiteral("History"), m_tabs);
     for (OrvaneOptionChip* chip : {m_changesChip, m_historyChip}) {
         chip->setPadding(QMarginsF(14, 8, 14, 8));
         tabs->addWidget(chip);
@@ -152,7 +158,7 @@ ProjectCloudSyncDialogWidget::ProjectCloudSyncDialogWidget(ProjectModel project,
     tabs->addStretch(1);
     m_changesChip->setOnTap([this] { selectTab(Tab::changes); });
     m_historyChip->setOnTap([this] { selectTab(Tab::history); });
-    column->addLayout(tabs);
+    column->addWidget(m_tabs);
 
     auto* banners = new QVBoxLayout;
     banners->setContentsMargins(20, 8, 20, 0);
@@ -166,8 +172,11 @@ ProjectCloudSyncDialogWidget::ProjectCloudSyncDialogWidget(ProjectModel project,
     m_panes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     m_changes = new CloudSyncChangesPane(m_panes);
     m_history = new CloudSyncHistoryPane(m_panes);
+    m_conflict = new CloudSyncConflictPane(m_panes);
     m_panes->addWidget(m_changes);
     m_panes->addWidget(m_history);
+    m_panes->addWidget(m_conflict);
+    connect(m_conflict, &CloudSyncConflictPane::choicesChanged, this, [this] { refresh(); });
     column->addWidget(m_panes, 1);
 
     connect(m_save, &QPushButton::clicked, this, [this] { GuardedScope::start(saveProject()); });
@@ -219,6 +228,8 @@ ProjectCloudSyncDialogState ProjectCloudSyncDialogWidget::state() const
     s.hasLastError = controller.lastError().has_value();
     s.isGitRepo = controller.status().isGitRepo;
     s.currentBranch = controller.status().branch.value_or(QStringLiteral("main"));
+    s.conflictPending = controller.conflict().has_value();
+    s.conflictChoicesComplete = s.conflictPending && m_conflict && m_conflict->isComplete();
     return s;
 }
 
@@ -237,6 +248,15 @@ void ProjectCloudSyncDialogWidget::refresh()
     m_fetch->setToolTip(m_rules.fetchTooltip);
     m_close->setButtonEnabled(m_rules.mayClose);
     m_close->setToolTip(m_rules.closeTooltip);
+    m_branch->setInputs(s.currentBranch, git().branchNames(), m_rules.branchActionsAllowed);
+
+    // Files both versions changed: the conflict screen instead of the tabs.
+    m_tabs->setVisible(!s.conflictPending);
+    QWidget* pane = s.conflictPending ? static_cast<QWidget*>(m_conflict)
+                    : m_tab == Tab::changes ? static_cast<QWidget*>(m_changes)
+                                            : m_history;
+    if (m_panes->currentWidget() != pane)
+        m_panes->setCurrentWidget(pane);
 
     ControllerProjectGit& controller = git();
     int changeCount = int(controller.changeViews().size());
@@ -259,12 +279,18 @@ void ProjectCloudSyncDialogWidget::selectTab(Tab tab)
         return;
     m_tab = tab;
     ++m_paneRevision;
-    m_panes->setCurrentWidget(tab == Tab::changes ? static_cast<QWidget*>(m_changes) : m_history);
+    if (!showsConflict())
+        m_panes->setCurrentWidget(tab == Tab::changes ? static_cast<QWidget*>(m_changes) : m_history);
     if (tab == Tab::changes)
         m_changes->setRevision(m_paneRevision);
     else
         m_history->setRevision(m_paneRevision);
     refresh();
+}
+
+bool ProjectCloudSyncDialogWidget::showsConflict() const
+{
+    return m_panes->currentWidget() == m_conflict;
 }
 
 bool ProjectCloudSyncDialogWidget::requestClose()
@@ -319,7 +345,8 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::saveProject()
     const std::shared_ptr<bool> alive = m_alive;
     m_saving = true;
     refresh();
-    auto saving = git().saveAndShare();
+    // While a conflict waits, Save settles it with the choices made here.
+    auto saving = git().conflict() ? git().settleConflict(m_conflict->choices()) : git().saveAndShare();
     const std::optional<QString> failure = co_await saving;
     if (!*alive)
         co_return;
@@ -362,4 +389,120 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::fetchLatest()
         co_return;
     snack(failure, git().lastFetchAppliedIncoming() ? QStringLiteral("Fetched the latest version")
                                                     : QStringLiteral("You're up to date"));
+}
+
+// --- branches ------------------------------------------------------------------------------
+
+bool ProjectCloudSyncDialogWidget::hasUnsavedWork() const
+{
+    return appContainer().read(ideSessionController).hasVisibleUnsavedEdits() || git().hasLocalEdits();
+}
+
+QCoro::Task<std::optional<bool>> ProjectCloudSyncDialogWidget::carryFlag(QString to)
+{
+    if (!hasUnsavedWork())
+        co_return true;
+    const QString from = git().status().branch.value_or(QStringLiteral("main"));
+    auto asking = askSaveDialogCarryQuestion(this, from, to);
+    co_return co_await asking;
+}
+
+QCoro::Task<void> ProjectCloudSyncDialogWidget::onBranchMenuResult(SaveBranchMenuResult result)
+{
+    switch (result.kind) {
+    case SaveBranchMenuKind::switchTo: {
+        auto changing = changeBranch(result.branch);
+        co_await changing;
+        co_return;
+    }
+    case SaveBranchMenuKind::combine: {
+        auto combining = combineBranch(result.branch);
+        co_await combining;
+        co_return;
+    }
+    case SaveBranchMenuKind::create: {
+        auto creating = createBranch();
+        co_await creating;
+        co_return;
+    }
+    case SaveBranchMenuKind::remove: {
+        auto deleting = deleteBranch(result.branch);
+        co_await deleting;
+        co_return;
+    }
+    }
+}
+
+QCoro::Task<void> ProjectCloudSyncDialogWidget::changeBranch(QString branch)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    if (branch == git().status().branch)
+        co_return;
+    auto asking = carryFlag(branch);
+    const std::optional<bool> carry = co_await asking;
+    if (!carry || !*alive)
+        co_return;
+    auto switching = git().versions().switchVersion(branch, *carry);
+    const std::optional<QString> failure = co_await switching;
+    if (*alive)
+        snack(failure, QStringLiteral("Changed branch to ") + branch);
+}
+
+QCoro::Task<void> ProjectCloudSyncDialogWidget::createBranch()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    InputDialogOptions options;
+    options.title = QStringLiteral("New branch");
+    options.hint = QStringLiteral("Branch name");
+    options.confirmLabel = QStringLiteral("Create branch");
+    auto naming = showOrvaneInputDialog(this, options);
+    const std::optional<QString> name = co_await naming;
+    if (!name || name->isEmpty() || !*alive)
+        co_return;
+    auto asking = carryFlag(*name);
+    const std::optional<bool> carry = co_await asking;
+    if (!carry || !*alive)
+        co_return;
+    auto creating = git().versions().createVersion(*name, *carry);
+    const std::optional<QString> failure = co_await creating;
+    if (*alive)
+        snack(failure, QStringLiteral("Changed branch to ") + *name);
+}
+
+QCoro::Task<void> ProjectCloudSyncDialogWidget::combineBranch(QString branch)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const QString current = git().status().branch.value_or(QStringLiteral("main"));
+    ConfirmDialogOptions options;
+    options.title = QStringLiteral("Combine into %1?").arg(current);
+    options.message = QStringLiteral("Stay on %1 and bring in the work from %2.").arg(current, branch);
+    options.confirmLabel = QStringLiteral("Combine");
+    options.tone = OrvaneDialogTone::Neutral;
+    auto asking = showOrvaneConfirmDialog(this, options);
+    const bool confirmed = co_await asking;
+    if (!confirmed || !*alive)
+        co_return;
+    auto combining = git().versions().combineWith(branch);
+    const std::optional<QString> failure = co_await combining;
+    if (*alive)
+        snack(failure, QStringLiteral("Combined %1 into %2").arg(branch, current));
+}
+
+QCoro::Task<void> ProjectCloudSyncDialogWidget::deleteBranch(QString branch)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    ConfirmDialogOptions options;
+    options.title = QStringLiteral("Delete %1?").arg(branch);
+    options.message =
+        QStringLiteral("This removes %1. Work that was never combined into another branch may be lost.").arg(branch);
+    options.confirmLabel = QStringLiteral("Delete branch");
+    options.tone = OrvaneDialogTone::Destructive;
+    auto asking = showOrvaneConfirmDialog(this, options);
+    const bool confirmed = co_await asking;
+    if (!confirmed || !*alive)
+        co_return;
+    auto deleting = git().versions().deleteVersion(branch);
+    const std::optional<QString> failure = co_await deleting;
+    if (*alive)
+        snack(failure, QStringLiteral("Deleted ") + branch);
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The Save dialog of the editor screen: save the project as a version and
-// share it, fetch the latest version, discard unsaved work, and look through
-// the pending changes (Changes) and the saved versions (History) with their
-// file diffs. Every action is one call of the project's git controller; the
-// dialog decides what may be pressed (ProjectCloudSyncDialogRules), asks the
-// confirmations and reports the controller's answer in a snack bar. Escape
-// closes it only while nothing is busy; a click outside always closes it.
+// share it, fetch the latest version, discard unsaved work, change, start,
+// combine and delete branches (the branch button), and look through the
+// pending changes (Changes) and the saved versions (History) with their file
+// diffs. While files both versions changed wait for the user, the tabs give
+// way to the conflict screen and Save settles it. Every action is one call of
+// the project's git controller; the dialog decides what may be pressed
+// (ProjectCloudSyncDialogRules), asks the confirmations and questions and
+// reports the controller's answer in a snack bar. Escape closes it only while
+// nothing is busy; a click outside always closes it.
 
 #include "model/project/project_model.h"
 #include "services/project/project_cloud_sync_presentation.h"
@@ -22,7 +25,10 @@ class QPushButton;
 class QStackedWidget;
 class DialogCloseButton;
 class CloudSyncChangesPane;
+class CloudSyncConflictPane;
 class CloudSyncHistoryPane;
+class SaveDialogChangeBranchButton;
+struct SaveBranchMenuResult;
 
 // Opens the dialog for `project` over `context`'s window; completes when it closes.
 QCoro::Task<void> showProjectCloudSyncDialog(QWidget* context, ProjectModel project);
@@ -50,6 +56,13 @@ public:
     QPushButton* saveButton() const { return m_save; }
     QPushButton* fetchButton() const { return m_fetch; }
     QPushButton* discardButton() const { return m_discard; }
+    SaveDialogChangeBranchButton* branchButton() const { return m_branch; }
+    // Shown instead of the tabs while a conflict waits for the user's choice.
+    CloudSyncConflictPane* conflictPane() const { return m_conflict; }
+    bool showsConflict() const;
+
+    // Carries out what the branch menu answered.
+    QCoro::Task<void> onBranchMenuResult(SaveBranchMenuResult result);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -62,6 +75,14 @@ private:
     QCoro::Task<void> saveProject();
     QCoro::Task<void> discardChanges();
     QCoro::Task<void> fetchLatest();
+    bool hasUnsavedWork() const;
+    // The carry flag for a change from the current branch to `to`: true
+    // without unsaved work, else the user's answer; none stops the change.
+    QCoro::Task<std::optional<bool>> carryFlag(QString to);
+    QCoro::Task<void> changeBranch(QString branch);
+    QCoro::Task<void> createBranch();
+    QCoro::Task<void> combineBranch(QString branch);
+    QCoro::Task<void> deleteBranch(QString branch);
 
     ProjectModel m_project;
     OrvaneModalRoute* m_route = nullptr;
@@ -73,6 +94,7 @@ private:
     ProjectCloudSyncDialogRules m_rules;
 
     QLabel* m_projectName = nullptr;
+    SaveDialogChangeBranchButton* m_branch = nullptr;
     QPushButton* m_fetch = nullptr;
     QPushButton* m_discard = nullptr;
     QPushButton* m_save = nullptr;
@@ -83,4 +105,6 @@ private:
     QStackedWidget* m_panes = nullptr;
     CloudSyncChangesPane* m_changes = nullptr;
     CloudSyncHistoryPane* m_history = nullptr;
+    CloudSyncConflictPane* m_conflict = nullptr;
+    QWidget* m_tabs = nullptr;
 };

@@ -244,6 +244,22 @@ TEST_F(ProjectGit, ASaveNeverReplacesACloudVersionThisRepositoryHasNotFetched)
     EXPECT_EQ(readText(folder.path("lib/a.dart")), "two\n");
 }
 
+TEST_F(ProjectGit, AShareNeverReplacesACloudVersionFetchedButNotYetLoaded)
+{
+    attach();
+    ASSERT_EQ(run(git.saveAndShare()), std::nullopt);
+    folder.write("lib/a.dart", "two\n");
+    runTask(git.refresh());
+    ASSERT_EQ(run(git.saveAndShare()), std::nullopt);
+    peerShares("lib/peer.dart", "peer\n");
+    const QString peerSha = *cloudSha();
+    // A fetch in the background lands after the controller last looked.
+    ASSERT_EQ(runTask(GitRemoteStore::fetchBranch("main", projectId, folder.root())), std::nullopt);
+    EXPECT_EQ(git.incoming(), 0);
+    EXPECT_EQ(run(git.undoLatestSave(git.log().first().sha)), GitRemoteStore::staleMessage);
+    EXPECT_EQ(cloudSha(), peerSha) << "the peer's version stays the cloud's";
+}
+
 TEST_F(ProjectGit, AfterAnAssistantTurnAStaleShareFetchesAndSavesOnceMore)
 {
     attach();

@@ -91,6 +91,13 @@ TEST(ProjectCloudSyncDialogRules, EnablingFollowsTheStateOfTheProject)
     discarding.discarding = true;
     ProjectCloudSyncDialogState noRepo = changed;
     noRepo.isGitRepo = false;
+    ProjectCloudSyncDialogState choosing = changed;
+    choosing.incoming = 1;
+    choosing.conflictPending = true;
+    ProjectCloudSyncDialogState chosen = choosing;
+    chosen.conflictChoicesComplete = true;
+    ProjectCloudSyncDialogState chosenWhileAi = chosen;
+    chosenWhileAi.aiTurnBlocking = true;
     const QList<Case> cases{
         {"clean", clean, false, false, true, true, true, true, QStringLiteral("All changes saved")},
         {"changed", changed, true, true, true, true, true, true, QStringLiteral("Save this version")},
@@ -106,6 +113,12 @@ TEST(ProjectCloudSyncDialogRules, EnablingFollowsTheStateOfTheProject)
         {"controller busy", controllerBusy, false, false, false, false, false, false, QStringLiteral("All changes saved")},
         {"discarding", discarding, false, false, false, false, false, false, QStringLiteral("All changes saved")},
         {"not a repository", noRepo, true, true, true, false, true, true, QStringLiteral("Save this version")},
+        // Files both versions changed: only Save, once each file has a choice.
+        {"conflict, choosing", choosing, false, false, false, false, false, true,
+         QStringLiteral("Choose what to keep in each file")},
+        {"conflict, chosen", chosen, true, false, false, false, false, true,
+         QStringLiteral("Save your choices and share them")},
+        {"conflict, AI pending", chosenWhileAi, false, false, false, false, false, true, QStringLiteral("AI is working")},
     };
     for (const Case& c : cases) {
         const ProjectCloudSyncDialogRules r = ProjectCloudSyncDialogRules::of(c.state);
@@ -125,6 +138,7 @@ TEST(ProjectCloudSyncDialogRules, EnablingFollowsTheStateOfTheProject)
     EXPECT_EQ(ProjectCloudSyncDialogRules::of(controllerBusy).closeTooltip,
               QStringLiteral("Finish this action to close"));
     EXPECT_EQ(ProjectCloudSyncDialogRules::of(incoming).fetchTooltip, QStringLiteral("Fetch and load the latest main"));
+    EXPECT_EQ(ProjectCloudSyncDialogRules::of(choosing).fetchTooltip, QStringLiteral("Choose what to keep in each file first"));
     EXPECT_EQ(ProjectCloudSyncDialogRules::changesTabLabel(0), QStringLiteral("Changes"));
     EXPECT_EQ(ProjectCloudSyncDialogRules::changesTabLabel(2), QStringLiteral("Changes (2)"));
 

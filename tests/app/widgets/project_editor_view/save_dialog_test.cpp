@@ -1,17 +1,25 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_git_controller/controller_project_git.h"
+#include "services/git/git_workflow_helper.h"
 #include "model/sync/project_cloud_sync_status.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/common/interactive/orvane_ink_well.h"
+#include "widgets/common/popup_menu/orvane_popup_menu_action_row.h"
+#include "widgets/common/popup_menu/orvane_popup_menu_row.h"
+#include "widgets/project_editor_view/cloud_sync/cloud_sync_conflict_pane.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_panes.h"
+#include "widgets/project_editor_view/cloud_sync/save_dialog_branch_controls.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_toolbar_widget.h"
 #include "widgets/project_editor_view/cloud_sync/project_cloud_sync_dialog_widget.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "support/start_task.h"
 #include "support/temp_git_repository.h"
 
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -165,4 +173,201 @@ TEST(CloudSyncHistoryPane, TheUndoQuestionSaysThePreviousVersionComesBackForEver
     }
     runTask(git.attachProject(QString(), std::nullopt));
     drainEvents();
+}
+
+namespace {
+
+// The git controller and the editor session on `repo` for as long as it lives.
+class AttachedRepository {
+public:
+    explicit AttachedRepository(const TempGitRepository& repo)
+    {
+        session().setLastExportPath(repo.root(), false);
+        runTask(git().attachProject(QString(), repo.root()));
+        runTask(git().refresh());
+    }
+    ~AttachedRepository()
+    {
+        runTask(git().attachProject(QString(), std::nullopt));
+        session().setLastExportPath(QString(), false);
+        drainEvents();
+    }
+    static ControllerProjectGit& git() { return appContainer().read(projectGitController); }
+    static ControllerIdeSession& session() { return appContainer().read(ideSessionController); }
+};
+
+// Two files that "side" and main both changed, merged with the merge waiting.
+void conflictOnTwoFiles(TempGitRepository& repo)
+{
+    repo.write("lib/a.dart", "base a\n").write("lib/b.dart", "base b\n");
+    repo.commit("first");
+    repo.git({"switch", "-q", "-c", "side"});
+    repo.write("lib/a.dart", "theirs a\n").write("lib/b.dart", "theirs b\n");
+    repo.commit("side");
+    repo.git({"switch", "-q", "main"});
+    repo.write("lib/a.dart", "mine a\n").write("lib/b.dart", "mine b\n");
+    repo.commit("main");
+    const QString root = repo.root();
+    ASSERT_EQ(runTask(GitAiReconcileHelper::applyIncoming(
+                          [root] { return GitWorkflowHelper::instance().mergeBranch("side", root); }, root))
+                  .kind,
+              GitReconcileKind::conflict);
+}
+
+} // namespace
+
+TEST(SaveDialogConflict, TheConflictScreenTakesAChoicePerFileAndItsSaveSettlesTheMerge)
+{
+    TempGitRepository repo;
+    conflictOnTwoFiles(repo);
+    AttachedRepository attached(repo);
+    ASSERT_TRUE(AttachedRepository::git().conflict());
+    {
+        QWidget window;
+        window.resize(1100, 720);
+        // Not shared: the settled merge stays on this computer.
+        ProjectModel local = sampleProject();
+        local.uid.clear();
+        auto* dialog = new ProjectCloudSyncDialogWidget(local, nullptr, &window);
+        window.show();
+        CloudSyncConflictPane* pane = dialog->conflictPane();
+        ASSERT_TRUE(processEventsWhile([&] { return !pane->mineView() || pane->mineView()->diffView() == nullptr; }));
+        EXPECT_TRUE(dialog->showsConflict()) << "the conflict screen stands in for the tabs";
+        EXPECT_EQ(pane->paths(), (QStringList{"lib/a.dart", "lib/b.dart"}));
+        EXPECT_EQ(pane->selectedPath(), "lib/a.dart");
+        EXPECT_FALSE(dialog->fetchButton()->isEnabled());
+        EXPECT_FALSE(dialog->discardButton()->isEnabled());
+        EXPECT_FALSE(dialog->branchButton()->isEnabled());
+        EXPECT_FALSE(dialog->state().conflictChoicesComplete);
+
+        QTest::mouseClick(pane->keepMineButton(), Qt::LeftButton);
+        EXPECT_EQ(pane->choiceLabel("lib/a.dart"), "Mine");
+        QTest::mouseClick(pane->rowFor("lib/b.dart"), Qt::LeftButton);
+        EXPECT_EQ(pane->selectedPath(), "lib/b.dart");
+        ASSERT_TRUE(processEventsWhile([&] { return !pane->editButton()->isEnabled(); }));
+        QTest::mouseClick(pane->editButton(), Qt::LeftButton);
+        EXPECT_TRUE(GitAiReconcileHelper::hasConflictMarkers(pane->mergedEditor()->toPlainText()))
+            << "the file with both versions marked, to edit";
+        EXPECT_EQ(pane->choiceLabel("lib/b.dart"), "Markers left");
+        EXPECT_FALSE(dialog->state().conflictChoicesComplete);
+        pane->mergedEditor()->setPlainText("both b\n");
+        EXPECT_EQ(pane->choiceLabel("lib/b.dart"), "Edited");
+        EXPECT_TRUE(dialog->state().conflictChoicesComplete);
+
+        // What the dialog's Save hands the controller.
+        EXPECT_EQ(runTask(AttachedRepository::git().settleConflict(pane->choices())), std::nullopt);
+        drainEvents();
+        EXPECT_FALSE(dialog->showsConflict());
+        EXPECT_EQ(repo.git({"show", "HEAD:lib/a.dart"}), "mine a\n");
+        EXPECT_EQ(repo.git({"show", "HEAD:lib/b.dart"}), "both b\n");
+        EXPECT_EQ(repo.git({"log", "-1", "--format=%P"}).split(' ').size(), 2) << "the merge is complete";
+    }
+}
+
+TEST(SaveDialogBranches, TheMenuListsBranchesWithTheirActionsAndAnswersWhatWasChosen)
+{
+    QWidget window;
+    window.resize(900, 700);
+    auto* button = new SaveDialogChangeBranchButton(&window);
+    button->move(100, 40);
+    std::optional<SaveBranchMenuResult> chosen;
+    button->setOnResult([&](SaveBranchMenuResult result) { chosen = result; });
+    window.show();
+
+    button->setInputs("old", {"main", "feature", "old"}, false);
+    EXPECT_EQ(button->toolTip(), "Branch actions unavailable");
+    QTest::mouseClick(button, Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(OrvaneModalRoute::topOf(&window), nullptr) << "no menu while branch actions are unavailable";
+
+    button->setInputs("old", {"main", "feature", "old"}, true);
+    EXPECT_EQ(button->toolTip(), "Change branch");
+    const auto open = [&] {
+        QTest::mouseClick(button, Qt::LeftButton);
+        drainEvents();
+        return OrvaneModalRoute::topOf(&window);
+    };
+    OrvaneModalRoute* menu = open();
+    ASSERT_NE(menu, nullptr);
+    const QList<OrvanePopupMenuRow*> rows = menu->findChildren<OrvanePopupMenuRow*>();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0)->options().label, "main");
+    EXPECT_EQ(rows.at(0)->options().subtitle, "Default branch");
+    EXPECT_TRUE(rows.at(0)->options().emphasized);
+    EXPECT_TRUE(rows.at(2)->options().selected);
+    EXPECT_EQ(rows.at(2)->options().trailing, nullptr) << "the current branch has no actions";
+    const auto actionsOf = [](OrvanePopupMenuRow* row) {
+        QStringList tips;
+        for (const OrvaneInkWell* icon : row->options().trailing->findChildren<OrvaneInkWell*>())
+            tips << icon->toolTip();
+        return tips;
+    };
+    EXPECT_EQ(actionsOf(rows.at(0)), QStringList{"Bring main into old"}) << "main is never deleted";
+    EXPECT_EQ(actionsOf(rows.at(1)), (QStringList{"Bring feature into old", "Delete feature"}));
+    EXPECT_EQ(menu->findChildren<OrvanePopupMenuActionRow*>().size(), 1);
+
+    // Each choice answers its kind and branch; a dismissed menu answers nothing.
+    OrvaneInkWell* deleteFeature = nullptr;
+    for (OrvaneInkWell* icon : rows.at(1)->options().trailing->findChildren<OrvaneInkWell*>())
+        if (icon->toolTip() == "Delete feature")
+            deleteFeature = icon;
+    ASSERT_NE(deleteFeature, nullptr);
+    QTest::mouseClick(deleteFeature, Qt::LeftButton);
+    ASSERT_TRUE(processEventsWhile([&] { return !chosen; }));
+    EXPECT_EQ(*chosen, (SaveBranchMenuResult{SaveBranchMenuKind::remove, "feature"}));
+
+    chosen.reset();
+    menu = open();
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(menu->findChildren<OrvanePopupMenuRow*>().at(1)->inkWell(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsWhile([&] { return !chosen; }));
+    EXPECT_EQ(*chosen, (SaveBranchMenuResult{SaveBranchMenuKind::switchTo, "feature"}));
+
+    chosen.reset();
+    menu = open();
+    ASSERT_NE(menu, nullptr);
+    menu->pop();
+    drainEvents();
+    EXPECT_FALSE(chosen);
+}
+
+TEST(SaveDialogBranches, AChangeWithUnsavedWorkAsksWhetherItGoesAlong)
+{
+    TempGitRepository repo;
+    repo.write("lib/a.dart", "saved\n");
+    repo.commit();
+    repo.git({"branch", "side"});
+    repo.write("lib/a.dart", "unsaved\n");
+    AttachedRepository attached(repo);
+    ControllerProjectGit& git = AttachedRepository::git();
+    ASSERT_TRUE(git.hasLocalEdits());
+    QWidget window;
+    window.resize(1100, 720);
+    auto* dialog = new ProjectCloudSyncDialogWidget(sampleProject(), nullptr, &window);
+    window.show();
+    drainEvents();
+
+    struct Row {
+        const char* answer; // the button pressed on the question, or none
+        QString branchAfter;
+        QString fileAfter;
+    };
+    for (const Row& row : {Row{"orvane.dialogCancel", "main", "unsaved\n"},
+                           Row{"save_dialog_keep_here", "side", "saved\n"}}) {
+        SCOPED_TRACE(row.answer);
+        auto changing = startTask(dialog->onBranchMenuResult({SaveBranchMenuKind::switchTo, "side"}));
+        OrvaneModalRoute* question = nullptr;
+        ASSERT_TRUE(processEventsWhile([&] { return !(question = OrvaneModalRoute::topOf(&window)); }));
+        bool titled = false;
+        for (const QLabel* label : question->findChildren<QLabel*>())
+            titled = titled || label->text() == "Change to side?";
+        EXPECT_TRUE(titled);
+        question->findChild<QPushButton*>(row.answer)->click();
+        ASSERT_TRUE(processEventsWhile([&] { return !*changing; }));
+        EXPECT_EQ(repo.git({"branch", "--show-current"}).trimmed(), row.branchAfter);
+        QFile file(repo.path("lib/a.dart"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(file.readAll()), row.fileAfter);
+    }
+    EXPECT_TRUE(repo.git({"stash", "list"}).contains("orvane-leave-on:main")) << "kept on main";
 }

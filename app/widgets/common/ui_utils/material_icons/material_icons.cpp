@@ -102,6 +102,7 @@ const QHash<QString, char32_t>& codepoints()
         {QStringLiteral("radio_button_unchecked"), 0xe836},
         {QStringLiteral("call_split"), 0xe0b6},
         {QStringLiteral("history"), 0xe889},
+        {QStringLiteral("merge_type"), 0xe252},
         {QStringLiteral("push_pin"), 0xf10d},
         {QStringLiteral("star"), 0xe838},
         {QStringLiteral("star_border"), 0xe83a},
