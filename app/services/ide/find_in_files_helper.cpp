@@ -38,7 +38,6 @@ QStringList FindInFilesHelper::ripgrepArguments(const QString& query, const QStr
             QStringLiteral("--column"),
             QStringLiteral("--no-heading"),
             QStringLiteral("--color=never"),
-            QStringLiteral("--max-count=1"),
             QStringLiteral("--glob=!.git/**"),
             QStringLiteral("--glob=!**/.dart_tool/**"),
             QStringLiteral("--glob=!**/build/**"),

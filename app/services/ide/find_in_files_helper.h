@@ -1,9 +1,9 @@
 #pragma once
 // The project search: a literal, case-sensitive search of the project folder
-// with rg (one matching line per file; the git, build-tool, build-output and
-// installed-package folders skipped), at most `maxResults` matches sorted by
-// path and line. The query reaches rg as one argument after "--", never
-// through a shell.
+// with rg (every matching line of every file; the git, build-tool,
+// build-output and installed-package folders skipped), at most `maxResults`
+// matches sorted by path and line. The query reaches rg as one argument after
+// "--", never through a shell.
 
 #include "model/ide/find_in_files_match_model.h"
 

@@ -48,7 +48,7 @@ TEST(FindInFilesHelper, RunsRipgrepWithTheQueryAsOneArgumentAfterTheOptions)
     const QString query = QStringLiteral("$(touch pwned); -e --files");
     const auto matches = runTask(FindInFilesHelper::search(rg.project(), " " + query + " \nnext"));
     const QStringList expected{"--fixed-strings", "--line-number", "--column", "--no-heading", "--color=never",
-                               "--max-count=1", "--glob=!.git/**", "--glob=!**/.dart_tool/**", "--glob=!**/build/**",
+                               "--glob=!.git/**", "--glob=!**/.dart_tool/**", "--glob=!**/build/**",
                                "--glob=!**/node_modules/**", "--", query, rg.project()};
     EXPECT_EQ(rg.lastArguments(), expected);
     EXPECT_FALSE(QFileInfo::exists(rg.project() + "/pwned"));
@@ -150,7 +150,8 @@ TEST(FindInFilesHelper, SearchesAFixtureProjectWithTheRealTool)
     QStringList got;
     for (const auto& match : matches)
         got << QStringLiteral("%1:%2:%3").arg(match.path).arg(match.line).arg(match.column);
-    EXPECT_EQ(got, (QStringList{"README.md:1:7", "lib/main.dart:2:4", "lib/src/util.dart:1:12"}));
+    // Every matching line of a file is a hit of its own.
+    EXPECT_EQ(got, (QStringList{"README.md:1:7", "lib/main.dart:2:4", "lib/main.dart:3:4", "lib/src/util.dart:1:12"}));
     EXPECT_EQ(matches.first().editorColumn(), 6);
     AppSettings::reload();
     BundledRipgrepHelper::setFixedCandidatesForTesting(std::nullopt);
