@@ -166,9 +166,9 @@ public:
                      (confirmation.destructive ? ", destructive]" : "]");
         co_return take(confirmations).value_or(false);
     }
-    QCoro::Task<std::optional<NewFileDialogResult>> showNewFileDialog(QString folder) override
+    QCoro::Task<std::optional<NewFileDialogResult>> showNewFileDialog(QString folder, bool flutterProject) override
     {
-        asked << "new file dialog " + folder;
+        asked << "new file dialog " + folder + (flutterProject ? QString() : QStringLiteral(" (web)"));
         co_return take(newFiles).value_or(std::nullopt);
     }
 

@@ -2,8 +2,8 @@
 
 #include "services/project/project_workspace_helper.h"
 
-NewFileDialogState::NewFileDialogState(QString folderPath)
-    : m_folderPath(std::move(folderPath)), m_selectedType(ProjectNewFileTypesHelper::defaultType()),
+NewFileDialogState::NewFileDialogState(QString folderPath, bool flutterProject)
+    : m_folderPath(std::move(folderPath)), m_selectedType(ProjectNewFileTypesHelper::defaultTypeFor(flutterProject)),
       m_name(m_selectedType.defaultBaseName.value_or(QString()))
 {
 }

@@ -14,8 +14,9 @@
 
 class NewFileDialogState {
 public:
-    // Opens on the default kind with its suggested base name.
-    explicit NewFileDialogState(QString folderPath);
+    // Opens on the project's default kind (ProjectNewFileTypesHelper::
+    // defaultTypeFor) with its suggested base name.
+    explicit NewFileDialogState(QString folderPath, bool flutterProject = true);
 
     // "Text & code", "Images", "Video", "Audio", "Special", "Other".
     static QString groupHeading(ProjectNewFileCategory category);

@@ -83,10 +83,13 @@ QList<ProjectExplorerContextMenuItem> ProjectExplorerMenuHelper::menuItems(const
     };
 
     QList<QList<Item>> groups;
-    if (isFolderLike)
-        groups.append({entry("new_file", QStringLiteral("New File...")),
-                       entry("new_dart", QStringLiteral("New Dart File...")),
-                       entry("new_folder", QStringLiteral("New Folder..."))});
+    if (isFolderLike) {
+        QList<Item> creating{entry("new_file", QStringLiteral("New File..."))};
+        if (flutterProject)
+            creating << entry("new_dart", QStringLiteral("New Dart File..."));
+        creating << entry("new_folder", QStringLiteral("New Folder..."));
+        groups.append(creating);
+    }
     if (isFile)
         groups.append({entry("open", QStringLiteral("Open"))});
     groups.append({entry("add_to_ai", isFile ? QStringLiteral("Add File to AI Chat")
@@ -158,8 +161,8 @@ QCoro::Task<void> ProjectExplorerMenuHelper::show(QPoint globalPosition, Project
     const auto keep = shared_from_this();
     if (!mayEdit())
         co_return;
-    const QList<Item> items = menuItems(target, ProjectExplorerClipboard::instance().hasContent(),
-                                        target.kind == ProjectExplorerTargetKind::root && m_n.project->isFlutterProject());
+    const QList<Item> items =
+        menuItems(target, ProjectExplorerClipboard::instance().hasContent(), m_n.project->isFlutterProject());
     auto menu = m_n.dialogs->showContextMenu(globalPosition, items);
     const std::optional<QString> chosen = co_await menu;
     if (!chosen || !m_n.view->isMounted())
@@ -196,8 +199,7 @@ QCoro::Task<void> ProjectExplorerMenuHelper::runMenuChoice(QString id, ProjectEx
                          QStringLiteral(" to AI prompt")
                    : QStringLiteral("Added folder to AI prompt"));
     } else if (id == QLatin1String("format_cleanup")) {
-        const std::shared_ptr<ProjectExplorerView> view = m_n.view;
-        auto step = m_n.dartCleanup->formatAndCleanupAllDartFiles([view] { view->projectChanged(); });
+        auto step = formatAndCleanupAllDart();
         co_await step;
     } else if (id == QLatin1String("cut")) {
         ProjectExplorerClipboard::instance().cut(target.kind, target.path);
@@ -235,6 +237,16 @@ QCoro::Task<void> ProjectExplorerMenuHelper::createNewFile(QString folder)
 QCoro::Task<void> ProjectExplorerMenuHelper::createNewDartFile(QString folder)
 {
     auto step = createFileWithOptionalDialog(folder, false, ProjectNewFileTypesHelper::defaultType());
+    co_await step;
+}
+
+QCoro::Task<void> ProjectExplorerMenuHelper::formatAndCleanupAllDart()
+{
+    const auto keep = shared_from_this();
+    if (!mayEdit())
+        co_return;
+    const std::shared_ptr<ProjectExplorerView> view = m_n.view;
+    auto step = m_n.dartCleanup->formatAndCleanupAllDartFiles([view] { view->projectChanged(); });
     co_await step;
 }
 
@@ -285,7 +297,7 @@ QCoro::Task<void> ProjectExplorerMenuHelper::createFile(QString folder, bool use
     QString name;
     ProjectNewFileType type = initialType.value_or(ProjectNewFileTypesHelper::defaultType());
     if (useDialog) {
-        auto dialog = m_n.dialogs->showNewFileDialog(folder);
+        auto dialog = m_n.dialogs->showNewFileDialog(folder, m_n.project->isFlutterProject());
         const std::optional<NewFileDialogResult> result = co_await dialog;
         if (!result || result->fileName.trimmed().isEmpty())
             co_return;

@@ -72,6 +72,9 @@ public:
     QCoro::Task<void> createNewFile(QString folder);
     // The name prompt for a Dart file in a folder.
     QCoro::Task<void> createNewDartFile(QString folder);
+    // Formats and cleans up every Dart file of the project (not while it is
+    // view-only), then tells the explorer the project changed.
+    QCoro::Task<void> formatAndCleanupAllDart();
 
 private:
     explicit ProjectExplorerMenuHelper(Neighbours neighbours);

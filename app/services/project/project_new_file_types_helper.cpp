@@ -181,6 +181,16 @@ const ProjectNewFileType& defaultType()
     return dart;
 }
 
+const ProjectNewFileType& defaultTypeFor(bool flutterProject)
+{
+    if (flutterProject)
+        return defaultType();
+    static const ProjectNewFileType& tsx = *std::find_if(types().cbegin(), types().cend(), [](const auto& kind) {
+        return kind.extension == QStringLiteral(".tsx");
+    });
+    return tsx;
+}
+
 QString resolveFileName(const QString& typedName, const ProjectNewFileType& kind)
 {
     const QString name = typedName.trimmed();

@@ -41,6 +41,9 @@ bool isBinaryAssetExtension(const QString& extension);
 const QList<ProjectNewFileType>& types();
 // The Dart kind.
 const ProjectNewFileType& defaultType();
+// The kind a new file starts as in a project: Dart in a Flutter project,
+// TypeScript (TSX) in a web project.
+const ProjectNewFileType& defaultTypeFor(bool flutterProject);
 
 QString resolveFileName(const QString& typedName, const ProjectNewFileType& kind);
 std::optional<QString> defaultContentForType(const ProjectNewFileType& kind);

@@ -272,7 +272,8 @@ void NewFileTypeList::paintEvent(QPaintEvent*)
 
 // --- the dialog ---------------------------------------------------------------------
 
-NewFileDialog::NewFileDialog(QString folderPath, QWidget* parent) : QWidget(parent), m_state(std::move(folderPath))
+NewFileDialog::NewFileDialog(QString folderPath, bool flutterProject, QWidget* parent)
+    : QWidget(parent), m_state(std::move(folderPath), flutterProject)
 {
     setObjectName(QStringLiteral("newFileDialog"));
     auto* column = new QVBoxLayout(this);
@@ -397,9 +398,9 @@ void NewFileDialog::submit()
         route->pop(QVariantMap{{fileNameKey, result->fileName}, {typeIdKey, result->type.id}});
 }
 
-OrvaneModalRoute* openNewFileDialog(QWidget* context, const QString& folder)
+OrvaneModalRoute* openNewFileDialog(QWidget* context, const QString& folder, bool flutterProject)
 {
-    return openAppDialog(context, [folder](OrvaneModalRoute&) -> QWidget* {
+    return openAppDialog(context, [folder, flutterProject](OrvaneModalRoute&) -> QWidget* {
         OrvaneDialogShellConfig config;
         config.title = QStringLiteral("New File");
         config.icon = QStringLiteral("note_add");
@@ -409,7 +410,7 @@ OrvaneModalRoute* openNewFileDialog(QWidget* context, const QString& folder)
         config.showCloseButton = true;
         config.closeOnEscape = true;
         config.scrollable = true;
-        auto* body = new NewFileDialog(folder);
+        auto* body = new NewFileDialog(folder, flutterProject);
         auto* create = new QPushButton(QStringLiteral("Create"));
         create->setObjectName(QStringLiteral("newFileCreate"));
         create->setAutoDefault(false);
@@ -421,9 +422,10 @@ OrvaneModalRoute* openNewFileDialog(QWidget* context, const QString& folder)
     });
 }
 
-QCoro::Task<std::optional<NewFileDialogResult>> showNewFileDialog(QWidget* context, QString folder)
+QCoro::Task<std::optional<NewFileDialogResult>> showNewFileDialog(QWidget* context, QString folder,
+                                                                  bool flutterProject)
 {
-    OrvaneModalRoute* route = openNewFileDialog(context, folder);
+    OrvaneModalRoute* route = openNewFileDialog(context, folder, flutterProject);
     QCoro::Task<QVariant> waiting = OrvaneModalRoute::popResult(route);
     const QVariant result = co_await std::move(waiting);
     const QVariantMap answer = result.toMap();

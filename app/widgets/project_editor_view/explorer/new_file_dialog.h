@@ -29,7 +29,8 @@ public:
     static constexpr double dialogMaxHeight = 560;
     static constexpr int typeListHeight = 220;
 
-    explicit NewFileDialog(QString folderPath, QWidget* parent = nullptr);
+    // Opens on the project's default kind (Dart, or TSX in a web project).
+    explicit NewFileDialog(QString folderPath, bool flutterProject = true, QWidget* parent = nullptr);
 
     const NewFileDialogState& state() const { return m_state; }
     OrvaneSearchTextField* searchField() const { return m_search; }
@@ -109,6 +110,7 @@ private:
 };
 
 // Opens the dialog for `folder`; null when it could not open.
-OrvaneModalRoute* openNewFileDialog(QWidget* context, const QString& folder);
+OrvaneModalRoute* openNewFileDialog(QWidget* context, const QString& folder, bool flutterProject = true);
 // The answer; none when the dialog closed without creating.
-QCoro::Task<std::optional<NewFileDialogResult>> showNewFileDialog(QWidget* context, QString folder);
+QCoro::Task<std::optional<NewFileDialogResult>> showNewFileDialog(QWidget* context, QString folder,
+                                                                  bool flutterProject = true);

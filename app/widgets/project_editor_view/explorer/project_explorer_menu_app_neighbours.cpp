@@ -164,11 +164,12 @@ QCoro::Task<bool> AppProjectExplorerDialogs::confirm(ProjectExplorerConfirmation
     co_return confirmed;
 }
 
-QCoro::Task<std::optional<NewFileDialogResult>> AppProjectExplorerDialogs::showNewFileDialog(QString folder)
+QCoro::Task<std::optional<NewFileDialogResult>> AppProjectExplorerDialogs::showNewFileDialog(QString folder,
+                                                                                          bool flutterProject)
 {
     if (!m_context)
         co_return std::nullopt;
-    auto dialog = ::showNewFileDialog(m_context, folder);
+    auto dialog = ::showNewFileDialog(m_context, folder, flutterProject);
     const std::optional<NewFileDialogResult> result = co_await dialog;
     co_return result;
 }

@@ -63,7 +63,7 @@ public:
                                                         QList<ProjectExplorerContextMenuItem> items) override;
     QCoro::Task<std::optional<QString>> promptForName(QString title, QString hint) override;
     QCoro::Task<bool> confirm(ProjectExplorerConfirmation confirmation) override;
-    QCoro::Task<std::optional<NewFileDialogResult>> showNewFileDialog(QString folder) override;
+    QCoro::Task<std::optional<NewFileDialogResult>> showNewFileDialog(QString folder, bool flutterProject) override;
 
 private:
     QPointer<QWidget> m_context;

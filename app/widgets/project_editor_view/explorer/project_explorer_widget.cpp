@@ -444,10 +444,12 @@ void ProjectExplorerWidget::showHeaderMenu()
     auto changed = [this] { handleProjectChanged(); };
     menu.addAction(QStringLiteral("New File"), this,
                    [this] { GuardedScope::start(m_menu->createNewFile(newFileFolder())); });
-    menu.addAction(QStringLiteral("New Dart File"), this,
-                   [this] { GuardedScope::start(m_menu->createNewDartFile(newFileFolder())); });
-    if (isFlutterProject())
-        menu.addAction(QStringLiteral("Format & Cleanup All Dart"), this, changed);
+    if (isFlutterProject()) {
+        menu.addAction(QStringLiteral("New Dart File"), this,
+                       [this] { GuardedScope::start(m_menu->createNewDartFile(newFileFolder())); });
+        menu.addAction(QStringLiteral("Format & Cleanup All Dart"), this,
+                       [this] { GuardedScope::start(m_menu->formatAndCleanupAllDart()); });
+    }
     menu.addAction(QStringLiteral("Refresh"), this, changed);
     menu.addAction(QStringLiteral("Expand All"), this, [this] { m_session.expandAllFolders(m_folderPaths); });
     menu.addAction(QStringLiteral("Collapse All"), this, [this] { m_session.collapseAllFolders(); });

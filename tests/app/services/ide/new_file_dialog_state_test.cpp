@@ -52,6 +52,11 @@ TEST(NewFileDialogState, OpensOnDartWithItsBaseNameAndResolvesTypedNames)
         EXPECT_EQ(typed.canCreate(), row.canCreate) << qPrintable(row.trailing + " " + row.typed);
         EXPECT_EQ(typed.submit().has_value(), row.canCreate);
     }
+    // A web project's dialog starts on TSX.
+    NewFileDialogState web("app", false);
+    EXPECT_EQ(web.selectedType().extension, ".tsx");
+    EXPECT_EQ(web.previewPath(), "app/page.tsx");
+
     NewFileDialogState atRoot("  ");
     EXPECT_EQ(atRoot.previewPath(), "home_view.dart");
     const auto answer = atRoot.submit();

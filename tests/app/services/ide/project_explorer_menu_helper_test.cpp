@@ -79,8 +79,10 @@ TEST_F(ProjectExplorerMenu, EntriesFollowTheTargetKind)
                            "rename delete | refresh collapse_all";
     const QString flutterRoot = "new_file new_dart new_folder | add_to_ai | format_cleanup | paste | "
                                 "copy_relative_path | refresh collapse_all";
-    const QString otherRoot =
-        "new_file new_dart new_folder | add_to_ai | paste | copy_relative_path | refresh collapse_all";
+    // A web project is offered no Dart things.
+    const QString webFolder = "new_file new_folder | add_to_ai | cut copy paste duplicate | copy_relative_path | "
+                              "rename delete | refresh collapse_all";
+    const QString webRoot = "new_file new_folder | add_to_ai | paste | copy_relative_path | refresh collapse_all";
     struct Row {
         ProjectExplorerTarget target;
         bool flutter;
@@ -90,7 +92,8 @@ TEST_F(ProjectExplorerMenu, EntriesFollowTheTargetKind)
     for (const Row& row : {Row{fileAt("lib/a.dart"), true, file, "Add File to AI Chat"},
                            Row{folderAt("lib"), true, folder, "Add Folder to AI Chat"},
                            Row{root, true, flutterRoot, "Add Folder to AI Chat"},
-                           Row{root, false, otherRoot, "Add Folder to AI Chat"}}) {
+                           Row{root, false, webRoot, "Add Folder to AI Chat"},
+                           Row{folderAt("app"), false, webFolder, "Add Folder to AI Chat"}}) {
         const auto items = ProjectExplorerMenuHelper::menuItems(row.target, true, row.flutter);
         EXPECT_EQ(idsOf(items).join(' '), row.ids) << qPrintable(row.target.path);
         for (const auto& item : items) {
@@ -370,6 +373,13 @@ TEST_F(ProjectExplorerMenu, CreatesFoldersAndFilesInsideTheProjectOnly)
     EXPECT_EQ(fakes.view->notices, QStringList{ProjectExplorerMenuHelper::createFileFailedNotice});
     fakes.view->notices.clear();
     fakes.log.take();
+
+    // A web project's dialog is asked for its own default kind.
+    fakes.project->flutter = false;
+    fakes.dialogs->asked.clear();
+    choose(folderAt("app"), "new_file");
+    EXPECT_EQ(fakes.dialogs->asked, QStringList{"new file dialog app (web)"});
+    fakes.project->flutter = true;
 
     // Typed names that leave the project, also through a link, are refused
     // before the disk is touched.
