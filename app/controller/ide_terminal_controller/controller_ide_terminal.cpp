@@ -19,11 +19,23 @@ ControllerIdeTerminal*& existingInstance()
 
 } // namespace
 
+QString IdeTerminalShellRunner::refusalHelp()
+{
+    QStringList names = AiShellExecutor::terminalProgramNames();
+    const QString last = names.isEmpty() ? QString() : names.takeLast();
+    return QStringLiteral("Only %1 and %2 commands run here, one at a time and without a shell.")
+        .arg(names.join(QStringLiteral(", ")), last);
+}
+
 QCoro::Task<AiToolResult> IdeTerminalShellRunner::run(QString command, std::function<void(const QString&)> onLine,
                                                       QString workingDirectory)
 {
+    const bool allowed = AiShellExecutor::isAllowedInTerminal(command);
     auto running = m_executor.run(std::move(command), std::move(onLine), std::move(workingDirectory));
-    co_return co_await running;
+    AiToolResult result = co_await running;
+    if (!allowed && result.error)
+        result.error = *result.error + QLatin1Char('\n') + refusalHelp();
+    co_return result;
 }
 
 ControllerIdeTerminal& ControllerIdeTerminal::instance()
@@ -202,7 +214,8 @@ QCoro::Task<void> ControllerIdeTerminal::runCommand(QString command, std::option
         }
     }
     if (result.error && !result.error->isEmpty())
-        appendLine(*result.error, sessionId);
+        for (const QString& line : result.error->split(u'\n'))
+            appendLine(line, sessionId);
     if (m_outputSessionId == sessionId)
         m_outputSessionId.reset();
     setSessionRunning(sessionId, false);

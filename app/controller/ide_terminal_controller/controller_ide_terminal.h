@@ -29,10 +29,13 @@ public:
 
 class AiShellExecutor;
 
-// The shell executor's run.
+// The shell executor's run. A refused command's error says, on a line of its
+// own, which commands the terminal runs (refusalHelp).
 class IdeTerminalShellRunner final : public IdeTerminalCommandRunner {
 public:
     explicit IdeTerminalShellRunner(const AiShellExecutor& executor) : m_executor(executor) {}
+    // "Only dart, flutter, … and npx commands run here, one at a time and without a shell."
+    static QString refusalHelp();
     QCoro::Task<AiToolResult> run(QString command, std::function<void(const QString&)> onLine,
                                   QString workingDirectory) override;
 

@@ -474,6 +474,15 @@ bool AiShellExecutor::isAllowedInTerminal(const QString& command)
     return false;
 }
 
+QStringList AiShellExecutor::terminalProgramNames()
+{
+    QStringList names;
+    for (const QStringList* prefixes : {&allowedPrefixes(), &terminalPrefixes()})
+        for (const QString& prefix : *prefixes)
+            names << prefix.trimmed();
+    return names;
+}
+
 QCoro::Task<AiToolResult> AiShellExecutor::run(QString command, LineCallback onLine, QString workingDirectory) const
 {
     const std::shared_ptr<ProcessStarter> starter = m_starter;

@@ -101,6 +101,9 @@ public:
     static bool isAllowed(const QString& command);
     // What isAllowed allows, and node, npm and npx under the same blocks.
     static bool isAllowedInTerminal(const QString& command);
+    // The programs whose commands the terminal runs, for telling the user:
+    // dart, flutter, git, gh, node, npm, npx.
+    static QStringList terminalProgramNames();
     // GitHub tokens, the token line of gh's hosts file and the usual secret
     // forms become "[redacted…]".
     static QString redactTokens(const QString& text);

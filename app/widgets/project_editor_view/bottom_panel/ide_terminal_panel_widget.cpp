@@ -1,7 +1,10 @@
 #include "widgets/project_editor_view/bottom_panel/ide_terminal_panel_widget.h"
 
+#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_terminal_controller/controller_ide_terminal.h"
+#include "controller/project_controller/controller_project.h"
+#include "model/project/project_type.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "infra/theme_helper/orvane_palette.h"
@@ -23,8 +26,6 @@
 namespace {
 
 constexpr int monoPixelSize = 12;
-const QString hintText = QStringLiteral(
-    "Run dart, flutter, git, or gh commands in the project root. AI shell commands also appear here.");
 
 QString css(const QColor& color)
 {
@@ -170,6 +171,14 @@ IdeTerminalPanelWidget::IdeTerminalPanelWidget(ControllerIdeTerminal& terminal, 
     refresh();
 }
 
+QString IdeTerminalPanelWidget::hintText()
+{
+    const auto& project = appContainer().read(projectController).selectedProject();
+    if (!ProjectType::fromId(project ? project->typeId : QString()).isFlutter)
+        return QStringLiteral("Run git, npm, npx, or node commands in the project root. AI shell commands also appear here.");
+    return QStringLiteral("Run dart, flutter, git, or gh commands in the project root. AI shell commands also appear here.");
+}
+
 std::optional<QString> IdeTerminalPanelWidget::projectFolder() const
 {
     return m_session.lastExportPath();
@@ -182,7 +191,16 @@ void IdeTerminalPanelWidget::refresh()
     const QString prompt = promptHtml(projectFolder(), QString());
     if (prompt != m_prompt->text())
         m_prompt->setText(prompt);
+    // Disabling the focused line moves the focus away: it comes back once the
+    // command has run, so the next command goes where the user types.
+    if (busy && m_input->hasFocus())
+        m_refocusAfterRun = true;
     m_input->setEnabled(!busy);
+    if (!busy && m_refocusAfterRun) {
+        m_refocusAfterRun = false;
+        if (isVisible())
+            m_input->setFocus(Qt::OtherFocusReason);
+    }
     updateRunButton();
     const bool sessionChanged = m_boundSessionId != m_terminal.activeSessionId();
     bindActiveSession();
@@ -238,7 +256,7 @@ QString IdeTerminalPanelWidget::outputHtml() const
     for (int i = 0; i < blocks.size(); ++i)
         html += blockHtml(blocks.at(i), i == 0, folder);
     if (blocks.isEmpty())
-        html += QStringLiteral("<div>") + styled(hintText, dim(), 400) + QStringLiteral("</div>");
+        html += QStringLiteral("<div>") + styled(hintText(), dim(), 400) + QStringLiteral("</div>");
     if (m_terminal.isBusy())
         html += QStringLiteral("<div style=\"margin-top:4px\"><i>") + styled(QStringLiteral("Running\u2026"), dim(), 400)
                 + QStringLiteral("</i></div>");

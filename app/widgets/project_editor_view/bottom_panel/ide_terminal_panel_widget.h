@@ -26,6 +26,10 @@ public:
 
     // What the output area shows, as rich text.
     QString outputHtml() const;
+    // What an empty transcript shows: the commands of the open project's
+    // kind (git and the web toolchain in a web project; dart, flutter, git
+    // and gh otherwise).
+    static QString hintText();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -57,4 +61,6 @@ private:
     bool m_renderedBusy = false;
     QString m_renderedPrompt;
     bool m_bindingDraft = false;
+    // The input had the focus when a command started.
+    bool m_refocusAfterRun = false;
 };

@@ -210,7 +210,7 @@ TEST_F(IdeTerminalTest, DraftsStayPerSessionAndTheChromeSignatureFollowsTabs)
     EXPECT_NE(terminal.sessionChromeSignature(), withDrafts);
 }
 
-TEST(IdeTerminalShell, RealGitOutputIsPrintedOnceAndRefusalsBecomeALine)
+TEST(IdeTerminalShell, RealGitOutputIsPrintedOnceAndARefusalSaysWhatRuns)
 {
     TempGitRepository repo;
     repo.write("a.txt").commit();
@@ -221,6 +221,8 @@ TEST(IdeTerminalShell, RealGitOutputIsPrintedOnceAndRefusalsBecomeALine)
     runTask(terminal.runCommand("git status --short", repo.root(), id));
     runTask(terminal.runCommand("ls -la", repo.root(), id));
     EXPECT_EQ(terminal.sessions().at(0).outputLines,
-              (QStringList{"$ git status --short", "?? b.txt", "$ ls -la", "Command not allowed: ls -la"}));
+              (QStringList{"$ git status --short", "?? b.txt", "$ ls -la", "Command not allowed: ls -la",
+                           "Only dart, flutter, git, gh, node, npm and npx commands run here, one at a time and "
+                           "without a shell."}));
     EXPECT_FALSE(terminal.isBusy());
 }

@@ -1,7 +1,9 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/project_controller/controller_project.h"
 #include "widgets/project_editor_view/bottom_panel/ide_terminal_panel_widget.h"
 
+#include "support/coro_test.h"
 #include "support/fake_terminal_runner.h"
 #include "support/start_task.h"
 
@@ -76,4 +78,41 @@ TEST_F(IdeTerminalPanelTest, EnterRunsInTheProjectFolderAndBusyDisablesEverySess
     EXPECT_TRUE(html.contains("git status"));
     EXPECT_TRUE(html.contains("Exit code 128"));
     EXPECT_FALSE(html.contains("Running\u2026"));
+}
+
+// The user types one command after another without touching the mouse: the
+// input has the focus again once each has run.
+TEST_F(IdeTerminalPanelTest, TheInputKeepsTheFocusFromOneCommandToTheNext)
+{
+    panel.activateWindow();
+    input->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(input->hasFocus());
+    for (const QString& command : {QStringLiteral("git status"), QStringLiteral("git log")}) {
+        QTest::keyClicks(input, command);
+        QTest::keyClick(input, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(input->isEnabled()) << "the input waits while the command runs";
+        runner->finish("done");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(input->hasFocus()) << qPrintable(command);
+    }
+    EXPECT_EQ(runner->commands, (QStringList{"git status", "git log"}));
+}
+
+// The hint names the commands of the open project's kind.
+TEST_F(IdeTerminalPanelTest, TheHintFitsTheProjectsKind)
+{
+    ControllerProject& projects = appContainer().read(projectController);
+    ProjectModel project;
+    project.uid = "p-web";
+    project.name = "Shop";
+    project.typeId = "web_basic";
+    runTask(projects.selectProject(project, false, false));
+    EXPECT_TRUE(panel.outputHtml().contains("Run git, npm, npx, or node commands in the project root."));
+    EXPECT_FALSE(panel.outputHtml().contains("flutter"));
+    project.typeId = "flutter_app";
+    runTask(projects.selectProject(project, false, false));
+    EXPECT_TRUE(panel.outputHtml().contains("Run dart, flutter, git, or gh commands in the project root."));
+    projects.clearProject();
 }
