@@ -62,6 +62,7 @@
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_click_row.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_markdown_summary_widget.h"
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
+#include "services/scrivel/controller.h"
 #include "widgets/project_editor_view/bottom_panel/problems_panel_widget.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_conflict_pane.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_toolbar_widget.h"
@@ -105,6 +106,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTest>
+
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -260,7 +263,39 @@ protected:
         QString file;
         QString wrong;
         QString messageWord; // what the message names; empty: any
+        QString otherFile = {}; // open first, then the problem's row is clicked
     };
+
+    // The Problems row that shows `issue`.
+    QWidget* problemRow(const CodeIssue& issue) const
+    {
+        ProblemsPanelWidget* panel = errors();
+        if (!panel)
+            return nullptr;
+        const QString location = ProblemsPanelWidget::locationText(issue);
+        for (QWidget* row : panel->findChildren<QWidget*>(QStringLiteral("problem-row")))
+            if (auto* place = row->findChild<QLabel*>(QStringLiteral("problem-location"));
+                place && place->text() == location && row->isVisible())
+                return row;
+        return nullptr;
+    }
+    // The caret of the editor, one-based line and column (UTF-16 units).
+    std::pair<int, int> caret() const
+    {
+        ScrivelController* controller = editor()->controller();
+        const qint64 offset = controller->selection().extentOffset;
+        qint64 line = 0;
+        while (line + 1 < controller->lineCount() && controller->getLineStartOffset(line + 1) <= offset)
+            ++line;
+        const QString before = controller->getLineText(line).left(int(offset - controller->getLineStartOffset(line)));
+        return {int(line) + 1, int(before.size()) + 1};
+    }
+    bool caretAt(int line, int column) const { return caret() == std::pair{line, column}; }
+    std::string caretText() const
+    {
+        const auto [line, column] = caret();
+        return std::to_string(line) + ":" + std::to_string(column);
+    }
     // `wrong` pasted on the first line of the file: an error on that line
     // shows under Problems, and goes once the text is deleted again.
     void problemShowsAndClears(const Problem& each)
@@ -289,6 +324,18 @@ protected:
         // A figure of the road, not a limit: the time from the key to the row.
         std::printf("keystroke to diagnostic on screen (%s): %lld ms\n", qPrintable(each.file), sinceKey.elapsed());
         EXPECT_TRUE(issue->message.contains(each.messageWord)) << issue->message.toStdString() << "; all: " << listed();
+        if (!each.otherFile.isEmpty()) {
+            // A click on the problem's row, from another file's tab, opens the
+            // file at the problem's line and column.
+            ASSERT_EQ(walk.openFromExplorer(each.otherFile), QString());
+            QWidget* row = problemRow(*issue);
+            ASSERT_NE(row, nullptr) << "no row for the problem; rows: " << listed();
+            road::press(row);
+            ASSERT_TRUE(waitFor([&] { return walk.editorPath() == each.file; }))
+                << "the click opened " << walk.editorPath().toStdString();
+            ASSERT_TRUE(waitFor([&] { return caretAt(issue->line, issue->column); }))
+                << "the caret is not at " << issue->line << ":" << issue->column << " but at " << caretText();
+        }
         // Fixed: the first line's wrong text is taken away again.
         QWidget* control = editor()->control();
         QTest::keyClick(control, Qt::Key_Home, Qt::ControlModifier);
@@ -603,7 +650,8 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
         ASSERT_NE(view(), nullptr) << "the editor left; pages: " << walk.pages().join(u',').toStdString()
                                    << "; shown: " << shownTexts().toStdString();
         const Problem cases[] = {
-            {page, QStringLiteral("const roadCount: number = \"seven\";\n"), QStringLiteral("number")},
+            {page, QStringLiteral("const roadCount: number = \"seven\";\n"), QStringLiteral("number"),
+             QStringLiteral("app/globals.css")},
             {QStringLiteral("app/globals.css"), QStringLiteral("main { color: ; }}\n"), QString()},
             {QStringLiteral("tsconfig.json"), QStringLiteral("{,\n"), QString()},
         };

@@ -1325,15 +1325,22 @@ bool OrvaneScrivEditorWidget::tryConsumePendingEditorReveal()
     ControllerIdeSession* session = sessionIfCreated();
     if (!session || !m_controller || m_fileMissing || !m_boundPath || !m_control || !hasPendingRevealForThisFile())
         return false;
+    // A problem's place (the reveal carries its popup) puts the caret at the
+    // problem's column; other reveals select the line.
+    std::optional<qint64> column;
+    if (const std::optional<PendingDiagnosticPopup>& popup = session->pendingDiagnosticPopup();
+        popup && session->resolveEditorRelativePath(popup->path) == *session->pendingRevealPath()
+        && session->pendingRevealColumn())
+        column = *session->pendingRevealColumn();
     // Taken from the session only once the editor shows the line, so a
     // reveal before layout is tried again on the next frame.
-    if (!revealLineInEditor(qint64(*session->pendingRevealLine()) - 1))
+    if (!revealLineInEditor(qint64(*session->pendingRevealLine()) - 1, column))
         return false;
     session->consumePendingReveal(*m_boundPath);
     return true;
 }
 
-bool OrvaneScrivEditorWidget::revealLineInEditor(qint64 line)
+bool OrvaneScrivEditorWidget::revealLineInEditor(qint64 line, std::optional<qint64> column)
 {
     if (!m_controller || !m_control || m_fileMissing)
         return false;
@@ -1354,7 +1361,15 @@ bool OrvaneScrivEditorWidget::revealLineInEditor(qint64 line)
         return false;
     m_controller->view().holdViewport(true);
     const ScalarOffset start = m_controller->document().getLineStartOffset(line);
-    m_controller->setSelectionSilently(TextSelection{start, start + ScalarOffsets::scalarLength(m_controller->document().getLineText(line))});
+    const QString text = m_controller->document().getLineText(line);
+    if (column) {
+        // The column counts UTF-16 units from 1; the caret takes the scalar
+        // offset of that many units of the line (its end at most).
+        const qsizetype units = std::clamp<qsizetype>(qsizetype(*column) - 1, 0, text.size());
+        m_controller->setSelectionSilently(TextSelection::collapsed(start + ScalarOffsets::scalarLength(text.left(units))));
+    } else {
+        m_controller->setSelectionSilently(TextSelection{start, start + ScalarOffsets::scalarLength(text)});
+    }
     m_controller->notifyListeners();
     releaseNavigationViewportSuppress();
     return true;

@@ -182,8 +182,9 @@ private:
     void reapplyStep(IdeEditorViewport viewport, int generation, int step, int stable);
     bool hasPendingRevealForThisFile() const;
     bool tryConsumePendingEditorReveal();
-    // Scrolls to a zero-based line and selects it once the view is there.
-    bool revealLineInEditor(qint64 line);
+    // Scrolls to a zero-based line and selects it once the view is there; with
+    // a one-based column the caret goes there instead.
+    bool revealLineInEditor(qint64 line, std::optional<qint64> column = std::nullopt);
     bool viewportShowsRevealedLine(qint64 line) const;
     void scheduleRevealOrViewportRestore(int attempt);
     void schedulePendingEditorReveal(int attempt);

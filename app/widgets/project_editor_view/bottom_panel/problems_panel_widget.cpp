@@ -84,6 +84,10 @@ public:
         message->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(ThemeHelper::textSecondary.css())
             .arg(TypeScale::small));
         row->addWidget(message, 1, Qt::AlignTop);
+        // The row takes the click wherever it lands: a rich-text label would
+        // keep it for itself.
+        for (QWidget* part : {static_cast<QWidget*>(icon), static_cast<QWidget*>(location), static_cast<QWidget*>(message)})
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
 protected:

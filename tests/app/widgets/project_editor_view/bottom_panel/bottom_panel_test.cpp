@@ -195,7 +195,12 @@ TEST(ProblemsPanel, RowsShowTheirPlaceAndOpenTheFileOnClick)
     drainEvents();
     QWidget* row = panel.findChild<QWidget*>("problem-row");
     ASSERT_TRUE(row);
-    QTest::mouseClick(row, Qt::LeftButton);
+    // Where the user clicks: on the message, a rich-text label.
+    QWidget* message = row->findChild<QLabel*>("problem-message");
+    ASSERT_TRUE(message);
+    QWidget* hit = panel.childAt(message->mapTo(&panel, message->rect().center()));
+    ASSERT_TRUE(hit);
+    QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(&panel, message->mapTo(&panel, message->rect().center())));
     EXPECT_EQ(session().selectedFilePath(), "lib/src/b.dart");
     EXPECT_EQ(session().consumePendingReveal("lib/src/b.dart"), (PendingReveal{7, 2}));
     EXPECT_EQ(session().consumePendingDiagnosticPopup("lib/src/b.dart"),
