@@ -9,6 +9,7 @@
 #include "infra/logging/log_categories.h"
 #include "infra/process/orvane_process.h"
 #include "infra/process/process_tree_kill_helper.h"
+#include "services/preview/browser_start_failure.h"
 #include "services/preview/preview_state_error.h"
 
 #include <QDir>
@@ -419,6 +420,7 @@ QCoro::Task<bool> ControllerDebug::openExternalBrowser(QString address)
             co_return false;
         }
         m_externalBrowserProcess = process;
+        m_externalBrowserOutput = BrowserOutputTail::follow(*process);
         GuardedScope::start(watchExternalBrowserExit(process));
         if (active)
             startTabWatcher(address);
@@ -446,6 +448,7 @@ QCoro::Task<bool> ControllerDebug::openExternalBrowser(QString address)
 QCoro::Task<void> ControllerDebug::stopExternalBrowser()
 {
     m_n.web->stopWatchingTabs();
+    m_externalBrowserOutput.reset();
     const std::shared_ptr<OrvaneProcess> process = std::exchange(m_externalBrowserProcess, nullptr);
     std::unique_ptr<QTemporaryDir> profile = std::move(m_externalBrowserProfileDir);
     if (process) {
@@ -463,12 +466,23 @@ QCoro::Task<void> ControllerDebug::watchExternalBrowserExit(std::shared_ptr<Orva
 {
     const QPointer<ControllerDebug> self(this);
     auto exiting = process->exitCode();
-    co_await exiting;
+    const int exitCode = co_await exiting;
     if (!self || m_externalBrowserProcess != process)
         co_return;
     m_externalBrowserProcess.reset();
+    const std::shared_ptr<BrowserOutputTail> output = std::exchange(m_externalBrowserOutput, nullptr);
     if (m_isStopping || !m_session.isActive())
         co_return;
+    if (BrowserStartFailure::failed(exitCode)) {
+        // Not closed by the user: the run goes on serving the preview.
+        m_n.web->stopWatchingTabs();
+        appendLog(BrowserStartFailure::text(PreviewTargetPlatformHelper::displayName(m_targetPlatform), exitCode,
+                                            output ? output->reason() : QString()));
+        if (m_session.previewUrl)
+            appendLog(BrowserStartFailure::stillServedText(*m_session.previewUrl));
+        notifyNow();
+        co_return;
+    }
     if (m_session.previewUrl) {
         auto asking = m_n.web->previewStillOpen(*m_session.previewUrl);
         const bool open = co_await asking;

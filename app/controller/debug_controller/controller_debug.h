@@ -5,7 +5,9 @@
 // default on the web-server device; a web project through the web preview
 // session. The controller may open the preview in a browser it starts with a
 // throw-away profile (remote debugging on 127.0.0.1:9223 only while a run is
-// active), and stops the run when the preview tab is closed.
+// active), and stops the run when the preview tab or the browser is closed; a
+// browser that could not start is logged with its reason and the run goes on
+// serving the preview (browser_start_failure.h).
 //
 // Every start takes a generation number; after each wait it gives up quietly
 // when a stop or a newer start came in between. Log lines notify at most once
@@ -30,6 +32,7 @@
 #include <vector>
 
 class AppTimer;
+class BrowserOutputTail;
 class ControllerPreviewPerformance;
 class QTemporaryDir;
 
@@ -117,6 +120,7 @@ private:
     std::shared_ptr<DartDebugAdapterClient> m_dapClient;
     std::optional<QString> m_dapProjectRoot;
     std::shared_ptr<OrvaneProcess> m_externalBrowserProcess;
+    std::shared_ptr<BrowserOutputTail> m_externalBrowserOutput;
     std::unique_ptr<QTemporaryDir> m_externalBrowserProfileDir;
     bool m_flutterWebBrowserOpened = false;
     bool m_configurationDoneSent = false;

@@ -8,6 +8,7 @@
 #include "infra/logging/log_categories.h"
 #include "infra/process/process_tree_kill_helper.h"
 #include "infra/process/safe_process_helper.h"
+#include "services/preview/browser_start_failure.h"
 #include "services/preview/chromium_preview_tab_watcher.h"
 #include "services/preview/loopback_http_exchange.h"
 #include "services/preview/next_project_helper.h"
@@ -465,6 +466,7 @@ QCoro::Task<void> WebDebugSession::launchBrowser(PreviewTargetPlatform target)
     auto starting = SafeProcessHelper::start(*executable, arguments);
     std::shared_ptr<OrvaneProcess> process = co_await starting;
     m_browserProcess = process;
+    m_browserOutput = BrowserOutputTail::follow(*process);
     GuardedScope::start(watchChromeExit(process));
     if (isChromium(target))
         startChromiumTabWatcher(url);
@@ -478,13 +480,24 @@ QCoro::Task<void> WebDebugSession::watchChromeExit(std::shared_ptr<OrvaneProcess
 {
     const std::weak_ptr<WebDebugSession> weak = weak_from_this();
     auto exiting = process->exitCode();
-    co_await exiting;
+    const int exitCode = co_await exiting;
     std::shared_ptr<WebDebugSession> session = weak.lock();
     if (!session || session->m_browserProcess != process)
         co_return;
     session->m_browserProcess.reset();
+    const std::shared_ptr<BrowserOutputTail> output = std::exchange(session->m_browserOutput, nullptr);
     if (session->m_stopped)
         co_return;
+    if (BrowserStartFailure::failed(exitCode)) {
+        // Not closed by the user: the preview stays served, and nothing watches
+        // a browser that is not there.
+        session->stopChromiumTabWatcher();
+        session->log(BrowserStartFailure::text(WebDebugHelper::browserLabel(session->m_browserTarget), exitCode,
+                                               output ? output->reason() : QString()));
+        if (session->m_previewUrl)
+            session->log(BrowserStartFailure::stillServedText(*session->m_previewUrl));
+        co_return;
+    }
     // A browser that handed the page to another instance on the same
     // debugging port has not closed the preview.
     const QString url = session->m_previewUrl.value_or(QString());
@@ -626,6 +639,7 @@ void WebDebugSession::stopChromiumTabWatcher()
 
 QCoro::Task<void> WebDebugSession::stopChrome()
 {
+    m_browserOutput.reset();
     const std::shared_ptr<OrvaneProcess> browser = std::exchange(m_browserProcess, nullptr);
     if (!browser)
         co_return;

@@ -5,7 +5,9 @@
 // preview is opened in the chosen browser (a Chromium-family browser with
 // remote debugging on 127.0.0.1:9223 and a throw-away profile, Firefox with a
 // throw-away profile, or Safari through AppleScript on macOS), and the session
-// reports when the user closed it.
+// reports when the user closed it. A browser that could not start (it ended
+// with a code other than 0) is logged with its reason, and the preview goes
+// on being served (browser_start_failure.h).
 //
 // Invariants:
 // - The static server answers only requests whose Host is 127.0.0.1,
@@ -31,6 +33,7 @@
 #include <memory>
 #include <optional>
 
+class BrowserOutputTail;
 class ChromiumPreviewTabWatcher;
 class OrvaneProcess;
 class QObject;
@@ -120,6 +123,7 @@ private:
     std::unique_ptr<StaticSiteServer> m_staticServer;
     std::shared_ptr<OrvaneProcess> m_nextProcess;
     std::shared_ptr<OrvaneProcess> m_browserProcess;
+    std::shared_ptr<BrowserOutputTail> m_browserOutput;
     std::unique_ptr<QTemporaryDir> m_profileDir;
     PreviewTargetPlatform m_browserTarget = PreviewTargetPlatform::chrome;
     std::unique_ptr<ChromiumPreviewTabWatcher> m_tabWatcher;

@@ -211,6 +211,7 @@ void IdeBottomPanelWidget::setConfig(Config config)
         rebuildTabs();
     else
         m_logs->setLogs(m_config.buildLog); // a running preview's log grows
+    m_logs->setPreviewUrl(m_config.previewUrl);
     if (enteringPreview) {
         selectTab(IdeBottomPanelTab::logs);
         return;
@@ -276,6 +277,7 @@ void IdeBottomPanelWidget::rebuildTabs()
     m_errors->setIssues(errors, QStringLiteral("No errors."));
     m_analyzer->setIssues(m_config.issues, QStringLiteral("No issues \u2014 project is clean."));
     m_logs->setLogs(m_config.buildLog);
+    m_logs->setPreviewUrl(m_config.previewUrl);
 }
 
 void IdeBottomPanelWidget::refresh()

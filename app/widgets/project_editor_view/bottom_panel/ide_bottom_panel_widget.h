@@ -38,6 +38,8 @@ public:
         QList<CodeIssue> issues;
         bool showBuildLog = false;
         QString buildLog;
+        // The address a running preview is served at, shown above the log.
+        std::optional<QString> previewUrl;
     };
     struct TabView {
         IdeBottomPanelTab tab;

@@ -4,12 +4,16 @@
 #include "services/scrivel/frame_scheduler.h"
 #include "widgets/common/orvane_scroll_edge_fade.h"
 #include "widgets/common/safe_scrollbar.h"
+#include "widgets/preview/preview_url_with_copy.h"
 #include "widgets/project_editor_view/bottom_panel/ide_log_output_view.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
-PreviewLogsPanel::PreviewLogsPanel(QWidget* parent) : QWidget(parent), m_view(new IdeLogOutputView(false, this))
+PreviewLogsPanel::PreviewLogsPanel(QWidget* parent)
+    : QWidget(parent), m_view(new IdeLogOutputView(false, this)), m_urlRow(new QWidget(this))
 {
     setObjectName(QStringLiteral("preview-logs-panel"));
     setAutoFillBackground(true);
@@ -18,10 +22,36 @@ PreviewLogsPanel::PreviewLogsPanel(QWidget* parent) : QWidget(parent), m_view(ne
     setPalette(ground);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 6, 4, 6);
-    column->addWidget(m_view);
+    m_urlRow->setObjectName(QStringLiteral("preview-url-row"));
+    auto* row = new QHBoxLayout(m_urlRow);
+    row->setContentsMargins(0, 0, 0, 2);
+    row->setSpacing(8);
+    auto* label = new QLabel(QStringLiteral("Preview"), m_urlRow);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(OrvanePalette::textSecondary.css()));
+    row->addWidget(label);
+    m_urlRow->hide();
+    column->addWidget(m_urlRow);
+    column->addWidget(m_view, 1);
     m_view->setEmptyText(QStringLiteral("No output yet."));
     new OrvaneScrollEdgeFade(m_view, Qt::Vertical, 36);
     new SafeScrollbar(m_view);
+}
+
+void PreviewLogsPanel::setPreviewUrl(const std::optional<QString>& url)
+{
+    if (url == m_shownUrl)
+        return;
+    m_shownUrl = url;
+    if (m_url) {
+        m_url->hide();
+        m_url->deleteLater();
+        m_url = nullptr;
+    }
+    if (url) {
+        m_url = new PreviewUrlWithCopy(*url, m_urlRow);
+        static_cast<QHBoxLayout*>(m_urlRow->layout())->addWidget(m_url, 1);
+    }
+    m_urlRow->setVisible(url.has_value());
 }
 
 void PreviewLogsPanel::setLogs(const QString& logs)

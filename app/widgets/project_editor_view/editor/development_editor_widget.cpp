@@ -749,7 +749,10 @@ void DevelopmentEditorWidget::syncBottomPanel()
     config.showBuildLog = chrome;
     if (chrome) {
         // The debug session's log; the performance session mirrors every line.
-        config.buildLog = appContainer().read(debugController).logLines().join(QLatin1Char('\n'));
+        const ControllerDebug& debug = appContainer().read(debugController);
+        config.buildLog = debug.logLines().join(QLatin1Char('\n'));
+        if (debug.isSessionActive())
+            config.previewUrl = debug.session().previewUrl;
     }
     if (key != m_bottomKey) {
         m_bottomKey = key;

@@ -224,3 +224,36 @@ TEST(ControllerDebug, TheBrowserGetsAThrowAwayProfileAndRemoteDebuggingOnlyDurin
     EXPECT_FALSE(QFileInfo::exists(profileOf(launches.last()))) << "a stop takes the last profile away";
     EXPECT_EQ(rig.web->browsers.last()->signalsSent, QList<int>{SIGTERM});
 }
+
+// A browser that ends with a code other than 0 never showed the preview: the
+// run goes on serving it and the log says why; a browser the user closed
+// (code 0) stops the run.
+TEST(ControllerDebug, ABrowserThatCannotStartIsReportedAndOnlyAClosedOneStopsTheRun)
+{
+    Rig rig;
+    rig.web->browser = u"/opt/browser/chrome"_s;
+    const QString address = u"http://127.0.0.1:3850/"_s;
+    auto starting = rig.startWeb();
+    rig.web->gate.settle(true);
+    drainEvents();
+    ASSERT_TRUE(rig.debug.isSessionActive());
+
+    ASSERT_TRUE(awaitReal(rig.debug.openExternalBrowser(address)));
+    rig.web->browsers.last()->err("[12:12:0101/120000.000000:ERROR:zygote_host_impl_linux.cc(100)] Running as root "
+                                  "without --no-sandbox is not supported. See https://crbug.com/638180.\n");
+    rig.web->browsers.last()->end(1);
+    drainEvents();
+    EXPECT_TRUE(rig.debug.isSessionActive()) << "the preview is still served";
+    EXPECT_EQ(rig.debug.session().previewUrl, address);
+    const QStringList log = rig.debug.session().logLines;
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log.at(log.size() - 2), "Chrome could not start (exit code 1): Running as root without --no-sandbox is "
+                                      "not supported. See https://crbug.com/638180.");
+    EXPECT_EQ(log.last(), "The preview is still served at " + address + ": open the address in a browser.");
+
+    ASSERT_TRUE(awaitReal(rig.debug.openExternalBrowser(address)));
+    rig.web->browsers.last()->end(0);
+    drainEvents();
+    EXPECT_FALSE(rig.debug.isSessionActive()) << "a browser the user closed ends the run";
+    EXPECT_TRUE(rig.debug.session().logLines.contains(u"Preview tab closed \u2014 stopping preview."_s));
+}

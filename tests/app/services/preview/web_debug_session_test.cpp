@@ -571,6 +571,29 @@ TEST_F(WebDebugSessionTest, ABrowserThatQuitsEndsThePreview)
     EXPECT_EQ(m_browserClosed, 1);
 }
 
+// A browser that cannot start says why on its output and ends with code 1:
+// the log tells it, nothing is reported as closed, and the page is still
+// served.
+TEST_F(WebDebugSessionTest, ABrowserThatCannotStartIsReportedAndThePreviewStaysServed)
+{
+    writeTreeFile(file("index.html"), "<html>still here</html>");
+    m_bin.setEnv("FAKE_BROWSER_FAIL", "[7:7:0101/000000.000:ERROR:zygote_host_impl_linux.cc(100)] Running as root "
+                                      "without --no-sandbox is not supported.");
+    const std::shared_ptr<WebDebugSession> session = start(PreviewTargetPlatform::chrome);
+    const QString served = QStringLiteral("The preview is still served at ") + staticUrl()
+                           + QStringLiteral(": open the address in a browser.");
+    ASSERT_TRUE(processEventsWhile([&] { return !m_log.contains(served); }, 10000)) << qPrintable(m_log.join('\n'));
+    EXPECT_TRUE(m_log.contains(QStringLiteral("Google Chrome could not start (exit code 1): Running as root without "
+                                              "--no-sandbox is not supported.")))
+        << qPrintable(m_log.join('\n'));
+    EXPECT_EQ(m_browserClosed, 0);
+    EXPECT_FALSE(session->isStopped());
+    const RawResponse page = rawRequest(m_settings.staticPort, "GET", "/",
+                                        "127.0.0.1:" + QByteArray::number(m_settings.staticPort));
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.body.contains("still here"));
+}
+
 TEST_F(WebDebugSessionTest, AStopDuringStartFailsItAndReleasesWhatCameLate)
 {
     struct Row {

@@ -8,9 +8,13 @@
 #include "widgets/project_editor_view/bottom_panel/ide_log_output_view.h"
 #include "widgets/project_editor_view/bottom_panel/preview_logs_panel.h"
 #include "widgets/project_editor_view/bottom_panel/problems_panel_widget.h"
+#include "widgets/preview/preview_url_with_copy.h"
+#include "widgets/common/dialog/dialog_close_button.h"
 
 #include "support/fake_clock.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
@@ -130,6 +134,23 @@ TEST(IdeBottomPanel, TabsExpandTheCollapsedPanelAndModesSelectTheirTab)
     EXPECT_FALSE(panel->tabButton(IdeBottomPanelTab::logs));
     EXPECT_EQ(panel->errorsPanel()->emptyText(), "No errors.");
     EXPECT_EQ(panel->analyzerPanel()->emptyText(), "No issues \u2014 project is clean.");
+}
+
+// While a preview is served its address stands over the build log with a copy
+// button (also when its browser could not start); without one the row goes.
+TEST(IdeBottomPanel, TheServedPreviewsAddressStandsOverTheLogWithACopyButton)
+{
+    const QString address = QStringLiteral("http://127.0.0.1:3850/");
+    Panel panel({{}, true, "Google Chrome could not start (exit code 1)", address}, true, IdeBottomPanelTab::logs);
+    drainEvents();
+    PreviewUrlWithCopy* row = panel->logsPanel()->previewUrl();
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->isVisibleTo(panel.widget.get()));
+    QTest::mouseClick(row->button(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), address);
+    panel->setConfig({{}, true, "Debug session stopped.", std::nullopt});
+    drainEvents();
+    EXPECT_FALSE(panel->logsPanel()->previewUrl());
 }
 
 TEST(IdeBottomPanel, TheBodyHeightIsClampedBetween120AndMostOfTheWindow)
