@@ -52,6 +52,37 @@ OrvaneRuntimeBootstrapState webState()
     state.detail = QStringLiteral("19.0 MB / 45.0 MB");
     return state;
 }
+
+// The installed runtimes table on the settings' ground: three runtimes installed.
+QWidget* runtimeTableView()
+{
+    using S = OrvaneRuntimeTaskStatus;
+    using C = OrvaneRuntimeComponent;
+    auto* backdrop = new QWidget;
+    backdrop->setAutoFillBackground(true);
+    QPalette palette = backdrop->palette();
+    palette.setColor(QPalette::Window, ThemeHelper::panel.toQColor());
+    backdrop->setPalette(palette);
+    auto* layout = new QVBoxLayout(backdrop);
+    layout->setContentsMargins(40, 40, 40, 40);
+    auto* table = new RuntimeSetupPanel;
+    OrvaneRuntimeBootstrapState state;
+    for (C c : RuntimeSetupPanel::tableComponents()) {
+        const QString required = OrvaneRuntimeComponents::requiredVersionLabel(c);
+        if (c == C::nodeJs)
+            state.items << OrvaneRuntimeTaskItem(c, S::ready, required, QStringLiteral("22.13.1"), 1, std::nullopt, 48 * 1048576LL);
+        else if (c == C::ripgrep)
+            state.items << OrvaneRuntimeTaskItem(c, S::ready, required, QStringLiteral("14.1.1"), 1, std::nullopt, 52428LL * 90);
+        else if (c == C::git)
+            state.items << OrvaneRuntimeTaskItem(c, S::ready, required, QStringLiteral("2.39.5"), 1);
+        else
+            state.items << OrvaneRuntimeTaskItem(c, S::pending, required);
+    }
+    table->showState(state);
+    layout->addWidget(table);
+    return backdrop;
+}
+
 } // namespace
 
 ScreenshotViews runtimeSetupScreenshotViews()
@@ -67,31 +98,12 @@ ScreenshotViews runtimeSetupScreenshotViews()
         state.detail = QStringLiteral("Working on Node.js…");
         return panelView(state, false);
     });
-    views.emplaceBack(QStringLiteral("runtime-table"), [](QMainWindow*) {
-        using C = OrvaneRuntimeComponent;
-        auto* backdrop = new QWidget;
-        backdrop->setAutoFillBackground(true);
-        QPalette palette = backdrop->palette();
-        palette.setColor(QPalette::Window, ThemeHelper::panel.toQColor());
-        backdrop->setPalette(palette);
-        auto* layout = new QVBoxLayout(backdrop);
-        layout->setContentsMargins(40, 40, 40, 40);
-        auto* table = new RuntimeSetupPanel;
-        OrvaneRuntimeBootstrapState state;
-        for (C c : RuntimeSetupPanel::tableComponents()) {
-            const QString required = OrvaneRuntimeComponents::requiredVersionLabel(c);
-            if (c == C::nodeJs)
-                state.items << OrvaneRuntimeTaskItem(c, S::ready, required, QStringLiteral("22.13.1"), 1, std::nullopt, 48 * 1048576LL);
-            else if (c == C::ripgrep)
-                state.items << OrvaneRuntimeTaskItem(c, S::ready, required, QStringLiteral("14.1.1"), 1, std::nullopt, 52428LL * 90);
-            else if (c == C::git)
-                state.items << OrvaneRuntimeTaskItem(c, S::ready, required, QStringLiteral("2.39.5"), 1);
-            else
-                state.items << OrvaneRuntimeTaskItem(c, S::pending, required);
-        }
-        table->showState(state);
-        layout->addWidget(table);
+    views.emplaceBack(QStringLiteral("runtime-table-failed"), [](QMainWindow*) {
+        QWidget* backdrop = runtimeTableView();
+        backdrop->findChild<RuntimeSetupPanel*>()->showInstallFailure(
+            OrvaneRuntimeComponent::flutterSdk, QStringLiteral("Bad state: Could not read Flutter releases metadata."));
         return backdrop;
     });
+    views.emplaceBack(QStringLiteral("runtime-table"), [](QMainWindow*) { return runtimeTableView(); });
     return views;
 }

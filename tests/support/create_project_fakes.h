@@ -22,6 +22,8 @@ class FakeCreateProjectNeighbours final : public CreateProjectRuntimes,
 public:
     bool runtimesDone = false;
     bool runtimesReady = true;
+    // Reported by the runtime check, which then answers not ready.
+    std::optional<OrvaneRuntimeBootstrapState> failedRuntimes;
     std::optional<ProjectModel> created;
     CreateProjectProvisionResult provisionResult;
     bool holdProvision = false;
@@ -58,6 +60,10 @@ public:
         state.detail = QStringLiteral("Installing Node.js…");
         onState(state);
         events << "runtime";
+        if (failedRuntimes) {
+            onState(*failedRuntimes);
+            co_return false;
+        }
         co_return runtimesReady;
     }
     void cancelActiveInstall() override { ++installCancels; }

@@ -68,6 +68,7 @@ constexpr Default defaults[] = {
     {SettingKey::ripgrepArchiveSha256Arm64, "", false},
     {SettingKey::flutterReleasesBaseUrl, "https://storage.googleapis.com", false},
     {SettingKey::flutterArchiveHosts, "storage.googleapis.com", false},
+    {SettingKey::flutterSdkPath, "", false},
     {SettingKey::flutterArchiveSha256X64, "", false},
     {SettingKey::flutterArchiveSha256Arm64, "", false},
     {SettingKey::androidRepositoryBaseUrl, "https://dl.google.com", false},
@@ -157,6 +158,11 @@ QString AppSettings::environmentName(const QString& key)
         name += c.toUpper();
     }
     return name;
+}
+
+QString AppSettings::settingsFilePath()
+{
+    return QDir(AppPaths::configDir()).filePath(QStringLiteral("settings.json"));
 }
 
 void AppSettings::load()

@@ -84,6 +84,9 @@ inline constexpr const char* flutterReleasesBaseUrl = "flutterReleasesBaseUrl";
 inline constexpr const char* flutterArchiveHosts = "flutterArchiveHosts";
 inline constexpr const char* flutterArchiveSha256X64 = "flutterArchiveSha256X64";
 inline constexpr const char* flutterArchiveSha256Arm64 = "flutterArchiveSha256Arm64";
+// The folder of a Flutter SDK installed by the user (the one holding
+// bin/flutter); it is tried before every other place. Empty: none.
+inline constexpr const char* flutterSdkPath = "flutterSdkPath";
 // Google's Android repository server and the command-line tools' pinned digest.
 inline constexpr const char* androidRepositoryBaseUrl = "androidRepositoryBaseUrl";
 inline constexpr const char* androidCmdlineToolsSha256 = "androidCmdlineToolsSha256";
@@ -136,6 +139,8 @@ public:
     QStringList describe() const;
 
     static QString environmentName(const QString& key);
+    // The settings file: settings.json in the application-config folder.
+    static QString settingsFilePath();
 
 private:
     AppSettings();

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,7 +29,6 @@
 #include <QCoro/QCoroNetworkReply>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 constexpr std::chrono::milliseconds versionProbeLimit{120000};
@@ -242,6 +242,11 @@ QCoro::Task<std::vector<FlutterSdkCandidate>> BundledFlutterSdkHelper::candidate
     const QString bundled = bundledOverride().value_or(QCoreApplication::applicationDirPath()
                                                        + QStringLiteral("/../Resources/flutter/bin/flutter"));
     take(QString(bundled).replace(QLatin1Char('\\'), QLatin1Char('/')), FlutterSdkSource::appBundle);
+    // The SDK the user named in the settings comes before any found one.
+    const QString named = setting(SettingKey::flutterSdkPath).trimmed();
+    if (!named.isEmpty())
+        take(named.endsWith(QStringLiteral("/bin/flutter")) ? named : named + QStringLiteral("/bin/flutter"),
+             FlutterSdkSource::userInstall);
     const QString flutterRoot = qEnvironmentVariable("FLUTTER_ROOT").trimmed();
     if (!flutterRoot.isEmpty())
         take(flutterRoot + QStringLiteral("/bin/flutter"), FlutterSdkSource::userInstall);
@@ -261,7 +266,8 @@ QCoro::Task<std::vector<FlutterSdkCandidate>> BundledFlutterSdkHelper::candidate
         if (QFileInfo(cached).isFile())
             take(cached, FlutterSdkSource::orvaneCache);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "BundledFlutterSdkHelper._cachedExecutablePath: %s\n", error.what());
+        qWarning().noquote() << QStringLiteral("BundledFlutterSdkHelper._cachedExecutablePath:")
+                             << QString::fromUtf8(error.what());
     }
     co_return candidates;
 }
@@ -363,7 +369,8 @@ void BundledFlutterSdkHelper::cleanupPartialInstall()
         ManagedToolInstaller::removeTree(OrvaneRuntimePaths::flutterSdkRoot());
         QFile::remove(OrvaneRuntimePaths::runtimeManifestFile());
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "BundledFlutterSdkHelper._cleanupPartialInstall: %s\n", error.what());
+        qWarning().noquote() << QStringLiteral("BundledFlutterSdkHelper._cleanupPartialInstall:")
+                             << QString::fromUtf8(error.what());
     }
 }
 

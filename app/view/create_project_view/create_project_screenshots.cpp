@@ -29,12 +29,32 @@ class ScriptedNeighbours final : public CreateProjectRuntimes,
                                  public CreateProjectAccount,
                                  public CreateProjectScreen {
 public:
-    explicit ScriptedNeighbours(QObject* owner) : m_never(new QTimer(owner)) {}
-
-    bool completedForProfile(const QString&) override { return true; }
-    QCoro::Task<bool> ensureRuntimesInline(std::function<void(const OrvaneRuntimeBootstrapState&)>, QString) override
+    explicit ScriptedNeighbours(QObject* owner, bool runtimesFail = false)
+        : m_never(new QTimer(owner)), m_runtimesFail(runtimesFail)
     {
-        co_return true;
+    }
+
+    bool completedForProfile(const QString&) override { return !m_runtimesFail; }
+    // Failing: the Flutter SDK cannot be fetched on a machine without the network.
+    QCoro::Task<bool> ensureRuntimesInline(std::function<void(const OrvaneRuntimeBootstrapState&)> onState,
+                                           QString) override
+    {
+        if (!m_runtimesFail)
+            co_return true;
+        using C = OrvaneRuntimeComponent;
+        using S = OrvaneRuntimeTaskStatus;
+        OrvaneRuntimeBootstrapState state;
+        state.items = {
+            OrvaneRuntimeTaskItem(C::flutterSdk, S::failed, OrvaneRuntimeComponents::requiredVersionLabel(C::flutterSdk),
+                                  std::nullopt, 0, QStringLiteral("Bad state: Could not read Flutter releases metadata.")),
+            OrvaneRuntimeTaskItem(C::nodeJs, S::ready, OrvaneRuntimeComponents::requiredVersionLabel(C::nodeJs),
+                                  QStringLiteral("22.13.1"), 1),
+            OrvaneRuntimeTaskItem(C::git, S::ready, OrvaneRuntimeComponents::requiredVersionLabel(C::git),
+                                  QStringLiteral("2.39.5"), 1),
+        };
+        state.overallProgress = OrvaneRuntimeBootstrapState::overallProgressOf(state.items);
+        onState(state);
+        co_return false;
     }
     void cancelActiveInstall() override {}
 
@@ -97,11 +117,12 @@ public:
 
 private:
     QTimer* m_never; // owned by the screen's holder
+    bool m_runtimesFail;
 };
 
-CreateProjectViewState::Neighbours scripted(QObject* owner)
+CreateProjectViewState::Neighbours scripted(QObject* owner, bool runtimesFail = false)
 {
-    const auto n = std::make_shared<ScriptedNeighbours>(owner);
+    const auto n = std::make_shared<ScriptedNeighbours>(owner, runtimesFail);
     return {n, n, n, n, n, n, n, n};
 }
 
@@ -112,7 +133,7 @@ namespace CreateProjectScreenshots {
 QStringList names()
 {
     return {QStringLiteral("create-project-basics"), QStringLiteral("create-project-provisioning"),
-            QStringLiteral("create-project-firebase")};
+            QStringLiteral("create-project-firebase"), QStringLiteral("create-project-runtime-failed")};
 }
 
 QWidget* create(const QString& name)
@@ -128,14 +149,15 @@ QWidget* create(const QString& name)
         holder->setParent(view);
         return view;
     }
-    auto* view = new CreateProjectView(std::nullopt, scripted(holder));
+    const bool failing = name == QLatin1String("create-project-runtime-failed");
+    auto* view = new CreateProjectView(std::nullopt, scripted(holder, failing));
     holder->setParent(view);
     CreateProjectViewState& state = view->state();
     state.setName(QStringLiteral("harbor_coffee"));
     state.setDescription(QStringLiteral("Landing site for the coffee shop"));
-    state.setSelectedTypeId(QStringLiteral("web_basic"));
+    state.setSelectedTypeId(failing ? QStringLiteral("flutter_app") : QStringLiteral("web_basic"));
     state.setShowAdvanced(true);
-    if (name == QLatin1String("create-project-provisioning"))
+    if (name == QLatin1String("create-project-provisioning") || failing)
         GuardedScope::start(state.startCreateFlow());
     return view;
 }

@@ -22,11 +22,13 @@
 #include "widgets/loading/orvane_spinner.h"
 #include "widgets/popup/firebase_setup_dialog_widget.h"
 
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -403,7 +405,8 @@ void CreateProjectView::rebuildSetup()
     case CreateProjectPhase::runtime: {
         title = QStringLiteral("Preparing preview runtimes");
         subtitle = QStringLiteral("Installing tools required to build and preview your %1 project.").arg(label);
-        status = runtimeStatusLine(m_state->runtimeState(), detail);
+        // A failure says itself in the note under the table.
+        status = m_state->runtimeFailure() ? QString() : runtimeStatusLine(m_state->runtimeState(), detail);
         break;
     }
     case CreateProjectPhase::project:
@@ -442,7 +445,10 @@ void CreateProjectView::rebuildSetup()
         } else {
             column->addStretch(1);
         }
-        column->addWidget(new CreateProjectProgressRing(m_state->progress(), 72, m_setup), 0, Qt::AlignHCenter);
+        if (const std::optional<RuntimeFailureAdvice>& failure = m_state->runtimeFailure())
+            column->addWidget(runtimeFailureNote(*failure));
+        else
+            column->addWidget(new CreateProjectProgressRing(m_state->progress(), 72, m_setup), 0, Qt::AlignHCenter);
     } else if (phase == CreateProjectPhase::cancelling) {
         column->addStretch(1);
         column->addWidget(new OrvaneSpinner(32, m_setup), 0, Qt::AlignHCenter);
@@ -454,6 +460,7 @@ void CreateProjectView::rebuildSetup()
     }
     QLabel* statusLabel = centred(themedLabel(status, {13, 500, ThemeHelper::textSecondary}, m_setup));
     statusLabel->setObjectName(QStringLiteral("setupStatus"));
+    statusLabel->setVisible(!status.isEmpty());
     column->addWidget(statusLabel);
 
     if (phase == CreateProjectPhase::cancelling)
@@ -464,6 +471,20 @@ void CreateProjectView::rebuildSetup()
         buttons->addWidget(stopButton([this] { m_state->cancelOpeningEditor(); }, false));
     } else {
         buttons->addWidget(stopButton([this] { m_state->cancelProvisioning(); }, m_state->cancelling()));
+        if (const std::optional<RuntimeFailureAdvice>& failure = m_state->runtimeFailure()) {
+            if (!failure->installPage.isEmpty()) {
+                auto* page = new QPushButton(QStringLiteral("Open install page"), m_setup);
+                page->setObjectName(QStringLiteral("openInstallPage"));
+                OrvaneApplicationTheme::setButtonStyle(page, ThemeHelper::orvaneDialogCancelButtonStyle());
+                connect(page, &QPushButton::clicked, this,
+                        [url = failure->installPage] { QDesktopServices::openUrl(QUrl(url)); });
+                buttons->addWidget(page);
+            }
+            auto* retry = new GuardedElevatedButton(QStringLiteral("Retry"), m_setup);
+            retry->setObjectName(QStringLiteral("retryRuntimes"));
+            retry->setOnPressed([this] { return m_state->retryAfterRuntimeFailure(); });
+            buttons->addWidget(retry);
+        }
         if (m_state->showsContinueToFirebase()) {
             auto* next = new GuardedElevatedButton(QStringLiteral("Continue"), m_setup);
             next->setObjectName(QStringLiteral("continueToFirebase"));
@@ -476,6 +497,32 @@ void CreateProjectView::rebuildSetup()
     }
     buttons->addStretch(1);
     column->addLayout(buttons);
+}
+
+QWidget* CreateProjectView::runtimeFailureNote(const RuntimeFailureAdvice& failure)
+{
+    auto* note = new QWidget(m_setup);
+    note->setObjectName(QStringLiteral("runtimeFailureNote"));
+    auto* lines = new QVBoxLayout(note);
+    lines->setContentsMargins(0, 4, 0, 4);
+    lines->setSpacing(4);
+    QLabel* headline = themedLabel(failure.headline, {14, 600, ThemeHelper::text}, note);
+    headline->setObjectName(QStringLiteral("runtimeFailureHeadline"));
+    headline->setWordWrap(true);
+    lines->addWidget(headline);
+    if (!failure.reason.isEmpty()) {
+        QLabel* reason = themedLabel(failure.reason, {13, 500, ThemeHelper::primary}, note);
+        reason->setObjectName(QStringLiteral("runtimeFailureReason"));
+        reason->setWordWrap(true);
+        reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        lines->addWidget(reason);
+    }
+    QLabel* remedy = themedLabel(failure.remedy, {13, 400, ThemeHelper::textSecondary}, note);
+    remedy->setObjectName(QStringLiteral("runtimeFailureRemedy"));
+    remedy->setWordWrap(true);
+    remedy->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lines->addWidget(remedy);
+    return note;
 }
 
 void CreateProjectView::rebuildFirebase()

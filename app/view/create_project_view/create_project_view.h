@@ -78,6 +78,8 @@ private:
     void rebuildSetup();
     void rebuildFirebase();
     QPushButton* stopButton(std::function<void()> action, bool disabled);
+    // What is missing and what the user can do, under the runtimes' table.
+    QWidget* runtimeFailureNote(const RuntimeFailureAdvice& failure);
 
     CreateProjectViewState* m_state = nullptr;
     QStackedWidget* m_topBar = nullptr;

@@ -174,6 +174,7 @@ void CreateProjectViewState::enterSetup(const QString& typeId, const QString& pr
     resetAndAdvance(runtimesDone ? 0.2 : 0.02);
     m_statusDetail = runtimesDone ? projectText : QStringLiteral("Checking preview runtimes…");
     m_runtimeState.reset();
+    m_runtimeFailure.reset();
     notify();
 }
 
@@ -230,6 +231,32 @@ QCoro::Task<bool> CreateProjectViewState::runtimeCheck(QString typeId)
     co_return co_await checking;
 }
 
+bool CreateProjectViewState::keepRuntimeFailure()
+{
+    if (!isShown() || !m_runtimeState)
+        return false;
+    m_runtimeFailure = RuntimeFailureAdvice::forState(*m_runtimeState);
+    if (!m_runtimeFailure)
+        return false;
+    m_statusDetail = m_runtimeFailure->headline;
+    m_cancelToken.reset();
+    notify();
+    return true;
+}
+
+QCoro::Task<void> CreateProjectViewState::retryAfterRuntimeFailure()
+{
+    if (!m_runtimeFailure)
+        co_return;
+    if (m_resume) {
+        auto resuming = resumeSetupFlow();
+        co_await resuming;
+        co_return;
+    }
+    auto creating = startCreateFlow();
+    co_await creating;
+}
+
 QCoro::Task<void> CreateProjectViewState::startCreateFlow()
 {
     auto running = m_actionGuard.run([this] { return createFlowBody(); });
@@ -255,6 +282,8 @@ QCoro::Task<void> CreateProjectViewState::createFlowBody()
             if (!*alive)
                 co_return;
             token->checkCancelled();
+            if (!ready && !flowStopping() && keepRuntimeFailure())
+                co_return;
             if (!ready || flowStopping()) {
                 auto cancelled = handleProvisioningCancelled(std::nullopt);
                 co_await cancelled;
@@ -374,6 +403,8 @@ QCoro::Task<void> CreateProjectViewState::resumeFlowBody(ProjectModel project)
             if (!*alive)
                 co_return;
             token->checkCancelled();
+            if (!ready && !flowStopping() && keepRuntimeFailure())
+                co_return;
             if (!ready || flowStopping()) {
                 leaveWhenResumed();
                 co_return;
@@ -503,6 +534,7 @@ QCoro::Task<void> CreateProjectViewState::runCancelCleanup(std::optional<Project
     m_cancelToken.reset();
     m_statusDetail.reset();
     m_runtimeState.reset();
+    m_runtimeFailure.reset();
     m_cancelling = false;
     m_progress = 0;
     notify();

@@ -16,6 +16,7 @@
 #include "infra/async_action_guard/async_action_guard.h"
 #include "services/project/create_project_flow_helper.h"
 #include "services/runtime/orvane_runtime_bootstrap_state.h"
+#include "services/runtime/runtime_failure_advice.h"
 #include "view/create_project_view/create_project_view_neighbours.h"
 
 #include <QObject>
@@ -80,6 +81,9 @@ public:
     const std::optional<QString>& statusDetail() const { return m_statusDetail; }
     double progress() const { return m_progress; }
     const std::optional<OrvaneRuntimeBootstrapState>& runtimeState() const { return m_runtimeState; }
+    // Set when the runtime check failed (not cancelled): the setup step stays,
+    // with the runtimes' table, what is missing and what to do, and Retry.
+    const std::optional<RuntimeFailureAdvice>& runtimeFailure() const { return m_runtimeFailure; }
     bool cancelling() const { return m_cancelling; }
     bool cancelCleanupDone() const { return m_cancelCleanupDone; }
     bool isResume() const { return m_resume.has_value(); }
@@ -104,6 +108,8 @@ public:
     // Operations.
     QCoro::Task<void> startCreateFlow();
     QCoro::Task<void> resumeSetupFlow();
+    // The runtime check again, after it failed: the flow the screen was in.
+    QCoro::Task<void> retryAfterRuntimeFailure();
     void cancelProvisioning();
     void cancelOpeningEditor();
     void continueToFirebase();
@@ -139,6 +145,9 @@ private:
     QCoro::Task<void> createFlowBody();
     QCoro::Task<void> resumeFlowBody(ProjectModel project);
     QCoro::Task<bool> runtimeCheck(QString typeId);
+    // After a check that answered not ready: when one of the runtimes failed,
+    // the failure is kept for the screen and true is returned.
+    bool keepRuntimeFailure();
     // Shared end of both flows once provisioning gave a root.
     QCoro::Task<void> afterProvisioned(ProjectModel project, QString root);
 
@@ -160,6 +169,7 @@ private:
     std::optional<QString> m_statusDetail;
     double m_progress = 0;
     std::optional<OrvaneRuntimeBootstrapState> m_runtimeState;
+    std::optional<RuntimeFailureAdvice> m_runtimeFailure;
     std::shared_ptr<CreateProjectFlowCancelToken> m_cancelToken;
     bool m_cancelling = false;
     bool m_cancelCleanupDone = false;

@@ -5,6 +5,7 @@
 #include "services/runtime/runtime_component_drivers.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
+#include "services/runtime/runtime_failure_advice.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
@@ -137,6 +138,11 @@ void RuntimeSetupPanel::showState(const OrvaneRuntimeBootstrapState& state)
     render();
 }
 
+void RuntimeSetupPanel::showInstallFailure(OrvaneRuntimeComponent component, const QString& error)
+{
+    setError(RuntimeFailureAdvice::forFailure(component, error, QStringLiteral("then install it again.")).text());
+}
+
 void RuntimeSetupPanel::setError(const QString& error)
 {
     m_error = error;
@@ -145,8 +151,14 @@ void RuntimeSetupPanel::setError(const QString& error)
 
 QCoro::Task<void> RuntimeSetupPanel::refresh()
 {
-    QPointer<RuntimeSetupPanel> self(this);
     m_error.reset();
+    auto refreshing = refreshKeepingError();
+    co_await refreshing;
+}
+
+QCoro::Task<void> RuntimeSetupPanel::refreshKeepingError()
+{
+    QPointer<RuntimeSetupPanel> self(this);
     try {
         auto auditing = OrvaneRuntimeBootstrapHelper::audit(tableComponents());
         const OrvaneRuntimeBootstrapState audited = co_await auditing;
@@ -240,6 +252,7 @@ QCoro::Task<void> RuntimeSetupPanel::reinstall(OrvaneRuntimeComponent component)
         co_return;
     QPointer<RuntimeSetupPanel> self(this);
     setBusy(component, QStringLiteral("Checking…"), S::checking);
+    bool failed = false;
     try {
         RuntimeBootstrapCoordinator::invalidateComponent(component);
         auto installing = RuntimeBootstrapCoordinator::runExclusive([component, self]() -> QCoro::Task<void> {
@@ -273,11 +286,19 @@ QCoro::Task<void> RuntimeSetupPanel::reinstall(OrvaneRuntimeComponent component)
             co_await refreshing;
         }
     } catch (...) {
+        // The table stays: the failure says what is missing and what to do.
         if (self)
-            setError(ErrorText::of(std::current_exception()));
+            showInstallFailure(component, ErrorText::of(std::current_exception()));
+        failed = true;
     }
-    if (self)
-        clearBusy();
+    if (!self)
+        co_return;
+    clearBusy();
+    if (failed) {
+        // The row shows what is on disk now, under the failure.
+        auto refreshing = refreshKeepingError();
+        co_await refreshing;
+    }
 }
 
 QWidget* RuntimeSetupPanel::buildRow(const OrvaneRuntimeTaskItem& item)
@@ -359,10 +380,13 @@ void RuntimeSetupPanel::render()
     if (m_error) {
         QLabel* error = themedLabel(*m_error, {13, 400, ThemeHelper::primary});
         error->setWordWrap(true);
+        error->setTextInteractionFlags(Qt::TextSelectableByMouse);
         error->setObjectName(QStringLiteral("orvane.runtimeError"));
         m_layout->addWidget(error);
-        m_layout->addStretch(1);
-        return;
+        if (!m_state) {
+            m_layout->addStretch(1);
+            return;
+        }
     }
     if (!m_state) {
         auto* spinner = new RuntimeTaskCircularIndicator;

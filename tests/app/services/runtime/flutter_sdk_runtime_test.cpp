@@ -147,6 +147,14 @@ TEST_F(FlutterSdkRuntime, CandidatesTakeEachPathOnceAndPreferARecentUserInstall)
     const QString managed = OrvaneRuntimePaths::flutterSdkRoot() + QStringLiteral("/bin/flutter");
     EXPECT_EQ(runTask(BundledFlutterSdkHelper::ensureInstalled(nullptr, {})), managed);
     EXPECT_TRUE(m_server.requests().isEmpty());
+
+    // An SDK the settings name comes before every found one.
+    const QString named = makeSdk(m_bin.path() + QStringLiteral("/named"), QStringLiteral("3.44.6"));
+    AppSettings::instance().set(QStringLiteral("flutterSdkPath"), m_bin.path() + QStringLiteral("/named"));
+    const std::vector<FlutterSdkCandidate> withSetting = runTask(BundledFlutterSdkHelper::candidateExecutables());
+    ASSERT_GE(withSetting.size(), 2u);
+    EXPECT_EQ(withSetting[1], (FlutterSdkCandidate{named, FlutterSdkSource::userInstall}));
+    EXPECT_EQ(runTask(BundledFlutterSdkHelper::resolveFlutterExecutable()), named);
 }
 
 TEST_F(FlutterSdkRuntime, VersionIsReadFromTheToolWhenTheSdkHasNoVersionFile)

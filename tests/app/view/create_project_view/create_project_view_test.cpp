@@ -434,6 +434,71 @@ TEST(CreateProjectScreen, TheLineUnderTheSetupRingShowsNoSecondPercentage)
     }
 }
 
+// A Flutter stack on a machine without the SDK and without the network: the
+// setup step stays with the runtimes' table, says what is missing and what
+// to do, and Retry runs the check again; going back returns to the details.
+TEST(CreateProjectScreen, AFailedRuntimeSaysWhatIsMissingAndOffersRetry)
+{
+    using C = OrvaneRuntimeComponent;
+    using S = OrvaneRuntimeTaskStatus;
+    Fakes fakes;
+    fakes.created = sampleProject("flutter_app");
+    OrvaneRuntimeBootstrapState failed;
+    failed.items = {OrvaneRuntimeTaskItem(C::flutterSdk, S::failed, "3.44.4", std::nullopt, 0,
+                                          QString("Bad state: Could not read Flutter releases metadata.")),
+                    OrvaneRuntimeTaskItem(C::git, S::ready, "2", QString("2.39"), 1)};
+    fakes.failedRuntimes = failed;
+    CreateProjectView view(std::nullopt, fakes.neighbours());
+    view.resize(1200, 800);
+    view.show();
+    view.state().setName("shop");
+    ASSERT_EQ(view.state().selectedTypeId(), "flutter_app");
+    QTest::mouseClick(view.continueButton(), Qt::LeftButton);
+    drainEvents();
+
+    EXPECT_EQ(view.state().step(), CreateProjectStep::provisioning) << "the step stays";
+    EXPECT_EQ(fakes.createCalls, 0);
+    const QString texts = view.visibleTexts().join('\n');
+    EXPECT_TRUE(texts.contains("Flutter SDK is not installed and could not be set up.")) << qPrintable(texts);
+    EXPECT_TRUE(texts.contains("Could not read Flutter releases metadata.")) << qPrintable(texts);
+    EXPECT_TRUE(texts.contains("Install the Flutter SDK from https://docs.flutter.dev/get-started/install, or set "
+                               "\"flutterSdkPath\""))
+        << qPrintable(texts);
+    EXPECT_TRUE(texts.contains("Git")) << "the rest of the table stays";
+    for (const char* button : {"Retry", "Open install page", "Cancel and go back"})
+        EXPECT_TRUE(view.visibleTexts().contains(button)) << button;
+
+    // Once the SDK is there, Retry goes on to the project.
+    fakes.failedRuntimes.reset();
+    auto* retry = view.findChild<GuardedElevatedButton*>("retryRuntimes");
+    ASSERT_TRUE(retry);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(fakes.createCalls, 1);
+    EXPECT_FALSE(view.state().runtimeFailure());
+}
+
+TEST(CreateProjectFlow, LeavingAFailedRuntimeCheckReturnsToTheDetails)
+{
+    Fakes fakes;
+    OrvaneRuntimeBootstrapState failed;
+    failed.items = {OrvaneRuntimeTaskItem(OrvaneRuntimeComponent::nodeJs, OrvaneRuntimeTaskStatus::failed, "22",
+                                          std::nullopt, 0, QString("Failed to download Node.js (404)."))};
+    fakes.failedRuntimes = failed;
+    CreateProjectViewState state(fakes.neighbours());
+    state.setSelectedTypeId("web_basic");
+    state.setName("shop");
+    runTask(state.startCreateFlow());
+    ASSERT_TRUE(state.runtimeFailure());
+    EXPECT_EQ(state.runtimeFailure()->remedy,
+              "Install Node.js from https://nodejs.org so that node is on the PATH, then press Retry.");
+    state.cancelProvisioning();
+    drainEvents();
+    EXPECT_EQ(state.step(), CreateProjectStep::basics);
+    EXPECT_FALSE(state.runtimeFailure());
+    EXPECT_EQ(state.name(), "shop");
+}
+
 TEST(CreateProjectScreen, AStackThatCannotBeCreatedIsLockedAndNotPreselected)
 {
     Fakes fakes;

@@ -15,6 +15,7 @@
 #include "support/fake_clock.h"
 
 #include <QCoreApplication>
+#include <QFrame>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -172,6 +173,33 @@ TEST(RuntimeSetupPanel, RowsAndOneOperationAtATime)
     EXPECT_FALSE(panel.busyComponent());
     EXPECT_EQ(reinstalls, 1);
     EXPECT_FALSE(panel.error()) << panel.error()->toStdString();
+    RuntimeComponentDrivers::resetForTesting();
+}
+
+// An install that fails (no network for the Flutter SDK) is told above the
+// table with what the user can do; the table stays.
+TEST(RuntimeSetupPanel, AFailedInstallSaysWhatToDoAndKeepsTheTable)
+{
+    RuntimeComponentDriver failing = RuntimeComponentDrivers::driverFor(C::flutterSdk);
+    failing.reinstall = [](RuntimeStepReport) -> QCoro::Task<void> {
+        throw RuntimeInstallException(QStringLiteral("Could not read Flutter releases metadata."));
+        co_return;
+    };
+    RuntimeComponentDrivers::setDriverForTesting(C::flutterSdk, failing);
+    RuntimeSetupPanel panel;
+    OrvaneRuntimeBootstrapState state;
+    state.items = {item(C::flutterSdk, S::pending), item(C::git, S::ready, QStringLiteral("2.39.2"), 1)};
+    panel.showState(state);
+    runTask(panel.reinstall(C::flutterSdk));
+    ASSERT_TRUE(panel.error());
+    EXPECT_TRUE(panel.error()->startsWith("Flutter SDK is not installed and could not be set up. Could not read "
+                                          "Flutter releases metadata. Install the Flutter SDK from "))
+        << panel.error()->toStdString();
+    EXPECT_FALSE(panel.error()->contains("Bad state"));
+    EXPECT_TRUE(panel.error()->endsWith("then install it again.")) << "the table's retry is its Install button";
+    QFrame* table = panel.findChild<QFrame*>(QStringLiteral("orvane.runtimeTable"));
+    ASSERT_TRUE(table) << "the table stays under the failure";
+    EXPECT_GE(table->findChildren<QWidget*>(QStringLiteral("orvane.runtimeRow")).size(), 2);
     RuntimeComponentDrivers::resetForTesting();
 }
 
