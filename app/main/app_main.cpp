@@ -12,6 +12,7 @@
 #include "controller/network_controller/controller_network.h"
 #include "controller/runtime_install_controller/controller_runtime_install.h"
 #include "infra/locale/get_storage_helper.h"
+#include "infra/locale/model_api_key_store.h"
 #include "main/orvane_builder_app.h"
 #include "infra/custom_text_size/custom_text_size.h"
 #include "model/ide/dart_cleanup_progress.h"
@@ -367,6 +368,8 @@ void startEarlyWork()
 void run(QMainWindow* window)
 {
     installProviders();
+    // The model endpoint key the user saved on the settings' key page.
+    GuardedScope::start(ModelApiKeyStore::load());
     StartTrace::mark("run-providers");
     linkServicesToControllers();
     OrvaneApplicationTheme::install();

@@ -47,7 +47,9 @@ const QList<IdeSettingsDialog::SectionInfo>& IdeSettingsDialog::sections()
         {Section::installedRuntimes, QStringLiteral("Installed runtimes"), QStringLiteral("Environment"), false,
          QStringLiteral("Flutter, Node.js, AI assistant, and other preview tools."), QStringLiteral("build")},
         {Section::personalApiKey, QStringLiteral("Personal API key"), QStringLiteral("AI"), false,
-         QStringLiteral("Read-only. Admin and super admin assign Cursor keys from Users."), QStringLiteral("vpn_key")},
+         QStringLiteral("Your own model endpoint key, kept in the secure store, and the Cursor key an admin assigned "
+                        "from Users."),
+         QStringLiteral("vpn_key")},
         {Section::teamAccess, QStringLiteral("Team & access"), QStringLiteral("Project"), true,
          QStringLiteral("Invite collaborators, manage roles, and review members."), QStringLiteral("group")},
         {Section::integrations, QStringLiteral("Integrations"), QStringLiteral("Project"), false,
@@ -153,13 +155,13 @@ QString IdeSettingsDialog::apiKeyStatusText(bool administrator, bool keySet)
         return QStringLiteral("This key was assigned from Users. Open Users to replace it for yourself, a dev, or any "
                               "other account.");
     if (administrator)
-        return QStringLiteral("Assign Cursor keys from Users \u2014 including your own and every dev. Settings cannot "
-                              "paste a key.");
+        return QStringLiteral("Assign Cursor keys from Users \u2014 including your own and every dev. Without an "
+                              "assigned key, AI uses your model endpoint key below.");
     if (keySet)
         return QStringLiteral("An admin assigned a Cursor API key to this account. AI uses that key and does not spend "
                               "Orvane credits. Ask an admin if you need it changed.");
-    return QStringLiteral("Only an admin or super admin can assign a Cursor API key from Users. Settings cannot paste "
-                          "a key.");
+    return QStringLiteral("Only an admin or super admin can assign a Cursor API key from Users. Without one, AI uses "
+                          "your model endpoint key below.");
 }
 
 namespace {

@@ -3,15 +3,22 @@
 #include "services/ide/ide_keymap.h"
 
 #include "controller/ide_settings_controller/controller_ide_settings.h"
+#include "infra/locale/model_api_key_store.h"
+#include "infra/settings/app_settings.h"
+#include "orvane/platform/plugin_registry.h"
+#include "orvane/platform/secure_storage.h"
+#include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/ide_settings/ide_settings_key_status.h"
 #include "widgets/ide_settings/ide_settings_panels.h"
 
+#include "support/coro_test.h"
 #include "support/ide_settings_dialog_fakes.h"
 #include "support/fake_clock.h"
 #include "support/ide_settings_fakes.h"
 
 #include <QLabel>
 #include <QListWidget>
+#include <QMap>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -196,3 +203,78 @@ TEST(IdeSettingsPanelsTest, TheShortcutListHasARowPerBindingAndDividersBetween)
 }
 
 } // namespace
+
+namespace {
+
+// The secure store as a map; it can be told to fail.
+class MapSecureStorage final : public orvane::platform::SecureStorage {
+public:
+    QMap<QString, QString> values;
+    bool failing = false;
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        if (!values.contains(key))
+            co_return std::nullopt;
+        co_return values.value(key);
+    }
+    QCoro::Task<void> write(QString key, QString value) override
+    {
+        if (failing)
+            throw orvane::platform::SecureStorageError("the keychain is locked");
+        values.insert(key, value);
+        co_return;
+    }
+    QCoro::Task<void> remove(QString key) override
+    {
+        values.remove(key);
+        co_return;
+    }
+};
+
+} // namespace
+
+// The page takes a pasted key into the secure store and the running
+// program's setting; only a fingerprint of it is ever shown, and a store that
+// fails says so and leaves the setting as it was.
+TEST(IdeSettingsDialogTest, ThePersonalKeyPageStoresAPastedKeySecurelyAndShowsItsFingerprint)
+{
+    auto storage = std::make_shared<MapSecureStorage>();
+    orvane::platform::PluginRegistry::instance().registerService<orvane::platform::SecureStorage>(storage);
+    const QString settingKey = QString::fromLatin1(SettingKey::modelApiKey);
+    AppSettings::instance().set(settingKey, QString());
+    const QString key = QStringLiteral("sk-live-0123456789-secret-WXYZ");
+
+    AssignedApiKeyStatus page(false, std::nullopt);
+    EXPECT_FALSE(page.findChild<QLabel*>("AssignedApiKeyText")->text().contains("cannot paste"));
+    ModelEndpointKeyForm* form = page.modelKeyForm();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->fingerprintText(), "No key saved");
+
+    storage->failing = true;
+    form->field()->setText(key);
+    runTask(form->saveTypedKey());
+    EXPECT_TRUE(form->statusText().startsWith("The key could not be stored: the keychain is locked"));
+    EXPECT_EQ(AppSettings::instance().value(settingKey), QString()) << "the setting stays as it was";
+
+    storage->failing = false;
+    form->field()->setText("  " + key + "  ");
+    runTask(form->saveTypedKey());
+    EXPECT_EQ(storage->values.value(ModelApiKeyStore::secureStorageKey), key);
+    EXPECT_EQ(AppSettings::instance().value(settingKey), key) << "the next turn uses it";
+    EXPECT_TRUE(form->field()->text().isEmpty()) << "the field lets go of the key";
+    EXPECT_FALSE(form->fingerprintText().contains("secret"));
+    EXPECT_TRUE(form->fingerprintText().endsWith("WXYZ"));
+    for (QLabel* label : page.findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains(key)) << "the key is never shown";
+    EXPECT_FALSE(AppSettings::instance().describe().join('\n').contains(key)) << "nor printed";
+
+    // A fresh start finds the stored key; removing it takes it away again.
+    AppSettings::instance().set(settingKey, QString());
+    runTask(ModelApiKeyStore::load());
+    EXPECT_EQ(AppSettings::instance().value(settingKey), key);
+    runTask(form->removeStoredKey());
+    EXPECT_FALSE(storage->values.contains(ModelApiKeyStore::secureStorageKey));
+    EXPECT_EQ(AppSettings::instance().value(settingKey), QString());
+    EXPECT_EQ(form->fingerprintText(), "No key saved");
+    orvane::platform::PluginRegistry::instance().unregisterService<orvane::platform::SecureStorage>();
+}
