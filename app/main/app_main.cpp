@@ -42,6 +42,7 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/window/launch_screen_holder.h"
 #include "infra/window/refresh_rate_animation_driver.h"
+#include "infra/navigation/orvane_back_destination_helper.h"
 #include "infra/navigation_service/app_routes.h"
 #include "widgets/common/ui_utils/pickers/file_dialog_chooser.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
@@ -257,6 +258,11 @@ void showText(OrvaneScaffoldMessenger* messenger, const QString& text)
 void installSnackBarMessenger(QMainWindow* window)
 {
     OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::install(window);
+    // A control that leads to a screen this build does not have says so.
+    QObject::connect(&appContainer().read(navigatorController), &ControllerNavigator::routeUnavailable, messenger,
+                     [messenger](const QString& name) {
+                         showText(messenger, OrvaneBackDestinationHelper::notAvailableYetText(name));
+                     });
     DiskSpaceNoticeHelper::setNoticeSink([messenger = QPointer<OrvaneScaffoldMessenger>(messenger)](const QString& message) {
         showText(messenger, message);
     });

@@ -9,8 +9,6 @@
 #include "infra/navigation_service/app_routes.h"
 #include "infra/navigation_service/navigation_service.h"
 
-#include <QDebug>
-
 #include <utility>
 
 namespace {
@@ -102,7 +100,7 @@ bool ControllerNavigator::moveTo(const QString& name, const QVariant& arguments,
 {
     AppNavigator* nav = navigator();
     if (nav && !nav->hasRoute(name, arguments)) {
-        qWarning().noquote() << QStringLiteral("ControllerNavigator: no route named \"%1\"; the screen stays").arg(name);
+        Q_EMIT routeUnavailable(name);
         return false;
     }
     QStringList before = std::exchange(m_routeStack, std::move(mirror));

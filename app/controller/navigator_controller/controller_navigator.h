@@ -106,6 +106,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A control asked for a screen that has no route in this build; the
+    // screen stays, and the window tells the user (notAvailableYetText).
+    void routeUnavailable(const QString& name);
 
 private:
     void popRoute();

@@ -7,9 +7,8 @@ namespace OrvaneBackDestinationHelper {
 namespace {
 const QString projectEditorRoute = QStringLiteral("/ProjectEditorView");
 const QString projectsLabel = QStringLiteral("Projects");
-} // namespace
 
-QString labelForRoute(const std::optional<QString>& projectName, const std::optional<QString>& routeName)
+const QHash<QString, QString>& routeLabels()
 {
     static const QHash<QString, QString> labels = {
         {QStringLiteral("/DashboardView"), projectsLabel},
@@ -23,6 +22,14 @@ QString labelForRoute(const std::optional<QString>& projectName, const std::opti
         {QStringLiteral("/CreateProjectView"), QStringLiteral("New project")},
         {QStringLiteral("/CompleteProfileView"), QStringLiteral("Profile")},
     };
+    return labels;
+}
+
+} // namespace
+
+QString labelForRoute(const std::optional<QString>& projectName, const std::optional<QString>& routeName)
+{
+    const QHash<QString, QString>& labels = routeLabels();
     if (!routeName)
         return projectsLabel;
     if (*routeName == projectEditorRoute) {
@@ -35,6 +42,11 @@ QString labelForRoute(const std::optional<QString>& projectName, const std::opti
 QString tooltipFor(const QString& label)
 {
     return QStringLiteral("Back to ") + label;
+}
+
+QString notAvailableYetText(const QString& routeName)
+{
+    return routeLabels().value(routeName, QStringLiteral("This screen")) + QStringLiteral(" is not available yet.");
 }
 
 std::optional<QString> routeBelowTop(const QStringList& routeStack)

@@ -17,6 +17,11 @@ QString labelForRoute(const std::optional<QString>& projectName, const std::opti
 // "Back to " + label.
 QString tooltipFor(const QString& label);
 
+// What a control that leads to a screen not built yet says: the screen's
+// label followed by " is not available yet." ("This screen" for a route
+// without a label of its own).
+QString notAvailableYetText(const QString& routeName);
+
 // The route below the top of `routeStack` (bottom first); none when the stack
 // holds fewer than two routes.
 std::optional<QString> routeBelowTop(const QStringList& routeStack);

@@ -216,6 +216,10 @@ DashboardView::Hooks DashboardView::applicationHooks()
         auto& navigator = appContainer().read(navigatorController);
         GuardedScope::start(navigator.openSupportView(&navigator));
     };
+    h.openWallet = [] { appContainer().read(navigatorController).goToBillingView(&appContainer().read(navigatorController)); };
+    h.openFeedback = [] {
+        appContainer().read(navigatorController).goToFeedbackView(&appContainer().read(navigatorController));
+    };
     // From a card: the project's settings, opened at its team access.
     h.openSettings = [](std::optional<ProjectModel> project) {
         const bool teamAccess = project.has_value();
@@ -366,7 +370,12 @@ DashboardView::DashboardView(ControllerDashboard& controller, Hooks hooks, QWidg
     column->addLayout(bodyRow, 1);
     m_stack->addWidget(m_content);
 
-    m_fab = new DashboardFeedbackFabWidget(this);
+    m_fab = new DashboardFeedbackFabWidget(
+        [this] {
+            if (m_hooks.openFeedback)
+                m_hooks.openFeedback();
+        },
+        this);
     m_fab->raise();
 
     connect(&m_controller, &ControllerDashboard::changed, this, [this] { rebuild(); });
@@ -409,7 +418,12 @@ QWidget* DashboardView::buildTopBar()
     m_search = new OrvaneSearchTextField(options, bar);
     row->addWidget(m_search);
     if (m_hooks.viewer && !m_hooks.viewer().uid.isEmpty())
-        row->addWidget(new AccountBillingChipWidget(bar));
+        row->addWidget(new AccountBillingChipWidget(
+            [this] {
+                if (m_hooks.openWallet)
+                    m_hooks.openWallet();
+            },
+            bar));
 
     m_rail = new QFrame(bar);
     m_rail->setObjectName(QStringLiteral("DashboardToolbarRail"));

@@ -54,6 +54,8 @@ public:
         std::function<void()> openUsers;
         std::function<void()> openSales;
         std::function<void()> openSupport;
+        std::function<void()> openWallet;
+        std::function<void()> openFeedback;
         std::function<void(std::optional<ProjectModel> project)> openSettings;
         std::function<QCoro::Task<void>(QString projectId, bool deleteFirebase, bool deleteLocal)> deleteProject;
         std::function<bool()> hasPendingInvitation;

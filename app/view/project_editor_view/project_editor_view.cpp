@@ -11,6 +11,7 @@
 #include "infra/app_lifecycle/app_exit_request_hook.h"
 #include "infra/app_lifecycle/app_lifecycle_helper.h"
 #include "infra/crash/guarded_scope.h"
+#include "services/firebase/firebase_console_launcher_least.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "model/ide/ide_session_split_layout.h"
 #include "services/ide/ide_keymap.h"
@@ -68,6 +69,7 @@ ProjectEditorView::ProjectEditorView(QWidget* parent, Bootstrap bootstrap)
         GuardedScope::start(appContainer().read(navigatorController).openSupportView(
             this, std::nullopt, project ? std::optional<QString>(project->uid) : std::nullopt));
     };
+    actions.onFirebase = [] { FirebaseConsoleLauncherLeast::openConsole(); };
     actions.onSettings = [this] {
         GuardedScope::start(showIdeSettingsDialog(this, appContainer().read(projectController).selectedProject()));
     };

@@ -1,20 +1,16 @@
 #pragma once
-// The wallet chip of the top bar. Stand-in until the billing issue lands: a
-// chip with the word "Tokens" that opens nothing.
+// The wallet chip of the top bar: a wallet icon and "Billings"; a click runs
+// `onOpen` (the dashboard pushes the wallet's screen, which says it is not
+// available until that screen lands).
 
-#include "infra/theme_helper/orvane_palette.h"
-#include "infra/theme_helper/type_scale.h"
+#include <QPushButton>
 
-#include <QLabel>
+#include <functional>
 
-class AccountBillingChipWidget : public QLabel {
+class AccountBillingChipWidget : public QPushButton {
     Q_OBJECT
 public:
-    explicit AccountBillingChipWidget(QWidget* parent = nullptr) : QLabel(QStringLiteral("Tokens"), parent)
-    {
-        setObjectName(QStringLiteral("AccountBillingChip"));
-        setStyleSheet(QStringLiteral("QLabel { color: %1; border: 1px solid %2; border-radius: 10px;"
-                                     " padding: 6px 12px; font-size: %3px; font-weight: 600; }")
-                          .arg(OrvanePalette::textSecondary.css(), OrvanePalette::outline.css()).arg(TypeScale::small));
-    }
+    static inline const QString tooltip = QStringLiteral("Open wallet \u2014 subscriptions, purchases & history");
+
+    explicit AccountBillingChipWidget(std::function<void()> onOpen, QWidget* parent = nullptr);
 };

@@ -318,10 +318,10 @@ void DashboardProfileMenuWidget::carryOut(Action action)
         m_neighbours->editProfile(this);
         return;
     case Action::terms:
-        m_neighbours->openUrl(QUrl(AppConstant::termsOfUseUrl()));
+        openLegalPage(AppConstant::termsOfUseUrl(), QStringLiteral("Terms and Conditions"));
         return;
     case Action::privacy:
-        m_neighbours->openUrl(QUrl(AppConstant::privacyPolicyUrl()));
+        openLegalPage(AppConstant::privacyPolicyUrl(), QStringLiteral("Privacy Policy"));
         return;
     case Action::deleteAccount:
         GuardedScope::start(askAndDeleteAccount());
@@ -330,6 +330,27 @@ void DashboardProfileMenuWidget::carryOut(Action action)
         GuardedScope::start(m_neighbours->logout());
         return;
     }
+}
+
+void DashboardProfileMenuWidget::openLegalPage(const QString& address, const QString& title)
+{
+    // Without the product's web site (a local installation) there is no page
+    // to open: the entry says so rather than doing nothing.
+    if (address.isEmpty()) {
+        if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(this)) {
+            OrvaneSnackBar notice;
+            notice.content = noWebSiteText(title);
+            messenger->showSnackBar(notice);
+        }
+        return;
+    }
+    m_neighbours->openUrl(QUrl(address));
+}
+
+QString DashboardProfileMenuWidget::noWebSiteText(const QString& title)
+{
+    return QStringLiteral("The ") + title
+           + QStringLiteral(" page is not available here: this installation names no web site (the webHost setting).");
 }
 
 QCoro::Task<void> DashboardProfileMenuWidget::askAndDeleteAccount()

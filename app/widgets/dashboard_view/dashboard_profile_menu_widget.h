@@ -81,6 +81,8 @@ public:
     QMenu* buildMenu();
     // Carries out an entry, as the menu does.
     void carryOut(Action action);
+    // What a legal entry says when there is no web site to open it on.
+    static QString noWebSiteText(const QString& title);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -91,6 +93,7 @@ protected:
 private:
     QCoro::Task<void> loadAddress(QUrl address);
     QCoro::Task<void> askAndDeleteAccount();
+    void openLegalPage(const QString& address, const QString& title);
     void showMenu();
     void animateHover(bool hovered);
 

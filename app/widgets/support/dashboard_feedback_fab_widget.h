@@ -1,10 +1,8 @@
 #pragma once
-// The floating feedback button of the dashboard. Stand-in until the feedback
-// issue lands: the button with its text, hidden once dismissed; it opens
-// nothing yet.
-
-#include "infra/theme_helper/orvane_palette.h"
-#include "infra/theme_helper/theme_roles.h"
+// The floating feedback button of the dashboard: "Your Feedback matters!";
+// a click runs `onOpen` (the dashboard pushes the feedback screen, which says
+// it is not available until that screen lands). The dashboard hides it once
+// dismissed.
 
 #include <QPushButton>
 
@@ -13,13 +11,5 @@
 class DashboardFeedbackFabWidget : public QPushButton {
     Q_OBJECT
 public:
-    explicit DashboardFeedbackFabWidget(QWidget* parent = nullptr)
-        : QPushButton(QStringLiteral("Your Feedback matters!"), parent)
-    {
-        setObjectName(QStringLiteral("DashboardFeedbackFab"));
-        setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                                     " border-radius: 18px; padding: 9px 16px; font-weight: 600; }")
-                          .arg(OrvanePalette::primary.css(), ThemeRole::onPrimary.css()));
-    }
+    explicit DashboardFeedbackFabWidget(std::function<void()> onOpen, QWidget* parent = nullptr);
 };

@@ -4,7 +4,7 @@ namespace AiPromptOptimizationLeast {
 
 QCoro::Task<AiAssistantPanelAssistant::OptimizationPreflight> preflight(QString)
 {
-    co_return AiAssistantPanelAssistant::OptimizationPreflight{};
+    co_return AiAssistantPanelAssistant::OptimizationPreflight{notAvailableText, std::nullopt};
 }
 
 QCoro::Task<std::optional<QString>> regenerate()

@@ -1,10 +1,10 @@
 #include "controller/navigator_controller/controller_navigator.h"
+#include "infra/navigation/orvane_back_destination_helper.h"
 #include "infra/navigation_service/app_routes.h"
 #include "infra/navigation_service/navigation_service.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 
 #include "support/coro_test.h"
-#include "support/message_capture.h"
 #include "support/pending_result.h"
 #include "support/qt_printers.h"
 
@@ -113,7 +113,8 @@ TEST_F(ControllerNavigatorTest, ReplacementsClearTheStackAndPushesAddToIt)
 }
 
 // A route the table does not have yet moves nothing: the mirror and the stack
-// stay as they were, nothing is notified, and the console says so once per move.
+// stay as they were, nothing is notified, and the navigator tells the window
+// once per move (which says the screen is not available yet).
 TEST_F(ControllerNavigatorTest, AnUnknownRouteMovesNeitherTheMirrorNorTheStack)
 {
     navigator.goToDashboardView(nullptr);
@@ -123,7 +124,7 @@ TEST_F(ControllerNavigatorTest, AnUnknownRouteMovesNeitherTheMirrorNorTheStack)
     const QStringList pages = screens->pageNames();
     ASSERT_EQ(mirror, pages);
     QSignalSpy changes(&navigator, &ControllerNavigator::changed);
-    MessageCapture console;
+    QSignalSpy unavailable(&navigator, &ControllerNavigator::routeUnavailable);
 
     navigator.goToAccountingView(nullptr);             // a push
     navigator.goToOldAppVersionView(nullptr);          // a replacement
@@ -131,10 +132,13 @@ TEST_F(ControllerNavigatorTest, AnUnknownRouteMovesNeitherTheMirrorNorTheStack)
     EXPECT_EQ(navigator.routeStack(), mirror);
     EXPECT_EQ(screens->pageNames(), pages);
     EXPECT_EQ(changes.count(), 0);
-    EXPECT_EQ(console.messages(),
-              (QStringList{"ControllerNavigator: no route named \"" + AppRoutes::accountingView + "\"; the screen stays",
-                           "ControllerNavigator: no route named \"" + AppRoutes::oldAppVersionView + "\"; the screen stays",
-                           "ControllerNavigator: no route named \"" + AppRoutes::userAdminView + "\"; the screen stays"}));
+    QStringList told;
+    for (const QList<QVariant>& each : unavailable)
+        told << each.at(0).toString();
+    EXPECT_EQ(told, (QStringList{AppRoutes::accountingView, AppRoutes::oldAppVersionView, AppRoutes::userAdminView}));
+    EXPECT_EQ(OrvaneBackDestinationHelper::notAvailableYetText(AppRoutes::userAdminView), "Users is not available yet.");
+    EXPECT_EQ(OrvaneBackDestinationHelper::notAvailableYetText(AppRoutes::accountingView),
+              "This screen is not available yet.");
     EXPECT_TRUE(events.isEmpty());
 
     // Known routes go on as before, mirror and stack together.
