@@ -14,6 +14,7 @@
 #include "services/project/project_open_warmup_helper.h"
 #include "services/project/scaffold/flutter_project_template_helper.h"
 #include "services/project/scaffold/scaffold_files.h"
+#include "services/runtime/bundled_nextjs_helper.h"
 #include "infra/logging/log_categories.h"
 
 #include <QCoro/QCoroSignal>
@@ -180,6 +181,14 @@ QCoro::Task<CreateProjectProvisionResult> CreateProjectFlowHelper::provisionNewP
         auto brand = ProjectBrandIdentityHelper::applyFromWizard(project.name, iconPath, *root, options.websiteUrl);
         co_await brand;
         checkpoint();
+
+        if (!flutter) {
+            // The editor's language services find the project's packages from
+            // its first opening: the managed runtime's copies are linked in.
+            report(0.845, QStringLiteral("Linking the project's packages…"));
+            BundledNextJsHelper::linkBundledPackagesIntoProject(*root, {});
+            checkpoint();
+        }
 
         report(0.85, QStringLiteral("Preparing first version…"));
         GitWorkflowHelper::deleteProjectGitDir(*root);

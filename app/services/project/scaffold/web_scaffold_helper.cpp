@@ -17,8 +17,9 @@ const char* const nextConfig = R"(import type { NextConfig } from 'next';
 const nextConfig: NextConfig = {
   output: 'export',
   reactStrictMode: true,
-  // Keep Simulator free of Next's corner error/route badge.
-  devIndicators: false,
+  // Keep Simulator free of Next's corner badges (the pinned Next.js takes an
+  // object here; "false" is refused as an invalid option).
+  devIndicators: { appIsrStatus: false, buildActivity: false },
 };
 
 export default nextConfig;

@@ -12,6 +12,7 @@
 #include "services/project/project_export_helper.h"
 #include "services/project/project_native_identity_helper.h"
 #include "services/project/project_open_warmup_helper.h"
+#include "services/runtime/orvane_runtime_paths.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,6 +20,8 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "support/qt_printers.h"
@@ -264,7 +267,7 @@ TEST_F(Provisioning, WebProjectFromDocumentToReadyFolder)
         icons.filePath("icon.png"), {"", "https://shop.example"}));
     const QString root = managed + "/" + projectId;
     ASSERT_EQ(result.root, root) << result.failedStep.toStdString() << ": " << result.error.toStdString();
-    EXPECT_EQ(fractions, (QList<double>{0.02, 0.12, 0.78, 0.82, 0.84, 0.85, 0.86, 1.0}));
+    EXPECT_EQ(fractions, (QList<double>{0.02, 0.12, 0.78, 0.82, 0.84, 0.845, 0.85, 0.86, 1.0}));
     EXPECT_EQ(details.last(), "Project ready");
     EXPECT_FALSE(token->isRunning());
     EXPECT_TRUE(QFileInfo(root + "/app/icon.png").isFile());
@@ -376,4 +379,47 @@ TEST_F(Provisioning, FailuresNameTheStepAndNoUserDoesNothing)
         runTask(CreateProjectFlowHelper::provisionNewProject(fakes.neighbours(), project, token, {}, std::nullopt, {}));
     EXPECT_FALSE(nobody.root);
     EXPECT_FALSE(QFileInfo::exists(managed + "/" + projectId));
+}
+
+namespace {
+
+// The managed Next.js runtime as ./dev installs it from the program's
+// lockfile, placed where the runtime's own install leaves it.
+bool placeNextRuntime()
+{
+    const QString installed = QStringLiteral(ORVANE_TEST_NEXT_RUNTIME);
+    if (!QFileInfo(installed + "/node_modules/typescript/bin/tsc").isFile())
+        return false;
+    const QString managed = OrvaneRuntimePaths::managedPath(QStringLiteral("next"));
+    return QFileInfo(managed + "/node_modules/typescript/bin/tsc").isFile() || QFile::link(installed, managed);
+}
+
+} // namespace
+
+// A new project of every web template opens with no problems: after the
+// creation (which links the runtime's packages in) the TypeScript compiler
+// finds nothing to report in any of its files.
+TEST_F(Provisioning, EveryWebTemplateTypeChecksAfterItsCreation)
+{
+    ASSERT_TRUE(placeNextRuntime()) << "no Next.js runtime in " << ORVANE_TEST_NEXT_RUNTIME << " (./dev installs it)";
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    ASSERT_FALSE(node.isEmpty()) << "no node on the PATH";
+    for (const QString typeId : {"web_basic", "web_premium", "web_scroll"}) {
+        SCOPED_TRACE(typeId.toStdString());
+        resetManagedProjectsRoot();
+        project.typeId = typeId;
+        const CreateProjectProvisionResult result =
+            runTask(CreateProjectFlowHelper::provisionNewProject(fakes.neighbours(), project,
+                                                                 std::make_shared<CreateProjectFlowCancelToken>(), {},
+                                                                 std::nullopt, {}));
+        ASSERT_TRUE(result.root) << result.failedStep.toStdString() << ": " << result.error.toStdString();
+        for (const char* package : {"react", "next", "gsap", "@types/react", "typescript"})
+            EXPECT_TRUE(QFileInfo(*result.root + "/node_modules/" + package + "/package.json").isFile()) << package;
+        QProcess tsc;
+        tsc.setWorkingDirectory(*result.root);
+        tsc.setProcessChannelMode(QProcess::MergedChannels);
+        tsc.start(node, {*result.root + "/node_modules/typescript/bin/tsc", "--noEmit", "-p", *result.root});
+        ASSERT_TRUE(tsc.waitForFinished(180000)) << "tsc did not end";
+        EXPECT_EQ(tsc.exitCode(), 0) << tsc.readAll().toStdString();
+    }
 }
