@@ -2,6 +2,7 @@
 
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/orvane_scroll_edge_fade.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -12,7 +13,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 // One item with its right padding; paints the lifted tile while dragged.
 class IdeReorderableHorizontalStrip::Slot final : public QWidget {
@@ -103,8 +106,61 @@ IdeReorderableHorizontalStrip::IdeReorderableHorizontalStrip(QWidget* parent)
     m_track->setAutoFillBackground(false);
     m_fade = new OrvaneScrollEdgeFade(m_area, Qt::Horizontal, fadeExtent);
     m_fade->setContentKey(0);
+    m_area->viewport()->installEventFilter(this);
+    connect(m_area->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateOverflowButtons(); });
+    connect(m_area->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { updateOverflowButtons(); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     updateMask();
+}
+
+void IdeReorderableHorizontalStrip::setOverflowButtons(bool shown)
+{
+    if (shown == (m_back != nullptr))
+        return;
+    if (!shown) {
+        delete std::exchange(m_back, nullptr);
+        delete std::exchange(m_forward, nullptr);
+        return;
+    }
+    const auto arrow = [this](const QString& icon, const QString& tooltip, int direction) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(direction < 0 ? QStringLiteral("strip-scroll-back") : QStringLiteral("strip-scroll-forward"));
+        button->setToolTip(tooltip);
+        button->setAutoRaise(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setIcon(MaterialIcons::icon(icon, 18, ThemeHelper::textSecondary.toQColor()));
+        button->setIconSize(QSize(18, 18));
+        button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 6px; }"
+                                             "QToolButton:hover { background: %2; }")
+                                  .arg(ThemeHelper::panel.css(), ThemeHelper::hoverFill.css()));
+        connect(button, &QToolButton::clicked, this, [this, direction] {
+            scrollBy(direction * qMax(1, qRound(m_area->viewport()->width() * overflowStep)));
+        });
+        return button;
+    };
+    m_back = arrow(QStringLiteral("chevron_left"), QStringLiteral("Show earlier tabs"), -1);
+    m_forward = arrow(QStringLiteral("chevron_right"), QStringLiteral("Show later tabs"), 1);
+    updateOverflowButtons();
+}
+
+void IdeReorderableHorizontalStrip::scrollBy(int pixels)
+{
+    QScrollBar* bar = m_area->horizontalScrollBar();
+    bar->setValue(bar->value() + pixels);
+}
+
+void IdeReorderableHorizontalStrip::updateOverflowButtons()
+{
+    if (!m_back)
+        return;
+    const QScrollBar* bar = m_area->horizontalScrollBar();
+    const int side = height() > 0 ? height() : 28;
+    m_back->setGeometry(0, 0, side * 2 / 3, side);
+    m_forward->setGeometry(width() - side * 2 / 3, 0, side * 2 / 3, side);
+    m_back->setVisible(bar->value() > bar->minimum());
+    m_forward->setVisible(bar->value() < bar->maximum());
+    m_back->raise();
+    m_forward->raise();
 }
 
 IdeReorderableHorizontalStrip::~IdeReorderableHorizontalStrip() = default;
@@ -173,6 +229,7 @@ void IdeReorderableHorizontalStrip::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     updateMask();
     layoutSlots();
+    updateOverflowButtons();
 }
 
 void IdeReorderableHorizontalStrip::layoutSlots()
@@ -240,6 +297,15 @@ bool IdeReorderableHorizontalStrip::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_endingItemPress)
         return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::Wheel) {
+        // The strip scrolls only sideways: an up-and-down wheel moves it too.
+        const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+        const int steps = qAbs(delta.x()) > qAbs(delta.y()) ? delta.x() : delta.y();
+        if (steps == 0)
+            return false;
+        scrollBy(-steps / 2);
+        return true;
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);

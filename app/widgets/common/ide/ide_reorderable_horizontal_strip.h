@@ -10,6 +10,10 @@
 // area fades out at each edge with more content (36 px), re-syncing when the
 // item count changes, and the whole strip is clipped to `borderRadius` (8 px
 // unless given; 0 for square corners).
+//
+// Items cut off at an edge stay reachable: the mouse wheel (either direction)
+// scrolls the strip sideways, and with overflow buttons on, an arrow at each
+// edge with hidden items scrolls most of a width towards them.
 
 #include <QPointer>
 #include <QWidget>
@@ -19,6 +23,7 @@
 
 class QScrollArea;
 class QScrollBar;
+class QToolButton;
 class OrvaneScrollEdgeFade;
 
 class IdeReorderableHorizontalStrip : public QWidget {
@@ -39,6 +44,12 @@ public:
     void setOnReorder(ReorderCallback callback) { m_onReorder = std::move(callback); }
     void setSpacing(double spacing);
     void setBorderRadius(std::optional<double> radius);
+    // The arrows at the edges while items lie beyond them.
+    void setOverflowButtons(bool shown);
+    static constexpr double overflowStep = 0.7; // of the visible width
+    // The arrows; null without overflow buttons.
+    QToolButton* scrollBackButton() const { return m_back; }
+    QToolButton* scrollForwardButton() const { return m_forward; }
 
     int itemCount() const { return int(m_slots.size()); }
     QWidget* itemAt(int index) const;
@@ -63,6 +74,8 @@ private:
     void endDrag(bool drop);
     int targetIndex() const;
     void updateMask();
+    void updateOverflowButtons();
+    void scrollBy(int pixels);
 
     QScrollArea* m_area;
     Track* m_track;
@@ -79,4 +92,6 @@ private:
     double m_dragX = 0.0;
     QPointer<QWidget> m_pressedWidget;
     bool m_endingItemPress = false;
+    QToolButton* m_back = nullptr;
+    QToolButton* m_forward = nullptr;
 };

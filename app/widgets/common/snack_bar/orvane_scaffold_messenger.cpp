@@ -10,6 +10,7 @@
 
 namespace {
 constexpr const char* messengerProperty = "orvane.scaffoldMessenger";
+constexpr const char* keepClearProperty = "orvane.keepClearOfSnackBars";
 } // namespace
 
 SnackBarController::SnackBarController(OrvaneScaffoldMessenger* messenger, OrvaneSnackBar snackBar)
@@ -163,12 +164,34 @@ void OrvaneScaffoldMessenger::clearSnackBars()
     finish(current(), SnackBarClosedReason::Remove);
 }
 
+void OrvaneScaffoldMessenger::keepClearOf(QWidget* widget)
+{
+    if (widget)
+        widget->setProperty(keepClearProperty, true);
+}
+
 void OrvaneScaffoldMessenger::place()
 {
     SnackBarController* controller = current();
     if (!controller || !controller->m_view || !m_window)
         return;
-    const QRect frame = controller->m_view->frameIn(m_window->size());
+    QRect frame = controller->m_view->frameIn(m_window->size());
+    if (controller->m_snackBar.behavior != SnackBarBehavior::Fixed) {
+        QList<QRect> clear;
+        for (QWidget* child : m_window->findChildren<QWidget*>())
+            if (child->property(keepClearProperty).toBool() && child->isVisible() && child->window() == m_window)
+                clear << QRect(child->mapTo(m_window, QPoint(0, 0)), child->size());
+        // Each rise may bring the bar over another marked widget higher up.
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const QRect& area : std::as_const(clear)) {
+                if (!area.intersects(frame) || area.top() - keepClearGap <= frame.height())
+                    continue;
+                frame.moveBottom(area.top() - keepClearGap - 1);
+                moved = true;
+            }
+        }
+    }
     if (frame == controller->m_view->geometry() && controller->m_view->isVisible())
         return;
     controller->m_view->setGeometry(frame);

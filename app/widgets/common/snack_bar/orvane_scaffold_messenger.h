@@ -74,6 +74,11 @@ public:
     // Where the shown snack bar lies in the window; empty while none shows.
     // Screens with actions at the bottom keep them clear of it.
     QRect snackBarArea() const;
+    // Marks `widget` (controls a snack bar must not cover, such as the
+    // assistant's composer): a floating snack bar that would lie over it
+    // while it shows rises to end above it.
+    static void keepClearOf(QWidget* widget);
+    static constexpr int keepClearGap = 8;
 
 Q_SIGNALS:
     void snackBarAreaChanged(const QRect& area);

@@ -40,7 +40,6 @@
 namespace {
 
 constexpr PaletteColor bannerAmber = OrvanePalette::secondary;
-constexpr int windowMargin = 16;
 
 ControllerProjectGit& git()
 {
@@ -87,14 +86,7 @@ QCoro::Task<void> showProjectCloudSyncDialog(QWidget* context, ProjectModel proj
     options.kindKey = QStringLiteral("project-cloud-sync");
     auto showing = showOrvaneDialog(
         context,
-        [project, context](OrvaneModalRoute& route) -> QWidget* {
-            auto* dialog = new ProjectCloudSyncDialogWidget(project, &route);
-            // 680 high, or less in a shorter window so the panel stays whole.
-            if (context && context->window())
-                dialog->setFixedHeight(std::min(ProjectCloudSyncDialogWidget::panelHeight,
-                                                context->window()->height() - 2 * windowMargin));
-            return dialog;
-        },
+        [project](OrvaneModalRoute& route) -> QWidget* { return new ProjectCloudSyncDialogWidget(project, &route); },
         options);
     co_await showing;
 }
@@ -105,7 +97,9 @@ ProjectCloudSyncDialogWidget::ProjectCloudSyncDialogWidget(ProjectModel project,
     setObjectName(QStringLiteral("project_cloud_sync_dialog"));
     setMinimumWidth(minWidth);
     setMaximumWidth(maxWidth);
-    setFixedHeight(panelHeight);
+    // 680 high, or what a shorter window leaves between the route's insets
+    // (the route gives the panel that height): the panel stays whole.
+    setMaximumHeight(panelHeight);
     setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 16, 0, 0);
@@ -194,6 +188,11 @@ ProjectCloudSyncDialogWidget::ProjectCloudSyncDialogWidget(ProjectModel project,
         if (self)
             GuardedScope::start(self->start());
     });
+}
+
+QSize ProjectCloudSyncDialogWidget::sizeHint() const
+{
+    return {QWidget::sizeHint().width(), panelHeight};
 }
 
 ProjectCloudSyncDialogWidget::~ProjectCloudSyncDialogWidget()

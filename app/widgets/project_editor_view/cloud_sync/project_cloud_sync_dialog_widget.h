@@ -44,6 +44,10 @@ public:
 
     ProjectCloudSyncDialogWidget(ProjectModel project, OrvaneModalRoute* route, QWidget* parent = nullptr);
     ~ProjectCloudSyncDialogWidget() override;
+    // panelHeight high whatever its texts wrap to; the route makes it
+    // shorter in a short window.
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
 
     ProjectCloudSyncDialogState state() const;
     const ProjectCloudSyncDialogRules& rules() const { return m_rules; }

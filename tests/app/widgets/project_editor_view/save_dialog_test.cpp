@@ -3,6 +3,7 @@
 #include "controller/project_git_controller/controller_project_git.h"
 #include "services/git/git_workflow_helper.h"
 #include "model/sync/project_cloud_sync_status.h"
+#include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/common/popup_menu/orvane_popup_menu_action_row.h"
@@ -62,6 +63,33 @@ TEST(ProjectCloudSyncDialog, EscapeIsRefusedWhileTheControllerIsBusy)
     }
     EXPECT_TRUE(dialog.rules().mayClose);
     EXPECT_TRUE(dialog.requestClose());
+    drainEvents();
+}
+
+// In the smallest window (1024 by 680) the panel stays whole inside the
+// window, and it follows a resize.
+TEST(ProjectCloudSyncDialog, ThePanelStaysInsideAShortWindow)
+{
+    QWidget window;
+    window.resize(1024, 680);
+    window.show();
+    drainEvents();
+    OrvaneModalRoute* route = openAppDialog(&window, [](OrvaneModalRoute& opened) -> QWidget* {
+        return new ProjectCloudSyncDialogWidget(sampleProject(), &opened);
+    });
+    drainEvents();
+    auto* dialog = window.findChild<ProjectCloudSyncDialogWidget*>();
+    ASSERT_TRUE(dialog);
+    const auto inside = [&] {
+        const QRect shown(dialog->mapTo(&window, QPoint(0, 0)), dialog->size());
+        return window.rect().contains(shown) && dialog->visibleRegion().boundingRect().size() == dialog->size();
+    };
+    EXPECT_TRUE(inside()) << dialog->height();
+    window.resize(1280, 900);
+    drainEvents();
+    EXPECT_EQ(dialog->height(), ProjectCloudSyncDialogWidget::panelHeight);
+    EXPECT_TRUE(inside());
+    route->pop();
     drainEvents();
 }
 

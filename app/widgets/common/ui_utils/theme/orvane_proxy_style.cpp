@@ -530,6 +530,23 @@ void OrvaneProxyStyle::paintShape(QPainter* painter, const QRectF& rect, const S
     painter->restore();
 }
 
+QString OrvaneProxyStyle::shownButtonText(const QString& text)
+{
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&'))
+                shown += text.at(++i);
+            continue;
+        }
+        shown += text.at(i);
+    }
+    return shown;
+}
+
 QSizeF OrvaneProxyStyle::buttonNaturalSize(const ButtonStyle& style, const ButtonContent& content,
                                            const QFont& baseFont)
 {
@@ -545,7 +562,7 @@ QSizeF OrvaneProxyStyle::buttonNaturalSize(const ButtonStyle& style, const Butto
     if (!content.text.isEmpty()) {
         if (!content.icon.isNull())
             width += iconTextGap;
-        width += metrics.horizontalAdvance(content.text);
+        width += metrics.horizontalAdvance(shownButtonText(content.text));
         height = qMax(height, metrics.height());
     }
     QSizeF size(width + style.padding.left() + style.padding.right(),
@@ -594,7 +611,7 @@ void OrvaneProxyStyle::paintButton(QPainter* painter, const QRectF& rect, const 
     const bool hasIcon = !content.icon.isNull() && iconSide > 0;
     const double gap = hasIcon && !content.text.isEmpty() ? iconTextGap : 0.0;
     const double available = qMax(0.0, inner.width() - (hasIcon ? iconSide : 0.0) - gap);
-    const QString text = metrics.elidedText(content.text, Qt::ElideRight, available);
+    const QString text = metrics.elidedText(shownButtonText(content.text), Qt::ElideRight, available);
     const double contentWidth = (hasIcon ? iconSide : 0.0) + gap + (text.isEmpty() ? 0.0 : metrics.horizontalAdvance(text));
     const Qt::Alignment alignment = style.alignment.value_or(Qt::AlignCenter);
     double x = inner.left() + (inner.width() - contentWidth) / 2.0;

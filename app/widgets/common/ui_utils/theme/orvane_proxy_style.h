@@ -43,11 +43,16 @@ public:
     static void paintShape(QPainter* painter, const QRectF& rect, const ShapeSpec& shape, PaletteColor fill,
                            const BorderSide& side);
 
+    // A button's text (Qt's own dialogs give "&Open"): a single "&" marks
+    // the mnemonic and is not drawn, "&&" is one "&". Measured and painted
+    // as it reads.
     struct ButtonContent {
         QString text;
         QIcon icon;
         QSize iconSize;
     };
+    // The text a button shows for `text` (its mnemonic marks taken out).
+    static QString shownButtonText(const QString& text);
     // The button's own size: content, padding, the minimum and maximum sizes.
     static QSizeF buttonNaturalSize(const ButtonStyle& style, const ButtonContent& content, const QFont& baseFont);
     // The part of `rect` a button of `style` paints (its tap target may be larger).

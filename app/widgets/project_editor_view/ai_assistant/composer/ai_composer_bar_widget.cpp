@@ -3,6 +3,7 @@
 #include "infra/custom_text_size/custom_text_size.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "services/scrivel/frame_scheduler.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_least.h"
@@ -290,6 +291,8 @@ AiAssistantComposerBarWidget::AiAssistantComposerBarWidget(AiComposerBarAssistan
     m_column->addWidget(m_menuHolder);
 
     m_box = new AiComposerBox(*this);
+    // Notices rise above the composer instead of covering its buttons.
+    OrvaneScaffoldMessenger::keepClearOf(m_box);
     auto* box = new QVBoxLayout(m_box);
     box->setContentsMargins(0, 0, 0, 6);
     box->setSpacing(2);

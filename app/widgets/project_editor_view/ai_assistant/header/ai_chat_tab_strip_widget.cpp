@@ -191,6 +191,8 @@ AiChatTabStripWidget::AiChatTabStripWidget(AiChatHeaderSource& source, AiChatWor
     m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeHelper::textMuted.css()));
     m_empty->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_strip->setSpacing(4);
+    // Tabs beyond the panel's width stay reachable.
+    m_strip->setOverflowButtons(true);
     m_strip->setOnReorder([this](int from, int to) { m_source.reorderOpenChatTabs(from, to); });
     setFixedHeight(AiChatTabWidget::height);
     connect(&source, &AiChatHeaderSource::changed, this, &AiChatTabStripWidget::onSourceChanged);

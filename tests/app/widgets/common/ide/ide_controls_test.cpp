@@ -14,7 +14,10 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QScrollArea>
 #include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -186,6 +189,33 @@ TEST(IdeReorderableHorizontalStrip, DropsReportTheFinalIndex)
     s.drag(2, 10); // not past a neighbour: nothing
     EXPECT_EQ(s.reports.size(), 2);
     EXPECT_EQ(s.names, (QStringList{"d", "b", "a", "c", "e"}));
+}
+
+// Tabs cut off at an edge stay reachable: the arrows show on the sides that
+// hide tabs and scroll towards them, and the wheel scrolls the strip sideways.
+TEST(IdeReorderableHorizontalStrip, HiddenItemsAreReachedByTheArrowsAndTheWheel)
+{
+    Strip s;
+    s.strip->setOverflowButtons(true);
+    drainEvents();
+    QScrollBar* bar = s.strip->scrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "five tabs overflow 200 px";
+    EXPECT_FALSE(s.strip->scrollBackButton()->isVisible());
+    ASSERT_TRUE(s.strip->scrollForwardButton()->isVisible());
+    QTest::mouseClick(s.strip->scrollForwardButton(), Qt::LeftButton);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_TRUE(s.strip->scrollBackButton()->isVisible());
+    while (s.strip->scrollForwardButton()->isVisible() && bar->value() < bar->maximum())
+        QTest::mouseClick(s.strip->scrollForwardButton(), Qt::LeftButton);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the last tab comes into view";
+    EXPECT_FALSE(s.strip->scrollForwardButton()->isVisible());
+
+    // An up-and-down wheel over the tabs moves the strip back.
+    QWidget* viewport = s.strip->scrollArea()->viewport();
+    QWheelEvent wheel(QPointF(50, 12), viewport->mapToGlobal(QPointF(50, 12)), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &wheel);
+    EXPECT_LT(bar->value(), bar->maximum());
 }
 
 TEST(IdeReorderableHorizontalStrip, RemovingItemsPullsTheOffsetBackIntoRange)

@@ -91,6 +91,29 @@ TEST(OrvaneScaffoldMessenger, OneAtATimeForFiveSecondsEach)
     drainEvents();
 }
 
+// The composer's buttons sit at the window's bottom: a floating snack bar
+// rises to end above a widget marked to keep clear; one that is hidden, and a
+// fixed snack bar, do not move it.
+TEST(OrvaneScaffoldMessenger, AFloatingSnackBarRisesAboveWhatMustStayClear)
+{
+    Messenger m;
+    QWidget composer(&m.window);
+    composer.setGeometry(500, 520, 300, 80);
+    composer.show();
+    OrvaneScaffoldMessenger::keepClearOf(&composer);
+    SnackBarController* shown = m.messenger->showSnackBar(bar(QStringLiteral("Added file to AI prompt")));
+    const QRect frame = shown->view()->geometry();
+    EXPECT_EQ(frame.bottom() + 1, 520 - OrvaneScaffoldMessenger::keepClearGap);
+    EXPECT_FALSE(frame.intersects(composer.geometry()));
+    m.messenger->clearSnackBars();
+
+    composer.hide();
+    shown = m.messenger->showSnackBar(bar(QStringLiteral("again")));
+    EXPECT_EQ(shown->view()->geometry().bottom() + 1, 600 - 10);
+    m.messenger->clearSnackBars();
+    drainEvents();
+}
+
 TEST(OrvaneScaffoldMessenger, FixedSpansTheBottomAndStaysUnderDialogs)
 {
     Messenger m;

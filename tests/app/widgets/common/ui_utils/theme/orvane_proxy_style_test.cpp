@@ -72,6 +72,30 @@ TEST_F(ProxyStyleTest, ButtonsSizeFromTheirStyleAndCarryTheClickableCursor)
     EXPECT_EQ(close.sizeHint(), QSize(32, 32));
 }
 
+// Qt's own dialogs name their buttons "&Open": the mnemonic's mark is neither
+// measured nor drawn, and "&&" reads as one "&".
+TEST_F(ProxyStyleTest, AMnemonicMarkIsNeitherMeasuredNorDrawn)
+{
+    for (const auto& [text, shown] : {std::pair{"&Open", "Open"}, std::pair{"Save && close", "Save & close"},
+                                      std::pair{"Plain", "Plain"}, std::pair{"End&", "End"}})
+        EXPECT_EQ(OrvaneProxyStyle::shownButtonText(QString::fromUtf8(text)), QString::fromUtf8(shown)) << text;
+
+    QPushButton marked(QStringLiteral("&Open"));
+    QPushButton plain(QStringLiteral("Open"));
+    styled(&marked);
+    styled(&plain);
+    EXPECT_EQ(marked.sizeHint(), plain.sizeHint());
+    const ButtonStyle style = OrvaneProxyStyle::defaultPushButtonStyle(true, false);
+    const auto painted = [&](const QString& text) {
+        QImage image(plain.sizeHint(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        OrvaneProxyStyle::paintButton(&painter, QRectF(image.rect()), style, {}, {text, {}, {}}, plain.font());
+        return image;
+    };
+    EXPECT_EQ(painted(QStringLiteral("&Open")), painted(QStringLiteral("Open")));
+}
+
 TEST_F(ProxyStyleTest, ButtonsPaintTheirResolvedColours)
 {
     const ButtonStyle outlined = T::orvaneOutlinedButtonStyle();
