@@ -6,11 +6,14 @@
 #include "quit_signals.h"
 
 #include "main/app_main.h"
+#include "infra/logging/log_file.h"
 #include "infra/logging/start_trace.h"
+#include "infra/settings/app_paths.h"
 #include "widgets/common/ui_utils/crash/orvane_application.h"
 #include "process/orvane_safe_process_plugin.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
@@ -60,6 +63,8 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     QApplication::setApplicationName(QStringLiteral("Orvane Rezidez"));
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
+    // Developer output goes to the log file, not to the user's terminal.
+    LogFile::install(QDir(AppPaths::dataDir()).filePath(QStringLiteral("logs/orvane.log")));
     host::beginLocalBackend();
     // Exceptions escaping event delivery are reported, not fatal.
     OrvaneApplication app(argc, argv);

@@ -8,6 +8,7 @@
 #include "services/runtime/orvane_runtime_paths.h"
 #include "services/runtime/runtime_tool_run.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 std::shared_ptr<RuntimeInstallCancelToken>& activeToken()
@@ -431,7 +431,8 @@ QCoro::Task<void> BundledAndroidSdkHelper::clearManagedRuntime()
     try {
         ManagedToolInstaller::removeTree(sdkRoot());
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "BundledAndroidSdkHelper.clearManagedRuntime: %s\n", error.what());
+        qWarning().noquote() << QStringLiteral("BundledAndroidSdkHelper.clearManagedRuntime:")
+                             << QString::fromUtf8(error.what());
     }
     co_return;
 }
@@ -496,8 +497,8 @@ std::optional<QString> BundledAndroidSdkHelper::systemImageRelativePathForAvd(co
     auto read = [](const QString& path) -> std::optional<QString> {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "BundledAndroidSdkHelper.systemImageRelativePathForAvd: %s\n",
-                         qPrintable(path + QStringLiteral(": ") + file.errorString()));
+            qWarning().noquote() << QStringLiteral("BundledAndroidSdkHelper.systemImageRelativePathForAvd:")
+                                 << path + QStringLiteral(": ") + file.errorString();
             return std::nullopt;
         }
         return QString::fromUtf8(file.readAll());
