@@ -283,11 +283,12 @@ protected:
     std::pair<int, int> caret() const
     {
         ScrivelController* controller = editor()->controller();
+        const ScrivelDocument& document = controller->document();
         const qint64 offset = controller->selection().extentOffset;
         qint64 line = 0;
-        while (line + 1 < controller->lineCount() && controller->getLineStartOffset(line + 1) <= offset)
+        while (line + 1 < document.lineCount() && document.getLineStartOffset(line + 1) <= offset)
             ++line;
-        const QString before = controller->getLineText(line).left(int(offset - controller->getLineStartOffset(line)));
+        const QString before = document.getLineText(line).left(int(offset - document.getLineStartOffset(line)));
         return {int(line) + 1, int(before.size()) + 1};
     }
     bool caretAt(int line, int column) const { return caret() == std::pair{line, column}; }
