@@ -1,5 +1,6 @@
 #include "infra/locale/model_api_key_store.h"
 
+#include "infra/error/error_text.h"
 #include "infra/locale/get_secure_storage_helper.h"
 #include "infra/settings/app_settings.h"
 
@@ -46,7 +47,7 @@ QCoro::Task<void> load()
             useStoredKey(stored->trimmed());
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("ModelApiKeyStore.load: the secure store could not be read:")
-                             << QString::fromUtf8(error.what());
+                             << ErrorText::of(error);
     }
 }
 

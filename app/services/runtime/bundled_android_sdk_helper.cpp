@@ -1,5 +1,6 @@
 #include "services/runtime/bundled_android_sdk_helper.h"
 
+#include "infra/error/error_text.h"
 #include "infra/process/safe_process_helper.h"
 #include "infra/settings/app_settings.h"
 #include "services/runtime/bundled_flutter_sdk_helper.h"
@@ -432,7 +433,7 @@ QCoro::Task<void> BundledAndroidSdkHelper::clearManagedRuntime()
         ManagedToolInstaller::removeTree(sdkRoot());
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("BundledAndroidSdkHelper.clearManagedRuntime:")
-                             << QString::fromUtf8(error.what());
+                             << ErrorText::of(error);
     }
     co_return;
 }

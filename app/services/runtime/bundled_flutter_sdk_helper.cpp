@@ -2,6 +2,7 @@
 
 #include "infra/app_constant/app_constant.h"
 #include "infra/clock/app_clock.h"
+#include "infra/error/error_text.h"
 #include "infra/process/safe_process_helper.h"
 #include "infra/settings/app_settings.h"
 #include "services/runtime/bundled_node_helper.h"
@@ -267,7 +268,7 @@ QCoro::Task<std::vector<FlutterSdkCandidate>> BundledFlutterSdkHelper::candidate
             take(cached, FlutterSdkSource::orvaneCache);
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("BundledFlutterSdkHelper._cachedExecutablePath:")
-                             << QString::fromUtf8(error.what());
+                             << ErrorText::of(error);
     }
     co_return candidates;
 }
@@ -370,7 +371,7 @@ void BundledFlutterSdkHelper::cleanupPartialInstall()
         QFile::remove(OrvaneRuntimePaths::runtimeManifestFile());
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("BundledFlutterSdkHelper._cleanupPartialInstall:")
-                             << QString::fromUtf8(error.what());
+                             << ErrorText::of(error);
     }
 }
 

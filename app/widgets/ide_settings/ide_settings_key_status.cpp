@@ -1,6 +1,7 @@
 #include "widgets/ide_settings/ide_settings_key_status.h"
 
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "infra/locale/model_api_key_store.h"
 #include "infra/settings/app_settings.h"
 #include "infra/theme_helper/theme_helper.h"
@@ -143,7 +144,7 @@ QCoro::Task<void> ModelEndpointKeyForm::saveTypedKey()
         auto saving = ModelApiKeyStore::save(typed);
         co_await saving;
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = ErrorText::of(error);
     }
     if (alive.expired())
         co_return;
@@ -164,7 +165,7 @@ QCoro::Task<void> ModelEndpointKeyForm::removeStoredKey()
         auto removing = ModelApiKeyStore::remove();
         co_await removing;
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = ErrorText::of(error);
     }
     if (alive.expired())
         co_return;
