@@ -284,8 +284,8 @@ TEST(SaveDialogConflict, TheConflictScreenTakesAChoicePerFileAndItsSaveSettlesTh
 
         // What the dialog's Save hands the controller.
         EXPECT_EQ(runTask(AttachedRepository::git().settleConflict(pane->choices())), std::nullopt);
-        drainEvents();
-        EXPECT_FALSE(dialog->showsConflict());
+        // The dialog hears of the settled merge at the controller's next refresh.
+        EXPECT_TRUE(processEventsWhile([&] { return dialog->showsConflict(); }));
         EXPECT_EQ(repo.git({"show", "HEAD:lib/a.dart"}), "mine a\n");
         EXPECT_EQ(repo.git({"show", "HEAD:lib/b.dart"}), "both b\n");
         EXPECT_EQ(repo.git({"log", "-1", "--format=%P"}).split(' ').size(), 2) << "the merge is complete";
