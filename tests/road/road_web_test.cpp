@@ -284,7 +284,7 @@ protected:
     {
         ScrivelController* controller = editor()->controller();
         const ScrivelDocument& document = controller->document();
-        const qint64 offset = controller->selection().extentOffset;
+        const ScalarOffset offset = controller->selection().extentOffset;
         qint64 line = 0;
         while (line + 1 < document.lineCount() && document.getLineStartOffset(line + 1) <= offset)
             ++line;
