@@ -442,13 +442,17 @@ void LspStdioConfig::dispose()
     while (activeProgressCount() > 0)
         endProgress();
     m_analyzing = false;
-    failPendingRequests();
     if (m_process) {
         // Closing input and terminating never fail towards the caller.
         auto closing = m_process->closeStdin();
         (void)closing;
         m_process->kill(SIGTERM);
     }
+    // A failed request resumes its caller here, which may let this client go.
+    const std::shared_ptr<bool> alive = m_alive;
+    failPendingRequests();
+    if (!*alive)
+        return;
     Q_EMIT closed();
 }
 

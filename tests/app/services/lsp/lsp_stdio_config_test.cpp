@@ -315,6 +315,32 @@ TEST_F(LspSession, AServerThatCrashesOrSendsWhatCannotBeReadFailsTheConnection)
     EXPECT_FALSE(client->isDisposed());
 }
 
+// The owner of a client lets it go as soon as a request of it fails, as the
+// language controller does when the handshake fails: a server that exits
+// then must not leave the closing client using what is already freed.
+TEST_F(LspSession, AClientReleasedWhenItsRequestFailsClosesWithoutTouchingItself)
+{
+    std::shared_ptr<LspStdioConfig> owned(client.release());
+    std::weak_ptr<LspStdioConfig> watched = owned;
+    auto holder = std::make_shared<std::shared_ptr<LspStdioConfig>>(owned);
+    owned.reset();
+    auto released = std::make_shared<QString>();
+    (void)[](std::shared_ptr<std::shared_ptr<LspStdioConfig>> keep, std::shared_ptr<QString> error) -> QCoro::Task<void> {
+        try {
+            co_await (*keep)->initialize();
+        } catch (const std::exception& failure) {
+            *error = QString::fromUtf8(failure.what());
+        }
+        keep->reset();
+    }(holder, released);
+    drainEvents();
+    server->exit(1);
+    drainEvents();
+    EXPECT_EQ(*released, "Bad state: LSP connection closed");
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(server->signals, QList<int>{SIGTERM}) << "the server is ended before the client goes";
+}
+
 TEST_F(LspSession, SemanticTokensDecodeAndFollowTheProvider)
 {
     const QVariantList data{0, 5, 3, 1, 0, 0, 4, 2, 0, 0, 2, 1, 6, 1, 1, 7};
