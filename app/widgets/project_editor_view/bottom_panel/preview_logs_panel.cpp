@@ -1,6 +1,7 @@
 #include "widgets/project_editor_view/bottom_panel/preview_logs_panel.h"
 
 #include "infra/theme_helper/orvane_palette.h"
+#include "infra/theme_helper/type_scale.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "widgets/common/orvane_scroll_edge_fade.h"
 #include "widgets/common/safe_scrollbar.h"
@@ -27,7 +28,7 @@ PreviewLogsPanel::PreviewLogsPanel(QWidget* parent)
     row->setContentsMargins(0, 0, 0, 2);
     row->setSpacing(8);
     auto* label = new QLabel(QStringLiteral("Preview"), m_urlRow);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(OrvanePalette::textSecondary.css()));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 600;").arg(OrvanePalette::textSecondary.css()).arg(TypeScale::small));
     row->addWidget(label);
     m_urlRow->hide();
     column->addWidget(m_urlRow);
