@@ -461,6 +461,9 @@ TEST_F(AiShellExecutorRoutes, TheAgentsCommandsAreDecidedByTheSameRulesAndNothin
         {"git -c core.pager=cat log", "Blocked git command: git -c core.pager=cat log"},
         {"git config core.hooksPath .", "Blocked git command: git config core.hooksPath ."},
         {"git reset --hard", "Blocked git command: git reset --hard"},
+        // The typed lines' git rules: nothing outside the project.
+        {"git diff --no-index /etc/hostname /dev/null", "Blocked git command: git diff --no-index /etc/hostname /dev/null"},
+        {"git log -p -- ../outside.txt", "Blocked git command: git log -p -- ../outside.txt"},
     };
     for (const auto& row : refused) {
         const AiShellDecision decision = decide(row.command);
