@@ -31,7 +31,11 @@ public:
         co_return formattingReply;
     }
 
+    LspRenameSupport renameSupport() const override { return renameOffer; }
+
     int handshakes = 0;
+    // What the fake server offers for renaming; none unless a test says.
+    LspRenameSupport renameOffer = LspRenameSupport::none;
     QStringList formattedPaths;
     QList<QVariantMap> formattingReply;
 

@@ -18,6 +18,10 @@
 #include <stdexcept>
 
 struct LspCompletion;
+
+// What a server offers for renaming: nothing, the rename itself, or the
+// rename with a check of the place first ("textDocument/prepareRename").
+enum class LspRenameSupport { none, rename, renameWithPrepare };
 struct LspSignatureHelps;
 
 // The connection has closed: the server exited, the client was disposed, or a
@@ -66,6 +70,8 @@ public:
     // Whether the server advertised ranged or full semantic tokens: such a
     // server is sent ranged changes, any other the whole text.
     virtual bool advertisesSemanticTokens() const { return false; }
+    // The base has no server and offers no rename.
+    virtual LspRenameSupport renameSupport() const { return LspRenameSupport::none; }
 
     // The editors of open documents; a "workspace/applyEdit" request goes to
     // those whose file it names, and is answered once.
@@ -119,6 +125,12 @@ public:
     QCoro::Task<QVariant> getInlayHints(const QString& path, int endLine);
     QCoro::Task<QVariantList> getCodeActions(const QVariantList& diagnostics, int endCharacter, int endLine,
                                              const QString& path, int startCharacter, int startLine);
+    // "textDocument/prepareRename": the result as sent (a range, a range
+    // with a placeholder, a default-behaviour answer, or null where nothing
+    // can be renamed).
+    QCoro::Task<QVariant> prepareRename(const QString& path, int line, int character);
+    // "textDocument/rename": the workspace edit; an empty map for null.
+    QCoro::Task<QVariantMap> rename(const QString& path, int line, int character, const QString& newName);
     // A time-out is logged and swallowed.
     QCoro::Task<void> executeCommand(const QString& command, const QVariantList& arguments);
     // Answers one server request; the base sends nothing.

@@ -220,6 +220,21 @@ QCoro::Task<QVariantList> LspConfig::getCodeActions(const QVariantList& diagnost
     co_return result.metaType().id() == QMetaType::QVariantList ? result.toList() : QVariantList{};
 }
 
+QCoro::Task<QVariant> LspConfig::prepareRename(const QString& path, int line, int character)
+{
+    auto sent = request(u"textDocument/prepareRename"_s, positionParams(path, line, character));
+    co_return co_await sent;
+}
+
+QCoro::Task<QVariantMap> LspConfig::rename(const QString& path, int line, int character, const QString& newName)
+{
+    QVariantMap params = positionParams(path, line, character);
+    params.insert(u"newName"_s, newName);
+    auto sent = request(u"textDocument/rename"_s, params);
+    const QVariant result = co_await sent;
+    co_return result.metaType().id() == QMetaType::QVariantMap ? result.toMap() : QVariantMap{};
+}
+
 QCoro::Task<void> LspConfig::executeCommand(const QString& command, const QVariantList& arguments)
 {
     try {

@@ -238,6 +238,7 @@ QVariantMap LspStdioConfig::clientCapabilities(bool fullSync)
                      {u"overlappingTokenSupport"_s, false},
                      {u"augmentsSyntaxTokens"_s, true}}},
         {u"inlayHint"_s, noDynamic},
+        {u"rename"_s, QVariantMap{{u"dynamicRegistration"_s, false}, {u"prepareSupport"_s, true}}},
         {u"colorProvider"_s, noDynamic},
         {u"foldingRange"_s, noDynamic},
         {u"documentHighlight"_s, noDynamic},
@@ -287,6 +288,12 @@ QCoro::Task<void> LspStdioConfig::initialize()
         if (tokens.contains(u"legend"_s))
             m_tokenTypes = tokens.value(u"legend"_s).toMap().value(u"tokenTypes"_s).toStringList();
     }
+    // "renameProvider": true, or options whose "prepareProvider" offers the check.
+    const QVariant renameProvider = capabilities.value(u"renameProvider"_s);
+    m_renameSupport = !trueOrObject(renameProvider) ? LspRenameSupport::none
+                      : isMap(renameProvider) && renameProvider.toMap().value(u"prepareProvider"_s).toBool()
+                          ? LspRenameSupport::renameWithPrepare
+                          : LspRenameSupport::rename;
     sendNotification(u"initialized"_s, QVariantMap{});
     m_initialized = true;
 }

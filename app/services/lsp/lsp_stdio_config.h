@@ -71,6 +71,7 @@ public:
     bool semanticTokensRangeSupported() const { return m_rangeTokens; }
     bool semanticTokensFullSupported() const { return m_fullTokens; }
     bool advertisesSemanticTokens() const override { return m_rangeTokens || m_fullTokens; }
+    LspRenameSupport renameSupport() const override { return m_renameSupport; }
     const QStringList& semanticTokenTypes() const { return m_tokenTypes; }
     QCoro::Task<QList<LspSemanticToken>> getSemanticTokensRange(const QString& path, int endCharacter, int endLine,
                                                                int startLine);
@@ -123,6 +124,7 @@ private:
     bool m_analyzing = false;
     bool m_rangeTokens = false;
     bool m_fullTokens = false;
+    LspRenameSupport m_renameSupport = LspRenameSupport::none;
     QStringList m_tokenTypes;
 };
 

@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -175,4 +177,43 @@ QStringList lspWorkspaceEditUris(const QVariantMap& workspaceEdit)
             uris.append(entry.uri);
     }
     return uris;
+}
+
+QString lspApplyTextEdits(const QString& text, const QList<LspTextEdit>& edits)
+{
+    QList<qsizetype> lineStarts{0};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'\n')
+            lineStarts.append(i + 1);
+    }
+    auto offsetOf = [&](int line, int character) -> qsizetype {
+        if (line >= lineStarts.size())
+            return text.size();
+        const qsizetype l = std::max(line, 0);
+        const qsizetype start = lineStarts.at(l);
+        qsizetype end = l + 1 < lineStarts.size() ? lineStarts.at(l + 1) - 1 : text.size();
+        if (end > start && text.at(end - 1) == u'\r' && l + 1 < lineStarts.size())
+            --end;
+        return start + std::clamp<qsizetype>(character, 0, end - start);
+    };
+    struct Converted {
+        qsizetype start;
+        qsizetype end;
+        qsizetype order;
+    };
+    QList<Converted> converted;
+    for (qsizetype i = 0; i < edits.size(); ++i) {
+        const LspTextEdit& edit = edits.at(i);
+        const qsizetype start = offsetOf(edit.startLine, edit.startCharacter);
+        converted.append({start, std::max(start, offsetOf(edit.endLine, edit.endCharacter)), i});
+    }
+    // From the end backwards; of two insertions at one place the later
+    // first, so they end up in the order given.
+    std::sort(converted.begin(), converted.end(), [](const Converted& a, const Converted& b) {
+        return a.start != b.start ? a.start > b.start : a.order > b.order;
+    });
+    QString result = text;
+    for (const Converted& c : converted)
+        result.replace(c.start, c.end - c.start, edits.at(c.order).newText);
+    return result;
 }

@@ -55,3 +55,9 @@ LspWorkspaceEditPlan parseLspWorkspaceEditAction(const QVariant& action, const Q
 // The uris a workspace edit changes ("changes" keys and "documentChanges"
 // text documents), in order of appearance.
 QStringList lspWorkspaceEditUris(const QVariantMap& workspaceEdit);
+
+// The text with the edits applied, every position read against the text as
+// given (lines end at "\n", a "\r" before it is no character of the line);
+// a position past a line's end is its end, one past the last line the end
+// of the text.
+QString lspApplyTextEdits(const QString& text, const QList<LspTextEdit>& edits);

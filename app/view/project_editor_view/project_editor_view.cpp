@@ -229,6 +229,8 @@ void ProjectEditorView::installShortcuts()
          [] { OrvaneScrivEditorWidget::runOnActiveEditor(OrvaneScrivEditorWidget::Command::goToDefinition); });
     bind(IdeKeyBindingId::findReferences,
          [] { OrvaneScrivEditorWidget::runOnActiveEditor(OrvaneScrivEditorWidget::Command::findReferences); });
+    bind(IdeKeyBindingId::renameSymbol,
+         [] { OrvaneScrivEditorWidget::runOnActiveEditor(OrvaneScrivEditorWidget::Command::renameSymbol); });
     bind(IdeKeyBindingId::formatDocument,
          [] { OrvaneScrivEditorWidget::runOnActiveEditor(OrvaneScrivEditorWidget::Command::formatDocument); });
 }

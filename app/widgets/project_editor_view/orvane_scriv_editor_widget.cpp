@@ -623,6 +623,11 @@ bool OrvaneScrivEditorWidget::inputNeedsReportedEdit(QObject* watched, QEvent* e
 
 bool OrvaneScrivEditorWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_renameField && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        closeRenameField();
+        return true;
+    }
     if (watched == m_control && event->type() == QEvent::FocusOut)
         reportPendingEdit();
     if (watched == m_control && event->type() == QEvent::FocusIn) {
@@ -680,6 +685,9 @@ bool OrvaneScrivEditorWidget::runOnActiveEditor(Command command)
         break;
     case Command::goToDefinition:
         host->goToDefinition();
+        break;
+    case Command::renameSymbol:
+        host->renameSymbol();
         break;
     }
     return true;

@@ -41,6 +41,7 @@ struct IdeLspPosition;
 struct IdeSymbolUsageEntry;
 class LspConfig;
 class QLabel;
+class QLineEdit;
 class QStackedLayout;
 class Scrivel;
 class ScrivDiagnosticOverviewRuler;
@@ -99,7 +100,15 @@ public:
     static OrvaneScrivEditorWidget* activeEditorHost();
     // The IDE command registry's actions: each does nothing without an
     // active host, and nothing on a host with no controller.
-    enum class Command { toggleLineComment, formatDocument, triggerSuggest, showQuickFixes, findReferences, goToDefinition };
+    enum class Command {
+        toggleLineComment,
+        formatDocument,
+        triggerSuggest,
+        showQuickFixes,
+        findReferences,
+        goToDefinition,
+        renameSymbol
+    };
     static bool runOnActiveEditor(Command command);
 
     void toggleLineComment();
@@ -110,6 +119,17 @@ public:
     void showQuickFixes();
     void findReferences();
     void goToDefinition();
+
+    // --- Renaming the symbol at the caret (orvane_scriv_editor_widget_rename.cpp) ---
+    static constexpr const char* renameUnavailableText = "Rename is not available for this file";
+    static constexpr const char* nothingToRenameText = "Nothing to rename at the caret";
+    // Asks the file's language server where the symbol at the caret is and
+    // opens the name field over it; without a server that renames, a notice
+    // says so. Enter in the field renames across the project, Escape leaves
+    // everything as it was.
+    void renameSymbol();
+    // The name field of a rename waiting for its name; null otherwise.
+    QLineEdit* renameField() const { return m_renameField; }
 
     // --- The file's language server ---
     // The absolute path of the bound file with symbolic links resolved: the
@@ -205,6 +225,18 @@ private:
     void openLocationAt(const QString& absolutePath, int line, int character);
     void openUsageLocation(const IdeSymbolUsageEntry& entry);
     void releaseNavigationViewportSuppress();
+    // Rename.
+    QCoro::Task<void> startRename();
+    void openRenameField(const QString& name, qint64 offset);
+    void closeRenameField();
+    void commitRename();
+    QCoro::Task<void> runRename(QString path, int line, int character, QString newName);
+    // Applies a rename's workspace edit: this editor's file through its
+    // controller (one undo step), files with unsaved edits in the session
+    // through it, others on disk. Nothing changes when a file cannot be read
+    // or lies outside the project; the text of what went wrong, else empty.
+    QCoro::Task<QString> applyRenameEdit(QVariantMap edit);
+    void showEditorNotice(const QString& text);
 
     QStackedLayout* m_stack = nullptr;
     QLabel* m_notFound = nullptr;
@@ -265,5 +297,15 @@ private:
     int m_primingsCompleted = 0;
     int m_navigationsFinished = 0;
     int m_bindsStarted = 0;
+    QLineEdit* m_renameField = nullptr; // a child while a rename waits for its name
+    struct RenameTarget {
+        QString path;
+        qint64 version = 0;
+        int line = 0;
+        int character = 0;
+        QString name;
+    };
+    RenameTarget m_renameTarget;
+    bool m_renaming = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

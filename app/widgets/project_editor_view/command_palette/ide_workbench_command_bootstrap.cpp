@@ -162,9 +162,8 @@ QList<IdeCommandDefinition> IdeWorkbenchCommandBootstrap::builtInCommands()
                 {u"symbol"_s, u"jump"_s, u"navigate"_s, u"f12"_s}, onEditor(Editor::goToDefinition)),
         command(u"editor.findReferences"_s, u"Find All References"_s, u"Editor"_s,
                 {u"symbol"_s, u"usages"_s, u"references"_s}, onEditor(Editor::findReferences)),
-        // The editor offers no rename to call yet: listed and searchable only.
         command(u"editor.renameSymbol"_s, u"Rename Symbol"_s, u"Editor"_s, {u"refactor"_s, u"rename"_s, u"f2"_s},
-                nothing),
+                onEditor(Editor::renameSymbol)),
         command(u"editor.quickFix"_s, u"Quick Fix"_s + ellipsis, u"Editor"_s,
                 {u"code action"_s, u"lightbulb"_s, u"fix"_s}, onEditor(Editor::showQuickFixes)),
         command(u"editor.triggerSuggest"_s, u"Trigger Suggest"_s, u"Editor"_s,

@@ -67,6 +67,27 @@ TEST(LspWorkspaceEdits, PlansTakeOnlyTheShownFilesEditsAndTheCommand)
     EXPECT_FALSE(parseLspWorkspaceEditAction(QVariantMap{{"command", "dart.logAction"}}, fileUri).command);
 }
 
+TEST(LspWorkspaceEdits, TextEditsApplyToAFilesTextInTheServersPositions)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        QList<LspTextEdit> edits;
+        QString expected;
+    };
+    const QList<Case> cases{
+        {"edits on several lines, read against the text as given", "int a = 1;\nint b = a;\n",
+         {{1, 8, 1, 9, "total"}, {0, 4, 0, 5, "total"}}, "int total = 1;\nint b = total;\n"},
+        {"columns in UTF-16 after a character outside the BMP", QString::fromUtf8("// \xF0\x9F\x98\x80 x\n"),
+         {{0, 6, 0, 7, "y"}}, QString::fromUtf8("// \xF0\x9F\x98\x80 y\n")},
+        {"a line ending in CRLF keeps its CR", "ab\r\ncd", {{0, 1, 0, 9, "X"}}, "aX\r\ncd"},
+        {"a position past the last line clamps to the end", "ab", {{7, 0, 9, 0, "!"}}, "ab!"},
+        {"two insertions at one place keep their order", "ab", {{0, 1, 0, 1, "1"}, {0, 1, 0, 1, "2"}}, "a12b"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lspApplyTextEdits(c.text, c.edits), c.expected) << c.name;
+}
+
 TEST(LspCompletionEdits, ImportsGoAfterTheLastDirective)
 {
     struct Case {

@@ -171,6 +171,31 @@ TEST_F(LspSession, HandshakeSendsCapabilitiesAndReadsTheTokenProvider)
     EXPECT_EQ(server->receivedWithMethod("initialized").size(), 1);
 }
 
+TEST_F(LspSession, TheHandshakeReadsWhatTheServerOffersForRenaming)
+{
+    struct Case {
+        const char* name;
+        QVariant provider; // none: not in the capabilities
+        LspRenameSupport support;
+    };
+    for (const Case& c : {Case{"absent", QVariant(), LspRenameSupport::none},
+             Case{"false", false, LspRenameSupport::none}, Case{"true", true, LspRenameSupport::rename},
+             Case{"options without the check", QVariantMap{}, LspRenameSupport::rename},
+             Case{"options with the check", QVariantMap{{"prepareProvider", true}}, LspRenameSupport::renameWithPrepare}}) {
+        SCOPED_TRACE(c.name);
+        QVariantMap capabilities;
+        if (c.provider.isValid())
+            capabilities.insert("renameProvider", c.provider);
+        server->answer("initialize", QVariantMap{{"capabilities", capabilities}});
+        launch(client->initialize());
+        drainEvents();
+        EXPECT_EQ(client->renameSupport(), c.support);
+    }
+    const QVariantMap params = server->receivedWithMethod("initialize").value(0).value("params").toMap();
+    EXPECT_EQ(params.value("capabilities").toMap().value("textDocument").toMap().value("rename").toMap().value("prepareSupport"),
+              true);
+}
+
 TEST_F(LspSession, FailedHandshakeLeavesTheClientUninitialized)
 {
     server->send({});

@@ -6,6 +6,9 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "services/lsp/lsp_file_path.h"
 #include "services/lsp/lsp_server_registry.h"
+#include "services/scrivel/undo_redo.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/common/snack_bar/orvane_snack_bar.h"
 #include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/scalar_offsets.h"
@@ -31,6 +34,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -546,4 +550,171 @@ TEST(OrvaneScrivEditorWidgetNavigation, TheReadinessWaitPrimesAtOnceOrGivesUpAft
     EXPECT_EQ(f.host->navigationsFinished(), 2);
     EXPECT_TRUE(f.server->sent.isEmpty());
     EXPECT_EQ(f.session.selectedFilePath(), std::optional<QString>("lib/a.dart"));
+}
+
+namespace {
+
+// The rename's workspace edit: one text edit per file, in the server's form.
+QVariantMap renameEdit(const QList<std::tuple<QString, int, int, int, QString>>& edits)
+{
+    QVariantMap changes;
+    for (const auto& [path, line, from, to, text] : edits) {
+        QVariantList list = changes.value(QUrl::fromLocalFile(path).toString()).toList();
+        list.append(fakeTextEdit(line, from, line, to, text));
+        changes.insert(QUrl::fromLocalFile(path).toString(), list);
+    }
+    return QVariantMap{{"changes", changes}};
+}
+
+QString diskText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString noticeShown(QWidget* window)
+{
+    OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(window);
+    return messenger && messenger->current() ? messenger->current()->snackBar().content : QString();
+}
+
+QStringList methodsSent(const FakeLspConfig& server)
+{
+    QStringList methods;
+    for (const FakeLspConfig::SentRequest& request : server.sent)
+        methods.append(request.method);
+    return methods;
+}
+
+} // namespace
+
+TEST(OrvaneScrivEditorWidgetRename, TheNameTypedRenamesInTheOpenFileAndAClosedOneAndUndoesInOneStep)
+{
+    NavigationFixture f;
+    OrvaneScaffoldMessenger::install(f.host.get());
+    f.server->renameOffer = LspRenameSupport::renameWithPrepare;
+    const QVariantMap start{{"line", 2}, {"character", 4}};
+    const QVariantMap end{{"line", 2}, {"character", 6}};
+    f.server->replies["textDocument/prepareRename"] = QVariantMap{{"start", start}, {"end", end}};
+    f.server->replies["textDocument/rename"] = renameEdit({{f.file("lib/a.dart"), 2, 4, 6, "total"},
+                                                           {f.file("lib/a.dart"), 3, 9, 10, "total"},
+                                                           {f.file("lib/c.dart"), 5, 4, 6, "total"}});
+    const QString before = f.host->controller()->document().text();
+    const QString closedBefore = diskText(f.file("lib/c.dart"));
+    f.caretAt(2, 5);
+    f.server->sent.clear();
+    f.host->renameSymbol();
+    drainEvents();
+    QLineEdit* field = f.host->renameField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), "a2") << "the name the server's range covers";
+    EXPECT_EQ(methodsSent(*f.server), QStringList{"textDocument/prepareRename"});
+    field->setText("total");
+    QTest::keyClick(field, Qt::Key_Return);
+    drainEvents();
+
+    EXPECT_EQ(f.host->renameField(), nullptr);
+    ASSERT_EQ(methodsSent(*f.server), (QStringList{"textDocument/prepareRename", "textDocument/rename"}));
+    const FakeLspConfig::SentRequest& rename = f.server->sent.last();
+    EXPECT_EQ(rename.params.value("newName").toString(), "total");
+    EXPECT_EQ(std::pair(rename.line(), rename.character()), std::pair(2, 5));
+    const ScrivelController* controller = f.host->controller();
+    EXPECT_EQ(controller->document().getLineText(2), "int total = 2;");
+    EXPECT_EQ(controller->document().getLineText(3), "int a3 = total;") << "two edits in one file";
+    QStringList closedLines = closedBefore.split('\n');
+    closedLines[5] = "int total = 5;";
+    EXPECT_EQ(diskText(f.file("lib/c.dart")), closedLines.join('\n')) << "the closed file on disk";
+    EXPECT_EQ(noticeShown(f.host.get()), QString());
+
+    ASSERT_NE(f.host->undoController(), nullptr);
+    EXPECT_TRUE(f.host->undoController()->undo());
+    EXPECT_EQ(f.host->controller()->document().text(), before) << "the open file's edits are one step";
+}
+
+TEST(OrvaneScrivEditorWidgetRename, EscapeOrTheSameNameChangesNothing)
+{
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "the same name");
+        NavigationFixture f;
+        f.server->renameOffer = LspRenameSupport::rename;
+        f.server->replies["textDocument/rename"] = renameEdit({{f.file("lib/a.dart"), 2, 4, 6, "total"}});
+        const QString before = f.host->controller()->document().text();
+        f.caretAt(2, 5);
+        f.server->sent.clear();
+        f.host->renameSymbol();
+        drainEvents();
+        QLineEdit* field = f.host->renameField();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), "a2") << "the word at the caret, without a check by the server";
+        EXPECT_TRUE(methodsSent(*f.server).isEmpty());
+        if (escape) {
+            field->setText("total");
+            QTest::keyClick(field, Qt::Key_Escape);
+        } else {
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        drainEvents();
+        EXPECT_EQ(f.host->renameField(), nullptr);
+        EXPECT_TRUE(methodsSent(*f.server).isEmpty());
+        EXPECT_EQ(f.host->controller()->document().text(), before);
+    }
+}
+
+TEST(OrvaneScrivEditorWidgetRename, WhatCannotRenameSaysWhyAndChangesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(NavigationFixture&)> script;
+        bool fieldOpens;   // the name field opens and "total" is entered
+        QString notice;
+    };
+    const QString unavailable = OrvaneScrivEditorWidget::renameUnavailableText;
+    const QString nothing = OrvaneScrivEditorWidget::nothingToRenameText;
+    const QList<Case> cases{
+        {"a server without rename", [](NavigationFixture&) {}, false, unavailable},
+        {"a file no server serves", [](NavigationFixture& f) {
+             f.server->renameOffer = LspRenameSupport::rename;
+             writeTreeFile(f.file("notes.txt"), "plain words\n");
+             f.open("notes.txt");
+         }, false, unavailable},
+        {"a failed check", [](NavigationFixture& f) {
+             f.server->renameOffer = LspRenameSupport::renameWithPrepare;
+             f.server->failing = {"textDocument/prepareRename"};
+         }, false, "Rename failed: scripted failure"},
+        {"no symbol at the caret", [](NavigationFixture& f) {
+             f.server->renameOffer = LspRenameSupport::renameWithPrepare;
+         }, false, nothing},
+        {"a failed rename", [](NavigationFixture& f) {
+             f.server->renameOffer = LspRenameSupport::rename;
+             f.server->failing = {"textDocument/rename"};
+         }, true, "Rename failed: scripted failure"},
+        {"an empty edit", [](NavigationFixture& f) {
+             f.server->renameOffer = LspRenameSupport::rename;
+         }, true, nothing},
+        {"an edit of a file outside the project", [](NavigationFixture& f) {
+             f.server->renameOffer = LspRenameSupport::rename;
+             f.server->replies["textDocument/rename"] = renameEdit({{f.file("lib/a.dart"), 2, 4, 6, "total"},
+                                                                    {f.outside + "/pkg/lib/x.dart", 1, 6, 7, "total"}});
+         }, true, "Rename stopped: it would change %1, which is outside the project. Nothing was changed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavigationFixture f;
+        OrvaneScaffoldMessenger::install(f.host.get());
+        c.script(f);
+        const QString before = f.host->controller()->document().text();
+        const QString outsideBefore = diskText(f.outside + "/pkg/lib/x.dart");
+        f.caretAt(f.host->controller()->document().lineCount() > 3 ? 2 : 0, 5);
+        f.host->renameSymbol();
+        drainEvents();
+        ASSERT_EQ(f.host->renameField() != nullptr, c.fieldOpens);
+        if (c.fieldOpens) {
+            f.host->renameField()->setText("total");
+            QTest::keyClick(f.host->renameField(), Qt::Key_Return);
+            drainEvents();
+        }
+        EXPECT_EQ(noticeShown(f.host.get()), c.notice.contains("%1") ? c.notice.arg(f.outside + "/pkg/lib/x.dart") : c.notice);
+        EXPECT_EQ(f.host->controller()->document().text(), before);
+        EXPECT_EQ(diskText(f.outside + "/pkg/lib/x.dart"), outsideBefore);
+    }
 }
