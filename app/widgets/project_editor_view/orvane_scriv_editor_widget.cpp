@@ -40,6 +40,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QStackedLayout>
 #include <QWheelEvent>
@@ -623,7 +624,7 @@ bool OrvaneScrivEditorWidget::inputNeedsReportedEdit(QObject* watched, QEvent* e
 
 bool OrvaneScrivEditorWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_renameField && event->type() == QEvent::KeyPress
+    if (m_renameField && watched == m_renameField && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         closeRenameField();
         return true;

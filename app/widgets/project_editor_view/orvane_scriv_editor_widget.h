@@ -227,14 +227,14 @@ private:
     void releaseNavigationViewportSuppress();
     // Rename.
     QCoro::Task<void> startRename();
-    void openRenameField(const QString& name, qint64 offset);
+    void openRenameField(const QString& name);
     void closeRenameField();
     void commitRename();
     QCoro::Task<void> runRename(QString path, int line, int character, QString newName);
     // Applies a rename's workspace edit: this editor's file through its
-    // controller (one undo step), files with unsaved edits in the session
-    // through it, others on disk. Nothing changes when a file cannot be read
-    // or lies outside the project; the text of what went wrong, else empty.
+    // controller (one undo step), the others on disk. Nothing changes when
+    // another file has unsaved edits, cannot be read or lies outside the
+    // project; the text of what went wrong, else empty.
     QCoro::Task<QString> applyRenameEdit(QVariantMap edit);
     void showEditorNotice(const QString& text);
 

@@ -141,10 +141,10 @@ QCoro::Task<void> OrvaneScrivEditorWidget::startRename()
         co_return;
     }
     m_renameTarget = RenameTarget{path, m_controller->document().version(), position.line, position.character, name};
-    openRenameField(name, offset);
+    openRenameField(name);
 }
 
-void OrvaneScrivEditorWidget::openRenameField(const QString& name, qint64 offset)
+void OrvaneScrivEditorWidget::openRenameField(const QString& name)
 {
     closeRenameField();
     m_renameField = new QLineEdit(this);
@@ -157,7 +157,7 @@ void OrvaneScrivEditorWidget::openRenameField(const QString& name, qint64 offset
     // Under the caret where the control tells where it is, else near the top.
     const int fieldWidth = std::min(280, std::max(120, width() - 16));
     m_renameField->setFixedWidth(fieldWidth);
-    const QRect caret = m_control->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QRect caret = static_cast<const QWidget*>(m_control)->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     QPoint at(int(width() * 0.1), int(height() * 0.2));
     if (caret.isValid())
         at = m_control->mapTo(this, caret.bottomLeft() + QPoint(0, 2));
@@ -239,7 +239,6 @@ QCoro::Task<QString> OrvaneScrivEditorWidget::applyRenameEdit(QVariantMap edit)
         QString absolute;
         QString relative;
         QString text;
-        bool inSession = false;
     };
     bool touchesOwnFile = false;
     QList<FileChange> changes;
@@ -255,31 +254,27 @@ QCoro::Task<QString> OrvaneScrivEditorWidget::applyRenameEdit(QVariantMap edit)
         if (!absolute || !root || !canonical.startsWith(*root + u'/'))
             co_return u"Rename stopped: it would change %1, which is outside the project. Nothing was changed."_s.arg(
                 absolute.value_or(uri));
-        FileChange change{canonical, canonical.mid(root->size() + 1), {}, false};
-        if (session && session->isPathDirty(change.relative) && session->editedContentForPath(change.relative)) {
-            change.text = *session->editedContentForPath(change.relative);
-            change.inSession = true;
-        } else {
-            QFile file(canonical);
-            const std::optional<QString> text =
-                file.open(QIODevice::ReadOnly) ? strictUtf8(file.readAll()) : std::optional<QString>{};
-            if (!text)
-                co_return u"Rename stopped: %1 could not be read as text. Nothing was changed."_s.arg(change.relative);
-            change.text = *text;
-        }
+        FileChange change{canonical, canonical.mid(root->size() + 1), {}};
+        // Unsaved edits of another tab are the user's: the rename does not
+        // write under them.
+        if (session && session->isPathDirty(change.relative))
+            co_return u"Rename stopped: %1 has unsaved edits; save it and rename again. Nothing was changed."_s.arg(
+                change.relative);
+        QFile file(canonical);
+        const std::optional<QString> text =
+            file.open(QIODevice::ReadOnly) ? strictUtf8(file.readAll()) : std::optional<QString>{};
+        if (!text)
+            co_return u"Rename stopped: %1 could not be read as text. Nothing was changed."_s.arg(change.relative);
+        change.text = *text;
         change.text = lspApplyTextEdits(change.text, parseLspWorkspaceEditAction(edit, uri).edits);
         changes.append(change);
     }
     QStringList failed;
     for (const FileChange& change : changes) {
-        if (change.inSession) {
-            session->updateEditedFile(change.text, change.relative);
-            continue;
-        }
         try {
-            if (session)
-                session->notifyLocalContentWrite(change.relative);
             AtomicFileWriter::replaceKeepingAttributes(change.absolute, change.text.toUtf8());
+            if (session)
+                session->notifyLocalDiskWrite(change.relative);
         } catch (const std::exception& error) {
             failed.append(change.relative + u": "_s + ErrorText::of(error));
         }

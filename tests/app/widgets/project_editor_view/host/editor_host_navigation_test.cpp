@@ -696,6 +696,14 @@ TEST(OrvaneScrivEditorWidgetRename, WhatCannotRenameSaysWhyAndChangesNothing)
              f.server->replies["textDocument/rename"] = renameEdit({{f.file("lib/a.dart"), 2, 4, 6, "total"},
                                                                     {f.outside + "/pkg/lib/x.dart", 1, 6, 7, "total"}});
          }, true, "Rename stopped: it would change %1, which is outside the project. Nothing was changed."},
+        {"an edit of another tab with unsaved edits", [](NavigationFixture& f) {
+             f.server->renameOffer = LspRenameSupport::rename;
+             f.server->replies["textDocument/rename"] = renameEdit({{f.file("lib/a.dart"), 2, 4, 6, "total"},
+                                                                    {f.file("lib/b.dart"), 1, 4, 6, "total"}});
+             f.open("lib/b.dart");
+             f.session.updateEditedFile("int mine = 1;\n", "lib/b.dart");
+             f.open("lib/a.dart");
+         }, true, "Rename stopped: lib/b.dart has unsaved edits; save it and rename again. Nothing was changed."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -716,5 +724,7 @@ TEST(OrvaneScrivEditorWidgetRename, WhatCannotRenameSaysWhyAndChangesNothing)
         EXPECT_EQ(noticeShown(f.host.get()), c.notice.contains("%1") ? c.notice.arg(f.outside + "/pkg/lib/x.dart") : c.notice);
         EXPECT_EQ(f.host->controller()->document().text(), before);
         EXPECT_EQ(diskText(f.outside + "/pkg/lib/x.dart"), outsideBefore);
+        EXPECT_EQ(diskText(f.file("lib/b.dart")), numberedLines("b", 200));
+        EXPECT_NE(f.session.editedContentForPath("lib/b.dart").value_or(""), "int total = 1;\n");
     }
 }
