@@ -14,6 +14,8 @@
 #include "infra/app_lifecycle/app_exit_request_hook.h"
 #include "view/project_editor_view/project_editor_workspace_exit.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
+#include "widgets/common/snack_bar/orvane_snack_bar.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/project_editor_view/command_palette/ide_command_palette_layer.h"
@@ -176,6 +178,47 @@ TEST(ProjectEditorView, AltJInTheCodeEditorSelectsTheNextOccurrenceAndTypesNothi
     EXPECT_EQ(controller->selection(), (TextSelection{ScalarOffset(26), ScalarOffset(31)})) << "its next occurrence";
     EXPECT_EQ(controller->document().text(), text) << "no j typed over the selection";
 
+    session.setLastExportPath(QString(), false);
+    projects.clearProject();
+    drainEvents();
+}
+
+TEST(ProjectEditorView, F2InTheCodeEditorWithoutALanguageServerSaysRenameIsNotAvailable)
+{
+    QTemporaryDir folder;
+    QFile notes(folder.filePath("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("alpha beta\n");
+    notes.close();
+    ControllerProject& projects = appContainer().read(projectController);
+    ProjectModel project;
+    project.uid = "p-rename";
+    project.name = "Rename";
+    runTask(projects.selectProject(project, false, false));
+    ControllerIdeSession& session = appContainer().read(ideSessionController);
+    session.setLastExportPath(folder.path(), false);
+    session.openFileInEditor("notes.txt");
+    ShownEditor shown;
+    OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::install(&shown.window);
+    auto* editor = shown.view->findChild<OrvaneScrivEditorWidget*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(processEventsWhile([&] { return editor->control() == nullptr; }, 5000));
+    ScrivelController* controller = editor->controller();
+    ASSERT_TRUE(processEventsWhile([&] { return controller->document().lineCount() < 2; }, 5000));
+    const QString text = controller->document().text();
+    editor->control()->setFocus(Qt::OtherFocusReason);
+    drainEvents();
+    ASSERT_TRUE(editor->control()->hasFocus());
+
+    const ShortcutActivator chord = IdeKeymap::activatorFor(IdeKeyBindingId::renameSymbol);
+    QTest::keyClick(QApplication::focusWidget(), chord.key, chord.qtModifiers());
+    drainEvents();
+    ASSERT_NE(messenger->current(), nullptr) << "F2 did nothing";
+    EXPECT_EQ(messenger->current()->snackBar().content, OrvaneScrivEditorWidget::renameUnavailableText);
+    EXPECT_EQ(editor->renameField(), nullptr);
+    EXPECT_EQ(controller->document().text(), text);
+
+    messenger->clearSnackBars();
     session.setLastExportPath(QString(), false);
     projects.clearProject();
     drainEvents();
