@@ -15,10 +15,12 @@
 #include "services/lsp/lsp_file_path.h"
 #include "services/lsp/lsp_workspace_edit.h"
 #include "services/scrivel/controller.h"
+#include "services/scrivel/paragraph.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/snack_bar/orvane_snack_bar.h"
 #include "widgets/scrivel/scrivel_control.h"
+#include "widgets/scrivel/scroll_view.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -154,13 +156,12 @@ void OrvaneScrivEditorWidget::openRenameField(const QString& name)
     m_renameField->selectAll();
     m_renameField->installEventFilter(this);
     connect(m_renameField, &QLineEdit::returnPressed, this, [this] { commitRename(); });
-    // Under the caret where the control tells where it is, else near the top.
+    // Just under the caret's line.
     const int fieldWidth = std::min(280, std::max(120, width() - 16));
     m_renameField->setFixedWidth(fieldWidth);
-    const QRect caret = static_cast<const QWidget*>(m_control)->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    QPoint at(int(width() * 0.1), int(height() * 0.2));
-    if (caret.isValid())
-        at = m_control->mapTo(this, caret.bottomLeft() + QPoint(0, 2));
+    const QPointF caret = m_control->notifiers().caretOffsetNotifier.value();
+    const QPoint at = m_control->viewport()->mapTo(
+        this, QPoint(int(caret.x()) - 4, int(caret.y() + ScrivelParagraph::defaultLineHeight) + 2));
     const QSize size(fieldWidth, m_renameField->sizeHint().height());
     m_renameField->move(std::clamp(at.x(), 0, std::max(0, width() - size.width())),
                         std::clamp(at.y(), 0, std::max(0, height() - size.height())));
