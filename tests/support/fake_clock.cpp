@@ -1,5 +1,7 @@
 #include "support/fake_clock.h"
 
+#include "infra/clock/app_clock.h"
+
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
@@ -43,7 +45,22 @@ private:
     FakeClock::Slot m_slot;
 };
 
-FakeClock::FakeClock(QDateTime start) : m_startMs(start.toMSecsSinceEpoch()) {}
+// What the library reads while the clock is installed.
+class FakeClock::Installed final : public AppClock {
+public:
+    explicit Installed(FakeClock& clock) : m_clock(clock) {}
+    QDateTime nowUtc() const override { return m_clock.nowUtc(); }
+    qint64 monotonicMs() const override { return m_clock.monotonicMs(); }
+    std::unique_ptr<AppTimer> createTimer() override { return std::make_unique<FakeTimer>(&m_clock); }
+
+private:
+    FakeClock& m_clock;
+};
+
+FakeClock::FakeClock(QDateTime start)
+    : m_startMs(start.toMSecsSinceEpoch()), m_installed(std::make_unique<Installed>(*this))
+{
+}
 
 FakeClock::~FakeClock()
 {
@@ -51,14 +68,29 @@ FakeClock::~FakeClock()
         slot->active = false;
 }
 
+AppClock& FakeClock::appClock()
+{
+    return *m_installed;
+}
+
+void FakeClock::singleShot(std::chrono::milliseconds delay, QObject* context, std::function<void()> callback)
+{
+    m_installed->singleShot(delay, context, std::move(callback));
+}
+
+FakeClockScope::FakeClockScope(FakeClock& clock)
+{
+    AppClock::setInstance(&clock.appClock());
+}
+
+FakeClockScope::~FakeClockScope()
+{
+    AppClock::setInstance(nullptr);
+}
+
 QDateTime FakeClock::nowUtc() const
 {
     return QDateTime::fromMSecsSinceEpoch(m_startMs + m_nowMs, Qt::UTC);
-}
-
-std::unique_ptr<AppTimer> FakeClock::createTimer()
-{
-    return std::make_unique<FakeTimer>(this);
 }
 
 void FakeClock::schedule(Slot* slot, qint64 dueMs)

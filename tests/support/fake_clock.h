@@ -1,11 +1,14 @@
 #pragma once
 // A manual clock for tests: time moves only when advance() is called, and the
 // timers that fall due fire in order of their due time (then of creation).
-// Install with FakeClockScope so every AppClock user sees it.
-
-#include "infra/clock/app_clock.h"
+// Install with FakeClockScope so every AppClock user sees it. The AppClock it
+// stands for lives in fake_clock.cpp, so a test that only moves time does not
+// depend on the clock's header.
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
 
 #include <chrono>
 #include <functional>
@@ -14,14 +17,22 @@
 #include <memory>
 #include <optional>
 
-class FakeClock final : public AppClock {
+class AppClock;
+class QObject;
+
+class FakeClock final {
 public:
     explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC));
-    ~FakeClock() override;
+    ~FakeClock();
+    FakeClock(const FakeClock&) = delete;
+    FakeClock& operator=(const FakeClock&) = delete;
 
-    QDateTime nowUtc() const override;
-    qint64 monotonicMs() const override { return m_nowMs; }
-    std::unique_ptr<AppTimer> createTimer() override;
+    QDateTime nowUtc() const;
+    qint64 monotonicMs() const { return m_nowMs; }
+    // Runs `callback` once after `delay` on this clock, unless `context` is destroyed first.
+    void singleShot(std::chrono::milliseconds delay, QObject* context, std::function<void()> callback);
+    // This clock as the library sees it.
+    AppClock& appClock();
 
     // Moves time forward, firing every timer that falls due on the way. Queued
     // Qt events are processed after each firing so coroutines and queued
@@ -34,11 +45,14 @@ public:
 
 private:
     friend class FakeTimer;
+    class Installed;
     struct Slot;
     qint64 m_startMs;
     qint64 m_nowMs = 0;
     quint64 m_sequence = 0;
     std::map<quint64, Slot*> m_slots; // by id
+
+    std::unique_ptr<Installed> m_installed;
 
     void schedule(Slot* slot, qint64 dueMs);
     void unschedule(Slot* slot);
@@ -46,8 +60,8 @@ private:
 
 class FakeClockScope {
 public:
-    explicit FakeClockScope(FakeClock& clock) { AppClock::setInstance(&clock); }
-    ~FakeClockScope() { AppClock::setInstance(nullptr); }
+    explicit FakeClockScope(FakeClock& clock);
+    ~FakeClockScope();
     FakeClockScope(const FakeClockScope&) = delete;
     FakeClockScope& operator=(const FakeClockScope&) = delete;
 };

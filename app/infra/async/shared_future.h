@@ -7,18 +7,34 @@
 // A SharedFuture is a handle: copies refer to the same outcome, and == tells
 // whether two handles do. Waiters are resumed on the thread that settles.
 
-#include "infra/clock/app_clock.h"
-
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
 #include <chrono>
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+class AppTimer;
+
+// The time-out of one wait: a single shot on the AppClock, armed out of line
+// (shared_future.cpp) so that this header does not bring in the clock.
+class SharedFutureDeadline {
+public:
+    SharedFutureDeadline(std::chrono::milliseconds after, std::function<void()> onExpiry);
+    ~SharedFutureDeadline();
+    SharedFutureDeadline(const SharedFutureDeadline&) = delete;
+    SharedFutureDeadline& operator=(const SharedFutureDeadline&) = delete;
+
+    void stop();
+
+private:
+    std::unique_ptr<AppTimer> m_timer;
+};
 
 template <class T>
 class SharedFuture {
@@ -26,7 +42,7 @@ class SharedFuture {
     // so what a wait needs lives here and the awaiter only points at it.
     struct Slot {
         std::coroutine_handle<> handle;
-        std::unique_ptr<AppTimer> timer;
+        std::unique_ptr<SharedFutureDeadline> timer;
         bool timedOut = false;
     };
     struct State {
@@ -54,10 +70,9 @@ class SharedFuture {
             state->waiting.push_back(slot);
             if (!timeout)
                 return;
-            slot->timer = AppClock::instance().createTimer();
             std::weak_ptr<Slot> weakSlot = slot;
             std::weak_ptr<State> weakState = state;
-            slot->timer->start(*timeout, false, [weakSlot, weakState] {
+            slot->timer = std::make_unique<SharedFutureDeadline>(*timeout, [weakSlot, weakState] {
                 auto expired = weakSlot.lock();
                 auto shared = weakState.lock();
                 if (!expired || !shared)

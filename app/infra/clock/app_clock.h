@@ -1,11 +1,12 @@
 #pragma once
 // The one source of time of the library. Every debounce, throttle, time-out and
 // timestamp goes through AppClock::instance(), so tests swap in a manual clock
-// and advance it instead of sleeping.
+// and advance it instead of sleeping. The system's own clock, the process clock
+// until a test installs another, is in system_clock.h.
+
+#include "infra/clock/app_timer.h"
 
 #include <QDateTime>
-#include <QObject>
-#include <QPointer>
 
 #include <chrono>
 #include <functional>
@@ -13,18 +14,7 @@
 
 #include <QCoro/QCoroTask>
 
-class AppTimer {
-public:
-    virtual ~AppTimer() = default;
-    // (Re)starts the timer; a running timer is restarted with the new interval.
-    virtual void start(std::chrono::milliseconds interval, bool periodic, std::function<void()> callback) = 0;
-    virtual void stop() = 0;
-    virtual bool isActive() const = 0;
-    // Keeps the interval to the millisecond. Without it the system may let a
-    // timer fire a few per cent late to batch wake-ups; a timer whose end the
-    // user waits for (the pause before a request they expect) asks for this.
-    virtual void setPrecise(bool precise) { (void)precise; }
-};
+class QObject;
 
 class AppClock {
 public:
@@ -43,11 +33,4 @@ public:
     void singleShot(std::chrono::milliseconds delay, QObject* context, std::function<void()> callback);
     // Completes after `delay` on this clock.
     QCoro::Task<void> delay(std::chrono::milliseconds delay);
-};
-
-class SystemClock final : public AppClock {
-public:
-    QDateTime nowUtc() const override;
-    qint64 monotonicMs() const override;
-    std::unique_ptr<AppTimer> createTimer() override;
 };

@@ -19,7 +19,7 @@
 #include "model/ai/ai_vertex_usage.h"
 #include "services/ai/billing/ai_turn_billing_accumulator.h"
 #include "infra/async/shared_future.h"
-#include "infra/clock/app_clock.h"
+#include "infra/clock/app_timer.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,3 +1,4 @@
+#include "infra/clock/app_clock.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 

@@ -3,6 +3,7 @@
 // time.
 
 #include "controller/runtime_install_controller/controller_runtime_install.h"
+#include "infra/clock/app_clock.h"
 #include "services/runtime/runtime_bootstrap_coordinator.h"
 #include "services/runtime/runtime_component_drivers.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"

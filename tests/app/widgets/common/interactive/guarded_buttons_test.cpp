@@ -1,5 +1,6 @@
 #include "widgets/common/interactive/guarded_buttons.h"
 
+#include "infra/clock/app_clock.h"
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>

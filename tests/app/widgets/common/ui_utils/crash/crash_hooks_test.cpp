@@ -1,3 +1,4 @@
+#include "infra/clock/app_clock.h"
 #include "infra/crash/app_crash_report_helper.h"
 #include "infra/crash/guarded_scope.h"
 #include "widgets/common/ui_utils/crash/failed_part_view.h"
