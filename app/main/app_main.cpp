@@ -5,8 +5,9 @@
 #include "controller/account_controller/account_personal_key_source.h"
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/app_wiring/app_wiring.h"
 #include "controller/cursor_workspace_controller/cursor_workspace_links.h"
-#include "controller/debug_controller/debug_controller_app_neighbours.h"
+#include "controller/app_wiring/debug_controller_app_neighbours.h"
 #include "controller/first_view_controller/controller_first_view.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/network_controller/controller_network.h"
@@ -63,7 +64,7 @@
 #include "main/editor_screenshots.h"
 #include "main/editor_popup_screenshots.h"
 #include "main/runtime_setup_screenshots.h"
-#include "widgets/common/runtime_bootstrap_panel_widget.h"
+#include "widgets/popup/runtime_bootstrap_panel_widget.h"
 #include "widgets/common/orvane_logo_image.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/popup/local_account_chooser_dialog.h"
@@ -354,6 +355,7 @@ void quitOrderly(QMainWindow* window)
 
 void installProviders()
 {
+    AppWiring::install(appContainer());
     AppCrashReportHelper::setSink(&FirestoreCrashReportSink::instance());
     CursorGrpcClient::instance().setSidecar(&CursorSidecarProcess::gate());
     AiCursorDurableCheckpointHelper::setClearReporter(&AiCursorTransportMetricsHelper::logCheckpointClear);
@@ -392,12 +394,11 @@ void run(QMainWindow* window)
     registerScreenshotView(QStringLiteral("editor-highlighting"),
                            [](QMainWindow*) { return new EditorHighlightGalleryView; });
     RuntimeBootstrapCoordinator::setInstallBinding(&appContainer().read(runtimeInstallController));
-    installRuntimeBootstrapPanelPresenter(window);
+    installRuntimeBootstrapPanelPresenter(window, appContainer().read(runtimeInstallController));
     installRuntimeLicenceConsent(window);
     installIdeTaskProgressPanelPresenter(window);
-    ControllerNavigator::setSupportAccessModeDialog(
-        [](QObject* context) { return showSupportAccessModeDialog(context); });
-    ControllerAccount::setMessagePresenter([](QObject* context, const QString& text) {
+    AppWiring::setSupportAccessModeDialog([](QObject* context) { return showSupportAccessModeDialog(context); });
+    AppWiring::setAccountMessagePresenter([](QObject* context, const QString& text) {
         showText(OrvaneScaffoldMessenger::of(qobject_cast<QWidget*>(context)), text);
     });
     StartTrace::mark("run-registrations");

@@ -17,8 +17,9 @@ class QWidget;
 namespace AppMain {
 
 // Hands the lower layers what they are given from above instead of including
-// it: the crash reports' sink (the remote error log) and the agent client's
-// sidecar. run() does it first; a program that uses the library without run()
+// it: the controllers' wiring (how the container makes each controller with
+// its neighbours), the crash reports' sink (the remote error log) and the
+// agent client's sidecar. run() does it first; a program that uses the library without run()
 // (a test or benchmark program) calls it itself. Calling it again changes
 // nothing.
 void installProviders();

@@ -3,7 +3,7 @@
 #include "controller/runtime_install_controller/controller_runtime_install.h"
 #include "services/runtime/runtime_component_drivers.h"
 #include "infra/theme_helper/theme_helper.h"
-#include "widgets/common/runtime_bootstrap_panel_widget.h"
+#include "widgets/popup/runtime_bootstrap_panel_widget.h"
 #include "widgets/popup/runtime_setup_dialog_widget.h"
 
 #include <QMainWindow>

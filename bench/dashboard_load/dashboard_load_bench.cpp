@@ -95,27 +95,47 @@ struct Run {
     int cards = 0;
 };
 
-Run runDashboard(const QList<ProjectModel>& projects)
-{
-    ControllerDashboard::Dependencies deps;
-    deps.memberUid = [] { return QStringLiteral("me"); };
-    deps.memberRole = [] { return UserRole::member; };
-    deps.fetchRecentPage = [&projects](QString, MemberProjectsFirestoreHelper::Cursor cursor)
-        -> QCoro::Task<MemberProjectsPageResult> {
+// The member's projects ten to a page, as the store pages them.
+class PagedProjects final : public ProjectMember, public DashboardProjectStore {
+public:
+    explicit PagedProjects(const QList<ProjectModel>& projects) : m_projects(projects) {}
+
+    QString memberUid() override { return QStringLiteral("me"); }
+    std::optional<UserRole> userRole() override { return UserRole::member; }
+
+    QCoro::Task<MemberProjectsPageResult> fetchRecentPage(QString,
+                                                          MemberProjectsFirestoreHelper::Cursor cursor) override
+    {
         qsizetype start = 0;
         if (cursor)
             start = QStringView(cursor->id).mid(8).toInt() + 1;
         MemberProjectsPageResult page;
-        page.projects = projects.mid(start, 10);
-        page.hasMore = start + 10 < projects.size();
+        page.projects = m_projects.mid(start, 10);
+        page.hasMore = start + 10 < m_projects.size();
         if (!page.projects.isEmpty()) {
             orvane::platform::firebase::DocumentSnapshot last;
             last.id = page.projects.last().uid;
             page.lastDocument = last;
         }
         co_return page;
-    };
-    ControllerDashboard controller(std::move(deps));
+    }
+    QCoro::Task<MemberProjectsPageResult> searchByNamePrefix(QString, QString,
+                                                             MemberProjectsFirestoreHelper::Cursor) override
+    {
+        co_return MemberProjectsPageResult{};
+    }
+    QCoro::Task<bool> updateProject(QString, QVariantMap) override { co_return true; }
+    QCoro::Task<bool> setProject(QString, QVariantMap) override { co_return true; }
+    QString newProjectId() override { return QStringLiteral("new"); }
+
+private:
+    const QList<ProjectModel>& m_projects;
+};
+
+Run runDashboard(const QList<ProjectModel>& projects)
+{
+    auto paged = std::make_shared<PagedProjects>(projects);
+    ControllerDashboard controller({paged, paged, nullptr, {}});
     DashboardView::Hooks hooks;
     hooks.viewer = [] { return DashboardView::Viewer{QStringLiteral("me"), QStringLiteral("Me"), UserRole::member, false}; };
 

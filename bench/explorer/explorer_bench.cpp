@@ -5,7 +5,7 @@
 
 #include "model/ide/project_explorer_tree.h"
 #include "services/scrivel/frame_scheduler.h"
-#include "services/project/scaffold/flutter_project_scaffold_helper.h"
+#include "services/project/flutter_project_scaffold_helper.h"
 #include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
 
 #include <QApplication>

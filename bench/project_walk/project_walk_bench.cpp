@@ -6,7 +6,7 @@
 // project_walk_bench cached DIR     - fills the read cache, then times reads of
 //                                     the same revision
 
-#include "services/project/scaffold/flutter_project_scaffold_helper.h"
+#include "services/project/flutter_project_scaffold_helper.h"
 #include "services/project/project_disk_read_cache.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 // real task panel. The neighbours it hands out do not own it; it outlives the
 // opens that use them.
 
-#include "controller/project_controller/project_application_neighbours.h"
+#include "controller/app_wiring/project_application_neighbours.h"
 #include "support/pending_result.h"
 #include "services/project/project_editor_open_helper.h"
 

@@ -97,10 +97,12 @@ std::runtime_error unreadableUser(const FirestoreDocumentRead& read)
 
 } // namespace
 
-ControllerAccount::ControllerAccount() : ControllerAccount(applicationDependencies())
+std::unique_ptr<ControllerAccount> ControllerAccount::forApplication(Dependencies dependencies)
 {
-    AccountProfileSetupHelper::setApplicationUserHolder(this);
-    m_lendsProfileUser = true;
+    auto account = std::make_unique<ControllerAccount>(std::move(dependencies));
+    AccountProfileSetupHelper::setApplicationUserHolder(account.get());
+    account->m_lendsProfileUser = true;
+    return account;
 }
 
 ControllerAccount::ControllerAccount(Dependencies dependencies) : m_deps(std::move(dependencies)) {}

@@ -70,16 +70,11 @@ public:
         std::shared_ptr<AccountNavigation> navigation;
         std::shared_ptr<AccountDeletion> deletion;
     };
-    // The running application's services and controllers.
-    static Dependencies applicationDependencies();
-    // The UI layer installs how snack bars are shown; until then messages are
-    // only printed.
-    static void setMessagePresenter(std::function<void(QObject* context, const QString& text)> presenter);
-
-    // The application's controller; it lends the profile helper the document it
-    // holds (AccountProfileSetupHelper) while it lives.
-    ControllerAccount();
     explicit ControllerAccount(Dependencies dependencies);
+    // The application's controller (its neighbours: app_wiring/account_app_dependencies.h);
+    // it lends the profile helper the document it holds (AccountProfileSetupHelper)
+    // while it lives.
+    static std::unique_ptr<ControllerAccount> forApplication(Dependencies dependencies);
     ~ControllerAccount() override;
 
     // The signed-in user; none when signed out.

@@ -1,8 +1,8 @@
 #pragma once
 // A provider: a global, immutable handle to one long-lived controller. It only
-// names its controller type; the container creates the controller (with its
-// default constructor) the first time anybody reads the provider, and keeps it
-// for the life of the container.
+// names its controller type; the container creates the controller (as the
+// application's wiring defines, else with its default constructor) the first
+// time anybody reads the provider, and keeps it for the life of the container.
 //
 // Two kinds:
 // - ChangeNotifierProvider<T>: T is a QObject with a changed() signal; watching

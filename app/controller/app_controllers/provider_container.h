@@ -4,6 +4,11 @@
 // returned on every later read; creation follows the order of first reads and
 // nothing is created up front. A container destroys its controllers in reverse
 // order of creation; the application's container is never destroyed.
+//
+// A controller that needs other features is made the way define() says: the
+// application's wiring (controller/app_wiring) hands it the real
+// implementations of its interfaces. One without a definition is made with its
+// default constructor.
 // UI thread only.
 
 #include "controller/app_controllers/provider.h"
@@ -12,6 +17,9 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -30,17 +38,28 @@ public:
         if (void* existing = find(&provider))
             return *static_cast<T*>(existing);
         beginCreating(&provider, provider.name());
-        std::unique_ptr<T> created;
+        Instance created(nullptr, &destroy<T>);
         try {
-            created = std::make_unique<T>();
+            created = make(provider);
         } catch (...) {
             endCreating(&provider);
             throw;
         }
-        T* controller = created.get();
+        T* controller = static_cast<T*>(created.get());
         endCreating(&provider);
-        store(&provider, Instance(created.release(), [](void* p) { delete static_cast<T*>(p); }));
+        store(&provider, std::move(created));
         return *controller;
+    }
+
+    // How the provider's controller is made when it is first read; replaces an
+    // earlier definition (a controller made already stays).
+    template <class T, ProviderKind Kind>
+    void define(const Provider<T, Kind>& provider, std::type_identity_t<std::function<std::unique_ptr<T>()>> make)
+    {
+        m_definitions[&provider] = [make = std::move(make)] {
+            std::unique_ptr<T> made = make();
+            return Instance(made.release(), &destroy<T>);
+        };
     }
 
     // Reads the provider and, for a change-notifier provider, calls `onChanged`
@@ -65,12 +84,31 @@ public:
 private:
     using Instance = std::unique_ptr<void, void (*)(void*)>;
 
+    template <class T>
+    static void destroy(void* controller)
+    {
+        delete static_cast<T*>(controller);
+    }
+
+    template <class T, ProviderKind Kind>
+    Instance make(const Provider<T, Kind>& provider)
+    {
+        if (const auto definition = m_definitions.find(&provider); definition != m_definitions.end())
+            return definition->second();
+        if constexpr (std::is_default_constructible_v<T>)
+            return Instance(new T(), &destroy<T>);
+        else
+            throw std::logic_error(std::string(provider.name()) + " is read before its way of making is defined"
+                                                                 " (AppWiring::install)");
+    }
+
     void* find(const void* provider) const;
     void store(const void* provider, Instance instance);
     // Refuses a provider whose controller reads it back while being created.
     void beginCreating(const void* provider, const char* name);
     void endCreating(const void* provider);
 
+    std::unordered_map<const void*, std::function<Instance()>> m_definitions;
     std::unordered_map<const void*, void*> m_byProvider;
     std::vector<std::pair<const void*, Instance>> m_instances;  // in order of creation
     std::vector<const void*> m_creating;

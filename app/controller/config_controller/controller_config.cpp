@@ -1,15 +1,10 @@
 #include "controller/config_controller/controller_config.h"
 
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/navigator_controller/controller_navigator.h"
 #include "orvane/platform/firebase/remote_config.h"
-#include "orvane/platform/plugin_registry.h"
-#include "infra/app_lifecycle/app_lifecycle_helper.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
 #include "infra/navigation_service/app_routes.h"
-#include "infra/navigation_service/navigation_service.h"
 #include "infra/logging/log_categories.h"
 
 #include <QDebug>
@@ -31,29 +26,6 @@ void printModel(const RemoteConfigModel& model)
 }
 
 } // namespace
-
-ControllerConfig::Neighbours ControllerConfig::applicationNeighbours()
-{
-    Neighbours n;
-    n.remoteConfig = []() -> std::shared_ptr<RemoteConfig> {
-        auto client = orvane::platform::PluginRegistry::instance().service<RemoteConfig>();
-        if (!client)
-            throw orvane::platform::firebase::RemoteConfigError("no remote configuration service is registered");
-        return client;
-    };
-    n.addResumeListener = [](std::function<void()> listener) {
-        AppLifecycleHelper::instance().addOnResumeListener(std::move(listener));
-    };
-    // A queued call runs after the events already waiting, the paint of the
-    // current frame among them.
-    n.afterNextFrame = [](std::function<void()> callback) { GuardedScope::post(nullptr, std::move(callback)); };
-    n.currentRoute = [] { return appContainer().read(navigatorController).currentRoute(); };
-    n.navigatorContext = [] { return NavigationService::navigatorKey().currentContext(); };
-    n.goToMaintenanceView = [](QObject* context) { appContainer().read(navigatorController).goToMaintenanceView(context); };
-    return n;
-}
-
-ControllerConfig::ControllerConfig() : ControllerConfig(applicationNeighbours()) {}
 
 ControllerConfig::ControllerConfig(Neighbours neighbours) : m_neighbours(std::move(neighbours)) {}
 
@@ -82,7 +54,7 @@ QCoro::Task<void> ControllerConfig::initConfig()
     QPointer<ControllerConfig> self = this;
     m_model = RemoteConfigModel();
     try {
-        std::shared_ptr<RemoteConfig> client = m_neighbours.remoteConfig();
+        std::shared_ptr<RemoteConfig> client = m_neighbours.platform->remoteConfig();
         m_client = client;
         // Named locals: g++ 12 mishandles brace-built temporaries inside co_await.
         RemoteConfigSettings settings;
@@ -151,11 +123,11 @@ QCoro::Task<void> ControllerConfig::onConfigUpdated()
 
 void ControllerConfig::ensureResumeListener()
 {
-    if (m_resumeListenerRegistered || !m_neighbours.addResumeListener)
+    if (m_resumeListenerRegistered)
         return;
     m_resumeListenerRegistered = true;
     QPointer<ControllerConfig> self = this;
-    m_neighbours.addResumeListener([self] {
+    m_neighbours.platform->addResumeListener([self] {
         if (self)
             self->onResume();
     });
@@ -205,11 +177,11 @@ void ControllerConfig::apply(const RemoteConfigModel& model)
 
 void ControllerConfig::scheduleMaintenanceNavigation()
 {
-    if (m_maintenanceNavigationScheduled || !m_neighbours.afterNextFrame)
+    if (m_maintenanceNavigationScheduled)
         return;
     m_maintenanceNavigationScheduled = true;
     QPointer<ControllerConfig> self = this;
-    m_neighbours.afterNextFrame([self] {
+    m_neighbours.platform->afterNextFrame([self] {
         if (self)
             self->runMaintenanceNavigation();
     });
@@ -220,11 +192,9 @@ void ControllerConfig::runMaintenanceNavigation()
     m_maintenanceNavigationScheduled = false;
     if (!m_model.isMaintenance)
         return;
-    const QString top = m_neighbours.currentRoute ? m_neighbours.currentRoute() : QString();
-    if (top == AppRoutes::maintenanceView)
+    ConfigNavigation* navigation = m_neighbours.navigation.get();
+    if (!navigation || navigation->currentRoute() == AppRoutes::maintenanceView)
         return;
-    QObject* context = m_neighbours.navigatorContext ? m_neighbours.navigatorContext() : nullptr;
-    if (!context || !m_neighbours.goToMaintenanceView)
-        return;
-    m_neighbours.goToMaintenanceView(context);
+    if (QObject* context = navigation->navigatorContext())
+        navigation->goToMaintenanceView(context);
 }

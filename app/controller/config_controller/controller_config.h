@@ -27,6 +27,29 @@ class RemoteConfig;
 class RemoteConfigSubscription;
 } // namespace orvane::platform::firebase
 
+// The remote configuration's client and the application's life.
+class ConfigPlatform {
+public:
+    virtual ~ConfigPlatform() = default;
+    // The remote configuration client; throws when there is none.
+    virtual std::shared_ptr<orvane::platform::firebase::RemoteConfig> remoteConfig() = 0;
+    // Calls `listener` each time the application comes back to the foreground.
+    virtual void addResumeListener(std::function<void()> listener) = 0;
+    // Runs `callback` after the next frame is drawn.
+    virtual void afterNextFrame(std::function<void()> callback) = 0;
+};
+
+// The screens, for the maintenance view.
+class ConfigNavigation {
+public:
+    virtual ~ConfigNavigation() = default;
+    // The top route of the navigation controller ("/FirstView" when empty).
+    virtual QString currentRoute() = 0;
+    // The navigator's context, none while there is no navigator.
+    virtual QObject* navigatorContext() = 0;
+    virtual void goToMaintenanceView(QObject* context) = 0;
+};
+
 class ControllerConfig : public QObject {
     Q_OBJECT
 public:
@@ -37,21 +60,11 @@ public:
 
     // What the controller reads from and tells to other features.
     struct Neighbours {
-        // The remote configuration client; throws when there is none.
-        std::function<std::shared_ptr<RemoteConfig>()> remoteConfig;
-        // Calls `listener` each time the application comes back to the foreground.
-        std::function<void(std::function<void()> listener)> addResumeListener;
-        // Runs `callback` after the next frame is drawn.
-        std::function<void(std::function<void()> callback)> afterNextFrame;
-        // The top route of the navigation controller ("/FirstView" when empty).
-        std::function<QString()> currentRoute;
-        // The navigator's context, none while there is no navigator.
-        std::function<QObject*()> navigatorContext;
-        std::function<void(QObject* context)> goToMaintenanceView;
+        std::shared_ptr<ConfigPlatform> platform;
+        // None: maintenance is never shown.
+        std::shared_ptr<ConfigNavigation> navigation;
     };
-    static Neighbours applicationNeighbours();
 
-    ControllerConfig();
     explicit ControllerConfig(Neighbours neighbours);
     ~ControllerConfig() override;
 

@@ -1,17 +1,6 @@
 #include "controller/dashboard_controller/controller_dashboard.h"
 
 #include "controller/ai_assistant_controller/ai_dashboard_projects.h"
-
-#include "controller/project_controller/controller_project.h"
-
-#include "controller/account_controller/controller_account.h"
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/ide_session_controller/controller_ide_session.h"
-#include "controller/network_controller/controller_network.h"
-#include "controller/project_sync_controller/controller_project_sync.h"
-#include "remote/firebase/crud_firestore/crud_firestore.h"
-#include "infra/analytics/product_analytics_helper.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/logging/log_categories.h"
@@ -20,91 +9,12 @@
 #include "services/project/project_export_helper.h"
 #include "services/project/project_import_helper.h"
 #include "services/project/project_last_opened_helper.h"
-#include "services/project/project_managed_path_migration_helper.h"
-#include "services/project/project_orphan_local_cleanup_helper.h"
 
 #include <QPointer>
 #include <QUuid>
 
 #include <algorithm>
 #include <stdexcept>
-
-namespace {
-
-QString signedInUid()
-{
-    const auto& user = appContainer().read(controllerAccount).userModel();
-    return user ? user->uid() : QString();
-}
-
-} // namespace
-
-ControllerDashboard::Dependencies ControllerDashboard::defaultDependencies()
-{
-    Dependencies d;
-    d.memberUid = &signedInUid;
-    d.memberRole = [] {
-        const auto& user = appContainer().read(controllerAccount).userModel();
-        return user ? user->userRole : UserRole::member;
-    };
-    d.linkProjectFromDisk = [](ProjectModel project, QString folder) -> QCoro::Task<bool> {
-        // The open project's link: the document only for owners and editors,
-        // the folder always on this machine.
-        auto linking = appContainer().read(projectController).linkProjectFromDisk(
-            project.description, folder, project.name, project.uid, project.typeId, project.iconEmoji);
-        co_await linking;
-        co_return true;
-    };
-    d.setLastExportPath = [](QString folder) { appContainer().read(ideSessionController).setLastExportPath(folder); };
-    d.fetchRecentPage = &MemberProjectsFirestoreHelper::fetchRecentPage;
-    d.searchByNamePrefix = &MemberProjectsFirestoreHelper::searchByNamePrefix;
-    d.updateProject = [](QString id, QVariantMap fields) {
-        return CRUDFirestore::instance().updateDocument(QStringLiteral("Projects"), fields, id);
-    };
-    d.setProject = [](QString id, QVariantMap document) -> QCoro::Task<bool> {
-        auto write = CRUDFirestore::instance().setDocument(QStringLiteral("Projects"), document, id);
-        const std::optional<QString> written = co_await write;
-        co_return written.has_value();
-    };
-    d.deletion = applicationProjectDeletionNeighbours();
-    d.newProjectId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
-    d.onCreated = [](const ProjectModel& project, const QString& typeId, const QString& source) {
-        ProductAnalyticsHelper::projectCreated(typeId, source);
-        // A project made here opens with a default chat; an imported folder does not.
-        if (source != QLatin1String("import"))
-            appContainer().read(aiAssistantController).armOpenDefaultChatOnFirstEntry(project.uid);
-    };
-    d.afterFirstPage = [](QList<ProjectModel> projects) {
-        ProjectManagedPathMigrationHelper::Hooks hooks;
-        hooks.linkProjectFromDisk = [](ProjectModel project, QString folder) -> QCoro::Task<void> {
-            auto link = defaultDependencies().linkProjectFromDisk(project, folder);
-            co_await link;
-        };
-        hooks.upsertProjectLocally = [](const ProjectModel& project) {
-            appContainer().read(dashboardController).upsertProjectLocally(project);
-        };
-        QSet<QString> ids;
-        for (const ProjectModel& project : projects)
-            ids.insert(project.uid);
-        if (const auto& open = appContainer().read(projectController).selectedProject())
-            ids.insert(open->uid);
-        const bool online = appContainer().read(networkController).isConnected();
-        const QString uid = signedInUid();
-        // Migration first, then the clean-up, as one task nobody waits for.
-        GuardedScope::start([](QList<ProjectModel> list, ProjectManagedPathMigrationHelper::Hooks migrationHooks,
-                               bool isOnline, QString member, QSet<QString> known) -> QCoro::Task<void> {
-            auto migration = ProjectManagedPathMigrationHelper::migrateProjects(std::move(list), std::move(migrationHooks));
-            co_await migration;
-            const std::shared_ptr<ProjectOrphanCleanupNeighbours> neighbours = applicationOrphanCleanupNeighbours();
-            auto cleanup = ProjectOrphanLocalCleanupHelper::cleanupUnreachableProjects(isOnline, member, known, *neighbours);
-            co_await cleanup;
-        }(std::move(projects), std::move(hooks), online, uid, ids));
-    };
-    d.ensureCloudSync = [] { (void)appContainer().read(projectSyncController); };
-    return d;
-}
-
-ControllerDashboard::ControllerDashboard() : ControllerDashboard(defaultDependencies()) {}
 
 struct ControllerDashboard::AssistantProjects final : AiDashboardProjects {
     explicit AssistantProjects(const ControllerDashboard& dashboard) : dashboard(dashboard) {}
@@ -130,9 +40,15 @@ ControllerDashboard::~ControllerDashboard()
     *m_alive = false;
 }
 
+UserRole ControllerDashboard::memberRole() const
+{
+    const std::optional<UserRole> role = m_deps.member ? m_deps.member->userRole() : std::nullopt;
+    return role.value_or(UserRole::member);
+}
+
 QString ControllerDashboard::member() const
 {
-    return m_deps.memberUid ? m_deps.memberUid() : QString();
+    return m_deps.member ? m_deps.member->memberUid() : QString();
 }
 
 void ControllerDashboard::sortForDisplay(QList<ProjectModel>& list) const
@@ -181,10 +97,10 @@ QCoro::Task<void> ControllerDashboard::loadProjects()
         co_return;
     m_isLoading = false;
     Q_EMIT changed();
-    if (m_deps.ensureCloudSync)
-        m_deps.ensureCloudSync();
-    if (m_deps.afterFirstPage)
-        m_deps.afterFirstPage(m_recentProjects);
+    if (m_deps.neighbours) {
+        m_deps.neighbours->ensureCloudSync();
+        m_deps.neighbours->afterFirstPage(m_recentProjects);
+    }
     GuardedScope::start(retryPendingDeletions());
 }
 
@@ -194,7 +110,7 @@ QCoro::Task<void> ControllerDashboard::fetchRecentPage(bool reset)
     const std::shared_ptr<bool> alive = m_alive;
     MemberProjectsPageResult page;
     try {
-        auto fetch = m_deps.fetchRecentPage(uid, reset ? std::nullopt : m_recentCursor);
+        auto fetch = m_deps.store->fetchRecentPage(uid, reset ? std::nullopt : m_recentCursor);
         page = co_await fetch;
     } catch (const std::exception&) {
         page = {}; // a failed read is the empty page
@@ -221,8 +137,8 @@ QCoro::Task<void> ControllerDashboard::loadMoreProjects()
     } else {
         auto page = fetchRecentPage(false);
         co_await page;
-        if (*alive && m_deps.ensureCloudSync)
-            m_deps.ensureCloudSync();
+        if (*alive && m_deps.neighbours)
+            m_deps.neighbours->ensureCloudSync();
     }
     if (!*alive)
         co_return;
@@ -272,7 +188,7 @@ QCoro::Task<void> ControllerDashboard::searchPage(bool reset)
     const std::shared_ptr<bool> alive = m_alive;
     MemberProjectsPageResult page;
     try {
-        auto fetch = m_deps.searchByNamePrefix(uid, query, reset ? std::nullopt : m_searchCursor);
+        auto fetch = m_deps.store->searchByNamePrefix(uid, query, reset ? std::nullopt : m_searchCursor);
         page = co_await fetch;
     } catch (const std::exception&) {
         page = {};
@@ -336,7 +252,7 @@ QCoro::Task<bool> ControllerDashboard::renameProject(QString newName, QString pr
     const std::shared_ptr<bool> alive = m_alive;
     bool ok = false;
     try {
-        auto update = m_deps.updateProject(projectId, {{QStringLiteral("name"), newName},
+        auto update = m_deps.store->updateProject(projectId, {{QStringLiteral("name"), newName},
                                                        {QStringLiteral("nameSortKey"), ProjectModel::nameSortKeyOf(newName)},
                                                        {QStringLiteral("updatedAt"), now}});
         ok = co_await update;
@@ -363,7 +279,7 @@ QCoro::Task<std::optional<ProjectModel>> ControllerDashboard::createProject(QStr
         co_return std::nullopt;
     const QDateTime now = AppClock::instance().nowUtc();
     ProjectModel project;
-    project.uid = m_deps.newProjectId();
+    project.uid = m_deps.store->newProjectId();
     project.name = name;
     project.description = description;
     project.typeId = typeId.isEmpty() ? QStringLiteral("flutter_app") : typeId;
@@ -376,7 +292,7 @@ QCoro::Task<std::optional<ProjectModel>> ControllerDashboard::createProject(QStr
     const std::shared_ptr<bool> alive = m_alive;
     bool ok = false;
     try {
-        auto write = m_deps.setProject(project.uid, project.toMap());
+        auto write = m_deps.store->setProject(project.uid, project.toMap());
         ok = co_await write;
     } catch (const std::exception&) {
         ok = false;
@@ -387,8 +303,8 @@ QCoro::Task<std::optional<ProjectModel>> ControllerDashboard::createProject(QStr
         removeProjectLocally(project.uid);
         co_return std::nullopt;
     }
-    if (m_deps.onCreated)
-        m_deps.onCreated(project, typeId, createSource);
+    if (m_deps.neighbours)
+        m_deps.neighbours->onCreated(project, typeId, createSource);
     co_return project;
 }
 
@@ -447,7 +363,7 @@ QCoro::Task<std::optional<ProjectModel>> ControllerDashboard::importProjectFromD
 QCoro::Task<std::optional<ProjectModel>> ControllerDashboard::importFolder(QString description, QString localDiskPath,
                                                                           std::optional<QString> name, QString typeId)
 {
-    const UserRole role = m_deps.memberRole ? m_deps.memberRole() : UserRole::member;
+    const UserRole role = memberRole();
     if (role != UserRole::admin && role != UserRole::superAdmin) {
         qCWarning(lcProject).noquote() << QStringLiteral("ControllerDashboard.importProjectFromDisk: blocked for role ") +
                                  userRoleText(role);
@@ -469,14 +385,13 @@ QCoro::Task<std::optional<ProjectModel>> ControllerDashboard::importFolder(QStri
     if (!project || !*alive)
         co_return project;
     const ProjectModel linked = project->copyWith({.localDiskPath = localDiskPath});
-    if (m_deps.linkProjectFromDisk) {
-        auto link = m_deps.linkProjectFromDisk(linked, localDiskPath);
+    if (const std::shared_ptr<DashboardNeighbours> neighbours = m_deps.neighbours) {
+        auto link = neighbours->linkProjectFromDisk(linked, localDiskPath);
         co_await link;
+        if (!*alive)
+            co_return linked;
+        neighbours->setLastExportPath(localDiskPath);
     }
-    if (!*alive)
-        co_return linked;
-    if (m_deps.setLastExportPath)
-        m_deps.setLastExportPath(localDiskPath);
     upsertProjectLocally(linked);
     co_return linked;
 }

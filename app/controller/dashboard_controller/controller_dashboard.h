@@ -12,6 +12,7 @@
 #include "controller/dashboard_controller/project_deletion_neighbours.h"
 #include "services/project/member_projects_firestore_helper.h"
 #include "services/project/project_deletion_helper.h"
+#include "services/project/project_member.h"
 
 #include <QCoro/QCoroTask>
 
@@ -40,6 +41,37 @@ struct ProjectDeletionChoice {
     bool deleteLocalFiles = false;
 };
 
+// The member's project documents: the pages of the list and the search, and
+// the writes of the list's changes.
+class DashboardProjectStore {
+public:
+    virtual ~DashboardProjectStore() = default;
+    virtual QCoro::Task<MemberProjectsPageResult> fetchRecentPage(QString uid,
+                                                                  MemberProjectsFirestoreHelper::Cursor cursor) = 0;
+    virtual QCoro::Task<MemberProjectsPageResult> searchByNamePrefix(QString uid, QString query,
+                                                                     MemberProjectsFirestoreHelper::Cursor cursor) = 0;
+    virtual QCoro::Task<bool> updateProject(QString projectId, QVariantMap fields) = 0;
+    virtual QCoro::Task<bool> setProject(QString projectId, QVariantMap document) = 0;
+    virtual QString newProjectId() = 0;
+};
+
+// The features that follow the list: the open project, the IDE session, the
+// assistant, the folder migration and the cloud sync.
+class DashboardNeighbours {
+public:
+    virtual ~DashboardNeighbours() = default;
+    // Records the folder in the project document (the open project's link).
+    virtual QCoro::Task<bool> linkProjectFromDisk(ProjectModel project, QString folder) = 0;
+    // Points the IDE session at an imported folder.
+    virtual void setLastExportPath(QString folder) = 0;
+    // After a created project is stored (analytics, the assistant's first chat).
+    virtual void onCreated(const ProjectModel& project, const QString& typeId, const QString& source) = 0;
+    // After the first page: folder migration and local clean-up, not awaited.
+    virtual void afterFirstPage(QList<ProjectModel> projects) = 0;
+    // Makes sure the cloud-sync controller exists once projects are listed.
+    virtual void ensureCloudSync() = 0;
+};
+
 class ControllerDashboard : public QObject {
     Q_OBJECT
 public:
@@ -47,32 +79,15 @@ public:
     static constexpr std::chrono::milliseconds searchDebounce{300};
 
     struct Dependencies {
-        std::function<QString()> memberUid; // empty: nobody signed in
-        std::function<UserRole()> memberRole;
-        // Records the folder in the project document (the open project's link).
-        std::function<QCoro::Task<bool>(ProjectModel project, QString folder)> linkProjectFromDisk;
-        // Points the IDE session at an imported folder.
-        std::function<void(QString folder)> setLastExportPath;
-        std::function<QCoro::Task<MemberProjectsPageResult>(QString uid, MemberProjectsFirestoreHelper::Cursor cursor)>
-            fetchRecentPage;
-        std::function<QCoro::Task<MemberProjectsPageResult>(QString uid, QString query,
-                                                            MemberProjectsFirestoreHelper::Cursor cursor)>
-            searchByNamePrefix;
-        std::function<QCoro::Task<bool>(QString projectId, QVariantMap fields)> updateProject;
-        std::function<QCoro::Task<bool>(QString projectId, QVariantMap document)> setProject;
+        // The signed-in member; a member without a role counts as "member".
+        std::shared_ptr<ProjectMember> member;
+        std::shared_ptr<DashboardProjectStore> store;
+        // None: nothing else follows the list.
+        std::shared_ptr<DashboardNeighbours> neighbours;
         // What deleting projects reaches (see ProjectDeletionNeighbours).
         ProjectDeletionNeighbours deletion;
-        std::function<QString()> newProjectId;
-        // After a created project is stored (analytics, the assistant's first chat).
-        std::function<void(const ProjectModel& project, const QString& typeId, const QString& source)> onCreated;
-        // After the first page: folder migration and local clean-up, not awaited.
-        std::function<void(QList<ProjectModel> projects)> afterFirstPage;
-        // Makes sure the cloud-sync controller exists once projects are listed.
-        std::function<void()> ensureCloudSync;
     };
-    static Dependencies defaultDependencies();
 
-    ControllerDashboard();
     explicit ControllerDashboard(Dependencies dependencies);
     ~ControllerDashboard() override;
 
@@ -155,6 +170,7 @@ private:
     void mergePage(QList<ProjectModel>& list, const QList<ProjectModel>& page) const;
     void sortForDisplay(QList<ProjectModel>& list) const;
     QString member() const;
+    UserRole memberRole() const;
 
     Dependencies m_deps;
     bool m_isLoading = false;

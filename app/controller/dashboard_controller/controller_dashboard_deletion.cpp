@@ -136,7 +136,7 @@ QCoro::Task<ProjectDeletionRecord> ControllerDashboard::deleteProjectSteps(Delet
     std::optional<QString> localDiskPath = listed ? listed->localDiskPath : std::nullopt;
     if (!localDiskPath || localDiskPath->trimmed().isEmpty())
         localDiskPath = request.knownLocalDiskPath;
-    const UserRole role = m_deps.memberRole ? m_deps.memberRole() : UserRole::member;
+    const UserRole role = memberRole();
     if (!userRoleCanDeleteProject(role)) {
         print(QStringLiteral("ControllerDashboard._deleteProject: blocked for role ") + userRoleText(role));
         co_return ProjectDeletionRecord{};
@@ -239,7 +239,7 @@ QCoro::Task<std::optional<QList<ProjectModel>>> ControllerDashboard::projectsFor
     const QString uid = member();
     if (uid.isEmpty() || !m_deps.deletion.ownedProjects)
         co_return std::nullopt;
-    const UserRole role = m_deps.memberRole ? m_deps.memberRole() : UserRole::member;
+    const UserRole role = memberRole();
     // Projects the role may not delete stay, and so do other memberships.
     if (!userRoleCanDeleteProject(role))
         co_return QList<ProjectModel>{};
@@ -261,7 +261,7 @@ QCoro::Task<bool> ControllerDashboard::deleteAllUserProjects(QList<ProjectModel>
     const QString uid = member();
     if (uid.isEmpty())
         co_return false;
-    const UserRole role = m_deps.memberRole ? m_deps.memberRole() : UserRole::member;
+    const UserRole role = memberRole();
     if (!userRoleCanDeleteProject(role))
         co_return true;
     if (!onProgress)

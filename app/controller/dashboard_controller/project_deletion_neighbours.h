@@ -1,7 +1,8 @@
 #pragma once
 // What deleting projects from the dashboard reaches: the cloud, the traces
 // other features keep, the editor (to let go of an open project), the linked
-// Firebase projects, and the query of every project a user owns.
+// Firebase projects, and the query of every project a user owns. The
+// application's are in controller/app_wiring/project_deletion_app_neighbours.h.
 
 #include "model/project/project_model.h"
 
@@ -32,9 +33,3 @@ struct ProjectDeletionNeighbours {
     std::shared_ptr<LinkedFirebaseProjects> firebase;
     std::shared_ptr<OwnedProjects> ownedProjects;
 };
-
-// The application's: the document and file stores, the callable endpoint and
-// the controllers of the open project.
-ProjectDeletionNeighbours applicationProjectDeletionNeighbours();
-// The orphan clean-up's, over the same cloud and traces.
-std::shared_ptr<ProjectOrphanCleanupNeighbours> applicationOrphanCleanupNeighbours();

@@ -1,7 +1,5 @@
 #include "controller/debug_controller/controller_debug.h"
 
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/debug_controller/debug_controller_app_neighbours.h"
 #include "controller/preview_performance_controller/controller_preview_performance.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
@@ -24,11 +22,6 @@ using namespace Qt::StringLiterals;
 const QString ControllerDebug::webServerDeviceId = u"web-server"_s;
 const QString ControllerDebug::browserDebugUrl = u"http://127.0.0.1:9223"_s;
 const QString ControllerDebug::flutterWebPreviewUrl = u"http://127.0.0.1:3847/"_s;
-
-ControllerDebug::ControllerDebug()
-    : ControllerDebug(appDebugControllerDependencies(), &appContainer().read(previewPerformanceController))
-{
-}
 
 ControllerDebug::ControllerDebug(DebugControllerDependencies dependencies, ControllerPreviewPerformance* performance)
     : m_n(std::move(dependencies))

@@ -47,7 +47,6 @@ public:
     static const QString browserDebugUrl;
     static const QString flutterWebPreviewUrl;
 
-    ControllerDebug();
     ControllerDebug(DebugControllerDependencies dependencies, ControllerPreviewPerformance* performance);
     ~ControllerDebug() override;
 

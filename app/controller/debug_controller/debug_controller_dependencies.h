@@ -2,7 +2,8 @@
 // What the debug controller needs of its neighbours, as a few small
 // interfaces: the project folders and types, the web preview session and the
 // browser, and the Flutter tool's debug adapter. The program's
-// implementations are in debug_controller_app_neighbours.cpp; tests give fakes.
+// implementations are in app_wiring/debug_controller_app_neighbours.cpp;
+// tests give fakes.
 
 #include "services/preview/preview_target_platform_helper.h"
 #include "services/runtime/flutter_devices_helper.h"

@@ -99,9 +99,11 @@ ControllerIdeSession::Dependencies ControllerIdeSession::withQuietNeighbours(Dep
     return d;
 }
 
-ControllerIdeSession::ControllerIdeSession() : ControllerIdeSession(applicationDependencies())
+std::unique_ptr<ControllerIdeSession> ControllerIdeSession::forApplication(Dependencies dependencies)
 {
-    m_aiBaselines = std::make_unique<IdeSessionAiBaselines>(*this);
+    auto session = std::make_unique<ControllerIdeSession>(std::move(dependencies));
+    session->m_aiBaselines = std::make_unique<IdeSessionAiBaselines>(*session);
+    return session;
 }
 
 ControllerIdeSession::ControllerIdeSession(Dependencies dependencies)

@@ -98,11 +98,10 @@ public:
         std::shared_ptr<IdeSourceControlNotes> sourceControl;
         std::shared_ptr<IdeAssistantNotes> assistant;
     };
-    // The neighbours as the application has them (ide_session_app_neighbours.h).
-    static Dependencies applicationDependencies();
-
-    ControllerIdeSession();
     explicit ControllerIdeSession(Dependencies dependencies);
+    // The application's session (its neighbours: app_wiring/ide_session_app_neighbours.h),
+    // which the assistant's edit baselines read while it lives (ai_baseline_workbench.h).
+    static std::unique_ptr<ControllerIdeSession> forApplication(Dependencies dependencies);
     ~ControllerIdeSession() override;
 
     // --- state ----------------------------------------------------------------

@@ -2,7 +2,7 @@
 // The workbench session as the assistant's edit baselines read it; registered
 // for the application while the session lives.
 
-#include "controller/ai_assistant_controller/ai_baseline_workbench.h"
+#include "controller/ide_session_controller/ai_baseline_workbench.h"
 
 class ControllerIdeSession;
 

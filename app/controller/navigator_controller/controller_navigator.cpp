@@ -1,10 +1,5 @@
 #include "controller/navigator_controller/controller_navigator.h"
 
-#include "controller/account_controller/controller_account.h"
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/project_controller/controller_project.h"
-#include "services/account/account_profile_setup_helper.h"
-#include "infra/analytics/product_analytics_helper.h"
 #include "infra/navigation_service/app_navigator.h"
 #include "infra/navigation_service/app_routes.h"
 #include "infra/navigation_service/navigation_service.h"
@@ -13,63 +8,12 @@
 
 namespace {
 
-using AccessModeDialog = std::function<QCoro::Task<std::optional<SupportAccessMode>>(QObject* context)>;
-
-AccessModeDialog& accessModeDialog()
-{
-    static AccessModeDialog dialog;
-    return dialog;
-}
-
 bool isStaffRole(UserRole role)
 {
     return role == UserRole::dev || role == UserRole::admin || role == UserRole::superAdmin;
 }
 
 } // namespace
-
-ControllerNavigator::Neighbours ControllerNavigator::applicationNeighbours()
-{
-    Neighbours n;
-    n.isUserBanned = [] {
-        const auto& user = appContainer().read(controllerAccount).userModel();
-        return user && user->isBanned;
-    };
-    n.needsProfileSetup = [] {
-        return AccountProfileSetupHelper::needsProfileSetup(appContainer().read(controllerAccount).userModel());
-    };
-    n.userRole = []() -> std::optional<UserRole> {
-        const auto& user = appContainer().read(controllerAccount).userModel();
-        if (!user)
-            return std::nullopt;
-        return user->userRole;
-    };
-    n.chooseSupportAccessMode = [](QObject* context) -> QCoro::Task<std::optional<SupportAccessMode>> {
-        if (const AccessModeDialog& dialog = accessModeDialog()) {
-            auto dialogTask = dialog(context);
-            co_return co_await dialogTask;
-        }
-        co_return SupportAccessMode::client;
-    };
-    n.setSupportAccessMode = [](SupportAccessMode mode) { appContainer().read(supportController).setAccessMode(mode); };
-    n.selectedProjectTypeId = []() -> std::optional<QString> {
-        const auto& project = appContainer().read(projectController).selectedProject();
-        if (!project)
-            return std::nullopt;
-        return project->typeId;
-    };
-    n.logProjectOpened = [](const QString& typeId) { ProductAnalyticsHelper::projectOpened(typeId); };
-    n.logBillingViewed = [] { ProductAnalyticsHelper::billingViewed(); };
-    n.logPublishOpened = [](const QString& action) { ProductAnalyticsHelper::publishOpened(action); };
-    return n;
-}
-
-void ControllerNavigator::setSupportAccessModeDialog(AccessModeDialog dialog)
-{
-    accessModeDialog() = std::move(dialog);
-}
-
-ControllerNavigator::ControllerNavigator() : ControllerNavigator(applicationNeighbours()) {}
 
 ControllerNavigator::ControllerNavigator(Neighbours neighbours)
     : m_neighbours(std::move(neighbours)), m_routeStack{AppRoutes::firstView}
@@ -158,11 +102,11 @@ void ControllerNavigator::goToAccountBannedView(QObject*)
 
 void ControllerNavigator::goToDashboardView(QObject* context)
 {
-    if (m_neighbours.isUserBanned()) {
+    if (m_neighbours.account->isUserBanned()) {
         goToAccountBannedView(context);
         return;
     }
-    if (m_neighbours.needsProfileSetup()) {
+    if (m_neighbours.account->needsProfileSetup()) {
         goToCompleteProfileView(context);
         return;
     }
@@ -188,7 +132,8 @@ void ControllerNavigator::goToProjectEditorView(QObject*)
             });
         },
         [this] {
-            m_neighbours.logProjectOpened(m_neighbours.selectedProjectTypeId().value_or(QStringLiteral("unknown")));
+            NavigatorEvents& events = *m_neighbours.events;
+            events.logProjectOpened(events.selectedProjectTypeId().value_or(QStringLiteral("unknown")));
         });
 }
 
@@ -201,7 +146,7 @@ void ControllerNavigator::goToBillingView(QObject*)
 {
     moveTo(AppRoutes::billingView, {}, m_routeStack + QStringList{AppRoutes::billingView},
            [](AppNavigator& nav) { return nav.pushNamed(AppRoutes::billingView); },
-           [this] { m_neighbours.logBillingViewed(); });
+           [this] { m_neighbours.events->logBillingViewed(); });
 }
 
 void ControllerNavigator::goToBillingSubscriptionsView(QObject*)
@@ -243,7 +188,7 @@ void ControllerNavigator::goToPublishView(QObject*)
 {
     moveTo(AppRoutes::publishView, {}, m_routeStack + QStringList{AppRoutes::publishView},
            [](AppNavigator& nav) { return nav.pushNamed(AppRoutes::publishView); },
-           [this] { m_neighbours.logPublishOpened(QStringLiteral("page")); });
+           [this] { m_neighbours.events->logPublishOpened(QStringLiteral("page")); });
 }
 
 void ControllerNavigator::goToSupportView(QObject*, const std::optional<QString>& projectId)
@@ -255,16 +200,16 @@ QCoro::Task<void> ControllerNavigator::openSupportView(QObject* context, std::op
                                                        std::optional<QString> projectId)
 {
     QPointer<QObject> mounted = context;
-    const UserRole role = m_neighbours.userRole().value_or(UserRole::member);
+    const UserRole role = m_neighbours.account->userRole().value_or(UserRole::member);
     SupportAccessMode mode = accessMode.value_or(SupportAccessMode::client);
     if (!accessMode && isStaffRole(role)) {
-        auto chooseSupportAccessModeTask = m_neighbours.chooseSupportAccessMode(context);
+        auto chooseSupportAccessModeTask = m_neighbours.support->chooseSupportAccessMode(context);
         const std::optional<SupportAccessMode> chosen = co_await chooseSupportAccessModeTask;
         if (!chosen || !mounted)
             co_return;
         mode = *chosen;
     }
-    m_neighbours.setSupportAccessMode(mode);
+    m_neighbours.support->setSupportAccessMode(mode);
     if (mounted)
         goToSupportView(mounted, projectId);
 }

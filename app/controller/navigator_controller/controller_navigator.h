@@ -13,8 +13,7 @@
 // The operations take the caller's context (its widget, or the navigator's
 // context); "mounted" means that object still exists.
 
-#include "controller/support_controller/controller_support.h"
-#include "model/account/user_role.h"
+#include "controller/navigator_controller/navigator_neighbours.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,29 +31,8 @@ class ControllerNavigator : public QObject {
     Q_OBJECT
 public:
     // What the controller reads from and tells to other features.
-    struct Neighbours {
-        std::function<bool()> isUserBanned;
-        std::function<bool()> needsProfileSetup;
-        // None without a signed-in user or without a role.
-        std::function<std::optional<UserRole>()> userRole;
-        // Lets a staff user choose client or staff access; none when dismissed.
-        std::function<QCoro::Task<std::optional<SupportAccessMode>>(QObject* context)> chooseSupportAccessMode;
-        std::function<void(SupportAccessMode)> setSupportAccessMode;
-        // The selected project's type id; none without a selected project.
-        std::function<std::optional<QString>()> selectedProjectTypeId;
-        std::function<void(const QString& typeId)> logProjectOpened;
-        std::function<void()> logBillingViewed;
-        std::function<void(const QString& action)> logPublishOpened;
-    };
-    // The neighbours of the running application (the provider container's
-    // controllers and the analytics helper).
-    static Neighbours applicationNeighbours();
-    // The support access mode dialog lives in the UI layer, which installs it
-    // here at start; until then staff get client access.
-    static void setSupportAccessModeDialog(
-        std::function<QCoro::Task<std::optional<SupportAccessMode>>(QObject* context)> dialog);
+    using Neighbours = NavigatorNeighbours;
 
-    ControllerNavigator();
     explicit ControllerNavigator(Neighbours neighbours);
 
     // Bottom first; initially "/FirstView".

@@ -1,9 +1,5 @@
 #include "controller/network_controller/controller_network.h"
 
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/app_update_controller/controller_app_update.h"
-#include "controller/config_controller/controller_config.h"
-#include "remote/services/services.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
 
@@ -19,25 +15,14 @@ void print(const QString& place, const std::exception_ptr& error)
 
 } // namespace
 
-ControllerNetwork::Neighbours ControllerNetwork::applicationNeighbours()
-{
-    Neighbours n;
-    n.isUpdateBusy = [] {
-        const AppUpdatePhase phase = appContainer().read(appUpdateController).phase();
-        return phase != AppUpdatePhase::idle && phase != AppUpdatePhase::failed;
-    };
-    n.checkInternetConnection = [] { return Services::instance().checkInternetConnection(); };
-    n.reloadConfig = [] { return appContainer().read(configController).initConfig(); };
-    return n;
-}
-
-ControllerNetwork::ControllerNetwork()
+ControllerNetwork::ControllerNetwork(std::shared_ptr<Neighbours> neighbours)
     : ControllerNetwork(std::make_unique<TcpConnectivityChecker>(&TcpConnectivityChecker::applicationTargets),
-                        applicationNeighbours())
+                        std::move(neighbours))
 {
 }
 
-ControllerNetwork::ControllerNetwork(std::unique_ptr<ConnectivityChecker> checker, Neighbours neighbours)
+ControllerNetwork::ControllerNetwork(std::unique_ptr<ConnectivityChecker> checker,
+                                     std::shared_ptr<Neighbours> neighbours)
     : m_checker(std::move(checker)), m_neighbours(std::move(neighbours))
 {
 }
@@ -99,7 +84,7 @@ void ControllerNetwork::onStatusChanged(ConnectivityStatus status)
     m_checked = true;
     const bool first = std::exchange(m_nextEventIsFirst, false);
     if (status == ConnectivityStatus::disconnected) {
-        if (m_neighbours.isUpdateBusy && m_neighbours.isUpdateBusy())
+        if (m_neighbours && m_neighbours->isUpdateBusy())
             return;
         m_status = ConnectivityStatus::disconnected;
         Q_EMIT changed();
@@ -115,15 +100,14 @@ void ControllerNetwork::onStatusChanged(ConnectivityStatus status)
 QCoro::Task<void> ControllerNetwork::refreshAfterReconnect()
 {
     // A copy: the controller may go while the probe runs.
-    const Neighbours neighbours = m_neighbours;
+    const std::shared_ptr<Neighbours> neighbours = m_neighbours;
+    if (!neighbours)
+        co_return;
     try {
-        bool online = true;
-        if (neighbours.checkInternetConnection) {
-            auto checkInternetConnectionTask = neighbours.checkInternetConnection();
-            online = co_await checkInternetConnectionTask;
-        }
-        if (online && neighbours.reloadConfig) {
-            auto reloadConfigTask = neighbours.reloadConfig();
+        auto checkInternetConnectionTask = neighbours->checkInternetConnection();
+        const bool online = co_await checkInternetConnectionTask;
+        if (online) {
+            auto reloadConfigTask = neighbours->reloadConfig();
             co_await reloadConfigTask;
         }
     } catch (...) {

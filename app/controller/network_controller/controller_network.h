@@ -19,23 +19,26 @@
 
 #include <QCoro/QCoroTask>
 
+// What the controller reads from and tells to other features.
+class NetworkNeighbours {
+public:
+    virtual ~NetworkNeighbours() = default;
+    // True while the self-update is in a phase other than idle or failed.
+    virtual bool isUpdateBusy() = 0;
+    // The backend client's internet probe (a name lookup bounded by 10 s).
+    virtual QCoro::Task<bool> checkInternetConnection() = 0;
+    // Reloads the remote configuration.
+    virtual QCoro::Task<void> reloadConfig() = 0;
+};
+
 class ControllerNetwork : public QObject {
     Q_OBJECT
 public:
-    // What the controller reads from and tells to other features.
-    struct Neighbours {
-        // True while the self-update is in a phase other than idle or failed.
-        std::function<bool()> isUpdateBusy;
-        // The backend client's internet probe (a name lookup bounded by 10 s).
-        std::function<QCoro::Task<bool>()> checkInternetConnection;
-        // Reloads the remote configuration.
-        std::function<QCoro::Task<void>()> reloadConfig;
-    };
-    static Neighbours applicationNeighbours();
+    using Neighbours = NetworkNeighbours;
 
-    // The application's controller: a TCP checker of the application's probe targets.
-    ControllerNetwork();
-    ControllerNetwork(std::unique_ptr<ConnectivityChecker> checker, Neighbours neighbours);
+    // A TCP checker of the application's probe targets.
+    explicit ControllerNetwork(std::shared_ptr<Neighbours> neighbours);
+    ControllerNetwork(std::unique_ptr<ConnectivityChecker> checker, std::shared_ptr<Neighbours> neighbours);
     ~ControllerNetwork() override;
 
     ConnectivityStatus status() const { return m_status; }
@@ -61,7 +64,7 @@ private:
     QCoro::Task<void> refreshAfterReconnect();
 
     std::unique_ptr<ConnectivityChecker> m_checker;
-    Neighbours m_neighbours;
+    std::shared_ptr<Neighbours> m_neighbours;
     std::unique_ptr<ConnectivitySubscription> m_subscription;
     ConnectivityStatus m_status = ConnectivityStatus::disconnected;
     bool m_checked = false;

@@ -1,19 +1,10 @@
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
 
-#include "controller/account_controller/controller_account.h"
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/dashboard_controller/controller_dashboard.h"
-#include "controller/project_controller/controller_project.h"
-#include "controller/project_controller/project_application_neighbours.h"
-#include "controller/project_git_controller/controller_project_git.h"
 #include "orvane/platform/firebase/document_store.h"
 #include "orvane/platform/firebase/field_value.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
-#include "remote/services/services.h"
-#include "infra/analytics/product_analytics_helper.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
-#include "services/project/project_collaborator_workspace_helper.h"
 #include "infra/logging/log_categories.h"
 
 #include <QDebug>
@@ -54,17 +45,6 @@ QVariantMap rolesMap(const QMap<QString, QString>& roles)
     return map;
 }
 
-// The list under `key` of an endpoint's reply; none when the call failed.
-std::optional<QList<QVariantMap>> listedIn(const std::optional<QVariantMap>& reply, const char* key)
-{
-    if (!reply)
-        return std::nullopt;
-    QList<QVariantMap> out;
-    for (const QVariant& entry : reply->value(QLatin1String(key)).toList())
-        out.append(entry.toMap());
-    return out;
-}
-
 QCoro::Task<bool> updateProjectDocument(QString projectId, QVariantMap fields)
 {
     auto writing = CRUDFirestore::instance().updateDocument(projectsCollection, fields, projectId);
@@ -72,72 +52,6 @@ QCoro::Task<bool> updateProjectDocument(QString projectId, QVariantMap fields)
 }
 
 } // namespace
-
-ControllerProjectCollaboration::Dependencies ControllerProjectCollaboration::defaultDependencies()
-{
-    Dependencies d;
-    d.caller = [] {
-        Caller caller;
-        const auto& user = appContainer().read(controllerAccount).userModel();
-        if (user) {
-            caller.uid = user->uid();
-            if (user->userProvider) {
-                caller.displayName = user->userProvider->displayName;
-                caller.email = user->userProvider->email.value_or(QString());
-            }
-        }
-        return caller;
-    };
-    d.newInvitationId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
-    d.selectedProject = [] { return appContainer().read(projectController).selectedProject(); };
-    d.upsertProjectLocally = [](const ProjectModel& project) {
-        appContainer().read(dashboardController).upsertProjectLocally(project);
-        appContainer().read(projectController).applyRemoteCollaborationFields(project);
-    };
-    d.reloadDashboard = [] { GuardedScope::start(appContainer().read(dashboardController).loadProjects()); };
-    d.sendNotification = [](QString recipientUid, QString text) {
-        return Services::instance().sendNotificationFireBaseNJS(recipientUid, text);
-    };
-    // A refused or failed call reads as no answer; the services layer has
-    // logged it.
-    d.lookupUsers = [](QString email, QString projectId) -> QCoro::Task<std::optional<QList<QVariantMap>>> {
-        Services::Map reply;
-        try {
-            auto calling = Services::instance().lookupProjectUsersByEmail(email, projectId);
-            reply = co_await calling;
-        } catch (const std::exception&) {
-            reply.reset();
-        }
-        co_return listedIn(reply, "users");
-    };
-    d.memberProfiles = [](QString projectId) -> QCoro::Task<std::optional<QList<QVariantMap>>> {
-        Services::Map reply;
-        try {
-            auto calling = Services::instance().projectMemberProfiles(projectId);
-            reply = co_await calling;
-        } catch (const std::exception&) {
-            reply.reset();
-        }
-        co_return listedIn(reply, "members");
-    };
-    d.inviteSent = &ProductAnalyticsHelper::inviteSent;
-    d.inviteJoined = &ProductAnalyticsHelper::inviteJoined;
-    d.openJoinedWorkspace = [](QString uid, ProjectModel project) -> QCoro::Task<void> {
-        auto ensuring = ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(
-            uid, project, true, ProjectApplicationNeighbours::taskProgress());
-        const std::optional<QString> folder = co_await ensuring;
-        if (!folder || folder->isEmpty())
-            co_return;
-        auto& git = appContainer().read(projectGitController);
-        auto attaching = git.attachProject(project.uid, *folder);
-        co_await attaching;
-        // Source control's "get latest" runs in the background.
-        git.fetchRemotesInBackground();
-    };
-    return d;
-}
-
-ControllerProjectCollaboration::ControllerProjectCollaboration() : ControllerProjectCollaboration(defaultDependencies()) {}
 
 ControllerProjectCollaboration::ControllerProjectCollaboration(Dependencies dependencies)
     : m_deps(std::move(dependencies))
@@ -152,15 +66,15 @@ ControllerProjectCollaboration::~ControllerProjectCollaboration()
 
 ControllerProjectCollaboration::Caller ControllerProjectCollaboration::caller() const
 {
-    return m_deps.caller ? m_deps.caller() : Caller{};
+    return m_deps.session ? m_deps.session->caller() : Caller{};
 }
 
 QCoro::Task<std::optional<FirestorePageResult>>
 ControllerProjectCollaboration::invitationsPage(QList<QueryCondition> conditions,
                                                 std::optional<orvane::platform::firebase::DocumentSnapshot> startAfter)
 {
-    if (m_deps.invitationsNewestFirst) {
-        auto reading = m_deps.invitationsNewestFirst(conditions, startAfter);
+    if (m_deps.invitations) {
+        auto reading = m_deps.invitations->invitationsNewestFirst(conditions, startAfter);
         co_return co_await reading;
     }
     CRUDFirestore::PageOptions options;
@@ -173,8 +87,8 @@ ControllerProjectCollaboration::invitationsPage(QList<QueryCondition> conditions
 
 void ControllerProjectCollaboration::upsertProjectLocally(const ProjectModel& project)
 {
-    if (m_deps.upsertProjectLocally)
-        m_deps.upsertProjectLocally(project);
+    if (m_deps.projects)
+        m_deps.projects->upsertProjectLocally(project);
 }
 
 // --- Pure helpers ------------------------------------------------------------
@@ -238,9 +152,9 @@ QCoro::Task<QList<ProjectUserCandidate>> ControllerProjectCollaboration::lookupU
     const QString address = normalizeProjectEmail(email);
     if (address.isEmpty() || !hasAtSign(address))
         co_return {};
-    if (!m_deps.lookupUsers)
+    if (!m_deps.directory)
         co_return {};
-    auto reading = m_deps.lookupUsers(address, projectId);
+    auto reading = m_deps.directory->lookupUsers(address, projectId);
     const std::optional<QList<QVariantMap>> documents = co_await reading;
     QList<ProjectUserCandidate> candidates;
     for (const QVariantMap& user : documents.value_or(QList<QVariantMap>{})) {
@@ -329,8 +243,8 @@ QCoro::Task<std::optional<QString>> ControllerProjectCollaboration::inviteMember
                              : address + QStringLiteral(" already has a pending invitation");
 
     ProjectInvitationModel invitation;
-    invitation.uid = m_deps.newInvitationId ? m_deps.newInvitationId()
-                                            : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    invitation.uid = m_deps.session ? m_deps.session->newInvitationId()
+                                    : QUuid::createUuid().toString(QUuid::WithoutBraces);
     invitation.projectId = project.uid;
     invitation.projectName = project.name;
     invitation.inviterUid = who.uid;
@@ -346,12 +260,12 @@ QCoro::Task<std::optional<QString>> ControllerProjectCollaboration::inviteMember
     const std::optional<QString> written = co_await writing;
     if (!written)
         co_return QStringLiteral("Could not send invitation");
-    if (m_deps.inviteSent)
-        m_deps.inviteSent(projectRoleText(role));
-    if (inviteeUid && m_deps.sendNotification) {
+    if (m_deps.messages)
+        m_deps.messages->inviteSent(projectRoleText(role));
+    if (inviteeUid && m_deps.messages) {
         const QString text = inviterName + QStringLiteral(" invited you to \"") + project.name +
                              QStringLiteral("\" as ") + projectRoleLabel(role);
-        auto notifying = m_deps.sendNotification(*inviteeUid, text);
+        auto notifying = m_deps.messages->sendNotification(*inviteeUid, text);
         co_await notifying;
     }
     co_return std::nullopt;
@@ -362,7 +276,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectCollaboration::inviteMember
 QCoro::Task<bool> ControllerProjectCollaboration::applyInvitationJoin(ProjectInvitationModel invitation, QString uid,
                                                                       QDateTime time)
 {
-    const std::optional<ProjectModel> selected = m_deps.selectedProject ? m_deps.selectedProject() : std::nullopt;
+    const std::optional<ProjectModel> selected = m_deps.session ? m_deps.session->selectedProject() : std::nullopt;
     if (selected && selected->uid == invitation.projectId && selected->memberUids.contains(uid)) {
         if (invitation.role == ProjectRole::owner && !selected->isOwner(uid)) {
             auto writing = updateProjectDocument(
@@ -440,8 +354,8 @@ QCoro::Task<bool> ControllerProjectCollaboration::acceptInvitation(ProjectInvita
         co_return false;
     }
 
-    if (m_deps.inviteJoined)
-        m_deps.inviteJoined(projectRoleText(invitation.role));
+    if (m_deps.messages)
+        m_deps.messages->inviteJoined(projectRoleText(invitation.role));
     GuardedScope::start(updateProjectDocument(invitation.projectId,
                                               {{QStringLiteral("joinInvitationId"), fv::deleteField()}}));
     auto reading = CRUDFirestore::instance().getDocument(projectsCollection, invitation.projectId);
@@ -451,25 +365,25 @@ QCoro::Task<bool> ControllerProjectCollaboration::acceptInvitation(ProjectInvita
     if (document) {
         const ProjectModel project = ProjectModel::fromMap(*document);
         upsertProjectLocally(project);
-        if (m_deps.sendNotification) {
+        if (m_deps.messages) {
             const QString name = who.displayName.isEmpty() ? QStringLiteral("A user") : who.displayName;
-            auto notifying = m_deps.sendNotification(invitation.inviterUid,
-                                                     name + QStringLiteral(" joined \"") + project.name +
-                                                         QStringLiteral("\""));
+            auto notifying = m_deps.messages->sendNotification(invitation.inviterUid,
+                                                               name + QStringLiteral(" joined \"") + project.name +
+                                                                   QStringLiteral("\""));
             co_await notifying;
         }
-        if (m_deps.reloadDashboard)
-            m_deps.reloadDashboard();
-        if (m_deps.openJoinedWorkspace) {
-            auto opening = m_deps.openJoinedWorkspace(who.uid, project);
+        if (m_deps.projects) {
+            m_deps.projects->reloadDashboard();
+            auto opening = m_deps.projects->openJoinedWorkspace(who.uid, project);
             co_await opening;
         }
     } else {
-        const std::optional<ProjectModel> selected = m_deps.selectedProject ? m_deps.selectedProject() : std::nullopt;
+        const std::optional<ProjectModel> selected =
+            m_deps.session ? m_deps.session->selectedProject() : std::nullopt;
         if (selected && selected->uid == invitation.projectId)
             upsertProjectLocally(projectWithAcceptedJoin(invitation, who.uid, time, *selected));
-        if (m_deps.reloadDashboard)
-            m_deps.reloadDashboard();
+        if (m_deps.projects)
+            m_deps.projects->reloadDashboard();
     }
     co_return true;
 }
@@ -539,8 +453,8 @@ QCoro::Task<QList<ProjectInvitationModel>> ControllerProjectCollaboration::loadP
 QCoro::Task<QList<ProjectMemberInfo>> ControllerProjectCollaboration::loadProjectMembers(ProjectModel project)
 {
     QHash<QString, QVariantMap> profiles;
-    if (m_deps.memberProfiles) {
-        auto reading = m_deps.memberProfiles(project.uid);
+    if (m_deps.directory) {
+        auto reading = m_deps.directory->memberProfiles(project.uid);
         const std::optional<QList<QVariantMap>> read = co_await reading;
         for (const QVariantMap& profile : read.value_or(QList<QVariantMap>{}))
             profiles.insert(profile.value(QStringLiteral("uid")).toString(), profile);
@@ -631,8 +545,8 @@ QCoro::Task<std::optional<QString>> ControllerProjectCollaboration::removeMember
         upsertProjectLocally(project);
         co_return QStringLiteral("Could not remove member");
     }
-    if (leaving && m_deps.reloadDashboard)
-        m_deps.reloadDashboard();
+    if (leaving && m_deps.projects)
+        m_deps.projects->reloadDashboard();
     co_return std::nullopt;
 }
 

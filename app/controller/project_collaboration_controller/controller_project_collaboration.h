@@ -8,13 +8,11 @@
 //
 // Lives as long as the application. Invitations are documents of the
 // collection "Notifications"; the caller's identity, the local project lists
-// and the work after a join are the neighbours given in Dependencies.
+// and the work after a join are the neighbours given in Dependencies
+// (project_collaboration_neighbours.h).
 
+#include "controller/project_collaboration_controller/project_collaboration_neighbours.h"
 #include "model/project/project_invitation_model.h"
-#include "model/project/project_model.h"
-
-#include "orvane/platform/firebase/document_snapshot.h"
-#include "remote/firebase/crud_firestore/firestore_types.h"
 
 #include <QCoro/QCoroTask>
 
@@ -34,37 +32,9 @@ class ControllerProjectCollaboration : public QObject {
 public:
     static constexpr int invitationPageSize = 20;
 
-    struct Caller {
-        QString uid; // empty: nobody signed in
-        QString displayName;
-        QString email;
-    };
-    struct Dependencies {
-        std::function<Caller()> caller;
-        std::function<QString()> newInvitationId;
-        std::function<std::optional<ProjectModel>()> selectedProject;
-        // The dashboard's lists and the open project take the copy.
-        std::function<void(const ProjectModel& project)> upsertProjectLocally;
-        // Starts the dashboard's reload without waiting.
-        std::function<void()> reloadDashboard;
-        std::function<QCoro::Task<void>(QString recipientUid, QString text)> sendNotification;
-        std::function<void(QString role)> inviteSent;
-        std::function<void(QString role)> inviteJoined;
-        // The joined project's local workspace and source control.
-        std::function<QCoro::Task<void>(QString uid, ProjectModel project)> openJoinedWorkspace;
-        // Reads of the document store (the store itself when not given).
-        std::function<QCoro::Task<std::optional<FirestorePageResult>>(
-            QList<QueryCondition> conditions, std::optional<orvane::platform::firebase::DocumentSnapshot> startAfter)>
-            invitationsNewestFirst;
-        // Other users are known only by their public fields, as maps with
-        // "uid", "displayName", "photoUrl" and "email" (the backend's sharing
-        // endpoints when not given); none when the read failed.
-        std::function<QCoro::Task<std::optional<QList<QVariantMap>>>(QString email, QString projectId)> lookupUsers;
-        std::function<QCoro::Task<std::optional<QList<QVariantMap>>>(QString projectId)> memberProfiles;
-    };
-    static Dependencies defaultDependencies();
+    using Caller = CollaborationCaller;
+    using Dependencies = CollaborationDependencies;
 
-    ControllerProjectCollaboration();
     explicit ControllerProjectCollaboration(Dependencies dependencies);
     ~ControllerProjectCollaboration() override;
 

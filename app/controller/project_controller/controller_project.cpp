@@ -1,19 +1,11 @@
 #include "controller/project_controller/controller_project.h"
 
-#include "controller/account_controller/controller_account.h"
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/dashboard_controller/controller_dashboard.h"
-#include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/error/error_text.h"
 #include "model/project/project_type.h"
-#include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "infra/clock/app_clock.h"
 #include "infra/clock/app_timeout.h"
 #include "infra/crash/guarded_scope.h"
-#include "services/project/create_project_flow_helper.h"
-#include "services/project/project_collaborator_workspace_helper.h"
 #include "services/project/project_disk_sync_helper.h"
-#include "services/project/project_export_helper.h"
 #include "infra/logging/log_categories.h"
 
 #include <QDebug>
@@ -33,51 +25,6 @@ bool folderExists(const std::optional<QString>& path)
 
 } // namespace
 
-ControllerProject::Dependencies ControllerProject::defaultDependencies()
-{
-    Dependencies d;
-    d.memberUid = [] {
-        const auto& user = appContainer().read(controllerAccount).userModel();
-        return user ? user->uid() : QString();
-    };
-    d.updateProject = [](QString id, QVariantMap fields) {
-        return CRUDFirestore::instance().updateDocument(QStringLiteral("Projects"), fields, id);
-    };
-    d.readProject = [](QString id) { return CRUDFirestore::instance().getDocument(QStringLiteral("Projects"), id); };
-    d.knownProject = [](QString id) { return appContainer().read(dashboardController).projectById(id); };
-    d.recordProjectOpened = [](QString id) { appContainer().read(dashboardController).recordProjectOpened(id); };
-    d.resetEditorState = [] { return appContainer().read(ideSessionController).resetEditorState(); };
-    d.setLastExportPath = [](QString folder, bool watchDisk) {
-        appContainer().read(ideSessionController).setLastExportPath(folder, watchDisk);
-    };
-    d.restoreProjectPathIfExists = [](std::optional<QString> folder, QString id, bool watchDisk) {
-        return appContainer().read(ideSessionController).restoreProjectPathIfExists(folder, id, watchDisk);
-    };
-    d.restoreOpenEditorFiles = [](QString id) {
-        appContainer().read(ideSessionController).restoreOpenEditorFilesForProject(id);
-    };
-    // The assistant's project switch and skill sync come with its project
-    // wiring; until then there is nothing to prepare.
-    d.prepareForProjectSwitch = []() -> QCoro::Task<void> { co_return; };
-    d.syncSkillsForProject = [] {};
-    d.saveMemberDiskPath = &ProjectCollaboratorWorkspaceHelper::saveMemberDiskPath;
-    d.createWebProject = [](QString name, QString id, QString typeId) -> QCoro::Task<std::optional<QString>> {
-        auto creating = ProjectExportHelper::instance().createWebProject(name, std::nullopt,
-                                                                         ProjectExportLocation::managed, id, typeId);
-        const ProjectExportResult result = co_await creating;
-        co_return result.path;
-    };
-    d.createFlutterProject = [](QString packageName, QString id, QString name,
-                                QString typeId) -> QCoro::Task<std::optional<QString>> {
-        auto creating = ProjectExportHelper::instance().createFlutterProject(packageName, id, name, typeId);
-        const std::optional<ProjectExportResult> result = co_await creating;
-        co_return result ? std::optional(result->path) : std::nullopt;
-    };
-    return d;
-}
-
-ControllerProject::ControllerProject() : ControllerProject(defaultDependencies()) {}
-
 ControllerProject::ControllerProject(Dependencies dependencies) : m_deps(std::move(dependencies)) {}
 
 ControllerProject::~ControllerProject()
@@ -88,28 +35,31 @@ ControllerProject::~ControllerProject()
 QCoro::Task<void> ControllerProject::selectProject(ProjectModel project, bool openedAsSupport, bool watchDisk)
 {
     const auto alive = m_alive;
-    auto resetting = m_deps.resetEditorState();
+    auto resetting = m_deps.editor->resetEditorState();
     co_await resetting;
     if (!*alive)
         co_return;
     m_selectedProject = project;
     m_openedAsSupport = openedAsSupport;
     Q_EMIT changed();
-    if (!m_deps.memberUid().isEmpty())
-        m_deps.recordProjectOpened(project.uid);
+    if (!m_deps.member->memberUid().isEmpty())
+        m_deps.dashboard->recordProjectOpened(project.uid);
     if (!folderExists(project.localDiskPath)) {
-        auto restoring = m_deps.restoreProjectPathIfExists(project.localDiskPath, project.uid, watchDisk);
+        auto restoring = m_deps.editor->restoreProjectPathIfExists(project.localDiskPath, project.uid, watchDisk);
         GuardedScope::start(std::move(restoring));
     } else {
         const QString folder = ProjectDiskSyncHelper::normalizePath(project.localDiskPath->trimmed());
-        m_deps.setLastExportPath(ProjectDiskSyncHelper::resolveSupportedProjectRoot(folder).value_or(folder), watchDisk);
+        m_deps.editor->setLastExportPath(ProjectDiskSyncHelper::resolveSupportedProjectRoot(folder).value_or(folder),
+                                         watchDisk);
     }
-    m_deps.restoreOpenEditorFiles(project.uid);
-    auto preparing = m_deps.prepareForProjectSwitch();
-    co_await preparing;
-    if (!*alive)
-        co_return;
-    m_deps.syncSkillsForProject();
+    m_deps.editor->restoreOpenEditorFiles(project.uid);
+    if (const std::shared_ptr<CurrentProjectAssistant> assistant = m_deps.assistant) {
+        auto preparing = assistant->prepareForProjectSwitch();
+        co_await preparing;
+        if (!*alive)
+            co_return;
+        assistant->syncSkillsForProject();
+    }
     Q_EMIT changed();
 }
 
@@ -123,13 +73,14 @@ void ControllerProject::clearProject()
 QCoro::Task<void> ControllerProject::boundedUpdate(QString projectId, QVariantMap fields, QString timeoutLine,
                                                    QString errorPrefix)
 {
-    auto update = [](Dependencies deps, QString id, QVariantMap values, QString prefix) -> QCoro::Task<void> {
-        auto writing = deps.updateProject(id, values);
+    auto update = [](std::shared_ptr<CurrentProjectDocuments> documents, QString id, QVariantMap values,
+                     QString prefix) -> QCoro::Task<void> {
+        auto writing = documents->updateProject(id, values);
         if (!co_await writing)
             print(prefix + QStringLiteral("update refused for ") + id);
     };
     try {
-        auto bounded = awaitWithTimeout(update(m_deps, projectId, fields, errorPrefix),
+        auto bounded = awaitWithTimeout(update(m_deps.documents, projectId, fields, errorPrefix),
                                         std::chrono::duration_cast<std::chrono::milliseconds>(documentWriteLimit));
         co_await bounded;
     } catch (const TimeoutException&) {
@@ -164,7 +115,7 @@ QCoro::Task<void> ControllerProject::linkProjectFromDisk(QString description, QS
                                                          bool watchDisk)
 {
     const auto alive = m_alive;
-    const QString uid = m_deps.memberUid();
+    const QString uid = m_deps.member->memberUid();
     if (uid.isEmpty())
         co_return;
     if (typeId.isEmpty())
@@ -181,11 +132,11 @@ QCoro::Task<void> ControllerProject::linkProjectFromDisk(QString description, QS
         project = m_selectedProject;
         Q_EMIT changed();
     }
-    m_deps.setLastExportPath(localDiskPath, watchDisk);
-    m_deps.saveMemberDiskPath(localDiskPath, uid, projectId);
+    m_deps.editor->setLastExportPath(localDiskPath, watchDisk);
+    m_deps.folders->saveMemberDiskPath(localDiskPath, uid, projectId);
 
-    if (!project && m_deps.knownProject)
-        project = m_deps.knownProject(projectId);
+    if (!project)
+        project = m_deps.dashboard->knownProject(projectId);
     if (!project) {
         auto fetching = fetchProjectById(projectId);
         project = co_await fetching;
@@ -216,7 +167,7 @@ QCoro::Task<std::optional<ProjectModel>> ControllerProject::fetchProjectById(QSt
     if (projectId.isEmpty())
         co_return std::nullopt;
     try {
-        auto reading = m_deps.readProject(projectId);
+        auto reading = m_deps.documents->readProject(projectId);
         const std::optional<QVariantMap> document = co_await reading;
         if (!document)
             co_return std::nullopt;
@@ -252,11 +203,11 @@ QCoro::Task<ControllerProject::ScaffoldOutcome> ControllerProject::scaffoldNewPr
         const bool flutter = ProjectType::fromId(typeId).isFlutter;
         std::optional<QString> root;
         if (flutter) {
-            auto creating = m_deps.createFlutterProject(packageName.isEmpty() ? QStringLiteral("my_app") : packageName,
-                                                        projectId, projectName, typeId);
+            auto creating = m_deps.folders->createFlutterProject(
+                packageName.isEmpty() ? QStringLiteral("my_app") : packageName, projectId, projectName, typeId);
             root = co_await creating;
         } else {
-            auto creating = m_deps.createWebProject(projectName, projectId, typeId);
+            auto creating = m_deps.folders->createWebProject(projectName, projectId, typeId);
             root = co_await creating;
         }
         if (!root)
@@ -271,7 +222,7 @@ QCoro::Task<ControllerProject::ScaffoldOutcome> ControllerProject::scaffoldNewPr
         co_await linking;
         if (!*alive)
             co_return ScaffoldOutcome{};
-        m_deps.setLastExportPath(*root, false);
+        m_deps.editor->setLastExportPath(*root, false);
         co_return ScaffoldOutcome{*root, {}};
     } catch (const std::exception& error) {
         co_return ScaffoldOutcome{std::nullopt, ErrorText::of(error)};

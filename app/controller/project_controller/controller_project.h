@@ -7,8 +7,7 @@
 // Writes of the project document are bounded by 20 s; a failure or time-out
 // is printed and the in-memory state stays.
 
-#include "model/account/user_role.h"
-#include "model/project/project_model.h"
+#include "controller/project_controller/current_project_neighbours.h"
 
 #include <QObject>
 #include <QVariantMap>
@@ -25,35 +24,8 @@ public:
     static constexpr std::chrono::seconds documentWriteLimit{20};
 
     // What the controller reads from and tells to other features.
-    struct Dependencies {
-        std::function<QString()> memberUid; // empty: nobody signed in
-        std::function<QCoro::Task<bool>(QString projectId, QVariantMap fields)> updateProject;
-        std::function<QCoro::Task<std::optional<QVariantMap>>(QString projectId)> readProject;
-        // A project the dashboard has loaded, when it has.
-        std::function<std::optional<ProjectModel>(QString projectId)> knownProject;
-        std::function<void(QString projectId)> recordProjectOpened;
-        // The IDE session.
-        // Writes pending saves (bounded) before the editor state goes.
-        std::function<QCoro::Task<void>()> resetEditorState;
-        std::function<void(QString folder, bool watchDisk)> setLastExportPath;
-        std::function<QCoro::Task<void>(std::optional<QString> folder, QString projectId, bool watchDisk)>
-            restoreProjectPathIfExists;
-        std::function<void(QString projectId)> restoreOpenEditorFiles;
-        // The assistant's project switch, then its skill settings.
-        std::function<QCoro::Task<void>()> prepareForProjectSwitch;
-        std::function<void()> syncSkillsForProject;
-        // The per-machine folder of a member (the member disk-path key).
-        std::function<void(QString folder, QString memberUid, QString projectId)> saveMemberDiskPath;
-        // Scaffolds of new projects.
-        std::function<QCoro::Task<std::optional<QString>>(QString name, QString projectId, QString typeId)>
-            createWebProject;
-        std::function<QCoro::Task<std::optional<QString>>(QString packageName, QString projectId, QString name,
-                                                          QString typeId)>
-            createFlutterProject;
-    };
-    static Dependencies defaultDependencies();
+    using Dependencies = CurrentProjectNeighbours;
 
-    ControllerProject();
     explicit ControllerProject(Dependencies dependencies);
     ~ControllerProject() override;
 

@@ -75,11 +75,6 @@ const QStringList ControllerProjectGit::excludedPatterns = {
     QStringLiteral("service-account*.json"),
 };
 
-ControllerProjectGit::ControllerProjectGit()
-    : ControllerProjectGit(ProjectGitNeighbours::application(), ProjectGitVersionsEditor::application())
-{
-}
-
 ControllerProjectGit::ControllerProjectGit(std::shared_ptr<ProjectGitNeighbours> neighbours,
                                            std::shared_ptr<ProjectGitVersionsEditor> editor)
     : m_neighbours(std::move(neighbours)), m_editor(std::move(editor)), m_versions(*this, m_editor)

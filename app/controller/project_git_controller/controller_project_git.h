@@ -60,7 +60,6 @@ public:
     static constexpr std::chrono::milliseconds dirtyCatchUp{2000};
     static constexpr int logLength = 40;
 
-    ControllerProjectGit();
     ControllerProjectGit(std::shared_ptr<ProjectGitNeighbours> neighbours,
                          std::shared_ptr<ProjectGitVersionsEditor> editor);
     ~ControllerProjectGit() override;

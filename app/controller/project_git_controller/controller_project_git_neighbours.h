@@ -4,7 +4,7 @@
 // pending saves and open files, the signed-in user, the
 // older cloud format's import, the push analytics and the disk
 // notice. The application's implementation reads the provider container
-// (controller_project_git_app_neighbours.cpp).
+// (app_wiring/controller_project_git_app_neighbours.h).
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +26,4 @@ public:
     virtual void recordPush(bool success) = 0;
     // The cloud remote reported a full disk.
     virtual void noticeDiskFull() = 0;
-
-    static std::shared_ptr<ProjectGitNeighbours> application();
 };

@@ -3,7 +3,7 @@
 // the git controller's own state and effects (ProjectGitVersionsHost, which the
 // project git controller implements) and the open editor session
 // (ProjectGitVersionsEditor; the application's implementation reads the
-// provider container, project_git_versions_app_editor.cpp).
+// provider container, app_wiring/controller_project_git_app_neighbours.h).
 
 #include "services/git/git_command_result.h"
 #include "services/git/git_reconcile_result.h"
@@ -81,6 +81,4 @@ public:
     virtual QStringList dirtyPaths() const = 0;
     virtual void discardUnsavedEditsAndRefreshFromDisk() = 0;
     virtual bool hasVisibleUnsavedEdits() const = 0;
-
-    static std::shared_ptr<ProjectGitVersionsEditor> application();
 };

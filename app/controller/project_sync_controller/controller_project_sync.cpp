@@ -10,11 +10,6 @@
 
 #include <algorithm>
 
-ControllerProjectSync::ControllerProjectSync()
-    : ControllerProjectSync(ProjectSyncNeighbours::application())
-{
-}
-
 ControllerProjectSync::ControllerProjectSync(ProjectSyncNeighbours neighbours)
     : m_neighbours(std::move(neighbours))
 {

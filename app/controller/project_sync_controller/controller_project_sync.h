@@ -32,7 +32,6 @@ public:
     // How many pinned projects the composer prefetch prepares.
     static constexpr int composerPrefetchLimit = 6;
 
-    ControllerProjectSync();
     explicit ControllerProjectSync(ProjectSyncNeighbours neighbours);
     ~ControllerProjectSync() override;
 

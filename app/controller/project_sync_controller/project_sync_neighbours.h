@@ -3,7 +3,7 @@
 // interfaces: the open editor session, the signed-in account with the
 // projects it can see, and the composer's pinned projects with their local
 // workspaces. The application's implementations read the provider container
-// (project_sync_app_neighbours.cpp); tests pass fakes.
+// (app_wiring/project_sync_app_neighbours.h); tests pass fakes.
 
 #include "model/project/project_model.h"
 
@@ -50,6 +50,4 @@ struct ProjectSyncNeighbours {
     std::shared_ptr<ProjectSyncEditorSession> editor;
     std::shared_ptr<ProjectSyncAccount> account;
     std::shared_ptr<ProjectSyncComposerWorkspaces> composer;
-
-    static ProjectSyncNeighbours application();
 };

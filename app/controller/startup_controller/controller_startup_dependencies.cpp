@@ -1,7 +1,7 @@
 #include "controller/startup_controller/controller_startup_dependencies.h"
 
 #include "infra/crash/guarded_scope.h"
-#include "controller/account_controller/account_home_route.h"
+#include "controller/app_wiring/account_home_route.h"
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/config_controller/controller_config.h"

@@ -4,7 +4,7 @@
 #include "infra/process/process_tree_kill_helper.h"
 #include "infra/process/process_output.h"
 #include "infra/process/safe_process_helper.h"
-#include "services/project/scaffold/flutter_project_scaffold_helper.h"
+#include "services/project/flutter_project_scaffold_helper.h"
 #include "services/runtime/flutter_process_helper.h"
 
 #include <QFileInfo>

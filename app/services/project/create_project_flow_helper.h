@@ -92,7 +92,7 @@ public:
 
     // What the pipeline reads from and tells to other features. The real
     // ones read the application's controllers
-    // (controller/project_controller/project_application_neighbours.h).
+    // (controller/app_wiring/project_application_neighbours.h).
     struct Neighbours {
         std::shared_ptr<ProjectMember> member;
         std::shared_ptr<CreateProjectFlowCurrentProject> currentProject;

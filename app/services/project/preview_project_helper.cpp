@@ -3,7 +3,7 @@
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_workspace_helper.h"
 #include "services/project/scaffold/dart_package_name_helper.h"
-#include "services/project/scaffold/flutter_project_scaffold_helper.h"
+#include "services/project/flutter_project_scaffold_helper.h"
 
 #include "infra/file_system/atomic_file_writer.h"
 

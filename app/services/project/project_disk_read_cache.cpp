@@ -4,7 +4,7 @@
 #include "infra/background/background_isolate_helper.h"
 #include "infra/error/error_text.h"
 #include "infra/file_system/file_system_exception.h"
-#include "services/project/scaffold/flutter_project_scaffold_helper.h"
+#include "services/project/flutter_project_scaffold_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_workspace_helper.h"
 

@@ -2,7 +2,7 @@
 // What opening a project for the editor needs of the rest of the
 // application, grouped by the neighbour each part stands for. The real
 // implementations read the application's controllers and live above the
-// services (controller/project_controller/project_application_neighbours.h);
+// services (controller/app_wiring/project_application_neighbours.h);
 // tests use fakes (tests/support/project_open_fakes.h).
 
 #include "model/project/project_model.h"

@@ -13,7 +13,7 @@
 #include "services/project/project_explorer_path_filter.h"
 #include "services/project/project_task_progress.h"
 #include "services/project/scaffold/dart_package_name_helper.h"
-#include "services/project/scaffold/flutter_project_scaffold_helper.h"
+#include "services/project/flutter_project_scaffold_helper.h"
 #include "services/project/scaffold/flutter_project_template_helper.h"
 #include "services/project/scaffold/scaffold_files.h"
 #include "services/runtime/flutter_process_helper.h"

@@ -6,6 +6,7 @@
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/navigator_controller/controller_navigator.h"
+#include "controller/app_wiring/navigator_back_destination_source.h"
 #include "model/account/user_model.h"
 #include "services/account/account_profile_setup_helper.h"
 #include "services/account/country_dial_codes.h"
@@ -128,7 +129,8 @@ void CompleteProfileView::buildFrame()
     if (isEditMode()) {
         // Leaves without saving the step on screen; saved steps stay saved.
         root->addWidget(new OrvaneToolbarBackBar(
-            [this] { appContainer().read(navigatorController).popView(this); }, nullptr, this));
+            [this] { appContainer().read(navigatorController).popView(this); },
+            NavigatorBackDestinationSource::application(), this));
     }
 
     auto* row = new QHBoxLayout();

@@ -3,6 +3,7 @@
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/navigator_controller/controller_navigator.h"
+#include "controller/app_wiring/navigator_back_destination_source.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/project/scaffold/dart_package_name_helper.h"
 #include "infra/theme_helper/theme_helper.h"
@@ -11,7 +12,7 @@
 #include "widgets/account/ambient_background.h"
 #include "widgets/common/interactive/guarded_buttons.h"
 #include "widgets/common/orvane_scrollable_overflow_hint.h"
-#include "widgets/common/runtime_task_progress_row_widget.h"
+#include "widgets/popup/runtime_task_progress_row_widget.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/common/themed_label.h"
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
@@ -159,7 +160,8 @@ void CreateProjectView::buildFrame()
     root->setSpacing(0);
     m_topBar = new QStackedWidget(this);
     m_topBar->addWidget(
-        new OrvaneToolbarBackBar([this] { appContainer().read(navigatorController).popView(this); }, nullptr, this));
+        new OrvaneToolbarBackBar([this] { appContainer().read(navigatorController).popView(this); },
+                                 NavigatorBackDestinationSource::application(), this));
     m_topBar->addWidget(new OrvaneMacTrafficLightTitleStrip(this));
     m_topBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     root->addWidget(m_topBar);

@@ -9,7 +9,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/project_controller/controller_project.h"
-#include "controller/project_controller/project_application_neighbours.h"
+#include "controller/app_wiring/project_application_neighbours.h"
 #include "controller/project_git_controller/controller_project_git.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
 #include "infra/crash/guarded_scope.h"

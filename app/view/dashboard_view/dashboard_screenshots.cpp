@@ -21,6 +21,7 @@
 
 #include "infra/crash/guarded_scope.h"
 
+#include <QUuid>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -71,25 +72,39 @@ QList<ProjectModel> sampleProjects()
     return projects;
 }
 
-ControllerDashboard* sampleController(QList<ProjectModel> projects, QObject* parent)
-{
-    ControllerDashboard::Dependencies d;
-    d.memberUid = [] { return sampleUid; };
-    d.fetchRecentPage = [projects](QString, MemberProjectsFirestoreHelper::Cursor) -> QCoro::Task<MemberProjectsPageResult> {
-        co_return MemberProjectsPageResult{projects, false, std::nullopt};
-    };
-    d.searchByNamePrefix = [projects](QString, QString query,
-                                      MemberProjectsFirestoreHelper::Cursor) -> QCoro::Task<MemberProjectsPageResult> {
+// Sam's projects from sample data, never the store; writes succeed.
+class SampleDashboardProjects final : public ProjectMember, public DashboardProjectStore {
+public:
+    explicit SampleDashboardProjects(QList<ProjectModel> projects) : m_projects(std::move(projects)) {}
+
+    QString memberUid() override { return sampleUid; }
+    std::optional<UserRole> userRole() override { return std::nullopt; }
+
+    QCoro::Task<MemberProjectsPageResult> fetchRecentPage(QString, MemberProjectsFirestoreHelper::Cursor) override
+    {
+        co_return MemberProjectsPageResult{m_projects, false, std::nullopt};
+    }
+    QCoro::Task<MemberProjectsPageResult> searchByNamePrefix(QString, QString query,
+                                                             MemberProjectsFirestoreHelper::Cursor) override
+    {
         QList<ProjectModel> found;
-        for (const ProjectModel& project : projects)
+        for (const ProjectModel& project : m_projects)
             if (project.name.toLower().startsWith(query.toLower()))
                 found.append(project);
         co_return MemberProjectsPageResult{found, false, std::nullopt};
-    };
-    d.updateProject = [](QString, QVariantMap) -> QCoro::Task<bool> { co_return true; };
-    d.setProject = [](QString, QVariantMap) -> QCoro::Task<bool> { co_return true; };
-    d.newProjectId = [] { return QStringLiteral("sample-new"); };
-    auto* controller = new ControllerDashboard(std::move(d));
+    }
+    QCoro::Task<bool> updateProject(QString, QVariantMap) override { co_return true; }
+    QCoro::Task<bool> setProject(QString, QVariantMap) override { co_return true; }
+    QString newProjectId() override { return QStringLiteral("sample-new"); }
+
+private:
+    QList<ProjectModel> m_projects;
+};
+
+ControllerDashboard* sampleController(QList<ProjectModel> projects, QObject* parent)
+{
+    auto sample = std::make_shared<SampleDashboardProjects>(std::move(projects));
+    auto* controller = new ControllerDashboard({sample, sample, nullptr, {}});
     controller->setParent(parent);
     return controller;
 }
@@ -173,15 +188,21 @@ QVariantMap sampleInvitation(const QString& id, const QString& project, const QS
 }
 
 // Invitations, members and their accounts from sample data, never the store.
-ControllerProjectCollaboration* sampleCollaboration(QObject* parent)
-{
-    ControllerProjectCollaboration::Dependencies d;
-    d.caller = [] {
-        return ControllerProjectCollaboration::Caller{sampleUid, QStringLiteral("Sam Rivera"),
-                                                      QStringLiteral("sam@example.com")};
-    };
-    d.invitationsNewestFirst = [](QList<QueryCondition> conditions, std::optional<orvane::platform::firebase::DocumentSnapshot>)
-        -> QCoro::Task<std::optional<FirestorePageResult>> {
+class SampleCollaboration final : public CollaborationSession,
+                                  public CollaborationDirectory,
+                                  public CollaborationInvitationSource {
+public:
+    CollaborationCaller caller() override
+    {
+        return {sampleUid, QStringLiteral("Sam Rivera"), QStringLiteral("sam@example.com")};
+    }
+    std::optional<ProjectModel> selectedProject() override { return std::nullopt; }
+    QString newInvitationId() override { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+    QCoro::Task<std::optional<FirestorePageResult>>
+    invitationsNewestFirst(QList<QueryCondition> conditions,
+                           std::optional<orvane::platform::firebase::DocumentSnapshot>) override
+    {
         FirestorePageResult page;
         const bool sent = std::any_of(conditions.cbegin(), conditions.cend(), [](const QueryCondition& condition) {
             return condition.field == QLatin1String("projectId");
@@ -200,8 +221,11 @@ ControllerProjectCollaboration* sampleCollaboration(QObject* parent)
                                                QStringLiteral("owner"), QStringLiteral("sam@example.com"), 600);
         }
         co_return page;
-    };
-    d.memberProfiles = [](QString) -> QCoro::Task<std::optional<QList<QVariantMap>>> {
+    }
+
+    QCoro::Task<std::optional<QList<QVariantMap>>> lookupUsers(QString, QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QList<QVariantMap>>> memberProfiles(QString) override
+    {
         static const QList<QPair<QString, QPair<QString, QString>>> people{
             {sampleUid, {QStringLiteral("Sam Rivera"), QStringLiteral("sam@example.com")}},
             {QStringLiteral("jordan"), {QStringLiteral("Jordan Lee"), QStringLiteral("jordan@example.com")}},
@@ -214,7 +238,16 @@ ControllerProjectCollaboration* sampleCollaboration(QObject* parent)
                              {QStringLiteral("displayName"), person.second.first},
                              {QStringLiteral("email"), person.second.second}});
         co_return profiles;
-    };
+    }
+};
+
+ControllerProjectCollaboration* sampleCollaboration(QObject* parent)
+{
+    auto sample = std::make_shared<SampleCollaboration>();
+    ControllerProjectCollaboration::Dependencies d;
+    d.session = sample;
+    d.directory = sample;
+    d.invitations = sample;
     auto* controller = new ControllerProjectCollaboration(std::move(d));
     controller->setParent(parent);
     return controller;

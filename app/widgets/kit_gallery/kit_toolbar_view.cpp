@@ -130,10 +130,10 @@ QWidget* subviewToolbars(QObject* owner)
     auto* billing = new FixedDestination({QStringLiteral("/DashboardView"), QStringLiteral("/ProjectEditorView"),
                                           QStringLiteral("/BillingView")},
                                          QStringLiteral("  Aurora Shop  "), owner);
-    layout->addWidget(new OrvaneDashboardSubviewToolbar([] {}, tabs, {cluster, gap, wallet}, T::surface, billing));
+    layout->addWidget(new OrvaneDashboardSubviewToolbar([] {}, *billing, tabs, {cluster, gap, wallet}, T::surface));
 
     auto* wizard = new FixedDestination({QStringLiteral("/CreateProjectView")}, std::nullopt, owner);
-    layout->addWidget(new OrvaneToolbarBackBar([] {}, wizard));
+    layout->addWidget(new OrvaneToolbarBackBar([] {}, *wizard));
 
     auto* title = caption(QStringLiteral("lib/screens/checkout_page.dart"), 13, 500, T::textSecondary);
     auto* modeBar = new QWidget;

@@ -4,7 +4,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
-#include "controller/project_controller/project_application_neighbours.h"
+#include "controller/app_wiring/project_application_neighbours.h"
 #include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
 #include "model/project/project_type.h"
@@ -12,7 +12,7 @@
 #include "services/project/project_export_helper.h"
 #include "services/project/project_workspace_helper.h"
 #include "services/project/scaffold/dart_package_name_helper.h"
-#include "services/project/scaffold/flutter_project_scaffold_helper.h"
+#include "services/project/flutter_project_scaffold_helper.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/snack_bar/orvane_snack_bar.h"
 

@@ -9,7 +9,7 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
-#include "widgets/common/runtime_task_progress_row_widget.h"
+#include "widgets/popup/runtime_task_progress_row_widget.h"
 #include "widgets/common/themed_label.h"
 
 #include <QFrame>

@@ -1,3 +1,4 @@
+#include "controller/app_wiring/config_wiring.h"
 #include "controller/app_update_controller/controller_app_update.h"
 #include "controller/config_controller/controller_config.h"
 #include "view/loading/loading_maintenance_view.h"
@@ -28,7 +29,7 @@ RemoteConfigModel maintenance(bool on)
 
 TEST(LoadingMaintenanceView, RestartsOnceWhenMaintenanceEnds)
 {
-    ControllerConfig config;
+    ControllerConfig config(AppWiring::configNeighbours());
     config.apply(maintenance(true));
     int restarts = 0;
     LoadingMaintenanceView view(config, [&]() -> QCoro::Task<void> {

@@ -1,6 +1,7 @@
 // The local backend's remote configuration file and analytics log, used the
 // way the running application uses them.
 
+#include "controller/app_wiring/config_wiring.h"
 #include "firebase/analytics/local_analytics.h"
 #include "firebase/remote_config/local_remote_config.h"
 #include "local_backend_fixture.h"
@@ -32,7 +33,7 @@ void save(const QString& path, const QByteArray& text)
 
 TEST_F(LocalBackendPluginsTest, EditingTheConfigurationFileSwitchesMaintenanceInTheRunningApplication)
 {
-    ControllerConfig config;
+    ControllerConfig config(AppWiring::configNeighbours());
     runTask(config.initConfig());
     const QString file = backend->remoteConfig()->filePath();
     EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(folder.path()).absoluteFilePath());

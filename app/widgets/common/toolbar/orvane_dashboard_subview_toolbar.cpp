@@ -1,6 +1,6 @@
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 
-#include "controller/navigator_controller/navigator_back_destination_source.h"
+#include "infra/navigation/back_destination_source.h"
 #include "infra/navigation/orvane_back_destination_helper.h"
 #include "widgets/common/effective_size_hint.h"
 #include "widgets/common/toolbar/orvane_mac_os_split_toolbar.h"
@@ -59,11 +59,11 @@ private:
 
 } // namespace
 
-OrvaneDashboardSubviewToolbar::OrvaneDashboardSubviewToolbar(std::function<void()> onBack, QWidget* centre,
+OrvaneDashboardSubviewToolbar::OrvaneDashboardSubviewToolbar(std::function<void()> onBack,
+                                                             BackDestinationSource& source, QWidget* centre,
                                                              const QList<QWidget*>& trailing, PaletteColor background,
-                                                             BackDestinationSource* source, QWidget* parent)
-    : QWidget(parent), m_background(background),
-      m_source(source ? source : &NavigatorBackDestinationSource::application())
+                                                             QWidget* parent)
+    : QWidget(parent), m_background(background), m_source(&source)
 {
     m_back = new OrvaneToolbarBackButton(QString(), std::move(onBack));
     m_main = new SubviewMainRow(centre, trailing);
@@ -94,8 +94,8 @@ void OrvaneDashboardSubviewToolbar::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), m_background.toQColor());
 }
 
-OrvaneToolbarBackBar::OrvaneToolbarBackBar(std::function<void()> onBack, BackDestinationSource* source,
+OrvaneToolbarBackBar::OrvaneToolbarBackBar(std::function<void()> onBack, BackDestinationSource& source,
                                            QWidget* parent)
-    : OrvaneDashboardSubviewToolbar(std::move(onBack), nullptr, {}, ThemeHelper::surface, source, parent)
+    : OrvaneDashboardSubviewToolbar(std::move(onBack), source, nullptr, {}, ThemeHelper::surface, parent)
 {
 }

@@ -30,11 +30,11 @@ public:
     static constexpr int rightInset = 24;
     static constexpr int centreShift = 39;
 
-    // `source` none: the application's navigator and project controllers.
-    OrvaneDashboardSubviewToolbar(std::function<void()> onBack, QWidget* centre = nullptr,
-                                  const QList<QWidget*>& trailing = {},
-                                  PaletteColor background = ThemeHelper::surface, BackDestinationSource* source = nullptr,
-                                  QWidget* parent = nullptr);
+    // `source` names the back button's destination; the screen hands it over
+    // and it outlives the toolbar.
+    OrvaneDashboardSubviewToolbar(std::function<void()> onBack, BackDestinationSource& source,
+                                  QWidget* centre = nullptr, const QList<QWidget*>& trailing = {},
+                                  PaletteColor background = ThemeHelper::surface, QWidget* parent = nullptr);
 
     OrvaneToolbarBackButton* backButton() const { return m_back; }
     OrvaneMacOsSplitToolbar* splitToolbar() const { return m_split; }
@@ -58,6 +58,5 @@ private:
 class OrvaneToolbarBackBar : public OrvaneDashboardSubviewToolbar {
     Q_OBJECT
 public:
-    explicit OrvaneToolbarBackBar(std::function<void()> onBack, BackDestinationSource* source = nullptr,
-                                  QWidget* parent = nullptr);
+    OrvaneToolbarBackBar(std::function<void()> onBack, BackDestinationSource& source, QWidget* parent = nullptr);
 };

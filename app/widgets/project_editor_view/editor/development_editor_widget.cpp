@@ -47,7 +47,7 @@
 #include "widgets/project_editor_view/development_editor_widget_state.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "infra/file_system/safe_join.h"
-#include "widgets/project_editor_view/shell/ide_panel_shell.h"
+#include "widgets/project_editor_view/ide_panel_shell.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "controller/project_controller/controller_project.h"
 #include "model/project/project_type.h"
 #include "infra/crash/guarded_scope.h"
-#include "services/project/scaffold/flutter_project_scaffold_helper.h"
+#include "services/project/flutter_project_scaffold_helper.h"
 #include "services/ide/ide_keymap.h"
 #include "services/ide/project_explorer_menu_helper.h"
 #include "services/project/project_disk_read_cache.h"

@@ -18,7 +18,7 @@
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 #include "widgets/project_editor_view/editor/development_editor_widget.h"
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
-#include "widgets/project_editor_view/shell/ide_panel_shell.h"
+#include "widgets/project_editor_view/ide_panel_shell.h"
 #include "widgets/project_editor_view/shell/ide_two_pane_split.h"
 #include "infra/logging/log_categories.h"
 

@@ -2,7 +2,7 @@
 
 #include "controller/ai_assistant_controller/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "controller/dashboard_controller/controller_dashboard.h"
+#include "controller/app_wiring/dashboard_wiring.h"
 #include "infra/locale/get_storage_helper.h"
 #include "services/ai/ai_chat_records.h"
 #include "services/ai/ai_conversation_edited_files_store.h"
@@ -569,10 +569,10 @@ TEST_F(ChatList, BusyQueriesTabStripAndReorders)
 
 TEST_F(ChatList, CreatingAProjectArmsItsDefaultChatUnlessItWasImported)
 {
-    const auto onCreated = ControllerDashboard::defaultDependencies().onCreated;
-    ASSERT_TRUE(onCreated);
-    onCreated(ProjectModel{"created1", "New", "web_app"}, "web_app", "create");
-    onCreated(ProjectModel{"imported1", "Old", "web_app"}, "web_app", "import");
+    const std::shared_ptr<DashboardNeighbours> dashboard = AppWiring::dashboardDependencies().neighbours;
+    ASSERT_TRUE(dashboard);
+    dashboard->onCreated(ProjectModel{"created1", "New", "web_app"}, "web_app", "create");
+    dashboard->onCreated(ProjectModel{"imported1", "Old", "web_app"}, "web_app", "import");
     GetStorageHelper& storage = GetStorageHelper::instance();
     EXPECT_EQ(storage.getByKey(AiChatFirstEntryHelper::storageKey("created1")), QVariant(true));
     EXPECT_FALSE(storage.getByKey(AiChatFirstEntryHelper::storageKey("imported1")).isValid());

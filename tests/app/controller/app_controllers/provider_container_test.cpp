@@ -45,7 +45,18 @@ Q_SIGNALS:
     void changed();
 };
 
+// Needs a neighbour, so only a definition can make it.
+class ControllerGamma : public QObject {
+    Q_OBJECT
+public:
+    explicit ControllerGamma(int seed) : value(seed) { g_log << QStringLiteral("+gamma"); }
+    int value;
+Q_SIGNALS:
+    void changed();
+};
+
 inline constexpr ChangeNotifierProvider<ControllerBeta> betaController{"betaController"};
+inline constexpr ChangeNotifierProvider<ControllerGamma> gammaController{"gammaController"};
 inline constexpr ValueProvider<ControllerRelease> releaseController{"releaseController"};
 
 } // namespace
@@ -92,6 +103,36 @@ TEST(ProviderContainer, WatchFollowsNotifierProvidersUntilContextGoesAndNeverVal
     EXPECT_EQ(alphaRebuilds, 1);
     QObject reopened;
     EXPECT_EQ(container.watch(alphaController, &reopened, [] {}).value, 6);
+}
+
+TEST(ProviderContainer, MakesAControllerAsItsDefinitionSaysOnItsFirstRead)
+{
+    g_log.clear();
+    ProviderContainer container;
+    try {
+        container.read(gammaController);
+        ADD_FAILURE() << "made without a definition";
+    } catch (const std::logic_error& error) {
+        EXPECT_NE(std::string(error.what()).find("gammaController"), std::string::npos) << error.what();
+    }
+
+    int made = 0;
+    container.define(gammaController, [&] {
+        ++made;
+        return std::make_unique<ControllerGamma>(7);
+    });
+    EXPECT_EQ(made, 0) << "nothing is made up front";
+    EXPECT_EQ(container.read(gammaController).value, 7);
+    EXPECT_EQ(container.read(gammaController).value, 7);
+    EXPECT_EQ(made, 1);
+
+    // A definition takes the place of the default constructor too.
+    container.define(betaController, [] {
+        g_log << QStringLiteral("defined beta");
+        return std::make_unique<ControllerBeta>();
+    });
+    container.read(betaController);
+    EXPECT_EQ(g_log, (QStringList{"+gamma", "defined beta", "+beta"}));
 }
 
 #include "provider_container_test.moc"

@@ -105,24 +105,42 @@ private:
 
 class ControllerConfigTest : public ::testing::Test {
 protected:
+    // The client, the resume listeners, the frames and the screens are the fixture's.
+    class Neighbours final : public ConfigPlatform, public ConfigNavigation {
+    public:
+        explicit Neighbours(ControllerConfigTest& test) : m_test(test) {}
+
+        std::shared_ptr<RemoteConfig> remoteConfig() override
+        {
+            if (!m_test.client)
+                throw RemoteConfigError("no remote configuration service is registered");
+            return m_test.client;
+        }
+        void addResumeListener(std::function<void()> listener) override
+        {
+            m_test.resumeListeners.push_back(std::move(listener));
+        }
+        void afterNextFrame(std::function<void()> callback) override
+        {
+            m_test.frameCallbacks.push_back(std::move(callback));
+        }
+        QString currentRoute() override { return m_test.topRoute; }
+        QObject* navigatorContext() override { return m_test.hasNavigator ? &m_test.navigator : nullptr; }
+        void goToMaintenanceView(QObject* context) override
+        {
+            EXPECT_EQ(context, &m_test.navigator);
+            ++m_test.maintenanceNavigations;
+            m_test.topRoute = AppRoutes::maintenanceView;
+        }
+
+    private:
+        ControllerConfigTest& m_test;
+    };
+
     ControllerConfigTest()
     {
-        ControllerConfig::Neighbours n;
-        n.remoteConfig = [this]() -> std::shared_ptr<RemoteConfig> {
-            if (!client)
-                throw RemoteConfigError("no remote configuration service is registered");
-            return client;
-        };
-        n.addResumeListener = [this](std::function<void()> listener) { resumeListeners.push_back(std::move(listener)); };
-        n.afterNextFrame = [this](std::function<void()> callback) { frameCallbacks.push_back(std::move(callback)); };
-        n.currentRoute = [this] { return topRoute; };
-        n.navigatorContext = [this]() -> QObject* { return hasNavigator ? &navigator : nullptr; };
-        n.goToMaintenanceView = [this](QObject* context) {
-            EXPECT_EQ(context, &navigator);
-            ++maintenanceNavigations;
-            topRoute = AppRoutes::maintenanceView;
-        };
-        controller = std::make_unique<ControllerConfig>(n);
+        auto neighbours = std::make_shared<Neighbours>(*this);
+        controller = std::make_unique<ControllerConfig>(ControllerConfig::Neighbours{neighbours, neighbours});
         QObject::connect(controller.get(), &ControllerConfig::changed, [this] { ++notifications; });
     }
 

@@ -51,39 +51,58 @@ ProjectModel project(const QString& id, const QString& name, const QDateTime& cr
 
 class Dashboard : public ::testing::Test {
 protected:
+    // Answers from the fixture's fields and records what the controller asks.
+    class Neighbours final : public ProjectMember, public DashboardProjectStore, public DashboardNeighbours {
+    public:
+        explicit Neighbours(Dashboard& test) : m_test(test) {}
+
+        QString memberUid() override { return m_test.uid; }
+        std::optional<UserRole> userRole() override { return m_test.role; }
+
+        QCoro::Task<MemberProjectsPageResult> fetchRecentPage(QString, Cursor cursor) override
+        {
+            m_test.recentCursors << (cursor ? cursor->id : QString("none"));
+            co_return m_test.pages.value(int(m_test.recentCursors.size()) - 1);
+        }
+        QCoro::Task<MemberProjectsPageResult> searchByNamePrefix(QString, QString query, Cursor) override
+        {
+            m_test.searches << query;
+            SharedFuture<MemberProjectsPageResult> reply = m_test.searchReplies[query];
+            auto waiting = reply.wait();
+            co_return (co_await waiting).value_or(MemberProjectsPageResult{});
+        }
+        QCoro::Task<bool> updateProject(QString, QVariantMap fields) override
+        {
+            m_test.updates << fields;
+            co_return m_test.writesSucceed;
+        }
+        QCoro::Task<bool> setProject(QString, QVariantMap) override { co_return m_test.writesSucceed; }
+        QString newProjectId() override { return QString("new-id"); }
+
+        QCoro::Task<bool> linkProjectFromDisk(ProjectModel project, QString folder) override
+        {
+            m_test.links << project.uid + " " + folder;
+            co_return true;
+        }
+        void setLastExportPath(QString folder) override { m_test.exportPaths << folder; }
+        void onCreated(const ProjectModel&, const QString& type, const QString& source) override
+        {
+            m_test.created << type + "/" + source;
+        }
+        void afterFirstPage(QList<ProjectModel>) override {}
+        void ensureCloudSync() override { ++m_test.cloudSyncChecks; }
+
+    private:
+        Dashboard& m_test;
+    };
+
     void SetUp() override
     {
         if (!GetStorageHelper::instance().isReady())
             runTask(GetStorageHelper::instance().init());
         clock.advance(std::chrono::hours(24 * 400));
-        ControllerDashboard::Dependencies d;
-        d.memberUid = [this] { return uid; };
-        d.memberRole = [this] { return role; };
-        d.linkProjectFromDisk = [this](ProjectModel project, QString folder) -> QCoro::Task<bool> {
-            links << project.uid + " " + folder;
-            co_return true;
-        };
-        d.ensureCloudSync = [this] { ++cloudSyncChecks; };
-        d.setLastExportPath = [this](QString folder) { exportPaths << folder; };
-        d.fetchRecentPage = [this](QString, Cursor cursor) -> QCoro::Task<MemberProjectsPageResult> {
-            recentCursors << (cursor ? cursor->id : QString("none"));
-            co_return pages.value(int(recentCursors.size()) - 1);
-        };
-        d.searchByNamePrefix = [this](QString, QString query, Cursor) -> QCoro::Task<MemberProjectsPageResult> {
-            searches << query;
-            SharedFuture<MemberProjectsPageResult> reply = searchReplies[query];
-            auto waiting = reply.wait();
-            co_return (co_await waiting).value_or(MemberProjectsPageResult{});
-        };
-        d.updateProject = [this](QString, QVariantMap fields) -> QCoro::Task<bool> {
-            updates << fields;
-            co_return writesSucceed;
-        };
-        d.setProject = [this](QString, QVariantMap) -> QCoro::Task<bool> { co_return writesSucceed; };
-        d.newProjectId = [] { return QString("new-id"); };
-        d.onCreated = [this](const ProjectModel&, const QString& type, const QString& source) {
-            created << type + "/" + source;
-        };
+        auto neighbours = std::make_shared<Neighbours>(*this);
+        ControllerDashboard::Dependencies d{neighbours, neighbours, neighbours, {}};
         controller = std::make_unique<ControllerDashboard>(std::move(d));
     }
 

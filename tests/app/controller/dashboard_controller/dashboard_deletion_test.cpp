@@ -36,15 +36,42 @@ ProjectModel ownedProject(const QString& id, const QString& owner = "me")
 
 class DashboardDeletion : public ::testing::Test {
 protected:
+    // The member and the listed projects are the fixture's.
+    class Member final : public ProjectMember {
+    public:
+        explicit Member(DashboardDeletion& test) : m_test(test) {}
+        QString memberUid() override { return m_test.uid; }
+        std::optional<UserRole> userRole() override { return m_test.role; }
+
+    private:
+        DashboardDeletion& m_test;
+    };
+    class Listed final : public DashboardProjectStore {
+    public:
+        explicit Listed(DashboardDeletion& test) : m_test(test) {}
+        QCoro::Task<MemberProjectsPageResult> fetchRecentPage(QString, MemberProjectsFirestoreHelper::Cursor) override
+        {
+            co_return MemberProjectsPageResult{m_test.listed, false, std::nullopt};
+        }
+        QCoro::Task<MemberProjectsPageResult> searchByNamePrefix(QString, QString,
+                                                                 MemberProjectsFirestoreHelper::Cursor) override
+        {
+            co_return MemberProjectsPageResult{};
+        }
+        QCoro::Task<bool> updateProject(QString, QVariantMap) override { co_return false; }
+        QCoro::Task<bool> setProject(QString, QVariantMap) override { co_return false; }
+        QString newProjectId() override { return QString(); }
+
+    private:
+        DashboardDeletion& m_test;
+    };
+
     void SetUp() override
     {
         root = resetManagedProjectsRoot();
         ControllerDashboard::Dependencies d;
-        d.memberUid = [this] { return uid; };
-        d.memberRole = [this] { return role; };
-        d.fetchRecentPage = [this](QString, MemberProjectsFirestoreHelper::Cursor) -> QCoro::Task<MemberProjectsPageResult> {
-            co_return MemberProjectsPageResult{listed, false, std::nullopt};
-        };
+        d.member = std::make_shared<Member>(*this);
+        d.store = std::make_shared<Listed>(*this);
         d.deletion = fakes.neighbours();
         controller = std::make_unique<ControllerDashboard>(std::move(d));
     }

@@ -2,6 +2,7 @@
 
 #include "app/controller/project_collaboration_controller/store_profile_reads.h"
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
+#include "support/collaboration_fakes.h"
 #include "support/ide_settings_dialog_fakes.h"
 #include "support/fake_window_manager.h"
 #include "support/qt_printers.h"
@@ -32,10 +33,10 @@ protected:
         if (HasFatalFailure())
             return;
         clock.advance(std::chrono::hours(24 * 300));
+        caller = {"new", "Nina New", "nina@example.com"};
         ControllerProjectCollaboration::Dependencies d;
-        d.caller = [this] { return caller; };
-        d.newInvitationId = [this] { return QStringLiteral("inv-%1").arg(++nextId); };
-        store_profile_reads::readFrom(d, service);
+        d.session = session;
+        d.directory = std::make_shared<store_profile_reads::Directory>(service);
         controller = std::make_unique<ControllerProjectCollaboration>(std::move(d));
         user("owner", "Olga Owner", "olga@example.com");
         user("ed", "Ed Editor", "ed@example.com");
@@ -120,10 +121,10 @@ protected:
         return out;
     }
 
-    ControllerProjectCollaboration::Caller caller{"new", "Nina New", "nina@example.com"};
+    std::shared_ptr<FakeCollaboration> session = std::make_shared<FakeCollaboration>();
+    ControllerProjectCollaboration::Caller& caller = session->who;
     ProjectModel project;
     std::unique_ptr<ControllerProjectCollaboration> controller;
-    int nextId = 0;
     int dashboardReloads = 0;
     int leaves = 0;
     bool transferAnswer = false;

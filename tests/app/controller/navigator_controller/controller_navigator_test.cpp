@@ -52,26 +52,41 @@ protected:
         OrvaneNavigator::setPopScope(screens->topPage(), false); // the start view blocks the back action
     }
 
-    ControllerNavigator::Neighbours neighbours()
-    {
-        ControllerNavigator::Neighbours n;
-        n.isUserBanned = [this] { return banned; };
-        n.needsProfileSetup = [this] { return needsProfile; };
-        n.userRole = [this] { return role; };
-        n.chooseSupportAccessMode = [this](QObject*) -> QCoro::Task<std::optional<SupportAccessMode>> {
-            ++dialogsShown;
-            auto getTask = chosenMode.get();
+    // Answers from the fixture's fields and records what the navigator tells.
+    class Neighbours final : public NavigatorAccount, public NavigatorSupportAccess, public NavigatorEvents {
+    public:
+        explicit Neighbours(ControllerNavigatorTest& test) : m_test(test) {}
+
+        bool isUserBanned() override { return m_test.banned; }
+        bool needsProfileSetup() override { return m_test.needsProfile; }
+        std::optional<UserRole> userRole() override { return m_test.role; }
+        QCoro::Task<std::optional<SupportAccessMode>> chooseSupportAccessMode(QObject*) override
+        {
+            ++m_test.dialogsShown;
+            auto getTask = m_test.chosenMode.get();
             co_return co_await getTask;
-        };
-        n.setSupportAccessMode = [this](SupportAccessMode mode) { accessModes.append(mode); };
-        n.selectedProjectTypeId = [this] { return projectTypeId; };
-        n.logProjectOpened = [this](const QString& typeId) {
-            events << "project_opened:" + typeId + " mirror=" + navigator.routeStack().join(',') + " pages="
-                          + screens->pageNames().join(',');
-        };
-        n.logBillingViewed = [this] { events << "billing_viewed pages=" + screens->pageNames().join(','); };
-        n.logPublishOpened = [this](const QString& action) { events << "publish_opened:" + action; };
-        return n;
+        }
+        void setSupportAccessMode(SupportAccessMode mode) override { m_test.accessModes.append(mode); }
+        std::optional<QString> selectedProjectTypeId() override { return m_test.projectTypeId; }
+        void logProjectOpened(const QString& typeId) override
+        {
+            m_test.events << "project_opened:" + typeId + " mirror=" + m_test.navigator.routeStack().join(',')
+                                 + " pages=" + m_test.screens->pageNames().join(',');
+        }
+        void logBillingViewed() override
+        {
+            m_test.events << "billing_viewed pages=" + m_test.screens->pageNames().join(',');
+        }
+        void logPublishOpened(const QString& action) override { m_test.events << "publish_opened:" + action; }
+
+    private:
+        ControllerNavigatorTest& m_test;
+    };
+
+    NavigatorNeighbours neighbours()
+    {
+        auto n = std::make_shared<Neighbours>(*this);
+        return {n, n, n};
     }
 
     QWidget* top() const { return screens->topPage(); }

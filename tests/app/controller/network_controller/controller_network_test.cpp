@@ -53,23 +53,33 @@ constexpr auto disconnected = ConnectivityStatus::disconnected;
 
 class ControllerNetworkTest : public ::testing::Test {
 protected:
+    // The update's phase and the probe's answer are the fixture's; the calls are counted there.
+    class Neighbours final : public NetworkNeighbours {
+    public:
+        explicit Neighbours(ControllerNetworkTest& test) : m_test(test) {}
+        bool isUpdateBusy() override { return m_test.updateBusy; }
+        QCoro::Task<bool> checkInternetConnection() override
+        {
+            ++m_test.probes;
+            if (m_test.probeThrows)
+                throw std::runtime_error("lookup timed out");
+            co_return m_test.probeAnswer;
+        }
+        QCoro::Task<void> reloadConfig() override
+        {
+            ++m_test.configReloads;
+            co_return;
+        }
+
+    private:
+        ControllerNetworkTest& m_test;
+    };
+
     ControllerNetworkTest()
     {
         auto fake = std::make_unique<FakeChecker>();
         checker = fake.get();
-        ControllerNetwork::Neighbours n;
-        n.isUpdateBusy = [this] { return updateBusy; };
-        n.checkInternetConnection = [this]() -> QCoro::Task<bool> {
-            ++probes;
-            if (probeThrows)
-                throw std::runtime_error("lookup timed out");
-            co_return probeAnswer;
-        };
-        n.reloadConfig = [this]() -> QCoro::Task<void> {
-            ++configReloads;
-            co_return;
-        };
-        controller = std::make_unique<ControllerNetwork>(std::move(fake), n);
+        controller = std::make_unique<ControllerNetwork>(std::move(fake), std::make_shared<Neighbours>(*this));
         QObject::connect(controller.get(), &ControllerNetwork::changed, [this] { ++notifications; });
     }
 

@@ -2,6 +2,7 @@
 
 #include "app/controller/project_collaboration_controller/store_profile_reads.h"
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
+#include "support/collaboration_fakes.h"
 #include "support/qt_printers.h"
 
 #include "orvane/platform/firebase/field_value.h"
@@ -18,23 +19,9 @@ protected:
         if (HasFatalFailure())
             return;
         clock.advance(std::chrono::hours(24 * 300));
-        ControllerProjectCollaboration::Dependencies d;
-        d.caller = [this] { return caller; };
-        d.newInvitationId = [this] { return QStringLiteral("inv-%1").arg(++nextId); };
-        d.selectedProject = [this] { return selected; };
-        d.upsertProjectLocally = [this](const ProjectModel& project) { upserts << project; };
-        d.reloadDashboard = [this] { ++dashboardReloads; };
-        d.sendNotification = [this](QString uid, QString text) -> QCoro::Task<void> {
-            notifications << uid + ": " + text;
-            co_return;
-        };
-        d.inviteSent = [this](QString role) { events << "sent " + role; };
-        d.inviteJoined = [this](QString role) { events << "joined " + role; };
-        d.openJoinedWorkspace = [this](QString uid, ProjectModel project) -> QCoro::Task<void> {
-            workspaces << uid + " " + project.uid;
-            co_return;
-        };
-        store_profile_reads::readFrom(d, service);
+        caller = {"owner", "Olga Owner", "olga@example.com"};
+        ControllerProjectCollaboration::Dependencies d = fakeCollaborationDependencies(fake);
+        d.directory = std::make_shared<store_profile_reads::Directory>(service);
         controller = std::make_unique<ControllerProjectCollaboration>(std::move(d));
         user("owner", "Olga Owner", "olga@example.com");
         user("ed", "Ed Editor", "ed@example.com");
@@ -91,14 +78,14 @@ protected:
         return out;
     }
 
-    ControllerProjectCollaboration::Caller caller{"owner", "Olga Owner", "olga@example.com"};
-    std::optional<ProjectModel> selected;
-    QList<ProjectModel> upserts;
-    int dashboardReloads = 0;
-    QStringList notifications;
-    QStringList events;
-    QStringList workspaces;
-    int nextId = 0;
+    std::shared_ptr<FakeCollaboration> fake = std::make_shared<FakeCollaboration>();
+    ControllerProjectCollaboration::Caller& caller = fake->who;
+    std::optional<ProjectModel>& selected = fake->selected;
+    QList<ProjectModel>& upserts = fake->upserts;
+    int& dashboardReloads = fake->dashboardReloads;
+    QStringList& notifications = fake->notifications;
+    QStringList& events = fake->events;
+    QStringList& workspaces = fake->workspaces;
     std::unique_ptr<ControllerProjectCollaboration> controller;
 };
 

@@ -5,8 +5,12 @@
 
 #include "support/profile_backend_fixture.h"
 
+#include "controller/project_collaboration_controller/collaboration_backend.h"
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
 #include "remote/services/services.h"
+#include "support/collaboration_fakes.h"
+
+#include <QUuid>
 
 namespace {
 
@@ -17,18 +21,11 @@ protected:
         ProfileBackendFixture::SetUp();
         if (HasFatalFailure())
             return;
-        auto d = ControllerProjectCollaboration::defaultDependencies();
-        d.caller = [this] { return caller; };
-        d.selectedProject = [] { return std::optional<ProjectModel>(); };
-        d.upsertProjectLocally = [this](const ProjectModel& project) { upserts << project; };
-        d.reloadDashboard = [] {};
-        d.sendNotification = [](QString, QString) -> QCoro::Task<void> { co_return; };
-        d.inviteSent = [](QString) {};
-        d.inviteJoined = [](QString) {};
-        d.openJoinedWorkspace = [this](QString uid, ProjectModel project) -> QCoro::Task<void> {
-            workspaces << uid + " " + project.uid;
-            co_return;
-        };
+        // The backend's own directory and the store's invitations; the rest recorded.
+        ControllerProjectCollaboration::Dependencies d;
+        d.session = session;
+        d.projects = session;
+        d.directory = std::make_shared<BackendCollaborationDirectory>();
         controller = std::make_unique<ControllerProjectCollaboration>(std::move(d));
     }
 
@@ -58,9 +55,15 @@ protected:
     QVariantMap stored(const QString& path) { return runTask(service->getDocument(path)).value().data; }
 
     QHash<QString, ControllerProjectCollaboration::Caller> people;
-    ControllerProjectCollaboration::Caller caller;
-    QList<ProjectModel> upserts;
-    QStringList workspaces;
+    // Invitation ids are random, as the application's are.
+    class Session final : public FakeCollaboration {
+    public:
+        QString newInvitationId() override { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+    };
+    std::shared_ptr<Session> session = std::make_shared<Session>();
+    ControllerProjectCollaboration::Caller& caller = session->who;
+    QList<ProjectModel>& upserts = session->upserts;
+    QStringList& workspaces = session->workspaces;
     std::unique_ptr<ControllerProjectCollaboration> controller;
 };
 

@@ -3,11 +3,12 @@
 // backend's sharing endpoints answer them, for tests that run the
 // collaboration controller without the endpoint server.
 
-#include "controller/project_collaboration_controller/controller_project_collaboration.h"
+#include "controller/project_collaboration_controller/project_collaboration_neighbours.h"
 
 #include "orvane/platform/firebase/document_store.h"
 
 #include <memory>
+#include <utility>
 
 namespace store_profile_reads {
 
@@ -17,29 +18,35 @@ inline QVariantMap publicFields(const QString& uid, const QVariantMap& user)
     return {{"uid", uid}, {"displayName", provider.value("displayName")}, {"email", provider.value("email")}};
 }
 
-inline void readFrom(ControllerProjectCollaboration::Dependencies& d,
-                     std::shared_ptr<orvane::platform::firebase::DocumentStore> store)
-{
-    using namespace orvane::platform::firebase;
-    d.lookupUsers = [store](QString email, QString) -> QCoro::Task<std::optional<QList<QVariantMap>>> {
-        auto querying = store->runQuery(Query("Users").where("userProvider.email", FilterOperator::Equal, email));
+class Directory final : public CollaborationDirectory {
+public:
+    explicit Directory(std::shared_ptr<orvane::platform::firebase::DocumentStore> store) : m_store(std::move(store)) {}
+
+    QCoro::Task<std::optional<QList<QVariantMap>>> lookupUsers(QString email, QString) override
+    {
+        using namespace orvane::platform::firebase;
+        auto querying = m_store->runQuery(Query("Users").where("userProvider.email", FilterOperator::Equal, email));
         const auto found = co_await querying;
         QList<QVariantMap> users;
         for (const DocumentSnapshot& user : found.value().documents)
             users << publicFields(user.id, user.data);
         co_return users;
-    };
-    d.memberProfiles = [store](QString projectId) -> QCoro::Task<std::optional<QList<QVariantMap>>> {
-        auto reading = store->getDocument("Projects/" + projectId);
+    }
+    QCoro::Task<std::optional<QList<QVariantMap>>> memberProfiles(QString projectId) override
+    {
+        auto reading = m_store->getDocument("Projects/" + projectId);
         const auto project = co_await reading;
         QList<QVariantMap> members;
         for (const QVariant& uid : project.value().data.value("memberUids").toList()) {
-            auto readingUser = store->getDocument("Users/" + uid.toString());
+            auto readingUser = m_store->getDocument("Users/" + uid.toString());
             const auto user = co_await readingUser;
             members << publicFields(uid.toString(), user.value().data);
         }
         co_return members;
-    };
-}
+    }
+
+private:
+    std::shared_ptr<orvane::platform::firebase::DocumentStore> m_store;
+};
 
 } // namespace store_profile_reads

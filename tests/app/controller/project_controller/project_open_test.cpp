@@ -3,6 +3,7 @@
 #include "controller/project_controller/controller_project.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
+#include "support/current_project_fakes.h"
 #include "support/fake_clock.h"
 #include "support/pending_result.h"
 #include "support/project_open_fakes.h"
@@ -161,56 +162,7 @@ TEST_F(ProjectOpen, WarmupBoundStillOpens)
 
 // --- Current project ---------------------------------------------------------------------
 
-namespace {
-
-struct ProjectFakes {
-    QString uid = "owner";
-    std::optional<ProjectModel> known;
-    bool holdUpdate = false;
-    PendingResult<bool> updateGate;
-    QList<QVariantMap> updates;
-    QStringList events;
-    QStringList savedDiskPaths;
-
-    ControllerProject::Dependencies dependencies()
-    {
-        ControllerProject::Dependencies d;
-        d.memberUid = [this] { return uid; };
-        d.updateProject = [this](QString, QVariantMap fields) -> QCoro::Task<bool> {
-            updates << fields;
-            if (holdUpdate) {
-                auto holding = updateGate.get();
-                co_return co_await holding;
-            }
-            co_return true;
-        };
-        d.readProject = [](QString) -> QCoro::Task<std::optional<QVariantMap>> { co_return std::nullopt; };
-        d.knownProject = [this](QString) { return known; };
-        d.recordProjectOpened = [this](QString id) { events << "recorded " + id; };
-        d.resetEditorState = [this]() -> QCoro::Task<void> {
-            events << "reset";
-            co_return;
-        };
-        d.setLastExportPath = [this](QString folder, bool watch) {
-            events << QString("folder %1 %2").arg(folder, watch ? "watch" : "nowatch");
-        };
-        d.restoreProjectPathIfExists = [this](std::optional<QString>, QString, bool) -> QCoro::Task<void> {
-            events << "restore";
-            co_return;
-        };
-        d.restoreOpenEditorFiles = [this](QString) { events << "tabs"; };
-        d.prepareForProjectSwitch = [this]() -> QCoro::Task<void> {
-            events << "switch";
-            co_return;
-        };
-        d.syncSkillsForProject = [this] { events << "skills"; };
-        d.saveMemberDiskPath = [this](QString folder, QString, QString) { savedDiskPaths << folder; };
-        d.createWebProject = [](QString, QString, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-        return d;
-    }
-};
-
-} // namespace
+using ProjectFakes = FakeCurrentProject;
 
 TEST(CurrentProject, SelectResetsRecordsAndBindsTheFolder)
 {

@@ -1,5 +1,5 @@
 #include "services/project/scaffold/dart_package_name_helper.h"
-#include "services/project/scaffold/flutter_project_scaffold_helper.h"
+#include "services/project/flutter_project_scaffold_helper.h"
 #include "services/project/project_new_file_types_helper.h"
 #include "services/project/project_workspace_helper.h"
 #include "infra/settings/app_settings.h"

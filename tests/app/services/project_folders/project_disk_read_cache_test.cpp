@@ -1,7 +1,7 @@
 #include "support/coro_test.h"
 #include "infra/async/serial_queue.h"
 #include "infra/async/single_runner.h"
-#include "services/project/scaffold/flutter_project_scaffold_helper.h"
+#include "services/project/flutter_project_scaffold_helper.h"
 #include "services/project/project_disk_walk_helper.h"
 #include "services/project/project_disk_read_cache.h"
 #include "services/project/project_workspace_helper.h"

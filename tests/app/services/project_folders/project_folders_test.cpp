@@ -1,7 +1,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "controller/editor_language_controller/controller_editor_language.h"
-#include "controller/project_controller/project_application_neighbours.h"
+#include "controller/app_wiring/project_application_neighbours.h"
 #include "infra/locale/get_storage_helper.h"
 #include "firebase/files/local_file_backend.h"
 #include "orvane/platform/plugin_registry.h"

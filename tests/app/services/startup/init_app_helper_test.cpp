@@ -8,6 +8,7 @@
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/message_capture.h"
+#include "support/navigator_fakes.h"
 #include "support/pending_result.h"
 #include "support/qt_printers.h"
 #include "support/startup_fakes.h"
@@ -52,19 +53,22 @@ protected:
         });
     }
 
-    ControllerNavigator::Neighbours neighbours()
+    NavigatorNeighbours neighbours()
     {
-        ControllerNavigator::Neighbours n;
-        n.isUserBanned = [this] { return banned; };
-        n.needsProfileSetup = [this] { return needsProfile; };
-        n.userRole = [] { return std::optional<UserRole>(); };
-        n.chooseSupportAccessMode = [](QObject*) -> QCoro::Task<std::optional<SupportAccessMode>> { co_return std::nullopt; };
-        n.setSupportAccessMode = [](SupportAccessMode) {};
-        n.selectedProjectTypeId = [] { return std::optional<QString>(); };
-        n.logProjectOpened = [](const QString&) {};
-        n.logBillingViewed = [] {};
-        n.logPublishOpened = [](const QString&) {};
-        return n;
+        // The ban and the profile follow the fixture's fields.
+        class Account final : public NavigatorAccount {
+        public:
+            Account(const bool& banned, const bool& needsProfile) : m_banned(banned), m_needsProfile(needsProfile) {}
+            bool isUserBanned() override { return m_banned; }
+            bool needsProfileSetup() override { return m_needsProfile; }
+            std::optional<UserRole> userRole() override { return std::nullopt; }
+
+        private:
+            const bool& m_banned;
+            const bool& m_needsProfile;
+        };
+        return {std::make_shared<Account>(banned, needsProfile), std::make_shared<FakeNavigatorSupportAccess>(),
+                std::make_shared<FakeNavigatorEvents>()};
     }
 
     InitAppHelper::Dependencies dependencies()

@@ -1,3 +1,4 @@
+#include "controller/app_wiring/network_wiring.h"
 #include "controller/network_controller/controller_network.h"
 #include "infra/navigation/navigation_modal_observer.h"
 #include "infra/navigation_service/app_routes.h"
@@ -58,7 +59,7 @@ protected:
 
     FakeClock clock;
     FakeClockScope clockScope{clock};
-    ControllerNetwork network;
+    ControllerNetwork network{AppWiring::networkNeighbours()};
     ControllerAppUpdate update;
     NavigationModalObserver modals;
     AppLifecycleHelper lifecycle;

@@ -6,7 +6,7 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/navigator_controller/controller_navigator.h"
-#include "controller/navigator_controller/navigator_back_destination_source.h"
+#include "controller/app_wiring/navigator_back_destination_source.h"
 #include "controller/project_controller/controller_project.h"
 #include "infra/navigation/back_destination_source.h"
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
@@ -14,7 +14,9 @@
 #include "widgets/common/toolbar/orvane_toolbar_back_button.h"
 #include "widgets/common/toolbar/orvane_desktop_title_bar_drag_region.h"
 
+#include "support/current_project_fakes.h"
 #include "support/fake_clock.h"
+#include "support/navigator_fakes.h"
 
 #include <QTest>
 
@@ -91,7 +93,7 @@ TEST(OrvaneDashboardSubviewToolbar, FrameCentreAndTrailingActions)
     Mirror mirror;
     QWidget* centre = box(200, 30);
     QWidget* action = box(60, 34);
-    OrvaneDashboardSubviewToolbar toolbar([] {}, centre, {action}, ThemeHelper::panel, &mirror);
+    OrvaneDashboardSubviewToolbar toolbar([] {}, mirror, centre, {action}, ThemeHelper::panel);
     toolbar.resize(1000, 100);
     toolbar.show();
     drainEvents();
@@ -115,7 +117,7 @@ TEST(OrvaneDashboardSubviewToolbar, BackButtonFollowsTheMirror)
     Mirror mirror;
     int backs = 0;
     mirror.stack = {QStringLiteral("/BillingView")};
-    OrvaneDashboardSubviewToolbar toolbar([&] { ++backs; }, nullptr, {}, ThemeHelper::surface, &mirror);
+    OrvaneDashboardSubviewToolbar toolbar([&] { ++backs; }, mirror);
     OrvaneToolbarBackButton* back = toolbar.backButton();
     EXPECT_EQ(back->label(), QStringLiteral("Projects"));
     EXPECT_EQ(back->toolTip(), QStringLiteral("Back to Projects"));
@@ -138,17 +140,11 @@ TEST(OrvaneDashboardSubviewToolbar, BackButtonFollowsTheMirror)
 TEST(OrvaneDashboardSubviewToolbar, BackLabelsFromTheNavigatorsMirror)
 {
     TextHeightScope text;
-    ControllerNavigator::Neighbours neighbours;
-    neighbours.isUserBanned = [] { return false; };
-    neighbours.needsProfileSetup = [] { return false; };
-    neighbours.selectedProjectTypeId = [] { return std::optional<QString>(); };
-    neighbours.logProjectOpened = [](const QString&) {};
-    neighbours.logBillingViewed = [] {};
-    neighbours.logPublishOpened = [](const QString&) {};
-    ControllerNavigator navigator(neighbours);
-    ControllerProject project; // no project selected
+    ControllerNavigator navigator(fakeNavigatorNeighbours());
+    FakeCurrentProject neighbours;
+    ControllerProject project(neighbours.dependencies()); // no project selected
     NavigatorBackDestinationSource source(navigator, project);
-    OrvaneDashboardSubviewToolbar toolbar([] {}, nullptr, {}, ThemeHelper::surface, &source);
+    OrvaneDashboardSubviewToolbar toolbar([] {}, source);
     auto tooltip = [&] { return toolbar.backButton()->toolTip(); };
 
     EXPECT_EQ(tooltip(), "Back to Projects") << "only the start view is mirrored";
@@ -165,9 +161,9 @@ TEST(OrvaneDashboardSubviewToolbar, BackLabelsFromTheNavigatorsMirror)
     navigator.goToFeedbackView(nullptr);
     EXPECT_EQ(tooltip(), "Back to Projects") << "a route without a label of its own";
 
-    // Without a source of its own, the wizard's back bar reads the application's navigator.
+    // Over the application's source, the wizard's back bar reads the application's navigator.
     ControllerNavigator& appNavigator = appContainer().read(navigatorController);
-    OrvaneToolbarBackBar bar([] {});
+    OrvaneToolbarBackBar bar([] {}, NavigatorBackDestinationSource::application());
     appNavigator.goToProjectEditorView(nullptr);
     appNavigator.goToCreateProjectView(nullptr);
     EXPECT_EQ(bar.backButton()->toolTip(), "Back to Editor");

@@ -8,8 +8,8 @@
 #include "services/runtime/runtime_component_drivers.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/dialog_close_button.h"
-#include "widgets/common/runtime_bootstrap_panel_widget.h"
-#include "widgets/common/runtime_task_progress_row_widget.h"
+#include "widgets/popup/runtime_bootstrap_panel_widget.h"
+#include "widgets/popup/runtime_task_progress_row_widget.h"
 #include "widgets/popup/runtime_setup_dialog_widget.h"
 
 #include "support/coro_test.h"

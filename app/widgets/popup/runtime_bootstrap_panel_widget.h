@@ -34,5 +34,6 @@ private:
 
 class QMainWindow;
 
-// Lets the setup coordinator open and close the panel over `window`.
-void installRuntimeBootstrapPanelPresenter(QMainWindow* window);
+// Lets the setup coordinator open and close the panel over `window`, bound to
+// `controller` (which outlives the window).
+void installRuntimeBootstrapPanelPresenter(QMainWindow* window, ControllerRuntimeInstall& controller);

@@ -1,4 +1,4 @@
-#include "controller/project_controller/project_application_neighbours.h"
+#include "controller/app_wiring/project_application_neighbours.h"
 
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
@@ -15,7 +15,7 @@
 #include "services/ide/ide_task_progress_helper.h"
 #include "services/project/create_project_resume_helper.h"
 #include "services/project/project_collaborator_workspace_helper.h"
-#include "controller/dashboard_controller/project_deletion_neighbours.h"
+#include "controller/app_wiring/project_deletion_app_neighbours.h"
 #include "services/project/project_deletion_helper.h"
 #include "services/project/project_export_helper.h"
 #include "services/runtime/runtime_bootstrap_coordinator.h"

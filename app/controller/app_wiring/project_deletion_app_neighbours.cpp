@@ -1,4 +1,4 @@
-#include "controller/dashboard_controller/project_deletion_neighbours.h"
+#include "controller/app_wiring/project_deletion_app_neighbours.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"

@@ -1,4 +1,4 @@
-#include "controller/debug_controller/debug_controller_app_neighbours.h"
+#include "controller/app_wiring/debug_controller_app_neighbours.h"
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/debug_controller/controller_debug.h"

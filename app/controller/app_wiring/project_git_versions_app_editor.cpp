@@ -1,6 +1,6 @@
 // The open editor session as the branch and discard operations use it.
 
-#include "controller/project_git_controller/project_git_versions_neighbours.h"
+#include "controller/app_wiring/controller_project_git_app_neighbours.h"
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
@@ -24,7 +24,7 @@ private:
 
 } // namespace
 
-std::shared_ptr<ProjectGitVersionsEditor> ProjectGitVersionsEditor::application()
+std::shared_ptr<ProjectGitVersionsEditor> projectGitVersionsAppEditor()
 {
     return std::make_shared<AppProjectGitVersionsEditor>();
 }

@@ -1,4 +1,4 @@
-#include "controller/navigator_controller/navigator_back_destination_source.h"
+#include "controller/app_wiring/navigator_back_destination_source.h"
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/navigator_controller/controller_navigator.h"

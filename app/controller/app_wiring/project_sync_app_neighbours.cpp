@@ -1,7 +1,4 @@
-// The application's neighbours of the cloud-sync bookkeeping, read from the
-// provider container at each call.
-
-#include "controller/project_sync_controller/project_sync_neighbours.h"
+#include "controller/app_wiring/project_sync_app_neighbours.h"
 
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
@@ -70,7 +67,7 @@ public:
 
 } // namespace
 
-ProjectSyncNeighbours ProjectSyncNeighbours::application()
+ProjectSyncNeighbours projectSyncAppNeighbours()
 {
     return {std::make_shared<AppProjectSyncEditorSession>(), std::make_shared<AppProjectSyncAccount>(),
             std::make_shared<AppProjectSyncComposerWorkspaces>()};

@@ -1,4 +1,4 @@
-#include "controller/ai_assistant_controller/ai_baseline_workbench.h"
+#include "controller/ide_session_controller/ai_baseline_workbench.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "controller/ide_session_controller/ide_session_app_neighbours.h"
+#include "controller/app_wiring/ide_session_app_neighbours.h"
 
 #include "controller/account_controller/controller_account.h"
 #include "controller/ai_assistant_controller/ai_assistant_project_files.h"
@@ -129,9 +129,9 @@ void AppIdeAssistantNotes::updateFileContent(const QString& content, const QStri
     appContainer().read(aiAssistantController).projectFiles().updateFileContentLocal(path, content, false, false);
 }
 
-ControllerIdeSession::Dependencies ControllerIdeSession::applicationDependencies()
+ControllerIdeSession::Dependencies ideSessionAppDependencies()
 {
-    return Dependencies{std::make_shared<AppIdeProjectFiles>(), std::make_shared<AppIdeDebugPreview>(),
-                        std::make_shared<AppIdeCloudSyncNotes>(), std::make_shared<AppIdeSourceControlNotes>(),
-                        std::make_shared<AppIdeAssistantNotes>()};
+    return {std::make_shared<AppIdeProjectFiles>(), std::make_shared<AppIdeDebugPreview>(),
+            std::make_shared<AppIdeCloudSyncNotes>(), std::make_shared<AppIdeSourceControlNotes>(),
+            std::make_shared<AppIdeAssistantNotes>()};
 }

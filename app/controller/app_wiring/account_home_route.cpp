@@ -1,4 +1,4 @@
-#include "controller/account_controller/account_home_route.h"
+#include "controller/app_wiring/account_home_route.h"
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/navigator_controller/controller_navigator.h"

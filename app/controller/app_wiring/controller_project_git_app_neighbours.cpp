@@ -1,6 +1,4 @@
-// The application's neighbours of the project git controller.
-
-#include "controller/project_git_controller/controller_project_git_neighbours.h"
+#include "controller/app_wiring/controller_project_git_app_neighbours.h"
 
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
@@ -35,7 +33,7 @@ private:
 
 } // namespace
 
-std::shared_ptr<ProjectGitNeighbours> ProjectGitNeighbours::application()
+std::shared_ptr<ProjectGitNeighbours> projectGitAppNeighbours()
 {
     return std::make_shared<AppProjectGitNeighbours>();
 }

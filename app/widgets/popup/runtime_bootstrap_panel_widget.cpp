@@ -1,6 +1,5 @@
-#include "widgets/common/runtime_bootstrap_panel_widget.h"
+#include "widgets/popup/runtime_bootstrap_panel_widget.h"
 
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/runtime_install_controller/controller_runtime_install.h"
 #include "services/runtime/runtime_bootstrap_coordinator.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
@@ -9,7 +8,7 @@
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
-#include "widgets/common/runtime_task_progress_row_widget.h"
+#include "widgets/popup/runtime_task_progress_row_widget.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -95,12 +94,12 @@ void RuntimeBootstrapPanel::rebuild()
     m_shell->updateGeometry();
 }
 
-void installRuntimeBootstrapPanelPresenter(QMainWindow* window)
+void installRuntimeBootstrapPanelPresenter(QMainWindow* window, ControllerRuntimeInstall& controller)
 {
     auto route = std::make_shared<QPointer<OrvaneModalRoute>>();
     const QPointer<QMainWindow> target(window);
     RuntimeBootstrapCoordinator::setPanelPresenter({
-        [target, route]() -> QCoro::Task<bool> {
+        [target, route, &controller]() -> QCoro::Task<bool> {
             if (!target)
                 co_return false;
             AppDialogOptions options;
@@ -109,7 +108,7 @@ void installRuntimeBootstrapPanelPresenter(QMainWindow* window)
             options.kindKey = QStringLiteral("runtime_bootstrap");
             OrvaneModalRoute* opened = openAppDialog(
                 target,
-                [](OrvaneModalRoute&) { return new RuntimeBootstrapPanel(appContainer().read(runtimeInstallController)); },
+                [&controller](OrvaneModalRoute&) { return new RuntimeBootstrapPanel(controller); },
                 options);
             if (!opened)
                 co_return false;

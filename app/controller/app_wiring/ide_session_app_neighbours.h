@@ -3,7 +3,7 @@
 // application's controllers and services when it is asked, so it may be made
 // before they exist.
 
-#include "controller/ide_session_controller/ide_session_neighbours.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
 
 class AppIdeProjectFiles final : public IdeProjectFiles {
 public:
@@ -46,3 +46,6 @@ public:
     void noteDiskEditDuringActiveTurn(const QString& path) override;
     void updateFileContent(const QString& content, const QString& path) override;
 };
+
+// All of the above, for the application's session.
+ControllerIdeSession::Dependencies ideSessionAppDependencies();

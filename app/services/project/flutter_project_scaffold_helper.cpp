@@ -1,4 +1,4 @@
-#include "services/project/scaffold/flutter_project_scaffold_helper.h"
+#include "services/project/flutter_project_scaffold_helper.h"
 
 #include "infra/error/error_text.h"
 #include "services/project/scaffold/dart_package_name_helper.h"

@@ -1,6 +1,8 @@
 #pragma once
-// What the edit baselines read of the workbench session of the editor screen:
-// its project folder, the editor's review baselines and the last synced texts.
+// What the assistant's edit baselines read of the workbench session of the
+// editor screen: its project folder, the editor's review baselines and the
+// last synced texts. The session declares it, so the assistant reads the
+// session without the session knowing the assistant.
 // The workbench registers itself while it exists (the assistant may be made
 // before or after it); without one there is no folder and nothing is known.
 

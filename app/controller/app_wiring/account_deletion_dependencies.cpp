@@ -1,4 +1,4 @@
-#include "controller/account_controller/account_deletion_dependencies.h"
+#include "controller/app_wiring/account_deletion_dependencies.h"
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/dashboard_controller/controller_dashboard.h"

@@ -1,4 +1,4 @@
-#include "widgets/project_editor_view/shell/ide_panel_shell.h"
+#include "widgets/project_editor_view/ide_panel_shell.h"
 
 #include "model/ide/ide_session_split_layout.h"
 

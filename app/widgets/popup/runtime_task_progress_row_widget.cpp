@@ -1,4 +1,4 @@
-#include "widgets/common/runtime_task_progress_row_widget.h"
+#include "widgets/popup/runtime_task_progress_row_widget.h"
 
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"

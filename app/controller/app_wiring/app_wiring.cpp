@@ -1,0 +1,52 @@
+#include "controller/app_wiring/app_wiring.h"
+
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/app_wiring/account_app_dependencies.h"
+#include "controller/app_wiring/collaboration_wiring.h"
+#include "controller/app_wiring/config_wiring.h"
+#include "controller/app_wiring/controller_project_git_app_neighbours.h"
+#include "controller/app_wiring/current_project_wiring.h"
+#include "controller/app_wiring/dashboard_wiring.h"
+#include "controller/app_wiring/debug_controller_app_neighbours.h"
+#include "controller/app_wiring/ide_session_app_neighbours.h"
+#include "controller/app_wiring/navigator_wiring.h"
+#include "controller/app_wiring/network_wiring.h"
+#include "controller/app_wiring/project_sync_app_neighbours.h"
+#include "controller/config_controller/controller_config.h"
+#include "controller/dashboard_controller/controller_dashboard.h"
+#include "controller/debug_controller/controller_debug.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/navigator_controller/controller_navigator.h"
+#include "controller/network_controller/controller_network.h"
+#include "controller/preview_performance_controller/controller_preview_performance.h"
+#include "controller/project_collaboration_controller/controller_project_collaboration.h"
+#include "controller/project_controller/controller_project.h"
+#include "controller/project_git_controller/controller_project_git.h"
+#include "controller/project_sync_controller/controller_project_sync.h"
+
+#include <memory>
+
+void AppWiring::install(ProviderContainer& container)
+{
+    container.define(controllerAccount, [] { return ControllerAccount::forApplication(accountAppDependencies()); });
+    container.define(navigatorController, [] { return std::make_unique<ControllerNavigator>(navigatorNeighbours()); });
+    container.define(configController, [] { return std::make_unique<ControllerConfig>(configNeighbours()); });
+    container.define(networkController, [] { return std::make_unique<ControllerNetwork>(networkNeighbours()); });
+    container.define(projectController,
+                     [] { return std::make_unique<ControllerProject>(currentProjectNeighbours()); });
+    container.define(dashboardController,
+                     [] { return std::make_unique<ControllerDashboard>(dashboardDependencies()); });
+    container.define(projectCollaborationController,
+                     [] { return std::make_unique<ControllerProjectCollaboration>(collaborationDependencies()); });
+    container.define(ideSessionController,
+                     [] { return ControllerIdeSession::forApplication(ideSessionAppDependencies()); });
+    container.define(projectSyncController,
+                     [] { return std::make_unique<ControllerProjectSync>(projectSyncAppNeighbours()); });
+    container.define(projectGitController, [] {
+        return std::make_unique<ControllerProjectGit>(projectGitAppNeighbours(), projectGitVersionsAppEditor());
+    });
+    container.define(debugController, [&container] {
+        return std::make_unique<ControllerDebug>(appDebugControllerDependencies(),
+                                                 &container.read(previewPerformanceController));
+    });
+}

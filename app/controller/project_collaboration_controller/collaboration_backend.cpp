@@ -1,0 +1,61 @@
+#include "controller/project_collaboration_controller/collaboration_backend.h"
+
+#include "infra/analytics/product_analytics_helper.h"
+#include "remote/services/services.h"
+
+#include <exception>
+
+namespace {
+
+// The list under `key` of an endpoint's reply; none when the call failed.
+std::optional<QList<QVariantMap>> listedIn(const std::optional<QVariantMap>& reply, const char* key)
+{
+    if (!reply)
+        return std::nullopt;
+    QList<QVariantMap> out;
+    for (const QVariant& entry : reply->value(QLatin1String(key)).toList())
+        out.append(entry.toMap());
+    return out;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QList<QVariantMap>>> BackendCollaborationDirectory::lookupUsers(QString email,
+                                                                                          QString projectId)
+{
+    Services::Map reply;
+    try {
+        auto calling = Services::instance().lookupProjectUsersByEmail(email, projectId);
+        reply = co_await calling;
+    } catch (const std::exception&) {
+        reply.reset();
+    }
+    co_return listedIn(reply, "users");
+}
+
+QCoro::Task<std::optional<QList<QVariantMap>>> BackendCollaborationDirectory::memberProfiles(QString projectId)
+{
+    Services::Map reply;
+    try {
+        auto calling = Services::instance().projectMemberProfiles(projectId);
+        reply = co_await calling;
+    } catch (const std::exception&) {
+        reply.reset();
+    }
+    co_return listedIn(reply, "members");
+}
+
+QCoro::Task<void> BackendCollaborationMessages::sendNotification(QString recipientUid, QString text)
+{
+    return Services::instance().sendNotificationFireBaseNJS(recipientUid, text);
+}
+
+void BackendCollaborationMessages::inviteSent(QString role)
+{
+    ProductAnalyticsHelper::inviteSent(role);
+}
+
+void BackendCollaborationMessages::inviteJoined(QString role)
+{
+    ProductAnalyticsHelper::inviteJoined(role);
+}
