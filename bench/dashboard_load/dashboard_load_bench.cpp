@@ -132,16 +132,22 @@ private:
     const QList<ProjectModel>& m_projects;
 };
 
+// Shows the grid to one signed-in member; the rest of the screen's neighbours are left out.
+class MemberAccount final : public DashboardAccount {
+public:
+    Viewer viewer() override { return {QStringLiteral("me"), QStringLiteral("Me"), UserRole::member, false}; }
+    bool needsProfileSetup() override { return false; }
+    QWidget* makeBannedPage() override { return nullptr; }
+};
+
 Run runDashboard(const QList<ProjectModel>& projects)
 {
     auto paged = std::make_shared<PagedProjects>(projects);
     ControllerDashboard controller({paged, paged, nullptr, {}});
-    DashboardView::Hooks hooks;
-    hooks.viewer = [] { return DashboardView::Viewer{QStringLiteral("me"), QStringLiteral("Me"), UserRole::member, false}; };
 
     QElapsedTimer total;
     total.start();
-    DashboardView view(controller, hooks);
+    DashboardView view(controller, {std::make_shared<MemberAccount>()});
     view.resize(1600, 1000);
     view.show();
     settle();

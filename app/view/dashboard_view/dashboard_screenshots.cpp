@@ -156,18 +156,34 @@ private:
     std::shared_ptr<LinkedFirebaseProjects> m_links = std::make_shared<Links>();
 };
 
-DashboardView::Hooks sampleHooks()
+// An admin with a pending invitation; the screen's buttons lead nowhere.
+class SampleAccount final : public DashboardAccount {
+public:
+    Viewer viewer() override { return {sampleUid, QStringLiteral("Sam Rivera"), UserRole::admin, false}; }
+    bool needsProfileSetup() override { return false; }
+    QWidget* makeBannedPage() override { return nullptr; }
+};
+
+// The card menus offer the deletion; nothing opens or is deleted.
+class SampleDialogs final : public DashboardDialogs {
+public:
+    void showInvitations() override {}
+    void openSettings(std::optional<ProjectModel>) override {}
+    QCoro::Task<void> deleteProject(QString, bool, bool) override { co_return; }
+};
+
+class SampleBadges final : public DashboardBadges {
+public:
+    bool hasPendingInvitation() override { return true; }
+    bool hasSupportUnread() override { return false; }
+    void start() override {}
+    void stop() override {}
+};
+
+DashboardViewNeighbours sampleNeighbours()
 {
-    DashboardView::Hooks hooks;
-    hooks.viewer = [] {
-        return DashboardView::Viewer{sampleUid, QStringLiteral("Sam Rivera"), UserRole::admin, false};
-    };
-    hooks.needsProfileSetup = [] { return false; };
-    hooks.hasPendingInvitation = [] { return true; };
-    hooks.hasSupportUnread = [] { return false; };
-    hooks.deleteProject = [](QString, bool, bool) -> QCoro::Task<void> { co_return; };
-    hooks.profileMenu = std::make_shared<SampleProfileMenu>();
-    return hooks;
+    return {std::make_shared<SampleAccount>(), nullptr, std::make_shared<SampleDialogs>(),
+            std::make_shared<SampleBadges>(), std::make_shared<SampleProfileMenu>()};
 }
 
 QVariantMap sampleInvitation(const QString& id, const QString& project, const QString& inviter, const QString& role,
@@ -264,32 +280,43 @@ ProjectModel sharedSampleProject()
     return project;
 }
 
-ProjectTeamAccessPanel::Hooks samplePanelHooks(ControllerProjectCollaboration* collaboration, QObject* holder)
-{
-    ProjectTeamAccessPanel::Hooks hooks;
-    hooks.currentUid = [] { return sampleUid; };
-    hooks.showSentInvitations = [collaboration, holder](QWidget* context, ProjectModel project,
-                                                        QList<ProjectInvitationModel> sent,
-                                                        std::function<QCoro::Task<void>()> reload) -> QCoro::Task<void> {
-        ProjectSentInvitationsDialog::open(context, *collaboration, project, sent, reload,
-                                           samplePanelHooks(collaboration, holder));
+// The sample owner; nothing is asked or shown but the sent invitations.
+class SampleTeamAccess final : public TeamAccessViewer,
+                               public TeamAccessDialogs,
+                               public std::enable_shared_from_this<SampleTeamAccess> {
+public:
+    explicit SampleTeamAccess(ControllerProjectCollaboration* collaboration) : m_collaboration(collaboration) {}
+    QString currentUid() override { return sampleUid; }
+    void reloadDashboard() override {}
+    QCoro::Task<bool> confirmTransfer(QWidget*, QString, QString) override { co_return true; }
+    QCoro::Task<bool> confirm(QWidget*, ConfirmDialogOptions) override { co_return true; }
+    QCoro::Task<void> showSentInvitations(QWidget* context, ProjectModel project, QList<ProjectInvitationModel> sent,
+                                          std::function<QCoro::Task<void>()> reload) override
+    {
+        ProjectSentInvitationsDialog::open(context, *m_collaboration, project, sent, reload, shared_from_this());
         co_return;
-    };
-    return hooks;
+    }
+    void showMessage(QWidget*, QString) override {}
+
+private:
+    ControllerProjectCollaboration* m_collaboration;
+};
+
+ProjectTeamAccessPanel::Neighbours samplePanelNeighbours(ControllerProjectCollaboration* collaboration)
+{
+    auto sample = std::make_shared<SampleTeamAccess>(collaboration);
+    return {sample, sample};
 }
 
 // The settings dialog over the sample project's team; no account key.
 class SampleSettingsNeighbours final : public IdeSettingsDialog::Neighbours {
 public:
-    SampleSettingsNeighbours(ControllerProjectCollaboration* collaboration, QObject* holder)
-        : m_collaboration(collaboration), m_holder(holder)
-    {
-    }
+    explicit SampleSettingsNeighbours(ControllerProjectCollaboration* collaboration) : m_collaboration(collaboration) {}
     std::optional<ProjectModel> liveProject(const ProjectModel& given) override { return given; }
     QWidget* teamAccessPanel(const ProjectModel& project, std::function<void()> afterLeaving) override
     {
         return new ProjectTeamAccessPanel(*m_collaboration, project, std::move(afterLeaving),
-                                          samplePanelHooks(m_collaboration, m_holder));
+                                          samplePanelNeighbours(m_collaboration));
     }
     void watchProject(QObject*, std::function<void()>) override {}
     std::pair<bool, std::optional<QString>> assignedKey() override { return {false, std::nullopt}; }
@@ -297,7 +324,6 @@ public:
 
 private:
     ControllerProjectCollaboration* m_collaboration;
-    QObject* m_holder;
 };
 
 // Opens a dialog over `view` once it is on screen.
@@ -333,7 +359,7 @@ QWidget* create(const QString& name)
     auto* holder = new QObject;
     const QList<ProjectModel> projects = name == QLatin1String("dashboard-empty") ? QList<ProjectModel>{} : sampleProjects();
     ControllerDashboard* controller = sampleController(projects, holder);
-    auto* view = new DashboardView(*controller, sampleHooks());
+    auto* view = new DashboardView(*controller, sampleNeighbours());
     holder->setParent(view);
     view->bootstrap();
     if (name == QLatin1String("dashboard-search")) {
@@ -361,7 +387,7 @@ QWidget* create(const QString& name)
         });
     }
     ControllerProjectCollaboration* collaboration = sampleCollaboration(holder);
-    const auto settings = std::make_shared<SampleSettingsNeighbours>(collaboration, holder);
+    const auto settings = std::make_shared<SampleSettingsNeighbours>(collaboration);
     if (name == QLatin1String("dashboard-notifications"))
         openOver(view, [collaboration](QWidget* context) { ProjectInvitationsDialogWidget::open(context, *collaboration); });
     if (name == QLatin1String("dashboard-settings"))
@@ -386,16 +412,16 @@ QWidget* create(const QString& name)
     if (name == QLatin1String("dashboard-team-access"))
         openOver(view, [settings](QWidget* context) { IdeSettingsDialog::open(context, sharedSampleProject(), true, settings); });
     if (name == QLatin1String("dashboard-sent-invitations")) {
-        openOver(view, [collaboration, holder](QWidget* context) {
-            GuardedScope::start([](QPointer<QWidget> context, ControllerProjectCollaboration* collaboration,
-                                   QObject* holder) -> QCoro::Task<void> {
+        openOver(view, [collaboration](QWidget* context) {
+            GuardedScope::start([](QPointer<QWidget> context,
+                                   ControllerProjectCollaboration* collaboration) -> QCoro::Task<void> {
                 auto loading = collaboration->loadProjectPendingInvitations(QStringLiteral("sample-0"));
                 const QList<ProjectInvitationModel> sent = co_await loading;
                 if (context)
                     ProjectSentInvitationsDialog::open(context, *collaboration, sharedSampleProject(), sent,
                                                        []() -> QCoro::Task<void> { co_return; },
-                                                       samplePanelHooks(collaboration, holder));
-            }(context, collaboration, holder));
+                                                       samplePanelNeighbours(collaboration).dialogs);
+            }(context, collaboration));
         });
     }
     if (name == QLatin1String("dashboard-transfer-ownership"))
@@ -440,7 +466,7 @@ QWidget* createWithOwnProjectFirst(ProjectModel first)
     QList<ProjectModel> projects = sampleProjects();
     projects.prepend(first);
     ControllerDashboard* controller = sampleController(projects, holder);
-    auto* view = new DashboardView(*controller, sampleHooks());
+    auto* view = new DashboardView(*controller, sampleNeighbours());
     holder->setParent(view);
     view->bootstrap();
     return view;

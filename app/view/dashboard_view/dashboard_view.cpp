@@ -1,25 +1,15 @@
 #include "view/dashboard_view/dashboard_view.h"
 
 #include "infra/crash/guarded_scope.h"
-#include "services/project/project_editor_open_helper.h"
-#include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
-#include "widgets/common/snack_bar/orvane_snack_bar.h"
 
-#include "controller/app_wiring/account_home_route.h"
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/dashboard_controller/controller_dashboard.h"
-#include "controller/navigator_controller/controller_navigator.h"
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
-#include "controller/app_wiring/project_application_neighbours.h"
-#include "controller/support_controller/controller_support.h"
-#include "services/account/account_profile_setup_helper.h"
 #include "services/project/project_last_opened_helper.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/theme_helper/text_style_warmup.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
-#include "view/account_banned_view/account_banned_view.h"
-#include "view/dashboard_view/dashboard_profile_menu_neighbours.h"
 #include "widgets/billing/account_billing_chip_widget.h"
 #include "widgets/common/ide/orvane_logo_placeholder.h"
 #include "widgets/common/text_input/orvane_search_text_field.h"
@@ -27,9 +17,6 @@
 #include "widgets/common/toolbar/orvane_desktop_title_bar_drag_region.h"
 #include "widgets/dashboard_view/dashboard_profile_menu_widget.h"
 #include "widgets/dashboard_view/project_card_widget.h"
-#include "widgets/dashboard_view/project_invitations_dialog_widget.h"
-#include "widgets/ide_settings/ide_settings_dialog.h"
-#include "infra/navigation_service/navigation_service.h"
 #include "widgets/support/dashboard_feedback_fab_widget.h"
 #include "widgets/common/orvane_scroll_configuration.h"
 #include "widgets/common/toolbar/orvane_windows_toolbar_window_controls.h"
@@ -102,12 +89,6 @@ QWidget* dotOn(QToolButton* button)
     return dot;
 }
 
-// Where the dashboard's dialogs open: the application's window.
-QWidget* dialogContext()
-{
-    return qobject_cast<QWidget*>(NavigationService::navigatorKey().currentContext());
-}
-
 } // namespace
 
 DashboardView::Body DashboardView::chooseBody(bool banned, bool isLoading, bool listEmpty, bool searchActive,
@@ -162,89 +143,9 @@ bool DashboardView::shouldLoadMore(int maximumScroll, int position, bool isLoadi
     return hasMore;
 }
 
-DashboardView::Hooks DashboardView::applicationHooks()
-{
-    Hooks h;
-    h.viewer = [] {
-        Viewer viewer;
-        const auto& user = appContainer().read(controllerAccount).userModel();
-        if (user) {
-            viewer.uid = user->uid();
-            viewer.displayName = user->userProvider ? user->userProvider->displayName : QString();
-            viewer.role = user->userRole;
-            viewer.isBanned = user->isBanned;
-        }
-        return viewer;
-    };
-    h.needsProfileSetup = [] {
-        const auto& user = appContainer().read(controllerAccount).userModel();
-        if (!AccountProfileSetupHelper::needsProfileSetup(user))
-            return false;
-        AccountHomeRoute::routeSignedInHome(&appContainer().read(navigatorController));
-        return true;
-    };
-    h.openProject = [](QPointer<QObject> context, ProjectModel project) -> QCoro::Task<void> {
-        auto opening = ProjectEditorOpenHelper::open(ProjectApplicationNeighbours::editorOpen(), context, project,
-                                                     ProjectEditorOpenEntry::dashboard);
-        const ProjectEditorOpenOutcome outcome = co_await opening;
-        if (!context)
-            co_return;
-        auto& navigator = appContainer().read(navigatorController);
-        if (outcome.message) {
-            if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(qobject_cast<QWidget*>(context.data()))) {
-                OrvaneSnackBar snackBar;
-                snackBar.content = *outcome.message;
-                snackBar.behavior = SnackBarBehavior::Floating;
-                snackBar.duration = std::chrono::seconds(5);
-                messenger->showSnackBar(snackBar);
-            }
-        } else if (outcome.resumeArgs) {
-            navigator.goToCreateProjectView(context, QVariant::fromValue(*outcome.resumeArgs));
-        } else if (outcome.opened) {
-            navigator.goToProjectEditorView(context);
-        }
-    };
-    h.openCreateProject = [] {
-        appContainer().read(navigatorController).goToCreateProjectView(&appContainer().read(navigatorController));
-    };
-    h.showInvitations = [] {
-        ProjectInvitationsDialogWidget::open(dialogContext(), appContainer().read(projectCollaborationController));
-    };
-    h.openUsers = [] { appContainer().read(navigatorController).goToUserAdminView(&appContainer().read(navigatorController)); };
-    h.openSales = [] { appContainer().read(navigatorController).goToSalesView(&appContainer().read(navigatorController)); };
-    h.openSupport = [] {
-        auto& navigator = appContainer().read(navigatorController);
-        GuardedScope::start(navigator.openSupportView(&navigator));
-    };
-    h.openWallet = [] { appContainer().read(navigatorController).goToBillingView(&appContainer().read(navigatorController)); };
-    h.openFeedback = [] {
-        appContainer().read(navigatorController).goToFeedbackView(&appContainer().read(navigatorController));
-    };
-    // From a card: the project's settings, opened at its team access.
-    h.openSettings = [](std::optional<ProjectModel> project) {
-        const bool teamAccess = project.has_value();
-        GuardedScope::start(showIdeSettingsDialog(dialogContext(), std::move(project), teamAccess));
-    };
-    // The progress panel tells how the deletion went.
-    h.deleteProject = [](QString projectId, bool deleteFirebase, bool deleteLocal) -> QCoro::Task<void> {
-        auto deletion = appContainer().read(dashboardController).deleteProject(projectId, deleteFirebase, deleteLocal);
-        co_await deletion;
-    };
-    h.hasPendingInvitation = [] { return appContainer().read(projectCollaborationController).hasPendingInvitationBadge(); };
-    h.hasSupportUnread = [] { return appContainer().read(supportController).hasSupportUnread(); };
-    h.startBadges = [] { appContainer().read(projectCollaborationController).watchPendingInvitationBadge(); };
-    h.stopBadges = [] {
-        appContainer().read(dashboardController).cancelStream();
-        appContainer().read(projectCollaborationController).cancelStreams();
-    };
-    h.bannedView = [] { return AccountBannedView::create(); };
-    h.profileMenu = applicationProfileMenuNeighbours();
-    return h;
-}
-
 DashboardView* DashboardView::create()
 {
-    auto* view = new DashboardView(appContainer().read(dashboardController), applicationHooks());
+    auto* view = new DashboardView(appContainer().read(dashboardController), applicationDashboardViewNeighbours());
     const auto uidNow = [] {
         const auto& user = appContainer().read(controllerAccount).userModel();
         return user ? user->uid() : QString();
@@ -262,15 +163,15 @@ DashboardView* DashboardView::create()
         *lastUid = uid;
         QPointer<DashboardView> alive(view);
         QTimer::singleShot(0, view, [alive] {
-            if (alive && alive->m_hooks.needsProfileSetup)
-                alive->m_hooks.needsProfileSetup();
+            if (alive && alive->m_neighbours.account)
+                alive->m_neighbours.account->needsProfileSetup();
         });
     });
     return view;
 }
 
-DashboardView::DashboardView(ControllerDashboard& controller, Hooks hooks, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_hooks(std::move(hooks))
+DashboardView::DashboardView(ControllerDashboard& controller, DashboardViewNeighbours neighbours, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_neighbours(std::move(neighbours))
 {
     setObjectName(QStringLiteral("DashboardView"));
 
@@ -372,8 +273,8 @@ DashboardView::DashboardView(ControllerDashboard& controller, Hooks hooks, QWidg
 
     m_fab = new DashboardFeedbackFabWidget(
         [this] {
-            if (m_hooks.openFeedback)
-                m_hooks.openFeedback();
+            if (m_neighbours.routes)
+                m_neighbours.routes->openFeedback();
         },
         this);
     m_fab->raise();
@@ -385,8 +286,8 @@ DashboardView::DashboardView(ControllerDashboard& controller, Hooks hooks, QWidg
 DashboardView::~DashboardView()
 {
     // Queued after the disposal: the search timers and the badge listener stop.
-    if (auto stop = m_hooks.stopBadges)
-        QTimer::singleShot(0, [stop] { stop(); });
+    if (std::shared_ptr<DashboardBadges> badges = m_neighbours.badges)
+        QTimer::singleShot(0, [badges] { badges->stop(); });
 }
 
 QWidget* DashboardView::buildTopBar()
@@ -417,11 +318,11 @@ QWidget* DashboardView::buildTopBar()
     options.onChanged = [this](const QString& text) { m_controller.setSearchQuery(text); };
     m_search = new OrvaneSearchTextField(options, bar);
     row->addWidget(m_search);
-    if (m_hooks.viewer && !m_hooks.viewer().uid.isEmpty())
+    if (!viewer().uid.isEmpty())
         row->addWidget(new AccountBillingChipWidget(
             [this] {
-                if (m_hooks.openWallet)
-                    m_hooks.openWallet();
+                if (m_neighbours.routes)
+                    m_neighbours.routes->openWallet();
             },
             bar));
 
@@ -433,19 +334,19 @@ QWidget* DashboardView::buildTopBar()
     railRow->setContentsMargins(4, 2, 4, 2);
     railRow->setSpacing(2);
     m_notificationsButton = addToolbarButton(m_rail, QStringLiteral("Notifications"), QStringLiteral("notifications_none"),
-                                             [this] { if (m_hooks.showInvitations) m_hooks.showInvitations(); });
+                                             [this] { if (m_neighbours.dialogs) m_neighbours.dialogs->showInvitations(); });
     m_invitationDot = dotOn(m_notificationsButton);
     m_usersButton = addToolbarButton(m_rail, QStringLiteral("Users"), QStringLiteral("people_outline"),
-                                     [this] { if (m_hooks.openUsers) m_hooks.openUsers(); });
+                                     [this] { if (m_neighbours.routes) m_neighbours.routes->openUsers(); });
     m_salesButton = addToolbarButton(m_rail, QStringLiteral("Sales"), QStringLiteral("business_center"),
-                                     [this] { if (m_hooks.openSales) m_hooks.openSales(); });
+                                     [this] { if (m_neighbours.routes) m_neighbours.routes->openSales(); });
     m_supportButton = addToolbarButton(m_rail, QStringLiteral("Support"), QStringLiteral("support_agent"),
-                                       [this] { if (m_hooks.openSupport) m_hooks.openSupport(); });
+                                       [this] { if (m_neighbours.routes) m_neighbours.routes->openSupport(); });
     m_supportDot = dotOn(m_supportButton);
     addToolbarButton(m_rail, QStringLiteral("Settings"), QStringLiteral("settings"),
-                     [this] { if (m_hooks.openSettings) m_hooks.openSettings(std::nullopt); });
+                     [this] { if (m_neighbours.dialogs) m_neighbours.dialogs->openSettings(std::nullopt); });
     row->addWidget(m_rail);
-    m_profileMenu = new DashboardProfileMenuWidget(m_hooks.profileMenu, bar);
+    m_profileMenu = new DashboardProfileMenuWidget(m_neighbours.profileMenu, bar);
     row->addWidget(m_profileMenu);
     return bar;
 }
@@ -495,11 +396,11 @@ void DashboardView::setOpeningProject(bool opening)
 
 void DashboardView::openProject(const ProjectModel& project)
 {
-    if (m_isOpeningProject || !m_hooks.openProject)
+    if (m_isOpeningProject || !m_neighbours.routes)
         return;
     setOpeningProject(true);
     const auto body = [](QPointer<DashboardView> self,
-                         std::function<QCoro::Task<void>(QPointer<QObject>, ProjectModel)> hook,
+                         std::shared_ptr<DashboardRoutes> routes,
                          ProjectModel opened) -> QCoro::Task<void> {
         // The mark is cleared on every way out, also when an error passes.
         struct Clear {
@@ -510,10 +411,10 @@ void DashboardView::openProject(const ProjectModel& project)
                     view->setOpeningProject(false);
             }
         } clear{self};
-        auto opening = hook(QPointer<QObject>(self.data()), opened);
+        auto opening = routes->openProject(QPointer<QObject>(self.data()), opened);
         co_await opening;
     };
-    GuardedScope::start(body(QPointer<DashboardView>(this), m_hooks.openProject, project));
+    GuardedScope::start(body(QPointer<DashboardView>(this), m_neighbours.routes, project));
 }
 
 void DashboardView::showEvent(QShowEvent* event)
@@ -525,14 +426,14 @@ void DashboardView::showEvent(QShowEvent* event)
 
 void DashboardView::bootstrap()
 {
-    if (m_hooks.needsProfileSetup && m_hooks.needsProfileSetup())
+    if (m_neighbours.account && m_neighbours.account->needsProfileSetup())
         return;
     if (m_didBootstrap)
         return;
     m_didBootstrap = true;
     GuardedScope::start(m_controller.loadProjects());
-    if (m_hooks.startBadges)
-        m_hooks.startBadges();
+    if (m_neighbours.badges)
+        m_neighbours.badges->start();
 }
 
 void DashboardView::resizeEvent(QResizeEvent* event)
@@ -544,16 +445,21 @@ void DashboardView::resizeEvent(QResizeEvent* event)
     updateVisibleArea();
 }
 
+DashboardView::Viewer DashboardView::viewer() const
+{
+    return m_neighbours.account ? m_neighbours.account->viewer() : Viewer{};
+}
+
 void DashboardView::rebuild()
 {
     if (m_profileMenu)
         m_profileMenu->refresh();
-    const Viewer viewer = m_hooks.viewer ? m_hooks.viewer() : Viewer{};
+    const Viewer viewer = this->viewer();
     m_body = chooseBody(viewer.isBanned, m_controller.isLoading(), m_controller.projectModels().isEmpty(),
                         m_controller.isSearchActive(), m_controller.isSearching());
     if (m_body == Body::banned) {
-        if (!m_bannedPage && m_hooks.bannedView) {
-            m_bannedPage = m_hooks.bannedView();
+        if (!m_bannedPage && m_neighbours.account) {
+            m_bannedPage = m_neighbours.account->makeBannedPage();
             m_stack->addWidget(m_bannedPage);
         }
         if (m_bannedPage)
@@ -566,8 +472,8 @@ void DashboardView::rebuild()
     m_bodyStack->setCurrentIndex(m_body == Body::loading ? 0 : m_body == Body::noResults ? 1 : 2);
     m_usersButton->setVisible(showsUsersButton(viewer.role));
     m_salesButton->setVisible(showsSalesButton(viewer.role));
-    const bool invitation = m_hooks.hasPendingInvitation && m_hooks.hasPendingInvitation();
-    const bool unread = m_hooks.hasSupportUnread && m_hooks.hasSupportUnread();
+    const bool invitation = m_neighbours.badges && m_neighbours.badges->hasPendingInvitation();
+    const bool unread = m_neighbours.badges && m_neighbours.badges->hasSupportUnread();
     m_invitationDot->setVisible(invitation);
     m_supportDot->setVisible(unread);
     m_notificationsButton->setIcon(MaterialIcons::icon(QStringLiteral("notifications_none"), 20,
@@ -594,15 +500,15 @@ QWidget* DashboardView::buildTile(int index)
     if (index == 0) {
         if (!m_createTile)
             m_createTile = new DashboardCreateProjectCardWidget([this] {
-                if (!m_isOpeningProject && m_hooks.openCreateProject)
-                    m_hooks.openCreateProject();
+                if (!m_isOpeningProject && m_neighbours.routes)
+                    m_neighbours.routes->openCreateProject();
             });
         return m_createTile;
     }
     if (index - 1 >= m_tileProjects.size())
         return nullptr;
     const ProjectModel& project = m_tileProjects.at(index - 1);
-    const Viewer viewer = m_hooks.viewer ? m_hooks.viewer() : Viewer{};
+    const Viewer viewer = this->viewer();
     ProjectCardWidget::Inputs inputs;
     inputs.project = project;
     inputs.viewerUid = viewer.uid;
@@ -625,16 +531,16 @@ QWidget* DashboardView::buildTile(int index)
             co_return co_await renaming;
         };
     }
-    if (role == ProjectRole::owner && userRoleCanDeleteProject(viewer.role) && m_hooks.deleteProject) {
+    if (role == ProjectRole::owner && userRoleCanDeleteProject(viewer.role) && m_neighbours.dialogs) {
         const QString id = project.uid;
-        auto remove = m_hooks.deleteProject;
-        inputs.onDelete = [remove, id](bool deleteFirebase, bool deleteLocal) {
-            return remove(id, deleteFirebase, deleteLocal);
+        std::shared_ptr<DashboardDialogs> dialogs = m_neighbours.dialogs;
+        inputs.onDelete = [dialogs, id](bool deleteFirebase, bool deleteLocal) {
+            return dialogs->deleteProject(id, deleteFirebase, deleteLocal);
         };
     }
     inputs.onTeamAccess = [this, project] {
-        if (m_hooks.openSettings)
-            m_hooks.openSettings(project);
+        if (m_neighbours.dialogs)
+            m_neighbours.dialogs->openSettings(project);
     };
     inputs.canChooseLocalDelete = canChooseLocalProjectDelete(viewer.role);
     // A card keeps its hover and rename state while its project is unchanged;

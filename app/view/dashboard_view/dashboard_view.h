@@ -6,6 +6,7 @@
 
 #include "model/account/user_role.h"
 #include "model/project/project_model.h"
+#include "view/dashboard_view/dashboard_view_neighbours.h"
 
 #include <QCoro/QCoroTask>
 
@@ -21,7 +22,6 @@
 class ControllerDashboard;
 class DashboardGridWidget;
 class DashboardProfileMenuWidget;
-class ProfileMenuNeighbours;
 class OrvaneSearchTextField;
 class OrvaneWindowsToolbarWindowControls;
 class ProjectCardWidget;
@@ -36,35 +36,7 @@ class DashboardView : public QWidget {
 public:
     static constexpr int pagingThreshold = 280;
 
-    struct Viewer {
-        QString uid;
-        QString displayName;
-        UserRole role = UserRole::member;
-        bool isBanned = false;
-    };
-    // What the screen asks of its neighbours; create() wires the application's.
-    struct Hooks {
-        std::function<Viewer()> viewer;
-        std::function<bool()> needsProfileSetup; // routes away and answers true when it did
-        // Opens a project for the editor (toolchain, resume, workspace,
-        // warm-up) and navigates; `context` is the screen, gone when it closed.
-        std::function<QCoro::Task<void>(QPointer<QObject> context, ProjectModel project)> openProject;
-        std::function<void()> openCreateProject;
-        std::function<void()> showInvitations;
-        std::function<void()> openUsers;
-        std::function<void()> openSales;
-        std::function<void()> openSupport;
-        std::function<void()> openWallet;
-        std::function<void()> openFeedback;
-        std::function<void(std::optional<ProjectModel> project)> openSettings;
-        std::function<QCoro::Task<void>(QString projectId, bool deleteFirebase, bool deleteLocal)> deleteProject;
-        std::function<bool()> hasPendingInvitation;
-        std::function<bool()> hasSupportUnread;
-        std::function<void()> startBadges;
-        std::function<void()> stopBadges;
-        std::function<QWidget*()> bannedView;
-        std::shared_ptr<ProfileMenuNeighbours> profileMenu;
-    };
+    using Viewer = DashboardAccount::Viewer;
 
     enum class Body { banned, loading, noResults, projects };
 
@@ -76,7 +48,7 @@ public:
     static QString heroSubtitle(int projectCount);
     static bool shouldLoadMore(int maximumScroll, int position, bool isLoading, bool isLoadingMore, bool hasMore);
 
-    DashboardView(ControllerDashboard& controller, Hooks hooks, QWidget* parent = nullptr);
+    DashboardView(ControllerDashboard& controller, DashboardViewNeighbours neighbours, QWidget* parent = nullptr);
     ~DashboardView() override;
     static DashboardView* create();
     // Begins on a worker what the page's construction needs: the brand's logo drawn, the
@@ -85,7 +57,6 @@ public:
     // The text styles the page's first frame lays out, for setting them up
     // ahead of its build (TextStyleWarmup).
     static QList<QFont> firstFrameTextStyles();
-    static Hooks applicationHooks();
 
     Body body() const { return m_body; }
     OrvaneSearchTextField* searchField() const { return m_search; }
@@ -111,6 +82,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Viewer viewer() const;
     void rebuild();
     void rebuildCards();
     QWidget* buildTile(int index);
@@ -122,7 +94,7 @@ private:
                                   std::function<void()> action);
 
     ControllerDashboard& m_controller;
-    Hooks m_hooks;
+    DashboardViewNeighbours m_neighbours;
     Body m_body = Body::projects;
     bool m_didBootstrap = false;
     bool m_isOpeningProject = false;

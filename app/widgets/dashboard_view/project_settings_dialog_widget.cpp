@@ -1,8 +1,5 @@
 #include "widgets/dashboard_view/project_settings_dialog_widget.h"
 
-#include "controller/account_controller/controller_account.h"
-#include "controller/app_controllers/app_controllers.h"
-#include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
@@ -14,7 +11,6 @@
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/dashboard_view/collaboration_ui.h"
-#include "widgets/dashboard_view/transfer_project_ownership_popup_widget.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -81,36 +77,11 @@ void clearLayout(QVBoxLayout* layout)
 
 // --- The panel ------------------------------------------------------------------
 
-ProjectTeamAccessPanel::Hooks ProjectTeamAccessPanel::applicationHooks()
-{
-    Hooks h;
-    h.currentUid = [] {
-        const auto& user = appContainer().read(controllerAccount).userModel();
-        return user ? user->uid() : QString();
-    };
-    h.reloadDashboard = [] { GuardedScope::start(appContainer().read(dashboardController).loadProjects()); };
-    h.confirmTransfer = [](QWidget* context, QString name, QString project) {
-        return showTransferProjectOwnershipPopup(context, name, project);
-    };
-    h.confirm = [](QWidget* context, ConfirmDialogOptions options) { return showOrvaneConfirmDialog(context, options); };
-    h.showSentInvitations = [](QWidget* context, ProjectModel project, QList<ProjectInvitationModel> sent,
-                               std::function<QCoro::Task<void>()> reload) -> QCoro::Task<void> {
-        OrvaneModalRoute* route =
-            ProjectSentInvitationsDialog::open(context, appContainer().read(projectCollaborationController), project,
-                                               sent, reload, applicationHooks());
-        if (!route)
-            co_return;
-        auto waiting = OrvaneModalRoute::popResult(route);
-        co_await waiting;
-    };
-    h.showMessage = [](QWidget* context, QString text) { showSnackBar(context, text); };
-    return h;
-}
-
 ProjectTeamAccessPanel::ProjectTeamAccessPanel(ControllerProjectCollaboration& controller, ProjectModel project,
-                                               std::function<void()> afterLeaving, Hooks hooks, QWidget* parent)
+                                               std::function<void()> afterLeaving, Neighbours neighbours,
+                                               QWidget* parent)
     : QWidget(parent), m_controller(&controller), m_given(std::move(project)), m_afterLeaving(std::move(afterLeaving)),
-      m_hooks(std::move(hooks))
+      m_neighbours(std::move(neighbours))
 {
     setObjectName(QStringLiteral("ProjectTeamAccessPanel"));
     auto* column = new QVBoxLayout(this);
@@ -244,7 +215,7 @@ const ProjectModel& ProjectTeamAccessPanel::project() const
 
 QString ProjectTeamAccessPanel::currentUid() const
 {
-    return m_hooks.currentUid ? m_hooks.currentUid() : QString();
+    return m_neighbours.viewer ? m_neighbours.viewer->currentUid() : QString();
 }
 
 ProjectRole ProjectTeamAccessPanel::currentRole() const
@@ -260,8 +231,8 @@ QLineEdit* ProjectTeamAccessPanel::emailField() const
 
 void ProjectTeamAccessPanel::message(const QString& text)
 {
-    if (m_hooks.showMessage)
-        m_hooks.showMessage(this, text);
+    if (m_neighbours.dialogs)
+        m_neighbours.dialogs->showMessage(this, text);
 }
 
 void ProjectTeamAccessPanel::setNotice(const QString& text)
@@ -637,8 +608,8 @@ QCoro::Task<void> ProjectTeamAccessPanel::changeRole(ProjectMemberInfo member, P
     if (currentRole() != ProjectRole::owner || member.role == role || !m_controller)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
-    if (role == ProjectRole::owner && m_hooks.confirmTransfer) {
-        auto asking = m_hooks.confirmTransfer(this, member.displayName, project().name);
+    if (role == ProjectRole::owner && m_neighbours.dialogs) {
+        auto asking = m_neighbours.dialogs->confirmTransfer(this, member.displayName, project().name);
         const bool confirmed = co_await asking;
         if (!*alive || !confirmed)
             co_return;
@@ -699,8 +670,8 @@ QCoro::Task<void> ProjectTeamAccessPanel::removeMember(ProjectMemberInfo member)
         ask.confirmLabel = QStringLiteral("Remove");
     }
     const std::shared_ptr<bool> alive = m_alive;
-    if (m_hooks.confirm) {
-        auto asking = m_hooks.confirm(this, ask);
+    if (m_neighbours.dialogs) {
+        auto asking = m_neighbours.dialogs->confirm(this, ask);
         const bool confirmed = co_await asking;
         if (!*alive || !confirmed)
             co_return;
@@ -781,13 +752,13 @@ QCoro::Task<void> ProjectTeamAccessPanel::reloadProjectAndMembers()
 {
     auto loading = loadMembers();
     co_await loading;
-    if (m_hooks.reloadDashboard)
-        m_hooks.reloadDashboard();
+    if (m_neighbours.viewer)
+        m_neighbours.viewer->reloadDashboard();
 }
 
 QCoro::Task<void> ProjectTeamAccessPanel::showSentInvitations()
 {
-    if (!m_hooks.showSentInvitations || m_loadingSent)
+    if (!m_neighbours.dialogs || m_loadingSent)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
     QPointer<ProjectTeamAccessPanel> self(this);
@@ -797,7 +768,7 @@ QCoro::Task<void> ProjectTeamAccessPanel::showSentInvitations()
         auto loading = self->loadSentInvitations();
         co_await loading;
     };
-    auto showing = m_hooks.showSentInvitations(this, project(), m_sent, reload);
+    auto showing = m_neighbours.dialogs->showSentInvitations(this, project(), m_sent, reload);
     co_await showing;
     if (!*alive)
         co_return;
@@ -811,9 +782,9 @@ ProjectSentInvitationsDialog::ProjectSentInvitationsDialog(ControllerProjectColl
                                                            ProjectModel project,
                                                            QList<ProjectInvitationModel> invitations,
                                                            std::function<QCoro::Task<void>()> reload,
-                                                           ProjectTeamAccessPanel::Hooks hooks, QWidget* parent)
+                                                           std::shared_ptr<TeamAccessDialogs> dialogs, QWidget* parent)
     : QWidget(parent), m_controller(&controller), m_project(std::move(project)), m_invitations(std::move(invitations)),
-      m_reload(std::move(reload)), m_hooks(std::move(hooks))
+      m_reload(std::move(reload)), m_dialogs(std::move(dialogs))
 {
     setObjectName(QStringLiteral("ProjectSentInvitationsDialog"));
     auto* column = new QVBoxLayout(this);
@@ -882,14 +853,14 @@ void ProjectSentInvitationsDialog::rebuild()
 QCoro::Task<void> ProjectSentInvitationsDialog::cancelInvitation(ProjectInvitationModel invitation)
 {
     QPointer<ProjectSentInvitationsDialog> self(this);
-    if (m_hooks.confirm) {
+    if (m_dialogs) {
         ConfirmDialogOptions ask;
         ask.tone = OrvaneDialogTone::Destructive;
         ask.title = QStringLiteral("Cancel invitation");
         ask.message = QStringLiteral("Cancel the invitation for ") + invitation.inviteeEmail + QStringLiteral("?");
         ask.confirmLabel = QStringLiteral("Cancel invitation");
         ask.cancelLabel = QStringLiteral("Keep");
-        auto asking = m_hooks.confirm(this, ask);
+        auto asking = m_dialogs->confirm(this, ask);
         const bool confirmed = co_await asking;
         if (!self || !confirmed)
             co_return;
@@ -920,21 +891,21 @@ QCoro::Task<void> ProjectSentInvitationsDialog::cancelInvitation(ProjectInvitati
                          return a.createdAt > b.createdAt;
                      });
     rebuild();
-    if (m_hooks.showMessage)
-        m_hooks.showMessage(this, *refused);
+    if (m_dialogs)
+        m_dialogs->showMessage(this, *refused);
 }
 
 OrvaneModalRoute* ProjectSentInvitationsDialog::open(QWidget* context, ControllerProjectCollaboration& controller,
                                                      ProjectModel project, QList<ProjectInvitationModel> invitations,
                                                      std::function<QCoro::Task<void>()> reload,
-                                                     ProjectTeamAccessPanel::Hooks hooks)
+                                                     std::shared_ptr<TeamAccessDialogs> dialogs)
 {
     AppDialogOptions options;
     options.kindKey = QStringLiteral("orvane.modal.sent_invitations");
     return openAppDialog(
         context,
-        [&controller, project, invitations, reload, hooks](OrvaneModalRoute&) -> QWidget* {
-            auto* body = new ProjectSentInvitationsDialog(controller, project, invitations, reload, hooks);
+        [&controller, project, invitations, reload, dialogs](OrvaneModalRoute&) -> QWidget* {
+            auto* body = new ProjectSentInvitationsDialog(controller, project, invitations, reload, dialogs);
             OrvaneDialogShellConfig config;
             config.title = QStringLiteral("Pending invitations");
             config.subtitle = subtitle(int(invitations.size()));

@@ -34,27 +34,39 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
+// Who looks at the panel, and the dashboard behind it.
+class TeamAccessViewer {
+public:
+    virtual ~TeamAccessViewer() = default;
+    virtual QString currentUid() = 0; // empty: nobody signed in
+    virtual void reloadDashboard() = 0;
+};
+
+// The questions and notices shown over the panel and the sent invitations.
+class TeamAccessDialogs {
+public:
+    virtual ~TeamAccessDialogs() = default;
+    virtual QCoro::Task<bool> confirmTransfer(QWidget* context, QString displayName, QString projectName) = 0;
+    virtual QCoro::Task<bool> confirm(QWidget* context, ConfirmDialogOptions options) = 0;
+    // Opens the sent invitations; completes when that dialog has closed.
+    virtual QCoro::Task<void> showSentInvitations(QWidget* context, ProjectModel project,
+                                                  QList<ProjectInvitationModel> sent,
+                                                  std::function<QCoro::Task<void>()> reload) = 0;
+    virtual void showMessage(QWidget* context, QString text) = 0;
+};
+
 class ProjectTeamAccessPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds lookupDelay{400};
 
-    struct Hooks {
-        std::function<QString()> currentUid; // empty: nobody signed in
-        std::function<void()> reloadDashboard;
-        std::function<QCoro::Task<bool>(QWidget* context, QString displayName, QString projectName)> confirmTransfer;
-        std::function<QCoro::Task<bool>(QWidget* context, ConfirmDialogOptions options)> confirm;
-        // Opens the sent invitations; completes when that dialog has closed.
-        std::function<QCoro::Task<void>(QWidget* context, ProjectModel project, QList<ProjectInvitationModel> sent,
-                                        std::function<QCoro::Task<void>()> reload)>
-            showSentInvitations;
-        std::function<void(QWidget* context, QString text)> showMessage;
+    struct Neighbours {
+        std::shared_ptr<TeamAccessViewer> viewer; // none: nobody signed in
+        std::shared_ptr<TeamAccessDialogs> dialogs; // none: nothing is asked or shown
     };
-    static Hooks applicationHooks();
 
     ProjectTeamAccessPanel(ControllerProjectCollaboration& controller, ProjectModel project,
-                           std::function<void()> afterLeaving, Hooks hooks = applicationHooks(),
-                           QWidget* parent = nullptr);
+                           std::function<void()> afterLeaving, Neighbours neighbours, QWidget* parent = nullptr);
     ~ProjectTeamAccessPanel() override;
 
     // "?" for a blank name; one word: its first letter; else first and last.
@@ -111,7 +123,7 @@ private:
     ProjectModel m_given;
     std::optional<ProjectModel> m_local;
     std::function<void()> m_afterLeaving;
-    Hooks m_hooks;
+    Neighbours m_neighbours;
 
     ProjectRole m_inviteRole = ProjectRole::view;
     QList<ProjectMemberInfo> m_members;
@@ -147,13 +159,13 @@ class ProjectSentInvitationsDialog : public QWidget {
 public:
     ProjectSentInvitationsDialog(ControllerProjectCollaboration& controller, ProjectModel project,
                                  QList<ProjectInvitationModel> invitations, std::function<QCoro::Task<void>()> reload,
-                                 ProjectTeamAccessPanel::Hooks hooks, QWidget* parent = nullptr);
+                                 std::shared_ptr<TeamAccessDialogs> dialogs, QWidget* parent = nullptr);
 
     // "N waiting to accept", or "No pending invitations".
     static QString subtitle(int count);
     static OrvaneModalRoute* open(QWidget* context, ControllerProjectCollaboration& controller, ProjectModel project,
                                   QList<ProjectInvitationModel> invitations, std::function<QCoro::Task<void>()> reload,
-                                  ProjectTeamAccessPanel::Hooks hooks);
+                                  std::shared_ptr<TeamAccessDialogs> dialogs);
 
     const QList<ProjectInvitationModel>& invitations() const { return m_invitations; }
     QCoro::Task<void> cancelInvitation(ProjectInvitationModel invitation);
@@ -166,7 +178,7 @@ private:
     ProjectModel m_project;
     QList<ProjectInvitationModel> m_invitations;
     std::function<QCoro::Task<void>()> m_reload;
-    ProjectTeamAccessPanel::Hooks m_hooks;
+    std::shared_ptr<TeamAccessDialogs> m_dialogs;
     QPointer<QLabel> m_subtitle;
     QVBoxLayout* m_list = nullptr;
     QLabel* m_empty = nullptr;

@@ -4,6 +4,7 @@
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
 #include "controller/project_controller/controller_project.h"
+#include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/theme_helper/type_scale.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
@@ -12,6 +13,7 @@
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/dashboard_view/collaboration_ui.h"
 #include "widgets/dashboard_view/project_settings_dialog_widget.h"
+#include "widgets/dashboard_view/transfer_project_ownership_popup_widget.h"
 #include "controller/account_controller/controller_account.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "services/ide/ide_keymap.h"
@@ -166,6 +168,41 @@ QString IdeSettingsDialog::apiKeyStatusText(bool administrator, bool keySet)
 
 namespace {
 
+// The team access panel's viewer and dialogs in the running application.
+class ApplicationTeamAccessViewer final : public TeamAccessViewer {
+public:
+    QString currentUid() override
+    {
+        const auto& user = appContainer().read(controllerAccount).userModel();
+        return user ? user->uid() : QString();
+    }
+    void reloadDashboard() override { GuardedScope::start(appContainer().read(dashboardController).loadProjects()); }
+};
+
+class ApplicationTeamAccessDialogs final : public TeamAccessDialogs,
+                                           public std::enable_shared_from_this<ApplicationTeamAccessDialogs> {
+public:
+    QCoro::Task<bool> confirmTransfer(QWidget* context, QString displayName, QString projectName) override
+    {
+        return showTransferProjectOwnershipPopup(context, displayName, projectName);
+    }
+    QCoro::Task<bool> confirm(QWidget* context, ConfirmDialogOptions options) override
+    {
+        return showOrvaneConfirmDialog(context, options);
+    }
+    QCoro::Task<void> showSentInvitations(QWidget* context, ProjectModel project, QList<ProjectInvitationModel> sent,
+                                          std::function<QCoro::Task<void>()> reload) override
+    {
+        OrvaneModalRoute* route = ProjectSentInvitationsDialog::open(
+            context, appContainer().read(projectCollaborationController), project, sent, reload, shared_from_this());
+        if (!route)
+            co_return;
+        auto waiting = OrvaneModalRoute::popResult(route);
+        co_await waiting;
+    }
+    void showMessage(QWidget* context, QString text) override { CollaborationUi::showSnackBar(context, text); }
+};
+
 class ApplicationNeighbours final : public IdeSettingsDialog::Neighbours {
 public:
     std::optional<ProjectModel> liveProject(const ProjectModel& given) override
@@ -179,8 +216,9 @@ public:
     }
     QWidget* teamAccessPanel(const ProjectModel& project, std::function<void()> afterLeaving) override
     {
-        return new ProjectTeamAccessPanel(appContainer().read(projectCollaborationController), project,
-                                          std::move(afterLeaving));
+        return new ProjectTeamAccessPanel(
+            appContainer().read(projectCollaborationController), project, std::move(afterLeaving),
+            {std::make_shared<ApplicationTeamAccessViewer>(), std::make_shared<ApplicationTeamAccessDialogs>()});
     }
     void watchProject(QObject* context, std::function<void()> changed) override
     {

@@ -424,13 +424,23 @@ TEST(DashboardScreen, InlineRenameCommitRules)
     EXPECT_EQ(card.failureText(), "Could not rename the project.");
 }
 
+namespace {
+
+// Shows the grid to one signed-in member; the rest of the screen's neighbours are left out.
+class MemberAccount final : public DashboardAccount {
+public:
+    Viewer viewer() override { return {QStringLiteral("me"), QStringLiteral("Me"), UserRole::member, false}; }
+    bool needsProfileSetup() override { return false; }
+    QWidget* makeBannedPage() override { return nullptr; }
+};
+
+} // namespace
+
 TEST_F(Dashboard, GridBuildsOnlyTheTilesNearTheVisibleArea)
 {
     // The screen's bootstrap loads the first page after it is shown.
     pages << page(200, 0, false);
-    DashboardView::Hooks hooks;
-    hooks.viewer = [] { return DashboardView::Viewer{"me", "Me", UserRole::member, false}; };
-    DashboardView view(*controller, hooks);
+    DashboardView view(*controller, {std::make_shared<MemberAccount>()});
     view.resize(1200, 800);
     view.show();
     for (int i = 0; i < 5; ++i)

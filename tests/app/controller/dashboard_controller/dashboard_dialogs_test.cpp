@@ -84,22 +84,39 @@ protected:
         return done();
     }
 
+    // The panel's viewer is the caller; every question is confirmed and written down.
+    class PanelNeighbours final : public TeamAccessViewer, public TeamAccessDialogs {
+    public:
+        explicit PanelNeighbours(DashboardDialogs& fixture) : f(fixture) {}
+        QString currentUid() override { return f.caller.uid; }
+        void reloadDashboard() override { ++f.dashboardReloads; }
+        QCoro::Task<bool> confirmTransfer(QWidget*, QString name, QString projectName) override
+        {
+            f.transfers << name + " / " + projectName;
+            co_return f.transferAnswer;
+        }
+        QCoro::Task<bool> confirm(QWidget*, ConfirmDialogOptions ask) override
+        {
+            f.confirmations << ask.title + ": " + ask.message;
+            co_return true;
+        }
+        QCoro::Task<void> showSentInvitations(QWidget*, ProjectModel, QList<ProjectInvitationModel>,
+                                              std::function<QCoro::Task<void>()>) override
+        {
+            co_return;
+        }
+        void showMessage(QWidget*, QString text) override { f.messages << text; }
+
+    private:
+        DashboardDialogs& f;
+    };
+
     std::unique_ptr<ProjectTeamAccessPanel> panel(const QString& viewer)
     {
         caller = {viewer, viewer, viewer + "@example.com"};
-        ProjectTeamAccessPanel::Hooks hooks;
-        hooks.currentUid = [this] { return caller.uid; };
-        hooks.reloadDashboard = [this] { ++dashboardReloads; };
-        hooks.confirmTransfer = [this](QWidget*, QString name, QString projectName) -> QCoro::Task<bool> {
-            transfers << name + " / " + projectName;
-            co_return transferAnswer;
-        };
-        hooks.confirm = [this](QWidget*, ConfirmDialogOptions ask) -> QCoro::Task<bool> {
-            confirmations << ask.title + ": " + ask.message;
-            co_return true;
-        };
-        hooks.showMessage = [this](QWidget*, QString text) { messages << text; };
-        auto made = std::make_unique<ProjectTeamAccessPanel>(*controller, project, [this] { ++leaves; }, hooks);
+        auto neighbours = std::make_shared<PanelNeighbours>(*this);
+        auto made = std::make_unique<ProjectTeamAccessPanel>(*controller, project, [this] { ++leaves; },
+                                                             ProjectTeamAccessPanel::Neighbours{neighbours, neighbours});
         EXPECT_TRUE(processEventsWhile([&] { return made->isLoadingMembers(); }, 10000));
         return made;
     }
@@ -387,18 +404,36 @@ TEST_F(DashboardDialogs, SentInvitationsCancelOneAtATimeAndCloseWhenNoneAreLeft)
     window.show();
     bool keep = true;
     int reloads = 0;
-    ProjectTeamAccessPanel::Hooks hooks;
-    hooks.confirm = [&](QWidget*, ConfirmDialogOptions ask) -> QCoro::Task<bool> {
-        confirmations << ask.confirmLabel + "/" + ask.cancelLabel + ": " + ask.message;
-        co_return !keep;
+    // Each question is written down and answered with `keep`'s opposite.
+    class Dialogs final : public TeamAccessDialogs {
+    public:
+        Dialogs(QStringList& asked, QStringList& shown, const bool& keep) : m_asked(asked), m_shown(shown), m_keep(keep)
+        {
+        }
+        QCoro::Task<bool> confirmTransfer(QWidget*, QString, QString) override { co_return false; }
+        QCoro::Task<bool> confirm(QWidget*, ConfirmDialogOptions ask) override
+        {
+            m_asked << ask.confirmLabel + "/" + ask.cancelLabel + ": " + ask.message;
+            co_return !m_keep;
+        }
+        QCoro::Task<void> showSentInvitations(QWidget*, ProjectModel, QList<ProjectInvitationModel>,
+                                              std::function<QCoro::Task<void>()>) override
+        {
+            co_return;
+        }
+        void showMessage(QWidget*, QString text) override { m_shown << text; }
+
+    private:
+        QStringList& m_asked;
+        QStringList& m_shown;
+        const bool& m_keep;
     };
-    hooks.showMessage = [this](QWidget*, QString text) { messages << text; };
     OrvaneModalRoute* route = ProjectSentInvitationsDialog::open(&window, *controller, project, sent,
                                                                  [&]() -> QCoro::Task<void> {
                                                                      ++reloads;
                                                                      co_return;
                                                                  },
-                                                                 hooks);
+                                                                 std::make_shared<Dialogs>(confirmations, messages, keep));
     ASSERT_TRUE(route);
     QCoreApplication::processEvents();
     auto* dialog = route->findChild<ProjectSentInvitationsDialog*>();
