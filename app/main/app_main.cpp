@@ -106,38 +106,83 @@ QMap<QString, AppMain::ViewFactory>& screenshotViews()
 }
 
 // A started step: its error goes to the zone's handler and stops nothing.
-QCoro::Task<void> startGuarded(std::function<QCoro::Task<void>()> step,
-                               std::function<void(const QString&, const QString&)> report)
+QCoro::Task<void> startGuarded(std::shared_ptr<AppMain::EntryServices> services,
+                               QCoro::Task<void> (AppMain::EntryServices::*step)(),
+                               std::shared_ptr<AppMain::EntryErrors> errors)
 {
     try {
-        if (step) {
-            QCoro::Task<void> running = step();
-            co_await running;
-        }
+        QCoro::Task<void> running = ((*services).*step)();
+        co_await running;
     } catch (...) {
-        if (report)
-            report(ErrorText::of(std::current_exception()), QString());
+        errors->reportZoneError(ErrorText::of(std::current_exception()), QString());
     }
 }
 
-QCoro::Task<void> startWarmup(AppMain::EntrySteps steps)
+QCoro::Task<void> startWarmup(AppMain::EntryNeighbours entry)
 {
     try {
-        if (steps.warmupEditor) {
-            QCoro::Task<void> warming = steps.warmupEditor();
-            co_await warming;
-        }
-        if (steps.editorCoreInitialized && !steps.editorCoreInitialized()) {
-            const std::optional<QString> lastError =
-                steps.editorCoreLastError ? steps.editorCoreLastError() : std::nullopt;
+        QCoro::Task<void> warming = entry.editorCore->warmup();
+        co_await warming;
+        if (!entry.editorCore->isInitialized()) {
+            const std::optional<QString> lastError = entry.editorCore->lastError();
             qWarning().noquote() << QStringLiteral("Orvane Rezidez: Scrivel failed to initialize — ")
                                         + lastError.value_or(QStringLiteral("unknown error"));
         }
     } catch (...) {
-        if (steps.reportZoneError)
-            steps.reportZoneError(ErrorText::of(std::current_exception()), QString());
+        entry.errors->reportZoneError(ErrorText::of(std::current_exception()), QString());
     }
 }
+
+class AppEntryWindow final : public AppMain::EntryWindow {
+public:
+    explicit AppEntryWindow(QMainWindow* window)
+        : m_window(window), m_manager(new QtWindowManager(window, window)), m_screens(new QtScreenGeometry())
+    {
+        WindowManager::setInstance(m_manager);
+    }
+    void holdFirstFrame() override { LaunchScreenHolder::instance().hold(); }
+    QCoro::Task<void> init() override { return DesktopWindowHelper::init(*m_manager, *m_screens); }
+    void showRootView() override
+    {
+        m_window->setCentralWidget(
+            new OrvaneBuilderApp(OrvaneBuilderApp::applicationOptions(m_manager, AppRoutes::firstView), m_window));
+    }
+
+private:
+    QMainWindow* m_window;
+    QtWindowManager* m_manager;  // the window's child
+    QtScreenGeometry* m_screens; // lives as long as the process
+};
+
+class AppEntryServices final : public AppMain::EntryServices {
+public:
+    // The host registers the platform plugins (the web view among them) before
+    // it starts the library.
+    QCoro::Task<void> initFirebase() override
+    {
+        return FirebaseCoreHelper::initializeApp(DefaultFirebaseOptions::currentPlatform());
+    }
+    void installCrashHooks() override { AppCrashReportHelper::install(); }
+    QCoro::Task<void> initGoogleSignIn() override { return GoogleSignInHelper::instance().ensureInitialized(); }
+    QCoro::Task<void> initStorage() override { return GetStorageHelper::instance().init(); }
+    QCoro::Task<void> initAnalytics() override { return AnalyticsHelper::instance().initGoogleAnalytics(); }
+    QCoro::Task<void> preloadFonts() override { return ThemeHelper::instance().preloadFonts(); }
+};
+
+class AppEntryEditorCore final : public AppMain::EntryEditorCore {
+public:
+    QCoro::Task<void> warmup() override { return ScrivelEditorWarmupHelper::warmup(); }
+    bool isInitialized() override { return ScrivelBootstrapHelper::isInitialized(); }
+    std::optional<QString> lastError() override { return ScrivelBootstrapHelper::lastError(); }
+};
+
+class AppEntryErrors final : public AppMain::EntryErrors {
+public:
+    void reportZoneError(const QString& error, const QString& stack) override
+    {
+        AppCrashReportHelper::reportZoneError(error, stack);
+    }
+};
 
 // The verification's web checks are the web check helper's.
 class WebProjectChecksOfHelper final : public AiWebProjectChecks {
@@ -281,66 +326,41 @@ void installSnackBarMessenger(QMainWindow* window)
 
 namespace AppMain {
 
-EntrySteps applicationEntrySteps(QMainWindow* window)
+EntryNeighbours applicationEntryNeighbours(QMainWindow* window)
 {
-    auto* manager = new QtWindowManager(window, window);
-    WindowManager::setInstance(manager);
-    auto* screens = new QtScreenGeometry(); // lives as long as the process
-
-    EntrySteps steps;
-    steps.holdFirstFrame = [] { LaunchScreenHolder::instance().hold(); };
-    steps.initWindow = [manager, screens] { return DesktopWindowHelper::init(*manager, *screens); };
-    // The host registers the platform plugins (the web view among them) before
-    // it starts the library.
-    steps.initFirebase = [] { return FirebaseCoreHelper::initializeApp(DefaultFirebaseOptions::currentPlatform()); };
-    steps.installCrashHooks = [] { AppCrashReportHelper::install(); };
-    steps.initGoogleSignIn = [] { return GoogleSignInHelper::instance().ensureInitialized(); };
-    steps.initStorage = [] { return GetStorageHelper::instance().init(); };
-    steps.initAnalytics = [] { return AnalyticsHelper::instance().initGoogleAnalytics(); };
-    steps.preloadFonts = [] { return ThemeHelper::instance().preloadFonts(); };
-    steps.showRootView = [window, manager] {
-        window->setCentralWidget(
-            new OrvaneBuilderApp(OrvaneBuilderApp::applicationOptions(manager, AppRoutes::firstView), window));
-    };
-    steps.warmupEditor = [] { return ScrivelEditorWarmupHelper::warmup(); };
-    steps.editorCoreInitialized = [] { return ScrivelBootstrapHelper::isInitialized(); };
-    steps.editorCoreLastError = [] { return ScrivelBootstrapHelper::lastError(); };
-    steps.reportZoneError = [](const QString& error, const QString& stack) {
-        AppCrashReportHelper::reportZoneError(error, stack);
-    };
-    return steps;
+    return {std::make_shared<AppEntryWindow>(window), std::make_shared<AppEntryServices>(),
+            std::make_shared<AppEntryEditorCore>(), std::make_shared<AppEntryErrors>()};
 }
 
-QCoro::Task<void> runEntry(EntrySteps steps)
+QCoro::Task<void> runEntry(EntryNeighbours entry)
 {
     try {
         StartTrace::mark("entry");
-        steps.holdFirstFrame();
-        QCoro::Task<void> window = steps.initWindow();
+        entry.window->holdFirstFrame();
+        QCoro::Task<void> window = entry.window->init();
         co_await window;
         StartTrace::mark("entry-window");
-        QCoro::Task<void> firebase = steps.initFirebase();
+        QCoro::Task<void> firebase = entry.services->initFirebase();
         co_await firebase;
         StartTrace::mark("entry-backend");
-        steps.installCrashHooks();
-        QCoro::Task<void> googleSignIn = steps.initGoogleSignIn();
+        entry.services->installCrashHooks();
+        QCoro::Task<void> googleSignIn = entry.services->initGoogleSignIn();
         co_await googleSignIn;
         StartTrace::mark("entry-google-sign-in");
-        QCoro::Task<void> storage = steps.initStorage();
+        QCoro::Task<void> storage = entry.services->initStorage();
         co_await storage;
         StartTrace::mark("entry-storage");
-        GuardedScope::start(startGuarded(steps.initAnalytics, steps.reportZoneError));
-        GuardedScope::start(startGuarded(steps.preloadFonts, steps.reportZoneError));
+        GuardedScope::start(startGuarded(entry.services, &EntryServices::initAnalytics, entry.errors));
+        GuardedScope::start(startGuarded(entry.services, &EntryServices::preloadFonts, entry.errors));
         StartTrace::mark("entry-analytics-fonts");
-        steps.showRootView();
+        entry.window->showRootView();
         StartTrace::mark("entry-root-view");
     } catch (...) {
-        if (steps.reportZoneError)
-            steps.reportZoneError(ErrorText::of(std::current_exception()), QString());
+        entry.errors->reportZoneError(ErrorText::of(std::current_exception()), QString());
         co_return;
     }
     // Not awaited: the start-up work waits for the same warm-up.
-    GuardedScope::start(startWarmup(steps));
+    GuardedScope::start(startWarmup(entry));
 }
 
 void quitOrderly(QMainWindow* window)
@@ -405,7 +425,7 @@ void run(QMainWindow* window)
     if (QCoreApplication::arguments().contains(QStringLiteral("--screenshot")))
         return;
     // Runs on its own; the window shows its progress.
-    GuardedScope::start(runEntry(applicationEntrySteps(window)));
+    GuardedScope::start(runEntry(applicationEntryNeighbours(window)));
 }
 
 void registerScreenshotView(const QString& name, ViewFactory factory)

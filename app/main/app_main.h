@@ -8,7 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
 class QMainWindow;
@@ -40,29 +40,57 @@ void run(QMainWindow* window);
 // termination signal); a plain quit of the event loop before the library runs.
 void quitOrderly(QMainWindow* window);
 
-// The entry sequence's steps, in their order. The awaited ones run strictly one
-// after another; analytics, the font preload and the editor warm-up are only
-// started. Every error of the sequence, started steps included, goes to
-// `reportZoneError`; an error of an awaited step ends the sequence there.
-struct EntrySteps {
-    std::function<void()> holdFirstFrame;
-    std::function<QCoro::Task<void>()> initWindow;
-    std::function<QCoro::Task<void>()> initFirebase;
-    std::function<void()> installCrashHooks;
-    std::function<QCoro::Task<void>()> initGoogleSignIn;
-    std::function<QCoro::Task<void>()> initStorage;
-    std::function<QCoro::Task<void>()> initAnalytics;
-    std::function<QCoro::Task<void>()> preloadFonts;
-    std::function<void()> showRootView;
-    std::function<QCoro::Task<void>()> warmupEditor;
-    std::function<bool()> editorCoreInitialized;
-    std::function<std::optional<QString>()> editorCoreLastError;
-    std::function<void(const QString& error, const QString& stack)> reportZoneError;
+// The neighbours of the entry sequence, which runs their steps in this order:
+// the first frame held, the window, the backend, the crash hooks, Google
+// sign-in, the storage; then analytics and the font preload started, the root
+// view shown, and the editor's warm-up started. The awaited steps run strictly
+// one after another. Every error of the sequence, started steps included, goes
+// to EntryErrors; an error of an awaited step ends the sequence there.
+class EntryWindow {
+public:
+    virtual ~EntryWindow() = default;
+    virtual void holdFirstFrame() = 0;
+    virtual QCoro::Task<void> init() = 0;
+    virtual void showRootView() = 0;
 };
-EntrySteps applicationEntrySteps(QMainWindow* window);
+
+// The services the program starts before its first view.
+class EntryServices {
+public:
+    virtual ~EntryServices() = default;
+    virtual QCoro::Task<void> initFirebase() = 0;
+    virtual void installCrashHooks() = 0;
+    virtual QCoro::Task<void> initGoogleSignIn() = 0;
+    virtual QCoro::Task<void> initStorage() = 0;
+    virtual QCoro::Task<void> initAnalytics() = 0;
+    virtual QCoro::Task<void> preloadFonts() = 0;
+};
+
+// The editor core, warmed up after the first view; a failed start is only printed.
+class EntryEditorCore {
+public:
+    virtual ~EntryEditorCore() = default;
+    virtual QCoro::Task<void> warmup() = 0;
+    virtual bool isInitialized() = 0;
+    virtual std::optional<QString> lastError() = 0;
+};
+
+class EntryErrors {
+public:
+    virtual ~EntryErrors() = default;
+    virtual void reportZoneError(const QString& error, const QString& stack) = 0;
+};
+
+struct EntryNeighbours {
+    std::shared_ptr<EntryWindow> window;
+    std::shared_ptr<EntryServices> services;
+    std::shared_ptr<EntryEditorCore> editorCore;
+    std::shared_ptr<EntryErrors> errors;
+};
+EntryNeighbours applicationEntryNeighbours(QMainWindow* window);
 // Completes once the awaited steps are done and the root view is shown (or an
 // awaited step failed).
-QCoro::Task<void> runEntry(EntrySteps steps);
+QCoro::Task<void> runEntry(EntryNeighbours entry);
 
 // Views that `./dev screenshot NAME` can render. The screenshot files hand
 // back their lists and `run` registers them; the host shows the one asked for

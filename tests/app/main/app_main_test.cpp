@@ -66,52 +66,66 @@ using namespace std::chrono_literals;
 
 class EntryTest : public ::testing::Test {
 protected:
-    AppMain::EntrySteps steps()
-    {
-        AppMain::EntrySteps s;
-        s.holdFirstFrame = [this] { calls << "hold first frame"; };
-        s.initWindow = awaited("window");
-        s.initFirebase = awaited("firebase");
-        s.installCrashHooks = [this] { calls << "crash hooks"; };
-        s.initGoogleSignIn = awaited("google sign-in");
-        s.initStorage = awaited("storage");
-        s.initAnalytics = [this]() -> QCoro::Task<void> {
-            calls << "analytics started";
-            auto getTask = analytics.get();
+    // Every neighbour of the entry at once, writing what it is asked into the test's list.
+    class Neighbours final : public AppMain::EntryWindow,
+                             public AppMain::EntryServices,
+                             public AppMain::EntryEditorCore,
+                             public AppMain::EntryErrors {
+    public:
+        explicit Neighbours(EntryTest& test) : t(test) {}
+        void holdFirstFrame() override { t.calls << "hold first frame"; }
+        QCoro::Task<void> init() override { return t.awaited("window"); }
+        void showRootView() override { t.calls << "root view"; }
+        QCoro::Task<void> initFirebase() override { return t.awaited("firebase"); }
+        void installCrashHooks() override { t.calls << "crash hooks"; }
+        QCoro::Task<void> initGoogleSignIn() override { return t.awaited("google sign-in"); }
+        QCoro::Task<void> initStorage() override { return t.awaited("storage"); }
+        QCoro::Task<void> initAnalytics() override
+        {
+            t.calls << "analytics started";
+            auto getTask = t.analytics.get();
             co_await getTask;
-            if (analyticsFails)
+            if (t.analyticsFails)
                 throw std::runtime_error("analytics down");
-        };
-        s.preloadFonts = [this]() -> QCoro::Task<void> {
-            calls << "fonts started";
-            auto getTask2 = fonts.get();
-            co_await getTask2;
-        };
-        s.showRootView = [this] { calls << "root view"; };
-        s.warmupEditor = [this]() -> QCoro::Task<void> {
-            calls << "warm-up started";
-            auto getTask3 = warmup.get();
-            co_await getTask3;
-        };
-        s.editorCoreInitialized = [this] { return editorUp; };
-        s.editorCoreLastError = [this] { return editorError; };
-        s.reportZoneError = [this](const QString& error, const QString&) { reports << error; };
-        return s;
+        }
+        QCoro::Task<void> preloadFonts() override
+        {
+            t.calls << "fonts started";
+            auto getTask = t.fonts.get();
+            co_await getTask;
+        }
+        QCoro::Task<void> warmup() override
+        {
+            t.calls << "warm-up started";
+            auto getTask = t.warmup->get();
+            co_await getTask;
+        }
+        bool isInitialized() override { return t.editorUp; }
+        std::optional<QString> lastError() override { return t.editorError; }
+        void reportZoneError(const QString& error, const QString&) override { t.reports << error; }
+
+    private:
+        EntryTest& t;
+    };
+
+    AppMain::EntryNeighbours steps()
+    {
+        auto all = std::make_shared<Neighbours>(*this);
+        return {all, all, all, all};
     }
 
-    std::function<QCoro::Task<void>()> awaited(const QString& name)
+    QCoro::Task<void> awaited(QString name)
     {
-        return [this, name]() -> QCoro::Task<void> {
-            calls << name;
-            if (name == failingStep)
-                throw std::runtime_error((name + " failed").toStdString());
-            co_return;
-        };
+        calls << name;
+        if (name == failingStep)
+            throw std::runtime_error((name + " failed").toStdString());
+        co_return;
     }
 
     QStringList calls, reports;
     QString failingStep;
-    PendingVoid analytics, fonts, warmup;
+    PendingVoid analytics, fonts, firstWarmup;
+    PendingVoid* warmup = &firstWarmup;
     bool analyticsFails = false, editorUp = true;
     std::optional<QString> editorError;
 };
@@ -124,7 +138,7 @@ TEST_F(EntryTest, StepsRunInOrderAndStartedOnesAreNotAwaited)
     analyticsFails = true;
     analytics.complete(); // its error reaches the zone and stops nothing
     fonts.complete();
-    warmup.complete();
+    warmup->complete();
     EXPECT_EQ(reports, QStringList{"analytics down"});
 }
 
@@ -141,14 +155,13 @@ TEST_F(EntryTest, EditorCoreFailureIsOnlyPrinted)
     MessageCapture messages;
     editorUp = false;
     runTask(AppMain::runEntry(steps()));
-    warmup.complete();
+    warmup->complete();
     EXPECT_EQ(messages.startingWith("Orvane Rezidez: Scrivel"),
               QStringList{"Orvane Rezidez: Scrivel failed to initialize — unknown error"});
     editorError = QStringLiteral("libscrivel.so: cannot open shared object file");
     PendingVoid again;
-    auto s = steps();
-    s.warmupEditor = [&] { return again.get(); };
-    runTask(AppMain::runEntry(s));
+    warmup = &again;
+    runTask(AppMain::runEntry(steps()));
     again.complete();
     EXPECT_EQ(messages.startingWith("Orvane Rezidez: Scrivel").last(),
               "Orvane Rezidez: Scrivel failed to initialize — libscrivel.so: cannot open shared object file");
