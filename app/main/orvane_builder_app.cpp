@@ -1,6 +1,7 @@
 #include "main/orvane_builder_app.h"
 
 #include "main/app_routes.h"
+#include "main/close_gate_app_neighbours.h"
 #include "infra/analytics/analytics_route_observer.h"
 #include "infra/navigation/navigation_modal_observer.h"
 #include "infra/theme_helper/theme_helper.h"
@@ -20,7 +21,7 @@ OrvaneBuilderApp::Options OrvaneBuilderApp::applicationOptions(WindowManager* ma
     Options options;
     options.initialRoute = initialRoute;
     options.windowManager = manager;
-    options.closeGateHooks = OrvaneDesktopWindowCloseGate::applicationHooks(manager);
+    options.closeGate = applicationCloseGateNeighbours(manager);
     options.blockerSources = AppInteractionBlocker::applicationSources();
     return options;
 }
@@ -47,7 +48,7 @@ OrvaneBuilderApp::OrvaneBuilderApp(Options options, QWidget* parent) : QWidget(p
     auto* shell = new OrvaneDesktopChrome(m_navigator);
     auto* updateGate = new AppUpdateGate(shell);
     m_blocker = new AppInteractionBlocker(updateGate, options.blockerSources);
-    m_closeGate = new OrvaneDesktopWindowCloseGate(m_blocker, options.windowManager, options.closeGateHooks);
+    m_closeGate = new OrvaneDesktopWindowCloseGate(m_blocker, options.windowManager, options.closeGate);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

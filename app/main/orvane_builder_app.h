@@ -19,7 +19,7 @@ public:
     struct Options {
         QString initialRoute;
         WindowManager* windowManager = nullptr;
-        OrvaneDesktopWindowCloseGate::Hooks closeGateHooks;
+        OrvaneDesktopWindowCloseGate::Neighbours closeGate;
         AppInteractionBlocker::Sources blockerSources;
     };
     // The running application's layers, starting at `initialRoute`.

@@ -1,6 +1,7 @@
 #include "view/project_editor_view/project_editor_neighbours.h"
 
 #include "controller/account_controller/controller_account.h"
+#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
@@ -25,7 +26,7 @@
 #include "services/runtime/runtime_bootstrap_coordinator.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "view/project_editor_view/project_editor_view.h"
-#include "widgets/background_handler/orvane_desktop_window_close_gate.h"
+#include "widgets/background_handler/desktop_window_exit.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
@@ -33,6 +34,7 @@
 #include "widgets/project_editor_view/workspace_leave_dialog.h"
 #include "widgets/project_editor_view/command_palette/ide_workbench_command_bootstrap.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -344,31 +346,66 @@ public:
     void refreshIntegration(const QString&, const ProjectModel&) override {}
 };
 
-// The window close gate's steps, taken once when the screen is made.
+// The shell's project: the current-project controller, the folders on disk and
+// the language services.
+class ApplicationShellProject final : public ProjectEditorShellProject {
+public:
+    std::optional<ProjectModel> selectedProject() override
+    {
+        return appContainer().read(projectController).selectedProject();
+    }
+    QCoro::Task<std::optional<QString>> resolveLinkedDiskPath(std::optional<ProjectModel> project) override
+    {
+        if (!project)
+            co_return std::nullopt;
+        const QString local = project->localDiskPath.value_or(QString()).trimmed();
+        if (!local.isEmpty()) {
+            if (const auto root = ProjectDiskSyncHelper::resolveSupportedProjectRoot(local); root && QDir(*root).exists())
+                co_return root;
+        }
+        const auto& user = appContainer().read(controllerAccount).userModel();
+        if (user) {
+            auto resolving = ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot(user->uid(), *project);
+            const std::optional<QString> member = co_await resolving;
+            if (member && !member->isEmpty())
+                co_return member;
+        }
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> ensureProjectExport(QList<FileModel> files, QString projectId, QString name,
+                                                            QString typeId) override
+    {
+        return ProjectWorkspaceHelper::ensureProjectExport(std::move(files), std::move(projectId), std::move(name),
+                                                           std::move(typeId));
+    }
+    QCoro::Task<void> attachExportedFolder(QString folder, QString typeId) override
+    {
+        const std::optional<QString> root = EditorWorkspaceReadinessHelper::ensureReadyForAnalysisRoot(folder);
+        auto attaching = appContainer().read(editorLanguageController).attachProject(root.value_or(QString()), typeId);
+        co_await attaching;
+    }
+};
+
+// The assistant keeps no loading state for its files: they are read whenever
+// asked, so the shell never waits for them.
+class ApplicationShellAssistant final : public ProjectEditorShellAssistant {
+public:
+    QList<FileModel> fileModels() override { return assistantController().projectFiles().effectiveFileModels(); }
+    bool isLoadingFiles() override { return false; }
+};
+
+// The end of the window close gate's quit, for the window of the screen's time.
 class ApplicationEditorApplication final : public EditorApplication {
 public:
-    ApplicationEditorApplication()
-        : m_steps(OrvaneDesktopWindowCloseGate::applicationHooks(WindowManager::instance()).terminate)
-    {
-    }
+    ApplicationEditorApplication() : m_exit(WindowManager::instance()) {}
 
-    void liftClosePrevention() override { run(m_steps.liftClosePrevention); }
-    void exitApplication() override { run(m_steps.exitApplication); }
-    void destroyWindow() override { run(m_steps.destroyWindow); }
-    void endProcess(int exitCode) override
-    {
-        if (m_steps.endProcess)
-            m_steps.endProcess(exitCode);
-    }
+    void liftClosePrevention() override { m_exit.liftClosePrevention(); }
+    void exitApplication() override { m_exit.exitApplication(); }
+    void destroyWindow() override { m_exit.destroyWindow(); }
+    void endProcess(int exitCode) override { m_exit.endProcess(exitCode); }
 
 private:
-    static void run(const std::function<void()>& step)
-    {
-        if (step)
-            step();
-    }
-
-    const OrvaneDesktopWindowCloseGate::TerminateSteps m_steps;
+    DesktopWindowExit m_exit;
 };
 
 } // namespace
@@ -410,5 +447,7 @@ ProjectEditorApplicationNeighbours projectEditorApplicationNeighbours(ProjectEdi
     n.exit.assistant = assistant;
     n.exit.assistantContext = assistantContext;
     n.exit.application = std::make_shared<ApplicationEditorApplication>();
+
+    n.shell = {std::make_shared<ApplicationShellProject>(), std::make_shared<ApplicationShellAssistant>()};
     return n;
 }

@@ -8,12 +8,15 @@
 
 #include "view/project_editor_view/project_editor_bootstrap.h"
 #include "view/project_editor_view/project_editor_workspace_exit.h"
+#include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
 
 class ProjectEditorView;
 
 struct ProjectEditorApplicationNeighbours {
     ProjectEditorBootstrap::Neighbours bootstrap;
     ProjectEditorWorkspaceExit::Neighbours exit;
+    // The screen's body: the open project, its folder and the assistant's files.
+    ProjectEditorShellWidget::Dependencies shell;
 };
 
 ProjectEditorApplicationNeighbours projectEditorApplicationNeighbours(ProjectEditorView* view);

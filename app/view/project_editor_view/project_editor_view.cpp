@@ -61,23 +61,23 @@ ProjectEditorView::ProjectEditorView(QWidget* parent, Bootstrap bootstrap)
     auto* column = new QVBoxLayout(m_editorPage);
     column->setContentsMargins(0, 0, 0, margin);
     column->setSpacing(0);
-    IdeSessionModeBarWidget::Actions actions;
-    actions.onLeave = [this] { leaveWorkspace(); };
-    actions.onPublish = [this] { appContainer().read(navigatorController).goToPublishView(this); };
-    actions.onSupport = [this] {
+    m_modeBar = new IdeSessionModeBarWidget(m_editorPage);
+    connect(m_modeBar, &IdeSessionModeBarWidget::leaveRequested, this, [this] { leaveWorkspace(); });
+    connect(m_modeBar, &IdeSessionModeBarWidget::publishRequested, this,
+            [this] { appContainer().read(navigatorController).goToPublishView(this); });
+    connect(m_modeBar, &IdeSessionModeBarWidget::supportRequested, this, [this] {
         const auto& project = appContainer().read(projectController).selectedProject();
         GuardedScope::start(appContainer().read(navigatorController).openSupportView(
             this, std::nullopt, project ? std::optional<QString>(project->uid) : std::nullopt));
-    };
-    actions.onFirebase = [] { FirebaseConsoleLauncherLeast::openConsole(); };
-    actions.onSettings = [this] {
+    });
+    connect(m_modeBar, &IdeSessionModeBarWidget::firebaseRequested, this, [] { FirebaseConsoleLauncherLeast::openConsole(); });
+    connect(m_modeBar, &IdeSessionModeBarWidget::settingsRequested, this, [this] {
         GuardedScope::start(showIdeSettingsDialog(this, appContainer().read(projectController).selectedProject()));
-    };
-    m_modeBar = new IdeSessionModeBarWidget(std::move(actions), m_editorPage);
+    });
     column->addWidget(m_modeBar);
     auto* body = new QVBoxLayout();
     body->setContentsMargins(margin, 0, margin, 0);
-    m_shell = new ProjectEditorShellWidget(*m_splitLayout, m_editorPage);
+    m_shell = new ProjectEditorShellWidget(*m_splitLayout, neighbours.shell, m_editorPage);
     body->addWidget(m_shell);
     column->addLayout(body, 1);
     m_faces->addWidget(m_editorPage);

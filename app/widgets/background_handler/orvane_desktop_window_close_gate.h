@@ -20,6 +20,43 @@
 #include <functional>
 #include <memory>
 
+// What a close request asks of the assistant: a chat turn busy or queued, or a
+// prompt being rewritten with AI, is stopped before the quit.
+class CloseGateAssistant {
+public:
+    virtual ~CloseGateAssistant() = default;
+    virtual bool hasPendingWork() = 0;
+    virtual QCoro::Task<void> abortActiveTurnsForWorkspaceLeave() = 0;
+};
+
+// The question before the quit.
+class CloseGateQuestions {
+public:
+    virtual ~CloseGateQuestions() = default;
+    virtual QCoro::Task<bool> confirm(QWidget* context, OrvaneConfirmDialogRequest request) = 0;
+};
+
+// The work a quit stops first, in this order.
+class CloseGateWork {
+public:
+    virtual ~CloseGateWork() = default;
+    virtual void dismissTaskProgress() = 0;
+    virtual QCoro::Task<void> stopAllPreviewBuilds() = 0;
+    virtual QCoro::Task<void> stopEditorLockSession() = 0;
+    virtual QCoro::Task<void> stopEditorPresenceSession() = 0;
+};
+
+// The window and the process at the end of a quit, in this order
+// (desktop_window_exit.h has the running application's).
+class CloseGateExit {
+public:
+    virtual ~CloseGateExit() = default;
+    virtual void liftClosePrevention() = 0;
+    virtual void exitApplication() = 0;
+    virtual void destroyWindow() = 0;
+    virtual void endProcess(int exitCode) = 0;
+};
+
 class OrvaneDesktopWindowCloseGate : public QWidget, public WindowManagerListener {
     Q_OBJECT
 public:
@@ -31,29 +68,20 @@ public:
     static void setOnWindowCloseRequested(CloseHandler handler);
     static const CloseHandler& onWindowCloseRequested();
 
-    // The quit, step by step.
+    // The quit, step by step: the running work stopped, then the window and
+    // the process ended (both are needed).
     struct TerminateSteps {
-        std::function<void()> dismissTaskProgress;
-        std::function<QCoro::Task<void>()> stopAllPreviewBuilds;
-        std::function<QCoro::Task<void>()> stopEditorLockSession;
-        std::function<QCoro::Task<void>()> stopEditorPresenceSession;
-        std::function<void()> liftClosePrevention;
-        std::function<void()> exitApplication;
-        std::function<void()> destroyWindow;
-        std::function<void(int exitCode)> endProcess;
+        std::shared_ptr<CloseGateWork> work;
+        std::shared_ptr<CloseGateExit> exit;
     };
-    struct Hooks {
-        // A chat turn busy or queued, or a prompt being rewritten with AI.
-        std::function<bool()> hasPendingAiWork;
-        std::function<QCoro::Task<void>()> abortActiveTurnsForWorkspaceLeave;
-        std::function<QCoro::Task<bool>(QWidget* context, OrvaneConfirmDialogRequest request)> confirm;
+    struct Neighbours {
+        std::shared_ptr<CloseGateAssistant> assistant;
+        std::shared_ptr<CloseGateQuestions> questions;
         TerminateSteps terminate;
     };
-    // The running application's: the assistant, the dialog kit, the editor's
-    // sessions, the preview builds, `manager` and the application's exit.
-    static Hooks applicationHooks(WindowManager* manager);
 
-    OrvaneDesktopWindowCloseGate(QWidget* child, WindowManager* manager, Hooks hooks, QWidget* parent = nullptr);
+    OrvaneDesktopWindowCloseGate(QWidget* child, WindowManager* manager, Neighbours neighbours,
+                                 QWidget* parent = nullptr);
     ~OrvaneDesktopWindowCloseGate() override;
 
     void onWindowClose() override;
@@ -68,5 +96,5 @@ public:
 private:
     WindowManager* m_manager;
     std::weak_ptr<const void> m_managerLifetime;
-    Hooks m_hooks;
+    Neighbours m_neighbours;
 };

@@ -62,18 +62,14 @@ IdeSessionModeBarContent IdeSessionModeBarContent::from(const IdeSessionModeBarI
     return content;
 }
 
-IdeSessionModeBarWidget::IdeSessionModeBarWidget(Actions actions, QWidget* parent)
-    : QWidget(parent), m_actions(std::move(actions))
+IdeSessionModeBarWidget::IdeSessionModeBarWidget(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("IdeSessionModeBar"));
     setFixedHeight(height);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 12, 0);
     row->setSpacing(0);
-    m_back = new OrvaneToolbarBackButton(QStringLiteral("Projects"), [this] {
-        if (m_actions.onLeave)
-            m_actions.onLeave();
-    });
+    m_back = new OrvaneToolbarBackButton(QStringLiteral("Projects"), [this] { Q_EMIT leaveRequested(); });
     row->addWidget(m_back);
     row->addSpacing(10);
 
@@ -100,30 +96,21 @@ IdeSessionModeBarWidget::IdeSessionModeBarWidget(Actions actions, QWidget* paren
 
     m_publish = toolbarButton(QStringLiteral("Publish"), {}, this);
     connect(m_publish, &QToolButton::clicked, this, [this] {
-        if (m_content.publishEnabled && m_actions.onPublish)
-            m_actions.onPublish();
+        if (m_content.publishEnabled)
+            Q_EMIT publishRequested();
     });
     m_support = toolbarButton(QStringLiteral("Support"), QStringLiteral("Support"), this);
-    connect(m_support, &QToolButton::clicked, this, [this] {
-        if (m_actions.onSupport)
-            m_actions.onSupport();
-    });
+    connect(m_support, &QToolButton::clicked, this, &IdeSessionModeBarWidget::supportRequested);
     m_unreadDot = new QWidget(m_support);
     m_unreadDot->setFixedSize(7, 7);
     m_unreadDot->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 3px;")
                                    .arg(ThemeHelper::primary.css(), ThemeHelper::panel.css()));
     m_firebase = toolbarButton(QStringLiteral("Firebase"), QStringLiteral("Open Firebase console"), this);
     m_firebase->setStyleSheet(buttonStyle(firebaseColour));
-    connect(m_firebase, &QToolButton::clicked, this, [this] {
-        if (m_actions.onFirebase)
-            m_actions.onFirebase();
-    });
+    connect(m_firebase, &QToolButton::clicked, this, &IdeSessionModeBarWidget::firebaseRequested);
     m_settings = toolbarButton(QStringLiteral("⚙"), QStringLiteral("Settings"), this);
     m_settings->setFixedWidth(34);
-    connect(m_settings, &QToolButton::clicked, this, [this] {
-        if (m_actions.onSettings)
-            m_actions.onSettings();
-    });
+    connect(m_settings, &QToolButton::clicked, this, &IdeSessionModeBarWidget::settingsRequested);
     m_actionsRow = row;
     row->addWidget(m_publish);
     row->addWidget(m_support);

@@ -46,15 +46,7 @@ public:
     static constexpr int height = 46;
     static constexpr double dimmedOpacity = 0.4;
 
-    struct Actions {
-        std::function<void()> onLeave;
-        std::function<void()> onPublish;
-        std::function<void()> onSupport;
-        std::function<void()> onFirebase;
-        std::function<void()> onSettings;
-    };
-
-    explicit IdeSessionModeBarWidget(Actions actions, QWidget* parent = nullptr);
+    explicit IdeSessionModeBarWidget(QWidget* parent = nullptr);
 
     void setInputs(const IdeSessionModeBarInputs& inputs);
     const IdeSessionModeBarContent& content() const { return m_content; }
@@ -64,11 +56,18 @@ public:
     ProjectEditorPresenceEyeWidget* presenceEye() const { return m_eye; }
     CloudSyncToolbarWidget* saveChip() const { return m_saveChip; }
 
+Q_SIGNALS:
+    // The buttons, for the screen to act on; a dimmed publish sends nothing.
+    void leaveRequested();
+    void publishRequested();
+    void supportRequested();
+    void firebaseRequested();
+    void settingsRequested();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    Actions m_actions;
     IdeSessionModeBarContent m_content;
     OrvaneToolbarBackButton* m_back;
     QLabel* m_title;

@@ -1,18 +1,12 @@
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
 
-#include "controller/account_controller/controller_account.h"
-#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
-#include "controller/editor_language_controller/controller_editor_language.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "controller/project_controller/controller_project.h"
 #include "model/ide/ide_session_split_layout.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "infra/crash/guarded_scope.h"
-#include "services/ide/editor_workspace_readiness_helper.h"
-#include "services/project/project_collaborator_workspace_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_workspace_helper.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
@@ -29,29 +23,6 @@
 
 using Role = IdeSessionSplitRole;
 
-ProjectEditorShellWidget::Dependencies ProjectEditorShellWidget::defaultDependencies()
-{
-    Dependencies d;
-    d.selectedProject = [] { return appContainer().read(projectController).selectedProject(); };
-    d.assistantFileModels = [] {
-        return appContainer().read(aiAssistantController).projectFiles().effectiveFileModels();
-    };
-    d.assistantLoadingFiles = [] { return false; };
-    d.resolveLinkedDiskPath = &ProjectEditorShellWidget::resolveLinkedDiskPath;
-    d.ensureProjectExport = &ProjectWorkspaceHelper::ensureProjectExport;
-    d.attachExportedFolder = [](QString folder, QString typeId) -> QCoro::Task<void> {
-        const std::optional<QString> root = EditorWorkspaceReadinessHelper::ensureReadyForAnalysisRoot(folder);
-        auto attaching = appContainer().read(editorLanguageController).attachProject(root.value_or(QString()), typeId);
-        co_await attaching;
-    };
-    return d;
-}
-
-ProjectEditorShellWidget::ProjectEditorShellWidget(IdeSessionSplitLayout& sessionLayout, QWidget* parent)
-    : ProjectEditorShellWidget(sessionLayout, defaultDependencies(), parent)
-{
-}
-
 ProjectEditorShellWidget::ProjectEditorShellWidget(IdeSessionSplitLayout& sessionLayout, Dependencies dependencies,
                                                    QWidget* parent)
     : QWidget(parent)
@@ -60,20 +31,6 @@ ProjectEditorShellWidget::ProjectEditorShellWidget(IdeSessionSplitLayout& sessio
     , m_session(appContainer().read(ideSessionController))
     , m_alive(std::make_shared<bool>(true))
 {
-    const Dependencies defaults = defaultDependencies();
-    if (!m_deps.selectedProject)
-        m_deps.selectedProject = defaults.selectedProject;
-    if (!m_deps.assistantFileModels)
-        m_deps.assistantFileModels = defaults.assistantFileModels;
-    if (!m_deps.assistantLoadingFiles)
-        m_deps.assistantLoadingFiles = defaults.assistantLoadingFiles;
-    if (!m_deps.resolveLinkedDiskPath)
-        m_deps.resolveLinkedDiskPath = defaults.resolveLinkedDiskPath;
-    if (!m_deps.ensureProjectExport)
-        m_deps.ensureProjectExport = defaults.ensureProjectExport;
-    if (!m_deps.attachExportedFolder)
-        m_deps.attachExportedFolder = defaults.attachExportedFolder;
-
     // The editor zone is made once and keeps its state through every
     // rearrangement.
     m_editor = new DevelopmentEditorWidget();
@@ -129,7 +86,7 @@ DevelopmentEditorWidget* ProjectEditorShellWidget::editor() const
 ProjectEditorShellWidget::ProjectValues ProjectEditorShellWidget::projectValues() const
 {
     ProjectValues values;
-    values.project = m_deps.selectedProject();
+    values.project = m_deps.project->selectedProject();
     values.id = values.project ? values.project->uid : QString();
     values.name = values.project && !values.project->name.isEmpty() ? values.project->name : QStringLiteral("project");
     values.typeId =
@@ -166,14 +123,14 @@ void ProjectEditorShellWidget::syncExplorer()
     const QString key = QStringLiteral("explorer-") + folder + u'-' + m_explorerGeneration.value_or(QStringLiteral("null"));
     if (m_explorer && key == m_explorerKey) {
         if (m_explorerShowsExporting != m_exporting)
-            m_explorer->setFiles(m_deps.assistantFileModels(), m_exporting);
+            m_explorer->setFiles(m_deps.assistant->fileModels(), m_exporting);
         m_explorerShowsExporting = m_exporting;
         return;
     }
     // A new key starts the explorer from scratch: a new folder or a finished
     // export must not show the old tree's state.
     m_explorerKey = key;
-    auto* explorer = new ProjectExplorerWidget(m_deps.assistantFileModels(), m_exporting);
+    auto* explorer = new ProjectExplorerWidget(m_deps.assistant->fileModels(), m_exporting);
     m_explorerShowsExporting = m_exporting;
     explorer->setObjectName(key);
     if (m_explorerFrame) {
@@ -322,13 +279,13 @@ void ProjectEditorShellWidget::scheduleBootstrap()
         m_diskReadyProjectId.reset();
         m_bootstrappedProjectId.reset();
     }
-    if (m_deps.assistantLoadingFiles())
+    if (m_deps.assistant->isLoadingFiles())
         return;
     if (m_bootstrappedProjectId == values.id)
         return;
     queuePostFrame([this] {
         const ProjectValues now = projectValues();
-        if (m_bootstrappedProjectId == now.id || m_deps.assistantLoadingFiles())
+        if (m_bootstrappedProjectId == now.id || m_deps.assistant->isLoadingFiles())
             return;
         std::weak_ptr<bool> alive = m_alive;
         GuardedScope::start([](ProjectEditorShellWidget* self, std::weak_ptr<bool> alive,
@@ -337,7 +294,7 @@ void ProjectEditorShellWidget::scheduleBootstrap()
             co_await ensuring;
             if (!alive.expired())
                 self->m_bootstrappedProjectId = project.id;
-        }(this, alive, now, m_deps.assistantFileModels()));
+        }(this, alive, now, m_deps.assistant->fileModels()));
     });
 }
 
@@ -361,8 +318,8 @@ QCoro::Task<void> ProjectEditorShellWidget::ensureProjectOnDisk(QList<FileModel>
     if (m_exporting)
         co_return;
     std::weak_ptr<bool> alive = m_alive;
-    const std::optional<ProjectModel> project = m_deps.selectedProject();
-    auto resolving = m_deps.resolveLinkedDiskPath(project);
+    const std::optional<ProjectModel> project = m_deps.project->selectedProject();
+    auto resolving = m_deps.project->resolveLinkedDiskPath(project);
     std::optional<QString> linked = co_await resolving;
     if (alive.expired())
         co_return;
@@ -394,7 +351,7 @@ QCoro::Task<void> ProjectEditorShellWidget::ensureProjectOnDisk(QList<FileModel>
     m_exporting = true;
     rebuild();
     try {
-        auto exporting = m_deps.ensureProjectExport(files, projectId, name, typeId);
+        auto exporting = m_deps.project->ensureProjectExport(files, projectId, name, typeId);
         const std::optional<QString> folder = co_await exporting;
         if (alive.expired())
             co_return;
@@ -404,12 +361,12 @@ QCoro::Task<void> ProjectEditorShellWidget::ensureProjectOnDisk(QList<FileModel>
             co_return;
         }
         m_session.setLastExportPath(*folder);
-        if (!m_deps.selectedProject()) {
+        if (!m_deps.project->selectedProject()) {
             m_exporting = false;
             rebuild();
             co_return;
         }
-        auto attaching = m_deps.attachExportedFolder(*folder, typeId);
+        auto attaching = m_deps.project->attachExportedFolder(*folder, typeId);
         co_await attaching;
         if (alive.expired())
             co_return;
@@ -426,21 +383,3 @@ QCoro::Task<void> ProjectEditorShellWidget::ensureProjectOnDisk(QList<FileModel>
     }
 }
 
-QCoro::Task<std::optional<QString>> ProjectEditorShellWidget::resolveLinkedDiskPath(std::optional<ProjectModel> project)
-{
-    if (!project)
-        co_return std::nullopt;
-    const QString local = project->localDiskPath.value_or(QString()).trimmed();
-    if (!local.isEmpty()) {
-        if (const auto root = ProjectDiskSyncHelper::resolveSupportedProjectRoot(local); root && QDir(*root).exists())
-            co_return root;
-    }
-    const auto& user = appContainer().read(controllerAccount).userModel();
-    if (user) {
-        auto resolving = ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot(user->uid(), *project);
-        const std::optional<QString> member = co_await resolving;
-        if (member && !member->isEmpty())
-            co_return member;
-    }
-    co_return std::nullopt;
-}

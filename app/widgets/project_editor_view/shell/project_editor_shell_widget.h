@@ -28,6 +28,27 @@ class IdeSessionSplitLayout;
 class IdeTwoPaneSplit;
 class ProjectExplorerWidget;
 
+class ProjectEditorShellProject {
+public:
+    virtual ~ProjectEditorShellProject() = default;
+    virtual std::optional<ProjectModel> selectedProject() = 0;
+    // A linked folder that holds the project: its own, else the member's.
+    virtual QCoro::Task<std::optional<QString>> resolveLinkedDiskPath(std::optional<ProjectModel> project) = 0;
+    // The export of `files` into the managed folder; its root, none when it failed.
+    virtual QCoro::Task<std::optional<QString>> ensureProjectExport(QList<FileModel> files, QString projectId,
+                                                                    QString name, QString typeId) = 0;
+    // After an export: readiness, language services, the assistant's reload.
+    virtual QCoro::Task<void> attachExportedFolder(QString folder, QString typeId) = 0;
+};
+
+class ProjectEditorShellAssistant {
+public:
+    virtual ~ProjectEditorShellAssistant() = default;
+    virtual QList<FileModel> fileModels() = 0;
+    // While true the disk check waits.
+    virtual bool isLoadingFiles() = 0;
+};
+
 class ProjectEditorShellWidget : public QWidget {
     Q_OBJECT
 public:
@@ -35,26 +56,15 @@ public:
     static constexpr int insetTop = 6;
     static constexpr int insetBottom = 6;
 
-    // What the shell asks of the rest of the application; tests replace
-    // single entries.
+    // What the shell asks of its screen: the open project and its folder on
+    // disk, and the assistant's copy of the project's files (both needed).
     struct Dependencies {
-        std::function<std::optional<ProjectModel>()> selectedProject;
-        std::function<QList<FileModel>()> assistantFileModels;
-        std::function<bool()> assistantLoadingFiles;
-        std::function<QCoro::Task<std::optional<QString>>(std::optional<ProjectModel>)> resolveLinkedDiskPath;
-        std::function<QCoro::Task<std::optional<QString>>(QList<FileModel> files, QString projectId, QString name,
-                                                          QString typeId)>
-            ensureProjectExport;
-        // After an export: readiness, language services, the assistant's reload.
-        std::function<QCoro::Task<void>(QString folder, QString typeId)> attachExportedFolder;
+        std::shared_ptr<ProjectEditorShellProject> project;
+        std::shared_ptr<ProjectEditorShellAssistant> assistant;
     };
-    static Dependencies defaultDependencies();
 
-    explicit ProjectEditorShellWidget(IdeSessionSplitLayout& sessionLayout, QWidget* parent = nullptr);
     ProjectEditorShellWidget(IdeSessionSplitLayout& sessionLayout, Dependencies dependencies, QWidget* parent = nullptr);
     ~ProjectEditorShellWidget() override;
-
-    static QCoro::Task<std::optional<QString>> resolveLinkedDiskPath(std::optional<ProjectModel> project);
 
     IdeWorkspaceLayoutMode mode() const { return m_mode; }
     IdeTwoPaneSplit* outerSplit() const;

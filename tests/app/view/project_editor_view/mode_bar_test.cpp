@@ -54,9 +54,8 @@ TEST(IdeSessionModeBar, BackLabelPublishGateFirebaseAndSupportDot)
 TEST(IdeSessionModeBar, DimmedPublishDoesNothingWhenPressed)
 {
     int published = 0;
-    IdeSessionModeBarWidget::Actions actions;
-    actions.onPublish = [&] { ++published; };
-    IdeSessionModeBarWidget bar(actions);
+    IdeSessionModeBarWidget bar;
+    QObject::connect(&bar, &IdeSessionModeBarWidget::publishRequested, [&] { ++published; });
     IdeSessionModeBarInputs inputs;
     inputs.project = webProject();
     inputs.signedInUid = QStringLiteral("ed");

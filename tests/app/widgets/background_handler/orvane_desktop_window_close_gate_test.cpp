@@ -1,6 +1,7 @@
 #include "infra/navigation_service/app_routes.h"
 #include "infra/navigation_service/navigation_service.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
+#include "widgets/background_handler/desktop_window_exit.h"
 #include "widgets/background_handler/orvane_desktop_window_close_gate.h"
 
 #include "support/coro_test.h"
@@ -37,48 +38,66 @@ protected:
     }
     ~CloseGateTest() override { OrvaneDesktopWindowCloseGate::setOnWindowCloseRequested(nullptr); }
 
-    OrvaneDesktopWindowCloseGate::Hooks hooks()
-    {
-        OrvaneDesktopWindowCloseGate::Hooks h;
-        h.hasPendingAiWork = [this] { return aiBusy; };
-        h.abortActiveTurnsForWorkspaceLeave = [this]() -> QCoro::Task<void> {
-            steps << "abort turns";
-            if (abortFails)
+    // Every neighbour of the gate at once, writing each step into the test's list.
+    class Neighbours final : public CloseGateAssistant,
+                             public CloseGateQuestions,
+                             public CloseGateWork,
+                             public CloseGateExit {
+    public:
+        explicit Neighbours(CloseGateTest& test) : t(test) {}
+        bool hasPendingWork() override { return t.aiBusy; }
+        QCoro::Task<void> abortActiveTurnsForWorkspaceLeave() override
+        {
+            t.steps << "abort turns";
+            if (t.abortFails)
                 throw std::runtime_error("abort failed");
             co_return;
-        };
-        h.confirm = [this](QWidget* context, OrvaneConfirmDialogRequest request) -> QCoro::Task<bool> {
+        }
+        QCoro::Task<bool> confirm(QWidget* context, OrvaneConfirmDialogRequest request) override
+        {
             EXPECT_NE(context, nullptr);
-            requests.push_back(request);
-            auto getTask = answer.get();
+            t.requests.push_back(request);
+            auto getTask = t.answer.get();
             co_return co_await getTask;
-        };
-        auto& t = h.terminate;
-        t.dismissTaskProgress = [this] { steps << "dismiss progress"; };
-        t.stopAllPreviewBuilds = [this]() -> QCoro::Task<void> {
-            steps << "stop previews";
+        }
+        void dismissTaskProgress() override { t.steps << "dismiss progress"; }
+        QCoro::Task<void> stopAllPreviewBuilds() override
+        {
+            t.steps << "stop previews";
             co_return;
-        };
-        t.stopEditorLockSession = [this]() -> QCoro::Task<void> {
-            steps << "stop lock";
-            auto getTask2 = lockStop.get();
-            co_await getTask2;
-        };
-        t.stopEditorPresenceSession = [this]() -> QCoro::Task<void> {
-            steps << "stop presence";
+        }
+        QCoro::Task<void> stopEditorLockSession() override
+        {
+            t.steps << "stop lock";
+            auto getTask = t.lockStop.get();
+            co_await getTask;
+        }
+        QCoro::Task<void> stopEditorPresenceSession() override
+        {
+            t.steps << "stop presence";
             co_return;
-        };
-        t.liftClosePrevention = [this] {
-            steps << "lift prevention";
-            manager.setPreventClose(false);
-        };
-        t.exitApplication = [this] { steps << "exit application"; };
-        t.destroyWindow = [this] {
-            steps << "destroy window";
+        }
+        void liftClosePrevention() override
+        {
+            t.steps << "lift prevention";
+            t.manager.setPreventClose(false);
+        }
+        void exitApplication() override { t.steps << "exit application"; }
+        void destroyWindow() override
+        {
+            t.steps << "destroy window";
             throw std::runtime_error("already gone"); // ignored
-        };
-        t.endProcess = [this](int code) { steps << QStringLiteral("end process %1").arg(code); };
-        return h;
+        }
+        void endProcess(int code) override { t.steps << QStringLiteral("end process %1").arg(code); }
+
+    private:
+        CloseGateTest& t;
+    };
+
+    OrvaneDesktopWindowCloseGate::Neighbours neighbours()
+    {
+        auto all = std::make_shared<Neighbours>(*this);
+        return {all, all, {all, all}};
     }
 
     FakeClock clock;
@@ -97,7 +116,7 @@ const QStringList fullQuit = {"dismiss progress", "stop previews", "stop lock", 
 
 TEST_F(CloseGateTest, PlainConfirmationQuitsInOrderWithExitCodeZero)
 {
-    OrvaneDesktopWindowCloseGate gate(new QWidget(), &manager, hooks());
+    OrvaneDesktopWindowCloseGate gate(new QWidget(), &manager, neighbours());
     manager.requestClose();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].title, "Close Orvane Rezidez?");
@@ -116,7 +135,7 @@ TEST_F(CloseGateTest, PlainConfirmationQuitsInOrderWithExitCodeZero)
 
 TEST_F(CloseGateTest, DecliningKeepsTheWindowAndClosingPrevented)
 {
-    OrvaneDesktopWindowCloseGate gate(new QWidget(), &manager, hooks());
+    OrvaneDesktopWindowCloseGate gate(new QWidget(), &manager, neighbours());
     manager.requestClose();
     answer.complete(false);
     drainEvents();
@@ -128,7 +147,7 @@ TEST_F(CloseGateTest, PendingAiWorkAsksFirstAndAbortsTheTurns)
 {
     aiBusy = true;
     abortFails = true; // ignored
-    OrvaneDesktopWindowCloseGate gate(new QWidget(), &manager, hooks());
+    OrvaneDesktopWindowCloseGate gate(new QWidget(), &manager, neighbours());
     manager.requestClose();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].title, "AI is still working");
@@ -146,7 +165,7 @@ TEST_F(CloseGateTest, PendingAiWorkAsksFirstAndAbortsTheTurns)
 
 TEST_F(CloseGateTest, HangingLockStopIsGivenUpAfterTwoSecondsWithoutThePresenceStop)
 {
-    OrvaneDesktopWindowCloseGate gate(new QWidget(), &manager, hooks());
+    OrvaneDesktopWindowCloseGate gate(new QWidget(), &manager, neighbours());
     answer.complete(true);
     manager.requestClose();
     drainEvents();
@@ -165,7 +184,7 @@ TEST_F(CloseGateTest, TheEditorsHandlerDecidesWhileItIsInstalled)
         ++editorQuits;
         co_return;
     });
-    OrvaneDesktopWindowCloseGate gate(new QWidget(), &manager, hooks());
+    OrvaneDesktopWindowCloseGate gate(new QWidget(), &manager, neighbours());
     manager.requestClose();
     drainEvents();
     EXPECT_EQ(editorQuits, 1);
@@ -179,7 +198,7 @@ TEST_F(CloseGateTest, TheEditorsHandlerDecidesWhileItIsInstalled)
 TEST_F(CloseGateTest, NothingHappensWithoutANavigator)
 {
     screens.reset();
-    OrvaneDesktopWindowCloseGate gate(new QWidget(), &manager, hooks());
+    OrvaneDesktopWindowCloseGate gate(new QWidget(), &manager, neighbours());
     manager.requestClose();
     drainEvents();
     EXPECT_TRUE(requests.empty());
@@ -188,10 +207,28 @@ TEST_F(CloseGateTest, NothingHappensWithoutANavigator)
 TEST_F(CloseGateTest, GateStopsListeningWhenItGoes)
 {
     {
-        OrvaneDesktopWindowCloseGate gate(new QWidget(), &manager, hooks());
+        OrvaneDesktopWindowCloseGate gate(new QWidget(), &manager, neighbours());
     }
     manager.requestClose();
     EXPECT_TRUE(requests.empty());
+}
+
+// The application's end of a quit acts on its window while that exists and
+// does nothing once it is gone.
+TEST(DesktopWindowExit, ActsOnTheWindowOnlyWhileItExists)
+{
+    auto manager = std::make_unique<FakeWindowManager>();
+    manager->preventClose = true;
+    DesktopWindowExit exit(manager.get());
+    exit.liftClosePrevention();
+    exit.destroyWindow();
+    EXPECT_FALSE(manager->preventClose);
+    EXPECT_TRUE(manager->calls.contains("destroy"));
+
+    manager.reset();
+    exit.liftClosePrevention();
+    exit.destroyWindow();
+    DesktopWindowExit(nullptr).destroyWindow();
 }
 
 } // namespace

@@ -35,22 +35,34 @@ struct ShellFixture {
     QStringList resolved;
     QStringList exported;
 
+    // The shell's project and assistant, answering from the fixture's fields.
+    class Neighbours final : public ProjectEditorShellProject, public ProjectEditorShellAssistant {
+    public:
+        explicit Neighbours(ShellFixture& fixture) : f(fixture) {}
+        std::optional<ProjectModel> selectedProject() override { return f.project; }
+        QCoro::Task<std::optional<QString>> resolveLinkedDiskPath(std::optional<ProjectModel> p) override
+        {
+            f.resolved << (p ? p->uid : QStringLiteral("none"));
+            co_return std::nullopt;
+        }
+        QCoro::Task<std::optional<QString>> ensureProjectExport(QList<FileModel>, QString id, QString name,
+                                                                QString type) override
+        {
+            f.exported << id + u'|' + name + u'|' + type;
+            co_return std::nullopt;
+        }
+        QCoro::Task<void> attachExportedFolder(QString, QString) override { co_return; }
+        QList<FileModel> fileModels() override { return f.files; }
+        bool isLoadingFiles() override { return f.loading; }
+
+    private:
+        ShellFixture& f;
+    };
+
     ProjectEditorShellWidget::Dependencies dependencies()
     {
-        ProjectEditorShellWidget::Dependencies d;
-        d.selectedProject = [this] { return project; };
-        d.assistantFileModels = [this] { return files; };
-        d.assistantLoadingFiles = [this] { return loading; };
-        d.resolveLinkedDiskPath = [this](std::optional<ProjectModel> p) -> QCoro::Task<std::optional<QString>> {
-            resolved << (p ? p->uid : QStringLiteral("none"));
-            co_return std::nullopt;
-        };
-        d.ensureProjectExport = [this](QList<FileModel>, QString id, QString name,
-                                       QString type) -> QCoro::Task<std::optional<QString>> {
-            exported << id + u'|' + name + u'|' + type;
-            co_return std::nullopt;
-        };
-        return d;
+        auto both = std::make_shared<Neighbours>(*this);
+        return {both, both};
     }
 };
 
