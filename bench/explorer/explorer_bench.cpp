@@ -49,6 +49,19 @@ void scrollSteps(QScrollBar* bar, QWidget* viewport, double& perStep)
     perStep = ms(timer) / scrollStepCount;
 }
 
+// A session with the given folders expanded, nothing selected; nothing is told.
+class ExpandedOnly final : public ProjectExplorerPaneSession {
+public:
+    explicit ExpandedOnly(const QSet<QString>& expanded) : m_expanded(expanded) {}
+    QSet<QString> expandedPaths() override { return m_expanded; }
+    std::optional<QString> selectedPath() override { return std::nullopt; }
+    void toggleFolder(const QString&) override {}
+    void openFile(const QString&) override {}
+
+private:
+    const QSet<QString>& m_expanded;
+};
+
 Figures runOurs(const QStringList& paths, const QStringList& folders)
 {
     Figures figures;
@@ -57,10 +70,7 @@ Figures runOurs(const QStringList& paths, const QStringList& folders)
     auto tree = ProjectFileTreeBuilder::buildFromPaths(paths, QStringLiteral("project"));
     auto index = std::make_shared<ProjectExplorerTreeIndex>(ProjectExplorerTreeIndex::fromTree(*tree));
     QSet<QString> expanded{projectRootFolderKey};
-    ProjectExplorerPaneSession session;
-    session.expandedPaths = [&] { return expanded; };
-    session.selectedPath = [] { return std::optional<QString>(); };
-    ProjectExplorerTreePane pane(tree, index, session, {});
+    ProjectExplorerTreePane pane(tree, index, std::make_shared<ExpandedOnly>(expanded));
     pane.resize(280, 800);
     pane.show();
     pane.listView()->viewport()->repaint();

@@ -7,7 +7,7 @@
 
 #include <exception>
 
-ProjectExplorerDiskPathsLoader::ProjectExplorerDiskPathsLoader(Source source, QObject* parent)
+ProjectExplorerDiskPathsLoader::ProjectExplorerDiskPathsLoader(std::shared_ptr<Source> source, QObject* parent)
     : QObject(parent), m_source(std::move(source))
 {
 }
@@ -48,7 +48,7 @@ void ProjectExplorerDiskPathsLoader::noteFailure(const QString& root, int revisi
 
 void ProjectExplorerDiskPathsLoader::syncWithWorkspace()
 {
-    const std::optional<QString> root = m_source.root();
+    const std::optional<QString> root = m_source->root();
     if (m_isLoading)
         return;
     if (!root) {
@@ -56,7 +56,7 @@ void ProjectExplorerDiskPathsLoader::syncWithWorkspace()
             requestReload();
         return;
     }
-    const int revision = m_source.diskRevision();
+    const int revision = m_source->diskRevision();
     if (root != m_loadedRootPath || revision != m_loadedDiskRevision) {
         if (backingOff(*root, revision))
             return;
@@ -67,8 +67,8 @@ void ProjectExplorerDiskPathsLoader::syncWithWorkspace()
 QCoro::Task<void> ProjectExplorerDiskPathsLoader::reload(bool force)
 {
     std::weak_ptr<bool> alive = m_alive;
-    const std::optional<QString> root = m_source.root();
-    const int revision = m_source.diskRevision();
+    const std::optional<QString> root = m_source->root();
+    const int revision = m_source->diskRevision();
     if (!root) {
         if (!m_diskPaths.isEmpty()) {
             m_diskPaths.clear();
@@ -85,15 +85,16 @@ QCoro::Task<void> ProjectExplorerDiskPathsLoader::reload(bool force)
     }
     if (!force && root == m_loadedRootPath && revision == m_loadedDiskRevision)
         co_return;
-    if (force && m_source.invalidate)
-        m_source.invalidate(*root);
+    if (force)
+        m_source->invalidate(*root);
     m_isLoading = true;
     ++m_listingsStarted;
     Q_EMIT changed();
     bool ok = false;
     QStringList listed;
     try {
-        auto listing = m_source.list(revision, *root);
+        const std::shared_ptr<Source> source = m_source; // the listing may outlast the loader
+        auto listing = source->list(revision, *root);
         listed = co_await listing;
         ok = true;
     } catch (const std::exception& error) {
@@ -105,7 +106,7 @@ QCoro::Task<void> ProjectExplorerDiskPathsLoader::reload(bool force)
     if (ok) {
         m_diskPaths = listed;
         m_loadedRootPath = root;
-        m_loadedDiskRevision = m_source.diskRevision();
+        m_loadedDiskRevision = m_source->diskRevision();
         m_failedRoot.reset();
         m_retryDelay.reset();
         if (m_retryTimer)

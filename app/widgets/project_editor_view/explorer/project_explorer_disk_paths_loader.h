@@ -23,15 +23,19 @@ public:
     static constexpr std::chrono::milliseconds firstRetryDelay{500};
     static constexpr std::chrono::milliseconds maxRetryDelay{30000};
 
-    struct Source {
-        std::function<std::optional<QString>()> root;
-        std::function<int()> diskRevision;
+    // The session's folder and the disk under it.
+    class Source {
+    public:
+        virtual ~Source() = default;
+        virtual std::optional<QString> root() = 0;
+        virtual int diskRevision() = 0;
         // Throws on failure.
-        std::function<QCoro::Task<QStringList>(int revision, QString root)> list;
-        std::function<void(const QString& root)> invalidate;
+        virtual QCoro::Task<QStringList> list(int revision, QString root) = 0;
+        // Forgets what is known of the folder before a forced listing.
+        virtual void invalidate(const QString& root) = 0;
     };
 
-    explicit ProjectExplorerDiskPathsLoader(Source source, QObject* parent = nullptr);
+    explicit ProjectExplorerDiskPathsLoader(std::shared_ptr<Source> source, QObject* parent = nullptr);
     ~ProjectExplorerDiskPathsLoader() override;
 
     QCoro::Task<void> reload(bool force = false);
@@ -56,7 +60,7 @@ private:
     void noteFailure(const QString& root, int revision);
     bool backingOff(const QString& root, int revision) const;
 
-    Source m_source;
+    std::shared_ptr<Source> m_source;
     QStringList m_diskPaths;
     std::optional<QString> m_loadedRootPath;
     int m_loadedDiskRevision = -1;

@@ -225,10 +225,9 @@ private:
 
 ProjectExplorerTreePane::ProjectExplorerTreePane(ProjectFileNodePtr tree,
                                                  std::shared_ptr<const ProjectExplorerTreeIndex> index,
-                                                 ProjectExplorerPaneSession session,
-                                                 ProjectExplorerPaneCallbacks callbacks, QWidget* parent)
-    : QWidget(parent), m_tree(std::move(tree)), m_index(std::move(index)), m_session(std::move(session)),
-      m_callbacks(std::move(callbacks))
+                                                 std::shared_ptr<ProjectExplorerPaneSession> session,
+                                                 QWidget* parent)
+    : QWidget(parent), m_tree(std::move(tree)), m_index(std::move(index)), m_session(std::move(session))
 {
     auto* list = new ExplorerListView(this);
     m_list = list;
@@ -252,9 +251,8 @@ ProjectExplorerTreePane::ProjectExplorerTreePane(ProjectFileNodePtr tree,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
 
-    if (m_session.expandedPaths)
-        m_expandedPaths = m_session.expandedPaths();
-    const std::optional<QString> selected = m_session.selectedPath ? m_session.selectedPath() : std::nullopt;
+    m_expandedPaths = m_session->expandedPaths();
+    const std::optional<QString> selected = m_session->selectedPath();
     mergeExpandedAncestors(selected);
     m_fileSelection = std::make_unique<ExplorerFileSelectionController>(selected);
     m_fileSelection->setListener(
@@ -320,7 +318,7 @@ void ProjectExplorerTreePane::setTree(ProjectFileNodePtr tree, std::shared_ptr<c
     m_model->reset({}); // rows point into the old tree
     m_tree = std::move(tree);
     m_index = std::move(index);
-    mergeExpandedAncestors(m_session.selectedPath ? m_session.selectedPath() : std::nullopt);
+    mergeExpandedAncestors(m_session->selectedPath());
     rebuildAllVisibleRows();
     scheduleScrollToSelectedFile();
 }
@@ -439,8 +437,7 @@ void ProjectExplorerTreePane::tapRow(int index)
     m_lastTapMicros = nowMicros;
     m_lastTapKey = key;
     if (isDouble) {
-        if (m_callbacks.onStartRename)
-            m_callbacks.onStartRename(ProjectExplorerTarget::forRow(row));
+        Q_EMIT renameStarted(ProjectExplorerTarget::forRow(row));
         return;
     }
     handleRowTap(index);
@@ -458,8 +455,7 @@ void ProjectExplorerTreePane::handleRowTap(int index)
     }
     if (row.isFile) {
         m_skipNextAutoScroll = true;
-        if (m_session.openFile)
-            m_session.openFile(key);
+        m_session->openFile(key);
         return;
     }
     toggleFolder(row.folderKey);
@@ -471,8 +467,7 @@ void ProjectExplorerTreePane::secondaryTapRow(int index, const QPoint& globalPos
         return;
     const ProjectExplorerTarget target = ProjectExplorerTarget::forRow(rows()[size_t(index)]);
     finishRename();
-    if (m_callbacks.onContextMenu)
-        m_callbacks.onContextMenu(target, globalPosition);
+    Q_EMIT contextMenuRequested(target, globalPosition);
 }
 
 void ProjectExplorerTreePane::finishRename()
@@ -481,8 +476,8 @@ void ProjectExplorerTreePane::finishRename()
         m_renameField->commit();
         return;
     }
-    if (m_renamingPath && m_callbacks.onCancelRename)
-        m_callbacks.onCancelRename();
+    if (m_renamingPath)
+        Q_EMIT renameCancelled();
 }
 
 void ProjectExplorerTreePane::toggleFolder(const QString& key)
@@ -492,8 +487,7 @@ void ProjectExplorerTreePane::toggleFolder(const QString& key)
     else
         expandFolder(key);
     runAfterCurrentWork(this, [this, key] {
-        if (m_session.toggleFolder)
-            m_session.toggleFolder(key);
+        m_session->toggleFolder(key);
     });
 }
 
@@ -658,12 +652,12 @@ void ProjectExplorerTreePane::syncRenameField()
     auto* field = new OrvaneInlineRenameField(
         visible.node->name, style,
         [guard, target](const QString& text) {
-            if (guard && guard->m_callbacks.onCommitRename)
-                guard->m_callbacks.onCommitRename(target, text);
+            if (guard)
+                Q_EMIT guard->renameCommitted(target, text);
         },
         [guard] {
-            if (guard && guard->m_callbacks.onCancelRename)
-                guard->m_callbacks.onCancelRename();
+            if (guard)
+                Q_EMIT guard->renameCancelled();
         },
         true);
     auto* holder = new ExplorerRenameRow(m_delegate, visible, field, nullptr);
@@ -698,10 +692,10 @@ bool ProjectExplorerTreePane::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
             // Outside every row: the menu of the project's root.
-            if (!rows().empty() && m_callbacks.onContextMenu) {
+            if (!rows().empty()) {
                 finishRename();
-                m_callbacks.onContextMenu(ProjectExplorerTarget::forRow(rows().front()),
-                                          mouse->globalPosition().toPoint());
+                Q_EMIT contextMenuRequested(ProjectExplorerTarget::forRow(rows().front()),
+                                            mouse->globalPosition().toPoint());
             }
             return true;
         }

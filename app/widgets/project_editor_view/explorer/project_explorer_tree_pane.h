@@ -28,19 +28,16 @@ class OrvaneInlineRenameField;
 class ProjectExplorerRowModel;
 class ProjectExplorerRowDelegate;
 
-struct ProjectExplorerPaneSession {
-    std::function<QSet<QString>()> expandedPaths;
-    std::function<std::optional<QString>()> selectedPath;
+// The IDE session's view of the tree: what is expanded and selected, and
+// where the pane's own changes go.
+class ProjectExplorerPaneSession {
+public:
+    virtual ~ProjectExplorerPaneSession() = default;
+    virtual QSet<QString> expandedPaths() = 0;
+    virtual std::optional<QString> selectedPath() = 0;
     // Told after the pane changed its own rows (a queued call).
-    std::function<void(const QString& folderKey)> toggleFolder;
-    std::function<void(const QString& path)> openFile;
-};
-
-struct ProjectExplorerPaneCallbacks {
-    std::function<void(const ProjectExplorerTarget&)> onStartRename;
-    std::function<void(const ProjectExplorerTarget&, const QString&)> onCommitRename;
-    std::function<void()> onCancelRename;
-    std::function<void(const ProjectExplorerTarget&, const QPoint& globalPosition)> onContextMenu;
+    virtual void toggleFolder(const QString& folderKey) = 0;
+    virtual void openFile(const QString& path) = 0;
 };
 
 class ProjectExplorerTreePane : public QWidget {
@@ -50,8 +47,7 @@ public:
     static constexpr int bottomSpace = 12;
 
     ProjectExplorerTreePane(ProjectFileNodePtr tree, std::shared_ptr<const ProjectExplorerTreeIndex> index,
-                            ProjectExplorerPaneSession session, ProjectExplorerPaneCallbacks callbacks,
-                            QWidget* parent = nullptr);
+                            std::shared_ptr<ProjectExplorerPaneSession> session, QWidget* parent = nullptr);
     ~ProjectExplorerTreePane() override;
 
     // A different tree object rebuilds the rows; the same object is ignored.
@@ -87,6 +83,14 @@ public:
     IdeDiagnosticMark rowMark(int row) const;
     static QString rowKey(const ProjectExplorerVisibleRow& row);
 
+Q_SIGNALS:
+    // A double tap on a row; the rename field's answer; a secondary tap (on no
+    // row: the project root's).
+    void renameStarted(const ProjectExplorerTarget& target);
+    void renameCommitted(const ProjectExplorerTarget& target, const QString& name);
+    void renameCancelled();
+    void contextMenuRequested(const ProjectExplorerTarget& target, const QPoint& globalPosition);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -111,8 +115,7 @@ private:
 
     ProjectFileNodePtr m_tree;
     std::shared_ptr<const ProjectExplorerTreeIndex> m_index;
-    ProjectExplorerPaneSession m_session;
-    ProjectExplorerPaneCallbacks m_callbacks;
+    std::shared_ptr<ProjectExplorerPaneSession> m_session;
     QSet<QString> m_expandedPaths;
     QSet<QString> m_publishedExpanded;
     std::unique_ptr<ExplorerFileSelectionController> m_fileSelection;

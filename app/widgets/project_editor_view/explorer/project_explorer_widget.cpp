@@ -112,16 +112,49 @@ private:
     QPointer<ProjectExplorerWidget> m_explorer;
 };
 
+namespace {
+
+// The session's folder, listed through the disk read cache.
+class SessionDiskSource final : public ProjectExplorerDiskPathsLoader::Source {
+public:
+    explicit SessionDiskSource(ControllerIdeSession& session) : m_session(session) {}
+    std::optional<QString> root() override { return m_session.lastExportPath(); }
+    int diskRevision() override { return m_session.diskRevision(); }
+    QCoro::Task<QStringList> list(int revision, QString root) override
+    {
+        return ProjectDiskReadCache::explorerDiskPaths(revision, root);
+    }
+    void invalidate(const QString& root) override { ProjectDiskReadCache::invalidate(root); }
+
+private:
+    ControllerIdeSession& m_session;
+};
+
+} // namespace
+
+// The pane's session: the IDE session's expanded and selected paths; a file
+// opens through the explorer. Made and used while the explorer lives.
+class ProjectExplorerWidget::PaneSession final : public ProjectExplorerPaneSession {
+public:
+    explicit PaneSession(ProjectExplorerWidget* explorer) : m_explorer(explorer) {}
+    QSet<QString> expandedPaths() override
+    {
+        const QStringList& list = m_explorer->m_session.expandedFolderPaths();
+        return QSet<QString>(list.begin(), list.end());
+    }
+    std::optional<QString> selectedPath() override { return m_explorer->m_session.selectedFilePath(); }
+    void toggleFolder(const QString& key) override { m_explorer->m_session.toggleFolder(key); }
+    void openFile(const QString& path) override { m_explorer->openFile(path); }
+
+private:
+    ProjectExplorerWidget* m_explorer;
+};
+
 ProjectExplorerWidget::ProjectExplorerWidget(QList<FileModel> files, bool isCreatingProject, QWidget* parent)
     : QWidget(parent), m_session(appContainer().read(ideSessionController)), m_files(std::move(files)),
       m_isCreatingProject(isCreatingProject)
 {
-    ProjectExplorerDiskPathsLoader::Source source;
-    source.root = [this] { return m_session.lastExportPath(); };
-    source.diskRevision = [this] { return m_session.diskRevision(); };
-    source.list = [](int revision, QString root) { return ProjectDiskReadCache::explorerDiskPaths(revision, root); };
-    source.invalidate = [](const QString& root) { ProjectDiskReadCache::invalidate(root); };
-    m_loader = new ProjectExplorerDiskPathsLoader(source, this);
+    m_loader = new ProjectExplorerDiskPathsLoader(std::make_shared<SessionDiskSource>(m_session), this);
 
     ProjectExplorerMenuHelper::Neighbours neighbours;
     neighbours.session = std::make_shared<AppProjectExplorerSession>(m_session);
@@ -278,20 +311,14 @@ void ProjectExplorerWidget::startTreeBuild()
         m_builtFor = paths;
         m_builtName = name;
         if (!m_pane) {
-            ProjectExplorerPaneSession session;
-            session.expandedPaths = [this] {
-                const QStringList& list = m_session.expandedFolderPaths();
-                return QSet<QString>(list.begin(), list.end());
-            };
-            session.selectedPath = [this] { return m_session.selectedFilePath(); };
-            session.toggleFolder = [this](const QString& key) { m_session.toggleFolder(key); };
-            session.openFile = [this](const QString& path) { openFile(path); };
-            ProjectExplorerPaneCallbacks callbacks;
-            callbacks.onStartRename = [this](const ProjectExplorerTarget& t) { startInlineRename(t); };
-            callbacks.onCommitRename = [this](const ProjectExplorerTarget& t, const QString& n) { commitInlineRename(t, n); };
-            callbacks.onCancelRename = [this] { cancelInlineRename(); };
-            callbacks.onContextMenu = [this](const ProjectExplorerTarget& t, const QPoint& p) { showContextMenu(t, p); };
-            m_pane = new ProjectExplorerTreePane(m_tree, m_index, session, callbacks, m_paneHost);
+            m_pane = new ProjectExplorerTreePane(m_tree, m_index, std::make_shared<PaneSession>(this), m_paneHost);
+            connect(m_pane, &ProjectExplorerTreePane::renameStarted, this,
+                    [this](const ProjectExplorerTarget& t) { startInlineRename(t); });
+            connect(m_pane, &ProjectExplorerTreePane::renameCommitted, this,
+                    [this](const ProjectExplorerTarget& t, const QString& n) { commitInlineRename(t, n); });
+            connect(m_pane, &ProjectExplorerTreePane::renameCancelled, this, [this] { cancelInlineRename(); });
+            connect(m_pane, &ProjectExplorerTreePane::contextMenuRequested, this,
+                    [this](const ProjectExplorerTarget& t, const QPoint& p) { showContextMenu(t, p); });
             m_paneHost->layout()->addWidget(m_pane);
         } else {
             m_pane->setTree(m_tree, m_index);

@@ -54,6 +54,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    class PaneSession;
+
     friend class ProjectExplorerWidgetView;
 
     void sync();

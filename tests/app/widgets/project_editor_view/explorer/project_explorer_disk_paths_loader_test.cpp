@@ -12,20 +12,26 @@ namespace {
 
 // A folder whose listings the test answers one by one.
 struct LoaderFixture {
-    LoaderFixture()
-    {
-        ProjectExplorerDiskPathsLoader::Source source;
-        source.root = [this] { return root; };
-        source.diskRevision = [this] { return revision; };
-        source.list = [this](int, QString) -> QCoro::Task<QStringList> {
-            pending.emplace_back();
-            PendingResult<QStringList>& slot = pending.back();
+    // Answers from the fixture; each listing waits until the test answers it.
+    class Source final : public ProjectExplorerDiskPathsLoader::Source {
+    public:
+        explicit Source(LoaderFixture& fixture) : f(fixture) {}
+        std::optional<QString> root() override { return f.root; }
+        int diskRevision() override { return f.revision; }
+        QCoro::Task<QStringList> list(int, QString) override
+        {
+            f.pending.emplace_back();
+            PendingResult<QStringList>& slot = f.pending.back();
             auto waiting = slot.get();
             co_return co_await waiting;
-        };
-        source.invalidate = [this](const QString& folder) { invalidated << folder; };
-        loader = std::make_unique<ProjectExplorerDiskPathsLoader>(source);
-    }
+        }
+        void invalidate(const QString& folder) override { f.invalidated << folder; }
+
+    private:
+        LoaderFixture& f;
+    };
+
+    LoaderFixture() { loader = std::make_unique<ProjectExplorerDiskPathsLoader>(std::make_shared<Source>(*this)); }
 
     FakeClock clock;
     FakeClockScope scope{clock};

@@ -17,25 +17,34 @@ namespace {
 // A pane over a small tree with a recording session: the session's set starts
 // as given and follows the pane's toggles as the real session does.
 struct PaneFixture {
+    class Session final : public ProjectExplorerPaneSession {
+    public:
+        explicit Session(PaneFixture& fixture) : f(fixture) {}
+        QSet<QString> expandedPaths() override { return f.sessionExpanded; }
+        std::optional<QString> selectedPath() override { return f.sessionSelected; }
+        void toggleFolder(const QString& key) override { f.toggled << key; }
+        void openFile(const QString& path) override { f.opened << path; }
+
+    private:
+        PaneFixture& f;
+    };
+
     explicit PaneFixture(QStringList paths, QSet<QString> expanded = {projectRootFolderKey},
                          std::optional<QString> selected = std::nullopt)
         : sessionExpanded(std::move(expanded)), sessionSelected(std::move(selected))
     {
         tree = ProjectFileTreeBuilder::buildFromPaths(paths, QStringLiteral("App"));
         index = std::make_shared<ProjectExplorerTreeIndex>(ProjectExplorerTreeIndex::fromTree(*tree));
-        ProjectExplorerPaneSession session;
-        session.expandedPaths = [this] { return sessionExpanded; };
-        session.selectedPath = [this] { return sessionSelected; };
-        session.toggleFolder = [this](const QString& key) { toggled << key; };
-        session.openFile = [this](const QString& path) { opened << path; };
-        ProjectExplorerPaneCallbacks callbacks;
-        callbacks.onStartRename = [this](const ProjectExplorerTarget& target) { renames << target.path; };
-        callbacks.onCommitRename = [this](const ProjectExplorerTarget& target, const QString& name) {
-            commits << target.path + QStringLiteral("->") + name;
-        };
-        callbacks.onCancelRename = [this] { ++cancels; };
-        callbacks.onContextMenu = [this](const ProjectExplorerTarget& target, const QPoint&) { menus << target.path; };
-        pane = std::make_unique<ProjectExplorerTreePane>(tree, index, session, callbacks);
+        pane = std::make_unique<ProjectExplorerTreePane>(tree, index, std::make_shared<Session>(*this));
+        QObject::connect(pane.get(), &ProjectExplorerTreePane::renameStarted,
+                         [this](const ProjectExplorerTarget& target) { renames << target.path; });
+        QObject::connect(pane.get(), &ProjectExplorerTreePane::renameCommitted,
+                         [this](const ProjectExplorerTarget& target, const QString& name) {
+                             commits << target.path + QStringLiteral("->") + name;
+                         });
+        QObject::connect(pane.get(), &ProjectExplorerTreePane::renameCancelled, [this] { ++cancels; });
+        QObject::connect(pane.get(), &ProjectExplorerTreePane::contextMenuRequested,
+                         [this](const ProjectExplorerTarget& target, const QPoint&) { menus << target.path; });
         pane->resize(240, 5 * ProjectExplorerTreePane::rowHeight);
     }
 
