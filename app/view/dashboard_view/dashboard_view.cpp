@@ -516,10 +516,6 @@ QWidget* DashboardView::buildTile(int index)
                      projectRoleCanOpenProjectEditor(canLoadExistingProject(viewer.role), viewer.uid, project);
     inputs.lastOpenedAt = viewer.uid.isEmpty() ? std::nullopt
                                                : ProjectLastOpenedHelper::lastOpenedAt(viewer.uid, project.uid);
-    // Queued: opening rebuilds the cards, this one included.
-    inputs.onOpen = [this, project] {
-        QMetaObject::invokeMethod(this, [this, project] { openProject(project); }, Qt::QueuedConnection);
-    };
     const ProjectRole role = viewer.uid.isEmpty() ? ProjectRole::view : project.roleForMember(viewer.uid);
     if (role == ProjectRole::edit || role == ProjectRole::owner) {
         const QString id = project.uid;
@@ -538,10 +534,6 @@ QWidget* DashboardView::buildTile(int index)
             return dialogs->deleteProject(id, deleteFirebase, deleteLocal);
         };
     }
-    inputs.onTeamAccess = [this, project] {
-        if (m_neighbours.dialogs)
-            m_neighbours.dialogs->openSettings(project);
-    };
     inputs.canChooseLocalDelete = canChooseLocalProjectDelete(viewer.role);
     // A card keeps its hover and rename state while its project is unchanged;
     // an opening since it was built changes the time it shows.
@@ -551,6 +543,14 @@ QWidget* DashboardView::buildTile(int index)
         bool(card->inputs().onRename) == bool(inputs.onRename) && bool(card->inputs().onDelete) == bool(inputs.onDelete))
         return card;
     card = new ProjectCardWidget(std::move(inputs));
+    // Queued: opening rebuilds the cards, this one included.
+    connect(card, &ProjectCardWidget::openRequested, this, [this, project] {
+        QMetaObject::invokeMethod(this, [this, project] { openProject(project); }, Qt::QueuedConnection);
+    });
+    connect(card, &ProjectCardWidget::teamAccessRequested, this, [this, project] {
+        if (m_neighbours.dialogs)
+            m_neighbours.dialogs->openSettings(project);
+    });
     m_cards.insert(project.uid, card);
     return card;
 }

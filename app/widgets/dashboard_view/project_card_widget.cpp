@@ -223,11 +223,10 @@ void ProjectCardWidget::commitRename(const QString& text)
 void ProjectCardWidget::select(const QString& value)
 {
     if (value == QLatin1String("open")) {
-        if (m_inputs.canOpen && m_inputs.onOpen)
-            m_inputs.onOpen();
+        if (m_inputs.canOpen)
+            Q_EMIT openRequested();
     } else if (value == QLatin1String("team_access")) {
-        if (m_inputs.onTeamAccess)
-            m_inputs.onTeamAccess();
+        Q_EMIT teamAccessRequested();
     } else if (value == QLatin1String("rename")) {
         startRename();
     } else if (value == QLatin1String("delete")) {
@@ -294,9 +293,9 @@ void ProjectCardWidget::leaveEvent(QEvent* event)
 
 void ProjectCardWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && m_inputs.canOpen && !isRenaming() && m_inputs.onOpen &&
+    if (event->button() == Qt::LeftButton && m_inputs.canOpen && !isRenaming() &&
         rect().contains(event->position().toPoint()))
-        m_inputs.onOpen();
+        Q_EMIT openRequested();
     QFrame::mouseReleaseEvent(event);
 }
 

@@ -28,11 +28,9 @@ public:
         ProjectModel project;
         bool canOpen = false;
         std::optional<QDateTime> lastOpenedAt;
-        std::function<void()> onOpen;
         // Answers whether the rename was stored; none: the user may not rename.
         std::function<QCoro::Task<bool>(QString newName)> onRename;
         std::function<QCoro::Task<void>(bool deleteFirebase, bool deleteLocalFiles)> onDelete;
-        std::function<void()> onTeamAccess;
         bool canChooseLocalDelete = false;
         QString viewerUid;
     };
@@ -70,6 +68,9 @@ public:
     QString failureText() const;
 
 Q_SIGNALS:
+    // A tap on an openable card, or its menu's open; its menu's team access.
+    void openRequested();
+    void teamAccessRequested();
     void menuRequested(const QPoint& globalPosition);
 
 protected:
