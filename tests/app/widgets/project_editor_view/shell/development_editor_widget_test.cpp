@@ -7,6 +7,7 @@
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
+#include "infra/clock/app_clock.h"
 #include "infra/pickers/native_chooser.h"
 #include "model/project/project_model.h"
 #include "orvane/platform/firebase/firebase_auth.h"
