@@ -526,7 +526,7 @@ QCoro::Task<void> ControllerAccount::initSession()
 
 void ControllerAccount::cancelStreamUser()
 {
-    ++m_userStreamGeneration;
+    m_userStreamGeneration.invalidate();
     if (m_persistTimer)
         m_persistTimer->stop();
     m_persistTimer.reset();
@@ -550,7 +550,7 @@ QCoro::Task<void> ControllerAccount::handleUserEvent(QVariantMap document, QStri
 {
     QPointer<ControllerAccount> self(this);
     try {
-        const quint64 generation = ++m_userStreamGeneration;
+        const quint64 generation = m_userStreamGeneration.next();
         if (document.isEmpty())
             co_return;
 
@@ -586,7 +586,7 @@ QCoro::Task<void> ControllerAccount::handleUserEvent(QVariantMap document, QStri
         }
 
         const QDateTime now = AppClock::instance().nowUtc();
-        if (generation != m_userStreamGeneration)
+        if (!m_userStreamGeneration.isCurrent(generation))
             co_return; // a newer event or a cancellation came meanwhile
         const std::optional<AuthUser> user = authUser();
         if (!user)

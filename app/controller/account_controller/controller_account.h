@@ -23,6 +23,7 @@
 // with fakes.
 
 #include "controller/account_controller/account_dependencies.h"
+#include "infra/async/generation.h"
 #include "model/account/user_model.h"
 #include "remote/firebase/crud_firestore/firestore_types.h"
 #include "services/account/account_profile_dependencies.h"
@@ -176,7 +177,7 @@ private:
     bool m_isSigningIn = false;
     Subscription m_userSubscription;
     bool m_sessionConfirmed = false;
-    quint64 m_userStreamGeneration = 0;
+    Generation m_userStreamGeneration;
     std::optional<QString> m_lastPhotoUrl;
     std::unique_ptr<AppTimer> m_persistTimer;
 };

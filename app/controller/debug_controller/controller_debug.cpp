@@ -192,7 +192,7 @@ QCoro::Task<void> ControllerDebug::startDebug(QString projectFolder, std::option
     if (m_isStarting || m_session.isActive())
         co_return;
     m_isStarting = true;
-    const quint64 generation = ++m_startGeneration;
+    const quint64 generation = m_startGeneration.next();
     const QPointer<ControllerDebug> self(this);
     struct ClearStarting {
         QPointer<ControllerDebug> owner;
@@ -298,7 +298,7 @@ QCoro::Task<void> ControllerDebug::stopDebug()
         co_return;
     if (!m_session.isActive() && !m_webSession && !m_dapClient && !m_externalBrowserProcess)
         co_return;
-    ++m_startGeneration;
+    m_startGeneration.invalidate();
     m_isStopping = true;
     const QPointer<ControllerDebug> self(this);
     struct ClearStopping {

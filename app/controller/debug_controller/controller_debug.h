@@ -14,6 +14,7 @@
 // per 16 ms (a coalescing timer on the application clock).
 
 #include "controller/debug_controller/debug_controller_dependencies.h"
+#include "infra/async/generation.h"
 #include "model/debug/debug_session_model.h"
 #include "services/preview/dart_debug_adapter_client.h"
 
@@ -83,7 +84,7 @@ private:
     void notifyNow();
     void deferNotify();
     void syncPerformance();
-    bool isCurrent(quint64 generation) const { return generation == m_startGeneration; }
+    bool isCurrent(quint64 generation) const { return m_startGeneration.isCurrent(generation); }
     QCoro::Task<void> stopExternalBrowser();
     // Opens the address in the controller's own browser without waiting.
     void openExternalBrowserSoon(const QString& address);
@@ -112,7 +113,7 @@ private:
     ControllerPreviewPerformance* m_performance = nullptr;
     DebugSessionModel m_session;
     PreviewTargetPlatform m_targetPlatform = PreviewTargetPlatform::chrome;
-    quint64 m_startGeneration = 0;
+    Generation m_startGeneration;
     bool m_isStarting = false;
     bool m_isStopping = false;
     std::shared_ptr<DebugWebSession> m_webSession;

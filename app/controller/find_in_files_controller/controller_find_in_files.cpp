@@ -37,11 +37,11 @@ QCoro::Task<void> ControllerFindInFiles::search(QString projectRoot, QString que
         m_results.clear();
         m_failureText.reset();
         m_searching = false;
-        ++m_searchGeneration;
+        m_searchGeneration.invalidate();
         Q_EMIT changed();
         co_return;
     }
-    const int generation = ++m_searchGeneration;
+    const quint64 generation = m_searchGeneration.next();
     m_searching = true;
     m_failureText.reset();
     Q_EMIT changed();
@@ -58,7 +58,7 @@ QCoro::Task<void> ControllerFindInFiles::search(QString projectRoot, QString que
     } catch (...) {
         failure = QStringLiteral("Search failed");
     }
-    if (!self || generation != m_searchGeneration)
+    if (!self || !m_searchGeneration.isCurrent(generation))
         co_return;
     if (found) {
         m_results = std::move(*found);

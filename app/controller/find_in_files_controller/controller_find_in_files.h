@@ -4,6 +4,7 @@
 // failure text. A search supersedes every earlier one (the search
 // generation): a superseded search publishes nothing. Every change notifies.
 
+#include "infra/async/generation.h"
 #include "model/ide/find_in_files_match_model.h"
 
 #include <QList>
@@ -25,7 +26,7 @@ public:
     bool searching() const { return m_searching; }
     bool visible() const { return m_visible; }
     const std::optional<QString>& failureText() const { return m_failureText; }
-    int searchGeneration() const { return m_searchGeneration; }
+    int searchGeneration() const { return int(m_searchGeneration.current()); }
 
     void reveal();
     void hide();
@@ -43,5 +44,5 @@ private:
     bool m_searching = false;
     bool m_visible = false;
     std::optional<QString> m_failureText;
-    int m_searchGeneration = 0;
+    Generation m_searchGeneration;
 };

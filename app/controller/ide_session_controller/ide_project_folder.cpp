@@ -76,9 +76,9 @@ bool IdeProjectFolder::applyPendingBump()
     return true;
 }
 
-bool IdeProjectFolder::isCurrentRefresh(int generation, const QString& root) const
+bool IdeProjectFolder::isCurrentRefresh(quint64 generation, const QString& root) const
 {
-    return m_refreshGeneration == generation && m_root == root && m_sourceOfTruth;
+    return m_refreshGeneration.isCurrent(generation) && m_root == root && m_sourceOfTruth;
 }
 
 QString IdeProjectFolder::contentFingerprint(const QString& root, const QStringList& rootFiles,
@@ -167,6 +167,6 @@ void IdeProjectFolder::reset()
     m_localWriteRevision = 0;
     m_editorContentEpoch = 0;
     m_bumpPending = false;
-    ++m_refreshGeneration;
+    m_refreshGeneration.invalidate();
     m_fingerprint.reset();
 }

@@ -5,6 +5,8 @@
 // local write, or at once when flushed), and the folder's fingerprint that
 // tells a refresh whether anything changed.
 
+#include "infra/async/generation.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -52,8 +54,8 @@ public:
 
     // --- refreshes ------------------------------------------------------------------
     // A new refresh; an older one still running gives up.
-    int beginRefresh() { return ++m_refreshGeneration; }
-    bool isCurrentRefresh(int generation, const QString& root) const;
+    quint64 beginRefresh() { return m_refreshGeneration.next(); }
+    bool isCurrentRefresh(quint64 generation, const QString& root) const;
 
     // --- the fingerprint ------------------------------------------------------------
     // One "path:mtime-ms:size" line per watched file, root files first, then
@@ -83,6 +85,6 @@ private:
     std::unique_ptr<AppTimer> m_announceTimer;
     bool m_announcePending = false;
     bool m_bumpPending = false;
-    int m_refreshGeneration = 0;
+    Generation m_refreshGeneration;
     std::optional<QString> m_fingerprint;
 };

@@ -18,7 +18,7 @@ ControllerProjectEditorPresence::~ControllerProjectEditorPresence()
 {
     // Stopping the session cannot be awaited here: the delete runs on in the
     // store, which outlives this controller.
-    ++m_generation;
+    m_generation.invalidate();
     stopHeartbeat();
     if (m_projectId && m_userId)
         GuardedScope::start(m_store->leavePresence(*m_projectId, *m_userId));
@@ -44,7 +44,7 @@ QCoro::Task<void> ControllerProjectEditorPresence::startSession(QString displayN
     }
     auto stopping = stopSession();
     co_await stopping;
-    const int generation = ++m_generation;
+    const quint64 generation = m_generation.next();
     m_projectId = project.uid;
     m_userId = userId;
     m_displayName = displayName;
@@ -55,7 +55,7 @@ QCoro::Task<void> ControllerProjectEditorPresence::startSession(QString displayN
     ensureStream(project.uid);
     auto writing = m_store->upsertPresence(displayName, openedAsSupport, mode(), project.uid, *userId);
     co_await writing;
-    if (generation != m_generation)
+    if (!m_generation.isCurrent(generation))
         co_return;
     startHeartbeat();
     Q_EMIT changed();
@@ -63,7 +63,7 @@ QCoro::Task<void> ControllerProjectEditorPresence::startSession(QString displayN
 
 QCoro::Task<void> ControllerProjectEditorPresence::stopSession()
 {
-    ++m_generation;
+    m_generation.invalidate();
     stopHeartbeat();
     const std::optional<QString> projectId = m_projectId;
     const std::optional<QString> userId = m_userId;

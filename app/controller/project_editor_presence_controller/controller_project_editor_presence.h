@@ -8,6 +8,7 @@
 // Every start and stop bumps a generation: a start overtaken while its first
 // write ran (the user left or switched projects) does not start a heartbeat.
 
+#include "infra/async/generation.h"
 #include "model/project/project_editor_presence_model.h"
 
 #include <QHash>
@@ -81,7 +82,7 @@ private:
     bool m_editing = false;
     std::unique_ptr<AppTimer> m_heartbeat;
     bool m_heartbeatInFlight = false;
-    int m_generation = 0;
+    Generation m_generation;
 
     ProjectEditorPresenceMode mode() const;
     void ensureStream(const QString& projectId);

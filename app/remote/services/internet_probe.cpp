@@ -72,7 +72,7 @@ QCoro::Task<bool> InternetProbe::check()
 
 void InternetProbe::start()
 {
-    const quint64 generation = ++m_generation;
+    const quint64 generation = m_generation.next();
     const QString host = probeHost();
     if (host.isEmpty()) {
         m_inFlight = true;
@@ -94,7 +94,7 @@ void InternetProbe::start()
 
 void InternetProbe::finish(quint64 generation, bool online, const QString& error)
 {
-    if (generation != m_generation || !m_inFlight)
+    if (!m_generation.isCurrent(generation) || !m_inFlight)
         return;
     m_inFlight = false;
     if (m_timer)

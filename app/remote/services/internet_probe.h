@@ -8,6 +8,8 @@
 // (on the application clock) and concurrent checks share one lookup. A negative
 // answer is never kept: the next check looks again.
 
+#include "infra/async/generation.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -52,7 +54,7 @@ private:
 
     Lookup m_lookup;
     std::unique_ptr<AppTimer> m_timer;
-    quint64 m_generation = 0;
+    Generation m_generation;
     bool m_inFlight = false;
     bool m_lastAnswer = false;
     qint64 m_onlineAtMs = -1;

@@ -254,7 +254,7 @@ QCoro::Task<void> AiChatLocalTranscriptStore::saveNow(QString chatId, QList<Mess
         co_return;
     }
     const QString key = cacheKey(chatId, projectId);
-    const quint64 generation = ++m_writeGeneration[key];
+    const quint64 generation = m_writeGeneration[key].next();
     qint64 payload = 256;
     for (const MessageModel& message : std::as_const(messages))
         payload += message.content.size();
@@ -280,7 +280,7 @@ QCoro::Task<void> AiChatLocalTranscriptStore::saveNow(QString chatId, QList<Mess
     if (text.isEmpty())
         co_return;
     // A save started later for this file has the newer transcript: it writes.
-    if (m_writeGeneration.value(key) != generation)
+    if (!m_writeGeneration.value(key).isCurrent(generation))
         co_return;
     try {
         if (!ensureFolder(QFileInfo(*path).absolutePath()))

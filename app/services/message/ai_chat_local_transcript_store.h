@@ -13,6 +13,7 @@
 // reported, renamed aside ("<name>.damaged-<time>") and never replaced by an
 // empty transcript.
 
+#include "infra/async/generation.h"
 #include "model/message/message_model.h"
 
 #include <QCoro/QCoroTask>
@@ -77,5 +78,5 @@ private:
     std::map<QString, std::unique_ptr<AppTimer>> m_timers;
     QSet<QString> m_present;
     QSet<QString> m_absent;
-    QHash<QString, quint64> m_writeGeneration; // per cache key: the newest save started
+    QHash<QString, Generation> m_writeGeneration; // per cache key: the newest save started
 };

@@ -254,7 +254,7 @@ void EditorDiffReviewWidget::recompute()
     if (const std::optional<EditorDiffReviewDisplayPair> pair = m_session.displayPairForPath(m_path))
         payload += pair->newText.size() + pair->baseline.size();
     if (BackgroundIsolateHelper::instance().shouldOffload(payload)) {
-        start(resolveInBackground(++m_generation, baseline, newText, current));
+        start(resolveInBackground(m_generation.next(), baseline, newText, current));
         return;
     }
     apply(resolve(baseline, newText), current);
@@ -292,7 +292,7 @@ EditorDiffReviewWidget::Resolved EditorDiffReviewWidget::preferPair(Resolved own
     return shown;
 }
 
-QCoro::Task<void> EditorDiffReviewWidget::resolveInBackground(int generation, QString baseline, QString newText,
+QCoro::Task<void> EditorDiffReviewWidget::resolveInBackground(quint64 generation, QString baseline, QString newText,
                                                               QString current)
 {
     const std::shared_ptr<bool> alive = m_alive;
@@ -305,7 +305,7 @@ QCoro::Task<void> EditorDiffReviewWidget::resolveInBackground(int generation, QS
         auto pairing = differ.computeFullEditorAsync(pair->newText, pair->baseline);
         pairDiff = co_await pairing;
     }
-    if (!*alive || generation != m_generation)
+    if (!*alive || !m_generation.isCurrent(generation))
         co_return;
     if (pairDiff)
         resolved = preferPair(std::move(resolved), *pair, std::move(*pairDiff));

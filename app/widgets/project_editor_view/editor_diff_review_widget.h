@@ -7,6 +7,7 @@
 // streams and the text changed less than 5 s ago, and closes itself when
 // nothing is left to review.
 
+#include "infra/async/generation.h"
 #include "kernels/diff/diff_hunk_surgery_helper.h"
 #include "kernels/diff/text_diff_result.h"
 
@@ -66,7 +67,7 @@ private:
     Resolved resolve(const QString& baseline, const QString& newText) const;
     // The display pair wins over the workbench's pair unless it is void.
     Resolved preferPair(Resolved own, const EditorDiffReviewDisplayPair& pair, TextDiffResult pairDiff) const;
-    QCoro::Task<void> resolveInBackground(int generation, QString baseline, QString newText, QString current);
+    QCoro::Task<void> resolveInBackground(quint64 generation, QString baseline, QString newText, QString current);
     void apply(const Resolved& resolved, const QString& current);
     QString currentContent() const;
     QString contentOf(const QString& path) const;
@@ -85,7 +86,7 @@ private:
     std::optional<size_t> m_lastPairHash;
     std::optional<size_t> m_lastBuildSignature;
     int m_currentHunk = -1;
-    int m_generation = 0;
+    Generation m_generation;
     TextDiffResult m_diff;
     QList<DiffHunk> m_hunks;
     QHash<int, int> m_lineToHunk;

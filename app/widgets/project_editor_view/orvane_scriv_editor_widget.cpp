@@ -244,7 +244,7 @@ void OrvaneScrivEditorWidget::update(const QString& relativePath, const QString&
         captureViewport(*m_boundPath, true);
         m_viewportRestorePending = true;
         m_autoScrollHeld = false;
-        ++m_viewportGeneration; // stops the old file's re-apply loop
+        m_viewportGeneration.invalidate(); // stops the old file's re-apply loop
         m_controller->view().holdViewport(true); // until the new file's place is set
     }
     const QString oldContent = m_content;
@@ -769,7 +769,7 @@ QCoro::Task<void> OrvaneScrivEditorWidget::navigateSymbolAtOffset(qint64 offset,
     const std::shared_ptr<bool> alive = m_alive;
     // Each request supersedes the ones before it: an older one stops at its
     // next check, so a late answer never opens anything.
-    const int seq = ++m_navigationSeq;
+    const quint64 seq = m_navigation.next();
     try {
         auto steps = navigateSteps(offset, anchor, forceUsagesPopup, seq);
         co_await steps;
@@ -787,10 +787,10 @@ QCoro::Task<void> OrvaneScrivEditorWidget::navigateSymbolAtOffset(qint64 offset,
 }
 
 QCoro::Task<void> OrvaneScrivEditorWidget::navigateSteps(qint64 offset, std::optional<QPoint> anchor,
-                                                         bool forceUsagesPopup, int seq)
+                                                         bool forceUsagesPopup, quint64 seq)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    const auto newest = [this, alive, seq] { return *alive && seq == m_navigationSeq; };
+    const auto newest = [this, alive, seq] { return *alive && m_navigation.isCurrent(seq); };
     if (!m_controller || !m_controller->language().lspConfig() || !m_canonicalPath || m_fileMissing)
         co_return;
     // The render box must not chase the caret while the target opens.
@@ -1298,7 +1298,7 @@ bool OrvaneScrivEditorWidget::scrollPixelsMatch(const IdeEditorViewport& viewpor
 
 void OrvaneScrivEditorWidget::ensureReapplySavedScroll(const IdeEditorViewport& viewport)
 {
-    const int generation = m_viewportGeneration;
+    const quint64 generation = m_viewportGeneration.current();
     if (m_reapplyGeneration == generation)
         return; // one loop per generation
     m_reapplyGeneration = generation;
@@ -1306,9 +1306,9 @@ void OrvaneScrivEditorWidget::ensureReapplySavedScroll(const IdeEditorViewport& 
                                     [this, viewport, generation] { reapplyStep(viewport, generation, 0, 0); });
 }
 
-void OrvaneScrivEditorWidget::reapplyStep(IdeEditorViewport viewport, int generation, int step, int stable)
+void OrvaneScrivEditorWidget::reapplyStep(IdeEditorViewport viewport, quint64 generation, int step, int stable)
 {
-    if (m_viewportGeneration != generation)
+    if (!m_viewportGeneration.isCurrent(generation))
         return;
     const bool done = scrollExtentReadyFor(viewport) && scrollPixelsMatch(viewport) && stable > 1;
     if (!m_autoScrollHeld || done || step >= restoreAttempts)
@@ -1452,5 +1452,5 @@ void OrvaneScrivEditorWidget::onUserMovedViewport()
 {
     m_viewportRestorePending = false;
     if (m_autoScrollHeld)
-        ++m_viewportGeneration; // stops a running re-apply loop
+        m_viewportGeneration.invalidate(); // stops a running re-apply loop
 }

@@ -17,6 +17,7 @@
 // editor, focus leaving it, a navigation, a new file or new text from the
 // pane, and a rebind. Without a typing handler every edit is reported.
 
+#include "infra/async/generation.h"
 #include "model/ide/code_editor_theme_id.h"
 
 #include <QPointer>
@@ -153,7 +154,7 @@ public:
     static constexpr int navigationReadyWaitMs = 1500;
     static constexpr int navigationReadyPollMs = 40;
     // Navigations started and finished (every one finishes, stale or not).
-    int navigationsStarted() const { return m_navigationSeq; }
+    int navigationsStarted() const { return int(m_navigation.current()); }
     int navigationsFinished() const { return m_navigationsFinished; }
 
 protected:
@@ -199,7 +200,7 @@ private:
     bool scrollPixelsMatch(const IdeEditorViewport& viewport) const;
     // Re-applies the saved scroll per frame while the content still grows.
     void ensureReapplySavedScroll(const IdeEditorViewport& viewport);
-    void reapplyStep(IdeEditorViewport viewport, int generation, int step, int stable);
+    void reapplyStep(IdeEditorViewport viewport, quint64 generation, int step, int stable);
     bool hasPendingRevealForThisFile() const;
     bool tryConsumePendingEditorReveal();
     // Scrolls to a zero-based line and selects it once the view is there; with
@@ -214,7 +215,7 @@ private:
     void onGoToDefinitionAtOffset(qint64 offset, QPointF globalPosition);
     void startNavigation(qint64 offset, std::optional<QPoint> anchor, bool forceUsagesPopup);
     QCoro::Task<void> navigateSymbolAtOffset(qint64 offset, std::optional<QPoint> anchor, bool forceUsagesPopup);
-    QCoro::Task<void> navigateSteps(qint64 offset, std::optional<QPoint> anchor, bool forceUsagesPopup, int seq);
+    QCoro::Task<void> navigateSteps(qint64 offset, std::optional<QPoint> anchor, bool forceUsagesPopup, quint64 seq);
     QCoro::Task<void> ensureLspInteractiveForNavigation();
     QCoro::Task<void> ensureNavigationLspSynced();
     QCoro::Task<void> primeEditorLspForNavigationFast();
@@ -284,9 +285,9 @@ private:
     bool m_viewportRestorePending = true;
     bool m_autoScrollHeld = false;
     bool m_applyingSavedScroll = false;
-    int m_viewportGeneration = 0;
-    int m_reapplyGeneration = -1;
-    int m_navigationSeq = 0;
+    Generation m_viewportGeneration;
+    std::optional<quint64> m_reapplyGeneration;
+    Generation m_navigation;
     // Language values last seen, so reactions run on changes only.
     bool m_seenStatusReady = false;
     bool m_seenAnalyzed = false;

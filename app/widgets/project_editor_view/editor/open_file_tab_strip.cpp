@@ -352,13 +352,13 @@ OpenFileTab* OpenFileTabStrip::tabFor(const QString& path) const
 void OpenFileTabStrip::scheduleScrollToSelectedTab(int attempt)
 {
     if (attempt == 0) {
-        ++m_revealGeneration;
+        m_revealGeneration.invalidate();
         m_revealAttempts = 0;
     }
-    const int generation = m_revealGeneration;
+    const quint64 generation = m_revealGeneration.current();
     std::weak_ptr<bool> alive = m_alive;
     FrameScheduler::instance().addPostFrameCallback([this, alive, attempt, generation] {
-        if (alive.expired() || generation != m_revealGeneration)
+        if (alive.expired() || !m_revealGeneration.isCurrent(generation))
             return;
         ++m_revealAttempts;
         if (!scrollToSelectedTab() && attempt < maxRevealAttempts - 1)

@@ -6,6 +6,8 @@
 // reorder), the strip scrolls the selected tab into view once the next frame
 // has laid it out, trying once per frame for at most 17 frames.
 
+#include "infra/async/generation.h"
+
 #include <QColor>
 #include <QHash>
 #include <QPointer>
@@ -125,6 +127,6 @@ private:
     std::map<QString, QPointer<OpenFileTab>> m_anchors; // by normalised path
     bool m_hasShownTabs = false;
     int m_revealAttempts = -1;
-    int m_revealGeneration = 0;
+    Generation m_revealGeneration;
     std::shared_ptr<bool> m_alive;
 };

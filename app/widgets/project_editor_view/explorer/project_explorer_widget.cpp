@@ -296,13 +296,13 @@ void ProjectExplorerWidget::sync()
 
 void ProjectExplorerWidget::startTreeBuild()
 {
-    const int generation = ++m_buildGeneration;
+    const quint64 generation = m_buildGeneration.next();
     const QStringList paths = m_explorerPaths;
     const QString name = m_rootName;
     auto* watcher = new QFutureWatcher<BuiltTree>(this);
     connect(watcher, &QFutureWatcher<BuiltTree>::finished, this, [this, watcher, generation, paths, name] {
         watcher->deleteLater();
-        if (generation != m_buildGeneration)
+        if (!m_buildGeneration.isCurrent(generation))
             return; // newer paths are on their way
         const BuiltTree built = watcher->result();
         m_tree = built.tree;

@@ -5,6 +5,7 @@
 // revision changes (one listing at a time), builds the tree and its index on
 // a worker when the paths change, and owns the inline rename state.
 
+#include "infra/async/generation.h"
 #include "model/ide/project_explorer_tree.h"
 #include "model/project/file_model.h"
 
@@ -86,7 +87,7 @@ private:
     QString m_rootName;
     QStringList m_builtFor;
     QString m_builtName;
-    int m_buildGeneration = 0;
+    Generation m_buildGeneration;
     ProjectFileNodePtr m_tree;
     std::shared_ptr<const ProjectExplorerTreeIndex> m_index;
     QStringList m_folderPaths;

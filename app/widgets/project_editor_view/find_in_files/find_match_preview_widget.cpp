@@ -118,10 +118,10 @@ void FindMatchPreviewWidget::setMatch(const FindInFilesMatchModel& match, const 
 void FindMatchPreviewWidget::load(const QString& projectRoot)
 {
     m_loading = true;
-    const int generation = ++m_readGeneration;
+    const quint64 generation = m_readGeneration.next();
     QPointer<FindMatchPreviewWidget> self = this;
     const QString path = m_match.path;
-    GuardedScope::start([](QPointer<FindMatchPreviewWidget> self, int generation, QString root,
+    GuardedScope::start([](QPointer<FindMatchPreviewWidget> self, quint64 generation, QString root,
                            QString path) -> QCoro::Task<void> {
         std::optional<QString> content;
         if (!root.isEmpty()) {
@@ -133,7 +133,7 @@ void FindMatchPreviewWidget::load(const QString& projectRoot)
             }
         }
         // A read for a file the card has left behind changes nothing.
-        if (!self || generation != self->m_readGeneration)
+        if (!self || !self->m_readGeneration.isCurrent(generation))
             co_return;
         self->m_content = std::move(content);
         self->m_loading = false;

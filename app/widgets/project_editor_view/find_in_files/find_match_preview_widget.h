@@ -7,6 +7,7 @@
 // moved on to another file is dropped. A result row is 28 px: the line number
 // in a 28-px column and the matched line's text.
 
+#include "infra/async/generation.h"
 #include "model/ide/find_in_files_match_model.h"
 
 #include <QColor>
@@ -68,7 +69,7 @@ private:
     bool m_hasMatch = false;
     bool m_loading = false;
     std::optional<QString> m_content;
-    int m_readGeneration = 0;
+    Generation m_readGeneration;
 };
 
 class FindMatchRowWidget : public QWidget {

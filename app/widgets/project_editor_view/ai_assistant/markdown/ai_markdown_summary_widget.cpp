@@ -105,7 +105,7 @@ void AiMarkdownSummaryWidget::setInputs(const QString& markdown, bool isStreamin
 
 void AiMarkdownSummaryWidget::scheduleRichPaint()
 {
-    const int generation = ++m_generation;
+    const quint64 generation = m_generation.next();
     if (!AiMarkdownProse::shouldDeferRichPaint(m_markdown, m_isStreaming)) {
         m_richPaintReady = true;
         return;
@@ -113,10 +113,10 @@ void AiMarkdownSummaryWidget::scheduleRichPaint()
     // Two frames later, while this view and these inputs still stand.
     QPointer<AiMarkdownSummaryWidget> self(this);
     FrameScheduler::instance().addPostFrameCallback([self, generation] {
-        if (!self || generation != self->m_generation)
+        if (!self || !self->m_generation.isCurrent(generation))
             return;
         FrameScheduler::instance().addPostFrameCallback([self, generation] {
-            if (!self || generation != self->m_generation || self->m_richPaintReady)
+            if (!self || !self->m_generation.isCurrent(generation) || self->m_richPaintReady)
                 return;
             self->m_richPaintReady = true;
             self->dropCache();

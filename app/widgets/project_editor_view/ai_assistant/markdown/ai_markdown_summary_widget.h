@@ -5,6 +5,8 @@
 // Markdown rendering with tables, emoji short codes, safe links and Mermaid
 // diagrams. The built view is kept while its inputs stay the same.
 
+#include "infra/async/generation.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -50,7 +52,7 @@ private:
     bool m_full = false;
     std::optional<size_t> m_cachedKey;
     QPointer<QWidget> m_cachedChild;
-    int m_generation = 0; // counts input changes; a stale deferred paint does nothing
+    Generation m_generation; // one per input change; a stale deferred paint does nothing
 };
 
 // The full rendering of one text: HTML runs and Mermaid diagrams, in order.

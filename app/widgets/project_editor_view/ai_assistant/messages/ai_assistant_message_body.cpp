@@ -177,16 +177,16 @@ void AiAssistantMessageBody::setInputs(const AiAssistantMessageBodyInputs& input
 
 void AiAssistantMessageBody::scheduleHeavyChrome()
 {
-    const int generation = ++m_heavyGeneration;
+    const quint64 generation = m_heavyGeneration.next();
     m_heavyReady = !defersHeavyChrome(m_inputs);
     if (m_heavyReady)
         return;
     QPointer<AiAssistantMessageBody> self(this);
     FrameScheduler::instance().addPostFrameCallback([self, generation] {
-        if (!self || self->m_heavyGeneration != generation)
+        if (!self || !self->m_heavyGeneration.isCurrent(generation))
             return;
         FrameScheduler::instance().addPostFrameCallback([self, generation] {
-            if (!self || self->m_heavyGeneration != generation || self->m_heavyReady)
+            if (!self || !self->m_heavyGeneration.isCurrent(generation) || self->m_heavyReady)
                 return;
             self->m_heavyReady = true;
             self->refresh();

@@ -11,6 +11,7 @@
 // frames after the light ones; a body whose identity changes (another
 // message, form or text) defers them again.
 
+#include "infra/async/generation.h"
 #include "model/ai/parsed_ai_chat_display.h"
 #include "model/ai/ai_live_command_session.h"
 #include "model/message/message_model.h"
@@ -109,7 +110,7 @@ private:
     AiAssistantMessageBodyInputs m_inputs;
     bool m_hasInputs = false;
     bool m_heavyReady = false;
-    int m_heavyGeneration = 0;
+    Generation m_heavyGeneration;
     QVBoxLayout* m_layout;
     QStringList m_shownBlocks;
 

@@ -143,7 +143,7 @@ void AiCachedMessageContentWidget::resolve()
         }
         return;
     }
-    const int generation = ++m_resolveGeneration;
+    const quint64 generation = m_resolveGeneration.next();
     if (!m_display) {
         m_loading = true;
         build();
@@ -159,7 +159,7 @@ void AiCachedMessageContentWidget::resolve()
     SharedFuture<ParsedAiChatDisplay> future = m_services.cache.resolve(
         baselines, baselines, highPriority, m_inputs.message.uid, projectTypeId, m_inputs.content);
     GuardedScope::start([](QPointer<AiCachedMessageContentWidget> self, SharedFuture<ParsedAiChatDisplay> future,
-                           int generation) -> QCoro::Task<void> {
+                           quint64 generation) -> QCoro::Task<void> {
         std::optional<ParsedAiChatDisplay> result;
         QString failure;
         try {
@@ -170,7 +170,7 @@ void AiCachedMessageContentWidget::resolve()
         } catch (...) {
             failure = QStringLiteral("unknown failure");
         }
-        if (!self || self->m_resolveGeneration != generation)
+        if (!self || !self->m_resolveGeneration.isCurrent(generation))
             co_return;
         if (result) {
             self->showDisplay(*result);
@@ -180,7 +180,7 @@ void AiCachedMessageContentWidget::resolve()
         }
         if (failure.contains(QStringLiteral("resolve cancelled")) || failure.contains(QStringLiteral("resolve dropped"))) {
             FrameScheduler::instance().addPostFrameCallback([self, generation] {
-                if (self && self->m_resolveGeneration == generation)
+                if (self && self->m_resolveGeneration.isCurrent(generation))
                     self->resolve();
             });
             co_return;

@@ -13,6 +13,7 @@
 //   AiMessageContentWidget          a message given directly: a user message
 //                                   goes to the user bubble.
 
+#include "infra/async/generation.h"
 #include "model/ai/parsed_ai_chat_display.h"
 #include "model/message/message_model.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_body.h"
@@ -108,7 +109,7 @@ private:
     std::optional<ParsedAiChatDisplay> m_display;
     quint64 m_displayIdentity = 0; // raised each time another model is shown
     bool m_loading = false;
-    int m_resolveGeneration = 0;
+    Generation m_resolveGeneration;
     std::optional<QString> m_builtKey;
     int m_builds = 0;
     AiAssistantMessageShell* m_shell;
