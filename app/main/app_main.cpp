@@ -247,7 +247,7 @@ void registerOwnScreenshotViews()
     registerScreenshotView(QStringLiteral("account-chooser"), [](QMainWindow* window) {
         AccountEntrance::setAnimationsEnabled(false);
         QWidget* root = rootViewAt(AppRoutes::signInView, window);
-        QTimer::singleShot(0, root, [window] {
+        GuardedScope::post(root, [window] {
             LocalAccountChooserDialog::open(window, {{QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee")}});
         });
         return root;

@@ -1,5 +1,6 @@
 #include "main/editor_decoration_screenshots.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "services/ide/code_editor_theme_palette.h"
 #include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
@@ -83,7 +84,7 @@ QWidget* decoratedHostView(bool hints, bool popup)
     host->setAbsolutePathResolver([root](const QString& path) -> std::optional<QString> { return root + "/" + path; });
     host->update(QStringLiteral("lib/main.dart"), QString::fromUtf8(fixtureSource), CodeEditorThemeId::orvane, nullptr,
                  false);
-    QTimer::singleShot(0, host, [host, hints, popup] {
+    GuardedScope::post(host, [host, hints, popup] {
         ScrivelController* controller = host->controller();
         if (!controller || !host->control())
             return;

@@ -140,7 +140,7 @@ QWidget* editorTargetMenuScreen(QMainWindow* window)
 QWidget* editorDeviceManagerScreen(QMainWindow* window)
 {
     QWidget* screen = editorScreen(window);
-    QTimer::singleShot(0, screen, [context = QPointer<QWidget>(screen)] {
+    GuardedScope::post(screen, [context = QPointer<QWidget>(screen)] {
         if (!context)
             return;
         const double height = context->window()->height();
@@ -155,7 +155,7 @@ QWidget* editorLeaveScreen(QMainWindow* window)
 {
     QWidget* screen = editorScreen(window);
     QPointer<QWidget> context = screen;
-    QTimer::singleShot(0, screen, [context] {
+    GuardedScope::post(screen, [context] {
         if (!context)
             return;
         AppDialogOptions options;
@@ -173,7 +173,7 @@ QWidget* editorChangedOnDiskScreen(QMainWindow* window, bool compare)
 {
     QWidget* screen = editorScreen(window);
     QPointer<QWidget> context = screen;
-    QTimer::singleShot(0, screen, [context, compare] {
+    GuardedScope::post(screen, [context, compare] {
         if (!context)
             return;
         const QString path = QStringLiteral("lib/view/home_view.dart");
@@ -227,7 +227,7 @@ QWidget* editorFindInFilesScreen(QMainWindow* window)
     };
     // After the panel's own handling of the finished search.
     QObject::connect(&findInFiles, &ControllerFindInFiles::changed, screen,
-                     [screen, select] { QTimer::singleShot(0, screen, select); });
+                     [screen, select] { GuardedScope::post(screen, select); });
     return screen;
 }
 
@@ -249,7 +249,7 @@ QWidget* editorBottomPanelScreen(QMainWindow* window, IdeBottomPanelTab tab)
         if (auto* panel = screen->findChild<IdeBottomPanelWidget*>())
             panel->selectTab(tab);
     };
-    QTimer::singleShot(0, screen, open);
+    GuardedScope::post(screen, open);
     QTimer::singleShot(300, screen, open);
     return screen;
 }
@@ -269,7 +269,7 @@ void typeInto(QWidget* editor, const QString& text)
 QWidget* editorCommandPaletteScreen(QMainWindow* window, const QString& query, int down)
 {
     QWidget* screen = editorScreen(window);
-    QTimer::singleShot(0, screen, [context = QPointer<QWidget>(screen), query, down] {
+    GuardedScope::post(screen, [context = QPointer<QWidget>(screen), query, down] {
         auto* view = qobject_cast<ProjectEditorView*>(context.data());
         if (!view)
             return;
@@ -288,7 +288,7 @@ QWidget* editorCommandPaletteScreen(QMainWindow* window, const QString& query, i
 QWidget* editorPackageNameScreen(QMainWindow* window)
 {
     QWidget* screen = editorScreen(window);
-    QTimer::singleShot(0, screen, [context = QPointer<QWidget>(screen)] {
+    GuardedScope::post(screen, [context = QPointer<QWidget>(screen)] {
         if (!context)
             return;
         openPackageNameDialog(context, QStringLiteral("Pub: Add Package"), QStringLiteral("flutter pub add <package>"),
@@ -305,7 +305,7 @@ QWidget* editorPackageNameScreen(QMainWindow* window)
 QWidget* editorNpmConsentScreen(QMainWindow* window)
 {
     QWidget* screen = editorScreen(window);
-    QTimer::singleShot(0, screen, [context = QPointer<QWidget>(screen)] {
+    GuardedScope::post(screen, [context = QPointer<QWidget>(screen)] {
         if (!context)
             return;
         openOrvaneConfirmDialog(context, AppDependencyAssistNeighbours::question(QStringLiteral("/projects/harbor_site")));

@@ -1,5 +1,6 @@
 #include "main/editor_screenshots.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/fold_range.h"
@@ -138,7 +139,7 @@ QWidget* navigationChooserView(bool usages)
                            {QStringLiteral("range"), QVariantMap{{QStringLiteral("start"), start},
                                                                  {QStringLiteral("end"), start}}}};
     };
-    QTimer::singleShot(0, host, [host, usages, root, location] {
+    GuardedScope::post(host, [host, usages, root, location] {
         const QPoint anchor = host->mapToGlobal(QPoint(int(host->width() * 0.35), int(host->height() * 0.2)));
         if (usages) {
             const QList<IdeSymbolUsageEntry> entries = IdeSymbolNavigationHelper::usageEntriesFromReferences(
@@ -236,7 +237,7 @@ ScreenshotViews editorScreenshotViews()
             controller->setSelection(TextSelection::collapsed(controller->document().getLineStartOffset(12) + 23));
             controller->language().setGoToDefinitionHandler([](ScalarOffset, QPointF) {});
             renderer->setHasFocus(true);
-            QTimer::singleShot(0, view, [renderer, controller] {
+            GuardedScope::post(view, [renderer, controller] {
                 // Over "CounterApp" of the const constructor on line 8.
                 const double x = renderer->buildParagraph(controller->document().getLineText(8).left(10), ScrivelParagraph::unbounded)
                                      ->maxIntrinsicWidth();

@@ -116,13 +116,10 @@ void ControllerIdeSettings::notifyDeferred()
     if (m_notifyScheduled)
         return;
     m_notifyScheduled = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_notifyScheduled = false;
-            Q_EMIT changed();
-        },
-        Qt::QueuedConnection);
+    GuardedScope::post(this, [this] {
+        m_notifyScheduled = false;
+        Q_EMIT changed();
+    });
 }
 
 QList<IdeLayoutZoneId> ControllerIdeSettings::normalizedOrder(const QList<IdeLayoutZoneId>& order)

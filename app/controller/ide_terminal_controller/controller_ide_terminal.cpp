@@ -1,6 +1,7 @@
 #include "controller/ide_terminal_controller/controller_ide_terminal.h"
 
 #include "infra/clock/app_clock.h"
+#include "infra/crash/guarded_scope.h"
 #include "kernels/js/js_text.h"
 #include "services/ai/ai_context_history_terminal_files.h"
 #include "services/ai/ai_shell_executor.h"
@@ -241,7 +242,7 @@ void ControllerIdeTerminal::notifyUi(bool immediate)
     if (m_notifyScheduled)
         return;
     m_notifyScheduled = true;
-    QTimer::singleShot(0, this, [this] {
+    GuardedScope::post(this, [this] {
         if (!m_notifyScheduled)
             return;
         m_notifyScheduled = false;

@@ -186,31 +186,22 @@ void OrvaneVerifyBridgeServer::ensureRunning()
         m_listener = std::make_unique<orvane::platform::LoopbackHttpListener>(
             limits,
             [self](quint64 connection, orvane::platform::HttpRequest request) {
-                QMetaObject::invokeMethod(
-                    self.data(),
-                    [self, connection, request = std::move(request)] {
-                        if (self)
-                            GuardedScope::start(self->respond(connection, request));
-                    },
-                    Qt::QueuedConnection);
+                GuardedScope::post(self.data(), [self, connection, request = std::move(request)] {
+                    if (self)
+                        GuardedScope::start(self->respond(connection, request));
+                });
             },
             [self](bool connectionsOpen) {
-                QMetaObject::invokeMethod(
-                    self.data(),
-                    [self, connectionsOpen] {
-                        if (self)
-                            self->setTicking(connectionsOpen);
-                    },
-                    Qt::QueuedConnection);
+                GuardedScope::post(self.data(), [self, connectionsOpen] {
+                    if (self)
+                        self->setTicking(connectionsOpen);
+                });
             },
             [self](quint64 connection, const orvane::platform::HttpRequest& head) {
-                QMetaObject::invokeMethod(
-                    self.data(),
-                    [self, connection, head] {
-                        if (self)
-                            self->screen(connection, head);
-                    },
-                    Qt::QueuedConnection);
+                GuardedScope::post(self.data(), [self, connection, head] {
+                    if (self)
+                        self->screen(connection, head);
+                });
             });
     }
     for (int offset = 0; offset < portCount; ++offset) {

@@ -1,6 +1,7 @@
 #include "services/runtime/managed_tool_installer.h"
 
 #include "infra/clock/app_clock.h"
+#include "infra/crash/guarded_scope.h"
 #include "infra/process/orvane_process.h"
 #include "infra/process/safe_process_helper.h"
 
@@ -59,13 +60,10 @@ QCoro::Task<void> nextReplyEvent(QNetworkReply* reply)
                 w->resumed = true;
                 for (const auto& c : w->connections)
                     QObject::disconnect(c);
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [w] {
-                        if (!w->gone)
-                            w->handle.resume();
-                    },
-                    Qt::QueuedConnection);
+                GuardedScope::post(QCoreApplication::instance(), [w] {
+                    if (!w->gone)
+                        w->handle.resume();
+                });
             };
             wait->connections << QObject::connect(reply, &QNetworkReply::readyRead, wake)
                               << QObject::connect(reply, &QNetworkReply::finished, wake);

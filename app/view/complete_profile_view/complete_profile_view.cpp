@@ -63,7 +63,7 @@ CompleteProfileView::CompleteProfileView(std::optional<CompleteProfileArgs> args
     appContainer().watch(controllerAccount, this, [this] { refresh(); });
     refresh();
     // Seeded once, after the first frame.
-    QMetaObject::invokeMethod(this, [this] { seedFromAccount(); }, Qt::QueuedConnection);
+    GuardedScope::post(this, [this] { seedFromAccount(); });
 }
 
 CompleteProfileView::~CompleteProfileView() = default;

@@ -355,7 +355,7 @@ void CreateProjectView::refreshBasics()
             flutter, web, m_state->selectedTypeId(),
             [this](const QString& id) {
                 // Queued: the tap's own tile is rebuilt by the change.
-                QMetaObject::invokeMethod(this, [this, id] { m_state->setSelectedTypeId(id); }, Qt::QueuedConnection);
+                GuardedScope::post(this, [this, id] { m_state->setSelectedTypeId(id); });
             },
             m_gridHost));
         m_panels->setStackPanel(new CreateProjectStackDetailPanel(m_state->selectedType()));

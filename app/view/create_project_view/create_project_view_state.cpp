@@ -208,7 +208,7 @@ void CreateProjectViewState::attach()
         return;
     m_resumeStarted = true;
     const auto alive = m_alive;
-    QTimer::singleShot(0, this, [this, alive] {
+    GuardedScope::post(this, [this, alive] {
         if (*alive && isShown() && m_resume && m_resume->step == CreateProjectResumeStep::setup) {
             GuardedScope::start(resumeSetupFlow());
         }

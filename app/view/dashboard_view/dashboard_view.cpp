@@ -162,7 +162,7 @@ DashboardView* DashboardView::create()
             return;
         *lastUid = uid;
         QPointer<DashboardView> alive(view);
-        QTimer::singleShot(0, view, [alive] {
+        GuardedScope::post(view, [alive] {
             if (alive && alive->m_neighbours.account)
                 alive->m_neighbours.account->needsProfileSetup();
         });
@@ -287,7 +287,7 @@ DashboardView::~DashboardView()
 {
     // Queued after the disposal: the search timers and the badge listener stop.
     if (std::shared_ptr<DashboardBadges> badges = m_neighbours.badges)
-        QTimer::singleShot(0, [badges] { badges->stop(); });
+        GuardedScope::post(nullptr, [badges] { badges->stop(); });
 }
 
 QWidget* DashboardView::buildTopBar()
@@ -421,7 +421,7 @@ void DashboardView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!m_didBootstrap)
-        QTimer::singleShot(0, this, [this] { bootstrap(); });
+        GuardedScope::post(this, [this] { bootstrap(); });
 }
 
 void DashboardView::bootstrap()

@@ -91,13 +91,10 @@ void FirstView::showEvent(QShowEvent* event)
     m_started = true;
     // After the first frame.
     QPointer<FirstView> self = this;
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (self)
-                GuardedScope::start(self->start());
-        },
-        Qt::QueuedConnection);
+    GuardedScope::post(this, [self] {
+        if (self)
+            GuardedScope::start(self->start());
+    });
 }
 
 QCoro::Task<void> FirstView::start()

@@ -143,13 +143,10 @@ void LoadingOldAppVersionView::showEvent(QShowEvent* event)
         return;
     m_updateStarted = true;
     QPointer<LoadingOldAppVersionView> self = this;
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (self)
-                GuardedScope::start(self->startDesktopUpdate());
-        },
-        Qt::QueuedConnection);
+    GuardedScope::post(this, [self] {
+        if (self)
+            GuardedScope::start(self->startDesktopUpdate());
+    });
 }
 
 QCoro::Task<void> LoadingOldAppVersionView::startDesktopUpdate()

@@ -2,6 +2,7 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/network_controller/controller_network.h"
+#include "infra/crash/guarded_scope.h"
 #include "infra/navigation/navigation_modal_observer.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/theme_helper/type_scale.h"
@@ -163,16 +164,13 @@ void AppInteractionBlocker::rebuild()
 void AppInteractionBlocker::clearFocusAfterFrame()
 {
     QPointer<AppInteractionBlocker> self = this;
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (!self || !self->m_sources.network || !self->m_sources.network->blocksPointer())
-                return;
-            QWidget* focused = QApplication::focusWidget();
-            if (focused && (focused->window() == self->window() || self->isAncestorOf(focused)))
-                focused->clearFocus();
-        },
-        Qt::QueuedConnection);
+    GuardedScope::post(this, [self] {
+        if (!self || !self->m_sources.network || !self->m_sources.network->blocksPointer())
+            return;
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && (focused->window() == self->window() || self->isAncestorOf(focused)))
+            focused->clearFocus();
+    });
 }
 
 void AppInteractionBlocker::resizeEvent(QResizeEvent* event)

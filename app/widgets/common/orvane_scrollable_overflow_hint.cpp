@@ -1,5 +1,6 @@
 #include "widgets/common/orvane_scrollable_overflow_hint.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "infra/custom_text_size/custom_text_size.h"
 #include "infra/orvane_scroll_behavior/orvane_scroll_behavior.h"
 #include "infra/orvane_scroll_behavior/scroll_edge_fade_logic.h"
@@ -185,10 +186,10 @@ void OrvaneScrollableOverflowHint::scheduleSync()
     if (m_syncPending)
         return;
     m_syncPending = true;
-    QMetaObject::invokeMethod(this, [this] {
+    GuardedScope::post(this, [this] {
         m_syncPending = false;
         syncHint();
-    }, Qt::QueuedConnection);
+    });
 }
 
 void OrvaneScrollableOverflowHint::syncHint()

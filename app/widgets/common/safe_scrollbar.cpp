@@ -1,5 +1,6 @@
 #include "widgets/common/safe_scrollbar.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "widgets/common/scroll_bar_metrics.h"
 
 #include <QAbstractScrollArea>
@@ -58,7 +59,7 @@ void SafeScrollbar::scheduleCheck()
     if (m_checkPending)
         return;
     m_checkPending = true;
-    QMetaObject::invokeMethod(this, &SafeScrollbar::check, Qt::QueuedConnection);
+    GuardedScope::post(this, [this] { check(); });
 }
 
 void SafeScrollbar::check()

@@ -1,4 +1,5 @@
 #include "widgets/common/scroll_area_binding.h"
+#include "infra/crash/guarded_scope.h"
 
 #include <QAbstractScrollArea>
 #include <QScrollBar>
@@ -16,7 +17,7 @@ QScrollBar* ScrollAreaBinding::bind(QAbstractScrollArea* area, Qt::Orientation a
     if (hooks.replaced) {
         QObject* owner = m_owner;
         const auto rebind = [owner, replaced = hooks.replaced] {
-            QMetaObject::invokeMethod(owner, replaced, Qt::QueuedConnection);
+            GuardedScope::post(owner, replaced);
         };
         m_connections.append(QObject::connect(m_bar, &QObject::destroyed, m_owner, rebind));
         if (hooks.followViewport)

@@ -1,5 +1,6 @@
 #include "widgets/complete_profile/country_dial_code_picker.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "services/account/country_dial_codes.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
@@ -212,7 +213,7 @@ void CountryDialCodePopup::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // Once the list has its size, the highlighted row comes into view.
-    QMetaObject::invokeMethod(this, [this] { scrollToHighlighted(); }, Qt::QueuedConnection);
+    GuardedScope::post(this, [this] { scrollToHighlighted(); });
 }
 
 void CountryDialCodePopup::paintEvent(QPaintEvent*)

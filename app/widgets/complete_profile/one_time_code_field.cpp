@@ -1,5 +1,6 @@
 #include "widgets/complete_profile/one_time_code_field.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
 
 #include <QHBoxLayout>
@@ -130,7 +131,7 @@ bool OneTimeCodeField::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
         auto* box = static_cast<QLineEdit*>(watched);
-        QMetaObject::invokeMethod(box, [box] { box->selectAll(); }, Qt::QueuedConnection);
+        GuardedScope::post(box, [box] { box->selectAll(); });
     }
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -137,7 +137,7 @@ ProjectInvitationsDialogWidget::ProjectInvitationsDialogWidget(ControllerProject
     rebuild();
     // The first page, fresh, after the first frame.
     QPointer<ControllerProjectCollaboration> held(&controller);
-    QTimer::singleShot(0, this, [held] {
+    GuardedScope::post(this, [held] {
         if (held)
             GuardedScope::start(held->loadPendingInvitationsPage(false, true));
     });
@@ -147,7 +147,7 @@ ProjectInvitationsDialogWidget::~ProjectInvitationsDialogWidget()
 {
     // Opening the dialog again starts from the first page.
     QPointer<ControllerProjectCollaboration> held = m_controller;
-    QTimer::singleShot(0, [held] {
+    GuardedScope::post(nullptr, [held] {
         if (held)
             held->resetPendingInvitationsList();
     });

@@ -341,7 +341,7 @@ void IdeSettingsDialog::setQuery(const QString& text)
     if (!listedSections().contains(m_selected)) {
         // After the frame, as the list settles: the first visible section.
         QPointer<IdeSettingsDialog> self(this);
-        QMetaObject::invokeMethod(this, [self] { if (self) self->keepValidSelection(); }, Qt::QueuedConnection);
+        GuardedScope::post(this, [self] { if (self) self->keepValidSelection(); });
     }
     m_pane->setVisible(!listedSections().isEmpty());
 }

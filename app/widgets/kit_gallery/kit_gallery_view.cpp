@@ -1,5 +1,6 @@
 #include "widgets/kit_gallery/kit_gallery_view.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "infra/custom_text_size/custom_text_size.h"
 #include "infra/theme_helper/orvane_selection_theme.h"
 #include "infra/theme_helper/theme_helper.h"
@@ -348,7 +349,7 @@ QWidget* controlsCard(QWidget** popupAnchor)
     };
     strip->setOnReorder([order, rebuild](int from, int to) {
         order->move(from, to);
-        QTimer::singleShot(0, [rebuild] { (*rebuild)(); });
+        GuardedScope::post(nullptr, [rebuild] { (*rebuild)(); });
     });
     (*rebuild)();
     strip->setFixedWidth(420);
@@ -510,7 +511,7 @@ void KitGalleryView::showEvent(QShowEvent* event)
     m_arranged = true;
     // After the first layout: scroll one area to its middle and select three
     // lines of the editor sample (the middle one longest).
-    QTimer::singleShot(0, this, [this] {
+    GuardedScope::post(this, [this] {
         for (QScrollArea* area : std::as_const(m_middleScrolled))
             area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
         QTextCursor cursor(m_selectionField->document());

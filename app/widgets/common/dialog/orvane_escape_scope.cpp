@@ -1,5 +1,6 @@
 #include "widgets/common/dialog/orvane_escape_scope.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 
 #include <QApplication>
@@ -44,7 +45,7 @@ void OrvaneEscapeScope::showEvent(QShowEvent* event)
         return;
     m_focused = true;
     // After the content had its turn to take focus itself.
-    QTimer::singleShot(0, this, [this] {
+    GuardedScope::post(this, [this] {
         for (QWidget* focus = QApplication::focusWidget(); focus; focus = focus->parentWidget()) {
             if (focus == this)
                 return;

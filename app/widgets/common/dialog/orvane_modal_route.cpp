@@ -1,5 +1,6 @@
 #include "widgets/common/dialog/orvane_modal_route.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "widgets/common/effective_size_hint.h"
 
 #include <QAction>
@@ -99,7 +100,7 @@ protected:
             return false;
         if (event->type() == QEvent::FocusIn) {
             // Focus that wandered behind the route goes back into it.
-            QTimer::singleShot(0, top, [route = QPointer<OrvaneModalRoute>(top)] {
+            GuardedScope::post(top, [route = QPointer<OrvaneModalRoute>(top)] {
                 if (route && route->isOpen())
                     route->focusInside();
             });
@@ -168,13 +169,10 @@ QCoro::Task<QVariant> OrvaneModalRoute::popResult(OrvaneModalRoute* route)
         QObject::connect(route, &OrvaneModalRoute::popped, qApp, [state](const QVariant& result) {
             state->done = true;
             state->result = result;
-            QMetaObject::invokeMethod(
-                qApp,
-                [state] {
-                    if (std::coroutine_handle<> waiter = std::exchange(state->waiter, {}))
-                        waiter.resume();
-                },
-                Qt::QueuedConnection);
+            GuardedScope::post(qApp, [state] {
+                if (std::coroutine_handle<> waiter = std::exchange(state->waiter, {}))
+                    waiter.resume();
+            });
         });
     }
     const ForgetWaiter forget{state};
@@ -212,7 +210,7 @@ OrvaneModalRoute::OrvaneModalRoute(QWidget* window, const ModalRouteOptions& opt
     setGeometry(window->rect());
     window->installEventFilter(this);
     // Shown (and focused) once the opener has put its content in, on this turn.
-    QTimer::singleShot(0, this, [this] {
+    GuardedScope::post(this, [this] {
         if (m_open && !isVisible())
             show();
     });
@@ -322,7 +320,7 @@ bool OrvaneModalRoute::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_window && event->type() == QEvent::Resize)
         relayout();
     else if (watched == m_content && (event->type() == QEvent::LayoutRequest))
-        QTimer::singleShot(0, this, &OrvaneModalRoute::relayout);
+        GuardedScope::post(this, [this] { relayout(); });
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/common/ide/ide_reorderable_horizontal_strip.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/orvane_scroll_edge_fade.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
@@ -393,7 +394,7 @@ void IdeReorderableHorizontalStrip::endDrag(bool drop)
     // Reported once the drop's event is done with, as the owner rebuilds the
     // items (deleting the one that got the release).
     if (drop && started && newIndex != oldIndex && m_onReorder) {
-        QTimer::singleShot(0, this, [this, oldIndex, newIndex] {
+        GuardedScope::post(this, [this, oldIndex, newIndex] {
             if (m_onReorder)
                 m_onReorder(oldIndex, newIndex);
         });

@@ -1,5 +1,6 @@
 #include "widgets/common/ide_selection_highlight/ide_selection_highlight.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "widgets/common/ide_selection_highlight/ide_selection_highlight_painter.h"
 
 #include <QAbstractSlider>
@@ -241,7 +242,7 @@ void IdeSelectionHighlight::scheduleMeasure()
     if (m_updatePending)
         return;
     m_updatePending = true;
-    QMetaObject::invokeMethod(this, &IdeSelectionHighlight::measure, Qt::QueuedConnection);
+    GuardedScope::post(this, [this] { measure(); });
 }
 
 void IdeSelectionHighlight::measure()

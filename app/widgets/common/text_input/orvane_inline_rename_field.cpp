@@ -1,5 +1,6 @@
 #include "widgets/common/text_input/orvane_inline_rename_field.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 
@@ -54,7 +55,7 @@ void OrvaneInlineRenameField::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
-    QTimer::singleShot(0, this, [this] {
+    GuardedScope::post(this, [this] {
         if (m_done)
             return;
         m_field->editor()->setFocus(Qt::OtherFocusReason);

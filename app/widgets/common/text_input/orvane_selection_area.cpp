@@ -1,4 +1,5 @@
 #include "widgets/common/text_input/orvane_selection_area.h"
+#include "infra/crash/guarded_scope.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -27,7 +28,7 @@ void OrvaneSelectionArea::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
-    QTimer::singleShot(0, this, [this] {
+    GuardedScope::post(this, [this] {
         if (m_ready)
             return;
         m_ready = true;
@@ -39,7 +40,7 @@ bool OrvaneSelectionArea::event(QEvent* event)
 {
     // Labels added later follow the area's current state.
     if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::ChildAdded)
-        QTimer::singleShot(0, this, &OrvaneSelectionArea::apply);
+        GuardedScope::post(this, [this] { apply(); });
     return QWidget::event(event);
 }
 

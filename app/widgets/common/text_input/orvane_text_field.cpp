@@ -1,5 +1,6 @@
 #include "widgets/common/text_input/orvane_text_field.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/orvane_selection_theme.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
@@ -301,7 +302,7 @@ void OrvaneTextField::insertLineBreak()
     if (m_options.onChanged)
         m_options.onChanged(text());
     // After this event: bring the caret into view once the layout has it.
-    QTimer::singleShot(0, m_plainTextEdit, [edit = QPointer<QPlainTextEdit>(m_plainTextEdit)] {
+    GuardedScope::post(m_plainTextEdit, [edit = QPointer<QPlainTextEdit>(m_plainTextEdit)] {
         if (edit)
             edit->ensureCursorVisible();
     });
@@ -426,7 +427,7 @@ bool OrvaneTextField::eventFilter(QObject* watched, QEvent* event)
             // event, so the height follows on the next pass of the event loop.
             const auto* resize = static_cast<QResizeEvent*>(event);
             if (onEditor && m_plainTextEdit && resize->size().width() != resize->oldSize().width())
-                QMetaObject::invokeMethod(this, [this] { updateHeight(); }, Qt::QueuedConnection);
+                GuardedScope::post(this, [this] { updateHeight(); });
             break;
         }
 

@@ -1,5 +1,6 @@
 #include "widgets/project_editor_view/ai_assistant/ai_chat_header_screenshots.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_page_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_answers.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_card_widget.h"
@@ -171,7 +172,7 @@ QWidget* headerView(QMainWindow*)
     layout->addWidget(panelWide(new AiChatHeaderWidget(none, noWorktrees())));
     layout->addWidget(panelWide(new AiAgentModeSwitchToast(source)));
     layout->addStretch();
-    QTimer::singleShot(0, renaming, [renaming] { renaming->tabStrip()->startRename(QStringLiteral("login")); });
+    GuardedScope::post(renaming, [renaming] { renaming->tabStrip()->startRename(QStringLiteral("login")); });
     return page;
 }
 

@@ -244,13 +244,10 @@ void AiFileDiffBlockWidget::setInputs(const AiFileDiffActivity& fileDiff, bool l
     if (first) {
         // After the first frame, never during a build.
         QPointer<AiFileDiffBlockWidget> self = this;
-        QMetaObject::invokeMethod(
-            this,
-            [self] {
-                if (self && self->needsCompletion())
-                    self->startCompletion(self->m_input);
-            },
-            Qt::QueuedConnection);
+        GuardedScope::post(this, [self] {
+            if (self && self->needsCompletion())
+                self->startCompletion(self->m_input);
+        });
         return;
     }
     startCompletion(m_input);
@@ -371,11 +368,11 @@ void AiFileDiffBlockWidget::openFile()
 
 void AiFileDiffBlockWidget::startCompletion(AiFileDiffActivity card)
 {
-    const int generation = ++m_generation;
+    const quint64 generation = m_generation.next();
     GuardedScope::start(complete(std::move(card), generation));
 }
 
-QCoro::Task<void> AiFileDiffBlockWidget::complete(AiFileDiffActivity card, int generation)
+QCoro::Task<void> AiFileDiffBlockWidget::complete(AiFileDiffActivity card, quint64 generation)
 {
     const std::shared_ptr<bool> alive = m_alive;
     const std::optional<QString> folder = projectFolder();
@@ -399,14 +396,14 @@ QCoro::Task<void> AiFileDiffBlockWidget::complete(AiFileDiffActivity card, int g
     if (folder && flow.isSafeProjectPath(path) && (card.previewLines.isEmpty() || dump || !usableOld)) {
         auto repairing = m_n.sources.repairStoredBaseline(*folder, path, QString());
         const QString committed = co_await repairing;
-        if (!*alive || generation != m_generation)
+        if (!*alive || !m_generation.isCurrent(generation))
             co_return;
         if (!committed.isEmpty()) {
             baselines.insert(path, committed);
             baselines.insert(card.path, committed);
         }
     }
-    if (!*alive || generation != m_generation)
+    if (!*alive || !m_generation.isCurrent(generation))
         co_return;
     AiFileDiffActivity input = card;
     if (path != card.path)
@@ -414,7 +411,7 @@ QCoro::Task<void> AiFileDiffBlockWidget::complete(AiFileDiffActivity card, int g
     const bool force = !hasUsefulPreview(card) || dump;
     const AiFileDiffActivity result =
         AiCursorFileDiffHelper::enrichFromWorkspace(input, force, baselines, folder, synced);
-    if (!*alive || generation != m_generation)
+    if (!*alive || !m_generation.isCurrent(generation))
         co_return;
     if (gainedNothing(result, card)) {
         scheduleRetry(generation);
@@ -424,7 +421,7 @@ QCoro::Task<void> AiFileDiffBlockWidget::complete(AiFileDiffActivity card, int g
     rebuild();
 }
 
-void AiFileDiffBlockWidget::scheduleRetry(int generation)
+void AiFileDiffBlockWidget::scheduleRetry(quint64 generation)
 {
     const AiFileDiffActivity card = currentCard();
     if (m_retries >= maxRetries || !card.previewLines.isEmpty() || (card.additions == 0 && card.deletions == 0))
@@ -432,7 +429,7 @@ void AiFileDiffBlockWidget::scheduleRetry(int generation)
     ++m_retries;
     const std::chrono::milliseconds wait = retryStep * m_retries;
     AppClock::instance().singleShot(wait, this, [this, generation] {
-        if (generation == m_generation && needsCompletion())
+        if (m_generation.isCurrent(generation) && needsCompletion())
             startCompletion(m_input);
     });
 }

@@ -14,6 +14,7 @@
 // generation; a result is applied only while its generation is the newest and
 // the card still stands.
 
+#include "infra/async/generation.h"
 #include "kernels/diff/text_diff_result.h"
 #include "model/ai/ai_activity_item.h"
 #include "services/ai/ai_file_diff_neighbours.h"
@@ -68,7 +69,7 @@ public:
         static bool showsMedia(const AiFileDiffBlockWidget& card);
         // None when no diff view is shown.
         static const CodeDiffViewWidget* diffView(const AiFileDiffBlockWidget& card);
-        static int generation(const AiFileDiffBlockWidget& card) { return card.m_generation; }
+        static int generation(const AiFileDiffBlockWidget& card) { return int(card.m_generation.current()); }
         static int retries(const AiFileDiffBlockWidget& card) { return card.m_retries; }
     };
 
@@ -88,8 +89,8 @@ private:
 
     void rebuild();
     void startCompletion(AiFileDiffActivity card);
-    QCoro::Task<void> complete(AiFileDiffActivity card, int generation);
-    void scheduleRetry(int generation);
+    QCoro::Task<void> complete(AiFileDiffActivity card, quint64 generation);
+    void scheduleRetry(quint64 generation);
     QCoro::Task<void> repairExpandedDiffBaseline();
 
     AiFileDiffNeighbours m_n;
@@ -103,7 +104,7 @@ private:
     bool m_expanded = false;
     std::optional<TextDiffResult> m_expandedDiff;
     std::optional<AiFileDiffActivity> m_enriched;
-    int m_generation = 0;
+    Generation m_generation;
     int m_retries = 0;
 
     CodeEditorThemePalette m_palette;

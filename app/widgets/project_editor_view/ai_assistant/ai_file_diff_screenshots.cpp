@@ -1,5 +1,6 @@
 #include "widgets/project_editor_view/ai_assistant/ai_file_diff_screenshots.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_page_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/ai_conversation_edited_files_widget.h"
 #include "widgets/project_editor_view/ai_assistant/ai_file_diff_app_neighbours.h"
@@ -92,7 +93,7 @@ QWidget* fileDiffView(QMainWindow*)
 
     static SampleEditedFiles* files = new SampleEditedFiles;
     auto* pill = new AiConversationEditedFilesWidget(*files, applicationFileDiffNeighbours(), page);
-    QTimer::singleShot(0, page, [page, pill] {
+    GuardedScope::post(page, [page, pill] {
         pill->placeIn(page->rect());
         pill->openPanel();
     });

@@ -90,7 +90,7 @@ QString kindGlyph(CloudPushFileChangeKind kind)
 // Gives `target` the focus once the current frame is done.
 void focusLater(QWidget* target)
 {
-    QTimer::singleShot(0, target, [guard = QPointer<QWidget>(target)] {
+    GuardedScope::post(target, [guard = QPointer<QWidget>(target)] {
         if (guard)
             guard->setFocus(Qt::OtherFocusReason);
     });
@@ -673,7 +673,7 @@ void CloudSyncChangesPane::refresh()
     m_diffBox->setTitles(title, subtitle);
     m_diffPane->setInputs(m_loadingDiff, m_diff, m_selectedPath, session().lastExportPath());
     QPointer<CloudSyncChangesPane> self = this;
-    QTimer::singleShot(0, this, [self] {
+    GuardedScope::post(this, [self] {
         if (self)
             self->ensureSelection();
     });
@@ -819,7 +819,7 @@ void CloudSyncHistoryPane::refresh()
     if (!m_selectedId && !entries.isEmpty()) {
         const CloudPushHistorySummary first = entries.first();
         QPointer<CloudSyncHistoryPane> self = this;
-        QTimer::singleShot(0, this, [self, first] {
+        GuardedScope::post(this, [self, first] {
             if (self && !self->m_selectedId)
                 self->selectVersion(first);
         });

@@ -98,12 +98,12 @@ QWidget* saveDialog(SaveDialogShot shot)
     QPointer<QWidget> guard(page);
     // The dialog first, so the picture never misses it; the versions and
     // edits fill it in as git makes them.
-    QTimer::singleShot(0, page, [guard, project, shot] {
+    GuardedScope::post(page, [guard, project, shot] {
         if (!guard)
             return;
         GuardedScope::start(showProjectCloudSyncDialog(guard, project));
         if (shot == SaveDialogShot::history) {
-            QTimer::singleShot(0, guard, [guard] {
+            GuardedScope::post(guard, [guard] {
                 if (auto* dialog = guard ? guard->window()->findChild<ProjectCloudSyncDialogWidget*>() : nullptr)
                     dialog->selectTab(ProjectCloudSyncDialogWidget::Tab::history);
             });

@@ -128,7 +128,7 @@ CloudSyncToolbarWidget::CloudSyncToolbarWidget(ProjectModel project, bool compac
     connect(&appContainer().read(controllerAccount), &ControllerAccount::changed, this, [this] { refresh(); });
     // After the first frame: edits already waiting count as local edits.
     QPointer<CloudSyncToolbarWidget> self = this;
-    QTimer::singleShot(0, this, [self] {
+    GuardedScope::post(this, [self] {
         if (self && appContainer().read(ideSessionController).hasVisibleUnsavedEdits())
             appContainer().read(projectGitController).noteLocalEdits();
     });

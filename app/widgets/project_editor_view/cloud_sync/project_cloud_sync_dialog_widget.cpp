@@ -184,7 +184,7 @@ ProjectCloudSyncDialogWidget::ProjectCloudSyncDialogWidget(ProjectModel project,
     connect(&appContainer().read(controllerAccount), &ControllerAccount::changed, this, [this] { refresh(); });
     refresh();
     QPointer<ProjectCloudSyncDialogWidget> self = this;
-    QTimer::singleShot(0, this, [self] {
+    GuardedScope::post(this, [self] {
         if (self)
             GuardedScope::start(self->start());
     });

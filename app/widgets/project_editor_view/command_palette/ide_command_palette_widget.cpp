@@ -1,5 +1,6 @@
 #include "widgets/project_editor_view/command_palette/ide_command_palette_widget.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/common/themed_label.h"
@@ -307,7 +308,7 @@ void IdeCommandPaletteWidget::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     place();
     // After the first frame, as the field is on screen by then.
-    QTimer::singleShot(0, m_query, [field = m_query] { field->editor()->setFocus(Qt::OtherFocusReason); });
+    GuardedScope::post(m_query, [field = m_query] { field->editor()->setFocus(Qt::OtherFocusReason); });
 }
 
 void IdeCommandPaletteWidget::mousePressEvent(QMouseEvent* event)

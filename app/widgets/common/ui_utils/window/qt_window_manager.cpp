@@ -1,4 +1,5 @@
 #include "widgets/common/ui_utils/window/qt_window_manager.h"
+#include "infra/crash/guarded_scope.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -156,7 +157,7 @@ bool QtWindowManager::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_window && event->type() == QEvent::Close && m_preventClose) {
         event->ignore();
         // Told after the event: the listeners open dialogs.
-        QMetaObject::invokeMethod(this, [this] { notifyWindowClose(); }, Qt::QueuedConnection);
+        GuardedScope::post(this, [this] { notifyWindowClose(); });
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -82,7 +82,7 @@ void AiChatHistoryRow::setInputs(const ChatSessionModel& chat, bool selected, bo
         return;
     }
     // A change may come from inside one of this row's buttons.
-    QTimer::singleShot(0, this, [this] {
+    GuardedScope::post(this, [this] {
         if (!m_renaming)
             rebuild();
     });
@@ -172,7 +172,7 @@ void AiChatHistoryRow::rebuild()
     connect(favorite, &QToolButton::clicked, this, [this, id] { m_listener.rowToggleFavorite(id); });
     QToolButton* rename = actionIcon(QStringLiteral("rename"), QStringLiteral("Rename conversation"),
                                      QStringLiteral("edit"), false, false);
-    connect(rename, &QToolButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { startRename(); }); });
+    connect(rename, &QToolButton::clicked, this, [this] { GuardedScope::post(this, [this] { startRename(); }); });
     QToolButton* remove = actionIcon(QStringLiteral("delete"), QStringLiteral("Delete conversation"),
                                      QStringLiteral("delete_outline"), false, true);
     connect(remove, &QToolButton::clicked, this, [this, id] { m_listener.rowDeleteRequested(id); });
@@ -235,7 +235,7 @@ void AiChatHistoryRow::cancelRename()
     if (!m_renaming)
         return;
     m_renaming = false;
-    QTimer::singleShot(0, this, [this] { rebuild(); });
+    GuardedScope::post(this, [this] { rebuild(); });
 }
 
 void AiChatHistoryRow::commitRename(const QString& text)
@@ -244,7 +244,7 @@ void AiChatHistoryRow::commitRename(const QString& text)
         return;
     m_renaming = false;
     // The field that called is deleted on the next turn, not under itself.
-    QTimer::singleShot(0, this, [this] { rebuild(); });
+    GuardedScope::post(this, [this] { rebuild(); });
     const QString title = text.trimmed();
     if (title.isEmpty() || title == m_chat.title)
         return;
@@ -403,7 +403,7 @@ void AiChatHistoryMenuWidget::rowSelected(const QString& chatId)
     if (m_route)
         m_route->pop();
     // After the frame in which the popup closes.
-    QTimer::singleShot(0, &m_source, [source = QPointer<AiChatHeaderSource>(&m_source), chatId] {
+    GuardedScope::post(&m_source, [source = QPointer<AiChatHeaderSource>(&m_source), chatId] {
         if (source)
             source->selectChat(chatId);
     });

@@ -247,7 +247,7 @@ void AiChatTabStripWidget::scheduleRebuild()
     if (m_rebuildPending)
         return;
     m_rebuildPending = true;
-    QTimer::singleShot(0, this, [this] {
+    GuardedScope::post(this, [this] {
         if (m_rebuildPending)
             rebuild();
     });
@@ -338,7 +338,7 @@ void AiChatTabStripWidget::handleClose(const QString& chatId)
         m_empty->show();
     }
     scheduleRebuild();
-    QTimer::singleShot(0, this, [this] { snapScrollToValidExtent(); });
+    GuardedScope::post(this, [this] { snapScrollToValidExtent(); });
     GuardedScope::start([](QPointer<AiChatTabStripWidget> self, QString chatId) -> QCoro::Task<void> {
         AiChatHeaderSource* source = &self->m_source;
         if (self->m_worktrees.pendingApplyForChat(chatId)) {
@@ -386,7 +386,7 @@ void AiChatTabStripWidget::scrollSelectedTabIntoView(bool animate)
 {
     if (!m_selectedId)
         return;
-    QTimer::singleShot(0, this, [self = QPointer<AiChatTabStripWidget>(this), animate] {
+    GuardedScope::post(this, [self = QPointer<AiChatTabStripWidget>(this), animate] {
         if (!self || !self->m_selectedId)
             return;
         if (self->m_rebuildPending)

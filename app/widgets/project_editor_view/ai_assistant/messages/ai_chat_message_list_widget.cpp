@@ -1,6 +1,7 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_list_widget.h"
 
 #include "infra/clock/app_clock.h"
+#include "infra/crash/guarded_scope.h"
 #include "services/ai/ai_app_lifecycle_turn_helper.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory.h"
 
@@ -104,7 +105,7 @@ AiChatMessageListWidget::AiChatMessageListWidget(AiMessageRowFactory& factory, Q
                              || action == QAbstractSlider::SliderPageStepSub
                              || action == QAbstractSlider::SliderToMinimum;
         std::weak_ptr<bool> alive = m_alive;
-        QTimer::singleShot(0, this, [this, alive, earlier] {
+        GuardedScope::post(this, [this, alive, earlier] {
             if (alive.expired() || !m_follow)
                 return;
             if (earlier)
@@ -268,7 +269,7 @@ void AiChatMessageListWidget::scheduleRelayout()
         return;
     m_relayoutQueued = true;
     std::weak_ptr<bool> alive = m_alive;
-    QTimer::singleShot(0, this, [this, alive] {
+    GuardedScope::post(this, [this, alive] {
         if (alive.expired())
             return;
         m_relayoutQueued = false;

@@ -3,6 +3,7 @@
 // status line; and a finished message's folded log under it.
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_screenshots.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_page_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_widget.h"
@@ -131,7 +132,7 @@ QWidget* workLogView(QMainWindow*)
     layout->addStretch();
 
     // Unfold the first explore group and the commands, as a user would.
-    QTimer::singleShot(0, page, [page] {
+    GuardedScope::post(page, [page] {
         if (auto* group = page->findChild<AiExploreGroupWidget*>())
             group->toggle();
         for (auto* card : page->findChildren<AiCommandBlockWidget*>())
