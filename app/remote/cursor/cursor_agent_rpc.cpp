@@ -130,7 +130,7 @@ CursorHealth healthOf(const v1::HealthResponse& response)
 // How long a stream whose reading ended may wait for its status.
 constexpr std::chrono::milliseconds endGrace{2000};
 
-// The reactor of one FollowRun call; it deletes itself when the call is done.
+// The reactor of one FollowRun call; it is let go of when the call is done.
 class FollowReactor final : public grpc::ClientReadReactor<v1::StreamEvent>, public CursorRunCall {
 public:
     FollowReactor(std::shared_ptr<Stub> stub, std::shared_ptr<CursorRunStream::Shared> shared, v1::FollowRunRequest request)
@@ -192,7 +192,9 @@ public:
             m_shared->call = nullptr;
         }
         post([error](CursorRunStream& stream) { stream.end(error); });
-        delete this;
+        // OnDone is the call's last callback; the reactor, its context and
+        // the stub go on the application's thread, after the end is delivered.
+        CursorGrpcCall::releaseOnAppThread(std::shared_ptr<FollowReactor>(this));
     }
 
 private:

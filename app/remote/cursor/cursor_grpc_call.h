@@ -8,6 +8,7 @@
 
 #include <grpcpp/client_context.h>
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QPromise>
 
@@ -19,6 +20,21 @@
 #include <optional>
 
 namespace CursorGrpcCall {
+
+// Lets go of `owned` (what holds a call's context, its stub and so the
+// channel) on the application's thread. A call's last callback runs on one of
+// gRPC's threads, where the last channel must not be destroyed: its end stops
+// and joins those very threads. Without an application (at exit) it is kept.
+template <class T>
+void releaseOnAppThread(std::shared_ptr<T> owned)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        new std::shared_ptr<T>(std::move(owned));
+        return;
+    }
+    QMetaObject::invokeMethod(app, [kept = std::move(owned)]() {}, Qt::QueuedConnection);
+}
 
 // `start(stub, context, request, response, done)` starts the call, for
 // example `stub.async()->Health(context, request, response, std::move(done))`.
@@ -44,9 +60,10 @@ QCoro::Task<Response> unary(std::shared_ptr<orvane::cursor::v1::CursorAgentServi
         state->context.set_deadline(std::chrono::system_clock::now() + *deadline);
     state->promise.start();
     QFuture<grpc::Status> finished = state->promise.future();
-    start(*state->stub, &state->context, &state->request, &state->response, [state](grpc::Status status) {
+    start(*state->stub, &state->context, &state->request, &state->response, [state](grpc::Status status) mutable {
         state->promise.addResult(status);
         state->promise.finish();
+        releaseOnAppThread(std::move(state));
     });
     const grpc::Status status = co_await finished;
     if (!status.ok())
