@@ -3,8 +3,8 @@
 // other pieces, as small interfaces. The chat list (ai_assistant_chat_list.h)
 // implements the first, the agent's questions the second (through
 // AiToolsSendForward below), AiTurnContextOfAssistant
-// (ai_turn_context_of_assistant.h) the third, and the worktrees the last (its
-// least form, ai_agent_worktrees_least.h):
+// (ai_turn_context_of_assistant.h) the third, and the worktrees the last
+// (ai_agent_worktrees_least.h):
 //
 //   AiChatListNeighbour      the chat list's live query, drafts, tabs and their
 //                            storage, the default chat of a first entry and

@@ -2,8 +2,8 @@
 // The application's side of the project load and the automatic resume: the
 // billing intents, the agent sidecar's runs, the agent's questions, the
 // failed-turn recovery, the transport's resume log, the assistant's copy of
-// the project's files (read from disk at the load; the chats' worktrees are
-// their least form, ai_agent_worktrees_least.h) and the restore of a turn an
+// the project's files (read from disk at the load; the chats' worktrees come
+// from ai_agent_worktrees_least.h) and the restore of a turn an
 // earlier run of the program lost.
 
 #include "controller/ai_assistant_controller/ai_assistant_project_load.h"

@@ -5,8 +5,8 @@
 // composer's context chips, the assistant's copy of the project's files (its
 // count, its reload after the agent wrote the folder), and the callback
 // bridge and stack files of the working folder (AiTurnStackInfrastructure).
-// Marking a chat's worktree pending and the linked Firebase binding are
-// their least forms (ai_agent_worktrees_least.h, ai_firebase_services_least.h).
+// Marking a chat's worktree pending and the linked Firebase binding come
+// from ai_agent_worktrees_least.h and ai_firebase_services_least.h.
 
 #include "controller/ai_assistant_controller/ai_turn_start_neighbours.h"
 #include "services/project/orvane_stack_meta_helper.h"

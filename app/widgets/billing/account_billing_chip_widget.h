@@ -1,7 +1,6 @@
 #pragma once
 // The wallet chip of the top bar: a wallet icon and "Billings"; a click runs
-// `onOpen` (the dashboard pushes the wallet's screen, which says it is not
-// available until that screen lands).
+// `onOpen` (the dashboard pushes the wallet's route).
 
 #include <QPushButton>
 

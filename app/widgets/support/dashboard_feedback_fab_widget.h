@@ -1,8 +1,7 @@
 #pragma once
 // The floating feedback button of the dashboard: "Your Feedback matters!";
-// a click runs `onOpen` (the dashboard pushes the feedback screen, which says
-// it is not available until that screen lands). The dashboard hides it once
-// dismissed.
+// a click runs `onOpen` (the dashboard pushes the feedback route). The
+// dashboard hides it once dismissed.
 
 #include <QPushButton>
 
