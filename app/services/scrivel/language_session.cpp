@@ -448,7 +448,7 @@ void ScrivelLanguageSession::handleCclsHighlight(const QVariant& paramsValue)
 
 void ScrivelLanguageSession::publishSemanticTokens(const QList<LspSemanticToken>& tokens)
 {
-    if (m_semanticHighlightingGate && !m_semanticHighlightingGate())
+    if (!isSemanticHighlightingEnabled())
         return;
     m_semanticTokens = {tokens, m_semanticTokensGeneration++};
 }

@@ -56,6 +56,28 @@ struct DocumentColor {
     bool operator==(const DocumentColor&) const = default;
 };
 
+// The editor host's say on when the session's features may run: semantic
+// highlighting, the analysis the editor waits for, and the definition links.
+class ScrivelLanguageGates {
+public:
+    virtual ~ScrivelLanguageGates() = default;
+    virtual bool semanticHighlightingReady() const = 0;
+    virtual bool analysisReady() const = 0;
+    virtual bool definitionLinksReady() const = 0;
+};
+
+// The control that draws the suggestion list and the code actions: with one
+// installed, completions are asked for and opened; without, none is (an
+// undrawn list would take the Return and Tab of the user's typing).
+class ScrivelLanguageDisplay {
+public:
+    virtual ~ScrivelLanguageDisplay() = default;
+    // The control's completion request (the user asked for suggestions).
+    virtual void suggest() = 0;
+    // The control's code-action request.
+    virtual void showCodeActions() = 0;
+};
+
 class ScrivelLanguageSession : public QObject {
     Q_OBJECT
 public:
@@ -117,11 +139,10 @@ public:
     void publishSemanticTokens(const QList<LspSemanticToken>& tokens);
     void clearSemanticHighlighting();
     void requestSemanticHighlightingRefresh();
-    // Hooks of the editor host; unset, each answers ready.
-    void setSemanticHighlightingGate(std::function<bool()> gate) { m_semanticHighlightingGate = std::move(gate); }
-    void setSemanticTokensGate(std::function<bool()> gate) { m_semanticTokensGate = std::move(gate); }
-    bool isSemanticHighlightingEnabled() const { return !m_semanticHighlightingGate || m_semanticHighlightingGate(); }
-    bool isLspAnalysisReady() const { return !m_semanticTokensGate || m_semanticTokensGate(); }
+    // The editor host's gates (not owned); none answers ready to each.
+    void setGates(const ScrivelLanguageGates* gates) { m_gates = gates; }
+    bool isSemanticHighlightingEnabled() const { return !m_gates || m_gates->semanticHighlightingReady(); }
+    bool isLspAnalysisReady() const { return !m_gates || m_gates->analysisReady(); }
     // Semantic tokens from the symbols of a ccls highlight notification.
     QList<LspSemanticToken> convertCclsSymbolsToTokens(const QVariantList& symbols) const;
 
@@ -144,16 +165,17 @@ public:
     bool inlayHintsShown() const { return m_inlayHintsShown; }
     // The code actions of the whole document (language-server maps), or none.
     const std::optional<QVariantList>& codeActions() const { return m_codeActions; }
-    // The control's code-action request, else nothing.
+    // The display's code-action request, else nothing.
     void getCodeAction();
-    void setCodeActionHandler(std::function<void()> handler) { m_codeActionHandler = std::move(handler); }
-    // Go to definition: the host's handler and gate (unset: ready); the
-    // links show only with a handler.
+    // The control drawing the suggestion list and code actions (not owned);
+    // none closes nothing but asks for and opens no completion.
+    void setDisplay(ScrivelLanguageDisplay* display) { m_display = display; }
+    // Go to definition: the host's handler (the gates' definitionLinksReady
+    // says when); the links show only with a handler.
     void setGoToDefinitionHandler(std::function<void(ScalarOffset offset, QPointF globalPosition)> handler)
     {
         m_goToDefinitionHandler = std::move(handler);
     }
-    void setGoToDefinitionGate(std::function<bool()> gate) { m_goToDefinitionGate = std::move(gate); }
     bool definitionLinksEnabled() const;
     bool hasGoToDefinitionHandler() const { return bool(m_goToDefinitionHandler); }
     void goToDefinition(ScalarOffset offset, QPointF globalPosition) const;
@@ -188,14 +210,10 @@ public:
     // The identifier prefix that ends at the offset, read from its line.
     QString getCurrentWordPrefixAt(ScalarOffset offset) const;
     void requestCompletionsAtCursor();
-    // The control's completion request, else the server's at the caret.
+    // The display's completion request, else the server's at the caret.
     void triggerSuggest();
-    void setSuggestHandler(std::function<void()> handler) { m_suggestHandler = std::move(handler); }
-    // Installed by the control that draws the suggestion list. Unset, no
-    // completion is requested or opened: an undrawn list would take the
-    // Return and Tab of the user's typing.
-    void setSuggestionListDisplay(std::function<bool()> display) { m_suggestionListDisplay = std::move(display); }
-    bool suggestionListShown() const { return m_suggestionListDisplay && m_suggestionListDisplay(); }
+    // Whether a display draws the suggestion list (setDisplay).
+    bool suggestionListShown() const { return m_display != nullptr; }
     QCoro::Task<void> callSignatureHelp();
     const std::optional<LspSignatureHelps>& signatureHelp() const { return m_signatureHelp; }
 
@@ -271,8 +289,7 @@ private:
 
     std::pair<std::optional<QList<LspSemanticToken>>, qint64> m_semanticTokens{std::nullopt, 0};
     qint64 m_semanticTokensGeneration = 0;
-    std::function<bool()> m_semanticHighlightingGate;
-    std::function<bool()> m_semanticTokensGate;
+    const ScrivelLanguageGates* m_gates = nullptr;
     bool m_cclsHighlightReceived = false;
     bool m_cclsResyncSent = false;
     std::unique_ptr<AppTimer> m_cclsTimer;
@@ -288,9 +305,7 @@ private:
     bool m_readOnlyBeforeInlayHints = false;
     std::optional<QVariantList> m_codeActions;
     std::unique_ptr<AppTimer> m_codeActionTimer;
-    std::function<void()> m_codeActionHandler;
     std::function<void(ScalarOffset, QPointF)> m_goToDefinitionHandler;
-    std::function<bool()> m_goToDefinitionGate;
 
     // Completion.
     std::optional<QStringList> m_suggestions;
@@ -310,8 +325,7 @@ private:
         QString prefix;
     };
     std::optional<QueuedCompletion> m_pendingCompletion;
-    std::function<void()> m_suggestHandler;
-    std::function<bool()> m_suggestionListDisplay;
+    ScrivelLanguageDisplay* m_display = nullptr;
     std::optional<LspSignatureHelps> m_signatureHelp;
     // Signature requests made; only the newest one's answer is kept.
     qint64 m_signatureHelpSequence = 0;

@@ -126,7 +126,7 @@ QString ScrivelLanguageSession::getCurrentWordPrefixAt(ScalarOffset offset) cons
 
 void ScrivelLanguageSession::scheduleCompletionRequest(const QString& text, const TextSelection& selection)
 {
-    if (!m_suggestionListDisplay || !m_suggestionListDisplay())
+    if (!suggestionListShown())
         return;
     const ScalarOffset extent = selection.extentOffset;
     if (extent.value() <= 0 || extent.value() - 1 >= ScalarOffsets::scalarLength(text))
@@ -163,8 +163,8 @@ void ScrivelLanguageSession::scheduleCompletionRequest(const QString& text, cons
 
 void ScrivelLanguageSession::triggerSuggest()
 {
-    if (m_suggestHandler)
-        m_suggestHandler();
+    if (m_display)
+        m_display->suggest();
     else
         requestCompletionsAtCursor();
 }
@@ -182,7 +182,7 @@ void ScrivelLanguageSession::requestCompletionsAtCursor()
 
 void ScrivelLanguageSession::requestCompletions(int column, qint64 line, const QString& prefix, bool force)
 {
-    if (!m_documentOpen || !m_document.openedFilePath() || !m_suggestionListDisplay || !m_suggestionListDisplay())
+    if (!m_documentOpen || !m_document.openedFilePath() || !suggestionListShown())
         return;
     const QString key = requestKey(*m_document.openedFilePath(), line, column, prefix);
     if (!force && m_lastCompletionKey == key)

@@ -256,8 +256,8 @@ QCoro::Task<void> ScrivelLanguageSession::fetchCodeActions()
 
 void ScrivelLanguageSession::getCodeAction()
 {
-    if (m_codeActionHandler)
-        m_codeActionHandler();
+    if (m_display)
+        m_display->showCodeActions();
 }
 
 // --- Inlay hints ---
@@ -371,7 +371,7 @@ void ScrivelLanguageSession::scheduleCclsRefresh()
 
 bool ScrivelLanguageSession::definitionLinksEnabled() const
 {
-    return m_goToDefinitionHandler && (!m_goToDefinitionGate || m_goToDefinitionGate());
+    return m_goToDefinitionHandler && (!m_gates || m_gates->definitionLinksReady());
 }
 
 void ScrivelLanguageSession::goToDefinition(ScalarOffset offset, QPointF globalPosition) const

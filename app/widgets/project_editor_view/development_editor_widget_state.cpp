@@ -1,9 +1,6 @@
 #include "widgets/project_editor_view/development_editor_widget_state.h"
 
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
-#include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
-#include "controller/project_git_controller/controller_project_git.h"
 #include "infra/background/background_isolate_helper.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/project/ide_external_editor_path_helper.h"
@@ -25,24 +22,8 @@ QString slashed(const QString& path)
 
 } // namespace
 
-DevelopmentEditorWidgetState::Dependencies DevelopmentEditorWidgetState::defaultDependencies()
-{
-    Dependencies d;
-    d.canEditCurrentProject = [] { return appContainer().read(projectEditorLockController).canEditProject(); };
-    // The assistant keeps no in-memory copies of the project's files until its
-    // turn-execution side lands.
-    d.assistantHasSessionContentForPath = [](const QString&) { return false; };
-    d.assistantContentForPath = [](const QString&) { return QString(); };
-    d.noteRestoredClean = [](const QString& path) { appContainer().read(projectGitController).noteRestoredClean(path); };
-    d.writeExistingTextFile = [](QString root, QString relativePath,
-                                 QString content) -> QCoro::Task<std::optional<QString>> {
-        co_return ProjectWorkspaceHelper::saveExistingTextFileSync(root, relativePath, content);
-    };
-    return d;
-}
-
-DevelopmentEditorWidgetState::DevelopmentEditorWidgetState(ControllerIdeSession& session, Dependencies dependencies)
-    : m_session(session), m_deps(std::move(dependencies)), m_lastContentWriteRevision(session.contentWriteRevision())
+DevelopmentEditorWidgetState::DevelopmentEditorWidgetState(ControllerIdeSession& session, Neighbours neighbours)
+    : m_session(session), m_neighbours(std::move(neighbours)), m_lastContentWriteRevision(session.contentWriteRevision())
 {
     // Every local content write makes the cached texts stale.
     connect(&m_session, &ControllerIdeSession::changed, this, [this] {
@@ -151,14 +132,15 @@ QString DevelopmentEditorWidgetState::loadContentForPath(const QList<FileModel>&
     const bool diskKnown = m_session.lastExportPath().has_value();
     if (m_session.diskSourceOfTruth() && diskKnown)
         return readDiskText(path, &pending).value_or(QString());
-    if (m_deps.assistantHasSessionContentForPath && m_deps.assistantHasSessionContentForPath(path))
-        return m_deps.assistantContentForPath(path);
+    DevelopmentEditorAssistantFiles* assistant = m_neighbours.assistantFiles.get();
+    if (assistant && assistant->hasSessionContentForPath(path))
+        return assistant->contentForPath(path);
     if (loadingFiles)
         return {};
-    if (m_deps.assistantContentForPath) {
-        const QString assistant = m_deps.assistantContentForPath(path);
-        if (!assistant.isEmpty())
-            return assistant;
+    if (assistant) {
+        const QString content = assistant->contentForPath(path);
+        if (!content.isEmpty())
+            return content;
     }
     for (const FileModel& file : files)
         if (file.path == path)
@@ -246,7 +228,7 @@ void DevelopmentEditorWidgetState::invalidateResolvedContentCache(const std::opt
 
 void DevelopmentEditorWidgetState::onCodeChanged(const QString& newText, const QString& controlPath)
 {
-    if (!m_deps.canEditCurrentProject || !m_deps.canEditCurrentProject())
+    if (!m_neighbours.project || !m_neighbours.project->canEditCurrentProject())
         return;
     if (IdeExternalEditorPathHelper::isExternalEditorPath(controlPath))
         return;
@@ -276,8 +258,7 @@ void DevelopmentEditorWidgetState::onCodeChanged(const QString& newText, const Q
         m_session.clearPendingDiskSave(path, newText);
         if (diskMatches) {
             try {
-                if (m_deps.noteRestoredClean)
-                    m_deps.noteRestoredClean(path);
+                m_neighbours.project->noteRestoredClean(path);
             } catch (...) {
             }
         } else {
@@ -287,12 +268,12 @@ void DevelopmentEditorWidgetState::onCodeChanged(const QString& newText, const Q
         invalidateResolvedContentCache(path);
         return;
     }
-    auto writer = m_deps.writeExistingTextFile;
+    std::shared_ptr<DevelopmentEditorProject> writer = m_neighbours.project;
     // The path comes with each write: after a rename the save writes the
     // file under its new name.
     ControllerIdeSession::DiskSaveOperation save = [writer, root](QString target,
                                                                  QString content) -> QCoro::Task<void> {
-        auto write = writer(root, target, content);
+        auto write = writer->writeExistingTextFile(root, target, content);
         const std::optional<QString> failure = co_await write;
         if (failure)
             throw std::runtime_error(failure->toStdString());
@@ -304,7 +285,9 @@ void DevelopmentEditorWidgetState::onCodeChanged(const QString& newText, const Q
 QCoro::Task<void> DevelopmentEditorWidgetState::writeRestoredClean(QString root, QString path, QString text)
 {
     std::weak_ptr<bool> mounted = m_mounted;
-    auto write = m_deps.writeExistingTextFile(root, path, text);
+    // The project neighbour outlives the state while the write runs.
+    std::shared_ptr<DevelopmentEditorProject> project = m_neighbours.project;
+    auto write = project->writeExistingTextFile(root, path, text);
     const std::optional<QString> failure = co_await write;
     if (mounted.expired())
         co_return;

@@ -24,6 +24,28 @@
 
 class ControllerIdeSession;
 
+// The project the editor area edits: whether the signed-in user may change
+// it, writing an existing file's text, and source control told of a file an
+// edit brought back to its clean text.
+class DevelopmentEditorProject {
+public:
+    virtual ~DevelopmentEditorProject() = default;
+    virtual bool canEditCurrentProject() = 0;
+    // Answers why the text was not written (the system's reason), none when
+    // it was.
+    virtual QCoro::Task<std::optional<QString>> writeExistingTextFile(QString root, QString relativePath,
+                                                                      QString content) = 0;
+    virtual void noteRestoredClean(const QString& path) = 0;
+};
+
+// The assistant's in-memory copy of the project's files.
+class DevelopmentEditorAssistantFiles {
+public:
+    virtual ~DevelopmentEditorAssistantFiles() = default;
+    virtual bool hasSessionContentForPath(const QString& path) = 0;
+    virtual QString contentForPath(const QString& path) = 0;
+};
+
 struct ResolvedFileContent {
     QString content;
     size_t revisionKey = 0;
@@ -39,22 +61,13 @@ public:
     // read-only placeholder until the text arrives (contentLoaded).
     static constexpr qint64 asyncReadThresholdBytes = 256 * 1024;
 
-    struct Dependencies {
-        // The signed-in user may change the open project.
-        std::function<bool()> canEditCurrentProject;
-        // The assistant's in-memory copy of the project's files.
-        std::function<bool(const QString& path)> assistantHasSessionContentForPath;
-        std::function<QString(const QString& path)> assistantContentForPath;
-        std::function<void(const QString& path)> noteRestoredClean;
-        // Writes an existing file's text; answers why it was not written (the
-        // system's reason), none when it was.
-        std::function<QCoro::Task<std::optional<QString>>(QString root, QString relativePath, QString content)>
-            writeExistingTextFile;
+    struct Neighbours {
+        std::shared_ptr<DevelopmentEditorProject> project;
+        // None while the assistant keeps no copies of the files.
+        std::shared_ptr<DevelopmentEditorAssistantFiles> assistantFiles;
     };
-    static Dependencies defaultDependencies();
 
-    explicit DevelopmentEditorWidgetState(ControllerIdeSession& session,
-                                          Dependencies dependencies = defaultDependencies());
+    DevelopmentEditorWidgetState(ControllerIdeSession& session, Neighbours neighbours);
     ~DevelopmentEditorWidgetState() override;
 
     // The cache key of the session's disk and content-write revisions.
@@ -88,7 +101,7 @@ private:
     QCoro::Task<void> writeRestoredClean(QString root, QString path, QString text);
 
     ControllerIdeSession& m_session;
-    Dependencies m_deps;
+    Neighbours m_neighbours;
     std::shared_ptr<bool> m_mounted = std::make_shared<bool>(true);
     QList<std::pair<QString, ResolvedFileContent>> m_resolvedContentCache; // least recently used first
     std::optional<QString> m_cacheProjectId;

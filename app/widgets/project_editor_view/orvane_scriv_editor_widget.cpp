@@ -92,6 +92,19 @@ private:
     std::function<void(QObject*, QEvent*)> m_onEvent;
 };
 
+// The host's gates on the document's language session: highlighting and
+// analysis wait for the workspace's first pass, links for the file's server.
+class EditorHostLanguageGates final : public ScrivelLanguageGates {
+public:
+    explicit EditorHostLanguageGates(const OrvaneScrivEditorWidget* host) : m_host(host) {}
+    bool semanticHighlightingReady() const override { return m_host->editorWorkspaceHighlightingReady(); }
+    bool analysisReady() const override { return m_host->editorWorkspaceHighlightingReady(); }
+    bool definitionLinksReady() const override { return m_host->navigationLspReady(); }
+
+private:
+    const OrvaneScrivEditorWidget* m_host;
+};
+
 } // namespace
 
 void OrvaneScrivEditorWidget::ensureEditorCore()
@@ -178,6 +191,7 @@ OrvaneScrivEditorWidget::~OrvaneScrivEditorWidget()
     appContainer().read(findInFileController).unbindScriv(m_findController.get());
     if (m_controller) {
         disconnect(m_controller, nullptr, this, nullptr);
+        m_controller->language().setGates(nullptr);
         // The history belongs to the per-path store and outlives this host.
         m_controller->document().setUndoController(nullptr);
     }
@@ -1039,9 +1053,9 @@ void OrvaneScrivEditorWidget::applyEditorLspGates()
 {
     if (!m_controller)
         return;
-    m_controller->language().setSemanticHighlightingGate([this] { return editorWorkspaceHighlightingReady(); });
-    m_controller->language().setSemanticTokensGate([this] { return editorWorkspaceHighlightingReady(); });
-    m_controller->language().setGoToDefinitionGate([this] { return navigationLspReady(); });
+    if (!m_languageGates)
+        m_languageGates = std::make_unique<EditorHostLanguageGates>(this);
+    m_controller->language().setGates(m_languageGates.get());
     if (m_control) {
         CodeFieldRenderer* box = m_control->renderer();
         ScrivelController* controller = m_controller;

@@ -49,6 +49,7 @@ class ScrivDiagnosticOverviewRuler;
 class ScrivIdeSelectionOverlay;
 struct ScrivIdeSelectionOverlaySettings;
 class ScrivelController;
+class ScrivelLanguageGates;
 class ScrivelScrollController;
 class UndoRedoController;
 
@@ -309,4 +310,5 @@ private:
     RenameTarget m_renameTarget;
     bool m_renaming = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::unique_ptr<ScrivelLanguageGates> m_languageGates;
 };

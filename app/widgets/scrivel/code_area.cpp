@@ -14,6 +14,7 @@
 #include "infra/logging/log_categories.h"
 
 #include <QDebug>
+#include <QMetaMethod>
 #include <QPainter>
 
 #include <algorithm>
@@ -144,8 +145,7 @@ void CodeFieldRenderer::markNeedsLayout()
 {
     m_needsLayout = true;
     ++m_layoutRequests;
-    if (onNeedsLayout)
-        onNeedsLayout();
+    Q_EMIT layoutRequested();
 }
 
 void CodeFieldRenderer::onCaretBlinkTick()
@@ -158,29 +158,33 @@ void CodeFieldRenderer::onCaretBlinkTick()
     m_caretShown = shown;
     if (!m_hasFocus)
         return;
-    if (!onNeedsPaintRect || m_lineWrap || m_controller->hasMultiCursors() || m_controller->hasActiveComposition()) {
+    if (!partialRepaints() || m_lineWrap || m_controller->hasMultiCursors() || m_controller->hasActiveComposition()) {
         markNeedsPaint();
         return;
     }
     markNeedsPaintLine(m_controller->document().getLineAtOffset(m_controller->selectionInText().extentOffset));
 }
 
+bool CodeFieldRenderer::partialRepaints() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&CodeFieldRenderer::paintRectRequested));
+}
+
 void CodeFieldRenderer::markNeedsPaintLine(qint64 line)
 {
-    if (!onNeedsPaintRect || m_lineWrap) {
+    if (!partialRepaints() || m_lineWrap) {
         markNeedsPaint();
         return;
     }
     ++m_paintRequests;
     const double top = getLineYOffset(line, hasActiveFolds()) - scrollY();
-    onNeedsPaintRect(QRectF(0, top, std::max(m_size.width(), m_windowSize.width()), m_lineHeight));
+    Q_EMIT paintRectRequested(QRectF(0, top, std::max(m_size.width(), m_windowSize.width()), m_lineHeight));
 }
 
 void CodeFieldRenderer::markNeedsPaint()
 {
     ++m_paintRequests;
-    if (onNeedsPaint)
-        onNeedsPaint();
+    Q_EMIT paintRequested();
 }
 
 void CodeFieldRenderer::paintParagraph(QPainter& painter, const ScrivelParagraph& paragraph, QPointF topLeft)

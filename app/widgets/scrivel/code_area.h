@@ -142,6 +142,16 @@ struct ScrivelEditorNotifiers {
     ValueNotifier<std::optional<LspSignatureHelps>> lspSignatureNotifier;
 };
 
+// The platform text input as the render box sees it: whether the editor's
+// connection is the current one, and where its caret and composing rectangles
+// go (with the editable size). The editor control implements it.
+class CodeFieldTextInput {
+public:
+    virtual ~CodeFieldTextInput() = default;
+    virtual bool connectionActive() const = 0;
+    virtual void geometryChanged(QSizeF size, QRectF caret, QRectF composing) = 0;
+};
+
 // Box constraints handed to performLayout; infinity means unbounded.
 struct LayoutConstraints {
     double maxWidth = std::numeric_limits<double>::infinity();
@@ -208,27 +218,15 @@ public:
 
     // Values shared with the editor control (its popups watch them).
     std::shared_ptr<ScrivelEditorNotifiers> notifiers = std::make_shared<ScrivelEditorNotifiers>();
-    std::function<void(qint64 line, QPointF position)> openCodeActionPopupForLine;
-    // Asks the editor control for keyboard focus.
-    std::function<void()> requestFocus;
-    // The platform text input: whether the editor's connection is the
-    // current one, and where its caret and composing rectangles go (with the
-    // editable size).
-    std::function<bool()> imeConnectionActive;
-    std::function<void(QSizeF size, QRectF caret, QRectF composing)> sendImeGeometry;
+    // The platform text input the caret and composing rectangles go to; none
+    // (the default) sends nothing. Not owned; the editor control outlives it.
+    void setTextInput(CodeFieldTextInput* input) { m_textInput = input; }
     // The caret blink (the caret shows while above 0.5) and the line flash.
     ScrivelAnimation* caretBlinkController() const { return m_caretBlink; }
     ScrivelAnimation* lineHighlightController() const { return m_lineHighlight; }
     bool lineWrap() const { return m_lineWrap; }
     bool enableFolding() const { return m_enableFolding; }
 
-    // The window asks for layout and paint through these (the view calls
-    // update()).
-    std::function<void()> onNeedsLayout;
-    std::function<void()> onNeedsPaint;
-    // A repaint of a part of the box (viewport coordinates); unset, every
-    // request repaints it whole.
-    std::function<void(QRectF)> onNeedsPaintRect;
     bool needsLayout() const { return m_needsLayout; }
 
     // --- Layout and paint ---
@@ -353,6 +351,19 @@ public:
     // read and drive.
     class Testing;
 
+Q_SIGNALS:
+    // What the box asks of the window it is shown in (the view calls
+    // update()): a new layout, a whole repaint, or a repaint of a part of the
+    // box in viewport coordinates; with nobody listening to the last, every
+    // request repaints the box whole.
+    void layoutRequested();
+    void paintRequested();
+    void paintRectRequested(QRectF area);
+    // Asks the editor control for keyboard focus.
+    void focusRequested();
+    // A click on a gutter's code-action mark: the line and where to open.
+    void codeActionPopupRequested(qint64 line, QPointF position);
+
 private:
     // Draws a laid-out paragraph in its colour with its top-left at the point.
     static void paintParagraph(QPainter& painter, const ScrivelParagraph& paragraph, QPointF topLeft);
@@ -366,6 +377,9 @@ private:
     void ensureFoldedLineCacheValid();
     bool isLineFolded(qint64 line);
     void markFoldedLinesDirty();
+    // Whether the window repaints a part of the box (it listens to
+    // paintRectRequested).
+    bool partialRepaints() const;
     void rebuildLayoutMap();
     void updateLayoutMapLine(qint64 line);
     CaretInfo getCaretInfo();
@@ -589,6 +603,7 @@ private:
     // Brings the server up to date before a definition request; unset, the
     // controller's own sync (the render checks hold it to race two clicks).
     std::function<QCoro::Task<void>()> m_documentSync;
+    CodeFieldTextInput* m_textInput = nullptr;
     qint64 m_linkRulesVersion = -1;
     QList<QRectF> m_lastDefinitionLinkBars;
     std::set<qint64> m_foldedLines;

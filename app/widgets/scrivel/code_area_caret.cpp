@@ -161,7 +161,7 @@ void CodeFieldRenderer::forgetImeGeometry()
 
 void CodeFieldRenderer::updateImeGeometry()
 {
-    if (!m_controller || !imeConnectionActive || !imeConnectionActive() || !sendImeGeometry)
+    if (!m_controller || !m_textInput || !m_textInput->connectionActive())
         return;
     if (!m_vscroll || !m_hscroll || !m_vscroll->firstPosition() || !m_hscroll->firstPosition())
         return;
@@ -179,7 +179,7 @@ void CodeFieldRenderer::updateImeGeometry()
     m_lastImeCaretRect = caretRect;
     m_lastImeComposingRect = composingRect;
     m_lastImeSize = m_size;
-    sendImeGeometry(m_size, caretRect, composingRect);
+    m_textInput->geometryChanged(m_size, caretRect, composingRect);
 }
 
 double CodeFieldRenderer::lineFlashAlpha() const

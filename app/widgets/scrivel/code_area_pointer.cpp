@@ -17,6 +17,7 @@
 #include "services/scrivel/shortcut_label.h"
 #include "infra/clock/app_clock.h"
 
+#include <QMetaMethod>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -237,8 +238,8 @@ void CodeFieldRenderer::handlePrimaryPress(const QMouseEvent& event, QPointF loc
 {
     ScrivelController& c = *m_controller;
     ScrivelEditorNotifiers& n = *notifiers;
-    if (!m_hasFocus && requestFocus)
-        requestFocus();
+    if (!m_hasFocus)
+        Q_EMIT focusRequested();
     m_codeActionIconTapped = false;
     m_tapArmed = false;
     closePressPopups();
@@ -249,8 +250,8 @@ void CodeFieldRenderer::handlePrimaryPress(const QMouseEvent& event, QPointF loc
             if (r.left() <= local.x() && local.x() < r.right() && r.top() <= local.y() && local.y() < r.bottom()) {
                 m_codeActionIconTapped = true;
                 c.language().closeSuggestions();
-                if (openCodeActionPopupForLine)
-                    openCodeActionPopupForLine(it.key(), local);
+                if (isSignalConnected(QMetaMethod::fromSignal(&CodeFieldRenderer::codeActionPopupRequested)))
+                    Q_EMIT codeActionPopupRequested(it.key(), local);
                 else
                     n.codeActionPopupOffsetNotifier.setValue(local);
                 return;
@@ -269,8 +270,7 @@ void CodeFieldRenderer::handlePrimaryPress(const QMouseEvent& event, QPointF loc
         return;
     }
 
-    if (requestFocus)
-        requestFocus();
+    Q_EMIT focusRequested();
     m_pointerDownPosition = local;
     const qint64 snapped = getTextOffsetFromPosition(contentPointFor(local), true);
     const qint64 nowUs = AppClock::instance().monotonicMs() * 1000;

@@ -66,6 +66,22 @@ private:
     QWidget* m_widget;
 };
 
+// The platform text input as the render box reports the caret to it: the
+// input method reads the rectangles back from the control when it updates.
+class ScrivelWidgetTextInput final : public CodeFieldTextInput {
+public:
+    explicit ScrivelWidgetTextInput(Scrivel* control) : m_control(control) {}
+    bool connectionActive() const override { return m_control->imeConnection() != nullptr; }
+    void geometryChanged(QSizeF, QRectF, QRectF) override
+    {
+        if (m_control->hasFocus())
+            QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
+    }
+
+private:
+    Scrivel* m_control;
+};
+
 } // namespace
 
 Scrivel::Scrivel(const ScrivelParameters& parameters, QWidget* parent)
@@ -138,14 +154,9 @@ void Scrivel::initState(const ScrivelParameters& p)
     m_notifiers = std::make_shared<ScrivelEditorNotifiers>();
     m_renderer = new CodeFieldRenderer(m_controller, p.verticalScrollController, p.horizontalScrollController);
     m_renderer->notifiers = m_notifiers;
-    m_renderer->requestFocus = [this] {
-        setFocus(Qt::MouseFocusReason);
-    };
-    m_renderer->imeConnectionActive = [this] { return m_imeConnection != nullptr; };
-    m_renderer->sendImeGeometry = [this](QSizeF, QRectF, QRectF) {
-        if (hasFocus())
-            QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
-    };
+    connect(m_renderer, &CodeFieldRenderer::focusRequested, this, [this] { setFocus(Qt::MouseFocusReason); });
+    m_textInput = std::make_unique<ScrivelWidgetTextInput>(this);
+    m_renderer->setTextInput(m_textInput.get());
     m_controller->setImeResetHandler([this] { resetImeConnection(); });
     m_inputFocus = std::make_unique<ScrivelWidgetFocus>(this);
     m_controller->setInputFocus(m_inputFocus.get());

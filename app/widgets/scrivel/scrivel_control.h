@@ -42,6 +42,7 @@ class ScrivelContextMenu;
 class ScrivelController;
 class ScrivelDetailPanel;
 class ScrivelHoverCard;
+class ScrivelLanguageDisplay;
 class ScrivelPopupList;
 class ScrivelScrollController;
 class ScrivelSignatureCard;
@@ -289,6 +290,8 @@ private:
     CustomViewport* m_viewport = nullptr;
     std::unique_ptr<ScrivelInputMethodConnection> m_imeConnection;
     std::unique_ptr<ScrivelInputFocus> m_inputFocus;
+    std::unique_ptr<CodeFieldTextInput> m_textInput;
+    std::unique_ptr<ScrivelLanguageDisplay> m_languageDisplay;
     std::unique_ptr<AppTimer> m_scrollbarPulseTimer;
     ScrivelAnimation* m_pageScroll = nullptr;
     double m_pageScrollFrom = 0;

@@ -75,6 +75,21 @@ bool definitionModifierHeld()
 
 // --- Set-up ---
 
+namespace {
+
+// The control's popups as the language session asks for them.
+class ScrivelPopupDisplay final : public ScrivelLanguageDisplay {
+public:
+    explicit ScrivelPopupDisplay(Scrivel* control) : m_control(control) {}
+    void suggest() override { m_control->triggerCompletions(); }
+    void showCodeActions() override { GuardedScope::start(m_control->fetchCodeActionsForCurrentPosition()); }
+
+private:
+    Scrivel* m_control;
+};
+
+} // namespace
+
 void Scrivel::initPopups()
 {
     ScrivelEditorNotifiers& n = *m_notifiers;
@@ -100,10 +115,10 @@ void Scrivel::initPopups()
     ScrivelController& c = *m_controller;
     m_lastTextLength = c.document().length();
     // The list is drawn here, so the controller may request and open it.
-    c.language().setSuggestionListDisplay([] { return true; });
-    c.language().setSuggestHandler([this] { triggerCompletions(); });
-    c.language().setCodeActionHandler([this] { GuardedScope::start(fetchCodeActionsForCurrentPosition()); });
-    m_renderer->openCodeActionPopupForLine = [this](qint64 line, QPointF at) { openCodeActionPopupForLine(line, at); };
+    m_languageDisplay = std::make_unique<ScrivelPopupDisplay>(this);
+    c.language().setDisplay(m_languageDisplay.get());
+    connect(m_renderer, &CodeFieldRenderer::codeActionPopupRequested, this,
+        [this](qint64 line, QPointF at) { openCodeActionPopupForLine(line, at); });
     m_popupConnections.append(connect(&c.language(), &ScrivelLanguageSession::suggestionsChanged, this, [this] { snippetNotifierListener(); }));
     m_popupConnections.append(connect(&c.language(), &ScrivelLanguageSession::signatureHelpChanged, this, [this] {
         if (!m_disposed)
@@ -138,9 +153,7 @@ void Scrivel::disposePopups()
     m_hoverHideTimer->stop();
     m_hoverTimeoutTimer->stop();
     if (m_controller) {
-        m_controller->language().setSuggestionListDisplay(nullptr);
-        m_controller->language().setSuggestHandler(nullptr);
-        m_controller->language().setCodeActionHandler(nullptr);
+        m_controller->language().setDisplay(nullptr);
     }
 }
 

@@ -231,18 +231,16 @@ CustomViewport::CustomViewport(CodeFieldRenderer* child, ScrivelScrollController
     m_hbar->setLeadingPadding(CodeFieldRenderer::gutterColumnWidth);
     m_vbar = new CustomScrollbar(vertical, Qt::Vertical, this);
     setMouseTracking(true);
-    child->onNeedsLayout = [this] { update(); };
-    child->onNeedsPaint = [this] { update(); };
-    child->onNeedsPaintRect = [this](QRectF area) { update(area.toAlignedRect().adjusted(0, -1, 0, 1)); };
+    connect(child, &CodeFieldRenderer::layoutRequested, this, [this] { update(); });
+    connect(child, &CodeFieldRenderer::paintRequested, this, [this] { update(); });
+    connect(child, &CodeFieldRenderer::paintRectRequested, this,
+        [this](QRectF area) { update(area.toAlignedRect().adjusted(0, -1, 0, 1)); });
 }
 
 CustomViewport::~CustomViewport()
 {
-    if (m_child) {
-        m_child->onNeedsLayout = nullptr;
-        m_child->onNeedsPaint = nullptr;
-        m_child->onNeedsPaintRect = nullptr;
-    }
+    if (m_child)
+        m_child->disconnect(this);
     if (m_verticalController)
         m_verticalController->detach(m_vertical);
     if (m_horizontalController)

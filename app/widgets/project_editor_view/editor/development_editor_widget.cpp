@@ -44,6 +44,7 @@
 #include "widgets/project_editor_view/editor/open_file_tab_strip.h"
 #include "widgets/project_editor_view/editor_diff_review_widget.h"
 #include "widgets/project_editor_view/find_in_file_scriv_bar_widget.h"
+#include "widgets/project_editor_view/development_editor_app_neighbours.h"
 #include "widgets/project_editor_view/development_editor_widget_state.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "infra/file_system/safe_join.h"
@@ -189,7 +190,7 @@ bool DevelopmentEditorWidget::shouldShowBottomPanel(const std::optional<QString>
 DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
     : QWidget(parent)
     , m_session(appContainer().read(ideSessionController))
-    , m_content(std::make_unique<DevelopmentEditorWidgetState>(m_session))
+    , m_content(std::make_unique<DevelopmentEditorWidgetState>(m_session, developmentEditorAppNeighbours()))
     , m_alive(std::make_shared<bool>(true))
 {
     connect(m_content.get(), &DevelopmentEditorWidgetState::contentLoaded, this, [this] { sync(); });

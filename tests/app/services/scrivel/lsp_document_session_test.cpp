@@ -9,6 +9,7 @@
 #include "services/lsp/lsp_stdio_config.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "support/scripted_lsp_server.h"
+#include "support/scrivel_language_fakes.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,7 +83,7 @@ protected:
         client = std::make_shared<LspStdioConfig>(launch, server);
         server->answer("textDocument/documentColor", QVariantList{});
         server->answer("textDocument/foldingRange", QVariantList{});
-        controller->language().setSuggestionListDisplay([] { return true; });
+        controller->language().setDisplay(&display);
     }
 
     QString writeFile(const QString& name, const QString& text)
@@ -120,9 +121,17 @@ protected:
         drainEvents();
     }
 
+    ~LspDocumentSession() override
+    {
+        controller->language().setDisplay(nullptr);
+        controller->language().setGates(nullptr);
+    }
+
     QTemporaryDir dir;
     std::shared_ptr<ScriptedLspServer> server;
     std::shared_ptr<LspStdioConfig> client;
+    FakeLanguageDisplay display{controller->language()};
+    FakeLanguageGates gates;
 };
 
 } // namespace
@@ -419,7 +428,7 @@ TEST_F(LspDocumentSession, ACompletionIsAskedOnlyOfTheTextTheServerHolds)
 TEST_F(LspDocumentSession, WithoutAListDisplayTypingAsksForNoCompletion)
 {
     server->answer("textDocument/completion", QVariantList{QVariantMap{{"label", "print"}}});
-    controller->language().setSuggestionListDisplay(nullptr);
+    controller->language().setDisplay(nullptr);
     open("\n");
     placeCaret(0);
     type("p");
@@ -663,8 +672,9 @@ TEST_F(LspDocumentSession, DocumentHighlightsWaitForTheGateAndDropASecondRequest
     server->answer("textDocument/documentHighlight",
                    QVariantList{QVariantMap{{"range", range(0, 4, 0, 5)}}, QVariantMap{{"range", "bad"}}}, 100ms);
     open("int a = a;\n");
-    bool ready = false;
-    controller->language().setSemanticTokensGate([&] { return ready; });
+    gates.analysis = false;
+    bool& ready = gates.analysis;
+    controller->language().setGates(&gates);
     controller->language().scheduleDocumentHighlightsRefresh(0, 4);
     advance(450);
     EXPECT_TRUE(sent("textDocument/documentHighlight").isEmpty()) << "nothing while analysis is not ready";

@@ -53,6 +53,27 @@ std::shared_ptr<ProjectExplorerMenuHelper> explorerMenuOn(ControllerIdeSession& 
                                               fakes.dialogs});
 }
 
+// The open project as the tests set it: the edit right, the writes (made on
+// disk as the application makes them) and the files restored clean.
+struct TestEditorProject final : DevelopmentEditorProject {
+    bool canEdit = true;
+    QStringList writes; // "path=text", in order
+    QStringList restoredClean;
+    bool canEditCurrentProject() override { return canEdit; }
+    QCoro::Task<std::optional<QString>> writeExistingTextFile(QString root, QString path, QString content) override
+    {
+        writes.append(path + "=" + content);
+        co_return ProjectWorkspaceHelper::saveExistingTextFileSync(root, path, content);
+    }
+    void noteRestoredClean(const QString& path) override { restoredClean.append(path); }
+};
+
+struct TestAssistantFiles final : DevelopmentEditorAssistantFiles {
+    QHash<QString, QString> files;
+    bool hasSessionContentForPath(const QString&) override { return false; }
+    QString contentForPath(const QString& path) override { return files.value(path); }
+};
+
 } // namespace
 
 class DevelopmentEditorContent : public ::testing::Test {
@@ -63,10 +84,12 @@ protected:
     QString root;
     std::unique_ptr<ControllerIdeSession> session;
     std::unique_ptr<DevelopmentEditorWidgetState> state;
-    bool canEdit = true;
-    QHash<QString, QString> assistantFiles;
-    QStringList writes; // "path=text", in order
-    QStringList restoredClean;
+    std::shared_ptr<TestEditorProject> project = std::make_shared<TestEditorProject>();
+    std::shared_ptr<TestAssistantFiles> assistant = std::make_shared<TestAssistantFiles>();
+    bool& canEdit = project->canEdit;
+    QHash<QString, QString>& assistantFiles = assistant->files;
+    QStringList& writes = project->writes;
+    QStringList& restoredClean = project->restoredClean;
     QStringList neighbourEvents; // what the session told its neighbours
 
     void SetUp() override
@@ -82,17 +105,8 @@ protected:
         ControllerIdeSession::Dependencies d;
         d.projectFiles = files;
         session = std::make_unique<ControllerIdeSession>(d);
-        DevelopmentEditorWidgetState::Dependencies deps = DevelopmentEditorWidgetState::defaultDependencies();
-        deps.canEditCurrentProject = [this] { return canEdit; };
-        deps.assistantHasSessionContentForPath = [](const QString&) { return false; };
-        deps.assistantContentForPath = [this](const QString& path) { return assistantFiles.value(path); };
-        deps.noteRestoredClean = [this](const QString& path) { restoredClean.append(path); };
-        const auto write = DevelopmentEditorWidgetState::defaultDependencies().writeExistingTextFile;
-        deps.writeExistingTextFile = [this, write](QString r, QString path, QString content) {
-            writes.append(path + "=" + content);
-            return write(r, path, content);
-        };
-        state = std::make_unique<DevelopmentEditorWidgetState>(*session, deps);
+        state = std::make_unique<DevelopmentEditorWidgetState>(*session,
+                                                               DevelopmentEditorWidgetState::Neighbours{project, assistant});
     }
 
     void TearDown() override
@@ -225,7 +239,7 @@ TEST_F(DevelopmentEditorContent, EditsThatMayNotChangeAFileAreIgnored)
 
     ControllerIdeSession::Dependencies d;
     ControllerIdeSession folderless(d);
-    DevelopmentEditorWidgetState noFolder(folderless);
+    DevelopmentEditorWidgetState noFolder(folderless, {project, assistant});
     folderless.openFileInEditor("lib/a.dart");
     noFolder.onCodeChanged("changed", "lib/a.dart");
     EXPECT_FALSE(folderless.isPathDirty("lib/a.dart"));

@@ -126,9 +126,13 @@ TEST_F(CaretFixture, ScrollToLineJumpsAndFlashesWhenFarElseAnimates300Ms)
 TEST_F(CaretFixture, ImeRectanglesAre2PxWideAndFollowTheComposition)
 {
     open(QStringLiteral("let x = 1;\nsecond"));
-    QList<std::pair<QRectF, QRectF>> sent;
-    renderer->imeConnectionActive = [] { return true; };
-    renderer->sendImeGeometry = [&sent](QSizeF, QRectF caret, QRectF composing) { sent.append({caret, composing}); };
+    struct Input final : CodeFieldTextInput {
+        QList<std::pair<QRectF, QRectF>> sent;
+        bool connectionActive() const override { return true; }
+        void geometryChanged(QSizeF, QRectF caret, QRectF composing) override { sent.append({caret, composing}); }
+    } input;
+    QList<std::pair<QRectF, QRectF>>& sent = input.sent;
+    renderer->setTextInput(&input);
     controller->setSelection(TextSelection::collapsed(ScalarOffset(4)));
     paint();
     ASSERT_EQ(sent.size(), 1);
@@ -149,6 +153,7 @@ TEST_F(CaretFixture, ImeRectanglesAre2PxWideAndFollowTheComposition)
         << "the caret sits inside the composition, after its first character";
     EXPECT_DOUBLE_EQ(sent[1].first.width(), 2);
     EXPECT_EQ(internals().lastCaretRects().size(), 1) << "only the composition's own caret is drawn";
+    renderer->setTextInput(nullptr);
 }
 
 TEST_F(CaretFixture, ASelectionPastTheTextPaintsAtItsEnd)
@@ -432,8 +437,8 @@ TEST_F(CaretFixture, AKeystrokeInTheTypingBufferAndTheBlinkRepaintOneLine)
     open(numberedLines(50));
     QList<QRectF> areas;
     int whole = 0;
-    renderer->onNeedsPaintRect = [&areas](QRectF area) { areas.append(area); };
-    renderer->onNeedsPaint = [&whole] { ++whole; };
+    QObject::connect(renderer.get(), &CodeFieldRenderer::paintRectRequested, [&areas](QRectF area) { areas.append(area); });
+    QObject::connect(renderer.get(), &CodeFieldRenderer::paintRequested, [&whole] { ++whole; });
     renderer->setHasFocus(true);
     const qint64 at = (controller->document().getLineStartOffset(7) + 2).value();
     controller->setSelection(TextSelection::collapsed(ScalarOffset(at)));

@@ -6,6 +6,7 @@
 
 #include "services/scrivel/definition_link_rules.h"
 #include "services/scrivel/styling.h"
+#include "support/scrivel_language_fakes.h"
 
 #include <QCoro/QCoroTask>
 #include <QImage>
@@ -138,7 +139,9 @@ protected:
         // The box learns the document version from its first notification.
         controller->setSelection(TextSelection::collapsed(ScalarOffset(0)));
     }
+    ~DefinitionLinkFixture() override { controller->language().setGates(nullptr); }
     QList<qint64> handled;
+    FakeLanguageGates gates;
 };
 
 TEST_F(DefinitionLinkFixture, TheModifierUnderlinesTheTargetAndLettingGoRemovesIt)
@@ -170,7 +173,8 @@ TEST_F(DefinitionLinkFixture, TheModifierUnderlinesTheTargetAndLettingGoRemovesI
     EXPECT_FALSE(renderer->definitionLinkRange());
 
     // Not ready: no link on hover.
-    controller->language().setGoToDefinitionGate([] { return false; });
+    gates.definitionLinks = false;
+    controller->language().setGates(&gates);
     hover(word + 1);
     EXPECT_FALSE(renderer->definitionLinkRange());
 }
@@ -243,7 +247,8 @@ TEST_F(DefinitionLinkFixture, AClickSyncsFirstAndASecondClickVoidsTheFirst)
     EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(8)));
 
     // Not ready for hover, the click still navigates.
-    controller->language().setGoToDefinitionGate([] { return false; });
+    gates.definitionLinks = false;
+    controller->language().setGates(&gates);
     handled.clear();
     click(compute);
     finish(3);
