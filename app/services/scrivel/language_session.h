@@ -16,6 +16,7 @@
 // completion and signature help (language_session_completion.cpp).
 
 #include "services/lsp/lsp_completion.h"
+#include "infra/async/generation.h"
 #include "services/lsp/lsp_errors.h"
 #include "services/lsp/lsp_feature_types.h"
 #include "services/lsp/lsp_semantic_tokens.h"
@@ -252,7 +253,7 @@ private:
     // Shows what of the server's last answer matches the prefix, best first;
     // closes the list when nothing does.
     void narrowSuggestions(const QString& prefix);
-    QCoro::Task<void> fetchCompletions(qint64 id, QString prefix, qint64 line, int column);
+    QCoro::Task<void> fetchCompletions(quint64 id, QString prefix, qint64 line, int column);
     void scheduleDocumentColorRefresh();
     void scheduleCodeActionRefresh();
     QCoro::Task<void> fetchCodeActions();
@@ -316,7 +317,7 @@ private:
     QList<LspCompletion> m_receivedCompletions;
     std::optional<int> m_selectedSuggestion;
     std::unique_ptr<AppTimer> m_completionTimer;
-    qint64 m_completionRequestSequence = 0;
+    Generation m_completionRequests;
     std::optional<QString> m_lastCompletionKey;
     struct QueuedCompletion {
         int column = 0;
@@ -328,7 +329,7 @@ private:
     ScrivelLanguageDisplay* m_display = nullptr;
     std::optional<LspSignatureHelps> m_signatureHelp;
     // Signature requests made; only the newest one's answer is kept.
-    qint64 m_signatureHelpSequence = 0;
+    Generation m_signatureHelpRequests;
 };
 
 // Reaches the session's internals for its checks and the completion
@@ -342,7 +343,7 @@ public:
     void setDocumentOpen(bool open) { m_session.m_documentOpen = open; }
     bool cclsHighlightReceived() const { return m_session.m_cclsHighlightReceived; }
     // A newer request was made: answers on their way are dropped.
-    void supersedeCompletionRequests() { ++m_session.m_completionRequestSequence; }
+    void supersedeCompletionRequests() { m_session.m_completionRequests.invalidate(); }
     void setLspFoldRanges(std::optional<FoldingMap> ranges) { m_session.m_lspFoldRanges = std::move(ranges); }
     std::optional<QString> pendingCompletionPrefix() const
     {

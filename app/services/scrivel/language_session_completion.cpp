@@ -187,21 +187,20 @@ void ScrivelLanguageSession::requestCompletions(int column, qint64 line, const Q
     const QString key = requestKey(*m_document.openedFilePath(), line, column, prefix);
     if (!force && m_lastCompletionKey == key)
         return;
-    if (m_completionRequestSequence > 0 && m_pendingCompletion
+    if (m_completionRequests.current() > 0 && m_pendingCompletion
         && requestKey(m_pendingCompletion->path, m_pendingCompletion->line, m_pendingCompletion->column,
                       m_pendingCompletion->prefix)
                == key)
         return;
     if (!m_lastCompletionKey) {
-        ++m_completionRequestSequence;
         m_lastCompletionKey = key;
-        GuardedScope::start(fetchCompletions(m_completionRequestSequence, prefix, line, column));
+        GuardedScope::start(fetchCompletions(m_completionRequests.next(), prefix, line, column));
         return;
     }
     m_pendingCompletion = QueuedCompletion{column, *m_document.openedFilePath(), line, prefix};
 }
 
-QCoro::Task<void> ScrivelLanguageSession::fetchCompletions(qint64 id, QString prefix, qint64 line, int column)
+QCoro::Task<void> ScrivelLanguageSession::fetchCompletions(quint64 id, QString prefix, qint64 line, int column)
 {
     if (m_disposed || !m_documentOpen || !m_document.openedFilePath())
         co_return;
@@ -211,7 +210,7 @@ QCoro::Task<void> ScrivelLanguageSession::fetchCompletions(qint64 id, QString pr
             m_syncTimer->stop();
         auto flush = flushLspDocumentSync();
         co_await flush;
-        if (!self || m_disposed || id != m_completionRequestSequence || !m_document.openedFilePath())
+        if (!self || m_disposed || !m_completionRequests.isCurrent(id) || !m_document.openedFilePath())
             co_return;
         if (!m_lspConfig)
             co_return;
@@ -222,7 +221,7 @@ QCoro::Task<void> ScrivelLanguageSession::fetchCompletions(qint64 id, QString pr
         auto yielding = yieldToEventLoop();
         co_await yielding;
         QList<LspCompletion> items = co_await request;
-        if (!self || m_disposed || id != m_completionRequestSequence)
+        if (!self || m_disposed || !m_completionRequests.isCurrent(id))
             co_return;
         m_receivedCompletions = std::move(items);
         narrowSuggestions(prefix);
@@ -231,13 +230,12 @@ QCoro::Task<void> ScrivelLanguageSession::fetchCompletions(qint64 id, QString pr
         m_lastCompletionKey.reset();
         if (queued && !m_disposed && m_documentOpen && m_document.openedFilePath() && queued->path == *m_document.openedFilePath()) {
             m_lastCompletionKey = requestKey(queued->path, queued->line, queued->column, queued->prefix);
-            ++m_completionRequestSequence;
-            GuardedScope::start(fetchCompletions(m_completionRequestSequence, queued->prefix, queued->line,
+            GuardedScope::start(fetchCompletions(m_completionRequests.next(), queued->prefix, queued->line,
                                                  queued->column));
         }
     } catch (const std::exception& error) {
         qCWarning(lcEditor).noquote() << u"LSP completions failed: "_s + ErrorText::of(error);
-        if (self && id == m_completionRequestSequence) {
+        if (self && m_completionRequests.isCurrent(id)) {
             m_pendingCompletion.reset();
             m_lastCompletionKey.reset();
         }
@@ -324,10 +322,10 @@ QCoro::Task<void> ScrivelLanguageSession::callSignatureHelp()
     const ScalarOffset offset = m_view.selectionInText().extentOffset;
     // Requests are not de-duplicated; the newest one's answer wins, whatever
     // order the answers arrive in.
-    const qint64 sequence = ++m_signatureHelpSequence;
+    const quint64 sequence = m_signatureHelpRequests.next();
     auto request = client->getSignatureHelp(*m_document.openedFilePath(), int(m_document.getLineAtOffset(offset)), lspColumnForOffset(offset));
     const LspSignatureHelps help = co_await request;
-    if (!self || m_disposed || sequence != m_signatureHelpSequence)
+    if (!self || m_disposed || !m_signatureHelpRequests.isCurrent(sequence))
         co_return;
     m_signatureHelp = help;
     Q_EMIT signatureHelpChanged();

@@ -113,7 +113,7 @@ EditorTextStyle SyntaxHighlighter::baseStyle() const
 bool SyntaxHighlighter::hasGrammarEntry(int line, const QString& text) const
 {
     const auto found = m_grammarLineCache.constFind(line);
-    return found != m_grammarLineCache.constEnd() && found->generation == m_cacheGeneration && found->text == text;
+    return found != m_grammarLineCache.constEnd() && m_cacheGeneration.isCurrent(found->generation) && found->text == text;
 }
 
 std::optional<HighlightSpan> SyntaxHighlighter::renderTokens(const QString& text,
@@ -142,13 +142,13 @@ std::optional<HighlightSpan> SyntaxHighlighter::highlightLine(const QString& tex
 std::optional<HighlightSpan> SyntaxHighlighter::getLineSpan(int line, const QString& text)
 {
     const auto cached = m_lineCache.constFind(line);
-    if (cached != m_lineCache.constEnd() && cached->generation == m_cacheGeneration && cached->text == text)
+    if (cached != m_lineCache.constEnd() && m_cacheGeneration.isCurrent(cached->generation) && cached->text == text)
         return cached->span;
 
     std::optional<HighlightSpan> grammar;
     bool haveGrammar = false;
     const auto grammarEntry = m_grammarLineCache.constFind(line);
-    if (grammarEntry != m_grammarLineCache.constEnd() && grammarEntry->generation == m_cacheGeneration
+    if (grammarEntry != m_grammarLineCache.constEnd() && m_cacheGeneration.isCurrent(grammarEntry->generation)
         && grammarEntry->text == text) {
         grammar = grammarEntry->span;
         haveGrammar = true;
@@ -174,7 +174,7 @@ std::optional<HighlightSpan> SyntaxHighlighter::getLineSpan(int line, const QStr
     std::optional<HighlightSpan> result =
         noSemantic ? grammar : mergeGrammarAndSemantic(text, grammar, *semantic);
     m_spanCacheByText.insert(text, result);
-    m_lineCache.insert(line, HighlightedLine{text, result, m_cacheGeneration});
+    m_lineCache.insert(line, HighlightedLine{text, result, m_cacheGeneration.current()});
     return result;
 }
 
@@ -483,7 +483,7 @@ void SyntaxHighlighter::applyDocumentEdit(int line, int startColumn, int oldEndC
         m_semanticSpansIgnored = true;
     }
     m_spanCacheByText.clear();
-    ++m_cacheGeneration;
+    m_cacheGeneration.invalidate();
 }
 
 void SyntaxHighlighter::invalidateLines(const std::set<int>& lines)
@@ -492,7 +492,7 @@ void SyntaxHighlighter::invalidateLines(const std::set<int>& lines)
         m_grammarLineCache.remove(line);
         m_lineCache.remove(line);
     }
-    ++m_cacheGeneration;
+    m_cacheGeneration.invalidate();
 }
 
 void SyntaxHighlighter::invalidateAll()
@@ -500,7 +500,7 @@ void SyntaxHighlighter::invalidateAll()
     m_grammarLineCache.clear();
     m_lineCache.clear();
     ++m_version;
-    ++m_cacheGeneration;
+    m_cacheGeneration.invalidate();
 }
 
 void SyntaxHighlighter::setAnalyzerRichHighlightingEnabled(bool enabled)
@@ -512,7 +512,7 @@ void SyntaxHighlighter::setAnalyzerRichHighlightingEnabled(bool enabled)
         clearSemanticHighlighting();
     m_spanCacheByText.clear();
     m_lineCache.clear();
-    ++m_cacheGeneration;
+    m_cacheGeneration.invalidate();
 }
 
 void SyntaxHighlighter::clearSemanticHighlighting()
@@ -520,7 +520,7 @@ void SyntaxHighlighter::clearSemanticHighlighting()
     m_semanticSpans.clear();
     m_lineCache.clear();
     m_spanCacheByText.clear();
-    ++m_cacheGeneration;
+    m_cacheGeneration.invalidate();
 }
 
 std::optional<EditorTextStyle> SyntaxHighlighter::resolveSemanticStyle(const std::optional<QString>& typeName) const
@@ -572,7 +572,7 @@ void SyntaxHighlighter::updateSemanticTokens(const QList<LspSemanticToken>& toke
     m_spanCacheByText.clear();
     m_lineCache.clear();
     m_grammarLineCache.clear();
-    ++m_cacheGeneration;
+    m_cacheGeneration.invalidate();
 }
 
 void SyntaxHighlighter::pruneCachesForViewport(int first, int last)
@@ -626,8 +626,8 @@ BackgroundHighlightResult SyntaxHighlighter::highlightLinesInBackground(const Ba
 
 QCoro::Task<void> SyntaxHighlighter::preHighlightLines(int first, int last, LineReader lineText)
 {
-    if (!m_preHighlightJob || m_preHighlightGeneration != qint64(m_cacheGeneration)) {
-        m_preHighlightGeneration = qint64(m_cacheGeneration);
+    if (!m_preHighlightJob || m_preHighlightGeneration != m_cacheGeneration.current()) {
+        m_preHighlightGeneration = m_cacheGeneration.current();
         SharedFuture<QString> job;
         m_preHighlightJob = job;
         GuardedScope::start([](SyntaxHighlighter* self, std::weak_ptr<bool> alive, SharedFuture<QString> outcome,
@@ -644,10 +644,10 @@ QCoro::Task<void> SyntaxHighlighter::preHighlightLines(int first, int last, Line
             const auto stillAlive = alive.lock();
             if (stillAlive && *stillAlive && self->m_preHighlightJob && *self->m_preHighlightJob == outcome) {
                 self->m_preHighlightJob.reset();
-                self->m_preHighlightGeneration = -1;
+                self->m_preHighlightGeneration.reset();
             }
             outcome.settle(failure);
-        }(this, m_alive, job, first, last, std::move(lineText), m_cacheGeneration));
+        }(this, m_alive, job, first, last, std::move(lineText), m_cacheGeneration.current()));
     }
     if (!m_preHighlightJob) // it ended while it started
         co_return;
@@ -673,7 +673,7 @@ QCoro::Task<void> SyntaxHighlighter::runPreHighlight(int first, int last, LineRe
         QFuture<BackgroundHighlightResult> future = m_backgroundRunner(std::move(data));
         const BackgroundHighlightResult result = co_await future;
         const auto stillAlive = alive.lock();
-        if (!stillAlive || !*stillAlive || m_cacheGeneration != generation)
+        if (!stillAlive || !*stillAlive || !m_cacheGeneration.isCurrent(generation))
             co_return;
         for (auto it = result.cbegin(); it != result.cend(); ++it) {
             std::optional<HighlightSpan> span;
@@ -685,8 +685,8 @@ QCoro::Task<void> SyntaxHighlighter::runPreHighlight(int first, int last, LineRe
         co_return;
     }
     for (auto it = uncached.cbegin(); it != uncached.cend(); ++it) {
-        if (m_cacheGeneration != generation)
+        if (!m_cacheGeneration.isCurrent(generation))
             break;
-        m_grammarLineCache.insert(it.key(), HighlightedLine{*it, highlightLine(*it), m_cacheGeneration});
+        m_grammarLineCache.insert(it.key(), HighlightedLine{*it, highlightLine(*it), m_cacheGeneration.current()});
     }
 }

@@ -16,6 +16,7 @@
 #include "services/scrivel/grammar/highlight_grammar.h"
 #include "services/scrivel/highlight_span.h"
 #include "infra/async/shared_future.h"
+#include "infra/async/generation.h"
 
 #include <QCoro/QCoroTask>
 
@@ -163,10 +164,10 @@ private:
     QHash<int, HighlightedLine> m_lineCache;
     QHash<int, QList<SemanticWordSpan>> m_semanticSpans;
     QHash<QString, std::optional<HighlightSpan>> m_spanCacheByText;
-    quint64 m_cacheGeneration = 0;
+    Generation m_cacheGeneration;
     quint64 m_version = 0;
     std::optional<SharedFuture<QString>> m_preHighlightJob; // settles with the failure text, empty on success
-    qint64 m_preHighlightGeneration = -1;
+    std::optional<quint64> m_preHighlightGeneration;
     bool m_semanticSpansIgnored = false;
     bool m_analyzerRichHighlighting = false;
 

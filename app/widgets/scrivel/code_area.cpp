@@ -785,11 +785,11 @@ void CodeFieldRenderer::scheduleVisibleSemanticTokens(qint64 firstLine, qint64 l
     m_lastSemanticTokensStartLine = start;
     m_lastSemanticTokensEndLine = end;
     m_semanticTokensTimer->stop();
-    const qint64 requestId = ++m_semanticTokensRequestId;
+    const quint64 requestId = m_semanticTokensRequests.next();
     const QString file = *m_controller->document().openedFilePath();
     m_semanticTokensTimer->start(
         std::chrono::milliseconds(semanticTokensDebounceMs), false, [this, requestId, version, file, start, end] {
-            if (requestId != m_semanticTokensRequestId || !m_controller || !semanticTokensRequester)
+            if (!m_semanticTokensRequests.isCurrent(requestId) || !m_controller || !semanticTokensRequester)
                 return;
             if (highlightingGate && !highlightingGate())
                 return;
@@ -806,7 +806,7 @@ void CodeFieldRenderer::scheduleVisibleSemanticTokens(qint64 firstLine, qint64 l
                         return;
                     }
                     // Only the newest request for the text as it still is counts.
-                    if (requestId != self->m_semanticTokensRequestId || !self->m_controller
+                    if (!self->m_semanticTokensRequests.isCurrent(requestId) || !self->m_controller
                         || self->m_controller->document().version() != version
                         || self->m_controller->document().openedFilePath() != file)
                         return;

@@ -16,6 +16,7 @@
 // in code_area_*.cpp and share its private fields.
 
 #include "kernels/text_store/editor_core_bridge.h"
+#include "infra/async/generation.h"
 #include "services/scrivel/fold_range.h"
 #include "services/scrivel/paragraph.h"
 #include "services/lsp/lsp_errors.h"
@@ -493,7 +494,7 @@ private:
     bool isGoToDefinitionNavigationActive() const;
     bool shouldInvokeGoToDefinitionAtOffset(qint64 offset);
     void invokeGoToDefinitionAtOffset(qint64 offset, QPointF localPosition);
-    QCoro::Task<void> goToDefinitionAfterSync(qint64 offset, QPointF globalPosition, qint64 requestId);
+    QCoro::Task<void> goToDefinitionAfterSync(qint64 offset, QPointF globalPosition, quint64 requestId);
     void releaseGoToDefinitionViewportSuppress();
     qint64 goToDefinitionTextOffset(qint64 offset);
     void handleDefinitionLinkHover(qint64 offset);
@@ -561,7 +562,7 @@ private:
     qint64 m_lastSemanticTokensVersion = -1;
     qint64 m_lastSemanticTokensStartLine = -1;
     qint64 m_lastSemanticTokensEndLine = -1;
-    qint64 m_semanticTokensRequestId = 0;
+    Generation m_semanticTokensRequests;
     qint64 m_semanticTokensAppliedVersion = -1;
     int m_highlighterVersionSeen = -1;
     std::optional<qint64> m_flashLine;
@@ -594,7 +595,7 @@ private:
     std::optional<ScalarOffset> m_definitionLinkStart;
     std::optional<ScalarOffset> m_definitionLinkEnd;
     bool m_definitionLinkActive = false;
-    qint64 m_goToDefinitionRequestId = 0;
+    Generation m_goToDefinitionRequests;
     bool m_definitionModifierHeld = false;
     QString m_languageId;
     DefinitionLinkStyle m_definitionLinkStyle;
@@ -750,7 +751,7 @@ public:
     {
         return CodeFieldRenderer::extractOpeningTagName(text);
     }
-    qint64 goToDefinitionRequestId() const { return m_renderer.m_goToDefinitionRequestId; }
+    quint64 goToDefinitionRequestId() const { return m_renderer.m_goToDefinitionRequests.current(); }
     void setDocumentSync(std::function<QCoro::Task<void>()> sync) { m_renderer.m_documentSync = std::move(sync); }
 
     // Requests of layout and paint, and the layout map's bookkeeping.

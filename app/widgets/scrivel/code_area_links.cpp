@@ -132,18 +132,17 @@ void CodeFieldRenderer::invokeGoToDefinitionAtOffset(qint64 offset, QPointF glob
     c.view().holdViewport(true);
     if (m_size.isEmpty())
         globalPosition = QPointF(0, 0);
-    const qint64 requestId = ++m_goToDefinitionRequestId;
-    GuardedScope::start(goToDefinitionAfterSync(offset, globalPosition, requestId));
+    GuardedScope::start(goToDefinitionAfterSync(offset, globalPosition, m_goToDefinitionRequests.next()));
 }
 
-QCoro::Task<void> CodeFieldRenderer::goToDefinitionAfterSync(qint64 offset, QPointF globalPosition, qint64 requestId)
+QCoro::Task<void> CodeFieldRenderer::goToDefinitionAfterSync(qint64 offset, QPointF globalPosition, quint64 requestId)
 {
     const QPointer<CodeFieldRenderer> self(this);
     const QPointer<ScrivelController> controller = m_controller;
     // The server must see the current text before it is asked.
     auto sync = m_documentSync ? m_documentSync() : controller->language().syncDocumentToLanguageServer();
     co_await sync;
-    if (!self || !controller || !self->m_attached || requestId != self->m_goToDefinitionRequestId)
+    if (!self || !controller || !self->m_attached || !self->m_goToDefinitionRequests.isCurrent(requestId))
         co_return;
     if (!self->shouldInvokeGoToDefinitionAtOffset(offset)) {
         self->releaseGoToDefinitionViewportSuppress();

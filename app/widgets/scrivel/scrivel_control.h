@@ -11,6 +11,7 @@
 // grammar and requests.
 
 #include "services/lsp/lsp_completion.h"
+#include "infra/async/generation.h"
 #include "widgets/scrivel/code_area.h"
 #include "services/scrivel/editor_text_style.h"
 #include "services/scrivel/grammar/highlight_grammar.h"
@@ -254,8 +255,8 @@ private:
     void hoverListener();
     void requestHoverContent(qint64 line, qint64 character);
     void fetchHoverContent(qint64 line, qint64 character);
-    QCoro::Task<void> fetchHoverText(qint64 generation, qint64 line, qint64 character, HoverContent base);
-    void finishHover(qint64 generation, qint64 line, qint64 character, const HoverContent& content);
+    QCoro::Task<void> fetchHoverText(quint64 generation, qint64 line, qint64 character, HoverContent base);
+    void finishHover(quint64 generation, qint64 line, qint64 character, const HoverContent& content);
     void clearHoverSafely();
     void hoveringPopupListener();
     void contextMenuListener();
@@ -317,15 +318,16 @@ private:
     ScrivelPopupList* m_completionList = nullptr;
     ScrivelDetailPanel* m_detailPanel = nullptr;
     // Code actions.
-    int m_codeActionRequestId = 0;
+    Generation m_codeActionRequests;
     ScrivelPopupList* m_codeActionList = nullptr;
     // Hover and signature help.
     std::optional<QString> m_lastHoverKey;
     std::unique_ptr<AppTimer> m_hoverRequestTimer;
     std::unique_ptr<AppTimer> m_hoverHideTimer;
     std::unique_ptr<AppTimer> m_hoverTimeoutTimer;
-    qint64 m_hoverGeneration = 0;
-    qint64 m_hoverFinishedGeneration = 0;
+    Generation m_hoverRequests;
+    // The hover request whose answer was shown (one answer per request).
+    quint64 m_hoverFinishedToken = 0;
     ScrivelHoverCard* m_hoverCard = nullptr;
     std::shared_ptr<SyntaxHighlighter> m_popupCodeHighlighter;
     QString m_popupCodeLanguage;

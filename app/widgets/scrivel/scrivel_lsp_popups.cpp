@@ -322,7 +322,7 @@ QCoro::Task<void> Scrivel::fetchCodeActionsForLine(qint64 line, QPointF anchor, 
     const QString path = m_filePath.isEmpty() ? c.document().openedFilePath().value_or(QString()) : m_filePath;
     const int lineLength = int(c.document().getLineText(line).size());
     const QString uri = lspFileUri(path);
-    const int requestId = ++m_codeActionRequestId;
+    const quint64 requestId = m_codeActionRequests.next();
     const QVariantList atCaret =
         caretCharacter ? Content::diagnosticsAtCaret(c.language().diagnostics(), int(line), *caretCharacter) : QVariantList{};
     QVariantList covering = atCaret.isEmpty() ? Content::coveringDiagnostics(c.language().diagnostics(), int(line)) : atCaret;
@@ -344,7 +344,7 @@ QCoro::Task<void> Scrivel::fetchCodeActionsForLine(qint64 line, QPointF anchor, 
         qCDebug(lcEditor).noquote() << u"Code action request failed: "_s + ErrorText::of(error);
         co_return;
     }
-    if (!self || m_disposed || requestId != m_codeActionRequestId)
+    if (!self || m_disposed || !m_codeActionRequests.isCurrent(requestId))
         co_return;
     c.language().closeSuggestions();
     QVariantList entries = codeActionsForDisplay(actions, uri, int(line), true);
@@ -465,7 +465,7 @@ void Scrivel::hoverListener()
     if (!anchor || !m_controller->language().lspConfig()) {
         m_lastHoverKey.reset();
         m_notifiers->hoverContentNotifier.setValue(std::nullopt);
-        ++m_hoverGeneration;
+        m_hoverRequests.invalidate();
         m_hoverTimeoutTimer->stop();
         layoutPopups();
         return;
@@ -492,7 +492,7 @@ void Scrivel::requestHoverContent(qint64 line, qint64 character)
 
 void Scrivel::fetchHoverContent(qint64 line, qint64 character)
 {
-    const qint64 generation = ++m_hoverGeneration;
+    const quint64 generation = m_hoverRequests.next();
     try {
         const Content::HoverDiagnostic diagnostic = Content::diagnosticAt(m_controller->language().diagnostics(), int(line), int(character));
         const HoverContent base{diagnostic.message, diagnostic.severity, QString()};
@@ -514,7 +514,7 @@ void Scrivel::fetchHoverContent(qint64 line, qint64 character)
     }
 }
 
-QCoro::Task<void> Scrivel::fetchHoverText(qint64 generation, qint64 line, qint64 character, HoverContent base)
+QCoro::Task<void> Scrivel::fetchHoverText(quint64 generation, qint64 line, qint64 character, HoverContent base)
 {
     QPointer<Scrivel> self(this);
     const std::shared_ptr<LspConfig> client = m_controller->language().lspConfig();
@@ -527,20 +527,20 @@ QCoro::Task<void> Scrivel::fetchHoverText(qint64 generation, qint64 line, qint64
         base.hover = text;
         finishHover(generation, line, character, base);
     } catch (const std::exception& error) {
-        if (!self || m_disposed || generation != m_hoverGeneration)
+        if (!self || m_disposed || !m_hoverRequests.isCurrent(generation))
             co_return;
         qCDebug(lcEditor).noquote() << u"Error fetching hover content: "_s + ErrorText::of(error);
         clearHoverSafely();
     }
 }
 
-void Scrivel::finishHover(qint64 generation, qint64 line, qint64 character, const HoverContent& content)
+void Scrivel::finishHover(quint64 generation, qint64 line, qint64 character, const HoverContent& content)
 {
     // One answer per fetch: the first of the server and the time limit; a
     // fetch that a newer one replaced is dropped.
-    if (generation != m_hoverGeneration || m_hoverFinishedGeneration == generation)
+    if (!m_hoverRequests.isCurrent(generation) || m_hoverFinishedToken == generation)
         return;
-    m_hoverFinishedGeneration = generation;
+    m_hoverFinishedToken = generation;
     m_hoverTimeoutTimer->stop();
     if (content.diagnostic.isEmpty() && content.hover.isEmpty()) {
         clearHoverSafely();
