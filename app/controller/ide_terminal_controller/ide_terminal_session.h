@@ -2,6 +2,8 @@
 // One terminal session (tab): its transcript, its unsent input and whether a
 // command it started runs. A value; changed by copying with copyWith.
 
+#include "infra/value/value_changes.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,14 +30,10 @@ struct IdeTerminalSession {
     IdeTerminalSession copyWith(Changes changes) const
     {
         IdeTerminalSession copy = *this;
-        if (changes.outputLines)
-            copy.outputLines = std::move(*changes.outputLines);
-        if (changes.draftCommand)
-            copy.draftCommand = std::move(*changes.draftCommand);
-        if (changes.isRunning)
-            copy.isRunning = *changes.isRunning;
-        if (changes.logFilePath)
-            copy.logFilePath = std::move(*changes.logFilePath);
+        takeChange(copy.outputLines, std::move(changes.outputLines));
+        takeChange(copy.draftCommand, std::move(changes.draftCommand));
+        takeChange(copy.isRunning, std::move(changes.isRunning));
+        takeChange(copy.logFilePath, std::move(changes.logFilePath));
         return copy;
     }
 };

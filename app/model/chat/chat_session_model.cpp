@@ -1,5 +1,6 @@
 #include "model/chat/chat_session_model.h"
 
+#include "infra/value/value_changes.h"
 #include "model/account/user_map_readers.h"
 #include "model/message/message_attachment_model.h"
 #include "model/message/message_model.h"
@@ -189,26 +190,20 @@ QString ChatSessionModel::toString() const
 ChatSessionModel ChatSessionModel::copyWith(const Changes& changes) const
 {
     ChatSessionModel copy = *this;
-    const auto take = [](auto& field, const auto& change) {
-        if (change)
-            field = *change;
-    };
-    take(copy.title, changes.title);
-    take(copy.contextTokenBudget, changes.contextTokenBudget);
-    take(copy.excludedFromContextMessageIds, changes.excludedFromContextMessageIds);
-    take(copy.conversationSummary, changes.conversationSummary);
-    take(copy.conversationSummaryThroughMessageId, changes.conversationSummaryThroughMessageId);
-    take(copy.contextWorkingMemory, changes.contextWorkingMemory);
-    take(copy.harnessCheckpoint, changes.harnessCheckpoint);
-    take(copy.agentModeId, changes.agentModeId);
-    if (changes.lastCursorUsage)
-        copy.lastCursorUsage = changes.lastCursorUsage;
-    take(copy.lastCursorToolNames, changes.lastCursorToolNames);
-    take(copy.lastOrvaneSkillPromptTokens, changes.lastOrvaneSkillPromptTokens);
-    take(copy.isPinned, changes.isPinned);
-    take(copy.isFavorite, changes.isFavorite);
-    take(copy.updatedAt, changes.updatedAt);
-    if (changes.lastMessageAt)
-        copy.lastMessageAt = changes.lastMessageAt;
+    takeChange(copy.title, changes.title);
+    takeChange(copy.contextTokenBudget, changes.contextTokenBudget);
+    takeChange(copy.excludedFromContextMessageIds, changes.excludedFromContextMessageIds);
+    takeChange(copy.conversationSummary, changes.conversationSummary);
+    takeChange(copy.conversationSummaryThroughMessageId, changes.conversationSummaryThroughMessageId);
+    takeChange(copy.contextWorkingMemory, changes.contextWorkingMemory);
+    takeChange(copy.harnessCheckpoint, changes.harnessCheckpoint);
+    takeChange(copy.agentModeId, changes.agentModeId);
+    takeChange(copy.lastCursorUsage, changes.lastCursorUsage);
+    takeChange(copy.lastCursorToolNames, changes.lastCursorToolNames);
+    takeChange(copy.lastOrvaneSkillPromptTokens, changes.lastOrvaneSkillPromptTokens);
+    takeChange(copy.isPinned, changes.isPinned);
+    takeChange(copy.isFavorite, changes.isFavorite);
+    takeChange(copy.updatedAt, changes.updatedAt);
+    takeChange(copy.lastMessageAt, changes.lastMessageAt);
     return copy;
 }

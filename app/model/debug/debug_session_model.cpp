@@ -1,5 +1,7 @@
 #include "model/debug/debug_session_model.h"
 
+#include "infra/value/value_changes.h"
+
 QString debugSessionStateText(DebugSessionState state)
 {
     static const char* const names[] = {"idle", "starting", "running", "paused", "stopped", "failed"};
@@ -15,20 +17,13 @@ bool isActiveDebugSessionState(DebugSessionState state)
 DebugSessionModel DebugSessionModel::copyWith(const Changes& changes) const
 {
     DebugSessionModel next = *this;
-    if (changes.state)
-        next.state = *changes.state;
-    if (changes.vmServiceUrl)
-        next.vmServiceUrl = changes.vmServiceUrl;
-    if (changes.previewUrl)
-        next.previewUrl = changes.previewUrl;
-    if (changes.logLines)
-        next.logLines = *changes.logLines;
-    if (changes.errorMessage)
-        next.errorMessage = changes.errorMessage;
-    if (changes.pausedFilePath)
-        next.pausedFilePath = changes.pausedFilePath;
-    if (changes.pausedLine)
-        next.pausedLine = changes.pausedLine;
+    takeChange(next.state, changes.state);
+    takeChange(next.vmServiceUrl, changes.vmServiceUrl);
+    takeChange(next.previewUrl, changes.previewUrl);
+    takeChange(next.logLines, changes.logLines);
+    takeChange(next.errorMessage, changes.errorMessage);
+    takeChange(next.pausedFilePath, changes.pausedFilePath);
+    takeChange(next.pausedLine, changes.pausedLine);
     if (changes.clearVmService)
         next.vmServiceUrl.reset();
     if (changes.clearPreviewUrl)

@@ -1,5 +1,6 @@
 #include "model/message/message_model.h"
 
+#include "infra/value/value_changes.h"
 #include "model/account/user_map_readers.h"
 #include "infra/clock/app_clock.h"
 #include "infra/clock/system_local_time.h"
@@ -296,14 +297,10 @@ QString MessageModel::toString() const
 MessageModel MessageModel::copyWith(const Changes& changes) const
 {
     MessageModel copy = *this;
-    if (changes.content)
-        copy.content = *changes.content;
-    if (changes.fileBaselines)
-        copy.fileBaselines = *changes.fileBaselines;
-    if (changes.attachments)
-        copy.attachments = *changes.attachments;
-    if (changes.assistantDeliveryStatus)
-        copy.assistantDeliveryStatus = *changes.assistantDeliveryStatus;
+    takeChange(copy.content, changes.content);
+    takeChange(copy.fileBaselines, changes.fileBaselines);
+    takeChange(copy.attachments, changes.attachments);
+    takeChange(copy.assistantDeliveryStatus, changes.assistantDeliveryStatus);
     if (changes.updateOverflowNextPartId)
         copy.overflowNextPartId = changes.overflowNextPartId;
     return copy;

@@ -1,5 +1,6 @@
 #include "model/project/project_model.h"
 
+#include "infra/value/value_changes.h"
 #include "model/account/user_map_readers.h"
 #include "infra/clock/app_clock.h"
 
@@ -123,28 +124,17 @@ QString ProjectModel::toString() const
 ProjectModel ProjectModel::copyWith(const Changes& changes) const
 {
     ProjectModel next = *this;
-    if (changes.description)
-        next.description = *changes.description;
-    if (changes.iconEmoji)
-        next.iconEmoji = *changes.iconEmoji;
-    if (changes.isSkillChanged)
-        next.isSkillChanged = *changes.isSkillChanged;
-    if (changes.localDiskPath)
-        next.localDiskPath = *changes.localDiskPath;
-    if (changes.memberRoles)
-        next.memberRoles = *changes.memberRoles;
-    if (changes.memberUids)
-        next.memberUids = *changes.memberUids;
-    if (changes.name)
-        next.name = *changes.name;
-    if (changes.ownerUid)
-        next.ownerUid = *changes.ownerUid;
-    if (changes.supportTier)
-        next.supportTier = *changes.supportTier;
-    if (changes.typeId)
-        next.typeId = *changes.typeId;
-    if (changes.updatedAt)
-        next.updatedAt = *changes.updatedAt;
+    takeChange(next.description, changes.description);
+    takeChange(next.iconEmoji, changes.iconEmoji);
+    takeChange(next.isSkillChanged, changes.isSkillChanged);
+    takeChange(next.localDiskPath, changes.localDiskPath);
+    takeChange(next.memberRoles, changes.memberRoles);
+    takeChange(next.memberUids, changes.memberUids);
+    takeChange(next.name, changes.name);
+    takeChange(next.ownerUid, changes.ownerUid);
+    takeChange(next.supportTier, changes.supportTier);
+    takeChange(next.typeId, changes.typeId);
+    takeChange(next.updatedAt, changes.updatedAt);
     return next;
 }
 

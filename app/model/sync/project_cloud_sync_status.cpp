@@ -1,5 +1,6 @@
 #include "model/sync/project_cloud_sync_status.h"
 
+#include "infra/value/value_changes.h"
 #include "infra/clock/app_clock.h"
 
 #include <algorithm>
@@ -7,13 +8,13 @@
 ProjectCloudSyncStatus ProjectCloudSyncStatus::copyWith(const Changes& changes) const
 {
     ProjectCloudSyncStatus copy = *this;
-    copy.cloudStorageBytes = changes.cloudStorageBytes.value_or(cloudStorageBytes);
-    copy.hasPendingChanges = changes.hasPendingChanges.value_or(hasPendingChanges);
-    copy.isCheckingPending = changes.isCheckingPending.value_or(isCheckingPending);
-    copy.pendingDownloadCount = changes.pendingDownloadCount.value_or(pendingDownloadCount);
-    copy.pendingUploadCount = changes.pendingUploadCount.value_or(pendingUploadCount);
-    copy.userVisiblePendingDownloadCount = changes.userVisiblePendingDownloadCount.value_or(userVisiblePendingDownloadCount);
-    copy.userVisiblePendingUploadCount = changes.userVisiblePendingUploadCount.value_or(userVisiblePendingUploadCount);
+    takeChange(copy.cloudStorageBytes, changes.cloudStorageBytes);
+    takeChange(copy.hasPendingChanges, changes.hasPendingChanges);
+    takeChange(copy.isCheckingPending, changes.isCheckingPending);
+    takeChange(copy.pendingDownloadCount, changes.pendingDownloadCount);
+    takeChange(copy.pendingUploadCount, changes.pendingUploadCount);
+    takeChange(copy.userVisiblePendingDownloadCount, changes.userVisiblePendingDownloadCount);
+    takeChange(copy.userVisiblePendingUploadCount, changes.userVisiblePendingUploadCount);
     return copy;
 }
 

@@ -1,5 +1,7 @@
 #include "services/orvane/orvane_verify_bridge_request.h"
 
+#include "infra/value/value_changes.h"
+
 #include <QVariantList>
 
 namespace {
@@ -101,12 +103,9 @@ OrvaneFirebaseServicesBridgeRequest OrvaneFirebaseServicesBridgeRequest::fromJso
 OrvaneFirebaseServicesBridgeRequest OrvaneFirebaseServicesBridgeRequest::copyWith(const LocationChanges& changes) const
 {
     OrvaneFirebaseServicesBridgeRequest copy = *this;
-    if (changes.firestoreLocation)
-        copy.firestoreLocation = changes.firestoreLocation;
-    if (changes.rtdbLocation)
-        copy.rtdbLocation = changes.rtdbLocation;
-    if (changes.storageLocation)
-        copy.storageLocation = changes.storageLocation;
+    takeChange(copy.firestoreLocation, changes.firestoreLocation);
+    takeChange(copy.rtdbLocation, changes.rtdbLocation);
+    takeChange(copy.storageLocation, changes.storageLocation);
     return copy;
 }
 

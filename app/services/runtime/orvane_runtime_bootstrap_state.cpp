@@ -1,5 +1,6 @@
 #include "services/runtime/orvane_runtime_bootstrap_state.h"
 
+#include "infra/value/value_changes.h"
 #include "services/runtime/orvane_runtime_disk_usage_helper.h"
 
 #include <algorithm>
@@ -22,16 +23,11 @@ OrvaneRuntimeTaskItem::OrvaneRuntimeTaskItem(OrvaneRuntimeComponent component, O
 OrvaneRuntimeTaskItem OrvaneRuntimeTaskItem::copyWith(const Changes& changes) const
 {
     OrvaneRuntimeTaskItem next = *this;
-    if (changes.status)
-        next.status = *changes.status;
-    if (changes.installedVersion)
-        next.installedVersion = changes.installedVersion;
-    if (changes.progress)
-        next.progress = *changes.progress;
-    if (changes.detail)
-        next.detail = changes.detail;
-    if (changes.installedSizeBytes)
-        next.installedSizeBytes = changes.installedSizeBytes;
+    takeChange(next.status, changes.status);
+    takeChange(next.installedVersion, changes.installedVersion);
+    takeChange(next.progress, changes.progress);
+    takeChange(next.detail, changes.detail);
+    takeChange(next.installedSizeBytes, changes.installedSizeBytes);
     if (changes.clearDetail)
         next.detail.reset();
     return next;
@@ -86,14 +82,10 @@ bool OrvaneRuntimeTaskItem::needsWork() const
 OrvaneRuntimeBootstrapState OrvaneRuntimeBootstrapState::copyWith(const Changes& changes) const
 {
     OrvaneRuntimeBootstrapState next = *this;
-    if (changes.items)
-        next.items = *changes.items;
-    if (changes.activeComponent)
-        next.activeComponent = changes.activeComponent;
-    if (changes.overallProgress)
-        next.overallProgress = *changes.overallProgress;
-    if (changes.detail)
-        next.detail = changes.detail;
+    takeChange(next.items, changes.items);
+    takeChange(next.activeComponent, changes.activeComponent);
+    takeChange(next.overallProgress, changes.overallProgress);
+    takeChange(next.detail, changes.detail);
     if (changes.clearActive)
         next.activeComponent.reset();
     return next;
