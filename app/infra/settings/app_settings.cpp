@@ -2,12 +2,14 @@
 
 #include "infra/settings/app_paths.h"
 
+#include "orvane/platform/json_value.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
+
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 
@@ -179,17 +181,17 @@ void AppSettings::load()
         if (!file.open(QIODevice::ReadOnly)) {
             qWarning().noquote() << "AppSettings.load: cannot read" << file.fileName();
         } else {
-            QJsonParseError error{};
-            const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-            if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-                qWarning().noquote() << "AppSettings.load: ignoring malformed" << file.fileName() << error.errorString();
+            QString error;
+            const std::optional<nlohmann::ordered_json> doc = orvane::platform::parseJsonText(file.readAll(), &error);
+            if (!doc || !doc->is_object()) {
+                if (doc)
+                    error = QStringLiteral("not an object");
+                qWarning().noquote() << "AppSettings.load: ignoring malformed" << file.fileName() << error;
             } else {
-                const QJsonObject object = doc.object();
-                for (auto it = object.begin(); it != object.end(); ++it) {
-                    if (it.value().isString())
-                        m_values.insert(it.key(), it.value().toString());
-                    else if (it.value().isDouble() || it.value().isBool())
-                        m_values.insert(it.key(), it.value().toVariant().toString());
+                for (auto it = doc->begin(); it != doc->end(); ++it) {
+                    const QString key = QString::fromStdString(it.key());
+                    if (it->is_string() || it->is_number() || it->is_boolean())
+                        m_values.insert(key, orvane::platform::jsonToVariant(*it).toString());
                 }
             }
         }

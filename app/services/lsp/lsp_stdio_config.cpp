@@ -2,14 +2,13 @@
 
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
+#include "infra/json/cursor_json.h"
 #include "infra/process/safe_process_helper.h"
 #include "services/lsp/lsp_file_path.h"
 #include "services/lsp/lsp_server_registry.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QJsonDocument>
-#include <QJsonValue>
 #include <QUrl>
 
 #include <exception>
@@ -52,9 +51,7 @@ bool trueOrObject(const QVariant& value)
 
 QString jsonText(const QVariant& value)
 {
-    return QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{value}).toJson(QJsonDocument::Compact))
-        .mid(1)
-        .chopped(1);
+    return CursorJson::encode(value);
 }
 
 QVariantMap withInitializationDefaults(const LspServerLaunch& launch)

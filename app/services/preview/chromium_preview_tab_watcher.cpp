@@ -2,11 +2,9 @@
 
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/json/cursor_json.h"
 #include "services/preview/loopback_http_exchange.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QUrl>
@@ -87,19 +85,19 @@ QCoro::Task<std::optional<QList<DevToolsPageTarget>>> ChromiumPreviewTabWatcher:
     const QString text = decoder.decode(body);
     if (decoder.hasError())
         co_return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
+    const std::optional<QVariant> document = CursorJson::decode(text.toUtf8());
+    if (!document || document->typeId() != QMetaType::QVariantList)
         co_return std::nullopt;
     QList<DevToolsPageTarget> pages;
-    for (const QJsonValue& element : document.array()) {
-        if (!element.isObject())
+    const auto isText = [](const QVariant& value) { return value.typeId() == QMetaType::QString; };
+    for (const QVariant& element : document->toList()) {
+        if (element.typeId() != QMetaType::QVariantMap)
             continue;
-        const QJsonObject object = element.toObject();
-        const QJsonValue id = object.value(u"id"_s);
-        const QJsonValue url = object.value(u"url"_s);
-        if (object.value(u"type"_s) != QJsonValue(u"page"_s) || !id.isString() || id.toString().isEmpty()
-            || !url.isString())
+        const QVariantMap object = element.toMap();
+        const QVariant type = object.value(u"type"_s);
+        const QVariant id = object.value(u"id"_s);
+        const QVariant url = object.value(u"url"_s);
+        if (!isText(type) || type.toString() != u"page"_s || !isText(id) || id.toString().isEmpty() || !isText(url))
             continue;
         pages.append({id.toString(), url.toString()});
     }

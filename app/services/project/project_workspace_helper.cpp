@@ -5,6 +5,7 @@
 
 #include "infra/error/error_text.h"
 #include "infra/file_system/atomic_file_writer.h"
+#include "infra/json/cursor_json.h"
 #include "infra/file_system/file_system_exception.h"
 #include "infra/file_system/safe_join.h"
 #include "services/project/scaffold/dart_package_name_helper.h"
@@ -18,8 +19,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -451,12 +450,11 @@ std::optional<QString> ProjectWorkspaceHelper::pubspecName(const QString& text)
 
 std::optional<QString> ProjectWorkspaceHelper::packageJsonName(const QString& text)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QVariantMap> document = CursorJson::decodeObject(text.toUtf8());
+    if (!document)
         return std::nullopt;
-    const QJsonValue name = document.object().value(QStringLiteral("name"));
-    if (!name.isString())
+    const QVariant name = document->value(QStringLiteral("name"));
+    if (name.typeId() != QMetaType::QString)
         return std::nullopt;
     return name.toString();
 }

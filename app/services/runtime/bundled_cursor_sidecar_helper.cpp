@@ -1,6 +1,7 @@
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 
 #include "infra/async/serial_queue.h"
+#include "infra/json/cursor_json.h"
 #include "services/runtime/bundled_node_helper.h"
 #include "services/runtime/orvane_runtime_paths.h"
 #include "infra/process/safe_process_helper.h"
@@ -11,8 +12,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <functional>
@@ -66,10 +65,10 @@ bool dependenciesInstalled(const QString& root)
     QFile manifest(root + u"/package.json"_s);
     if (!manifest.open(QIODevice::ReadOnly))
         return false;
-    const QJsonDocument document = QJsonDocument::fromJson(manifest.readAll());
-    if (!document.isObject())
+    const std::optional<QVariantMap> document = CursorJson::decodeObject(manifest.readAll());
+    if (!document)
         return false;
-    const QJsonObject dependencies = document.object().value(u"dependencies"_s).toObject();
+    const QVariantMap dependencies = document->value(u"dependencies"_s).toMap();
     for (auto it = dependencies.begin(); it != dependencies.end(); ++it) {
         const QString name = it.key();
         // Package names are "name" or "@scope/name"; anything else is no
@@ -263,8 +262,9 @@ std::optional<QString> BundledCursorSidecarHelper::readEmbeddedServerVersion(con
     QFile manifest(QFileInfo(serverScript).absolutePath() + u"/package.json"_s);
     if (!manifest.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QJsonValue version = QJsonDocument::fromJson(manifest.readAll()).object().value(u"version"_s);
-    if (!version.isString())
+    const std::optional<QVariantMap> document = CursorJson::decodeObject(manifest.readAll());
+    const QVariant version = document ? document->value(u"version"_s) : QVariant();
+    if (version.typeId() != QMetaType::QString)
         return std::nullopt;
     return version.toString().trimmed();
 }

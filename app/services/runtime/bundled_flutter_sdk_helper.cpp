@@ -3,6 +3,8 @@
 #include "infra/app_constant/app_constant.h"
 #include "infra/clock/app_clock.h"
 #include "infra/error/error_text.h"
+#include "infra/json/cursor_json.h"
+#include "orvane/platform/json_value.h"
 #include "infra/process/safe_process_helper.h"
 #include "infra/settings/app_settings.h"
 #include "services/runtime/bundled_node_helper.h"
@@ -17,8 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -28,6 +28,8 @@
 #include <QUrl>
 
 #include <QCoro/QCoroNetworkReply>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 
@@ -122,35 +124,32 @@ QString isoNow(bool utc)
     return now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + (utc ? QStringLiteral("Z") : QString());
 }
 
-// One JSON object without indentation, its members in the given order.
-void writeJsonFile(const QString& path, const QList<QPair<QString, QJsonValue>>& members)
+// The text of a JSON value that is text; empty for anything else.
+QString textOf(const QVariant& value)
 {
-    auto encoded = [](const QJsonValue& value) {
-        QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-        return text.mid(1, text.size() - 2);
-    };
-    QByteArray json = "{";
-    for (const auto& [key, value] : members) {
-        if (json.size() > 1)
-            json += ',';
-        json += encoded(key) + ':' + encoded(value);
-    }
-    json += '}';
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+// One JSON object without indentation, its members in the given order (an
+// invalid value is null).
+void writeJsonFile(const QString& path, const QList<std::pair<QString, QVariant>>& members)
+{
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : members)
+        object[key.toStdString()] = orvane::platform::variantToJson(value);
+    const QByteArray json = orvane::platform::jsonText(object);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(json) < 0 || !file.commit())
         throw RuntimeInstallException(QStringLiteral("Could not write ") + path);
 }
 
-std::optional<QJsonObject> readDoctorMarker()
+std::optional<QVariantMap> readDoctorMarker()
 {
     try {
         QFile file(OrvaneRuntimePaths::flutterDoctorMarkerFile());
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-        if (!document.isObject())
-            return std::nullopt;
-        return document.object();
+        return CursorJson::decodeObject(file.readAll());
     } catch (...) {
         return std::nullopt;
     }
@@ -410,7 +409,7 @@ QCoro::Task<QString> BundledFlutterSdkHelper::downloadOrUpdateManagedRuntime(
             if (versionFile.open(QIODevice::ReadOnly))
                 sdkVersion = QString::fromUtf8(versionFile.readAll()).trimmed();
             writeJsonFile(OrvaneRuntimePaths::runtimeManifestFile(),
-                          {{QStringLiteral("version"), sdkVersion.isEmpty() ? QJsonValue() : QJsonValue(sdkVersion)},
+                          {{QStringLiteral("version"), sdkVersion.isEmpty() ? QVariant() : QVariant(sdkVersion)},
                            {QStringLiteral("pinnedVersion"), requiredPinVersion()},
                            {QStringLiteral("installedAt"), isoNow(true)},
                            {QStringLiteral("channel"), AppConstant::flutterChannel}});
@@ -441,23 +440,23 @@ QCoro::Task<QString> BundledFlutterSdkHelper::downloadOrUpdateManagedRuntime(
     }
 }
 
-QString BundledFlutterSdkHelper::pickPlatformArchive(bool isArm64, const QJsonArray& releases, const QString& version)
+QString BundledFlutterSdkHelper::pickPlatformArchive(bool isArm64, const QVariantList& releases, const QString& version)
 {
     const QString plain = QStringLiteral("flutter_") + platformName + QLatin1Char('_');
     const QString arm = plain + QStringLiteral("arm64_");
-    QList<QJsonObject> stable;
-    for (const QJsonValue& value : releases) {
-        const QJsonObject release = value.toObject();
-        const QString archive = release.value(QStringLiteral("archive")).toString();
+    QList<QVariantMap> stable;
+    for (const QVariant& value : releases) {
+        const QVariantMap release = value.toMap();
+        const QString archive = textOf(release.value(QStringLiteral("archive")));
         const bool fits = isArm64 ? archive.contains(arm) : archive.contains(plain) && !archive.contains(arm);
-        if (release.value(QStringLiteral("channel")).toString() == QLatin1String("stable") && fits)
+        if (textOf(release.value(QStringLiteral("channel"))) == QLatin1String("stable") && fits)
             stable << release;
     }
     if (stable.isEmpty())
         throw RuntimeInstallException(QStringLiteral("No stable Flutter release found for this platform."));
-    for (const QJsonObject& release : stable) {
-        if (release.value(QStringLiteral("version")).toString() == version)
-            return release.value(QStringLiteral("archive")).toString();
+    for (const QVariantMap& release : stable) {
+        if (textOf(release.value(QStringLiteral("version"))) == version)
+            return textOf(release.value(QStringLiteral("archive")));
     }
     throw RuntimeInstallException(QStringLiteral("Flutter ") + version + QStringLiteral(" is not available for this platform."));
 }
@@ -470,19 +469,19 @@ QCoro::Task<void> BundledFlutterSdkHelper::downloadAndInstallSdk(std::shared_ptr
     auto fetching = fetchReleaseList(base + QStringLiteral("/flutter_infra_release/releases/releases_") + platformName
                                          + QStringLiteral(".json"),
                                      token);
-    const QJsonObject list = QJsonDocument::fromJson(co_await fetching).object();
-    QString archiveBase = list.value(QStringLiteral("base_url")).toString();
+    const QVariantMap list = CursorJson::decodeObject(co_await fetching).value_or(QVariantMap());
+    QString archiveBase = textOf(list.value(QStringLiteral("base_url")));
     if (archiveBase.isEmpty())
         archiveBase = base + QStringLiteral("/flutter_infra_release/releases");
-    const QJsonArray releases = list.value(QStringLiteral("releases")).toArray();
+    const QVariantList releases = list.value(QStringLiteral("releases")).toList();
     auto arch = BundledNodeHelper::isArm64();
     const bool arm64 = co_await arch;
     const QString archive = pickPlatformArchive(arm64, releases, version);
     QString published;
-    for (const QJsonValue& value : releases) {
-        const QJsonObject release = value.toObject();
-        if (release.value(QStringLiteral("archive")).toString() == archive) {
-            published = release.value(QStringLiteral("sha256")).toString();
+    for (const QVariant& value : releases) {
+        const QVariantMap release = value.toMap();
+        if (textOf(release.value(QStringLiteral("archive"))) == archive) {
+            published = textOf(release.value(QStringLiteral("sha256")));
             break;
         }
     }
@@ -601,9 +600,13 @@ QCoro::Task<bool> BundledFlutterSdkHelper::needsDoctorSetup()
     const std::optional<QString> version = co_await reading;
     if (!version || !OrvaneRuntimeVersionHelper::isAtLeast(*version, requiredPinVersion()))
         co_return false;
-    const std::optional<QJsonObject> marker = readDoctorMarker();
-    co_return !marker || marker->value(QStringLiteral("ok")) != QJsonValue(true)
-        || marker->value(QStringLiteral("pinnedVersion")) != QJsonValue(requiredPinVersion());
+    const std::optional<QVariantMap> marker = readDoctorMarker();
+    if (!marker)
+        co_return true;
+    const QVariant ok = marker->value(QStringLiteral("ok"));
+    const QVariant pinned = marker->value(QStringLiteral("pinnedVersion"));
+    co_return ok.typeId() != QMetaType::Bool || !ok.toBool() || pinned.typeId() != QMetaType::QString
+        || pinned.toString() != requiredPinVersion();
 }
 
 QCoro::Task<QString> BundledFlutterSdkHelper::runDoctorVerbose(QString executable,

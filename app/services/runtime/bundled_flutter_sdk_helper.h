@@ -8,7 +8,7 @@
 #include "services/runtime/flutter_doctor_repair_helper.h"
 #include "services/runtime/orvane_shell_environment_helper.h"
 
-#include <QJsonArray>
+#include <QVariantList>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -55,7 +55,7 @@ public:
                                                                RuntimeProgressCallback onProgress, QString version);
     // The "archive" of the first stable release of `version` for this
     // platform's archives (macOS zip or Linux tar.xz names).
-    static QString pickPlatformArchive(bool isArm64, const QJsonArray& releases, const QString& version);
+    static QString pickPlatformArchive(bool isArm64, const QVariantList& releases, const QString& version);
     static QCoro::Task<void> clearManagedRuntime();
 
     static void requestCancelActiveInstall();

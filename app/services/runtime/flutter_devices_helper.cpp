@@ -4,9 +4,10 @@
 #include "infra/logging/log_categories.h"
 #include "infra/process/safe_process_helper.h"
 #include "services/runtime/flutter_process_helper.h"
+#include "infra/json/cursor_json.h"
+#include "orvane/platform/json_value.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <exception>
@@ -20,10 +21,8 @@ QString jsonText(const QVariant& value)
 {
     if (value.typeId() == QMetaType::QString)
         return value.toString();
-    if (value.typeId() == QMetaType::QVariantMap)
-        return QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
-    if (value.typeId() == QMetaType::QVariantList)
-        return QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
+    if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList)
+        return CursorJson::encode(value);
     return value.toString();
 }
 
@@ -64,14 +63,14 @@ namespace FlutterDevicesHelper {
 
 QList<FlutterDevice> devicesFromMachineOutput(const QString& output)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(output.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        throw std::runtime_error(u"invalid JSON: %1"_s.arg(error.errorString()).toStdString());
-    if (!document.isArray())
+    QString error;
+    const std::optional<nlohmann::ordered_json> document = orvane::platform::parseJsonText(output.toUtf8(), &error);
+    if (!document)
+        throw std::runtime_error(u"invalid JSON: %1"_s.arg(error).toStdString());
+    if (!document->is_array())
         return {};
     QList<FlutterDevice> devices;
-    for (const QVariant& element : document.toVariant().toList()) {
+    for (const QVariant& element : orvane::platform::jsonToVariant(*document).toList()) {
         const std::optional<FlutterDevice> device = FlutterDevice::tryParse(element);
         if (device && !isPreviewOwnDevice(device->id))
             devices.append(*device);

@@ -11,13 +11,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <optional>
+
+#include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
 
@@ -171,25 +170,21 @@ std::optional<QString> writeBundledPathsTsconfig(const QString& root, const QTem
     if (modules.isEmpty() || !QFileInfo(tsconfig).isFile() || !folder.isValid())
         return std::nullopt;
     const QString absoluteRoot = QDir::fromNativeSeparators(QFileInfo(root).absoluteFilePath());
-    const QJsonObject paths{{u"@/*"_s, QJsonArray{u"./*"_s}},
-                            {u"*"_s, QJsonArray{QDir::fromNativeSeparators(modules) + u"/*"_s}}};
-    const QJsonObject document{
-        {u"extends"_s, QDir::fromNativeSeparators(QFileInfo(tsconfig).absoluteFilePath())},
-        {u"compilerOptions"_s, QJsonObject{{u"baseUrl"_s, absoluteRoot}, {u"paths"_s, paths}}}};
+    const auto text = [](const QString& value) { return value.toStdString(); };
+    // Keys in name order.
+    nlohmann::ordered_json paths;
+    paths["*"] = nlohmann::ordered_json::array({text(QDir::fromNativeSeparators(modules) + u"/*"_s)});
+    paths["@/*"] = nlohmann::ordered_json::array({"./*"});
+    nlohmann::ordered_json document;
+    document["compilerOptions"]["baseUrl"] = text(absoluteRoot);
+    document["compilerOptions"]["paths"] = std::move(paths);
+    document["extends"] = text(QDir::fromNativeSeparators(QFileInfo(tsconfig).absoluteFilePath()));
     const QString path = folder.filePath(u"tsconfig.json"_s);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return std::nullopt;
-    // QJsonDocument indents with four spaces; two are asked for.
-    QByteArray text = QJsonDocument(document).toJson(QJsonDocument::Indented);
-    QByteArray twoSpaced;
-    for (const QByteArray& line : text.split('\n')) {
-        qsizetype spaces = 0;
-        while (spaces < line.size() && line.at(spaces) == ' ')
-            ++spaces;
-        twoSpaced += QByteArray(spaces / 2, ' ') + line.mid(spaces) + '\n';
-    }
-    twoSpaced.chop(1);
+    const QByteArray twoSpaced =
+        QByteArray::fromStdString(document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)) + '\n';
     if (file.write(twoSpaced) != twoSpaced.size())
         return std::nullopt;
     return path;

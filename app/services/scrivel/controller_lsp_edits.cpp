@@ -5,6 +5,7 @@
 #include "services/scrivel/controller.h"
 #include "services/scrivel/controller_lsp_support.h"
 
+#include "infra/json/cursor_json.h"
 #include "infra/logging/log_categories.h"
 #include "services/lsp/lsp_config.h"
 #include "services/lsp/lsp_file_path.h"
@@ -12,7 +13,6 @@
 #include "services/scrivel/scalar_offsets.h"
 
 #include <QDebug>
-#include <QJsonDocument>
 #include <QPointer>
 
 #include <QCoro/QCoroTask>
@@ -62,7 +62,7 @@ QCoro::Task<bool> ScrivelController::applyWorkspaceEdit(QVariant params)
         if (!result) {
             qCWarning(lcEditor).noquote()
                 << u"Code action produced no edits or command: "_s
-                       + QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{params}).toJson(QJsonDocument::Compact));
+                       + CursorJson::encode(params);
         }
     } catch (...) {
         if (self)

@@ -16,7 +16,6 @@
 #include "services/scrivel/scrivel_change.h"
 
 #include <QDebug>
-#include <QJsonDocument>
 #include <QPointer>
 
 #include <QCoro/QCoroTask>

@@ -177,13 +177,13 @@ TEST_F(FlutterSdkRuntime, PickPlatformArchiveTakesTheStableEntryOfThePlatform)
         QJsonObject{{"channel", "stable"}, {"version", "3.44.4"}, {"archive", "stable/linux/flutter_linux_3.44.4-stable.tar.xz"}},
         QJsonObject{{"channel", "stable"}, {"version", "3.44.4"}, {"archive", "stable/linux/flutter_linux_arm64_3.44.4-stable.tar.xz"}},
     };
-    EXPECT_EQ(BundledFlutterSdkHelper::pickPlatformArchive(false, releases, QStringLiteral("3.44.4")),
+    EXPECT_EQ(BundledFlutterSdkHelper::pickPlatformArchive(false, releases.toVariantList(), QStringLiteral("3.44.4")),
               QStringLiteral("stable/linux/flutter_linux_3.44.4-stable.tar.xz"));
-    EXPECT_EQ(BundledFlutterSdkHelper::pickPlatformArchive(true, releases, QStringLiteral("3.44.4")),
+    EXPECT_EQ(BundledFlutterSdkHelper::pickPlatformArchive(true, releases.toVariantList(), QStringLiteral("3.44.4")),
               QStringLiteral("stable/linux/flutter_linux_arm64_3.44.4-stable.tar.xz"));
     const auto failure = [](bool arm, const QJsonArray& list) {
         try {
-            BundledFlutterSdkHelper::pickPlatformArchive(arm, list, QStringLiteral("3.44.4"));
+            BundledFlutterSdkHelper::pickPlatformArchive(arm, list.toVariantList(), QStringLiteral("3.44.4"));
         } catch (const RuntimeInstallException& error) {
             return error.message();
         }
