@@ -43,7 +43,7 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/window/launch_screen_holder.h"
 #include "infra/window/refresh_rate_animation_driver.h"
-#include "infra/navigation/orvane_back_destination_helper.h"
+#include "infra/navigation/route_unavailable_notice_least.h"
 #include "infra/navigation_service/app_routes.h"
 #include "widgets/common/ui_utils/pickers/file_dialog_chooser.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
@@ -69,7 +69,7 @@
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/popup/local_account_chooser_dialog.h"
 #include "widgets/popup/runtime_licence_dialog.h"
-#include "widgets/popup/support_access_mode_dialog.h"
+#include "widgets/popup/support_access_mode_dialog_least.h"
 #include "widgets/project_editor_view/editor_highlight_gallery_view.h"
 #include "main/editor_screen_screenshots.h"
 #include "main/explorer_screenshots.h"
@@ -307,7 +307,7 @@ void installSnackBarMessenger(QMainWindow* window)
     // A control that leads to a screen this build does not have says so.
     QObject::connect(&appContainer().read(navigatorController), &ControllerNavigator::routeUnavailable, messenger,
                      [messenger](const QString& name) {
-                         showText(messenger, OrvaneBackDestinationHelper::notAvailableYetText(name));
+                         showText(messenger, RouteUnavailableNoticeLeast::text(name));
                      });
     DiskSpaceNoticeHelper::setNoticeSink([messenger = QPointer<OrvaneScaffoldMessenger>(messenger)](const QString& message) {
         showText(messenger, message);

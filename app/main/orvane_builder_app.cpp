@@ -9,7 +9,7 @@
 #include "infra/navigation_service/app_routes.h"
 #include "infra/navigation_service/navigation_service.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
-#include "widgets/app_update/app_update_gate.h"
+#include "widgets/app_update/app_update_gate_least.h"
 #include "widgets/desktop_window/orvane_desktop_chrome.h"
 
 #include <QLocale>

@@ -31,8 +31,7 @@ public:
     std::shared_ptr<CreateProjectFlowCancelToken> lastToken;
     std::optional<QString> shareFailure;
     bool firebaseConnected = false;
-    QStringList firebaseRoots;
-    bool versionsShared = true; // whether this build saves versions to the cloud // the project folders the Firebase step asked about
+    QStringList firebaseRoots; // the project folders the Firebase step asked about
     bool canImport = false;
     QStringList uncreatableTypes;
 
@@ -112,7 +111,6 @@ public:
 
     // Source control.
     void deleteProjectGitDir(const QString&) override { events << "deleteGit"; }
-    bool canShareVersions() override { return versionsShared; }
     QCoro::Task<std::optional<QString>> shareFirstVersion(QString, QString) override
     {
         ++shareCalls;

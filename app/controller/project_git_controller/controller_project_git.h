@@ -82,8 +82,6 @@ public:
     // last refresh found them; none when nothing is left to settle.
     const std::optional<GitConflictState>& conflict() const { return m_conflict; }
     bool isRefreshing() const { return m_isRefreshing; }
-    // Versions are shared through the cloud remote.
-    bool canShareVersions() const { return true; }
 
     QList<CloudPushFileChangeView> changeViews() const;
     int visibleChangedCount() const { return int(changeViews().size()); }

@@ -44,9 +44,13 @@ QString tooltipFor(const QString& label)
     return QStringLiteral("Back to ") + label;
 }
 
-QString notAvailableYetText(const QString& routeName)
+std::optional<QString> ownLabelForRoute(const QString& routeName)
 {
-    return routeLabels().value(routeName, QStringLiteral("This screen")) + QStringLiteral(" is not available yet.");
+    const QHash<QString, QString>& labels = routeLabels();
+    const auto found = labels.constFind(routeName);
+    if (found == labels.constEnd())
+        return std::nullopt;
+    return *found;
 }
 
 std::optional<QString> routeBelowTop(const QStringList& routeStack)

@@ -17,10 +17,8 @@ QString labelForRoute(const std::optional<QString>& projectName, const std::opti
 // "Back to " + label.
 QString tooltipFor(const QString& label);
 
-// What a control that leads to a screen not built yet says: the screen's
-// label followed by " is not available yet." ("This screen" for a route
-// without a label of its own).
-QString notAvailableYetText(const QString& routeName);
+// The label `routeName` has of its own; none for a route without one.
+std::optional<QString> ownLabelForRoute(const QString& routeName);
 
 // The route below the top of `routeStack` (bottom first); none when the stack
 // holds fewer than two routes.

@@ -4,3 +4,7 @@ std::optional<QString> OrvaneExtensionHost::consumeLastUserMessage()
 {
     return std::nullopt;
 }
+
+void OrvaneExtensionHost::reloadForProject(const std::optional<QString>&) {}
+
+void IntegrationStatusLeast::refresh(const QString&, const ProjectModel&) {}

@@ -1,7 +1,7 @@
 #include "services/project/create_project_resume_helper.h"
 
 #include "model/project/project_type.h"
-#include "services/firebase/firebase_project_setup_helper.h"
+#include "services/firebase/firebase_project_setup_least.h"
 #include "services/project/project_cloud_push_history_store.h"
 #include "services/project/project_collaborator_workspace_helper.h"
 #include "services/project/project_disk_sync_helper.h"

@@ -90,7 +90,6 @@ public:
     void markUncleanEditorSession(const QString&) override {}
 
     void deleteProjectGitDir(const QString&) override {}
-    bool canShareVersions() override { return false; }
     QCoro::Task<std::optional<QString>> shareFirstVersion(QString, QString) override { co_return std::nullopt; }
     void attachGit(const QString&, const QString&) override {}
 

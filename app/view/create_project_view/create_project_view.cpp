@@ -21,7 +21,7 @@
 #include "widgets/create_project/create_project_wizard_panel.h"
 #include "widgets/common/toolbar/orvane_desktop_title_bar_drag_region.h"
 #include "widgets/loading/orvane_spinner.h"
-#include "widgets/popup/firebase_setup_dialog_widget.h"
+#include "widgets/popup/firebase_setup_dialog_least.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

@@ -13,7 +13,7 @@
 #include "controller/project_git_controller/controller_project_git.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
 #include "infra/crash/guarded_scope.h"
-#include "services/firebase/firebase_project_setup_helper.h"
+#include "services/firebase/firebase_project_setup_least.h"
 #include "services/git/git_workflow_helper.h"
 #include "infra/pickers/native_file_picker_helper.h"
 #include "services/project/project_import_helper.h"
@@ -114,7 +114,6 @@ public:
 class ApplicationSourceControl final : public CreateProjectSourceControl {
 public:
     void deleteProjectGitDir(const QString& folder) override { GitWorkflowHelper::deleteProjectGitDir(folder); }
-    bool canShareVersions() override { return appContainer().read(projectGitController).canShareVersions(); }
     QCoro::Task<std::optional<QString>> shareFirstVersion(QString projectId, QString folder) override
     {
         return appContainer().read(projectGitController).shareFirstVersion(projectId, folder);

@@ -68,9 +68,6 @@ class CreateProjectSourceControl {
 public:
     virtual ~CreateProjectSourceControl() = default;
     virtual void deleteProjectGitDir(const QString& folder) = 0;
-    // Whether the project's versions can be saved to the cloud in this build;
-    // until they can, creating a project says nothing about versions.
-    virtual bool canShareVersions() = 0;
     // The failure's text, none when the first version was saved.
     virtual QCoro::Task<std::optional<QString>> shareFirstVersion(QString projectId, QString folder) = 0;
     virtual void attachGit(const QString& projectId, const QString& folder) = 0;

@@ -606,12 +606,6 @@ QCoro::Task<void> CreateProjectViewState::pushInitToCloud()
     const QString projectId = m_createdProject->uid;
     // The share outlives the screen; only copies of the neighbours are used.
     const Neighbours n = m_n;
-    if (!n.sourceControl->canShareVersions()) {
-        // No versions in this build: nothing to save, and nothing to say.
-        n.sourceControl->deleteProjectGitDir(folder);
-        n.cloudSync->endProvisioningCloudInit(projectId);
-        co_return;
-    }
     if (isShown()) {
         m_phase = CreateProjectPhase::opening;
         resetAndAdvance(0.82);

@@ -19,6 +19,7 @@
 #include "services/ai/skills/orvane_skill_project_loader.h"
 #include "services/ide/editor_workspace_readiness_helper.h"
 #include "services/ide/ide_task_progress_helper.h"
+#include "services/ide/orvane_extension_host_least.h"
 #include "services/project/preview_lifecycle_helper.h"
 #include "services/project/project_collaborator_workspace_helper.h"
 #include "services/project/project_disk_sync_helper.h"
@@ -337,13 +338,14 @@ public:
     void windowFocusGained() override { assistantController().onWindowFocusGained(); }
 };
 
-// The extension host and the integrations are not built yet: nothing reloads
-// or refreshes.
 class ApplicationEditorWorkbench final : public EditorWorkbench {
 public:
     void ensureCommandsRegistered() override { IdeWorkbenchCommandBootstrap::ensureRegistered(); }
-    void reloadExtensionHost(const std::optional<QString>&) override {}
-    void refreshIntegration(const QString&, const ProjectModel&) override {}
+    void reloadExtensionHost(const std::optional<QString>& root) override { OrvaneExtensionHost::reloadForProject(root); }
+    void refreshIntegration(const QString& userId, const ProjectModel& project) override
+    {
+        IntegrationStatusLeast::refresh(userId, project);
+    }
 };
 
 // The shell's project: the current-project controller, the folders on disk and

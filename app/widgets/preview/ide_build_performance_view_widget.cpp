@@ -1,6 +1,6 @@
 #include "widgets/preview/ide_build_performance_view_widget.h"
 
-#include "widgets/common/ide/ide_unavailable_view.h"
+#include "widgets/common/ide/ide_unavailable_view_least.h"
 
 #include <QVBoxLayout>
 

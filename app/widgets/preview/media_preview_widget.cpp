@@ -1,7 +1,7 @@
 #include "widgets/preview/media_preview_widget.h"
 
 #include "services/project/project_workspace_helper.h"
-#include "widgets/common/ide/ide_unavailable_view.h"
+#include "widgets/common/ide/ide_unavailable_view_least.h"
 
 #include <QVBoxLayout>
 

@@ -1,5 +1,5 @@
 #include "controller/app_wiring/config_wiring.h"
-#include "controller/app_update_controller/controller_app_update.h"
+#include "controller/app_update_controller/controller_app_update_least.h"
 #include "controller/config_controller/controller_config.h"
 #include "view/loading/loading_maintenance_view.h"
 #include "view/loading/loading_no_internet_view.h"

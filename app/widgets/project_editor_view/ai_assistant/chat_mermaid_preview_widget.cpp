@@ -1,7 +1,7 @@
 #include "widgets/project_editor_view/ai_assistant/chat_mermaid_preview_widget.h"
 
 #include "services/project/project_workspace_helper.h"
-#include "widgets/common/ide/ide_unavailable_view.h"
+#include "widgets/common/ide/ide_unavailable_view_least.h"
 
 #include <QVBoxLayout>
 

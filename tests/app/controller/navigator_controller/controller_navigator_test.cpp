@@ -1,5 +1,5 @@
 #include "controller/navigator_controller/controller_navigator.h"
-#include "infra/navigation/orvane_back_destination_helper.h"
+#include "infra/navigation/route_unavailable_notice_least.h"
 #include "infra/navigation_service/app_routes.h"
 #include "infra/navigation_service/navigation_service.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
@@ -151,8 +151,8 @@ TEST_F(ControllerNavigatorTest, AnUnknownRouteMovesNeitherTheMirrorNorTheStack)
     for (const QList<QVariant>& each : unavailable)
         told << each.at(0).toString();
     EXPECT_EQ(told, (QStringList{AppRoutes::accountingView, AppRoutes::oldAppVersionView, AppRoutes::userAdminView}));
-    EXPECT_EQ(OrvaneBackDestinationHelper::notAvailableYetText(AppRoutes::userAdminView), "Users is not available yet.");
-    EXPECT_EQ(OrvaneBackDestinationHelper::notAvailableYetText(AppRoutes::accountingView),
+    EXPECT_EQ(RouteUnavailableNoticeLeast::text(AppRoutes::userAdminView), "Users is not available yet.");
+    EXPECT_EQ(RouteUnavailableNoticeLeast::text(AppRoutes::accountingView),
               "This screen is not available yet.");
     EXPECT_TRUE(events.isEmpty());
 

@@ -6,7 +6,7 @@
 #include "support/temp_tree.h"
 #include "controller/project_git_controller/controller_project_git.h"
 #include "infra/progress/monotonic_progress_fraction.h"
-#include "services/firebase/firebase_project_setup_helper.h"
+#include "services/firebase/firebase_project_setup_least.h"
 #include "services/project/create_project_resume_helper.h"
 #include "view/create_project_view/create_project_view.h"
 #include "widgets/common/interactive/guarded_buttons.h"
@@ -78,30 +78,6 @@ TEST(CreateProjectFlow, WebProjectRunsToTheEditorAndAFailedShareOffersRetry)
     QCoreApplication::processEvents();
     EXPECT_EQ(fakes.shareCalls, 2);
     EXPECT_EQ(fakes.notices.size(), 1);
-}
-
-// Where versions cannot be saved to the cloud, a new project ends in the
-// editor without a word about versions: no share, no status line, no notice.
-TEST(CreateProjectFlow, WithoutCloudVersionsCreationSaysNothingAboutThem)
-{
-    Fakes fakes;
-    fakes.runtimesDone = true;
-    fakes.created = sampleProject("web_basic");
-    fakes.provisionResult.root = QStringLiteral("/managed/p1");
-    fakes.versionsShared = false;
-    fakes.shareFailure = QStringLiteral("Saving versions to the cloud is not available yet.");
-    CreateProjectViewState state(fakes.neighbours());
-    state.setSelectedTypeId("web_basic");
-    state.setName("My Shop");
-    QStringList details;
-    QObject::connect(&state, &CreateProjectViewState::changed, [&] { details << state.statusDetail().value_or(QString()); });
-    runTask(state.startCreateFlow());
-    EXPECT_EQ(fakes.editors, 1);
-    EXPECT_EQ(fakes.shareCalls, 0);
-    EXPECT_TRUE(fakes.notices.isEmpty());
-    EXPECT_TRUE(fakes.snacks.isEmpty());
-    EXPECT_TRUE(details.filter("version", Qt::CaseInsensitive).isEmpty()) << details.join(" | ").toStdString();
-    EXPECT_TRUE(fakes.events.contains("end p1"));
 }
 
 TEST(CreateProjectFlow, FlutterTypeStopsAtFirebaseUntilConnected)

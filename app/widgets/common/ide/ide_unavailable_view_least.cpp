@@ -1,4 +1,4 @@
-#include "widgets/common/ide/ide_unavailable_view.h"
+#include "widgets/common/ide/ide_unavailable_view_least.h"
 
 #include "infra/theme_helper/theme_helper.h"
 

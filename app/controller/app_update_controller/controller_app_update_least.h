@@ -1,5 +1,5 @@
 #pragma once
-// The self-update. Stand-in until the desktop releases issue lands: it stays
+// The self-update. Stand-in until the self-update is built: it stays
 // idle with no required version, and its operations complete at once.
 
 #include <QObject>

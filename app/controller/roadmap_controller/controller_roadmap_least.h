@@ -1,6 +1,6 @@
 #pragma once
-// The feedback and roadmap controller. Stand-in until the feedback issue
-// lands: the unread badge is never on, so watching it only remembers whose it is.
+// The feedback and roadmap controller. Stand-in until the roadmap and
+// its badge are built: the unread badge is never on, so watching it only remembers whose it is.
 
 #include <QObject>
 #include <QString>

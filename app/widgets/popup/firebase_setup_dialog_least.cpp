@@ -1,4 +1,4 @@
-#include "widgets/popup/firebase_setup_dialog_widget.h"
+#include "widgets/popup/firebase_setup_dialog_least.h"
 
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/themed_label.h"

@@ -1,4 +1,4 @@
-#include "controller/support_controller/controller_support.h"
+#include "controller/support_controller/controller_support_least.h"
 
 void ControllerSupport::setAccessMode(SupportAccessMode mode)
 {

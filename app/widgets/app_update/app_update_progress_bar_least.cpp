@@ -1,4 +1,4 @@
-#include "widgets/app_update/app_update_progress_bar_widget.h"
+#include "widgets/app_update/app_update_progress_bar_least.h"
 
 AppUpdateProgressBarWidget::AppUpdateProgressBarWidget(QWidget* parent) : OrvanePillProgressBar(6, parent) {}
 

@@ -1,4 +1,4 @@
-#include "widgets/popup/support_access_mode_dialog.h"
+#include "widgets/popup/support_access_mode_dialog_least.h"
 
 QCoro::Task<std::optional<SupportAccessMode>> showSupportAccessModeDialog(QObject*)
 {

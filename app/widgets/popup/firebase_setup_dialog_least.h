@@ -1,5 +1,5 @@
 #pragma once
-// The Connect-Firebase panel. Stand-in until the Firebase issue lands: it says
+// The Connect-Firebase panel. Stand-in until the connect dialog is built: it says
 // that connecting is not available yet, that a project whose own files carry
 // the Firebase options counts as connected, and offers to check the connection
 // again, which calls the completion callback (the caller then asks whether

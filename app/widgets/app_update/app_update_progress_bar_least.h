@@ -1,8 +1,8 @@
 #pragma once
-// The update screen's progress bar. Stand-in until the desktop releases issue
-// lands: the kit's pill bar, 6 px high, filled to the progress.
+// The update screen's progress bar. Stand-in until the self-update is
+// built: the kit's pill bar, 6 px high, filled to the progress.
 
-#include "controller/app_update_controller/controller_app_update.h"
+#include "controller/app_update_controller/controller_app_update_least.h"
 #include "widgets/common/orvane_pill_progress_bar.h"
 
 class AppUpdateProgressBarWidget : public OrvanePillProgressBar {

@@ -1,4 +1,4 @@
-#include "controller/app_update_controller/controller_app_update.h"
+#include "controller/app_update_controller/controller_app_update_least.h"
 
 void ControllerAppUpdate::attachConfigListener() {}
 

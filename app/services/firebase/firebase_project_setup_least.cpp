@@ -1,4 +1,4 @@
-#include "services/firebase/firebase_project_setup_helper.h"
+#include "services/firebase/firebase_project_setup_least.h"
 
 #include "infra/file_system/safe_join.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Watches the self-update over the application shell. Stand-in until the
-// desktop releases issue lands: it shows its child unchanged.
+// self-update is built: it shows its child unchanged.
 
 #include <QWidget>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Firebase for user projects. Stand-in until the Firebase issue lands: there
+// Firebase for user projects. Stand-in until the project link is built: there
 // is no link document yet, so a project counts as connected when its own
 // files carry the Firebase options (`lib/firebase_options.dart`, which the
 // FlutterFire set-up writes), and there is no command-line sign-in to cancel.

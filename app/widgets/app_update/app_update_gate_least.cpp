@@ -1,4 +1,4 @@
-#include "widgets/app_update/app_update_gate.h"
+#include "widgets/app_update/app_update_gate_least.h"
 
 #include <QVBoxLayout>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The support desk's controller. Stand-in until the support issue lands: it
+// The support desk's controller. Stand-in until the support desk is built: it
 // keeps the access mode and notifies when it changes; the unread badge is
 // never on, so watching it only remembers whose it is.
 
