@@ -5,7 +5,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/analytics/product_analytics_helper.h"
 #include "infra/disk_space/disk_space_notice_helper.h"
-#include "services/project/project_cloud_legacy_import_least.h"
+#include "services/project/project_cloud_sync_helper.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ public:
     }
     QCoro::Task<void> importLegacyOntoDisk(QString projectId, QString folder) override
     {
-        return ProjectCloudLegacyImportLeast::importLegacyOntoDisk(std::move(projectId), std::move(folder));
+        auto importing = ProjectCloudSyncHelper::instance().importLegacyOntoDisk(std::move(projectId), std::move(folder));
+        co_await importing;
     }
     void recordPush(bool success) override { ProductAnalyticsHelper::gitPush(success); }
     void noticeDiskFull() override { DiskSpaceNoticeHelper::maybeNotifyUser(); }

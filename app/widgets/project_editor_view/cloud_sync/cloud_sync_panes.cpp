@@ -1,5 +1,7 @@
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_panes.h"
 
+#include "widgets/project_editor_view/cloud_sync/cloud_sync_change_kind_icon.h"
+
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
@@ -61,32 +63,6 @@ QLabel* textLabel(const QString& text, double size, int weight, PaletteColor col
     return label;
 }
 
-PaletteColor kindColor(CloudPushFileChangeKind kind)
-{
-    switch (kind) {
-    case CloudPushFileChangeKind::added:
-        return CloudSyncChip::savedGreen;
-    case CloudPushFileChangeKind::deleted:
-        return OrvanePalette::danger;
-    case CloudPushFileChangeKind::modified:
-        break;
-    }
-    return amber;
-}
-
-QString kindGlyph(CloudPushFileChangeKind kind)
-{
-    switch (kind) {
-    case CloudPushFileChangeKind::added:
-        return QStringLiteral("+");
-    case CloudPushFileChangeKind::deleted:
-        return QStringLiteral("\u2212");
-    case CloudPushFileChangeKind::modified:
-        break;
-    }
-    return QStringLiteral("\u2022");
-}
-
 // Gives `target` the focus once the current frame is done.
 void focusLater(QWidget* target)
 {
@@ -145,8 +121,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        cloudSyncPaintFileRow(painter, rect(), m_selected, m_change.path, kindColor(m_change.kind),
-                              kindGlyph(m_change.kind), width() - (m_discardBox ? 40 : 8));
+        cloudSyncPaintFileRow(painter, rect(), m_selected, m_change.path, m_change.kind,
+                              width() - (m_discardBox ? 40 : 8));
     }
 
 private:
@@ -271,8 +247,10 @@ QLabel* centredText(const QString& text, double size, QWidget* parent)
 
 } // namespace
 
-void cloudSyncPaintFileRow(QPainter& painter, const QRect& row, bool selected, const QString& path,
-                           PaletteColor badgeColor, const QString& glyph, double right)
+namespace {
+
+// The selected ground and the file's name and folder, right of the badge.
+void paintFileRowText(QPainter& painter, const QRect& row, bool selected, const QString& path, double right)
 {
     const double height = row.height();
     if (selected) {
@@ -282,13 +260,6 @@ void cloudSyncPaintFileRow(QPainter& painter, const QRect& row, bool selected, c
         painter.setPen(QPen(ThemeHelper::outline.toQColor(), 1));
         painter.drawPath(ground);
     }
-    const QColor colour = badgeColor.toQColor();
-    const QRectF badge(10, (height - 18) / 2.0, 18, 18);
-    painter.setPen(QPen(colour, 1.4));
-    painter.setBrush(badgeColor.at(0.14).toQColor());
-    painter.drawRoundedRect(badge, 5, 5);
-    painter.setFont(uiFont(12, 700));
-    painter.drawText(badge, Qt::AlignCenter, glyph);
     const double left = 36;
     const double available = right - left;
     const QString name = path.section(u'/', -1);
@@ -304,6 +275,28 @@ void cloudSyncPaintFileRow(QPainter& painter, const QRect& row, bool selected, c
         painter.drawText(QRectF(left, 21, available, 16), Qt::AlignVCenter | Qt::AlignLeft,
                          QFontMetricsF(uiFont(10)).elidedText(folder, Qt::ElideRight, available));
     }
+}
+
+} // namespace
+
+void cloudSyncPaintFileRow(QPainter& painter, const QRect& row, bool selected, const QString& path,
+                           PaletteColor badgeColor, const QString& glyph, double right)
+{
+    paintFileRowText(painter, row, selected, path, right);
+    const QColor colour = badgeColor.toQColor();
+    const QRectF badge(10, (row.height() - 18) / 2.0, 18, 18);
+    painter.setPen(QPen(colour, 1.4));
+    painter.setBrush(badgeColor.at(0.14).toQColor());
+    painter.drawRoundedRect(badge, 5, 5);
+    painter.setFont(uiFont(12, 700));
+    painter.drawText(badge, Qt::AlignCenter, glyph);
+}
+
+void cloudSyncPaintFileRow(QPainter& painter, const QRect& row, bool selected, const QString& path,
+                           CloudPushFileChangeKind kind, double right)
+{
+    paintFileRowText(painter, row, selected, path, right);
+    paintCloudSyncChangeKind(painter, QRectF(10, (row.height() - 18) / 2.0, 18, 18), kind);
 }
 
 void cloudSyncShowSnack(const QWidget* context, const QString& message)
@@ -755,39 +748,79 @@ QCoro::Task<void> CloudSyncChangesPane::discardFile(CloudPushFileChangeView chan
 
 CloudSyncHistoryPane::CloudSyncHistoryPane(QWidget* parent) : QWidget(parent)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 6, 16, 18);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 6, 16, 18);
+    auto* pages = new QWidget(this);
+    m_stack = new QStackedLayout(pages);
+    outer->addWidget(pages);
+
+    // No versions (yet): one box with a spinner while the log loads, else a line.
+    auto* empty = new QWidget;
+    auto* emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->setContentsMargins(0, 0, 0, 0);
+    auto* spinner = new OrvaneSpinner(20, empty);
+    m_emptySpinner = spinner;
+    m_emptyText = centredText(QStringLiteral("No version history yet"), 13, empty);
+    emptyColumn->addStretch(1);
+    emptyColumn->addWidget(m_emptySpinner, 0, Qt::AlignCenter);
+    emptyColumn->addWidget(m_emptyText);
+    emptyColumn->addStretch(1);
+    m_emptyBox = new CloudSyncPanelBox(empty);
+    m_emptyBox->setTitles(QStringLiteral("Version history"));
+    m_stack->addWidget(m_emptyBox);
+
+    m_columns = new QWidget;
+    auto* row = new QHBoxLayout(m_columns);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     m_versions = new CloudSyncVersionHistoryListPane;
-    m_versionsBox = new CloudSyncPanelBox(m_versions, this);
-    m_versionsBox->setTitles(QStringLiteral("Versions"));
+    m_versionsBox = new CloudSyncPanelBox(m_versions, m_columns);
     m_filesPane = new CloudSyncChangedFilesPane;
-    m_filesBox = new CloudSyncPanelBox(m_filesPane, this);
+    m_filesBox = new CloudSyncPanelBox(m_filesPane, m_columns);
     m_diffPane = new CloudSyncFileDiffPane;
-    m_diffBox = new CloudSyncPanelBox(m_diffPane, this);
-    row->addWidget(m_versionsBox, 28);
-    row->addWidget(m_filesBox, 26);
-    row->addWidget(m_diffBox, 46);
+    m_diffBox = new CloudSyncPanelBox(m_diffPane, m_columns);
+    row->addWidget(m_versionsBox, 24);
+    row->addWidget(m_filesBox, 24);
+    row->addWidget(m_diffBox, 38);
+    m_stack->addWidget(m_columns);
 
     connect(m_versions, &CloudSyncVersionHistoryListPane::selectRequested, this,
-            [this](const CloudPushHistorySummary& entry) { selectVersion(entry); });
+            [this](const CloudPushHistorySummary& entry) { GuardedScope::start(selectPush(entry)); });
     connect(m_versions, &CloudSyncVersionHistoryListPane::undoRequested, this,
-            [this](const CloudPushHistorySummary& entry) { GuardedScope::start(undo(entry)); });
+            [this](const CloudPushHistorySummary& entry) { GuardedScope::start(undoPush(entry)); });
     connect(m_versions, &CloudSyncVersionHistoryListPane::enterChangedFilesRequested, this,
-            [this] { m_filesPane->setFocus(Qt::OtherFocusReason); });
-    connect(m_filesPane, &CloudSyncChangedFilesPane::movedLeft, this,
-            [this] { m_versions->setFocus(Qt::OtherFocusReason); });
-    connect(m_filesPane, &CloudSyncChangedFilesPane::selectRequested, this, [this](const CloudPushFileChangeView& change) {
-        if (m_selectedId)
-            GuardedScope::start(loadDiff(change, *m_selectedId));
-    });
+            [this] { enterChangedFilesColumnFromHistory(); });
+    connect(m_filesPane, &CloudSyncChangedFilesPane::movedLeft, this, [this] { focusVersionHistoryColumn(); });
+    connect(m_filesPane, &CloudSyncChangedFilesPane::selectRequested, this,
+            [this](const CloudPushFileChangeView& change) { GuardedScope::start(selectFile(change)); });
     connect(&git(), &ControllerProjectGit::changed, this, [this] { refresh(); });
+    connect(&session(), &ControllerIdeSession::changed, this, [this] { refresh(); });
+    connect(&appContainer().read(controllerAccount), &ControllerAccount::changed, this, [this] { refresh(); });
+    m_logSignature = QStringLiteral("\n"); // differs from every log's, so the first look observes it
     refresh();
 }
 
 CloudSyncHistoryPane::~CloudSyncHistoryPane()
 {
     *m_alive = false;
+}
+
+QList<CloudPushHistorySummary> CloudSyncHistoryPane::summaries() const
+{
+    const std::optional<UserModel>& user = appContainer().read(controllerAccount).userModel();
+    return git().historySummaries(user ? std::optional<QString>(user->uid()) : std::nullopt);
+}
+
+bool CloudSyncHistoryPane::undoRunning() const
+{
+    const ControllerProjectGit& controller = git();
+    return m_undoingId.has_value() ||
+           (controller.isBusy() && controller.busyMessage().value_or(QString()).toLower().contains(u"undo"));
+}
+
+bool CloudSyncHistoryPane::undoOffered() const
+{
+    return summaries().size() >= 2 && (undoRunning() || m_canUndo);
 }
 
 void CloudSyncHistoryPane::setCanUndo(bool canUndo)
@@ -803,76 +836,142 @@ void CloudSyncHistoryPane::setRevision(int)
     focusLater(m_versions);
 }
 
+void CloudSyncHistoryPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    focusLater(m_versions);
+    // After the first frame: the newest version.
+    QPointer<CloudSyncHistoryPane> self = this;
+    GuardedScope::post(this, [self] {
+        if (!self || !self->isVisible())
+            return;
+        const QList<CloudPushHistorySummary> entries = self->summaries();
+        if (!entries.isEmpty())
+            GuardedScope::start(self->selectPush(entries.first()));
+    });
+}
+
+void CloudSyncHistoryPane::observeLog()
+{
+    QStringList ids;
+    for (const GitLogEntry& entry : git().log())
+        ids << entry.sha;
+    const QString signature = ids.join(u'|');
+    if (signature == m_logSignature)
+        return;
+    m_logSignature = signature;
+    if (!isVisible() || m_undoingId)
+        return;
+    const QList<CloudPushHistorySummary> entries = summaries();
+    if (entries.isEmpty())
+        return;
+    bool listed = false;
+    for (const CloudPushHistorySummary& entry : entries)
+        listed = listed || entry.id == m_selectedId;
+    if (listed && m_selectedId)
+        return;
+    QPointer<CloudSyncHistoryPane> self = this;
+    const CloudPushHistorySummary newest = entries.first();
+    GuardedScope::post(this, [self, newest] {
+        if (self && self->isVisible())
+            GuardedScope::start(self->selectPush(newest));
+    });
+}
+
 void CloudSyncHistoryPane::refresh()
 {
+    observeLog();
     const std::optional<UserModel>& user = appContainer().read(controllerAccount).userModel();
     const std::optional<QString> uid = user ? std::optional<QString>(user->uid()) : std::nullopt;
-    const QList<CloudPushHistorySummary> entries = git().historySummaries(uid);
-    const std::optional<QString> currentId = entries.isEmpty() ? std::nullopt : std::optional(entries.first().id);
-    const bool canUndo = (m_canUndo && entries.size() >= 2) || m_undoingId.has_value();
-    m_versions->setInputs(entries, currentId, m_selectedId, m_undoingId, canUndo, uid);
+    const QList<CloudPushHistorySummary> entries = summaries();
+    const bool running = undoRunning();
+    setAttribute(Qt::WA_TransparentForMouseEvents, running);
+    if (entries.isEmpty()) {
+        const bool loading = git().isRefreshing();
+        m_emptySpinner->setVisible(loading);
+        m_emptyText->setVisible(!loading);
+        m_stack->setCurrentWidget(m_emptyBox);
+        return;
+    }
+    m_stack->setCurrentWidget(m_columns);
+    const QString count = QString::number(entries.size());
+    m_versionsBox->setTitles(QStringLiteral("Version history"),
+                             count + QStringLiteral(" save") + (entries.size() == 1 ? QString() : QStringLiteral("s")));
+    m_versions->setInputs(entries, entries.first().id, m_selectedId, m_undoingId, undoOffered(), uid);
     m_filesBox->setTitles(cloudSyncChangedFilesPanelTitle(int(m_files.size())));
     m_filesPane->setInputs(m_loadingFiles, m_files, m_selectedPath, false, std::nullopt);
     const auto [subtitle, title] = cloudSyncDiffPanelLabels(m_selectedPath);
     m_diffBox->setTitles(title, subtitle);
     m_diffPane->setInputs(m_loadingDiff, m_diff, m_selectedPath, session().lastExportPath());
-    if (!m_selectedId && !entries.isEmpty()) {
-        const CloudPushHistorySummary first = entries.first();
-        QPointer<CloudSyncHistoryPane> self = this;
-        GuardedScope::post(this, [self, first] {
-            if (self && !self->m_selectedId)
-                self->selectVersion(first);
-        });
-    }
 }
 
-void CloudSyncHistoryPane::selectVersion(const CloudPushHistorySummary& entry)
+QCoro::Task<void> CloudSyncHistoryPane::selectPush(CloudPushHistorySummary entry)
 {
-    if (m_selectedId == entry.id)
-        return;
+    if (m_undoingId)
+        co_return;
+    if (entry.id == m_selectedId && !m_files.isEmpty())
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const quint64 request = m_pushRequest.next();
     m_selectedId = entry.id;
+    m_loadingFiles = true;
+    m_files.clear();
     m_selectedPath.reset();
     m_diff.reset();
-    GuardedScope::start(loadFiles(entry));
-}
-
-QCoro::Task<void> CloudSyncHistoryPane::loadFiles(CloudPushHistorySummary entry)
-{
-    const std::shared_ptr<bool> alive = m_alive;
-    const int request = ++m_request;
-    m_loadingFiles = true;
+    m_loadingDiff = false;
+    m_diffRequest.invalidate();
     refresh();
     auto loading = git().versions().changesForCommit(entry.id);
     QList<CloudPushFileChangeView> files = co_await loading;
-    if (!*alive || request != m_request || m_selectedId != entry.id)
+    if (!*alive || !m_pushRequest.isCurrent(request) || m_selectedId != entry.id)
         co_return;
     m_loadingFiles = false;
     m_files = std::move(files);
     refresh();
-    if (!m_files.isEmpty())
-        GuardedScope::start(loadDiff(m_files.first(), entry.id));
+    if (!m_files.isEmpty()) {
+        auto selecting = selectFile(m_files.first());
+        co_await selecting;
+    }
 }
 
-QCoro::Task<void> CloudSyncHistoryPane::loadDiff(CloudPushFileChangeView change, QString commitId)
+QCoro::Task<void> CloudSyncHistoryPane::selectFile(CloudPushFileChangeView change)
 {
-    const std::shared_ptr<bool> alive = m_alive;
-    const int request = ++m_request;
+    if (change.path == m_selectedPath && m_diff)
+        co_return;
     m_selectedPath = change.path;
+    refresh();
+    auto loading = loadDiff(change);
+    co_await loading;
+}
+
+QCoro::Task<void> CloudSyncHistoryPane::loadDiff(CloudPushFileChangeView change)
+{
+    if (!m_selectedId)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const QString commitId = *m_selectedId;
+    const quint64 request = m_diffRequest.next();
     m_loadingDiff = true;
     m_diff.reset();
     refresh();
     auto loading = git().versions().diffForCommitPath(change.path, commitId);
     CloudPushFileDiffResult result = co_await loading;
-    if (!*alive || request != m_request || m_selectedPath != change.path)
+    if (!*alive || !m_diffRequest.isCurrent(request) || m_selectedPath != change.path)
         co_return;
     m_loadingDiff = false;
     m_diff = std::move(result);
     refresh();
 }
 
-QCoro::Task<void> CloudSyncHistoryPane::undo(CloudPushHistorySummary entry)
+QCoro::Task<void> CloudSyncHistoryPane::undoPush(CloudPushHistorySummary entry)
 {
-    if (m_undoingId)
+    if (undoRunning())
+        co_return;
+    const QList<GitLogEntry>& log = git().log();
+    if (log.size() <= 1 || log.first().sha != entry.id)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
     ConfirmDialogOptions options;
@@ -884,18 +983,56 @@ QCoro::Task<void> CloudSyncHistoryPane::undo(CloudPushHistorySummary entry)
                           .arg(formatProjectCloudLastSynced(entry.savedAt));
     options.confirmLabel = QStringLiteral("Undo save");
     options.tone = OrvaneDialogTone::Destructive;
+    options.barrierDismissible = true;
     auto asking = showOrvaneConfirmDialog(this, options);
     const bool confirmed = co_await asking;
-    if (!confirmed || !*alive)
+    if (!confirmed || !*alive || !isVisible())
         co_return;
     m_undoingId = entry.id;
     refresh();
     auto undoing = git().undoLatestSave(entry.id);
     const std::optional<QString> failure = co_await undoing;
-    if (!*alive)
+    if (!*alive || !isVisible())
         co_return;
     m_undoingId.reset();
-    m_selectedId.reset();
     refresh();
-    cloudSyncShowSnack(this, failure.value_or(QStringLiteral("Save undone")));
+    if (failure) {
+        cloudSyncShowSnack(this, *failure);
+        co_return;
+    }
+    const QList<CloudPushHistorySummary> entries = summaries();
+    if (!entries.isEmpty()) {
+        auto selecting = selectPush(entries.first());
+        co_await selecting;
+        if (!*alive)
+            co_return;
+    } else {
+        m_selectedId.reset();
+        m_files.clear();
+        m_selectedPath.reset();
+        m_diff.reset();
+        refresh();
+    }
+    if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::ofOrAnyWindow(this)) {
+        OrvaneSnackBar bar;
+        bar.content = QStringLiteral("Save undone");
+        bar.duration = std::chrono::seconds(4);
+        messenger->showSnackBar(bar);
+    }
+}
+
+void CloudSyncHistoryPane::focusVersionHistoryColumn()
+{
+    if (m_selectedPath) {
+        m_selectedPath.reset();
+        refresh();
+    }
+    m_versions->setFocus(Qt::OtherFocusReason);
+}
+
+void CloudSyncHistoryPane::enterChangedFilesColumnFromHistory()
+{
+    m_filesPane->setFocus(Qt::OtherFocusReason);
+    if (!m_selectedPath && !m_files.isEmpty())
+        GuardedScope::start(selectFile(m_files.first()));
 }

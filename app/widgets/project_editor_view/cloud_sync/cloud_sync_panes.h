@@ -12,6 +12,7 @@
 // The lists hold no selection of their own: their host hands it in.
 
 #include "model/sync/cloud_push_models.h"
+#include "infra/async/generation.h"
 #include "services/project/project_cloud_sync_presentation.h"
 
 #include <QCoro/QCoroTask>
@@ -29,11 +30,14 @@ class CodeDiffViewWidget;
 
 // Shows `message` in the snack bar of `context`'s window; an empty one shows nothing.
 void cloudSyncShowSnack(const QWidget* context, const QString& message);
-// A changed-file row in `row`: the selected ground when `selected`, the
-// badge with `glyph` in `badgeColor`, the file's name and, under it, its
-// folder, up to `right`.
+// A file row in `row`: the selected ground when `selected`, the badge with
+// `glyph` in `badgeColor`, the file's name and, under it, its folder, up to
+// `right`.
 void cloudSyncPaintFileRow(QPainter& painter, const QRect& row, bool selected, const QString& path,
                            PaletteColor badgeColor, const QString& glyph, double right);
+// The same for a changed file, with the badge of its kind.
+void cloudSyncPaintFileRow(QPainter& painter, const QRect& row, bool selected, const QString& path,
+                           CloudPushFileChangeKind kind, double right);
 
 class CloudSyncPanelBox : public QWidget {
     Q_OBJECT
@@ -173,6 +177,11 @@ private:
     CloudSyncFileDiffPane* m_diffPane = nullptr;
 };
 
+// The History tab. The Save dialog makes a new one each time the tab is
+// chosen; its first frame selects the newest version, and the selection then
+// follows the version log (it stays while its version is listed and moves to
+// the newest otherwise). While an undo runs, started here or elsewhere, the
+// pane takes no pointer input.
 class CloudSyncHistoryPane : public QWidget {
     Q_OBJECT
 public:
@@ -182,22 +191,48 @@ public:
     void setRevision(int revision);
     void refresh();
 
+    const std::optional<QString>& selectedId() const { return m_selectedId; }
+    const std::optional<QString>& selectedPath() const { return m_selectedPath; }
+    const QList<CloudPushFileChangeView>& files() const { return m_files; }
+    // Undo is running: the pane takes no pointer input.
+    bool undoRunning() const;
+    // Undo of the newest save may be offered.
+    bool undoOffered() const;
+    const CloudSyncFileDiffPane* diffPane() const { return m_diffPane; }
+
+    // The actions of the lists (their signals lead here).
+    QCoro::Task<void> selectPush(CloudPushHistorySummary entry);
+    QCoro::Task<void> undoPush(CloudPushHistorySummary entry);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
-    void selectVersion(const CloudPushHistorySummary& entry);
-    QCoro::Task<void> loadFiles(CloudPushHistorySummary entry);
-    QCoro::Task<void> loadDiff(CloudPushFileChangeView change, QString commitId);
-    QCoro::Task<void> undo(CloudPushHistorySummary entry);
+    QList<CloudPushHistorySummary> summaries() const;
+    QCoro::Task<void> selectFile(CloudPushFileChangeView change);
+    QCoro::Task<void> loadDiff(CloudPushFileChangeView change);
+    void observeLog();
+    void focusVersionHistoryColumn();
+    void enterChangedFilesColumnFromHistory();
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_canUndo = false;
+    bool m_shownOnce = false;
+    QString m_logSignature;
     std::optional<QString> m_selectedId;
     std::optional<QString> m_undoingId;
     QList<CloudPushFileChangeView> m_files;
-    bool m_loadingFiles = false;
     std::optional<QString> m_selectedPath;
     std::optional<CloudPushFileDiffResult> m_diff;
+    bool m_loadingFiles = false;
     bool m_loadingDiff = false;
-    int m_request = 0;
+    Generation m_pushRequest;
+    Generation m_diffRequest;
+    QStackedLayout* m_stack = nullptr;
+    CloudSyncPanelBox* m_emptyBox = nullptr;
+    QWidget* m_emptySpinner = nullptr;
+    QLabel* m_emptyText = nullptr;
+    QWidget* m_columns = nullptr;
     CloudSyncPanelBox* m_versionsBox = nullptr;
     CloudSyncVersionHistoryListPane* m_versions = nullptr;
     CloudSyncPanelBox* m_filesBox = nullptr;

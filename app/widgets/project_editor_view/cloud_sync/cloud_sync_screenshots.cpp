@@ -116,6 +116,11 @@ QWidget* saveDialog(SaveDialogShot shot)
         } else {
             auto preparing = prepareProject(root);
             co_await preparing;
+            if (shot == SaveDialogShot::history) {
+                // Three saved versions: the edits become the newest.
+                auto third = GitWorkflowHelper::instance().commitAll(QStringLiteral("Theme colours"), root);
+                co_await third;
+            }
             if (shot == SaveDialogShot::branchMenu) {
                 auto branching = GitWorkflowHelper::instance().checkoutBranchFrom(QStringLiteral("login-screen"), root,
                                                                                  QStringLiteral("HEAD"));

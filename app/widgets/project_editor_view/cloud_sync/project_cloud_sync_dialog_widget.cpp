@@ -23,6 +23,7 @@
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_conflict_pane.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_panes.h"
 #include "widgets/project_editor_view/cloud_sync/save_dialog_branch_controls.h"
+#include "widgets/project_editor_view/cloud_sync/save_dialog_sync_icon.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -126,6 +127,9 @@ ProjectCloudSyncDialogWidget::ProjectCloudSyncDialogWidget(ProjectModel project,
     m_branch = new SaveDialogChangeBranchButton(this);
     m_branch->setOnResult([this](SaveBranchMenuResult result) { GuardedScope::start(onBranchMenuResult(result)); });
     m_fetch = actionButton(QStringLiteral("Fetch"), QStringLiteral("sync"), false, this);
+    m_syncIcon = new SaveDialogSyncIcon(ThemeHelper::textSecondary.toQColor(), this);
+    m_fetch->setIcon(m_syncIcon->icon());
+    connect(m_syncIcon, &SaveDialogSyncIcon::changed, this, [this] { m_fetch->setIcon(m_syncIcon->icon()); });
     m_discard = actionButton(QStringLiteral("Discard all"), QStringLiteral("undo"), false, this);
     m_save = actionButton(QStringLiteral("Save"), QStringLiteral("save"), true, this);
     DialogCloseButton::Options close;
@@ -245,6 +249,7 @@ void ProjectCloudSyncDialogWidget::refresh()
     m_fetch->setEnabled(m_rules.fetchAllowed);
     m_fetch->setText(m_rules.fetchingShown ? QStringLiteral("Fetching\u2026") : QStringLiteral("Fetch"));
     m_fetch->setToolTip(m_rules.fetchTooltip);
+    m_syncIcon->setSpinning(m_rules.fetchingShown);
     m_close->setButtonEnabled(m_rules.mayClose);
     m_close->setToolTip(m_rules.closeTooltip);
     m_branch->setInputs(s.currentBranch, git().branchNames(), m_rules.branchActionsAllowed);
@@ -278,6 +283,18 @@ void ProjectCloudSyncDialogWidget::selectTab(Tab tab)
         return;
     m_tab = tab;
     ++m_paneRevision;
+    if (tab == Tab::history) {
+        // Each visit to the tab starts from the newest version.
+        const bool wasShown = m_panes->currentWidget() == m_history;
+        const int index = m_panes->indexOf(m_history);
+        m_panes->removeWidget(m_history);
+        m_history->deleteLater();
+        m_history = new CloudSyncHistoryPane(m_panes);
+        m_history->setCanUndo(m_rules.undoAllowed);
+        m_panes->insertWidget(index, m_history);
+        if (wasShown)
+            m_panes->setCurrentWidget(m_history);
+    }
     if (!showsConflict())
         m_panes->setCurrentWidget(tab == Tab::changes ? static_cast<QWidget*>(m_changes) : m_history);
     if (tab == Tab::changes)

@@ -27,6 +27,7 @@ class DialogCloseButton;
 class CloudSyncChangesPane;
 class CloudSyncConflictPane;
 class CloudSyncHistoryPane;
+class SaveDialogSyncIcon;
 class SaveDialogChangeBranchButton;
 struct SaveBranchMenuResult;
 
@@ -59,6 +60,7 @@ public:
 
     QPushButton* saveButton() const { return m_save; }
     QPushButton* fetchButton() const { return m_fetch; }
+    const SaveDialogSyncIcon* syncIcon() const { return m_syncIcon; }
     QPushButton* discardButton() const { return m_discard; }
     SaveDialogChangeBranchButton* branchButton() const { return m_branch; }
     // Shown instead of the tabs while a conflict waits for the user's choice.
@@ -100,6 +102,7 @@ private:
     QLabel* m_projectName = nullptr;
     SaveDialogChangeBranchButton* m_branch = nullptr;
     QPushButton* m_fetch = nullptr;
+    SaveDialogSyncIcon* m_syncIcon = nullptr;
     QPushButton* m_discard = nullptr;
     QPushButton* m_save = nullptr;
     DialogCloseButton* m_close = nullptr;

@@ -6,6 +6,7 @@
 #include "controller/project_git_controller/controller_project_git.h"
 
 #include "app/remote/firebase/crud_firebase_storage/storage_fixture.h"
+#include "controller/app_wiring/controller_project_git_app_neighbours.h"
 #include "services/git/git_remote_store.h"
 #include "services/git/git_workflow_helper.h"
 #include "support/project_git_fakes.h"
@@ -349,3 +350,18 @@ TEST_F(ProjectGit, UndoingTheLatestSaveMovesTheCloudBackToItsParent)
 }
 
 } // namespace
+
+// The program's own neighbours: a project kept in the older cloud layout is
+// written into an empty folder on attaching, and becomes the first version.
+TEST_F(ProjectGit, AttachingAnEmptyFolderOfAProjectInTheOlderCloudLayoutImportsItsFilesAsTheFirstVersion)
+{
+    putObject("Projects/p1/pubspec.yaml", "name: old\n");
+    putObject("Projects/p1/lib__main.dart", "void main() {}\n");
+    TempGitRepository empty{false};
+    ControllerProjectGit wired{projectGitAppNeighbours(), editor};
+    runTask(wired.attachProject(projectId, empty.root()));
+    EXPECT_EQ(readText(empty.path("lib/main.dart")), "void main() {}\n");
+    ASSERT_EQ(wired.log().size(), 1);
+    EXPECT_EQ(empty.git({"ls-files"}).split('\n', Qt::SkipEmptyParts), (QStringList{"lib/main.dart", "pubspec.yaml"}));
+    runTask(wired.attachProject(QString(), std::nullopt));
+}

@@ -357,6 +357,16 @@ TEST(SaveDialogBranches, TheMenuListsBranchesWithTheirActionsAndAnswersWhatWasCh
     menu->pop();
     drainEvents();
     EXPECT_FALSE(chosen);
+
+    // Main written with blanks around it keeps the default branch's rules.
+    button->setInputs("feature", {" main ", "feature"}, true);
+    menu = open();
+    ASSERT_NE(menu, nullptr);
+    OrvanePopupMenuRow* spaced = menu->findChildren<OrvanePopupMenuRow*>().at(0);
+    EXPECT_EQ(spaced->options().subtitle, "Default branch");
+    EXPECT_EQ(actionsOf(spaced), QStringList{"Bring  main  into feature"});
+    menu->pop();
+    drainEvents();
 }
 
 TEST(SaveDialogBranches, AChangeWithUnsavedWorkAsksWhetherItGoesAlong)
