@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVariantAnimation>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -197,15 +198,21 @@ TEST(CloudSyncHistoryPane, UndoAsksThenBlocksInputAndBringsThePreviousVersionBac
     ASSERT_TRUE(processEventsWhile([&] { return !*older; }));
     EXPECT_EQ(OrvaneModalRoute::topOf(&shown.window), nullptr);
 
-    auto undoing = startTask(pane->undoPush(versions.at(0)));
+    // The newest row's Undo, as the user presses it.
+    auto* list = pane->findChild<CloudSyncVersionHistoryListPane*>();
+    ASSERT_NE(list, nullptr);
+    QWidget* newestRow = list->rowLayout()->itemAt(0)->widget();
+    ASSERT_NE(newestRow, nullptr);
+    QTest::mouseClick(newestRow, Qt::LeftButton, {}, QPoint(newestRow->width() - 46, newestRow->height() / 2));
     OrvaneModalRoute* asked = nullptr;
     ASSERT_TRUE(processEventsWhile([&] { return !(asked = OrvaneModalRoute::topOf(&shown.window)); }));
     asked->findChild<QPushButton*>("orvane.dialogConfirm")->click();
-    ASSERT_TRUE(processEventsWhile([&] { return !*undoing && !pane->undoRunning(); }));
-    if (!*undoing) {
+    const auto undone = [&] { return repo.head() == shas.at(1) && !pane->undoRunning(); };
+    ASSERT_TRUE(processEventsWhile([&] { return !undone() && !pane->undoRunning(); }));
+    if (!undone()) {
         EXPECT_TRUE(pane->testAttribute(Qt::WA_TransparentForMouseEvents)) << "no pointer input while it runs";
     }
-    ASSERT_TRUE(processEventsWhile([&] { return !*undoing; }));
+    ASSERT_TRUE(processEventsWhile([&] { return !undone() || pane->selectedId() != shas.at(1) || pane->files().isEmpty(); }));
     EXPECT_FALSE(pane->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(repo.head(), shas.at(1));
     EXPECT_FALSE(QFile::exists(repo.path("lib/c.dart")));
