@@ -1,10 +1,19 @@
-// The Save dialog's History tab against real git in a temporary repository,
-// the change-kind badge and the Fetch button's sync arrows.
+// The Save dialog's History tab and branch menu against real git in a
+// temporary repository, the change-kind badge and the Fetch button's sync
+// arrows.
 
+#include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_git_controller/controller_project_git.h"
+#include "infra/clock/app_clock.h"
+#include "orvane/platform/firebase/firebase_auth.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/common/interactive/orvane_ink_well.h"
+#include "widgets/common/popup_menu/orvane_popup_menu_action_row.h"
+#include "widgets/common/popup_menu/orvane_popup_menu_row.h"
+#include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/project_editor_view/cloud_sync/save_dialog_branch_controls.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_change_kind_icon.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_panes.h"
 #include "widgets/project_editor_view/cloud_sync/project_cloud_sync_dialog_widget.h"
@@ -16,6 +25,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -290,4 +300,67 @@ TEST(SaveDialogSyncIcon, TheArrowsTurnWhileFetchingAndStartUprightAgain)
     }
     EXPECT_FALSE(dialog.syncIcon()->spinning());
     drainEvents();
+}
+
+// The branch menu through its widgets: "New branch…" asks the name, makes the
+// branch and changes to it; the main row changes back.
+TEST(SaveDialogBranches, TheMenuMakesABranchChangesToItAndBack)
+{
+    TempGitRepository repo;
+    threeSaves(repo);
+    Attached attached(repo);
+    // Branch actions are for a signed-in member who may edit the project.
+    orvane::platform::firebase::AuthUser identity;
+    identity.uid = "u-owner";
+    const UserModel owner = UserModel::signUp(identity, AppClock::instance().nowUtc(), std::nullopt);
+    ControllerAccount& account = appContainer().read(controllerAccount);
+    ControllerAccount::Testing::holdUserModel(account, owner);
+    struct SignOut {
+        ControllerAccount& account;
+        ~SignOut() { ControllerAccount::Testing::holdUserModel(account, std::nullopt); }
+    } signOut{account};
+    QWidget window;
+    window.resize(1100, 720);
+    ProjectModel project;
+    project.uid = "p-branches";
+    project.ownerUid = owner.uid();
+    project.memberUids = {owner.uid()};
+    project.memberRoles = {{owner.uid(), "owner"}};
+    auto* dialog = new ProjectCloudSyncDialogWidget(project, nullptr, &window);
+    window.show();
+    drainEvents();
+    const auto openMenu = [&] {
+        QTest::mouseClick(dialog->branchButton(), Qt::LeftButton);
+        OrvaneModalRoute* menu = nullptr;
+        processEventsWhile([&] { return !(menu = OrvaneModalRoute::topOf(&window)); });
+        return menu;
+    };
+    const auto branch = [&] { return repo.git({"branch", "--show-current"}).trimmed(); };
+
+    OrvaneModalRoute* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    auto* newBranch = menu->findChild<OrvanePopupMenuActionRow*>();
+    ASSERT_NE(newBranch, nullptr);
+    QTest::mouseClick(newBranch->inkWell(), Qt::LeftButton);
+    OrvaneModalRoute* naming = nullptr;
+    ASSERT_TRUE(processEventsWhile([&] {
+        naming = OrvaneModalRoute::topOf(&window);
+        return !naming || !naming->findChild<OrvaneTextField*>("orvane.inputDialogField");
+    }));
+    QTest::keyClicks(naming->findChild<OrvaneTextField*>("orvane.inputDialogField")->lineEdit(), "feature");
+    naming->findChild<QPushButton*>("orvane.dialogConfirm")->click();
+    ASSERT_TRUE(processEventsWhile([&] {
+        return branch() != "feature" || dialog->branchButton()->currentBranch() != "feature" ||
+               !dialog->branchButton()->isEnabled();
+    }));
+
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr) << dialog->branchButton()->toolTip().toStdString() << " enabled "
+                             << dialog->branchButton()->isEnabled();
+    const QList<OrvanePopupMenuRow*> rows = menu->findChildren<OrvanePopupMenuRow*>();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0)->options().label, "main");
+    QTest::mouseClick(rows.at(0)->inkWell(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsWhile([&] { return branch() != "main"; }));
+    EXPECT_EQ(repo.git({"branch", "--list", "feature"}).trimmed(), "feature") << "the branch stays";
 }
