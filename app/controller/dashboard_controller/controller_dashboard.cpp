@@ -37,7 +37,6 @@ ControllerDashboard::ControllerDashboard(Dependencies dependencies)
 ControllerDashboard::~ControllerDashboard()
 {
     AiDashboardProjects::unregisterSource(m_assistantProjects.get());
-    *m_alive = false;
 }
 
 UserRole ControllerDashboard::memberRole() const
@@ -90,10 +89,10 @@ QCoro::Task<void> ControllerDashboard::loadProjects()
     m_searchCursor.reset();
     m_searchResults = {};
     Q_EMIT changed();
-    const std::shared_ptr<bool> alive = m_alive;
+    const QPointer<ControllerDashboard> self(this);
     auto page = fetchRecentPage(true);
     co_await page;
-    if (!*alive)
+    if (!self)
         co_return;
     m_isLoading = false;
     Q_EMIT changed();
@@ -107,7 +106,7 @@ QCoro::Task<void> ControllerDashboard::loadProjects()
 QCoro::Task<void> ControllerDashboard::fetchRecentPage(bool reset)
 {
     const QString uid = member();
-    const std::shared_ptr<bool> alive = m_alive;
+    const QPointer<ControllerDashboard> self(this);
     MemberProjectsPageResult page;
     try {
         auto fetch = m_deps.store->fetchRecentPage(uid, reset ? std::nullopt : m_recentCursor);
@@ -115,7 +114,7 @@ QCoro::Task<void> ControllerDashboard::fetchRecentPage(bool reset)
     } catch (const std::exception&) {
         page = {}; // a failed read is the empty page
     }
-    if (!*alive)
+    if (!self)
         co_return;
     if (reset)
         m_recentProjects = {};
@@ -130,17 +129,17 @@ QCoro::Task<void> ControllerDashboard::loadMoreProjects()
         co_return;
     m_isLoadingMore = true;
     Q_EMIT changed();
-    const std::shared_ptr<bool> alive = m_alive;
+    const QPointer<ControllerDashboard> self(this);
     if (isSearchActive()) {
         auto page = searchPage(false);
         co_await page;
     } else {
         auto page = fetchRecentPage(false);
         co_await page;
-        if (*alive && m_deps.neighbours)
+        if (self && m_deps.neighbours)
             m_deps.neighbours->ensureCloudSync();
     }
-    if (!*alive)
+    if (!self)
         co_return;
     m_isLoadingMore = false;
     Q_EMIT changed();
@@ -185,7 +184,7 @@ QCoro::Task<void> ControllerDashboard::searchPage(bool reset)
         m_searchCursor.reset();
         Q_EMIT changed();
     }
-    const std::shared_ptr<bool> alive = m_alive;
+    const QPointer<ControllerDashboard> self(this);
     MemberProjectsPageResult page;
     try {
         auto fetch = m_deps.store->searchByNamePrefix(uid, query, reset ? std::nullopt : m_searchCursor);
@@ -193,7 +192,7 @@ QCoro::Task<void> ControllerDashboard::searchPage(bool reset)
     } catch (const std::exception&) {
         page = {};
     }
-    if (!*alive || !m_searchGeneration.isCurrent(token))
+    if (!self || !m_searchGeneration.isCurrent(token))
         co_return; // a newer query was typed meanwhile
     if (reset)
         m_searchResults = {};
@@ -249,7 +248,7 @@ QCoro::Task<bool> ControllerDashboard::renameProject(QString newName, QString pr
     const bool wasRecent = std::any_of(m_recentProjects.cbegin(), m_recentProjects.cend(),
                                        [&](const ProjectModel& p) { return p.uid == projectId; });
     upsertProjectLocally(renamed);
-    const std::shared_ptr<bool> alive = m_alive;
+    const QPointer<ControllerDashboard> self(this);
     bool ok = false;
     try {
         auto update = m_deps.store->updateProject(projectId, {{QStringLiteral("name"), newName},
@@ -259,7 +258,7 @@ QCoro::Task<bool> ControllerDashboard::renameProject(QString newName, QString pr
     } catch (const std::exception&) {
         ok = false;
     }
-    if (!*alive)
+    if (!self)
         co_return ok;
     if (!ok) {
         upsertProjectLocally(*previous);
@@ -289,7 +288,7 @@ QCoro::Task<std::optional<ProjectModel>> ControllerDashboard::createProject(QStr
     project.createdAt = now;
     project.updatedAt = now;
     upsertProjectLocally(project);
-    const std::shared_ptr<bool> alive = m_alive;
+    const QPointer<ControllerDashboard> self(this);
     bool ok = false;
     try {
         auto write = m_deps.store->setProject(project.uid, project.toMap());
@@ -297,7 +296,7 @@ QCoro::Task<std::optional<ProjectModel>> ControllerDashboard::createProject(QStr
     } catch (const std::exception&) {
         ok = false;
     }
-    if (!*alive)
+    if (!self)
         co_return ok ? std::optional(project) : std::nullopt;
     if (!ok) {
         removeProjectLocally(project.uid);
@@ -379,16 +378,16 @@ QCoro::Task<std::optional<ProjectModel>> ControllerDashboard::importFolder(QStri
     if (type.isEmpty())
         type = QStringLiteral("flutter_app");
     const QString displayName = ProjectImportHelper::displayNameForProject(name, localDiskPath);
-    const std::shared_ptr<bool> alive = m_alive;
+    const QPointer<ControllerDashboard> self(this);
     auto creating = createProject(displayName, description, type, QStringLiteral("import"));
     const std::optional<ProjectModel> project = co_await creating;
-    if (!project || !*alive)
+    if (!project || !self)
         co_return project;
     const ProjectModel linked = project->copyWith({.localDiskPath = localDiskPath});
     if (const std::shared_ptr<DashboardNeighbours> neighbours = m_deps.neighbours) {
         auto link = neighbours->linkProjectFromDisk(linked, localDiskPath);
         co_await link;
-        if (!*alive)
+        if (!self)
             co_return linked;
         neighbours->setLastExportPath(localDiskPath);
     }

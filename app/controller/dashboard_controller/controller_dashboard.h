@@ -194,5 +194,4 @@ private:
     struct AssistantProjects;
     std::unique_ptr<AssistantProjects> m_assistantProjects;
     // Ends with the controller: replies that arrive later are dropped.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -22,6 +22,7 @@
 #include "services/project/project_pending_deletion_store.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -76,14 +77,14 @@ QCoro::Task<bool> ControllerDashboard::deleteProject(QString projectId, bool del
     // teardown lets go of it, so that the teardown runs.
     if (remembered)
         removeProjectLocally(projectId);
-    const std::shared_ptr<bool> alive = m_alive;
+    const QPointer<ControllerDashboard> self(this);
     IdeTaskProgressHelper::Options<ProjectDeletionRecord> options;
     options.onSuccess = [](const ProjectDeletionRecord& record) { return deletionSuccessText(record); };
     options.onError = [](const QString&) { return deletionFailureText; };
     bool deleted = false;
     try {
         auto running = IdeTaskProgressHelper::run<ProjectDeletionRecord>(
-            [this, alive, projectId, deleteFirebase, deleteLocalFiles,
+            [this, self, projectId, deleteFirebase, deleteLocalFiles,
              remembered]() -> QCoro::Task<ProjectDeletionRecord> {
                 DeletionRequest request;
                 request.projectId = projectId;
@@ -94,7 +95,7 @@ QCoro::Task<bool> ControllerDashboard::deleteProject(QString projectId, bool del
                 request.onProgress = [](double fraction, const QString& detail) {
                     IdeTaskProgressHelper::updateProgress(detail, fraction, deletingProjectTitle);
                 };
-                if (!*alive)
+                if (!self)
                     throw DeletionFailed();
                 auto steps = deleteProjectSteps(request);
                 const ProjectDeletionRecord record = co_await steps;
@@ -110,7 +111,7 @@ QCoro::Task<bool> ControllerDashboard::deleteProject(QString projectId, bool del
         print(QStringLiteral("ControllerDashboard.deleteProject: ") + ErrorText::of(error));
         deleted = false;
     }
-    if (!*alive)
+    if (!self)
         co_return deleted;
     if (!deleted && remembered) {
         m_hiddenProjectIds.remove(projectId);
@@ -123,7 +124,7 @@ QCoro::Task<ProjectDeletionRecord> ControllerDashboard::deleteProjectSteps(Delet
 {
     const QString id = request.projectId;
     const ProjectDeletionProgress& onProgress = request.onProgress;
-    const std::shared_ptr<bool> alive = m_alive;
+    const QPointer<ControllerDashboard> self(this);
     const ProjectDeletionNeighbours n = m_deps.deletion;
     reportTo(onProgress, 0.05, QString::fromUtf8("Preparing deletion\u2026"));
     const QString uid = member();
@@ -149,7 +150,7 @@ QCoro::Task<ProjectDeletionRecord> ControllerDashboard::deleteProjectSteps(Delet
     // without a document has nothing in the cloud to remove.
     auto reading = n.cloud->readProject(id);
     const FirestoreDocumentRead stored = co_await reading;
-    if (!*alive)
+    if (!self)
         co_return ProjectDeletionRecord{};
     if (stored.failed()) {
         print(QStringLiteral("ControllerDashboard._deleteProject: cannot read project ") + id);
@@ -228,7 +229,7 @@ QCoro::Task<ProjectDeletionRecord> ControllerDashboard::deleteProjectSteps(Delet
     }
 
     reportTo(onProgress, 0.98, QString::fromUtf8("Updating dashboard\u2026"));
-    if (*alive && !request.skipDashboardRemoval)
+    if (self && !request.skipDashboardRemoval)
         dropProjectLocally(id);
     record.success = true;
     co_return record;
@@ -268,7 +269,7 @@ QCoro::Task<bool> ControllerDashboard::deleteAllUserProjects(QList<ProjectModel>
         onProgress = [](double fraction, const QString& detail) {
             IdeTaskProgressHelper::updateProgress(detail, fraction, deletingProjectsTitle);
         };
-    const std::shared_ptr<bool> alive = m_alive;
+    const QPointer<ControllerDashboard> self(this);
     QList<ProjectModel> owned;
     for (const ProjectModel& project : projects)
         if (project.isOwner(uid))
@@ -286,7 +287,7 @@ QCoro::Task<bool> ControllerDashboard::deleteAllUserProjects(QList<ProjectModel>
         };
         auto steps = deleteProjectSteps(request);
         const ProjectDeletionRecord record = co_await steps;
-        if (!*alive || !record.success)
+        if (!self || !record.success)
             co_return false;
     }
     co_return true;
@@ -301,7 +302,7 @@ QCoro::Task<void> ControllerDashboard::retryPendingDeletions()
     if (pending.isEmpty())
         co_return;
     m_retryingPendingDeletions = true;
-    const std::shared_ptr<bool> alive = m_alive;
+    const QPointer<ControllerDashboard> self(this);
     for (const PendingProjectDeletion& deletion : pending) {
         DeletionRequest request;
         request.projectId = deletion.projectId;
@@ -309,7 +310,7 @@ QCoro::Task<void> ControllerDashboard::retryPendingDeletions()
         request.knownLocalDiskPath = deletion.localDiskPath;
         auto steps = deleteProjectSteps(request);
         const ProjectDeletionRecord record = co_await steps;
-        if (!*alive)
+        if (!self)
             co_return;
         if (record.success)
             ProductAnalyticsHelper::projectDeleted(deletion.deleteFirebase, deletion.deleteLocalFiles);

@@ -10,6 +10,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace {
 
@@ -27,17 +28,14 @@ bool folderExists(const std::optional<QString>& path)
 
 ControllerProject::ControllerProject(Dependencies dependencies) : m_deps(std::move(dependencies)) {}
 
-ControllerProject::~ControllerProject()
-{
-    *m_alive = false;
-}
+ControllerProject::~ControllerProject() = default;
 
 QCoro::Task<void> ControllerProject::selectProject(ProjectModel project, bool openedAsSupport, bool watchDisk)
 {
-    const auto alive = m_alive;
+    const QPointer<ControllerProject> self(this);
     auto resetting = m_deps.editor->resetEditorState();
     co_await resetting;
-    if (!*alive)
+    if (!self)
         co_return;
     m_selectedProject = project;
     m_openedAsSupport = openedAsSupport;
@@ -56,7 +54,7 @@ QCoro::Task<void> ControllerProject::selectProject(ProjectModel project, bool op
     if (const std::shared_ptr<CurrentProjectAssistant> assistant = m_deps.assistant) {
         auto preparing = assistant->prepareForProjectSwitch();
         co_await preparing;
-        if (!*alive)
+        if (!self)
             co_return;
         assistant->syncSkillsForProject();
     }
@@ -114,7 +112,7 @@ QCoro::Task<void> ControllerProject::linkProjectFromDisk(QString description, QS
                                                          QString projectId, QString typeId, QString iconEmoji,
                                                          bool watchDisk)
 {
-    const auto alive = m_alive;
+    const QPointer<ControllerProject> self(this);
     const QString uid = m_deps.member->memberUid();
     if (uid.isEmpty())
         co_return;
@@ -140,7 +138,7 @@ QCoro::Task<void> ControllerProject::linkProjectFromDisk(QString description, QS
     if (!project) {
         auto fetching = fetchProjectById(projectId);
         project = co_await fetching;
-        if (!*alive)
+        if (!self)
             co_return;
     }
     const ProjectRole role = project ? project->roleForMember(uid) : ProjectRole::view;
@@ -198,7 +196,7 @@ QCoro::Task<ControllerProject::ScaffoldOutcome> ControllerProject::scaffoldNewPr
                                                                                     QString projectName,
                                                                                     QString typeId)
 {
-    const auto alive = m_alive;
+    const QPointer<ControllerProject> self(this);
     try {
         const bool flutter = ProjectType::fromId(typeId).isFlutter;
         std::optional<QString> root;
@@ -216,11 +214,11 @@ QCoro::Task<ControllerProject::ScaffoldOutcome> ControllerProject::scaffoldNewPr
             throw std::runtime_error("Flutter scaffold was not created on disk.");
         if (!flutter && ProjectDiskSyncHelper::isFlutterProjectRoot(*root))
             throw std::runtime_error("Web project was scaffolded as Flutter — check project type.");
-        if (!*alive)
+        if (!self)
             co_return ScaffoldOutcome{};
         auto linking = linkProjectFromDisk(description, *root, projectName, projectId, typeId, QString());
         co_await linking;
-        if (!*alive)
+        if (!self)
             co_return ScaffoldOutcome{};
         m_deps.editor->setLastExportPath(*root, false);
         co_return ScaffoldOutcome{*root, {}};

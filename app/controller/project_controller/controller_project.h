@@ -61,5 +61,4 @@ private:
     Dependencies m_deps;
     std::optional<ProjectModel> m_selectedProject;
     bool m_openedAsSupport = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroSignal>
 
 #include <QDebug>
+#include <QPointer>
 #include <QTimer>
 
 #include <cmath>
@@ -54,10 +55,7 @@ CreateProjectViewState::CreateProjectViewState(Neighbours neighbours, std::optio
     }
 }
 
-CreateProjectViewState::~CreateProjectViewState()
-{
-    *m_alive = false;
-}
+CreateProjectViewState::~CreateProjectViewState() = default;
 
 void CreateProjectViewState::dispose()
 {
@@ -193,8 +191,8 @@ bool CreateProjectViewState::flowStopping() const
 
 CreateProjectFlowHelper::Progress CreateProjectViewState::provisionProgress()
 {
-    return [this, alive = m_alive](double fraction, const QString& detail) {
-        if (!*alive || !isShown() || m_cancelling || m_cancelCleanupDone)
+    return [this, self = QPointer<CreateProjectViewState>(this)](double fraction, const QString& detail) {
+        if (!self || !isShown() || m_cancelling || m_cancelCleanupDone)
             return;
         setProgress(0.2 + 0.7 * fraction);
         m_statusDetail = detail;
@@ -207,9 +205,9 @@ void CreateProjectViewState::attach()
     if (m_resumeStarted || !m_resume)
         return;
     m_resumeStarted = true;
-    const auto alive = m_alive;
-    GuardedScope::post(this, [this, alive] {
-        if (*alive && isShown() && m_resume && m_resume->step == CreateProjectResumeStep::setup) {
+    const QPointer<CreateProjectViewState> self(this);
+    GuardedScope::post(this, [this, self] {
+        if (self && isShown() && m_resume && m_resume->step == CreateProjectResumeStep::setup) {
             GuardedScope::start(resumeSetupFlow());
         }
     });
@@ -217,10 +215,10 @@ void CreateProjectViewState::attach()
 
 QCoro::Task<bool> CreateProjectViewState::runtimeCheck(QString typeId)
 {
-    const auto alive = m_alive;
+    const QPointer<CreateProjectViewState> self(this);
     auto checking = m_n.runtimes->ensureRuntimesInline(
-        [this, alive](const OrvaneRuntimeBootstrapState& state) {
-            if (!*alive || !isShown())
+        [this, self](const OrvaneRuntimeBootstrapState& state) {
+            if (!self || !isShown())
                 return;
             m_runtimeState = state;
             setProgress(0.2 * state.overallProgress);
@@ -265,7 +263,7 @@ QCoro::Task<void> CreateProjectViewState::startCreateFlow()
 
 QCoro::Task<void> CreateProjectViewState::createFlowBody()
 {
-    const auto alive = m_alive;
+    const QPointer<CreateProjectViewState> self(this);
     auto token = std::make_shared<CreateProjectFlowCancelToken>();
     m_cancelToken = token;
     m_pendingProject.reset();
@@ -279,7 +277,7 @@ QCoro::Task<void> CreateProjectViewState::createFlowBody()
         if (m_phase == CreateProjectPhase::runtime) {
             auto checking = runtimeCheck(typeId);
             const bool ready = co_await checking;
-            if (!*alive)
+            if (!self)
                 co_return;
             token->checkCancelled();
             if (!ready && !flowStopping() && keepRuntimeFailure())
@@ -295,7 +293,7 @@ QCoro::Task<void> CreateProjectViewState::createFlowBody()
         enterProjectPhase(QStringLiteral("Creating project…"));
         auto creating = m_n.projects->createProject(DartPackageNameHelper::fromProjectName(m_name), m_description.trimmed(), typeId);
         document = co_await creating;
-        if (!*alive)
+        if (!self)
             co_return;
         token->checkCancelled();
         if (!document || flowStopping()) {
@@ -314,7 +312,7 @@ QCoro::Task<void> CreateProjectViewState::createFlowBody()
             provisionProgress(),
             m_iconPath, provisionOptions());
         const CreateProjectProvisionResult result = co_await provisioning;
-        if (!*alive)
+        if (!self)
             co_return;
         token->checkCancelled();
         if (flowStopping())
@@ -322,7 +320,7 @@ QCoro::Task<void> CreateProjectViewState::createFlowBody()
         if (!result.root) {
             auto aborting = m_n.projects->abortProvisioning(*document, {}, token);
             co_await aborting;
-            if (!*alive || !isShown())
+            if (!self || !isShown())
                 co_return;
             m_step = CreateProjectStep::basics;
             m_pendingProject.reset();
@@ -342,7 +340,7 @@ QCoro::Task<void> CreateProjectViewState::createFlowBody()
     } catch (const RuntimeInstallCancelledException&) {
         wasCancelled = true;
     }
-    if (wasCancelled && *alive) {
+    if (wasCancelled && self) {
         auto cancelled = handleProvisioningCancelled(document);
         co_await cancelled;
     }
@@ -362,10 +360,10 @@ QCoro::Task<void> CreateProjectViewState::afterProvisioned(ProjectModel project,
         co_return;
     }
     notify();
-    const auto alive = m_alive;
+    const QPointer<CreateProjectViewState> self(this);
     auto pushing = pushInitToCloud();
     co_await pushing;
-    if (!*alive)
+    if (!self)
         co_return;
     auto opening = openEditor();
     co_await opening;
@@ -382,7 +380,7 @@ QCoro::Task<void> CreateProjectViewState::resumeSetupFlow()
 
 QCoro::Task<void> CreateProjectViewState::resumeFlowBody(ProjectModel project)
 {
-    const auto alive = m_alive;
+    const QPointer<CreateProjectViewState> self(this);
     auto token = std::make_shared<CreateProjectFlowCancelToken>();
     m_cancelToken = token;
     if (!m_n.cloudSync->wasEverSynced(project.uid))
@@ -400,7 +398,7 @@ QCoro::Task<void> CreateProjectViewState::resumeFlowBody(ProjectModel project)
         if (m_phase == CreateProjectPhase::runtime) {
             auto checking = runtimeCheck(project.typeId);
             const bool ready = co_await checking;
-            if (!*alive)
+            if (!self)
                 co_return;
             token->checkCancelled();
             if (!ready && !flowStopping() && keepRuntimeFailure())
@@ -418,7 +416,7 @@ QCoro::Task<void> CreateProjectViewState::resumeFlowBody(ProjectModel project)
             provisionProgress(),
             m_iconPath, provisionOptions());
         const CreateProjectProvisionResult result = co_await provisioning;
-        if (!*alive)
+        if (!self)
             co_return;
         token->checkCancelled();
         if (!isShown())
@@ -433,10 +431,10 @@ QCoro::Task<void> CreateProjectViewState::resumeFlowBody(ProjectModel project)
         auto finishing = afterProvisioned(project, *result.root);
         co_await finishing;
     } catch (const CreateProjectFlowCancelledException&) {
-        if (*alive)
+        if (self)
             leaveWhenResumed();
     } catch (const RuntimeInstallCancelledException&) {
-        if (*alive)
+        if (self)
             leaveWhenResumed();
     }
 }
@@ -482,7 +480,7 @@ QCoro::Task<void> CreateProjectViewState::handleProvisioningCancelled(std::optio
 
 QCoro::Task<void> CreateProjectViewState::ensureCancelCleanup(std::optional<ProjectModel> project)
 {
-    const auto alive = m_alive;
+    const QPointer<CreateProjectViewState> self(this);
     if (m_cancelCleanupDone)
         co_return;
     if (m_cleanupRunning) {
@@ -493,7 +491,7 @@ QCoro::Task<void> CreateProjectViewState::ensureCancelCleanup(std::optional<Proj
     m_cleanupRunning = true;
     auto running = runCancelCleanup(project ? project : m_pendingProject ? m_pendingProject : m_createdProject);
     co_await running;
-    if (!*alive)
+    if (!self)
         co_return;
     m_cleanupRunning = false;
     Q_EMIT cleanupFinished();
@@ -501,7 +499,7 @@ QCoro::Task<void> CreateProjectViewState::ensureCancelCleanup(std::optional<Proj
 
 QCoro::Task<void> CreateProjectViewState::runCancelCleanup(std::optional<ProjectModel> project)
 {
-    const auto alive = m_alive;
+    const QPointer<CreateProjectViewState> self(this);
     if (!isShown())
         co_return;
     m_cancelling = true;
@@ -512,15 +510,15 @@ QCoro::Task<void> CreateProjectViewState::runCancelCleanup(std::optional<Project
         m_n.cloudSync->endProvisioningCloudInit(project->uid);
         auto aborting = m_n.projects->abortProvisioning(
             *project,
-            [this, alive](const QString& text) {
-                if (!*alive || !isShown())
+            [this, self](const QString& text) {
+                if (!self || !isShown())
                     return;
                 m_statusDetail = text;
                 notify();
             },
             m_cancelToken);
         co_await aborting;
-        if (!*alive)
+        if (!self)
             co_return;
     }
     m_cancelCleanupDone = true;
@@ -550,10 +548,10 @@ void CreateProjectViewState::continueToFirebase()
 
 QCoro::Task<void> CreateProjectViewState::stopFirebaseAndGoBack()
 {
-    const auto alive = m_alive;
+    const QPointer<CreateProjectViewState> self(this);
     auto cancelling = m_n.firebase->cancelFirebaseLogin();
     co_await cancelling;
-    if (!*alive || !isShown())
+    if (!self || !isShown())
         co_return;
     if (m_resume) {
         leave();
@@ -581,10 +579,10 @@ QCoro::Task<void> CreateProjectViewState::onFirebasePanelDone()
 {
     if (!m_createdProject)
         co_return;
-    const auto alive = m_alive;
+    const QPointer<CreateProjectViewState> self(this);
     auto asking = m_n.firebase->isFirebaseConnected(m_createdProject->uid, m_diskPath.value_or(QString()));
     const bool connected = co_await asking;
-    if (!*alive || !isShown())
+    if (!self || !isShown())
         co_return;
     if (!connected) {
         snack(QStringLiteral("Firebase setup was not completed."));
@@ -592,7 +590,7 @@ QCoro::Task<void> CreateProjectViewState::onFirebasePanelDone()
     }
     auto pushing = pushInitToCloud();
     co_await pushing;
-    if (!*alive || !isShown())
+    if (!self || !isShown())
         co_return;
     auto opening = openEditor();
     co_await opening;
@@ -636,7 +634,7 @@ QCoro::Task<void> CreateProjectViewState::openEditor()
 {
     if (!m_createdProject || !m_diskPath || !isShown())
         co_return;
-    const auto alive = m_alive;
+    const QPointer<CreateProjectViewState> self(this);
     const QString folder = *m_diskPath;
     const ProjectModel project = m_createdProject->copyWith({.localDiskPath = folder});
     m_step = CreateProjectStep::provisioning;
@@ -654,20 +652,20 @@ QCoro::Task<void> CreateProjectViewState::openEditor()
     }
     auto selecting = m_n.editor->selectProject(project, false);
     co_await selecting;
-    if (!*alive || !isShown())
+    if (!self || !isShown())
         co_return;
     m_n.cloudSync->markUncleanEditorSession(project.uid);
     m_statusDetail = QStringLiteral("Preparing editor…");
     notify();
-    auto warming = m_n.editor->warmupForEditor(project, folder, [this, alive](double fraction, const QString& detail) {
-        if (!*alive || !isShown())
+    auto warming = m_n.editor->warmupForEditor(project, folder, [this, self](double fraction, const QString& detail) {
+        if (!self || !isShown())
             return;
         setProgress(0.12 + 0.88 * fraction);
         m_statusDetail = detail;
         notify();
     });
     co_await warming;
-    if (!*alive || !isShown())
+    if (!self || !isShown())
         co_return;
     if (m_n.account->isSignedIn())
         m_n.editor->enableDiskSourceOfTruth(folder);
@@ -683,10 +681,10 @@ QCoro::Task<void> CreateProjectViewState::importExisting()
         snack(QStringLiteral("Only admin and super admin accounts can open existing projects."));
         co_return;
     }
-    const auto alive = m_alive;
+    const QPointer<CreateProjectViewState> self(this);
     auto picking = m_n.screen->pickProjectDirectory();
     const std::optional<QString> folder = co_await picking;
-    if (!folder || !*alive || !isShown())
+    if (!folder || !self || !isShown())
         co_return;
     QString typeId;
     if (ProjectDiskSyncHelper::isFlutterProjectRoot(*folder))
@@ -701,7 +699,7 @@ QCoro::Task<void> CreateProjectViewState::importExisting()
         m_name.trimmed().isEmpty() ? std::nullopt : std::optional(DartPackageNameHelper::fromProjectName(m_name));
     auto importing = m_n.projects->importProjectFromDisk(m_description.trimmed(), *folder, name, typeId);
     const std::optional<ProjectModel> project = co_await importing;
-    if (!*alive || !isShown())
+    if (!self || !isShown())
         co_return;
     if (!project) {
         snack(QStringLiteral("Could not import project."));
@@ -713,9 +711,9 @@ QCoro::Task<void> CreateProjectViewState::importExisting()
 
 QCoro::Task<void> CreateProjectViewState::pickIcon()
 {
-    const auto alive = m_alive;
+    const QPointer<CreateProjectViewState> self(this);
     auto picking = m_n.screen->pickImageFile();
     const std::optional<QString> path = co_await picking;
-    if (path && *alive && isShown())
+    if (path && self && isShown())
         setIconPath(path);
 }

@@ -153,7 +153,6 @@ private:
 
     Neighbours m_n;
     std::optional<CreateProjectResumeArgs> m_resume;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_disposed = false;
 
     QString m_name, m_description, m_bundleId, m_websiteUrl;

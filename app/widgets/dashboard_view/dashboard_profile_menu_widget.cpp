@@ -18,10 +18,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStyleOptionMenuItem>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QWidgetAction>
 
 #include <chrono>
@@ -109,10 +110,7 @@ DashboardProfileMenuWidget::DashboardProfileMenuWidget(std::shared_ptr<ProfileMe
     refresh();
 }
 
-DashboardProfileMenuWidget::~DashboardProfileMenuWidget()
-{
-    *m_alive = false;
-}
+DashboardProfileMenuWidget::~DashboardProfileMenuWidget() = default;
 
 bool DashboardProfileMenuWidget::showsHeader(bool signedIn, bool guest, bool hasIdentity)
 {
@@ -195,7 +193,7 @@ QCoro::Task<void> DashboardProfileMenuWidget::loadAddress(QUrl address)
 {
     if (!isHttpAddress(address))
         co_return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const QPointer<DashboardProfileMenuWidget> self(this);
     QImage image;
     try {
         auto fetching = sendHttpRequest("GET", address, {}, {}, photoTimeout, maxPhotoBytes);
@@ -205,7 +203,7 @@ QCoro::Task<void> DashboardProfileMenuWidget::loadAddress(QUrl address)
     } catch (...) {
         image = QImage(); // no picture: the initials stay
     }
-    if (!*alive || m_loadedAddress != address.toString())
+    if (!self || m_loadedAddress != address.toString())
         co_return;
     m_image = image;
     update();

@@ -106,5 +106,4 @@ private:
     bool m_hovered = false;
     double m_hoverProgress = 0.0;
     QVariantAnimation* m_hoverAnimation = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -139,10 +139,7 @@ DeleteAccountDialogWidget::DeleteAccountDialogWidget(Inputs inputs, QWidget* par
     GuardedScope::start(loadFirebaseMetadata());
 }
 
-DeleteAccountDialogWidget::~DeleteAccountDialogWidget()
-{
-    *m_alive = false;
-}
+DeleteAccountDialogWidget::~DeleteAccountDialogWidget() = default;
 
 QString DeleteAccountDialogWidget::bannerText(int projectCount)
 {
@@ -203,7 +200,7 @@ DeleteAccountDialogResult DeleteAccountDialogWidget::result() const
 
 QCoro::Task<void> DeleteAccountDialogWidget::loadFirebaseMetadata()
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const QPointer<DeleteAccountDialogWidget> self(this);
     const std::shared_ptr<LinkedFirebaseProjects> links = m_inputs.links;
     for (int i = 0; links && i < m_entries.size(); ++i) {
         const QString projectId = m_entries.at(i).project.uid;
@@ -214,14 +211,14 @@ QCoro::Task<void> DeleteAccountDialogWidget::loadFirebaseMetadata()
         } catch (...) {
             link.reset(); // an unreadable link counts as none
         }
-        if (!*alive)
+        if (!self)
             co_return;
         if (link && link->connected && !link->firebaseProjectId.trimmed().isEmpty()) {
             m_entries[i].linkedId = link->firebaseProjectId.trimmed();
             m_entries[i].linkedName = link->projectName;
         }
     }
-    if (!*alive)
+    if (!self)
         co_return;
     m_loading = false;
     rebuildRows();

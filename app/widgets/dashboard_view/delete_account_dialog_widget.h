@@ -87,5 +87,4 @@ private:
     QVBoxLayout* m_rows = nullptr;
     QPushButton* m_delete = nullptr;
     std::unique_ptr<ConfirmCountdown> m_countdown;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

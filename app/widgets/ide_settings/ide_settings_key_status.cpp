@@ -14,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -138,7 +139,7 @@ QCoro::Task<void> ModelEndpointKeyForm::saveTypedKey()
     const QString typed = m_field->text().trimmed();
     if (typed.isEmpty())
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
+    const QPointer<ModelEndpointKeyForm> self(this);
     QString failure;
     try {
         auto saving = ModelApiKeyStore::save(typed);
@@ -146,7 +147,7 @@ QCoro::Task<void> ModelEndpointKeyForm::saveTypedKey()
     } catch (const std::exception& error) {
         failure = ErrorText::of(error);
     }
-    if (alive.expired())
+    if (!self)
         co_return;
     if (!failure.isEmpty()) {
         setStatus(QStringLiteral("The key could not be stored: ") + failure, true);
@@ -159,7 +160,7 @@ QCoro::Task<void> ModelEndpointKeyForm::saveTypedKey()
 
 QCoro::Task<void> ModelEndpointKeyForm::removeStoredKey()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const QPointer<ModelEndpointKeyForm> self(this);
     QString failure;
     try {
         auto removing = ModelApiKeyStore::remove();
@@ -167,7 +168,7 @@ QCoro::Task<void> ModelEndpointKeyForm::removeStoredKey()
     } catch (const std::exception& error) {
         failure = ErrorText::of(error);
     }
-    if (alive.expired())
+    if (!self)
         co_return;
     setStatus(failure.isEmpty() ? QStringLiteral("The key was removed from the secure store.")
                                 : QStringLiteral("The key could not be removed: ") + failure,

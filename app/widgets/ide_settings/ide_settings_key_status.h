@@ -44,7 +44,6 @@ private:
     QLabel* m_status = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_remove = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 class AssignedApiKeyStatus : public QWidget {

@@ -34,10 +34,7 @@ DevelopmentEditorWidgetState::DevelopmentEditorWidgetState(ControllerIdeSession&
     });
 }
 
-DevelopmentEditorWidgetState::~DevelopmentEditorWidgetState()
-{
-    *m_mounted = false;
-}
+DevelopmentEditorWidgetState::~DevelopmentEditorWidgetState() = default;
 
 size_t DevelopmentEditorWidgetState::revisionKey(int diskRevision, int contentWriteRevision)
 {
@@ -154,7 +151,7 @@ QString DevelopmentEditorWidgetState::loadContentForPath(const QList<FileModel>&
 QCoro::Task<void> DevelopmentEditorWidgetState::readLargeFile(QString root, QString path, size_t key,
                                                               int seedRevision, bool loadingFiles)
 {
-    std::weak_ptr<bool> mounted = m_mounted;
+    const QPointer<DevelopmentEditorWidgetState> self(this);
     struct Request {
         QString root;
         QString path;
@@ -163,7 +160,7 @@ QCoro::Task<void> DevelopmentEditorWidgetState::readLargeFile(QString root, QStr
         [](const Request& r) { return ProjectWorkspaceHelper::readFileSync(r.root, r.path); }, Request{root, path},
         BackgroundIsolateHelper::RunOptions{true, 0});
     const std::optional<QString> text = co_await read;
-    if (mounted.expired())
+    if (!self)
         co_return;
     m_loadingPaths.removeAll(path);
     if (text)
@@ -284,12 +281,12 @@ void DevelopmentEditorWidgetState::onCodeChanged(const QString& newText, const Q
 
 QCoro::Task<void> DevelopmentEditorWidgetState::writeRestoredClean(QString root, QString path, QString text)
 {
-    std::weak_ptr<bool> mounted = m_mounted;
+    const QPointer<DevelopmentEditorWidgetState> self(this);
     // The project neighbour outlives the state while the write runs.
     std::shared_ptr<DevelopmentEditorProject> project = m_neighbours.project;
     auto write = project->writeExistingTextFile(root, path, text);
     const std::optional<QString> failure = co_await write;
-    if (mounted.expired())
+    if (!self)
         co_return;
     if (failure) {
         // Not on disk: the text stays as an unsaved edit instead of being

@@ -102,7 +102,6 @@ private:
 
     ControllerIdeSession& m_session;
     Neighbours m_neighbours;
-    std::shared_ptr<bool> m_mounted = std::make_shared<bool>(true);
     QList<std::pair<QString, ResolvedFileContent>> m_resolvedContentCache; // least recently used first
     std::optional<QString> m_cacheProjectId;
     int m_lastContentWriteRevision = 0;

@@ -135,10 +135,7 @@ CloudSyncToolbarWidget::CloudSyncToolbarWidget(ProjectModel project, bool compac
     refresh();
 }
 
-CloudSyncToolbarWidget::~CloudSyncToolbarWidget()
-{
-    *m_alive = false;
-}
+CloudSyncToolbarWidget::~CloudSyncToolbarWidget() = default;
 
 void CloudSyncToolbarWidget::setProject(const ProjectModel& project)
 {

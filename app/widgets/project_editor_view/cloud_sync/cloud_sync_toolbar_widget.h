@@ -41,5 +41,4 @@ private:
     QHBoxLayout* m_layout = nullptr;
     OrvaneToolbarSegmentButton* m_button = nullptr;
     class CloudSyncChipContent* m_content = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

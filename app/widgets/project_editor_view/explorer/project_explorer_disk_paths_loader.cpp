@@ -4,6 +4,7 @@
 #include "infra/crash/guarded_scope.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include <exception>
 
@@ -12,10 +13,7 @@ ProjectExplorerDiskPathsLoader::ProjectExplorerDiskPathsLoader(std::shared_ptr<S
 {
 }
 
-ProjectExplorerDiskPathsLoader::~ProjectExplorerDiskPathsLoader()
-{
-    *m_alive = false;
-}
+ProjectExplorerDiskPathsLoader::~ProjectExplorerDiskPathsLoader() = default;
 
 void ProjectExplorerDiskPathsLoader::requestReload(bool force)
 {
@@ -39,9 +37,9 @@ void ProjectExplorerDiskPathsLoader::noteFailure(const QString& root, int revisi
     m_retryAtMs = AppClock::instance().monotonicMs() + m_retryDelay->count();
     if (!m_retryTimer)
         m_retryTimer = AppClock::instance().createTimer();
-    std::weak_ptr<bool> alive = m_alive;
-    m_retryTimer->start(*m_retryDelay, false, [this, alive] {
-        if (alive.lock())
+    const QPointer<ProjectExplorerDiskPathsLoader> self(this);
+    m_retryTimer->start(*m_retryDelay, false, [this, self] {
+        if (self)
             syncWithWorkspace();
     });
 }
@@ -66,7 +64,7 @@ void ProjectExplorerDiskPathsLoader::syncWithWorkspace()
 
 QCoro::Task<void> ProjectExplorerDiskPathsLoader::reload(bool force)
 {
-    std::weak_ptr<bool> alive = m_alive;
+    const QPointer<ProjectExplorerDiskPathsLoader> self(this);
     const std::optional<QString> root = m_source->root();
     const int revision = m_source->diskRevision();
     if (!root) {
@@ -100,7 +98,7 @@ QCoro::Task<void> ProjectExplorerDiskPathsLoader::reload(bool force)
     } catch (const std::exception& error) {
         qWarning().noquote() << "ProjectExplorerWidget._reloadDiskPaths: " << error.what();
     }
-    if (!alive.lock())
+    if (!self)
         co_return;
     m_isLoading = false;
     if (ok) {

@@ -74,5 +74,4 @@ private:
     std::optional<std::chrono::milliseconds> m_retryDelay;
     qint64 m_retryAtMs = 0;
     std::unique_ptr<AppTimer> m_retryTimer;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
