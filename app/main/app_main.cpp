@@ -81,6 +81,8 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_messages_screenshots.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_screenshots.h"
 #include "widgets/preview/preview_url_with_copy_screenshots.h"
+#include "widgets/preview/preview_views_screenshots.h"
+#include "widgets/project_editor_view/docs_preview/docs_preview_screenshots.h"
 #include "widgets/popup/popup_dialogs_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/ai_file_diff_screenshots.h"
 #include "widgets/project_editor_view/editor_diff_review_screenshots.h"
@@ -215,7 +217,7 @@ void registerOwnScreenshotViews()
     using AppMain::registerScreenshotView;
     const ScreenshotViews lists[] = {KitGalleryView::screenshotViews(), runtimeSetupScreenshotViews(),
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
-                                     roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(), previewUrlWithCopyScreenshotViews(), popupDialogScreenshotViews(),
+                                     roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(), previewUrlWithCopyScreenshotViews(), previewViewsScreenshotViews(), docsPreviewScreenshotViews(), popupDialogScreenshotViews(),
                                      aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(),
                                      aiAssistantPanelScreenshotViews(), aiComposerBarScreenshotViews(),
                                      aiChatHeaderScreenshotViews(), terminalScreenshotViews(),

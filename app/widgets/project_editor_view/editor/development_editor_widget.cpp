@@ -18,7 +18,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "services/ide/code_editor_theme_palette.h"
 #include "services/project/ide_external_editor_path_helper.h"
-#include "services/preview/docs_preview_helper.h"
+#include "services/ide/docs_preview_helper.h"
 #include "services/preview/preview_performance_tab_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_workspace_helper.h"
@@ -31,7 +31,7 @@
 #include "widgets/loading/orvane_spinner.h"
 #include "widgets/popup/export_active_project.h"
 #include "widgets/popup/export_project_dialog.h"
-#include "widgets/preview/docs_preview_widget.h"
+#include "widgets/project_editor_view/docs_preview/docs_preview_widget.h"
 #include "widgets/preview/ide_build_performance_view_widget.h"
 #include "widgets/preview/media_preview_widget.h"
 #include "widgets/preview/preview_run_toolbar_widget.h"
@@ -634,7 +634,7 @@ void DevelopmentEditorWidget::syncContent()
             inner = centredText(QString::fromUtf8(selectFileText), nullptr);
             break;
         case Kind::buildPerformance:
-            inner = new IdeBuildPerformanceViewWidget();
+            inner = new IdeBuildPerformanceViewWidget(appContainer().read(previewPerformanceController));
             break;
         case Kind::loading:
             inner = loadingState(nullptr);

@@ -7,6 +7,7 @@
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
+#include "controller/preview_performance_controller/controller_preview_performance.h"
 #include "infra/clock/app_clock.h"
 #include "infra/pickers/native_chooser.h"
 #include "model/project/project_model.h"
@@ -29,9 +30,13 @@
 #include "widgets/project_editor_view/find_in_file_scriv_bar_widget.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/popup/export_project_dialog.h"
+#include "widgets/preview/ide_build_performance_view_widget.h"
+#include "widgets/preview/media_preview_widget.h"
+#include "widgets/project_editor_view/docs_preview/docs_preview_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -494,5 +499,50 @@ TEST(DevelopmentEditorWidget, ExportAsksWhereAndWritesWhatTheUserMayTakeAway)
     NativeChooser::install(nullptr);
     projects.clearProject();
     appContainer().read(ideSessionController).setLastExportPath(QString(), false);
+    drainEvents();
+}
+
+TEST(DevelopmentEditorWidget, ShowsTheDocsMediaAndBuildPerformancePreviewsInPlaceOfTheEditor)
+{
+    SessionProject project;
+    QFile::copy(QStringLiteral(ORVANE_TEST_FIXTURES "/docs_preview/plan.md"), project.root.filePath("docs/guide/plan.md"));
+    QDir().mkpath(project.root.filePath("assets"));
+    QFile::copy(QStringLiteral(ORVANE_TEST_FIXTURES "/media_preview/logo.png"), project.root.filePath("assets/logo.png"));
+    DevelopmentEditorWidget area;
+    area.resize(1000, 700);
+    area.show();
+
+    // A plan: prose, then the report card, then the diagram; Edit source opens the text.
+    project.session.openFileInEditor("docs/guide/plan.md");
+    ASSERT_EQ(area.viewerKind(), Kind::docsPreview);
+    auto* docs = area.findChild<DocsPreviewWidget*>();
+    ASSERT_NE(docs, nullptr);
+    EXPECT_EQ(docs->headerLabel(), QStringLiteral("Plan / diagram doc"));
+    EXPECT_EQ(docs->blocks(), (QStringList{"prose", "report", "diagram"}));
+    auto* editSource = docs->findChild<QLabel*>(QStringLiteral("docsEditSource"));
+    ASSERT_NE(editSource, nullptr);
+    QTest::mouseClick(editSource, Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(area.viewerKind(), Kind::docsSource);
+    area.setDocsSourceEditMode("docs/guide/plan.md", false);
+
+    project.session.openFileInEditor("assets/logo.png");
+    ASSERT_EQ(area.viewerKind(), Kind::media);
+    auto* media = area.findChild<MediaPreviewWidget*>();
+    ASSERT_NE(media, nullptr);
+    EXPECT_EQ(media->shownPart(), QStringLiteral("image"));
+
+    // A preview run opens the performance tab with the session in it.
+    auto& performance = appContainer().read(previewPerformanceController);
+    performance.beginSession(PreviewTargetPlatform::chrome, project.root.path());
+    drainEvents();
+    ASSERT_EQ(area.viewerKind(), Kind::buildPerformance);
+    auto* view = area.findChild<IdeBuildPerformanceViewWidget*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->titleText(), QStringLiteral("Preview running"));
+    EXPECT_EQ(view->phaseText(), QStringLiteral("Preparing"));
+    performance.endSession(QStringLiteral("Build failed"));
+    EXPECT_TRUE(view->showsError());
+    performance.reset();
     drainEvents();
 }
