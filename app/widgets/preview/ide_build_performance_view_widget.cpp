@@ -129,6 +129,8 @@ IdeBuildPerformanceViewWidget::IdeBuildPerformanceViewWidget(ControllerPreviewPe
     : QWidget(parent), m_session(&session)
 {
     setObjectName(QStringLiteral("buildPerformanceView"));
+    // Labels draw on the cards and boxes behind them, whatever the host's style sheet.
+    setStyleSheet(QStringLiteral("QLabel { background: transparent; }"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);

@@ -83,7 +83,10 @@ void SparklineChartArea::drawLabel(QPainter& painter, const QString& text, doubl
     painter.setPen(PreviewThemeRole::sparklineAxisLabel.toQColor());
     const QFontMetricsF metrics(font);
     const QString shown = metrics.elidedText(text, Qt::ElideRight, IdePerformanceSparklineWidget::labelColumn);
-    painter.drawText(QPointF(x + 2, y - metrics.height() / 2 + metrics.ascent()), shown);
+    // Centred on its line, and kept inside the area so the top and bottom
+    // labels are not cut.
+    const double top = std::clamp(y - metrics.height() / 2, 0.0, std::max(0.0, height() - metrics.height()));
+    painter.drawText(QPointF(x + 2, top + metrics.ascent()), shown);
 }
 
 void SparklineChartArea::paintEvent(QPaintEvent*)
@@ -159,8 +162,8 @@ IdePerformanceSparklineWidget::IdePerformanceSparklineWidget(SparklineConfig con
     : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 10, 12, 8);
-    column->setSpacing(2);
+    column->setContentsMargins(12, 8, 12, 6);
+    column->setSpacing(1);
     m_title = new QLabel(this);
     m_title->setFont(cardFont(TypeScale::micro, QFont::Bold));
     setTextColor(m_title, PreviewThemeRole::sparklineTitle.toQColor());
@@ -168,7 +171,7 @@ IdePerformanceSparklineWidget::IdePerformanceSparklineWidget(SparklineConfig con
     auto* valueRow = new QHBoxLayout;
     valueRow->setSpacing(4);
     m_value = new QLabel(this);
-    m_value->setFont(cardFont(TypeScale::headline, QFont::DemiBold));
+    m_value->setFont(cardFont(TypeScale::title + 2, QFont::DemiBold));
     m_unit = new QLabel(this);
     m_unit->setFont(cardFont(TypeScale::caption, QFont::Normal));
     setTextColor(m_unit, PreviewThemeRole::sparklineUnit.toQColor());
@@ -177,12 +180,13 @@ IdePerformanceSparklineWidget::IdePerformanceSparklineWidget(SparklineConfig con
     valueRow->addStretch(1);
     column->addLayout(valueRow);
     m_subtitle = new QLabel(this);
-    m_subtitle->setFont(cardFont(TypeScale::caption, QFont::Normal));
+    m_subtitle->setFont(cardFont(TypeScale::micro, QFont::Normal));
     m_subtitle->setWordWrap(true);
     column->addWidget(m_subtitle);
     column->addStretch(1);
     m_chart = new SparklineChartArea(this);
-    column->addWidget(m_chart);
+    m_chart->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    column->addWidget(m_chart, 100);
     setConfig(std::move(config));
 }
 
@@ -191,7 +195,9 @@ void IdePerformanceSparklineWidget::setConfig(SparklineConfig config)
     m_config = std::move(config);
     const bool dashboard = m_config.variant == SparklineCardVariant::dashboard;
     setFixedHeight(int(std::lround(m_config.cardHeight.value_or(dashboard ? dashboardCardHeight : insetCardHeight))));
-    m_chart->setFixedHeight(
+    // The chart takes its height unless a two-line subtitle needs some of it:
+    // the card's height holds.
+    m_chart->setMaximumHeight(
         int(std::lround(m_config.chartHeight.value_or(dashboard ? dashboardChartHeight : insetChartHeight))));
     // New lists may be shorter than the point the pointer rests on.
     if (m_hoverIndex && (!canHover() || *m_hoverIndex >= m_config.values.size()))

@@ -203,6 +203,7 @@ public:
     std::function<void(double)> onSeek;
     double played = 0;
     double buffered = 0;
+    bool thumb = false; // the sound's slider has one; the video's bar has none
     explicit SeekBar(QWidget* parent) : QWidget(parent) { setFixedSize(videoProgressWidth, 16); }
 
 protected:
@@ -218,6 +219,8 @@ protected:
         painter.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * buffered, track.height())), 2, 2);
         painter.setBrush(PreviewThemeRole::mediaAccent.toQColor());
         painter.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * played, track.height())), 2, 2);
+        if (thumb)
+            painter.drawEllipse(QPointF(std::clamp(track.width() * played, 6.0, track.width() - 6.0), track.center().y()), 6, 6);
     }
     void mousePressEvent(QMouseEvent* event) override { seekTo(event->position().x()); }
     void mouseMoveEvent(QMouseEvent* event) override
@@ -406,6 +409,7 @@ private:
         m_slider = new SeekBar(box);
         m_slider->setFixedWidth(audioMaxWidth - 40);
         m_slider->setObjectName(QStringLiteral("mediaAudioSlider"));
+        m_slider->thumb = true;
         m_slider->onSeek = [this](double fraction) { GuardedScope::start(seek(fraction)); };
         column->addWidget(m_slider, 0, Qt::AlignHCenter);
         auto* times = new QHBoxLayout;
@@ -561,6 +565,8 @@ void MediaPreviewWidget::build(const QString& relativePath, const QString& proje
                                AudioHelper& audio)
 {
     setObjectName(QStringLiteral("mediaPreview"));
+    // Labels draw on the preview behind them, whatever the host's style sheet.
+    setStyleSheet(QStringLiteral("QLabel { background: transparent; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     const auto message = [&](const QString& glyph, const QString& title) {

@@ -31,7 +31,8 @@ public:
 QWidget* performancePage()
 {
     auto* page = new QWidget;
-    page->setStyleSheet(QStringLiteral("background: %1;").arg(OrvanePalette::surface.css()));
+    page->setObjectName(QStringLiteral("previewScreenshotPage"));
+    page->setStyleSheet(QStringLiteral("#previewScreenshotPage { background: %1; }").arg(OrvanePalette::surface.css()));
     auto* session = new ControllerPreviewPerformance(std::make_shared<ScreenshotBuildStats>());
     session->setParent(page);
     session->beginSession(PreviewTargetPlatform::chrome, QStringLiteral("/home/user/projects/shop"));
@@ -73,7 +74,8 @@ SparklineConfig cardOf(SparklineCardVariant variant, const QString& title, const
 QWidget* sparklinePage()
 {
     auto* page = new QWidget;
-    page->setStyleSheet(QStringLiteral("background: %1;").arg(OrvanePalette::surface.css()));
+    page->setObjectName(QStringLiteral("previewScreenshotPage"));
+    page->setStyleSheet(QStringLiteral("#previewScreenshotPage { background: %1; }").arg(OrvanePalette::surface.css()));
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(16, 16, 16, 16);
     grid->setSpacing(6);
@@ -131,7 +133,8 @@ QByteArray toneWav()
 QWidget* mediaPage()
 {
     auto* page = new QWidget;
-    page->setStyleSheet(QStringLiteral("background: %1;").arg(OrvanePalette::surface.css()));
+    page->setObjectName(QStringLiteral("previewScreenshotPage"));
+    page->setStyleSheet(QStringLiteral("#previewScreenshotPage { background: %1; }").arg(OrvanePalette::surface.css()));
     auto* folder = new QTemporaryDir;
     QObject::connect(page, &QObject::destroyed, [folder] { delete folder; });
     QDir(folder->path()).mkpath(QStringLiteral("assets"));
@@ -156,6 +159,10 @@ QWidget* mediaPage()
     grid->addWidget(new MediaPreviewWidget(QStringLiteral("assets/theme.wav"), folder->path(), background, page), 0, 1);
     grid->addWidget(new MediaPreviewWidget(QStringLiteral("assets/brand.ttf"), folder->path(), background, page), 1, 0);
     grid->addWidget(new MediaPreviewWidget(QStringLiteral("assets/gone.mp4"), folder->path(), background, page), 1, 1);
+    for (int i = 0; i < 2; ++i) {
+        grid->setColumnStretch(i, 1);
+        grid->setRowStretch(i, 1);
+    }
     return page;
 }
 

@@ -4,6 +4,7 @@
 #include "infra/theme_helper/orvane_palette.h"
 #include "infra/theme_helper/type_scale.h"
 #include "services/project/project_workspace_helper.h"
+#include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/preview/preview_message_view.h"
 #include "widgets/project_editor_view/ai_assistant/ai_mermaid_diagram_widget.h"
@@ -81,11 +82,12 @@ QWidget* proseBlock(const QString& prose, QWidget* parent)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(4);
-    const double height = CustomTextSize::heightOf();
     for (const DocsProseLine& line : DocsPreviewHelper::proseLines(prose)) {
-        const int size = int(std::lround(height * (line.heading ? 0.015 : 0.014)));
-        QLabel* label = textLabel(line.text, size > 0 ? size : TypeScale::small, line.heading ? QFont::Bold : QFont::Normal,
-                                  line.heading ? OrvanePalette::text : OrvanePalette::textSecondary, box);
+        const TextStyleSpec style{0.0, line.heading ? 700 : 400,
+                                  line.heading ? OrvanePalette::text : OrvanePalette::textSecondary, 0.0};
+        QLabel* label = themedLabel(line.text, style, box);
+        // Headings at 1.5 % of the window's height, other lines at the kit's small size (1.4 %).
+        followWindowHeight(label, style, line.heading ? &CustomTextSize::size13 : &CustomTextSize::size12);
         label->setWordWrap(true);
         label->setMinimumHeight(int(std::ceil(label->font().pixelSize() * proseLineHeight)));
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -148,6 +150,8 @@ DocsPreviewWidget::DocsPreviewWidget(const QString& path, const QString& project
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("docsPreview"));
+    // Labels draw on the boxes behind them, whatever the host's style sheet.
+    setStyleSheet(QStringLiteral("QLabel { background: transparent; }"));
     // Its own layer: the diagrams inside repaint without the editor.
     setAttribute(Qt::WA_StaticContents);
     auto* outer = new QVBoxLayout(this);

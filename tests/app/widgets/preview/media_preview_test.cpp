@@ -278,3 +278,16 @@ TEST(MediaPreview, TheProgramsEngineLoadsAndPlaysAWav)
     }
     EXPECT_TRUE(failed) << "text is no sound";
 }
+
+TEST(MediaPreview, AVideoThePlayerCannotReadShowsCouldNotLoadVideo)
+{
+    QTemporaryDir root;
+    writeTreeFile(root.filePath("media/clip.mp4"), "these bytes are not a video");
+    MediaPreviewWidget preview(QStringLiteral("media/clip.mp4"), root.path(), Qt::black);
+    preview.resize(480, 320);
+    preview.show();
+    EXPECT_EQ(preview.shownPart(), QStringLiteral("video"));
+    EXPECT_EQ(preview.messageTitle(), QString()) << "a spinner while the player reads the file";
+    processEventsWhile([&] { return preview.messageTitle().isEmpty(); }, 10000);
+    EXPECT_EQ(preview.messageTitle(), QStringLiteral("Could not load video"));
+}
