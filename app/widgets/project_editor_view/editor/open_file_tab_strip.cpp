@@ -205,7 +205,6 @@ OpenFileTabStrip::OpenFileTabStrip(Actions actions, QWidget* parent)
     , m_actions(std::move(actions))
     , m_strip(new IdeReorderableHorizontalStrip(this))
     , m_animation(nullptr)
-    , m_alive(std::make_shared<bool>(true))
 {
     setFixedHeight(height);
     auto* row = new QHBoxLayout(this);
@@ -222,10 +221,7 @@ OpenFileTabStrip::OpenFileTabStrip(Actions actions, QWidget* parent)
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
 }
 
-OpenFileTabStrip::~OpenFileTabStrip()
-{
-    *m_alive = false;
-}
+OpenFileTabStrip::~OpenFileTabStrip() = default;
 
 QList<OpenFileTabLabel> OpenFileTabStrip::tabLabels(const QStringList& paths)
 {
@@ -356,9 +352,9 @@ void OpenFileTabStrip::scheduleScrollToSelectedTab(int attempt)
         m_revealAttempts = 0;
     }
     const quint64 generation = m_revealGeneration.current();
-    std::weak_ptr<bool> alive = m_alive;
-    FrameScheduler::instance().addPostFrameCallback([this, alive, attempt, generation] {
-        if (alive.expired() || !m_revealGeneration.isCurrent(generation))
+    const QPointer<OpenFileTabStrip> self(this);
+    FrameScheduler::instance().addPostFrameCallback([this, self, attempt, generation] {
+        if (!self || !m_revealGeneration.isCurrent(generation))
             return;
         ++m_revealAttempts;
         if (!scrollToSelectedTab() && attempt < maxRevealAttempts - 1)

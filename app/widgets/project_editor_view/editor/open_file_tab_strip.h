@@ -128,5 +128,4 @@ private:
     bool m_hasShownTabs = false;
     int m_revealAttempts = -1;
     Generation m_revealGeneration;
-    std::shared_ptr<bool> m_alive;
 };

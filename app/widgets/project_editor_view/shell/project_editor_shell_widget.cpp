@@ -29,7 +29,6 @@ ProjectEditorShellWidget::ProjectEditorShellWidget(IdeSessionSplitLayout& sessio
     , m_layout(sessionLayout)
     , m_deps(std::move(dependencies))
     , m_session(appContainer().read(ideSessionController))
-    , m_alive(std::make_shared<bool>(true))
 {
     // The editor zone is made once and keeps its state through every
     // rearrangement.
@@ -58,10 +57,7 @@ ProjectEditorShellWidget::ProjectEditorShellWidget(IdeSessionSplitLayout& sessio
     rebuild();
 }
 
-ProjectEditorShellWidget::~ProjectEditorShellWidget()
-{
-    *m_alive = false;
-}
+ProjectEditorShellWidget::~ProjectEditorShellWidget() = default;
 
 IdeTwoPaneSplit* ProjectEditorShellWidget::outerSplit() const
 {
@@ -287,14 +283,13 @@ void ProjectEditorShellWidget::scheduleBootstrap()
         const ProjectValues now = projectValues();
         if (m_bootstrappedProjectId == now.id || m_deps.assistant->isLoadingFiles())
             return;
-        std::weak_ptr<bool> alive = m_alive;
-        GuardedScope::start([](ProjectEditorShellWidget* self, std::weak_ptr<bool> alive,
-                               ProjectValues project, QList<FileModel> files) -> QCoro::Task<void> {
+        GuardedScope::start([](QPointer<ProjectEditorShellWidget> self, ProjectValues project,
+                               QList<FileModel> files) -> QCoro::Task<void> {
             auto ensuring = self->ensureProjectOnDisk(files, project.id, project.name, project.typeId);
             co_await ensuring;
-            if (!alive.expired())
+            if (self)
                 self->m_bootstrappedProjectId = project.id;
-        }(this, alive, now, m_deps.assistant->fileModels()));
+        }(QPointer<ProjectEditorShellWidget>(this), now, m_deps.assistant->fileModels()));
     });
 }
 
@@ -303,9 +298,9 @@ void ProjectEditorShellWidget::queuePostFrame(std::function<void()> callback)
     if (m_postFrameQueued)
         return;
     m_postFrameQueued = true;
-    std::weak_ptr<bool> alive = m_alive;
-    FrameScheduler::instance().addPostFrameCallback([this, alive, callback = std::move(callback)] {
-        if (alive.expired())
+    const QPointer<ProjectEditorShellWidget> self(this);
+    FrameScheduler::instance().addPostFrameCallback([this, self, callback = std::move(callback)] {
+        if (!self)
             return;
         m_postFrameQueued = false;
         callback();
@@ -317,11 +312,11 @@ QCoro::Task<void> ProjectEditorShellWidget::ensureProjectOnDisk(QList<FileModel>
 {
     if (m_exporting)
         co_return;
-    std::weak_ptr<bool> alive = m_alive;
+    const QPointer<ProjectEditorShellWidget> self(this);
     const std::optional<ProjectModel> project = m_deps.project->selectedProject();
     auto resolving = m_deps.project->resolveLinkedDiskPath(project);
     std::optional<QString> linked = co_await resolving;
-    if (alive.expired())
+    if (!self)
         co_return;
     if (linked && !ProjectWorkspaceHelper::diskPathMatchesProjectSources(*linked, files, name)) {
         qCDebug(lcProject).noquote() << "ProjectEditorShell: ignoring linked disk path that does not contain this project: "
@@ -353,7 +348,7 @@ QCoro::Task<void> ProjectEditorShellWidget::ensureProjectOnDisk(QList<FileModel>
     try {
         auto exporting = m_deps.project->ensureProjectExport(files, projectId, name, typeId);
         const std::optional<QString> folder = co_await exporting;
-        if (alive.expired())
+        if (!self)
             co_return;
         if (!folder) {
             m_exporting = false;
@@ -368,14 +363,14 @@ QCoro::Task<void> ProjectEditorShellWidget::ensureProjectOnDisk(QList<FileModel>
         }
         auto attaching = m_deps.project->attachExportedFolder(*folder, typeId);
         co_await attaching;
-        if (alive.expired())
+        if (!self)
             co_return;
         m_diskReadyProjectId = projectId;
         m_explorerGeneration = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
         m_exporting = false;
         rebuild();
     } catch (...) {
-        if (!alive.expired()) {
+        if (self) {
             m_exporting = false;
             rebuild();
         }

@@ -127,5 +127,4 @@ private:
     std::optional<QString> m_explorerGeneration;
     bool m_postFrameQueued = false;
     std::optional<QString> m_bootstrappedProjectId;
-    std::shared_ptr<bool> m_alive;
 };
