@@ -47,7 +47,8 @@ QCoro::Task<void> saveTwoFiles(QString root, QByteArray main, QByteArray theme, 
     co_await saving;
 }
 
-// A project folder with two saved versions and edits on top of them.
+// A project folder with two saved versions and edits on top of them: a
+// changed file, a new one and a deleted one.
 QCoro::Task<void> prepareProject(QString root)
 {
     auto first = saveTwoFiles(root, "void main() {\n  runApp(const App());\n}\n",
@@ -58,6 +59,7 @@ QCoro::Task<void> prepareProject(QString root)
     co_await second;
     writeFile(root, QStringLiteral("lib/theme.dart"), "const accent = 0xFFFF7A1A;\nconst radius = 8.0;\nconst gap = 12.0;\n");
     writeFile(root, QStringLiteral("README.md"), "# Notes\n");
+    QFile::remove(QDir(root).filePath(QStringLiteral("lib/login/login_screen.dart")));
 }
 
 // A project whose two files both the other version and this one changed,
