@@ -166,11 +166,13 @@ TEST(MediaPreview, ASoundStillLoadingWhenItsPreviewClosesIsFreed)
     AudioHelper audio(std::move(owned));
     int owner = 0;
     bool loaded = false;
-    auto loading = [&]() -> QCoro::Task<void> {
-        auto load = audio.loadPreview(&owner, QStringLiteral("/p/slow.wav"));
-        co_await load;
+    // The lambda is named: the coroutine reads its captures after this line.
+    const auto load = [&]() -> QCoro::Task<void> {
+        auto loadingSound = audio.loadPreview(&owner, QStringLiteral("/p/slow.wav"));
+        co_await loadingSound;
         loaded = true;
-    }();
+    };
+    auto loading = load();
     runTask(audio.stopPreview(&owner)); // the preview closes while the file loads
     engine.held->settle(true);
     drainEvents();
