@@ -177,7 +177,10 @@ TEST_F(ReviewRoad, OneAiChangeIsAcceptedAndTheOtherRevertedFromTheEditor)
         AppSettings::instance().set(QString::fromLatin1(SettingKey::modelEndpointBaseUrl), model.baseUrl());
         AppSettings::instance().set(QString::fromLatin1(SettingKey::modelApiKey), QStringLiteral("road-model-key"));
 
-        ASSERT_EQ(walk.sendPromptInNewChat(QStringLiteral("Mark the page and the styles as reviewed.")), QString());
+        // Sent with the shortcut list's "Send message" row, not Enter.
+        ASSERT_EQ(walk.sendPromptInNewChat(QStringLiteral("Mark the page and the styles as reviewed."),
+                                           road::RoadWalk::SendKey::listedShortcut),
+                  QString());
         ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
         ASSERT_TRUE(waitFor([&] {
             if (assistant.anyTurnBusy())

@@ -5,6 +5,7 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "services/ide/ide_keymap.h"
 #include "firebase/functions/mail_outbox.h"
 #include "firebase/local_backend.h"
 #include "infra/navigation_service/app_routes.h"
@@ -282,6 +283,17 @@ QString RoadWalk::start()
         return QStringLiteral("no sign-in screen; pages: ") + pages().join(u',');
     if (pages() != QStringList{AppRoutes::signInView})
         return QStringLiteral("pages besides the sign-in screen: ") + pages().join(u',');
+    return {};
+}
+
+QString RoadWalk::startSignedIn()
+{
+    m_window.setUp();
+    m_window.resize(1280, 860);
+    m_window.show();
+    QApplication::setActiveWindow(&m_window);
+    if (!waitFor([&] { return pages() == QStringList{AppRoutes::dashboardView}; }))
+        return QStringLiteral("no dashboard after the start; pages: ") + pages().join(u',');
     return {};
 }
 
@@ -626,11 +638,11 @@ QString RoadWalk::openFromExplorer(const QString& path)
     return {};
 }
 
-QString RoadWalk::sendPromptInNewChat(const QString& prompt)
+QString RoadWalk::sendPromptInNewChat(const QString& prompt, SendKey key)
 {
     if (QString typed = typePromptInNewChat(prompt); !typed.isEmpty())
         return typed;
-    return sendTypedPrompt();
+    return sendTypedPrompt(key);
 }
 
 QString RoadWalk::typePromptInNewChat(const QString& prompt)
@@ -669,7 +681,7 @@ QString RoadWalk::typePromptInNewChat(const QString& prompt)
     return {};
 }
 
-QString RoadWalk::sendTypedPrompt()
+QString RoadWalk::sendTypedPrompt(SendKey key)
 {
     QPlainTextEdit* field = m_promptField;
     const QString prompt = m_prompt;
@@ -686,15 +698,17 @@ QString RoadWalk::sendTypedPrompt()
             .arg(focus ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("nothing"),
                  focus ? focus->objectName() : QString());
     }
-    QTest::keyClick(field, Qt::Key_Return);
+    const ShortcutActivator chord = key == SendKey::listedShortcut ? IdeKeymap::activatorFor(IdeKeyBindingId::send)
+                                                                   : ShortcutActivator{Qt::Key_Return};
+    QTest::keyClick(field, chord.key, chord.qtModifiers());
     if (!waitFor([&] {
             for (const MessageModel& message : appContainer().read(aiAssistantController).chats().messages())
                 if (message.role == MessageRole::user && message.content.contains(prompt))
                     return true;
             return false;
         }))
-        return QStringLiteral("Enter did not send the prompt; the field holds \"%1\"; shown: %2")
-            .arg(field->toPlainText(), shownTexts());
+        return QStringLiteral("%1 did not send the prompt; the field holds \"%2\"; shown: %3")
+            .arg(IdeKeymap::formatActivator(chord), field->toPlainText(), shownTexts());
     return {};
 }
 

@@ -110,6 +110,9 @@ public:
 
     // The entry sequence up to the sign-in screen.
     QString start();
+    // The entry sequence of a home whose user is still signed in, up to the
+    // dashboard.
+    QString startSignedIn();
     // Sign-in with a new local account and the profile wizard, to the dashboard.
     QString signInNewUser(const QString& email, const QString& name);
     // Sign-in with an account the backend knows (its profile complete), to the dashboard.
@@ -131,13 +134,16 @@ public:
     QString openProjectCard(const QStringList& names);
     // Opens `path` (relative to the project) from the explorer in the editor.
     QString openFromExplorer(const QString& path);
+    // How a typed prompt goes: Enter, or the "Send message" row of the
+    // shortcut list as the list shows it.
+    enum class SendKey { enter, listedShortcut };
     // A new chat from the assistant's header, `prompt` typed into its composer
-    // and sent with Enter once the send button allows it; done when the chat
-    // holds the prompt.
-    QString sendPromptInNewChat(const QString& prompt);
-    // The same in two halves: typed and ready to go, then Enter.
+    // and sent with Enter (or the listed chord) once the send button allows
+    // it; done when the chat holds the prompt.
+    QString sendPromptInNewChat(const QString& prompt, SendKey key = SendKey::enter);
+    // The same in two halves: typed and ready to go, then sent.
     QString typePromptInNewChat(const QString& prompt);
-    QString sendTypedPrompt();
+    QString sendTypedPrompt(SendKey key = SendKey::enter);
 
     // The errors tab of the panel under the editor, opened as the user does;
     // null while the editor shows none. The panel is made again when the

@@ -14,7 +14,10 @@ public:
     {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("ORVANE_HOME", m_dir.path().toUtf8());
+        // A program started again on the home of an earlier start of it
+        // (a restart after a kill) is given that home.
+        const QByteArray given = qgetenv("ORVANE_TEST_GIVEN_HOME");
+        qputenv("ORVANE_HOME", given.isEmpty() ? m_dir.path().toUtf8() : given);
         // Without one Qt makes <temp>/runtime-<user> and keeps it.
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
             qputenv("XDG_RUNTIME_DIR", m_dir.path().toUtf8());

@@ -1,7 +1,9 @@
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
 
+#include "controller/analyzer_controller/controller_analyzer.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/editor_language_controller/controller_editor_language.h"
 #include "controller/find_in_file_controller/controller_find_in_file.h"
 #include "controller/find_in_files_controller/controller_find_in_files.h"
 #include "widgets/project_editor_view/find_in_files/find_in_files_overlay_layer.h"
@@ -11,6 +13,11 @@
 #include "services/scrivel/find_controller.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "support/fake_editor_language_tooling.h"
+#include "support/fake_lsp_config.h"
+#include "support/read_tree_file.h"
+#include "support/temp_tree.h"
+#include "services/lsp/lsp_file_path.h"
 #include "infra/app_lifecycle/app_exit_request_hook.h"
 #include "view/project_editor_view/project_editor_workspace_exit.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
@@ -26,6 +33,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QEvent>
 #include <QTest>
@@ -222,4 +231,106 @@ TEST(ProjectEditorView, F2InTheCodeEditorWithoutALanguageServerSaysRenameIsNotAv
     session.setLastExportPath(QString(), false);
     projects.clearProject();
     drainEvents();
+}
+
+// The rows of the shortcut list the screen itself answers, pressed in the code
+// editor as the list shows them, each checked by what the user would see: the
+// file on disk, the definition's tab, the usages list, the formatted text.
+TEST(ProjectEditorView, TheListedShortcutsOfTheScreenDoTheirActions)
+{
+    FakeClock clock; // the save's own pause never ends here: only the shortcut saves
+    FakeClockScope clockScope(clock);
+    QTemporaryDir folder;
+    const QString root = lspCanonicalFilePath(QFileInfo(folder.path()).absoluteFilePath());
+    writeTreeFile(root + "/lib/main.dart", "int alpha = 1;\nint beta = alpha;\n");
+    writeTreeFile(root + "/lib/other.dart", "int gamma = 2;\nint delta = 3;\nint epsilon = 4;\n");
+    auto server = std::make_shared<FakeLspConfig>();
+    auto tooling = std::make_shared<FakeEditorLanguageTooling>();
+    tooling->clientFor = [server](const LspServerLaunch& launch) -> std::shared_ptr<LspConfig> {
+        return launch.executable.endsWith("/dart") ? server : nullptr;
+    };
+    appContainer().read(analyzerController).setAnalyzing(false);
+    ControllerEditorLanguage& language = appContainer().read(editorLanguageController);
+    language.setTooling(tooling);
+    runTask(language.attachProject(root, "flutter"));
+    language.setInitialAnalysisPassCompleteForTesting(true);
+
+    ControllerProject& projects = appContainer().read(projectController);
+    ProjectModel project;
+    project.uid = "p-shortcuts";
+    project.name = "Shortcuts";
+    runTask(projects.selectProject(project, false, false));
+    ControllerIdeSession& session = appContainer().read(ideSessionController);
+    session.setLastExportPath(root, false);
+    session.openFileInEditor("lib/main.dart");
+    ShownEditor shown;
+    auto* editor = shown.view->findChild<OrvaneScrivEditorWidget*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(processEventsWhile([&] { return editor->control() == nullptr; }, 5000));
+    ScrivelController* controller = editor->controller();
+    ASSERT_TRUE(processEventsWhile([&] { return controller->document().lineCount() < 2; }, 5000));
+    ASSERT_TRUE(processEventsWhile([&] { return controller->language().lspConfig() == nullptr; }, 5000))
+        << "the file's language server never attached";
+    const auto focusEditor = [&] {
+        QApplication::setActiveWindow(&shown.window);
+        editor->control()->setFocus(Qt::OtherFocusReason);
+        drainEvents();
+        return editor->control()->hasFocus();
+    };
+    const auto press = [](IdeKeyBindingId id) {
+        const ShortcutActivator chord = IdeKeymap::activatorFor(id);
+        QTest::keyClick(QApplication::focusWidget(), chord.key, chord.qtModifiers());
+        drainEvents();
+    };
+    const auto popupTitle = [&] {
+        OrvaneModalRoute* popup = OrvaneModalRoute::topOf(&shown.window);
+        auto* label = popup ? popup->findChild<QLabel*>("symbolNavigationTitle") : nullptr;
+        return label ? label->text() : QString();
+    };
+
+    // Save: what was typed reaches the disk.
+    ASSERT_TRUE(focusEditor());
+    controller->setSelection(TextSelection::collapsed(ScalarOffset(0)));
+    QTest::keyClicks(QApplication::focusWidget(), "// saved");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    drainEvents();
+    EXPECT_EQ(readTreeFile(root + "/lib/main.dart"), "int alpha = 1;\nint beta = alpha;\n") << "saved before the shortcut";
+    press(IdeKeyBindingId::save);
+    EXPECT_TRUE(processEventsWhile([&] { return !readTreeFile(root + "/lib/main.dart").startsWith("// saved\n"); }, 5000))
+        << "the shortcut did not save: " << readTreeFile(root + "/lib/main.dart").toStdString();
+
+    // Find references: the usages list opens on the symbol at the caret.
+    server->replies["textDocument/references"] =
+        QVariantList{fakeLocation(root + "/lib/main.dart", 1, 4, 8), fakeLocation(root + "/lib/other.dart", 0, 4, 9)};
+    ASSERT_TRUE(focusEditor());
+    controller->setSelection(TextSelection::collapsed(ScalarOffset(13)));
+    press(IdeKeyBindingId::findReferences);
+    ASSERT_TRUE(processEventsWhile([&] { return popupTitle().isEmpty(); }, 5000)) << "Shift+F12 showed nothing";
+    EXPECT_EQ(popupTitle(), "Find usages");
+    OrvaneModalRoute::topOf(&shown.window)->pop();
+    drainEvents();
+
+    // Format: the server's edits are applied to the open file.
+    server->formattingReply = {fakeTextEdit(1, 3, 1, 4, "  ")};
+    ASSERT_TRUE(focusEditor());
+    press(IdeKeyBindingId::formatDocument);
+    EXPECT_TRUE(processEventsWhile([&] { return controller->document().getLineText(1) != "int  alpha = 1;"; }, 5000))
+        << "Alt+Shift+F left the text as it was: " << controller->document().text().toStdString();
+    EXPECT_EQ(server->formattedPaths, QStringList{root + "/lib/main.dart"});
+
+    // Go to definition: the definition's file opens at its line.
+    server->replies["textDocument/definition"] = QVariantList{fakeLocation(root + "/lib/other.dart", 2, 4, 11)};
+    ASSERT_TRUE(focusEditor());
+    press(IdeKeyBindingId::goToDefinition);
+    EXPECT_TRUE(processEventsWhile(
+        [&] { return session.selectedFilePath() != std::optional<QString>("lib/other.dart"); }, 5000))
+        << "F12 opened nothing";
+
+    for (const QString& path : QStringList(session.openFilePaths()))
+        session.closeFile(path);
+    session.setLastExportPath(QString(), false);
+    projects.clearProject();
+    drainEvents();
+    runTask(language.detach());
+    language.setTooling(nullptr);
 }
