@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
 
 #include <sys/prctl.h>
@@ -154,7 +155,12 @@ struct Start {
     Start(const QString& phase, const QString& home, const QString& folder, const QString& model)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("XDG_RUNTIME_DIR")); // each start makes its own
+        // Each start has a runtime folder of its own (the agent's socket),
+        // inside this test's folder: a killed start leaves nothing behind.
+        const QString runtime = QDir(folder).filePath(QStringLiteral("runtime-") + phase);
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         environment.insert(QStringLiteral("ORVANE_TEST_GIVEN_HOME"), home);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QString::fromLatin1(phaseVariable), phase);
