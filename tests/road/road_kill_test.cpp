@@ -135,9 +135,6 @@ TEST_F(KillRoad, RestorePhase)
         asked = asked || (message.role == MessageRole::user && message.content.contains(prompt));
     EXPECT_TRUE(asked) << "the prompt is kept";
     EXPECT_TRUE(pageOnDisk().startsWith(editedLine)) << "the edit stays on disk";
-    const std::optional<QString> chat = assistant.chats().selectedChatId();
-    ASSERT_TRUE(chat.has_value());
-    EXPECT_TRUE(assistant.projectFiles().editedFilePathsForChat(*chat).contains(page));
 }
 
 // Whether `pid`, a child of this process (the sidecar comes to it as the

@@ -8,6 +8,7 @@
 #include "controller/find_in_files_controller/controller_find_in_files.h"
 #include "widgets/project_editor_view/find_in_files/find_in_files_overlay_layer.h"
 #include "controller/project_controller/controller_project.h"
+#include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
 #include "services/ide/ide_keymap.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/find_controller.h"
@@ -259,11 +260,16 @@ TEST(ProjectEditorView, TheListedShortcutsOfTheScreenDoTheirActions)
     ProjectModel project;
     project.uid = "p-shortcuts";
     project.name = "Shortcuts";
+    project.ownerUid = "owner";
     runTask(projects.selectProject(project, false, false));
+    // The editor is writable for a user who may edit the project.
+    ControllerProjectEditorLock& lock = appContainer().read(projectEditorLockController);
+    runTask(lock.startSession("owner", project, false));
     ControllerIdeSession& session = appContainer().read(ideSessionController);
     session.setLastExportPath(root, false);
     session.openFileInEditor("lib/main.dart");
-    ShownEditor shown;
+    auto shownEditor = std::make_unique<ShownEditor>();
+    ShownEditor& shown = *shownEditor;
     auto* editor = shown.view->findChild<OrvaneScrivEditorWidget*>();
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(processEventsWhile([&] { return editor->control() == nullptr; }, 5000));
@@ -326,10 +332,14 @@ TEST(ProjectEditorView, TheListedShortcutsOfTheScreenDoTheirActions)
         [&] { return session.selectedFilePath() != std::optional<QString>("lib/other.dart"); }, 5000))
         << "F12 opened nothing";
 
+    // The screen goes first, as a leave to the dashboard takes it away.
+    shownEditor.reset();
+    drainEvents();
     for (const QString& path : QStringList(session.openFilePaths()))
         session.closeFile(path);
-    session.setLastExportPath(QString(), false);
+    runTask(lock.stopSession());
     projects.clearProject();
+    session.setLastExportPath(QString(), false);
     drainEvents();
     runTask(language.detach());
     language.setTooling(nullptr);
