@@ -22,6 +22,7 @@
 #include "infra/settings/app_settings.h"
 #include "services/ai/ai_active_turn_session.h"
 #include "services/ai/cursor/cursor_sidecar_process.h"
+#include "support/qt_printers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -117,7 +118,8 @@ TEST_F(KillRoad, RestorePhase)
     if (qEnvironmentVariable(phaseVariable) != QLatin1String("restore"))
         GTEST_SKIP() << "started by the kill test only";
     ASSERT_EQ(walk.startSignedIn(), QString());
-    ASSERT_EQ(walk.openProjectCard({projectName}), QString());
+    // The card may name the project as its folder spells it.
+    ASSERT_EQ(walk.openProjectCard({projectName, QStringLiteral("kill_road")}), QString());
     ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
     const auto restoredReply = [&]() -> std::optional<MessageModel> {
         const QList<MessageModel>& messages = assistant.chats().messages();

@@ -569,7 +569,13 @@ QString RoadWalk::openProjectCard(const QStringList& names)
                         card = candidate;
             return card != nullptr;
         }))
-        return QStringLiteral("no card of %1 on the dashboard").arg(names.join(QStringLiteral(" or ")));
+    {
+        QStringList shown;
+        for (ProjectCardWidget* candidate : dashboard->cards())
+            shown << candidate->inputs().project.name;
+        return QStringLiteral("no card of %1 on the dashboard (cards: %2; shown: %3)")
+            .arg(names.join(QStringLiteral(" or ")), shown.join(QStringLiteral(", ")), shownTexts());
+    }
     click(card);
     // Opening may fetch the project and resolve its packages: a longer bound.
     if (!waitFor([&] { return top<ProjectEditorView>() != nullptr; }, true, 3 * stepLimitMs))
