@@ -13,8 +13,9 @@
 // Every wait is on a file, a process's end or a condition of the screens,
 // bounded in real time only so that a fault fails instead of hanging.
 
-#include "road_fixture.h"
 #include "road_walk.h"
+
+#include "main_window.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
@@ -22,9 +23,11 @@
 #include "infra/settings/app_settings.h"
 #include "services/ai/ai_active_turn_session.h"
 #include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "support/qt_printers.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -72,8 +75,20 @@ void tell(const char* name, const QString& text)
     }
 }
 
-class KillRoad : public road::RoadFixture {
+// The program's own clock runs in both starts: what the first start stamps
+// (the turn's checkpoint) is read by the second as a real restart reads it.
+class KillRoad : public ::testing::Test {
 protected:
+    static void SetUpTestSuite()
+    {
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::optional<QString>(ORVANE_ROAD_SIDECAR_SOURCE));
+    }
+    static void TearDownTestSuite() { BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::nullopt); }
+
+    host::MainWindow window;
+    road::RoadWalk walk{window, nullptr};
+
     bool waitFor(const std::function<bool()>& condition) { return walk.waitFor(condition); }
     QString pageOnDisk() const
     {
@@ -236,8 +251,16 @@ TEST(KillRoadProbe, ATurnTheProgramWasKilledInIsRestoredOnItsNextStart)
     ASSERT_TRUE(restore.process.waitForStarted(stepLimitMs));
     ASSERT_TRUE(restore.process.waitForFinished(4 * stepLimitMs)) << "the second start did not end";
     const QString output = restore.output();
-    EXPECT_EQ(restore.process.exitCode(), 0) << output.right(8000).toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.right(8000).toStdString();
+    // The program's own log lines of the assistant, for a failure's message.
+    QString assistantLog;
+    QDirIterator logs(home.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (logs.hasNext())
+        for (const QString& line : readText(logs.next()).split(u'\n'))
+            if (line.contains(QLatin1String("ControllerAiAssistant")) || line.contains(QLatin1String("checkpoint")))
+                assistantLog += line + u'\n';
+    EXPECT_EQ(restore.process.exitCode(), 0) << output.right(8000).toStdString() << "\nlog:\n"
+                                             << assistantLog.right(6000).toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test")));
 
     // What the killed start left running ends with this test.
     model.stop();
