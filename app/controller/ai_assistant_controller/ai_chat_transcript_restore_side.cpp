@@ -29,6 +29,13 @@ void AiChatTranscriptRestoreSide::scheduleTranscriptHydrateAfterChrome(const QSt
     GuardedScope::start(hydrateAfterChrome(chatId, kind, m_generation));
 }
 
+void AiChatTranscriptRestoreSide::loadMessagesForSelectedChat()
+{
+    m_loader.loadMessagesForSelectedChat();
+    if (const std::optional<QString> chatId = m_chats.selectedChatId(); chatId && !chatId->isEmpty())
+        GuardedScope::start(m_load.reconcileStaleDurableCheckpoint(*chatId));
+}
+
 void AiChatTranscriptRestoreSide::afterRestore(const QString& chatId)
 {
     GuardedScope::start(m_load.reconcileStaleDurableCheckpoint(chatId));

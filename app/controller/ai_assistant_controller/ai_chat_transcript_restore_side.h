@@ -53,7 +53,9 @@ public:
     void beginTranscriptHydrate() override { m_loader.beginTranscriptHydrate(); }
     void clearTranscriptHydrateActive() override { m_loader.clearTranscriptHydrateActive(); }
     void scheduleTranscriptHydrateAfterChrome(const QString& chatId, AiChatSessionPaintKind kind) override;
-    void loadMessagesForSelectedChat() override { m_loader.loadMessagesForSelectedChat(); }
+    // The list loads the messages of the chat it puts on screen (a project's
+    // load, a deletion): like a chat shown, its lost turn is looked for.
+    void loadMessagesForSelectedChat() override;
     void hydrateConversationEditedFiles(const QString& chatId) override { m_loader.hydrateConversationEditedFiles(chatId); }
     void bumpTranscriptGeneration() override
     {
