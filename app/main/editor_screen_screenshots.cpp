@@ -19,7 +19,8 @@
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
-#include "widgets/preview/device_manager_dialog_least.h"
+#include "widgets/preview/device_manager_dialog.h"
+#include "widgets/preview/device_manager_dialog_screenshots.h"
 #include "widgets/preview/preview_target_platform_dropdown.h"
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
 #include "widgets/project_editor_view/changed_on_disk_dialog.h"
@@ -144,7 +145,15 @@ QWidget* editorDeviceManagerScreen(QMainWindow* window)
         if (!context)
             return;
         const double height = context->window()->height();
-        openAppDialog(context, [height](OrvaneModalRoute& route) { return buildDeviceManagerDialog(route, height); });
+        AppDialogOptions options;
+        options.closeOnEscape = false;
+        openAppDialog(
+            context,
+            [height](OrvaneModalRoute& route) -> QWidget* {
+                return new DeviceManagerDialog(route, height,
+                                               deviceManagerSampleNeighbours(DeviceManagerSample::devices));
+            },
+            options);
     });
     return screen;
 }

@@ -11,7 +11,7 @@
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/popup/anchored_popup_helper.h"
 #include "widgets/popup/orvane_popup_panel.h"
-#include "widgets/preview/device_manager_dialog_least.h"
+#include "widgets/preview/device_manager_dialog.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -244,9 +244,10 @@ private:
 } // namespace
 
 PreviewTargetPlatformDropdown::PreviewTargetPlatformDropdown(std::shared_ptr<PreviewTargetDevices> devices,
-                                                             QWidget* parent)
+                                                             DeviceManagerNeighbours deviceManager, QWidget* parent)
     : QWidget(parent)
     , m_devices(std::move(devices))
+    , m_deviceManager(std::move(deviceManager))
     , m_targets(PreviewTargetPlatformHelper::webPreviewTargets())
 {
     setObjectName(u"preview-target-chip"_s);
@@ -447,7 +448,7 @@ QCoro::Task<void> PreviewTargetPlatformDropdown::openMenu()
 QCoro::Task<void> PreviewTargetPlatformDropdown::openDeviceManager()
 {
     const QPointer<PreviewTargetPlatformDropdown> self(this);
-    auto showing = showDeviceManagerDialog(this);
+    auto showing = showDeviceManagerDialog(this, m_deviceManager);
     co_await showing;
     if (!self)
         co_return;

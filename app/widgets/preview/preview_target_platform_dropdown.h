@@ -11,6 +11,7 @@
 
 #include "services/preview/preview_target_platform_helper.h"
 #include "services/runtime/flutter_devices_helper.h"
+#include "widgets/preview/device_manager_neighbours.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -46,7 +47,10 @@ public:
     static constexpr std::chrono::seconds deviceListKept{10};
     static constexpr int labelWidth = 120;
 
-    explicit PreviewTargetPlatformDropdown(std::shared_ptr<PreviewTargetDevices> devices, QWidget* parent = nullptr);
+    // The device manager, opened from a Flutter project's menu, works through
+    // `deviceManager`.
+    PreviewTargetPlatformDropdown(std::shared_ptr<PreviewTargetDevices> devices, DeviceManagerNeighbours deviceManager,
+                                  QWidget* parent = nullptr);
     // The browsers offered (those of this computer); both menus list them.
     void setTargets(const QList<PreviewTargetPlatform>& targets);
     void update(PreviewTargetPlatform current, bool enabled, OnChanged onChanged, const QString& projectFolder,
@@ -83,6 +87,7 @@ private:
     void rebuild();
 
     std::shared_ptr<PreviewTargetDevices> m_devices;
+    DeviceManagerNeighbours m_deviceManager;
     QList<PreviewTargetPlatform> m_targets;
     PreviewTargetPlatform m_target = PreviewTargetPlatform::chrome;
     bool m_enabled = true;

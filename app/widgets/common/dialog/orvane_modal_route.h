@@ -59,6 +59,9 @@ public:
     const QString& routeName() const { return m_options.routeName; }
     const QString& kindKey() const { return m_options.kindKey; }
     const ModalRouteOptions& options() const { return m_options; }
+    // Whether a click on the barrier ends the route from now on (a dialog
+    // that may not be left while it works turns it off for that time).
+    void setBarrierDismissible(bool dismissible) { m_options.barrierDismissible = dismissible; }
 
     // Completes with the result `route` is popped with (none for a null
     // route), on the turn after the pop.

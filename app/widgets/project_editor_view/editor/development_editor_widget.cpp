@@ -32,6 +32,7 @@
 #include "widgets/popup/export_active_project.h"
 #include "widgets/popup/export_project_dialog.h"
 #include "widgets/project_editor_view/docs_preview/docs_preview_widget.h"
+#include "widgets/preview/device_manager_app_neighbours.h"
 #include "widgets/preview/ide_build_performance_view_widget.h"
 #include "widgets/preview/media_preview_widget.h"
 #include "widgets/preview/preview_run_toolbar_widget.h"
@@ -489,7 +490,7 @@ void DevelopmentEditorWidget::syncHeader()
         m_headerRow->addWidget(new IdeSidebarToggleButton(IdeSidebarToggleSide::Left,
                                                           QStringLiteral("Show project explorer"),
                                                           [this] { m_session.toggleExplorerPanelCollapsed(); }, box));
-    auto* dropdown = new PreviewTargetPlatformDropdown(appPreviewTargetDevices(), box);
+    auto* dropdown = new PreviewTargetPlatformDropdown(appPreviewTargetDevices(), appDeviceManagerNeighbours(), box);
     // A web project runs in a browser of this computer; a Flutter project
     // also on the devices of its SDK. The chip is locked while a preview
     // build prepares, builds or runs.

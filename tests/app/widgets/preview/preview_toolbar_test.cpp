@@ -1,4 +1,5 @@
 #include "widgets/preview/preview_run_toolbar_widget.h"
+#include "widgets/preview/device_manager_dialog.h"
 #include "widgets/preview/preview_target_platform_dropdown.h"
 
 #include "controller/debug_controller/controller_debug.h"
@@ -11,6 +12,7 @@
 #include "widgets/common/popup_menu/orvane_popup_menu_action_row.h"
 
 #include "support/debug_controller_fakes.h"
+#include "support/device_manager_fakes.h"
 #include "support/fake_clock.h"
 #include "support/process_wait.h"
 
@@ -137,7 +139,7 @@ TEST(PreviewTargetChip, APickedTargetClearsTheDeviceAndAPickedDeviceKeepsTheTarg
     FakeClock clock;
     FakeClockScope scope(clock);
     auto devices = std::make_shared<FakeTargetDevices>();
-    PreviewTargetPlatformDropdown chip(devices);
+    PreviewTargetPlatformDropdown chip(devices, deviceManagerWithSetup(std::make_shared<FakeDeviceManagerSetup>()));
     QList<P> reported;
     chip.setTargets({P::chrome, P::firefox});
     chip.update(P::chrome, true, [&](P target) { reported << target; }, u"/p/app"_s, true);
@@ -164,7 +166,7 @@ TEST(PreviewTargetChip, DeviceListsAreKeptTenSecondsUnlessForced)
     FakeClock clock;
     FakeClockScope scope(clock);
     auto devices = std::make_shared<FakeTargetDevices>();
-    PreviewTargetPlatformDropdown chip(devices);
+    PreviewTargetPlatformDropdown chip(devices, deviceManagerWithSetup(std::make_shared<FakeDeviceManagerSetup>()));
     chip.update(P::chrome, true, [](P) {}, u"/p/app"_s, true);
     drainEvents();
     EXPECT_EQ(devices->listings, 1); // a new chip always loads
@@ -186,7 +188,7 @@ TEST(PreviewTargetChip, DeviceListsAreKeptTenSecondsUnlessForced)
     drainEvents();
     EXPECT_EQ(devices->listings, 4);
 
-    PreviewTargetPlatformDropdown web(devices); // a web project never lists devices
+    PreviewTargetPlatformDropdown web(devices, deviceManagerWithSetup(std::make_shared<FakeDeviceManagerSetup>())); // a web project never lists devices
     web.update(P::chrome, true, [](P) {}, u"/p/site"_s, false);
     drainEvents();
     EXPECT_EQ(devices->listings, 4);
@@ -198,7 +200,7 @@ TEST(PreviewTargetChip, ANormalisedTargetIsReportedAfterTheFrame)
     auto devices = std::make_shared<FakeTargetDevices>();
     QList<P> reported;
     {
-        PreviewTargetPlatformDropdown chip(devices);
+        PreviewTargetPlatformDropdown chip(devices, deviceManagerWithSetup(std::make_shared<FakeDeviceManagerSetup>()));
         chip.update(P::edge, false, [&](P target) { reported << target; }, {}, false);
         EXPECT_EQ(chip.label(), "Chrome");
         EXPECT_EQ(chip.toolTip(), "Stop the preview to switch target");
@@ -224,7 +226,8 @@ TEST(PreviewTargetChip, TheDeviceManagerRowClosesTheMenuWithoutAPickAndTheDevice
     devices->chosen.insert(u"/p/app"_s, u"emu-1"_s);
     QWidget window;
     window.resize(1024, 680);
-    auto* chip = new PreviewTargetPlatformDropdown(devices, &window);
+    auto* chip = new PreviewTargetPlatformDropdown(devices, deviceManagerWithSetup(std::make_shared<FakeDeviceManagerSetup>()),
+                                                   &window);
     chip->move(40, 40);
     QList<P> reported;
     chip->update(P::chrome, true, [&](P target) { reported << target; }, u"/p/app"_s, true);
@@ -247,12 +250,9 @@ TEST(PreviewTargetChip, TheDeviceManagerRowClosesTheMenuWithoutAPickAndTheDevice
     ASSERT_NE(dialog, nullptr);
     EXPECT_NE(dialog, menu.data()) << "the row closes the menu";
     EXPECT_TRUE(menu.isNull() || !menu->isVisible());
-    auto* shell = dialog->findChild<OrvaneDialogShell*>();
+    auto* shell = dialog->findChild<DeviceManagerDialog*>();
     ASSERT_NE(shell, nullptr);
     EXPECT_EQ(shell->titleLabel()->text(), "Device Manager");
-    auto* hint = dialog->findChild<QLabel*>(u"deviceManagerEmptyHint"_s);
-    ASSERT_NE(hint, nullptr);
-    EXPECT_TRUE(hint->text().startsWith(u"No virtual devices yet."_s)) << hint->text().toStdString();
     // No pick: the device choice and the editor's target stay.
     EXPECT_EQ(devices->chosen.value(u"/p/app"_s), "emu-1");
     EXPECT_TRUE(reported.isEmpty());
