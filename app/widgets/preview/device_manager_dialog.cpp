@@ -427,11 +427,13 @@ QCoro::Task<void> DeviceManagerDialog::reload()
 {
     const QPointer<DeviceManagerDialog> self(this);
     m_loadingEmulators = true;
-    auto listing = m_neighbours.emulators->listEmulators();
-    QList<FlutterEmulatorInfo> emulators = co_await listing;
+    // Each wait holds its neighbour: the dialog may go before the answer.
+    const std::shared_ptr<DeviceManagerEmulators> engine = m_neighbours.emulators;
+    auto listing = engine->listEmulators();
+    QList<FlutterEmulatorInfo> listed = co_await listing;
     if (!self || !self->isOpen())
         co_return;
-    m_emulators = std::move(emulators);
+    m_emulators = std::move(listed);
     m_loadingEmulators = false;
     rebuild();
 }
@@ -440,7 +442,8 @@ QCoro::Task<void> DeviceManagerDialog::refreshAndroidStatus()
 {
     const QPointer<DeviceManagerDialog> self(this);
     m_loadingAndroidStatus = true;
-    auto querying = m_neighbours.setup->androidSdkStatus();
+    const std::shared_ptr<DeviceManagerSetup> setup = m_neighbours.setup;
+    auto querying = setup->androidSdkStatus();
     const AndroidSdkRuntimeStatus status = co_await querying;
     if (!self || !self->isOpen())
         co_return;
@@ -453,7 +456,8 @@ QCoro::Task<void> DeviceManagerDialog::refreshXcodeStatus()
 {
     const QPointer<DeviceManagerDialog> self(this);
     m_checkingXcode = true;
-    auto checking = m_neighbours.setup->isXcodeInstalled();
+    const std::shared_ptr<DeviceManagerSetup> setup = m_neighbours.setup;
+    auto checking = setup->isXcodeInstalled();
     const bool installed = co_await checking;
     if (!self || !self->isOpen())
         co_return;
@@ -502,7 +506,8 @@ QCoro::Task<void> DeviceManagerDialog::launch(FlutterEmulatorInfo emulator)
     const QPointer<DeviceManagerDialog> self(this);
     m_launchingId = emulator.id;
     rebuild();
-    auto launching = m_neighbours.emulators->launchEmulator(emulator.id, emulator.platform == u"ios"_s);
+    const std::shared_ptr<DeviceManagerEmulators> emulators = m_neighbours.emulators;
+    auto launching = emulators->launchEmulator(emulator.id, emulator.platform == u"ios"_s);
     const FlutterEmulatorLaunchResult result = co_await launching;
     if (!self || !self->isOpen())
         co_return;
