@@ -957,7 +957,8 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
         ASSERT_TRUE(waitFor([&] { return !git().isBusy() && !git().conflict() && cloudHoldsHead(); }))
             << "the choices were not saved and shared: " << git().lastError().value_or(QString()).toStdString()
             << "; graph: " << graph().toStdString();
-        EXPECT_FALSE(dialog->showsConflict());
+        // The dialog follows the controller's notification, which comes once its refresh has ended.
+        EXPECT_TRUE(waitFor([&] { return !dialog->showsConflict(); })) << "the conflict screen stays";
         EXPECT_TRUE(readText(QDir(projectRoot()).filePath(page)).startsWith(ownerConflictLine));
         EXPECT_TRUE(readText(QDir(projectRoot()).filePath(memberFile)).startsWith(memberConflictLine));
         tell(signalling.path(), QStringLiteral("owner-settled"));
