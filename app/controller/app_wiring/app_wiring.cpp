@@ -21,6 +21,7 @@
 #include "controller/preview_performance_controller/controller_preview_performance.h"
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
 #include "controller/project_controller/controller_project.h"
+#include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
 #include "controller/project_git_controller/controller_project_git.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
 
@@ -38,6 +39,19 @@ void AppWiring::install(ProviderContainer& container)
                      [] { return std::make_unique<ControllerDashboard>(dashboardDependencies()); });
     container.define(projectCollaborationController,
                      [] { return std::make_unique<ControllerProjectCollaboration>(collaborationDependencies()); });
+    container.define(projectEditorLockController, [&container] {
+        auto lock = std::make_unique<ControllerProjectEditorLock>();
+        // The open project and the dashboard follow what its owner changed elsewhere.
+        QObject::connect(lock.get(), &ControllerProjectEditorLock::projectChangedRemotely, lock.get(),
+                         [&container](const ProjectModel& project) {
+                             container.read(projectController).applyRemoteCollaborationFields(project);
+                         });
+        QObject::connect(lock.get(), &ControllerProjectEditorLock::accessLost, lock.get(),
+                         [&container](const QString& projectId) {
+                             container.read(dashboardController).removeProjectLocally(projectId);
+                         });
+        return lock;
+    });
     container.define(ideSessionController,
                      [] { return ControllerIdeSession::forApplication(ideSessionAppDependencies()); });
     container.define(projectSyncController,

@@ -25,6 +25,7 @@ public:
             if (user->userProvider) {
                 caller.displayName = user->userProvider->displayName;
                 caller.email = user->userProvider->email.value_or(QString());
+                caller.emailVerified = user->userProvider->emailVerified;
             }
         }
         return caller;

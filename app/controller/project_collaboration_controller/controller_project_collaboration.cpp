@@ -15,6 +15,8 @@
 namespace {
 
 namespace fv = orvane::platform::firebase::FieldValue;
+using orvane::platform::firebase::documentPathOf;
+using orvane::platform::firebase::WriteBatch;
 
 const QString projectsCollection = QStringLiteral("Projects");
 
@@ -141,7 +143,8 @@ bool ControllerProjectCollaboration::isInvitee(const ProjectInvitationModel& inv
 {
     if (invitation.inviteeUid)
         return *invitation.inviteeUid == who.uid;
-    return normalizeProjectEmail(who.email) == invitation.inviteeEmail;
+    // Sent to an address: only to someone who proved it is theirs.
+    return who.emailVerified && normalizeProjectEmail(who.email) == invitation.inviteeEmail;
 }
 
 // --- Sending -----------------------------------------------------------------
@@ -273,37 +276,38 @@ QCoro::Task<std::optional<QString>> ControllerProjectCollaboration::inviteMember
 
 // --- Answering ---------------------------------------------------------------
 
-QCoro::Task<bool> ControllerProjectCollaboration::applyInvitationJoin(ProjectInvitationModel invitation, QString uid,
-                                                                      QDateTime time)
+bool ControllerProjectCollaboration::joinChangesProject(const ProjectInvitationModel& invitation, const QString& uid,
+                                                        const ProjectModel& project)
 {
-    const std::optional<ProjectModel> selected = m_deps.session ? m_deps.session->selectedProject() : std::nullopt;
-    if (selected && selected->uid == invitation.projectId && selected->memberUids.contains(uid)) {
-        if (invitation.role == ProjectRole::owner && !selected->isOwner(uid)) {
-            auto writing = updateProjectDocument(
-                invitation.projectId,
-                projectJoinUpdateData(selected->ownerUid, invitation.uid, invitation.role, uid, time, true));
-            co_return co_await writing;
-        }
-        co_return true;
-    }
-    auto writing = updateProjectDocument(
-        invitation.projectId,
-        projectJoinUpdateData(invitation.inviterUid, invitation.uid, invitation.role, uid, time, false));
-    if (co_await writing)
-        co_return true;
-    if (invitation.role == ProjectRole::owner) {
-        auto again = updateProjectDocument(
-            invitation.projectId,
-            projectJoinUpdateData(invitation.inviterUid, invitation.uid, invitation.role, uid, time, true));
-        if (co_await again)
-            co_return true;
-    }
+    if (!project.memberUids.contains(uid))
+        return true;
+    return invitation.role == ProjectRole::owner && !project.isOwner(uid);
+}
+
+QCoro::Task<std::optional<ProjectModel>>
+ControllerProjectCollaboration::applyInvitationJoin(ProjectInvitationModel invitation, QString uid, QDateTime time)
+{
+    // The project as it stands now: an owner invitation hands the project over
+    // from its current owner, who need not be the one who invited.
     auto reading = CRUDFirestore::instance().getDocument(projectsCollection, invitation.projectId);
     const std::optional<QVariantMap> document = co_await reading;
     if (!document)
-        co_return false;
+        co_return std::nullopt;
     const ProjectModel project = ProjectModel::fromMap(*document);
-    co_return invitation.role == ProjectRole::owner ? project.isOwner(uid) : project.memberUids.contains(uid);
+    // The join and the answer go together, so neither stands without the other.
+    WriteBatch batch;
+    const bool member = project.memberUids.contains(uid);
+    if (joinChangesProject(invitation, uid, project))
+        batch.update(documentPathOf(projectsCollection, invitation.projectId),
+                     projectJoinUpdateData(project.ownerUid, invitation.uid, invitation.role, uid, time, member));
+    batch.update(documentPathOf(ProjectInvitationModel::collection, invitation.uid),
+                 {{QStringLiteral("status"), QStringLiteral("accepted")},
+                  {QStringLiteral("inviteeUid"), uid},
+                  {QStringLiteral("updatedAt"), time}});
+    auto committing = CRUDFirestore::instance().commitBatch(batch);
+    if (!co_await committing)
+        co_return std::nullopt;
+    co_return project;
 }
 
 ProjectModel ControllerProjectCollaboration::projectWithAcceptedJoin(const ProjectInvitationModel& invitation,
@@ -338,26 +342,19 @@ QCoro::Task<bool> ControllerProjectCollaboration::acceptInvitation(ProjectInvita
     removePendingInvitationLocally(invitation.uid);
 
     auto joining = applyInvitationJoin(invitation, who.uid, time);
-    bool ok = co_await joining;
-    if (ok) {
-        QVariantMap fields{{QStringLiteral("status"), QStringLiteral("accepted")},
-                           {QStringLiteral("inviteeUid"), who.uid},
-                           {QStringLiteral("updatedAt"), time}};
-        auto marking = CRUDFirestore::instance().updateDocument(ProjectInvitationModel::collection, fields,
-                                                                invitation.uid);
-        ok = co_await marking;
-    }
+    const std::optional<ProjectModel> before = co_await joining;
     if (!*alive)
-        co_return ok;
-    if (!ok) {
+        co_return before.has_value();
+    if (!before) {
         restorePendingInvitationLocally(invitation);
         co_return false;
     }
 
     if (m_deps.messages)
         m_deps.messages->inviteJoined(projectRoleText(invitation.role));
-    GuardedScope::start(updateProjectDocument(invitation.projectId,
-                                              {{QStringLiteral("joinInvitationId"), fv::deleteField()}}));
+    if (joinChangesProject(invitation, who.uid, *before))
+        GuardedScope::start(updateProjectDocument(invitation.projectId,
+                                                  {{QStringLiteral("joinInvitationId"), fv::deleteField()}}));
     auto reading = CRUDFirestore::instance().getDocument(projectsCollection, invitation.projectId);
     const std::optional<QVariantMap> document = co_await reading;
     if (!*alive)
@@ -378,10 +375,12 @@ QCoro::Task<bool> ControllerProjectCollaboration::acceptInvitation(ProjectInvita
             co_await opening;
         }
     } else {
+        // Unreadable right after the join: the picture of the join over the
+        // project as it was read for it.
         const std::optional<ProjectModel> selected =
             m_deps.session ? m_deps.session->selectedProject() : std::nullopt;
-        if (selected && selected->uid == invitation.projectId)
-            upsertProjectLocally(projectWithAcceptedJoin(invitation, who.uid, time, *selected));
+        const ProjectModel base = selected && selected->uid == invitation.projectId ? *selected : *before;
+        upsertProjectLocally(projectWithAcceptedJoin(invitation, who.uid, time, base));
         if (m_deps.projects)
             m_deps.projects->reloadDashboard();
     }

@@ -81,7 +81,13 @@ Q_SIGNALS:
 private:
     QCoro::Task<std::optional<ProjectInvitationModel>> findPendingInvite(QString email, std::optional<QString> inviteeUid,
                                                                           QString projectId);
-    QCoro::Task<bool> applyInvitationJoin(ProjectInvitationModel invitation, QString uid, QDateTime time);
+    // The project as read for the join, when the join and the answer were written.
+    QCoro::Task<std::optional<ProjectModel>> applyInvitationJoin(ProjectInvitationModel invitation, QString uid,
+                                                                 QDateTime time);
+    // Whether accepting writes the project: a new member, or an owner invitation
+    // to a member who is not the owner yet.
+    static bool joinChangesProject(const ProjectInvitationModel& invitation, const QString& uid,
+                                   const ProjectModel& project);
     static ProjectModel projectWithAcceptedJoin(const ProjectInvitationModel& invitation, const QString& uid,
                                                 const QDateTime& time, const ProjectModel& project);
     bool isInvitee(const ProjectInvitationModel& invitation, const Caller& caller) const;

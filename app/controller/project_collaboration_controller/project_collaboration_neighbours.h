@@ -24,6 +24,8 @@ struct CollaborationCaller {
     QString uid; // empty: nobody signed in
     QString displayName;
     QString email;
+    // Whether the backend confirmed that `email` is the caller's.
+    bool emailVerified = false;
 };
 
 class CollaborationSession {

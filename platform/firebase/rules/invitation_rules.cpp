@@ -102,6 +102,30 @@ bool isPendingInvitationFor(const QVariantMap& invitation, const QString& projec
            isRecipient(invitation, uid, read);
 }
 
+bool hasPendingInvitationTo(const QString& projectId, const QString& uid, const DocumentReader& read,
+                            const DocumentFinder& find)
+{
+    if (!find || projectId.isEmpty() || uid.isEmpty())
+        return false;
+    QHash<QString, QVariant> pinned{{QStringLiteral("type"), QStringLiteral("invitation")},
+                                    {fieldProjectId, projectId},
+                                    {fieldStatus, statusPending}};
+    // Sent to the user's account, or to the address they proved.
+    QList<QHash<QString, QVariant>> searches;
+    searches.append(pinned);
+    searches.last().insert(fieldInviteeUid, uid);
+    if (const auto email = verifiedEmailOfUser(uid, read); email && !email->isEmpty()) {
+        searches.append(pinned);
+        searches.last().insert(fieldInviteeEmail, *email);
+    }
+    constexpr int enough = 20;
+    for (const auto& search : searches)
+        for (const QVariantMap& invitation : find(QStringLiteral("Notifications"), search, enough))
+            if (isPendingInvitationFor(invitation, projectId, uid, read))
+                return true;
+    return false;
+}
+
 bool decideInvitation(const RuleRequest& request, const Bindings& bound)
 {
     if (!request.user.isSignedIn())
@@ -130,8 +154,8 @@ bool decideInvitation(const RuleRequest& request, const Bindings& bound)
                 return false;
             if (status == QLatin1String("rejected"))
                 return true;
-            // Accepted only once the join went through.
-            const auto project = projectOf(before, request.read);
+            // Accepted only with the join: written before, or in the same batch.
+            const auto project = projectOf(before, request.readAfter ? request.readAfter : request.read);
             return project && project->value(QStringLiteral("memberUids")).toList().contains(uid);
         }
         if (status == QLatin1String("cancelled") && (sender || isProjectOwnerOf(before, uid, request.read)))

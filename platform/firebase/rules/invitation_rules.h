@@ -18,5 +18,8 @@ bool allowsInvitationQuery(const ActingUser& user, const Bindings& bound, const 
 // `uid` (by uid, or by the user's verified e-mail when no uid was chosen).
 bool isPendingInvitationFor(const QVariantMap& invitation, const QString& projectId, const QString& uid,
                             const DocumentReader& read);
+// Whether `uid` holds a pending invitation to `projectId`, found with `find`.
+bool hasPendingInvitationTo(const QString& projectId, const QString& uid, const DocumentReader& read,
+                            const DocumentFinder& find);
 
 } // namespace orvane::platform::firebase::rules

@@ -29,6 +29,11 @@ enum class Access {
 using DocumentReader = std::function<std::optional<QVariantMap>(const QString& path)>;
 // The same reader, under the name the chat rules use.
 using DocumentLookup = DocumentReader;
+// The stored documents of a collection whose fields equal the given values, at
+// most `limit` of them, for rules that depend on documents they cannot name by
+// path (an invitation of the user to a project).
+using DocumentFinder = std::function<QList<QVariantMap>(const QString& collectionPath,
+                                                        const QHash<QString, QVariant>& equals, int limit)>;
 
 // What a query asks for, as far as a rule may decide on it: the fields it pins
 // with == and with array-contains, and the document ids it is limited to.
@@ -45,6 +50,10 @@ struct RuleRequest {
     const QVariantMap* before = nullptr; // the stored document, when it exists
     const QVariantMap* after = nullptr;  // the document as the write would leave it
     DocumentReader read = {};            // empty: rules that need other documents refuse
+    // For a write of a batch: other documents as the batch would leave them
+    // (empty: as stored, the same as `read`).
+    DocumentReader readAfter = {};
+    DocumentFinder find = {};            // empty: rules that need to search refuse
 };
 
 bool allows(const RuleRequest& request);

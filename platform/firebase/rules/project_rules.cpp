@@ -183,7 +183,12 @@ bool decideProject(const RuleRequest& request, const Bindings& bound)
         // read any project and so learn nothing more from a missing one.
         if (!request.before)
             return isStaff(user, request.read);
-        return roleIn(*request.before, user.uid()) != Role::none || isStaff(user, request.read);
+        if (roleIn(*request.before, user.uid()) != Role::none || isStaff(user, request.read))
+            return true;
+        // Someone invited reads the project itself (not its chats or files)
+        // to join it as its members and owner stand now.
+        return request.access == Access::Get &&
+               hasPendingInvitationTo(bound.value(QStringLiteral("projectId")), user.uid(), request.read, request.find);
     case Access::Create:
         return request.after && createdAsOwner(user, *request.after);
     case Access::Update: {

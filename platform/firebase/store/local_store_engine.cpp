@@ -234,6 +234,24 @@ rules::DocumentReader LocalStoreEngine::ruleReader()
     };
 }
 
+rules::DocumentFinder LocalStoreEngine::ruleFinder()
+{
+    return [this](const QString& collectionPath, const QHash<QString, QVariant>& equals,
+                  int limit) -> QList<QVariantMap> {
+        Query query(collectionPath);
+        for (auto it = equals.cbegin(); it != equals.cend(); ++it)
+            query.where(it.key(), FilterOperator::Equal, it.value());
+        query.limitTo(limit);
+        const StoreResult<QuerySnapshot> found = readQuery(ActingUser::service(), query);
+        QList<QVariantMap> out;
+        if (!found)
+            return out;
+        for (const DocumentSnapshot& document : found.value().documents)
+            out.append(document.data);
+        return out;
+    };
+}
+
 StoreResult<std::optional<std::pair<QVariantMap, qint64>>> LocalStoreEngine::loadStored(const QString& path)
 {
     auto statement = m_db->prepare("SELECT data, version FROM documents WHERE path = ?", {sqlText(path)});
@@ -296,8 +314,10 @@ StoreResult<DocumentSnapshot> LocalStoreEngine::readDocument(const ActingUser& u
         snapshot.exists = true;
         snapshot.data = std::move(*data);
     }
-    const rules::RuleRequest request{user, rules::Access::Get, segments.value(),
-                                     snapshot.exists ? &snapshot.data : nullptr, nullptr, ruleReader()};
+    const rules::RuleRequest request{user,         rules::Access::Get, segments.value(),
+                                     snapshot.exists ? &snapshot.data : nullptr,
+                                     nullptr,      ruleReader(),       {},
+                                     ruleFinder()};
     if (!rules::allows(request))
         return permissionDenied(documentPath);
     return snapshot;
@@ -902,7 +922,14 @@ LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& 
         const auto& now = after[path];
         const rules::Access access = now ? (old ? rules::Access::Update : rules::Access::Create) : rules::Access::Delete;
         const QVariantMap* previous = old ? &*old : recorded.contains(path) ? &recorded[path] : nullptr;
-        const rules::RuleRequest request{user, access, segmentsOf[path], previous, now ? &*now : nullptr, ruleReader()};
+        // Rules of one write see the others of the batch through readAfter.
+        const rules::DocumentReader readAfter = [this, &after](const QString& other) -> std::optional<QVariantMap> {
+            if (after.contains(other))
+                return after.value(other);
+            return ruleReader()(other);
+        };
+        const rules::RuleRequest request{user, access, segmentsOf[path], previous, now ? &*now : nullptr, ruleReader(),
+                                         readAfter, ruleFinder()};
         if (!rules::allows(request))
             return {false, permissionDenied(path)};
         if (now)

@@ -98,6 +98,8 @@ private:
     StoreResult<std::optional<std::pair<QVariantMap, qint64>>> loadStored(const QString& path);
     // Stored documents as the access rules read them (a user's role, a project's members).
     rules::DocumentReader ruleReader();
+    // Stored documents found by their fields, as the service reads them.
+    rules::DocumentFinder ruleFinder();
     StoreResult<void> writeDocument(const QString& path, const QStringList& segments, const QVariantMap& data,
                                     qint64 version, qint64 timeMs);
     StoreResult<void> eraseDocument(const QString& path);

@@ -227,3 +227,40 @@ TEST_F(InvitationRules, AnInviteeJoinsOnlyAsInvitedWhileTheInvitationIsPending)
     EXPECT_TRUE(runTask(as("inv")->updateDocument("Projects/p1", {{"joinInvitationId", fv::deleteField()}})).ok());
     EXPECT_EQ(read("Projects/p1").value("memberRoles").toMap().value("inv"), QVariant("view"));
 }
+
+TEST_F(InvitationRules, AnInviteeReadsTheProjectAndAcceptsTogetherWithTheJoin)
+{
+    put("Notifications/n1", invitation("n1", "owner", "inv@mail.test"));
+    // Whom a pending invitation names reads the project to join it; nobody else does.
+    EXPECT_TRUE(runTask(as("inv")->getDocument("Projects/p1")).ok());
+    EXPECT_FALSE(runTask(as("liar")->getDocument("Projects/p1")).ok());
+    EXPECT_FALSE(runTask(as("stranger")->getDocument("Projects/p1")).ok());
+    EXPECT_FALSE(runTask(as("inv")->getDocument("Projects/p1/Chats/c1")).ok());
+    QVariantMap cancelled = invitation("n1", "owner", "inv@mail.test");
+    cancelled["status"] = "cancelled";
+    put("Notifications/n1", cancelled);
+    EXPECT_FALSE(runTask(as("inv")->getDocument("Projects/p1")).ok()) << "a cancelled invitation opens nothing";
+    put("Notifications/n1", invitation("n1", "owner", "inv@mail.test"));
+
+    const QVariantMap accepted{{"status", "accepted"}, {"inviteeUid", "inv"}};
+    EXPECT_FALSE(runTask(as("inv")->commitBatch(WriteBatch().update("Notifications/n1", accepted))).ok())
+        << "an answer without the join";
+    // Ownership moved on since the invitation: the one demoted is the owner now.
+    QVariantMap moved = project();
+    moved["ownerUid"] = "ed";
+    moved["memberRoles"] = QVariantMap{{"own", "edit"}, {"ed", "owner"}};
+    put("Projects/p1", moved);
+    EXPECT_FALSE(runTask(as("inv")->commitBatch(
+                             WriteBatch().update("Projects/p1", join("inv", "n1", "owner")).update("Notifications/n1", accepted)))
+                     .ok())
+        << "the inviter demoted instead of the owner";
+    QVariantMap current = join("inv", "n1", "owner");
+    current.remove("memberRoles.own");
+    current.insert("memberRoles.ed", "edit");
+    ASSERT_TRUE(
+        runTask(as("inv")->commitBatch(WriteBatch().update("Projects/p1", current).update("Notifications/n1", accepted)))
+            .ok());
+    EXPECT_EQ(read("Projects/p1").value("memberRoles").toMap(),
+              (QVariantMap{{"own", "edit"}, {"ed", "edit"}, {"inv", "owner"}}));
+    EXPECT_EQ(read("Notifications/n1").value("status"), QVariant("accepted"));
+}

@@ -99,6 +99,8 @@ public:
 
     // --- Batches, recursive deletes and conditional writes ------------------
     QCoro::Task<bool> commitDocumentSets(QString collectionPath, QList<FirestoreDocumentSet> sets);
+    // Every write of `batch` or none of them.
+    QCoro::Task<bool> commitBatch(orvane::platform::firebase::WriteBatch batch);
     QCoro::Task<bool> deleteDocument(QString collectionPath, QString documentId);
     QCoro::Task<bool> deleteCollectionDocuments(QString collectionPath);
     QCoro::Task<bool> deleteDocumentsWhere(QString collectionPath, QString field, QVariant value);

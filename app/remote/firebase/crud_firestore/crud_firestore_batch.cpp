@@ -43,6 +43,18 @@ QStringList CRUDFirestore::knownSubcollections(const QStringList& segments)
     return {};
 }
 
+QCoro::Task<bool> CRUDFirestore::commitBatch(WriteBatch batch)
+{
+    auto documents = store(QStringLiteral("commitBatch"));
+    if (!documents)
+        co_return false;
+    auto committing = documents->commitBatch(std::move(batch));
+    const StoreResult<void> committed = co_await committing;
+    if (!committed)
+        print(QStringLiteral("commitBatch"), committed.error().toString());
+    co_return bool(committed);
+}
+
 QCoro::Task<bool> CRUDFirestore::commitDocumentSets(QString collectionPath, QList<FirestoreDocumentSet> sets)
 {
     if (sets.isEmpty())

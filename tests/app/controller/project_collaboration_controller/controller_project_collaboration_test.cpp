@@ -68,7 +68,10 @@ protected:
         put("Notifications/" + id, map);
     }
 
-    void signIn(const QString& uid, const QString& name, const QString& email) { caller = {uid, name, email}; }
+    void signIn(const QString& uid, const QString& name, const QString& email, bool verified = true)
+    {
+        caller = {uid, name, email, verified};
+    }
 
     QStringList pendingIds() const
     {
@@ -183,6 +186,28 @@ TEST_F(Collaboration, AcceptingAnOwnerInvitationHandsOverOwnershipInOneUpdate)
     EXPECT_EQ(dashboardReloads, 1);
     EXPECT_EQ(workspaces, QStringList{"new p1"});
     EXPECT_EQ(events, QStringList{"joined owner"});
+}
+
+TEST_F(Collaboration, AcceptingWritesJoinAndAnswerTogetherAndHandsOverFromTheCurrentOwner)
+{
+    // Ownership moved from the inviter to Ed after the invitation was sent.
+    storeProject({{"owner", "edit"}, {"ed", "owner"}}, "ed");
+    invitation("i1", "nina@example.com", std::nullopt, "owner");
+    const auto sent = [&] { return ProjectInvitationModel::fromMap(read("Notifications/i1")); };
+    // Sent to an address: answered only by someone who proved it is theirs.
+    signIn("new", "Nina New", "nina@example.com", false);
+    EXPECT_FALSE(runTask(controller->acceptInvitation(sent())));
+    EXPECT_FALSE(runTask(controller->rejectInvitation(sent())));
+    EXPECT_EQ(read("Notifications/i1").value("status").toString(), "pending");
+
+    signIn("new", "Nina New", "nina@example.com");
+    recording->batchSizes.clear();
+    EXPECT_TRUE(runTask(controller->acceptInvitation(sent())));
+    EXPECT_EQ(recording->batchSizes, QList<int>{2}) << "the join and the answer in one batch";
+    const ProjectModel joined = ProjectModel::fromMap(read("Projects/p1"));
+    EXPECT_EQ(joined.ownerUid, "new");
+    EXPECT_EQ(joined.memberRoles, (QMap<QString, QString>{{"owner", "edit"}, {"ed", "edit"}, {"new", "owner"}}));
+    EXPECT_EQ(read("Notifications/i1").value("status").toString(), "accepted");
 }
 
 TEST_F(Collaboration, AnsweringAnInvitationToAProjectThatIsGoneRestoresIt)

@@ -41,7 +41,7 @@ protected:
         const QString uid = signIn(email, name);
         const auto marked = runTask(service->updateDocument("Users/" + uid, {{"userProvider.emailVerified", true}}));
         EXPECT_TRUE(marked.ok());
-        people.insert(uid, {uid, name, email});
+        people.insert(uid, {uid, name, email, true});
         return uid;
     }
 
@@ -97,6 +97,8 @@ TEST_F(SharingFlow, OwnerInvitesAndTheInviteeJoinsThroughTheBackend)
     EXPECT_EQ(keys, (QStringList{"displayName", "email", "photoUrl", "uid"}));
     EXPECT_EQ(runLoopbackTask(controller->lookupUsersByEmail("nina@mail.test", "p1")),
               (QList<ProjectUserCandidate>{{nina, "Nina New", "nina@mail.test"}}));
+    // Only the exact address finds anyone.
+    EXPECT_TRUE(runLoopbackTask(controller->lookupUsersByEmail("nina@mail.tes", "p1")).isEmpty());
 
     EXPECT_EQ(runLoopbackTask(controller->inviteMember("nina@mail.test", std::nullopt, project, ProjectRole::edit)),
               std::nullopt);
@@ -138,6 +140,14 @@ TEST_F(SharingFlow, OwnerInvitesAndTheInviteeJoinsThroughTheBackend)
     EXPECT_EQ(members[0].displayName, "Olga Owner");
     EXPECT_EQ(members[0].email, "olga@mail.test");
     EXPECT_EQ(members[1].displayName, "Nina New");
+    // Co-members too are known by their public fields only.
+    const Services::Map profiles = runLoopbackTask(Services::instance().projectMemberProfiles("p1"));
+    ASSERT_TRUE(profiles);
+    for (const QVariant& member : profiles->value("members").toList()) {
+        QStringList fields = member.toMap().keys();
+        fields.sort();
+        EXPECT_EQ(fields, (QStringList{"displayName", "email", "photoUrl", "uid"}));
+    }
     // Only the owner looks addresses up.
     EXPECT_TRUE(runLoopbackTask(controller->lookupUsersByEmail("sam@mail.test", "p1")).isEmpty());
 
