@@ -48,7 +48,7 @@ void AppWiring::install(ProviderContainer& container)
                          });
         QObject::connect(lock.get(), &ControllerProjectEditorLock::accessLost, lock.get(),
                          [&container](const QString& projectId) {
-                             container.read(dashboardController).removeProjectLocally(projectId);
+                             container.read(dashboardController).forgetProjectLocally(projectId);
                          });
         return lock;
     });

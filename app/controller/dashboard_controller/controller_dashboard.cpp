@@ -233,6 +233,17 @@ void ControllerDashboard::removeProjectLocally(const QString& projectId)
     Q_EMIT changed();
 }
 
+void ControllerDashboard::forgetProjectLocally(const QString& projectId)
+{
+    const auto held = [&](const ProjectModel& project) { return project.uid == projectId; };
+    if (!std::any_of(m_recentProjects.cbegin(), m_recentProjects.cend(), held) &&
+        !std::any_of(m_searchResults.cbegin(), m_searchResults.cend(), held))
+        return;
+    m_recentProjects.removeIf(held);
+    m_searchResults.removeIf(held);
+    Q_EMIT changed();
+}
+
 QCoro::Task<bool> ControllerDashboard::renameProject(QString newName, QString projectId)
 {
     const QString uid = member();

@@ -146,6 +146,9 @@ public:
 
     void upsertProjectLocally(const ProjectModel& project);
     void removeProjectLocally(const QString& projectId);
+    // Takes the card away without hiding the project from later pages: the
+    // member lost access, and an invitation may bring them back.
+    void forgetProjectLocally(const QString& projectId);
 
 Q_SIGNALS:
     void changed();
