@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace {
@@ -207,6 +209,39 @@ TEST_F(DashboardDialogs, NotificationsDialogLoadsAfterItsFirstFrameAnswersAndRes
     EXPECT_TRUE(controller->pendingInvitations().isEmpty()) << "reopening starts from the first page";
 }
 
+TEST_F(DashboardDialogs, NotificationsPageOnWithin200PixelsOfTheEnd)
+{
+    for (int i = 0; i < 25; ++i)
+        invitation(QString("n%1").arg(i, 2, 10, QChar('0')), "p1");
+    auto* dialog = new ProjectInvitationsDialogWidget(*controller);
+    QLabel subtitle;
+    dialog->setSubtitleLabel(&subtitle);
+    dialog->resize(440, 400);
+    dialog->show();
+    ASSERT_TRUE(processEventsWhile([&] { return dialog->tiles().size() < 20; }, 10000));
+    EXPECT_EQ(subtitle.text(), QString::fromUtf8("20 pending \u00B7 scroll for more"));
+    QScrollBar* bar = dialog->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(processEventsWhile([&] { return bar->maximum() <= 250; }, 5000)) << "twenty tiles overflow the list";
+
+    bar->setValue(bar->maximum() - 201);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller->isLoadingMorePendingInvitations()) << "not yet within 200 pixels";
+    EXPECT_EQ(dialog->tiles().size(), 20);
+    bar->setValue(bar->maximum() - 200);
+    ASSERT_TRUE(processEventsWhile([&] { return dialog->tiles().size() < 25; }, 10000));
+    EXPECT_EQ(subtitle.text(), "25 pending") << "a short page ends the paging";
+    QStringList ids;
+    for (ProjectInvitationTileWidget* tile : dialog->tiles())
+        ids << tile->invitation().uid;
+    EXPECT_EQ(ids.first(), "n24");
+    EXPECT_EQ(ids.last(), "n00");
+    EXPECT_EQ(ids.removeDuplicates(), 0);
+
+    delete dialog;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(controller->pendingInvitations().isEmpty()) << "closed, the list starts over";
+}
+
 TEST_F(DashboardDialogs, TransferPopupEnablesItsConfirmAfterFiveSeconds)
 {
     TransferProjectOwnershipPopupWidget popup("Ed Editor", "Garden");
@@ -280,6 +315,28 @@ TEST_F(DashboardDialogs, OwnerPanelLooksUpAddressesPicksAccountsAndInvites)
     EXPECT_EQ(owner->emailField()->text(), "nina@example.com");
     EXPECT_EQ(messages, QStringList{"Invitation sent"});
     IdeTaskProgressHelper::resetForTesting();
+}
+
+TEST_F(DashboardDialogs, TheLookupRuns400MillisecondsAfterTheLastChange)
+{
+    auto owner = panel("owner");
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    };
+    owner->emailField()->setText("ed@example.co");
+    clock.advance(std::chrono::milliseconds(399));
+    settle();
+    owner->emailField()->setText("ed@example.com");
+    clock.advance(std::chrono::milliseconds(399));
+    settle();
+    EXPECT_TRUE(owner->candidates().isEmpty()) << "each change starts the wait again";
+    EXPECT_EQ(owner->pickerState(), "no-account");
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(processEventsWhile([&] { return owner->candidates().isEmpty(); }, 5000));
+    EXPECT_EQ(owner->pickerState(), "chip");
+    ASSERT_EQ(owner->candidates().size(), 1);
+    EXPECT_EQ(owner->candidates().first().uid, "ed");
 }
 
 TEST_F(DashboardDialogs, PanelRollsBackAFailedRemovalAndTransfersWhenConfirmed)
