@@ -2,6 +2,8 @@
 
 #include "controller/ai_assistant_controller/ai_dashboard_projects.h"
 #include "infra/clock/app_clock.h"
+#include "orvane/platform/firebase/document_store.h"
+#include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/logging/log_categories.h"
 #include "services/ide/ide_task_progress_helper.h"
@@ -340,6 +342,35 @@ void ControllerDashboard::cancelStream()
 {
     m_refreshTimer.reset();
     m_searchTimer.reset();
+    m_membershipWatch.reset();
+    m_memberProjectIds.reset();
+}
+
+void ControllerDashboard::watchMembership()
+{
+    const QString uid = member();
+    m_membershipWatch.reset();
+    m_memberProjectIds.reset();
+    if (uid.isEmpty())
+        return;
+    m_membershipWatch = CRUDFirestore::instance().streamMemberProjects(
+        uid,
+        [this](const QList<QVariantMap>& documents) {
+            QSet<QString> ids;
+            for (const QVariantMap& document : documents)
+                ids.insert(document.value(QStringLiteral("uid")).toString());
+            // Only a project seen naming the member and no longer doing so
+            // leaves: one just created may not be stored yet.
+            if (m_memberProjectIds)
+                for (const QString& id : std::as_const(*m_memberProjectIds))
+                    if (!ids.contains(id))
+                        forgetProjectLocally(id);
+            m_memberProjectIds = ids;
+        },
+        [](const CRUDFirestore::StoreError& error) {
+            qCWarning(lcProject).noquote() << QStringLiteral("ControllerDashboard.watchMembership: ") + error.toString();
+        },
+        this);
 }
 
 QCoro::Task<std::optional<ProjectModel>> ControllerDashboard::importProjectFromDisk(QString description,

@@ -26,6 +26,10 @@
 
 class AppTimer;
 
+namespace orvane::platform::firebase {
+class ListenerRegistration;
+}
+
 // What a deletion did: whether the project is gone and, when its linked
 // Firebase project or its folder on this computer could not be removed
 // completely, the warning that says so.
@@ -142,7 +146,11 @@ public:
     static inline const QString firebaseWarningText = QStringLiteral("The linked cloud project could not be removed.");
     std::optional<ProjectModel> projectById(const QString& projectId) const;
     void dismissFeedbackFab();
+    // Ends the timers and the membership watch.
     void cancelStream();
+    // While the dashboard is shown: a listed project the member is taken off
+    // elsewhere leaves the list.
+    void watchMembership();
 
     void upsertProjectLocally(const ProjectModel& project);
     void removeProjectLocally(const QString& projectId);
@@ -188,6 +196,9 @@ private:
     MemberProjectsFirestoreHelper::Cursor m_recentCursor;
     MemberProjectsFirestoreHelper::Cursor m_searchCursor;
     std::unique_ptr<AppTimer> m_refreshTimer;
+    std::unique_ptr<orvane::platform::firebase::ListenerRegistration> m_membershipWatch;
+    // The ids of the projects that named the member at the watch's last answer.
+    std::optional<QSet<QString>> m_memberProjectIds;
     std::unique_ptr<AppTimer> m_searchTimer;
     bool m_feedbackFabDismissed = false;
     bool m_retryingPendingDeletions = false;

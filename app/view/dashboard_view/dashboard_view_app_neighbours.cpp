@@ -116,7 +116,11 @@ class AppDashboardBadges final : public DashboardBadges {
 public:
     bool hasPendingInvitation() override { return collaboration().hasPendingInvitationBadge(); }
     bool hasSupportUnread() override { return appContainer().read(supportController).hasSupportUnread(); }
-    void start() override { collaboration().watchPendingInvitationBadge(); }
+    void start() override
+    {
+        collaboration().watchPendingInvitationBadge();
+        appContainer().read(dashboardController).watchMembership();
+    }
     void stop() override
     {
         appContainer().read(dashboardController).cancelStream();

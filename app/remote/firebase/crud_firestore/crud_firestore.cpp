@@ -498,6 +498,15 @@ CRUDFirestore::Subscription CRUDFirestore::streamSubcollectionDocuments(
                       context);
 }
 
+CRUDFirestore::Subscription CRUDFirestore::streamMemberProjects(const QString& userId,
+                                                                std::function<void(const QList<QVariantMap>&)> onData,
+                                                                ErrorCallback onError, QObject* context)
+{
+    Query query(AppConstant::projectsCollection);
+    query.where(QStringLiteral("memberUids"), FilterOperator::ArrayContains, userId);
+    return listenList(QStringLiteral("streamMemberProjects"), query, std::move(onData), std::move(onError), context);
+}
+
 CRUDFirestore::Subscription CRUDFirestore::streamDocumentsWhere(const QString& userId,
                                                                 std::function<void(const QList<QVariantMap>&)> onData,
                                                                 ErrorCallback onError, QObject* context)

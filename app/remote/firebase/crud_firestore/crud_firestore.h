@@ -93,6 +93,10 @@ public:
     Subscription streamSubcollectionDocuments(const QString& projectId,
                                               std::function<void(const QList<QVariantMap>& documents)> onData,
                                               ErrorCallback onError = {}, QObject* context = nullptr);
+    // The projects that list `userId` among their members.
+    Subscription streamMemberProjects(const QString& userId,
+                                      std::function<void(const QList<QVariantMap>& documents)> onData,
+                                      ErrorCallback onError = {}, QObject* context = nullptr);
     Subscription streamDocumentsWhere(const QString& userId,
                                       std::function<void(const QList<QVariantMap>& documents)> onData,
                                       ErrorCallback onError = {}, QObject* context = nullptr);

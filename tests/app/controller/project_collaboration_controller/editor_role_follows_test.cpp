@@ -8,6 +8,7 @@
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
 #include "orvane/platform/firebase/field_value.h"
 #include "support/coro_test.h"
+#include "services/project/project_member.h"
 #include "support/qt_printers.h"
 
 namespace {
@@ -16,6 +17,13 @@ namespace fv = orvane::platform::firebase::FieldValue;
 
 class EditorRoleFollows : public crud_test::CrudFixture {
 protected:
+    // Lets the store's listeners deliver what is queued.
+    static void settle()
+    {
+        for (int i = 0; i < 50; ++i)
+            QCoreApplication::processEvents();
+    }
+
     ProjectModel project()
     {
         ProjectModel p;
@@ -55,4 +63,36 @@ TEST_F(EditorRoleFollows, AnOwnersChangeElsewhereTurnsTheEditorReadOnlyAndARemov
     dashboard.upsertProjectLocally(garden);
     EXPECT_TRUE(dashboard.projectById("p1").has_value());
     runTask(lock.stopSession());
+}
+
+TEST_F(EditorRoleFollows, TheShownDashboardDropsAProjectTheMemberIsTakenOffElsewhere)
+{
+    class Member final : public ProjectMember {
+    public:
+        QString memberUid() override { return "ed"; }
+        std::optional<UserRole> userRole() override { return UserRole::member; }
+    };
+    ControllerDashboard dashboard({std::make_shared<Member>(), nullptr, nullptr, {}});
+    ProjectModel garden = project();
+    ProjectModel shed = project();
+    shed.uid = "p2";
+    shed.name = "Shed";
+    put("Projects/p1", garden.toMap());
+    put("Projects/p2", shed.toMap());
+    dashboard.upsertProjectLocally(garden);
+    dashboard.upsertProjectLocally(shed);
+    ProjectModel fresh = project();
+    fresh.uid = "p3"; // created here, not stored yet
+    dashboard.upsertProjectLocally(fresh);
+    dashboard.watchMembership();
+    settle();
+
+    ASSERT_TRUE(runTask(service->updateDocument("Projects/p1", {{"memberUids", fv::arrayRemove({"ed"})}})).ok());
+    EXPECT_TRUE(processEventsWhile([&] { return dashboard.projectById("p1").has_value(); }, 10000));
+    EXPECT_TRUE(dashboard.projectById("p2").has_value());
+    EXPECT_TRUE(dashboard.projectById("p3").has_value()) << "a project not stored yet stays";
+    dashboard.cancelStream();
+    ASSERT_TRUE(runTask(service->updateDocument("Projects/p2", {{"memberUids", fv::arrayRemove({"ed"})}})).ok());
+    settle();
+    EXPECT_TRUE(dashboard.projectById("p2").has_value()) << "the watch ends with the dashboard";
 }
