@@ -32,6 +32,7 @@ QCoro::Task<void> ControllerProjectEditorLock::startSession(std::optional<QStrin
     m_userId = userId;
     m_openedAsSupport = openedAsSupport;
     m_role = userId ? project.roleForMember(*userId) : ProjectRole::view;
+    m_membership = project;
     Q_EMIT changed();
     if (userId && !userId->isEmpty() && !openedAsSupport && !project.uid.isEmpty())
         followProject(project.uid, *userId);
@@ -60,6 +61,10 @@ void ControllerProjectEditorLock::applyDocument(const QString& projectId, const 
         loseAccess(projectId);
         return;
     }
+    if (project.ownerUid == m_membership.ownerUid && project.memberUids == m_membership.memberUids &&
+        project.memberRoles == m_membership.memberRoles)
+        return;
+    m_membership = project;
     const ProjectRole role = project.roleForMember(uid);
     Q_EMIT projectChangedRemotely(project);
     if (role == m_role)
@@ -108,6 +113,7 @@ bool ControllerProjectEditorLock::sessionCanEdit() const
 void ControllerProjectEditorLock::clear()
 {
     m_projectWatch.reset();
+    m_membership = ProjectModel();
     m_projectId.reset();
     m_userId.reset();
     m_role = ProjectRole::view;

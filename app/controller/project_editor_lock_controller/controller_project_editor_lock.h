@@ -54,6 +54,9 @@ private:
     void loseAccess(const QString& projectId);
 
     std::unique_ptr<orvane::platform::firebase::ListenerRegistration> m_projectWatch;
+    // The membership of the session's project as last known: only a change of
+    // it is passed on, not every save of the project.
+    ProjectModel m_membership;
     std::optional<QString> m_projectId;
     std::optional<QString> m_userId;
     ProjectRole m_role = ProjectRole::view;
