@@ -29,10 +29,15 @@ RecordingHttpServer::RecordingHttpServer() : m_server(std::make_unique<QHttpServ
         recorded.method = QString::fromLatin1(
             QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(request.method()))).toUpper();
         recorded.path = request.url().path();
+        recorded.encodedPath = request.url().path(QUrl::FullyEncoded);
+        recorded.query = request.url().query(QUrl::FullyEncoded);
         recorded.headers = request.headers();
         recorded.body = request.body();
         m_requests.append(recorded);
-        const Reply reply = m_queue.isEmpty() ? m_default : m_queue.takeFirst();
+        const auto route = m_routes.constFind(recorded.method + QLatin1Char(' ') + recorded.encodedPath);
+        const Reply reply = route != m_routes.constEnd() ? *route
+                            : m_queue.isEmpty()          ? m_default
+                                                         : m_queue.takeFirst();
         if (reply.hold) {
             m_held.append(std::make_shared<QHttpServerResponder>(std::move(responder)));
             return;

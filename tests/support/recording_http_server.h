@@ -5,6 +5,7 @@
 // client's time-out can be tested.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -20,6 +21,8 @@ public:
     struct Request {
         QString method;
         QString path;
+        QString query; // as sent, percent-encoded
+        QString encodedPath; // as sent, percent-encoded
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
         // The header's value; empty when missing (names compare without case).
@@ -41,6 +44,12 @@ public:
 
     void setDefaultReply(Reply reply) { m_default = std::move(reply); }
     void queueReply(Reply reply) { m_queue.append(std::move(reply)); }
+    // The reply to every request of this method on this path (as sent,
+    // percent-encoded, without the query); routes come before the queue.
+    void setRoute(const QString& method, const QString& encodedPath, Reply reply)
+    {
+        m_routes.insert(method + QLatin1Char(' ') + encodedPath, std::move(reply));
+    }
     const QList<Request>& requests() const { return m_requests; }
 
 private:
@@ -48,6 +57,7 @@ private:
     quint16 m_port = 0;
     Reply m_default;
     QList<Reply> m_queue;
+    QHash<QString, Reply> m_routes;
     QList<Request> m_requests;
     QList<std::shared_ptr<void>> m_held;
 };

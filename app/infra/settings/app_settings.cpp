@@ -89,6 +89,18 @@ constexpr Default defaults[] = {
     {SettingKey::sidecarSourceDirectory, "", false},
     {SettingKey::templateStagingDirectory, "", false},
     {SettingKey::localBackendFolder, "", false},
+    {SettingKey::googleFirebaseStorageApi, "https://firebasestorage.googleapis.com", false},
+    {SettingKey::googleCloudStorageApi, "https://storage.googleapis.com", false},
+    {SettingKey::googleServiceUsageApi, "https://serviceusage.googleapis.com", false},
+    {SettingKey::googleResourceManagerApi, "https://cloudresourcemanager.googleapis.com", false},
+    {SettingKey::googleOAuthTokenUrl, "https://oauth2.googleapis.com/token", false},
+    {SettingKey::googleFirestoreApi, "https://firestore.googleapis.com", false},
+    {SettingKey::googleRealtimeDatabaseApi, "https://firebasedatabase.googleapis.com", false},
+    {SettingKey::googleComputeApi, "https://compute.googleapis.com", false},
+    {SettingKey::googleIdentityToolkitApi, "https://identitytoolkit.googleapis.com", false},
+    {SettingKey::googleStorageDownloadApi, "https://firebasestorage.googleapis.com", false},
+    {SettingKey::firebaseCliOAuthClientId, "", false},
+    {SettingKey::firebaseCliOAuthClientSecret, "", true},
 };
 
 // The environment names the Firebase tools set for their emulators; read

@@ -115,6 +115,21 @@ inline constexpr const char* templateStagingDirectory = "templateStagingDirector
 // on the same machine names the first's folder to share its accounts and
 // projects (the database allows several processes at once).
 inline constexpr const char* localBackendFolder = "localBackendFolder";
+// Google's REST APIs on the user's own cloud project (base addresses, so a
+// test can put a loopback server in their place) and the Firebase command
+// line's OAuth client, whose refresh tokens only it may refresh.
+inline constexpr const char* googleFirebaseStorageApi = "googleFirebaseStorageApi";
+inline constexpr const char* googleCloudStorageApi = "googleCloudStorageApi";
+inline constexpr const char* googleServiceUsageApi = "googleServiceUsageApi";
+inline constexpr const char* googleResourceManagerApi = "googleResourceManagerApi";
+inline constexpr const char* googleOAuthTokenUrl = "googleOAuthTokenUrl";
+inline constexpr const char* googleFirestoreApi = "googleFirestoreApi";
+inline constexpr const char* googleRealtimeDatabaseApi = "googleRealtimeDatabaseApi";
+inline constexpr const char* googleComputeApi = "googleComputeApi";
+inline constexpr const char* googleIdentityToolkitApi = "googleIdentityToolkitApi";
+inline constexpr const char* googleStorageDownloadApi = "googleStorageDownloadApi";
+inline constexpr const char* firebaseCliOAuthClientId = "firebaseCliOAuthClientId";
+inline constexpr const char* firebaseCliOAuthClientSecret = "firebaseCliOAuthClientSecret";
 } // namespace SettingKey
 
 class AppSettings {
