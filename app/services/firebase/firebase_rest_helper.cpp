@@ -674,18 +674,105 @@ QCoro::Task<FirebaseCliResult> FirebaseRestHelper::deleteGoogleCloudProject(QStr
     const QString id = projectId.trimmed();
     if (!isValidProjectId(id))
         co_return FirebaseCliResult{1, {}, invalidProjectIdText};
+    const auto n = neighbours();
+    if (n)
+        n->showProgress(QStringLiteral("Removing linked Firebase project…"));
     auto tokenTask = accessTokenFromFirebaseCredentials();
     const auto token = co_await tokenTask;
-    if (!token)
-        co_return FirebaseCliResult{1, {}, deleteSignInText};
-    auto call = httpJson("DELETE", *token,
-                         plainUrl(resourceManagerApi() + QStringLiteral("/v1/projects/") + encodeComponent(id)));
-    const FirebaseCliResult result = co_await call;
-    if (result.exitCode == 0)
-        co_return FirebaseCliResult{0, {}, {}};
-    if (result.exitCode == 1 && result.stdoutText.isEmpty())
-        co_return result;
-    co_return FirebaseCliResult{1, result.stdoutText, QStringLiteral("HTTP %1").arg(result.exitCode)};
+    if (token) {
+        auto call = httpJson("DELETE", *token,
+                             plainUrl(resourceManagerApi() + QStringLiteral("/v1/projects/") + encodeComponent(id)));
+        const FirebaseCliResult result = co_await call;
+        if (result.exitCode == 0)
+            co_return FirebaseCliResult{0, {}, {}};
+    }
+    if (n) {
+        try {
+            auto gcloudToken = n->gcloudAccessToken();
+            const auto signedIn = co_await gcloudToken;
+            if (signedIn) {
+                auto run = n->runGcloud({QStringLiteral("projects"), QStringLiteral("delete"), id, QStringLiteral("--quiet")},
+                                        gcloudDeleteTimeout);
+                const FirebaseCliResult deleted = co_await run;
+                if (deleted.exitCode == 0)
+                    co_return deleted;
+            }
+        } catch (const std::exception& error) {
+            qCWarning(lcRemote).noquote() << "FirebaseRestHelper.deleteGoogleCloudProject:" << ErrorText::of(error);
+        }
+    }
+    co_return FirebaseCliResult{1, {}, token ? deleteFailedText : deleteSignInText};
+}
+
+bool FirebaseRestHelper::firebaseJsonResultHasEntries(const QString& stdoutText)
+{
+    const auto object = decodeObject(stdoutText.toUtf8());
+    if (!object)
+        return false;
+    const auto result = object->find("result");
+    if (result == object->end())
+        return false;
+    if (result->is_array())
+        return !result->empty();
+    if (result->is_object())
+        for (const Json& value : *result)
+            if (value.is_array() && !value.empty())
+                return true;
+    return false;
+}
+
+namespace {
+
+QCoro::Task<FirebaseCliResult> runListing(QStringList args)
+{
+    const auto n = FirebaseRestHelper::neighbours();
+    if (!n)
+        co_return FirebaseCliResult{1, {}, {}};
+    try {
+        auto run = n->runFirebase(args, FirebaseRestHelper::listingTimeout);
+        co_return co_await run;
+    } catch (const std::exception& error) {
+        qCWarning(lcRemote).noquote() << "FirebaseRestHelper.listing:" << ErrorText::of(error);
+        co_return FirebaseCliResult{1, {}, ErrorText::of(error)};
+    }
+}
+
+} // namespace
+
+QCoro::Task<bool> FirebaseRestHelper::realtimeDatabaseInstanceExists(QString projectId)
+{
+    const QString id = projectId.trimmed();
+    const QStringList base{QStringLiteral("database:instances:list"), QStringLiteral("--project"), id};
+    auto json = runListing(base + QStringList{QStringLiteral("--json")});
+    const FirebaseCliResult listed = co_await json;
+    if (listed.exitCode == 0 && firebaseJsonResultHasEntries(listed.stdoutText))
+        co_return true;
+    auto plain = runListing(base);
+    const FirebaseCliResult result = co_await plain;
+    if (result.exitCode != 0)
+        co_return false;
+    const QString lower = result.combinedOutput().toLower();
+    if (lower.contains(QStringLiteral("no database instances")))
+        co_return false;
+    if (lower.contains(QStringLiteral(".firebaseio.com")) || lower.contains(QStringLiteral(".firebasedatabase.app")))
+        co_return true;
+    const QRegularExpression word(QStringLiteral("\\b") + QRegularExpression::escape(id.toLower()) + QStringLiteral("\\b"));
+    co_return word.match(lower).hasMatch();
+}
+
+QCoro::Task<bool> FirebaseRestHelper::firestoreDatabaseExists(QString projectId)
+{
+    const QString id = projectId.trimmed();
+    const QStringList base{QStringLiteral("firestore:databases:list"), QStringLiteral("--project"), id};
+    auto json = runListing(base + QStringList{QStringLiteral("--json")});
+    const FirebaseCliResult listed = co_await json;
+    if (listed.exitCode == 0 && firebaseJsonResultHasEntries(listed.stdoutText))
+        co_return true;
+    auto plain = runListing(base);
+    const FirebaseCliResult result = co_await plain;
+    if (result.exitCode != 0)
+        co_return false;
+    co_return result.combinedOutput().toLower().contains(QStringLiteral("(default)"));
 }
 
 // ---------------------------------------------------------------- objects

@@ -39,8 +39,12 @@ public:
     // it is missing or not signed in.
     virtual QCoro::Task<std::optional<QString>> gcloudAccessToken() = 0;
     virtual QCoro::Task<std::optional<QString>> gcloudAccount() = 0;
-    // One Firebase command line run.
+    // One Firebase command line run, and one of a Google Cloud command line
+    // made available first (a failed result when it cannot be).
     virtual QCoro::Task<FirebaseCliResult> runFirebase(QStringList args, std::chrono::milliseconds timeout) = 0;
+    virtual QCoro::Task<FirebaseCliResult> runGcloud(QStringList args, std::chrono::milliseconds timeout) = 0;
+    // A line of the task-progress panel.
+    virtual void showProgress(const QString& message) = 0;
 };
 
 // Where the record of a bucket lookup says Google was reached.
@@ -59,6 +63,8 @@ public:
     static constexpr std::chrono::milliseconds requestTimeout{120000};
     static constexpr std::chrono::milliseconds refreshTimeout{20000};
     static constexpr std::chrono::milliseconds describeTimeout{60000};
+    static constexpr std::chrono::milliseconds listingTimeout{90000};
+    static constexpr std::chrono::milliseconds gcloudDeleteTimeout{300000};
     static constexpr qint64 expiryMarginMs = 60000;
     static constexpr qint64 maxAnswerBytes = 4 * 1024 * 1024;
 
@@ -67,6 +73,9 @@ public:
     static inline const QString notSignedInText = QStringLiteral("Firebase CLI not signed in.");
     static inline const QString deleteSignInText = QStringLiteral("Sign in to Firebase in Orvane, then try again.");
     static inline const QString invalidProjectIdText = QStringLiteral("Invalid Firebase project id.");
+    static inline const QString deleteFailedText =
+        QStringLiteral("Could not remove the linked Firebase project. Your Orvane project was still deleted.");
+    static inline const QString deleteTimedOutText = QStringLiteral("Timed out deleting the Firebase project.");
 
     static void setNeighbours(std::shared_ptr<FirebaseRestNeighbours> neighbours);
     static std::shared_ptr<FirebaseRestNeighbours> neighbours();
@@ -129,7 +138,14 @@ public:
     static QString legacyBucketName(const QString& projectId);
     static nlohmann::ordered_json storageBucketInsertBody(const QString& name, const QString& region);
 
-    // The project's deletion through the Cloud Resource Manager API.
+    // Whether the project has a Realtime Database instance or a Firestore
+    // database, as the Firebase command line lists them (false on failure).
+    static QCoro::Task<bool> realtimeDatabaseInstanceExists(QString projectId);
+    static QCoro::Task<bool> firestoreDatabaseExists(QString projectId);
+    static bool firebaseJsonResultHasEntries(const QString& stdoutText);
+
+    // The project's deletion through the Cloud Resource Manager API, else
+    // through a signed-in Google Cloud command line.
     static QCoro::Task<FirebaseCliResult> deleteGoogleCloudProject(QString projectId);
 
     // Storage objects.

@@ -44,6 +44,15 @@ public:
         firebaseRuns << args;
         co_return firebaseReplies.value(args.join(QLatin1Char(' ')), FirebaseCliResult{1, {}, QStringLiteral("no")});
     }
+    QList<QStringList> gcloudRuns;
+    FirebaseCliResult gcloudReply{1, {}, QStringLiteral("no")};
+    QStringList progress;
+    QCoro::Task<FirebaseCliResult> runGcloud(QStringList args, std::chrono::milliseconds) override
+    {
+        gcloudRuns << args;
+        co_return gcloudReply;
+    }
+    void showProgress(const QString& message) override { progress << message; }
 };
 
 Reply json(int status, const char* body)
@@ -244,8 +253,40 @@ TEST_F(GoogleRest, AProjectIdIsCheckedBeforeItNamesTheProjectToDelete)
     EXPECT_TRUE(server.requests().isEmpty());
     server.setRoute("DELETE", "/v1/projects/my-project-1", json(200, "{}"));
     EXPECT_EQ(runTask(FirebaseRestHelper::deleteGoogleCloudProject("my-project-1")), (FirebaseCliResult{0, "", ""}));
+    EXPECT_EQ(neighbours->progress.value(0), QStringLiteral("Removing linked Firebase project…"));
+
+    // A refused DELETE goes on to a signed-in gcloud.
     server.setRoute("DELETE", "/v1/projects/my-project-2", json(403, "denied"));
-    EXPECT_EQ(runTask(FirebaseRestHelper::deleteGoogleCloudProject("my-project-2")), (FirebaseCliResult{1, "denied", "HTTP 403"}));
+    EXPECT_EQ(runTask(FirebaseRestHelper::deleteGoogleCloudProject("my-project-2")).stderrText,
+              FirebaseRestHelper::deleteFailedText);
+    EXPECT_TRUE(neighbours->gcloudRuns.isEmpty());
+    neighbours->gcloudToken = QStringLiteral("g");
+    neighbours->gcloudReply = FirebaseCliResult{0, "deleted", {}};
+    EXPECT_EQ(runTask(FirebaseRestHelper::deleteGoogleCloudProject("my-project-2")).stdoutText, QStringLiteral("deleted"));
+    EXPECT_EQ(neighbours->gcloudRuns.value(0), (QStringList{"projects", "delete", "my-project-2", "--quiet"}));
+}
+
+TEST_F(GoogleRest, ExistingDatabasesAreReadFromTheJsonListingThenThePlainOne)
+{
+    struct Case {
+        const char* json;
+        const char* plain;
+        bool realtime;
+    };
+    for (const Case& c : {Case{R"({"result":[{"name":"x"}]})", "", true},
+                          Case{R"({"result":[]})", "proj-d-default-rtdb.firebaseio.com", true},
+                          Case{R"({"result":{"instances":[]}})", "No database instances found", false},
+                          Case{"garbage", "listed: proj-d", true},
+                          Case{"garbage", "listed: proj-dx", false}}) {
+        neighbours->firebaseReplies.insert("database:instances:list --project proj-d --json", {0, c.json, {}});
+        neighbours->firebaseReplies.insert("database:instances:list --project proj-d", {0, c.plain, {}});
+        EXPECT_EQ(runTask(FirebaseRestHelper::realtimeDatabaseInstanceExists("proj-d")), c.realtime) << c.json << c.plain;
+    }
+    EXPECT_TRUE(FirebaseRestHelper::firebaseJsonResultHasEntries(R"({"result":{"a":[],"b":[1]}})"));
+    neighbours->firebaseReplies.insert("firestore:databases:list --project proj-d", {0, "│ (default) │", {}});
+    EXPECT_TRUE(runTask(FirebaseRestHelper::firestoreDatabaseExists("proj-d")));
+    neighbours->firebaseReplies.insert("firestore:databases:list --project proj-d", {2, "(default)", {}});
+    EXPECT_FALSE(runTask(FirebaseRestHelper::firestoreDatabaseExists("proj-d")));
 }
 
 // ------------------------------------------------------------------ regions
