@@ -186,7 +186,8 @@ QCoro::Task<bool> ProjectCloudSyncHelper::downloadPath(QString projectId, QStrin
 
 QCoro::Task<int> ProjectCloudSyncHelper::downloadSnapshot(QString projectId, QString folder, Progress progress)
 {
-    QTemporaryDir temporary(QDir::tempPath() + u"/orvane_cloud_sync_XXXXXX"_s);
+    const QString temporaryRoot = m_temporaryRoot.isEmpty() ? QDir::tempPath() : m_temporaryRoot;
+    QTemporaryDir temporary(temporaryRoot + u"/orvane_cloud_sync_XXXXXX"_s);
     if (!temporary.isValid())
         throw std::runtime_error("could not create a temporary folder: " + temporary.errorString().toStdString());
     const QString archive = temporary.filePath(AppConstant::projectSnapshotName);

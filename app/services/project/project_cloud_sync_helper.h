@@ -46,6 +46,9 @@ public:
 
     // How the snapshot is unpacked (tests make the caps small).
     void setSnapshotLimits(ProjectSnapshotZipLimits limits) { m_snapshotLimits = limits; }
+    // The folder the snapshot is downloaded into a temporary folder under;
+    // empty (the default) is the system's temporary folder.
+    void setTemporaryRoot(QString root) { m_temporaryRoot = std::move(root); }
 
 private:
     ProjectCloudSyncHelper() = default;
@@ -54,4 +57,5 @@ private:
     QCoro::Task<int> downloadSnapshot(QString projectId, QString folder, Progress progress);
 
     ProjectSnapshotZipLimits m_snapshotLimits;
+    QString m_temporaryRoot;
 };

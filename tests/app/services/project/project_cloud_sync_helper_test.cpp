@@ -41,10 +41,6 @@ QStringList filesBelow(const QString& root)
     return out;
 }
 
-QStringList snapshotTempFolders()
-{
-    return QDir(QDir::tempPath()).entryList({QStringLiteral("orvane_cloud_sync_*")}, QDir::Dirs | QDir::NoDotAndDotDot);
-}
 
 } // namespace
 
@@ -57,10 +53,14 @@ protected:
         // The project folder lies inside `disk`, so a path that escaped it would show there.
         ASSERT_TRUE(QDir(disk.path()).mkpath(QStringLiteral("project")));
         root = disk.filePath(QStringLiteral("project"));
+        // The helper's temporary folders go here, away from other programs' ones.
+        ASSERT_TRUE(temporaries.isValid());
+        helper().setTemporaryRoot(temporaries.path());
     }
     void TearDown() override
     {
         helper().setSnapshotLimits({});
+        helper().setTemporaryRoot({});
         StorageFixture::TearDown();
     }
 
@@ -74,7 +74,14 @@ protected:
         putObject(objectOf(QStringLiteral("snapshot.zip")), zip_test::zipOf(entries));
     }
 
+    // The temporary folders the helper leaves under its root.
+    QStringList snapshotTempFolders() const
+    {
+        return QDir(temporaries.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+
     QTemporaryDir disk;
+    QTemporaryDir temporaries;
     QString root;
 };
 
@@ -91,7 +98,6 @@ TEST_F(ProjectCloudSyncHelperTest, AProjectWithASnapshotIsImportedFromTheSnapsho
             {"/tmp/absolute.dart", "no\n"},
             {"lib/main.dart", "void main() {}\n"}});
     putObject(objectOf("lib/other.dart"), "per-file object\n");
-    const QStringList foldersBefore = snapshotTempFolders();
     recordingFiles->reads.clear();
 
     EXPECT_EQ(bootstrap(), (ProjectLegacyBootstrapResult{4, true}));
@@ -100,7 +106,7 @@ TEST_F(ProjectCloudSyncHelperTest, AProjectWithASnapshotIsImportedFromTheSnapsho
     EXPECT_EQ(fileText(root + "/lib/widgets/card.dart"), "class Card {}\n");
     EXPECT_EQ(QFileInfo(root + "/assets/big.bin").size(), big.size());
     EXPECT_EQ(recordingFiles->reads, QStringList{objectOf("snapshot.zip")}) << "no per-file object is read";
-    EXPECT_EQ(snapshotTempFolders(), foldersBefore);
+    EXPECT_EQ(snapshotTempFolders(), QStringList()) << "the temporary folder stays";
 }
 
 TEST_F(ProjectCloudSyncHelperTest, ASnapshotThatCannotBeDownloadedImportsNothing)
