@@ -275,13 +275,15 @@ void ProjectEditorShellWidget::scheduleBootstrap()
         m_diskReadyProjectId.reset();
         m_bootstrappedProjectId.reset();
     }
-    if (m_deps.assistant->isLoadingFiles())
+    // Without a project (cleared while the screen stays shown) there is
+    // nothing to put on disk.
+    if (values.id.isEmpty() || m_deps.assistant->isLoadingFiles())
         return;
     if (m_bootstrappedProjectId == values.id)
         return;
     queuePostFrame([this] {
         const ProjectValues now = projectValues();
-        if (m_bootstrappedProjectId == now.id || m_deps.assistant->isLoadingFiles())
+        if (now.id.isEmpty() || m_bootstrappedProjectId == now.id || m_deps.assistant->isLoadingFiles())
             return;
         GuardedScope::start([](QPointer<ProjectEditorShellWidget> self, ProjectValues project,
                                QList<FileModel> files) -> QCoro::Task<void> {
@@ -310,7 +312,7 @@ void ProjectEditorShellWidget::queuePostFrame(std::function<void()> callback)
 QCoro::Task<void> ProjectEditorShellWidget::ensureProjectOnDisk(QList<FileModel> files, QString projectId,
                                                                 QString name, QString typeId)
 {
-    if (m_exporting)
+    if (m_exporting || projectId.trimmed().isEmpty())
         co_return;
     const QPointer<ProjectEditorShellWidget> self(this);
     const std::optional<ProjectModel> project = m_deps.project->selectedProject();

@@ -110,6 +110,31 @@ TEST(ProjectEditorShellWidget, DiskBootstrapRunsOncePerProjectAndWaitsForTheAssi
     EXPECT_FALSE(shell.isExporting());
 }
 
+// The project cleared while the screen stays shown (the assistant still
+// holds its files) is no project to export: nothing is asked of the disk.
+TEST(ProjectEditorShellWidget, AClearedProjectUnderAShownScreenIsNotExported)
+{
+    appContainer().read(ideSessionController).setLastExportPath(QString(), false);
+    ShellFixture f;
+    FileModel file;
+    file.path = "lib/main.dart";
+    f.files = {file};
+    QWidget window;
+    auto* shell = new ProjectEditorShellWidget(f.layout, f.dependencies(), &window);
+    window.show();
+    settle(f.frames);
+    ASSERT_EQ(f.exported, QStringList{"p1|project|flutter_app"});
+
+    f.project.reset();
+    for (int i = 0; i < 3; ++i) {
+        shell->rebuild();
+        settle(f.frames);
+    }
+    EXPECT_EQ(f.exported, QStringList{"p1|project|flutter_app"});
+    EXPECT_EQ(f.resolved, QStringList{"p1"});
+    EXPECT_FALSE(shell->isExporting());
+}
+
 TEST(ProjectEditorShellWidget, DrawsTheZonesInTheChosenOrderWithTheDefaultWidths)
 {
     auto& settings = appContainer().read(ideSettingsController);
