@@ -363,23 +363,37 @@ QCoro::Task<void> ControllerProjectGit::refresh(bool allowCleanChrome, bool incl
             m_status = ScmStatusSnapshotModel::empty();
             m_conflict.reset();
         } else {
+            // Everything is read first and then taken in at once, so nobody
+            // reading the controller between the reads sees a status without
+            // its conflict (or the reverse) before the notification.
             auto reading = git.status(root);
-            m_status = co_await reading;
+            ScmStatusSnapshotModel status = co_await reading;
+            decltype(m_conflict) conflict;
             // Files left to settle show in the status; a clean one has none.
-            if (m_status.entries.isEmpty()) {
-                m_conflict.reset();
-            } else {
+            if (!status.entries.isEmpty()) {
                 auto finding = GitAiReconcileHelper::pendingConflict(root);
-                m_conflict = co_await finding;
+                conflict = co_await finding;
             }
             auto branching = git.localBranches(root);
-            m_localBranches = co_await branching;
+            auto localBranches = co_await branching;
             auto logging = git.log(root, ProjectDiskSyncHelper::isUserVisibleInSaveChanges, logLength);
-            m_log = co_await logging;
+            auto log = co_await logging;
+            std::optional<decltype(m_remoteRefs)> remoteRefs;
             if (includeRemotes && m_projectId) {
                 auto listing = GitRemoteStore::listRefs(*m_projectId);
-                m_remoteRefs = co_await listing;
+                remoteRefs = co_await listing;
             }
+            const QString branch = status.branch.value_or(QString()).trimmed();
+            auto counting = trackingCounts(root, branch.isEmpty() ? GitWorkflowHelper::defaultBranch : branch);
+            const std::pair<int, int> tracking = co_await counting;
+            m_status = std::move(status);
+            m_conflict = std::move(conflict);
+            m_localBranches = std::move(localBranches);
+            m_log = std::move(log);
+            if (remoteRefs)
+                m_remoteRefs = std::move(*remoteRefs);
+            m_incoming = tracking.first;
+            m_outgoing = tracking.second;
             const bool editorPending = m_editor->hasVisibleUnsavedEdits() || m_neighbours->hasPendingDiskSaves();
             if (!changeViews().isEmpty()) {
                 m_localEdits = true;
@@ -396,8 +410,6 @@ QCoro::Task<void> ControllerProjectGit::refresh(bool allowCleanChrome, bool incl
             } else if (allowCleanChrome) {
                 m_localEdits = false;
             }
-            auto tracking = updateTracking();
-            co_await tracking;
         }
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("ControllerProjectGit.refresh: ") + ErrorText::of(e);
@@ -416,20 +428,22 @@ QCoro::Task<void> ControllerProjectGit::updateTracking()
 {
     if (!m_projectRoot)
         co_return;
-    const QString root = *m_projectRoot;
-    GitWorkflowHelper& git = GitWorkflowHelper::instance();
-    const QString ref = GitWorkflowHelper::remoteTrackingRoot + currentBranch();
-    auto verifying = git.verifyRef(ref, root);
-    const GitCommandResult verified = co_await verifying;
-    if (!verified.ok) {
-        m_incoming = 0;
-        m_outgoing = 0;
-        co_return;
-    }
-    auto counting = git.aheadBehind(root, ref);
+    auto counting = trackingCounts(*m_projectRoot, currentBranch());
     const std::pair<int, int> counts = co_await counting;
     m_incoming = counts.first;
     m_outgoing = counts.second;
+}
+
+QCoro::Task<std::pair<int, int>> ControllerProjectGit::trackingCounts(QString root, QString branch)
+{
+    GitWorkflowHelper& git = GitWorkflowHelper::instance();
+    const QString ref = GitWorkflowHelper::remoteTrackingRoot + branch;
+    auto verifying = git.verifyRef(ref, root);
+    const GitCommandResult verified = co_await verifying;
+    if (!verified.ok)
+        co_return std::pair<int, int>{0, 0};
+    auto counting = git.aheadBehind(root, ref);
+    co_return co_await counting;
 }
 
 // --- saving and sharing ---------------------------------------------------------------------

@@ -142,6 +142,9 @@ Q_SIGNALS:
 private:
     QCoro::Task<std::optional<QString>> prepareRepo();
     QCoro::Task<void> updateTracking();
+    // How many commits the branch's cloud tracking ref has that it has not
+    // (incoming) and the reverse (outgoing); none without a tracking ref.
+    static QCoro::Task<std::pair<int, int>> trackingCounts(QString root, QString branch);
     // Shares HEAD unless the cloud's version this repository knows is not held
     // by `holder` (HEAD; for an undo, the undone save): then "Fetch the newer
     // version first".
