@@ -5,6 +5,7 @@
 #include "controller/account_controller/account_personal_key_source.h"
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "main/firebase_cli_app_neighbours.h"
 #include "controller/app_wiring/app_wiring.h"
 #include "controller/cursor_workspace_controller/cursor_workspace_links.h"
 #include "controller/app_wiring/debug_controller_app_neighbours.h"
@@ -386,6 +387,7 @@ void installProviders()
     GitDiffBaselineHelper::instance().setRunner(std::make_shared<GitBaselineRunnerOfToolchain>());
     PreviewLifecycleHelper::setRunOwners(appPreviewRunOwners());
     FlutterProjectTemplateHelper::setSkillSource(std::make_shared<OrvaneFlutterTemplateSkillSource>());
+    FirebaseCliHelper::setNeighbours(applicationFirebaseCliNeighbours());
 }
 
 void startEarlyWork()

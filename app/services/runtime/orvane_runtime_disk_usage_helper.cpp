@@ -56,7 +56,7 @@ std::optional<QString> OrvaneRuntimeDiskUsageHelper::managedPathFor(OrvaneRuntim
     case C::nodeJs:
         return OrvaneRuntimePaths::managedPath(QStringLiteral("node"));
     case C::firebaseCli:
-        return OrvaneRuntimePaths::managedPath(QStringLiteral("firebase-tooling.ready"));
+        return OrvaneRuntimePaths::managedPath(QStringLiteral("firebase-tools"));
     case C::gcloudSdk:
         return OrvaneRuntimePaths::managedPath(QStringLiteral("gcloud"));
     case C::nextJs:

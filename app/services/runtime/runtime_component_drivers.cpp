@@ -9,7 +9,8 @@
 #include "services/runtime/bundled_node_helper.h"
 #include "services/runtime/bundled_ripgrep_helper.h"
 #include "services/runtime/bundled_threejs_helper.h"
-#include "services/runtime/runtime_component_driver_least.h"
+#include "services/runtime/firebase_cli_helper.h"
+#include "services/runtime/managed_tool_installer.h"
 
 #include <QHash>
 
@@ -54,8 +55,6 @@ QCoro::Task<bool> negate(QCoro::Task<bool> task)
 QHash<C, RuntimeComponentDriver> defaults()
 {
     QHash<C, RuntimeComponentDriver> drivers;
-    for (C component : OrvaneRuntimeComponents::all())
-        drivers.insert(component, RuntimeComponentDriverLeast::notBuilt());
 
     RuntimeComponentDriver node;
     node.audit = auditOf([] { return BundledNodeHelper::installedVersion(); }, [] { return BundledNodeHelper::needsSetup(); });
@@ -182,6 +181,25 @@ QHash<C, RuntimeComponentDriver> defaults()
     gcloud.uninstall = [] { return BundledGcloudHelper::clearManagedRuntime(); };
     gcloud.readyText = QStringLiteral("Cloud tools ready");
     drivers.insert(C::gcloudSdk, gcloud);
+
+    // The Firebase command line with FlutterFire: an installed CLI, else the
+    // managed copy pinned by the committed lockfile.
+    RuntimeComponentDriver firebase;
+    firebase.audit = auditOf([] { return FirebaseCliHelper::installedVersion(); }, [] { return FirebaseCliHelper::needsSetup(); });
+    firebase.install = [](std::shared_ptr<RuntimeInstallCancelToken>, RuntimeStepReport report) {
+        return FirebaseCliHelper::ensureToolingInstalled([report](double fraction) {
+            if (report)
+                report(fraction, QStringLiteral("Preparing Firebase tools…"));
+        });
+    };
+    firebase.installedVersion = [] { return FirebaseCliHelper::installedVersion(); };
+    firebase.uninstall = []() -> QCoro::Task<void> {
+        auto clearing = FirebaseCliHelper::clearManagedTooling();
+        co_await clearing;
+        ManagedToolInstaller::removeTree(FirebaseCliHelper::managedToolsRoot());
+    };
+    firebase.readyText = QStringLiteral("Firebase tools ready");
+    drivers.insert(C::firebaseCli, firebase);
 
     RuntimeComponentDriver sidecar;
     sidecar.audit = auditOf([] { return BundledCursorSidecarHelper::installedVersion(); },
