@@ -130,11 +130,13 @@ protected:
 
     // The fake SDK in front of PATH: its doctor finds nothing to repair, its
     // debug adapter serves the project's web folder, its dart runs the fake
-    // language server. The cloud tools of the Flutter profile are a fake too.
+    // language server. The cloud tools and the Firebase command line of the
+    // Flutter profile are fakes too.
     void placeFakeSdk()
     {
         tools.addFlutterSdk();
         tools.add(QStringLiteral("gcloud"));
+        tools.add(QStringLiteral("firebase"));
         // An SDK named by FLUTTER_ROOT would come before the one on the PATH.
         if (qEnvironmentVariableIsSet("FLUTTER_ROOT"))
             tools.setEnv("FLUTTER_ROOT", QByteArray());

@@ -19,8 +19,9 @@ public:
     FirebaseProjectSetupHelper() = delete;
 };
 
-class FirebaseCliHelper {
+// No command-line sign-in runs yet, so there is none to cancel.
+class FirebaseCliLoginLeast {
 public:
     static QCoro::Task<void> cancelActiveLogin() { co_return; }
-    FirebaseCliHelper() = delete;
+    FirebaseCliLoginLeast() = delete;
 };

@@ -152,7 +152,7 @@ public:
     {
         return FirebaseProjectSetupHelper::isFirebaseConnected(std::move(projectId), std::move(projectRoot));
     }
-    QCoro::Task<void> cancelFirebaseLogin() override { return FirebaseCliHelper::cancelActiveLogin(); }
+    QCoro::Task<void> cancelFirebaseLogin() override { return FirebaseCliLoginLeast::cancelActiveLogin(); }
 };
 
 class ApplicationAccount final : public CreateProjectAccount {
