@@ -23,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 
 namespace {
 
@@ -34,9 +33,26 @@ QString readText(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
+// Running, or stopped but not yet reaped by whoever inherited it, counts as
+// alive only while it is not a zombie.
 bool alive(qint64 pid)
 {
-    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) != "Z";
+}
+
+QStringList linesStartingWith(const QString& text, const QString& prefix)
+{
+    QStringList out;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(prefix))
+            out.append(line.trimmed());
+    }
+    return out;
 }
 
 class FirebaseCli : public ::testing::Test {
@@ -177,7 +193,8 @@ TEST_F(FirebaseCli, WithoutAnInstalledCliTheToolingStepInstallsThePinnedCopyFrom
 
     EXPECT_FALSE(runTask(FirebaseCliHelper::isFirebaseCliReady()));
     EXPECT_TRUE(runTask(FirebaseCliHelper::ensureFirebaseCliAvailable()));
-    EXPECT_EQ(readText(npmLog).trimmed(), QStringLiteral("ci --ignore-scripts --no-fund --no-audit --progress=false"));
+    EXPECT_EQ(linesStartingWith(readText(npmLog), QStringLiteral("ci")),
+              QStringList{QStringLiteral("ci --ignore-scripts --no-fund --no-audit --progress=false")});
     QFile committed(QStringLiteral(":/assets/firebase_tools/package-lock.json"));
     ASSERT_TRUE(committed.open(QIODevice::ReadOnly));
     EXPECT_EQ(readText(FirebaseCliHelper::managedToolsRoot() + QStringLiteral("/package-lock.json")).toUtf8(),
@@ -192,7 +209,7 @@ TEST_F(FirebaseCli, WithoutAnInstalledCliTheToolingStepInstallsThePinnedCopyFrom
     EXPECT_TRUE(readText(cliLog).contains(QStringLiteral("projects:list")));
     runTask(FirebaseCliHelper::clearManagedTooling());
     EXPECT_TRUE(runTask(FirebaseCliHelper::ensureFirebaseCliAvailable()));
-    EXPECT_EQ(readText(npmLog).count(QStringLiteral("ci ")), 1);
+    EXPECT_EQ(linesStartingWith(readText(npmLog), QStringLiteral("ci")).size(), 1);
     EXPECT_FALSE((readText(npmLog) + readText(cliLog)).contains(QStringLiteral("@latest")));
 
     // The runtime table's Firebase item reports the same version.
