@@ -206,6 +206,9 @@ QCoro::Task<FirebaseCliResult> FirebaseCliHelper::runCommand(QStringList args, Q
             auto composing = environment();
             env = co_await composing;
         }
+        // A path that names no program fails at once.
+        if (argv.first().contains(u'/') && !QFileInfo(argv.first()).isExecutable())
+            co_return FirebaseCliResult{1, {}, u"Could not start "_s + argv.first() + u": no such program."_s};
         ProcessOptions processOptions;
         processOptions.environment = env;
         processOptions.workingDirectory = workingDirectory;

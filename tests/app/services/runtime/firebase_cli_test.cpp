@@ -14,7 +14,6 @@
 #include "support/coro_test.h"
 #include "support/fake_node_bin.h"
 #include "support/fake_tool_bin.h"
-#include "support/scoped_home.h"
 
 #include <QDir>
 #include <QFile>
@@ -258,8 +257,10 @@ public:
 
 TEST_F(FirebaseCli, BeforeARunTheCredentialFilesSignInMovesIntoAnEmptyVaultAndTheActiveIdentityIsWrittenBack)
 {
+    // A login name without an account entry: the home is HOME.
     QTemporaryDir home;
-    ScopedHome scopedHome(home.path());
+    m_tools.setEnv("HOME", home.path().toUtf8());
+    m_tools.setEnv("USER", "orvane-test-no-such-user");
     orvane::platform::PluginRegistry::instance().registerService<orvane::platform::SecureStorage>(
         std::make_shared<orvane::secure_storage::FileSecureStorage>(home.filePath(QStringLiteral("secure.json"))));
     FirebaseCliHelper::setNeighbours(std::make_shared<FixedUid>());
