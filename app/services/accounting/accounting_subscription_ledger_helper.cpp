@@ -90,14 +90,17 @@ public:
     }
 
     template <typename Test>
-    bool anyNear(const QDateTime& start, Test&& test) const
+    bool anyNear(const QDateTime& start, Test&& test, qint64* examined) const
     {
         const qint64 at = start.toMSecsSinceEpoch();
         const qint64 window = AccountingSubscriptionLedgerHelper::nearWindowMs;
         auto it = std::lower_bound(m_order.begin(), m_order.end(), std::pair<qint64, qsizetype>(at - window, -1));
-        for (; it != m_order.end() && it->first <= at + window; ++it)
+        for (; it != m_order.end() && it->first <= at + window; ++it) {
+            if (examined)
+                ++*examined;
             if (test(m_ledger.at(it->second)))
                 return true;
+        }
         return false;
     }
 
@@ -107,7 +110,8 @@ private:
 };
 
 bool ledgerCoversPayment(const QHash<QString, QList<TokenTransactionRecord>>& index, TransactionCategory category,
-                         const LedgerByTime& ledger, const QDateTime& start, const SubscriptionModel& subscription)
+                         const LedgerByTime& ledger, const QDateTime& start, const SubscriptionModel& subscription,
+                         qint64* examined)
 {
     for (const TokenTransactionRecord& row : index.value(subscription.id))
         if (AccountingSubscriptionLedgerHelper::near(row.createdAt, start))
@@ -119,7 +123,7 @@ bool ledgerCoversPayment(const QHash<QString, QList<TokenTransactionRecord>>& in
         const auto amount = rowAmount(row);
         return amount && usdAmountsMatch(*amount, subscriptionAmount) && categoryFits(category, subscription, row)
                && projectFits(subscription, row);
-    });
+    }, examined);
 }
 
 // The amount in its shortest decimal form, always with a fractional part.
@@ -189,7 +193,8 @@ TokenTransactionRecord AccountingSubscriptionLedgerHelper::syntheticPayment(cons
 
 QList<TokenTransactionRecord>
 AccountingSubscriptionLedgerHelper::mergeLedgerWithSubscriptions(const QList<TokenTransactionRecord>& ledger,
-                                                                 const QList<SubscriptionModel>& subscriptions)
+                                                                 const QList<SubscriptionModel>& subscriptions,
+                                                                 qint64* rowsExamined)
 {
     if (subscriptions.isEmpty())
         return ledger;
@@ -207,7 +212,7 @@ AccountingSubscriptionLedgerHelper::mergeLedgerWithSubscriptions(const QList<Tok
         const TransactionCategory category = categoryForSubscriptionType(subscription.type);
         for (const QDateTime& start : paidPeriodStarts(subscription.createdAt, subscription.period,
                                                        subscription.renewDate)) {
-            if (ledgerCoversPayment(index, category, byTime, start, subscription))
+            if (ledgerCoversPayment(index, category, byTime, start, subscription, rowsExamined))
                 continue;
             TokenTransactionRecord payment = syntheticPayment(subscription, start);
             index[subscription.id].append(payment);

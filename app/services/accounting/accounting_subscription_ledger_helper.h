@@ -28,8 +28,11 @@ public:
     // The ledger (newest first) plus a synthetic payment for every paid period
     // start that no row covers, newest first. Unchanged in content and order
     // when nothing is added.
+    // `rowsExamined`, when given, counts the ledger rows the coverage test
+    // looked at (a work counter instead of a clock).
     static QList<TokenTransactionRecord> mergeLedgerWithSubscriptions(const QList<TokenTransactionRecord>& ledger,
-                                                                      const QList<SubscriptionModel>& subscriptions);
+                                                                      const QList<SubscriptionModel>& subscriptions,
+                                                                      qint64* rowsExamined = nullptr);
     // Starts of the paid periods, oldest first: from the creation time (cut to
     // seconds), one period at a time on the local calendar, while before the
     // renewal date; a day missing in the target month rolls into the next.

@@ -151,7 +151,8 @@ TEST(AccountingRevenue, NewAndRenewalCountsComeFromSubscriptionsOrTheUsersFirstP
         paymentRow(QStringLiteral("stray"), localAt(2025, 3, 6), TransactionCategory::hosting, 35)};
     EXPECT_FALSE(Revenue::buildTypeSeries(stray, stray, march2025, {hostingPlan}).at(2).hasNewRenewBreakdown());
 
-    const QList<AccountingTypeSeries> series = Revenue::buildTypeSeries(stray, stray, march2025, {hostingPlan});
+    const QList<AccountingTypeSeries> series = Revenue::buildTypeSeries(
+        stray, Revenue::filterTransactionsForPeriod(march2025, stray), march2025, {hostingPlan});
     EXPECT_EQ(Revenue::totalPaymentCountFromSeries(series), 2);
     EXPECT_FALSE(series.at(0).hasNewRenewBreakdown());
 }

@@ -2,7 +2,12 @@
 #include "services/accounting/accounting_subscription_ledger_helper.h"
 #include "support/scoped_time_zone.h"
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -191,3 +196,115 @@ TEST(AccountingSubscriptionLedger, APurchaseWithoutSubscriptionIsNewForTheUsersF
 }
 
 } // namespace
+
+namespace {
+
+// The coverage rule as written: every start scans the whole ledger.
+QStringList naiveMergeIds(const QList<TokenTransactionRecord>& ledger, const QList<SubscriptionModel>& subscriptions)
+{
+    QList<TokenTransactionRecord> added;
+    QHash<QString, QList<QDateTime>> filed;
+    for (const TokenTransactionRecord& row : ledger)
+        if (row.subscriptionId && !row.subscriptionId->trimmed().isEmpty())
+            filed[row.subscriptionId->trimmed()].append(row.createdAt);
+    for (const SubscriptionModel& subscription : subscriptions) {
+        if (!(subscription.usdAmount > 0))
+            continue;
+        for (const QDateTime& start :
+             Helper::paidPeriodStarts(subscription.createdAt, subscription.period, subscription.renewDate)) {
+            bool covered = false;
+            for (const QDateTime& at : filed.value(subscription.id))
+                covered = covered || Helper::near(at, start);
+            for (const TokenTransactionRecord& row : ledger) {
+                if (covered)
+                    break;
+                if (!Helper::near(row.createdAt, start))
+                    continue;
+                if (row.subscriptionId && !row.subscriptionId->isEmpty() && *row.subscriptionId == subscription.id) {
+                    covered = true;
+                    continue;
+                }
+                const auto amount = BillingTransactionHelper::effectiveUsdAmount(row);
+                const bool amountMatches = amount && std::abs(*amount - subscription.usdAmount) <= 0.009 + 1e-9;
+                const bool categoryMatches = subscription.type == SubscriptionType::hosting
+                                                 ? row.category == TransactionCategory::hosting
+                                                 : row.category == TransactionCategory::support
+                                                       || row.subscriptionType == SubscriptionType::support;
+                const bool projectMatches = !subscription.projectId || subscription.projectId->isEmpty()
+                                            || !row.projectId || *row.projectId == *subscription.projectId;
+                covered = amountMatches && categoryMatches && projectMatches;
+            }
+            if (!covered) {
+                added.append(Helper::syntheticPayment(subscription, start));
+                filed[subscription.id].append(start);
+            }
+        }
+    }
+    QStringList ids;
+    for (const TokenTransactionRecord& row : ledger + added)
+        ids << row.id;
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+} // namespace
+
+TEST(AccountingSubscriptionLedger, TheWindowedCoverageAnswersAsTheFullScanDoes)
+{
+    ScopedTimeZone zone("Europe/Berlin");
+    const quint32 seed = QRandomGenerator::global()->generate();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    QRandomGenerator random(seed);
+    const QDateTime origin = localAt(2024, 1, 1, 0);
+    for (int round = 0; round < 20; ++round) {
+        QList<TokenTransactionRecord> ledger;
+        for (int i = 0; i < 60; ++i) {
+            const auto category = random.bounded(2) ? TransactionCategory::hosting : TransactionCategory::support;
+            TokenTransactionRecord row =
+                paymentRow(QStringLiteral("r%1").arg(i), origin.addSecs(random.bounded(400 * 24 * 3600)), category,
+                           random.bounded(3) ? std::optional<double>(random.bounded(2) ? 20.0 : 19.995) : std::nullopt);
+            if (random.bounded(5) == 0)
+                row.subscriptionId = QStringLiteral("s%1").arg(random.bounded(4));
+            if (random.bounded(4) == 0)
+                row.projectId = QStringLiteral("p%1").arg(random.bounded(2));
+            ledger.append(row);
+        }
+        QList<SubscriptionModel> subscriptions;
+        for (int s = 0; s < 4; ++s) {
+            const QDateTime created = origin.addSecs(random.bounded(100 * 24 * 3600));
+            SubscriptionModel model = subscription(QStringLiteral("s%1").arg(s),
+                                                   s % 2 ? SubscriptionType::support : SubscriptionType::hosting, 20,
+                                                   created, created.addDays(random.bounded(300)));
+            if (random.bounded(2))
+                model.projectId = QStringLiteral("p%1").arg(random.bounded(2));
+            subscriptions.append(model);
+        }
+        QStringList windowed = ids(Helper::mergeLedgerWithSubscriptions(ledger, subscriptions));
+        std::sort(windowed.begin(), windowed.end());
+        ASSERT_EQ(windowed, naiveMergeIds(ledger, subscriptions)) << "round " << round;
+    }
+}
+
+TEST(AccountingSubscriptionLedger, ALargeLedgerIsSearchedOnlyNearEachStart)
+{
+    ScopedTimeZone zone("UTC");
+    // 40,000 rows spread over five years, 200 monthly subscriptions of two years.
+    QList<TokenTransactionRecord> ledger;
+    const QDateTime origin = localAt(2020, 1, 1, 0);
+    for (int i = 0; i < 40000; ++i)
+        ledger.append(paymentRow(QStringLiteral("r%1").arg(i), origin.addSecs(qint64(i) * 3943),
+                                 TransactionCategory::token, 5));
+    QList<SubscriptionModel> subscriptions;
+    for (int s = 0; s < 200; ++s) {
+        const QDateTime created = origin.addDays(s * 3);
+        subscriptions.append(subscription(QStringLiteral("s%1").arg(s), SubscriptionType::hosting, 20, created,
+                                          created.addMonths(24)));
+    }
+    qint64 examined = 0;
+    const QList<TokenTransactionRecord> merged =
+        Helper::mergeLedgerWithSubscriptions(ledger, subscriptions, &examined);
+    EXPECT_EQ(merged.size(), 40000 + 200 * 24);
+    // A full scan per start would look at 200 × 24 × 40,000 = 192,000,000 rows;
+    // the window holds about 132 rows of this ledger.
+    EXPECT_LT(examined, 200 * 24 * 140);
+}
