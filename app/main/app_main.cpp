@@ -83,6 +83,8 @@
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_screenshots.h"
 #include "widgets/preview/device_manager_dialog_screenshots.h"
 #include "widgets/preview/preview_url_with_copy_screenshots.h"
+#include "view/accounting_view/accounting_view_screenshots.h"
+#include "view/billing_view/billing_view_screenshots.h"
 #include "widgets/preview/preview_views_screenshots.h"
 #include "widgets/project_editor_view/docs_preview/docs_preview_screenshots.h"
 #include "widgets/popup/popup_dialogs_screenshots.h"
@@ -218,6 +220,7 @@ void registerOwnScreenshotViews()
 {
     using AppMain::registerScreenshotView;
     const ScreenshotViews lists[] = {KitGalleryView::screenshotViews(), runtimeSetupScreenshotViews(),
+                                     accountingScreenshotViews(), billingScreenshotViews(),
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
                                      roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(), previewUrlWithCopyScreenshotViews(), deviceManagerScreenshotViews(), previewViewsScreenshotViews(), docsPreviewScreenshotViews(), popupDialogScreenshotViews(),
                                      aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(),

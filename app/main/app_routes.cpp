@@ -2,6 +2,8 @@
 
 #include "infra/navigation_service/app_routes.h"
 #include "view/account_banned_view/account_banned_view.h"
+#include "view/accounting_view/accounting_view.h"
+#include "view/billing_view/billing_view_least.h"
 #include "view/complete_profile_view/complete_profile_view.h"
 #include "view/create_project_view/create_project_view.h"
 #include "view/dashboard_view/dashboard_view.h"
@@ -28,6 +30,8 @@ QMap<QString, OrvaneNavigator::PageBuilder> routes()
     // The create screen: a resume when the arguments are a CreateProjectResumeArgs.
     table.insert(AppRoutes::createProjectView,
                  [](const QVariant& arguments) -> QWidget* { return CreateProjectView::create(arguments); });
+    table.insert(AppRoutes::billingView, [](const QVariant&) -> QWidget* { return BillingViewLeast::create(); });
+    table.insert(AppRoutes::accountingView, [](const QVariant&) -> QWidget* { return AccountingView::create(); });
     table.insert(AppRoutes::dashboardView, [](const QVariant&) -> QWidget* { return DashboardView::create(); });
     table.insert(AppRoutes::maintenanceView, [](const QVariant&) -> QWidget* { return LoadingMaintenanceView::create(); });
     table.insert(AppRoutes::noInternetView, [](const QVariant&) -> QWidget* { return LoadingNoInternetView::create(); });

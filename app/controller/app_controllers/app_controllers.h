@@ -22,6 +22,7 @@ inline constexpr ChangeNotifierProvider<class ControllerProjectEditorLock> proje
 inline constexpr ChangeNotifierProvider<class ControllerIdeSettings> ideSettingsController{"ideSettingsController"};
 inline constexpr ChangeNotifierProvider<class ControllerAiAssistant> aiAssistantController{"aiAssistantController"};
 inline constexpr ChangeNotifierProvider<class ControllerSupport> supportController{"supportController"};
+inline constexpr ChangeNotifierProvider<class ControllerAccounting> accountingController{"accountingController"};
 inline constexpr ChangeNotifierProvider<class ControllerAppUpdate> appUpdateController{"appUpdateController"};
 inline constexpr ChangeNotifierProvider<class ControllerProjectCollaboration> projectCollaborationController{"projectCollaborationController"};
 inline constexpr ChangeNotifierProvider<class ControllerRoadmap> feedbackController{"feedbackController"};

@@ -1,7 +1,9 @@
 #include "controller/app_wiring/app_wiring.h"
 
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/accounting_controller/controller_accounting.h"
 #include "controller/app_wiring/account_app_dependencies.h"
+#include "controller/app_wiring/accounting_wiring.h"
 #include "controller/app_wiring/collaboration_wiring.h"
 #include "controller/app_wiring/config_wiring.h"
 #include "controller/app_wiring/controller_project_git_app_neighbours.h"
@@ -30,6 +32,8 @@
 void AppWiring::install(ProviderContainer& container)
 {
     container.define(controllerAccount, [] { return ControllerAccount::forApplication(accountAppDependencies()); });
+    container.define(accountingController,
+                     [] { return std::make_unique<ControllerAccounting>(accountingNeighbours()); });
     container.define(navigatorController, [] { return std::make_unique<ControllerNavigator>(navigatorNeighbours()); });
     container.define(configController, [] { return std::make_unique<ControllerConfig>(configNeighbours()); });
     container.define(networkController, [] { return std::make_unique<ControllerNetwork>(networkNeighbours()); });

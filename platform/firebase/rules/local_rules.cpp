@@ -88,6 +88,20 @@ bool verifiedEmailKept(const QVariantMap* before, const QVariantMap& after)
     return !now || now == verifiedEmailOf(before);
 }
 
+// The roles that read the whole ledger and every subscription: accountant,
+// admin and superadmin, as their own user document names them.
+bool isAccountingStaff(const ActingUser& user, const DocumentReader& read)
+{
+    if (!user.isSignedIn() || !read)
+        return false;
+    const auto profile = read(QStringLiteral("Users/") + user.uid());
+    if (!profile)
+        return false;
+    const QString role = profile->value(QStringLiteral("userRole")).toString().toLower();
+    return role == QLatin1String("accountant") || role == QLatin1String("admin")
+           || role == QLatin1String("superadmin");
+}
+
 const QList<Match>& matches()
 {
     static const QList<Match> all = {
@@ -127,17 +141,41 @@ const QList<Match>& matches()
              return request.access == Access::Create && isOwner(request, bound);
          }},
         // The token ledger: rows are written by the backend's endpoints only;
-        // a user lists and deletes their own rows (account deletion).
+        // a user lists and deletes their own rows (account deletion); the
+        // accounting staff read every row.
         {{QStringLiteral("Billing"), QStringLiteral("commerce"), QStringLiteral("TransactionHistory"),
           QStringLiteral("{id}")},
          [](const RuleRequest& request, const Bindings&) {
-             if (!request.user.isSignedIn() || !request.before)
+             if (!request.user.isSignedIn())
+                 return false;
+             if ((request.access == Access::Get || request.access == Access::List)
+                 && isAccountingStaff(request.user, request.read))
+                 return true;
+             if (!request.before)
                  return false;
              const bool own = request.before->value(QStringLiteral("userUid")).toString() == request.user.uid();
              return own && (request.access == Access::List || request.access == Access::Delete);
          },
-         [](const ActingUser& user, const Bindings&, const QueryConstraints& constraints, const DocumentReader&) {
-             return user.isSignedIn() && constraints.equals.value(QStringLiteral("userUid")) == QVariant(user.uid());
+         [](const ActingUser& user, const Bindings&, const QueryConstraints& constraints, const DocumentReader& read) {
+             return user.isSignedIn()
+                    && (constraints.equals.value(QStringLiteral("userUid")) == QVariant(user.uid())
+                        || isAccountingStaff(user, read));
+         }},
+        // Subscriptions: written by the backend only; a user reads their own,
+        // the accounting staff read all.
+        {{QStringLiteral("Billing"), QStringLiteral("commerce"), QStringLiteral("Subscriptions"), QStringLiteral("{id}")},
+         [](const RuleRequest& request, const Bindings&) {
+             if (!request.user.isSignedIn() || (request.access != Access::Get && request.access != Access::List))
+                 return false;
+             if (isAccountingStaff(request.user, request.read))
+                 return true;
+             return !request.before
+                    || request.before->value(QStringLiteral("userUid")).toString() == request.user.uid();
+         },
+         [](const ActingUser& user, const Bindings&, const QueryConstraints& constraints, const DocumentReader& read) {
+             return user.isSignedIn()
+                    && (constraints.equals.value(QStringLiteral("userUid")) == QVariant(user.uid())
+                        || isAccountingStaff(user, read));
          }},
         // Feedback on the assistant's answers, one document per answer: its
         // author adds it once and may look whether it is there; nobody changes

@@ -193,6 +193,36 @@ TEST_F(DocumentStoreRules, AUserListsAndDeletesOnlyTheirOwnLedgerRows)
     EXPECT_FALSE(runTask(signedOut->deleteDocument(ledger + "/r2")).ok());
 }
 
+TEST_F(DocumentStoreRules, OnlyAccountingStaffReadTheWholeLedgerAndEverySubscription)
+{
+    const QString ledger = "Billing/commerce/TransactionHistory";
+    const QString subscriptions = "Billing/commerce/Subscriptions";
+    put(ledger + "/r1", {{"userUid", "u1"}, {"type", "credit"}});
+    put(ledger + "/r2", {{"userUid", "u2"}, {"type", "credit"}});
+    put(subscriptions + "/s1", {{"userUid", "u1"}});
+    put(subscriptions + "/s2", {{"userUid", "u2"}});
+    Query credits(ledger);
+    credits.where("type", FilterOperator::In, QVariantList{"credit", "adjustment"});
+    Query own(subscriptions);
+    own.where("userUid", FilterOperator::Equal, "u1");
+
+    for (const char* role : {"member", "sales", "dev"}) {
+        put("Users/u1", {{"userRole", role}});
+        EXPECT_FALSE(runTask(user->runQuery(credits)).ok()) << role;
+        EXPECT_FALSE(runTask(user->runQuery(Query(subscriptions))).ok()) << role;
+        EXPECT_FALSE(runTask(user->getDocument(subscriptions + "/s2")).ok()) << role;
+        EXPECT_TRUE(runTask(user->runQuery(own)).ok()) << role;
+    }
+    for (const char* role : {"accountant", "admin", "superadmin"}) {
+        put("Users/u1", {{"userRole", role}});
+        EXPECT_EQ(ids(runTask(user->runQuery(credits))), (QStringList{"r1", "r2"})) << role;
+        EXPECT_TRUE(runTask(user->runQuery(Query(subscriptions))).ok()) << role;
+        EXPECT_FALSE(runTask(user->setDocument(subscriptions + "/s3", {{"userUid", "u1"}})).ok()) << role;
+        EXPECT_FALSE(runTask(user->deleteDocument(ledger + "/r2")).ok()) << role;
+    }
+    EXPECT_FALSE(runTask(signedOut->runQuery(Query(subscriptions))).ok());
+}
+
 TEST_F(DocumentStoreRules, ErrorLogAcceptsOnlyNewRecordsInItsTwoPlaces)
 {
     const QVariantMap record{{"errorCode", "44994"}, {"uid", QVariant()}};

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "widgets/common/ui_utils/screenshot_views.h"
+
+// "billing-accounting": the billing screen's bar with its Accounting button.
+ScreenshotViews billingScreenshotViews();
