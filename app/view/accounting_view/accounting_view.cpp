@@ -141,8 +141,10 @@ void AccountingView::selectPeriod(const AccountingPeriodSelection& selection)
 void AccountingView::rebuild()
 {
     if (m_body) {
+        // Rebuilds run from the controller's notification or a posted period
+        // change, never from inside the body's own handlers.
         m_column->removeWidget(m_body);
-        m_body->deleteLater();
+        delete m_body;
         m_body = nullptr;
     }
     if (!m_staff) {

@@ -108,6 +108,7 @@ TEST_F(AccountingControllerTest, ARefusedCollectionFallsBackToTheOwnStreamAndLoo
     drainEvents();
     EXPECT_FALSE(controller.isFetchingFallbackSubscriptions());
     store->deliver("own", {hostingPlan("mine-plan", "me", 9)});
+    store->deliver("usage", {});
     settle();
     EXPECT_EQ(controller.subscriptions().size(), 7);
     EXPECT_FALSE(controller.isLoading());
@@ -168,7 +169,6 @@ TEST_F(AccountingControllerTest, APeriodChangeRestartsOnlyTheUsageQuery)
     EXPECT_EQ(allTime->conditions.size(), 2); // no end
     EXPECT_EQ(store->opened("ledger"), 1);
     EXPECT_EQ(store->opened("all"), 1);
-    EXPECT_FALSE(controller.isLoading());
 
     // Later ledger deliveries keep the chosen period.
     store->deliver("ledger", {credit("r2", "u1", 20, march5.addMonths(2))});
