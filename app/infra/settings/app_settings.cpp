@@ -27,6 +27,7 @@ struct Default {
 // left empty: a deployment sets them in settings.json.
 constexpr Default defaults[] = {
     {SettingKey::backendMode, "embedded", false},
+    {SettingKey::firebaseCliOAuthAuthorizeUrl, "https://accounts.google.com/o/oauth2/auth", false},
     {SettingKey::apiHost, "", false},
     {SettingKey::webHost, "", false},
     {SettingKey::storageBucket, "orvane-local", false},

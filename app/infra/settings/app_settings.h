@@ -61,6 +61,8 @@ inline constexpr const char* firebaseStorageEmulatorHost = "firebaseStorageEmula
 // The desktop OAuth client's secret that Google's token endpoint asks of an
 // installed application (with googleOAuthClientId).
 inline constexpr const char* googleOAuthClientSecret = "googleOAuthClientSecret";
+// Google's authorization address of the Firebase command line's sign-in.
+inline constexpr const char* firebaseCliOAuthAuthorizeUrl = "firebaseCliOAuthAuthorizeUrl";
 inline constexpr const char* modelEndpointBaseUrl = "modelEndpointBaseUrl";
 inline constexpr const char* modelName = "modelName";
 inline constexpr const char* modelApiKey = "modelApiKey";

@@ -2,7 +2,7 @@
 // Firebase for user projects. Stand-in until the project link is built: there
 // is no link document yet, so a project counts as connected when its own
 // files carry the Firebase options (`lib/firebase_options.dart`, which the
-// FlutterFire set-up writes), and there is no command-line sign-in to cancel.
+// FlutterFire set-up writes).
 
 #include <QString>
 
@@ -19,9 +19,4 @@ public:
     FirebaseProjectSetupHelper() = delete;
 };
 
-// No command-line sign-in runs yet, so there is none to cancel.
-class FirebaseCliLoginLeast {
-public:
-    static QCoro::Task<void> cancelActiveLogin() { co_return; }
-    FirebaseCliLoginLeast() = delete;
-};
+

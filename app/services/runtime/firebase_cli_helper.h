@@ -11,6 +11,7 @@
 // Firebase run the signed-in user's active Google identity from the vault is
 // written as the command line's credential file.
 
+#include "services/firebase/integration_identity_vault_helper.h"
 #include "services/runtime/orvane_shell_environment_helper.h"
 
 #include <QString>
@@ -23,6 +24,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <nlohmann/json.hpp>
 
 struct FirebaseCliResult {
     int exitCode = 0;
@@ -39,6 +42,27 @@ struct FirebaseInvocation {
 };
 
 using FirebaseToolsVersion = std::array<int, 3>;
+
+enum class FirebaseCliAuthState { authenticated, needsReauth, notLoggedIn };
+
+class FirebaseOAuthLoopbackCapture;
+class OrvaneProcess;
+struct IntegrationIdentityModel;
+
+// One sign-in in progress. With a capture the browser brings the code back;
+// without one the user types the code the CLI's own sign-in shows.
+struct FirebaseLoginSession {
+    std::shared_ptr<OrvaneProcess> process;
+    QString authUrl;
+    QString redirectUri;
+    QString codeVerifier;
+    std::shared_ptr<FirebaseOAuthLoopbackCapture> capture;
+    bool finished = false;
+
+    bool waitsForBrowser() const { return capture != nullptr; }
+    QCoro::Task<bool> complete(QString code);
+    void cancel();
+};
 
 // What the runner needs of the rest of the program.
 class FirebaseCliNeighbours {
@@ -134,6 +158,54 @@ public:
     // Vault hydration: an empty vault takes the credential file's sign-in, and
     // the active identity's credential becomes the credential file.
     static QCoro::Task<void> hydrateVault(QString userId);
+
+    // ---- Sign-in and the CLI's credential file ----
+    static constexpr std::chrono::milliseconds cliUrlWait{45000};
+    static constexpr std::chrono::milliseconds cliExitAfterCode{120000};
+    static constexpr std::chrono::milliseconds tokenExchangeTimeout{30000};
+    static constexpr std::chrono::milliseconds logoutTimeout{20000};
+    static inline const QString alreadySignedInText = QStringLiteral("Already signed in to your Firebase account.");
+    static inline const QString signInTooLongText = QStringLiteral("Firebase sign-in took too long. Tap “Try again”.");
+    static const QStringList& loginScopes();
+
+    static QCoro::Task<bool> prepareLoginTooling(std::function<void(QString)> onStatus = {});
+    // The new active login; throws std::runtime_error with the user text.
+    static QCoro::Task<std::shared_ptr<FirebaseLoginSession>> beginLogin(bool reauth = false);
+    static QCoro::Task<bool> completeLogin(QString code, std::shared_ptr<FirebaseLoginSession> session);
+    static QCoro::Task<void> cancelActiveLogin();
+    static std::shared_ptr<FirebaseLoginSession> activeLogin();
+    // Exchanges the code (with the session's PKCE verifier) and stores the tokens.
+    static QCoro::Task<bool> completeRemoteLogin(QString code, QString redirectUri, QString codeVerifier);
+    static QString authorizationUrl(const QString& redirectUri, const QString& state, const QString& codeChallenge,
+                                    bool reauth);
+    static QString pkceChallenge(const QString& verifier);
+
+    static QCoro::Task<FirebaseCliAuthState> authState();
+    static QCoro::Task<bool> isLoggedIn();
+    static QCoro::Task<bool> hasStoredFirebaseCredentials();
+    static FirebaseCliAuthState authStateFromProjectsListResult(const FirebaseCliResult& result);
+    static QCoro::Task<void> logout();
+    static void clearStoredCredentials();
+    static nlohmann::ordered_json configstoreWithoutAuth(const nlohmann::ordered_json& object);
+    static nlohmann::ordered_json configstoreWithPinnedActiveProject(const nlohmann::ordered_json& object,
+                                                                     const QString& projectId, const QString& folder);
+    static void pinActiveProjectForDirectory(const QString& projectId, const QString& folder);
+    // Merges the sign-in into the credential file (keeping every other
+    // member, dropping "session") and mirrors it into the vault.
+    static QCoro::Task<void> writeFirebaseCredentials(QStringList scopes, nlohmann::ordered_json tokens,
+                                                      nlohmann::ordered_json user);
+    static nlohmann::ordered_json userFromIdToken(const std::optional<QString>& idToken);
+    static std::optional<QString> extractAuthUrl(const QString& output);
+    static QCoro::Task<QStringList> loginCommandArgv(bool reauth);
+    static QCoro::Task<std::optional<QString>> resolveExpectExecutable();
+    static QString loginExpectScript();
+    // One argument vector as a POSIX shell command line, each word quoted.
+    static QString shellQuoted(const QStringList& argv);
+
+    // The vault side: a fresh sign-in from the credential file into the vault.
+    static QCoro::Task<std::optional<IntegrationIdentityModel>> persistLoginToVault();
+    static QCoro::Task<void> clearGoogleIdentities(QString userId);
+    static QCoro::Task<bool> materializeActiveCredentials();
 
     // Test support: the folders searched for an installed `firebase` before
     // PATH (default /opt/homebrew/bin and /usr/local/bin).

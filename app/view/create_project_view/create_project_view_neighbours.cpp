@@ -14,6 +14,7 @@
 #include "controller/project_sync_controller/controller_project_sync.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/firebase/firebase_project_setup_least.h"
+#include "services/runtime/firebase_cli_helper.h"
 #include "services/git/git_workflow_helper.h"
 #include "infra/pickers/native_file_picker_helper.h"
 #include "services/project/project_import_helper.h"
@@ -152,7 +153,7 @@ public:
     {
         return FirebaseProjectSetupHelper::isFirebaseConnected(std::move(projectId), std::move(projectRoot));
     }
-    QCoro::Task<void> cancelFirebaseLogin() override { return FirebaseCliLoginLeast::cancelActiveLogin(); }
+    QCoro::Task<void> cancelFirebaseLogin() override { return FirebaseCliHelper::cancelActiveLogin(); }
 };
 
 class ApplicationAccount final : public CreateProjectAccount {

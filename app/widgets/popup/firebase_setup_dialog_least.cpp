@@ -2,6 +2,7 @@
 
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/themed_label.h"
+#include "widgets/popup/firebase_sign_in_panel_widget.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +14,9 @@ FirebaseSetupDialogWidget::FirebaseSetupDialogWidget(Inputs inputs, QWidget* par
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 0, 12);
     column->addStretch(1);
+    // Signing in to the Firebase command line is real; linking a project is not yet.
+    column->addWidget(new FirebaseSignInPanelWidget(this));
+    column->addSpacing(16);
     QLabel* text = themedLabel(unavailableText, {13, 400, ThemeHelper::textSecondary}, this);
     text->setObjectName(QStringLiteral("firebaseUnavailable"));
     text->setAlignment(Qt::AlignCenter);
