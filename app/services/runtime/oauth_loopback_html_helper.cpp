@@ -79,9 +79,9 @@ QString page(const QString& message, const QString& title, OAuthLoopbackPageTone
         + rgb(OrvanePalette::panel) + u")}.card{max-width:420px;padding:32px;border-radius:16px;background:"_s
         + rgb(OrvanePalette::surface)
         + u";text-align:center}.pair{display:flex;align-items:center;justify-content:center;gap:12px}"
-          ".mark{width:56px;height:56px;border-radius:12px}.brand{margin:8px 0 20px;opacity:.7;font-size:13px}"
+          ".mark{width:56px;height:56px;border-radius:12px}.brand{margin:8px 0 20px;opacity:.7;font-size:small}"
           ".icon{width:64px;height:64px;margin:0 auto 12px;border-radius:50%;display:flex;align-items:center;"
-          "justify-content:center}h1{font-size:20px;margin:0 0 8px}p{margin:0;opacity:.85;line-height:1.5}"
+          "justify-content:center}h1{font-size:x-large;margin:0 0 8px}p{margin:0;opacity:.85;line-height:1.5}"
           "</style></head><body><main class=\"card\"><div class=\"pair\" role=\"img\" aria-label=\"Orvane + Firebase\">"_s
         + productMark() + u"<span>+</span>"_s + firebaseMark()
         + u"</div><div class=\"brand\">Orvane + Firebase</div>"
