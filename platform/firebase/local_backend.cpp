@@ -14,6 +14,7 @@
 #include "firebase/functions/handlers/endpoint_context.h"
 #include "firebase/functions/handlers/project_deletion_handlers.h"
 #include "firebase/functions/handlers/project_sharing_handlers.h"
+#include "firebase/functions/handlers/sales_organisation_handlers.h"
 #include "firebase/functions/handlers/sales_referral_handlers.h"
 #include "firebase/functions/mail_outbox.h"
 #include "firebase/remote_config/local_remote_config.h"
@@ -140,6 +141,7 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
                                   backend->m_files->storeActingAs(ActingUser::service())};
     installAccountMailHandlers(*backend->m_server, context);
     installSalesReferralHandlers(*backend->m_server, context);
+    installSalesOrganisationHandlers(*backend->m_server, context);
     installProjectSharingHandlers(*backend->m_server, context);
     installProjectDeletionHandlers(*backend->m_server, context);
     installAiTurnBillingHandlers(*backend->m_server, context, AiTurnBillingOptions{options.aiModelPrices, options.modelApiKey});
