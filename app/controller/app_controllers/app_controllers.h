@@ -23,6 +23,7 @@ inline constexpr ChangeNotifierProvider<class ControllerIdeSettings> ideSettings
 inline constexpr ChangeNotifierProvider<class ControllerAiAssistant> aiAssistantController{"aiAssistantController"};
 inline constexpr ChangeNotifierProvider<class ControllerSupport> supportController{"supportController"};
 inline constexpr ChangeNotifierProvider<class ControllerAccounting> accountingController{"accountingController"};
+inline constexpr ChangeNotifierProvider<class ControllerSales> salesController{"salesController"};
 inline constexpr ChangeNotifierProvider<class ControllerAppUpdate> appUpdateController{"appUpdateController"};
 inline constexpr ChangeNotifierProvider<class ControllerProjectCollaboration> projectCollaborationController{"projectCollaborationController"};
 inline constexpr ChangeNotifierProvider<class ControllerRoadmap> feedbackController{"feedbackController"};
