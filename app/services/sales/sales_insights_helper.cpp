@@ -1,7 +1,7 @@
 #include "services/sales/sales_insights_helper.h"
 
 #include "infra/clock/app_clock.h"
-#include "services/billing/billing_constants_helper.h"
+#include "model/billing/billing_transaction_filter.h"
 #include "services/sales/sales_metrics_helper.h"
 
 namespace {
