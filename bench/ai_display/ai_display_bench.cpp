@@ -24,15 +24,15 @@
 // their sum is the parse's work on one thread.
 //   orvane_ai_display_bench [megabytes]
 
-#include "services/ai/ai_activity_helper.h"
-#include "services/ai/ai_agent_work_block_helper.h"
-#include "services/ai/ai_block_parse_cache.h"
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_chat_timeline_helper.h"
-#include "services/ai/ai_message_blocks.h"
-#include "services/ai/ai_response_helper.h"
-#include "services/ai/ai_message_display_cache.h"
-#include "services/ai/ai_stream_activity_seal_helper.h"
+#include "services/ai/turn/ai_activity_helper.h"
+#include "services/ai/turn/ai_agent_work_block_helper.h"
+#include "services/ai/core/ai_block_parse_cache.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/display/ai_chat_timeline_helper.h"
+#include "services/ai/core/ai_message_blocks.h"
+#include "services/ai/turn/ai_response_helper.h"
+#include "services/ai/display/ai_message_display_cache.h"
+#include "services/ai/turn/ai_stream_activity_seal_helper.h"
 #include "services/ai/display/ai_stream_display_fast_path.h"
 
 #include "common/bench_figures.h"

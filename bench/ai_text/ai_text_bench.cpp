@@ -5,7 +5,7 @@
 //   orvane_ai_text_bench
 
 #include "support/ai/collapse_copy_definition.h"
-#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
 
 #include <QElapsedTimer>
 #include <QString>

@@ -15,12 +15,12 @@
 // Needs the machine's node and the sidecar's installed packages (./dev
 // install); npm is not run (the test fixtures' npm links those packages).
 
-#include "services/ai/ai_active_turn_session.h"
+#include "services/ai/turn/ai_active_turn_session.h"
 #include "remote/cursor/cursor_grpc_channel.h"
-#include "services/ai/cursor/cursor_agent_client.h"
-#include "services/ai/cursor/cursor_sidecar_process.h"
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_stream_handler.h"
+#include "services/ai/agent/cursor_agent_client.h"
+#include "services/ai/tools/cursor_sidecar_process.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/turn/ai_stream_handler.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "services/runtime/bundled_node_helper.h"
 #include "infra/process/safe_process_helper.h"

@@ -28,7 +28,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/settings/app_settings.h"
-#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/tools/cursor_sidecar_process.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
 

@@ -9,7 +9,7 @@
 
 #include "infra/settings/app_settings.h"
 #include "main/app_main.h"
-#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/tools/cursor_sidecar_process.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "support/main/test_home.h"
 

@@ -13,7 +13,7 @@
 #include "kernels/tokenizer/tiktoken.h"
 #include "kernels/tokenizer/tiktoken_encoder.h"
 #include "kernels/tokenizer/tiktoken_error.h"
-#include "services/ai/ai_token_estimator.h"
+#include "services/ai/core/ai_token_estimator.h"
 
 #include <QFile>
 #include <QJsonArray>

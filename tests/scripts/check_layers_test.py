@@ -10,7 +10,7 @@ CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '
 
 RULES = """layer kernels: kernels/*
 layer infra: infra/*
-layer services: services/*
+layer services: {services}
 layer controller: controller/*
 layer main: main
 allow services/b -> services/a
@@ -20,11 +20,11 @@ debt:
 """
 
 
-def run(files, extra='', debt=''):
+def run(files, extra='', debt='', services='services/*'):
     with tempfile.TemporaryDirectory() as root:
         os.makedirs(os.path.join(root, 'docs'))
         with open(os.path.join(root, 'docs', 'layers.txt'), 'w') as out:
-            out.write(RULES.format(extra=extra, debt=debt))
+            out.write(RULES.format(extra=extra, debt=debt, services=services))
         base = {
             'app/kernels/diff/diff.h': '',
             'app/infra/clock/clock.h': '#include "kernels/diff/diff.h"\n',
@@ -122,6 +122,20 @@ class CheckLayers(unittest.TestCase):
         self.assertEqual(code, 1, out)
         self.assertIn('debt "cycle services/a/x -> services/a/y" is no longer on a cycle', out)
         self.assertIn('debt "cycle services/a/y -> services/a/x" is no longer on a cycle', out)
+
+    def test_a_deeper_pattern_makes_sub_folders_units_with_their_own_directions(self):
+        nested = 'services/a/* services/*'
+        files = {'app/services/a/low/l.h': '', 'app/services/a/high/h.cpp': '#include "services/a/low/l.h"\n',
+                 'app/services/a/top.cpp': '#include "services/a/high/h.h"\n', 'app/services/a/high/h.h': ''}
+        code, out = run(files, services=nested)
+        self.assertEqual(code, 1, out)
+        self.assertIn('services/a/high -> services/a/low is not allowed', out)
+        self.assertIn('services/a -> services/a/high is not allowed', out)
+        # The unit above reaches a sub-folder's unit only as the allow-list says, and
+        # services/b still reaches the files right in services/a.
+        allowed = 'allow services/a/high -> services/a/low\nallow services/a -> services/a/high'
+        code, out = run(files, allowed, services=nested)
+        self.assertEqual(code, 0, out)
 
     def test_a_listed_debt_holds_until_it_is_removed(self):
         code, out = run({'app/services/a/x.cpp': '#include "controller/c/c.h"\n'},

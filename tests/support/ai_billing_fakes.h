@@ -4,9 +4,9 @@
 // (success when the queue is empty); a closed gate holds debits until opened.
 
 #include "controller/ai_assistant_controller/ai_assistant_billing_neighbours.h"
-#include "controller/ai_assistant_controller/ai_turn_binding.h"
+#include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
 #include "infra/async/shared_future.h"
-#include "services/ai/ai_model_pricing.h"
+#include "services/ai/models/ai_model_pricing.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,7 @@
 // temporary project folder, and records every call that changes something as
 // one line ("openDiffReview lib/a.dart") in `calls`.
 
-#include "services/ai/ai_file_diff_neighbours.h"
+#include "services/ai/tools/ai_file_diff_neighbours.h"
 #include "widgets/project_editor_view/ai_assistant/ai_conversation_edited_files_widget.h"
 
 #include <QStringList>

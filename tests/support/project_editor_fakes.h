@@ -4,7 +4,7 @@
 // reads, and answers from fields the test sets. A `hang…` field, when set,
 // keeps that step waiting until the test completes it.
 
-#include "services/ai/skills/orvane_skill_content_loader.h"
+#include "services/ai/context/orvane_skill_content_loader.h"
 #include "support/pending_result.h"
 #include "view/project_editor_view/project_editor_dependencies.h"
 #include "widgets/project_editor_view/workspace_leave_dialog.h"

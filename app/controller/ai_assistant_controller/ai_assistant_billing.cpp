@@ -4,18 +4,18 @@
 
 #include "controller/ai_assistant_controller/ai_assistant_billing.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_composer.h"
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
 #include "model/ai/ai_vertex_usage.h"
-#include "services/ai/ai_model_catalog.h"
-#include "services/ai/ai_model_pricing.h"
+#include "services/ai/models/ai_model_catalog.h"
+#include "services/ai/models/ai_model_pricing.h"
 #include "services/ai/billing/ai_turn_billing_settlement_helper.h"
-#include "services/ai/billing/ai_turn_progressive_billing_helper.h"
-#include "services/ai/conversation_context_helper.h"
+#include "services/ai/turn/ai_turn_progressive_billing_helper.h"
+#include "services/ai/context/conversation_context_helper.h"
 #include "services/billing/ai_access_helper.h"
 
 #include <QDebug>

@@ -16,7 +16,7 @@
 // - The run token and the agent key of a turn are never printed.
 
 #include "controller/ai_assistant_controller/ai_assistant_billing_neighbours.h"
-#include "controller/ai_assistant_controller/ai_turn_binding.h"
+#include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
 #include "services/ai/billing/ai_turn_billing_accumulator.h"
 #include "services/ai/billing/ai_turn_billing_intent.h"
 #include "services/ai/billing/ai_turn_billing_intent_store.h"

@@ -3,16 +3,16 @@
 // network controller's status.
 
 #include "controller/ai_assistant_controller/ai_assistant_billing_neighbours.h"
-#include "controller/ai_assistant_controller/ai_turn_binding.h"
+#include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
 
 #include "controller/account_controller/controller_account.h"
-#include "controller/ai_assistant_controller/ai_assistant_context_window.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/config_controller/controller_config.h"
 #include "controller/network_controller/controller_network.h"
 #include "infra/clock/app_clock.h"
-#include "services/ai/ai_model_pricing.h"
+#include "services/ai/models/ai_model_pricing.h"
 #include "services/billing/ai_access_helper.h"
 
 namespace {

@@ -7,7 +7,7 @@
 // implementations are in ai_assistant_billing_neighbours.cpp; tests use the
 // fakes of tests/support/ai_billing_fakes.h.
 
-#include "services/ai/cursor/cursor_meta_generate_service.h"
+#include "services/ai/agent/cursor_meta_generate_service.h"
 #include "services/billing/user_token_billing_helper.h"
 
 #include <QCoro/QCoroTask>

@@ -4,14 +4,14 @@
 
 #include "controller/ai_assistant_controller/ai_assistant_billing.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_delivery.h"
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "infra/clock/app_clock.h"
 #include "infra/error/error_text.h"
 #include "services/ai/billing/ai_turn_billing_settlement_helper.h"
-#include "services/ai/billing/ai_turn_progressive_billing_helper.h"
+#include "services/ai/turn/ai_turn_progressive_billing_helper.h"
 
 #include <QDebug>
 

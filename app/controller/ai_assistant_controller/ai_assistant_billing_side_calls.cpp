@@ -4,15 +4,15 @@
 
 #include "controller/ai_assistant_controller/ai_assistant_billing.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_composer.h"
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "model/ai/ai_vertex_usage.h"
-#include "services/ai/ai_model_catalog.h"
-#include "services/ai/ai_model_pricing.h"
-#include "services/ai/conversation_context_helper.h"
-#include "services/ai/cursor/cursor_model_thinking_helper.h"
+#include "services/ai/models/ai_model_catalog.h"
+#include "services/ai/models/ai_model_pricing.h"
+#include "services/ai/context/conversation_context_helper.h"
+#include "services/ai/models/cursor_model_thinking_helper.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "controller/ai_assistant_controller/ai_assistant_composer_neighbours.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_context_budget.h"
-#include "controller/ai_assistant_controller/ai_assistant_context_window.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_context_budget.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
-#include "services/ai/ai_composer_context_history.h"
+#include "services/ai/context/ai_composer_context_history_least.h"
 
 std::optional<QString> AssistantComposerDraftNeighbours::selectedChatId() const
 {
@@ -34,7 +34,7 @@ std::optional<QString> AssistantComposerDraftNeighbours::projectRoot() const
 void AssistantComposerDraftNeighbours::recordContextPick(const AiComposerSlashItem& item,
                                                          const std::optional<QString>& projectRoot)
 {
-    AiComposerContextHistory::recordPick(item, projectRoot);
+    AiComposerContextHistoryLeast::recordPick(item, projectRoot);
 }
 
 void AssistantComposerDraftNeighbours::notifyUi()

@@ -4,8 +4,8 @@
 // budget. The composer's worktree notice waits for the per-chat worktrees,
 // which are the only ones to show it (ai_agent_worktrees_least.h).
 
-#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
-#include "controller/ai_assistant_controller/ai_composer_settings_neighbours.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/composer/ai_composer_settings_neighbours.h"
 
 class ControllerAiAssistant;
 

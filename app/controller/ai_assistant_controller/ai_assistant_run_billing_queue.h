@@ -4,8 +4,8 @@
 // billing charges once per run id (once per leg without one).
 
 #include "controller/ai_assistant_controller/ai_assistant_billing.h"
-#include "controller/ai_assistant_controller/ai_stream_event_neighbours.h"
-#include "controller/ai_assistant_controller/ai_turn_binding.h"
+#include "controller/ai_assistant_controller/turn/ai_stream_event_neighbours.h"
+#include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
 
 class AiAssistantRunBillingQueue final : public AiRunBillingQueue {
 public:

@@ -15,8 +15,8 @@
 // The failure text stays in the chat's composer after the turn is gone.
 
 #include "controller/ai_assistant_controller/ai_assistant_billing_neighbours.h"
-#include "controller/ai_assistant_controller/ai_stop_path_neighbours.h"
-#include "controller/ai_assistant_controller/ai_turn_start_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_stop_path_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_start_neighbours.h"
 
 #include "infra/async/shared_future.h"
 

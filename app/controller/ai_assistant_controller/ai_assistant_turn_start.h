@@ -17,10 +17,10 @@
 //   as one without billable work, before the question is shown, so it costs
 //   nothing.
 
-#include "controller/ai_assistant_controller/ai_turn_road.h"
-#include "controller/ai_assistant_controller/ai_turn_start_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_road.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_start_neighbours.h"
 #include "model/ai/ai_agent_mode.h"
-#include "services/ai/ai_cursor_mode_contract.h"
+#include "services/ai/core/ai_cursor_mode_contract.h"
 
 #include <QCoro/QCoroTask>
 

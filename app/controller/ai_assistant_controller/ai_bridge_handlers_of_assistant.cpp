@@ -1,7 +1,7 @@
 #include "controller/ai_assistant_controller/ai_bridge_handlers_of_assistant.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
-#include "controller/ai_assistant_controller/ai_firebase_bridge_handler.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_agent_questions.h"
+#include "controller/ai_assistant_controller/turn/ai_firebase_bridge_handler.h"
 #include "controller/ai_assistant_controller/ai_verify_session_of_assistant.h"
 
 AiBridgeHandlersOfAssistant::AiBridgeHandlersOfAssistant(ControllerAiAssistant& assistant,

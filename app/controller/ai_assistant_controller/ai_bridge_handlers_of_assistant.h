@@ -4,7 +4,7 @@
 // project the call names, with the selected project's type and the active
 // chat's edited files; Firebase calls go to the Firebase bridge handler.
 
-#include "controller/ai_assistant_controller/ai_turn_stack_infrastructure.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_stack_infrastructure.h"
 #include "services/orvane/orvane_verify_bridge_verify_handler.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 // The chat documents as the context budget writes them: through the
 // project's chat session, or merged field by field into the stored chat.
 
-#include "controller/ai_assistant_controller/ai_context_budget_neighbours.h"
+#include "controller/ai_assistant_controller/context/ai_context_budget_neighbours.h"
 
 class ControllerAiAssistant;
 

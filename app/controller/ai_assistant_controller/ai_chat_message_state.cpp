@@ -1,14 +1,14 @@
 #include "controller/ai_assistant_controller/ai_chat_message_state.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
-#include "controller/ai_assistant_controller/ai_assistant_turn_finish.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_agent_questions.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_turn_finish.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "model/ai/parsed_ai_chat_display.h"
-#include "services/ai/ai_ask_bridge_helper.h"
-#include "services/ai/ai_assistant_delivery_helper.h"
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_delivery_error_helper.h"
-#include "services/ai/ai_plan_canvas_helper.h"
+#include "services/ai/tools/ai_ask_bridge_helper.h"
+#include "services/ai/turn/ai_assistant_delivery_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/turn/ai_delivery_error_helper.h"
+#include "services/ai/tools/ai_plan_canvas_helper.h"
 
 AiChatMessageState::AiChatMessageState(ControllerAiAssistant& assistant, AiMessageActionsSide& side)
     : m_assistant(assistant), m_side(&side)

@@ -8,10 +8,10 @@
 // prompt queue), which reply may ask for feedback, and the selected chat's
 // plan body. Reads the controller's pieces; keeps only the feedback marks.
 
-#include "controller/ai_assistant_controller/ai_message_actions_side.h"
+#include "controller/ai_assistant_controller/turn/ai_message_actions_side.h"
 #include "model/ai/ai_question_prompt.h"
 #include "model/message/message_model.h"
-#include "services/ai/ai_chat_records.h"
+#include "services/ai/conversations/ai_chat_records.h"
 
 #include <QCoro/QCoroTask>
 

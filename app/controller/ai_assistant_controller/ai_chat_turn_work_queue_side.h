@@ -3,9 +3,9 @@
 // queue's, its artifact back-fill the generated artifacts'; whether it works
 // in an isolated worktree is the worktrees' (ai_agent_worktrees_least.h).
 
-#include "controller/ai_assistant_controller/ai_agent_worktrees_least.h"
-#include "controller/ai_assistant_controller/ai_assistant_prompt_queue.h"
-#include "controller/ai_assistant_controller/ai_chat_list_neighbours.h"
+#include "controller/ai_assistant_controller/context/ai_agent_worktrees_least.h"
+#include "controller/ai_assistant_controller/queue/ai_assistant_prompt_queue.h"
+#include "controller/ai_assistant_controller/chats/ai_chat_list_neighbours.h"
 #include "controller/ai_assistant_controller/ai_generated_artifacts.h"
 
 class AiChatTurnWorkQueueSide final : public AiChatTurnWorkSide {

@@ -1,7 +1,7 @@
 #include "controller/ai_assistant_controller/ai_context_window_adapters.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_context_budget.h"
-#include "controller/ai_assistant_controller/ai_assistant_context_window.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_context_budget.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/crash/guarded_scope.h"
 

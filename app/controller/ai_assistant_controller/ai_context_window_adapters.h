@@ -4,10 +4,10 @@
 // budget's usage source, and the chat list's usage side, which the window
 // and the budget share (a chat's stored usage fills both).
 
-#include "controller/ai_assistant_controller/ai_assistant_outgoing_context.h"
-#include "controller/ai_assistant_controller/ai_chat_list_neighbours.h"
-#include "controller/ai_assistant_controller/ai_context_budget_neighbours.h"
-#include "controller/ai_assistant_controller/ai_stream_event_neighbours.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_outgoing_context.h"
+#include "controller/ai_assistant_controller/chats/ai_chat_list_neighbours.h"
+#include "controller/ai_assistant_controller/context/ai_context_budget_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_stream_event_neighbours.h"
 
 class AiAssistantContextBudget;
 class AiAssistantContextWindow;

@@ -1,14 +1,14 @@
 #include "controller/ai_assistant_controller/ai_context_window_sources.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
-#include "controller/ai_assistant_controller/ai_assistant_outgoing_context.h"
-#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
-#include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_outgoing_context.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_stream_events.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
-#include "services/ai/cursor/cursor_model_thinking_helper.h"
+#include "services/ai/models/cursor_model_thinking_helper.h"
 #include "services/ide/workspace_diagnostics_source.h"
 
 const ChatSessionModel* AiAssistantContextSources::chatById(const QString& chatId) const

@@ -4,7 +4,7 @@
 // composer's choices, the assistant's copy of the project's files, the
 // workbench session and the code index.
 
-#include "controller/ai_assistant_controller/ai_context_window_neighbours.h"
+#include "controller/ai_assistant_controller/context/ai_context_window_neighbours.h"
 
 class ControllerAiAssistant;
 

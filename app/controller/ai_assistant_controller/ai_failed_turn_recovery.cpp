@@ -1,18 +1,18 @@
 #include "controller/ai_assistant_controller/ai_failed_turn_recovery.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
-#include "controller/ai_assistant_controller/ai_assistant_outgoing_context.h"
-#include "controller/ai_assistant_controller/ai_assistant_prompt_send.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_outgoing_context.h"
+#include "controller/ai_assistant_controller/queue/ai_assistant_prompt_send.h"
 #include "controller/ai_assistant_controller/ai_chat_message_edits.h"
 #include "controller/ai_assistant_controller/ai_chat_message_state.h"
-#include "controller/ai_assistant_controller/ai_prompt_send_guard.h"
+#include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "model/ai/parsed_ai_chat_display.h"
-#include "services/ai/ai_assistant_delivery_helper.h"
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/chat_attachment_helper.h"
+#include "services/ai/turn/ai_assistant_delivery_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/conversations/chat_attachment_helper.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 // once, and build a reviewed plan. Each action needs the right to edit the
 // project and answers a text for the user, or none when it went ahead.
 
-#include "controller/ai_assistant_controller/ai_message_actions_side.h"
+#include "controller/ai_assistant_controller/turn/ai_message_actions_side.h"
 #include "model/message/message_attachment_model.h"
 #include "model/message/message_model.h"
 

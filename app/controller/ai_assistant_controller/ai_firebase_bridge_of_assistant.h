@@ -3,7 +3,7 @@
 // scope is the assistant's selected project and the chat of the running turn,
 // over the least forms of the Firebase services (ai_firebase_services_least.h).
 
-#include "controller/ai_assistant_controller/ai_firebase_services_least.h"
+#include "controller/ai_assistant_controller/turn/ai_firebase_services_least.h"
 
 class ControllerAiAssistant;
 

@@ -1,14 +1,14 @@
 #include "controller/ai_assistant_controller/ai_foreground_side_application.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_project_load.h"
-#include "controller/ai_assistant_controller/ai_assistant_stream_display.h"
-#include "controller/ai_assistant_controller/ai_assistant_turn_finish.h"
+#include "controller/ai_assistant_controller/project/ai_assistant_project_load.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_stream_display.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_turn_finish.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "controller/ai_assistant_controller/ai_stream_event_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_stream_event_neighbours.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/crash/guarded_scope.h"
-#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/tools/cursor_sidecar_process.h"
 
 #include <QDebug>
 

@@ -5,7 +5,7 @@
 // live stream surface's catch-up and "Working…" placeholder (the display
 // refresh's).
 
-#include "controller/ai_assistant_controller/ai_assistant_foreground_resync.h"
+#include "controller/ai_assistant_controller/project/ai_assistant_foreground_resync.h"
 
 class ControllerAiAssistant;
 

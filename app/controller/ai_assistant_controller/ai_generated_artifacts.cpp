@@ -1,10 +1,10 @@
 #include "controller/ai_assistant_controller/ai_generated_artifacts.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
-#include "controller/ai_assistant_controller/ai_project_files_neighbours.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
+#include "controller/ai_assistant_controller/context/ai_project_files_neighbours.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/clock/app_clock.h"
-#include "services/ai/ai_response_helper.h"
+#include "services/ai/turn/ai_response_helper.h"
 
 #include <QDebug>
 

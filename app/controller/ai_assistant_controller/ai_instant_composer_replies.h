@@ -6,7 +6,7 @@
 // like an agent turn that answered with one message (the user message is no
 // longer pending, the turn is idle, the queue may drain).
 
-#include "controller/ai_assistant_controller/ai_prompt_send_neighbours.h"
+#include "controller/ai_assistant_controller/queue/ai_prompt_send_neighbours.h"
 #include "model/message/message_model.h"
 
 #include <optional>

@@ -6,7 +6,7 @@
 // from ai_agent_worktrees_least.h) and the restore of a turn an
 // earlier run of the program lost.
 
-#include "controller/ai_assistant_controller/ai_assistant_project_load.h"
+#include "controller/ai_assistant_controller/project/ai_assistant_project_load.h"
 #include "controller/ai_assistant_controller/ai_chat_message_state.h"
 #include "controller/ai_assistant_controller/ai_failed_turn_recovery.h"
 

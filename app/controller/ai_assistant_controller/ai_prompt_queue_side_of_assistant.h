@@ -3,8 +3,8 @@
 // questions of the selected chat (they hold its queue), a user message still
 // without its reply, and the stop of a chat's turn as a user interrupt.
 
-#include "controller/ai_assistant_controller/ai_assistant_delivery.h"
-#include "controller/ai_assistant_controller/ai_assistant_prompt_queue.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
+#include "controller/ai_assistant_controller/queue/ai_assistant_prompt_queue.h"
 #include "controller/ai_assistant_controller/ai_assistant_stop_path.h"
 #include "controller/ai_assistant_controller/ai_chat_message_state.h"
 

@@ -3,9 +3,9 @@
 // conversation context: the editor lock, the account, the cloud stores, the
 // workbench session, the dashboard and the disk.
 
-#include "controller/ai_assistant_controller/ai_assistant_conversation_context.h"
-#include "controller/ai_assistant_controller/ai_assistant_outgoing_context.h"
-#include "controller/ai_assistant_controller/ai_prompt_send_neighbours.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_conversation_context.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_outgoing_context.h"
+#include "controller/ai_assistant_controller/queue/ai_prompt_send_neighbours.h"
 
 class AiAssistantBilling;
 class AiAssistantContextWindow;

@@ -1,16 +1,16 @@
 #include "controller/ai_assistant_controller/ai_stop_path_application.h"
 
-#include "controller/ai_assistant_controller/ai_agent_run_transport.h"
-#include "controller/ai_assistant_controller/ai_assistant_agent_run.h"
+#include "controller/ai_assistant_controller/turn/ai_agent_run_transport.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
 #include "controller/ai_assistant_controller/ai_assistant_billing.h"
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
-#include "controller/ai_assistant_controller/ai_assistant_delivery.h"
-#include "controller/ai_assistant_controller/ai_assistant_transcript_loader.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_transcript_loader.h"
 #include "controller/ai_assistant_controller/ai_assistant_turn_start.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/crash/guarded_scope.h"
-#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/tools/cursor_sidecar_process.h"
 #include "services/message/message_firestore_persistence_helper.h"
 
 // --- Billing ------------------------------------------------------------------

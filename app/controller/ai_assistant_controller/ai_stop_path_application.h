@@ -4,9 +4,9 @@
 // (through the run transport and the sidecar process), the chat's message
 // documents, the selected chat's composer and the controller's prompt send.
 
-#include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
-#include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
-#include "controller/ai_assistant_controller/ai_stop_path_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_agent_questions.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_session_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_stop_path_neighbours.h"
 
 class AiAgentRunTransport;
 class AiAssistantAgentRun;

@@ -1,7 +1,7 @@
 #include "controller/ai_assistant_controller/ai_stream_display_controller_side.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_agent_run.h"
-#include "controller/ai_assistant_controller/ai_assistant_context_window.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 
 void AiStreamDisplayControllerSide::scheduleUsageChipRefresh()

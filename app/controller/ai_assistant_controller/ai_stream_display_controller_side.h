@@ -3,7 +3,7 @@
 // context window's, the tool timer is the tools sender's, and the catch-up
 // of logged events is the agent run's.
 
-#include "controller/ai_assistant_controller/ai_stream_display_side.h"
+#include "controller/ai_assistant_controller/turn/ai_stream_display_side.h"
 
 class ControllerAiAssistant;
 class AiToolsSendNeighbour;

@@ -5,7 +5,7 @@
 // and the artifact back-fill once a transcript was rebuilt from the document
 // store.
 
-#include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_session_neighbours.h"
 
 class ControllerAiAssistant;
 

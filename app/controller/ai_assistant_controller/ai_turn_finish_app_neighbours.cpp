@@ -1,13 +1,13 @@
 #include "controller/ai_assistant_controller/ai_turn_finish_app_neighbours.h"
 
 #include "controller/ai_assistant_controller/ai_assistant_billing.h"
-#include "controller/ai_assistant_controller/ai_parsed_file_persist.h"
+#include "controller/ai_assistant_controller/project/ai_parsed_file_persist.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "controller/project_git_controller/controller_project_git.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
-#include "services/ai/cursor/cursor_agent_service.h"
+#include "services/ai/agent/cursor_agent_service.h"
 #include "services/project/project_legacy_layout_cleanup_helper.h"
 
 QCoro::Task<QStringList> AppTurnFinishWorkspace::scrubProjectArtifacts(QString projectRoot)

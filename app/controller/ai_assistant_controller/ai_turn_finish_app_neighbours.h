@@ -2,7 +2,7 @@
 // The end of a turn over the application's neighbours: the agent service,
 // the IDE session, source control and the billing piece.
 
-#include "controller/ai_assistant_controller/ai_turn_finish_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_finish_neighbours.h"
 
 class AiAssistantBilling;
 class AiProjectFilesWorkspace;

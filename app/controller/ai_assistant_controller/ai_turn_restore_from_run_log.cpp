@@ -1,11 +1,11 @@
 #include "controller/ai_assistant_controller/ai_turn_restore_from_run_log.h"
 
-#include "controller/ai_assistant_controller/ai_agent_run_transport.h"
-#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
-#include "controller/ai_assistant_controller/ai_assistant_prompt_send.h"
-#include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
-#include "controller/ai_assistant_controller/ai_assistant_turn_finish.h"
-#include "controller/ai_assistant_controller/ai_cursor_composer_error.h"
+#include "controller/ai_assistant_controller/turn/ai_agent_run_transport.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
+#include "controller/ai_assistant_controller/queue/ai_assistant_prompt_send.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_stream_events.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_turn_finish.h"
+#include "controller/ai_assistant_controller/turn/ai_cursor_composer_error.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/async/shared_future.h"
 #include "infra/clock/app_clock.h"
@@ -13,9 +13,9 @@
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "remote/cursor/ai_cursor_run_log_reader.h"
 #include "remote/cursor/cursor_stream_event.h"
-#include "services/ai/ai_cursor_what_changed_helper.h"
-#include "services/ai/ai_stream_handler.h"
-#include "services/ai/cursor/cursor_agent_client.h"
+#include "services/ai/tools/ai_cursor_what_changed_helper.h"
+#include "services/ai/turn/ai_stream_handler.h"
+#include "services/ai/agent/cursor_agent_client.h"
 
 #include <QDebug>
 

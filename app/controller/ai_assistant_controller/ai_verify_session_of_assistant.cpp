@@ -1,12 +1,12 @@
 #include "controller/ai_assistant_controller/ai_verify_session_of_assistant.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/error/error_text.h"
 #include "infra/file_system/safe_join.h"
-#include "services/ai/ai_edit_baseline_paths.h"
+#include "services/ai/tools/ai_edit_baseline_paths.h"
 #include "services/project/project_workspace_helper.h"
 
 #include <QDebug>

@@ -38,25 +38,25 @@
 // Code that needs one duty reaches its piece; the methods here are the
 // assistant's face to the screens and the other controllers.
 //
-// Not built yet, each waiting for its own part: no prompt is being rewritten
-// (the prompt optimisation), the project-skills setting is on and nothing of
-// the skills follows the account (the project skill settings), and no turn is
-// a design-polish continuation.
+// Parts still to land keep their least behaviour in composer/ai_assistant_composer_least.h
+// (the prompt optimisation, the project skill settings) and
+// turn/ai_design_polish_least.h.
 
 #include "controller/ai_assistant_controller/ai_assistant_billing.h"
-#include "controller/ai_assistant_controller/ai_assistant_chat_list.h"
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_composer.h"
-#include "controller/ai_assistant_controller/ai_assistant_delivery.h"
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_assistant_live_draft.h"
-#include "controller/ai_assistant_controller/ai_agent_worktrees_least.h"
-#include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
-#include "controller/ai_assistant_controller/ai_assistant_session_reset.h"
-#include "controller/ai_assistant_controller/ai_assistant_transcript_loader.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
-#include "controller/ai_assistant_controller/ai_surface_notifier.h"
-#include "controller/ai_assistant_controller/ai_turn_binding.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer_least.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_live_draft.h"
+#include "controller/ai_assistant_controller/context/ai_agent_worktrees_least.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_session_neighbours.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_session_reset.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_transcript_loader.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/turn/ai_surface_notifier.h"
+#include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
 #include "model/account/user_role.h"
 #include "model/ai/ai_agent_mode.h"
 #include "model/ai/ai_question_prompt.h"
@@ -258,7 +258,7 @@ public:
 
     // --- Turns ----------------------------------------------------------------
     bool hasPendingChatTurnWork() const { return m_turns.hasPendingChatTurnWork(); }
-    bool isOptimizingPrompt() const { return false; }
+    bool isOptimizingPrompt() const { return AiAssistantComposerLeast::isOptimizingPrompt(); }
     // Sends `prompt` as a user message in the selected chat; answers none on
     // success, else a text for the user.
     // `fromPromptQueue`: a queued prompt, whose chips are in its text already.
@@ -292,7 +292,6 @@ public:
     AiAgentMode effectiveAgentModeForTurn();
     // The turn's mode writes into the project (agent, debug, multitask).
     bool appliesProjectArtifacts();
-    bool isDesignPolishContinuation() const { return false; }
     // The settlement of a stopped turn (the billing's; tests set their own).
     void setTurnBillingSettlementRunner(std::function<QCoro::Task<void>(QString, QVariantMap)> runner)
     {
@@ -309,10 +308,10 @@ public:
     bool canOpenSkillMenu() const { return m_composer.canOpenSkillMenu(); }
     void refreshEffectiveSkill(bool notify = true) { m_composer.refreshEffectiveSkill(notify); }
     QStringList effectiveSkillIds() const { return m_composer.effectiveSkillIds(); }
-    // The project-skills setting; on until the setting lands.
-    bool projectSkillsEnabled() const { return true; }
+    // The project-skills setting.
+    bool projectSkillsEnabled() const { return AiAssistantComposerLeast::projectSkillsEnabled(); }
     // After every change of the signed-in user.
-    void reconcileSkillForAccount() {}
+    void reconcileSkillForAccount() { AiAssistantComposerLeast::reconcileSkillForAccount(); }
     // After staff changed the signed-in user's personal agent key.
     void onPersonalCursorApiKeyUpdated() { m_billing.onPersonalCursorApiKeyUpdated(); }
 

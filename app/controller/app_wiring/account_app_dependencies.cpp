@@ -16,7 +16,7 @@
 #include "orvane/platform/firebase/firebase_auth.h"
 #include "orvane/platform/plugin_registry.h"
 #include "remote/services/services.h"
-#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/tools/cursor_sidecar_process.h"
 #include "services/account/account_profile_setup_helper.h"
 #include "services/account/account_sign_in_platform_helper.h"
 #include "services/account/google_sign_in_helper.h"

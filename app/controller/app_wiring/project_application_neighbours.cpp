@@ -10,7 +10,7 @@
 #include "controller/project_git_controller/controller_project_git.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
 #include "infra/crash/guarded_scope.h"
-#include "services/ai/skills/orvane_skill_project_loader.h"
+#include "services/ai/context/orvane_skill_project_loader.h"
 #include "services/ide/editor_workspace_readiness_helper.h"
 #include "services/ide/ide_task_progress_helper.h"
 #include "services/project/create_project_resume_helper.h"

@@ -13,7 +13,7 @@
 #include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "remote/services/services.h"
-#include "services/ai/skills/orvane_skill_project_loader.h"
+#include "services/ai/context/orvane_skill_project_loader.h"
 #include "services/firebase/linked_firebase_projects_least.h"
 #include "services/ide/ide_open_editor_files_restore_helper.h"
 #include "services/message/ai_chat_local_transcript_store.h"

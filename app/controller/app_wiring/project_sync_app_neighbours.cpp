@@ -5,7 +5,7 @@
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
-#include "services/ai/ai_composer_context_history.h"
+#include "services/ai/context/ai_composer_context_history_least.h"
 #include "services/project/member_projects_firestore_helper.h"
 #include "services/project/project_collaborator_workspace_helper.h"
 
@@ -53,7 +53,7 @@ public:
 
 class AppProjectSyncComposerWorkspaces final : public ProjectSyncComposerWorkspaces {
 public:
-    QStringList pinnedProjectIds() const override { return AiComposerContextHistory::pinnedProjectIds(); }
+    QStringList pinnedProjectIds() const override { return AiComposerContextHistoryLeast::pinnedProjectIds(); }
     QCoro::Task<QList<ProjectModel>> fetchProjectsByIds(QString uid, QStringList ids) override
     {
         return MemberProjectsFirestoreHelper::fetchProjectsByIds(std::move(uid), std::move(ids));

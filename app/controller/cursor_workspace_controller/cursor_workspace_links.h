@@ -3,7 +3,7 @@
 // it: the codebase index the agent facade keeps attached, and the folders the
 // agent's bridge accepts calls for. Both read the controller at each call.
 
-#include "services/ai/cursor/cursor_agent_service.h"
+#include "services/ai/agent/cursor_agent_service.h"
 
 #include <QStringList>
 

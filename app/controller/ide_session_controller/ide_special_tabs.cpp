@@ -1,6 +1,6 @@
 #include "controller/ide_session_controller/ide_special_tabs.h"
 
-#include "services/ai/chat_mermaid_preview_helper.h"
+#include "services/ai/display/chat_mermaid_preview_helper.h"
 #include "services/preview/preview_performance_tab_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 

@@ -3,8 +3,8 @@
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "kernels/js/js_text.h"
-#include "services/ai/ai_context_history_terminal_files.h"
-#include "services/ai/ai_shell_executor.h"
+#include "services/ai/tools/ai_context_history_terminal_files.h"
+#include "services/ai/tools/ai_shell_executor.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -7,7 +7,7 @@
 // agent (AiContextHistoryFileHelper). UI thread only.
 
 #include "controller/ide_terminal_controller/ide_terminal_session.h"
-#include "services/ai/ai_tool_result.h"
+#include "services/ai/core/ai_tool_result.h"
 
 #include <QList>
 #include <QObject>

@@ -17,8 +17,8 @@
 #include "infra/window/next_frame.h"
 #include "remote/services/services.h"
 #include "services/account/account_profile_setup_helper.h"
-#include "services/ai/ai_runtime_launch_helper.h"
-#include "services/ai/skills/orvane_skill_pack_seeder.h"
+#include "services/ai/tools/ai_runtime_launch_helper.h"
+#include "services/ai/context/orvane_skill_pack_seeder.h"
 #include "services/ide/scrivel_editor_warmup_helper.h"
 
 namespace {

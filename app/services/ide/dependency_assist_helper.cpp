@@ -5,8 +5,8 @@
 #include "infra/error/error_text.h"
 #include "infra/process/safe_process_helper.h"
 #include "kernels/js/js_text.h"
-#include "services/ai/cursor/cursor_project_config_helper.h"
-#include "services/ai/trust/project_trust_store.h"
+#include "services/ai/context/cursor_project_config_helper.h"
+#include "services/ai/context/project_trust_store.h"
 #include "services/runtime/bundled_node_helper.h"
 #include "services/runtime/flutter_process_helper.h"
 

@@ -2,7 +2,7 @@
 
 #include "infra/error/error_text.h"
 #include "infra/locale/get_storage_helper.h"
-#include "services/ai/chat_mermaid_preview_helper.h"
+#include "services/ai/display/chat_mermaid_preview_helper.h"
 #include "services/project/ide_external_editor_path_helper.h"
 #include "services/preview/preview_performance_tab_helper.h"
 

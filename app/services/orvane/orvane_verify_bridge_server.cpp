@@ -6,7 +6,7 @@
 #include "infra/error/error_text.h"
 #include "infra/file_system/safe_join.h"
 #include "infra/json/json_variant.h"
-#include "services/ai/ai_shell_executor.h"
+#include "services/ai/tools/ai_shell_executor.h"
 #include "services/project/ai_protected_paths_helper.h"
 
 #include <QDebug>

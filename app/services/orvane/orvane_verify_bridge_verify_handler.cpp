@@ -1,6 +1,6 @@
 #include "services/orvane/orvane_verify_bridge_verify_handler.h"
 
-#include "services/ai/ai_cursor_verify_run.h"
+#include "services/ai/turn/ai_cursor_verify_run.h"
 #include "services/project/orvane_stack_meta_helper.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "view/project_editor_view/project_editor_bootstrap.h"
 
-#include "services/ai/skills/orvane_skill_content_loader.h"
+#include "services/ai/context/orvane_skill_content_loader.h"
 #include "infra/async/shared_future.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"

@@ -1,7 +1,7 @@
 #include "widgets/popup/runtime_licence_dialog.h"
 
 #include "infra/theme_helper/theme_helper.h"
-#include "services/ai/trust/project_trust_store.h"
+#include "services/ai/context/project_trust_store.h"
 #include "services/runtime/runtime_tool_run.h"
 #include "services/ide/editor_font_helper.h"
 #include "widgets/common/dialog/dialog_push_button.h"

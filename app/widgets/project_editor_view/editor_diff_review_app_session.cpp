@@ -1,8 +1,8 @@
 #include "widgets/project_editor_view/editor_diff_review_app_session.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_edit_baselines.h"
-#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_edit_baselines.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
@@ -16,7 +16,7 @@
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
-#include "widgets/project_editor_view/ai_assistant/ai_file_diff_app_neighbours.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_app_neighbours.h"
 #include "widgets/project_editor_view/editor_diff_review_session.h"
 
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/theme_helper/type_scale.h"
 #include "kernels/diff/text_diff_helper.h"
-#include "services/ai/ai_cursor_file_diff_helper.h"
+#include "services/ai/tools/ai_cursor_file_diff_helper.h"
 #include "services/ide/editor_diff_review_rules.h"
 #include "widgets/common/diff/code_diff_count_badge.h"
 #include "widgets/common/diff/code_diff_view_widget.h"

@@ -3,9 +3,9 @@
 // what it was asked to open, and an assistant that keeps one plan for one
 // message and records what the card asked of it.
 
-#include "services/ai/ai_plan_canvas_helper.h"
+#include "services/ai/tools/ai_plan_canvas_helper.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_markdown_link_opener.h"
-#include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_host.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_plan_canvas_host.h"
 
 #include <QList>
 #include <QStringList>

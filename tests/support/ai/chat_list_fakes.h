@@ -3,8 +3,8 @@
 // test drives (snapshots from the cache or the server, query errors), and a
 // transcript side that records how each selected chat was painted.
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_chat_list_neighbours.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/chats/ai_chat_list_neighbours.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 #include "orvane/platform/firebase/document_store.h"
 

@@ -3,9 +3,9 @@
 // queued-edit flags a test sets, a project root, and counters of what the
 // composer asked for; an in-memory local store for the prompt queue store.
 
-#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
-#include "controller/ai_assistant_controller/ai_composer_settings_neighbours.h"
-#include "services/ai/ai_prompt_queue_store.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/composer/ai_composer_settings_neighbours.h"
+#include "services/ai/composer/ai_prompt_queue_store.h"
 
 #include <QList>
 #include <QVariantMap>

@@ -3,12 +3,12 @@
 
 #include "support/ai/display_references.h"
 
-#include "services/ai/ai_activity_helper.h"
-#include "services/ai/ai_agent_work_block_helper.h"
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_chat_timeline_helper.h"
-#include "services/ai/ai_response_helper.h"
-#include "services/ai/mermaid_diagram_helper.h"
+#include "services/ai/turn/ai_activity_helper.h"
+#include "services/ai/turn/ai_agent_work_block_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/display/ai_chat_timeline_helper.h"
+#include "services/ai/turn/ai_response_helper.h"
+#include "services/ai/display/mermaid_diagram_helper.h"
 #include "services/project/ai_confidential_asset_catalog.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"

@@ -3,8 +3,8 @@
 // program's hand readers are held to in the tests. Each gives the answer the
 // program's reader must give, by the plainest reading of the rule.
 
-#include "services/ai/ai_agent_work_block_helper.h"
-#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/turn/ai_agent_work_block_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
 #include "model/ai/parsed_ai_chat_display.h"
 
 #include <QList>

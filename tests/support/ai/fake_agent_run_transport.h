@@ -7,7 +7,7 @@
 // recycles are recorded. Legs still open when the fake goes are ended, so
 // declare it after the controller whose runs follow them.
 
-#include "controller/ai_assistant_controller/ai_agent_run_transport.h"
+#include "controller/ai_assistant_controller/turn/ai_agent_run_transport.h"
 #include "infra/async/shared_future.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 // Counts the shares a piece defers and the flushes it asks for.
 
-#include "controller/ai_assistant_controller/ai_turn_road.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_road.h"
 
 class FakeDeferredShare final : public AiDeferredShare {
 public:

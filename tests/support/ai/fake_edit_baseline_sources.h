@@ -2,7 +2,7 @@
 // Edit baseline sources a test fills by hand; it counts the disk reads so a
 // test can tell that none happened.
 
-#include "controller/ai_assistant_controller/ai_edit_baseline_sources.h"
+#include "controller/ai_assistant_controller/context/ai_edit_baseline_sources.h"
 
 #include <QHash>
 

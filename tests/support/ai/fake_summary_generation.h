@@ -2,7 +2,7 @@
 // A one-shot generation for the conversation summary: answers `answer` and
 // records each request ("mode model root | timeout ms", then the prompts).
 
-#include "services/ai/ai_conversation_summary_helper.h"
+#include "services/ai/agent/ai_conversation_summary_helper.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 // The checks of a verification run as a test sets them: a fixed analysis,
 // next build findings and preview health, with what the run passed in.
 
-#include "services/ai/ai_cursor_verify_run.h"
+#include "services/ai/turn/ai_cursor_verify_run.h"
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 // project, answers), the project's Firebase link, the provisioning services
 // and the deploy actions. Each records its calls.
 
-#include "controller/ai_assistant_controller/ai_firebase_bridge_handler.h"
+#include "controller/ai_assistant_controller/turn/ai_firebase_bridge_handler.h"
 
 #include <QStringList>
 

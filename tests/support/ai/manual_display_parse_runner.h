@@ -3,7 +3,7 @@
 // background workers: requests wait in order until finish() parses one on the
 // test's thread (or hands back a given display) or fail() fails it.
 
-#include "services/ai/ai_message_display_cache.h"
+#include "services/ai/display/ai_message_display_cache.h"
 #include "services/ai/display/ai_display_parse_runner.h"
 
 #include <QList>

@@ -3,7 +3,7 @@
 // plain fields a test sets; the store keeps submitted documents by message
 // id and answers "already exists" for a second one.
 
-#include "controller/ai_assistant_controller/ai_message_actions_side.h"
+#include "controller/ai_assistant_controller/turn/ai_message_actions_side.h"
 
 #include <QHash>
 #include <QStringList>

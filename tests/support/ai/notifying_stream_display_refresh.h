@@ -2,8 +2,8 @@
 // A stream display refresh for tests of the stream events: where a refresh
 // is due it asks for one change notification; patches do nothing.
 
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_stream_event_neighbours.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/turn/ai_stream_event_neighbours.h"
 
 class NotifyingStreamDisplayRefresh final : public AiStreamDisplayRefresh {
 public:

@@ -6,14 +6,14 @@
 // the prompt queue's side.
 
 #include "support/ai/fake_deferred_share.h"
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_conversation_context.h"
-#include "controller/ai_assistant_controller/ai_assistant_outgoing_context.h"
-#include "controller/ai_assistant_controller/ai_assistant_project_load.h"
-#include "controller/ai_assistant_controller/ai_assistant_prompt_queue.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
-#include "controller/ai_assistant_controller/ai_prompt_send_neighbours.h"
-#include "controller/ai_assistant_controller/ai_turn_road.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_conversation_context.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_outgoing_context.h"
+#include "controller/ai_assistant_controller/project/ai_assistant_project_load.h"
+#include "controller/ai_assistant_controller/queue/ai_assistant_prompt_queue.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/queue/ai_prompt_send_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_road.h"
 #include "infra/async/shared_future.h"
 
 #include <QHash>

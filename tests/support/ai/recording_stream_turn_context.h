@@ -2,7 +2,7 @@
 // The stream events' context neighbour as a test sees it: what the agent
 // announced and the usage merged, in order; no question is injected.
 
-#include "controller/ai_assistant_controller/ai_stream_event_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_stream_event_neighbours.h"
 
 #include <QList>
 #include <QStringList>

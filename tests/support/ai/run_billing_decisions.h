@@ -4,9 +4,9 @@
 // one once per leg) and marks the usage billed, without any debit, so those
 // tests see what the events asked for apart from the billing's own rules.
 
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
-#include "controller/ai_assistant_controller/ai_stream_event_neighbours.h"
-#include "services/ai/ai_cursor_usage_billing_helper.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/turn/ai_stream_event_neighbours.h"
+#include "services/ai/billing/ai_cursor_usage_billing_helper.h"
 
 class RunBillingDecisions final : public AiRunBillingQueue {
 public:

@@ -2,7 +2,7 @@
 // Recording fakes of the neighbours the transcript loader and the session
 // reset call (chat list and project load, tool sender, turn context, worktrees).
 
-#include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_session_neighbours.h"
 
 #include <QStringList>
 

@@ -4,11 +4,11 @@
 // answers from fields a test sets; a cancel or a save can be held open with a
 // SharedFuture the test settles, or never answered at all.
 
-#include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
-#include "controller/ai_assistant_controller/ai_stop_path_neighbours.h"
-#include "controller/ai_assistant_controller/ai_turn_road.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_agent_questions.h"
+#include "controller/ai_assistant_controller/turn/ai_stop_path_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_road.h"
 #include "infra/async/shared_future.h"
-#include "services/ai/ai_active_turn_session.h"
+#include "services/ai/turn/ai_active_turn_session.h"
 
 #include <QHash>
 #include <QSet>

@@ -5,11 +5,11 @@
 // Each records what it was asked, in order.
 
 #include "support/ai/fake_deferred_share.h"
-#include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
-#include "controller/ai_assistant_controller/ai_project_files_neighbours.h"
-#include "controller/ai_assistant_controller/ai_turn_finish_neighbours.h"
-#include "controller/ai_assistant_controller/ai_turn_road.h"
-#include "services/ai/ai_active_turn_session.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_session_neighbours.h"
+#include "controller/ai_assistant_controller/context/ai_project_files_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_finish_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_road.h"
+#include "services/ai/turn/ai_active_turn_session.h"
 #include "services/project/project_workspace_helper.h"
 
 #include <QHash>

@@ -4,13 +4,13 @@
 // neighbours (ai_context_budget_neighbours.h). Each records what it was asked,
 // as short lines where the order matters, and answers from fields a test sets.
 
-#include "controller/ai_assistant_controller/ai_context_budget_neighbours.h"
-#include "controller/ai_assistant_controller/ai_turn_road.h"
-#include "controller/ai_assistant_controller/ai_turn_start_neighbours.h"
+#include "controller/ai_assistant_controller/context/ai_context_budget_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_road.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_start_neighbours.h"
 #include "infra/async/shared_future.h"
-#include "services/ai/ai_cursor_verify_orchestrator.h"
+#include "services/ai/context/ai_cursor_verify_orchestrator.h"
 #include "services/project/orvane_stack_meta_helper.h"
-#include "services/ai/integration/integration_binding_model_least.h"
+#include "services/ai/context/integration_binding_model_least.h"
 
 #include <QStringList>
 

@@ -1,11 +1,11 @@
 // The chat list's part of deleting a chat: its in-memory removal, the
 // selection that follows, and the rollback of a deletion that failed.
 
-#include "controller/ai_assistant_controller/ai_assistant_chat_list.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_chat_list_neighbours.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/chats/ai_chat_list_neighbours.h"
 
 #include <algorithm>
 

@@ -2,16 +2,16 @@
 // in memory, the reconciliation of tabs and selection after it, and the
 // panel's read-only views (history, watch keys, busy queries).
 
-#include "controller/ai_assistant_controller/ai_assistant_chat_list.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "infra/clock/app_clock.h"
 #include "infra/error/error_text.h"
-#include "services/ai/ai_chat_records.h"
-#include "services/ai/ai_chat_timestamp_helper.h"
-#include "services/ai/ai_message_display_cache.h"
+#include "services/ai/conversations/ai_chat_records.h"
+#include "services/ai/conversations/ai_chat_timestamp_helper.h"
+#include "services/ai/display/ai_message_display_cache.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 
 #include <QDebug>

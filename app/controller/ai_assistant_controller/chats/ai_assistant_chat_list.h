@@ -22,8 +22,8 @@
 // the session's chat document writes. The session reset and the transcript
 // loader reach the rest of this state through AiChatListNeighbour.
 
-#include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
-#include "controller/ai_assistant_controller/ai_chat_list_neighbours.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_session_neighbours.h"
+#include "controller/ai_assistant_controller/chats/ai_chat_list_neighbours.h"
 #include "model/chat/chat_session_model.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 

@@ -2,16 +2,16 @@
 // and their storage per project, closing and reordering tabs, the tab strip,
 // and the rule that opens a default chat on the first entry into a project.
 
-#include "controller/ai_assistant_controller/ai_assistant_chat_list.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "infra/clock/app_clock.h"
 #include "infra/error/error_text.h"
-#include "services/ai/ai_message_display_cache.h"
+#include "services/ai/display/ai_message_display_cache.h"
 #include "infra/locale/get_storage_helper.h"
-#include "services/ai/ai_chat_display_titles.h"
-#include "services/ai/ai_chat_records.h"
+#include "services/ai/display/ai_chat_display_titles.h"
+#include "services/ai/conversations/ai_chat_records.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "infra/async/event_loop_yield.h"

@@ -1,13 +1,13 @@
 // The chat list, the visible transcript and its local layers (message cache,
 // first-paint record, transcript file), question answers and last-message times.
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_paths.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_paths.h"
 #include "infra/clock/app_clock.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
-#include "services/ai/ai_chat_display_helpers.h"
-#include "services/ai/ai_chat_timestamp_helper.h"
+#include "services/ai/display/ai_chat_display_helpers.h"
+#include "services/ai/conversations/ai_chat_timestamp_helper.h"
 #include "services/message/ai_chat_first_paint_store.h"
 #include "services/message/ai_chat_local_transcript_store.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"

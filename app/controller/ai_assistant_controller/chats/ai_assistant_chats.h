@@ -8,7 +8,7 @@
 // The chat list and the selection are written only by the chat list piece
 // (ai_assistant_chat_list.h), which loads, merges and selects them.
 
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "model/chat/chat_session_model.h"
 #include "model/message/message_model.h"
 

@@ -1,11 +1,11 @@
 // The turn registry, the busy and streaming flags, turn binding helpers and
 // releasing a chat's session when its turn ends.
 
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 
 #include "infra/async/event_loop_yield.h"
-#include "services/ai/ai_assistant_delivery_helper.h"
-#include "services/ai/ai_cursor_turn_phase_helper.h"
+#include "services/ai/turn/ai_assistant_delivery_helper.h"
+#include "services/ai/turn/ai_cursor_turn_phase_helper.h"
 
 AiAssistantTurns::AiAssistantTurns(AiAssistantChats& chats) : m_chats(chats) {}
 

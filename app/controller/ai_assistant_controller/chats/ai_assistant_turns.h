@@ -7,9 +7,9 @@
 // A prompt's send (ai_assistant_prompt_send.h) and a turn's stop
 // (ai_assistant_stop_path.h) are their own pieces.
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_turn_binding.h"
-#include "services/ai/ai_active_turn_session.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
+#include "services/ai/turn/ai_active_turn_session.h"
 
 #include <QCoro/QCoroTask>
 

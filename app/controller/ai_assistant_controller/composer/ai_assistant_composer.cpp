@@ -3,15 +3,15 @@
 // members, the model-specific reset, the derived values the turn engine
 // reads, the mode notice, and the effective skills.
 
-#include "controller/ai_assistant_controller/ai_assistant_composer.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
 
 #include "infra/async/event_loop_yield.h"
 #include "infra/clock/app_clock.h"
 #include "infra/locale/get_storage_helper.h"
 #include "model/account/user_role.h"
-#include "services/ai/ai_custom_skill_helper.h"
-#include "services/ai/conversation_context_helper.h"
-#include "services/ai/skills/ai_skill_catalog.h"
+#include "services/ai/context/ai_custom_skill_helper.h"
+#include "services/ai/context/conversation_context_helper.h"
+#include "services/ai/context/ai_skill_catalog.h"
 
 #include <algorithm>
 #include <climits>

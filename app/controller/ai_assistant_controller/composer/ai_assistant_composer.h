@@ -6,10 +6,10 @@
 // writes the whole set of keys at once; the composer mode follows the
 // selected chat and is stored on the chat's document.
 
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_composer_settings_neighbours.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/composer/ai_composer_settings_neighbours.h"
 #include "model/ai/ai_agent_mode.h"
-#include "services/ai/ai_model_catalog.h"
+#include "services/ai/models/ai_model_catalog.h"
 
 #include <QHash>
 #include <QString>

@@ -1,15 +1,15 @@
 // The live composer of the selected chat, its per-chat drafts, the outgoing
 // text, context chips from menus, the explorer and drops, and attachments.
 
-#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
 
 #include "infra/app_constant/app_constant.h"
 #include "infra/clock/app_clock.h"
 #include "infra/pickers/native_file_picker_helper.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
-#include "services/ai/ai_composer_mention_formatter.h"
-#include "services/ai/chat_attachment_helper.h"
+#include "services/ai/context/ai_composer_mention_formatter.h"
+#include "services/ai/conversations/chat_attachment_helper.h"
 
 #include <QFileInfo>
 #include <QUuid>

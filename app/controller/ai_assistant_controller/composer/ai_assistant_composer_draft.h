@@ -15,9 +15,9 @@
 
 #include "model/ide/project_explorer_tree.h"
 #include "model/message/message_attachment_model.h"
-#include "services/ai/ai_attachment_byte_cache.h"
-#include "services/ai/ai_composer_context_chip.h"
-#include "services/ai/ai_composer_draft_store.h"
+#include "services/ai/conversations/ai_attachment_byte_cache.h"
+#include "services/ai/context/ai_composer_context_chip.h"
+#include "services/ai/composer/ai_composer_draft_store.h"
 
 #include <QCoro/QCoroTask>
 

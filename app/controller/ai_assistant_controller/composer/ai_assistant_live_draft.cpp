@@ -1,11 +1,11 @@
 // The queued prompt edit and the live composer operations of the session.
 
-#include "controller/ai_assistant_controller/ai_assistant_live_draft.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_live_draft.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 
 #include <utility>
 

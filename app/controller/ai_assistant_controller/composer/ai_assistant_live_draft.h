@@ -8,8 +8,8 @@
 // written to the draft store.
 
 #include "model/message/message_attachment_model.h"
-#include "services/ai/ai_composer_context_chip.h"
-#include "services/ai/ai_composer_draft_store.h"
+#include "services/ai/context/ai_composer_context_chip.h"
+#include "services/ai/composer/ai_composer_draft_store.h"
 
 #include <QList>
 #include <QString>

@@ -1,17 +1,17 @@
 // Session reset, the open project's chat session, chat document writes and
 // the first-entry marker.
 
-#include "controller/ai_assistant_controller/ai_assistant_session_reset.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_session_reset.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_delivery.h"
-#include "controller/ai_assistant_controller/ai_assistant_live_draft.h"
-#include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
-#include "controller/ai_assistant_controller/ai_assistant_transcript_loader.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_live_draft.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_session_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_transcript_loader.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
-#include "services/ai/ai_chat_records.h"
-#include "services/ai/ai_message_display_cache.h"
+#include "services/ai/conversations/ai_chat_records.h"
+#include "services/ai/display/ai_message_display_cache.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 
 #include <QDebug>

@@ -3,10 +3,10 @@
 // drafts are the composer draft's, the edit of a queued prompt is the live
 // draft's, and a chat brings the agent mode stored on it (the composer's).
 
-#include "controller/ai_assistant_controller/ai_assistant_composer.h"
-#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
-#include "controller/ai_assistant_controller/ai_assistant_live_draft.h"
-#include "controller/ai_assistant_controller/ai_chat_list_neighbours.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_live_draft.h"
+#include "controller/ai_assistant_controller/chats/ai_chat_list_neighbours.h"
 
 class AiChatComposerDraftSide final : public AiChatComposerSide {
 public:

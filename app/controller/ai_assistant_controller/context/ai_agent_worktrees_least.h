@@ -3,8 +3,8 @@
 // every editing turn works in the project folder itself, and no worktree
 // waits for an apply.
 
-#include "controller/ai_assistant_controller/ai_assistant_outgoing_context.h"
-#include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_outgoing_context.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_session_neighbours.h"
 
 // Without worktrees no turn works outside the project folder, so none is
 // left waiting for an apply after its turn.

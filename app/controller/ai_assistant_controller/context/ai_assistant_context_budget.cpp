@@ -1,14 +1,14 @@
-#include "controller/ai_assistant_controller/ai_assistant_context_budget.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_context_budget.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_composer.h"
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
-#include "services/ai/ai_cursor_context_estimator.h"
-#include "services/ai/ai_model_catalog.h"
-#include "services/ai/ai_token_estimator.h"
+#include "services/ai/context/ai_cursor_context_estimator.h"
+#include "services/ai/models/ai_model_catalog.h"
+#include "services/ai/core/ai_token_estimator.h"
 
 #include <QDebug>
 

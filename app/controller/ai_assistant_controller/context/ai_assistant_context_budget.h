@@ -14,8 +14,8 @@
 // - a failed usage write leaves the loaded chat unchanged, so the next turn
 //   tries again.
 
-#include "controller/ai_assistant_controller/ai_context_budget_neighbours.h"
-#include "controller/ai_assistant_controller/ai_turn_start_neighbours.h"
+#include "controller/ai_assistant_controller/context/ai_context_budget_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_start_neighbours.h"
 #include "model/ai/ai_cursor_usage.h"
 
 #include <QCoro/QCoroTask>

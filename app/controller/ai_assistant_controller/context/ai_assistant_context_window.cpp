@@ -1,15 +1,15 @@
-#include "controller/ai_assistant_controller/ai_assistant_context_window.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
 
-#include "controller/ai_assistant_controller/ai_context_window_neighbours.h"
+#include "controller/ai_assistant_controller/context/ai_context_window_neighbours.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/clock/app_clock.h"
 #include "infra/clock/app_timeout.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
-#include "services/ai/ai_cursor_context_estimator.h"
-#include "services/ai/ai_cursor_mode_contract.h"
-#include "services/ai/ai_model_catalog.h"
-#include "services/ai/conversation_history_sanitizer.h"
+#include "services/ai/context/ai_cursor_context_estimator.h"
+#include "services/ai/core/ai_cursor_mode_contract.h"
+#include "services/ai/models/ai_model_catalog.h"
+#include "services/ai/context/conversation_history_sanitizer.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>

@@ -11,9 +11,9 @@
 // are serialised, and one summary runs at a time per chat. Everything runs on
 // the UI thread; the awaits are the only interleaving points.
 
-#include "controller/ai_assistant_controller/ai_surface_notifier.h"
-#include "controller/ai_assistant_controller/ai_chat_list_neighbours.h"
-#include "services/ai/conversation_context_helper.h"
+#include "controller/ai_assistant_controller/turn/ai_surface_notifier.h"
+#include "controller/ai_assistant_controller/chats/ai_chat_list_neighbours.h"
+#include "services/ai/context/conversation_context_helper.h"
 
 #include <QCoro/QCoroTask>
 

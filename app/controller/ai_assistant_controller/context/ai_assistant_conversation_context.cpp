@@ -2,16 +2,16 @@
 // task message; the agent's folder; the chat's edited files; the workspace
 // permission.
 
-#include "controller/ai_assistant_controller/ai_assistant_conversation_context.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_conversation_context.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
-#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
-#include "services/ai/ai_context_history_file_helper.h"
-#include "services/ai/ai_conversation_edited_files_store.h"
-#include "services/ai/ai_context_working_memory_helper.h"
-#include "services/ai/conversation_history_sanitizer.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
+#include "services/ai/context/ai_context_history_file_helper.h"
+#include "services/ai/conversations/ai_conversation_edited_files_store.h"
+#include "services/ai/context/ai_context_working_memory_helper.h"
+#include "services/ai/context/conversation_history_sanitizer.h"
 #include "services/project/orvane_cursor_skill_sync_helper.h"
 #include "services/project/project_workspace_helper.h"
 

@@ -1,8 +1,8 @@
-#include "controller/ai_assistant_controller/ai_assistant_edit_baselines.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_edit_baselines.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "services/ai/ai_active_turn_session.h"
-#include "services/ai/ai_edit_baseline_paths.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "services/ai/turn/ai_active_turn_session.h"
+#include "services/ai/tools/ai_edit_baseline_paths.h"
 #include "services/project/ai_protected_paths_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 

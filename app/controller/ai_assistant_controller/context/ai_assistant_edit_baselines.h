@@ -16,7 +16,7 @@
 //
 // Every lookup answers none or the empty text instead of failing.
 
-#include "controller/ai_assistant_controller/ai_edit_baseline_sources.h"
+#include "controller/ai_assistant_controller/context/ai_edit_baseline_sources.h"
 #include "model/message/message_model.h"
 
 #include <QCoro/QCoroTask>

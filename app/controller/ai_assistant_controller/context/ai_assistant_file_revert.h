@@ -6,7 +6,7 @@
 // deleted). A path without a recorded baseline is left alone, and a disk
 // write or delete that fails is reported, never counted as reverted.
 
-#include "controller/ai_assistant_controller/ai_turn_binding.h"
+#include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,17 +1,17 @@
 // The bounded preparation of an outgoing turn, its mode routing and reference
 // lookup, and the outgoing contents.
 
-#include "controller/ai_assistant_controller/ai_assistant_outgoing_context.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_outgoing_context.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_composer.h"
-#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
-#include "controller/ai_assistant_controller/ai_assistant_conversation_context.h"
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_conversation_context.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "infra/async/shared_future.h"
 #include "infra/error/error_text.h"
-#include "services/ai/ai_turn_mode_router.h"
+#include "services/ai/turn/ai_turn_mode_router.h"
 
 #include <QDebug>
 

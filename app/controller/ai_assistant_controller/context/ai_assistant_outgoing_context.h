@@ -12,11 +12,11 @@
 // only stops the wait: the work runs on to its end in the background, and
 // the send goes on in every case (an error is printed, never shown).
 
-#include "controller/ai_assistant_controller/ai_turn_binding.h"
-#include "controller/ai_assistant_controller/ai_turn_road.h"
+#include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_road.h"
 #include "model/ai/ai_agent_mode.h"
-#include "services/ai/ai_chat_records.h"
-#include "services/ai/ai_reference_lookup_helper.h"
+#include "services/ai/conversations/ai_chat_records.h"
+#include "services/ai/context/ai_reference_lookup_helper.h"
 
 #include <QCoro/QCoroTask>
 

@@ -11,7 +11,7 @@
 // handed out by files() is replaced on reload (never changed in place by a
 // reload), so readers may compare by identity.
 
-#include "controller/ai_assistant_controller/ai_turn_binding.h"
+#include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
 #include "infra/async/generation.h"
 #include "infra/async/serial_queue.h"
 #include "model/message/message_model.h"

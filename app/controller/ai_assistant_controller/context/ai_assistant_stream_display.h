@@ -19,8 +19,8 @@
 // agent streams (phase labels, outgoing preparation, "Working…"), and turns
 // the live display into the finished message row's. All on the UI thread.
 
-#include "controller/ai_assistant_controller/ai_finished_row_display.h"
-#include "controller/ai_assistant_controller/ai_stream_event_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_finished_row_display.h"
+#include "controller/ai_assistant_controller/turn/ai_stream_event_neighbours.h"
 #include "model/ai/ai_activity_item.h"
 #include "model/ai/ai_live_command_session.h"
 #include "model/ai/parsed_ai_chat_display.h"

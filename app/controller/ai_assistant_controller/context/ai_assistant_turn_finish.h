@@ -18,7 +18,7 @@
 //
 // Every outcome resets the turn and completes it, so the chat is idle after.
 
-#include "controller/ai_assistant_controller/ai_turn_road.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_road.h"
 #include "model/message/message_model.h"
 #include "model/project/file_model.h"
 

@@ -1,9 +1,9 @@
-#include "controller/ai_assistant_controller/ai_chat_transcript_loader_side.h"
+#include "controller/ai_assistant_controller/context/ai_chat_transcript_loader_side.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_context_window.h"
-#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
-#include "controller/ai_assistant_controller/ai_assistant_transcript_loader.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_transcript_loader.h"
 #include "services/message/ai_chat_local_transcript_store.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 

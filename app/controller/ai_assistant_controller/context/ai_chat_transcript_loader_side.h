@@ -8,7 +8,7 @@
 // refresh waits for it (the context window's hydrate bracket); a shown chat's
 // edited-file list is loaded once from the local store.
 
-#include "controller/ai_assistant_controller/ai_chat_list_neighbours.h"
+#include "controller/ai_assistant_controller/chats/ai_chat_list_neighbours.h"
 
 class AiAssistantChats;
 class AiAssistantContextWindow;

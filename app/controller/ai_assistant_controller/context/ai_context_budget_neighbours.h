@@ -6,7 +6,7 @@
 // tests/support/ai/turn_start_fakes.h.
 
 #include "model/chat/chat_session_model.h"
-#include "services/ai/conversation_context_helper.h"
+#include "services/ai/context/conversation_context_helper.h"
 
 #include <QCoro/QCoroTask>
 

@@ -18,7 +18,7 @@
 #include "model/ai/ai_cursor_usage.h"
 #include "model/chat/chat_session_model.h"
 #include "model/message/message_model.h"
-#include "services/ai/ai_cursor_turn_model_params.h"
+#include "services/ai/models/ai_cursor_turn_model_params.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,6 +1,6 @@
-#include "controller/ai_assistant_controller/ai_conversation_summarizer_of_helpers.h"
+#include "controller/ai_assistant_controller/context/ai_conversation_summarizer_of_helpers.h"
 
-#include "services/ai/ai_context_history_file_helper.h"
+#include "services/ai/context/ai_context_history_file_helper.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // summary helper over a one-shot generation, and the chat's recoverable
 // history file for the folded messages.
 
-#include "controller/ai_assistant_controller/ai_context_window_neighbours.h"
-#include "services/ai/ai_conversation_summary_helper.h"
+#include "controller/ai_assistant_controller/context/ai_context_window_neighbours.h"
+#include "services/ai/agent/ai_conversation_summary_helper.h"
 
 #include <memory>
 

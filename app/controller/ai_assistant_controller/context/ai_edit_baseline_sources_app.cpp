@@ -1,6 +1,6 @@
-#include "controller/ai_assistant_controller/ai_edit_baseline_sources_app.h"
+#include "controller/ai_assistant_controller/context/ai_edit_baseline_sources_app.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
 #include "controller/ide_session_controller/ai_baseline_workbench.h"
 #include "services/git/git_diff_baseline_helper.h"
 #include "services/project/project_workspace_helper.h"

@@ -4,7 +4,7 @@
 // and the assistant's in-memory project files with their user-message
 // baseline writes, and the cached committed texts (GitDiffBaselineHelper).
 
-#include "controller/ai_assistant_controller/ai_edit_baseline_sources.h"
+#include "controller/ai_assistant_controller/context/ai_edit_baseline_sources.h"
 
 class AiAssistantProjectFiles;
 

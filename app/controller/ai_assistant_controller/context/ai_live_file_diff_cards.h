@@ -8,7 +8,7 @@
 // changed lines or a richer card. A newer read of the same file wins over an
 // older one that finishes later.
 
-#include "controller/ai_assistant_controller/ai_turn_binding.h"
+#include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
 #include "model/ai/ai_activity_item.h"
 #include "model/ai/parsed_ai_chat_display.h"
 

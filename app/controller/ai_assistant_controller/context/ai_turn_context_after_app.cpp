@@ -1,7 +1,7 @@
-#include "controller/ai_assistant_controller/ai_turn_context_after_app.h"
+#include "controller/ai_assistant_controller/context/ai_turn_context_after_app.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
-#include "services/ai/ai_context_working_memory_helper.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
+#include "services/ai/context/ai_context_working_memory_helper.h"
 
 std::optional<QVariantMap> AiTurnContextAfterTurnOfWindow::workingMemoryAfterTurn(const AiTurnMemoryInput& input)
 {

@@ -4,10 +4,10 @@
 // the edit baselines'; the new working memory is built from the turn, the
 // composer's context chips and the stored memory.
 
-#include "controller/ai_assistant_controller/ai_assistant_context_window.h"
-#include "controller/ai_assistant_controller/ai_assistant_edit_baselines.h"
-#include "controller/ai_assistant_controller/ai_turn_finish_neighbours.h"
-#include "services/ai/ai_active_turn_session.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_edit_baselines.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_finish_neighbours.h"
+#include "services/ai/turn/ai_active_turn_session.h"
 
 class AiAssistantComposerDraft;
 

@@ -5,10 +5,10 @@
 // (which chats start a fresh agent). Called inside work bound to the chat, so
 // the context's bound-chat reads are that chat's.
 
-#include "controller/ai_assistant_controller/ai_assistant_agent_run.h"
-#include "controller/ai_assistant_controller/ai_assistant_conversation_context.h"
-#include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
-#include "controller/ai_assistant_controller/ai_turn_start_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_conversation_context.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_stream_events.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_start_neighbours.h"
 
 class AiTurnConversationOfContext final : public AiTurnConversation {
 public:

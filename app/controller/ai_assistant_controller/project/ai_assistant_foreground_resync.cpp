@@ -1,12 +1,12 @@
 // The background, foreground and focus calls of the editor screen and the
 // throttled resync of the selected chat.
 
-#include "controller/ai_assistant_controller/ai_assistant_foreground_resync.h"
+#include "controller/ai_assistant_controller/project/ai_assistant_foreground_resync.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
-#include "controller/ai_assistant_controller/ai_stop_path_neighbours.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/turn/ai_stop_path_neighbours.h"
 #include "infra/clock/app_clock.h"
 
 AiAssistantForegroundResync::AiAssistantForegroundResync(AiAssistantHost& host, AiAssistantChats& chats,

@@ -1,17 +1,17 @@
 // The project load, the durable checkpoint of a shown chat and its automatic
 // resume, and the flags the panel reads while a transcript is restored.
 
-#include "controller/ai_assistant_controller/ai_assistant_project_load.h"
+#include "controller/ai_assistant_controller/project/ai_assistant_project_load.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_agent_run.h"
-#include "controller/ai_assistant_controller/ai_assistant_chat_list.h"
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_delivery.h"
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_assistant_prompt_queue.h"
-#include "controller/ai_assistant_controller/ai_assistant_transcript_loader.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
-#include "controller/ai_assistant_controller/ai_prompt_send_guard.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/queue/ai_assistant_prompt_queue.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_transcript_loader.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/crash/guarded_scope.h"
 

@@ -11,7 +11,7 @@
 //
 // The rest of the transcript side is the loader's (ai_chat_transcript_loader_side.h).
 
-#include "controller/ai_assistant_controller/ai_chat_list_neighbours.h"
+#include "controller/ai_assistant_controller/chats/ai_chat_list_neighbours.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,4 +1,4 @@
-#include "controller/ai_assistant_controller/ai_dashboard_projects.h"
+#include "controller/ai_assistant_controller/project/ai_dashboard_projects.h"
 
 namespace {
 

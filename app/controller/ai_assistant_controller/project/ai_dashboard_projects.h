@@ -5,7 +5,7 @@
 // depends on the assistant, so it registers itself here for its lifetime
 // instead of the assistant reaching it; without a dashboard the list is empty.
 
-#include "services/ai/ai_reference_lookup_helper.h"
+#include "services/ai/context/ai_reference_lookup_helper.h"
 
 class AiDashboardProjects {
 public:

@@ -1,6 +1,6 @@
-#include "controller/ai_assistant_controller/ai_parsed_file_persist.h"
+#include "controller/ai_assistant_controller/project/ai_parsed_file_persist.h"
 
-#include "controller/ai_assistant_controller/ai_project_files_neighbours.h"
+#include "controller/ai_assistant_controller/context/ai_project_files_neighbours.h"
 #include "services/project/project_workspace_helper.h"
 
 namespace AiParsedFilePersist {

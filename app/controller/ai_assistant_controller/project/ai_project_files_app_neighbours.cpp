@@ -1,4 +1,4 @@
-#include "controller/ai_assistant_controller/ai_project_files_app_neighbours.h"
+#include "controller/ai_assistant_controller/project/ai_project_files_app_neighbours.h"
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The assistant's file copy over the application's IDE session and cloud sync.
 
-#include "controller/ai_assistant_controller/ai_project_files_neighbours.h"
+#include "controller/ai_assistant_controller/context/ai_project_files_neighbours.h"
 
 class AppProjectFilesWorkspace final : public AiProjectFilesWorkspace {
 public:

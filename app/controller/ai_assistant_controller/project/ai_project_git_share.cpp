@@ -1,4 +1,4 @@
-#include "controller/ai_assistant_controller/ai_project_git_share.h"
+#include "controller/ai_assistant_controller/project/ai_project_git_share.h"
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/project_git_controller/controller_project_git.h"

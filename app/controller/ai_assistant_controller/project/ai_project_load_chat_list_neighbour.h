@@ -3,8 +3,8 @@
 // project load going through the whole load (turn sessions, queues, files)
 // instead of the chat list's part alone.
 
-#include "controller/ai_assistant_controller/ai_assistant_chat_list.h"
-#include "controller/ai_assistant_controller/ai_assistant_project_load.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
+#include "controller/ai_assistant_controller/project/ai_assistant_project_load.h"
 
 class AiProjectLoadChatListNeighbour final : public AiChatListNeighbour {
 public:

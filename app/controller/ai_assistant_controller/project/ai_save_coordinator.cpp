@@ -1,6 +1,6 @@
-#include "controller/ai_assistant_controller/ai_save_coordinator.h"
+#include "controller/ai_assistant_controller/project/ai_save_coordinator.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "infra/error/error_text.h"
 
 #include <QDebug>

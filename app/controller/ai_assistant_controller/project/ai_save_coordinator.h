@@ -7,7 +7,7 @@
 // so the next flush after the chats are idle tries again, and the assistant
 // shows "Cloud copy not updated" until a share succeeds. UI thread only.
 
-#include "controller/ai_assistant_controller/ai_turn_road.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_road.h"
 
 #include <QCoro/QCoroTask>
 

@@ -8,7 +8,7 @@
 // Marking a chat's worktree pending and the linked Firebase binding come
 // from ai_agent_worktrees_least.h and ai_firebase_services_least.h.
 
-#include "controller/ai_assistant_controller/ai_turn_start_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_start_neighbours.h"
 #include "services/project/orvane_stack_meta_helper.h"
 
 class AiAssistantComposerDraft;

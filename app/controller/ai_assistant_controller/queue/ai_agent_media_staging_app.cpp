@@ -1,6 +1,6 @@
-#include "controller/ai_assistant_controller/ai_agent_media_staging_app.h"
+#include "controller/ai_assistant_controller/queue/ai_agent_media_staging_app.h"
 
-#include "services/ai/cursor/cursor_agent_client.h"
+#include "services/ai/agent/cursor_agent_client.h"
 
 #include <QDebug>
 #include <QSet>

@@ -4,8 +4,8 @@
 // attachments section built from what was staged. Video key frames are not
 // extracted yet, so a video is staged but gives no frames.
 
-#include "controller/ai_assistant_controller/ai_prompt_send_neighbours.h"
-#include "services/ai/ai_cursor_send_images_helper.h"
+#include "controller/ai_assistant_controller/queue/ai_prompt_send_neighbours.h"
+#include "services/ai/agent/ai_cursor_send_images_helper.h"
 
 #include <QHash>
 

@@ -1,14 +1,14 @@
 // The per-chat prompt queue: queueing, the panel's commands, editing a queued
 // prompt in the composer, draining after a turn, and the project's store.
 
-#include "controller/ai_assistant_controller/ai_assistant_prompt_queue.h"
+#include "controller/ai_assistant_controller/queue/ai_assistant_prompt_queue.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_assistant_live_draft.h"
-#include "controller/ai_assistant_controller/ai_assistant_prompt_send.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_live_draft.h"
+#include "controller/ai_assistant_controller/queue/ai_assistant_prompt_send.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 

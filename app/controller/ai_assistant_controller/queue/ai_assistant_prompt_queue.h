@@ -11,10 +11,10 @@
 // it waits for the next change of the assistant and looks again. A queued
 // prompt goes through the same send guards as a typed one.
 
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
-#include "controller/ai_assistant_controller/ai_prompt_send_neighbours.h"
-#include "controller/ai_assistant_controller/ai_turn_road.h"
-#include "services/ai/ai_prompt_queue_store.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/queue/ai_prompt_send_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_road.h"
+#include "services/ai/composer/ai_prompt_queue_store.h"
 
 #include <QCoro/QCoroTask>
 

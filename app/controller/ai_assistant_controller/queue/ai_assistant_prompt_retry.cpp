@@ -1,13 +1,13 @@
 // The prompt send's part of retrying a failed user message: the guards a
 // turn start passes and the launch of the turn that answers it again.
 
-#include "controller/ai_assistant_controller/ai_assistant_prompt_send.h"
+#include "controller/ai_assistant_controller/queue/ai_assistant_prompt_send.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_composer.h"
-#include "controller/ai_assistant_controller/ai_assistant_outgoing_context.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
-#include "controller/ai_assistant_controller/ai_prompt_send_neighbours.h"
-#include "services/ai/ai_model_catalog.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_outgoing_context.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/queue/ai_prompt_send_neighbours.h"
+#include "services/ai/models/ai_model_catalog.h"
 
 std::optional<QString> AiAssistantPromptSend::retryRefusal(const QString& text)
 {

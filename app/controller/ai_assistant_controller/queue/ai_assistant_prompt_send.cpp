@@ -1,25 +1,25 @@
 // The prompt send: its guards, the send step bound to the chat, the uploads,
 // the launch of the agent turn and the wind-up of a stopped send.
 
-#include "controller/ai_assistant_controller/ai_assistant_prompt_send.h"
+#include "controller/ai_assistant_controller/queue/ai_assistant_prompt_send.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_composer.h"
-#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_assistant_outgoing_context.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
-#include "controller/ai_assistant_controller/ai_prompt_send_guard.h"
-#include "controller/ai_assistant_controller/ai_prompt_send_neighbours.h"
-#include "controller/ai_assistant_controller/ai_turn_road.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_outgoing_context.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
+#include "controller/ai_assistant_controller/queue/ai_prompt_send_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_road.h"
 #include "infra/analytics/product_analytics_helper.h"
 #include "infra/async/shared_future.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_composer_mention_formatter.h"
-#include "services/ai/chat_attachment_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/context/ai_composer_mention_formatter.h"
+#include "services/ai/conversations/chat_attachment_helper.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 
 #include <QDebug>

@@ -11,8 +11,8 @@
 // A failure before the message is saved puts the composer back as it was;
 // after the save, the message stays in the chat.
 
-#include "controller/ai_assistant_controller/ai_turn_binding.h"
-#include "controller/ai_assistant_controller/ai_turn_road.h"
+#include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_road.h"
 #include "model/message/message_attachment_model.h"
 #include "model/message/message_model.h"
 

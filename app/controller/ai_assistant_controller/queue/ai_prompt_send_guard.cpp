@@ -1,6 +1,6 @@
-#include "controller/ai_assistant_controller/ai_prompt_send_guard.h"
+#include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
 
-#include "controller/ai_assistant_controller/ai_prompt_send_neighbours.h"
+#include "controller/ai_assistant_controller/queue/ai_prompt_send_neighbours.h"
 
 namespace AiPromptSendGuard {
 

@@ -14,10 +14,10 @@
 //   AiInstantComposerReplies answering a stray input without the agent;
 //   AiAgentMediaStaging      the agent's images, staged media and overlay.
 
-#include "controller/ai_assistant_controller/ai_turn_binding.h"
+#include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
 #include "model/message/message_attachment_model.h"
 #include "model/message/message_model.h"
-#include "services/ai/ai_model_catalog.h"
+#include "services/ai/models/ai_model_catalog.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,6 +1,6 @@
-#include "controller/ai_assistant_controller/ai_agent_run_transport.h"
+#include "controller/ai_assistant_controller/turn/ai_agent_run_transport.h"
 
-#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/tools/cursor_sidecar_process.h"
 
 QCoro::Task<void> ApplicationAgentRunTransport::sendTurn(CursorAgentTurnRequest request, CursorEventSink sink,
                                                          std::shared_ptr<CursorStreamSubscription> subscription)

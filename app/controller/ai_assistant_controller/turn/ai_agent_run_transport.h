@@ -5,8 +5,8 @@
 // and a recycle. The application's goes to the agent service and the sidecar
 // process (ApplicationAgentRunTransport).
 
-#include "services/ai/cursor/cursor_agent_client.h"
-#include "services/ai/cursor/cursor_agent_service.h"
+#include "services/ai/agent/cursor_agent_client.h"
+#include "services/ai/agent/cursor_agent_service.h"
 
 #include <QCoro/QCoroTask>
 

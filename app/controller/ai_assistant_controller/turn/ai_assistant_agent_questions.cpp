@@ -1,14 +1,14 @@
 // Waiting ask requests, the question cards' answers and their routing.
 
-#include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_agent_questions.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
-#include "controller/ai_assistant_controller/ai_stream_event_neighbours.h"
-#include "controller/ai_assistant_controller/ai_turn_road.h"
-#include "services/ai/ai_ask_bridge_helper.h"
-#include "services/ai/ai_chat_display_helper.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/turn/ai_stream_event_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_road.h"
+#include "services/ai/tools/ai_ask_bridge_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
 #include "remote/cursor/cursor_stream_event.h"
 #include "services/orvane/orvane_verify_bridge_request.h"
 

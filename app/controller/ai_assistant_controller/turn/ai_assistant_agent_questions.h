@@ -7,7 +7,7 @@
 // A stopped turn cancels its own chat's waiting requests (and those made
 // without a chat); a project switch or a session reset cancels all.
 
-#include "controller/ai_assistant_controller/ai_stop_path_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_stop_path_neighbours.h"
 #include "infra/async/shared_future.h"
 #include "model/ai/ai_question_prompt.h"
 

@@ -1,11 +1,11 @@
-#include "controller/ai_assistant_controller/ai_assistant_agent_run.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
 
-#include "controller/ai_assistant_controller/ai_agent_run_transport.h"
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
-#include "controller/ai_assistant_controller/ai_cursor_composer_error.h"
-#include "controller/ai_assistant_controller/ai_stream_event_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_agent_run_transport.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_stream_events.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/turn/ai_cursor_composer_error.h"
+#include "controller/ai_assistant_controller/turn/ai_stream_event_neighbours.h"
 #include "infra/async/shared_future.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
@@ -13,13 +13,13 @@
 #include "infra/json/json_variant.h"
 #include "infra/logging/log_categories.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
-#include "services/ai/ai_cancel_policy_helper.h"
-#include "services/ai/ai_cursor_mode_contract.h"
-#include "services/ai/ai_cursor_stream_idle_watchdog.h"
-#include "services/ai/ai_cursor_usage_billing_helper.h"
-#include "services/ai/cursor/cursor_api_key_resolver.h"
+#include "services/ai/turn/ai_cancel_policy_helper.h"
+#include "services/ai/core/ai_cursor_mode_contract.h"
+#include "services/ai/turn/ai_cursor_stream_idle_watchdog.h"
+#include "services/ai/billing/ai_cursor_usage_billing_helper.h"
+#include "services/ai/tools/cursor_api_key_resolver.h"
 
-#include "services/ai/ai_stream_handler.h"
+#include "services/ai/turn/ai_stream_handler.h"
 
 #include <QDebug>
 

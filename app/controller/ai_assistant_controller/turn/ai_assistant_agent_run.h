@@ -15,8 +15,8 @@
 //   ends without done or error is a failure;
 // - a failed run keeps its checkpoint, so a retry can follow it again.
 
-#include "controller/ai_assistant_controller/ai_turn_binding.h"
-#include "services/ai/ai_cursor_turn_model_params.h"
+#include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
+#include "services/ai/models/ai_cursor_turn_model_params.h"
 
 #include <QCoro/QCoroTask>
 

@@ -3,19 +3,19 @@
 // after a transcript load, display prefetch, durable-resume eligibility and
 // the order of billing settlements.
 
-#include "controller/ai_assistant_controller/ai_assistant_delivery.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
 
-#include "controller/ai_assistant_controller/ai_cursor_composer_error.h"
+#include "controller/ai_assistant_controller/turn/ai_cursor_composer_error.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
-#include "services/ai/cursor/cursor_agent_service.h"
-#include "services/ai/ai_assistant_delivery_helper.h"
-#include "services/ai/ai_chat_display_helpers.h"
-#include "services/ai/ai_cursor_delivery_helper.h"
+#include "services/ai/agent/cursor_agent_service.h"
+#include "services/ai/turn/ai_assistant_delivery_helper.h"
+#include "services/ai/display/ai_chat_display_helpers.h"
+#include "services/ai/turn/ai_cursor_delivery_helper.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
-#include "services/ai/ai_delivery_error_helper.h"
-#include "services/ai/ai_edit_baseline_paths.h"
+#include "services/ai/turn/ai_delivery_error_helper.h"
+#include "services/ai/tools/ai_edit_baseline_paths.h"
 #include "services/project/ai_protected_paths_helper.h"
 #include "infra/app_constant/app_constant.h"
 

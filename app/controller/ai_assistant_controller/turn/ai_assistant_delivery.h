@@ -5,9 +5,9 @@
 // withheld, reconciliation after a transcript load, display prefetch, durable
 // resume eligibility, and the billing settlements of finished turns.
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "infra/async/shared_future.h"
 #include "model/message/message_model.h"
 

@@ -10,7 +10,7 @@
 // The streaming leg's text operations are the session's own
 // (AiActiveTurnSession::appendStreamingChunk and its readers).
 
-#include "controller/ai_assistant_controller/ai_turn_binding.h"
+#include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
 #include "model/ai/ai_cursor_usage.h"
 
 #include <QHash>

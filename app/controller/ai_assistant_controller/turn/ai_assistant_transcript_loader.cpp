@@ -1,16 +1,16 @@
 // The selected chat's transcript in layers (cache, first paint, local file,
 // cloud), merged by message id and published while its load is current.
 
-#include "controller/ai_assistant_controller/ai_assistant_transcript_loader.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_transcript_loader.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_delivery.h"
-#include "controller/ai_assistant_controller/ai_assistant_session_neighbours.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_session_neighbours.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
-#include "services/ai/ai_message_display_cache.h"
+#include "services/ai/display/ai_message_display_cache.h"
 #include "services/message/ai_chat_first_paint_store.h"
 #include "services/message/ai_chat_local_transcript_store.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"

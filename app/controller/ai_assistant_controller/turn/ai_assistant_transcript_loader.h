@@ -12,8 +12,8 @@
 // (answers, delivery statuses, context caches, the local write) waits for two
 // frame ends so the first paint is not delayed.
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "model/message/message_model.h"
 
 #include <QCoro/QCoroTask>

@@ -3,9 +3,9 @@
 // the message the chat panel shows for it), and the rules of the failure
 // texts a finished or stopped turn shows.
 
-#include "services/ai/ai_active_turn_session.h"
-#include "services/ai/ai_cursor_delivery_helper.h"
-#include "services/ai/ai_stream_handler.h"
+#include "services/ai/turn/ai_active_turn_session.h"
+#include "services/ai/turn/ai_cursor_delivery_helper.h"
+#include "services/ai/turn/ai_stream_handler.h"
 
 #include <QString>
 

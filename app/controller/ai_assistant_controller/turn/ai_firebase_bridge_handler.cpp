@@ -1,4 +1,4 @@
-#include "controller/ai_assistant_controller/ai_firebase_bridge_handler.h"
+#include "controller/ai_assistant_controller/turn/ai_firebase_bridge_handler.h"
 #include "infra/error/error_text.h"
 
 #include <QDebug>

@@ -14,8 +14,8 @@
 // confined to the open project by the bridge; a thrown helper error there
 // becomes a 500 reply with a generic text.
 
-#include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
-#include "controller/ai_assistant_controller/ai_firebase_bridge_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_agent_questions.h"
+#include "controller/ai_assistant_controller/turn/ai_firebase_bridge_neighbours.h"
 
 #include <QHash>
 

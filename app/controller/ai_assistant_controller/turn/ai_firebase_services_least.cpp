@@ -1,4 +1,4 @@
-#include "controller/ai_assistant_controller/ai_firebase_services_least.h"
+#include "controller/ai_assistant_controller/turn/ai_firebase_services_least.h"
 
 QCoro::Task<std::optional<QString>> AiFirebaseLinkLeast::boundFirebaseProjectId(QString projectRoot, bool)
 {

@@ -6,8 +6,8 @@
 // deploy actions, should they be reached, answer that they are not available
 // in this build instead of pretending to succeed.
 
-#include "controller/ai_assistant_controller/ai_firebase_bridge_handler.h"
-#include "services/ai/integration/integration_binding_model_least.h"
+#include "controller/ai_assistant_controller/turn/ai_firebase_bridge_handler.h"
+#include "services/ai/context/integration_binding_model_least.h"
 #include "services/firebase/linked_firebase_projects_least.h"
 
 // No Firebase project can be linked yet, so a turn has no linked binding.

@@ -1,14 +1,14 @@
 // The application's side of the message actions: the account controller,
 // the project editor lock and the document store's feedback collection.
 
-#include "controller/ai_assistant_controller/ai_message_actions_side.h"
+#include "controller/ai_assistant_controller/turn/ai_message_actions_side.h"
 
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
 #include "infra/error/error_text.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
-#include "services/ai/cursor/cursor_agent_service.h"
+#include "services/ai/agent/cursor_agent_service.h"
 
 #include <QDebug>
 

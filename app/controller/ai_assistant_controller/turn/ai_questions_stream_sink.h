@@ -3,8 +3,8 @@
 // may carry a question goes to the agent questions (once they are set), the
 // rest to the inner sink (the context budget's).
 
-#include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
-#include "controller/ai_assistant_controller/ai_stream_event_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_agent_questions.h"
+#include "controller/ai_assistant_controller/turn/ai_stream_event_neighbours.h"
 
 #include <memory>
 

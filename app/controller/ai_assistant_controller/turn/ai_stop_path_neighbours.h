@@ -6,7 +6,7 @@
 // start's own after-run steps. The controller wires the application's
 // (ai_stop_path_application.h); tests use fakes.
 
-#include "controller/ai_assistant_controller/ai_turn_binding.h"
+#include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
 #include "model/message/message_model.h"
 #include "services/ai/billing/ai_turn_billing_accumulator.h"
 

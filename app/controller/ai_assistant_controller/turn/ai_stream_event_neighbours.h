@@ -3,7 +3,7 @@
 // billing, the stream surface's refresh, the context usage report and the
 // agent's questions. Each is addressed by the chat the event belongs to.
 
-#include "controller/ai_assistant_controller/ai_turn_binding.h"
+#include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
 #include "model/ai/ai_cursor_usage.h"
 #include "model/ai/ai_vertex_usage.h"
 

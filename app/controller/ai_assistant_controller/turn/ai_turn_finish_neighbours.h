@@ -17,7 +17,7 @@
 
 #include "model/message/message_model.h"
 #include "model/project/file_model.h"
-#include "services/ai/ai_turn_plan.h"
+#include "services/ai/core/ai_turn_plan.h"
 
 #include <QCoro/QCoroTask>
 

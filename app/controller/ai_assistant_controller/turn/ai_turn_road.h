@@ -12,8 +12,8 @@
 // other only through these interfaces, so each is tested with fakes of the
 // others.
 
-#include "controller/ai_assistant_controller/ai_turn_binding.h"
-#include "services/ai/ai_chat_records.h"
+#include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
+#include "services/ai/conversations/ai_chat_records.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,4 +1,4 @@
-#include "controller/ai_assistant_controller/ai_turn_stack_infrastructure.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_stack_infrastructure.h"
 
 #include "services/orvane/orvane_verify_bridge_server.h"
 

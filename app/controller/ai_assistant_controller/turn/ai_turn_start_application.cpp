@@ -1,8 +1,8 @@
-#include "controller/ai_assistant_controller/ai_turn_start_application.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_start_application.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_agent_run.h"
-#include "services/ai/cursor/cursor_agent_client.h"
-#include "services/ai/cursor/cursor_agent_service.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
+#include "services/ai/agent/cursor_agent_client.h"
+#include "services/ai/agent/cursor_agent_service.h"
 
 QCoro::Task<std::optional<QString>> AiTurnAgentAccessOfSidecar::validateApiKey()
 {

@@ -2,7 +2,7 @@
 // The turn start's neighbours that the application already has: the agent
 // sidecar (its client and service) and the agent run.
 
-#include "controller/ai_assistant_controller/ai_turn_start_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_start_neighbours.h"
 
 class AiAssistantAgentRun;
 

@@ -6,13 +6,13 @@
 // wires the application's (the critic's in ai_turn_critic_pass_least.h);
 // tests use the fakes of tests/support/ai/turn_start_fakes.h.
 
-#include "controller/ai_assistant_controller/ai_turn_binding.h"
-#include "services/ai/ai_cursor_turn_model_params.h"
-#include "services/ai/ai_cursor_verify_orchestrator.h"
-#include "services/ai/ai_reference_lookup_helper.h"
-#include "services/ai/ai_turn_plan.h"
-#include "services/ai/orvane_cursor_skill_context.h"
-#include "services/ai/skills/ai_skill_section_policy.h"
+#include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
+#include "services/ai/models/ai_cursor_turn_model_params.h"
+#include "services/ai/context/ai_cursor_verify_orchestrator.h"
+#include "services/ai/context/ai_reference_lookup_helper.h"
+#include "services/ai/core/ai_turn_plan.h"
+#include "services/ai/context/orvane_cursor_skill_context.h"
+#include "services/ai/context/ai_skill_section_policy.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,7 +1,7 @@
-#include "services/ai/ai_conversation_summary_helper.h"
+#include "services/ai/agent/ai_conversation_summary_helper.h"
 
 #include "kernels/js/js_text.h"
-#include "services/ai/conversation_history_sanitizer.h"
+#include "services/ai/context/conversation_history_sanitizer.h"
 
 #include <QDebug>
 #include <QStringList>

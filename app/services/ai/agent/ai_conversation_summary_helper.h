@@ -7,8 +7,8 @@
 
 #include "model/ai/ai_vertex_usage.h"
 #include "model/message/message_model.h"
-#include "services/ai/ai_cursor_turn_model_params.h"
-#include "services/ai/cursor/cursor_meta_generate_service.h"
+#include "services/ai/models/ai_cursor_turn_model_params.h"
+#include "services/ai/agent/cursor_meta_generate_service.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,12 +1,12 @@
-#include "services/ai/ai_cursor_send_images_helper.h"
+#include "services/ai/agent/ai_cursor_send_images_helper.h"
 
 #include "infra/file_system/atomic_file_writer.h"
 #include "infra/file_system/file_system_exception.h"
 #include "infra/file_system/safe_join.h"
 #include "infra/pickers/chat_attachment_mime.h"
 #include "model/project/project_type.h"
-#include "services/ai/chat_attachment_helper.h"
-#include "services/ai/cursor/cursor_agent_client.h"
+#include "services/ai/conversations/chat_attachment_helper.h"
+#include "services/ai/agent/cursor_agent_client.h"
 
 #include <QDir>
 #include <QFileInfo>

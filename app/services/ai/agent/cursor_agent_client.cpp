@@ -1,10 +1,10 @@
-#include "services/ai/cursor/cursor_agent_client.h"
+#include "services/ai/agent/cursor_agent_client.h"
 
 #include "infra/error/error_text.h"
 #include "remote/cursor/cursor_grpc_client.h"
-#include "services/ai/cursor/cursor_api_key_resolver.h"
-#include "services/ai/cursor/cursor_model_catalog_helper.h"
-#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/tools/cursor_api_key_resolver.h"
+#include "services/ai/models/cursor_model_catalog_helper.h"
+#include "services/ai/tools/cursor_sidecar_process.h"
 #include "infra/clock/app_clock.h"
 #include "infra/logging/log_categories.h"
 

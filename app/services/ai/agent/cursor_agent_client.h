@@ -11,8 +11,8 @@
 #include "remote/cursor/cursor_stream_event.h"
 #include "remote/cursor/cursor_model_definition.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
-#include "services/ai/ai_cursor_turn_model_params.h"
-#include "services/ai/integration/integration_mcp_attach_helper.h"
+#include "services/ai/models/ai_cursor_turn_model_params.h"
+#include "services/ai/context/integration_mcp_attach_helper.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -6,8 +6,8 @@
 
 #include "remote/cursor/cursor_grpc_client.h"
 #include "remote/cursor/cursor_stream_event.h"
-#include "services/ai/ai_cursor_turn_model_params.h"
-#include "services/ai/orvane_cursor_skill_context.h"
+#include "services/ai/models/ai_cursor_turn_model_params.h"
+#include "services/ai/context/orvane_cursor_skill_context.h"
 #include "services/project/orvane_cursor_skill_sync_helper.h"
 
 #include <QString>

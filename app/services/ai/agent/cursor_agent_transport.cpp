@@ -2,17 +2,17 @@
 // a stored run, run-log replay, probe, cancel and close.
 
 #include "infra/error/error_text.h"
-#include "services/ai/cursor/cursor_agent_client.h"
+#include "services/ai/agent/cursor_agent_client.h"
 
 #include "remote/cursor/ai_cursor_run_log_reader.h"
 #include "remote/cursor/ai_cursor_transport_metrics.h"
 #include "remote/cursor/cursor_grpc_client.h"
 #include "remote/cursor/cursor_grpc_error.h"
 #include "remote/cursor/cursor_stream_parser.h"
-#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/tools/cursor_sidecar_process.h"
 #include "infra/app_constant/app_constant.h"
 #include "infra/clock/app_clock.h"
-#include "services/ai/integration/integration_mcp_attach_helper.h"
+#include "services/ai/context/integration_mcp_attach_helper.h"
 #include "infra/logging/log_categories.h"
 
 #include <QDebug>

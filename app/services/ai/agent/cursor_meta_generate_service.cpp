@@ -1,7 +1,7 @@
-#include "services/ai/cursor/cursor_meta_generate_service.h"
+#include "services/ai/agent/cursor_meta_generate_service.h"
 
 #include "model/ai/ai_cursor_usage.h"
-#include "services/ai/cursor/cursor_agent_client.h"
+#include "services/ai/agent/cursor_agent_client.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/async/shared_future.h"
 #include "infra/crash/guarded_scope.h"

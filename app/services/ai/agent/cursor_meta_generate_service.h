@@ -5,8 +5,8 @@
 // in an answer without text, still carrying the usage that arrived, so the
 // caller can bill what the agent used.
 
-#include "services/ai/cursor/cursor_api_key_resolver.h"
-#include "services/ai/ai_cursor_turn_model_params.h"
+#include "services/ai/tools/cursor_api_key_resolver.h"
+#include "services/ai/models/ai_cursor_turn_model_params.h"
 #include "model/ai/ai_vertex_usage.h"
 
 #include <QString>

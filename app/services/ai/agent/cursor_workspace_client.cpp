@@ -1,7 +1,7 @@
-#include "services/ai/cursor/cursor_workspace_client.h"
+#include "services/ai/agent/cursor_workspace_client.h"
 
 #include "remote/cursor/cursor_grpc_client.h"
-#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/tools/cursor_sidecar_process.h"
 #include "infra/clock/app_timeout.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "services/ai/ai_cursor_usage_billing_helper.h"
+#include "services/ai/billing/ai_cursor_usage_billing_helper.h"
 
 #include "services/billing/user_token_billing_helper.h"
 

@@ -1,4 +1,4 @@
-#include "services/ai/ai_composer_draft_store.h"
+#include "services/ai/composer/ai_composer_draft_store.h"
 
 void AiComposerDraftStore::save(const QString& chatId, const QString& text, const QList<AiComposerContextChip>& chips,
                                 const QList<ChatPendingAttachmentModel>& attachments)

@@ -5,7 +5,7 @@
 // and loading a chat without an entry gives the empty draft.
 
 #include "model/message/message_attachment_model.h"
-#include "services/ai/ai_composer_context_chip.h"
+#include "services/ai/context/ai_composer_context_chip.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,7 @@
-#include "services/ai/ai_composer_slash_trigger.h"
+#include "services/ai/composer/ai_composer_slash_trigger.h"
 
 #include "kernels/js/js_regex.h"
+#include "services/ai/composer/ai_composer_committed_token_least.h"
 
 std::optional<AiComposerSlashTrigger> AiComposerSlashTrigger::detect(int cursor, const QString& text,
                                                                      bool ignoreInsideCommittedTokens)
@@ -22,7 +23,7 @@ std::optional<AiComposerSlashTrigger> AiComposerSlashTrigger::detect(int cursor,
     return found;
 }
 
-bool AiComposerSlashTrigger::cursorTouchesCommittedToken(int, const QString&)
+bool AiComposerSlashTrigger::cursorTouchesCommittedToken(int cursor, const QString& text)
 {
-    return false;
+    return AiComposerCommittedTokenLeast::cursorTouches(cursor, text);
 }

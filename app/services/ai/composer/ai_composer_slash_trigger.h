@@ -2,10 +2,7 @@
 // When a typed "/" or "@" opens the composer's context menu: the trigger
 // character stands at the start of the text or after white space, and no
 // white space lies between it and the caret. Offsets count UTF-16 code units.
-//
-// Not built yet (least behaviour here, until the mention token scan lands):
-// no committed mention token is recognised, so the caret never counts as
-// touching one.
+// Committed mention tokens are found by ai_composer_committed_token_least.h.
 
 #include <QString>
 

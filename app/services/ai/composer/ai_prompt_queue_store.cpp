@@ -1,4 +1,4 @@
-#include "services/ai/ai_prompt_queue_store.h"
+#include "services/ai/composer/ai_prompt_queue_store.h"
 
 #include "infra/clock/app_clock.h"
 #include "infra/locale/get_storage_helper.h"

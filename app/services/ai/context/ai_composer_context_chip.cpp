@@ -1,7 +1,7 @@
-#include "services/ai/ai_composer_context_chip.h"
+#include "services/ai/context/ai_composer_context_chip.h"
 
 #include "infra/clock/app_clock.h"
-#include "services/ai/ai_composer_mention_formatter.h"
+#include "services/ai/context/ai_composer_mention_formatter.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "services/ai/ai_composer_context_history.h"
+#include "services/ai/context/ai_composer_context_history_least.h"
 
-namespace AiComposerContextHistory {
+namespace AiComposerContextHistoryLeast {
 
 void recordPick(const AiComposerSlashItem&, const std::optional<QString>&) {}
 
@@ -9,4 +9,4 @@ QStringList pinnedProjectIds()
     return {};
 }
 
-} // namespace AiComposerContextHistory
+} // namespace AiComposerContextHistoryLeast

@@ -5,14 +5,14 @@
 // Not built yet (least behaviour here, until the composer catalog lands): no
 // pick is recorded, and there are no recent entries or pinned projects.
 
-#include "services/ai/ai_composer_context_chip.h"
+#include "services/ai/context/ai_composer_context_chip.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-namespace AiComposerContextHistory {
+namespace AiComposerContextHistoryLeast {
 void recordPick(const AiComposerSlashItem& item, const std::optional<QString>& projectRoot);
 QStringList pinnedProjectIds();
-} // namespace AiComposerContextHistory
+} // namespace AiComposerContextHistoryLeast

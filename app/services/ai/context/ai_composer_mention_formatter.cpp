@@ -1,4 +1,4 @@
-#include "services/ai/ai_composer_mention_formatter.h"
+#include "services/ai/context/ai_composer_mention_formatter.h"
 
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"

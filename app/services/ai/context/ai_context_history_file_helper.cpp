@@ -1,11 +1,11 @@
-#include "services/ai/ai_context_history_file_helper.h"
+#include "services/ai/context/ai_context_history_file_helper.h"
 
 #include "infra/async/serial_queue.h"
 #include "infra/clock/app_clock.h"
 #include "infra/file_system/user_home.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
-#include "services/ai/conversation_history_sanitizer.h"
+#include "services/ai/context/conversation_history_sanitizer.h"
 #include "services/project/ai_security_rules.h"
 
 #include <QCoro/QCoroFuture>

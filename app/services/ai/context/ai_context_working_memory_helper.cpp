@@ -1,11 +1,11 @@
-#include "services/ai/ai_context_working_memory_helper.h"
+#include "services/ai/context/ai_context_working_memory_helper.h"
 
 #include "infra/clock/app_clock.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_composer_context_chip.h"
-#include "services/ai/ai_turn_plan.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/context/ai_composer_context_chip.h"
+#include "services/ai/core/ai_turn_plan.h"
 
 #include <QSet>
 

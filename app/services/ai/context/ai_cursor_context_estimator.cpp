@@ -1,9 +1,9 @@
-#include "services/ai/ai_cursor_context_estimator.h"
+#include "services/ai/context/ai_cursor_context_estimator.h"
 
-#include "services/ai/integration/integration_mcp_attach_helper.h"
-#include "services/ai/ai_cursor_mode_contract.h"
-#include "services/ai/ai_cursor_verify_orchestrator.h"
-#include "services/ai/conversation_context_helper.h"
+#include "services/ai/context/integration_mcp_attach_helper.h"
+#include "services/ai/core/ai_cursor_mode_contract.h"
+#include "services/ai/context/ai_cursor_verify_orchestrator.h"
+#include "services/ai/context/conversation_context_helper.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "services/ai/ai_cursor_verify_orchestrator.h"
+#include "services/ai/context/ai_cursor_verify_orchestrator.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // for user-visible wording, the optional context sections, the recent
 // conversation, the turn plan, the working contract and, last, the request.
 
-#include "services/ai/ai_turn_plan.h"
+#include "services/ai/core/ai_turn_plan.h"
 
 #include <QList>
 #include <QString>

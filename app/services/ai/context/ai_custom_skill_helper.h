@@ -3,7 +3,7 @@
 // added), as far as the skill catalog reads them: discovery and their sections
 // are not built yet, so no custom skill yields sections.
 
-#include "services/ai/skills/orvane_skill_section_index.h"
+#include "services/ai/context/orvane_skill_section_index.h"
 
 #include <QList>
 #include <QString>

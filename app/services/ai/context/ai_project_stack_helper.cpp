@@ -1,4 +1,4 @@
-#include "services/ai/ai_project_stack_helper.h"
+#include "services/ai/context/ai_project_stack_helper.h"
 
 #include "kernels/js/js_regex.h"
 #include "model/project/project_type.h"

@@ -1,4 +1,4 @@
-#include "services/ai/ai_reference_lookup_helper.h"
+#include "services/ai/context/ai_reference_lookup_helper.h"
 
 #include "kernels/js/js_json.h"
 #include "kernels/js/js_regex.h"

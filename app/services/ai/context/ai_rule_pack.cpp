@@ -1,4 +1,4 @@
-#include "services/ai/ai_rule_pack.h"
+#include "services/ai/context/ai_rule_pack.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "services/ai/skills/ai_skill_catalog.h"
+#include "services/ai/context/ai_skill_catalog.h"
 
 #include "model/project/project_type.h"
-#include "services/ai/ai_custom_skill_helper.h"
+#include "services/ai/context/ai_custom_skill_helper.h"
 
 namespace {
 

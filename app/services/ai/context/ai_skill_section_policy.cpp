@@ -1,8 +1,8 @@
-#include "services/ai/skills/ai_skill_section_policy.h"
+#include "services/ai/context/ai_skill_section_policy.h"
 
 #include "model/project/project_type.h"
-#include "services/ai/ai_custom_skill_helper.h"
-#include "services/ai/ai_turn_plan.h"
+#include "services/ai/context/ai_custom_skill_helper.h"
+#include "services/ai/core/ai_turn_plan.h"
 
 #include <algorithm>
 #include <functional>

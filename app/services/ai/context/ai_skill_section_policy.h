@@ -3,7 +3,7 @@
 // ask for, and the fit of the chosen sections into the turn's skill budget.
 
 #include "model/ai/ai_agent_mode.h"
-#include "services/ai/skills/orvane_skill_section_index.h"
+#include "services/ai/context/orvane_skill_section_index.h"
 
 #include <QList>
 #include <QString>

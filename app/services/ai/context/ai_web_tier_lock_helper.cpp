@@ -1,10 +1,10 @@
-#include "services/ai/ai_web_tier_lock_helper.h"
+#include "services/ai/context/ai_web_tier_lock_helper.h"
 
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 #include "model/project/project_type.h"
 #include "services/project/ai_analyzer_helper.h"
-#include "services/ai/ai_project_stack_helper.h"
+#include "services/ai/context/ai_project_stack_helper.h"
 
 #include <QStringList>
 

@@ -1,10 +1,10 @@
-#include "services/ai/conversation_context_helper.h"
+#include "services/ai/context/conversation_context_helper.h"
 
 #include "model/message/message_model.h"
 #include "infra/theme_helper/theme_roles.h"
-#include "services/ai/ai_cursor_context_estimator.h"
-#include "services/ai/ai_token_estimator.h"
-#include "services/ai/conversation_history_sanitizer.h"
+#include "services/ai/context/ai_cursor_context_estimator.h"
+#include "services/ai/core/ai_token_estimator.h"
+#include "services/ai/context/conversation_history_sanitizer.h"
 
 #include <algorithm>
 #include <cmath>

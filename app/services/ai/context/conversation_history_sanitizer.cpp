@@ -1,8 +1,8 @@
-#include "services/ai/conversation_history_sanitizer.h"
+#include "services/ai/context/conversation_history_sanitizer.h"
 
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
-#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
 
 #include <QHash>
 #include <QMutex>

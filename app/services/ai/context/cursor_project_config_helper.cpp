@@ -1,6 +1,6 @@
-#include "services/ai/cursor/cursor_project_config_helper.h"
+#include "services/ai/context/cursor_project_config_helper.h"
 
-#include "services/ai/trust/project_trust_store.h"
+#include "services/ai/context/project_trust_store.h"
 #include "infra/json/json_variant.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "services/ai/integration/integration_mcp_attach_helper.h"
+#include "services/ai/context/integration_mcp_attach_helper.h"
 
-#include "services/ai/cursor/cursor_project_config_helper.h"
-#include "services/ai/conversation_context_helper.h"
+#include "services/ai/context/cursor_project_config_helper.h"
+#include "services/ai/context/conversation_context_helper.h"
 #include "infra/json/json_variant.h"
 
 #include <nlohmann/json.hpp>

@@ -1,9 +1,9 @@
-#include "services/ai/orvane_cursor_skill_context.h"
+#include "services/ai/context/orvane_cursor_skill_context.h"
 
 #include "model/project/project_type.h"
-#include "services/ai/ai_turn_plan.h"
-#include "services/ai/skills/ai_skill_section_policy.h"
-#include "services/ai/skills/orvane_skill_system_prompt.h"
+#include "services/ai/core/ai_turn_plan.h"
+#include "services/ai/context/ai_skill_section_policy.h"
+#include "services/ai/context/orvane_skill_system_prompt.h"
 #include "services/preview/next_project_helper.h"
 
 namespace OrvaneCursorSkillSyncHelper {

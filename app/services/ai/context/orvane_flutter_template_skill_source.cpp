@@ -1,7 +1,7 @@
-#include "services/ai/skills/orvane_flutter_template_skill_source.h"
+#include "services/ai/context/orvane_flutter_template_skill_source.h"
 
-#include "services/ai/skills/orvane_skill_content_loader.h"
-#include "services/ai/skills/orvane_skill_tier_catalog.h"
+#include "services/ai/context/orvane_skill_content_loader.h"
+#include "services/ai/context/orvane_skill_tier_catalog.h"
 
 QList<FlutterProjectTemplateHelper::AssetEntry> OrvaneFlutterTemplateSkillSource::tieredAssetsFor(
     const QString& typeId, const QString& skillId)

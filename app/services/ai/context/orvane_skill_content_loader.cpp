@@ -1,9 +1,9 @@
-#include "services/ai/skills/orvane_skill_content_loader.h"
+#include "services/ai/context/orvane_skill_content_loader.h"
 
 #include "infra/error/error_text.h"
 #include "remote/firebase/crud_firebase_storage/crud_firebase_storage.h"
-#include "services/ai/skills/orvane_skill_pack_seeder.h"
-#include "services/ai/skills/orvane_skill_tier_catalog.h"
+#include "services/ai/context/orvane_skill_pack_seeder.h"
+#include "services/ai/context/orvane_skill_tier_catalog.h"
 #include "infra/clock/app_clock.h"
 #include "infra/logging/log_categories.h"
 

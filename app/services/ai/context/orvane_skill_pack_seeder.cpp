@@ -1,6 +1,6 @@
-#include "services/ai/skills/orvane_skill_pack_seeder.h"
+#include "services/ai/context/orvane_skill_pack_seeder.h"
 
-#include "services/ai/skills/orvane_skill_tier_catalog.h"
+#include "services/ai/context/orvane_skill_tier_catalog.h"
 
 #include "infra/async/shared_future.h"
 #include "infra/error/error_text.h"

@@ -6,7 +6,7 @@
 // document ships no pack, so it is left out of turns. Pack texts are data for
 // the agent's instructions: nothing runs or evaluates them.
 
-#include "services/ai/skills/orvane_skill_tier_catalog.h"
+#include "services/ai/context/orvane_skill_tier_catalog.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 // asset path. Each Markdown document is cut at its "## " headings into the
 // sections a turn may receive, so every heading opens a self-contained rule set.
 
-#include "services/ai/skills/orvane_skill_pack_seeder.h"
+#include "services/ai/context/orvane_skill_pack_seeder.h"
 
 #include <QHash>
 

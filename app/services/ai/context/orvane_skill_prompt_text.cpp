@@ -1,6 +1,6 @@
-#include "services/ai/skills/orvane_skill_prompt_text.h"
+#include "services/ai/context/orvane_skill_prompt_text.h"
 
-#include "services/ai/ai_project_stack_helper.h"
+#include "services/ai/context/ai_project_stack_helper.h"
 #include "services/project/ai_project_readme_helper.h"
 #include "services/project/ai_security_rules.h"
 

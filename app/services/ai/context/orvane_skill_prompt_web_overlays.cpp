@@ -2,9 +2,9 @@
 // the stack section of each motion tier, each ending in or embedding the tier
 // lock texts.
 
-#include "services/ai/skills/orvane_skill_prompt_text.h"
+#include "services/ai/context/orvane_skill_prompt_text.h"
 
-#include "services/ai/ai_web_tier_lock_helper.h"
+#include "services/ai/context/ai_web_tier_lock_helper.h"
 
 namespace OrvaneSkillPromptText {
 

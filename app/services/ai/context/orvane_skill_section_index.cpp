@@ -1,9 +1,9 @@
-#include "services/ai/skills/orvane_skill_section_index.h"
+#include "services/ai/context/orvane_skill_section_index.h"
 
-#include "services/ai/ai_token_estimator.h"
-#include "services/ai/skills/orvane_skill_pack_seeder.h"
-#include "services/ai/skills/orvane_skill_content_loader.h"
-#include "services/ai/skills/orvane_skill_tier_catalog.h"
+#include "services/ai/core/ai_token_estimator.h"
+#include "services/ai/context/orvane_skill_pack_seeder.h"
+#include "services/ai/context/orvane_skill_content_loader.h"
+#include "services/ai/context/orvane_skill_tier_catalog.h"
 #include "infra/logging/log_categories.h"
 
 #include <QDebug>

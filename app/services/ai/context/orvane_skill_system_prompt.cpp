@@ -1,12 +1,12 @@
-#include "services/ai/skills/orvane_skill_system_prompt.h"
+#include "services/ai/context/orvane_skill_system_prompt.h"
 
 #include "infra/async/shared_future.h"
-#include "services/ai/ai_custom_skill_helper.h"
-#include "services/ai/ai_rule_pack.h"
-#include "services/ai/ai_turn_plan.h"
-#include "services/ai/skills/ai_skill_catalog.h"
-#include "services/ai/skills/ai_skill_section_policy.h"
-#include "services/ai/skills/orvane_skill_prompt_text.h"
+#include "services/ai/context/ai_custom_skill_helper.h"
+#include "services/ai/context/ai_rule_pack.h"
+#include "services/ai/core/ai_turn_plan.h"
+#include "services/ai/context/ai_skill_catalog.h"
+#include "services/ai/context/ai_skill_section_policy.h"
+#include "services/ai/context/orvane_skill_prompt_text.h"
 
 #include <stdexcept>
 

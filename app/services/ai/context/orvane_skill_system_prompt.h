@@ -14,7 +14,7 @@
 //
 // UI thread only.
 
-#include "services/ai/skills/orvane_skill_section_index.h"
+#include "services/ai/context/orvane_skill_section_index.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "services/ai/skills/orvane_skill_tier_catalog.h"
+#include "services/ai/context/orvane_skill_tier_catalog.h"
 
 #include "model/project/project_type.h"
 

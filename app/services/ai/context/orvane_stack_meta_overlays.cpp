@@ -1,8 +1,8 @@
-#include "services/ai/orvane_stack_meta_overlays.h"
+#include "services/ai/context/orvane_stack_meta_overlays.h"
 
 #include "model/project/project_type.h"
-#include "services/ai/ai_web_tier_lock_helper.h"
-#include "services/ai/integration/integration_binding_model_least.h"
+#include "services/ai/context/ai_web_tier_lock_helper.h"
+#include "services/ai/context/integration_binding_model_least.h"
 
 #include <QStringList>
 

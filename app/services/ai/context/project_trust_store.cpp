@@ -1,4 +1,4 @@
-#include "services/ai/trust/project_trust_store.h"
+#include "services/ai/context/project_trust_store.h"
 
 #include "infra/locale/get_storage_helper.h"
 

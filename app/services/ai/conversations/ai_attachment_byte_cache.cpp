@@ -1,4 +1,4 @@
-#include "services/ai/ai_attachment_byte_cache.h"
+#include "services/ai/conversations/ai_attachment_byte_cache.h"
 
 std::optional<QByteArray> AiAttachmentByteCache::get(const QString& storagePath)
 {

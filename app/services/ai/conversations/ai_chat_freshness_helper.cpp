@@ -1,4 +1,4 @@
-#include "services/ai/ai_chat_freshness_helper.h"
+#include "services/ai/conversations/ai_chat_freshness_helper.h"
 
 #include "infra/clock/app_clock.h"
 #include "model/ai/ai_harness_checkpoint.h"

@@ -1,4 +1,4 @@
-#include "services/ai/ai_chat_history_slim_helper.h"
+#include "services/ai/conversations/ai_chat_history_slim_helper.h"
 
 #include "kernels/js/js_json.h"
 #include "kernels/js/js_regex.h"

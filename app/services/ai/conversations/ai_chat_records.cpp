@@ -1,4 +1,4 @@
-#include "services/ai/ai_chat_records.h"
+#include "services/ai/conversations/ai_chat_records.h"
 
 #include "kernels/js/js_text.h"
 

@@ -1,4 +1,4 @@
-#include "services/ai/ai_chat_timestamp_helper.h"
+#include "services/ai/conversations/ai_chat_timestamp_helper.h"
 
 #include "infra/clock/app_clock.h"
 

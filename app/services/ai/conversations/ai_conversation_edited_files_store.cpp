@@ -1,4 +1,4 @@
-#include "services/ai/ai_conversation_edited_files_store.h"
+#include "services/ai/conversations/ai_conversation_edited_files_store.h"
 
 #include "infra/locale/get_storage_helper.h"
 #include "model/ai/ai_context_record_readers.h"

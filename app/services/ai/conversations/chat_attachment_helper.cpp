@@ -1,4 +1,4 @@
-#include "services/ai/chat_attachment_helper.h"
+#include "services/ai/conversations/chat_attachment_helper.h"
 
 #include "infra/pickers/chat_attachment_mime.h"
 

@@ -1,4 +1,4 @@
-#include "services/ai/ai_balanced_json_scan.h"
+#include "services/ai/core/ai_balanced_json_scan.h"
 
 AiBalancedJsonScan::AiBalancedJsonScan(QStringView text) : m_text(text)
 {

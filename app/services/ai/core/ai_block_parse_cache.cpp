@@ -1,4 +1,4 @@
-#include "services/ai/ai_block_parse_cache.h"
+#include "services/ai/core/ai_block_parse_cache.h"
 
 void AiBlockParseCache::beginParse(const QMap<QString, QString>& existingFiles,
                                    const QMap<QString, QString>& fileBaselines,

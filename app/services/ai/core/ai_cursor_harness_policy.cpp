@@ -1,4 +1,4 @@
-#include "services/ai/ai_cursor_harness_policy.h"
+#include "services/ai/core/ai_cursor_harness_policy.h"
 
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"

@@ -1,4 +1,4 @@
-#include "services/ai/ai_cursor_mode_contract.h"
+#include "services/ai/core/ai_cursor_mode_contract.h"
 
 #include "model/ai/ai_cursor_tool_payload_helper.h"
 #include "kernels/js/js_regex.h"

@@ -1,4 +1,4 @@
-#include "services/ai/ai_message_blocks.h"
+#include "services/ai/core/ai_message_blocks.h"
 
 #include "kernels/js/js_text.h"
 

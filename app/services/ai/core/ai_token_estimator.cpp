@@ -1,10 +1,10 @@
-#include "services/ai/ai_token_estimator.h"
+#include "services/ai/core/ai_token_estimator.h"
 
 #include "kernels/tokenizer/special_tokens_set.h"
 #include "kernels/tokenizer/tiktoken.h"
 #include "kernels/tokenizer/tiktoken_encoder.h"
 #include "infra/locale/get_storage_helper.h"
-#include "services/ai/ai_model_catalog.h"
+#include "services/ai/models/ai_model_catalog.h"
 #include "infra/json/json_variant.h"
 
 #include <QCryptographicHash>

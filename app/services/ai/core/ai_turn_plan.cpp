@@ -1,4 +1,4 @@
-#include "services/ai/ai_turn_plan.h"
+#include "services/ai/core/ai_turn_plan.h"
 
 #include "kernels/js/js_json.h"
 #include "kernels/js/js_regex.h"

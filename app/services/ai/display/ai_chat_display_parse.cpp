@@ -3,14 +3,14 @@
 // the visible summary. A pure function of its inputs apart from the caller's
 // file-card cache.
 
-#include "services/ai/ai_activity_helper.h"
-#include "services/ai/ai_agent_work_block_helper.h"
-#include "services/ai/ai_block_parse_cache.h"
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_chat_timeline_helper.h"
-#include "services/ai/ai_message_blocks.h"
-#include "services/ai/ai_response_helper.h"
-#include "services/ai/mermaid_diagram_helper.h"
+#include "services/ai/turn/ai_activity_helper.h"
+#include "services/ai/turn/ai_agent_work_block_helper.h"
+#include "services/ai/core/ai_block_parse_cache.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/display/ai_chat_timeline_helper.h"
+#include "services/ai/core/ai_message_blocks.h"
+#include "services/ai/turn/ai_response_helper.h"
+#include "services/ai/display/mermaid_diagram_helper.h"
 #include "infra/async/task_group.h"
 #include "kernels/js/js_text.h"
 

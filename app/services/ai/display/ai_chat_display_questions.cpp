@@ -1,11 +1,11 @@
 // Questions of a message: question blocks, JSON fences and bare question
 // objects in the prose.
 
-#include "services/ai/ai_agent_work_block_helper.h"
-#include "services/ai/ai_balanced_json_scan.h"
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_message_blocks.h"
-#include "services/ai/ai_text_find.h"
+#include "services/ai/turn/ai_agent_work_block_helper.h"
+#include "services/ai/core/ai_balanced_json_scan.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/core/ai_message_blocks.h"
+#include "services/ai/core/ai_text_find.h"
 #include "kernels/js/js_json.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"

@@ -1,12 +1,12 @@
 // The checklist of a reply: status blocks and status rows of the work log,
 // merged, reconciled with the work the log shows, and closed at the end.
 
-#include "services/ai/ai_agent_work_block_helper.h"
-#include "services/ai/ai_block_parse_cache.h"
-#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/turn/ai_agent_work_block_helper.h"
+#include "services/ai/core/ai_block_parse_cache.h"
+#include "services/ai/context/ai_chat_display_helper.h"
 #include "services/project/ai_line_start.h"
-#include "services/ai/ai_message_blocks.h"
-#include "services/ai/ai_todo_verify_label_helper.h"
+#include "services/ai/core/ai_message_blocks.h"
+#include "services/ai/display/ai_todo_verify_label_helper.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 

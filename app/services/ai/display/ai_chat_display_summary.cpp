@@ -1,13 +1,13 @@
 // The visible summary of a message and the collapse of repeated prose.
 
-#include "services/ai/ai_activity_sanitize_helper.h"
-#include "services/ai/ai_agent_work_block_helper.h"
-#include "services/ai/ai_assistant_delivery_helper.h"
-#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/turn/ai_activity_sanitize_helper.h"
+#include "services/ai/turn/ai_agent_work_block_helper.h"
+#include "services/ai/turn/ai_assistant_delivery_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
 #include "services/project/ai_line_start.h"
-#include "services/ai/ai_message_blocks.h"
+#include "services/ai/core/ai_message_blocks.h"
 #include "services/project/ai_protected_paths_helper.h"
-#include "services/ai/mermaid_diagram_helper.h"
+#include "services/ai/display/mermaid_diagram_helper.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 

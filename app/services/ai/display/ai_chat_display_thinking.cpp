@@ -1,6 +1,6 @@
 // Thinking prose: clean-up of a thinking body and reflow into paragraphs.
 
-#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
 #include "services/project/ai_line_start.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"

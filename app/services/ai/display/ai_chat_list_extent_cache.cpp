@@ -1,4 +1,4 @@
-#include "services/ai/ai_chat_list_extent_cache.h"
+#include "services/ai/display/ai_chat_list_extent_cache.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 // Chat titles, answer messages and the answers of question cards.
 
-#include "services/ai/ai_activity_sanitize_helper.h"
-#include "services/ai/ai_agent_work_block_helper.h"
-#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/turn/ai_activity_sanitize_helper.h"
+#include "services/ai/turn/ai_agent_work_block_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
 #include "model/message/message_model.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"

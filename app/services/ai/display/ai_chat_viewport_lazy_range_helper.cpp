@@ -1,4 +1,4 @@
-#include "services/ai/ai_chat_viewport_lazy_range_helper.h"
+#include "services/ai/display/ai_chat_viewport_lazy_range_helper.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "services/ai/ai_explore_group_display.h"
+#include "services/ai/display/ai_explore_group_display.h"
 
 #include "infra/file_system/safe_join.h"
 #include "services/project/project_disk_sync_helper.h"

@@ -1,6 +1,6 @@
 #include "services/ai/display/ai_markdown_code_fence_helper.h"
 
-#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 

@@ -1,8 +1,8 @@
-#include "services/ai/ai_markdown_prose.h"
+#include "services/ai/display/ai_markdown_prose.h"
 
-#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
 #include "services/ai/display/ai_markdown_code_fence_helper.h"
-#include "services/ai/mermaid_diagram_helper.h"
+#include "services/ai/display/mermaid_diagram_helper.h"
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>

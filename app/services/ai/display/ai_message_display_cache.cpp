@@ -1,6 +1,6 @@
-#include "services/ai/ai_message_display_cache.h"
+#include "services/ai/display/ai_message_display_cache.h"
 
-#include "services/ai/ai_stream_activity_seal_helper.h"
+#include "services/ai/turn/ai_stream_activity_seal_helper.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/clock/app_clock.h"
 #include "kernels/js/js_text.h"

@@ -1,8 +1,8 @@
 // The display cache's lookups and its queue of background parses.
 
-#include "services/ai/ai_message_display_cache.h"
+#include "services/ai/display/ai_message_display_cache.h"
 
-#include "services/ai/ai_chat_history_slim_helper.h"
+#include "services/ai/conversations/ai_chat_history_slim_helper.h"
 #include "services/ai/display/ai_display_parse_runner.h"
 #include "infra/error/error_text.h"
 #include "kernels/js/js_text.h"

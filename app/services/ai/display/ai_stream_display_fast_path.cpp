@@ -1,7 +1,7 @@
 #include "services/ai/display/ai_stream_display_fast_path.h"
 
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_cursor_turn_phase_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/turn/ai_cursor_turn_phase_helper.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 

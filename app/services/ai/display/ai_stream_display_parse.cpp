@@ -1,7 +1,7 @@
 #include "services/ai/display/ai_stream_display_parse.h"
 
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_chat_history_slim_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/conversations/ai_chat_history_slim_helper.h"
 
 AiStreamDisplayParseResult parseAiChatDisplayForStream(const AiStreamDisplayParseRequest& request)
 {

@@ -1,9 +1,9 @@
-#include "services/ai/ai_todo_verify_label_helper.h"
+#include "services/ai/display/ai_todo_verify_label_helper.h"
 
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 #include "services/project/ai_analyzer_helper.h"
-#include "services/ai/ai_project_stack_helper.h"
+#include "services/ai/context/ai_project_stack_helper.h"
 
 namespace {
 

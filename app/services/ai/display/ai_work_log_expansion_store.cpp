@@ -1,4 +1,4 @@
-#include "services/ai/ai_work_log_expansion_store.h"
+#include "services/ai/display/ai_work_log_expansion_store.h"
 
 #include "infra/clock/app_clock.h"
 

@@ -1,4 +1,4 @@
-#include "services/ai/chat_mermaid_preview_helper.h"
+#include "services/ai/display/chat_mermaid_preview_helper.h"
 
 #include <QString>
 

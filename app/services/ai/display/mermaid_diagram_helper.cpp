@@ -1,4 +1,4 @@
-#include "services/ai/mermaid_diagram_helper.h"
+#include "services/ai/display/mermaid_diagram_helper.h"
 
 #include "services/project/ai_line_start.h"
 #include "kernels/js/js_regex.h"

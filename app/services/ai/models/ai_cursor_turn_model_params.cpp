@@ -1,4 +1,4 @@
-#include "services/ai/ai_cursor_turn_model_params.h"
+#include "services/ai/models/ai_cursor_turn_model_params.h"
 
 #include <QVariantMap>
 

@@ -1,8 +1,8 @@
-#include "services/ai/ai_model_catalog.h"
+#include "services/ai/models/ai_model_catalog.h"
 
-#include "services/ai/cursor/cursor_model_catalog_helper.h"
-#include "services/ai/cursor/cursor_model_thinking_helper.h"
-#include "services/ai/ai_model_pricing.h"
+#include "services/ai/models/cursor_model_catalog_helper.h"
+#include "services/ai/models/cursor_model_thinking_helper.h"
+#include "services/ai/models/ai_model_pricing.h"
 
 #include <QHash>
 

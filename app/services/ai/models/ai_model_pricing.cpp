@@ -1,7 +1,7 @@
-#include "services/ai/ai_model_pricing.h"
+#include "services/ai/models/ai_model_pricing.h"
 
 #include "model/config/remote_config_model.h"
-#include "services/ai/ai_model_catalog.h"
+#include "services/ai/models/ai_model_catalog.h"
 
 #include <algorithm>
 #include <cmath>

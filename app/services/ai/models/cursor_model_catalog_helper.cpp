@@ -1,4 +1,4 @@
-#include "services/ai/cursor/cursor_model_catalog_helper.h"
+#include "services/ai/models/cursor_model_catalog_helper.h"
 
 #include "infra/clock/app_clock.h"
 

@@ -2,7 +2,7 @@
 // What an agent model's thinking parameter allows (a switch, effort levels),
 // and the model parameters of one run from the composer's settings.
 
-#include "services/ai/ai_cursor_turn_model_params.h"
+#include "services/ai/models/ai_cursor_turn_model_params.h"
 #include "model/ai/ai_model_effort.h"
 
 #include <QList>

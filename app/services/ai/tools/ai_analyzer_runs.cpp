@@ -1,4 +1,4 @@
-#include "services/ai/ai_analyzer_runs.h"
+#include "services/ai/tools/ai_analyzer_runs.h"
 
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
@@ -7,7 +7,7 @@
 #include "infra/process/safe_process_helper.h"
 #include "kernels/js/js_text.h"
 #include "services/project/project_source_placeholder_helper.h"
-#include "services/ai/ai_web_project_checks.h"
+#include "services/ai/tools/ai_web_project_checks.h"
 #include "services/runtime/flutter_process_helper.h"
 
 #include <QDebug>

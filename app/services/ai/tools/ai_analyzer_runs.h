@@ -14,7 +14,7 @@
 // analysis, reused for 1.5 s (application clock) when the root and the
 // unsaved texts are the same.
 
-#include "services/ai/ai_tool_result.h"
+#include "services/ai/core/ai_tool_result.h"
 #include "model/ide/analyzer_diagnostic_model.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
-#include "services/ai/ai_ask_bridge_helper.h"
+#include "services/ai/tools/ai_ask_bridge_helper.h"
 
-#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
 #include "kernels/js/js_json.h"
 #include "kernels/js/js_text.h"
 #include "infra/json/json_variant.h"

@@ -1,7 +1,7 @@
-#include "services/ai/ai_command_block_state.h"
+#include "services/ai/tools/ai_command_block_state.h"
 
-#include "services/ai/ai_shell_command_title_helper.h"
-#include "services/ai/ai_cursor_shell_helper.h"
+#include "services/ai/tools/ai_shell_command_title_helper.h"
+#include "services/ai/tools/ai_cursor_shell_helper.h"
 
 AiCommandBlockState AiCommandBlockState::of(const AiCommandActivity& command, bool live)
 {

@@ -1,10 +1,10 @@
-#include "services/ai/ai_context_history_terminal_files.h"
+#include "services/ai/tools/ai_context_history_terminal_files.h"
 
 #include "infra/file_system/atomic_file_writer.h"
 #include "infra/file_system/user_home.h"
 #include "kernels/js/js_text.h"
-#include "services/ai/ai_context_history_file_helper.h"
-#include "services/ai/ai_shell_executor.h"
+#include "services/ai/context/ai_context_history_file_helper.h"
+#include "services/ai/tools/ai_shell_executor.h"
 
 #include <QDir>
 #include <QFile>

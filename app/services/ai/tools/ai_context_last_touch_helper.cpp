@@ -1,7 +1,7 @@
-#include "services/ai/ai_context_last_touch_helper.h"
+#include "services/ai/tools/ai_context_last_touch_helper.h"
 
 #include "model/ai/ai_cursor_tool_payload_helper.h"
-#include "services/ai/ai_cursor_edit_paths_helper.h"
+#include "services/ai/tools/ai_cursor_edit_paths_helper.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 #include "services/project/ai_security_rules.h"

@@ -1,4 +1,4 @@
-#include "services/ai/ai_cursor_edit_paths_helper.h"
+#include "services/ai/tools/ai_cursor_edit_paths_helper.h"
 
 #include "model/ai/ai_cursor_tool_payload_helper.h"
 #include "kernels/js/js_text.h"

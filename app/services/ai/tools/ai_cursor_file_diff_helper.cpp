@@ -1,7 +1,7 @@
-#include "services/ai/ai_cursor_file_diff_helper.h"
+#include "services/ai/tools/ai_cursor_file_diff_helper.h"
 
-#include "services/ai/ai_chat_history_slim_helper.h"
-#include "services/ai/ai_cursor_edit_paths_helper.h"
+#include "services/ai/conversations/ai_chat_history_slim_helper.h"
+#include "services/ai/tools/ai_cursor_edit_paths_helper.h"
 #include "services/project/diff_baseline_helper.h"
 #include "kernels/diff/text_diff_helper.h"
 #include "kernels/js/js_json.h"

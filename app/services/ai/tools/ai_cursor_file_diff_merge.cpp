@@ -1,9 +1,9 @@
 // Cards from file-edit tool calls, and the choice among several cards of one
 // file.
-#include "services/ai/ai_cursor_file_diff_helper.h"
+#include "services/ai/tools/ai_cursor_file_diff_helper.h"
 
-#include "services/ai/ai_chat_history_slim_helper.h"
-#include "services/ai/ai_cursor_edit_paths_helper.h"
+#include "services/ai/conversations/ai_chat_history_slim_helper.h"
+#include "services/ai/tools/ai_cursor_edit_paths_helper.h"
 #include "model/ai/ai_cursor_tool_payload_helper.h"
 #include "model/ai/ai_path_display_helper.h"
 #include "kernels/diff/text_diff_helper.h"

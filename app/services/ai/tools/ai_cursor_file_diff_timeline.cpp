@@ -1,6 +1,6 @@
 // One change card per file across the activity groups of a timeline.
 
-#include "services/ai/ai_cursor_file_diff_helper.h"
+#include "services/ai/tools/ai_cursor_file_diff_helper.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 // Completing file-change cards from the project folder: path recovery, the
 // collapsed preview and the pairs a review opens with.
 
-#include "services/ai/ai_cursor_file_diff_helper.h"
+#include "services/ai/tools/ai_cursor_file_diff_helper.h"
 
 #include "services/project/diff_baseline_helper.h"
 #include "kernels/diff/text_diff_helper.h"

@@ -1,8 +1,8 @@
-#include "services/ai/ai_cursor_shell_helper.h"
+#include "services/ai/tools/ai_cursor_shell_helper.h"
 
 #include "model/ai/ai_cursor_tool_payload_helper.h"
 #include "services/project/ai_line_start.h"
-#include "services/ai/ai_shell_command_title_helper.h"
+#include "services/ai/tools/ai_shell_command_title_helper.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 

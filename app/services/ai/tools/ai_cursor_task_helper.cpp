@@ -1,6 +1,6 @@
-#include "services/ai/ai_cursor_task_helper.h"
+#include "services/ai/tools/ai_cursor_task_helper.h"
 
-#include "services/ai/ai_cursor_explore_helper.h"
+#include "services/ai/tools/ai_cursor_explore_helper.h"
 #include "model/ai/ai_cursor_tool_payload_helper.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"

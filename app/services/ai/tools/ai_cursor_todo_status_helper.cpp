@@ -1,6 +1,6 @@
-#include "services/ai/ai_cursor_todo_status_helper.h"
+#include "services/ai/tools/ai_cursor_todo_status_helper.h"
 
-#include "services/ai/ai_cursor_explore_helper.h"
+#include "services/ai/tools/ai_cursor_explore_helper.h"
 #include "model/ai/ai_cursor_tool_payload_helper.h"
 
 using Payload = AiCursorToolPayloadHelper;

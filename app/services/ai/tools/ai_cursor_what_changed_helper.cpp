@@ -1,4 +1,4 @@
-#include "services/ai/ai_cursor_what_changed_helper.h"
+#include "services/ai/tools/ai_cursor_what_changed_helper.h"
 
 #include <algorithm>
 

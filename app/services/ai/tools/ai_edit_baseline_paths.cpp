@@ -1,7 +1,7 @@
-#include "services/ai/ai_edit_baseline_paths.h"
+#include "services/ai/tools/ai_edit_baseline_paths.h"
 
 #include "kernels/js/js_regex.h"
-#include "services/ai/ai_chat_history_slim_helper.h"
+#include "services/ai/conversations/ai_chat_history_slim_helper.h"
 #include "services/project/ai_protected_paths_helper.h"
 #include "services/project/diff_baseline_helper.h"
 

@@ -1,4 +1,4 @@
-#include "services/ai/ai_edit_scope_helper.h"
+#include "services/ai/tools/ai_edit_scope_helper.h"
 
 #include "kernels/js/js_regex.h"
 

@@ -1,9 +1,9 @@
-#include "services/ai/ai_file_diff_open_flow.h"
+#include "services/ai/tools/ai_file_diff_open_flow.h"
 
 #include "infra/file_system/safe_join.h"
 #include "services/project/diff_baseline_helper.h"
 #include "kernels/diff/text_diff_helper.h"
-#include "services/ai/ai_cursor_file_diff_helper.h"
+#include "services/ai/tools/ai_cursor_file_diff_helper.h"
 #include "services/project/project_workspace_helper.h"
 
 #include <QDebug>

@@ -10,7 +10,7 @@
 // opened, seeded or reviewed); a path that names something other than a
 // regular file inside the project never opens as a deletion review.
 
-#include "services/ai/ai_file_diff_neighbours.h"
+#include "services/ai/tools/ai_file_diff_neighbours.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "services/ai/ai_plan_canvas_helper.h"
+#include "services/ai/tools/ai_plan_canvas_helper.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "services/ai/ai_runtime_launch_helper.h"
+#include "services/ai/tools/ai_runtime_launch_helper.h"
 
 #include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "remote/cursor/ai_cursor_transport_metrics.h"
-#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/tools/cursor_sidecar_process.h"
 
 #include <QDebug>
 

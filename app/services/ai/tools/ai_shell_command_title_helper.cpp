@@ -1,4 +1,4 @@
-#include "services/ai/ai_shell_command_title_helper.h"
+#include "services/ai/tools/ai_shell_command_title_helper.h"
 
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"

@@ -1,4 +1,4 @@
-#include "services/ai/ai_shell_executor.h"
+#include "services/ai/tools/ai_shell_executor.h"
 
 #include "infra/clock/app_clock.h"
 #include "infra/clock/app_timeout.h"
@@ -9,9 +9,9 @@
 #include "infra/process/process_tree_kill_helper.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
-#include "services/ai/ai_analyzer_runs.h"
-#include "services/ai/ai_context_history_file_helper.h"
-#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/tools/ai_analyzer_runs.h"
+#include "services/ai/context/ai_context_history_file_helper.h"
+#include "services/ai/tools/cursor_sidecar_process.h"
 #include "services/git/gh_workflow_helper.h"
 #include "services/git/git_workflow_helper.h"
 #include "services/project/ai_security_rules.h"

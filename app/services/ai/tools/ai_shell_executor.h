@@ -25,7 +25,7 @@
 // the process instead of starting it.
 
 #include "infra/process/safe_process_helper.h"
-#include "services/ai/ai_tool_result.h"
+#include "services/ai/core/ai_tool_result.h"
 
 #include <QMap>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "services/ai/ai_web_project_checks.h"
+#include "services/ai/tools/ai_web_project_checks.h"
 
 #include "services/project/project_disk_sync_helper.h"
 

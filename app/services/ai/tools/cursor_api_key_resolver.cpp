@@ -1,4 +1,4 @@
-#include "services/ai/cursor/cursor_api_key_resolver.h"
+#include "services/ai/tools/cursor_api_key_resolver.h"
 
 #include "model/account/user_model.h"
 

@@ -1,4 +1,4 @@
-#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/tools/cursor_sidecar_process.h"
 
 #include "infra/app_constant/app_constant.h"
 #include "infra/clock/app_clock.h"
@@ -15,7 +15,7 @@
 #include "remote/cursor/cursor_grpc_channel.h"
 #include "remote/cursor/cursor_grpc_client.h"
 #include "remote/cursor/cursor_grpc_error.h"
-#include "services/ai/cursor/cursor_api_key_resolver.h"
+#include "services/ai/tools/cursor_api_key_resolver.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "services/runtime/bundled_node_helper.h"
 #include "services/runtime/orvane_runtime_version_helper.h"

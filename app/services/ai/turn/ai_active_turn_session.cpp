@@ -1,6 +1,6 @@
-#include "services/ai/ai_active_turn_session.h"
+#include "services/ai/turn/ai_active_turn_session.h"
 
-#include "services/ai/ai_edit_baseline_paths.h"
+#include "services/ai/tools/ai_edit_baseline_paths.h"
 
 namespace {
 

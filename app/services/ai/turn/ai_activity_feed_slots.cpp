@@ -1,7 +1,7 @@
-#include "services/ai/ai_activity_feed_slots.h"
+#include "services/ai/turn/ai_activity_feed_slots.h"
 
 #include "model/ai/ai_path_display_helper.h"
-#include "services/ai/ai_cursor_file_diff_helper.h"
+#include "services/ai/tools/ai_cursor_file_diff_helper.h"
 #include "kernels/js/js_text.h"
 
 #include <QHash>

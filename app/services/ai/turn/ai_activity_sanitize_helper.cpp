@@ -1,8 +1,8 @@
-#include "services/ai/ai_activity_sanitize_helper.h"
+#include "services/ai/turn/ai_activity_sanitize_helper.h"
 
-#include "services/ai/ai_activity_helper.h"
-#include "services/ai/ai_balanced_json_scan.h"
-#include "services/ai/ai_project_stack_helper.h"
+#include "services/ai/turn/ai_activity_helper.h"
+#include "services/ai/core/ai_balanced_json_scan.h"
+#include "services/ai/context/ai_project_stack_helper.h"
 #include "services/project/ai_protected_paths_helper.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"

@@ -1,7 +1,7 @@
-#include "services/ai/ai_agent_work_block_helper.h"
+#include "services/ai/turn/ai_agent_work_block_helper.h"
 
 #include "services/project/ai_line_start.h"
-#include "services/ai/ai_message_blocks.h"
+#include "services/ai/core/ai_message_blocks.h"
 #include "kernels/js/js_text.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "services/ai/ai_app_lifecycle_turn_helper.h"
+#include "services/ai/turn/ai_app_lifecycle_turn_helper.h"
 
 #include "model/ai/parsed_ai_chat_display.h"
 

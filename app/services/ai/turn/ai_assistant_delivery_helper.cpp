@@ -1,8 +1,8 @@
-#include "services/ai/ai_assistant_delivery_helper.h"
+#include "services/ai/turn/ai_assistant_delivery_helper.h"
 
 #include "kernels/js/js_regex.h"
 #include "model/ai/parsed_ai_chat_display.h"
-#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
 
 QString AiAssistantDeliveryHelper::fallbackSummaryForActivities(const QList<AiActivityItem>& activities)
 {

@@ -1,4 +1,4 @@
-#include "services/ai/ai_cancel_policy_helper.h"
+#include "services/ai/turn/ai_cancel_policy_helper.h"
 
 #include "infra/async/shared_future.h"
 #include "infra/crash/guarded_scope.h"

@@ -1,8 +1,8 @@
-#include "services/ai/ai_composer_input_guard.h"
+#include "services/ai/turn/ai_composer_input_guard.h"
 
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
-#include "services/ai/ai_turn_mode_router.h"
+#include "services/ai/turn/ai_turn_mode_router.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "services/ai/ai_cursor_delivery_helper.h"
+#include "services/ai/turn/ai_cursor_delivery_helper.h"
 
 #include "kernels/js/js_text.h"
 #include "infra/logging/log_categories.h"

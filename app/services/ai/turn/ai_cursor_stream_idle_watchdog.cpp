@@ -1,4 +1,4 @@
-#include "services/ai/ai_cursor_stream_idle_watchdog.h"
+#include "services/ai/turn/ai_cursor_stream_idle_watchdog.h"
 
 #include "infra/clock/app_clock.h"
 

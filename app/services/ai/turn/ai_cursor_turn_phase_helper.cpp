@@ -1,7 +1,7 @@
-#include "services/ai/ai_cursor_turn_phase_helper.h"
+#include "services/ai/turn/ai_cursor_turn_phase_helper.h"
 
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_turn_plan.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/core/ai_turn_plan.h"
 #include "model/ai/parsed_ai_chat_display.h"
 #include "kernels/js/js_text.h"
 

@@ -1,4 +1,4 @@
-#include "services/ai/ai_cursor_verify_run.h"
+#include "services/ai/turn/ai_cursor_verify_run.h"
 
 #include "kernels/js/js_text.h"
 #include "services/project/ai_analyzer_helper.h"

@@ -5,8 +5,8 @@
 // health probe of the running preview, merged into one snapshot. The turn
 // engine answers the agent with a clean line or with formatForAgentFix.
 
-#include "services/ai/ai_analyzer_runs.h"
-#include "services/ai/ai_tool_result.h"
+#include "services/ai/tools/ai_analyzer_runs.h"
+#include "services/ai/core/ai_tool_result.h"
 #include "services/preview/web_preview_health_helper.h"
 
 #include <QMap>

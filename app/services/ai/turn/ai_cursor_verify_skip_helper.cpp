@@ -1,4 +1,4 @@
-#include "services/ai/ai_cursor_verify_skip_helper.h"
+#include "services/ai/turn/ai_cursor_verify_skip_helper.h"
 
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"

@@ -1,4 +1,4 @@
-#include "services/ai/ai_delivery_error_helper.h"
+#include "services/ai/turn/ai_delivery_error_helper.h"
 
 #include "kernels/js/js_json.h"
 #include "kernels/js/js_regex.h"

@@ -1,6 +1,6 @@
-#include "services/ai/ai_response_helper.h"
+#include "services/ai/turn/ai_response_helper.h"
 
-#include "services/ai/ai_message_blocks.h"
+#include "services/ai/core/ai_message_blocks.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 

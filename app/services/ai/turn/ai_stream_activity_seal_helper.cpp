@@ -1,6 +1,6 @@
-#include "services/ai/ai_stream_activity_seal_helper.h"
+#include "services/ai/turn/ai_stream_activity_seal_helper.h"
 
-#include "services/ai/ai_cursor_file_diff_helper.h"
+#include "services/ai/tools/ai_cursor_file_diff_helper.h"
 
 #include <QHash>
 #include <QSet>

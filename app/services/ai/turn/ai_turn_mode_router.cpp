@@ -1,4 +1,4 @@
-#include "services/ai/ai_turn_mode_router.h"
+#include "services/ai/turn/ai_turn_mode_router.h"
 
 #include "kernels/js/js_json.h"
 #include "kernels/js/js_regex.h"

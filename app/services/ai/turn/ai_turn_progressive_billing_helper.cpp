@@ -1,6 +1,6 @@
-#include "services/ai/billing/ai_turn_progressive_billing_helper.h"
+#include "services/ai/turn/ai_turn_progressive_billing_helper.h"
 
-#include "services/ai/ai_active_turn_session.h"
+#include "services/ai/turn/ai_active_turn_session.h"
 
 #include <algorithm>
 

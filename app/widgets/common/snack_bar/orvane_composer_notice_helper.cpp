@@ -2,7 +2,7 @@
 
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
-#include "services/ai/ai_cursor_delivery_helper.h"
+#include "services/ai/turn/ai_cursor_delivery_helper.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 
 namespace OrvaneComposerNoticeHelper {

@@ -2,7 +2,7 @@
 
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
-#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_worktree_flow_least.h"

@@ -3,7 +3,7 @@
 
 #include "infra/crash/guarded_scope.h"
 #include "services/scrivel/frame_scheduler.h"
-#include "widgets/project_editor_view/ai_assistant/ai_chat_transcript_views.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_transcript_views.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_list_widget.h"
 

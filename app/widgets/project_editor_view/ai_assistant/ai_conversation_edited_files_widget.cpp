@@ -1,18 +1,18 @@
 #include "widgets/project_editor_view/ai_assistant/ai_conversation_edited_files_widget.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_conversation_context.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_conversation_context.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "infra/custom_text_size/custom_text_size.h"
 #include "infra/theme_helper/theme_helper.h"
-#include "services/ai/ai_file_diff_open_flow.h"
+#include "services/ai/tools/ai_file_diff_open_flow.h"
 #include "widgets/common/dialog/dialog_close_button.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/ide/ide_file_icon.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/popup/anchored_popup_helper.h"
 #include "widgets/popup/orvane_popup_panel.h"
-#include "widgets/project_editor_view/ai_assistant/ai_file_diff_app_neighbours.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_app_neighbours.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>

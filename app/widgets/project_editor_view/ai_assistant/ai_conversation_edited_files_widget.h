@@ -6,7 +6,7 @@
 // is the chat's own record of edited files, not the changes waiting to be
 // saved. Pill and popup follow the list while it changes.
 
-#include "services/ai/ai_file_diff_neighbours.h"
+#include "services/ai/tools/ai_file_diff_neighbours.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "widgets/project_editor_view/ai_assistant/ai_file_diff_screenshots.h"
 
 #include "infra/crash/guarded_scope.h"
-#include "widgets/project_editor_view/ai_assistant/ai_assistant_page_screenshots.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_page_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/ai_conversation_edited_files_widget.h"
-#include "widgets/project_editor_view/ai_assistant/ai_file_diff_app_neighbours.h"
-#include "widgets/project_editor_view/ai_assistant/ai_file_diff_block_widget.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_app_neighbours.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_block_widget.h"
 
 #include <QTimer>
 #include <QVBoxLayout>

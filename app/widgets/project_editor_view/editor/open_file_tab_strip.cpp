@@ -1,7 +1,7 @@
 #include "widgets/project_editor_view/editor/open_file_tab_strip.h"
 
 #include "model/ai/ai_path_display_helper.h"
-#include "services/ai/chat_mermaid_preview_helper.h"
+#include "services/ai/display/chat_mermaid_preview_helper.h"
 #include "services/project/ide_external_editor_path_helper.h"
 #include "services/preview/preview_performance_tab_helper.h"
 #include "services/project/project_disk_sync_helper.h"

@@ -1,6 +1,6 @@
 #include "app/controller/ai_assistant_controller/turn_finish_fixture.h"
 
-#include "services/ai/ai_cursor_mode_contract.h"
+#include "services/ai/core/ai_cursor_mode_contract.h"
 
 namespace {
 

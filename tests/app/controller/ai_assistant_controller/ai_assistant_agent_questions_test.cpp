@@ -4,10 +4,10 @@
 // 600 s ask time-out, the answers bound to the sealed message, and a region
 // answer that resumes the Firebase work before the request hears it.
 
-#include "controller/ai_assistant_controller/ai_assistant_agent_questions.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_agent_questions.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "services/ai/ai_ask_bridge_helper.h"
+#include "services/ai/tools/ai_ask_bridge_helper.h"
 #include "remote/cursor/cursor_stream_event.h"
 #include "services/orvane/orvane_verify_bridge_request.h"
 #include "support/ai/notifying_stream_display_refresh.h"

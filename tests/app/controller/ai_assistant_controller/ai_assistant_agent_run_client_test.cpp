@@ -5,12 +5,12 @@
 #include "app/remote/cursor/cursor_client_fixture.h"
 #include "app/remote/cursor/run_log_fixture.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_agent_run.h"
-#include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_stream_events.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/locale/get_storage_helper.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
-#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/tools/cursor_sidecar_process.h"
 
 #include <QTemporaryDir>
 

@@ -1,4 +1,4 @@
-#include "controller/ai_assistant_controller/ai_assistant_agent_run.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
 
 #include "app/controller/ai_assistant_controller/assistant_chat_fixture.h"
 

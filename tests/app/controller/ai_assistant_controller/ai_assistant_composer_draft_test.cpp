@@ -2,10 +2,10 @@
 // outgoing text, chips from the explorer, menus and drops, and attachments
 // with their limits.
 
-#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/pickers/chat_picked_file.h"
-#include "services/ai/chat_attachment_helper.h"
+#include "services/ai/conversations/chat_attachment_helper.h"
 #include "support/ai/composer_fakes.h"
 #include "support/fake_clock.h"
 #include "support/temp_tree.h"

@@ -4,7 +4,7 @@
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/locale/get_storage_helper.h"
-#include "services/ai/ai_model_catalog.h"
+#include "services/ai/models/ai_model_catalog.h"
 #include "support/ai/composer_fakes.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"

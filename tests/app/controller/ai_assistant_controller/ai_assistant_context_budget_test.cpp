@@ -3,13 +3,13 @@
 // model change, the final check before the agent starts (with its two
 // refusal texts), and the last usage kept on the chat.
 
-#include "controller/ai_assistant_controller/ai_assistant_context_budget.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_context_budget.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
-#include "controller/ai_assistant_controller/ai_assistant_composer.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "services/ai/ai_cursor_context_estimator.h"
+#include "services/ai/context/ai_cursor_context_estimator.h"
 #include "support/ai/turn_start_fakes.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"

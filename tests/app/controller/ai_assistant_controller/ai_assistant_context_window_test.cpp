@@ -1,5 +1,5 @@
-#include "controller/ai_assistant_controller/ai_assistant_context_window.h"
-#include "controller/ai_assistant_controller/ai_context_window_neighbours.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
+#include "controller/ai_assistant_controller/context/ai_context_window_neighbours.h"
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"

@@ -5,11 +5,11 @@
 
 #include "prompt_send_fixture.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_context_window.h"
-#include "controller/ai_assistant_controller/ai_turn_conversation_of_context.h"
-#include "services/ai/ai_conversation_edited_files_store.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
+#include "controller/ai_assistant_controller/context/ai_turn_conversation_of_context.h"
+#include "services/ai/conversations/ai_conversation_edited_files_store.h"
 #include "remote/cursor/cursor_stream_event.h"
-#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/tools/cursor_sidecar_process.h"
 
 #include <QTemporaryDir>
 

@@ -2,8 +2,8 @@
 #include "infra/locale/get_storage_helper.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
-#include "services/ai/ai_chat_timestamp_helper.h"
-#include "services/ai/ai_model_catalog.h"
+#include "services/ai/conversations/ai_chat_timestamp_helper.h"
+#include "services/ai/models/ai_model_catalog.h"
 
 #include <QSignalSpy>
 

@@ -2,9 +2,9 @@
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "support/fake_agent_service.h"
-#include "services/ai/ai_chat_display_helpers.h"
+#include "services/ai/display/ai_chat_display_helpers.h"
 #include "support/ai/manual_display_parse_runner.h"
-#include "services/ai/ai_cursor_delivery_helper.h"
+#include "services/ai/turn/ai_cursor_delivery_helper.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "infra/locale/get_storage_helper.h"
 #include "support/coro_test.h"

@@ -1,6 +1,6 @@
 #include "stream_display_fixture.h"
 
-#include "services/ai/ai_edit_baseline_paths.h"
+#include "services/ai/tools/ai_edit_baseline_paths.h"
 #include "support/qt_printers.h"
 
 namespace {

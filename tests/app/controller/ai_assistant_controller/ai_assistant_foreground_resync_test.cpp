@@ -3,9 +3,9 @@
 // resync a busy chat always gets, and the restore of a transcript a sealed
 // message went to.
 
-#include "controller/ai_assistant_controller/ai_assistant_foreground_resync.h"
+#include "controller/ai_assistant_controller/project/ai_assistant_foreground_resync.h"
 
-#include "controller/ai_assistant_controller/ai_stop_path_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_stop_path_neighbours.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "support/fake_clock.h"
 

@@ -4,10 +4,10 @@
 
 #include "prompt_send_fixture.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_agent_run.h"
-#include "controller/ai_assistant_controller/ai_assistant_chat_list.h"
-#include "controller/ai_assistant_controller/ai_assistant_delivery.h"
-#include "controller/ai_assistant_controller/ai_prompt_send_guard.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
+#include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
 
 class ProjectLoadTest : public PromptSendFixture {
 protected:

@@ -4,7 +4,7 @@
 
 #include "prompt_send_fixture.h"
 
-#include "controller/ai_assistant_controller/ai_prompt_send_guard.h"
+#include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
 
 class PromptQueueTest : public PromptSendFixture {
 public:

@@ -8,14 +8,14 @@
 
 #include "app/remote/firebase/crud_firestore/crud_fixture.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_context_window.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/ai_assistant_stop_path.h"
-#include "controller/ai_assistant_controller/ai_cursor_composer_error.h"
+#include "controller/ai_assistant_controller/turn/ai_cursor_composer_error.h"
 #include "controller/ai_assistant_controller/ai_stop_path_application.h"
 #include "controller/ai_assistant_controller/ai_turn_context_of_assistant.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_message_display_cache.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/display/ai_message_display_cache.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 #include "support/ai/stop_path_fakes.h"
 #include "support/ai/turn_start_fakes.h"

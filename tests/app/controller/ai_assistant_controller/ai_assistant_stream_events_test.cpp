@@ -1,9 +1,9 @@
-#include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_stream_events.h"
 
 #include "app/controller/ai_assistant_controller/assistant_chat_fixture.h"
 
 #include "remote/cursor/cursor_stream_event.h"
-#include "services/ai/ai_cursor_file_diff_helper.h"
+#include "services/ai/tools/ai_cursor_file_diff_helper.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "assistant_store_fixture.h"
 
-#include "controller/ai_assistant_controller/ai_chat_transcript_restore_side.h"
+#include "controller/ai_assistant_controller/project/ai_chat_transcript_restore_side.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "services/ai/ai_message_display_cache.h"
+#include "services/ai/display/ai_message_display_cache.h"
 #include "services/message/ai_chat_first_paint_store.h"
 #include "services/message/ai_chat_local_transcript_store.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"

@@ -1,7 +1,7 @@
 #include "app/controller/ai_assistant_controller/turn_finish_fixture.h"
 
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_message_display_cache.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/display/ai_message_display_cache.h"
 #include "support/fake_clock.h"
 #include "support/start_task.h"
 

@@ -6,10 +6,10 @@
 
 #include "app/controller/ai_assistant_controller/turn_finish_fixture.h"
 
-#include "controller/ai_assistant_controller/ai_prompt_send_neighbours.h"
+#include "controller/ai_assistant_controller/queue/ai_prompt_send_neighbours.h"
 #include "controller/ai_assistant_controller/ai_turn_finish_app_neighbours.h"
-#include "controller/ai_assistant_controller/ai_turn_start_neighbours.h"
-#include "controller/ai_assistant_controller/ai_project_files_app_neighbours.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_start_neighbours.h"
+#include "controller/ai_assistant_controller/project/ai_project_files_app_neighbours.h"
 #include "controller/ai_assistant_controller/ai_verify_session_of_assistant.h"
 #include "controller/analyzer_controller/controller_analyzer.h"
 #include "controller/app_controllers/app_controllers.h"

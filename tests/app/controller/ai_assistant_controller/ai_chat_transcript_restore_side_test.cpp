@@ -3,7 +3,7 @@
 
 #include "prompt_send_fixture.h"
 
-#include "controller/ai_assistant_controller/ai_chat_transcript_restore_side.h"
+#include "controller/ai_assistant_controller/project/ai_chat_transcript_restore_side.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 #include "support/ai/chat_list_fakes.h"
 

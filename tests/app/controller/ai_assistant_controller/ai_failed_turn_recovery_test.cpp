@@ -1,11 +1,11 @@
 #include "app/controller/ai_assistant_controller/message_actions_fixture.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
-#include "controller/ai_assistant_controller/ai_assistant_prompt_send.h"
-#include "controller/ai_assistant_controller/ai_assistant_turn_finish.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/queue/ai_assistant_prompt_send.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_turn_finish.h"
 #include "controller/ai_assistant_controller/ai_chat_message_edits.h"
 #include "controller/ai_assistant_controller/ai_failed_turn_recovery.h"
-#include "controller/ai_assistant_controller/ai_prompt_send_guard.h"
+#include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
 #include "support/ai/prompt_send_fakes.h"
 #include "support/start_task.h"
 

@@ -2,8 +2,8 @@
 // when named, region questions parked per chat and project and resumed by the
 // answer, sign-in gates, deploy actions, and the least forms of this build.
 
-#include "controller/ai_assistant_controller/ai_firebase_bridge_handler.h"
-#include "controller/ai_assistant_controller/ai_firebase_services_least.h"
+#include "controller/ai_assistant_controller/turn/ai_firebase_bridge_handler.h"
+#include "controller/ai_assistant_controller/turn/ai_firebase_services_least.h"
 #include "support/ai/firebase_bridge_fakes.h"
 #include "support/coro_test.h"
 

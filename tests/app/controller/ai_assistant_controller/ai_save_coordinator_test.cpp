@@ -1,5 +1,5 @@
-#include "controller/ai_assistant_controller/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_save_coordinator.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/project/ai_save_coordinator.h"
 #include "support/console_capture.h"
 #include "support/fake_clock.h"
 #include "support/coro_test.h"

@@ -5,7 +5,7 @@
 
 #include "app/controller/ai_assistant_controller/turn_finish_fixture.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_project_load.h"
+#include "controller/ai_assistant_controller/project/ai_assistant_project_load.h"
 #include "infra/clock/app_clock.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "controller/ai_assistant_controller/ai_turn_restore_from_run_log.h"

@@ -3,7 +3,7 @@
 // value store ready, and the stream event piece over the controller's context
 // budget; the chat's durable checkpoint is gone after each test.
 
-#include "controller/ai_assistant_controller/ai_assistant_stream_events.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_stream_events.h"
 #include "controller/ai_assistant_controller/ai_context_window_adapters.h"
 #include "support/ai/notifying_stream_display_refresh.h"
 #include "support/ai/run_billing_decisions.h"

@@ -6,9 +6,9 @@
 
 #include "assistant_chat_fixture.h"
 
-#include "controller/ai_assistant_controller/ai_agent_media_staging_app.h"
-#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
-#include "controller/ai_assistant_controller/ai_assistant_prompt_send.h"
+#include "controller/ai_assistant_controller/queue/ai_agent_media_staging_app.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/queue/ai_assistant_prompt_send.h"
 #include "support/ai/composer_fakes.h"
 #include "support/ai/prompt_send_fakes.h"
 #include "support/start_task.h"

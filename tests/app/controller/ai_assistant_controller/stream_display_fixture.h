@@ -4,10 +4,10 @@
 // baseline sources, a side that counts what it is asked, and a parse runner
 // the test finishes by hand. `repaints` counts the stream surface's signals.
 
-#include "controller/ai_assistant_controller/ai_assistant_edit_baselines.h"
-#include "controller/ai_assistant_controller/ai_assistant_stream_display.h"
-#include "controller/ai_assistant_controller/ai_live_file_diff_cards.h"
-#include "controller/ai_assistant_controller/ai_stream_display_side.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_edit_baselines.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_stream_display.h"
+#include "controller/ai_assistant_controller/context/ai_live_file_diff_cards.h"
+#include "controller/ai_assistant_controller/turn/ai_stream_display_side.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/locale/get_storage_helper.h"
 #include "support/ai/fake_edit_baseline_sources.h"

@@ -5,12 +5,12 @@
 
 #include "app/controller/ai_assistant_controller/assistant_store_fixture.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_file_revert.h"
-#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
-#include "controller/ai_assistant_controller/ai_assistant_stream_display.h"
-#include "controller/ai_assistant_controller/ai_assistant_turn_finish.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_file_revert.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_stream_display.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_turn_finish.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "services/ai/ai_conversation_edited_files_store.h"
+#include "services/ai/conversations/ai_conversation_edited_files_store.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 #include "services/project/project_disk_read_cache.h"
 #include "support/ai/turn_finish_fakes.h"

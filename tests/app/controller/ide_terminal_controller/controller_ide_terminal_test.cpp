@@ -1,6 +1,6 @@
 #include "controller/ide_terminal_controller/controller_ide_terminal.h"
 
-#include "services/ai/ai_shell_executor.h"
+#include "services/ai/tools/ai_shell_executor.h"
 
 #include "support/coro_test.h"
 #include "support/fake_terminal_runner.h"

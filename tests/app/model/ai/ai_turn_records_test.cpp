@@ -1,7 +1,7 @@
 // Records a turn keeps about its edits and its bill.
 
 #include "model/ai/ai_context_last_touch.h"
-#include "services/ai/ai_context_last_touch_helper.h"
+#include "services/ai/tools/ai_context_last_touch_helper.h"
 #include "services/ai/billing/ai_turn_billing_accumulator.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "model/chat/chat_session_model.h"
 #include "model/message/message_model.h"
-#include "services/ai/ai_chat_timestamp_helper.h"
+#include "services/ai/conversations/ai_chat_timestamp_helper.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/scoped_time_zone.h"

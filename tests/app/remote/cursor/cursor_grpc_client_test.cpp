@@ -3,7 +3,7 @@
 #include "remote/cursor/cursor_grpc_channel.h"
 #include "remote/cursor/cursor_grpc_client.h"
 #include "remote/cursor/cursor_grpc_error.h"
-#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/tools/cursor_sidecar_process.h"
 #include "support/console_capture.h"
 #include "support/fake_sidecar_gate.h"
 #include "infra/process/safe_process_helper.h"

@@ -1,8 +1,8 @@
 #include "cursor_client_fixture.h"
 
 #include "infra/json/cursor_json.h"
-#include "services/ai/cursor/cursor_agent_client.h"
-#include "services/ai/cursor/cursor_model_catalog_helper.h"
+#include "services/ai/agent/cursor_agent_client.h"
+#include "services/ai/models/cursor_model_catalog_helper.h"
 
 namespace {
 CursorModelParameter parameter(const QStringList& values)

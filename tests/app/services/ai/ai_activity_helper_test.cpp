@@ -1,6 +1,6 @@
 #include "ai_message_fixtures.h"
 
-#include "services/ai/ai_activity_helper.h"
+#include "services/ai/turn/ai_activity_helper.h"
 
 #include <gtest/gtest.h>
 

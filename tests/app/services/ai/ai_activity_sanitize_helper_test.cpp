@@ -1,4 +1,4 @@
-#include "services/ai/ai_activity_sanitize_helper.h"
+#include "services/ai/turn/ai_activity_sanitize_helper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ai_message_fixtures.h"
 
-#include "services/ai/ai_agent_work_block_helper.h"
-#include "services/ai/ai_message_blocks.h"
+#include "services/ai/turn/ai_agent_work_block_helper.h"
+#include "services/ai/core/ai_message_blocks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "services/ai/ai_balanced_json_scan.h"
-#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/core/ai_balanced_json_scan.h"
+#include "services/ai/context/ai_chat_display_helper.h"
 
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"

@@ -1,5 +1,5 @@
 #include "support/ai/collapse_copy_definition.h"
-#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
 #include "support/ai/display_references.h"
 
 #include "support/random_seed.h"

@@ -1,7 +1,7 @@
-#include "services/ai/ai_agent_work_block_helper.h"
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_chat_timeline_helper.h"
-#include "services/ai/ai_message_blocks.h"
+#include "services/ai/turn/ai_agent_work_block_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/display/ai_chat_timeline_helper.h"
+#include "services/ai/core/ai_message_blocks.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 

@@ -1,7 +1,7 @@
 // The transcript list's extent cache: refused and ignored heights, estimates
 // of ranges with some rows measured, and the maximum scroll offset rule.
 
-#include "services/ai/ai_chat_list_extent_cache.h"
+#include "services/ai/display/ai_chat_list_extent_cache.h"
 
 #include <gtest/gtest.h>
 

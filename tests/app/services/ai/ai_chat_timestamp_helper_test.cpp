@@ -2,7 +2,7 @@
 // equal chats never swap between snapshots), the newest message time with
 // epoch times ignored, and the date texts of the ICU skeletons.
 
-#include "services/ai/ai_chat_timestamp_helper.h"
+#include "services/ai/conversations/ai_chat_timestamp_helper.h"
 
 #include <QTimeZone>
 

@@ -1,7 +1,7 @@
 // The lazy column's rules: the boot set, the rows that meet a window, and the
 // half-pixel hysteresis of measurements.
 
-#include "services/ai/ai_chat_viewport_lazy_range_helper.h"
+#include "services/ai/display/ai_chat_viewport_lazy_range_helper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "services/ai/ai_composer_slash_trigger.h"
+#include "services/ai/composer/ai_composer_slash_trigger.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // the gibberish guard, chip tokens, mention compaction, attachment limits
 // and the bounded attachment byte cache.
 
-#include "services/ai/ai_attachment_byte_cache.h"
-#include "services/ai/ai_composer_context_chip.h"
-#include "services/ai/ai_composer_draft_store.h"
-#include "services/ai/ai_composer_input_guard.h"
-#include "services/ai/ai_composer_mention_formatter.h"
-#include "services/ai/ai_prompt_queue_store.h"
-#include "services/ai/chat_attachment_helper.h"
+#include "services/ai/conversations/ai_attachment_byte_cache.h"
+#include "services/ai/context/ai_composer_context_chip.h"
+#include "services/ai/composer/ai_composer_draft_store.h"
+#include "services/ai/turn/ai_composer_input_guard.h"
+#include "services/ai/context/ai_composer_mention_formatter.h"
+#include "services/ai/composer/ai_prompt_queue_store.h"
+#include "services/ai/conversations/chat_attachment_helper.h"
 #include "support/ai/composer_fakes.h"
 #include "support/fake_clock.h"
 #include "support/temp_tree.h"

@@ -1,5 +1,5 @@
-#include "services/ai/ai_cursor_send_images_helper.h"
-#include "services/ai/cursor/cursor_agent_client.h"
+#include "services/ai/agent/ai_cursor_send_images_helper.h"
+#include "services/ai/agent/cursor_agent_client.h"
 #include "support/coro_test.h"
 #include "support/temp_tree.h"
 

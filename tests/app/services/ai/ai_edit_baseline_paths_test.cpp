@@ -1,4 +1,4 @@
-#include "services/ai/ai_edit_baseline_paths.h"
+#include "services/ai/tools/ai_edit_baseline_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // say yes too often, never no for a line one of those patterns matches; and
 // the readers written by hand for ASCII lines.
 
-#include "services/ai/ai_activity_helper.h"
+#include "services/ai/turn/ai_activity_helper.h"
 #include "services/project/ai_line_start.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"

@@ -1,4 +1,4 @@
-#include "services/ai/ai_markdown_prose.h"
+#include "services/ai/display/ai_markdown_prose.h"
 
 #include <gtest/gtest.h>
 

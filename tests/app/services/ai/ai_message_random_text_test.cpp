@@ -3,11 +3,11 @@
 
 #include "model/ai/ai_design_brief.h"
 #include "model/ai/ai_report.h"
-#include "services/ai/ai_activity_helper.h"
-#include "services/ai/ai_activity_sanitize_helper.h"
-#include "services/ai/ai_agent_work_block_helper.h"
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/mermaid_diagram_helper.h"
+#include "services/ai/turn/ai_activity_helper.h"
+#include "services/ai/turn/ai_activity_sanitize_helper.h"
+#include "services/ai/turn/ai_agent_work_block_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/display/mermaid_diagram_helper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "model/config/remote_config_model.h"
-#include "services/ai/ai_model_catalog.h"
-#include "services/ai/ai_model_pricing.h"
+#include "services/ai/models/ai_model_catalog.h"
+#include "services/ai/models/ai_model_pricing.h"
 #include "model/ai/ai_vertex_usage.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "model/ai/ai_question_prompt.h"
-#include "services/ai/ai_plan_canvas_helper.h"
+#include "services/ai/tools/ai_plan_canvas_helper.h"
 
 #include <gtest/gtest.h>
 

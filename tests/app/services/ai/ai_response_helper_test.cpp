@@ -1,7 +1,7 @@
 // The design-section heading searches read by hand against the patterns they
 // replaced, on random replies built from the pieces where the two could part.
 
-#include "services/ai/ai_response_helper.h"
+#include "services/ai/turn/ai_response_helper.h"
 
 #include "support/ai/display_references.h"
 #include "support/random_seed.h"

@@ -1,8 +1,8 @@
 // The texts a send builds: an attachment's token at the end of the message,
 // and a file name made safe for its storage path.
 
-#include "services/ai/ai_composer_mention_formatter.h"
-#include "services/ai/chat_attachment_helper.h"
+#include "services/ai/context/ai_composer_mention_formatter.h"
+#include "services/ai/conversations/chat_attachment_helper.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // length around the eight-place steps, needles that occur, overlap or nearly
 // occur, and code units that agree with a needle's in one byte only.
 
-#include "services/ai/ai_text_find.h"
+#include "services/ai/core/ai_text_find.h"
 
 #include "support/random_seed.h"
 

@@ -3,11 +3,11 @@
 // billable-work test.
 
 #include "infra/locale/key_value_container.h"
-#include "services/ai/ai_active_turn_session.h"
+#include "services/ai/turn/ai_active_turn_session.h"
 #include "services/ai/billing/ai_turn_billing_intent.h"
 #include "services/ai/billing/ai_turn_billing_intent_store.h"
 #include "services/ai/billing/ai_turn_billing_settlement_helper.h"
-#include "services/ai/billing/ai_turn_progressive_billing_helper.h"
+#include "services/ai/turn/ai_turn_progressive_billing_helper.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 

@@ -1,7 +1,7 @@
 // The work-log expansion store: its bound of 256 entries and the transfer of
 // a choice made while the answer streamed to the message's final id.
 
-#include "services/ai/ai_work_log_expansion_store.h"
+#include "services/ai/display/ai_work_log_expansion_store.h"
 
 #include "support/fake_clock.h"
 

@@ -1,6 +1,6 @@
-#include "services/ai/cursor/cursor_model_catalog_helper.h"
-#include "services/ai/cursor/cursor_model_thinking_helper.h"
-#include "services/ai/ai_model_catalog.h"
+#include "services/ai/models/cursor_model_catalog_helper.h"
+#include "services/ai/models/cursor_model_thinking_helper.h"
+#include "services/ai/models/ai_model_catalog.h"
 
 #include <gtest/gtest.h>
 

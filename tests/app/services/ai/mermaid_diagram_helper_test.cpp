@@ -1,6 +1,6 @@
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/chat_mermaid_preview_helper.h"
-#include "services/ai/mermaid_diagram_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/display/chat_mermaid_preview_helper.h"
+#include "services/ai/display/mermaid_diagram_helper.h"
 #include "support/ai/display_references.h"
 
 #include "support/random_seed.h"

@@ -4,9 +4,9 @@
 
 #include "infra/file_system/file_system_exception.h"
 #include "services/project/ai_analyzer_helper.h"
-#include "services/ai/ai_project_stack_helper.h"
-#include "services/ai/ai_todo_verify_label_helper.h"
-#include "services/ai/ai_tool_result.h"
+#include "services/ai/context/ai_project_stack_helper.h"
+#include "services/ai/display/ai_todo_verify_label_helper.h"
+#include "services/ai/core/ai_tool_result.h"
 #include "services/project/ai_project_readme_helper.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 // bytes, the stable-on-disk rewrite rule, the private bridge file, and the
 // overlays a turn appends.
 
-#include "services/ai/integration/integration_binding_model_least.h"
-#include "services/ai/orvane_stack_meta_overlays.h"
+#include "services/ai/context/integration_binding_model_least.h"
+#include "services/ai/context/orvane_stack_meta_overlays.h"
 #include "services/project/ai_analyzer_helper.h"
 #include "services/project/orvane_stack_meta_helper.h"
 

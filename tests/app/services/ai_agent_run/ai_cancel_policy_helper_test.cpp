@@ -1,4 +1,4 @@
-#include "services/ai/ai_cancel_policy_helper.h"
+#include "services/ai/turn/ai_cancel_policy_helper.h"
 
 #include "support/fake_clock.h"
 #include "support/pending_result.h"

@@ -1,4 +1,4 @@
-#include "services/ai/ai_cursor_usage_billing_helper.h"
+#include "services/ai/billing/ai_cursor_usage_billing_helper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "services/ai/ai_agent_thrash_helper.h"
+#include "services/ai/turn/ai_agent_thrash_helper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "tool_payload_fixtures.h"
 
-#include "services/ai/ai_cursor_edit_paths_helper.h"
-#include "services/ai/ai_cursor_explore_helper.h"
-#include "services/ai/ai_cursor_task_helper.h"
-#include "services/ai/ai_cursor_todo_status_helper.h"
+#include "services/ai/tools/ai_cursor_edit_paths_helper.h"
+#include "services/ai/tools/ai_cursor_explore_helper.h"
+#include "services/ai/tools/ai_cursor_task_helper.h"
+#include "services/ai/tools/ai_cursor_todo_status_helper.h"
 #include "services/project/ai_protected_paths_helper.h"
 #include "kernels/js/js_text.h"
 

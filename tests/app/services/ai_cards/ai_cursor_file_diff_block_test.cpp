@@ -1,4 +1,4 @@
-#include "services/ai/ai_cursor_file_diff_helper.h"
+#include "services/ai/tools/ai_cursor_file_diff_helper.h"
 
 #include "support/random_seed.h"
 

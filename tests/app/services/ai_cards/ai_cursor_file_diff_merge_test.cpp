@@ -1,4 +1,4 @@
-#include "services/ai/ai_cursor_file_diff_helper.h"
+#include "services/ai/tools/ai_cursor_file_diff_helper.h"
 
 #include <gtest/gtest.h>
 

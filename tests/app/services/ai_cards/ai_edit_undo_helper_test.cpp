@@ -1,4 +1,4 @@
-#include "services/ai/ai_edit_undo_helper.h"
+#include "services/ai/tools/ai_edit_undo_helper.h"
 
 #include "support/qt_printers.h"
 

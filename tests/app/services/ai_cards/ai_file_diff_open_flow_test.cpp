@@ -1,5 +1,5 @@
-#include "services/ai/ai_cursor_file_diff_helper.h"
-#include "services/ai/ai_file_diff_open_flow.h"
+#include "services/ai/tools/ai_cursor_file_diff_helper.h"
+#include "services/ai/tools/ai_file_diff_open_flow.h"
 #include "support/ai_file_diff_fakes.h"
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"

@@ -3,7 +3,7 @@
 // overlap, the fresh-start overlays, and the lenient checkpoint read.
 
 #include "model/ai/ai_harness_checkpoint.h"
-#include "services/ai/ai_chat_freshness_helper.h"
+#include "services/ai/conversations/ai_chat_freshness_helper.h"
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>

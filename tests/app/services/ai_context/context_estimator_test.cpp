@@ -1,13 +1,13 @@
-#include "services/ai/ai_cursor_context_estimator.h"
+#include "services/ai/context/ai_cursor_context_estimator.h"
 
 #include "infra/locale/get_storage_helper.h"
-#include "services/ai/cursor/cursor_project_config_helper.h"
-#include "services/ai/integration/integration_mcp_attach_helper.h"
-#include "services/ai/trust/project_trust_store.h"
+#include "services/ai/context/cursor_project_config_helper.h"
+#include "services/ai/context/integration_mcp_attach_helper.h"
+#include "services/ai/context/project_trust_store.h"
 #include "support/coro_test.h"
 #include "support/temp_tree.h"
-#include "services/ai/ai_cursor_verify_orchestrator.h"
-#include "services/ai/conversation_context_helper.h"
+#include "services/ai/context/ai_cursor_verify_orchestrator.h"
+#include "services/ai/context/conversation_context_helper.h"
 
 #include <QDateTime>
 #include <QFile>

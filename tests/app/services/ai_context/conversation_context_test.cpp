@@ -1,8 +1,8 @@
-#include "services/ai/conversation_context_helper.h"
+#include "services/ai/context/conversation_context_helper.h"
 
 #include "message_fixture.h"
 #include "model/message/message_model.h"
-#include "services/ai/ai_cursor_context_estimator.h"
+#include "services/ai/context/ai_cursor_context_estimator.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // the recoverable history file of a chat, and the IDE terminal mirrors.
 
 #include "message_fixture.h"
-#include "services/ai/ai_context_history_file_helper.h"
-#include "services/ai/ai_context_history_terminal_files.h"
-#include "services/ai/ai_conversation_summary_helper.h"
+#include "services/ai/context/ai_context_history_file_helper.h"
+#include "services/ai/tools/ai_context_history_terminal_files.h"
+#include "services/ai/agent/ai_conversation_summary_helper.h"
 #include "support/ai/fake_summary_generation.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"

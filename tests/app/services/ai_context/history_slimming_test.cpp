@@ -3,8 +3,8 @@
 // the light display built from block headers, and the context form in which
 // work blocks become one-line placeholders.
 
-#include "services/ai/ai_chat_history_slim_helper.h"
-#include "services/ai/conversation_history_sanitizer.h"
+#include "services/ai/conversations/ai_chat_history_slim_helper.h"
+#include "services/ai/context/conversation_history_sanitizer.h"
 
 #include <gtest/gtest.h>
 

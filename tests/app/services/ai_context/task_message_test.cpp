@@ -1,6 +1,6 @@
-#include "services/ai/ai_cursor_verify_orchestrator.h"
+#include "services/ai/context/ai_cursor_verify_orchestrator.h"
 
-#include "services/ai/cursor/cursor_agent_service.h"
+#include "services/ai/agent/cursor_agent_service.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "services/ai/ai_token_estimator.h"
+#include "services/ai/core/ai_token_estimator.h"
 
 #include "kernels/tokenizer/special_tokens_set.h"
 #include "kernels/tokenizer/tiktoken.h"

@@ -4,12 +4,12 @@
 
 #include "infra/locale/get_storage_helper.h"
 #include "model/ai/ai_context_working_memory.h"
-#include "services/ai/ai_composer_context_chip.h"
-#include "services/ai/ai_context_last_touch_helper.h"
-#include "services/ai/ai_context_working_memory_helper.h"
-#include "services/ai/ai_conversation_edited_files_store.h"
-#include "services/ai/ai_cursor_what_changed_helper.h"
-#include "services/ai/ai_turn_plan.h"
+#include "services/ai/context/ai_composer_context_chip.h"
+#include "services/ai/tools/ai_context_last_touch_helper.h"
+#include "services/ai/context/ai_context_working_memory_helper.h"
+#include "services/ai/conversations/ai_conversation_edited_files_store.h"
+#include "services/ai/tools/ai_cursor_what_changed_helper.h"
+#include "services/ai/core/ai_turn_plan.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 

@@ -3,8 +3,8 @@
 // blocks only, and nothing read from one message or one set of files shows up
 // in the display of another.
 
-#include "services/ai/ai_block_parse_cache.h"
-#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/core/ai_block_parse_cache.h"
+#include "services/ai/context/ai_chat_display_helper.h"
 
 #include "display_blocks.h"
 

@@ -1,4 +1,4 @@
-#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
 
 #include "app/services/ai/ai_message_fixtures.h"
 #include "display_blocks.h"

@@ -1,5 +1,5 @@
-#include "services/ai/ai_activity_helper.h"
-#include "services/ai/ai_chat_timeline_helper.h"
+#include "services/ai/turn/ai_activity_helper.h"
+#include "services/ai/display/ai_chat_timeline_helper.h"
 #include "kernels/js/js_regex.h"
 
 #include "display_blocks.h"

@@ -1,6 +1,6 @@
 // Chat titles, answer messages and the answers of question cards.
 
-#include "services/ai/ai_chat_display_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
 
 #include "model/message/message_model.h"
 

@@ -2,9 +2,9 @@
 // pipeline (parse in every variant, the seal merge, the cache and the
 // fingerprint): nothing throws, and the results keep their invariants.
 
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_message_display_cache.h"
-#include "services/ai/ai_stream_activity_seal_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/display/ai_message_display_cache.h"
+#include "services/ai/turn/ai_stream_activity_seal_helper.h"
 #include "services/ai/display/ai_stream_display_fast_path.h"
 
 #include "display_blocks.h"

@@ -1,7 +1,7 @@
 // The display cache's background parses: sharing, the priority queue and its
 // bounds, live seeds during a parse, and removed messages.
 
-#include "services/ai/ai_message_display_cache.h"
+#include "services/ai/display/ai_message_display_cache.h"
 
 #include "support/ai/manual_display_parse_runner.h"
 #include "support/coro_test.h"

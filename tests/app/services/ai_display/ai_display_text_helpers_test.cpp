@@ -1,6 +1,6 @@
 // Command titles and the Markdown preparation of chat summaries.
 
-#include "services/ai/ai_shell_command_title_helper.h"
+#include "services/ai/tools/ai_shell_command_title_helper.h"
 #include "services/ai/display/ai_markdown_code_fence_helper.h"
 
 #include <gtest/gtest.h>

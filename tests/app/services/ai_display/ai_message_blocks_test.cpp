@@ -3,12 +3,12 @@
 // searches the text), give the same results on framing edge cases, the
 // fixture messages and seeded random replies.
 
-#include "services/ai/ai_activity_helper.h"
-#include "services/ai/ai_agent_work_block_helper.h"
-#include "services/ai/ai_block_parse_cache.h"
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_message_blocks.h"
-#include "services/ai/ai_response_helper.h"
+#include "services/ai/turn/ai_activity_helper.h"
+#include "services/ai/turn/ai_agent_work_block_helper.h"
+#include "services/ai/core/ai_block_parse_cache.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/core/ai_message_blocks.h"
+#include "services/ai/turn/ai_response_helper.h"
 
 #include "display_blocks.h"
 #include "support/ai/display_references.h"

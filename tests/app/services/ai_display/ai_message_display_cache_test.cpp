@@ -1,4 +1,4 @@
-#include "services/ai/ai_message_display_cache.h"
+#include "services/ai/display/ai_message_display_cache.h"
 #include "services/ai/display/ai_stream_display_fast_path.h"
 
 #include "support/fake_clock.h"

@@ -4,9 +4,9 @@
 // and the blocks found once, with and without the block cache, on worker
 // threads for a long reply) are held to it.
 
-#include "services/ai/ai_activity_helper.h"
-#include "services/ai/ai_block_parse_cache.h"
-#include "services/ai/ai_message_blocks.h"
+#include "services/ai/turn/ai_activity_helper.h"
+#include "services/ai/core/ai_block_parse_cache.h"
+#include "services/ai/core/ai_message_blocks.h"
 
 #include "display_blocks.h"
 #include "support/ai/display_references.h"

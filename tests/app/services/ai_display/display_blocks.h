@@ -1,9 +1,9 @@
 #pragma once
 // Work blocks for display tests, written by the same writers the agent turn uses.
 
-#include "services/ai/ai_cursor_explore_helper.h"
-#include "services/ai/ai_cursor_file_diff_helper.h"
-#include "services/ai/ai_cursor_shell_helper.h"
+#include "services/ai/tools/ai_cursor_explore_helper.h"
+#include "services/ai/tools/ai_cursor_file_diff_helper.h"
+#include "services/ai/tools/ai_cursor_shell_helper.h"
 
 #include "app/services/ai/ai_message_fixtures.h"
 

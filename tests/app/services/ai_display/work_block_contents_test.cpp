@@ -2,11 +2,11 @@
 // that carries a card in the message text must come back whole through every
 // reader, leave the prose after it alone and be replaced without leftovers.
 
-#include "services/ai/ai_activity_helper.h"
-#include "services/ai/ai_agent_work_block_helper.h"
-#include "services/ai/ai_cursor_file_diff_helper.h"
-#include "services/ai/ai_cursor_shell_helper.h"
-#include "services/ai/ai_message_blocks.h"
+#include "services/ai/turn/ai_activity_helper.h"
+#include "services/ai/turn/ai_agent_work_block_helper.h"
+#include "services/ai/tools/ai_cursor_file_diff_helper.h"
+#include "services/ai/tools/ai_cursor_shell_helper.h"
+#include "services/ai/core/ai_message_blocks.h"
 
 #include <gtest/gtest.h>
 

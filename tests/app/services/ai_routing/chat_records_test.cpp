@@ -1,6 +1,6 @@
 // Small chat records: request content, the first-entry key and tab restore.
 
-#include "services/ai/ai_chat_records.h"
+#include "services/ai/conversations/ai_chat_records.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Reference lookup: mentions, sibling resolution, dependency manifests, scans,
 // the verdict and the texts built from the findings.
 
-#include "services/ai/ai_reference_lookup_helper.h"
+#include "services/ai/context/ai_reference_lookup_helper.h"
 
 #include "kernels/js/js_json.h"
 

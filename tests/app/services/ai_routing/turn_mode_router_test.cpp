@@ -1,6 +1,6 @@
 // Mode ids and notices, and the order of the routing rules.
 
-#include "services/ai/ai_turn_mode_router.h"
+#include "services/ai/turn/ai_turn_mode_router.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The plan made from a message, its todo rules and the reference-lookup merge.
 
-#include "services/ai/ai_turn_plan.h"
+#include "services/ai/core/ai_turn_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The fixed prompt blocks around the skill documentation: the rule packs, the
 // web tier-lock texts and the greenfield web plan.
 
-#include "services/ai/ai_rule_pack.h"
-#include "services/ai/ai_web_tier_lock_helper.h"
+#include "services/ai/context/ai_rule_pack.h"
+#include "services/ai/context/ai_web_tier_lock_helper.h"
 
 #include <gtest/gtest.h>
 

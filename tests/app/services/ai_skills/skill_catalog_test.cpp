@@ -2,13 +2,13 @@
 // policy and budget fit, the composer texts, and the confidentiality tests.
 
 #include "services/project/ai_confidential_asset_catalog.h"
-#include "services/ai/ai_custom_skill_helper.h"
-#include "services/ai/ai_turn_plan.h"
+#include "services/ai/context/ai_custom_skill_helper.h"
+#include "services/ai/core/ai_turn_plan.h"
 #include "services/project/orvane_cursor_skill_sync_helper.h"
-#include "services/ai/skills/ai_skill_catalog.h"
-#include "services/ai/skills/ai_skill_section_policy.h"
-#include "services/ai/skills/orvane_skill_project_loader.h"
-#include "services/ai/skills/orvane_skill_tier_catalog.h"
+#include "services/ai/context/ai_skill_catalog.h"
+#include "services/ai/context/ai_skill_section_policy.h"
+#include "services/ai/context/orvane_skill_project_loader.h"
+#include "services/ai/context/orvane_skill_tier_catalog.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
-#include "services/ai/skills/orvane_skill_content_loader.h"
-#include "services/ai/skills/orvane_skill_project_loader.h"
-#include "services/ai/skills/orvane_skill_section_index.h"
-#include "services/ai/skills/orvane_skill_tier_catalog.h"
+#include "services/ai/context/orvane_skill_content_loader.h"
+#include "services/ai/context/orvane_skill_project_loader.h"
+#include "services/ai/context/orvane_skill_section_index.h"
+#include "services/ai/context/orvane_skill_tier_catalog.h"
 #include "infra/async/shared_future.h"
 
 #include <QDir>

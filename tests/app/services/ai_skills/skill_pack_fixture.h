@@ -7,9 +7,9 @@
 #include "firebase/files/local_file_backend.h"
 #include "firebase/store/local_document_backend.h"
 #include "orvane/platform/firebase/file_store.h"
-#include "services/ai/skills/orvane_skill_pack_seeder.h"
-#include "services/ai/skills/orvane_skill_project_loader.h"
-#include "services/ai/skills/orvane_skill_system_prompt.h"
+#include "services/ai/context/orvane_skill_pack_seeder.h"
+#include "services/ai/context/orvane_skill_project_loader.h"
+#include "services/ai/context/orvane_skill_system_prompt.h"
 #include "infra/async/shared_future.h"
 #include "support/coro_test.h"
 

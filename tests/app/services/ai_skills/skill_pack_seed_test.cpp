@@ -10,11 +10,11 @@
 #include "support/fake_clock.h"
 #include "support/message_capture.h"
 #include "services/project/orvane_cursor_skill_sync_helper.h"
-#include "services/ai/skills/orvane_skill_content_loader.h"
-#include "services/ai/skills/orvane_skill_pack_seeder.h"
-#include "services/ai/skills/orvane_skill_project_loader.h"
-#include "services/ai/skills/orvane_skill_section_index.h"
-#include "services/ai/skills/orvane_skill_tier_catalog.h"
+#include "services/ai/context/orvane_skill_content_loader.h"
+#include "services/ai/context/orvane_skill_pack_seeder.h"
+#include "services/ai/context/orvane_skill_project_loader.h"
+#include "services/ai/context/orvane_skill_section_index.h"
+#include "services/ai/context/orvane_skill_tier_catalog.h"
 
 #include <gtest/gtest.h>
 

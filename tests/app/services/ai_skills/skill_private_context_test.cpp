@@ -4,9 +4,9 @@
 
 #include "skill_pack_fixture.h"
 
-#include "services/ai/ai_turn_plan.h"
-#include "services/ai/orvane_cursor_skill_context.h"
-#include "services/ai/skills/ai_skill_section_policy.h"
+#include "services/ai/core/ai_turn_plan.h"
+#include "services/ai/context/orvane_cursor_skill_context.h"
+#include "services/ai/context/ai_skill_section_policy.h"
 #include "support/temp_tree.h"
 
 #include <QTemporaryDir>

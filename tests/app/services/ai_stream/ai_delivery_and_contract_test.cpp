@@ -1,9 +1,9 @@
 #include "model/ai/parsed_ai_chat_display.h"
-#include "services/ai/ai_ask_bridge_helper.h"
-#include "services/ai/ai_assistant_delivery_helper.h"
-#include "services/ai/ai_cursor_delivery_helper.h"
-#include "services/ai/ai_cursor_mode_contract.h"
-#include "services/ai/ai_delivery_error_helper.h"
+#include "services/ai/tools/ai_ask_bridge_helper.h"
+#include "services/ai/turn/ai_assistant_delivery_helper.h"
+#include "services/ai/turn/ai_cursor_delivery_helper.h"
+#include "services/ai/core/ai_cursor_mode_contract.h"
+#include "services/ai/turn/ai_delivery_error_helper.h"
 #include "kernels/js/js_json.h"
 
 #include <nlohmann/json.hpp>

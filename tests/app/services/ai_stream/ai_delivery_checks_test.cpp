@@ -1,7 +1,7 @@
 #include "model/ai/ai_question_prompt.h"
-#include "services/ai/ai_ask_bridge_helper.h"
-#include "services/ai/ai_assistant_delivery_helper.h"
-#include "services/ai/ai_edit_scope_helper.h"
+#include "services/ai/tools/ai_ask_bridge_helper.h"
+#include "services/ai/turn/ai_assistant_delivery_helper.h"
+#include "services/ai/tools/ai_edit_scope_helper.h"
 
 #include <nlohmann/json.hpp>
 

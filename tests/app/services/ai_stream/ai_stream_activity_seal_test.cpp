@@ -1,7 +1,7 @@
-#include "services/ai/ai_cursor_harness_policy.h"
-#include "services/ai/ai_cursor_turn_phase_helper.h"
-#include "services/ai/ai_stream_activity_seal_helper.h"
-#include "services/ai/ai_turn_plan.h"
+#include "services/ai/core/ai_cursor_harness_policy.h"
+#include "services/ai/turn/ai_cursor_turn_phase_helper.h"
+#include "services/ai/turn/ai_stream_activity_seal_helper.h"
+#include "services/ai/core/ai_turn_plan.h"
 
 #include <gtest/gtest.h>
 

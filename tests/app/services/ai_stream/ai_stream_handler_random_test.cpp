@@ -3,8 +3,8 @@
 // throws, never writes a work block twice, and a final event always leaves the
 // turn closed.
 
-#include "services/ai/ai_active_turn_session.h"
-#include "services/ai/ai_stream_handler.h"
+#include "services/ai/turn/ai_active_turn_session.h"
+#include "services/ai/turn/ai_stream_handler.h"
 
 #include "support/fake_clock.h"
 #include "support/random_seed.h"

@@ -1,5 +1,5 @@
-#include "services/ai/ai_active_turn_session.h"
-#include "services/ai/ai_stream_handler.h"
+#include "services/ai/turn/ai_active_turn_session.h"
+#include "services/ai/turn/ai_stream_handler.h"
 #include "infra/settings/app_paths.h"
 
 #include "support/fake_clock.h"

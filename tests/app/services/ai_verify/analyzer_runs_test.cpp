@@ -1,4 +1,4 @@
-#include "services/ai/ai_analyzer_runs.h"
+#include "services/ai/tools/ai_analyzer_runs.h"
 
 #include "support/coro_test.h"
 #include "support/qt_printers.h"

@@ -1,6 +1,6 @@
-#include "services/ai/ai_shell_executor.h"
+#include "services/ai/tools/ai_shell_executor.h"
 
-#include "services/ai/ai_context_history_file_helper.h"
+#include "services/ai/context/ai_context_history_file_helper.h"
 
 #include "support/coro_test.h"
 #include "support/fake_clock.h"

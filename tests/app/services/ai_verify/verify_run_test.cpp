@@ -1,6 +1,6 @@
-#include "services/ai/ai_cursor_verify_run.h"
+#include "services/ai/turn/ai_cursor_verify_run.h"
 
-#include "services/ai/ai_cursor_verify_skip_helper.h"
+#include "services/ai/turn/ai_cursor_verify_skip_helper.h"
 
 #include "support/ai/fake_verify_checks.h"
 #include "support/coro_test.h"

@@ -3,9 +3,9 @@
 // explore header and verbs, the path a line may open, task colours and
 // details, and a command card's outcome, marks and automatic opening.
 
-#include "services/ai/ai_activity_feed_slots.h"
-#include "services/ai/ai_command_block_state.h"
-#include "services/ai/ai_explore_group_display.h"
+#include "services/ai/turn/ai_activity_feed_slots.h"
+#include "services/ai/tools/ai_command_block_state.h"
+#include "services/ai/display/ai_explore_group_display.h"
 
 #include <QDir>
 #include <QFile>

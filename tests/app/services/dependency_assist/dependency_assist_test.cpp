@@ -1,8 +1,8 @@
 #include "services/ide/dependency_assist_helper.h"
 
 #include "infra/locale/get_storage_helper.h"
-#include "services/ai/cursor/cursor_project_config_helper.h"
-#include "services/ai/trust/project_trust_store.h"
+#include "services/ai/context/cursor_project_config_helper.h"
+#include "services/ai/context/project_trust_store.h"
 #include "services/runtime/orvane_shell_environment_helper.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"

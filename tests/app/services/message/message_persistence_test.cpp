@@ -1,6 +1,6 @@
 #include "app/remote/firebase/crud_firestore/crud_fixture.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_paths.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_paths.h"
 #include "services/message/message_firestore_overflow_helper.h"
 #include "services/message/message_firestore_persistence_helper.h"
 

@@ -3,7 +3,7 @@
 // template copy.
 
 #include "infra/settings/app_settings.h"
-#include "services/ai/skills/orvane_flutter_template_skill_source.h"
+#include "services/ai/context/orvane_flutter_template_skill_source.h"
 #include "services/project/project_local_template_helper.h"
 #include "services/project/scaffold/flutter_project_template_helper.h"
 

@@ -9,7 +9,7 @@
 
 #include "infra/locale/get_storage_helper.h"
 #include "infra/settings/app_settings.h"
-#include "services/ai/trust/project_trust_store.h"
+#include "services/ai/context/project_trust_store.h"
 #include "services/runtime/bundled_android_sdk_helper.h"
 #include "services/runtime/orvane_runtime_bootstrap_helper.h"
 #include "services/runtime/runtime_component_drivers.h"

@@ -2,7 +2,7 @@
 // created goes when its change is rejected, a file that was there before
 // gets its text back, and deletes reach only regular files of the project.
 
-#include "controller/ai_assistant_controller/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"

@@ -1,8 +1,8 @@
-#include "widgets/project_editor_view/ai_assistant/ai_file_diff_app_neighbours.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_app_neighbours.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_edit_baselines.h"
-#include "controller/ai_assistant_controller/ai_assistant_project_files.h"
-#include "controller/ai_assistant_controller/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_edit_baselines.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"

@@ -3,7 +3,7 @@
 // the application has them: the IDE session, the assistant, the selected
 // project and its pending saves (one set for the life of the program).
 
-#include "services/ai/ai_file_diff_neighbours.h"
+#include "services/ai/tools/ai_file_diff_neighbours.h"
 
 #include <QObject>
 

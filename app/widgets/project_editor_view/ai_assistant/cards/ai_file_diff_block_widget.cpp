@@ -1,4 +1,4 @@
-#include "widgets/project_editor_view/ai_assistant/ai_file_diff_block_widget.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_block_widget.h"
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
@@ -8,18 +8,18 @@
 #include "services/project/diff_baseline_helper.h"
 #include "kernels/diff/text_diff_helper.h"
 #include "model/ai/ai_path_display_helper.h"
-#include "services/ai/ai_cursor_file_diff_helper.h"
-#include "services/ai/ai_file_diff_open_flow.h"
+#include "services/ai/tools/ai_cursor_file_diff_helper.h"
+#include "services/ai/tools/ai_file_diff_open_flow.h"
 #include "services/project/project_workspace_helper.h"
 #include "widgets/common/diff/code_diff_count_badge.h"
 #include "widgets/common/diff/code_diff_view_widget.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/loading/orvane_spinner.h"
 #include "widgets/preview/media_preview_widget.h"
-#include "widgets/project_editor_view/ai_assistant/ai_file_diff_app_neighbours.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_app_neighbours.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_report_widget.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_click_row.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_click_row.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -17,7 +17,7 @@
 #include "infra/async/generation.h"
 #include "kernels/diff/text_diff_result.h"
 #include "model/ai/ai_activity_item.h"
-#include "services/ai/ai_file_diff_neighbours.h"
+#include "services/ai/tools/ai_file_diff_neighbours.h"
 #include "services/ide/code_editor_theme_palette.h"
 
 #include <QCoro/QCoroTask>

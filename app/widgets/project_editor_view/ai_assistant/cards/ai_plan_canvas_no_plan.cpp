@@ -1,4 +1,4 @@
-#include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_no_plan.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_plan_canvas_no_plan.h"
 
 AiPlanCanvasNoPlan& AiPlanCanvasNoPlan::application()
 {

@@ -2,7 +2,7 @@
 // Stand-in for the assistant's plan keeping until it lands: no chat has a
 // plan, so the plan card shows nothing; rewriting and building do nothing.
 
-#include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_host.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_plan_canvas_host.h"
 
 class AiPlanCanvasNoPlan final : public AiPlanCanvasHost {
     Q_OBJECT

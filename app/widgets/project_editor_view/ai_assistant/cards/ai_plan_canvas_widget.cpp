@@ -1,4 +1,4 @@
-#include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_widget.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_plan_canvas_widget.h"
 
 #include "infra/crash/guarded_scope.h"
 #include "infra/custom_text_size/custom_text_size.h"
@@ -11,7 +11,7 @@
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_card_parts.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_markdown_summary_widget.h"
-#include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_host.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_plan_canvas_host.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

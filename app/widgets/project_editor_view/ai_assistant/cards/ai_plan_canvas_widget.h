@@ -5,7 +5,7 @@
 // keeps; the message itself never changes. Everything but the editor's own
 // buttons is inert while the chat's turn runs.
 
-#include "services/ai/ai_plan_canvas_helper.h"
+#include "services/ai/tools/ai_plan_canvas_helper.h"
 
 #include <QPointer>
 #include <QWidget>

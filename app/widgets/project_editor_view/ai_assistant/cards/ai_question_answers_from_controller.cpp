@@ -1,7 +1,7 @@
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_answers_from_controller.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "services/ai/ai_ask_bridge_helper.h"
+#include "services/ai/tools/ai_ask_bridge_helper.h"
 
 AiQuestionAnswersFromController::AiQuestionAnswersFromController(ControllerAiAssistant& assistant, QObject* parent)
     : AiQuestionAnswers(parent), m_assistant(assistant)

@@ -7,7 +7,7 @@
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_card_parts.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_chat_prose_style.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -5,7 +5,7 @@
 
 #include "model/ai/ai_design_brief.h"
 #include "model/ai/ai_report.h"
-#include "services/ai/ai_turn_plan.h"
+#include "services/ai/core/ai_turn_plan.h"
 
 #include <QWidget>
 

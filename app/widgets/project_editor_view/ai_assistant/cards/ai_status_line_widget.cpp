@@ -1,9 +1,9 @@
-#include "widgets/project_editor_view/ai_assistant/ai_status_line_widget.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_status_line_widget.h"
 
 #include "infra/theme_helper/theme_helper.h"
-#include "widgets/project_editor_view/ai_assistant/ai_message_text_size.h"
-#include "widgets/project_editor_view/ai_assistant/ai_status_step_icon.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_message_text_size.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_status_step_icon.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 
 #include <QHBoxLayout>
 

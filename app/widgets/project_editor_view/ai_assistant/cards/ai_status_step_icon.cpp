@@ -1,8 +1,8 @@
-#include "widgets/project_editor_view/ai_assistant/ai_status_step_icon.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_status_step_icon.h"
 
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/loading/orvane_spinner.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,11 +1,11 @@
-#include "widgets/project_editor_view/ai_assistant/ai_status_steps_widget.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_status_steps_widget.h"
 
 #include "infra/theme_helper/theme_helper.h"
-#include "widgets/project_editor_view/ai_assistant/ai_message_glyph.h"
-#include "widgets/project_editor_view/ai_assistant/ai_message_text_size.h"
-#include "widgets/project_editor_view/ai_assistant/ai_status_step_icon.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_click_row.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_message_glyph.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_message_text_size.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_status_step_icon.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_click_row.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
-#include "widgets/project_editor_view/ai_assistant/ai_thinking_block_widget.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_thinking_block_widget.h"
 
 #include "infra/clock/app_clock.h"
 #include "infra/theme_helper/theme_helper.h"
-#include "services/ai/ai_chat_display_helper.h"
-#include "widgets/project_editor_view/ai_assistant/ai_message_text_size.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_click_row.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_message_text_size.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_click_row.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

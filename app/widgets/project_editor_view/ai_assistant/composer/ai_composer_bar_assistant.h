@@ -8,9 +8,9 @@
 
 #include "model/ai/ai_agent_mode.h"
 #include "model/message/message_attachment_model.h"
-#include "services/ai/ai_composer_context_chip.h"
-#include "services/ai/ai_composer_slash_trigger.h"
-#include "services/ai/ai_prompt_queue_store.h"
+#include "services/ai/context/ai_composer_context_chip.h"
+#include "services/ai/composer/ai_composer_slash_trigger.h"
+#include "services/ai/composer/ai_prompt_queue_store.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,7 +1,7 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant_adapter.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_composer_draft.h"
-#include "controller/ai_assistant_controller/ai_assistant_prompt_queue.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
+#include "controller/ai_assistant_controller/queue/ai_assistant_prompt_queue.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "infra/crash/guarded_scope.h"

@@ -17,8 +17,8 @@
 // switch was still under way is reported again once the switch is over.
 
 #include "infra/theme_helper/palette_color.h"
-#include "services/ai/ai_composer_context_chip.h"
-#include "services/ai/ai_composer_slash_trigger.h"
+#include "services/ai/context/ai_composer_context_chip.h"
+#include "services/ai/composer/ai_composer_slash_trigger.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant.h"
 
 #include <QPointer>

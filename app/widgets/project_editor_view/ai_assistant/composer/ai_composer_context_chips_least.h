@@ -6,7 +6,7 @@
 
 #include "infra/theme_helper/palette_color.h"
 #include "model/message/message_attachment_model.h"
-#include "services/ai/ai_composer_context_chip.h"
+#include "services/ai/context/ai_composer_context_chip.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,9 +1,9 @@
-#include "widgets/project_editor_view/ai_assistant/messages/ai_composer_pieces_least.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_pieces_least.h"
 
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
-#include "widgets/project_editor_view/ai_assistant/ai_message_text_size.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_message_text_size.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

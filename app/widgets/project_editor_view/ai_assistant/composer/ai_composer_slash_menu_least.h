@@ -5,7 +5,7 @@
 // so the bar's keys work on the bar's quick list; no sections, no other
 // projects, no pinning.
 
-#include "services/ai/ai_composer_context_chip.h"
+#include "services/ai/context/ai_composer_context_chip.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_prompt_queue_assistant_adapter.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_prompt_queue.h"
+#include "controller/ai_assistant_controller/queue/ai_assistant_prompt_queue.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 
 QList<AiPromptQueueItem> AiPromptQueueAssistantAdapter::promptQueue() const

@@ -9,7 +9,7 @@
 // The widget keeps only its own view state: expanded (initially) and the id
 // of the row under the mouse. The queue and its actions are the assistant's.
 
-#include "services/ai/ai_prompt_queue_store.h"
+#include "services/ai/composer/ai_prompt_queue_store.h"
 
 #include <QCoro/QCoroTask>
 

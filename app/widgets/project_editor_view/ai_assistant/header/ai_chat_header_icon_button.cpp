@@ -1,9 +1,9 @@
-#include "widgets/project_editor_view/ai_assistant/ai_chat_header_icon_button.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_icon_button.h"
 
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/loading/orvane_spinner.h"
-#include "widgets/project_editor_view/ai_assistant/ai_message_text_size.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_message_text_size.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
-#include "widgets/project_editor_view/ai_assistant/ai_chat_header_screenshots.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_screenshots.h"
 
 #include "infra/crash/guarded_scope.h"
-#include "widgets/project_editor_view/ai_assistant/ai_assistant_page_screenshots.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_page_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_answers.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_card_widget.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_agent_mode_switch_toast.h"

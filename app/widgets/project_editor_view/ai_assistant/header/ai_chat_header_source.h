@@ -5,7 +5,7 @@
 // state; `changed` fires whenever any of these may have changed and each
 // view reads again only what it shows.
 
-#include "controller/ai_assistant_controller/ai_assistant_chat_list.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
 #include "model/chat/chat_session_model.h"
 
 #include <QCoro/QCoroTask>

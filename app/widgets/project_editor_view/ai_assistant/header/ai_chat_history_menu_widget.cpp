@@ -2,7 +2,7 @@
 
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
-#include "services/ai/ai_chat_timestamp_helper.h"
+#include "services/ai/conversations/ai_chat_timestamp_helper.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/text_input/orvane_inline_rename_field.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"

@@ -14,7 +14,7 @@
 // tab into view on the next turn (over 200 ms, at once when tabs went away),
 // and back to 0 when every tab fits.
 
-#include "controller/ai_assistant_controller/ai_assistant_chat_list.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
 
 #include <QPointer>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_chat_styled_prose_widget.h"
 
 #include "infra/theme_helper/theme_helper.h"
-#include "services/ai/ai_markdown_prose.h"
+#include "services/ai/display/ai_markdown_prose.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_chat_prose_style.h"
 
 #include <QLabel>

@@ -1,11 +1,11 @@
-#include "widgets/project_editor_view/ai_assistant/ai_mermaid_diagram_widget.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_least.h"
 
 #include "infra/theme_helper/theme_helper.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 
 #include <QVBoxLayout>
 
-AiMermaidDiagramWidget::AiMermaidDiagramWidget(QWidget* parent) : QWidget(parent)
+AiMermaidDiagramLeast::AiMermaidDiagramLeast(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -13,7 +13,7 @@ AiMermaidDiagramWidget::AiMermaidDiagramWidget(QWidget* parent) : QWidget(parent
     layout->addWidget(m_source);
 }
 
-void AiMermaidDiagramWidget::setInputs(const QString& source, double maxHeight)
+void AiMermaidDiagramLeast::setInputs(const QString& source, double maxHeight)
 {
     m_source->setRuns({{source, ThemeHelper::textMuted, aiWorkLogMonoFont(10)}});
     setMaximumHeight(int(maxHeight));

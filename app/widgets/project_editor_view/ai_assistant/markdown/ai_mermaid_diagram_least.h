@@ -7,10 +7,10 @@
 
 class AiWorkLogText;
 
-class AiMermaidDiagramWidget : public QWidget {
+class AiMermaidDiagramLeast : public QWidget {
     Q_OBJECT
 public:
-    explicit AiMermaidDiagramWidget(QWidget* parent = nullptr);
+    explicit AiMermaidDiagramLeast(QWidget* parent = nullptr);
 
     void setInputs(const QString& source, double maxHeight);
 

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-class ChatMermaidPreviewWidget : public QWidget {
+class ChatMermaidPreviewLeast : public QWidget {
     Q_OBJECT
 public:
-    ChatMermaidPreviewWidget(const QString& path, const QColor& background, QWidget* parent = nullptr);
+    ChatMermaidPreviewLeast(const QString& path, const QColor& background, QWidget* parent = nullptr);
 };

@@ -1,12 +1,12 @@
 // A streaming message's work log: thinking, an unfolded explore group, sub-agent
 // tasks, a finished and a running command, a failed one, file changes and a
 // status line; and a finished message's folded log under it.
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_screenshots.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_activity_feed_screenshots.h"
 
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
-#include "widgets/project_editor_view/ai_assistant/ai_assistant_page_screenshots.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_page_screenshots.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_activity_feed_widget.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_command_block_widget.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_explore_group_widget.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_workspace.h"

@@ -1,20 +1,20 @@
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_activity_feed_widget.h"
 
 #include "infra/theme_helper/theme_helper.h"
-#include "services/ai/ai_activity_feed_slots.h"
-#include "services/ai/ai_work_log_expansion_store.h"
-#include "widgets/project_editor_view/ai_assistant/ai_chat_viewport_lazy_column_widget.h"
+#include "services/ai/turn/ai_activity_feed_slots.h"
+#include "services/ai/display/ai_work_log_expansion_store.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_viewport_lazy_column_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_user_layout_change.h"
-#include "widgets/project_editor_view/ai_assistant/ai_file_diff_block_widget.h"
-#include "widgets/project_editor_view/ai_assistant/ai_mermaid_diagram_widget.h"
-#include "widgets/project_editor_view/ai_assistant/ai_status_line_widget.h"
-#include "widgets/project_editor_view/ai_assistant/ai_thinking_block_widget.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_block_widget.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_least.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_status_line_widget.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_thinking_block_widget.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_command_block_widget.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_cursor_task_group_widget.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_explore_group_widget.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_sealed_activity_host_widget.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_click_row.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_click_row.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_workspace.h"
 
 #include <QHBoxLayout>
@@ -189,8 +189,8 @@ void AiAgentActivityLogWidget::setInputs(const AiWorkLogInputs& inputs)
             view->findChild<AiActivityFeedWidget*>()->setInputs(activities->items, inputs.liveCommandSessions,
                                                                  inputs.streaming, inputs.thinkingInProgress);
         } else if (const auto* mermaid = std::get_if<AiChatTimelineMermaid>(&item)) {
-            view = inset(view, [] { return new AiMermaidDiagramWidget; });
-            view->findChild<AiMermaidDiagramWidget*>()->setInputs(mermaid->source, mermaidMaxHeight);
+            view = inset(view, [] { return new AiMermaidDiagramLeast; });
+            view->findChild<AiMermaidDiagramLeast*>()->setInputs(mermaid->source, mermaidMaxHeight);
         }
         if (i < m_segments.size()) {
             if (!m_segments[i])

@@ -3,13 +3,13 @@
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_chat_timestamp_helper.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/conversations/ai_chat_timestamp_helper.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
-#include "widgets/project_editor_view/ai_assistant/ai_message_glyph.h"
-#include "widgets/project_editor_view/ai_assistant/ai_message_text_size.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_message_glyph.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_message_text_size.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_host.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

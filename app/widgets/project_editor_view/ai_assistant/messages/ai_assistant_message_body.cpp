@@ -1,11 +1,11 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_body.h"
 
-#include "services/ai/ai_cursor_turn_phase_helper.h"
+#include "services/ai/turn/ai_cursor_turn_phase_helper.h"
 #include "services/ai/display/ai_stream_display_fast_path.h"
 #include "services/scrivel/frame_scheduler.h"
-#include "widgets/project_editor_view/ai_assistant/ai_mermaid_diagram_widget.h"
-#include "widgets/project_editor_view/ai_assistant/ai_status_steps_widget.h"
-#include "widgets/project_editor_view/ai_assistant/ai_turn_progress_strip.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_least.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_status_steps_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_turn_progress_strip.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_report_widget.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_markdown_summary_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_actions.h"
@@ -13,8 +13,8 @@
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_card_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_response_feedback_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_stream_subtree_cache_widget.h"
-#include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_widget.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_widget.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_plan_canvas_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_activity_feed_widget.h"
 
 #include <QVBoxLayout>
 
@@ -332,7 +332,7 @@ void AiAssistantMessageBody::rebuildArtifacts(QWidget* box)
     if (display.hasReport())
         layout->addWidget(insetBox(new AiReportWidget(*display.report), box));
     for (const QString& source : display.mermaidDiagrams) {
-        auto* diagram = new AiMermaidDiagramWidget;
+        auto* diagram = new AiMermaidDiagramLeast;
         diagram->setInputs(source, diagramMaxHeight);
         layout->addSpacing(diagramGap);
         layout->addWidget(insetBox(diagram, box));
@@ -374,7 +374,7 @@ void AiAssistantMessageBody::rebuildHeavy()
     if (display.hasReport())
         add(new AiReportWidget(*display.report), QStringLiteral("report"));
     for (const QString& source : display.mermaidDiagrams) {
-        auto* diagram = new AiMermaidDiagramWidget;
+        auto* diagram = new AiMermaidDiagramLeast;
         diagram->setInputs(source, diagramMaxHeight);
         add(diagram, QStringLiteral("diagram"), diagramGap, diagramGap);
     }

@@ -15,7 +15,7 @@
 #include "model/ai/parsed_ai_chat_display.h"
 #include "model/ai/ai_live_command_session.h"
 #include "model/message/message_model.h"
-#include "services/ai/ai_turn_plan.h"
+#include "services/ai/core/ai_turn_plan.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_interrupted_turn_recovery.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services.h"
 

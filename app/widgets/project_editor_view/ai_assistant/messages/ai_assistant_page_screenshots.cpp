@@ -1,4 +1,4 @@
-#include "widgets/project_editor_view/ai_assistant/ai_assistant_page_screenshots.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_page_screenshots.h"
 
 #include "infra/theme_helper/theme_helper.h"
 

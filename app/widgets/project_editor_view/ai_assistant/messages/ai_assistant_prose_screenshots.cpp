@@ -1,13 +1,13 @@
 // A finished Markdown answer (headings, lists, a table, a quote, code, links,
 // emoji and a Mermaid block) beside its light rendering while streaming; and
 // the result cards under a message with a plan card.
-#include "widgets/project_editor_view/ai_assistant/markdown/ai_assistant_prose_screenshots.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_prose_screenshots.h"
 
-#include "widgets/project_editor_view/ai_assistant/ai_assistant_page_screenshots.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_page_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_report_widget.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_markdown_summary_widget.h"
-#include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_widget.h"
-#include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_host.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_plan_canvas_widget.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_plan_canvas_host.h"
 
 #include <QVBoxLayout>
 

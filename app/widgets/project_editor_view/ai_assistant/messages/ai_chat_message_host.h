@@ -6,7 +6,7 @@
 // ai_chat_message_host_application.cpp; tests use their own.
 
 #include "model/message/message_model.h"
-#include "services/ai/ai_chat_records.h"
+#include "services/ai/conversations/ai_chat_records.h"
 
 #include <QCoro/QCoroTask>
 

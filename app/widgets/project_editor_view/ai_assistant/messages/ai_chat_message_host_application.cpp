@@ -7,13 +7,13 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "infra/crash/guarded_scope.h"
-#include "services/ai/ai_message_display_cache.h"
+#include "services/ai/display/ai_message_display_cache.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_answers_from_controller.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_host.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_response_feedback_host.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
-#include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_host.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_plan_canvas_host.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_workspace.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
-#include "services/ai/ai_app_lifecycle_turn_helper.h"
+#include "services/ai/turn/ai_app_lifecycle_turn_helper.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory.h"
 
 #include <QHash>

@@ -11,7 +11,7 @@
 // drag and keys as scroll sessions and moves only when asked.
 
 #include "model/message/message_model.h"
-#include "services/ai/ai_chat_list_extent_cache.h"
+#include "services/ai/display/ai_chat_list_extent_cache.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_scroll_follow.h"
 
 #include <QAbstractScrollArea>

@@ -1,6 +1,6 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_row_widget.h"
 
-#include "services/ai/ai_cursor_delivery_helper.h"
+#include "services/ai/turn/ai_cursor_delivery_helper.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_actions.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_host.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_content_views.h"

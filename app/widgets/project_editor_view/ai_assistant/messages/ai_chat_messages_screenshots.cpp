@@ -2,16 +2,16 @@
 
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_answers.h"
 
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_message_display_cache.h"
-#include "widgets/project_editor_view/ai_assistant/ai_assistant_page_screenshots.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/display/ai_message_display_cache.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_page_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_host.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_row_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_content_views.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_response_feedback_host.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_response_feedback_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
-#include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_no_plan.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_plan_canvas_no_plan.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_workspace.h"
 
 #include <QVBoxLayout>

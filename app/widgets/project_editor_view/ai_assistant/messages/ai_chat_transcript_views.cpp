@@ -1,4 +1,4 @@
-#include "widgets/project_editor_view/ai_assistant/ai_chat_transcript_views.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_transcript_views.h"
 
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/theme_helper/type_scale.h"

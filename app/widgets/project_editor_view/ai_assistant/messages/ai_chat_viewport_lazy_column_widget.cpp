@@ -1,6 +1,6 @@
-#include "widgets/project_editor_view/ai_assistant/ai_chat_viewport_lazy_column_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_viewport_lazy_column_widget.h"
 
-#include "services/ai/ai_chat_viewport_lazy_range_helper.h"
+#include "services/ai/display/ai_chat_viewport_lazy_range_helper.h"
 #include "services/scrivel/frame_scheduler.h"
 
 #include <QAbstractScrollArea>

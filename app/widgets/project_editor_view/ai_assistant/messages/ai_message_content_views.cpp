@@ -3,17 +3,17 @@
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
 #include "infra/theme_helper/theme_helper.h"
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_cursor_turn_phase_helper.h"
-#include "services/ai/ai_message_display_cache.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/turn/ai_cursor_turn_phase_helper.h"
+#include "services/ai/display/ai_message_display_cache.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "widgets/loading/orvane_spinner.h"
-#include "widgets/project_editor_view/ai_assistant/ai_message_text_size.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_message_text_size.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_body.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_host.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_user_message_content.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 
 #include <QDebug>
 #include <QGraphicsOpacityEffect>

@@ -2,10 +2,10 @@
 
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
-#include "widgets/project_editor_view/ai_assistant/ai_message_text_size.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_message_text_size.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_actions.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_response_feedback_host.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "widgets/project_editor_view/ai_assistant/ai_stable_chat_row_loader.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_stable_chat_row_loader.h"
 
 #include "infra/theme_helper/theme_helper.h"
 

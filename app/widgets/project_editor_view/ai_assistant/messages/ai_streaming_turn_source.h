@@ -8,7 +8,7 @@
 
 #include "model/ai/ai_live_command_session.h"
 #include "model/ai/parsed_ai_chat_display.h"
-#include "services/ai/ai_turn_plan.h"
+#include "services/ai/core/ai_turn_plan.h"
 
 #include <QDateTime>
 #include <QHash>

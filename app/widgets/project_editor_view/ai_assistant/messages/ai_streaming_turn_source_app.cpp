@@ -4,9 +4,10 @@
 // and plan; the row redraws on the stream surface. No critic pass runs in
 // this build, so there is no critic result.
 
-#include "controller/ai_assistant_controller/ai_assistant_project_load.h"
-#include "controller/ai_assistant_controller/ai_assistant_stream_display.h"
+#include "controller/ai_assistant_controller/project/ai_assistant_project_load.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_stream_display.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/turn/ai_design_polish_least.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
 
@@ -30,7 +31,7 @@ public:
     }
     bool isInternalTurnPhase() const override
     {
-        return controller().isInternalTurnPhase() || controller().isDesignPolishContinuation();
+        return controller().isInternalTurnPhase() || AiDesignPolishLeast::isContinuation();
     }
     std::optional<QDateTime> streamStartedAt() const override { return controller().streamDisplay().streamStartedAt(); }
     QHash<QString, AiLiveCommandSession> liveCommandSessions() const override

@@ -2,13 +2,13 @@
 
 #include "infra/pickers/chat_attachment_mime.h"
 #include "infra/theme_helper/theme_helper.h"
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/mermaid_diagram_helper.h"
-#include "widgets/project_editor_view/ai_assistant/ai_mermaid_diagram_widget.h"
-#include "widgets/project_editor_view/ai_assistant/ai_message_text_size.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/display/mermaid_diagram_helper.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_least.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_message_text_size.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_actions.h"
-#include "widgets/project_editor_view/ai_assistant/messages/ai_composer_pieces_least.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_pieces_least.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 
 #include <QLayout>
 #include <QPainter>
@@ -127,7 +127,7 @@ AiUserMessageContent::AiUserMessageContent(const AiUserMessageContentInputs& inp
         if (!sources.isEmpty()) {
             m_layout = Layout::diagrams;
             for (const QString& source : sources) {
-                auto* diagram = new AiMermaidDiagramWidget(this);
+                auto* diagram = new AiMermaidDiagramLeast(this);
                 diagram->setInputs(source, diagramMaxHeight);
                 m_column->addWidget(diagram);
                 m_column->addSpacing(8);

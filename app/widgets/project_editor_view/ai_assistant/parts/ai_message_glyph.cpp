@@ -1,4 +1,4 @@
-#include "widgets/project_editor_view/ai_assistant/ai_message_glyph.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_message_glyph.h"
 
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 

@@ -1,4 +1,4 @@
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_click_row.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_click_row.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 
 #include "infra/theme_helper/theme_helper.h"
 

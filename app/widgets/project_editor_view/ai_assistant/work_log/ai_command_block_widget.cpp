@@ -3,8 +3,8 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_click_row.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_click_row.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 #include "widgets/project_editor_view/bottom_panel/ide_log_output_view.h"
 
 #include <QHBoxLayout>

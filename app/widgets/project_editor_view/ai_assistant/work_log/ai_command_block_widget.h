@@ -7,7 +7,7 @@
 // follows the end of its output.
 
 #include "model/ai/ai_activity_item.h"
-#include "services/ai/ai_command_block_state.h"
+#include "services/ai/tools/ai_command_block_state.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_cursor_task_group_widget.h"
 
 #include "infra/theme_helper/theme_helper.h"
-#include "services/ai/ai_explore_group_display.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
+#include "services/ai/display/ai_explore_group_display.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

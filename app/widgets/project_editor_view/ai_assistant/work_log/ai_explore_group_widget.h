@@ -6,7 +6,7 @@
 // and new inputs leave it as it is.
 
 #include "model/ai/ai_activity_item.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_click_row.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_click_row.h"
 
 #include <QList>
 #include <QWidget>

@@ -4,7 +4,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "controller/cursor_workspace_controller/cursor_workspace_links.h"
-#include "services/ai/cursor/cursor_agent_service.h"
+#include "services/ai/agent/cursor_agent_service.h"
 
 #include <QRegularExpression>
 

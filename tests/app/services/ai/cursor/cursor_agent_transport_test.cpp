@@ -7,9 +7,9 @@
 #include "app/remote/cursor/run_log_fixture.h"
 
 #include "remote/cursor/cursor_grpc_client.h"
-#include "services/ai/cursor/cursor_agent_client.h"
-#include "services/ai/cursor/cursor_meta_generate_service.h"
-#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/agent/cursor_agent_client.h"
+#include "services/ai/agent/cursor_meta_generate_service.h"
+#include "services/ai/tools/cursor_sidecar_process.h"
 
 #include "support/console_capture.h"
 

@@ -1,4 +1,4 @@
-#include "services/ai/cursor/cursor_api_key_resolver.h"
+#include "services/ai/tools/cursor_api_key_resolver.h"
 
 #include "support/ai/cursor_fakes.h"
 #include "support/qt_printers.h"

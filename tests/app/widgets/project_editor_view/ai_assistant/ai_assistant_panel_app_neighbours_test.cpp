@@ -3,7 +3,7 @@
 
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_app_neighbours.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_prompt_queue.h"
+#include "controller/ai_assistant_controller/queue/ai_assistant_prompt_queue.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "infra/locale/get_storage_helper.h"

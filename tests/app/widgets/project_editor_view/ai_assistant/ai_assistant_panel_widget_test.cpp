@@ -5,8 +5,8 @@
 
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 
-#include "services/ai/ai_chat_display_helper.h"
-#include "services/ai/ai_message_display_cache.h"
+#include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/display/ai_message_display_cache.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "support/ai/assistant_panel_fakes.h"
 #include "support/ai/manual_display_parse_runner.h"
@@ -15,12 +15,12 @@
 #include "support/ai/work_log_fakes.h"
 #include "support/fake_clock.h"
 #include "support/start_task.h"
-#include "widgets/project_editor_view/ai_assistant/ai_chat_transcript_views.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_transcript_views.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_list_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_user_layout_change.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_app.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services.h"
-#include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_no_plan.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_plan_canvas_no_plan.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,9 +2,9 @@
 // window inside a scroll area, every row outside one, kept views by key, and
 // the half-pixel hysteresis of measurements.
 
-#include "widgets/project_editor_view/ai_assistant/ai_chat_viewport_lazy_column_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_viewport_lazy_column_widget.h"
 
-#include "services/ai/ai_chat_viewport_lazy_range_helper.h"
+#include "services/ai/display/ai_chat_viewport_lazy_range_helper.h"
 #include "services/scrivel/frame_scheduler.h"
 
 #include <QScrollArea>

@@ -1,7 +1,7 @@
 #include "widgets/common/diff/code_diff_view_widget.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/project_editor_view/ai_assistant/ai_conversation_edited_files_widget.h"
-#include "widgets/project_editor_view/ai_assistant/ai_file_diff_block_widget.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_block_widget.h"
 #include "support/ai_file_diff_fakes.h"
 #include "support/fake_clock.h"
 

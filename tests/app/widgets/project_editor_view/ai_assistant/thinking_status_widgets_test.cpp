@@ -3,11 +3,11 @@
 // cap; the to-do card's header, its folded current step and its marks; the
 // status line's marks.
 
-#include "widgets/project_editor_view/ai_assistant/ai_chat_header_icon_button.h"
-#include "widgets/project_editor_view/ai_assistant/ai_status_line_widget.h"
-#include "widgets/project_editor_view/ai_assistant/ai_status_step_icon.h"
-#include "widgets/project_editor_view/ai_assistant/ai_status_steps_widget.h"
-#include "widgets/project_editor_view/ai_assistant/ai_thinking_block_widget.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_icon_button.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_status_line_widget.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_status_step_icon.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_status_steps_widget.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_thinking_block_widget.h"
 
 #include "support/fake_clock.h"
 

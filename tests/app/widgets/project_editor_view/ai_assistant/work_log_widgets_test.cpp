@@ -3,15 +3,15 @@
 // files only inside the project, task rows and "Waiting for subagent", and a
 // command card's marks, body and automatic opening.
 
-#include "services/ai/ai_work_log_expansion_store.h"
+#include "services/ai/display/ai_work_log_expansion_store.h"
 #include "services/scrivel/frame_scheduler.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_activity_feed_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_activity_feed_widget.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_command_block_widget.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_cursor_task_group_widget.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_explore_group_widget.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_sealed_activity_host_widget.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_click_row.h"
-#include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_text.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_click_row.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 #include "widgets/project_editor_view/bottom_panel/ide_log_output_view.h"
 #include "infra/theme_helper/theme_helper.h"
 

@@ -13,7 +13,7 @@
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_history_menu_widget.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_tab_strip_widget.h"
-#include "services/ai/ai_chat_timestamp_helper.h"
+#include "services/ai/conversations/ai_chat_timestamp_helper.h"
 
 #include "support/ai/chat_header_fakes.h"
 #include "support/coro_test.h"

@@ -4,8 +4,8 @@
 
 #include "message_view_fixture.h"
 
-#include "widgets/project_editor_view/ai_assistant/ai_status_steps_widget.h"
-#include "widgets/project_editor_view/ai_assistant/ai_turn_progress_strip.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_status_steps_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_turn_progress_strip.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_actions.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_body.h"
 

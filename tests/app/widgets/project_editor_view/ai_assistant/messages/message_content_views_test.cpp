@@ -6,7 +6,7 @@
 
 #include "message_view_fixture.h"
 
-#include "widgets/project_editor_view/ai_assistant/ai_turn_progress_strip.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_turn_progress_strip.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_body.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_content_views.h"
 

@@ -3,10 +3,10 @@
 // of their own with a parse runner finished by hand, a manual frame
 // scheduler and clock, and small builders of messages and display models.
 
-#include "services/ai/ai_message_display_cache.h"
+#include "services/ai/display/ai_message_display_cache.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services.h"
-#include "widgets/project_editor_view/ai_assistant/plan/ai_plan_canvas_no_plan.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_plan_canvas_no_plan.h"
 
 #include "support/ai/question_answers_fake.h"
 #include "support/ai/manual_display_parse_runner.h"
