@@ -1,7 +1,7 @@
 #include "services/ide/docs_preview_helper.h"
 
 #include "kernels/js/js_text.h"
-#include "services/ai/mermaid_diagram_helper.h"
+#include "services/ai/display/mermaid_diagram_helper.h"
 
 #include <QRegularExpression>
 
