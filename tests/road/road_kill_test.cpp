@@ -21,8 +21,8 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/settings/app_settings.h"
-#include "services/ai/ai_active_turn_session.h"
-#include "services/ai/cursor/cursor_sidecar_process.h"
+#include "services/ai/turn/ai_active_turn_session.h"
+#include "services/ai/tools/cursor_sidecar_process.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "support/qt_printers.h"
 
