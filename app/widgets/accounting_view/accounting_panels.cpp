@@ -3,7 +3,7 @@
 #include "infra/theme_helper/billing_theme_roles.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/theme_helper/type_scale.h"
-#include "services/ai/conversation_context_helper.h"
+#include "services/ai/context/conversation_context_helper.h"
 #include "widgets/billing/billing_type_styles.h"
 #include "widgets/common/option_chip/orvane_option_chip.h"
 #include "widgets/common/option_chip/orvane_option_chip_row.h"
