@@ -9,7 +9,7 @@
 #include "controller/ai_assistant_controller/project/ai_dashboard_projects.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_session_reset.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
-#include "controller/ai_assistant_controller/context/ai_codebase_index_probe_least.h"
+#include "controller/ai_assistant_controller/context/ai_codebase_index_probe.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"

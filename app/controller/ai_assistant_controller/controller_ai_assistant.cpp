@@ -54,7 +54,8 @@
 #include "controller/ai_assistant_controller/queue/ai_assistant_prompt_send.h"
 #include "controller/ai_assistant_controller/project/ai_chat_transcript_restore_side.h"
 #include "controller/ai_assistant_controller/ai_chat_turn_work_queue_side.h"
-#include "controller/ai_assistant_controller/context/ai_codebase_index_probe_least.h"
+#include "controller/ai_assistant_controller/context/ai_codebase_index_probe.h"
+#include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "controller/ai_assistant_controller/ai_instant_composer_replies.h"
 #include "controller/ai_assistant_controller/ai_prompt_queue_side_of_assistant.h"
 #include "controller/ai_assistant_controller/project/ai_assistant_project_load.h"
@@ -164,6 +165,19 @@ struct ControllerAiAssistant::TurnStartParts {
 
 namespace {
 
+// The open project's codebase index, as the chat panel reads it too.
+class ApplicationCodebaseIndexProbe final : public AiCodebaseIndexProbe {
+public:
+    std::optional<QString> sendBlockReason() const override
+    {
+        return appContainer().read(cursorWorkspaceController).aiChatSendBlockReason();
+    }
+    std::optional<QString> workspaceFolder() const override
+    {
+        return appContainer().read(cursorWorkspaceController).projectRoot();
+    }
+};
+
 class TurnsWorkState final : public AiTurnWorkState {
 public:
     explicit TurnsWorkState(const AiAssistantTurns& turns) : m_turns(turns) {}
@@ -252,7 +266,7 @@ ControllerAiAssistant::ControllerAiAssistant()
     });
     m_chatTranscriptSide =
         std::make_unique<AiChatTranscriptLoaderSide>(m_chats, m_transcript, *m_contextWindow, *m_projectFiles);
-    m_indexProbe = std::make_unique<AiCodebaseIndexProbeLeast>();
+    m_indexProbe = std::make_unique<ApplicationCodebaseIndexProbe>();
     m_agentWorktrees = std::make_unique<AiAgentWorktreesLeast>();
     m_conversationSide = std::make_unique<ApplicationConversationContextSide>(*m_contextWindow, *m_projectFiles,
                                                                               *m_agentWorktrees);

@@ -435,6 +435,10 @@ public:
     // The workspace around a turn that the controller's turn start uses.
     AiTurnWorkspace& turnWorkspace();
     AiInstantComposerReplies& instantReplies() { return *m_assistant.m_instantReplies; }
+    // The folder and projects the outgoing turn's reference lookup reads.
+    AiOutgoingWorkspaceSide& outgoingWorkspace() { return *m_assistant.m_outgoingWorkspace; }
+    // What a send and a resume must pass.
+    AiSendGate& sendGate() { return *m_assistant.m_sendGate; }
 
 private:
     ControllerAiAssistant& m_assistant;

@@ -6,12 +6,14 @@
 
 #include "app/controller/ai_assistant_controller/turn_finish_fixture.h"
 
+#include "controller/ai_assistant_controller/context/ai_assistant_outgoing_context.h"
 #include "controller/ai_assistant_controller/queue/ai_prompt_send_neighbours.h"
 #include "controller/ai_assistant_controller/ai_turn_finish_app_neighbours.h"
 #include "controller/ai_assistant_controller/turn/ai_turn_start_neighbours.h"
 #include "controller/ai_assistant_controller/project/ai_project_files_app_neighbours.h"
 #include "controller/ai_assistant_controller/ai_verify_session_of_assistant.h"
 #include "controller/analyzer_controller/controller_analyzer.h"
+#include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
@@ -195,4 +197,17 @@ TEST_F(AssistantWiring, TheForegroundTriesTheSelectedChatsDurableResume)
     comeBackToTheForeground();
     EXPECT_TRUE(processEventsWhile([this] { return AiCursorDurableCheckpointHelper::load(chat).has_value(); }, 5000));
     EXPECT_FALSE(controller.delivery().durableResumeEligible().value(chat, true));
+}
+
+// A send waits for the open project's codebase index, as the panel's button
+// does, and the turn's reference lookup reads the folder the index was given.
+TEST_F(AssistantWiring, ASendWaitsForTheCodebaseIndexAndTheLookupReadsItsFolder)
+{
+    ControllerCursorWorkspace& index = appContainer().read(cursorWorkspaceController);
+    index.setAutoIndexEnabled(false);
+    index.attachProject(workspace.root);
+    EXPECT_EQ(testing.sendGate().indexSendBlockReason(), "Codebase indexing is still 0%. Please wait.");
+    EXPECT_EQ(testing.outgoingWorkspace().indexWorkspaceFolder(), workspace.root);
+    index.reset();
+    EXPECT_FALSE(testing.outgoingWorkspace().indexWorkspaceFolder()) << "the project was left";
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The codebase index as a send reads it, and its least form until the index
-// lands: no index holds sends back and none names a workspace folder.
+// The codebase index as a send reads it: the text that holds a send back while
+// the open project's index is not whole, and the folder the index was given.
 
 #include <QString>
 
@@ -17,10 +17,4 @@ protected:
     AiCodebaseIndexProbe() = default;
     AiCodebaseIndexProbe(const AiCodebaseIndexProbe&) = default;
     AiCodebaseIndexProbe& operator=(const AiCodebaseIndexProbe&) = default;
-};
-
-class AiCodebaseIndexProbeLeast final : public AiCodebaseIndexProbe {
-public:
-    std::optional<QString> sendBlockReason() const override { return std::nullopt; }
-    std::optional<QString> workspaceFolder() const override { return std::nullopt; }
 };
