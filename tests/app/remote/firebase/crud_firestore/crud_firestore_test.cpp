@@ -178,8 +178,9 @@ TEST_F(CrudFirestoreReads, StreamErrorsReachTheListener)
     useStore(backend->signedInStore());
     QList<StoreErrorCode> errors;
     int events = 0;
+    // Another user's subscriptions are closed to u1, so the listen fails.
     auto subscription = crud().streamDocumentsWhere(
-        "u1", [&](const QList<QVariantMap>&) { ++events; }, [&](const StoreError& error) { errors << error.code; });
+        "u2", [&](const QList<QVariantMap>&) { ++events; }, [&](const StoreError& error) { errors << error.code; });
     drainEvents();
     EXPECT_EQ(events, 0);
     EXPECT_EQ(errors, QList<StoreErrorCode>{StoreErrorCode::PermissionDenied});
