@@ -470,6 +470,12 @@ QString FirebaseCliHelper::markerPath()
     return OrvaneRuntimePaths::runtimeRoot() + u'/' + markerFileName;
 }
 
+bool FirebaseCliHelper::markerSaysFlutterfire()
+{
+    const std::optional<Marker> marker = readMarker();
+    return marker && marker->flutterfire;
+}
+
 void FirebaseCliHelper::writeMarker(const std::optional<QString>& version, bool flutterfire)
 {
     json marker = json::object();
@@ -560,9 +566,8 @@ QCoro::Task<bool> FirebaseCliHelper::ensureFirebaseCliAvailable()
     }
     if (!version)
         co_return false;
-    const std::optional<Marker> old = readMarker();
     try {
-        writeMarker(version, old && old->flutterfire);
+        writeMarker(version, markerSaysFlutterfire());
     } catch (const std::exception& error) {
         qWarning().noquote() << "FirebaseCliHelper.ensureFirebaseCliAvailable:" << ErrorText::of(error);
     }

@@ -144,6 +144,8 @@ public:
                                                                std::optional<ProcessEnvironment> environment = std::nullopt);
     // Writes the marker (version, flutterfire, installedAt).
     static void writeMarker(const std::optional<QString>& version, bool flutterfire);
+    // Whether the marker says the FlutterFire CLI is installed (false without a marker).
+    static bool markerSaysFlutterfire();
 
     static QString stripTerminalEscapes(const QString& text);
     static QString friendlyCliError(const QString& text);

@@ -233,9 +233,8 @@ QCoro::Task<bool> FirebaseCliHelper::prepareLoginTooling(std::function<void(QStr
         status(u"Checking Firebase CLI…"_s);
         auto probing = probeCliVersion(executable, OrvaneShellEnvironmentHelper::augmentedShellEnvironment());
         if (const std::optional<QString> version = co_await probing) {
-            const bool flutterfire = false;
             try {
-                writeMarker(version, flutterfire);
+                writeMarker(version, markerSaysFlutterfire());
             } catch (const std::exception&) {
             }
             co_return true;

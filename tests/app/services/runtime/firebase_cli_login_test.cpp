@@ -305,4 +305,17 @@ TEST_F(FirebaseSignIn, TheStateReadsTheAccountListAndTheProjectsAnswer)
     EXPECT_EQ(file, (json{{"activeProjects", {{QDir::current().absoluteFilePath(QStringLiteral("relative/app")).toStdString(), "demo"}}}}));
 }
 
+TEST_F(FirebaseSignIn, PreparingWithAnInstalledCliKeepsWhatTheMarkerSaysOfFlutterFire)
+{
+    installCli();
+    for (const bool flutterfire : {true, false}) {
+        // An old version in the marker is not ready, so the installed CLI is probed and the marker rewritten.
+        FirebaseCliHelper::writeMarker(QStringLiteral("1.0.0"), flutterfire);
+        EXPECT_TRUE(runTask(FirebaseCliHelper::prepareLoginTooling()));
+        EXPECT_EQ(FirebaseCliHelper::markerSaysFlutterfire(), flutterfire);
+        EXPECT_TRUE(readText(FirebaseCliHelper::markerPath()).contains(QStringLiteral("15.37.0")))
+            << readText(FirebaseCliHelper::markerPath()).toStdString();
+    }
+}
+
 } // namespace
