@@ -49,7 +49,11 @@ BillingViewLeast::BillingViewLeast(bool showsAccounting, BackDestinationSource& 
     if (showsAccounting) {
         m_accounting = new QPushButton(QStringLiteral("Accounting"));
         m_accounting->setIcon(MaterialIcons::icon(QStringLiteral("analytics"), 16, ThemeHelper::text.toQColor()));
-        OrvaneApplicationTheme::setButtonStyle(m_accounting, ThemeHelper::orvaneOutlinedButtonStyle());
+        // The toolbar's row is shorter than the outlined style's padding asks,
+        // so the button keeps a smaller vertical padding to show its label whole.
+        ButtonStyle style = ThemeHelper::orvaneOutlinedButtonStyle();
+        style.padding = QMarginsF(14, 6, 14, 6);
+        OrvaneApplicationTheme::setButtonStyle(m_accounting, style);
         connect(m_accounting, &QPushButton::clicked, this, [openAccounting] { openAccounting(); });
         trailing.append(m_accounting);
     }
