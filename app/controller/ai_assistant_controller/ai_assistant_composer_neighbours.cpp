@@ -1,5 +1,6 @@
 #include "controller/ai_assistant_controller/ai_assistant_composer_neighbours.h"
 
+#include "controller/ai_assistant_controller/ai_composer_context_history_app.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_context_budget.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
@@ -7,7 +8,6 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
-#include "services/ai/context/ai_composer_context_history_least.h"
 
 std::optional<QString> AssistantComposerDraftNeighbours::selectedChatId() const
 {
@@ -34,7 +34,7 @@ std::optional<QString> AssistantComposerDraftNeighbours::projectRoot() const
 void AssistantComposerDraftNeighbours::recordContextPick(const AiComposerSlashItem& item,
                                                          const std::optional<QString>& projectRoot)
 {
-    AiComposerContextHistoryLeast::recordPick(item, projectRoot);
+    signedInComposerContextHistory().recordPick(item, projectRoot);
 }
 
 void AssistantComposerDraftNeighbours::notifyUi()

@@ -1,11 +1,11 @@
 #include "controller/app_wiring/project_sync_app_neighbours.h"
 
 #include "controller/account_controller/controller_account.h"
+#include "controller/ai_assistant_controller/ai_composer_context_history_app.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
-#include "services/ai/context/ai_composer_context_history_least.h"
 #include "services/project/member_projects_firestore_helper.h"
 #include "services/project/project_collaborator_workspace_helper.h"
 
@@ -53,7 +53,7 @@ public:
 
 class AppProjectSyncComposerWorkspaces final : public ProjectSyncComposerWorkspaces {
 public:
-    QStringList pinnedProjectIds() const override { return AiComposerContextHistoryLeast::pinnedProjectIds(); }
+    QStringList pinnedProjectIds() const override { return signedInComposerContextHistory().pinnedProjectIds(); }
     QCoro::Task<QList<ProjectModel>> fetchProjectsByIds(QString uid, QStringList ids) override
     {
         return MemberProjectsFirestoreHelper::fetchProjectsByIds(std::move(uid), std::move(ids));

@@ -1,7 +1,9 @@
 #include "services/ai/composer/ai_composer_slash_trigger.h"
 
 #include "kernels/js/js_regex.h"
-#include "services/ai/composer/ai_composer_committed_token_least.h"
+#include "services/ai/context/ai_composer_mention_formatter.h"
+
+#include <algorithm>
 
 std::optional<AiComposerSlashTrigger> AiComposerSlashTrigger::detect(int cursor, const QString& text,
                                                                      bool ignoreInsideCommittedTokens)
@@ -25,5 +27,7 @@ std::optional<AiComposerSlashTrigger> AiComposerSlashTrigger::detect(int cursor,
 
 bool AiComposerSlashTrigger::cursorTouchesCommittedToken(int cursor, const QString& text)
 {
-    return AiComposerCommittedTokenLeast::cursorTouches(cursor, text);
+    const QList<AiComposerMentionToken> tokens = AiComposerMentionFormatter::tokensIn(text);
+    return std::any_of(tokens.cbegin(), tokens.cend(),
+                       [cursor](const AiComposerMentionToken& token) { return token.start < cursor && cursor <= token.end; });
 }

@@ -2,7 +2,6 @@
 // When a typed "/" or "@" opens the composer's context menu: the trigger
 // character stands at the start of the text or after white space, and no
 // white space lies between it and the caret. Offsets count UTF-16 code units.
-// Committed mention tokens are found by ai_composer_committed_token_least.h.
 
 #include <QString>
 

@@ -1,6 +1,8 @@
 #include "services/ai/context/ai_composer_context_chip.h"
 
 #include "infra/clock/app_clock.h"
+#include "kernels/js/js_regex.h"
+#include "kernels/js/js_text.h"
 #include "services/ai/context/ai_composer_mention_formatter.h"
 
 namespace {
@@ -106,6 +108,22 @@ QString AiComposerSlashItem::chipLabel() const
         return label;
     }
     return label;
+}
+
+bool AiComposerSlashItem::matchesQuery(const QString& query) const
+{
+    const QString needle = jsTrim(query).toLower();
+    if (needle.isEmpty())
+        return true;
+    QStringList parts{label, subtitle.value_or(QString()), path.value_or(QString()), projectName.value_or(QString()),
+                      chipLabel()};
+    parts.append(keywords);
+    const QString haystack = parts.join(QLatin1Char(' ')).toLower();
+    static const JsRegex blanks(uR"re(\s+)re");
+    for (const QString& word : blanks.split(needle))
+        if (!word.isEmpty() && !haystack.contains(word))
+            return false;
+    return true;
 }
 
 namespace AiComposerContextInjection {
@@ -244,4 +262,24 @@ QString AiComposerContextChip::displayLabel() const
     }
     }
     return label;
+}
+
+QString AiComposerContextChip::icon() const
+{
+    switch (category) {
+    case Category::folders:
+        return QStringLiteral("folder");
+    case Category::files:
+    case Category::pages:
+    case Category::recent:
+        return QStringLiteral("description");
+    case Category::project:
+        return QStringLiteral("inventory_2");
+    case Category::otherProjects:
+    case Category::pinnedProjects:
+        return QStringLiteral("folder_special");
+    case Category::commands:
+        return QStringLiteral("terminal");
+    }
+    return QStringLiteral("description");
 }

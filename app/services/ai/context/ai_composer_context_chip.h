@@ -28,9 +28,15 @@ struct AiComposerSlashItem {
     // Project-relative with "/" separators; a folder's ends with "/".
     std::optional<QString> path;
     QStringList keywords;
+    // The row's icon (a Material icon name); empty for none.
+    QString icon;
 
     // The short text a chip made from this row shows.
     QString chipLabel() const;
+    // Every white-space-separated word of the trimmed, lower-cased query
+    // occurs in the row's searchable text (label, subtitle, path, project
+    // name, chip label and keywords); an empty query keeps every row.
+    bool matchesQuery(const QString& query) const;
 };
 
 // The context sentences kept with a chip.
@@ -64,6 +70,8 @@ struct AiComposerContextChip {
     QString dedupeKey() const;
     // The label of the chips row.
     QString displayLabel() const;
+    // The chips row's icon (a Material icon name).
+    QString icon() const;
 
     bool operator==(const AiComposerContextChip&) const = default;
 };

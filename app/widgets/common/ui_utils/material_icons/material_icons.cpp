@@ -179,6 +179,11 @@ const QHash<QString, char32_t>& codepoints()
         {QStringLiteral("videocam"), 0xe04b},
         {QStringLiteral("thumb_down"), 0xe8db},
         {QStringLiteral("thumb_up"), 0xe8dc},
+        {QStringLiteral("tab"), 0xe8d8},
+        {QStringLiteral("alternate_email"), 0xe0e6},
+        {QStringLiteral("folder_copy"), 0xebbd},
+        {QStringLiteral("rule_folder"), 0xf1c9},
+        {QStringLiteral("sell"), 0xf05b},
     };
     return table;
 }

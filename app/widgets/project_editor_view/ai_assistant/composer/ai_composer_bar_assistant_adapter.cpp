@@ -5,7 +5,8 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "infra/crash/guarded_scope.h"
-#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant_least.h"
+#include "services/ai/composer/ai_composer_slash_catalog.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_source_app.h"
 
 AiComposerBarAssistantAdapter::AiComposerBarAssistantAdapter(ControllerAiAssistant& assistant,
                                                              ControllerCursorWorkspace* workspace)
@@ -52,7 +53,13 @@ bool AiComposerBarAssistantAdapter::isChatSwitchInProgress() const
 
 QList<AiComposerSlashItem> AiComposerBarAssistantAdapter::quickSlashItems(const AiComposerSlashTrigger& trigger) const
 {
-    return AiComposerSlashCatalogLeast::build(trigger);
+    // Until the menu reports its own list: the dashboard's projects as the other projects.
+    AiComposerSlashMenuSourceApp source;
+    AiComposerSlashCatalogInputs inputs = source.projectInputs();
+    inputs.projects = source.dashboardProjects();
+    inputs.query = trigger.query;
+    inputs.trigger = trigger.trigger;
+    return AiComposerSlashCatalog::build(inputs);
 }
 
 void AiComposerBarAssistantAdapter::applyComposerSlashSelection(const AiComposerSlashItem& item, int triggerStart,

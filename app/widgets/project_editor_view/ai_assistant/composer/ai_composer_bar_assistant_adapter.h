@@ -1,9 +1,8 @@
 #pragma once
 // The composer bar's neighbour as the assistant controller has it: the
 // composer's values and live text, chips and attachments of
-// ControllerAiAssistant, and the send block reason of the codebase index.
-// What the controller does not offer yet comes from
-// ai_composer_bar_assistant_least.h.
+// ControllerAiAssistant, the send block reason of the codebase index, and
+// the quick list of the "/" and "@" menu from the composer catalog.
 
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant.h"
 

@@ -3,15 +3,6 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/crash/guarded_scope.h"
 
-namespace AiComposerSlashCatalogLeast {
-
-QList<AiComposerSlashItem> build(const AiComposerSlashTrigger&)
-{
-    return {};
-}
-
-} // namespace AiComposerSlashCatalogLeast
-
 QCoro::Task<std::optional<QString>> AiPromptQueueAssistantLeast::sendQueuedPromptNow(QString)
 {
     co_return QStringLiteral("Queued message not found.");

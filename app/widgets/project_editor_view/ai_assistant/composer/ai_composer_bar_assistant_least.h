@@ -1,18 +1,11 @@
 #pragma once
-// Least forms for the composer bar until their pieces land:
-//
-// - the "/" and "@" catalog: no quick rows, so the menu opens only on the
-//   rows it reports;
-// - an empty prompt queue (views of the bar without a controller queue):
-//   nothing is queued and its actions have nothing to act on.
+// Least form for the composer bar until its piece lands: an empty prompt
+// queue (views of the bar without a controller queue): nothing is queued
+// and its actions have nothing to act on.
 
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant.h"
 
 class ControllerAiAssistant;
-
-namespace AiComposerSlashCatalogLeast {
-QList<AiComposerSlashItem> build(const AiComposerSlashTrigger& trigger);
-} // namespace AiComposerSlashCatalogLeast
 
 class AiPromptQueueAssistantLeast final : public AiPromptQueueAssistant {
 public:

@@ -81,9 +81,4 @@ QString AiComposerMentionRichText::text() const
     return m_text->text();
 }
 
-QString AiComposerMentionFormatter::stripAttachmentTokens(const QString& text, const QStringList&)
-{
-    return text;
-}
-
 void openChatAttachmentImageViewer(QWidget*, const AiChatAttachmentPreviewSource&) {}

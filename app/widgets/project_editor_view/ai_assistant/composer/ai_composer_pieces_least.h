@@ -2,8 +2,7 @@
 // Stand-ins for the composer's pieces that the user bubble shows, until the
 // composer lands: the chip pill (an icon and a label on a pill, with a
 // tooltip and an optional tap), the message text with its mentions (shown
-// as plain wrapped text), and the stripping of attachment tokens (the text
-// is kept as it is). Opening an attached image in the image viewer does
+// as plain wrapped text). Opening an attached image in the image viewer does
 // nothing yet.
 
 #include "model/message/message_attachment_model.h"
@@ -50,10 +49,6 @@ public:
 private:
     class AiWorkLogText* m_text = nullptr;
 };
-
-namespace AiComposerMentionFormatter {
-QString stripAttachmentTokens(const QString& text, const QStringList& fileNames);
-} // namespace AiComposerMentionFormatter
 
 // A preview source of the image viewer: the file name, the MIME type and the
 // remote address (none when empty).

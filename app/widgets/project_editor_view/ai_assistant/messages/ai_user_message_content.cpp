@@ -3,6 +3,7 @@
 #include "infra/pickers/chat_attachment_mime.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "services/ai/context/ai_chat_display_helper.h"
+#include "services/ai/context/ai_composer_mention_formatter.h"
 #include "services/ai/display/mermaid_diagram_helper.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_least.h"
 #include "widgets/project_editor_view/ai_assistant/parts/ai_message_text_size.h"
@@ -111,7 +112,7 @@ AiUserMessageContent::AiUserMessageContent(const AiUserMessageContentInputs& inp
         QStringList names;
         for (const MessageAttachmentModel& attachment : inputs.attachments)
             names << attachment.fileName;
-        text = AiComposerMentionFormatter::stripAttachmentTokens(text, names);
+        text = AiComposerMentionFormatter::stripAttachmentTokens(names, text);
     }
     const bool failureShown = inputs.failed;
     if (text.trimmed().startsWith(QStringLiteral("[Answer]"))) {

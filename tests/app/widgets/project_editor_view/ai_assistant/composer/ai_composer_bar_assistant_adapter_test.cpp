@@ -8,6 +8,7 @@
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant_least.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_least.h"
 
 #include <gtest/gtest.h>
 
@@ -93,4 +94,23 @@ TEST_F(ComposerBarOverTheAssistant, WhatIsTypedRightAfterANewChatIsKept)
         QApplication::processEvents();
     }
     EXPECT_EQ(fieldText(), QStringLiteral("typed at once"));
+}
+
+TEST_F(ComposerBarOverTheAssistant, SlashCommandsOfTheCatalogReplaceTheTypedTrigger)
+{
+    QTest::keyClicks(bar->promptEditor(), QStringLiteral("Please /pol"));
+    ASSERT_TRUE(bar->isSlashMenuShown());
+    ASSERT_FALSE(bar->slashMenu()->items().isEmpty());
+    EXPECT_EQ(bar->slashMenu()->items().first().id, QStringLiteral("cmd:polish"));
+    QTest::keyClick(bar->promptEditor(), Qt::Key_Return);
+    EXPECT_EQ(controller.composerDraft().promptText(), QStringLiteral("Please Polish the visual design and UX of "));
+    EXPECT_FALSE(bar->isSlashMenuShown());
+
+    // A project scope becomes a chip that sends its fixed token.
+    QTest::keyClicks(bar->promptEditor(), QStringLiteral(" /tabs"));
+    ASSERT_TRUE(bar->isSlashMenuShown());
+    QTest::keyClick(bar->promptEditor(), Qt::Key_Tab);
+    const QList<AiComposerContextChip> chips = controller.composerDraft().composerContextChips();
+    ASSERT_EQ(chips.size(), 1);
+    EXPECT_EQ(chips.first().contextToken(), QStringLiteral("/open-tabs"));
 }

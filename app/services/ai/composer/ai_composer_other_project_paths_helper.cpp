@@ -1,0 +1,58 @@
+#include "services/ai/composer/ai_composer_other_project_paths_helper.h"
+
+#include "infra/background/background_isolate_helper.h"
+#include "services/project/flutter_project_scaffold_helper.h"
+#include "services/project/project_collaborator_workspace_helper.h"
+
+#include <QDebug>
+
+#include <exception>
+
+namespace AiComposerOtherProjectPathsHelper {
+
+QCoro::Task<QHash<QString, QString>> resolveRoots(std::optional<QString> currentProjectId, QString userId,
+                                                  QList<ProjectModel> projects, RootResolver resolve)
+{
+    QHash<QString, QString> roots;
+    if (userId.trimmed().isEmpty())
+        co_return roots;
+    if (!resolve)
+        resolve = [](QString uid, ProjectModel project) {
+            return ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot(std::move(uid), std::move(project));
+        };
+    for (const ProjectModel& project : projects) {
+        if (project.uid == currentProjectId)
+            continue;
+        std::optional<QString> root;
+        try {
+            root = co_await resolve(userId, project);
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "AiComposerOtherProjectPathsHelper.resolveRoots failed:" << error.what();
+        }
+        if (root && !root->isEmpty())
+            roots.insert(project.uid, *root);
+    }
+    co_return roots;
+}
+
+QCoro::Task<QHash<QString, QStringList>> listPathsForRoots(QHash<QString, QString> roots, Lister list)
+{
+    if (!list)
+        list = [](const QString& root) { return FlutterProjectScaffoldHelper::listDiskPathsSync(root); };
+    QHash<QString, QStringList> paths;
+    for (auto it = roots.cbegin(); it != roots.cend(); ++it) {
+        const QString root = QString(it.value()).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        QStringList listed;
+        try {
+            listed = co_await BackgroundIsolateHelper::instance().run(
+                [list](const QString& folder) { return list(folder).mid(0, maxPathsPerProject); }, root,
+                {.force = true});
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "AiComposerOtherProjectPathsHelper.listPathsForRoots failed:" << error.what();
+        }
+        paths.insert(it.key(), listed);
+    }
+    co_return paths;
+}
+
+} // namespace AiComposerOtherProjectPathsHelper
