@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 
+class AiComposerSlashMenuSource;
 class QObject;
 
 // The values of the assistant the bar shows, read together.
@@ -59,6 +60,8 @@ public:
     virtual bool isChatSwitchInProgress() const = 0;
     // The menu rows for a trigger, before the menu reports its own list.
     virtual QList<AiComposerSlashItem> quickSlashItems(const AiComposerSlashTrigger& trigger) const = 0;
+    // What the "/" and "@" menu builds its own rows from; none: the menu shows the quick rows.
+    virtual AiComposerSlashMenuSource* slashMenuSource() { return nullptr; }
     // Replaces the trigger text by a command's text, or removes it and adds the row as a chip.
     virtual void applyComposerSlashSelection(const AiComposerSlashItem& item, int triggerStart, int caretOffset) = 0;
     virtual void removePendingAttachment(const QString& attachmentId) = 0;

@@ -6,7 +6,6 @@
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/ai/composer/ai_composer_slash_catalog.h"
-#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_source_app.h"
 
 AiComposerBarAssistantAdapter::AiComposerBarAssistantAdapter(ControllerAiAssistant& assistant,
                                                              ControllerCursorWorkspace* workspace)
@@ -54,9 +53,8 @@ bool AiComposerBarAssistantAdapter::isChatSwitchInProgress() const
 QList<AiComposerSlashItem> AiComposerBarAssistantAdapter::quickSlashItems(const AiComposerSlashTrigger& trigger) const
 {
     // Until the menu reports its own list: the dashboard's projects as the other projects.
-    AiComposerSlashMenuSourceApp source;
-    AiComposerSlashCatalogInputs inputs = source.projectInputs();
-    inputs.projects = source.dashboardProjects();
+    AiComposerSlashCatalogInputs inputs = m_menuSource.projectInputs();
+    inputs.projects = m_menuSource.dashboardProjects();
     inputs.query = trigger.query;
     inputs.trigger = trigger.trigger;
     return AiComposerSlashCatalog::build(inputs);

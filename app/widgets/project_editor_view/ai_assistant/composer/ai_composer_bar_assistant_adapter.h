@@ -5,6 +5,7 @@
 // the quick list of the "/" and "@" menu from the composer catalog.
 
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_source_app.h"
 
 class ControllerAiAssistant;
 class ControllerCursorWorkspace;
@@ -19,6 +20,7 @@ public:
     void setPromptText(const QString& text) override;
     bool isChatSwitchInProgress() const override;
     QList<AiComposerSlashItem> quickSlashItems(const AiComposerSlashTrigger& trigger) const override;
+    AiComposerSlashMenuSource* slashMenuSource() override { return &m_menuSource; }
     void applyComposerSlashSelection(const AiComposerSlashItem& item, int triggerStart, int caretOffset) override;
     void removePendingAttachment(const QString& attachmentId) override;
     void removeComposerContextChip(const QString& chipKey) override;
@@ -28,4 +30,5 @@ public:
 private:
     ControllerAiAssistant& m_assistant;
     ControllerCursorWorkspace* m_workspace;
+    mutable AiComposerSlashMenuSourceApp m_menuSource;
 };

@@ -2,6 +2,7 @@
 
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_source.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_prompt_queue_widget.h"
 
 #include <QHBoxLayout>
@@ -10,12 +11,49 @@
 
 namespace {
 
+// A small open project for the "/" and "@" menu.
+class SampleMenuSource final : public AiComposerSlashMenuSource {
+public:
+    AiComposerSlashCatalogInputs projectInputs() const override
+    {
+        AiComposerSlashCatalogInputs in;
+        in.currentProjectId = QStringLiteral("p1");
+        in.currentProjectName = QStringLiteral("Storefront");
+        in.projectTypeId = QStringLiteral("flutter_app");
+        in.projectPaths = {QStringLiteral("lib/main.dart"), QStringLiteral("lib/view/login_view.dart"),
+                           QStringLiteral("lib/view/cart_view.dart"), QStringLiteral("lib/auth/session.dart")};
+        in.openTabPaths = {QStringLiteral("lib/view/login_view.dart")};
+        in.activeFilePath = QStringLiteral("lib/view/login_view.dart");
+        in.recentEntries = {{QStringLiteral("file:lib/auth/session.dart"), QStringLiteral("session.dart"),
+                             QStringLiteral("Use `lib/auth/session.dart` as context when responding."), std::nullopt,
+                             std::nullopt, QStringLiteral("lib/auth/session.dart")}};
+        return in;
+    }
+    QList<ProjectModel> dashboardProjects() const override { return {}; }
+    QStringList pinnedProjectIds() const override { return {}; }
+    void togglePinnedProject(const QString&) override {}
+    std::optional<QString> signedInUserId() const override { return std::nullopt; }
+    QCoro::Task<QList<ProjectModel>> fetchProjectsByIds(QString, QStringList) override { co_return {}; }
+    QCoro::Task<QList<ProjectModel>> searchProjectsByName(QString, QString) override { co_return {}; }
+    QCoro::Task<QHash<QString, QString>> resolveRoots(std::optional<QString>, QString, QList<ProjectModel>) override
+    {
+        co_return {};
+    }
+    QCoro::Task<QHash<QString, QStringList>> listPaths(QHash<QString, QString>) override { co_return {}; }
+    bool isSupportedProjectRoot(const QString&) const override { return false; }
+    QCoro::Task<void> prefetchProject(ProjectModel) override { co_return; }
+    void watch(QObject*, std::function<void()>) override {}
+};
+
 // Neighbours with fixed values, owned by the page.
 class SampleComposer final : public QObject, public AiComposerBarAssistant {
 public:
     AiComposerBarInputs values;
     QString text;
+    SampleMenuSource menuSource;
+    bool withMenu = false;
 
+    AiComposerSlashMenuSource* slashMenuSource() override { return withMenu ? &menuSource : nullptr; }
     AiComposerBarInputs inputs() const override { return values; }
     QString promptText() const override { return text; }
     void setPromptText(const QString& newText) override { text = newText; }
@@ -155,6 +193,33 @@ QWidget* busyView(QMainWindow*)
     return made;
 }
 
+QWidget* menuView(QMainWindow*)
+{
+    auto* composer = new SampleComposer;
+    composer->values.selectedChatId = QStringLiteral("chat-1");
+    composer->withMenu = true;
+    composer->text = QStringLiteral("Tidy up /");
+    auto* queue = new SampleQueue;
+    AiAssistantComposerBarWidget* bar = nullptr;
+    QWidget* made = page(composer, queue, &bar);
+    bar->focusPromptField();
+    return made;
+}
+
+QWidget* mentionsView(QMainWindow*)
+{
+    auto* composer = new SampleComposer;
+    composer->values.selectedChatId = QStringLiteral("chat-1");
+    composer->values.contextChips = {chip(AiComposerSlashCategory::project, QStringLiteral("c1"),
+                                          QStringLiteral("this project"), std::nullopt)};
+    composer->values.contextChips[0].slashItemId = QStringLiteral("project:all");
+    composer->text = QStringLiteral("Make @lib/view/login_view.dart follow @lib/theme/ and the spacing of "
+                                    "@\"Design Kit:tokens/spacing.json\", then check /lib/view/cart_view.dart again");
+    auto* queue = new SampleQueue;
+    AiAssistantComposerBarWidget* bar = nullptr;
+    return page(composer, queue, &bar);
+}
+
 } // namespace
 
 ScreenshotViews aiComposerBarScreenshotViews()
@@ -163,5 +228,7 @@ ScreenshotViews aiComposerBarScreenshotViews()
     views.emplaceBack(QStringLiteral("ai-composer-empty"), emptyView);
     views.emplaceBack(QStringLiteral("ai-composer-chips"), chipsView);
     views.emplaceBack(QStringLiteral("ai-composer-busy"), busyView);
+    views.emplaceBack(QStringLiteral("ai-composer-menu"), menuView);
+    views.emplaceBack(QStringLiteral("ai-composer-mentions"), mentionsView);
     return views;
 }

@@ -6,9 +6,10 @@
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
-#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_least.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_row.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_mention_text.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_send_button.h"
-#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_least.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_widget.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_stop_button.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_prompt_queue_widget.h"
 
@@ -283,11 +284,15 @@ AiAssistantComposerBarWidget::AiAssistantComposerBarWidget(AiComposerBarAssistan
     m_menuHolder = new QWidget(this);
     auto* menu = new QVBoxLayout(m_menuHolder);
     menu->setContentsMargins(0, 0, 0, menuGap);
-    m_menu = new AiComposerSlashMenuWidget(m_menuHolder);
+    m_menu = new AiComposerSlashMenuWidget(m_assistant.slashMenuSource(), m_menuHolder);
     menu->addWidget(m_menu);
     m_menuHolder->hide();
     connect(m_menu, &AiComposerSlashMenuWidget::itemChosen, this,
             [this](const AiComposerSlashItem& item) { applySlashItem(item); });
+    connect(m_menu, &AiComposerSlashMenuWidget::itemsChanged, this,
+            [this](const QList<AiComposerSlashItem>& items) { menuItemsChanged(items); });
+    connect(m_menu, &AiComposerSlashMenuWidget::selectedIndexChanged, this,
+            [this](int index) { menuSelectedIndexChanged(index); });
     m_column->addWidget(m_menuHolder);
 
     m_box = new AiComposerBox(*this);
@@ -313,11 +318,15 @@ AiAssistantComposerBarWidget::AiAssistantComposerBarWidget(AiComposerBarAssistan
     m_editor = m_field->plainTextEdit();
     m_editor->setAcceptDrops(false); // drops belong to the whole box
     m_editor->installEventFilter(this);
+    m_mentions = new AiComposerMentionField(*m_field, this);
     auto* fieldRow = new QHBoxLayout;
     fieldRow->setContentsMargins(8, 6, 8, 0);
     fieldRow->addWidget(m_field);
     box->addLayout(fieldRow);
-    connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, [this] { syncSlashTrigger(); });
+    connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        m_mentions->afterCaretMove();
+        syncSlashTrigger();
+    });
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(6, 0, 6, 0);
@@ -393,6 +402,7 @@ void AiAssistantComposerBarWidget::setFieldText(const QString& text, int caret)
     value.text = text;
     value.selectionBase = value.selectionExtent = qBound(0, caret, int(text.size()));
     m_field->setValue(value);
+    m_mentions->resync();
 }
 
 void AiAssistantComposerBarWidget::refresh()
@@ -414,6 +424,7 @@ void AiAssistantComposerBarWidget::refresh()
     m_inputsRead = true;
     if (changed) {
         m_chips->setContents(inputs.contextChips, inputs.pendingAttachments);
+        m_mentions->setPendingAttachments(inputs.pendingAttachments);
         m_stop->setVisible(inputs.turnBusy);
         m_optimize->setButtonEnabled(!inputs.optimising && !inputs.turnBusy);
         m_optimize->setBusy(inputs.optimising);
@@ -424,8 +435,10 @@ void AiAssistantComposerBarWidget::refresh()
 
 // --- Text and trigger ------------------------------------------------------------
 
-void AiAssistantComposerBarWidget::handlePromptChanged(const QString& text)
+void AiAssistantComposerBarWidget::handlePromptChanged(const QString&)
 {
+    // The mention rules may keep a token whole, refuse the edit or add a blank.
+    const QString text = m_mentions->afterEdit().text;
     reportPromptText(text);
     updateSendButton();
     syncSlashTrigger();
@@ -632,8 +645,7 @@ void AiAssistantComposerBarWidget::clearSlashMenuState()
 void AiAssistantComposerBarWidget::showMenuState()
 {
     const bool shown = m_trigger.has_value();
-    if (shown)
-        m_menu->setMenu(keyItems(), m_selectedIndex);
+    m_menu->setMenu(m_trigger, shown ? keyItems() : QList<AiComposerSlashItem>(), m_selectedIndex);
     if (m_menuHolder->isVisibleTo(this) != shown)
         m_menuHolder->setVisible(shown);
     watchOutsideTaps(shown);

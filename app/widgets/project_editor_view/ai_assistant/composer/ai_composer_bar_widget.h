@@ -29,6 +29,7 @@
 class AiAssistantComposerSendButton;
 class AiComposerBox;
 class AiComposerContextChipsRowWidget;
+class AiComposerMentionField;
 class AiComposerSlashMenuWidget;
 class AiComposerStopButton;
 class AiPromptQueueWidget;
@@ -82,6 +83,8 @@ public:
     AiPromptQueueWidget* queueWidget() const { return m_queue; }
     AiComposerSlashMenuWidget* slashMenu() const { return m_menu; }
     AiComposerContextChipsRowWidget* chipsRow() const { return m_chips; }
+    // The field's mention tokens: their edit rules and pills.
+    AiComposerMentionField* mentionField() const { return m_mentions; }
     QWidget* composerBox() const;
 
     // The menu's state.
@@ -155,6 +158,7 @@ private:
     AiComposerContextChipsRowWidget* m_chips;
     OrvaneTextField* m_field;
     QPlainTextEdit* m_editor;
+    AiComposerMentionField* m_mentions;
     QWidget* m_attach;
     AiComposerStopButton* m_stop;
     class AiComposerOptimizeButton* m_optimize;

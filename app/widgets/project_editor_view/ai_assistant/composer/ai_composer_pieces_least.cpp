@@ -8,7 +8,6 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -63,22 +62,6 @@ void AiMessageChipPillWidget::paintEvent(QPaintEvent*)
     const QRect textBox(26, 0, width() - 26 - 10, height());
     painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetrics(chipFont()).elidedText(m_label, Qt::ElideRight, textBox.width()));
-}
-
-AiComposerMentionRichText::AiComposerMentionRichText(const QString& text, const QList<MessageAttachmentModel>&,
-                                                     QWidget* parent)
-    : QWidget(parent)
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_text = new AiWorkLogText(text, ThemeHelper::text, aiWorkLogFont(aiMessageTextSize(AiMessageTextSize::size13)),
-                               10000, this);
-    layout->addWidget(m_text);
-}
-
-QString AiComposerMentionRichText::text() const
-{
-    return m_text->text();
 }
 
 void openChatAttachmentImageViewer(QWidget*, const AiChatAttachmentPreviewSource&) {}

@@ -1,9 +1,8 @@
 #pragma once
-// Stand-ins for the composer's pieces that the user bubble shows, until the
-// composer lands: the chip pill (an icon and a label on a pill, with a
-// tooltip and an optional tap), the message text with its mentions (shown
-// as plain wrapped text). Opening an attached image in the image viewer does
-// nothing yet.
+// Stand-ins for pieces that the user bubble shows, until they land: the
+// message's attachment chip pill (an icon and a label on a pill, with a
+// tooltip and an optional tap). Opening an attached image in the image
+// viewer does nothing yet.
 
 #include "model/message/message_attachment_model.h"
 
@@ -37,17 +36,6 @@ private:
     QColor m_background;
     QColor m_foreground;
     std::function<void()> m_onTap;
-};
-
-class AiComposerMentionRichText : public QWidget {
-    Q_OBJECT
-public:
-    AiComposerMentionRichText(const QString& text, const QList<MessageAttachmentModel>& attachments,
-                              QWidget* parent = nullptr);
-    QString text() const;
-
-private:
-    class AiWorkLogText* m_text = nullptr;
 };
 
 // A preview source of the image viewer: the file name, the MIME type and the

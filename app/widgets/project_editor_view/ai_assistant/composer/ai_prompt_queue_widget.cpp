@@ -10,7 +10,7 @@
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_card_parts.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant.h"
-#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_least.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_row.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>

@@ -8,6 +8,7 @@
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_least.h"
 #include "widgets/project_editor_view/ai_assistant/parts/ai_message_text_size.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_actions.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_mention_text.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_pieces_least.h"
 #include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 

@@ -8,7 +8,7 @@
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant_least.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
-#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_least.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_widget.h"
 
 #include <gtest/gtest.h>
 

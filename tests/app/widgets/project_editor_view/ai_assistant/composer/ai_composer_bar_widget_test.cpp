@@ -3,10 +3,10 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "support/ai/composer_bar_fakes.h"
-#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_least.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_row.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_send_button.h"
-#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_least.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_widget.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_stop_button.h"
 
 #include <gtest/gtest.h>

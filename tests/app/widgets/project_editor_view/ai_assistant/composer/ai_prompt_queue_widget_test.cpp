@@ -1,7 +1,7 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_prompt_queue_widget.h"
 
 #include "support/ai/composer_bar_fakes.h"
-#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_least.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_row.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 
 #include <gtest/gtest.h>

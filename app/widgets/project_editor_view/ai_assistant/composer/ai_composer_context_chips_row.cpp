@@ -1,42 +1,29 @@
-#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_least.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_row.h"
 
 #include "infra/custom_text_size/custom_text_size.h"
+#include "model/ai/ai_path_display_helper.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/theme_helper/theme_roles.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_text_style.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_card_parts.h"
 
+#include <QEasingCurve>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
 constexpr double iconSize = 13.0;
 constexpr double crossSize = 12.0;
 constexpr int pillHeight = 24;
-
-QString chipIconName(AiComposerSlashCategory category)
-{
-    switch (category) {
-    case AiComposerSlashCategory::folders:
-        return QStringLiteral("folder");
-    case AiComposerSlashCategory::project:
-        return QStringLiteral("inventory_2");
-    case AiComposerSlashCategory::pinnedProjects:
-    case AiComposerSlashCategory::otherProjects:
-        return QStringLiteral("folder_special");
-    case AiComposerSlashCategory::commands:
-        return QStringLiteral("terminal");
-    case AiComposerSlashCategory::files:
-    case AiComposerSlashCategory::pages:
-    case AiComposerSlashCategory::recent:
-        break;
-    }
-    return QStringLiteral("description");
-}
 
 } // namespace
 
@@ -76,11 +63,63 @@ QString attachmentIconName(const QString& mimeType)
 
 AiComposerChipPillWidget::AiComposerChipPillWidget(const QString& iconName, const QString& label,
                                                    const QString& tooltip, AiComposerChipColors colors,
-                                                   std::function<void()> onRemove, QWidget* parent)
-    : QWidget(parent), m_iconName(iconName), m_label(label), m_colors(colors), m_onRemove(std::move(onRemove))
+                                                   std::function<void()> onRemove, QWidget* parent,
+                                                   std::function<void()> onTap)
+    : QWidget(parent), m_iconName(iconName), m_label(label), m_colors(colors), m_onRemove(std::move(onRemove)),
+      m_onTap(std::move(onTap)), m_hover(new QVariantAnimation(this))
 {
     setToolTip(tooltip);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+    if (m_onTap)
+        setCursor(Qt::PointingHandCursor);
+    m_hover->setDuration(hoverMs);
+    m_hover->setEasingCurve(QEasingCurve::OutCubic);
+    m_hover->setStartValue(0.0);
+    m_hover->setEndValue(0.0);
+    connect(m_hover, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+double AiComposerChipPillWidget::hoverAmount() const
+{
+    return m_hover->state() == QAbstractAnimation::Running ? m_hover->currentValue().toDouble()
+                                                           : m_hover->endValue().toDouble();
+}
+
+void AiComposerChipPillWidget::hoverTo(double target)
+{
+    const double from = hoverAmount();
+    m_hover->stop();
+    m_hover->setStartValue(from);
+    m_hover->setEndValue(target);
+    m_hover->start();
+}
+
+void AiComposerChipPillWidget::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    hoverTo(1.0);
+}
+
+void AiComposerChipPillWidget::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    hoverTo(0.0);
+}
+
+bool AiComposerChipPillWidget::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // The tooltip waits 400 ms from the moment the pointer rests.
+        const QPoint global = static_cast<QHelpEvent*>(event)->globalPos();
+        const QPointer<AiComposerChipPillWidget> alive(this);
+        QTimer::singleShot(tooltipDelayMs, this, [alive, global] {
+            if (alive && alive->underMouse())
+                QToolTip::showText(global, alive->toolTip(), alive);
+        });
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 QSize AiComposerChipPillWidget::sizeHint() const
@@ -103,8 +142,9 @@ void AiComposerChipPillWidget::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(m_colors.foreground.at(0.18).toQColor(), 1.0));
-    painter.setBrush(m_colors.background.toQColor());
+    const double hover = hoverAmount();
+    painter.setPen(QPen(m_colors.foreground.at(0.18 + (0.35 - 0.18) * hover).toQColor(), 1.0));
+    painter.setBrush(m_colors.background.lerpTo(m_colors.foreground, 0.08 * hover).toQColor());
     painter.drawRoundedRect(box, 8, 8);
     const QColor foreground = m_colors.foreground.toQColor();
     MaterialIcons::paint(&painter, QRectF(8, (height() - iconSize) / 2, iconSize, iconSize), m_iconName, iconSize,
@@ -123,11 +163,24 @@ void AiComposerChipPillWidget::paintEvent(QPaintEvent*)
 
 void AiComposerChipPillWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && hasRemove()
-        && removeRect().adjusted(-3, -3, 3, 3).contains(event->position().toPoint())) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint at = event->position().toPoint();
+    if (hasRemove() && removeRect().adjusted(-3, -3, 3, 3).contains(at)) {
         const std::function<void()> remove = m_onRemove; // the row may rebuild, deleting this pill
         remove();
+        return;
     }
+    if (hasTap() && rect().contains(at)) {
+        const std::function<void()> tap = m_onTap;
+        tap();
+    }
+}
+
+QString AiComposerContextChipsRowWidget::tooltipFor(const AiComposerContextChip& chip)
+{
+    const QString shown = chip.path && !chip.path->isEmpty() ? *chip.path : chip.label;
+    return AiPathDisplayHelper::looksLikeAbsolutePath(shown) ? AiPathDisplayHelper::forChat(shown) : shown;
 }
 
 AiComposerContextChipsRowWidget::AiComposerContextChipsRowWidget(QWidget* parent) : QWidget(parent)
@@ -168,7 +221,7 @@ void AiComposerContextChipsRowWidget::setContents(const QList<AiComposerContextC
     for (const AiComposerContextChip& chip : chips) {
         const QString key = chip.id;
         m_row->addItem(new AiComposerChipPillWidget(
-            chipIconName(chip.category), chip.displayLabel(), chip.path.value_or(chip.label),
+            chip.icon(), chip.displayLabel(), tooltipFor(chip),
             AiComposerChipStyle::colorsFor(chip.category), [this, key] { Q_EMIT removeChipRequested(key); }));
     }
     for (const ChatPendingAttachmentModel& attachment : attachments) {
