@@ -25,7 +25,8 @@ QCoro::Task<QHash<QString, QString>> resolveRoots(std::optional<QString> current
             continue;
         std::optional<QString> root;
         try {
-            root = co_await resolve(userId, project);
+            auto resolving = resolve(userId, project);
+            root = co_await std::move(resolving);
         } catch (const std::exception& error) {
             qWarning().noquote() << "AiComposerOtherProjectPathsHelper.resolveRoots failed:" << error.what();
         }
@@ -43,10 +44,11 @@ QCoro::Task<QHash<QString, QStringList>> listPathsForRoots(QHash<QString, QStrin
     for (auto it = roots.cbegin(); it != roots.cend(); ++it) {
         const QString root = QString(it.value()).replace(QLatin1Char('\\'), QLatin1Char('/'));
         QStringList listed;
+        // Named, not a lambda temporary inside the co_await (GCC 12 destroys those twice).
+        const auto cut = [list](const QString& folder) { return list(folder).mid(0, maxPathsPerProject); };
         try {
-            listed = co_await BackgroundIsolateHelper::instance().run(
-                [list](const QString& folder) { return list(folder).mid(0, maxPathsPerProject); }, root,
-                {.force = true});
+            auto listing = BackgroundIsolateHelper::instance().run(cut, root, {.force = true});
+            listed = co_await std::move(listing);
         } catch (const std::exception& error) {
             qWarning().noquote() << "AiComposerOtherProjectPathsHelper.listPathsForRoots failed:" << error.what();
         }
