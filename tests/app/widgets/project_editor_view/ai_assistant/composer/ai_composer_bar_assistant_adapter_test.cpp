@@ -1,13 +1,17 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant_adapter.h"
 
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
+#include "controller/account_controller/controller_account.h"
+#include "controller/ai_assistant_controller/ai_composer_context_history_app.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/app_controllers/app_controllers.h"
 #include "infra/locale/get_storage_helper.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "support/coro_test.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant_least.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_source_app.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_widget.h"
 
 #include <gtest/gtest.h>
@@ -113,4 +117,33 @@ TEST_F(ComposerBarOverTheAssistant, SlashCommandsOfTheCatalogReplaceTheTypedTrig
     const QList<AiComposerContextChip> chips = controller.composerDraft().composerContextChips();
     ASSERT_EQ(chips.size(), 1);
     EXPECT_EQ(chips.first().contextToken(), QStringLiteral("/open-tabs"));
+}
+
+TEST_F(ComposerBarOverTheAssistant, APickIsRecordedForTheSignedInUserAndOfferedFirstNextTime)
+{
+    UserModel user;
+    user.userProvider = UserProvider{};
+    user.userProvider->uid = QStringLiteral("composer-user");
+    ControllerAccount::Testing::holdUserModel(appContainer().read(controllerAccount), user);
+
+    QTest::keyClicks(bar->promptEditor(), QStringLiteral("/all"));
+    ASSERT_TRUE(bar->isSlashMenuShown());
+    ASSERT_EQ(bar->slashMenu()->items().first().id, QStringLiteral("project:all"));
+    QTest::keyClick(bar->promptEditor(), Qt::Key_Return);
+    const QList<AiComposerContextHistoryEntry> recent = signedInComposerContextHistory().recentEntries();
+    ASSERT_FALSE(recent.isEmpty());
+    EXPECT_EQ(recent.first().id, QStringLiteral("project:all"));
+
+    // The menu reads the same history through the application's source.
+    QTest::keyClicks(bar->promptEditor(), QStringLiteral(" /"));
+    frames.pumpFrames(2);
+    ASSERT_TRUE(bar->isSlashMenuShown());
+    EXPECT_EQ(bar->slashMenu()->items().first().id, QStringLiteral("recent:project:all"));
+    EXPECT_EQ(bar->slashMenu()->sectionTitles().first(), QStringLiteral("Recent"));
+
+    // Pins made in the menu are the user's.
+    AiComposerSlashMenuSourceApp().togglePinnedProject(QStringLiteral("other"));
+    EXPECT_EQ(signedInComposerContextHistory().pinnedProjectIds(), QStringList{"other"});
+    ControllerAccount::Testing::holdUserModel(appContainer().read(controllerAccount), std::nullopt);
+    EXPECT_TRUE(signedInComposerContextHistory().pinnedProjectIds().isEmpty());
 }
