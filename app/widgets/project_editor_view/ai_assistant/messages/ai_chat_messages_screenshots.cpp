@@ -198,7 +198,7 @@ QWidget* streamingView(QMainWindow*)
                                                                "`lib/home_page.dart` when the run stopped."))));
     page.column->addWidget(new AiChatMessageRowWidget(
         samples().services, message(QStringLiteral("u-next"), MessageRole::user,
-                                    QStringLiteral("Add a password reset link to the login screen"))));
+                                    QStringLiteral("Add a password reset link to @lib/view/login_view.dart"))));
     auto* streaming = new AiStreamingMessageContentWidget(samples().services, samples().turn);
     page.column->addWidget(streaming);
     page.column->addStretch();
