@@ -36,6 +36,7 @@
 #include "services/git/git_workflow_helper.h"
 #include "services/orvane/orvane_verify_bridge_server.h"
 #include "infra/pickers/native_chooser.h"
+#include "services/runtime/firebase_rest_cli_neighbours.h"
 #include "services/runtime/git_baseline_runner_of_toolchain.h"
 #include "services/runtime/git_process_launcher_of_toolchain.h"
 #include "services/runtime/runtime_bootstrap_coordinator.h"
@@ -87,6 +88,7 @@
 #include "view/billing_view/billing_view_screenshots.h"
 #include "widgets/preview/preview_views_screenshots.h"
 #include "widgets/project_editor_view/docs_preview/docs_preview_screenshots.h"
+#include "widgets/popup/firebase_sign_in_screenshots.h"
 #include "widgets/popup/popup_dialogs_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/ai_file_diff_screenshots.h"
 #include "widgets/project_editor_view/editor_diff_review_screenshots.h"
@@ -222,7 +224,7 @@ void registerOwnScreenshotViews()
     const ScreenshotViews lists[] = {KitGalleryView::screenshotViews(), runtimeSetupScreenshotViews(),
                                      accountingScreenshotViews(), billingScreenshotViews(),
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
-                                     roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(), previewUrlWithCopyScreenshotViews(), deviceManagerScreenshotViews(), previewViewsScreenshotViews(), docsPreviewScreenshotViews(), popupDialogScreenshotViews(),
+                                     roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(), previewUrlWithCopyScreenshotViews(), deviceManagerScreenshotViews(), previewViewsScreenshotViews(), docsPreviewScreenshotViews(), popupDialogScreenshotViews(), firebaseSignInScreenshotViews(),
                                      aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(),
                                      aiAssistantPanelScreenshotViews(), aiComposerBarScreenshotViews(),
                                      aiChatHeaderScreenshotViews(), terminalScreenshotViews(),
@@ -391,6 +393,7 @@ void installProviders()
     PreviewLifecycleHelper::setRunOwners(appPreviewRunOwners());
     FlutterProjectTemplateHelper::setSkillSource(std::make_shared<OrvaneFlutterTemplateSkillSource>());
     FirebaseCliHelper::setNeighbours(applicationFirebaseCliNeighbours());
+    FirebaseRestHelper::setNeighbours(std::make_shared<FirebaseRestCliNeighbours>());
 }
 
 void startEarlyWork()

@@ -19,6 +19,7 @@ public:
         return uid;
     }
     void showProgressChunk(const QString& chunk) override { IdeTaskProgressHelper::updateFromLog(chunk); }
+    void showProgressMessage(const QString& message) override { IdeTaskProgressHelper::updateMessage(message); }
 };
 
 } // namespace

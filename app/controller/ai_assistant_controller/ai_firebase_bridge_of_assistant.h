@@ -1,9 +1,11 @@
 #pragma once
 // The Firebase callback handler of the assistant in the application: its
 // scope is the assistant's selected project and the chat of the running turn,
-// over the least forms of the Firebase services (ai_firebase_services_least.h).
+// over the application's Firebase services; the project link is still the
+// least form of ai_firebase_services_least.h.
 
 #include "controller/ai_assistant_controller/turn/ai_firebase_services_least.h"
+#include "controller/ai_assistant_controller/turn/ai_firebase_services_of_application.h"
 
 class ControllerAiAssistant;
 
@@ -29,7 +31,7 @@ public:
 private:
     AiFirebaseBridgeScopeOfAssistant m_scope;
     AiFirebaseLinkLeast m_link;
-    AiFirebaseServicesLeast m_services;
-    AiFirebaseDeployLeast m_deploy;
+    AiFirebaseServicesOfApplication m_services;
+    AiFirebaseDeployOfApplication m_deploy;
     AiFirebaseBridgeHandler m_handler;
 };

@@ -3,6 +3,8 @@
 // their JSON bodies. Members of other types than expected are read as text
 // where the member may be text, and ignored otherwise.
 
+#include "services/firebase/firebase_services_types.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -11,7 +13,6 @@
 
 #include <optional>
 
-enum class FirebaseProvisionableService { firestore, realtimeDatabase, storage, cloudFunctions };
 
 struct OrvaneVerifyBridgeRequest {
     QString projectRoot;

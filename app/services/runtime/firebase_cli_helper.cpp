@@ -125,14 +125,10 @@ QCoro::Task<std::optional<QString>> flutterfireExecutable()
 
 } // namespace
 
-QString FirebaseCliResult::combinedOutput() const
+void FirebaseCliHelper::showProgressMessage(const QString& message)
 {
-    QStringList parts;
-    if (!stdoutText.trimmed().isEmpty())
-        parts.append(stdoutText);
-    if (!stderrText.trimmed().isEmpty())
-        parts.append(stderrText);
-    return parts.join(u'\n');
+    if (neighbours())
+        neighbours()->showProgressMessage(message);
 }
 
 void FirebaseCliHelper::setNeighbours(std::shared_ptr<FirebaseCliNeighbours> value)
@@ -576,24 +572,8 @@ QCoro::Task<bool> FirebaseCliHelper::ensureFirebaseCliAvailable()
 
 QCoro::Task<bool> FirebaseCliHelper::ensureFlutterfireCliAvailable()
 {
-    QString dart;
-    try {
-        auto resolving = FlutterProcessHelper::resolveDartPath();
-        dart = co_await resolving;
-    } catch (...) {
-        co_return false;
-    }
-    if (!QFileInfo(dart).isFile()) {
-        auto finding = OrvaneShellEnvironmentHelper::lookupOnPath(dart);
-        const std::optional<QString> onPath = co_await finding;
-        if (!onPath)
-            co_return false;
-        dart = *onPath;
-    }
-    auto activating = runCommand({u"pub"_s, u"global"_s, u"activate"_s, u"flutterfire_cli"_s}, dart,
-                                 flutterfireActivateTimeout);
-    const FirebaseCliResult result = co_await activating;
-    co_return result.exitCode == 0;
+    auto activating = ensureFlutterfireActivated();
+    co_return co_await activating;
 }
 
 QCoro::Task<bool> FirebaseCliHelper::ensureGcloudAvailable(bool showProgress)

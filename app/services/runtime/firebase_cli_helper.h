@@ -11,6 +11,7 @@
 // Firebase run the signed-in user's active Google identity from the vault is
 // written as the command line's credential file.
 
+#include "services/firebase/firebase_cli_result.h"
 #include "services/firebase/integration_identity_vault_helper.h"
 #include "services/runtime/orvane_shell_environment_helper.h"
 
@@ -26,14 +27,6 @@
 #include <optional>
 
 #include <nlohmann/json.hpp>
-
-struct FirebaseCliResult {
-    int exitCode = 0;
-    QString stdoutText;
-    QString stderrText;
-    // Each non-blank part, joined by one line feed.
-    QString combinedOutput() const;
-};
 
 struct FirebaseInvocation {
     QString executable;
@@ -72,6 +65,8 @@ public:
     virtual std::optional<QString> currentOrvaneUid() const = 0;
     // A chunk of a run's output for the task-progress line.
     virtual void showProgressChunk(const QString& chunk) = 0;
+    // A new headline for the task-progress panel.
+    virtual void showProgressMessage(const QString&) {}
 };
 
 struct FirebaseRunOptions {
@@ -98,6 +93,8 @@ public:
     static inline const QString flutterfireInstallFailedText = QStringLiteral("Could not install FlutterFire CLI.");
 
     static void setNeighbours(std::shared_ptr<FirebaseCliNeighbours> neighbours);
+    // The task-progress panel's headline (nothing without neighbours).
+    static void showProgressMessage(const QString& message);
     static std::optional<QString> currentOrvaneUid();
 
     // Never throws for the tool's sake; only a failing vault hydration (a key
@@ -209,9 +206,62 @@ public:
     static QCoro::Task<void> clearGoogleIdentities(QString userId);
     static QCoro::Task<bool> materializeActiveCredentials();
 
+    // ---- Provisioning and deploy commands: in the project folder, with the
+    // output on the task-progress panel ----
+    static constexpr std::chrono::milliseconds functionsDeployTimeout{900000};
+    static constexpr FirebaseToolsVersion authDeployMinimum{15, 6, 0};
+    static QCoro::Task<FirebaseCliResult> createDefaultFirestoreDatabase(QString projectId, QString location,
+                                                                         QString projectRoot);
+    static QCoro::Task<FirebaseCliResult> createRealtimeDatabaseInstance(QString projectId, QString location,
+                                                                         QString projectRoot);
+    static QCoro::Task<FirebaseCliResult> deployFirestoreRules(QString projectId, QString projectRoot);
+    static QCoro::Task<FirebaseCliResult> deployFirestoreIndexes(QString projectId, QString projectRoot);
+    static QCoro::Task<FirebaseCliResult> deployDatabaseRules(QString projectId, QString projectRoot);
+    static QCoro::Task<FirebaseCliResult> deployStorageRules(QString projectId, QString projectRoot);
+    static QCoro::Task<FirebaseCliResult> deployFunctions(QString projectId, QString projectRoot);
+    static QCoro::Task<FirebaseCliResult> deployRemoteConfig(QString projectId, QString projectRoot);
+    static QCoro::Task<FirebaseCliResult> deployAuthProviders(QString projectId, QString projectRoot);
+
+    // ---- FlutterFire ----
+    static constexpr std::chrono::milliseconds flutterfireRunTimeout{480000};
+    // The FlutterFire CLI version activated when none or an older one is there.
+    static inline const QString flutterfireCliVersion = QStringLiteral("1.0.0");
+    static QCoro::Task<FirebaseCliResult> configureFlutterfire(QString androidPackageName, QString firebaseProjectId,
+                                                               QString iosBundleId, QStringList platforms,
+                                                               QString projectRoot, std::optional<QString> webAppId,
+                                                               std::optional<QString> windowsAppId);
+    static QStringList configureFlutterfireArguments(const QString& androidPackageName, const QString& firebaseProjectId,
+                                                     const QString& iosBundleId, const QStringList& platforms,
+                                                     const std::optional<QString>& webAppId,
+                                                     const std::optional<QString>& windowsAppId);
+    static QCoro::Task<FirebaseCliResult> runFlutterfire(QStringList args, QString workingDirectory);
+    static bool isDuplicateOAuthRedirectError(const QString& output);
+    struct AppSummary {
+        QString appId;
+        QString displayName;
+    };
+    // Never fails: an empty list for every failure.
+    static QCoro::Task<QList<AppSummary>> listApps(QString platform, QString firebaseProjectId);
+    static QCoro::Task<std::optional<QString>> pickExistingWebAppId(QString firebaseProjectId, QStringList labels);
+    static QCoro::Task<std::optional<QString>> pickExistingWindowsAppId(QString firebaseProjectId, QStringList labels);
+    static std::optional<QString> pickBestFirebaseAppId(const QList<AppSummary>& apps, const QString& platform,
+                                                        const QStringList& labels);
+    static QString normalizeAppMatchLabel(const QString& text);
+    static QCoro::Task<QString> resolveFlutterfireExecutable();
+    static QCoro::Task<QString> resolveDartExecutable();
+    static QCoro::Task<bool> canRunDart();
+    // Activates the pinned FlutterFire CLI only when it is missing or older;
+    // true when a recent enough one is there afterwards.
+    static QCoro::Task<bool> ensureFlutterfireActivated();
+    // The version `dart pub global list` names for flutterfire_cli.
+    static std::optional<FirebaseToolsVersion> activatedFlutterfireVersion(const QString& globalList);
+
     // Test support: the folders searched for an installed `firebase` before
     // PATH (default /opt/homebrew/bin and /usr/local/bin).
     static void setInstallFoldersForTesting(std::optional<QStringList> folders);
+    // Test support: the only paths where `expect` is looked for (no PATH
+    // lookup); none: the usual places.
+    static void setExpectCandidatesForTesting(std::optional<QStringList> paths);
 
     FirebaseCliHelper() = delete;
 };

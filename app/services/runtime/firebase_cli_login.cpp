@@ -4,11 +4,14 @@
 
 #include "services/runtime/firebase_cli_helper.h"
 
+#include "infra/clock/app_clock.h"
+
 #include "infra/error/error_text.h"
 #include "infra/process/orvane_process.h"
 #include "infra/process/safe_process_helper.h"
 #include "infra/settings/app_settings.h"
 #include "services/firebase/firebase_cli_credential_file.h"
+#include "services/firebase/firebase_rest_helper.h"
 #include "services/firebase/integration_identity_vault_helper.h"
 #include "services/runtime/bundled_node_helper.h"
 #include "services/runtime/firebase_oauth_loopback_helper.h"
@@ -81,16 +84,11 @@ QString textOf(const json& object, const char* member)
 
 QCoro::Task<FirebaseCliAuthState> authStateFromStoredCredentials()
 {
-    // A stored access token that has not expired counts; refreshing it is the
-    // Google REST side's.
-    const std::optional<json> file = FirebaseCliCredentialFile::read();
-    const json tokens = tokensObjectOf(file);
-    const QString access = textOf(tokens, "access_token").trimmed();
-    const qint64 expiry = tokens.contains("expiry_date") && tokens["expiry_date"].is_number()
-        ? tokens["expiry_date"].get<qint64>()
-        : 0;
-    co_return !access.isEmpty() && expiry > QDateTime::currentMSecsSinceEpoch() ? FirebaseCliAuthState::authenticated
-                                                                               : FirebaseCliAuthState::needsReauth;
+    // The Google REST side's token: the stored one until a minute before it
+    // expires, else refreshed with the stored refresh token.
+    auto obtaining = FirebaseRestHelper::accessTokenFromFirebaseCredentials();
+    const std::optional<QString> token = co_await obtaining;
+    co_return token && !token->trimmed().isEmpty() ? FirebaseCliAuthState::authenticated : FirebaseCliAuthState::needsReauth;
 }
 
 QCoro::Task<std::shared_ptr<FirebaseLoginSession>> beginLoopbackLogin(bool reauth)
@@ -129,9 +127,11 @@ QCoro::Task<std::shared_ptr<FirebaseLoginSession>> beginCliLogin(bool reauth)
         auto starting = SafeProcessHelper::start(*expect, QStringList{script} + argv, options);
         process = co_await starting;
     } else {
-        // util-linux script: the command line is one quoted shell line.
-        auto starting = SafeProcessHelper::start(u"/usr/bin/script"_s,
-                                                 {u"-q"_s, u"-c"_s, FirebaseCliHelper::shellQuoted(argv), u"/dev/null"_s}, options);
+        // util-linux script: the command line is one quoted shell line; -e
+        // gives the CLI's own exit code (else script always exits 0, and a
+        // refused code would count as a sign-in).
+        auto starting = SafeProcessHelper::start(
+            u"/usr/bin/script"_s, {u"-q"_s, u"-e"_s, u"-c"_s, FirebaseCliHelper::shellQuoted(argv), u"/dev/null"_s}, options);
         process = co_await starting;
     }
     auto buffer = std::make_shared<QString>();
@@ -147,8 +147,9 @@ QCoro::Task<std::shared_ptr<FirebaseLoginSession>> beginCliLogin(bool reauth)
     };
     process->standardOutput().listen(process.get(), inspect);
     process->standardError().listen(process.get(), inspect);
-    const auto deadline = std::chrono::steady_clock::now() + FirebaseCliHelper::cliUrlWait;
-    while (!*outcome && !*failure && std::chrono::steady_clock::now() < deadline) {
+    // On the application clock, so the limit can be checked without waiting it out.
+    const qint64 deadline = AppClock::instance().monotonicMs() + FirebaseCliHelper::cliUrlWait.count();
+    while (!*outcome && !*failure && AppClock::instance().monotonicMs() < deadline) {
         auto exiting = process->exitCodeWithin(std::chrono::milliseconds(100));
         const std::optional<int> exit = co_await exiting;
         if (*outcome)
@@ -513,12 +514,23 @@ QCoro::Task<QStringList> FirebaseCliHelper::loginCommandArgv(bool reauth)
     co_return co_await materializing;
 }
 
+namespace {
+std::optional<QStringList> s_expectCandidates;
+}
+
+void FirebaseCliHelper::setExpectCandidatesForTesting(std::optional<QStringList> paths)
+{
+    s_expectCandidates = std::move(paths);
+}
+
 QCoro::Task<std::optional<QString>> FirebaseCliHelper::resolveExpectExecutable()
 {
-    for (const QString& candidate : {u"/usr/bin/expect"_s, u"/bin/expect"_s}) {
+    for (const QString& candidate : s_expectCandidates.value_or(QStringList{u"/usr/bin/expect"_s, u"/bin/expect"_s})) {
         if (QFileInfo(candidate).isFile())
             co_return candidate;
     }
+    if (s_expectCandidates)
+        co_return std::nullopt;
     auto composing = environment();
     const ProcessEnvironment env = co_await composing;
     auto finding = OrvaneShellEnvironmentHelper::lookupOnPath(u"expect"_s, env);

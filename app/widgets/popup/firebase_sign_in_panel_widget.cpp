@@ -6,6 +6,7 @@
 #include "services/firebase/firebase_cli_credential_file.h"
 #include "services/runtime/firebase_cli_helper.h"
 #include "widgets/common/themed_label.h"
+#include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -65,6 +66,11 @@ FirebaseSignInPanelWidget::FirebaseSignInPanelWidget(QWidget* parent) : QWidget(
     m_submit->setObjectName(u"firebaseSignInSubmit"_s);
     m_submit->setVisible(false);
     codeRow->addWidget(m_submit);
+    // The kit's button styles, so each label shows whole at the row's height.
+    OrvaneApplicationTheme::setButtonStyle(m_signIn, ThemeHelper::orvaneFilledButtonStyle());
+    OrvaneApplicationTheme::setButtonStyle(m_cancel, ThemeHelper::orvaneDialogCancelButtonStyle());
+    OrvaneApplicationTheme::setButtonStyle(m_submit, ThemeHelper::orvaneOutlinedButtonStyle());
+    m_code->setMinimumHeight(36);
     column->addLayout(codeRow);
 
     connect(m_signIn, &QPushButton::clicked, this, [this] { GuardedScope::start(signIn()); });
@@ -115,6 +121,15 @@ QCoro::Task<void> FirebaseSignInPanelWidget::refresh()
     co_return;
 }
 
+void FirebaseSignInPanelWidget::showCodeEntry()
+{
+    setBusy(true);
+    setStatus(u"Sign in in your browser, then paste the code Google shows."_s);
+    m_code->setVisible(true);
+    m_submit->setVisible(true);
+    m_code->setFocus();
+}
+
 QCoro::Task<void> FirebaseSignInPanelWidget::signIn()
 {
     QPointer<FirebaseSignInPanelWidget> self(this);
@@ -148,10 +163,7 @@ QCoro::Task<void> FirebaseSignInPanelWidget::signIn()
     m_session = session;
     QDesktopServices::openUrl(QUrl(session->authUrl));
     if (!session->waitsForBrowser()) {
-        setStatus(u"Sign in in your browser, then paste the code Google shows."_s);
-        m_code->setVisible(true);
-        m_submit->setVisible(true);
-        m_code->setFocus();
+        showCodeEntry();
         co_return;
     }
     setStatus(u"Finish signing in in your browser…"_s);

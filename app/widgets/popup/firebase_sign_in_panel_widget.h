@@ -32,6 +32,8 @@ public:
 
     // The state shown at once: "Signed in as …" or the invitation to sign in.
     QCoro::Task<void> refresh();
+    // The CLI's own sign-in runs: the field for the code Google shows.
+    void showCodeEntry();
 
 Q_SIGNALS:
     void signedIn(const QString& email);

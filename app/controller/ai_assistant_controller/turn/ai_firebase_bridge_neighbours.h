@@ -25,16 +25,6 @@
 #include <optional>
 #include <stdexcept>
 
-enum class FirebaseServicesUserAction {
-    none,
-    firebaseLogin,
-    firebaseReauth,
-    firebaseLinkProject,
-    needsRegion,
-    countryForRegion,
-    retryAfterFailure,
-};
-
 // "none", "firebase_login", ... as the agent reads it in `userAction`.
 QString firebaseUserActionWireText(FirebaseServicesUserAction action);
 

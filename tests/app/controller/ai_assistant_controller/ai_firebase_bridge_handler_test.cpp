@@ -4,8 +4,19 @@
 
 #include "controller/ai_assistant_controller/turn/ai_firebase_bridge_handler.h"
 #include "controller/ai_assistant_controller/turn/ai_firebase_services_least.h"
+#include "controller/ai_assistant_controller/turn/ai_firebase_services_of_application.h"
 #include "support/ai/firebase_bridge_fakes.h"
 #include "support/coro_test.h"
+#include "support/firebase_cli_fixture.h"
+#include "support/recording_http_server.h"
+#include "infra/settings/app_settings.h"
+#include "services/firebase/firebase_cli_credential_file.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -170,16 +181,67 @@ TEST_F(FirebaseBridge, DeployActionsRunByTheirExactName)
     EXPECT_EQ(AiFirebaseBridgeHandler::deployActions().size(), 17);
 }
 
-TEST_F(FirebaseBridge, TheLeastFormsOfThisBuildLinkNothingAndDeployNothing)
+TEST_F(FirebaseBridge, WithoutALinkedProjectTheApplicationsServicesTouchNothing)
 {
     AiFirebaseLinkLeast leastLink(scope);
-    AiFirebaseServicesLeast leastServices;
-    AiFirebaseDeployLeast leastDeploy;
-    AiFirebaseBridgeHandler least({scope, leastLink, leastServices, leastDeploy});
+    AiFirebaseServicesOfApplication services;
+    AiFirebaseDeployOfApplication deployActions;
+    AiFirebaseBridgeHandler application({scope, leastLink, services, deployActions});
+    QTemporaryDir project;
     OrvaneFirebaseServicesBridgeRequest request = asking({Service::storage});
-    request.projectRoot = QStringLiteral("/work/app");
-    EXPECT_EQ(runTask(least.runFirebaseServicesBridgeRequest(request)).value("error"), "No linked Firebase project.");
-    EXPECT_THROW(runTask(leastDeploy.run("syncEverything", "fb", {}, "/work/app")), AiFirebaseDeployFailure);
-    EXPECT_EQ(runTask(leastServices.ensureServices("fb", {}, "/work/app", {Service::storage})).error,
-              "Firebase services are not available in this build.");
+    request.projectRoot = project.path();
+    EXPECT_EQ(runTask(application.runFirebaseServicesBridgeRequest(request)).value("error"), "No linked Firebase project.");
+    try {
+        runTask(deployActions.run("syncEverything", " ", {}, project.path()));
+        ADD_FAILURE() << "a deploy without a Firebase project ran";
+    } catch (const AiFirebaseDeployFailure& error) {
+        EXPECT_STREQ(error.what(), "No Firebase project linked: Use Connect Firebase to link or create a project.");
+    }
+    EXPECT_EQ(runTask(services.ensureServices(" ", {}, project.path(), {Service::storage})).userAction,
+              FirebaseServicesUserAction::firebaseLinkProject);
+    EXPECT_TRUE(QDir(project.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+TEST_F(FirebaseBridge, TheApplicationsServicesDeployAndUploadForALinkedProject)
+{
+    FirebaseCliFixture cli;
+    RecordingHttpServer google;
+    for (const char* key : {SettingKey::googleFirebaseStorageApi, SettingKey::googleCloudStorageApi,
+                            SettingKey::googleStorageDownloadApi})
+        AppSettings::instance().set(QString::fromLatin1(key), google.url(QString()));
+    google.setRoute("GET", "/v1alpha/projects/demo-app/defaultBucket",
+                    {200, R"({"bucket":{"name":"projects/demo-app/buckets/demo-app.firebasestorage.app"}})"});
+    google.setRoute("POST", "/upload/storage/v1/b/demo-app.firebasestorage.app/o", {200, "{}"});
+    FirebaseCliCredentialFile::write({{"tokens", {{"access_token", "stored-token"},
+                                                  {"expiry_date", QDateTime::currentMSecsSinceEpoch() + 3600000},
+                                                  {"refresh_token", "r-1"}}}});
+    QTemporaryDir project;
+    QDir(project.path()).mkpath("assets");
+    QFile logo(project.filePath("assets/logo.png"));
+    logo.open(QIODevice::WriteOnly);
+    logo.write("png-bytes");
+    logo.close();
+
+    link.bound = QStringLiteral("demo-app");
+    AiFirebaseServicesOfApplication services;
+    AiFirebaseDeployOfApplication deployActions;
+    AiFirebaseBridgeHandler application({scope, link, services, deployActions});
+    OrvaneFirebaseServicesBridgeRequest request;
+    request.projectRoot = project.path();
+    request.deploy = QStringLiteral("syncFirebaseJson");
+    const QVariantMap synced = runTask(application.runFirebaseServicesBridgeRequest(request));
+    EXPECT_EQ(synced.value("success"), true) << synced.value("output").toString().toStdString();
+    EXPECT_EQ(synced.value("output"), "firebase.json updated");
+    EXPECT_TRUE(QFileInfo::exists(project.filePath("firebase.json")));
+
+    request.deploy.reset();
+    request.destFolder = QStringLiteral("images");
+    request.localPaths = {QStringLiteral("assets/logo.png")};
+    const QVariantMap uploaded = runTask(application.runFirebaseServicesBridgeRequest(request));
+    EXPECT_EQ(uploaded.value("success"), true) << uploaded.value("output").toString().toStdString();
+    const QVariantList files = uploaded.value("uploaded").toList();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files.first().toMap().value("objectPath"), "images/logo.png");
+    const auto sent = google.requests().last();
+    EXPECT_EQ(sent.body, QByteArray("png-bytes"));
 }

@@ -3,9 +3,11 @@
 // the CLI's own sign-in under a pseudo-terminal.
 
 #include "services/firebase/firebase_cli_credential_file.h"
+#include "services/firebase/firebase_rest_helper.h"
 #include "services/firebase/integration_identity_vault_helper.h"
 #include "services/runtime/firebase_cli_helper.h"
 #include "services/runtime/firebase_oauth_loopback_helper.h"
+#include "services/runtime/firebase_rest_cli_neighbours.h"
 #include "services/runtime/oauth_loopback_html_helper.h"
 
 #include "infra/crash/guarded_scope.h"
@@ -14,13 +16,17 @@
 #include "orvane/platform/secure_storage.h"
 #include "secure_storage/file_secure_storage.h"
 #include "support/coro_test.h"
+#include "support/fake_clock.h"
 #include "support/fake_tool_bin.h"
 #include "support/recording_http_server.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -85,6 +91,7 @@ protected:
         runTask(FirebaseCliHelper::cancelActiveLogin());
         FirebaseOAuthLoopbackHelper::setPortForTesting(std::nullopt);
         FirebaseCliHelper::setInstallFoldersForTesting(std::nullopt);
+        FirebaseCliHelper::setExpectCandidatesForTesting(std::nullopt);
         FirebaseCliHelper::setNeighbours(nullptr);
         AppSettings::reload();
     }
@@ -272,6 +279,57 @@ TEST_F(FirebaseSignIn, WithoutAnOAuthClientTheClisOwnSignInRunsInAPseudoTerminal
               QStringLiteral("https://accounts.google.com/o/oauth2/auth?x=1"));
 }
 
+TEST_F(FirebaseSignIn, TheClisOwnSignInRunsUnderExpectOrScriptAndGivesUpAfterFortyFiveSilentSeconds)
+{
+    installCli();
+    m_tools.setEnv("FAKE_FIREBASE_CODE", "4/typed");
+    // expect is one of the build's packages (scripts/install-deps); util-linux script is the fallback.
+    for (const QStringList& expect : {QStringList{QStringLiteral("/usr/bin/expect")}, QStringList{}}) {
+        SCOPED_TRACE(expect.isEmpty() ? "script" : "expect");
+        ASSERT_TRUE(expect.isEmpty() || QFileInfo(expect.first()).isFile()) << "expect is not installed";
+        FirebaseCliHelper::setExpectCandidatesForTesting(expect);
+        qunsetenv("FAKE_FIREBASE_LOGIN_SILENT");
+        auto session = runTask(FirebaseCliHelper::beginLogin(false));
+        EXPECT_EQ(session->authUrl, QStringLiteral("https://auth.firebase.tools/login?code_challenge=abc&session=s1"));
+        EXPECT_TRUE(runTask(FirebaseCliHelper::completeLogin(QStringLiteral("4/typed"), session)));
+
+        // A CLI that never shows an address is given 45 s on the application clock, then ended.
+        m_tools.setEnv("FAKE_FIREBASE_LOGIN_SILENT", "60");
+        FakeClock clock;
+        FakeClockScope installed(clock);
+        const qint64 started = clock.monotonicMs();
+        bool done = false;
+        QString failure;
+        auto beginning = [&]() -> QCoro::Task<void> {
+            try {
+                auto running = FirebaseCliHelper::beginLogin(false);
+                co_await running;
+            } catch (const std::exception& error) {
+                failure = QString::fromUtf8(error.what());
+            }
+            done = true;
+        };
+        GuardedScope::start(beginning());
+        ASSERT_TRUE(driveUntil(clock, [&] { return done; }));
+        EXPECT_EQ(failure, FirebaseCliHelper::signInTooLongText);
+        EXPECT_GE(clock.monotonicMs() - started, 45000);
+        EXPECT_LT(clock.monotonicMs() - started, 47000);
+    }
+}
+
+TEST_F(FirebaseSignIn, ABusyLoopbackPortIsLeftToItsOwnerAndTheClisOwnSignInRuns)
+{
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    FirebaseOAuthLoopbackHelper::setPortForTesting(other.serverPort());
+    configureOAuth();
+    installCli();
+    auto session = runTask(FirebaseCliHelper::beginLogin(false));
+    EXPECT_FALSE(session->waitsForBrowser());
+    EXPECT_TRUE(session->authUrl.startsWith(QStringLiteral("https://auth.firebase.tools/login")));
+    EXPECT_TRUE(other.isListening());
+}
+
 TEST_F(FirebaseSignIn, TheStateReadsTheAccountListAndTheProjectsAnswer)
 {
     struct Case {
@@ -303,6 +361,40 @@ TEST_F(FirebaseSignIn, TheStateReadsTheAccountListAndTheProjectsAnswer)
     runTask(FirebaseCliHelper::logout());
     const json file = *FirebaseCliCredentialFile::read();
     EXPECT_EQ(file, (json{{"activeProjects", {{QDir::current().absoluteFilePath(QStringLiteral("relative/app")).toStdString(), "demo"}}}}));
+}
+
+TEST_F(FirebaseSignIn, AStoredSignInNearItsExpiryIsRefreshedThroughTheRestSideIntoTheCredentialFile)
+{
+    configureOAuth();
+    FirebaseRestHelper::setNeighbours(std::make_shared<FirebaseRestCliNeighbours>());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    struct Case {
+        int status;
+        const char* answer;
+        FirebaseCliAuthState state;
+        const char* storedToken;
+    };
+    for (const Case& c : {Case{200, R"({"access_token":"fresh","expires_in":1800})", FirebaseCliAuthState::authenticated, "fresh"},
+                          Case{400, R"({"error":"invalid_grant"})", FirebaseCliAuthState::needsReauth, "old"}}) {
+        FirebaseCliCredentialFile::write({{"user", {{"email", "ada@example.com"}}},
+                                          {"tokens", {{"access_token", "old"}, {"expiry_date", now + 30000}, {"refresh_token", "r-1"}}},
+                                          {"activeProjects", {{"/p", "demo"}}}});
+        m_tokens.queueReply({c.status, QByteArray(c.answer)});
+        // No command line is ready, so the stored sign-in decides.
+        EXPECT_EQ(runTask(FirebaseCliHelper::authState()), c.state) << c.answer;
+        EXPECT_TRUE(m_tokens.requests().last().body.contains("refresh_token=r-1"));
+        const json file = *FirebaseCliCredentialFile::read();
+        EXPECT_EQ(file["tokens"]["access_token"], c.storedToken);
+        EXPECT_EQ(file["tokens"]["refresh_token"], "r-1");
+        EXPECT_EQ(file["activeProjects"]["/p"], "demo");
+    }
+
+    // Google Cloud's token and account come from its own command line.
+    m_tools.add(QStringLiteral("gcloud"));
+    FirebaseRestCliNeighbours neighbours;
+    EXPECT_EQ(runTask(neighbours.gcloudAccessToken()), QStringLiteral("auth print-access-token"));
+    EXPECT_EQ(runTask(neighbours.gcloudAccount()), QStringLiteral("config get-value account"));
+    FirebaseRestHelper::setNeighbours(nullptr);
 }
 
 TEST_F(FirebaseSignIn, PreparingWithAnInstalledCliKeepsWhatTheMarkerSaysOfFlutterFire)

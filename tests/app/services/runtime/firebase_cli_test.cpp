@@ -165,7 +165,7 @@ TEST_F(FirebaseCli, ARunPastItsLimitEndsWith124AndTheChildsWholeTreeIsGone)
     m_tools.setEnv("FAKE_FIREBASE_EXIT", "2");
     const FirebaseCliResult failed = runTask(FirebaseCliHelper::runCommand({QStringLiteral("x")}, cli, std::chrono::seconds(20)));
     EXPECT_EQ(failed.exitCode, 2);
-    EXPECT_EQ(failed.combinedOutput(), QStringLiteral("Error: boom\n"));
+    EXPECT_EQ(failed.combinedOutput(), QStringLiteral("Error: boom"));
     // A program that cannot start is exit 1 with the reason, never a throw.
     const FirebaseCliResult missing =
         runTask(FirebaseCliHelper::runCommand({}, m_installed.filePath(QStringLiteral("absent")), std::chrono::seconds(5)));
