@@ -57,7 +57,6 @@ struct FirebaseServicesProvisionResult {
 
     static FirebaseServicesProvisionResult blocked(const QString& error, FirebaseServicesUserAction action,
                                                    const QString& prompt);
-    bool isBlocked() const { return error.has_value() && provisioned.isEmpty() && alreadyPresent.isEmpty(); }
     QString summary() const;
 };
 
