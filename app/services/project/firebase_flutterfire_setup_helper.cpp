@@ -38,35 +38,34 @@ std::optional<QString> firstPubspecValue(const QString& root, const QString& key
     return match.captured(1);
 }
 
-// A member of firebase.json replaced; the refusal of an unreadable file as a failed result.
-std::optional<FirebaseCliResult> setMember(const QString& root, const std::string& key, const json& value)
+json stringParam(const QString& value, const char* description)
+{
+    return json{{"defaultValue", {{"value", value.toStdString()}}}, {"description", description}, {"valueType", "STRING"}};
+}
+
+// The section written; the refusal of an unreadable firebase.json as a failed result.
+std::optional<FirebaseCliResult> writeAuth(const QString& displayName, const QString& projectId, bool redirects,
+                                           const QString& root, const QString& email)
 {
     try {
-        FirebaseServicesProvisionHelper::setFirebaseJsonMember(root, key, value);
+        FirebaseFlutterfireSetupHelper::writeAuthSection(displayName, projectId, redirects, root, email);
         return std::nullopt;
     } catch (const std::exception& error) {
         return FirebaseCliResult{1, QString(), ErrorText::of(error)};
     }
 }
 
-json stringParam(const QString& value, const char* description)
-{
-    return json{{"defaultValue", {{"value", value.toStdString()}}}, {"description", description}, {"valueType", "STRING"}};
-}
-
 QCoro::Task<FirebaseCliResult> deployAuth(QString displayName, QString projectId, bool redirects, QString root,
                                           QString email)
 {
-    if (auto refused = setMember(root, "auth", FirebaseFlutterfireSetupHelper::buildAuthProvidersSection(
-                                                   displayName, projectId, redirects, email)))
+    if (auto refused = writeAuth(displayName, projectId, redirects, root, email))
         co_return *refused;
     auto deploying = FirebaseCliHelper::deployAuthProviders(projectId, root);
     const FirebaseCliResult first = co_await deploying;
     if (first.exitCode == 0 || !redirects || !FirebaseCliHelper::isDuplicateOAuthRedirectError(first.combinedOutput()))
         co_return first;
     // The redirect addresses are registered already: deploy without them.
-    if (auto refused = setMember(root, "auth", FirebaseFlutterfireSetupHelper::buildAuthProvidersSection(
-                                                   displayName, projectId, false, email)))
+    if (auto refused = writeAuth(displayName, projectId, false, root, email))
         co_return *refused;
     auto again = FirebaseCliHelper::deployAuthProviders(projectId, root);
     co_return co_await again;
@@ -238,19 +237,32 @@ json FirebaseFlutterfireSetupHelper::buildRemoteConfigTemplate(const QString& ap
               {"appVersionMacOS", stringParam(appVersion, "Minimum required macOS version (semver)")}}}}}}}};
 }
 
+void FirebaseFlutterfireSetupHelper::writeAuthSection(const QString& displayName, const QString& firebaseProjectId,
+                                                      bool redirectUris, const QString& projectRoot, const QString& email)
+{
+    FirebaseServicesProvisionHelper::setFirebaseJsonMember(
+        slashed(projectRoot), "auth", buildAuthProvidersSection(displayName, firebaseProjectId, redirectUris, email));
+}
+
+void FirebaseFlutterfireSetupHelper::writeRemoteConfig(const QString& appVersion, const QString& projectRoot)
+{
+    const QString root = slashed(projectRoot);
+    // The section first: an unreadable firebase.json stops before any file is written.
+    FirebaseServicesProvisionHelper::setFirebaseJsonMember(root, "remoteconfig",
+                                                           json{{"template", "remoteconfig.template.json"}});
+    AtomicFileWriter::replaceKeepingAttributes(root + u"/remoteconfig.template.json"_s,
+                                               QByteArray::fromStdString(buildRemoteConfigTemplate(appVersion).dump(2)));
+}
+
 QCoro::Task<FirebaseCliResult> FirebaseFlutterfireSetupHelper::deployRemoteConfigBootstrap(QString firebaseProjectId,
                                                                                            QString projectRoot)
 {
     const QString root = slashed(projectRoot);
     try {
-        AtomicFileWriter::replaceKeepingAttributes(
-            root + u"/remoteconfig.template.json"_s,
-            QByteArray::fromStdString(buildRemoteConfigTemplate(readPubspecVersion(root)).dump(2)));
+        writeRemoteConfig(readPubspecVersion(root), root);
     } catch (const std::exception& error) {
         co_return FirebaseCliResult{1, QString(), ErrorText::of(error)};
     }
-    if (auto refused = setMember(root, "remoteconfig", json{{"template", "remoteconfig.template.json"}}))
-        co_return *refused;
     auto deploying = FirebaseCliHelper::deployRemoteConfig(firebaseProjectId, root);
     co_return co_await deploying;
 }

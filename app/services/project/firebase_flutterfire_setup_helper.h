@@ -46,6 +46,13 @@ public:
                                                                QStringList platforms, QStringList appLabels,
                                                                QString projectRoot);
 
+    // Each throws FirebaseJsonUnreadable for a firebase.json that is not a
+    // JSON object, std::runtime_error when a file cannot be written.
+    static void writeAuthSection(const QString& displayName, const QString& firebaseProjectId, bool redirectUris,
+                                 const QString& projectRoot, const QString& email);
+    // remoteconfig.template.json (replaced) and the "remoteconfig" section.
+    static void writeRemoteConfig(const QString& appVersion, const QString& projectRoot);
+
     static nlohmann::ordered_json buildAuthProvidersSection(const QString& displayName, const QString& firebaseProjectId,
                                                             bool redirectUris, const QString& email);
     static QCoro::Task<FirebaseCliResult> deployAuthProvidersForProject(QString displayName, QString firebaseProjectId,

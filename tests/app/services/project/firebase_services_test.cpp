@@ -369,6 +369,7 @@ TEST_F(FirebaseProvisioning, TheAuthDeployDropsRedirectsAfterADuplicateAndKeepsO
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.stderrText.contains("firebase.json is not valid JSON"));
     EXPECT_EQ(readFile(path("firebase.json")), QByteArray("[1,"));
+    EXPECT_FALSE(QFileInfo::exists(path("remoteconfig.template.json")));
     EXPECT_TRUE(cli.calls().isEmpty());
 }
 
