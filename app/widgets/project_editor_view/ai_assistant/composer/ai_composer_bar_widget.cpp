@@ -324,6 +324,8 @@ AiAssistantComposerBarWidget::AiAssistantComposerBarWidget(AiComposerBarAssistan
     fieldRow->addWidget(m_field);
     box->addLayout(fieldRow);
     connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (m_mentions->isPutting())
+            return;
         m_mentions->afterCaretMove();
         syncSlashTrigger();
     });
@@ -437,6 +439,8 @@ void AiAssistantComposerBarWidget::refresh()
 
 void AiAssistantComposerBarWidget::handlePromptChanged(const QString&)
 {
+    if (m_mentions->isPutting())
+        return; // the edit being handled reports the final text
     // The mention rules may keep a token whole, refuse the edit or add a blank.
     const QString text = m_mentions->afterEdit().text;
     reportPromptText(text);

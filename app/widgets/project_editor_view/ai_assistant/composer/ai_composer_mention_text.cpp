@@ -11,6 +11,7 @@
 #include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -122,6 +123,7 @@ AiComposerMentionField::AiComposerMentionField(OrvaneTextField& field, QObject* 
       m_highlighter(new AiComposerMentionHighlighter(m_editor->document())), m_last(field.value())
 {
     m_editor->viewport()->installEventFilter(this);
+    m_editor->installEventFilter(this);
     repaint();
 }
 
@@ -151,7 +153,28 @@ std::optional<AiComposerTextRange> AiComposerMentionField::editExclusionFor(cons
 void AiComposerMentionField::put(const TextEditingValue& value)
 {
     m_putting = true;
-    m_field.setValue(value);
+    // The changed span only, as one edit of the document: the user's undo
+    // history stays (one undo brings back what the rules replaced).
+    const QString current = m_editor->toPlainText();
+    if (current != value.text) {
+        int start = 0;
+        const int limit = int(std::min(current.size(), value.text.size()));
+        while (start < limit && current[start] == value.text[start])
+            ++start;
+        int oldEnd = int(current.size());
+        int newEnd = int(value.text.size());
+        while (oldEnd > start && newEnd > start && current[oldEnd - 1] == value.text[newEnd - 1]) {
+            --oldEnd;
+            --newEnd;
+        }
+        QTextCursor cursor(m_editor->document());
+        cursor.beginEditBlock();
+        cursor.setPosition(start);
+        cursor.setPosition(oldEnd, QTextCursor::KeepAnchor);
+        cursor.insertText(value.text.mid(start, newEnd - start));
+        cursor.endEditBlock();
+    }
+    m_field.setValue(value); // the text is the same now: only the selection is set
     m_putting = false;
 }
 
@@ -161,7 +184,7 @@ TextEditingValue AiComposerMentionField::afterEdit()
         return m_field.value();
     const TextEditingValue next = m_field.value();
     TextEditingValue result = next;
-    if (next.text != m_last.text && !Mention::isBulkEdit(next, m_last))
+    if (next.text != m_last.text && !m_undoing && !Mention::isBulkEdit(next, m_last))
         result = Mention::normalizeEdit(editExclusionFor(next), next, m_last);
     if (result != next)
         put(result);
@@ -215,6 +238,22 @@ void AiComposerMentionField::repaint()
 
 bool AiComposerMentionField::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_editor && event->type() == QEvent::KeyPress) {
+        // Undo and redo give back earlier texts as they were: the rules,
+        // which would read them as new typing, leave them alone.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool undo = key->matches(QKeySequence::Undo);
+        if (undo || key->matches(QKeySequence::Redo)) {
+            m_undoing = true;
+            if (undo)
+                m_editor->undo();
+            else
+                m_editor->redo();
+            m_undoing = false;
+            return true;
+        }
+        return false;
+    }
     if (watched != m_editor->viewport())
         return false;
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease) {

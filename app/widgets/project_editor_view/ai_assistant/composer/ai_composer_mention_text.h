@@ -73,6 +73,9 @@ public:
     void resync();
     void setPendingAttachments(const QList<ChatPendingAttachmentModel>& attachments);
 
+    // While the rules put their value into the field (its change signals
+    // then belong to the edit being handled).
+    bool isPutting() const { return m_putting; }
     // The tokens drawn as pills now.
     const QList<AiComposerMentionToken>& pills() const { return m_highlighter->tokens(); }
     // The trigger being typed at the value's caret, unless the caret touches a committed token.
@@ -94,6 +97,7 @@ private:
     AiComposerAttachmentLookup m_lookup;
     TextEditingValue m_last;
     bool m_putting = false;
+    bool m_undoing = false;
 };
 
 // The read-only text of a sent message with its tokens as pills.

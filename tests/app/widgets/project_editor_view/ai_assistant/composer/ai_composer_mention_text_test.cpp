@@ -65,6 +65,10 @@ TEST_F(MentionFieldTest, KeysTreatATokenAsOneUnit)
     EXPECT_EQ(text(), QStringLiteral("Fix  now"));
     EXPECT_EQ(caret(), 4);
     EXPECT_EQ(assistant.text, QStringLiteral("Fix  now")); // the assistant holds the kept text
+    // Undo brings the token back: what the rules removed, then the deleted character.
+    QTest::keyClick(field(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(field(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), QStringLiteral("Fix @lib/main.dart now"));
 
     setText(QStringLiteral("@lib/main.dart"), 14);
     QTest::keyClicks(field(), QStringLiteral("x"));
