@@ -12,6 +12,8 @@
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -186,6 +188,25 @@ protected:
     }
 
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            for (int i = 0; i < m_menu.m_items.size(); ++i) {
+                if (pinRect(i).contains(help->pos())) {
+                    const bool pinned = m_menu.m_pinned.contains(*m_menu.m_items[i].projectId);
+                    QToolTip::showText(help->globalPos(),
+                                       pinned ? QStringLiteral("Unpin project") : QStringLiteral("Pin project"), this);
+                    return true;
+                }
+            }
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        return QWidget::event(event);
+    }
 
     void mouseReleaseEvent(QMouseEvent* event) override
     {
