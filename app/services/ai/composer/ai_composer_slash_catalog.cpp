@@ -422,7 +422,10 @@ QList<AiComposerSlashItem> build(const AiComposerSlashCatalogInputs& in)
 
     const auto keyOf = [&](const AiComposerSlashItem& item) {
         const QString trimmed = item.path ? jsTrim(*item.path) : QString();
-        if (trimmed.isEmpty())
+        // A project scope is keyed by its id: "Active editor file" carries
+        // the active path for its subtitle, yet it is a scope of its own and
+        // never gives way to the file row of that path.
+        if (trimmed.isEmpty() || item.category == Category::project)
             return QStringLiteral("id:") + item.id;
         const QString path = resolvePath(trimmed, known, in.projectRoot);
         if (item.category == Category::otherProjects && item.projectId && !item.projectId->isEmpty())

@@ -69,6 +69,16 @@ TEST(AiComposerSlashCatalog, SlashRowsComeInSectionOrderWithMergedDuplicates)
     EXPECT_FALSE(active->path);
     EXPECT_EQ(find(rows, "project:tabs")->subtitle, QStringLiteral("No open tabs"));
     EXPECT_EQ(find(rows, "cmd:multitask")->insertText, QStringLiteral("1. \n2. \n3. "));
+
+    // With a file open, the active-file scope stays beside that file's own row.
+    AiComposerSlashCatalogInputs open = smallProject();
+    open.activeFilePath = QStringLiteral("lib/main.dart");
+    open.openTabPaths = {QStringLiteral("lib/main.dart")};
+    const QList<AiComposerSlashItem> withFile = AiComposerSlashCatalog::build(open);
+    ASSERT_TRUE(find(withFile, "project:active"));
+    EXPECT_EQ(find(withFile, "project:active")->subtitle, QStringLiteral("lib/main.dart"));
+    EXPECT_EQ(find(withFile, "project:tabs")->subtitle, QStringLiteral("1 open"));
+    EXPECT_TRUE(find(withFile, "file:lib/main.dart"));
 }
 
 TEST(AiComposerSlashCatalog, QueryFilterWordsAndCommandsByProjectType)
