@@ -86,6 +86,7 @@
 #include "widgets/preview/preview_url_with_copy_screenshots.h"
 #include "view/accounting_view/accounting_view_screenshots.h"
 #include "view/billing_view/billing_view_screenshots.h"
+#include "view/publish_view/publish_view_screenshots.h"
 #include "widgets/preview/preview_views_screenshots.h"
 #include "widgets/project_editor_view/docs_preview/docs_preview_screenshots.h"
 #include "widgets/popup/firebase_sign_in_screenshots.h"
@@ -222,7 +223,7 @@ void registerOwnScreenshotViews()
 {
     using AppMain::registerScreenshotView;
     const ScreenshotViews lists[] = {KitGalleryView::screenshotViews(), runtimeSetupScreenshotViews(),
-                                     accountingScreenshotViews(), billingScreenshotViews(),
+                                     accountingScreenshotViews(), billingScreenshotViews(), publishScreenshotViews(),
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
                                      roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(), previewUrlWithCopyScreenshotViews(), deviceManagerScreenshotViews(), previewViewsScreenshotViews(), docsPreviewScreenshotViews(), popupDialogScreenshotViews(), firebaseSignInScreenshotViews(),
                                      aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(),

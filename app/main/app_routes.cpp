@@ -13,6 +13,7 @@
 #include "view/loading/loading_old_app_version_view.h"
 #include "view/multi_account_view/multi_account_view.h"
 #include "view/project_editor_view/project_editor_view.h"
+#include "view/publish_view/publish_view.h"
 #include "view/sign_in_view/sign_in_view.h"
 
 namespace AppRouteTable {
@@ -32,6 +33,7 @@ QMap<QString, OrvaneNavigator::PageBuilder> routes()
                  [](const QVariant& arguments) -> QWidget* { return CreateProjectView::create(arguments); });
     table.insert(AppRoutes::billingView, [](const QVariant&) -> QWidget* { return BillingViewLeast::create(); });
     table.insert(AppRoutes::accountingView, [](const QVariant&) -> QWidget* { return AccountingView::create(); });
+    table.insert(AppRoutes::publishView, [](const QVariant&) -> QWidget* { return PublishView::create(); });
     table.insert(AppRoutes::dashboardView, [](const QVariant&) -> QWidget* { return DashboardView::create(); });
     table.insert(AppRoutes::maintenanceView, [](const QVariant&) -> QWidget* { return LoadingMaintenanceView::create(); });
     table.insert(AppRoutes::noInternetView, [](const QVariant&) -> QWidget* { return LoadingNoInternetView::create(); });

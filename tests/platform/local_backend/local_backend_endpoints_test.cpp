@@ -320,4 +320,25 @@ TEST_F(BackendEndpointsTest, OtherEndpointsAreUnimplemented)
     EXPECT_EQ(outcome(Services::instance().adminSetUserBanned("someone", true)), "unimplemented");
 }
 
+// Publishing and purchases need the cloud: with the embedded backend their
+// endpoints refuse, and the screens say so.
+TEST_F(BackendEndpointsTest, HostingAndCheckoutEndpointsAreUnimplemented)
+{
+    signIn("ada@example.com");
+    Services& services = Services::instance();
+    const std::pair<const char*, QString> cases[] = {
+        {"publishProjectSite", outcome(services.publishProjectSite("p1", "r1", QString(64, QLatin1Char('a')), 10))},
+        {"unpublishProjectSite", outcome(services.unpublishProjectSite("p1"))},
+        {"rollbackProjectSite", outcome(services.rollbackProjectSite("p1"))},
+        {"getSiteHostingStatus", outcome(services.getSiteHostingStatus("p1"))},
+        {"searchDomains", outcome(services.searchDomains("shop"))},
+        {"transferOwnedDomainOut", outcome(services.transferOwnedDomainOut("p1"))},
+        {"createTokenCheckout", outcome(services.createTokenCheckout(20))},
+        {"createAiSubscriptionCheckout", outcome(services.createAiSubscriptionCheckout("pro", "monthly"))},
+        {"createHostingCheckout", outcome(services.createHostingCheckout("p1", "Shop", "monthly"))},
+    };
+    for (const auto& [name, answer] : cases)
+        EXPECT_EQ(answer, "unimplemented") << name;
+}
+
 } // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// The publishing screen ("/PublishView"): its top bar with the back action, the
+// title "Publish" and, with the embedded backend, the notice that publishing is
+// not available.
+
+#include <QWidget>
+
+#include <functional>
+
+class BackDestinationSource;
+class ControllerHosting;
+class ControllerPublish;
+
+class PublishView : public QWidget {
+    Q_OBJECT
+public:
+    static PublishView* create();
+
+    // The site tab's hosting controller and the screen's controller come from the container.
+    PublishView(ControllerPublish& publish, ControllerHosting& hosting, BackDestinationSource& backSource,
+                std::function<void()> onBack, QWidget* parent = nullptr);
+
+    static QString unavailableText();
+
+    ControllerPublish& publishController() const { return m_publish; }
+    ControllerHosting& hostingController() const { return m_hosting; }
+
+private:
+    ControllerPublish& m_publish;
+    ControllerHosting& m_hosting;
+};
