@@ -3,7 +3,7 @@
 #include "infra/navigation_service/app_routes.h"
 #include "view/account_banned_view/account_banned_view.h"
 #include "view/accounting_view/accounting_view.h"
-#include "view/billing_view/billing_view_least.h"
+#include "view/billing_view/billing_view.h"
 #include "view/complete_profile_view/complete_profile_view.h"
 #include "view/create_project_view/create_project_view.h"
 #include "view/dashboard_view/dashboard_view.h"
@@ -31,7 +31,9 @@ QMap<QString, OrvaneNavigator::PageBuilder> routes()
     // The create screen: a resume when the arguments are a CreateProjectResumeArgs.
     table.insert(AppRoutes::createProjectView,
                  [](const QVariant& arguments) -> QWidget* { return CreateProjectView::create(arguments); });
-    table.insert(AppRoutes::billingView, [](const QVariant&) -> QWidget* { return BillingViewLeast::create(); });
+    table.insert(AppRoutes::billingView, [](const QVariant&) -> QWidget* { return BillingView::create(); });
+    table.insert(AppRoutes::billingSubscriptionsView,
+                 [](const QVariant&) -> QWidget* { return BillingSubscriptionsView::create(); });
     table.insert(AppRoutes::accountingView, [](const QVariant&) -> QWidget* { return AccountingView::create(); });
     table.insert(AppRoutes::publishView, [](const QVariant&) -> QWidget* { return PublishView::create(); });
     table.insert(AppRoutes::dashboardView, [](const QVariant&) -> QWidget* { return DashboardView::create(); });

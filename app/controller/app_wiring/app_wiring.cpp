@@ -3,6 +3,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/accounting_controller/controller_accounting.h"
 #include "controller/app_wiring/account_app_dependencies.h"
+#include "controller/billing_controller/controller_billing.h"
 #include "controller/app_wiring/accounting_wiring.h"
 #include "controller/app_wiring/collaboration_wiring.h"
 #include "controller/app_wiring/config_wiring.h"
@@ -34,6 +35,8 @@ void AppWiring::install(ProviderContainer& container)
     container.define(controllerAccount, [] { return ControllerAccount::forApplication(accountAppDependencies()); });
     container.define(accountingController,
                      [] { return std::make_unique<ControllerAccounting>(accountingNeighbours()); });
+    // The wallet reads the same billing collections as the accounting screen.
+    container.define(billingController, [] { return std::make_unique<ControllerBilling>(accountingNeighbours().documents); });
     container.define(navigatorController, [] { return std::make_unique<ControllerNavigator>(navigatorNeighbours()); });
     container.define(configController, [] { return std::make_unique<ControllerConfig>(configNeighbours()); });
     container.define(networkController, [] { return std::make_unique<ControllerNetwork>(networkNeighbours()); });

@@ -70,6 +70,8 @@ ProjectEditorView::ProjectEditorView(QWidget* parent, Bootstrap bootstrap)
         GuardedScope::start(appContainer().read(navigatorController).openSupportView(
             this, std::nullopt, project ? std::optional<QString>(project->uid) : std::nullopt));
     });
+    connect(m_modeBar, &IdeSessionModeBarWidget::billingRequested, this,
+            [this] { appContainer().read(navigatorController).goToBillingView(this); });
     connect(m_modeBar, &IdeSessionModeBarWidget::firebaseRequested, this, [] { FirebaseConsoleLauncherLeast::openConsole(); });
     connect(m_modeBar, &IdeSessionModeBarWidget::settingsRequested, this, [this] {
         GuardedScope::start(showIdeSettingsDialog(this, appContainer().read(projectController).selectedProject()));
@@ -255,6 +257,8 @@ void ProjectEditorView::refreshModeBar()
     inputs.title = inputs.project ? inputs.project->name : QString();
     const auto& user = appContainer().read(controllerAccount).userModel();
     inputs.signedInUid = user ? user->uid() : QString();
+    if (user)
+        inputs.tokenBalance = user->tokenBalance;
     inputs.routeStack = appContainer().read(navigatorController).routeStack();
     inputs.supportUnread = appContainer().read(supportController).hasSupportUnread();
     m_modeBar->setInputs(inputs);

@@ -1,4 +1,5 @@
 #include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
+#include "widgets/billing/ide_token_balance_chip_widget.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_toolbar_widget.h"
 #include "widgets/project_editor_view/project_editor_presence_eye_widget.h"
 
@@ -115,6 +116,10 @@ IdeSessionModeBarWidget::IdeSessionModeBarWidget(QWidget* parent) : QWidget(pare
     row->addWidget(m_publish);
     row->addWidget(m_support);
     row->addWidget(m_firebase);
+    row->addSpacing(6);
+    m_tokenChip = new IdeTokenBalanceChipWidget(false, this);
+    connect(m_tokenChip, &IdeTokenBalanceChipWidget::openRequested, this, &IdeSessionModeBarWidget::billingRequested);
+    row->addWidget(m_tokenChip);
     row->addSpacing(8);
     row->addWidget(m_settings);
     setInputs({});
@@ -139,6 +144,7 @@ void IdeSessionModeBarWidget::setInputs(const IdeSessionModeBarInputs& inputs)
     m_support->setVisible(m_content.showsProjectActions);
     m_settings->setVisible(m_content.showsProjectActions);
     m_firebase->setVisible(m_content.showsFirebase);
+    m_tokenChip->setBalance(inputs.tokenBalance);
     m_publish->setToolTip(m_content.publishTooltip);
     m_publish->setStyleSheet(buttonStyle(ThemeHelper::textSecondary.toQColor().rgba()));
     // Dimmed and inert for everyone but the owner.

@@ -24,6 +24,8 @@ struct IdeSessionModeBarInputs {
     QString signedInUid;
     QStringList routeStack;
     bool supportUnread = false;
+    // The signed-in user's AI token balance; none while nobody is signed in.
+    std::optional<qint64> tokenBalance;
 };
 
 struct IdeSessionModeBarContent {
@@ -40,6 +42,8 @@ struct IdeSessionModeBarContent {
     static IdeSessionModeBarContent from(const IdeSessionModeBarInputs& inputs);
 };
 
+class IdeTokenBalanceChipWidget;
+
 class IdeSessionModeBarWidget : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +56,7 @@ public:
     const IdeSessionModeBarContent& content() const { return m_content; }
     QToolButton* publishButton() const { return m_publish; }
     QToolButton* supportButton() const { return m_support; }
+    IdeTokenBalanceChipWidget* tokenChip() const { return m_tokenChip; }
     OrvaneToolbarBackButton* backButton() const { return m_back; }
     ProjectEditorPresenceEyeWidget* presenceEye() const { return m_eye; }
     CloudSyncToolbarWidget* saveChip() const { return m_saveChip; }
@@ -63,6 +68,7 @@ Q_SIGNALS:
     void supportRequested();
     void firebaseRequested();
     void settingsRequested();
+    void billingRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -77,6 +83,7 @@ private:
     QToolButton* m_support;
     QToolButton* m_firebase;
     QToolButton* m_settings;
+    IdeTokenBalanceChipWidget* m_tokenChip;
     QWidget* m_unreadDot;
     // The save chip of the open project (built with the first project).
     CloudSyncToolbarWidget* m_saveChip = nullptr;

@@ -1,5 +1,6 @@
 #include "app/controller/accounting_controller/accounting_fakes.h"
 #include "controller/accounting_controller/controller_accounting.h"
+#include "controller/billing_controller/controller_billing.h"
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/navigator_controller/controller_navigator.h"
@@ -10,10 +11,14 @@
 #include "main/app_routes.h"
 #include "orvane/platform/plugin_registry.h"
 #include "support/coro_test.h"
+#include "support/process_wait.h"
 #include "support/scoped_time_zone.h"
 #include "view/accounting_view/accounting_view.h"
-#include "view/billing_view/billing_view_least.h"
+#include "view/billing_view/billing_view.h"
 #include "widgets/accounting_view/accounting_panels.h"
+#include "widgets/billing/billing_empty_state_widget.h"
+#include "widgets/billing/ide_token_balance_chip_widget.h"
+#include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -214,6 +219,7 @@ protected:
     {
         ControllerAccount::Testing::holdUserModel(appContainer().read(controllerAccount), std::nullopt);
         appContainer().read(accountingController).cancelStream();
+        appContainer().read(billingController).stop();
         orvane::platform::PluginRegistry::instance().unregisterService<DocumentStore>();
     }
     void put(const QString& path, const QVariantMap& data) { ASSERT_TRUE(runTask(service->setDocument(path, data)).ok()); }
@@ -240,7 +246,7 @@ TEST_F(AccountingThroughTheApplication, AnAccountantOpensItFromBillingsAndSeesTh
 {
     put("Users/acc1", {{"userRole", "accountant"}});
     const auto billing = openRoute(AppRoutes::billingView);
-    auto* button = static_cast<BillingViewLeast*>(billing.get())->accountingButton();
+    auto* button = static_cast<BillingView*>(billing.get())->accountingButton();
     ASSERT_TRUE(button);
     button->click();
     EXPECT_EQ(appContainer().read(navigatorController).routeStack().last(), AppRoutes::accountingView);
@@ -268,7 +274,97 @@ TEST_F(AccountingThroughTheApplication, TheStoreRefusesTheReadsToAnAccountItDoes
 
     UserModel member;
     ControllerAccount::Testing::holdUserModel(appContainer().read(controllerAccount), member);
-    EXPECT_FALSE(static_cast<BillingViewLeast*>(openRoute(AppRoutes::billingView).get())->accountingButton());
+    EXPECT_FALSE(static_cast<BillingView*>(openRoute(AppRoutes::billingView).get())->accountingButton());
+}
+
+// The wallet over the same store: a member sees only their own rows, newest
+// first, and their own subscriptions; another user's records stay out.
+using WalletThroughTheApplication = AccountingThroughTheApplication;
+
+UserModel memberWithBalance(const QString& uid, qint64 balance)
+{
+    UserModel member;
+    UserProvider provider;
+    provider.uid = uid;
+    member.userProvider = provider;
+    member.tokenBalance = balance;
+    return member;
+}
+
+TEST_F(WalletThroughTheApplication, AMemberSeesTheirBalanceOwnLedgerNewestFirstAndOwnSubscriptions)
+{
+    orvane::platform::PluginRegistry::instance().registerService<DocumentStore>(
+        backend->storeActingAs(ActingUser::user("u2")));
+    put("Billing/commerce/TransactionHistory/a",
+        {{"userUid", "u2"}, {"type", "aiDebit"}, {"amount", -250}, {"createdAt", march5.addDays(-2)}});
+    put("Billing/commerce/TransactionHistory/b",
+        {{"userUid", "u2"}, {"type", "credit"}, {"category", "token"}, {"amount", 5000}, {"usdAmount", 12.5},
+         {"createdAt", march5}});
+    put("Billing/commerce/TransactionHistory/broken", {{"userUid", "u2"}, {"type", "credit"}, {"createdAt", "soon"}});
+    put("Billing/commerce/Subscriptions/mine",
+        {{"userUid", "u2"}, {"type", "hosting"}, {"period", "annual"}, {"usdAmount", 90}, {"createdAt", march5},
+         {"renewDate", march5.addDays(300)}});
+    ControllerAccount::Testing::holdUserModel(appContainer().read(controllerAccount), memberWithBalance("u2", 125000));
+
+    const auto screen = openRoute(AppRoutes::billingView);
+    auto* view = static_cast<BillingView*>(screen.get());
+    ASSERT_TRUE(waitUntil([&] { return view->bodyState() == QStringLiteral("content"); }));
+    const ControllerBilling& wallet = appContainer().read(billingController);
+    ASSERT_EQ(wallet.ledger().size(), 2); // u1's row and the unreadable one stay out
+    EXPECT_EQ(wallet.ledger().at(0).id, "b");
+    EXPECT_EQ(wallet.ledger().at(1).id, "a");
+    EXPECT_FALSE(view->accountingButton());
+    const QStringList shown = texts(*view);
+    EXPECT_TRUE(shown.contains("125,000 tokens"));
+    EXPECT_TRUE(shown.contains(BillingScreen::purchasesUnavailableText()));
+    EXPECT_TRUE(shown.contains("Token purchases"));
+    EXPECT_TRUE(shown.contains("$12.50"));
+
+    view->subscriptionsButton()->click();
+    EXPECT_EQ(appContainer().read(navigatorController).routeStack().last(), AppRoutes::billingSubscriptionsView);
+    const auto subscriptions = openRoute(AppRoutes::billingSubscriptionsView);
+    ASSERT_TRUE(waitUntil([&] {
+        return static_cast<BillingSubscriptionsView*>(subscriptions.get())->bodyState() == QStringLiteral("content");
+    }));
+    ASSERT_EQ(wallet.subscriptions().size(), 1);
+    EXPECT_TRUE(texts(*subscriptions).contains("$90 / year"));
+}
+
+TEST_F(WalletThroughTheApplication, AUserWithoutRecordsSeesTheEmptyStates)
+{
+    orvane::platform::PluginRegistry::instance().registerService<DocumentStore>(
+        backend->storeActingAs(ActingUser::user("u3")));
+    ControllerAccount::Testing::holdUserModel(appContainer().read(controllerAccount), memberWithBalance("u3", 0));
+    const auto subscriptions = openRoute(AppRoutes::billingSubscriptionsView);
+    auto* view = static_cast<BillingSubscriptionsView*>(subscriptions.get());
+    ASSERT_TRUE(waitUntil([&] { return view->bodyState() == QStringLiteral("empty"); }));
+    ASSERT_NE(view->findChild<BillingEmptyStateWidget*>(), nullptr);
+    EXPECT_EQ(view->findChild<BillingEmptyStateWidget*>()->title(), "No subscriptions");
+}
+
+// The editor's token chip shows the balance only while someone is signed in,
+// and asks for the wallet when clicked.
+TEST(IdeTokenBalanceChip, FollowsTheSignedInBalanceAndOpensTheWallet)
+{
+    IdeSessionModeBarWidget bar;
+    int opened = 0;
+    QObject::connect(&bar, &IdeSessionModeBarWidget::billingRequested, [&] { ++opened; });
+    IdeSessionModeBarInputs inputs;
+    bar.setInputs(inputs);
+    EXPECT_TRUE(bar.tokenChip()->isHidden());
+
+    inputs.signedInUid = QStringLiteral("u2");
+    inputs.tokenBalance = 125000;
+    bar.setInputs(inputs);
+    EXPECT_FALSE(bar.tokenChip()->isHidden());
+    EXPECT_EQ(bar.tokenChip()->text(), "125,000 tokens");
+    bar.tokenChip()->click();
+    EXPECT_EQ(opened, 1);
+
+    const std::pair<qint64, const char*> compact[] = {{999, "999"}, {1500, "1.5K"}, {125000, "125K"},
+                                                      {2000000, "2M"}, {-1200, "\u22121.2K"}};
+    for (const auto& [balance, label] : compact)
+        EXPECT_EQ(IdeTokenBalanceChipWidget::label(balance, true), QString::fromUtf8(label)) << balance;
 }
 
 } // namespace
