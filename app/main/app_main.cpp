@@ -71,7 +71,7 @@
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/popup/local_account_chooser_dialog.h"
 #include "widgets/popup/runtime_licence_dialog.h"
-#include "widgets/popup/support_access_mode_dialog_least.h"
+#include "widgets/popup/support_access_mode_dialog.h"
 #include "widgets/project_editor_view/editor_highlight_gallery_view.h"
 #include "main/editor_screen_screenshots.h"
 #include "main/explorer_screenshots.h"
@@ -86,7 +86,7 @@
 #include "widgets/preview/preview_url_with_copy_screenshots.h"
 #include "view/accounting_view/accounting_view_screenshots.h"
 #include "view/billing_view/billing_view_screenshots.h"
-#include "view/publish_view/publish_view_screenshots.h"
+#include "main/subview_screenshots.h"
 #include "widgets/preview/preview_views_screenshots.h"
 #include "widgets/project_editor_view/docs_preview/docs_preview_screenshots.h"
 #include "widgets/popup/firebase_sign_in_screenshots.h"
@@ -223,7 +223,7 @@ void registerOwnScreenshotViews()
 {
     using AppMain::registerScreenshotView;
     const ScreenshotViews lists[] = {KitGalleryView::screenshotViews(), runtimeSetupScreenshotViews(),
-                                     accountingScreenshotViews(), billingScreenshotViews(), publishScreenshotViews(),
+                                     accountingScreenshotViews(), billingScreenshotViews(), subviewScreenshotViews(),
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
                                      roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(), previewUrlWithCopyScreenshotViews(), deviceManagerScreenshotViews(), previewViewsScreenshotViews(), docsPreviewScreenshotViews(), popupDialogScreenshotViews(), firebaseSignInScreenshotViews(),
                                      aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(),

@@ -11,10 +11,12 @@
 #include "view/loading/loading_maintenance_view.h"
 #include "view/loading/loading_no_internet_view.h"
 #include "view/loading/loading_old_app_version_view.h"
+#include "view/marketplace_view/marketplace_view.h"
 #include "view/multi_account_view/multi_account_view.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "view/publish_view/publish_view.h"
 #include "view/sign_in_view/sign_in_view.h"
+#include "view/support_view/support_view.h"
 
 namespace AppRouteTable {
 
@@ -36,6 +38,10 @@ QMap<QString, OrvaneNavigator::PageBuilder> routes()
                  [](const QVariant&) -> QWidget* { return BillingSubscriptionsView::create(); });
     table.insert(AppRoutes::accountingView, [](const QVariant&) -> QWidget* { return AccountingView::create(); });
     table.insert(AppRoutes::publishView, [](const QVariant&) -> QWidget* { return PublishView::create(); });
+    table.insert(AppRoutes::marketplaceView, [](const QVariant&) -> QWidget* { return MarketplaceView::create(); });
+    // The support desk: the project to select when the arguments are its id.
+    table.insert(AppRoutes::supportView,
+                 [](const QVariant& arguments) -> QWidget* { return SupportView::create(arguments); });
     table.insert(AppRoutes::dashboardView, [](const QVariant&) -> QWidget* { return DashboardView::create(); });
     table.insert(AppRoutes::maintenanceView, [](const QVariant&) -> QWidget* { return LoadingMaintenanceView::create(); });
     table.insert(AppRoutes::noInternetView, [](const QVariant&) -> QWidget* { return LoadingNoInternetView::create(); });

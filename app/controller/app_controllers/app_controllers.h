@@ -23,6 +23,7 @@ inline constexpr ChangeNotifierProvider<class ControllerIdeSettings> ideSettings
 inline constexpr ChangeNotifierProvider<class ControllerAiAssistant> aiAssistantController{"aiAssistantController"};
 inline constexpr ChangeNotifierProvider<class ControllerSupport> supportController{"supportController"};
 inline constexpr ChangeNotifierProvider<class ControllerBilling> billingController{"billingController"};
+inline constexpr ChangeNotifierProvider<class ControllerMarketplace> marketplaceController{"marketplaceController"};
 inline constexpr ChangeNotifierProvider<class ControllerHosting> hostingController{"hostingController"};
 inline constexpr ChangeNotifierProvider<class ControllerPublish> publishController{"publishController"};
 inline constexpr ChangeNotifierProvider<class ControllerAccounting> accountingController{"accountingController"};

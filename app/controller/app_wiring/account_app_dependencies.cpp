@@ -12,7 +12,7 @@
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
 #include "controller/roadmap_controller/controller_roadmap_least.h"
-#include "controller/support_controller/controller_support_least.h"
+#include "controller/support_controller/controller_support.h"
 #include "orvane/platform/firebase/firebase_auth.h"
 #include "orvane/platform/plugin_registry.h"
 #include "remote/services/services.h"

@@ -15,6 +15,7 @@
 #include "controller/app_wiring/navigator_wiring.h"
 #include "controller/app_wiring/network_wiring.h"
 #include "controller/app_wiring/project_sync_app_neighbours.h"
+#include "controller/app_wiring/support_wiring.h"
 #include "controller/config_controller/controller_config.h"
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/debug_controller/controller_debug.h"
@@ -27,6 +28,7 @@
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
 #include "controller/project_git_controller/controller_project_git.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
+#include "controller/support_controller/controller_support.h"
 
 #include <memory>
 
@@ -37,6 +39,7 @@ void AppWiring::install(ProviderContainer& container)
                      [] { return std::make_unique<ControllerAccounting>(accountingNeighbours()); });
     // The wallet reads the same billing collections as the accounting screen.
     container.define(billingController, [] { return std::make_unique<ControllerBilling>(accountingNeighbours().documents); });
+    container.define(supportController, [] { return std::make_unique<ControllerSupport>(supportNeighbours()); });
     container.define(navigatorController, [] { return std::make_unique<ControllerNavigator>(navigatorNeighbours()); });
     container.define(configController, [] { return std::make_unique<ControllerConfig>(configNeighbours()); });
     container.define(networkController, [] { return std::make_unique<ControllerNetwork>(networkNeighbours()); });

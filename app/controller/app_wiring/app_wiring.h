@@ -8,7 +8,7 @@
 // through it. The program's start installs it (AppMain::installProviders);
 // a test that makes a controller itself hands it fakes instead.
 
-#include "controller/support_controller/controller_support_least.h"
+#include "model/support/support_access_mode.h"
 
 #include <QString>
 

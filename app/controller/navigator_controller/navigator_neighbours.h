@@ -4,7 +4,7 @@
 // screens' analytics. The application's implementations are in
 // controller/app_wiring; tests pass fakes (tests/support/navigator_fakes.h).
 
-#include "controller/support_controller/controller_support_least.h"
+#include "model/support/support_access_mode.h"
 #include "model/account/user_role.h"
 
 #include <QString>

@@ -228,6 +228,11 @@ BillingScreen::~BillingScreen()
     });
 }
 
+ControllerBilling& BillingScreen::controller() const
+{
+    return *m_controller;
+}
+
 void BillingScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

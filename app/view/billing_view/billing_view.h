@@ -30,7 +30,7 @@ protected:
     ~BillingScreen() override;
     void showEvent(QShowEvent* event) override;
 
-    ControllerBilling& controller() const { return *m_controller; }
+    ControllerBilling& controller() const;
     void rebuild();
     virtual QWidget* buildBody(QString& state) = 0;
 

@@ -18,6 +18,7 @@
 #include "widgets/dashboard_view/dashboard_profile_menu_widget.h"
 #include "widgets/dashboard_view/project_card_widget.h"
 #include "widgets/support/dashboard_feedback_fab_widget.h"
+#include "widgets/support/support_unread_toolbar_badge.h"
 #include "widgets/common/orvane_scroll_configuration.h"
 #include "widgets/common/toolbar/orvane_windows_toolbar_window_controls.h"
 
@@ -342,7 +343,7 @@ QWidget* DashboardView::buildTopBar()
                                      [this] { if (m_neighbours.routes) m_neighbours.routes->openSales(); });
     m_supportButton = addToolbarButton(m_rail, QStringLiteral("Support"), QStringLiteral("support_agent"),
                                        [this] { if (m_neighbours.routes) m_neighbours.routes->openSupport(); });
-    m_supportDot = dotOn(m_supportButton);
+    m_supportDot = new SupportUnreadToolbarBadge(m_supportButton);
     addToolbarButton(m_rail, QStringLiteral("Settings"), QStringLiteral("settings"),
                      [this] { if (m_neighbours.dialogs) m_neighbours.dialogs->openSettings(std::nullopt); });
     row->addWidget(m_rail);

@@ -7,7 +7,7 @@
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
-#include "controller/support_controller/controller_support_least.h"
+#include "controller/support_controller/controller_support.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/navigation_service/navigation_service.h"
 #include "services/account/account_profile_setup_helper.h"

@@ -7,7 +7,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/project_controller/controller_project.h"
-#include "controller/support_controller/controller_support_least.h"
+#include "controller/support_controller/controller_support.h"
 #include "infra/app_lifecycle/app_exit_request_hook.h"
 #include "infra/app_lifecycle/app_lifecycle_helper.h"
 #include "infra/crash/guarded_scope.h"

@@ -3,15 +3,12 @@
 // title "Publish" and, with the embedded backend, the notice that publishing is
 // not available.
 
-#include <QWidget>
+#include "widgets/common/placeholder/subview_notice_page.h"
 
-#include <functional>
-
-class BackDestinationSource;
 class ControllerHosting;
 class ControllerPublish;
 
-class PublishView : public QWidget {
+class PublishView : public SubviewNoticePage {
     Q_OBJECT
 public:
     static PublishView* create();

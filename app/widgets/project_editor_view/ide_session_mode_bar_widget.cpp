@@ -1,6 +1,7 @@
 #include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
 #include "widgets/billing/ide_token_balance_chip_widget.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_toolbar_widget.h"
+#include "widgets/support/support_unread_badge_dot.h"
 #include "widgets/project_editor_view/project_editor_presence_eye_widget.h"
 
 #include "model/project/project_type.h"
@@ -102,10 +103,7 @@ IdeSessionModeBarWidget::IdeSessionModeBarWidget(QWidget* parent) : QWidget(pare
     });
     m_support = toolbarButton(QStringLiteral("Support"), QStringLiteral("Support"), this);
     connect(m_support, &QToolButton::clicked, this, &IdeSessionModeBarWidget::supportRequested);
-    m_unreadDot = new QWidget(m_support);
-    m_unreadDot->setFixedSize(7, 7);
-    m_unreadDot->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 3px;")
-                                   .arg(ThemeHelper::primary.css(), ThemeHelper::panel.css()));
+    m_unreadDot = new SupportUnreadBadgeDot(7, ThemeHelper::panel, m_support);
     m_firebase = toolbarButton(QStringLiteral("Firebase"), QStringLiteral("Open Firebase console"), this);
     m_firebase->setStyleSheet(buttonStyle(firebaseColour));
     connect(m_firebase, &QToolButton::clicked, this, &IdeSessionModeBarWidget::firebaseRequested);

@@ -1,14 +1,9 @@
 #include "widgets/support/support_unread_toolbar_badge.h"
 
-#include "infra/theme_helper/theme_helper.h"
-
 #include <QEvent>
-#include <QPainter>
 
-SupportUnreadToolbarBadge::SupportUnreadToolbarBadge(QWidget* button) : QWidget(button)
+SupportUnreadToolbarBadge::SupportUnreadToolbarBadge(QWidget* button) : SupportUnreadBadgeDot(diameter, std::nullopt, button)
 {
-    setFixedSize(diameter, diameter);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
     button->installEventFilter(this);
     move(button->width() - inset - diameter, inset);
     hide();
@@ -23,14 +18,5 @@ bool SupportUnreadToolbarBadge::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parent() && event->type() == QEvent::Resize)
         move(parentWidget()->width() - inset - diameter, inset);
-    return QWidget::eventFilter(watched, event);
-}
-
-void SupportUnreadToolbarBadge::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(ThemeHelper::primary.toQColor());
-    painter.drawEllipse(rect());
+    return SupportUnreadBadgeDot::eventFilter(watched, event);
 }

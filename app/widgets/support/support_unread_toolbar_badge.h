@@ -2,9 +2,9 @@
 // The dot that marks unread support messages on a toolbar button: 7 px, 4 px
 // from the button's top and right edges, shown only while the flag is set.
 
-#include <QWidget>
+#include "widgets/support/support_unread_badge_dot.h"
 
-class SupportUnreadToolbarBadge : public QWidget {
+class SupportUnreadToolbarBadge : public SupportUnreadBadgeDot {
     Q_OBJECT
 public:
     static constexpr int diameter = 7;
@@ -14,6 +14,5 @@ public:
     void setShown(bool shown);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -177,6 +177,22 @@ const QList<Match>& matches()
                     && (constraints.equals.value(QStringLiteral("userUid")) == QVariant(user.uid())
                         || isAccountingStaff(user, read));
          }},
+        // Support tickets: written by the backend only; the owner reads their
+        // own, staff (dev, admin, superadmin) read every ticket.
+        {{QStringLiteral("Support"), QStringLiteral("tickets"), QStringLiteral("SupportTickets"), QStringLiteral("{id}")},
+         [](const RuleRequest& request, const Bindings&) {
+             if (!request.user.isSignedIn() || (request.access != Access::Get && request.access != Access::List))
+                 return false;
+             if (isStaff(request.user, request.read))
+                 return true;
+             return request.before
+                    && request.before->value(QStringLiteral("ownerUid")).toString() == request.user.uid();
+         },
+         [](const ActingUser& user, const Bindings&, const QueryConstraints& constraints, const DocumentReader& read) {
+             return user.isSignedIn()
+                    && (constraints.equals.value(QStringLiteral("ownerUid")) == QVariant(user.uid())
+                        || isStaff(user, read));
+         }},
         // Feedback on the assistant's answers, one document per answer: its
         // author adds it once and may look whether it is there; nobody changes
         // or removes one from the client.

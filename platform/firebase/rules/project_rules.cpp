@@ -20,17 +20,6 @@ const QStringList& ownerOnlyFields()
     return fields;
 }
 
-bool isStaff(const ActingUser& user, const DocumentReader& read)
-{
-    if (!user.isSignedIn() || !read)
-        return false;
-    const auto profile = read(QStringLiteral("Users/") + user.uid());
-    if (!profile)
-        return false;
-    const QString role = profile->value(QStringLiteral("userRole")).toString().toLower();
-    return role == QLatin1String("dev") || role == QLatin1String("admin") || role == QLatin1String("superadmin");
-}
-
 // A member's role as the client reads it, but only for members: a uid
 // listed neither in the members nor in the roles has none.
 Role roleIn(const QVariantMap& project, const QString& uid)
@@ -153,6 +142,17 @@ std::optional<QVariantMap> projectOf(const Bindings& bound, const DocumentReader
 }
 
 } // namespace
+
+bool isStaff(const ActingUser& user, const DocumentReader& read)
+{
+    if (!user.isSignedIn() || !read)
+        return false;
+    const auto profile = read(QStringLiteral("Users/") + user.uid());
+    if (!profile)
+        return false;
+    const QString role = profile->value(QStringLiteral("userRole")).toString().toLower();
+    return role == QLatin1String("dev") || role == QLatin1String("admin") || role == QLatin1String("superadmin");
+}
 
 bool isProjectOwner(const QVariantMap& project, const QString& uid)
 {

@@ -12,6 +12,9 @@
 
 namespace orvane::platform::firebase::rules {
 
+// Staff: dev, admin and superadmin, as the user's own document names the role.
+bool isStaff(const ActingUser& user, const DocumentReader& read);
+
 // Whether `uid` is the owner of `project`, as the client reads its roles.
 bool isProjectOwner(const QVariantMap& project, const QString& uid);
 // Whether `uid` holds a role in `project` (as the document rules read it), and

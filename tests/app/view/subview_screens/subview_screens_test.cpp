@@ -1,17 +1,26 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/publish_controller/controller_publish.h"
+#include "controller/support_controller/controller_support.h"
 #include "infra/navigation_service/app_routes.h"
 #include "infra/window/launch_screen_holder.h"
+#include "main/app_routes.h"
 #include "main/orvane_builder_app.h"
 #include "view/publish_view/publish_view.h"
+#include "view/support_view/support_view.h"
+#include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/popup/support_access_mode_dialog.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 
 #include "support/fake_clock.h"
 #include "support/fake_window_manager.h"
+#include "support/start_task.h"
 
 #include <QLabel>
+#include <QApplication>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +67,48 @@ TEST(PublishScreen, OpensThroughTheNavigatorOnTheSiteTabAndSaysPublishingIsUnava
     navigator.popView(view);
     drainEvents();
     EXPECT_EQ(root->navigator()->pageNames().last(), AppRoutes::multiAccountView);
+}
+
+// The support desk opened with a project selects it once its first frame is up.
+TEST(SupportScreen, OpenedWithAProjectSelectsItAfterTheFirstFrame)
+{
+    FakeClock clock;
+    FakeClockScope clockScope{clock};
+    std::unique_ptr<QWidget> screen(AppRouteTable::routes().value(AppRoutes::supportView)(QStringLiteral("p1")));
+    auto* view = qobject_cast<SupportView*>(screen.get());
+    ASSERT_NE(view, nullptr);
+    ControllerSupport& controller = appContainer().read(supportController);
+    EXPECT_FALSE(controller.selectedProjectId());
+    view->show();
+    drainEvents();
+    EXPECT_EQ(controller.selectedProjectId(), QStringLiteral("p1"));
+    EXPECT_TRUE(texts(*view).contains(SupportView::newTicketsUnavailableText()));
+    controller.selectProject(std::nullopt);
+}
+
+// A staff user's choice of access; closing the dialog chooses nothing.
+TEST(SupportAccessModeDialog, GivesTheChosenModeOrNothing)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    drainEvents();
+    const std::pair<const char*, std::optional<SupportAccessMode>> cases[] = {
+        {"staff", SupportAccessMode::staff}, {"client", SupportAccessMode::client}, {"cancel", std::nullopt}};
+    for (const auto& [button, mode] : cases) {
+        auto answer = startTask(showSupportAccessModeDialog(&window));
+        drainEvents();
+        OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
+        ASSERT_NE(route, nullptr) << button;
+        auto* press = route->findChild<QPushButton*>(QString::fromLatin1(button));
+        ASSERT_NE(press, nullptr) << button;
+        press->click();
+        drainEvents();
+        ASSERT_TRUE(answer->has_value()) << button;
+        EXPECT_EQ(**answer, mode) << button;
+    }
 }
 
 } // namespace

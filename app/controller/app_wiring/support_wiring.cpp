@@ -1,0 +1,47 @@
+#include "controller/app_wiring/support_wiring.h"
+
+#include "controller/account_controller/controller_account.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/support_controller/controller_support.h"
+#include "infra/app_lifecycle/app_lifecycle_helper.h"
+#include "remote/firebase/crud_firestore/crud_firestore.h"
+
+namespace {
+
+class AppSupportTicketStore final : public SupportTicketStore {
+public:
+    Subscription streamTickets(const QList<QueryCondition>& conditions, std::optional<int> limit, Documents onData,
+                               Failure onError) override
+    {
+        return CRUDFirestore::instance().streamDocumentsConditions(
+            ControllerSupport::ticketsCollection, conditions, FirestoreConditionStreamOptions{QString(), true, limit},
+            std::move(onData), [onError = std::move(onError)](const CRUDFirestore::StoreError& error) {
+                if (onError)
+                    onError(error.toString());
+            });
+    }
+};
+
+class AppSupportSession final : public SupportSession {
+public:
+    UserRole signedInRole() override
+    {
+        const auto& user = appContainer().read(controllerAccount).userModel();
+        return user ? user->userRole : UserRole::member;
+    }
+    void addPauseHook(std::function<void()> onPause) override
+    {
+        AppLifecycleHelper::instance().addOnPauseListener(std::move(onPause));
+    }
+    void addResumeHook(std::function<void()> onResume) override
+    {
+        AppLifecycleHelper::instance().addOnResumeListener(std::move(onResume));
+    }
+};
+
+} // namespace
+
+SupportNeighbours AppWiring::supportNeighbours()
+{
+    return {std::make_shared<AppSupportTicketStore>(), std::make_shared<AppSupportSession>()};
+}

@@ -1,0 +1,144 @@
+#include "view/support_view/support_view.h"
+
+#include "controller/account_controller/controller_account.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/app_wiring/navigator_back_destination_source.h"
+#include "controller/navigator_controller/controller_navigator.h"
+#include "controller/support_controller/controller_support.h"
+#include "infra/crash/guarded_scope.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
+#include "widgets/support/support_unread_badge_dot.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* line(const QString& text, int size, QFont::Weight weight, PaletteColor color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font;
+    font.setPixelSize(size);
+    font.setWeight(weight);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color.toQColor());
+    label->setPalette(palette);
+    return label;
+}
+
+QWidget* ticketRow(const SupportTicketModel& ticket, bool staff, QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("supportTicket"));
+    frame->setStyleSheet(QStringLiteral("QFrame#supportTicket { background: %1; border: 1px solid %2; border-radius: 10px; }"
+                                        "QFrame#supportTicket QLabel { background: transparent; border: none; }")
+                             .arg(ThemeHelper::panel.css(), ThemeHelper::outline.css()));
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(10);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(line(ticket.subject, TypeScale::body, QFont::DemiBold, ThemeHelper::text, frame));
+    texts->addWidget(line(ticket.status, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, frame));
+    row->addLayout(texts, 1);
+    if ((staff ? ticket.unreadCount : ticket.ownerUnreadCount) > 0)
+        row->addWidget(new SupportUnreadBadgeDot(8, std::nullopt, frame));
+    return frame;
+}
+
+} // namespace
+
+SupportView* SupportView::create(const QVariant& arguments)
+{
+    const auto& user = appContainer().read(controllerAccount).userModel();
+    const QString project = arguments.toString().trimmed();
+    return new SupportView(appContainer().read(supportController), user ? user->uid() : QString(),
+                           project.isEmpty() ? std::nullopt : std::optional<QString>(project),
+                           NavigatorBackDestinationSource::application(), [] {
+                               ControllerNavigator& navigator = appContainer().read(navigatorController);
+                               navigator.popView(&navigator);
+                           });
+}
+
+QString SupportView::newTicketsUnavailableText()
+{
+    return QStringLiteral("New tickets cannot be opened with the embedded backend.");
+}
+
+SupportView::SupportView(ControllerSupport& controller, QString uid, std::optional<QString> projectId,
+                         BackDestinationSource& backSource, std::function<void()> onBack, QWidget* parent)
+    : SubviewNoticePage(QStringLiteral("supportView"), QStringLiteral("Support"), newTicketsUnavailableText(),
+                        backSource, std::move(onBack), parent),
+      m_controller(&controller), m_uid(std::move(uid)), m_projectId(std::move(projectId))
+{
+    connect(&controller, &ControllerSupport::changed, this, [this] { rebuild(); });
+    rebuild();
+}
+
+SupportView::~SupportView()
+{
+    if (!m_started)
+        return;
+    // Queued behind the disposal: the controller outlives the screen.
+    QPointer<ControllerSupport> controller = m_controller;
+    GuardedScope::post(nullptr, [controller] {
+        if (controller)
+            controller->cancelStreams();
+    });
+}
+
+void SupportView::showEvent(QShowEvent* event)
+{
+    SubviewNoticePage::showEvent(event);
+    if (m_started || !m_controller)
+        return;
+    m_started = true;
+    m_controller->watchTickets(m_uid);
+    // The project is selected once the first frame is up.
+    QPointer<SupportView> self(this);
+    GuardedScope::post(this, [self] {
+        if (self && self->m_controller)
+            self->m_controller->selectProject(self->m_projectId);
+    });
+}
+
+void SupportView::rebuild()
+{
+    if (m_list) {
+        body()->removeWidget(m_list);
+        delete m_list;
+        m_list = nullptr;
+    }
+    if (!m_controller)
+        return;
+    const ControllerSupport& controller = *m_controller;
+    const bool staff = controller.accessMode() == SupportAccessMode::staff;
+    m_list = new QWidget(this);
+    auto* column = new QVBoxLayout(m_list);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(8);
+    QString heading = staff ? QStringLiteral("All tickets (staff)") : QStringLiteral("Your tickets");
+    if (controller.selectedProjectId())
+        heading += QStringLiteral(" \u00b7 project ") + *controller.selectedProjectId();
+    column->addWidget(line(heading, TypeScale::lead, QFont::DemiBold, ThemeHelper::text, m_list));
+    const QList<SupportTicketModel> tickets = controller.visibleTickets();
+    if (!controller.ticketsLoaded()) {
+        m_listState = QStringLiteral("loading");
+        column->addWidget(line(QStringLiteral("Loading\u2026"), TypeScale::body, QFont::Normal, ThemeHelper::textMuted, m_list));
+    } else if (tickets.isEmpty()) {
+        m_listState = QStringLiteral("empty");
+        column->addWidget(line(QStringLiteral("No tickets yet."), TypeScale::body, QFont::Normal, ThemeHelper::textMuted, m_list));
+    } else {
+        m_listState = QStringLiteral("content");
+        for (const SupportTicketModel& ticket : tickets)
+            column->addWidget(ticketRow(ticket, staff, m_list));
+    }
+    column->addStretch(1);
+    body()->addWidget(m_list, 1);
+}

@@ -1,0 +1,52 @@
+#include "widgets/common/placeholder/subview_notice_page.h"
+
+#include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
+#include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* line(const QString& text, int size, QFont::Weight weight, PaletteColor color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font;
+    font.setPixelSize(size);
+    font.setWeight(weight);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color.toQColor());
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+SubviewNoticePage::SubviewNoticePage(const QString& objectName, const QString& title, const QString& notice,
+                                     BackDestinationSource& backSource, std::function<void()> onBack, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(objectName);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ThemeHelper::surface.toQColor());
+    setPalette(palette);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(
+        new OrvaneDashboardSubviewToolbar(std::move(onBack), backSource, nullptr, {}, ThemeHelper::surface, this));
+    m_body = new QVBoxLayout();
+    m_body->setContentsMargins(32, 24, 32, 24);
+    m_body->setSpacing(12);
+    QLabel* heading = line(title, TypeScale::headline, QFont::DemiBold, ThemeHelper::text, this);
+    heading->setObjectName(QStringLiteral("subviewTitle"));
+    m_body->addWidget(heading);
+    QLabel* said = line(notice, TypeScale::lead, QFont::Normal, ThemeHelper::textMuted, this);
+    said->setObjectName(QStringLiteral("subviewNotice"));
+    m_body->addWidget(said);
+    column->addLayout(m_body, 1);
+}
