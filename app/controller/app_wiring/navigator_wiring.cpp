@@ -5,6 +5,7 @@
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/project_controller/controller_project.h"
+#include "controller/support_controller/controller_support.h"
 #include "infra/analytics/product_analytics_helper.h"
 #include "services/account/account_profile_setup_helper.h"
 

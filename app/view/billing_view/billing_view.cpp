@@ -273,22 +273,27 @@ BillingView::BillingView(ControllerBilling& controller, qint64 tokenBalance, boo
                          BackDestinationSource& backSource, std::function<void()> onBack,
                          std::function<void()> openAccounting, std::function<void()> openSubscriptions,
                          QWidget* parent)
-    : BillingScreen(controller, backSource, std::move(onBack),
-                    [&] {
-                        QList<QWidget*> trailing;
-                        m_subscriptionsButton =
-                            toolbarButton(QStringLiteral("Subscriptions"), QStringLiteral("autorenew"),
-                                          std::move(openSubscriptions));
-                        trailing.append(m_subscriptionsButton);
-                        if (showsAccounting) {
-                            m_accounting = toolbarButton(QStringLiteral("Accounting"), QStringLiteral("analytics"),
-                                                         std::move(openAccounting));
-                            trailing.append(m_accounting);
-                        }
-                        return trailing;
-                    }(),
-                    parent),
-      m_balance(tokenBalance)
+    : BillingView(Buttons{toolbarButton(QStringLiteral("Subscriptions"), QStringLiteral("autorenew"),
+                                        std::move(openSubscriptions)),
+                          showsAccounting ? toolbarButton(QStringLiteral("Accounting"), QStringLiteral("analytics"),
+                                                          std::move(openAccounting))
+                                          : nullptr},
+                  controller, tokenBalance, backSource, std::move(onBack), parent)
+{
+}
+
+QList<QWidget*> BillingView::Buttons::trailing() const
+{
+    QList<QWidget*> list{subscriptions};
+    if (accounting)
+        list.append(accounting);
+    return list;
+}
+
+BillingView::BillingView(Buttons buttons, ControllerBilling& controller, qint64 tokenBalance,
+                         BackDestinationSource& backSource, std::function<void()> onBack, QWidget* parent)
+    : BillingScreen(controller, backSource, std::move(onBack), buttons.trailing(), parent),
+      m_accounting(buttons.accounting), m_subscriptionsButton(buttons.subscriptions), m_balance(tokenBalance)
 {
     setObjectName(QStringLiteral("billingView"));
     rebuild();
@@ -333,7 +338,7 @@ QWidget* BillingView::buildBody(QString& state)
     case ControllerBilling::Load::ready:
         if (controller().ledger().isEmpty()) {
             state = QStringLiteral("empty");
-            column->addWidget(new BillingEmptyStateWidget(QStringLiteral("receipt_long"), QStringLiteral("No activity yet"),
+            column->addWidget(new BillingEmptyStateWidget(QStringLiteral("history"), QStringLiteral("No activity yet"),
                                                           QStringLiteral("Your token usage and purchases will appear "
                                                                          "here."),
                                                           content));

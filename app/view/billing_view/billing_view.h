@@ -59,9 +59,17 @@ protected:
     QWidget* buildBody(QString& state) override;
 
 private:
-    qint64 m_balance = 0;
-    QPushButton* m_accounting = nullptr;
-    QPushButton* m_subscriptionsButton = nullptr;
+    struct Buttons {
+        QPushButton* subscriptions;
+        QPushButton* accounting; // none without an accounting role
+        QList<QWidget*> trailing() const;
+    };
+    BillingView(Buttons buttons, ControllerBilling& controller, qint64 tokenBalance, BackDestinationSource& backSource,
+                std::function<void()> onBack, QWidget* parent);
+
+    QPushButton* m_accounting;
+    QPushButton* m_subscriptionsButton;
+    qint64 m_balance;
 };
 
 class BillingSubscriptionsView : public BillingScreen {

@@ -2,6 +2,7 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/app_wiring/navigator_back_destination_source.h"
+#include "controller/billing_controller/controller_billing.h"
 #include "view/billing_view/billing_view.h"
 
 ScreenshotViews billingScreenshotViews()

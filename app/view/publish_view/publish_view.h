@@ -19,8 +19,8 @@ public:
 
     static QString unavailableText();
 
-    ControllerPublish& publishController() const { return m_publish; }
-    ControllerHosting& hostingController() const { return m_hosting; }
+    ControllerPublish& publish() const { return m_publish; }
+    ControllerHosting& hosting() const { return m_hosting; }
 
 private:
     ControllerPublish& m_publish;

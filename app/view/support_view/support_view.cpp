@@ -128,7 +128,8 @@ void SupportView::rebuild()
         heading += QStringLiteral(" \u00b7 project ") + *controller.selectedProjectId();
     column->addWidget(line(heading, TypeScale::lead, QFont::DemiBold, ThemeHelper::text, m_list));
     const QList<SupportTicketModel> tickets = controller.visibleTickets();
-    if (!controller.ticketsLoaded()) {
+    // Nobody signed in has no tickets to wait for.
+    if (!controller.ticketsLoaded() && !m_uid.isEmpty()) {
         m_listState = QStringLiteral("loading");
         column->addWidget(line(QStringLiteral("Loading\u2026"), TypeScale::body, QFont::Normal, ThemeHelper::textMuted, m_list));
     } else if (tickets.isEmpty()) {

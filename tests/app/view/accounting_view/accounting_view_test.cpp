@@ -308,8 +308,9 @@ TEST_F(WalletThroughTheApplication, AMemberSeesTheirBalanceOwnLedgerNewestFirstA
 
     const auto screen = openRoute(AppRoutes::billingView);
     auto* view = static_cast<BillingView*>(screen.get());
-    ASSERT_TRUE(waitUntil([&] { return view->bodyState() == QStringLiteral("content"); }));
     const ControllerBilling& wallet = appContainer().read(billingController);
+    ASSERT_TRUE(waitUntil([&] { return view->bodyState() == QStringLiteral("content"); }))
+        << view->bodyState().toStdString() << " " << int(wallet.ledgerLoad());
     ASSERT_EQ(wallet.ledger().size(), 2); // u1's row and the unreadable one stay out
     EXPECT_EQ(wallet.ledger().at(0).id, "b");
     EXPECT_EQ(wallet.ledger().at(1).id, "a");

@@ -60,9 +60,9 @@ TEST(PublishScreen, OpensThroughTheNavigatorOnTheSiteTabAndSaysPublishingIsUnava
     EXPECT_EQ(navigator.routeStack().last(), AppRoutes::publishView);
     EXPECT_TRUE(texts(*view).contains("Publish"));
     EXPECT_TRUE(texts(*view).contains("Publishing is not available with the embedded backend"));
-    EXPECT_EQ(view->publishController().tab(), PublishTab::site);
-    EXPECT_EQ(&view->publishController(), &appContainer().read(publishController));
-    EXPECT_EQ(&view->hostingController(), &appContainer().read(hostingController));
+    EXPECT_EQ(view->publish().tab(), PublishTab::site);
+    EXPECT_EQ(&view->publish(), &appContainer().read(publishController));
+    EXPECT_EQ(&view->hosting(), &appContainer().read(hostingController));
 
     navigator.popView(view);
     drainEvents();
