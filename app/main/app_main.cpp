@@ -6,6 +6,7 @@
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "main/firebase_cli_app_neighbours.h"
+#include "main/firebase_project_setup_app_hooks.h"
 #include "controller/app_wiring/app_wiring.h"
 #include "controller/cursor_workspace_controller/cursor_workspace_links.h"
 #include "controller/app_wiring/debug_controller_app_neighbours.h"
@@ -395,6 +396,7 @@ void installProviders()
     FlutterProjectTemplateHelper::setSkillSource(std::make_shared<OrvaneFlutterTemplateSkillSource>());
     FirebaseCliHelper::setNeighbours(applicationFirebaseCliNeighbours());
     FirebaseRestHelper::setNeighbours(std::make_shared<FirebaseRestCliNeighbours>());
+    FirebaseProjectSetupHelper::setHooks(applicationFirebaseProjectSetupHooks());
 }
 
 void startEarlyWork()

@@ -4,6 +4,7 @@
 // it was asked and answers from fields the test sets. The neighbours it hands
 // out do not own it; it outlives the state that uses them.
 
+#include "support/firebase_setup_dialog_fakes.h"
 #include "support/pending_result.h"
 #include "view/create_project_view/create_project_view_state.h"
 
@@ -140,6 +141,8 @@ public:
         co_return firebaseConnected;
     }
     QCoro::Task<void> cancelFirebaseLogin() override { co_return; }
+    std::shared_ptr<FirebaseSetupDialogNeighbours> setupDialog() override { return firebaseSetup; }
+    std::shared_ptr<ScriptedFirebaseSetup> firebaseSetup = std::make_shared<ScriptedFirebaseSetup>();
 
     // The account.
     bool isSignedIn() override { return true; }

@@ -14,7 +14,7 @@
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "remote/services/services.h"
 #include "services/ai/context/orvane_skill_project_loader.h"
-#include "services/firebase/linked_firebase_projects_least.h"
+#include "services/project/linked_firebase_projects_of_setup.h"
 #include "services/ide/ide_open_editor_files_restore_helper.h"
 #include "services/message/ai_chat_local_transcript_store.h"
 #include "services/project/member_projects_firestore_helper.h"
@@ -130,7 +130,7 @@ ProjectDeletionNeighbours applicationProjectDeletionNeighbours()
 {
     static const ProjectDeletionNeighbours neighbours{
         std::make_shared<ApplicationDeletionCloud>(), std::make_shared<ApplicationLocalTraces>(),
-        std::make_shared<ApplicationOpenProject>(), std::make_shared<LinkedFirebaseProjectsLeast>(),
+        std::make_shared<ApplicationOpenProject>(), applicationLinkedFirebaseProjects(),
         std::make_shared<ApplicationOwnedProjects>()};
     return neighbours;
 }

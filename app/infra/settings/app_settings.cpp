@@ -28,6 +28,7 @@ struct Default {
 constexpr Default defaults[] = {
     {SettingKey::backendMode, "embedded", false},
     {SettingKey::firebaseCliOAuthAuthorizeUrl, "https://accounts.google.com/o/oauth2/auth", false},
+    {SettingKey::firebaseConsoleUrl, "https://console.firebase.google.com", false},
     {SettingKey::apiHost, "", false},
     {SettingKey::webHost, "", false},
     {SettingKey::storageBucket, "orvane-local", false},

@@ -63,6 +63,8 @@ inline constexpr const char* firebaseStorageEmulatorHost = "firebaseStorageEmula
 inline constexpr const char* googleOAuthClientSecret = "googleOAuthClientSecret";
 // Google's authorization address of the Firebase command line's sign-in.
 inline constexpr const char* firebaseCliOAuthAuthorizeUrl = "firebaseCliOAuthAuthorizeUrl";
+// The Firebase console's address.
+inline constexpr const char* firebaseConsoleUrl = "firebaseConsoleUrl";
 inline constexpr const char* modelEndpointBaseUrl = "modelEndpointBaseUrl";
 inline constexpr const char* modelName = "modelName";
 inline constexpr const char* modelApiKey = "modelApiKey";

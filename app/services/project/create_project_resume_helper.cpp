@@ -1,7 +1,7 @@
 #include "services/project/create_project_resume_helper.h"
 
 #include "model/project/project_type.h"
-#include "services/firebase/firebase_project_setup_least.h"
+#include "services/project/firebase_project_setup_helper.h"
 #include "services/project/project_cloud_push_history_store.h"
 #include "services/project/project_collaborator_workspace_helper.h"
 #include "services/project/project_disk_sync_helper.h"
@@ -23,7 +23,9 @@ CreateProjectResumeHelper::Neighbours CreateProjectResumeHelper::applicationNeig
 {
     Neighbours n;
     n.resolveMemberProjectRoot = &ProjectCollaboratorWorkspaceHelper::resolveMemberProjectRoot;
-    n.isFirebaseConnected = &FirebaseProjectSetupHelper::isFirebaseConnected;
+    n.isFirebaseConnected = [](QString projectId, QString) {
+        return FirebaseProjectSetupHelper::isFirebaseConnected(std::move(projectId));
+    };
     n.hasRemoteState = [](QString projectId) -> QCoro::Task<bool> {
         auto reading = ProjectCloudPushHistoryStore::getHead(projectId);
         const std::optional<CloudSyncHead> head = co_await reading;

@@ -1,5 +1,7 @@
 #include "view/create_project_view/create_project_screenshots.h"
 
+#include "widgets/popup/firebase_setup_dialog_screenshots.h"
+
 #include "infra/crash/guarded_scope.h"
 #include "view/create_project_view/create_project_view.h"
 
@@ -103,6 +105,10 @@ public:
 
     QCoro::Task<bool> isFirebaseConnected(QString, QString) override { co_return false; }
     QCoro::Task<void> cancelFirebaseLogin() override { co_return; }
+    std::shared_ptr<FirebaseSetupDialogNeighbours> setupDialog() override
+    {
+        return screenshotFirebaseSetupDialogNeighbours(true);
+    }
 
     bool isSignedIn() override { return true; }
     bool canLoadExistingProject() override { return true; }

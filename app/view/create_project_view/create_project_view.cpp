@@ -21,7 +21,7 @@
 #include "widgets/create_project/create_project_wizard_panel.h"
 #include "widgets/common/toolbar/orvane_desktop_title_bar_drag_region.h"
 #include "widgets/loading/orvane_spinner.h"
-#include "widgets/popup/firebase_setup_dialog_least.h"
+#include "widgets/popup/firebase_setup_dialog_widget.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -560,7 +560,7 @@ void CreateProjectView::rebuildFirebase()
     inputs.projectId = project->uid;
     inputs.localFolderPath = *m_state->diskPath();
     inputs.onComplete = [this] { GuardedScope::start(m_state->onFirebasePanelDone()); };
-    column->addWidget(new FirebaseSetupDialogWidget(inputs, m_firebase), 1);
+    column->addWidget(new FirebaseSetupDialogWidget(inputs, m_state->firebaseSetupDialog(), m_firebase), 1);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
     auto* stop = new QPushButton(QStringLiteral("Cancel and go back"), m_firebase);

@@ -13,7 +13,8 @@
 #include "controller/project_git_controller/controller_project_git.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
 #include "infra/crash/guarded_scope.h"
-#include "services/firebase/firebase_project_setup_least.h"
+#include "services/project/firebase_project_setup_helper.h"
+#include "widgets/popup/firebase_setup_dialog_neighbours.h"
 #include "services/runtime/firebase_cli_helper.h"
 #include "services/git/git_workflow_helper.h"
 #include "infra/pickers/native_file_picker_helper.h"
@@ -149,11 +150,15 @@ public:
 
 class ApplicationFirebase final : public CreateProjectFirebase {
 public:
-    QCoro::Task<bool> isFirebaseConnected(QString projectId, QString projectRoot) override
+    QCoro::Task<bool> isFirebaseConnected(QString projectId, QString) override
     {
-        return FirebaseProjectSetupHelper::isFirebaseConnected(std::move(projectId), std::move(projectRoot));
+        return FirebaseProjectSetupHelper::isFirebaseConnected(std::move(projectId));
     }
     QCoro::Task<void> cancelFirebaseLogin() override { return FirebaseCliHelper::cancelActiveLogin(); }
+    std::shared_ptr<FirebaseSetupDialogNeighbours> setupDialog() override
+    {
+        return applicationFirebaseSetupDialogNeighbours();
+    }
 };
 
 class ApplicationAccount final : public CreateProjectAccount {

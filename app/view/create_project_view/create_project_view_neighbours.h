@@ -86,11 +86,15 @@ public:
 };
 
 // The Firebase step.
+class FirebaseSetupDialogNeighbours;
+
 class CreateProjectFirebase {
 public:
     virtual ~CreateProjectFirebase() = default;
     virtual QCoro::Task<bool> isFirebaseConnected(QString projectId, QString projectRoot) = 0;
     virtual QCoro::Task<void> cancelFirebaseLogin() = 0;
+    // What the embedded Connect Firebase dialog runs on.
+    virtual std::shared_ptr<FirebaseSetupDialogNeighbours> setupDialog() = 0;
 };
 
 // The signed-in user.

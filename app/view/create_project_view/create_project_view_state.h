@@ -88,6 +88,10 @@ public:
     bool cancelCleanupDone() const { return m_cancelCleanupDone; }
     bool isResume() const { return m_resume.has_value(); }
     bool isBusy() const { return m_actionGuard.isBusy(); }
+    std::shared_ptr<FirebaseSetupDialogNeighbours> firebaseSetupDialog() const
+    {
+        return m_n.firebase ? m_n.firebase->setupDialog() : nullptr;
+    }
     bool canImportExisting() const { return m_n.account && m_n.account->canLoadExistingProject(); }
 
     // Derived values.

@@ -4,7 +4,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/navigator_controller/controller_navigator.h"
-#include "services/firebase/linked_firebase_projects_least.h"
+#include "services/project/linked_firebase_projects_of_setup.h"
 #include "view/complete_profile_view/complete_profile_view.h"
 #include "widgets/dashboard_view/dashboard_profile_menu_widget.h"
 
@@ -52,7 +52,7 @@ public:
     QCoro::Task<void> logout() override { return account().signOut(); }
 
 private:
-    std::shared_ptr<LinkedFirebaseProjects> m_links = std::make_shared<LinkedFirebaseProjectsLeast>();
+    std::shared_ptr<LinkedFirebaseProjects> m_links = applicationLinkedFirebaseProjects();
 };
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "infra/app_lifecycle/app_exit_request_hook.h"
 #include "infra/app_lifecycle/app_lifecycle_helper.h"
 #include "infra/crash/guarded_scope.h"
-#include "services/firebase/firebase_console_launcher_least.h"
+#include "services/project/firebase_console_launcher_helper.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "model/ide/ide_session_split_layout.h"
 #include "services/ide/ide_keymap.h"
@@ -72,7 +72,11 @@ ProjectEditorView::ProjectEditorView(QWidget* parent, Bootstrap bootstrap)
     });
     connect(m_modeBar, &IdeSessionModeBarWidget::billingRequested, this,
             [this] { appContainer().read(navigatorController).goToBillingView(this); });
-    connect(m_modeBar, &IdeSessionModeBarWidget::firebaseRequested, this, [] { FirebaseConsoleLauncherLeast::openConsole(); });
+    connect(m_modeBar, &IdeSessionModeBarWidget::firebaseRequested, this, [] {
+        const auto& project = appContainer().read(projectController).selectedProject();
+        GuardedScope::start(FirebaseConsoleLauncherHelper::openConsole(project ? std::optional<QString>(project->uid)
+                                                                               : std::nullopt));
+    });
     connect(m_modeBar, &IdeSessionModeBarWidget::settingsRequested, this, [this] {
         GuardedScope::start(showIdeSettingsDialog(this, appContainer().read(projectController).selectedProject()));
     });

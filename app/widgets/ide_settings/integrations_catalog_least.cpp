@@ -1,9 +1,13 @@
 #include "widgets/ide_settings/integrations_catalog_least.h"
 
+#include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/dashboard_view/collaboration_ui.h"
+#include "widgets/popup/firebase_setup_dialog_widget.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 IntegrationsCatalogLeast::IntegrationsCatalogLeast(const std::optional<ProjectModel>& project, QWidget* parent)
@@ -31,6 +35,24 @@ IntegrationsCatalogLeast::IntegrationsCatalogLeast(const std::optional<ProjectMo
         QLabel* text = CollaborationUi::label(description, 12, 400, ThemeHelper::textMuted, card);
         text->setWordWrap(true);
         inside->addWidget(text);
+        if (name == QLatin1String("Firebase")) {
+            // The Connect Firebase dialog: for the live project, else a sign-in only.
+            auto* connect = new QPushButton(project ? QStringLiteral("Connect") : QStringLiteral("Sign in"), card);
+            connect->setObjectName(QStringLiteral("IntegrationConnectFirebase"));
+            QObject::connect(connect, &QPushButton::clicked, card, [card, project] {
+                if (project)
+                    GuardedScope::start([](QPointer<QWidget> over, ProjectModel live) -> QCoro::Task<void> {
+                        auto showing = FirebaseSetupDialogLauncherHelper::showForProject(over, std::move(live));
+                        co_await showing;
+                    }(card, *project));
+                else
+                    GuardedScope::start([](QPointer<QWidget> over) -> QCoro::Task<void> {
+                        auto showing = FirebaseSetupDialogLauncherHelper::showLogin(over);
+                        co_await showing;
+                    }(card));
+            });
+            inside->addWidget(connect, 0, Qt::AlignLeft);
+        }
         column->addWidget(card);
     }
     if (project) {

@@ -1,7 +1,8 @@
 #pragma once
 // Least form of the integrations catalog inside the settings dialog, until the
 // catalog is built: the services a project can connect, each named and
-// described, for the live project (or none). It connects nothing itself.
+// described, for the live project (or none). Only Firebase connects: its
+// card opens the Connect Firebase dialog.
 
 #include "model/project/project_model.h"
 

@@ -2,7 +2,9 @@
 
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/popup/export_project_dialog.h"
+#include "widgets/popup/firebase_setup_dialog_screenshots.h"
 #include "widgets/popup/runtime_licence_dialog.h"
 
 #include <QMainWindow>
@@ -58,5 +60,14 @@ ScreenshotViews popupDialogScreenshotViews()
     views.emplaceBack(QStringLiteral("runtime-licence-dialog"), [](QMainWindow* window) {
         return withDialog(window, [](QMainWindow* over) { RuntimeLicenceDialog::open(over, sampleLicence); });
     });
+    for (const QString& name : QStringList{QStringLiteral("firebase-setup-dialog"), QStringLiteral("firebase-setup-dialog-sign-in")})
+        views.emplaceBack(name, [name](QMainWindow* window) {
+            return withDialog(window, [name](QMainWindow* over) {
+                AppDialogOptions options;
+                options.barrierDismissible = false;
+                openAppDialog(over, [name](OrvaneModalRoute&) { return buildFirebaseSetupDialogScreenshot(name); },
+                              options);
+            });
+        });
     return views;
 }

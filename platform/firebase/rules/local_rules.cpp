@@ -233,6 +233,12 @@ const QList<Match>& matches()
           QStringLiteral("{id}")},
          decideProjectVersionDocument,
          allowsProjectSubQuery},
+        // The link to the project's own Firebase project: written only by
+        // its editors and owner, like the shared versions.
+        {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), QStringLiteral("FirebaseConfig"),
+          QStringLiteral("{id}")},
+         decideProjectVersionDocument,
+         allowsProjectSubQuery},
         {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), anyRest}, decideProjectSubDocument,
          allowsProjectSubQuery},
     };

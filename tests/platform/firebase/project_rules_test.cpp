@@ -153,10 +153,11 @@ TEST_F(ProjectRules, PresenceIsWrittenOnlyByItsOwnPersonAndSupportOnlyByStaff)
     EXPECT_TRUE(runTask(as("vw")->runQuery(Query("Projects/p1/EditorPresence"))).ok());
 }
 
-TEST_F(ProjectRules, SharedVersionsMoveOnlyByEditorsAndTheOwner)
+TEST_F(ProjectRules, SharedVersionsAndTheFirebaseLinkMoveOnlyByEditorsAndTheOwner)
 {
     put("Projects/p1/GitRefs/main", {{"sha", "a"}});
     put("Projects/p1/PushHistory/head", {{"rev", 1}});
+    put("Projects/p1/FirebaseConfig/config", {{"isConnected", true}});
     struct Row {
         const char* uid;
         bool reads;
@@ -166,7 +167,8 @@ TEST_F(ProjectRules, SharedVersionsMoveOnlyByEditorsAndTheOwner)
                           Row{"staff", true, false}, Row{"stranger", false, false}}) {
         SCOPED_TRACE(row.uid);
         auto store = as(row.uid);
-        for (const char* path : {"Projects/p1/GitRefs/main", "Projects/p1/PushHistory/head"}) {
+        for (const char* path :
+             {"Projects/p1/GitRefs/main", "Projects/p1/PushHistory/head", "Projects/p1/FirebaseConfig/config"}) {
             SCOPED_TRACE(path);
             EXPECT_EQ(runTask(store->getDocument(path)).ok(), row.reads);
             EXPECT_EQ(runTask(store->setDocument(path, {{"sha", row.uid}})).ok(), row.writes);

@@ -1,14 +1,15 @@
 #pragma once
 // Least forms of the parts of the Firebase services for user projects that
-// are not built yet. The link is the stored Firebase link of the project
-// (LinkedFirebaseProjectsLeast: none), and no setup dialog can link one, so
-// every call answers "No linked Firebase project.". The region questions ask
-// nothing: the preferences stay as they are, so a service without a region
-// is refused by provisioning ("region_required") instead of guessed.
+// are not built yet. The link is the project's linked Firebase project (its
+// link document, else its own files), but the agent cannot open the connect
+// dialog yet, so a project without one answers "No linked Firebase
+// project.". The region questions ask nothing: the preferences stay as they
+// are, so a service without a region is refused by provisioning
+// ("region_required") instead of guessed.
 
 #include "controller/ai_assistant_controller/turn/ai_firebase_bridge_handler.h"
 #include "services/ai/context/integration_binding_model_least.h"
-#include "services/firebase/linked_firebase_projects_least.h"
+#include "services/project/linked_firebase_projects_of_setup.h"
 
 // No Firebase project can be linked yet, so a turn has no linked binding.
 inline std::optional<IntegrationBindingModel> linkedFirebaseBindingLeast()
@@ -26,7 +27,7 @@ public:
 
 private:
     const AiFirebaseBridgeScope& m_scope;
-    LinkedFirebaseProjectsLeast m_projects;
+    LinkedFirebaseProjectsOfSetup m_projects;
 };
 
 namespace AiFirebaseRegionQuestionsLeast {

@@ -9,7 +9,8 @@
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "model/sync/project_cloud_sync_status.h"
-#include "services/project/firebase_setup_progress_gate_least.h"
+#include "services/project/firebase_project_setup_helper.h"
+#include "widgets/popup/firebase_setup_dialog_widget.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "widgets/common/dialog/dialog_close_button.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
@@ -162,6 +163,8 @@ ProjectCloudSyncDialogWidget::ProjectCloudSyncDialogWidget(ProjectModel project,
     banners->setContentsMargins(20, 8, 20, 0);
     m_aiBanner = aiWorkingBanner(this);
     banners->addWidget(m_aiBanner);
+    m_firebaseBanner = firebaseSetupWorkingBanner(this);
+    banners->addWidget(m_firebaseBanner);
     column->addLayout(banners);
     column->addSpacing(8);
 
@@ -220,7 +223,7 @@ ProjectCloudSyncDialogState ProjectCloudSyncDialogWidget::state() const
         s.blockedReason = projectCloudSyncBlockedReason(uid, projects.openedAsSupport(), m_project);
     s.aiTurnBlocking = projectCloudIsAiTurnBlockingManualSave(
         appContainer().read(aiAssistantController).hasPendingChatTurnWork(), m_project.uid, currentProjectId);
-    s.firebaseSetupRunning = FirebaseProjectSetupProgressGateLeast::isActive(m_project.uid);
+    s.firebaseSetupRunning = FirebaseProjectSetupProgressGate::isActive(m_project.uid);
     s.hasChanges = session.hasVisibleUnsavedEdits() || controller.hasLocalEdits() || !controller.changeViews().isEmpty();
     s.controllerBusy = controller.isBusy();
     s.busyMessage = controller.busyMessage();
@@ -273,6 +276,7 @@ void ProjectCloudSyncDialogWidget::refresh()
     m_changesChip->setSelected(m_tab == Tab::changes);
     m_historyChip->setSelected(m_tab == Tab::history);
     m_aiBanner->setVisible(s.aiTurnBlocking);
+    m_firebaseBanner->setVisible(s.firebaseSetupRunning);
     m_changes->setCanDiscard(m_rules.discardAllowed);
     m_history->setCanUndo(m_rules.undoAllowed);
 }

@@ -109,6 +109,7 @@ private:
     OrvaneOptionChip* m_changesChip = nullptr;
     OrvaneOptionChip* m_historyChip = nullptr;
     QWidget* m_aiBanner = nullptr;
+    QWidget* m_firebaseBanner = nullptr;
     QStackedWidget* m_panes = nullptr;
     CloudSyncChangesPane* m_changes = nullptr;
     CloudSyncHistoryPane* m_history = nullptr;

@@ -5,8 +5,11 @@
 #include "support/start_task.h"
 #include "support/temp_tree.h"
 #include "controller/project_git_controller/controller_project_git.h"
+#include "firebase/store/local_document_backend.h"
+#include "infra/clock/app_store_clock.h"
+#include "orvane/platform/plugin_registry.h"
 #include "infra/progress/monotonic_progress_fraction.h"
-#include "services/firebase/firebase_project_setup_least.h"
+#include "services/project/firebase_project_setup_helper.h"
 #include "services/project/create_project_resume_helper.h"
 #include "view/create_project_view/create_project_view.h"
 #include "widgets/common/interactive/guarded_buttons.h"
@@ -261,29 +264,42 @@ TEST(CreateProjectResume, DecisionRules)
     EXPECT_TRUE(QFileInfo(foreign + "/notes.txt").isFile());
 }
 
-// A complete Flutter project opens when its own files carry the Firebase
-// options; without them it resumes at the Firebase step, whose check looks
-// at the same folder.
-TEST(CreateProjectResume, FlutterProjectsReadTheirConnectionFromTheirOwnFiles)
+// A complete Flutter project opens when its link document records a live
+// Firebase link; without one (or with a broken one) it resumes at the
+// Firebase step. The project's own Firebase files do not count as a link.
+TEST(CreateProjectResume, FlutterProjectsReadTheirConnectionFromTheLinkDocument)
 {
+    using namespace orvane::platform::firebase;
     QTemporaryDir dir;
-    const QString connected = dir.filePath("connected");
-    writeTreeFile(connected + "/pubspec.yaml", "name: app\n");
-    writeTreeFile(connected + "/lib/firebase_options.dart", "class DefaultFirebaseOptions {}\n");
-    const QString bare = dir.filePath("bare");
-    writeTreeFile(bare + "/pubspec.yaml", "name: app\n");
-    // A folder named like the options file is no options file.
-    const QString folderNamedLikeIt = dir.filePath("odd");
-    writeTreeFile(folderNamedLikeIt + "/pubspec.yaml", "name: app\n");
-    QDir().mkpath(folderNamedLikeIt + "/lib/firebase_options.dart");
+    auto opened = LocalDocumentBackend::open(dir.filePath("documents.sqlite"), appStoreClock());
+    ASSERT_TRUE(opened.ok());
+    const std::shared_ptr<LocalDocumentBackend> backend = opened.value();
+    const auto service = backend->storeActingAs(ActingUser::service());
+    const QString folder = dir.filePath("app");
+    writeTreeFile(folder + "/pubspec.yaml", "name: app\n");
+    writeTreeFile(folder + "/lib/firebase_options.dart", "projectId: 'from-files'\n");
+    for (const char* id : {"live", "broken", "none"})
+        ASSERT_TRUE(runTask(service->setDocument(QStringLiteral("Projects/") + id,
+                                                 {{"ownerUid", "u1"},
+                                                  {"memberUids", QVariantList{"u1"}},
+                                                  {"memberRoles", QVariantMap{{"u1", "owner"}}}}))
+                        .ok());
+    ASSERT_TRUE(runTask(service->setDocument("Projects/live/FirebaseConfig/config",
+                                             {{"firebaseProjectId", "shop-live"}, {"isConnected", true}}))
+                    .ok());
+    ASSERT_TRUE(runTask(service->setDocument("Projects/broken/FirebaseConfig/config",
+                                             {{"firebaseProjectId", "shop-live"}, {"isConnected", false}}))
+                    .ok());
+    orvane::platform::PluginRegistry::instance().registerService<DocumentStore>(
+        backend->storeActingAs(ActingUser::user(QStringLiteral("u1"))));
 
     const struct {
-        QString folder;
+        const char* uid;
         std::optional<CreateProjectResumeStep> step;
     } rows[] = {
-        {connected, std::nullopt},
-        {bare, CreateProjectResumeStep::firebase},
-        {folderNamedLikeIt, CreateProjectResumeStep::firebase},
+        {"live", std::nullopt},
+        {"broken", CreateProjectResumeStep::firebase},
+        {"none", CreateProjectResumeStep::firebase},
     };
     CreateProjectResumeHelper::Neighbours n = CreateProjectResumeHelper::applicationNeighbours();
     n.resolveMemberProjectRoot = [](QString, ProjectModel) -> QCoro::Task<std::optional<QString>> {
@@ -292,15 +308,16 @@ TEST(CreateProjectResume, FlutterProjectsReadTheirConnectionFromTheirOwnFiles)
     n.hasRemoteState = [](QString) -> QCoro::Task<bool> { co_return false; };
     CreateProjectResumeHelper::setNeighbours(n);
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.folder.toStdString());
+        SCOPED_TRACE(row.uid);
         ProjectModel project = sampleProject("flutter_app");
-        project.localDiskPath = row.folder;
+        project.uid = QString::fromLatin1(row.uid);
+        project.localDiskPath = folder;
         const CreateProjectResumeDecision decision = runTask(CreateProjectResumeHelper::resolve("u1", project));
         EXPECT_EQ(decision.resume ? std::optional(decision.resume->step) : std::nullopt, row.step);
         EXPECT_FALSE(decision.message);
     }
     CreateProjectResumeHelper::setNeighbours(std::nullopt);
-    EXPECT_FALSE(runTask(FirebaseProjectSetupHelper::isFirebaseConnected("p1", QString())));
+    orvane::platform::PluginRegistry::instance().unregisterService<DocumentStore>();
 }
 
 TEST(CreateProjectControls, SizesLabelsAndLockedTiles)
