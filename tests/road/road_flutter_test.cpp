@@ -137,6 +137,19 @@ protected:
         tools.addFlutterSdk();
         tools.add(QStringLiteral("gcloud"));
         tools.add(QStringLiteral("firebase"));
+        // The Firebase command line is signed in, in a home of the road's own
+        // (a login name without an account entry makes HOME the home), and
+        // its account has one project.
+        const QString home = tools.root() + QStringLiteral("/home");
+        QDir().mkpath(home + QStringLiteral("/.config/configstore"));
+        QFile credentials(home + QStringLiteral("/.config/configstore/firebase-tools.json"));
+        ASSERT_TRUE(credentials.open(QIODevice::WriteOnly));
+        credentials.write(R"({"tokens": {"refresh_token": "road-refresh"}, "user": {"email": "road@example.com"}})");
+        credentials.close();
+        tools.setEnv("HOME", home.toUtf8());
+        tools.setEnv("USER", "orvane-road-no-such-user");
+        tools.setEnv("FAKE_FIREBASE_ACCOUNT", "road@example.com");
+        tools.setEnv("FAKE_FIREBASE_STDOUT", R"({"result": [{"projectId": "road-app", "displayName": "Road App"}]})");
         // An SDK named by FLUTTER_ROOT would come before the one on the PATH.
         if (qEnvironmentVariableIsSet("FLUTTER_ROOT"))
             tools.setEnv("FLUTTER_ROOT", QByteArray());

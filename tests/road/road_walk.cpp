@@ -7,6 +7,10 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "services/ide/ide_keymap.h"
 #include "firebase/functions/mail_outbox.h"
+#include "support/coro_test.h"
+#include "remote/firebase/crud_firestore/crud_firestore.h"
+#include "services/firebase/firebase_config_model.h"
+#include "widgets/popup/firebase_setup_dialog_widget.h"
 #include "firebase/local_backend.h"
 #include "infra/navigation_service/app_routes.h"
 #include "infra/settings/app_paths.h"
@@ -519,26 +523,42 @@ QString RoadWalk::createFlutterProject(const QString& name)
     if (QString started = startNewProject(QStringLiteral("flutter_app"), name, nullptr); !started.isEmpty())
         return started;
     CreateProjectView* create = top<CreateProjectView>();
-    QPushButton* check = nullptr;
+    FirebaseSetupDialogWidget* dialog = nullptr;
     // The runtime step installs the agent's packages with npm, and the tool
-    // makes the project: a longer bound.
+    // makes the project: a longer bound. The Firebase step's dialog checks
+    // the sign-in and lists the account's projects.
     if (!waitFor([&] {
-            check = create ? create->findChild<QPushButton*>(QStringLiteral("firebaseCheck")) : nullptr;
-            return top<ProjectEditorView>() != nullptr || (check && check->isVisible());
+            dialog = create ? create->findChild<FirebaseSetupDialogWidget*>() : nullptr;
+            return top<ProjectEditorView>() != nullptr
+                   || (dialog && dialog->isVisible() && dialog->isSignedIn() && dialog->mainButton()->isVisible());
         }, true, 3 * stepLimitMs))
-        return QStringLiteral("neither the Firebase step nor the editor came; pages: %1; shown: %2")
+        return QStringLiteral("neither the signed-in Firebase step nor the editor came; pages: %1; shown: %2")
             .arg(pages().join(u','), shownTexts());
     if (top<ProjectEditorView>())
         return {};
-    const std::optional<QString> folder = create->state().diskPath();
-    if (!folder || folder->isEmpty())
-        return QStringLiteral("the Firebase step names no project folder");
-    QFile options(QDir(*folder).filePath(QStringLiteral("lib/firebase_options.dart")));
-    if (!options.open(QIODevice::WriteOnly))
-        return QStringLiteral("could not write ") + options.fileName();
-    options.write("// Written by the Firebase tools for the road.\nclass DefaultFirebaseOptions {}\n");
-    options.close();
-    click(check);
+    const std::optional<ProjectModel> project = create->state().createdProject();
+    if (!project)
+        return QStringLiteral("the Firebase step names no project");
+    // The project was linked before (its link document records the account's
+    // project): using that project again only refreshes the link.
+    FirebaseConfigModel link;
+    link.uid = FirebaseConfigModel::documentId;
+    link.projectId = project->uid;
+    link.firebaseProjectId = QStringLiteral("road-app");
+    link.firebaseProjectName = QStringLiteral("Road App");
+    link.isConnected = true;
+    link.updatedAt = QDateTime::currentDateTimeUtc();
+    if (!runTask(CRUDFirestore::instance().setDocument(FirebaseConfigModel::collectionFor(project->uid), link.toMap(),
+                                                       FirebaseConfigModel::documentId)))
+        return QStringLiteral("could not write the project's link document");
+    dialog->setMode(FirebaseSetupDialogWidget::LinkMode::useExisting);
+    click(dialog->findChild<QPushButton*>(QStringLiteral("firebaseRefresh")));
+    if (!waitFor([&] {
+            return dialog->selectedProject() && dialog->selectedProject()->projectId == QLatin1String("road-app")
+                   && dialog->mainButton()->isEnabled();
+        }, true, stepLimitMs))
+        return QStringLiteral("the linked project was not selected; shown: ") + shownTexts();
+    click(dialog->mainButton());
     if (!waitFor([&] { return top<ProjectEditorView>() != nullptr; }, true, 3 * stepLimitMs))
         return QStringLiteral("the editor did not open after the Firebase step; pages: %1; shown: %2")
             .arg(pages().join(u','), shownTexts());

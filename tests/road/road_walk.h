@@ -124,8 +124,8 @@ public:
     // download.
     QString createWebProject(const QString& name, QList<OrvaneRuntimeTaskItem>* runtimeItems = nullptr);
     // The same with the Flutter app type, up to the editor: at the Firebase
-    // step the project is connected the way the Firebase tools leave it (its
-    // lib/firebase_options.dart in place) and "Check connection" clicked.
+    // step the signed-in dialog takes the account's project the project was
+    // linked to before (its link document), which only refreshes the link.
     QString createFlutterProject(const QString& name);
     // The editor's back button, up to the dashboard.
     QString backToDashboard();
