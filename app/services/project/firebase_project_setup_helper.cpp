@@ -5,8 +5,8 @@
 #include "infra/crash/guarded_scope.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "services/firebase/firebase_region_options_helper.h"
-#include "services/project/firebase_app_configuration_least.h"
-#include "services/project/firebase_project_rest_calls.h"
+#include "services/project/firebase_app_configuration_of_flutterfire.h"
+#include "services/firebase/firebase_rest_helper.h"
 #include "services/runtime/firebase_cli_projects.h"
 
 #include <QDebug>
@@ -40,9 +40,8 @@ public:
     }
     QCoro::Task<FirebaseCliResult> deleteGoogleCloudProject(QString id) override
     {
-        auto deleteGoogleCloudProjectTask = FirebaseProjectRestCalls::deleteGoogleCloudProject(std::move(id));
-        const FirebaseRestOutcome outcome = co_await deleteGoogleCloudProjectTask;
-        co_return FirebaseCliResult{outcome.exitCode, outcome.stdoutText, outcome.stderrText};
+        auto deleting = FirebaseRestHelper::deleteGoogleCloudProject(std::move(id));
+        co_return co_await deleting;
     }
     QCoro::Task<bool> enableAppleSignIn(QString id, QString bundleId) override
     {
@@ -78,7 +77,7 @@ std::shared_ptr<FirebaseProjectSetupTools> tools()
 std::shared_ptr<FirebaseAppConfiguration> configuration()
 {
     if (!configurationSlot())
-        configurationSlot() = std::make_shared<FirebaseAppConfigurationLeast>();
+        configurationSlot() = std::make_shared<FirebaseAppConfigurationOfFlutterfire>();
     return configurationSlot();
 }
 
@@ -230,10 +229,9 @@ QCoro::Task<FirebaseProjectSetupResult> connectProjectBody(bool createNew, QStri
     const std::optional<QString> email = co_await loggedInAccountEmailTask;
     if (!email || email->trimmed().isEmpty())
         throw FirebaseProjectSetupException(FirebaseProjectSetupHelper::noAccountEmailText);
-    app->writeAuthSection(folder, id, identity.platforms.contains(QStringLiteral("web")));
-    auto deployAuthProvidersTask = app->deployAuthProviders(folder, id, *email);
+    auto deployAuthProvidersTask = app->deployAuthProviders(folder, id, displayName, *email);
     const FirebaseCliResult providers = co_await deployAuthProvidersTask;
-    if (providers.exitCode != 0 && !app->isDuplicateOAuthRedirectError(providers.combinedOutput()))
+    if (providers.exitCode != 0 && !FirebaseCliHelper::isDuplicateOAuthRedirectError(providers.combinedOutput()))
         throw failureOf(providers);
     if (identity.platforms.contains(QStringLiteral("ios")) || identity.platforms.contains(QStringLiteral("macos"))) {
         auto enableAppleSignInTask = tools()->enableAppleSignIn(id, identity.iosBundleId);
@@ -241,8 +239,8 @@ QCoro::Task<FirebaseProjectSetupResult> connectProjectBody(bool createNew, QStri
             qInfo().noquote() << QStringLiteral("FirebaseProjectSetupHelper: Apple Sign-In was not auto-enabled.");
     }
 
+    // The template and its section are written as the deploy starts.
     report(QStringLiteral("Preparing Remote Config…"), 0.62);
-    app->writeRemoteConfig(folder, identity.appVersion);
     report(QStringLiteral("Deploying Remote Config…"), 0.78);
     auto deployRemoteConfigTask = app->deployRemoteConfig(folder, id);
     const FirebaseCliResult remote = co_await deployRemoteConfigTask;

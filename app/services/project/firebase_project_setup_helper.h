@@ -60,13 +60,10 @@ public:
     virtual ~FirebaseAppConfiguration() = default;
     virtual QCoro::Task<FirebaseAppIdentity> appIdentity(QString packageName, QString folder) = 0;
     virtual QCoro::Task<FirebaseCliResult> configureFlutterFire(FlutterFireConfigureRequest request) = 0;
-    // Writes the "auth" section of firebase.json.
-    virtual void writeAuthSection(QString folder, QString firebaseProjectId, bool withWebRedirects) = 0;
+    // Writes the "auth" section of firebase.json and deploys it.
     virtual QCoro::Task<FirebaseCliResult> deployAuthProviders(QString folder, QString firebaseProjectId,
-                                                               QString accountEmail) = 0;
-    virtual bool isDuplicateOAuthRedirectError(const QString& output) = 0;
-    // Writes remoteconfig.template.json and the "remoteconfig" section.
-    virtual void writeRemoteConfig(QString folder, QString appVersion) = 0;
+                                                               QString displayName, QString accountEmail) = 0;
+    // Writes remoteconfig.template.json and the "remoteconfig" section, and deploys them.
     virtual QCoro::Task<FirebaseCliResult> deployRemoteConfig(QString folder, QString firebaseProjectId) = 0;
     // The project's service preferences with their defaults.
     virtual void writeDefaultServicePrefs(QString folder) = 0;

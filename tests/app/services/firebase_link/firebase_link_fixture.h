@@ -113,20 +113,11 @@ public:
                            + request.appLabels.join(QLatin1Char(','));
         co_return flutterFire;
     }
-    void writeAuthSection(QString, QString id, bool web) override
-    {
-        m_log->calls << QStringLiteral("authSection ") + id + (web ? QStringLiteral(" web") : QString());
-    }
-    QCoro::Task<FirebaseCliResult> deployAuthProviders(QString, QString id, QString email) override
+    QCoro::Task<FirebaseCliResult> deployAuthProviders(QString, QString id, QString, QString email) override
     {
         m_log->calls << QStringLiteral("deployAuth ") + id + QStringLiteral(" ") + email;
         co_return authDeploy;
     }
-    bool isDuplicateOAuthRedirectError(const QString& output) override
-    {
-        return output.contains(QStringLiteral("duplicate redirect"));
-    }
-    void writeRemoteConfig(QString, QString version) override { m_log->calls << QStringLiteral("remoteConfig ") + version; }
     QCoro::Task<FirebaseCliResult> deployRemoteConfig(QString, QString id) override
     {
         m_log->calls << QStringLiteral("deployRemoteConfig ") + id;

@@ -83,7 +83,7 @@ TEST_F(FirebaseLink, ANewProjectIsCreatedWiredAndRecordedStepByStep)
     EXPECT_TRUE(log.has("flutterfire orvane-shop-p10000-1234 Shop App,shop"));
     EXPECT_TRUE(log.has("deployAuth orvane-shop-p10000-1234 dev@example.com"));
     EXPECT_TRUE(log.has("apple orvane-shop-p10000-1234 com.example.shop.ios")); // iOS is among the platforms
-    EXPECT_TRUE(log.has("remoteConfig 2.1.0"));
+    EXPECT_TRUE(log.has("deployRemoteConfig orvane-shop-p10000-1234"));
     EXPECT_TRUE(log.has("cloudSave p1"));
     EXPECT_TRUE(log.has("bindingSync p1 orvane-shop-p10000-1234"));
     const QVariantMap link = storedLink();
