@@ -117,12 +117,22 @@ StoreResult<QVariant> transformValue(const v1::DocumentTransform::FieldTransform
     return store::invalidArgument(QStringLiteral("This transform is not served here."));
 }
 
-StoreResult<WriteOperation> decodeWrite(const ResourceNames& names, const v1::Write& write)
+// What a write asks of the document before it: to exist or not, or to have
+// been last written at an update time.
+struct WriteCondition {
+    QString path;
+    v1::Precondition precondition;
+};
+
+StoreResult<WriteOperation> decodeWrite(const ResourceNames& names, const v1::Write& write,
+                                        QList<WriteCondition>* conditions)
 {
     if (write.operation_case() == v1::Write::kDelete) {
         const auto path = names.pathOf(write.delete_());
         if (!path)
             return store::invalidArgument(QStringLiteral("A document outside this database."));
+        if (write.has_current_document())
+            conditions->append({*path, write.current_document()});
         return WriteOperation{WriteOperation::Kind::Delete, *path, {}, false};
     }
     if (write.operation_case() != v1::Write::kUpdate)
@@ -131,10 +141,13 @@ StoreResult<WriteOperation> decodeWrite(const ResourceNames& names, const v1::Wr
     if (!path)
         return store::invalidArgument(QStringLiteral("A document outside this database."));
     const QVariantMap fields = decodeFields(write.update().fields());
-    const bool mustExist = write.has_current_document();
-    if (mustExist && (write.current_document().condition_type_case() != v1::Precondition::kExists
-                      || !write.current_document().exists()))
-        return store::invalidArgument(QStringLiteral("Only the exists precondition is served here."));
+    // An update of an existing document; any other condition is checked
+    // before a plain set.
+    const bool mustExist = write.has_current_document() && write.has_update_mask()
+                           && ((write.current_document().has_exists() && write.current_document().exists())
+                               || write.current_document().has_update_time());
+    if (write.has_current_document() && !(mustExist && write.current_document().has_exists()))
+        conditions->append({*path, write.current_document()});
 
     WriteOperation operation{WriteOperation::Kind::Set, *path, {}, false};
     QList<QStringList> masked;
@@ -180,6 +193,21 @@ StoreResult<WriteOperation> decodeWrite(const ResourceNames& names, const v1::Wr
         operation.data.insert(key, replaced);
     }
     return operation;
+}
+
+// Only the fields a mask names (those the document has).
+DocumentSnapshot masked(DocumentSnapshot snapshot, const v1::DocumentMask& mask)
+{
+    QVariantMap kept;
+    for (const std::string& text : mask.field_paths()) {
+        const auto segments = parseServiceFieldPath(text);
+        if (!segments)
+            continue;
+        if (const auto value = store::valueAtPath(snapshot.data, segments.value()))
+            insertAt(kept, segments.value(), *value);
+    }
+    snapshot.data = kept;
+    return snapshot;
 }
 
 StoreResult<QueryFilter> decodeFilter(const v1::StructuredQuery::Filter& filter)
@@ -330,6 +358,33 @@ QCoro::Task<StoreResult<QuerySnapshot>> readQuery(std::shared_ptr<DocumentStore>
     co_return co_await run;
 }
 
+// The service's code for a condition a document does not meet, or OK.
+QCoro::Task<grpc::StatusCode> unmetCondition(std::shared_ptr<DocumentStore> store, QList<WriteCondition> conditions,
+                                             const ResourceNames* names)
+{
+    for (const WriteCondition& condition : conditions) {
+        auto read = store->getDocument(condition.path);
+        auto snapshot = co_await read;
+        if (!snapshot)
+            co_return statusCodeOf(snapshot.error().code);
+        if (condition.precondition.has_exists()) {
+            if (condition.precondition.exists() && !snapshot.value().exists)
+                co_return grpc::StatusCode::NOT_FOUND;
+            if (!condition.precondition.exists() && snapshot.value().exists)
+                co_return grpc::StatusCode::ALREADY_EXISTS;
+            continue;
+        }
+        if (!snapshot.value().exists)
+            co_return grpc::StatusCode::NOT_FOUND;
+        v1::Document stored;
+        encodeStored(*names, snapshot.value(), &stored);
+        if (stored.update_time().seconds() != condition.precondition.update_time().seconds()
+            || stored.update_time().nanos() != condition.precondition.update_time().nanos())
+            co_return grpc::StatusCode::FAILED_PRECONDITION;
+    }
+    co_return grpc::StatusCode::OK;
+}
+
 QCoro::Task<StoreResult<void>> writeBatch(std::shared_ptr<DocumentStore> store, QList<WriteOperation> writes)
 {
     WriteBatch batch;
@@ -445,17 +500,23 @@ public:
             return grpc::Status::CANCELLED;
         if (!*read)
             return statusOf(read->error());
-        if (request->consistency_selector_case() == v1::BatchGetDocumentsRequest::kTransaction) {
-            std::lock_guard lock(m_mutex);
-            auto found = m_transactions.find(request->transaction());
-            if (found == m_transactions.end())
-                return invalid("Unknown transaction.");
-            for (const DocumentSnapshot& snapshot : read->value())
-                found->second.insert(snapshot.path, snapshot.version);
-        }
+        // A read may begin its transaction; the first response names it.
+        std::string begun;
+        if (request->consistency_selector_case() == v1::BatchGetDocumentsRequest::kNewTransaction)
+            begun = beginTransaction();
+        const std::string transaction = begun.empty() ? request->transaction() : begun;
+        if (!transaction.empty() && !recordReads(transaction, read->value()))
+            return invalid("Unknown transaction.");
+        v1::BatchGetDocumentsResponse first;
+        first.set_transaction(begun);
+        bool sentFirst = false;
         for (const DocumentSnapshot& snapshot : read->value()) {
-            v1::BatchGetDocumentsResponse response;
-            if (snapshot.exists)
+            v1::BatchGetDocumentsResponse response = sentFirst ? v1::BatchGetDocumentsResponse() : first;
+            sentFirst = true;
+            encodeTimestamp(QDateTime::currentDateTimeUtc(), response.mutable_read_time());
+            if (snapshot.exists && request->has_mask())
+                encodeStored(m_names, masked(snapshot, request->mask()), response.mutable_found());
+            else if (snapshot.exists)
                 encodeStored(m_names, snapshot, response.mutable_found());
             else
                 response.set_missing(m_names.nameOf(snapshot.path));
@@ -479,13 +540,27 @@ public:
             return grpc::Status::CANCELLED;
         if (!*result)
             return statusOf(result->error());
+        std::string begun;
+        if (request->consistency_selector_case() == v1::RunQueryRequest::kNewTransaction)
+            begun = beginTransaction();
+        const std::string transaction = begun.empty() ? request->transaction() : begun;
+        if (!transaction.empty() && !recordReads(transaction, result->value().documents))
+            return invalid("Unknown transaction.");
+        // Every response carries the read time; the first names a transaction the query began.
+        v1::RunQueryResponse first;
+        first.set_transaction(begun);
+        bool sentFirst = false;
         for (const DocumentSnapshot& snapshot : result->value().documents) {
-            v1::RunQueryResponse response;
+            v1::RunQueryResponse response = sentFirst ? v1::RunQueryResponse() : first;
+            sentFirst = true;
+            encodeTimestamp(QDateTime::currentDateTimeUtc(), response.mutable_read_time());
             encodeStored(m_names, snapshot, response.mutable_document());
             writer->Write(response);
         }
-        if (result->value().documents.isEmpty())
-            writer->Write(v1::RunQueryResponse());
+        if (!sentFirst) {
+            encodeTimestamp(QDateTime::currentDateTimeUtc(), first.mutable_read_time());
+            writer->Write(first);
+        }
         return grpc::Status::OK;
     }
 
@@ -494,11 +569,28 @@ public:
     {
         if (refuses(*context))
             return refusedToken();
+        response->set_transaction(beginTransaction());
+        return grpc::Status::OK;
+    }
+
+    std::string beginTransaction()
+    {
         std::lock_guard lock(m_mutex);
         const std::string id = "tx-" + std::to_string(++m_nextTransaction);
         m_transactions[id] = {};
-        response->set_transaction(id);
-        return grpc::Status::OK;
+        return id;
+    }
+
+    // False for a transaction this server does not know.
+    bool recordReads(const std::string& transaction, const QList<DocumentSnapshot>& read)
+    {
+        std::lock_guard lock(m_mutex);
+        auto found = m_transactions.find(transaction);
+        if (found == m_transactions.end())
+            return false;
+        for (const DocumentSnapshot& snapshot : read)
+            found->second.insert(snapshot.path, snapshot.version);
+        return true;
     }
 
     grpc::Status Rollback(grpc::ServerContext*, const v1::RollbackRequest* request, google::protobuf::Empty*) override
@@ -514,13 +606,25 @@ public:
         if (refuses(*context))
             return refusedToken();
         QList<WriteOperation> writes;
+        QList<WriteCondition> conditions;
         for (const v1::Write& write : request->writes()) {
-            auto decoded = decodeWrite(m_names, write);
+            auto decoded = decodeWrite(m_names, write, &conditions);
             if (!decoded)
                 return statusOf(decoded.error());
             writes.append(decoded.value());
         }
         const auto store = m_backend->storeActingAs(userOf(*context));
+        if (!conditions.isEmpty()) {
+            // Checked and written on the store's thread, one call after the other.
+            const ResourceNames* names = &m_names;
+            auto unmet = onMain<grpc::StatusCode>([store, conditions, names] {
+                return unmetCondition(store, conditions, names);
+            });
+            if (!unmet)
+                return grpc::Status::CANCELLED;
+            if (*unmet != grpc::StatusCode::OK)
+                return grpc::Status(*unmet, "A write's precondition does not hold.");
+        }
         if (request->transaction().empty()) {
             auto written = onMain<StoreResult<void>>([store, writes] { return writeBatch(store, writes); });
             if (!written)
@@ -544,8 +648,10 @@ public:
             if (!*committed)
                 return statusOf(committed->error());
         }
+        // Clients read the commit's time and each write's update time.
+        encodeTimestamp(QDateTime::currentDateTimeUtc(), response->mutable_commit_time());
         for (int i = 0; i < request->writes_size(); ++i)
-            response->add_write_results();
+            *response->add_write_results()->mutable_update_time() = response->commit_time();
         return grpc::Status::OK;
     }
 

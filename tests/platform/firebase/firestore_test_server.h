@@ -2,9 +2,10 @@
 // A document service on 127.0.0.1 that speaks the Firestore v1 gRPC protocol
 // over the embedded store, so the cloud store's tests run against a real
 // server of the same protocol: gets and batch gets, structured queries,
-// commits with transforms and the exists precondition, transactions (the
-// commit refuses with ABORTED when a document read in the transaction was
-// written since), and Listen with document and query targets.
+// field masks, commits with transforms and the exists and update-time
+// preconditions, transactions (begun by a call of their own or by their first
+// read; the commit refuses with ABORTED when a document read in the
+// transaction was written since), and Listen with document and query targets.
 //
 // Bearer tokens name the acting user: "owner" has service rights (as at the
 // emulators), a token whose payload has "sub" acts as that user, none acts
@@ -12,7 +13,8 @@
 //
 // What it does not serve: ListDocuments, CreateDocument, UpdateDocument,
 // DeleteDocument, Write, BatchWrite, PartitionQuery, aggregations, collection
-// groups, OR filters, update-time preconditions. A Listen target with a resume
+// groups, OR filters, a descending document-name order (the embedded store
+// orders ties by id ascending). A Listen target with a resume
 // token the server gave gets what changed since that snapshot; any other
 // target starts with a RESET and the whole target.
 
