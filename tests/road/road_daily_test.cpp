@@ -98,7 +98,10 @@ protected:
     std::string focusReport() const
     {
         QWidget* focus = QApplication::focusWidget();
-        return std::string("; focus on ") + (focus ? focus->metaObject()->className() : "nothing") +
+        std::string chain;
+        for (QObject* at = focus; at; at = at->parent())
+            chain += std::string(" < ") + at->metaObject()->className() + ":" + at->objectName().toStdString();
+        return std::string("; focus on ") + (focus ? focus->metaObject()->className() : "nothing") + chain +
                (control()->imeConnection() ? ", input method connected" : ", no input method connection");
     }
     void key(int k, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(control(), Qt::Key(k), modifiers); }
@@ -440,7 +443,7 @@ TEST_F(DailyRoad, TheDaysKeysInAWebProject)
         commit.setCommitString(QStringLiteral("日本語"));
         QCoreApplication::sendEvent(control(), &commit);
         ASSERT_TRUE(waitFor([&] { return !editorController().hasActiveComposition(); })) << "the composition stays open";
-        EXPECT_EQ(line(at), before.left(column) + QStringLiteral("日本語") + before.mid(column)) << line(at).toStdString();
+        EXPECT_EQ(line(at), before.left(column) + QStringLiteral("日本語") + before.mid(column)) << line(at).toStdString() << focusReport();
         EXPECT_FALSE(line(at).contains(QStringLiteral("にほんご"))) << line(at).toStdString();
         // Typing goes on after the committed word.
         key(Qt::Key_End);

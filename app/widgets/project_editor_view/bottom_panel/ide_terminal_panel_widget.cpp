@@ -14,6 +14,7 @@
 #include "services/ide/ide_terminal_output_blocks.h"
 #include "widgets/project_editor_view/bottom_panel/ide_workbench_session_tab_bar.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -192,13 +193,21 @@ void IdeTerminalPanelWidget::refresh()
     if (prompt != m_prompt->text())
         m_prompt->setText(prompt);
     // Disabling the focused line moves the focus away: it comes back once the
-    // command has run, so the next command goes where the user types.
-    if (busy && m_input->hasFocus())
-        m_refocusAfterRun = true;
+    // command has run, so the next command goes where the user types, unless
+    // the user has gone on elsewhere meanwhile (the focus is no longer where
+    // the disabling put it).
+    const bool refocus = busy && m_input->hasFocus();
     m_input->setEnabled(!busy);
+    if (refocus) {
+        m_refocusAfterRun = true;
+        m_focusWhileRunning = QApplication::focusWidget();
+    }
     if (!busy && m_refocusAfterRun) {
         m_refocusAfterRun = false;
-        if (isVisible())
+        QWidget* now = QApplication::focusWidget();
+        const bool userMovedOn = now && now != m_focusWhileRunning.data() && now != m_input;
+        m_focusWhileRunning.clear();
+        if (isVisible() && !userMovedOn)
             m_input->setFocus(Qt::OtherFocusReason);
     }
     updateRunButton();

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstddef>
@@ -63,4 +64,5 @@ private:
     bool m_bindingDraft = false;
     // The input had the focus when a command started.
     bool m_refocusAfterRun = false;
+    QPointer<QWidget> m_focusWhileRunning;
 };

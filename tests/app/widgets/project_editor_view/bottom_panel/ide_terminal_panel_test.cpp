@@ -100,6 +100,29 @@ TEST_F(IdeTerminalPanelTest, TheInputKeepsTheFocusFromOneCommandToTheNext)
     EXPECT_EQ(runner->commands, (QStringList{"git status", "git log"}));
 }
 
+// A user who goes on to another field while the command runs keeps it: the
+// end of the run does not pull the focus back into the terminal.
+TEST_F(IdeTerminalPanelTest, TheEndOfARunLeavesTheFocusWhereTheUserWentMeanwhile)
+{
+    panel.activateWindow();
+    input->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(input->hasFocus());
+    QTest::keyClicks(input, "git status");
+    QTest::keyClick(input, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(input->isEnabled());
+    auto* elsewhere = new QLineEdit(&panel);
+    elsewhere->show();
+    elsewhere->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(elsewhere->hasFocus());
+    runner->finish("done");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(elsewhere->hasFocus());
+    EXPECT_TRUE(input->isEnabled());
+}
+
 // The hint names the commands of the open project's kind.
 TEST_F(IdeTerminalPanelTest, TheHintFitsTheProjectsKind)
 {
