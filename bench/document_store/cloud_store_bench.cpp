@@ -5,6 +5,12 @@
 // document service's protocol, which serves from an embedded store, so its
 // figures are the embedded ones plus the protocol's cost (encoding, the call,
 // the stream). Prints medians of the rounds in milliseconds and their ratio.
+//
+// The page is the "bench" entry of the document table the stores' tests share
+// (tests/platform/firebase/document_cases.json). The official Node client
+// queries it and listens to it too, against the same server, when node and the
+// client (.cache/firestore_client, installed by ./dev) are there: its figures
+// stand beside the cloud store's with the cloud store's ratio to them.
 
 #include "firebase/firestore/cloud_document_store.h"
 #include "firebase/store/local_document_backend.h"
@@ -16,6 +22,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -29,9 +41,64 @@ constexpr int documentCount = 1000;
 constexpr int batchSize = 250;
 constexpr int rounds = 30;
 
+const QString casesFile = QStringLiteral(ORVANE_SOURCE_ROOT "/tests/platform/firebase/document_cases.json");
+
+QJsonObject pageSpec()
+{
+    QFile file(casesFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the document table cannot be read");
+    return QJsonDocument::fromJson(file.readAll()).object().value("bench").toObject().value("pageQuery").toObject();
+}
+
+// The table's page query (equality filters, orderings and a limit) on `collection`.
 Query pageQuery(const QString& collection)
 {
-    return Query(collection).where("group", FilterOperator::Equal, 3).orderBy("at", true).limitTo(10);
+    static const QJsonObject spec = pageSpec();
+    Query query(collection);
+    for (const QJsonValue& filter : spec.value("where").toArray()) {
+        const QJsonArray parts = filter.toArray();
+        if (parts.at(1).toString() != "==")
+            throw std::runtime_error("the page query's filters are equalities");
+        query.where(parts.at(0).toString(), FilterOperator::Equal, parts.at(2).toVariant());
+    }
+    for (const QJsonValue& order : spec.value("orderBy").toArray())
+        query.orderBy(order.toArray().at(0).toString(), order.toArray().at(1).toString() == "desc");
+    return query.limitTo(spec.value("limit").toInt());
+}
+
+// The official client's rounds against `server`; none when it cannot run here.
+std::map<QString, std::vector<double>> officialClientRounds(FirestoreTestServer& server, const QString& projectId)
+{
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty()) {
+        std::fprintf(stderr, "the official client's figures are left out: node is not installed\n");
+        return {};
+    }
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FIRESTORE_EMULATOR_HOST"), server.address());
+    environment.insert(QStringLiteral("METADATA_SERVER_DETECTION"), QStringLiteral("none"));
+    process.setProcessEnvironment(environment);
+    process.start(node, {QStringLiteral(ORVANE_SOURCE_ROOT "/tests/firestore_client/bench_client.mjs"), casesFile,
+                         projectId, QString::number(rounds)});
+    // The server answers on this thread: events go on while the client runs.
+    processEventsWhile([&] { return process.state() != QProcess::NotRunning; }, 120000);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        std::fprintf(stderr, "the official client's figures are left out: %s\n",
+                     qPrintable(QString::fromUtf8(process.readAllStandardError()).trimmed()));
+        return {};
+    }
+    std::map<QString, std::vector<double>> out;
+    const QJsonObject figures = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    for (auto it = figures.begin(); it != figures.end(); ++it)
+        for (const QJsonValue& ms : it.value().toArray())
+            out[it.key()].push_back(ms.toDouble());
+    return out;
 }
 
 double writeThousand(DocumentStore& store, const QString& collection)
@@ -125,12 +192,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", failure.what());
         return 1;
     }
-    std::printf("%-28s %12s %12s %8s\n", "median of rounds (ms)", "embedded", "cloud", "ratio");
+    const auto official = officialClientRounds(server, config.projectId);
+    std::printf("%-28s %12s %12s %8s %16s %10s\n", "median of rounds (ms)", "embedded", "cloud", "ratio",
+                "official client", "cloud/it");
     for (const auto& [what, sides] : figures) {
         const double embedded = median(sides.at(QStringLiteral("embedded")));
         const double cloud = median(sides.at(QStringLiteral("cloud")));
-        std::printf("%-28s %12.3f %12.3f %7.2fx\n", qPrintable(what), embedded, cloud,
+        std::printf("%-28s %12.3f %12.3f %7.2fx", qPrintable(what), embedded, cloud,
                     embedded > 0 ? cloud / embedded : 0.0);
+        if (const auto theirs = official.find(what); theirs != official.end()) {
+            const double them = median(theirs->second);
+            std::printf(" %16.3f %9.2fx", them, them > 0 ? cloud / them : 0.0);
+        }
+        std::printf("\n");
     }
     return 0;
 }

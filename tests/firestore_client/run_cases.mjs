@@ -81,6 +81,8 @@ function buildQuery(spec) {
       : [field, op, toClient(value)]);
   for (const [field, op, value] of filters) query = query.where(field, op, value);
   for (const [field, direction] of spec.orderBy || []) query = query.orderBy(field, direction || 'asc');
+  if (spec.limit !== undefined) query = query.limit(spec.limit);
+  if (spec.limitToLast !== undefined) query = query.limitToLast(spec.limitToLast);
   return query;
 }
 
@@ -95,8 +97,6 @@ async function runQuery(spec) {
   if (spec.startAfter) query = query.startAfter(...(await cursorArgs(spec.startAfter)));
   if (spec.endAt) query = query.endAt(...(await cursorArgs(spec.endAt)));
   if (spec.endBefore) query = query.endBefore(...(await cursorArgs(spec.endBefore)));
-  if (spec.limit !== undefined) query = query.limit(spec.limit);
-  if (spec.limitToLast !== undefined) query = query.limitToLast(spec.limitToLast);
   const snapshot = await query.get();
   return snapshot.docs.map(documentOut);
 }

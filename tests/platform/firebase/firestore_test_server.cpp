@@ -279,7 +279,11 @@ QueryCursor decodeCursor(const QString& collectionPath, const QList<QueryOrder>&
     return decoded;
 }
 
-StoreResult<Query> decodeQuery(const ResourceNames& names, const std::string& parent, const v1::StructuredQuery& in)
+// `namesDescending` (when given) is set for a query whose final order is the
+// document name descending: the store orders ties by id ascending, so such a
+// query is read without its cursors and limit and ordered here (orderedByName).
+StoreResult<Query> decodeQuery(const ResourceNames& names, const std::string& parent, const v1::StructuredQuery& in,
+                               bool* namesDescending = nullptr)
 {
     if (in.from_size() != 1 || in.from(0).all_descendants())
         return store::invalidArgument(QStringLiteral("Only one collection is served here."));
@@ -312,8 +316,13 @@ StoreResult<Query> decodeQuery(const ResourceNames& names, const std::string& pa
         const auto& order = in.order_by(i);
         if (order.field().field_path() == documentNameField) {
             // The store orders ties by id ascending of its own accord.
-            if (i + 1 != in.order_by_size() || order.direction() == v1::StructuredQuery::DESCENDING)
-                return store::invalidArgument(QStringLiteral("Only a final ascending name order is served here."));
+            if (i + 1 != in.order_by_size())
+                return store::invalidArgument(QStringLiteral("Only a final name order is served here."));
+            if (order.direction() == v1::StructuredQuery::DESCENDING) {
+                if (!namesDescending)
+                    return store::invalidArgument(QStringLiteral("A descending name order is not served here."));
+                *namesDescending = true;
+            }
             continue;
         }
         auto segments = parseServiceFieldPath(order.field().field_path());
@@ -328,6 +337,83 @@ StoreResult<Query> decodeQuery(const ResourceNames& names, const std::string& pa
     if (in.has_end_at())
         query.end = decodeCursor(collection, query.orderings, in.end_at(), false, names);
     return query;
+}
+
+// The query without what the store cannot apply once ties order by id descending.
+Query widened(Query query)
+{
+    query.start.reset();
+    query.end.reset();
+    query.limit.reset();
+    return query;
+}
+
+QByteArray orderKey(const QVariant& value)
+{
+    const auto normalised = store::normaliseValue(value);
+    return store::valueKey(normalised ? normalised.value() : value);
+}
+
+// <0, 0 or >0 as `document` comes before, at or after `cursor` in the query's
+// order with ties by id descending.
+int compareToCursor(const Query& query, const DocumentSnapshot& document, const QueryCursor& cursor)
+{
+    const DocumentSnapshot* at = cursor.document ? &*cursor.document : nullptr;
+    for (int i = 0; i < query.orderings.size(); ++i) {
+        const QueryOrder& order = query.orderings.at(i);
+        const auto segments = store::parseFieldPath(order.field);
+        if (!segments)
+            return 0;
+        QVariant bound;
+        if (at)
+            bound = store::valueAtPath(at->data, segments.value()).value_or(QVariant());
+        else if (i < cursor.values.size())
+            bound = cursor.values.at(i);
+        else
+            return 0;
+        const QByteArray mine = orderKey(store::valueAtPath(document.data, segments.value()).value_or(QVariant()));
+        const QByteArray theirs = orderKey(bound);
+        if (mine != theirs)
+            return (mine < theirs ? -1 : 1) * (order.descending ? -1 : 1);
+    }
+    if (!at || document.id == at->id)
+        return 0;
+    return document.id < at->id ? 1 : -1;
+}
+
+// The widened query's documents in the query's order, ties by id descending,
+// then its cursors and limit.
+QList<DocumentSnapshot> orderedByName(const Query& query, QList<DocumentSnapshot> documents)
+{
+    std::stable_sort(documents.begin(), documents.end(), [&query](const DocumentSnapshot& a, const DocumentSnapshot& b) {
+        for (const QueryOrder& order : query.orderings) {
+            const auto segments = store::parseFieldPath(order.field);
+            if (!segments)
+                continue;
+            const QByteArray left = orderKey(store::valueAtPath(a.data, segments.value()).value_or(QVariant()));
+            const QByteArray right = orderKey(store::valueAtPath(b.data, segments.value()).value_or(QVariant()));
+            if (left != right)
+                return order.descending ? right < left : left < right;
+        }
+        return b.id < a.id;
+    });
+    QList<DocumentSnapshot> out;
+    for (const DocumentSnapshot& document : documents) {
+        if (query.start) {
+            const int at = compareToCursor(query, document, *query.start);
+            if (at < 0 || (at == 0 && !query.start->inclusive))
+                continue;
+        }
+        if (query.end) {
+            const int at = compareToCursor(query, document, *query.end);
+            if (at > 0 || (at == 0 && !query.end->inclusive))
+                continue;
+        }
+        if (query.limit && out.size() >= *query.limit)
+            break;
+        out.append(document);
+    }
+    return out;
 }
 
 template <class T>
@@ -530,16 +616,19 @@ public:
     {
         if (refuses(*context))
             return refusedToken();
-        auto query = decodeQuery(m_names, request->parent(), request->structured_query());
+        bool namesDescending = false;
+        auto query = decodeQuery(m_names, request->parent(), request->structured_query(), &namesDescending);
         if (!query)
             return statusOf(query.error());
         const auto store = m_backend->storeActingAs(userOf(*context));
-        const Query decoded = query.value();
+        const Query decoded = namesDescending ? widened(query.value()) : query.value();
         auto result = onMain<StoreResult<QuerySnapshot>>([store, decoded] { return readQuery(store, decoded); });
         if (!result)
             return grpc::Status::CANCELLED;
         if (!*result)
             return statusOf(result->error());
+        if (namesDescending)
+            result->value().documents = orderedByName(query.value(), result->value().documents);
         std::string begun;
         if (request->consistency_selector_case() == v1::RunQueryRequest::kNewTransaction)
             begun = beginTransaction();
@@ -815,18 +904,24 @@ private:
             return;
         }
         if (target.has_query()) {
-            auto query = decodeQuery(m_names, target.query().parent(), target.query().structured_query());
+            bool namesDescending = false;
+            auto query = decodeQuery(m_names, target.query().parent(), target.query().structured_query(),
+                                     &namesDescending);
             if (!query) {
                 sendRemoval(*call, state->id, query.error());
                 return;
             }
+            const Query wanted = query.value();
             session->registrations.push_back(store->listenQuery(
-                query.value(), [this, call, state](const StoreResult<QuerySnapshot>& event) {
+                namesDescending ? widened(wanted) : wanted,
+                [this, call, state, wanted, namesDescending](const StoreResult<QuerySnapshot>& event) {
                     if (!event) {
                         sendRemoval(*call, state->id, event.error());
                         return;
                     }
-                    sendState(*call, *state, event.value().documents, true);
+                    sendState(*call, *state,
+                              namesDescending ? orderedByName(wanted, event.value().documents) : event.value().documents,
+                              true);
                 }));
             return;
         }

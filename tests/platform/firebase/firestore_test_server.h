@@ -13,8 +13,9 @@
 //
 // What it does not serve: ListDocuments, CreateDocument, UpdateDocument,
 // DeleteDocument, Write, BatchWrite, PartitionQuery, aggregations, collection
-// groups, OR filters, a descending document-name order (the embedded store
-// orders ties by id ascending). A Listen target with a resume
+// groups, OR filters. A final descending document-name order (ties by id
+// descending, which the embedded store does not order by) is served by
+// reading the query without its cursors and limit. A Listen target with a resume
 // token the server gave gets what changed since that snapshot; any other
 // target starts with a RESET and the whole target.
 
