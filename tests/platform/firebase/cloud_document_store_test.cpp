@@ -8,7 +8,14 @@
 #include "store_fixture.h"
 #include "support/message_capture.h"
 
+#include "google/firestore/v1/firestore.grpc.pb.h"
+
+#include <grpcpp/client_context.h>
+#include <grpcpp/create_channel.h>
+#include <grpcpp/security/credentials.h>
 #include <grpcpp/support/status.h>
+
+#include <future>
 
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
@@ -116,6 +123,44 @@ TEST_P(CloudDocumentStore, AQueryListenerResumesWithWhatChangedMeanwhile)
     EXPECT_EQ(seen.first(), (QStringList{"a", "b"}));
     EXPECT_EQ(seen.last(), (QStringList{"c", "b"}));
     EXPECT_LE(seen.size(), 3);
+}
+
+// The store orders ties by id ascending; a query whose final order is the
+// name descending (as other clients send with a descending order) gets its
+// ties, cursor and limit in that order from the server.
+TEST_P(CloudDocumentStore, TheServerOrdersTiesByNameDescendingWhenAsked)
+{
+    for (const char* id : {"a", "b", "c", "d"})
+        put(QStringLiteral("Ties/%1").arg(QLatin1String(id)), {{"n", QString(QLatin1String(id)) == "d" ? 2 : 1}});
+    auto stub = google::firestore::v1::Firestore::NewStub(
+        grpc::CreateChannel(server->address().toStdString(), grpc::InsecureChannelCredentials()));
+    const auto run = [&](const char* text) {
+        auto request = fromText<google::firestore::v1::RunQueryRequest>(text);
+        request.set_parent("projects/demo-orvane/databases/(default)/documents");
+        auto reply = std::async(std::launch::async, [&stub, request] {
+            grpc::ClientContext context;
+            context.AddMetadata("authorization", "Bearer owner");
+            auto reader = stub->RunQuery(&context, request);
+            QStringList ids;
+            google::firestore::v1::RunQueryResponse response;
+            while (reader->Read(&response))
+                if (response.has_document())
+                    ids << QString::fromStdString(response.document().name()).section(QLatin1Char('/'), -1);
+            return reader->Finish().ok() ? ids : QStringList{"error"};
+        });
+        processEventsWhile([&] { return reply.wait_for(0s) != std::future_status::ready; });
+        return reply.get();
+    };
+    EXPECT_EQ(run(R"(structured_query { from { collection_id: "Ties" }
+        order_by { field { field_path: "n" } direction: DESCENDING }
+        order_by { field { field_path: "__name__" } direction: DESCENDING } limit { value: 3 } })"),
+              (QStringList{"d", "c", "b"}));
+    EXPECT_EQ(run(R"(structured_query { from { collection_id: "Ties" }
+        order_by { field { field_path: "n" } direction: DESCENDING }
+        order_by { field { field_path: "__name__" } direction: DESCENDING }
+        start_at { values { integer_value: 1 }
+                   values { reference_value: "projects/demo-orvane/databases/(default)/documents/Ties/c" } before: false } })"),
+              (QStringList{"b", "a"}));
 }
 
 TEST_P(CloudDocumentStore, ARefusedTokenIsRenewedOnceAndTheCallMadeAgain)
