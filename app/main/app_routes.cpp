@@ -7,6 +7,7 @@
 #include "view/complete_profile_view/complete_profile_view.h"
 #include "view/create_project_view/create_project_view.h"
 #include "view/dashboard_view/dashboard_view.h"
+#include "view/feedback_view/feedback_view.h"
 #include "view/first_view/first_view.h"
 #include "view/loading/loading_maintenance_view.h"
 #include "view/loading/loading_no_internet_view.h"
@@ -38,6 +39,7 @@ QMap<QString, OrvaneNavigator::PageBuilder> routes()
                  [](const QVariant&) -> QWidget* { return BillingSubscriptionsView::create(); });
     table.insert(AppRoutes::accountingView, [](const QVariant&) -> QWidget* { return AccountingView::create(); });
     table.insert(AppRoutes::publishView, [](const QVariant&) -> QWidget* { return PublishView::create(); });
+    table.insert(AppRoutes::feedbackView, [](const QVariant&) -> QWidget* { return FeedbackView::create(); });
     table.insert(AppRoutes::marketplaceView, [](const QVariant&) -> QWidget* { return MarketplaceView::create(); });
     // The support desk: the project to select when the arguments are its id.
     table.insert(AppRoutes::supportView,

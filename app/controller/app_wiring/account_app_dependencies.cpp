@@ -11,7 +11,7 @@
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
-#include "controller/roadmap_controller/controller_roadmap_least.h"
+#include "controller/roadmap_controller/controller_roadmap.h"
 #include "controller/support_controller/controller_support.h"
 #include "orvane/platform/firebase/firebase_auth.h"
 #include "orvane/platform/plugin_registry.h"

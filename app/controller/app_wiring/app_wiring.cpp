@@ -28,6 +28,7 @@
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
 #include "controller/project_git_controller/controller_project_git.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
+#include "controller/roadmap_controller/controller_roadmap.h"
 #include "controller/support_controller/controller_support.h"
 
 #include <memory>
@@ -40,6 +41,7 @@ void AppWiring::install(ProviderContainer& container)
     // The wallet reads the same billing collections as the accounting screen.
     container.define(billingController, [] { return std::make_unique<ControllerBilling>(accountingNeighbours().documents); });
     container.define(supportController, [] { return std::make_unique<ControllerSupport>(supportNeighbours()); });
+    container.define(feedbackController, [] { return std::make_unique<ControllerRoadmap>(supportNeighbours()); });
     container.define(navigatorController, [] { return std::make_unique<ControllerNavigator>(navigatorNeighbours()); });
     container.define(configController, [] { return std::make_unique<ControllerConfig>(configNeighbours()); });
     container.define(networkController, [] { return std::make_unique<ControllerNetwork>(networkNeighbours()); });

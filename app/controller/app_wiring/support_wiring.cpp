@@ -8,13 +8,13 @@
 
 namespace {
 
-class AppSupportTicketStore final : public SupportTicketStore {
+class AppSupportDocumentStore final : public SupportDocumentStore {
 public:
-    Subscription streamTickets(const QList<QueryCondition>& conditions, std::optional<int> limit, Documents onData,
-                               Failure onError) override
+    Subscription stream(const QString& collectionPath, const QList<QueryCondition>& conditions,
+                        std::optional<int> limit, Documents onData, Failure onError) override
     {
         return CRUDFirestore::instance().streamDocumentsConditions(
-            ControllerSupport::ticketsCollection, conditions, FirestoreConditionStreamOptions{QString(), true, limit},
+            collectionPath, conditions, FirestoreConditionStreamOptions{QString(), true, limit},
             std::move(onData), [onError = std::move(onError)](const CRUDFirestore::StoreError& error) {
                 if (onError)
                     onError(error.toString());
@@ -43,5 +43,5 @@ public:
 
 SupportNeighbours AppWiring::supportNeighbours()
 {
-    return {std::make_shared<AppSupportTicketStore>(), std::make_shared<AppSupportSession>()};
+    return {std::make_shared<AppSupportDocumentStore>(), std::make_shared<AppSupportSession>()};
 }

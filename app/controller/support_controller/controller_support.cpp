@@ -77,8 +77,8 @@ void ControllerSupport::startTicketStream()
     if (m_accessMode == SupportAccessMode::client)
         conditions.append(QueryCondition{QStringLiteral("ownerUid"), m_deskUid});
     QPointer<ControllerSupport> self(this);
-    m_ticketStream = m_neighbours.tickets->streamTickets(
-        conditions, std::nullopt,
+    m_ticketStream = m_neighbours.documents->stream(
+        ticketsCollection, conditions, std::nullopt,
         [self, run](const QList<QVariantMap>& documents) {
             if (!self || !self->m_deskRun.isCurrent(run))
                 return;
@@ -151,27 +151,27 @@ void ControllerSupport::watchSupportUnreadBadge(const QString& uid)
     const quint64 run = m_badgeRun.next();
     QPointer<ControllerSupport> self(this);
     const auto part = [self, run](bool ControllerSupport::*flag, const char* label) {
-        return std::pair{SupportTicketStore::Documents([self, run, flag](const QList<QVariantMap>& documents) {
+        return std::pair{SupportDocumentStore::Documents([self, run, flag](const QList<QVariantMap>& documents) {
                              if (!self || !self->m_badgeRun.isCurrent(run))
                                  return;
                              self->*flag = !documents.isEmpty();
                              self->recomputeBadge();
                          }),
-                         SupportTicketStore::Failure([label](const QString& error) {
+                         SupportDocumentStore::Failure([label](const QString& error) {
                              qWarning().noquote()
                                  << QStringLiteral("ControllerSupport.watchSupportUnreadBadge %1: ").arg(QLatin1String(label))
                                         + error;
                          })};
     };
     auto [ownerData, ownerError] = part(&ControllerSupport::m_ownerUnread, "owner");
-    m_ownerBadge = m_neighbours.tickets->streamTickets(
-        {QueryCondition{QStringLiteral("ownerUid"), uid},
+    m_ownerBadge = m_neighbours.documents->stream(
+        ticketsCollection, {QueryCondition{QStringLiteral("ownerUid"), uid},
          QueryCondition{QStringLiteral("ownerUnreadCount"), 1, QueryType::isGreaterThanOrEqualTo}},
         1, std::move(ownerData), std::move(ownerError));
     if (isSupportStaff(m_neighbours.session->signedInRole())) {
         auto [staffData, staffError] = part(&ControllerSupport::m_staffUnread, "staff");
-        m_staffBadge = m_neighbours.tickets->streamTickets(
-            {QueryCondition{QStringLiteral("unreadCount"), 1, QueryType::isGreaterThanOrEqualTo}}, 1,
+        m_staffBadge = m_neighbours.documents->stream(
+        ticketsCollection,     {QueryCondition{QStringLiteral("unreadCount"), 1, QueryType::isGreaterThanOrEqualTo}}, 1,
             std::move(staffData), std::move(staffError));
     } else {
         m_staffUnread = false;

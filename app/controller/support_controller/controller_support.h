@@ -60,7 +60,7 @@ private:
 
     QString m_deskUid;
     Generation m_deskRun;
-    SupportTicketStore::Subscription m_ticketStream;
+    SupportDocumentStore::Subscription m_ticketStream;
     bool m_ticketsLoaded = false;
     QList<SupportTicketModel> m_tickets;
     std::optional<QString> m_selectedProjectId;
@@ -68,8 +68,8 @@ private:
 
     QString m_badgeUid;
     Generation m_badgeRun;
-    SupportTicketStore::Subscription m_ownerBadge;
-    SupportTicketStore::Subscription m_staffBadge;
+    SupportDocumentStore::Subscription m_ownerBadge;
+    SupportDocumentStore::Subscription m_staffBadge;
     bool m_ownerUnread = false;
     bool m_staffUnread = false;
     bool m_badgeShown = false;

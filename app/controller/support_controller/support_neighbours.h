@@ -1,7 +1,7 @@
 #pragma once
-// What the support controller needs of its neighbours: live queries of the
-// support tickets, the signed-in user's role, and the application's pause and
-// resume hooks.
+// What the support and roadmap controllers need of their neighbours: live
+// queries of the document store, the signed-in user's role, and the
+// application's pause and resume hooks.
 
 #include "model/account/user_role.h"
 #include "remote/firebase/crud_firestore/firestore_types.h"
@@ -16,16 +16,16 @@
 #include <memory>
 #include <optional>
 
-class SupportTicketStore {
+class SupportDocumentStore {
 public:
     using Subscription = std::unique_ptr<orvane::platform::firebase::ListenerRegistration>;
     using Documents = std::function<void(const QList<QVariantMap>& documents)>;
     // The store's error, as printed ("[document-store/<code>] <message>").
     using Failure = std::function<void(const QString& error)>;
 
-    virtual ~SupportTicketStore() = default;
-    virtual Subscription streamTickets(const QList<QueryCondition>& conditions, std::optional<int> limit,
-                                       Documents onData, Failure onError) = 0;
+    virtual ~SupportDocumentStore() = default;
+    virtual Subscription stream(const QString& collectionPath, const QList<QueryCondition>& conditions,
+                                std::optional<int> limit, Documents onData, Failure onError) = 0;
 };
 
 class SupportSession {
@@ -38,6 +38,6 @@ public:
 };
 
 struct SupportNeighbours {
-    std::shared_ptr<SupportTicketStore> tickets;
+    std::shared_ptr<SupportDocumentStore> documents;
     std::shared_ptr<SupportSession> session;
 };

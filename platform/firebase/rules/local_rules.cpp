@@ -193,6 +193,26 @@ const QList<Match>& matches()
                     && (constraints.equals.value(QStringLiteral("ownerUid")) == QVariant(user.uid())
                         || isStaff(user, read));
          }},
+        // The product changelog: written by the release tool's endpoint only;
+        // every signed-in user reads it.
+        {{QStringLiteral("Product"), QStringLiteral("roadmap"), QStringLiteral("changelog"), QStringLiteral("{id}")},
+         [](const RuleRequest& request, const Bindings&) {
+             return request.user.isSignedIn() && (request.access == Access::Get || request.access == Access::List);
+         },
+         [](const ActingUser& user, const Bindings&, const QueryConstraints&, const DocumentReader&) {
+             return user.isSignedIn();
+         }},
+        // Feedback items: written by the backend only; their author reads their own.
+        {{QStringLiteral("Product"), QStringLiteral("roadmap"), QStringLiteral("feedback"), QStringLiteral("{id}")},
+         [](const RuleRequest& request, const Bindings&) {
+             if (!request.user.isSignedIn() || (request.access != Access::Get && request.access != Access::List))
+                 return false;
+             return request.before
+                    && request.before->value(QStringLiteral("authorUid")).toString() == request.user.uid();
+         },
+         [](const ActingUser& user, const Bindings&, const QueryConstraints& constraints, const DocumentReader&) {
+             return user.isSignedIn() && constraints.equals.value(QStringLiteral("authorUid")) == QVariant(user.uid());
+         }},
         // Feedback on the assistant's answers, one document per answer: its
         // author adds it once and may look whether it is there; nobody changes
         // or removes one from the client.

@@ -27,7 +27,8 @@ QLabel* line(const QString& text, int size, QFont::Weight weight, PaletteColor c
 } // namespace
 
 SubviewNoticePage::SubviewNoticePage(const QString& objectName, const QString& title, const QString& notice,
-                                     BackDestinationSource& backSource, std::function<void()> onBack, QWidget* parent)
+                                     BackDestinationSource& backSource, std::function<void()> onBack, QWidget* parent,
+                                     QList<QWidget*> trailing)
     : QWidget(parent)
 {
     setObjectName(objectName);
@@ -38,7 +39,7 @@ SubviewNoticePage::SubviewNoticePage(const QString& objectName, const QString& t
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(
-        new OrvaneDashboardSubviewToolbar(std::move(onBack), backSource, nullptr, {}, ThemeHelper::surface, this));
+        new OrvaneDashboardSubviewToolbar(std::move(onBack), backSource, nullptr, trailing, ThemeHelper::surface, this));
     m_body = new QVBoxLayout();
     m_body->setContentsMargins(32, 24, 32, 24);
     m_body->setSpacing(12);

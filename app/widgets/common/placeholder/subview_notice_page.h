@@ -13,8 +13,10 @@ class QVBoxLayout;
 class SubviewNoticePage : public QWidget {
     Q_OBJECT
 public:
+    // `trailing`: the toolbar's widgets at its right end (a search field, buttons).
     SubviewNoticePage(const QString& objectName, const QString& title, const QString& notice,
-                      BackDestinationSource& backSource, std::function<void()> onBack, QWidget* parent = nullptr);
+                      BackDestinationSource& backSource, std::function<void()> onBack, QWidget* parent = nullptr,
+                      QList<QWidget*> trailing = {});
 
     QVBoxLayout* body() const { return m_body; }
 

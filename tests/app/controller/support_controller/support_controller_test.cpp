@@ -1,3 +1,4 @@
+#include "controller/roadmap_controller/controller_roadmap.h"
 #include "controller/support_controller/controller_support.h"
 
 #include "support/message_capture.h"
@@ -10,9 +11,10 @@ namespace {
 
 // Live queries held by a test: each open query keeps its conditions and
 // callbacks until the controller drops its registration.
-class ManualTicketStore final : public SupportTicketStore {
+class ManualDocumentStore final : public SupportDocumentStore {
 public:
     struct Query {
+        QString collection;
         QList<QueryCondition> conditions;
         std::optional<int> limit;
         Documents onData;
@@ -29,10 +31,11 @@ public:
         std::shared_ptr<Query> m_query;
     };
 
-    Subscription streamTickets(const QList<QueryCondition>& conditions, std::optional<int> limit, Documents onData,
-                               Failure onError) override
+    Subscription stream(const QString& collectionPath, const QList<QueryCondition>& conditions,
+                        std::optional<int> limit, Documents onData, Failure onError) override
     {
-        auto query = std::make_shared<Query>(Query{conditions, limit, std::move(onData), std::move(onError)});
+        auto query =
+            std::make_shared<Query>(Query{collectionPath, conditions, limit, std::move(onData), std::move(onError)});
         queries.append(query);
         return std::make_unique<Handle>(query);
     }
@@ -84,7 +87,7 @@ QStringList describe(const QList<QueryCondition>& conditions)
 
 class SupportControllerTest : public ::testing::Test {
 protected:
-    std::shared_ptr<ManualTicketStore> store = std::make_shared<ManualTicketStore>();
+    std::shared_ptr<ManualDocumentStore> store = std::make_shared<ManualDocumentStore>();
     std::shared_ptr<ManualSupportSession> session = std::make_shared<ManualSupportSession>();
     ControllerSupport controller{SupportNeighbours{store, session}};
 };
@@ -203,6 +206,70 @@ TEST_F(SupportControllerTest, ThePauseHookStopsTheDesksListAndResumeStartsItAgai
     EXPECT_EQ(store->open().size(), 1);
     session->resumeHooks.front()();
     EXPECT_EQ(store->open().size(), 2);
+}
+
+class RoadmapControllerTest : public ::testing::Test {
+protected:
+    std::shared_ptr<ManualDocumentStore> store = std::make_shared<ManualDocumentStore>();
+    std::shared_ptr<ManualSupportSession> session = std::make_shared<ManualSupportSession>();
+    ControllerRoadmap roadmap{SupportNeighbours{store, session}};
+};
+
+TEST_F(RoadmapControllerTest, TheFeedbackBadgeFollowsOneOfTheAuthorsItemsWithAnUnreadAnswer)
+{
+    QSignalSpy changed(&roadmap, &ControllerRoadmap::changed);
+    MessageCapture messages;
+    roadmap.watchFeedbackUnreadBadge(QString());
+    EXPECT_TRUE(store->queries.isEmpty());
+    roadmap.watchFeedbackUnreadBadge(QStringLiteral("u1"));
+    roadmap.watchFeedbackUnreadBadge(QStringLiteral("u1"));
+    ASSERT_EQ(store->queries.size(), 1);
+    const auto query = store->queries.first();
+    EXPECT_EQ(query->collection, "Product/roadmap/feedback");
+    EXPECT_EQ(describe(query->conditions), (QStringList{"authorUid == u1", "authorUnreadCount >= 1"}));
+    EXPECT_EQ(query->limit, 1);
+
+    query->onData({{{"uid", "fb1"}}});
+    EXPECT_TRUE(roadmap.hasFeedbackUnread());
+    EXPECT_EQ(changed.count(), 1);
+    query->onError(QStringLiteral("[document-store/unavailable] busy"));
+    EXPECT_TRUE(messages.messages().contains("ControllerRoadmap.watchFeedbackUnreadBadge: [document-store/unavailable] busy"));
+
+    roadmap.cancelFeedbackUnreadBadgeWatch();
+    EXPECT_FALSE(roadmap.hasFeedbackUnread());
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_FALSE(query->open);
+    query->onData({{{"uid", "fb1"}}}); // a late answer of the cancelled watch
+    EXPECT_FALSE(roadmap.hasFeedbackUnread());
+}
+
+TEST_F(RoadmapControllerTest, AVersionsEntryIsFoundByTrimmedVersionAmongTheFilteredEntries)
+{
+    roadmap.watchChangelog();
+    ASSERT_EQ(store->open().size(), 1);
+    EXPECT_EQ(store->open().first()->collection, "Product/roadmap/changelog");
+    store->open().first()->onData({
+        {{"uid", "a"}, {"title", "Faster saves"}, {"version", " 1.4.0 "}, {"kind", "BUG"},
+         {"publishedAt", QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC)}},
+        {{"uid", "b"}, {"title", "Themes"}, {"version", "1.5.0"}, {"publishedAt", QDateTime(QDate(2026, 4, 1), QTime(9, 0), Qt::UTC)}},
+        {{"uid", "c"}, {"title", "Also 1.4"}, {"version", "1.4.0"}},
+    });
+    ASSERT_EQ(roadmap.filteredChangelog().size(), 3);
+    EXPECT_EQ(roadmap.filteredChangelog().first().uid, "b"); // newest first
+    EXPECT_EQ(roadmap.filteredChangelog().at(1).kind, ChangelogEntryKind::bug);
+    EXPECT_EQ(roadmap.filteredChangelog().at(1).authorDisplayName, "Member");
+
+    const std::pair<const char*, const char*> cases[] = {{"1.4.0", "a"}, {"  1.5.0\n", "b"}, {"", nullptr},
+                                                        {"   ", nullptr}, {"2.0.0", nullptr}};
+    for (const auto& [version, uid] : cases) {
+        const auto found = roadmap.changelogEntryForVersion(QString::fromUtf8(version));
+        EXPECT_EQ(found.has_value(), uid != nullptr) << version;
+        if (found && uid)
+            EXPECT_EQ(found->uid, uid) << version;
+    }
+    roadmap.setSearchQuery(QStringLiteral("themes"));
+    EXPECT_FALSE(roadmap.changelogEntryForVersion(QStringLiteral("1.4.0")));
+    EXPECT_EQ(roadmap.changelogEntryForVersion(QStringLiteral("1.5.0"))->uid, "b");
 }
 
 } // namespace
