@@ -264,8 +264,9 @@ TEST_F(RoadmapControllerTest, AVersionsEntryIsFoundByTrimmedVersionAmongTheFilte
     for (const auto& [version, uid] : cases) {
         const auto found = roadmap.changelogEntryForVersion(QString::fromUtf8(version));
         EXPECT_EQ(found.has_value(), uid != nullptr) << version;
-        if (found && uid)
+        if (found && uid) {
             EXPECT_EQ(found->uid, uid) << version;
+        }
     }
     roadmap.setSearchQuery(QStringLiteral("themes"));
     EXPECT_FALSE(roadmap.changelogEntryForVersion(QStringLiteral("1.4.0")));
