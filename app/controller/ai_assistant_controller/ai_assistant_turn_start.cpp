@@ -17,7 +17,7 @@
 #include "services/ai/context/ai_web_tier_lock_helper.h"
 #include "services/ai/context/conversation_context_helper.h"
 #include "services/ai/models/cursor_model_thinking_helper.h"
-#include "services/ai/context/integration_binding_model_least.h"
+#include "services/project/integration_binding_helper.h"
 #include "services/ai/context/orvane_stack_meta_overlays.h"
 
 #include <QDebug>

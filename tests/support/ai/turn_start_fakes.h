@@ -10,7 +10,7 @@
 #include "infra/async/shared_future.h"
 #include "services/ai/context/ai_cursor_verify_orchestrator.h"
 #include "services/project/orvane_stack_meta_helper.h"
-#include "services/ai/context/integration_binding_model_least.h"
+#include "services/project/integration_binding_helper.h"
 
 #include <QStringList>
 

@@ -9,6 +9,7 @@
 #include "controller/ai_assistant_controller/turn/ai_turn_stack_infrastructure.h"
 #include "controller/ide_terminal_controller/controller_ide_terminal.h"
 #include "services/ide/workspace_diagnostics_source.h"
+#include "services/project/integration_binding_helper.h"
 
 QString AiTurnWorkspaceOfApplication::agentCwdForChat(const QString& chatId, const QString& projectRoot)
 {
@@ -67,6 +68,7 @@ QCoro::Task<void> AiTurnWorkspaceOfApplication::reloadDiskFileModels()
 QCoro::Task<void> AiTurnWorkspaceOfApplication::prepareStackInfrastructure(QString workingFolder, QString projectTypeId)
 {
     m_stack.prepare(workingFolder, projectTypeId);
+    m_stackFolder = workingFolder;
     co_return;
 }
 
@@ -77,5 +79,5 @@ std::optional<OrvaneStackMetaModel> AiTurnWorkspaceOfApplication::stackMeta()
 
 std::optional<IntegrationBindingModel> AiTurnWorkspaceOfApplication::linkedFirebaseBinding()
 {
-    return linkedFirebaseBindingLeast();
+    return IntegrationBindingHelper::linkedFirebaseBindingSync(m_stackFolder);
 }

@@ -42,4 +42,5 @@ private:
     AiAssistantProjectFiles& m_files;
     AiAssistantConversationContext& m_conversation;
     AiTurnStackInfrastructure& m_stack;
+    QString m_stackFolder; // the folder the last turn prepared, whose bindings file a turn reads
 };

@@ -8,14 +8,8 @@
 // ("region_required") instead of guessed.
 
 #include "controller/ai_assistant_controller/turn/ai_firebase_bridge_handler.h"
-#include "services/ai/context/integration_binding_model_least.h"
+#include "services/project/integration_binding_helper.h"
 #include "services/project/linked_firebase_projects_of_setup.h"
-
-// No Firebase project can be linked yet, so a turn has no linked binding.
-inline std::optional<IntegrationBindingModel> linkedFirebaseBindingLeast()
-{
-    return std::nullopt;
-}
 
 class AiFirebaseLinkLeast final : public AiFirebaseLink {
 public:

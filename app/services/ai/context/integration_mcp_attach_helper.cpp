@@ -3,6 +3,9 @@
 #include "services/ai/context/cursor_project_config_helper.h"
 #include "services/ai/context/conversation_context_helper.h"
 #include "infra/json/json_variant.h"
+#include "services/project/integration_binding_helper.h"
+
+#include <QFileInfo>
 
 #include <nlohmann/json.hpp>
 
@@ -12,9 +15,24 @@ IntegrationMcpSendOptions IntegrationMcpAttachHelper::projectSendOptions(const Q
     return {config.mcpServers, config.settingSources};
 }
 
+QVariantMap IntegrationMcpAttachHelper::firebaseServerStub(const QString& firebaseProjectId, const QString& projectRoot)
+{
+    QString folder = projectRoot.trimmed();
+    if (!folder.isEmpty())
+        folder = QFileInfo(folder).absoluteFilePath();
+    return {{QStringLiteral("command"), QStringLiteral("firebase")},
+            {QStringLiteral("args"), QStringList{QStringLiteral("mcp"), QStringLiteral("--dir"), folder}},
+            {QStringLiteral("env"), QVariantMap{{QStringLiteral("FIREBASE_PROJECT"), firebaseProjectId.trimmed()}}}};
+}
+
 QVariantMap IntegrationMcpAttachHelper::mergedMcpServersForEstimate(const QString& projectRoot)
 {
-    return CursorProjectConfigHelper::loadSync(projectRoot).mcpServers;
+    if (projectRoot.trimmed().isEmpty())
+        return {};
+    QVariantMap servers = CursorProjectConfigHelper::loadSync(projectRoot).mcpServers;
+    if (const std::optional<IntegrationBindingModel> binding = IntegrationBindingHelper::linkedFirebaseBindingSync(projectRoot))
+        servers.insert(firebaseServerName, firebaseServerStub(binding->resourceId, projectRoot));
+    return servers;
 }
 
 int IntegrationMcpAttachHelper::estimateMcpContextTokens(const QString& projectRoot)
@@ -28,5 +46,10 @@ int IntegrationMcpAttachHelper::estimateMcpContextTokens(const QString& projectR
     } catch (...) {
         return 0;
     }
-    return ConversationContextHelper::instance().estimateTokens(encoded);
+    int tokens = ConversationContextHelper::instance().estimateTokens(encoded);
+    // Each tool an attached integration server offers costs its description.
+    for (const IntegrationSpecModel& entry : IntegrationRegistryHelper::activeSpecs())
+        if (entry.mcpServerName && servers.contains(*entry.mcpServerName) && entry.mcpToolCount > 0)
+            tokens += entry.mcpToolCount * tokensPerTool;
+    return tokens;
 }

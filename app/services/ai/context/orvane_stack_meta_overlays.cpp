@@ -2,7 +2,7 @@
 
 #include "model/project/project_type.h"
 #include "services/ai/context/ai_web_tier_lock_helper.h"
-#include "services/ai/context/integration_binding_model_least.h"
+#include "services/project/integration_binding_helper.h"
 
 #include <QStringList>
 
@@ -103,7 +103,7 @@ QString firebaseProjectScopeOverlay(const std::optional<IntegrationBindingModel>
                     "- Do not use the Firebase MCP server or report live Firebase data until the app is linked.\n"
                     "- Never touch other Firebase projects of the same Google account unless the user explicitly "
                     "names one in this turn.");
-    const QString name = binding->resourceName.trimmed();
+    const QString name = binding->resourceName.value_or(QString()).trimmed();
     const QString label = name.isEmpty() ? id : name + QStringLiteral(" (`") + id + QStringLiteral("`)");
     return heading + QStringLiteral("- The bound project ") + label +
            utf8(" is the **only** project you may read or mutate via Firebase MCP and Orvane Firebase tools for this "

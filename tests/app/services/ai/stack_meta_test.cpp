@@ -3,7 +3,7 @@
 // bytes, the stable-on-disk rewrite rule, the private bridge file, and the
 // overlays a turn appends.
 
-#include "services/ai/context/integration_binding_model_least.h"
+#include "services/project/integration_binding_helper.h"
 #include "services/ai/context/orvane_stack_meta_overlays.h"
 #include "services/project/ai_analyzer_helper.h"
 #include "services/project/orvane_stack_meta_helper.h"
@@ -19,6 +19,16 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+IntegrationBindingModel binding(const QString& resourceId, const QString& resourceName)
+{
+    IntegrationBindingModel linked;
+    linked.providerId = QStringLiteral("google");
+    linked.resourceId = resourceId;
+    linked.resourceName = resourceName;
+    return linked;
+}
+
 
 QByteArray readBytes(const QString& path)
 {
@@ -160,13 +170,13 @@ TEST_F(StackMetaTest, OverlayTextsByStackAndBinding)
     const QString scroll = OrvaneStackMetaHelper::webStackAgentOverlay(OrvaneStackMetaHelper::resolve(plain.path(), "web_scroll"));
     EXPECT_TRUE(scroll.startsWith("## Cinematic Web stack (binding \u2014 static HTML/CSS/JS)")) << scroll.toStdString();
 
-    const QString linked = OrvaneStackMetaHelper::firebaseProjectScopeOverlay(IntegrationBindingModel{" shop-42 ", " Shop "});
+    const QString linked = OrvaneStackMetaHelper::firebaseProjectScopeOverlay(binding(" shop-42 ", " Shop "));
     EXPECT_TRUE(linked.contains("- The bound project Shop (`shop-42`) is the **only** project")) << linked.toStdString();
     EXPECT_TRUE(linked.contains("`FIREBASE_PROJECT=shop-42`"));
-    const QString unnamed = OrvaneStackMetaHelper::firebaseProjectScopeOverlay(IntegrationBindingModel{"shop-42", " "});
+    const QString unnamed = OrvaneStackMetaHelper::firebaseProjectScopeOverlay(binding("shop-42", " "));
     EXPECT_TRUE(unnamed.contains("- The bound project shop-42 is")) << unnamed.toStdString();
-    for (const auto& binding : {std::optional<IntegrationBindingModel>(), std::optional(IntegrationBindingModel{"  ", "Shop"})})
-        EXPECT_TRUE(OrvaneStackMetaHelper::firebaseProjectScopeOverlay(binding).contains("not linked to a Firebase project yet"));
+    for (const auto& unlinked : {std::optional<IntegrationBindingModel>(), std::optional(binding("  ", "Shop"))})
+        EXPECT_TRUE(OrvaneStackMetaHelper::firebaseProjectScopeOverlay(unlinked).contains("not linked to a Firebase project yet"));
 }
 
 } // namespace
