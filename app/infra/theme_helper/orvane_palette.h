@@ -13,6 +13,7 @@ struct OrvanePalette {
     static constexpr PaletteColor success{0xFF22C55Eu}; // a verified field
     static constexpr PaletteColor done{0xFF3FB950u};    // something finished, saved, ready or live
     static constexpr PaletteColor amber{0xFFFBB03Au};   // information marks, the cloud backend's mark
+    static constexpr PaletteColor askModeAccent{0xF7D5D2D0u}; // the assistant's read-only Ask mode
     static constexpr PaletteColor logBackground{0xFF12131Au}; // behind log output
     static constexpr PaletteColor surface{0xFF1A1A26u};
     static constexpr PaletteColor panel{0xFF242736u};

@@ -25,6 +25,13 @@ const QHash<QString, char32_t>& codepoints()
 {
     static const QHash<QString, char32_t> table = {
         {QStringLiteral("account_balance_wallet"), 0xe850},
+        {QStringLiteral("all_inclusive"), 0xeb3d},
+        {QStringLiteral("bug_report"), 0xe868},
+        {QStringLiteral("hub"), 0xe9f4},
+        {QStringLiteral("tune"), 0xe429},
+        {QStringLiteral("memory"), 0xe322},
+        {QStringLiteral("menu_book"), 0xea19},
+        {QStringLiteral("upload_file"), 0xe9fc},
         {QStringLiteral("account_circle"), 0xe853},
         {QStringLiteral("account_tree"), 0xe97a},
         {QStringLiteral("add"), 0xe145},
