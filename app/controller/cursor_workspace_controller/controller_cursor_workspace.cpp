@@ -245,12 +245,14 @@ int ControllerCursorWorkspace::percentComplete() const
     case CodebaseIndexPhase::ready:
         return 100;
     case CodebaseIndexPhase::indexing: {
-        if (m_progressTotal <= 0)
-            return 5;
+        if (m_progressTotal < 1)
+            return 8;
         const long rounded = std::lround(double(m_progressDone) / double(m_progressTotal) * 100.0);
         return int(std::clamp(rounded, 5L, 99L));
     }
     case CodebaseIndexPhase::idle:
+        // An index kept from an earlier run counts as whole.
+        return m_fileCount > 0 ? 100 : 0;
     case CodebaseIndexPhase::error:
         break;
     }
