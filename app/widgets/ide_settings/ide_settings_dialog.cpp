@@ -52,6 +52,9 @@ const QList<IdeSettingsDialog::SectionInfo>& IdeSettingsDialog::sections()
          QStringLiteral("Your own model endpoint key, kept in the secure store, and the Cursor key an admin assigned "
                         "from Users."),
          QStringLiteral("vpn_key")},
+        {Section::promptOptimization, QStringLiteral("Prompt optimization"), QStringLiteral("AI"), false,
+         QStringLiteral("Whether the composer asks before a charged rewrite of your draft prompt."),
+         QStringLiteral("auto_fix_high")},
         {Section::teamAccess, QStringLiteral("Team & access"), QStringLiteral("Project"), true,
          QStringLiteral("Invite collaborators, manage roles, and review members."), QStringLiteral("group")},
         {Section::integrations, QStringLiteral("Integrations"), QStringLiteral("Project"), false,
@@ -109,6 +112,10 @@ QString IdeSettingsDialog::searchCorpus(Section section, const std::optional<Pro
         texts << QStringLiteral("api key") << QStringLiteral("personal") << QStringLiteral("byok")
               << QStringLiteral("credits") << QStringLiteral("admin") << QStringLiteral("cursor")
               << QStringLiteral("assigned");
+        break;
+    case Section::promptOptimization:
+        texts << QStringLiteral("optimize") << QStringLiteral("prompt") << QStringLiteral("confirm")
+              << QStringLiteral("ask");
         break;
     case Section::teamAccess:
         texts << QStringLiteral("Invite by email") << QStringLiteral("Members") << QStringLiteral("roles")
@@ -447,6 +454,8 @@ QWidget* IdeSettingsDialog::makeBody()
         const auto [administrator, key] = m_neighbours->assignedKey();
         return new AssignedApiKeyStatus(administrator, key);
     }
+    case Section::promptOptimization:
+        return new PromptOptimizationSettingsPanel();
     case Section::teamAccess: {
         const std::optional<ProjectModel> live = liveProject();
         if (live) {

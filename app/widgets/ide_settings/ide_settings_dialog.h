@@ -28,7 +28,7 @@ public:
     static constexpr int maxHeight = 640;
 
     enum class Section { editorTheme, autoSave, sidePanels, keyboardShortcuts, installedRuntimes, personalApiKey,
-                         teamAccess, integrations };
+                         promptOptimization, teamAccess, integrations };
     struct SectionInfo {
         Section section;
         QString title;

@@ -1,5 +1,7 @@
 #include "widgets/ide_settings/ide_settings_panels.h"
 
+#include "services/ai/composer/ai_prompt_optimization_preference.h"
+
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/theme_helper/type_scale.h"
@@ -474,4 +476,34 @@ AutoSaveSettingsPanel::AutoSaveSettingsPanel(ControllerIdeSettings& settings, QW
     column->addWidget(m_chips);
     connect(&settings, &ControllerIdeSettings::changed, this,
             [this, &settings] { m_chips->setValue(settings.cloudAutoSaveEnabled()); });
+}
+
+PromptOptimizationSettingsPanel::PromptOptimizationSettingsPanel(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PromptOptimizationSettingsPanel"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(
+        QStringLiteral("#PromptOptimizationSettingsPanel { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(ThemeHelper::panel.css(), ThemeHelper::hairline.css()));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(0);
+    column->addWidget(
+        CollaborationUi::label(QStringLiteral("Ask before optimizing a prompt"), 13, 600, ThemeHelper::text, this));
+    column->addSpacing(4);
+    QLabel* description = CollaborationUi::label(
+        QStringLiteral("Show the estimated charge and ask before the wand rewrites your draft."), 12, 400,
+        ThemeHelper::textMuted, this);
+    description->setWordWrap(true);
+    column->addWidget(description);
+    column->addSpacing(12);
+    m_chips = new OrvaneBooleanChipRow(
+        !AiPromptOptimizationPreference::skipConfirmation(),
+        [this](bool ask) {
+            AiPromptOptimizationPreference::setSkipConfirmation(!ask);
+            m_chips->setValue(ask);
+        },
+        true, QStringLiteral("Off"), QStringLiteral("On"), false, this);
+    column->addWidget(m_chips);
+    column->addStretch(1);
 }

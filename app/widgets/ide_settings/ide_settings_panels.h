@@ -124,3 +124,15 @@ public:
 private:
     OrvaneBooleanChipRow* m_chips;
 };
+
+// The prompt optimisation card: whether the composer asks before a charged
+// rewrite ("On" asks; "Don't show again" in the question turns it "Off").
+class PromptOptimizationSettingsPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit PromptOptimizationSettingsPanel(QWidget* parent = nullptr);
+    OrvaneBooleanChipRow* chips() const { return m_chips; }
+
+private:
+    OrvaneBooleanChipRow* m_chips;
+};

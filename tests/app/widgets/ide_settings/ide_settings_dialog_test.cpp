@@ -56,14 +56,15 @@ TEST(IdeSettingsDialogTest, SearchShowsOnlyTheSectionsWhoseTextsHoldEveryWord)
         {"  THEME ", {Section::editorTheme}},
         {"drag layout", {Section::sidePanels}},
         {"byok", {Section::personalApiKey}},
+        {"optimize confirm", {Section::promptOptimization}},
         {"quillwort", {Section::teamAccess, Section::integrations}},
         {"save", {Section::keyboardShortcuts}}, // auto-save is never listed
         {"nothing-holds-this", {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IdeSettingsDialog::visibleSections(project, c.query.trimmed()), c.expected) << c.query.toStdString();
-    EXPECT_EQ(IdeSettingsDialog::visibleSections(std::nullopt).size(), 6);
-    EXPECT_EQ(IdeSettingsDialog::visibleSections(project).size(), 7);
+    EXPECT_EQ(IdeSettingsDialog::visibleSections(std::nullopt).size(), 7);
+    EXPECT_EQ(IdeSettingsDialog::visibleSections(project).size(), 8);
     EXPECT_TRUE(IdeSettingsDialog::searchCorpus(Section::editorTheme, std::nullopt).contains("dawn"));
 }
 

@@ -1,0 +1,10 @@
+#pragma once
+// Whether the composer asks before a charged prompt rewrite: the local key
+// "ai_skip_prompt_optimization_confirm" (missing means ask). The confirmation's
+// "Don't show again" stores true; the IDE settings store false again.
+
+namespace AiPromptOptimizationPreference {
+inline constexpr const char* key = "ai_skip_prompt_optimization_confirm";
+bool skipConfirmation();
+void setSkipConfirmation(bool skip);
+} // namespace AiPromptOptimizationPreference
