@@ -79,6 +79,9 @@
 #include "main/road_screenshots.h"
 #include "main/terminal_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_screenshots.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_screenshots.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_context_usage_screenshots.h"
+#include "widgets/project_editor_view/ai_assistant/ai_prompt_optimization_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_prose_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_messages_screenshots.h"
@@ -228,7 +231,7 @@ void registerOwnScreenshotViews()
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
                                      roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(), previewUrlWithCopyScreenshotViews(), deviceManagerScreenshotViews(), previewViewsScreenshotViews(), docsPreviewScreenshotViews(), popupDialogScreenshotViews(), firebaseSignInScreenshotViews(),
                                      aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(),
-                                     aiAssistantPanelScreenshotViews(), aiComposerBarScreenshotViews(),
+                                     aiAssistantPanelScreenshotViews(), aiComposerBarScreenshotViews(), aiComposerToolbarScreenshotViews(), aiContextUsageScreenshotViews(), aiPromptOptimizationScreenshotViews(),
                                      aiChatHeaderScreenshotViews(), terminalScreenshotViews(),
                                      editorDecorationScreenshotViews(), editorDiffReviewScreenshotViews(),
                                      scrivelPopupScreenshotViews()};

@@ -55,6 +55,9 @@
 #include "controller/ai_assistant_controller/project/ai_chat_transcript_restore_side.h"
 #include "controller/ai_assistant_controller/ai_chat_turn_work_queue_side.h"
 #include "controller/ai_assistant_controller/context/ai_codebase_index_probe.h"
+#include "controller/ai_assistant_controller/ai_prompt_optimization.h"
+#include "controller/ai_assistant_controller/ai_prompt_optimization_app.h"
+#include "controller/ai_assistant_controller/ai_project_skills.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "controller/ai_assistant_controller/ai_instant_composer_replies.h"
 #include "controller/ai_assistant_controller/ai_prompt_queue_side_of_assistant.h"
@@ -292,6 +295,9 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_messageState = std::make_unique<AiChatMessageState>(*this, AiMessageActionsSide::application());
     m_messageEdits = std::make_unique<AiChatMessageEdits>(*this);
     m_chatManagement = std::make_unique<AiChatManagement>(*this);
+    m_promptOptimizationApp = std::make_unique<AiPromptOptimizationApp>(*this);
+    m_promptOptimization = std::make_unique<AiPromptOptimization>(*m_promptOptimizationApp);
+    m_projectSkills = std::make_unique<AiProjectSkills>(*this);
     m_failedTurnRecovery = std::make_unique<AiFailedTurnRecovery>(*this);
     m_generatedArtifacts = std::make_unique<AiGeneratedArtifacts>(*this, *m_projectFilesWorkspace);
     m_promptQueueSide =
@@ -324,8 +330,14 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_composer.loadSettings();
 }
 
+bool ControllerAiAssistant::isOptimizingPrompt() const
+{
+    return m_promptOptimization && m_promptOptimization->isOptimizing();
+}
+
 void ControllerAiAssistant::resetSessionState()
 {
+    m_promptOptimization->clearOptimizing();
     m_session.resetSessionState();
     m_projectFiles->clearForSessionReset();
     m_contextWindow->resetForSession();
@@ -395,6 +407,7 @@ void ControllerAiAssistant::ensureOrvaneStackInfrastructureForOpenProject()
 void ControllerAiAssistant::loadForProject()
 {
     m_projectLoad->loadForProject();
+    m_projectSkills->syncSkillsForProject();
 }
 
 QCoro::Task<std::optional<QString>> ControllerAiAssistant::sendPrompt(QString prompt, bool fromPromptQueue)

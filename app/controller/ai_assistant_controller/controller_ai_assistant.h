@@ -38,15 +38,12 @@
 // Code that needs one duty reaches its piece; the methods here are the
 // assistant's face to the screens and the other controllers.
 //
-// Parts still to land keep their least behaviour in composer/ai_assistant_composer_least.h
-// (the prompt optimisation, the project skill settings) and
-// turn/ai_design_polish_least.h.
+// Parts still to land keep their least behaviour in turn/ai_design_polish_least.h.
 
 #include "controller/ai_assistant_controller/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
-#include "controller/ai_assistant_controller/composer/ai_assistant_composer_least.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_live_draft.h"
@@ -133,6 +130,9 @@ class AiStreamDisplaySide;
 class AiStreamTurnContextSink;
 class AiChatMessageState;
 class AiChatMessageEdits;
+class AiPromptOptimization;
+class AiProjectSkills;
+class AiPromptOptimizationNeighbours;
 class AiChatManagement;
 class AiFailedTurnRecovery;
 class AiTurnRestoreFromRunLog;
@@ -258,7 +258,9 @@ public:
 
     // --- Turns ----------------------------------------------------------------
     bool hasPendingChatTurnWork() const { return m_turns.hasPendingChatTurnWork(); }
-    bool isOptimizingPrompt() const { return AiAssistantComposerLeast::isOptimizingPrompt(); }
+    bool isOptimizingPrompt() const;
+    // The composer's prompt rewrite (ai_prompt_optimization.h).
+    AiPromptOptimization& promptOptimization() { return *m_promptOptimization; }
     // Sends `prompt` as a user message in the selected chat; answers none on
     // success, else a text for the user.
     // `fromPromptQueue`: a queued prompt, whose chips are in its text already.
@@ -308,10 +310,12 @@ public:
     bool canOpenSkillMenu() const { return m_composer.canOpenSkillMenu(); }
     void refreshEffectiveSkill(bool notify = true) { m_composer.refreshEffectiveSkill(notify); }
     QStringList effectiveSkillIds() const { return m_composer.effectiveSkillIds(); }
-    // The project-skills setting.
-    bool projectSkillsEnabled() const { return AiAssistantComposerLeast::projectSkillsEnabled(); }
+    // The project's built-in standards apply.
+    bool projectSkillsEnabled() const { return m_composer.orvaneSkillEnabled(); }
     // After every change of the signed-in user.
-    void reconcileSkillForAccount() { AiAssistantComposerLeast::reconcileSkillForAccount(); }
+    void reconcileSkillForAccount() { m_composer.refreshEffectiveSkill(true); }
+    // The open project's skill choices and custom skills (ai_project_skills.h).
+    AiProjectSkills& projectSkills() { return *m_projectSkills; }
     // After staff changed the signed-in user's personal agent key.
     void onPersonalCursorApiKeyUpdated() { m_billing.onPersonalCursorApiKeyUpdated(); }
 
@@ -425,6 +429,9 @@ private:
     std::unique_ptr<AiChatManagement> m_chatManagement;
     std::unique_ptr<AiFailedTurnRecovery> m_failedTurnRecovery;
     std::unique_ptr<AiGeneratedArtifacts> m_generatedArtifacts;
+    std::unique_ptr<AiPromptOptimizationNeighbours> m_promptOptimizationApp;
+    std::unique_ptr<AiPromptOptimization> m_promptOptimization;
+    std::unique_ptr<AiProjectSkills> m_projectSkills;
 };
 
 class AiTurnWorkspace;

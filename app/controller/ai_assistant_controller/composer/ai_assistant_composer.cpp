@@ -218,6 +218,27 @@ void AiAssistantComposer::refreshEffectiveSkill(bool notify)
         m_host.notifyUi();
 }
 
+void AiAssistantComposer::refreshDiscoveredCustomSkills(const QString& projectRoot, bool notify)
+{
+    m_discoveredCustomSkills = AiCustomSkillHelper::discover(projectRoot);
+    m_discoveredCustomSkillIds.clear();
+    for (const AiCustomSkill& skill : std::as_const(m_discoveredCustomSkills))
+        m_discoveredCustomSkillIds.append(AiCustomSkillHelper::toSkillId(skill.folderName));
+    m_enabledCustomSkillFolderIds.removeIf([this](const QString& folder) {
+        return !m_discoveredCustomSkillIds.contains(AiCustomSkillHelper::toSkillId(folder));
+    });
+    refreshEffectiveSkill(false);
+    if (notify)
+        m_host.notifyUi();
+}
+
+QString AiAssistantComposer::skillDisplayLabel() const
+{
+    const std::optional<QString> typeId = selectedProjectTypeId();
+    return AiSkillAutoInfo::composerLabel(m_discoveredCustomSkills, m_enabledCustomSkillFolderIds,
+                                          m_orvaneSkillEnabled && typeId.has_value(), typeId.value_or(QString()));
+}
+
 std::optional<QString> AiAssistantComposer::selectedProjectTypeId() const
 {
     const std::optional<ProjectModel> project = m_host.selectedProject();

@@ -9,6 +9,7 @@
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/composer/ai_composer_settings_neighbours.h"
 #include "model/ai/ai_agent_mode.h"
+#include "services/ai/context/ai_custom_skill_helper.h"
 #include "services/ai/models/ai_model_catalog.h"
 
 #include <QHash>
@@ -106,6 +107,20 @@ public:
     bool canOpenSkillMenu() const { return selectedProjectTypeId().has_value(); }
     void refreshEffectiveSkill(bool notify = true);
     QStringList effectiveSkillIds() const;
+    // Finds the custom skills of the project folder again; enabled folders
+    // whose skill is gone are dropped from the enabled list.
+    void refreshDiscoveredCustomSkills(const QString& projectRoot, bool notify = true);
+    const QList<AiCustomSkill>& discoveredCustomSkills() const { return m_discoveredCustomSkills; }
+    // The guidance in force, as the composer's guidance pill names it.
+    QString skillDisplayLabel() const;
+    // The project's skill choices: the built-in standards and the enabled custom folders.
+    bool orvaneSkillEnabled() const { return m_orvaneSkillEnabled; }
+    const QStringList& enabledCustomSkillFolderIds() const { return m_enabledCustomSkillFolderIds; }
+    void setSkillChoices(bool orvaneSkillEnabled, const QStringList& enabledFolders)
+    {
+        m_orvaneSkillEnabled = orvaneSkillEnabled;
+        m_enabledCustomSkillFolderIds = enabledFolders;
+    }
     // Raised whenever what the agent's context is built from changed.
     qint64 contextRevision() const { return m_contextRevision; }
     // A turn's context is being prepared: the cached context figures are stale.
@@ -151,6 +166,7 @@ private:
     bool m_orvaneSkillEnabled = true;
     QStringList m_enabledCustomSkillFolderIds;
     QStringList m_discoveredCustomSkillIds;
+    QList<AiCustomSkill> m_discoveredCustomSkills;
     QString m_primarySkillId;
     QStringList m_addonSkillIds;
     qint64 m_contextRevision = 0;

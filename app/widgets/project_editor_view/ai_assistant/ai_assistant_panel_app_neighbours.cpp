@@ -2,6 +2,7 @@
 
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/project/ai_save_coordinator.h"
+#include "controller/ai_assistant_controller/ai_prompt_optimization.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
@@ -17,9 +18,11 @@
 #include "controller/ai_assistant_controller/project/ai_assistant_project_load.h"
 #include "controller/ai_assistant_controller/queue/ai_assistant_prompt_queue.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
-#include "widgets/project_editor_view/ai_assistant/ai_prompt_optimization_least.h"
+#include "widgets/project_editor_view/ai_assistant/ai_prompt_optimization_confirm_dialog.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_context_usage_widgets.h"
 
 // The panel of the application.
 AiAssistantPanelWidget::AiAssistantPanelWidget(QWidget* parent)
@@ -39,17 +42,24 @@ AiAssistantPanelAppNeighbours::AiAssistantPanelAppNeighbours()
     , m_headerSource(m_assistant, appContainer().read(ideSettingsController), appContainer().read(ideSessionController))
     , m_composerSide(m_assistant, &m_workspace)
     , m_queueSide(m_assistant)
+    , m_toolbarSource(m_assistant, &appContainer().read(ideSessionController))
+    , m_usageSource(m_assistant)
+    , m_indexSource(m_workspace, m_assistant)
 {
 }
 
 QWidget* AiAssistantPanelAppNeighbours::createHeader(QWidget* parent)
 {
-    return new AiChatHeaderWidget(m_headerSource, m_worktreeFlow, parent);
+    auto* header = new AiChatHeaderWidget(m_headerSource, m_worktreeFlow, parent);
+    header->setUsageChipRow(new AiUsageChipHeaderSection(m_usageSource, m_indexSource));
+    return header;
 }
 
 AiAssistantComposerBarWidget* AiAssistantPanelAppNeighbours::createComposer(QWidget* parent)
 {
-    return new AiAssistantComposerBarWidget(m_composerSide, m_queueSide, parent);
+    auto* bar = new AiAssistantComposerBarWidget(m_composerSide, m_queueSide, parent);
+    bar->setToolbar(new AiComposerToolbarWidget(m_toolbarSource));
+    return bar;
 }
 
 void AiAssistantPanelAppNeighbours::attach(AiAssistantPanelWidget* panel)
@@ -228,17 +238,19 @@ bool AiAssistantPanelAppNeighbours::isStreaming() const
 QCoro::Task<AiAssistantPanelAssistant::OptimizationPreflight>
 AiAssistantPanelAppNeighbours::preflightPromptOptimization(QString text)
 {
-    return AiPromptOptimizationLeast::preflight(std::move(text));
+    auto preflighting = m_assistant.promptOptimization().preflight(std::move(text));
+    const AiPromptOptimization::Preflight answer = co_await preflighting;
+    co_return OptimizationPreflight{answer.error, answer.warningMessage};
 }
 
 QCoro::Task<std::optional<QString>> AiAssistantPanelAppNeighbours::regeneratePromptWithAi()
 {
-    return AiPromptOptimizationLeast::regenerate();
+    return m_assistant.promptOptimization().regenerate();
 }
 
 QCoro::Task<bool> AiAssistantPanelAppNeighbours::confirmPromptOptimization(QString warning)
 {
-    return AiPromptOptimizationLeast::confirm(std::move(warning));
+    return showAiPromptOptimizationConfirmDialog(m_panel, std::move(warning));
 }
 
 std::optional<QString> AiAssistantPanelAppNeighbours::sendBlockReason() const

@@ -5,8 +5,10 @@
 
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_neighbours.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant_adapter.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_source_adapter.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_prompt_queue_assistant_adapter.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_controller_source.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_context_usage_source_adapter.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_worktree_flow_least.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_app.h"
 
@@ -84,5 +86,8 @@ private:
     AiChatWorktreeFlowLeast m_worktreeFlow;
     AiComposerBarAssistantAdapter m_composerSide;
     AiPromptQueueAssistantAdapter m_queueSide;
+    AiComposerToolbarSourceAdapter m_toolbarSource;
+    AiContextUsageSourceAdapter m_usageSource;
+    AiCodebaseIndexSourceAdapter m_indexSource;
     QPointer<AiAssistantPanelWidget> m_panel;
 };

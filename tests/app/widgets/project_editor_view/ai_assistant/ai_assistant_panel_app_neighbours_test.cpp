@@ -1,5 +1,6 @@
 // The panel's neighbours in the program: a prompt given while the chat's turn
-// runs goes into the assistant's prompt queue.
+// runs goes into the assistant's prompt queue; the composer they make carries
+// the toolbar of the assistant's composer choices.
 
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_app_neighbours.h"
 
@@ -8,6 +9,10 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "infra/locale/get_storage_helper.h"
 #include "support/coro_test.h"
+#include "support/fake_clock.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_pieces.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_widget.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +36,35 @@ TEST(AssistantPanelAppNeighbours, APromptGivenWhileTheTurnRunsIsQueued)
     EXPECT_FALSE(neighbours.enqueuePrompt(QStringLiteral("   "))) << "nothing to queue";
 
     assistant.promptQueue().clearPromptQueue();
+    assistant.resetSessionState();
+    assistant.setSelectedProjectSource([] { return std::optional<ProjectModel>(); });
+}
+
+TEST(AssistantPanelAppNeighbours, TheComposerCarriesTheToolbarOfTheAssistantsChoices)
+{
+    if (!GetStorageHelper::instance().isReady())
+        runTask(GetStorageHelper::instance().init());
+    ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
+    assistant.setSelectedProjectSource([] { return std::optional(ProjectModel{"p", "Project", "flutter_app"}); });
+    assistant.composer().setAgentMode(AiAgentMode::plan);
+
+    AiAssistantPanelAppNeighbours neighbours;
+    QWidget host;
+    AiAssistantComposerBarWidget* bar = neighbours.createComposer(&host);
+    auto* toolbar = bar->findChild<AiComposerToolbarWidget*>();
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->modeSelector()->pill()->label(), "Plan");
+    EXPECT_EQ(toolbar->skillPill()->label(), AiComposerToolbarWidget::guidanceLabel);
+    EXPECT_EQ(toolbar->skillPill()->toolTip(), assistant.composer().skillDisplayLabel());
+    EXPECT_EQ(toolbar->modelSelector()->button()->labelSegment()->toolTip().section(QString::fromUtf8(" \u00B7 "), 0, 0),
+              assistant.composer().modelDisplayLabel());
+
+    // A choice made elsewhere shows in the pill once the assistant notifies.
+    assistant.composer().setAgentMode(AiAgentMode::debug);
+    drainEvents();
+    EXPECT_EQ(toolbar->modeSelector()->pill()->label(), "Debug");
+
+    assistant.composer().setAgentMode(AiAgentMode::autoMode);
     assistant.resetSessionState();
     assistant.setSelectedProjectSource([] { return std::optional<ProjectModel>(); });
 }
