@@ -1,5 +1,6 @@
 #include "controller/ai_assistant_controller/ai_prompt_optimization.h"
 
+#include "services/ai/context/ai_composer_mention_formatter.h"
 #include "services/ai/turn/ai_prompt_regeneration_helper.h"
 
 #include <QDebug>
@@ -73,7 +74,7 @@ QCoro::Task<std::optional<QString>> AiPromptOptimization::regenerate()
             if (billingError) {
                 result = billingError;
             } else if (const std::optional<QString> cleaned = AiPromptRegenerationHelper::parseOptimizedResponse(answer)) {
-                m_neighbours.setPromptText(AiPromptRegenerationHelper::normalizeKnownPaths(
+                m_neighbours.setPromptText(AiComposerMentionFormatter::normalizeKnownPaths(
                     m_neighbours.attachmentFileNames(), m_neighbours.projectPaths(), *cleaned));
             } else {
                 result = failedText;

@@ -1,6 +1,5 @@
 #include "services/ai/turn/ai_prompt_regeneration_helper.h"
 
-#include "services/ai/context/ai_composer_mention_formatter.h"
 #include "services/ai/tools/ai_edit_scope_helper.h"
 
 #include <QRegularExpression>
@@ -46,18 +45,6 @@ QStringList prioritizedIndexPaths(const QStringList& projectPaths, const QString
     for (const QString& path : projectPaths)
         add(path);
     return ordered;
-}
-
-// `bare` preceded by the start or white space and followed by white space or the end.
-QString replaceBare(const QString& text, const QString& bare, const QString& replacement)
-{
-    if (bare == replacement || !text.contains(bare))
-        return text;
-    const QRegularExpression pattern(QStringLiteral("(^|\\s)") + QRegularExpression::escape(bare)
-                                     + QStringLiteral("(?=\\s|$)"));
-    QString out = text;
-    out.replace(pattern, QStringLiteral("\\1") + QString(replacement).replace(QLatin1Char('\\'), QStringLiteral("\\\\")));
-    return out;
 }
 
 } // namespace
@@ -164,37 +151,4 @@ std::optional<QString> AiPromptRegenerationHelper::parseOptimizedResponse(const 
     if (text.isEmpty() || text == QLatin1String("'"))
         return std::nullopt;
     return text;
-}
-
-QString AiPromptRegenerationHelper::normalizeKnownPaths(const QStringList& attachmentNames,
-                                                       const QStringList& projectPaths, const QString& text)
-{
-    if (text.isEmpty())
-        return text;
-    QStringList known;
-    for (const QString& path : attachmentNames + projectPaths) {
-        const QString normal = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (!normal.isEmpty() && !known.contains(normal))
-            known.append(normal);
-    }
-    std::stable_sort(known.begin(), known.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    static const QRegularExpression blank(QStringLiteral("\\s"));
-    QString out = text;
-    for (const QString& p : std::as_const(known)) {
-        if (!p.contains(blank))
-            continue;
-        const QString token = AiComposerMentionFormatter::atTokenFor(p);
-        out.replace(QLatin1Char('`') + p + QLatin1Char('`'), token);
-        const auto replaceBoth = [&](const QString& body) {
-            out = replaceBare(out, QLatin1Char('@') + body, AiComposerMentionFormatter::atTokenFor(body));
-            QString slashBody = body.startsWith(QLatin1Char('/')) ? body.mid(1) : body;
-            out = replaceBare(out, QLatin1Char('/') + body,
-                              QLatin1Char('/') + AiComposerMentionFormatter::quoteTokenBody(slashBody));
-        };
-        replaceBoth(p);
-        const QString base = p.section(QLatin1Char('/'), -1);
-        if (!base.isEmpty() && base != p)
-            replaceBoth(base);
-    }
-    return out;
 }

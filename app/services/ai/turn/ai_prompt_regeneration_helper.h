@@ -1,8 +1,7 @@
 #pragma once
 // The composer's prompt optimisation as texts: the request that asks the model
 // to rewrite a draft (its instructions, then the draft with a path index of the
-// project), the cleaning of the model's answer, and the re-quoting of known
-// paths that hold blanks in the rewritten prompt.
+// project) and the cleaning of the model's answer.
 
 #include "model/ai/ai_agent_mode.h"
 
@@ -27,6 +26,4 @@ QString buildWorkspaceContext(const QString& draft, const QStringList& openTabPa
                               const std::optional<QString>& activeFilePath);
 // None for an answer starting with "Error:" or one that cleans to nothing.
 std::optional<QString> parseOptimizedResponse(const QString& answer);
-// Known paths with blanks, written bare or in backticks, become quoted tokens.
-QString normalizeKnownPaths(const QStringList& attachmentNames, const QStringList& projectPaths, const QString& text);
 } // namespace AiPromptRegenerationHelper

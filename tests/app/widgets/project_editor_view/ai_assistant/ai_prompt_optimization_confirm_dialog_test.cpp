@@ -61,17 +61,20 @@ TEST(AiPromptOptimizationConfirm, OnlyOptimizeWithTheBoxTickedStopsTheQuestion)
         std::optional<bool> answer;
         auto asking = ask(&w.window, &answer);
         drainEvents();
-        auto* box = w.window.findChild<QCheckBox*>("optimize.dontShowAgain");
+        QCheckBox* box = nullptr;
+        for (QCheckBox* candidate : w.window.findChildren<QCheckBox*>("optimize.dontShowAgain"))
+            if (OrvaneModalRoute* route = OrvaneModalRoute::of(candidate); route && route->isOpen())
+                box = candidate;
         ASSERT_NE(box, nullptr) << c.name;
         EXPECT_FALSE(box->isChecked()) << c.name;
         box->setChecked(c.tick);
         box->setFocus();
         if (QLatin1String(c.end) == QLatin1String("optimize"))
-            w.window.findChild<QPushButton*>("optimize.confirm")->click();
+            OrvaneModalRoute::of(box)->findChild<QPushButton*>("optimize.confirm")->click();
         else if (QLatin1String(c.end) == QLatin1String("escape"))
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Escape);
+            QTest::keyClick(OrvaneModalRoute::of(box)->findChild<OrvaneDialogShell*>(), Qt::Key_Escape);
         else
-            w.window.findChild<OrvaneDialogShell*>()->pressClose();
+            OrvaneModalRoute::of(box)->findChild<OrvaneDialogShell*>()->pressClose();
         drainEvents();
         ASSERT_TRUE(answer.has_value()) << c.name;
         EXPECT_EQ(*answer, c.answer) << c.name;
@@ -79,7 +82,8 @@ TEST(AiPromptOptimizationConfirm, OnlyOptimizeWithTheBoxTickedStopsTheQuestion)
     }
     // From now on the question is skipped, with no dialog.
     EXPECT_TRUE(runTask(showAiPromptOptimizationConfirmDialog(&w.window, QStringLiteral("x"))));
-    EXPECT_EQ(w.window.findChild<QCheckBox*>("optimize.dontShowAgain"), nullptr);
+    for (OrvaneModalRoute* route : w.window.findChildren<OrvaneModalRoute*>())
+        EXPECT_FALSE(route->isOpen()) << "no dialog";
 
     // The IDE settings turn the question back on.
     PromptOptimizationSettingsPanel panel;
