@@ -1,5 +1,6 @@
 #include "services/ai/context/ai_custom_skill_helper.h"
 
+#include "services/ai/core/ai_token_estimator.h"
 #include "services/project/orvane_cursor_skill_sync_helper.h"
 
 #include <QDir>
@@ -384,4 +385,39 @@ bool AiCustomSkillHelper::deleteSkill(const QString& folderName, const QString& 
         return true;
     dir.removeRecursively();
     return !dir.exists();
+}
+
+// --- Sections for the agent ------------------------------------------------------------
+
+QString AiCustomSkillHelper::wrappedCustomSkillContent(const AiCustomSkill& skill)
+{
+    const QString preamble =
+        skill.isStructureSkill
+            ? QStringLiteral("This is user **structure** guidance. It MAY change Orvane folder layout, MVC, naming, "
+                             "and architecture for this project. When it conflicts with built-in Orvane structure "
+                             "rules, follow this skill.")
+            : QStringLiteral("This is user **design** guidance (look, motion, copy, branding). It MUST NOT change "
+                             "Orvane project structure: folder layout, MVC (`controller/`, `model/`, `view/`, "
+                             "`widgets/`, `remote/`, `utils/`, `locale/`), Riverpod wiring, file naming, Firebase "
+                             "data layout, or bootstrap. Apply it to visuals and UX only.");
+    return preamble + QStringLiteral("\n\n") + skill.content;
+}
+
+QList<OrvaneSkillSection> AiCustomSkillHelper::sectionsFor(const QString& projectRoot, const QString& skillId)
+{
+    if (!skillId.startsWith(QLatin1String("user:")))
+        return {};
+    const QString folder = skillId.mid(5).trimmed();
+    const std::optional<AiCustomSkill> skill = load(folder, projectRoot);
+    if (!skill)
+        return {};
+    OrvaneSkillSection section;
+    section.skillId = skillId;
+    section.tier = QStringLiteral("custom");
+    section.assetPath = skillsFolder + QLatin1Char('/') + folder + QStringLiteral("/SKILL.md");
+    section.slug = QStringLiteral("skill-md");
+    section.body = wrappedCustomSkillContent(*skill);
+    section.tokens = AiTokenEstimator::instance().estimate(skill->content);
+    section.tags = {skill->isStructureSkill ? QStringLiteral("custom-structure") : QStringLiteral("custom-design")};
+    return {section};
 }

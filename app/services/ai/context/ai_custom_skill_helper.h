@@ -3,8 +3,7 @@
 // added, each with a "SKILL.md" (optional frontmatter with name, description
 // and kind, then the instructions). Discovery reads them from disk; a skill is
 // design guidance (look and feel) or structure guidance (it may override the
-// built-in architecture). Their sections for the agent are not built yet, so
-// no custom skill yields sections.
+// built-in architecture); an enabled one gives the agent one section.
 
 #include "services/ai/context/orvane_skill_section_index.h"
 
@@ -94,11 +93,12 @@ inline QString toSkillId(const QString& folderId)
     return QStringLiteral("user:") + folderId;
 }
 
-// The one section of a custom skill ("user:" + folder name).
-inline QList<OrvaneSkillSection> sectionsFor(const QString& /*projectRoot*/, const QString& /*skillId*/)
-{
-    return {};
-}
+// The skill's instructions for the agent, behind a preamble that says what
+// design or structure guidance may change.
+QString wrappedCustomSkillContent(const AiCustomSkill& skill);
+// The one section of a custom skill ("user:" + folder name) whose folder
+// loads; none for any other id.
+QList<OrvaneSkillSection> sectionsFor(const QString& projectRoot, const QString& skillId);
 // The binding paragraph that goes ahead of a turn's sections when custom
 // sections are among them; none otherwise.
 inline std::optional<QString> customGuidanceBinding(const QList<OrvaneSkillSection>& sections)

@@ -150,3 +150,21 @@ TEST(AiCustomSkillImport, StoredSettingsReadLeniently)
     EXPECT_TRUE(AiProjectSkillSettings::fromStorage(QVariantMap{{"orvaneSkillEnabled", "no"}}).orvaneSkillEnabled);
     EXPECT_EQ(AiProjectSkillSettings::fromStorage(read.toMap()), read);
 }
+
+TEST(AiCustomSkillDiscovery, AnEnabledSkillGivesTheAgentOneWrappedSection)
+{
+    QTemporaryDir root;
+    write(root.path() + "/.cursor/skills/layout/SKILL.md", "---\nkind: structure\n---\nFeature folders.");
+    const QList<OrvaneSkillSection> sections = AiCustomSkillHelper::sectionsFor(root.path(), "user:layout");
+    ASSERT_EQ(sections.size(), 1);
+    EXPECT_EQ(sections[0].tier, "custom");
+    EXPECT_EQ(sections[0].assetPath, ".cursor/skills/layout/SKILL.md");
+    EXPECT_EQ(sections[0].tags, QStringList({"custom-structure"}));
+    EXPECT_TRUE(sections[0].body.startsWith("This is user **structure** guidance."));
+    EXPECT_TRUE(sections[0].body.endsWith("\n\nFeature folders."));
+    EXPECT_TRUE(AiCustomSkillHelper::sectionsFor(root.path(), "user:missing").isEmpty());
+    EXPECT_TRUE(AiCustomSkillHelper::sectionsFor(root.path(), "layout").isEmpty());
+    EXPECT_EQ(AiCustomSkillHelper::customGuidanceBinding(sections),
+              "## User-uploaded guidance (binding)\n- Structure skills may override Orvane architecture when they "
+              "conflict.");
+}
