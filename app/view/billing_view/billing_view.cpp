@@ -13,6 +13,7 @@
 #include "services/accounting/accounting_access.h"
 #include "widgets/billing/billing_empty_state_widget.h"
 #include "widgets/billing/billing_type_styles.h"
+#include "widgets/common/placeholder/subview_notice_page.h"
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
@@ -29,21 +30,6 @@
 namespace {
 
 constexpr int maxContentWidth = 880;
-
-QLabel* line(const QString& text, int size, QFont::Weight weight, PaletteColor color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont font;
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    label->setPalette(palette);
-    return label;
-}
 
 QPushButton* toolbarButton(const QString& label, const QString& icon, std::function<void()> onClick)
 {
@@ -105,6 +91,36 @@ QWidget* loadingBody(QWidget* parent)
     return box;
 }
 
+// The body of a list that is not (yet) content: loading, failed or empty.
+// None when the list has rows to show.
+struct StateTexts {
+    QString icon;
+    QString title;
+    QString message;
+};
+
+QWidget* stateBody(ControllerBilling::Load load, bool empty, const StateTexts& failed, const StateTexts& none,
+                   QString& state, QWidget* parent)
+{
+    switch (load) {
+    case ControllerBilling::Load::loading:
+        state = QStringLiteral("loading");
+        return loadingBody(parent);
+    case ControllerBilling::Load::failed:
+        state = QStringLiteral("failed");
+        return new BillingEmptyStateWidget(failed.icon, failed.title, failed.message, parent);
+    case ControllerBilling::Load::idle: // nobody signed in: nothing to show
+    case ControllerBilling::Load::ready:
+        break;
+    }
+    if (empty) {
+        state = QStringLiteral("empty");
+        return new BillingEmptyStateWidget(none.icon, none.title, none.message, parent);
+    }
+    state = QStringLiteral("content");
+    return nullptr;
+}
+
 QString tokens(qint64 amount, bool signedAmount)
 {
     const QString digits = QLocale(QLocale::English).toString(amount < 0 ? -amount : amount);
@@ -137,20 +153,20 @@ QWidget* ledgerRow(const TokenTransactionRecord& row, QWidget* parent)
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(line(filter.label, TypeScale::body, QFont::DemiBold, ThemeHelper::text, frame));
+    texts->addWidget(subviewTextLine(filter.label, TypeScale::body, QFont::DemiBold, ThemeHelper::text, frame));
     QString detail = QLocale(QLocale::English).toString(row.createdAt, QStringLiteral("MMM d, yyyy \u00b7 h:mm AP"));
     if (row.note && !row.note->trimmed().isEmpty())
         detail += QStringLiteral(" \u00b7 ") + row.note->trimmed();
-    texts->addWidget(line(detail, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, frame));
+    texts->addWidget(subviewTextLine(detail, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, frame));
     layout->addLayout(texts, 1);
     auto* amounts = new QVBoxLayout;
     amounts->setSpacing(2);
-    QLabel* amount = line(tokens(row.amount, true) + QStringLiteral(" tokens"), TypeScale::body, QFont::DemiBold,
+    QLabel* amount = subviewTextLine(tokens(row.amount, true) + QStringLiteral(" tokens"), TypeScale::body, QFont::DemiBold,
                           row.amount < 0 ? ThemeHelper::text : BillingThemeRole::purchaseAccent, frame);
     amount->setAlignment(Qt::AlignRight);
     amounts->addWidget(amount);
     if (const std::optional<double> usd = BillingTransactionHelper::effectiveUsdAmount(row)) {
-        QLabel* money = line(BillingConstantsHelper::formatUsd(*usd), TypeScale::small, QFont::Normal,
+        QLabel* money = subviewTextLine(BillingConstantsHelper::formatUsd(*usd), TypeScale::small, QFont::Normal,
                              ThemeHelper::textMuted, frame);
         money->setAlignment(Qt::AlignRight);
         amounts->addWidget(money);
@@ -167,13 +183,13 @@ QWidget* subscriptionRow(const SubscriptionModel& subscription, QWidget* parent)
     layout->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(line(subscriptionTypeLabel(subscription.type), TypeScale::body, QFont::DemiBold,
+    texts->addWidget(subviewTextLine(subscriptionTypeLabel(subscription.type), TypeScale::body, QFont::DemiBold,
                           ThemeHelper::text, frame));
-    texts->addWidget(line(QStringLiteral("Renews ")
+    texts->addWidget(subviewTextLine(QStringLiteral("Renews ")
                               + QLocale(QLocale::English).toString(subscription.renewDate.date(), QStringLiteral("MMM d, yyyy")),
                           TypeScale::small, QFont::Normal, ThemeHelper::textMuted, frame));
     layout->addLayout(texts, 1);
-    QLabel* price = line(BillingConstantsHelper::formatUsd(subscription.usdAmount)
+    QLabel* price = subviewTextLine(BillingConstantsHelper::formatUsd(subscription.usdAmount)
                              + (subscription.period == BillingPeriod::yearly ? QStringLiteral(" / year")
                                                                              : QStringLiteral(" / month")),
                          TypeScale::body, QFont::DemiBold, ThemeHelper::text, frame);
@@ -304,51 +320,34 @@ QWidget* BillingView::buildBody(QString& state)
     QVBoxLayout* column = nullptr;
     QScrollArea* scroll = scrollingPage(this, column);
     QWidget* content = column->parentWidget();
-    column->addWidget(line(QStringLiteral("Billings"), TypeScale::headline, QFont::Bold, ThemeHelper::text, content));
+    column->addWidget(subviewTextLine(QStringLiteral("Billings"), TypeScale::headline, QFont::Bold, ThemeHelper::text, content));
 
     QFrame* balance = card(content);
     auto* balanceColumn = new QVBoxLayout(balance);
     balanceColumn->setContentsMargins(18, 16, 18, 16);
     balanceColumn->setSpacing(4);
-    balanceColumn->addWidget(line(QStringLiteral("Token balance"), TypeScale::small, QFont::Medium,
+    balanceColumn->addWidget(subviewTextLine(QStringLiteral("Token balance"), TypeScale::small, QFont::Medium,
                                   ThemeHelper::textMuted, balance));
-    QLabel* figure = line(tokens(m_balance, false) + QStringLiteral(" tokens"), TypeScale::headline, QFont::Bold,
+    QLabel* figure = subviewTextLine(tokens(m_balance, false) + QStringLiteral(" tokens"), TypeScale::headline, QFont::Bold,
                           BillingThemeRole::tokenAccent, balance);
     figure->setObjectName(QStringLiteral("billingBalance"));
     balanceColumn->addWidget(figure);
-    QLabel* unavailable = line(purchasesUnavailableText(), TypeScale::small, QFont::Normal, ThemeHelper::textMuted, balance);
+    QLabel* unavailable = subviewTextLine(purchasesUnavailableText(), TypeScale::small, QFont::Normal, ThemeHelper::textMuted, balance);
     unavailable->setObjectName(QStringLiteral("billingPurchasesUnavailable"));
     balanceColumn->addWidget(unavailable);
     column->addWidget(balance);
 
-    column->addWidget(line(QStringLiteral("History"), TypeScale::lead, QFont::DemiBold, ThemeHelper::text, content));
-    switch (controller().ledgerLoad()) {
-    case ControllerBilling::Load::loading:
-        state = QStringLiteral("loading");
-        column->addWidget(loadingBody(content));
-        break;
-    case ControllerBilling::Load::failed:
-        state = QStringLiteral("failed");
-        column->addWidget(new BillingEmptyStateWidget(QStringLiteral("error_outline"),
-                                                      QStringLiteral("Your history could not be loaded"),
-                                                      QStringLiteral("Check your connection and open Billings again."),
-                                                      content));
-        break;
-    case ControllerBilling::Load::idle: // nobody signed in: nothing to show
-    case ControllerBilling::Load::ready:
-        if (controller().ledger().isEmpty()) {
-            state = QStringLiteral("empty");
-            column->addWidget(new BillingEmptyStateWidget(QStringLiteral("history"), QStringLiteral("No activity yet"),
-                                                          QStringLiteral("Your token usage and purchases will appear "
-                                                                         "here."),
-                                                          content));
-            break;
-        }
-        state = QStringLiteral("content");
+    column->addWidget(subviewTextLine(QStringLiteral("History"), TypeScale::lead, QFont::DemiBold, ThemeHelper::text, content));
+    if (QWidget* notRows = stateBody(controller().ledgerLoad(), controller().ledger().isEmpty(),
+                                     {QStringLiteral("error_outline"), QStringLiteral("Your history could not be loaded"),
+                                      QStringLiteral("Check your connection and open Billings again.")},
+                                     {QStringLiteral("history"), QStringLiteral("No activity yet"),
+                                      QStringLiteral("Your token usage and purchases will appear here.")},
+                                     state, content))
+        column->addWidget(notRows);
+    else
         for (const TokenTransactionRecord& row : controller().ledger())
             column->addWidget(ledgerRow(row, content));
-        break;
-    }
     column->addStretch(1);
     return scroll;
 }
@@ -372,35 +371,18 @@ QWidget* BillingSubscriptionsView::buildBody(QString& state)
     QVBoxLayout* column = nullptr;
     QScrollArea* scroll = scrollingPage(this, column);
     QWidget* content = column->parentWidget();
-    column->addWidget(line(QStringLiteral("Subscriptions"), TypeScale::headline, QFont::Bold, ThemeHelper::text, content));
-    column->addWidget(line(purchasesUnavailableText(), TypeScale::small, QFont::Normal, ThemeHelper::textMuted, content));
-    switch (controller().subscriptionsLoad()) {
-    case ControllerBilling::Load::loading:
-        state = QStringLiteral("loading");
-        column->addWidget(loadingBody(content));
-        break;
-    case ControllerBilling::Load::failed:
-        state = QStringLiteral("failed");
-        column->addWidget(new BillingEmptyStateWidget(QStringLiteral("error_outline"),
-                                                      QStringLiteral("Your subscriptions could not be loaded"),
-                                                      QStringLiteral("Check your connection and open them again."),
-                                                      content));
-        break;
-    case ControllerBilling::Load::idle:
-    case ControllerBilling::Load::ready:
-        if (controller().subscriptions().isEmpty()) {
-            state = QStringLiteral("empty");
-            column->addWidget(new BillingEmptyStateWidget(QStringLiteral("autorenew"),
-                                                          QStringLiteral("No subscriptions"),
-                                                          QStringLiteral("Plans you subscribe to will appear here."),
-                                                          content));
-            break;
-        }
-        state = QStringLiteral("content");
+    column->addWidget(subviewTextLine(QStringLiteral("Subscriptions"), TypeScale::headline, QFont::Bold, ThemeHelper::text, content));
+    column->addWidget(subviewTextLine(purchasesUnavailableText(), TypeScale::small, QFont::Normal, ThemeHelper::textMuted, content));
+    if (QWidget* notRows = stateBody(controller().subscriptionsLoad(), controller().subscriptions().isEmpty(),
+                                     {QStringLiteral("error_outline"), QStringLiteral("Your subscriptions could not be loaded"),
+                                      QStringLiteral("Check your connection and open them again.")},
+                                     {QStringLiteral("autorenew"), QStringLiteral("No subscriptions"),
+                                      QStringLiteral("Plans you subscribe to will appear here.")},
+                                     state, content))
+        column->addWidget(notRows);
+    else
         for (const SubscriptionModel& subscription : controller().subscriptions())
             column->addWidget(subscriptionRow(subscription, content));
-        break;
-    }
     column->addStretch(1);
     return scroll;
 }

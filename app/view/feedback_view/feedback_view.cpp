@@ -17,21 +17,6 @@
 
 namespace {
 
-QLabel* line(const QString& text, int size, QFont::Weight weight, PaletteColor color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont font;
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    label->setPalette(palette);
-    return label;
-}
-
 QString kindLabel(ChangelogEntryKind kind)
 {
     switch (kind) {
@@ -60,8 +45,8 @@ QWidget* entryCard(const ChangelogEntryModel& entry, QWidget* parent)
         facts << QStringLiteral("v") + entry.version->trimmed();
     if (entry.publishedAt)
         facts << QLocale(QLocale::English).toString(entry.publishedAt->toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
-    column->addWidget(line(facts.join(QStringLiteral(" \u00b7 ")), TypeScale::small, QFont::Medium, ThemeHelper::textMuted, frame));
-    column->addWidget(line(entry.title.isEmpty() ? QStringLiteral("Untitled") : entry.title, TypeScale::body,
+    column->addWidget(subviewTextLine(facts.join(QStringLiteral(" \u00b7 ")), TypeScale::small, QFont::Medium, ThemeHelper::textMuted, frame));
+    column->addWidget(subviewTextLine(entry.title.isEmpty() ? QStringLiteral("Untitled") : entry.title, TypeScale::body,
                            QFont::DemiBold, ThemeHelper::text, frame));
     if (!entry.body.trimmed().isEmpty()) {
         auto* body = new QLabel(entry.body.trimmed(), frame);
@@ -135,11 +120,6 @@ void FeedbackView::showEvent(QShowEvent* event)
 
 void FeedbackView::rebuild()
 {
-    if (m_list) {
-        body()->removeWidget(m_list);
-        delete m_list;
-        m_list = nullptr;
-    }
     if (!m_controller)
         return;
     auto* scroll = new QScrollArea(this);
@@ -155,10 +135,10 @@ void FeedbackView::rebuild()
     const ControllerRoadmap& controller = *m_controller;
     if (!controller.changelogLoaded()) {
         m_listState = QStringLiteral("loading");
-        column->addWidget(line(QStringLiteral("Loading\u2026"), TypeScale::body, QFont::Normal, ThemeHelper::textMuted, page));
+        column->addWidget(subviewTextLine(QStringLiteral("Loading\u2026"), TypeScale::body, QFont::Normal, ThemeHelper::textMuted, page));
     } else if (controller.filteredChangelog().isEmpty()) {
         m_listState = QStringLiteral("empty");
-        column->addWidget(line(controller.searchQuery().trimmed().isEmpty() ? QStringLiteral("No releases yet.")
+        column->addWidget(subviewTextLine(controller.searchQuery().trimmed().isEmpty() ? QStringLiteral("No releases yet.")
                                                                             : QStringLiteral("No entry matches the search."),
                                TypeScale::body, QFont::Normal, ThemeHelper::textMuted, page));
     } else {
@@ -168,6 +148,5 @@ void FeedbackView::rebuild()
     }
     column->addStretch(1);
     scroll->setWidget(page);
-    m_list = scroll;
-    body()->addWidget(m_list, 1);
+    setContent(scroll);
 }

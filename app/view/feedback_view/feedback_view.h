@@ -30,6 +30,5 @@ private:
 
     QPointer<ControllerRoadmap> m_controller;
     bool m_started = false;
-    QWidget* m_list = nullptr;
     QString m_listState;
 };

@@ -17,21 +17,6 @@
 
 namespace {
 
-QLabel* line(const QString& text, int size, QFont::Weight weight, PaletteColor color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont font;
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    label->setPalette(palette);
-    return label;
-}
-
 QWidget* ticketRow(const SupportTicketModel& ticket, bool staff, QWidget* parent)
 {
     auto* frame = new QFrame(parent);
@@ -44,8 +29,8 @@ QWidget* ticketRow(const SupportTicketModel& ticket, bool staff, QWidget* parent
     row->setSpacing(10);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(line(ticket.subject, TypeScale::body, QFont::DemiBold, ThemeHelper::text, frame));
-    texts->addWidget(line(ticket.status, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, frame));
+    texts->addWidget(subviewTextLine(ticket.subject, TypeScale::body, QFont::DemiBold, ThemeHelper::text, frame));
+    texts->addWidget(subviewTextLine(ticket.status, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, frame));
     row->addLayout(texts, 1);
     if ((staff ? ticket.unreadCount : ticket.ownerUnreadCount) > 0)
         row->addWidget(new SupportUnreadBadgeDot(8, std::nullopt, frame));
@@ -110,36 +95,31 @@ void SupportView::showEvent(QShowEvent* event)
 
 void SupportView::rebuild()
 {
-    if (m_list) {
-        body()->removeWidget(m_list);
-        delete m_list;
-        m_list = nullptr;
-    }
     if (!m_controller)
         return;
     const ControllerSupport& controller = *m_controller;
     const bool staff = controller.accessMode() == SupportAccessMode::staff;
-    m_list = new QWidget(this);
-    auto* column = new QVBoxLayout(m_list);
+    auto* list = new QWidget(this);
+    auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(8);
     QString heading = staff ? QStringLiteral("All tickets (staff)") : QStringLiteral("Your tickets");
     if (controller.selectedProjectId())
         heading += QStringLiteral(" \u00b7 project ") + *controller.selectedProjectId();
-    column->addWidget(line(heading, TypeScale::lead, QFont::DemiBold, ThemeHelper::text, m_list));
+    column->addWidget(subviewTextLine(heading, TypeScale::lead, QFont::DemiBold, ThemeHelper::text, list));
     const QList<SupportTicketModel> tickets = controller.visibleTickets();
     // Nobody signed in has no tickets to wait for.
     if (!controller.ticketsLoaded() && !m_uid.isEmpty()) {
         m_listState = QStringLiteral("loading");
-        column->addWidget(line(QStringLiteral("Loading\u2026"), TypeScale::body, QFont::Normal, ThemeHelper::textMuted, m_list));
+        column->addWidget(subviewTextLine(QStringLiteral("Loading\u2026"), TypeScale::body, QFont::Normal, ThemeHelper::textMuted, list));
     } else if (tickets.isEmpty()) {
         m_listState = QStringLiteral("empty");
-        column->addWidget(line(QStringLiteral("No tickets yet."), TypeScale::body, QFont::Normal, ThemeHelper::textMuted, m_list));
+        column->addWidget(subviewTextLine(QStringLiteral("No tickets yet."), TypeScale::body, QFont::Normal, ThemeHelper::textMuted, list));
     } else {
         m_listState = QStringLiteral("content");
         for (const SupportTicketModel& ticket : tickets)
-            column->addWidget(ticketRow(ticket, staff, m_list));
+            column->addWidget(ticketRow(ticket, staff, list));
     }
     column->addStretch(1);
-    body()->addWidget(m_list, 1);
+    setContent(list);
 }

@@ -37,6 +37,5 @@ private:
     QString m_uid;
     std::optional<QString> m_projectId;
     bool m_started = false;
-    QWidget* m_list = nullptr;
     QString m_listState;
 };

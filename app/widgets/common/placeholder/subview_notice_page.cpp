@@ -7,9 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel* line(const QString& text, int size, QFont::Weight weight, PaletteColor color, QWidget* parent)
+QLabel* subviewTextLine(const QString& text, int size, QFont::Weight weight, PaletteColor color, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     QFont font;
@@ -23,8 +21,6 @@ QLabel* line(const QString& text, int size, QFont::Weight weight, PaletteColor c
     label->setPalette(palette);
     return label;
 }
-
-} // namespace
 
 SubviewNoticePage::SubviewNoticePage(const QString& objectName, const QString& title, const QString& notice,
                                      BackDestinationSource& backSource, std::function<void()> onBack, QWidget* parent,
@@ -43,11 +39,22 @@ SubviewNoticePage::SubviewNoticePage(const QString& objectName, const QString& t
     m_body = new QVBoxLayout();
     m_body->setContentsMargins(32, 24, 32, 24);
     m_body->setSpacing(12);
-    QLabel* heading = line(title, TypeScale::headline, QFont::DemiBold, ThemeHelper::text, this);
+    QLabel* heading = subviewTextLine(title, TypeScale::headline, QFont::DemiBold, ThemeHelper::text, this);
     heading->setObjectName(QStringLiteral("subviewTitle"));
     m_body->addWidget(heading);
-    QLabel* said = line(notice, TypeScale::lead, QFont::Normal, ThemeHelper::textMuted, this);
+    QLabel* said = subviewTextLine(notice, TypeScale::lead, QFont::Normal, ThemeHelper::textMuted, this);
     said->setObjectName(QStringLiteral("subviewNotice"));
     m_body->addWidget(said);
     column->addLayout(m_body, 1);
+}
+
+void SubviewNoticePage::setContent(QWidget* content)
+{
+    if (m_content) {
+        m_body->removeWidget(m_content);
+        delete m_content;
+    }
+    m_content = content;
+    if (m_content)
+        m_body->addWidget(m_content, 1);
 }

@@ -3,12 +3,19 @@
 // it is empty: the subview toolbar with its back action, the screen's title and
 // a notice below it. Screens with more to show add it to `body()`.
 
+#include "infra/theme_helper/palette_color.h"
+
+#include <QFont>
 #include <QWidget>
 
 #include <functional>
 
 class BackDestinationSource;
+class QLabel;
 class QVBoxLayout;
+
+// A plain, word-wrapped line of text in a size, weight and colour.
+QLabel* subviewTextLine(const QString& text, int size, QFont::Weight weight, PaletteColor color, QWidget* parent);
 
 class SubviewNoticePage : public QWidget {
     Q_OBJECT
@@ -19,7 +26,10 @@ public:
                       QList<QWidget*> trailing = {});
 
     QVBoxLayout* body() const { return m_body; }
+    // Puts `content` below the title and notice, in place of what was there.
+    void setContent(QWidget* content);
 
 private:
     QVBoxLayout* m_body = nullptr;
+    QWidget* m_content = nullptr;
 };
