@@ -1,4 +1,5 @@
-// The editor's text store next to QTextDocument and a plain QString: load a
+// The editor's text store next to QTextDocument (its undo stack on, as an
+// editor built on it has it) and a plain QString: load a
 // generated source file, then time random single-character inserts and
 // deletes and random line-to-offset and offset-to-line lookups.
 //
@@ -217,8 +218,9 @@ int runOne(int argc, char** argv)
         if (kind == "rope") {
             rope = std::make_unique<RopeBridge>(RopeBridge::create(text));
         } else if (kind == "textdocument") {
+            // With its undo stack on, as an editor built on it has it (the
+            // load itself records no undo step).
             document = std::make_unique<QTextDocument>();
-            document->setUndoRedoEnabled(false);
             document->setPlainText(text);
         } else {
             plain = text;
@@ -660,7 +662,7 @@ int runAll(int argc, char** argv)
                 double(r.heldKb) / 1024, double(r.peakKb) / 1024, r.checksum % 1000000);
         }
     }
-    std::printf("\nQTextDocument time / rope time, per operation\n");
+    std::printf("\nQTextDocument (undo on) time / rope time, per operation\n");
     std::printf("%-9s %11s %11s %11s %11s\n", "lines", "insert", "delete", "line>off", "off>line");
     for (int lines : lineCounts) {
         const Result& rope = results[{lines, "rope"}];

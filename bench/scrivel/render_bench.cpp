@@ -12,8 +12,8 @@
 //
 // Last, the same key-to-repaint on a 1,000,000-line file through the
 // application's editor host (which binds the file and reports edits to the
-// IDE session) next to the bare control given the host's look, in the same
-// run; and what one
+// IDE session) next to QPlainTextEdit holding the same file, and next to the
+// bare control given the host's look, in the same run; and what one
 // report of an edit costs there (the host hands the text over at most once
 // per its report delay, never per keystroke).
 //
@@ -310,11 +310,11 @@ HostFigures keyToRepaintHost(const QString& text, int lines)
     return figures;
 }
 
-KeyFigures keyToRepaintPlainTextEdit(const QString& text)
+KeyFigures keyToRepaintPlainTextEdit(const QString& text, int lines = keyLines)
 {
     QPlainTextEdit edit;
     showPlainTextEdit(edit, text);
-    QTextCursor cursor(edit.document()->findBlockByNumber(keyLines / 2));
+    QTextCursor cursor(edit.document()->findBlockByNumber(lines / 2));
     cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 6);
     edit.setTextCursor(cursor);
     edit.centerCursor();
@@ -374,8 +374,14 @@ int main(int argc, char** argv)
     const QString large = sourceText(hostKeyLines);
     const KeyFigures bare = keyToRepaintControl(large, hostKeyLines, true);
     const HostFigures host = keyToRepaintHost(large, hostKeyLines);
+    const KeyFigures plainLarge = keyToRepaintPlainTextEdit(large, hostKeyLines);
     std::printf("\nkey event to end of repaint, %d keys into line %d of %d, mean (max)\n", keyCount, hostKeyLines / 2,
         hostKeyLines);
+    std::printf("%10s  %22s  %22s  %8s\n", "", "editor host ms", "QPlainTextEdit ms", "ratio");
+    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "wall", host.keys.wall.meanMs, host.keys.wall.maxMs,
+        plainLarge.wall.meanMs, plainLarge.wall.maxMs, host.keys.wall.meanMs / plainLarge.wall.meanMs);
+    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "thread CPU", host.keys.cpu.meanMs, host.keys.cpu.maxMs,
+        plainLarge.cpu.meanMs, plainLarge.cpu.maxMs, host.keys.cpu.meanMs / plainLarge.cpu.meanMs);
     std::printf("%10s  %22s  %22s  %8s\n", "", "editor host ms", "bare control ms (same look)", "ratio");
     std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "wall", host.keys.wall.meanMs, host.keys.wall.maxMs,
         bare.wall.meanMs, bare.wall.maxMs, host.keys.wall.meanMs / bare.wall.meanMs);
