@@ -8,8 +8,10 @@
 //   the window is held up) and the longest scroll step, and how many cards
 //   exist at the end;
 // - the peer: the same pages fed to a grid that builds every card (the grid
-//   told that all of it is visible), as a grid without lazy building does,
-//   then scrolled the same way;
+//   told that all of it is visible), as a grid without lazy building does, in
+//   a scroll area as wide and as high as the dashboard's grid and viewport (so
+//   as many columns and rows), then scrolled the same way: the same steps of
+//   the same distance;
 // then the ratio of the two whole runs (paging and scrolling) first, and after
 // it those of the paging times alone and of their longest pages.
 
@@ -66,14 +68,19 @@ void settle()
 
 struct Scrolled {
     int steps = 0;
+    int step = 0;
     qint64 longestStep = 0;
 };
 
-// From the top to the end one screen at a time, the events settled each step.
-Scrolled scrollThrough(QScrollBar* bar)
+// From the top one step at a time (by default one screen at a time to the
+// end), the events settled each step.
+Scrolled scrollThrough(QScrollBar* bar, int step = 0, int steps = 0)
 {
     Scrolled scrolled;
-    for (int value = 0; value <= bar->maximum(); value += bar->pageStep()) {
+    scrolled.step = step > 0 ? step : bar->pageStep();
+    if (steps <= 0)
+        steps = bar->maximum() / scrolled.step + 1;
+    for (int value = 0; scrolled.steps < steps; value += scrolled.step) {
         QElapsedTimer one;
         one.start();
         bar->setValue(value);
@@ -93,6 +100,9 @@ struct Run {
     Scrolled scrolled;
     int pages = 0;
     int cards = 0;
+    // The dashboard's grid width and viewport height, which the peer takes.
+    int gridWidth = 0;
+    int viewportHeight = 0;
 };
 
 // The member's projects ten to a page, as the store pages them.
@@ -165,7 +175,8 @@ Run runDashboard(const QList<ProjectModel>& projects)
     const Scrolled scrolledOurs = scrollThrough(view.scrollArea()->verticalScrollBar());
     const qint64 lazy = total.nsecsElapsed();
     const int cardsAtEnd = int(view.findChildren<ProjectCardWidget*>().size());
-    Run run{loaded, longestPage, lazy, scrolledOurs, pages, cardsAtEnd};
+    Run run{loaded, longestPage, lazy, scrolledOurs, pages, cardsAtEnd,
+            view.findChild<DashboardGridWidget*>()->width(), view.scrollArea()->viewport()->height()};
     if (int(controller.projectModels().size()) != projects.size())
         std::fprintf(stderr, "the dashboard listed %d of %d projects\n", int(controller.projectModels().size()),
                      int(projects.size()));
@@ -173,14 +184,18 @@ Run runDashboard(const QList<ProjectModel>& projects)
 }
 
 // The peer: the same pages fed to a grid that builds every card (told that all
-// of it is visible), keeping a project's card from page to page.
-Run runEagerGrid(const QList<ProjectModel>& projects)
+// of it is visible), keeping a project's card from page to page; its grid as
+// wide and its viewport as high as `ours`, scrolled by the same steps.
+Run runEagerGrid(const QList<ProjectModel>& projects, const Run& ours)
 {
     const int count = int(projects.size());
     QWidget window;
-    window.resize(1600, 1000);
+    window.resize(ours.gridWidth, ours.viewportHeight);
     auto* scroll = new QScrollArea(&window);
-    scroll->setGeometry(0, 0, 1600, 1000);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setGeometry(0, 0, ours.gridWidth, ours.viewportHeight);
     scroll->setWidgetResizable(true);
     auto* grid = new DashboardGridWidget;
     scroll->setWidget(grid);
@@ -212,7 +227,7 @@ Run runEagerGrid(const QList<ProjectModel>& projects)
         ++run.pages;
     }
     run.paging = eagerTimer.nsecsElapsed();
-    run.scrolled = scrollThrough(scroll->verticalScrollBar());
+    run.scrolled = scrollThrough(scroll->verticalScrollBar(), ours.scrolled.step, ours.scrolled.steps);
     run.whole = eagerTimer.nsecsElapsed();
     run.cards = int(grid->builtTiles().size());
     return run;
@@ -244,13 +259,14 @@ int main(int argc, char** argv)
     QList<Run> peerRuns;
     for (int round = 0; round < rounds; ++round) {
         oursRuns << runDashboard(projects);
-        peerRuns << runEagerGrid(projects);
+        peerRuns << runEagerGrid(projects, oursRuns.last());
     }
     const Run ours = medianRun(oursRuns);
     const Run peer = medianRun(peerRuns);
     std::printf("projects: %d, window 1600x1000 (offscreen); the run with the median whole time of %d alternating "
-                "rounds each\n",
-                count, rounds);
+                "rounds each; both sides a grid %d px wide in a viewport %d px high, scrolled the same %d steps of "
+                "%d px\n",
+                count, rounds, ours.gridWidth, ours.viewportHeight, ours.scrolled.steps, ours.scrolled.step);
     std::printf("  dashboard, tiles built near the view: %8.1f ms for %d pages (longest page %.1f ms), "
                 "then %d scroll steps: %.1f ms in all (longest step %.1f ms); %d cards exist at the end\n",
                 ours.paging / 1e6, ours.pages, ours.longestPage / 1e6, ours.scrolled.steps, ours.whole / 1e6,
