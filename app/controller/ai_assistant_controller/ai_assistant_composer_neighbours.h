@@ -1,8 +1,8 @@
 #pragma once
 // The composer's neighbours as the assistant controller has them: the chats,
 // the chat document write (a chat's composer mode is stored on it) and the
-// budget. The composer's worktree notice waits for the per-chat worktrees,
-// which are the only ones to show it (ai_agent_worktrees_least.h).
+// budget. The worktree notice reaches the panel from the chat worktrees
+// themselves (project/ai_chat_worktrees.h), so the composer shows none here.
 
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/composer/ai_composer_settings_neighbours.h"

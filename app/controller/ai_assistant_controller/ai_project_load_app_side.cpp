@@ -1,7 +1,7 @@
 #include "controller/ai_assistant_controller/ai_project_load_app_side.h"
 
 #include "controller/ai_assistant_controller/turn/ai_agent_run_transport.h"
-#include "controller/ai_assistant_controller/context/ai_agent_worktrees_least.h"
+#include "controller/ai_assistant_controller/project/ai_chat_worktrees.h"
 #include "controller/ai_assistant_controller/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/ai_turn_restore_from_run_log.h"
@@ -55,7 +55,7 @@ QCoro::Task<void> ApplicationProjectLoadSide::loadProjectFiles()
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("ControllerAiAssistant.reloadDiskFileModels: ") + ErrorText::of(error);
     }
-    auto restoring = restoreChatWorktreesLeast();
+    auto restoring = m_worktrees.restoreAgentWorktreesIfNeeded();
     co_await restoring;
 }
 

@@ -2,8 +2,8 @@
 // The application's side of the project load and the automatic resume: the
 // billing intents, the agent sidecar's runs, the agent's questions, the
 // failed-turn recovery, the transport's resume log, the assistant's copy of
-// the project's files (read from disk at the load; the chats' worktrees come
-// from ai_agent_worktrees_least.h) and the restore of a turn an
+// the project's files (read from disk at the load, with the chats' worktrees
+// restored) and the restore of a turn an
 // earlier run of the program lost.
 
 #include "controller/ai_assistant_controller/project/ai_assistant_project_load.h"
@@ -13,6 +13,7 @@
 class AiAgentRunTransport;
 class AiAssistantBilling;
 class AiAssistantProjectFiles;
+class AiChatWorktrees;
 class AiToolsSendNeighbour;
 class AiTurnRestoreFromRunLog;
 
@@ -26,10 +27,12 @@ public:
         const AiChatMessageState& state;
         AiAssistantProjectFiles& files;
         AiTurnRestoreFromRunLog& restore;
+        AiChatWorktrees& worktrees;
     };
     explicit ApplicationProjectLoadSide(Pieces pieces)
         : m_billing(pieces.billing), m_transport(pieces.transport), m_toolsSend(pieces.toolsSend),
-          m_recovery(pieces.recovery), m_state(pieces.state), m_files(pieces.files), m_restore(pieces.restore)
+          m_recovery(pieces.recovery), m_state(pieces.state), m_files(pieces.files), m_restore(pieces.restore),
+          m_worktrees(pieces.worktrees)
     {
     }
     void keepOpenBillingIntents(const QString& projectId) override;
@@ -53,4 +56,5 @@ private:
     const AiChatMessageState& m_state;
     AiAssistantProjectFiles& m_files;
     AiTurnRestoreFromRunLog& m_restore;
+    AiChatWorktrees& m_worktrees;
 };

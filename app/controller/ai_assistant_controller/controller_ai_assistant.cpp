@@ -47,7 +47,7 @@
 #include "controller/ai_assistant_controller/context/ai_turn_context_after_app.h"
 #include "controller/ai_assistant_controller/ai_turn_finish_app_neighbours.h"
 #include "controller/ai_assistant_controller/queue/ai_agent_media_staging_app.h"
-#include "controller/ai_assistant_controller/context/ai_agent_worktrees_least.h"
+#include "controller/ai_assistant_controller/ai_chat_worktrees_app_side.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_conversation_context.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_outgoing_context.h"
 #include "controller/ai_assistant_controller/queue/ai_assistant_prompt_queue.h"
@@ -125,7 +125,7 @@ struct ControllerAiAssistant::TurnStartParts {
           questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, *c.m_queueDrain}, answerSender, firebase.handler()),
           bridgeHandlers(c, questions, firebase.handler()),
           stackInfrastructure(OrvaneVerifyBridgeServer::instance(), bridgeHandlers),
-          workspace(*c.m_composerDraft, *c.m_projectFiles, *c.m_conversation, stackInfrastructure),
+          workspace(*c.m_composerDraft, *c.m_projectFiles, *c.m_conversation, stackInfrastructure, *c.m_chatWorktrees),
           toolsSend(questions), stopQuestions(questions, *c.m_turnFinish),
           stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
                {stopBilling, stopSidecar, stopMessages, stopQuestions, stopComposer, stopSteps, marks}),
@@ -227,8 +227,10 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_turnContext(std::make_unique<AiTurnContextOfAssistant>(*this)),
       m_transcript(*this, m_chats, m_chatList, m_turns, m_delivery, *m_turnContext),
       m_liveDraft(*this, m_chats, m_turns, *m_composerDraft),
+      m_worktreesSide(std::make_unique<ApplicationChatWorktreesSide>(*this)),
+      m_chatWorktrees(std::make_unique<AiChatWorktrees>(*this, m_chats, m_turns, m_composer, *m_worktreesSide)),
       m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatList, m_toolsSend,
-                m_worktreeLeast),
+                *m_chatWorktrees),
       m_chatComposerSide(std::make_unique<AiChatComposerDraftSide>(*m_composerDraft, m_liveDraft, m_composer)),
 
       m_contextSources(std::make_unique<AiAssistantContextSources>(*this)),
@@ -270,9 +272,8 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_chatTranscriptSide =
         std::make_unique<AiChatTranscriptLoaderSide>(m_chats, m_transcript, *m_contextWindow, *m_projectFiles);
     m_indexProbe = std::make_unique<ApplicationCodebaseIndexProbe>();
-    m_agentWorktrees = std::make_unique<AiAgentWorktreesLeast>();
     m_conversationSide = std::make_unique<ApplicationConversationContextSide>(*m_contextWindow, *m_projectFiles,
-                                                                              *m_agentWorktrees);
+                                                                              *m_chatWorktrees);
     m_conversation = std::make_unique<AiAssistantConversationContext>(*this, m_chats, m_turns, *m_conversationSide);
     m_conversation->useProjectFiles(*m_projectFiles);
     m_turnStartParts = std::make_unique<TurnStartParts>(*this, *m_turnFinish);
@@ -280,7 +281,7 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_outgoingWorkspace = std::make_unique<ApplicationOutgoingWorkspaceSide>(*m_indexProbe);
     m_outgoing = std::make_unique<AiAssistantOutgoingContext>(
         AiAssistantOutgoingContext::Pieces{*this, m_chats, m_turns, m_composer, *m_composerDraft, *m_conversation},
-        *m_outgoingSide, *m_outgoingWorkspace, *m_agentWorktrees);
+        *m_outgoingSide, *m_outgoingWorkspace, *m_chatWorktrees);
     m_sendGate = std::make_unique<ApplicationSendGate>(m_chatList, m_chats, *m_indexProbe);
     m_sendChatSide = std::make_unique<ApplicationPromptSendChatSide>(m_chatList, m_chats, m_session);
     m_sendStores = std::make_unique<ApplicationPromptSendStores>();
@@ -306,12 +307,12 @@ ControllerAiAssistant::ControllerAiAssistant()
         AiAssistantPromptQueue::Pieces{*this, m_chats, m_turns, *m_composerDraft, m_liveDraft, *m_promptSend},
         AiPromptQueueStore::instance(), *m_promptQueueSide, *m_saveCoordinator);
     m_promptSend->useQueue(*m_promptQueue);
-    m_chatTurnWorkSide = std::make_unique<AiChatTurnWorkQueueSide>(*m_promptQueue, *m_generatedArtifacts);
+    m_chatTurnWorkSide = std::make_unique<AiChatTurnWorkQueueSide>(*m_promptQueue, *m_generatedArtifacts, *m_chatWorktrees);
     connect(this, &ControllerAiAssistant::changed, this, [this] { m_promptQueue->onAssistantChanged(); });
     m_turnRestore = std::make_unique<AiTurnRestoreFromRunLog>(*this);
     m_projectLoadSide = std::make_unique<ApplicationProjectLoadSide>(ApplicationProjectLoadSide::Pieces{
         m_billing, *m_runTransport, m_toolsSend, *m_failedTurnRecovery, *m_messageState, *m_projectFiles,
-        *m_turnRestore});
+        *m_turnRestore, *m_chatWorktrees});
     m_projectLoad = std::make_unique<AiAssistantProjectLoad>(
         AiAssistantProjectLoad::Pieces{*this, m_chats, m_turns, m_chatList, m_delivery, m_transcript, *m_agentRun,
                                        *m_promptQueue},

@@ -47,7 +47,7 @@
 #include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_live_draft.h"
-#include "controller/ai_assistant_controller/context/ai_agent_worktrees_least.h"
+#include "controller/ai_assistant_controller/project/ai_chat_worktrees.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_session_neighbours.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_session_reset.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_transcript_loader.h"
@@ -71,7 +71,6 @@
 
 class AiAgentMediaStaging;
 class AiAgentTurnStarter;
-class AiAgentWorktrees;
 class AiAssistantComposerDraft;
 class AiAssistantConversationContext;
 class AiAssistantOutgoingContext;
@@ -320,8 +319,10 @@ public:
     void onPersonalCursorApiKeyUpdated() { m_billing.onPersonalCursorApiKeyUpdated(); }
 
     // --- The editor's lifecycle -----------------------------------------------
-    // Least form until the per-chat worktrees land: no worktree waits to be applied.
-    bool hasPendingWorktreeApply() const { return false; }
+    // Some chat of the open project has agent edits waiting in its worktree.
+    bool hasPendingWorktreeApply() const { return m_chatWorktrees->hasPendingWorktreeApply(); }
+    // The chats' isolated worktrees (project/ai_chat_worktrees.h).
+    AiChatWorktrees& chatWorktrees() { return *m_chatWorktrees; }
     // When the user leaves the project's workspace.
     QCoro::Task<void> discardAllWorktreesForProject() { return m_session.discardAllWorktreesForProject(); }
     // After the editor closed its project, before a project switch and when
@@ -379,9 +380,10 @@ private:
     struct TurnStartParts;
     std::unique_ptr<TurnStartParts> m_turnStartParts;
     std::unique_ptr<AiTurnContextOfAssistant> m_turnContext;
-    AiWorktreeLeast m_worktreeLeast;
     AiAssistantTranscriptLoader m_transcript;
     AiAssistantLiveDraft m_liveDraft;
+    std::unique_ptr<AiChatWorktreesSide> m_worktreesSide;
+    std::unique_ptr<AiChatWorktrees> m_chatWorktrees;
     AiAssistantSession m_session;
     std::unique_ptr<AiChatComposerDraftSide> m_chatComposerSide;
     std::unique_ptr<AiChatTranscriptLoaderSide> m_chatTranscriptSide;
@@ -397,7 +399,6 @@ private:
     std::unique_ptr<AiAssistantTurnFinish> m_turnFinish;
     // The prompt's road: conversation context, preparation, send and queue.
     std::unique_ptr<AiCodebaseIndexProbe> m_indexProbe;
-    std::unique_ptr<AiAgentWorktrees> m_agentWorktrees;
     std::unique_ptr<AiConversationContextSide> m_conversationSide;
     std::unique_ptr<AiAssistantConversationContext> m_conversation;
     std::unique_ptr<AiOutgoingContextSide> m_outgoingSide;

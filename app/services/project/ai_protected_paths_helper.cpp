@@ -192,6 +192,12 @@ bool isConfidential(QStringView text)
 
 } // namespace
 
+bool AiProtectedPathsHelper::isCredentialPath(QStringView path)
+{
+    const QString text = path.toString().trimmed().replace(u'\\', u'/');
+    return isCredentialName(QStringView(text).sliced(text.lastIndexOf(u'/') + 1));
+}
+
 bool AiProtectedPathsHelper::isProtectedFromAi(QStringView path)
 {
     // Most paths are plain, slashed and trimmed already: read them in place.

@@ -18,6 +18,9 @@ public:
     static bool isAllowedInAiContext(QStringView path) { return !isProtectedFromAi(path); }
     // "docs/" + a folder + a file, letter case ignored.
     static bool isProjectDocsPath(QStringView path);
+    // A credential file by its last segment (env files, keystores, service
+    // accounts, the Firebase options and key files), letter case ignored.
+    static bool isCredentialPath(QStringView path);
     // Protected document paths, skill folders and skill references become
     // "[redacted]"; then proprietary names and secrets are redacted.
     static QString redactFromVisibleText(const QString& text);

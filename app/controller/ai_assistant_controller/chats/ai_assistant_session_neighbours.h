@@ -4,7 +4,7 @@
 // implements the first, the agent's questions the second (through
 // AiToolsSendForward below), AiTurnContextOfAssistant
 // (ai_turn_context_of_assistant.h) the third, and the worktrees the last
-// (ai_agent_worktrees_least.h):
+// (project/ai_chat_worktrees.h):
 //
 //   AiChatListNeighbour      the chat list's live query, drafts, tabs and their
 //                            storage, the default chat of a first entry and

@@ -1,6 +1,6 @@
 #include "controller/ai_assistant_controller/project/ai_turn_workspace_application.h"
 
-#include "controller/ai_assistant_controller/context/ai_agent_worktrees_least.h"
+#include "controller/ai_assistant_controller/project/ai_chat_worktrees.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_conversation_context.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
@@ -55,7 +55,7 @@ int AiTurnWorkspaceOfApplication::projectFileCount()
 QCoro::Task<void> AiTurnWorkspaceOfApplication::markWorktreePendingAfterTurn(AiTurnContext context, QString projectId,
                                                                              QString projectRoot)
 {
-    auto marking = markWorktreePendingAfterTurnLeast(context, projectId, projectRoot);
+    auto marking = m_worktrees.markWorktreePendingAfterTurn(context, projectId, projectRoot);
     co_await marking;
 }
 

@@ -5,8 +5,8 @@
 // composer's context chips, the assistant's copy of the project's files (its
 // count, its reload after the agent wrote the folder), and the callback
 // bridge and stack files of the working folder (AiTurnStackInfrastructure).
-// Marking a chat's worktree pending and the linked Firebase binding come
-// from ai_agent_worktrees_least.h and ai_firebase_services_least.h.
+// Marking a chat's worktree pending is the chat worktrees'; the linked
+// Firebase binding is read from the prepared folder's bindings file.
 
 #include "controller/ai_assistant_controller/turn/ai_turn_start_neighbours.h"
 #include "services/project/orvane_stack_meta_helper.h"
@@ -14,13 +14,15 @@
 class AiAssistantComposerDraft;
 class AiAssistantConversationContext;
 class AiAssistantProjectFiles;
+class AiChatWorktrees;
 class AiTurnStackInfrastructure;
 
 class AiTurnWorkspaceOfApplication final : public AiTurnWorkspace {
 public:
     AiTurnWorkspaceOfApplication(AiAssistantComposerDraft& draft, AiAssistantProjectFiles& files,
-                                 AiAssistantConversationContext& conversation, AiTurnStackInfrastructure& stack)
-        : m_draft(draft), m_files(files), m_conversation(conversation), m_stack(stack)
+                                 AiAssistantConversationContext& conversation, AiTurnStackInfrastructure& stack,
+                                 AiChatWorktrees& worktrees)
+        : m_draft(draft), m_files(files), m_conversation(conversation), m_stack(stack), m_worktrees(worktrees)
     {
     }
 
@@ -42,5 +44,6 @@ private:
     AiAssistantProjectFiles& m_files;
     AiAssistantConversationContext& m_conversation;
     AiTurnStackInfrastructure& m_stack;
+    AiChatWorktrees& m_worktrees;
     QString m_stackFolder; // the folder the last turn prepared, whose bindings file a turn reads
 };

@@ -40,12 +40,19 @@ AiAssistantPanelAppNeighbours::AiAssistantPanelAppNeighbours()
     : m_assistant(appContainer().read(aiAssistantController))
     , m_workspace(appContainer().read(cursorWorkspaceController))
     , m_headerSource(m_assistant, appContainer().read(ideSettingsController), appContainer().read(ideSessionController))
+    , m_worktreeFlow(m_assistant.chatWorktrees())
     , m_composerSide(m_assistant, &m_workspace)
     , m_queueSide(m_assistant)
     , m_toolbarSource(m_assistant, &appContainer().read(ideSessionController))
     , m_usageSource(m_assistant)
     , m_indexSource(m_workspace, m_assistant)
 {
+}
+
+AiAssistantPanelAppNeighbours::~AiAssistantPanelAppNeighbours()
+{
+    AiAgentWorktreeHelper::instance().setQuestions(nullptr);
+    m_assistant.chatWorktrees().setNoticeSink({});
 }
 
 QWidget* AiAssistantPanelAppNeighbours::createHeader(QWidget* parent)
@@ -65,6 +72,12 @@ AiAssistantComposerBarWidget* AiAssistantPanelAppNeighbours::createComposer(QWid
 void AiAssistantPanelAppNeighbours::attach(AiAssistantPanelWidget* panel)
 {
     m_panel = panel;
+    // The worktrees' questions and notices open over this panel.
+    const auto notice = [this](const QString& text) { showComposerNotice(text); };
+    m_worktreeFlow.setContext(panel, notice);
+    m_worktreeQuestions.setContext(panel);
+    AiAgentWorktreeHelper::instance().setQuestions(&m_worktreeQuestions);
+    m_assistant.chatWorktrees().setNoticeSink(notice);
     QObject::connect(&m_assistant, &ControllerAiAssistant::changed, panel, [panel] { panel->onAssistantChanged(); });
     QObject::connect(&m_assistant.streamSurface(), &AiSurfaceNotifier::changed, panel,
                      [panel] { panel->onStreamSurfaceChanged(); });

@@ -9,7 +9,8 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_prompt_queue_assistant_adapter.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_controller_source.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_context_usage_source_adapter.h"
-#include "widgets/project_editor_view/ai_assistant/header/ai_chat_worktree_flow_least.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_chat_worktree_flow.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_worktree_dialogs.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_app.h"
 
 #include <QPointer>
@@ -24,6 +25,7 @@ class AiAssistantPanelAppNeighbours final : public AiAssistantPanelAssistant,
                                             public AiAssistantPanelParts {
 public:
     AiAssistantPanelAppNeighbours();
+    ~AiAssistantPanelAppNeighbours() override;
 
     AiMessageRowFactory& rows() { return m_rows; }
     // --- AiAssistantPanelParts: the chat header (tabs, history) and the
@@ -83,7 +85,8 @@ private:
     ControllerCursorWorkspace& m_workspace;
     AiMessageRowFactoryOfApplication m_rows;
     AiChatHeaderControllerSource m_headerSource;
-    AiChatWorktreeFlowLeast m_worktreeFlow;
+    AiChatWorktreeFlowOfAssistant m_worktreeFlow;
+    AiWorktreeQuestionsOfDialogs m_worktreeQuestions;
     AiComposerBarAssistantAdapter m_composerSide;
     AiPromptQueueAssistantAdapter m_queueSide;
     AiComposerToolbarSourceAdapter m_toolbarSource;

@@ -4,8 +4,8 @@
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 #include "services/ai/context/ai_chat_display_helper.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_source.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
-#include "widgets/project_editor_view/ai_assistant/header/ai_chat_worktree_flow_least.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_app.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
 
@@ -132,6 +132,15 @@ private:
     const ScreenshotAssistant& m_assistant;
 };
 
+// The fixed chat has no worktree.
+class ScreenshotWorktrees final : public AiChatWorktreeFlow {
+public:
+    bool pendingApplyForChat(const QString&) const override { return false; }
+    QCoro::Task<bool> settleBeforeClose(QString) override { co_return true; }
+    QCoro::Task<void> discard(QString) override { co_return; }
+    QCoro::Task<void> apply(QString) override { co_return; }
+};
+
 // The panel's own header and composer over the fixed chat.
 class ScreenshotParts final : public AiAssistantPanelParts {
 public:
@@ -146,7 +155,7 @@ public:
 private:
     ScreenshotHeaderSource m_header;
     ScreenshotComposer m_composer;
-    AiChatWorktreeFlowLeast m_worktrees;
+    ScreenshotWorktrees m_worktrees;
 };
 
 MessageModel message(const QString& id, MessageRole role, const QString& text)

@@ -8,7 +8,11 @@
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_source.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_tab_strip_widget.h"
-#include "widgets/project_editor_view/ai_assistant/header/ai_chat_worktree_flow_least.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_worktree_dialogs.h"
+#include "widgets/common/dialog/orvane_dialogs.h"
+#include "widgets/common/dialog/orvane_modal_route.h"
+
+#include <QPointer>
 
 #include <QTimer>
 
@@ -147,9 +151,22 @@ private:
     QList<ChatSessionModel> m_history;
 };
 
-AiChatWorktreeFlowLeast& noWorktrees()
+// Sample worktrees: the chats named pending have agent edits waiting.
+class SampleWorktrees final : public AiChatWorktreeFlow {
+public:
+    explicit SampleWorktrees(QStringList pending = {}) : m_pending(std::move(pending)) {}
+    bool pendingApplyForChat(const QString& chatId) const override { return m_pending.contains(chatId); }
+    QCoro::Task<bool> settleBeforeClose(QString) override { co_return false; }
+    QCoro::Task<void> discard(QString) override { co_return; }
+    QCoro::Task<void> apply(QString) override { co_return; }
+
+private:
+    QStringList m_pending;
+};
+
+SampleWorktrees& noWorktrees()
 {
-    static AiChatWorktreeFlowLeast flow;
+    static SampleWorktrees flow;
     return flow;
 }
 
@@ -187,6 +204,39 @@ QWidget* historyView(QMainWindow*)
     return page;
 }
 
+// A chat whose agent edits wait in its worktree: the header's banner, then
+// one of the worktree questions over it.
+QWidget* worktreeView(QMainWindow*, int dialog)
+{
+    static SampleHeaderSource source;
+    static SampleWorktrees pending({QStringLiteral("login")});
+    const auto [page, layout] = aiScreenshotPage();
+    layout->addWidget(panelWide(new AiChatHeaderWidget(source, pending)));
+    layout->addStretch();
+    QPointer<QWidget> context = page;
+    GuardedScope::post(page, [context, dialog] {
+        if (!context || dialog < 0)
+            return;
+        QStringList paths;
+        for (int i = 1; i <= 13; ++i)
+            paths << QStringLiteral("lib/features/cart/cart_item_%1.dart").arg(i);
+        openAppDialog(context, [dialog, paths](OrvaneModalRoute& route) -> QWidget* {
+            switch (dialog) {
+            case 0:
+                return buildAiWorktreeConflictDialog(route, paths);
+            case 1:
+                return buildAiWorktreeCloseTabDialog(route);
+            case 2:
+                return buildAiWorktreeSetupTrustDialog(
+                    route, {QStringLiteral("npm run codegen"), QStringLiteral("flutter pub get")});
+            default:
+                return buildAiWorktreeDiscardPendingDialog(route);
+            }
+        });
+    });
+    return page;
+}
+
 } // namespace
 
 ScreenshotViews aiChatHeaderScreenshotViews()
@@ -195,5 +245,10 @@ ScreenshotViews aiChatHeaderScreenshotViews()
     views.emplaceBack(QStringLiteral("ai-question-card"), questionCardView);
     views.emplaceBack(QStringLiteral("ai-chat-header"), headerView);
     views.emplaceBack(QStringLiteral("ai-chat-history"), historyView);
+    views.emplaceBack(QStringLiteral("ai-chat-worktree"), [](QMainWindow* w) { return worktreeView(w, -1); });
+    views.emplaceBack(QStringLiteral("ai-worktree-conflict"), [](QMainWindow* w) { return worktreeView(w, 0); });
+    views.emplaceBack(QStringLiteral("ai-worktree-close-tab"), [](QMainWindow* w) { return worktreeView(w, 1); });
+    views.emplaceBack(QStringLiteral("ai-worktree-setup-trust"), [](QMainWindow* w) { return worktreeView(w, 2); });
+    views.emplaceBack(QStringLiteral("ai-worktree-discard-pending"), [](QMainWindow* w) { return worktreeView(w, 3); });
     return views;
 }

@@ -1,0 +1,54 @@
+#pragma once
+// The per-chat worktrees as the local key-value store keeps them: one key per
+// project ("ai_agent_worktrees_v1_" + the trimmed project id) in localStorage,
+// its value a map from chat id to an entry map. A project without worktrees
+// has no key. Nothing is held in memory; every operation reads the store, and
+// while the store is not ready reads are empty and writes do nothing.
+
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class KeyValueContainer;
+
+struct AiAgentWorktreeEntry {
+    QString chatId;
+    QString path;
+    QString branch;
+    bool pendingApply = false;
+    QDateTime createdAt;
+
+    // {"chatId", "path", "branch", "pendingApply", "createdAt" (ISO-8601, local time)}.
+    QVariantMap toMap() const;
+    // Only a map with non-blank "chatId", "path" and "branch" gives an entry;
+    // an absent or unreadable "createdAt" reads as now, and "pendingApply" is
+    // set only by the boolean true.
+    static std::optional<AiAgentWorktreeEntry> fromMap(const QVariant& value);
+};
+
+class AiAgentWorktreeStore {
+public:
+    static constexpr const char* keyPrefix = "ai_agent_worktrees_v1_";
+
+    static AiAgentWorktreeStore& instance();
+
+    // Valid entries under their own chat id (not the stored key), in stored order.
+    QMap<QString, AiAgentWorktreeEntry> loadProject(const QString& projectId) const;
+    std::optional<AiAgentWorktreeEntry> entryForChat(const QString& chatId, const QString& projectId) const;
+    // Upsert and remove also take out a copy of the chat's entry stored under
+    // another key, which would otherwise shadow the change at the next load.
+    void upsert(const AiAgentWorktreeEntry& entry, const QString& projectId);
+    void setPendingApply(const QString& chatId, const QString& projectId);
+    // Removing the last entry removes the project's key.
+    void remove(const QString& chatId, const QString& projectId);
+    void clearProject(const QString& projectId);
+
+    static QString storageKey(const QString& projectId);
+
+private:
+    AiAgentWorktreeStore() = default;
+    static KeyValueContainer* backendOrNull();
+};
