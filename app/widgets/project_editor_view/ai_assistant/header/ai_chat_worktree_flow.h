@@ -7,11 +7,11 @@
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_source.h"
 
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
 
 class AiChatWorktrees;
-class QWidget;
 
 class AiChatWorktreeFlowOfAssistant final : public AiChatWorktreeFlow {
 public:

@@ -15,13 +15,13 @@
 #include <QCoro/QCoroTask>
 
 #include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
 class OrvaneModalRoute;
-class QWidget;
 
 // Paths listed before "…and N more".
 inline constexpr int worktreeConflictListedPaths = 12;
