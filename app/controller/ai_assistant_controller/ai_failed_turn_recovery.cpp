@@ -176,39 +176,27 @@ QCoro::Task<std::optional<ChatPendingAttachmentModel>> AiFailedTurnRecovery::pen
 
 // --- Feedback ----------------------------------------------------------------------------
 
-QVariantMap AiFailedTurnRecovery::feedbackDocument(const MessageModel& message, const QString& userId,
-                                                   const QString& comment, AiResponseFeedbackRating rating)
+AiResponseFeedbackSubmission AiFailedTurnRecovery::feedbackSubmission(const MessageModel& message,
+                                                                    const QString& userId, const QString& comment,
+                                                                    AiResponseFeedbackRating rating)
 {
-    const auto putTrimmed = [](QVariantMap& into, const QString& key, const QString& value) {
-        if (!value.trimmed().isEmpty())
-            into.insert(key, value.trimmed());
-    };
-    QVariantMap feedback{{QStringLiteral("rating"), rating == AiResponseFeedbackRating::like ? QStringLiteral("like")
-                                                                                            : QStringLiteral("dislike")}};
-    putTrimmed(feedback, QStringLiteral("comment"), comment);
-    QVariantMap document{{QStringLiteral("type"), QStringLiteral("prompt_response")},
-                         {QStringLiteral("userUid"), userId},
-                         {QStringLiteral("feedback"), feedback},
-                         {QStringLiteral("createdAt"), AppClock::instance().nowUtc()},
-                         {QStringLiteral("messageId"), message.uid.trimmed()}};
-    putTrimmed(document, QStringLiteral("projectId"), message.projectId);
-    putTrimmed(document, QStringLiteral("chatId"), message.chatId);
-    putTrimmed(document, QStringLiteral("userMessageId"),
-               m_assistant.messageState().userMessageIdBeforeAssistant(message.uid).value_or(QString()));
-    putTrimmed(document, QStringLiteral("agentMode"), AiAgentModeX::id(m_assistant.composer().effectiveAgentMode()));
-    const AiActiveTurnSession* bound = m_assistant.turns().boundTurn();
-    const QString tier = bound ? bound->pendingTurnModelTier.value_or(QString()) : QString();
-    putTrimmed(document, QStringLiteral("modelTier"),
-               tier.trimmed().isEmpty() ? m_assistant.composer().resolvedFirebaseModelId() : tier);
+    AiResponseFeedbackSubmission submission;
+    submission.agentMode = AiAgentModeX::id(m_assistant.composer().effectiveAgentMode());
+    submission.chatId = message.chatId;
+    submission.rating = rating;
+    submission.comment = comment;
     AiChatDisplayHelper::ParseOptions options;
     options.projectTypeId = m_assistant.chats().selectedProjectTypeId();
-    document.insert(QStringLiteral("hadFileChanges"), AiChatDisplayHelper::parse(message.content, options).hasFileChanges);
-    const QString response = message.content.trimmed();
-    if (!response.isEmpty())
-        document.insert(QStringLiteral("responseSummary"),
-                        response.size() > responseSummaryLimit ? response.left(responseSummaryLimit) + QStringLiteral("…")
-                                                               : response);
-    return document;
+    submission.hadFileChanges = AiChatDisplayHelper::parse(message.content, options).hasFileChanges;
+    submission.messageId = message.uid;
+    const AiActiveTurnSession* bound = m_assistant.turns().boundTurn();
+    const QString tier = bound ? bound->pendingTurnModelTier.value_or(QString()) : QString();
+    submission.modelTier = tier.trimmed().isEmpty() ? m_assistant.composer().resolvedFirebaseModelId() : tier;
+    submission.projectId = message.projectId;
+    submission.responseText = message.content;
+    submission.userMessageId = m_assistant.messageState().userMessageIdBeforeAssistant(message.uid);
+    submission.userUid = userId;
+    return submission;
 }
 
 QCoro::Task<std::optional<QString>> AiFailedTurnRecovery::submitResponseFeedback(QString messageId, QString comment,
@@ -228,7 +216,7 @@ QCoro::Task<std::optional<QString>> AiFailedTurnRecovery::submitResponseFeedback
         co_return QStringLiteral("Could not find this response.");
     AiResponseFeedbackSubmitResult result = AiResponseFeedbackSubmitResult::failed;
     try {
-        auto submitting = side.submitFeedback(feedbackDocument(*message, *userId, comment, rating), messageId);
+        auto submitting = side.submitFeedback(feedbackSubmission(*message, *userId, comment, rating));
         result = co_await submitting;
     } catch (const std::exception&) {
         result = AiResponseFeedbackSubmitResult::failed;

@@ -21,8 +21,6 @@
 class ControllerAiAssistant;
 struct AiTurnContext;
 
-enum class AiResponseFeedbackRating { like, dislike };
-
 class AiFailedTurnRecovery {
 public:
     static inline const QString wait = QStringLiteral("Wait for the current response to finish.");
@@ -34,7 +32,6 @@ public:
     static inline const QString buildPlanInParallelPrompt = QStringLiteral(
         "Build this plan in parallel. Split independent work into Task subagents and implement everything:");
     static inline const QString restoreFolderPrefix = QStringLiteral("orvane_chat_attach_restore_");
-    static constexpr qsizetype responseSummaryLimit = 500;
 
     explicit AiFailedTurnRecovery(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
     AiFailedTurnRecovery(const AiFailedTurnRecovery&) = delete;
@@ -53,9 +50,9 @@ public:
 
     QCoro::Task<std::optional<QString>> submitResponseFeedback(QString messageId, QString comment,
                                                                AiResponseFeedbackRating rating);
-    // The document stored for the feedback (public for its field rules).
-    QVariantMap feedbackDocument(const MessageModel& message, const QString& userId, const QString& comment,
-                                 AiResponseFeedbackRating rating);
+    // What the feedback on `message` sends.
+    AiResponseFeedbackSubmission feedbackSubmission(const MessageModel& message, const QString& userId,
+                                                    const QString& comment, AiResponseFeedbackRating rating);
     QCoro::Task<std::optional<QString>> buildPlanFromMessage(QString messageId, bool parallel);
 
 private:

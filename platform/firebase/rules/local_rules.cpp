@@ -214,8 +214,8 @@ const QList<Match>& matches()
              return user.isSignedIn() && constraints.equals.value(QStringLiteral("authorUid")) == QVariant(user.uid());
          }},
         // Feedback on the assistant's answers, one document per answer: its
-        // author adds it once and may look whether it is there; nobody changes
-        // or removes one from the client.
+        // author, a member of the answer's project, adds it once and may look
+        // whether it is there; nobody changes or removes one from the client.
         {{QStringLiteral("AI"), QStringLiteral("agent"), QStringLiteral("feedback"), QStringLiteral("{id}")},
          [](const RuleRequest& request, const Bindings&) {
              if (!request.user.isSignedIn())
@@ -226,8 +226,15 @@ const QList<Match>& matches()
              switch (request.access) {
              case Access::Get:
                  return !request.before || authoredBy(request.before);
-             case Access::Create:
-                 return authoredBy(request.after);
+             case Access::Create: {
+                 if (!authoredBy(request.after) || !request.read)
+                     return false;
+                 const QString projectId = request.after->value(QStringLiteral("projectId")).toString();
+                 if (projectId.isEmpty() || projectId.contains(QLatin1Char('/')))
+                     return false;
+                 const std::optional<QVariantMap> project = request.read(QStringLiteral("Projects/") + projectId);
+                 return project && isProjectMember(*project, request.user.uid());
+             }
              case Access::List:
              case Access::Update:
              case Access::Delete:

@@ -17,13 +17,14 @@ public:
     }
     bool canEditProject() const override { return canEdit; }
     QCoro::Task<bool> feedbackExists(QString messageId) override { co_return stored.contains(messageId); }
-    QCoro::Task<AiResponseFeedbackSubmitResult> submitFeedback(QVariantMap document, QString messageId) override
+    QCoro::Task<AiResponseFeedbackSubmitResult> submitFeedback(AiResponseFeedbackSubmission submission) override
     {
         if (failSubmit)
             co_return AiResponseFeedbackSubmitResult::failed;
+        const QString messageId = submission.messageId.trimmed();
         if (stored.contains(messageId))
             co_return AiResponseFeedbackSubmitResult::alreadyExists;
-        stored.insert(messageId, document);
+        stored.insert(messageId, AiResponseFeedbackHelper::record(submission, QDateTime::currentDateTimeUtc()));
         co_return AiResponseFeedbackSubmitResult::success;
     }
     QCoro::Task<void> closeAgent(QString agentId) override

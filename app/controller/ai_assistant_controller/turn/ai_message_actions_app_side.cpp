@@ -6,8 +6,6 @@
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
-#include "infra/error/error_text.h"
-#include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "services/ai/agent/cursor_agent_service.h"
 
 #include <QDebug>
@@ -31,37 +29,11 @@ public:
     bool canEditProject() const override { return appContainer().read(projectEditorLockController).canEditProject(); }
     QCoro::Task<bool> feedbackExists(QString messageId) override
     {
-        if (messageId.trimmed().isEmpty())
-            co_return false;
-        try {
-            auto reading = CRUDFirestore::instance().getSubcollectionDocument(messageId.trimmed());
-            co_return (co_await reading).has_value();
-        } catch (const std::exception& error) {
-            qWarning().noquote() << "AiResponseFeedbackHelper.existsForMessage: " + ErrorText::of(error);
-        }
-        co_return false;
+        return AiResponseFeedbackHelper::existsForMessage(std::move(messageId));
     }
-    QCoro::Task<AiResponseFeedbackSubmitResult> submitFeedback(QVariantMap document, QString messageId) override
+    QCoro::Task<AiResponseFeedbackSubmitResult> submitFeedback(AiResponseFeedbackSubmission submission) override
     {
-        if (messageId.trimmed().isEmpty())
-            co_return AiResponseFeedbackSubmitResult::failed;
-        FirestoreCreateOutcome outcome = FirestoreCreateOutcome::failed;
-        try {
-            auto creating =
-                CRUDFirestore::instance().createSubcollectionDocumentIfAbsent(document, messageId.trimmed());
-            outcome = co_await creating;
-        } catch (const std::exception& error) {
-            qWarning().noquote() << "AiResponseFeedbackHelper.submit: " + ErrorText::of(error);
-        }
-        switch (outcome) {
-        case FirestoreCreateOutcome::created:
-            co_return AiResponseFeedbackSubmitResult::success;
-        case FirestoreCreateOutcome::alreadyExists:
-            co_return AiResponseFeedbackSubmitResult::alreadyExists;
-        case FirestoreCreateOutcome::failed:
-            break;
-        }
-        co_return AiResponseFeedbackSubmitResult::failed;
+        return AiResponseFeedbackHelper::submit(std::move(submission));
     }
     QCoro::Task<void> closeAgent(QString agentId) override
     {

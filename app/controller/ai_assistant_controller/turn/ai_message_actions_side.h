@@ -5,14 +5,14 @@
 // The application's form reads the account and lock controllers and the
 // document store (ai_message_actions_app_side.cpp); tests give their own.
 
+#include "services/ai/turn/ai_response_feedback_helper.h"
+
 #include <QCoro/QCoroTask>
 
 #include <QString>
 #include <QVariantMap>
 
 #include <optional>
-
-enum class AiResponseFeedbackSubmitResult { success, alreadyExists, failed };
 
 class AiMessageActionsSide {
 public:
@@ -25,8 +25,8 @@ public:
     virtual bool canEditProject() const = 0;
     // Whether the store holds feedback for the reply (may throw).
     virtual QCoro::Task<bool> feedbackExists(QString messageId) = 0;
-    // Writes the document under the reply's id only when none exists.
-    virtual QCoro::Task<AiResponseFeedbackSubmitResult> submitFeedback(QVariantMap document, QString messageId) = 0;
+    // Stores the feedback under the reply's id only when none exists.
+    virtual QCoro::Task<AiResponseFeedbackSubmitResult> submitFeedback(AiResponseFeedbackSubmission submission) = 0;
 
     // Closes the agent at the sidecar (a deleted chat's; may throw).
     virtual QCoro::Task<void> closeAgent(QString agentId) = 0;

@@ -370,6 +370,11 @@ QCoro::Task<std::optional<QVariantMap>> CRUDFirestore::getSubcollectionDocument(
     co_return read.document;
 }
 
+QCoro::Task<FirestoreDocumentRead> CRUDFirestore::readSubcollectionDocument(QString feedbackId)
+{
+    return readAs(QStringLiteral("readSubcollectionDocument"), AppConstant::aiFeedbackCollection, feedbackId);
+}
+
 QCoro::Task<std::optional<QString>> CRUDFirestore::setSubcollectionDocument(QVariantMap data, QString subDocumentId,
                                                                             QString parentCollectionPath,
                                                                             QString parentDocumentId,

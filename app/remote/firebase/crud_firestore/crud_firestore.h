@@ -67,6 +67,8 @@ public:
     QCoro::Task<QList<QVariantMap>> getProjectDocumentsByIds(QStringList projectIds);
     QCoro::Task<std::optional<QList<QVariantMap>>> getReadableProjectDocumentsByIds(QStringList projectIds);
     QCoro::Task<std::optional<QVariantMap>> getSubcollectionDocument(QString feedbackId);
+    // The same read with its outcome: present, missing, or failed with the error.
+    QCoro::Task<FirestoreDocumentRead> readSubcollectionDocument(QString feedbackId);
     QCoro::Task<std::optional<QString>> setSubcollectionDocument(QVariantMap data, QString subDocumentId,
                                                                  QString parentCollectionPath,
                                                                  QString parentDocumentId,
