@@ -242,7 +242,12 @@ TEST_F(DocumentStoreRules, AnswerFeedbackIsAddedOnceByItsAuthorWhoMayLookForIt)
 {
     const auto other = backend->storeActingAs(ActingUser::user("u2"));
     const QString path = "AI/agent/feedback/m1";
-    const QVariantMap record{{"userUid", "u1"}, {"type", "prompt_response"}};
+    put("Projects/p1", {{"ownerUid", "u1"}, {"memberUids", QStringList{"u1"}}});
+    put("Projects/p2", {{"ownerUid", "u2"}, {"memberUids", QStringList{"u2"}}});
+    const QVariantMap record{{"userUid", "u1"}, {"type", "prompt_response"}, {"projectId", "p1"}};
+    // Only a member of the answer's project adds feedback on it.
+    EXPECT_FALSE(runTask(user->setDocument("AI/agent/feedback/m3", QVariantMap{{"userUid", "u1"}, {"projectId", "p2"}})).ok());
+    EXPECT_FALSE(runTask(user->setDocument("AI/agent/feedback/m3", QVariantMap{{"userUid", "u1"}})).ok());
 
     const auto before = runTask(user->getDocument(path)); // the look before the first submit
     ASSERT_TRUE(before.ok());
