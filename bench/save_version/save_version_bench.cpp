@@ -3,7 +3,9 @@
 // its folder, the Save dialog's Save pressed, timed until the toolbar chip
 // says "Saved" (committed and shared to the embedded backend). The peer, in
 // the same run: a copy of the same folder and repository, timed over plain
-// `git add -A`, `git commit` and `git bundle create` of the branch.
+// `git add -A`, `git commit` and `git bundle create` of the branch. Three
+// rounds, ours and the peer taking turns, each round 5,000 more new files on
+// both sides; printed are the medians.
 
 #include "main_window.h"
 #include "road_walk.h"
@@ -29,18 +31,22 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 
 namespace {
 
 constexpr int fileCount = 5000;
+constexpr int rounds = 3;
 
 [[noreturn]] void fail(const QString& why) { failBench("bench_save_version", why); }
 
-void writeFiles(const QString& root)
+// The round's own new files, so that every round saves as many.
+void writeFiles(const QString& root, int round)
 {
     for (int i = 0; i < fileCount; ++i) {
-        const QString path = QDir(root).filePath(QStringLiteral("src/generated/d%1/module%2.ts").arg(i / 100).arg(i));
+        const QString path =
+            QDir(root).filePath(QStringLiteral("src/generated/r%1/d%2/module%3.ts").arg(round).arg(i / 100).arg(i));
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
@@ -85,36 +91,57 @@ int main(int argc, char** argv)
     copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), project + QStringLiteral("/."), peer.path()});
     if (!copy.waitForFinished(600000) || copy.exitCode() != 0)
         fail(QStringLiteral("cannot copy the project"));
-    writeFiles(project);
-    writeFiles(peer.path());
+    std::vector<double> saves, peers, adds, commits, bundles;
+    const QString bundle = peer.path() + QStringLiteral("/../peer.bundle");
+    for (int round = 0; round < rounds; ++round) {
+        writeFiles(project, round);
+        writeFiles(peer.path(), round);
 
-    ProjectCloudSyncDialogWidget* dialog = walk.openSaveDialog();
-    if (!dialog)
-        fail(QStringLiteral("no Save dialog"));
-    if (!walk.waitFor([&] { return dialog->saveButton()->isEnabled(); }, false))
-        fail(QStringLiteral("Save stays disabled"));
-    CloudSyncToolbarWidget* chip = walk.top<ProjectEditorView>()->modeBar()->saveChip();
-    const QString before = versions.log().first().sha;
-    QElapsedTimer timer;
-    timer.start();
-    road::click(dialog->saveButton());
-    if (!walk.waitFor([&] {
-            return !versions.isBusy() && versions.outgoing() == 0 && versions.log().first().sha != before &&
-                   chip->look().label == QStringLiteral("Saved");
-        }, false, 600000))
-        fail(QStringLiteral("the save did not end: ") + chip->look().label + QStringLiteral(" ") +
-             versions.lastError().value_or(QString()));
-    const double saveMs = double(timer.nsecsElapsed()) / 1e6;
+        ProjectCloudSyncDialogWidget* dialog = window.findChild<ProjectCloudSyncDialogWidget*>();
+        if (!dialog || !dialog->isVisible())
+            dialog = walk.openSaveDialog();
+        if (!dialog)
+            fail(QStringLiteral("no Save dialog"));
+        if (!walk.waitFor([&] { return dialog->saveButton()->isEnabled() && !versions.isBusy(); }, false))
+            fail(QStringLiteral("Save stays disabled"));
+        CloudSyncToolbarWidget* chip = walk.top<ProjectEditorView>()->modeBar()->saveChip();
+        const QString before = versions.log().first().sha;
+        QElapsedTimer timer;
+        timer.start();
+        road::click(dialog->saveButton());
+        if (!walk.waitFor([&] {
+                return !versions.isBusy() && versions.outgoing() == 0 && versions.log().first().sha != before &&
+                       chip->look().label == QStringLiteral("Saved");
+            }, false, 600000))
+            fail(QStringLiteral("the save did not end: ") + chip->look().label + QStringLiteral(" ") +
+                 versions.lastError().value_or(QString()));
+        saves.push_back(double(timer.nsecsElapsed()) / 1e6);
 
-    const double addMs = git(peer.path(), {QStringLiteral("add"), QStringLiteral("-A")});
-    const double commitMs = git(peer.path(), {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("v")});
-    const double bundleMs = git(peer.path(), {QStringLiteral("bundle"), QStringLiteral("create"), QStringLiteral("-q"),
-                                              peer.path() + QStringLiteral("/../peer.bundle"), QStringLiteral("HEAD")});
-    QFile::remove(peer.path() + QStringLiteral("/../peer.bundle"));
-    const double peerMs = addMs + commitMs + bundleMs;
-    std::printf("save a version of %d new files (Save to \"Saved\"): %.0f ms\n", fileCount, saveMs);
-    std::printf("peer git add + commit + bundle of the same tree:    %.0f ms (add %.0f, commit %.0f, bundle %.0f)\n",
-                peerMs, addMs, commitMs, bundleMs);
-    std::printf("ratio: %.2f x; peak memory %.0f MiB\n", saveMs / peerMs, peakResidentMiB(QStringLiteral("self")));
+        const double addMs = git(peer.path(), {QStringLiteral("add"), QStringLiteral("-A")});
+        const double commitMs =
+            git(peer.path(), {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("v")});
+        const double bundleMs =
+            git(peer.path(), {QStringLiteral("bundle"), QStringLiteral("create"), QStringLiteral("-q"), bundle,
+                              QStringLiteral("HEAD")});
+        QFile::remove(bundle);
+        adds.push_back(addMs);
+        commits.push_back(commitMs);
+        bundles.push_back(bundleMs);
+        peers.push_back(addMs + commitMs + bundleMs);
+        std::fprintf(stderr, "round %d: ours %.0f ms, git %.0f ms\n", round + 1, saves.back(), peers.back());
+    }
+    const double saveMs = median(saves);
+    const double peerMs = median(peers);
+    std::printf("a version of %d new files, median of %d alternating rounds: Save to \"Saved\" %.0f ms, "
+                "git add + commit + bundle of the same tree %.0f ms; ratio %.2f x\n",
+                fileCount, rounds, saveMs, peerMs, saveMs / peerMs);
+    std::printf("git medians: add %.0f, commit %.0f, bundle %.0f ms; ours per round:", median(adds), median(commits),
+                median(bundles));
+    for (double ms : saves)
+        std::printf(" %.0f", ms);
+    std::printf(" ms; git per round:");
+    for (double ms : peers)
+        std::printf(" %.0f", ms);
+    std::printf(" ms; peak memory %.0f MiB\n", peakResidentMiB(QStringLiteral("self")));
     return 0;
 }
