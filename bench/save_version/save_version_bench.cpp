@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -97,9 +98,8 @@ int main(int argc, char** argv)
         writeFiles(project, round);
         writeFiles(peer.path(), round);
 
-        ProjectCloudSyncDialogWidget* dialog = window.findChild<ProjectCloudSyncDialogWidget*>();
-        if (!dialog || !dialog->isVisible())
-            dialog = walk.openSaveDialog();
+        // Opened anew each round, as a user does: it reads the folder's state as it opens.
+        ProjectCloudSyncDialogWidget* dialog = walk.openSaveDialog();
         if (!dialog)
             fail(QStringLiteral("no Save dialog"));
         if (!walk.waitFor([&] { return dialog->saveButton()->isEnabled() && !versions.isBusy(); }, false))
@@ -116,6 +116,9 @@ int main(int argc, char** argv)
             fail(QStringLiteral("the save did not end: ") + chip->look().label + QStringLiteral(" ") +
                  versions.lastError().value_or(QString()));
         saves.push_back(double(timer.nsecsElapsed()) / 1e6);
+        QPointer<ProjectCloudSyncDialogWidget> closing(dialog);
+        if (!dialog->requestClose() || !walk.waitFor([&] { return !closing || !closing->isVisible(); }, false))
+            fail(QStringLiteral("the Save dialog does not close"));
 
         const double addMs = git(peer.path(), {QStringLiteral("add"), QStringLiteral("-A")});
         const double commitMs =
