@@ -144,6 +144,7 @@ void registerLocalBackend(orvane::platform::PluginRegistry& registry)
     options.aiModelPrices = &aiTurnModelPrice;
     options.devGrantTokens = settings.value(QString::fromLatin1(SettingKey::devGrantTokens)).toLongLong();
     options.devGrantAiAccessDays = settings.value(QString::fromLatin1(SettingKey::devGrantAiAccessDays)).toInt();
+    options.sampleOrganisation = settings.value(QString::fromLatin1(SettingKey::devSampleOrganisation)) == QLatin1String("true");
     auto started = orvane::platform::firebase::LocalBackend::start(options);
     options.opening.reset();
     StartTrace::mark("backend-started");

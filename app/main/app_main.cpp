@@ -89,6 +89,8 @@
 #include "widgets/preview/device_manager_dialog_screenshots.h"
 #include "widgets/preview/preview_url_with_copy_screenshots.h"
 #include "view/accounting_view/accounting_view_screenshots.h"
+#include "view/sales_view/sales_view_screenshots.h"
+#include "view/user_admin_view/user_admin_view_screenshots.h"
 #include "view/billing_view/billing_view_screenshots.h"
 #include "main/subview_screenshots.h"
 #include "widgets/preview/preview_views_screenshots.h"
@@ -227,7 +229,7 @@ void registerOwnScreenshotViews()
 {
     using AppMain::registerScreenshotView;
     const ScreenshotViews lists[] = {KitGalleryView::screenshotViews(), runtimeSetupScreenshotViews(),
-                                     accountingScreenshotViews(), billingScreenshotViews(), subviewScreenshotViews(),
+                                     accountingScreenshotViews(), salesScreenshotViews(), userAdminScreenshotViews(), billingScreenshotViews(), subviewScreenshotViews(),
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
                                      roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(), previewUrlWithCopyScreenshotViews(), deviceManagerScreenshotViews(), previewViewsScreenshotViews(), docsPreviewScreenshotViews(), popupDialogScreenshotViews(), firebaseSignInScreenshotViews(),
                                      aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(),

@@ -14,6 +14,10 @@
 #include "view/loading/loading_old_app_version_view.h"
 #include "view/marketplace_view/marketplace_view.h"
 #include "view/multi_account_view/multi_account_view.h"
+#include "view/sales_admin_view/sales_admin_view.h"
+#include "view/sales_team_view/sales_team_view.h"
+#include "view/sales_view/sales_view.h"
+#include "view/user_admin_view/user_admin_view.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "view/publish_view/publish_view.h"
 #include "view/sign_in_view/sign_in_view.h"
@@ -44,6 +48,10 @@ QMap<QString, OrvaneNavigator::PageBuilder> routes()
     // The support desk: the project to select when the arguments are its id.
     table.insert(AppRoutes::supportView,
                  [](const QVariant& arguments) -> QWidget* { return SupportView::create(arguments); });
+    table.insert(AppRoutes::salesView, [](const QVariant&) -> QWidget* { return SalesView::create(); });
+    table.insert(AppRoutes::salesTeamView, [](const QVariant&) -> QWidget* { return SalesTeamView::create(); });
+    table.insert(AppRoutes::salesAdminView, [](const QVariant&) -> QWidget* { return SalesAdminView::create(); });
+    table.insert(AppRoutes::userAdminView, [](const QVariant&) -> QWidget* { return UserAdminView::create(); });
     table.insert(AppRoutes::dashboardView, [](const QVariant&) -> QWidget* { return DashboardView::create(); });
     table.insert(AppRoutes::maintenanceView, [](const QVariant&) -> QWidget* { return LoadingMaintenanceView::create(); });
     table.insert(AppRoutes::noInternetView, [](const QVariant&) -> QWidget* { return LoadingNoInternetView::create(); });

@@ -15,6 +15,8 @@
 #include "firebase/functions/handlers/project_deletion_handlers.h"
 #include "firebase/functions/handlers/project_sharing_handlers.h"
 #include "firebase/functions/handlers/sales_organisation_handlers.h"
+#include "firebase/functions/handlers/user_admin_handlers.h"
+#include "firebase/functions/handlers/development_sample_organisation.h"
 #include "firebase/functions/handlers/sales_referral_handlers.h"
 #include "firebase/functions/mail_outbox.h"
 #include "firebase/remote_config/local_remote_config.h"
@@ -142,12 +144,17 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     installAccountMailHandlers(*backend->m_server, context);
     installSalesReferralHandlers(*backend->m_server, context);
     installSalesOrganisationHandlers(*backend->m_server, context);
+    installUserAdminHandlers(*backend->m_server, context);
     installProjectSharingHandlers(*backend->m_server, context);
     installProjectDeletionHandlers(*backend->m_server, context);
     installAiTurnBillingHandlers(*backend->m_server, context, AiTurnBillingOptions{options.aiModelPrices, options.modelApiKey});
     backend->m_grants = std::make_unique<DevelopmentGrants>(
         context, DevelopmentGrantOptions{options.devGrantTokens, options.devGrantAiAccessDays});
     backend->m_grants->start();
+    if (options.sampleOrganisation) {
+        backend->m_sample = std::make_unique<DevelopmentSampleOrganisation>(context);
+        backend->m_sample->start();
+    }
 
     std::weak_ptr<LocalFileBackend> weakFiles = backend->m_files;
     backend->m_server->setRouteHandler(LocalFileBackend::downloadRoutePrefix, [weakFiles](const HttpRequest& request) {

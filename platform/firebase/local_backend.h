@@ -28,6 +28,7 @@ class LocalRemoteConfig;
 class StoreClock;
 class CallableEndpointServer;
 class DevelopmentGrants;
+class DevelopmentSampleOrganisation;
 class LocalAccountRegistry;
 class MailOutbox;
 struct LocalBackendOpening;
@@ -45,6 +46,9 @@ struct LocalBackendOptions {
     // What every local account gets once to try AI turns with (0: nothing).
     qint64 devGrantTokens = 0;
     int devGrantAiAccessDays = 0;
+    // The sample back office around the store's first account
+    // (DevelopmentSampleOrganisation).
+    bool sampleOrganisation = false;
     // The stores of `folder` begun early (LocalBackend::beginOpening); the
     // start opens them itself when empty or begun for another folder or clock.
     std::shared_ptr<LocalBackendOpening> opening;
@@ -118,6 +122,7 @@ private:
     std::shared_ptr<platform::firebase::LocalAnalytics> m_analytics;
     std::unique_ptr<CallableEndpointServer> m_server;
     std::unique_ptr<DevelopmentGrants> m_grants;
+    std::unique_ptr<DevelopmentSampleOrganisation> m_sample;
 };
 
 } // namespace orvane::platform::firebase

@@ -28,6 +28,7 @@ inline constexpr ChangeNotifierProvider<class ControllerHosting> hostingControll
 inline constexpr ChangeNotifierProvider<class ControllerPublish> publishController{"publishController"};
 inline constexpr ChangeNotifierProvider<class ControllerAccounting> accountingController{"accountingController"};
 inline constexpr ChangeNotifierProvider<class ControllerSales> salesController{"salesController"};
+inline constexpr ChangeNotifierProvider<class ControllerUserAdmin> userAdminController{"userAdminController"};
 inline constexpr ChangeNotifierProvider<class ControllerAppUpdate> appUpdateController{"appUpdateController"};
 inline constexpr ChangeNotifierProvider<class ControllerProjectCollaboration> projectCollaborationController{"projectCollaborationController"};
 inline constexpr ChangeNotifierProvider<class ControllerRoadmap> feedbackController{"feedbackController"};

@@ -5,6 +5,7 @@
 #include "controller/app_wiring/account_app_dependencies.h"
 #include "controller/billing_controller/controller_billing.h"
 #include "controller/app_wiring/accounting_wiring.h"
+#include "controller/app_wiring/user_admin_wiring.h"
 #include "controller/app_wiring/collaboration_wiring.h"
 #include "controller/app_wiring/config_wiring.h"
 #include "controller/app_wiring/controller_project_git_app_neighbours.h"
@@ -30,6 +31,7 @@
 #include "controller/project_sync_controller/controller_project_sync.h"
 #include "controller/roadmap_controller/controller_roadmap.h"
 #include "controller/support_controller/controller_support.h"
+#include "controller/user_admin_controller/controller_user_admin.h"
 
 #include <memory>
 
@@ -42,6 +44,8 @@ void AppWiring::install(ProviderContainer& container)
     container.define(billingController, [] { return std::make_unique<ControllerBilling>(accountingNeighbours().documents); });
     container.define(supportController, [] { return std::make_unique<ControllerSupport>(supportNeighbours()); });
     container.define(feedbackController, [] { return std::make_unique<ControllerRoadmap>(supportNeighbours()); });
+    container.define(userAdminController,
+                     [] { return std::make_unique<ControllerUserAdmin>(userAdminNeighbours()); });
     container.define(navigatorController, [] { return std::make_unique<ControllerNavigator>(navigatorNeighbours()); });
     container.define(configController, [] { return std::make_unique<ControllerConfig>(configNeighbours()); });
     container.define(networkController, [] { return std::make_unique<ControllerNetwork>(networkNeighbours()); });

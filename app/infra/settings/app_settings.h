@@ -108,6 +108,8 @@ inline constexpr const char* previewNpmAllowScripts = "previewNpmAllowScripts";
 // without a payment service: wallet tokens and days of AI access.
 inline constexpr const char* devGrantTokens = "devGrantTokens";
 inline constexpr const char* devGrantAiAccessDays = "devGrantAiAccessDays";
+// "true": the embedded backend writes its sample back office around the first account.
+inline constexpr const char* devSampleOrganisation = "devSampleOrganisation";
 // A folder holding the agent sidecar's scripts to install from when the
 // application's resources have none (a developer's own checkout).
 inline constexpr const char* sidecarSourceDirectory = "sidecarSourceDirectory";

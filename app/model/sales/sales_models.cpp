@@ -6,95 +6,84 @@ namespace {
 
 using namespace UserMapReaders;
 
-void text(const QVariantMap& map, const char* key, QString& field)
-{
-    const QVariant value = map.value(QString::fromLatin1(key));
-    if (value.isValid() && !value.isNull())
-        field = value.toString();
-}
+// Reads members of one reply map into a row's fields; a member that is
+// missing, null or of the wrong kind leaves its field at the default.
+class Members {
+public:
+    explicit Members(const QVariantMap& map) : m_map(map) {}
 
-void amount(const QVariantMap& map, const char* key, double& field)
-{
-    if (const auto value = readDouble(map.value(QString::fromLatin1(key))))
-        field = *value;
-}
+    const Members& text(const char* key, QString& field) const
+    {
+        const QVariant value = m_map.value(QString::fromLatin1(key));
+        if (value.isValid() && !value.isNull())
+            field = value.toString();
+        return *this;
+    }
+    const Members& amount(const char* key, double& field) const
+    {
+        if (const auto value = readDouble(m_map.value(QString::fromLatin1(key))))
+            field = *value;
+        return *this;
+    }
+    const Members& whole(const char* key, qint64& field) const
+    {
+        if (const auto value = readInt(m_map.value(QString::fromLatin1(key))))
+            field = *value;
+        return *this;
+    }
 
-void whole(const QVariantMap& map, const char* key, qint64& field)
-{
-    if (const auto value = readInt(map.value(QString::fromLatin1(key))))
-        field = *value;
-}
+private:
+    const QVariantMap& m_map;
+};
 
 } // namespace
 
 SalesPortfolioMemberModel SalesPortfolioMemberModel::fromMap(const QVariantMap& map)
 {
     SalesPortfolioMemberModel m;
-    text(map, "displayName", m.displayName);
-    text(map, "email", m.email);
+    Members(map).text("displayName", m.displayName).text("email", m.email);
     return m;
 }
 
 SalesRepModel SalesRepModel::fromMap(const QVariantMap& map)
 {
     SalesRepModel m;
-    text(map, "uid", m.uid);
-    text(map, "displayName", m.displayName);
-    text(map, "email", m.email);
-    whole(map, "commissionPercent", m.commissionPercent);
-    if (const auto volume = readDouble(map.value(QStringLiteral("purchaseVolumeUsd"))))
-        m.purchaseVolumeUsd = *volume;
+    const Members members(map);
+    members.text("uid", m.uid).text("displayName", m.displayName).text("email", m.email);
+    members.whole("commissionPercent", m.commissionPercent).amount("commissionUsd", m.commissionUsd);
+    // Older replies name the spend by the month.
+    if (readDouble(map.value(QStringLiteral("purchaseVolumeUsd"))))
+        members.amount("purchaseVolumeUsd", m.purchaseVolumeUsd);
     else
-        amount(map, "monthPurchaseVolumeUsd", m.purchaseVolumeUsd);
-    amount(map, "commissionUsd", m.commissionUsd);
+        members.amount("monthPurchaseVolumeUsd", m.purchaseVolumeUsd);
     return m;
 }
 
 SalesTeamLeaderModel SalesTeamLeaderModel::fromMap(const QVariantMap& map)
 {
     SalesTeamLeaderModel m;
-    text(map, "displayName", m.displayName);
-    text(map, "email", m.email);
-    amount(map, "personalVolumeUsd", m.personalVolumeUsd);
-    amount(map, "personalCommissionUsd", m.personalCommissionUsd);
-    amount(map, "overrideCommissionUsd", m.overrideCommissionUsd);
-    amount(map, "youEarnUsd", m.youEarnUsd);
+    Members(map).text("displayName", m.displayName).text("email", m.email)
+        .amount("personalVolumeUsd", m.personalVolumeUsd).amount("personalCommissionUsd", m.personalCommissionUsd)
+        .amount("overrideCommissionUsd", m.overrideCommissionUsd).amount("youEarnUsd", m.youEarnUsd);
     return m;
 }
 
 SalesTeamTotalsModel SalesTeamTotalsModel::fromMap(const QVariantMap& map)
 {
     SalesTeamTotalsModel m;
-    amount(map, "repsCommissionUsd", m.repsCommissionUsd);
-    amount(map, "teamVolumeUsd", m.teamVolumeUsd);
-    amount(map, "teamCommissionUsd", m.teamCommissionUsd);
-    return m;
-}
-
-SalesAdminRepRowModel SalesAdminRepRowModel::fromMap(const QVariantMap& map)
-{
-    SalesAdminRepRowModel m;
-    text(map, "displayName", m.displayName);
-    text(map, "email", m.email);
-    whole(map, "commissionPercent", m.commissionPercent);
-    amount(map, "purchaseVolumeUsd", m.purchaseVolumeUsd);
-    amount(map, "commissionUsd", m.commissionUsd);
+    Members(map).amount("repsCommissionUsd", m.repsCommissionUsd).amount("teamVolumeUsd", m.teamVolumeUsd)
+        .amount("teamCommissionUsd", m.teamCommissionUsd);
     return m;
 }
 
 SalesAdminManagerRowModel SalesAdminManagerRowModel::fromMap(const QVariantMap& map)
 {
     SalesAdminManagerRowModel m;
-    text(map, "uid", m.uid);
-    text(map, "displayName", m.displayName);
-    text(map, "email", m.email);
-    amount(map, "personalVolumeUsd", m.personalVolumeUsd);
-    amount(map, "personalCommissionUsd", m.personalCommissionUsd);
-    amount(map, "teamOverrideCommissionUsd", m.teamOverrideCommissionUsd);
-    amount(map, "totalCommissionUsd", m.totalCommissionUsd);
-    amount(map, "repsCommissionUsd", m.repsCommissionUsd);
-    amount(map, "teamVolumeUsd", m.teamVolumeUsd);
-    amount(map, "teamCommissionUsd", m.teamCommissionUsd);
+    Members(map).text("uid", m.uid).text("displayName", m.displayName).text("email", m.email)
+        .amount("personalVolumeUsd", m.personalVolumeUsd).amount("personalCommissionUsd", m.personalCommissionUsd)
+        .amount("teamOverrideCommissionUsd", m.teamOverrideCommissionUsd)
+        .amount("totalCommissionUsd", m.totalCommissionUsd).amount("repsCommissionUsd", m.repsCommissionUsd)
+        .amount("teamVolumeUsd", m.teamVolumeUsd).amount("teamCommissionUsd", m.teamCommissionUsd);
     m.reps = salesRowsOf<SalesAdminRepRowModel>(map.value(QStringLiteral("reps")));
     return m;
 }
@@ -102,16 +91,14 @@ SalesAdminManagerRowModel SalesAdminManagerRowModel::fromMap(const QVariantMap& 
 SalesAdminOverviewTotalsModel SalesAdminOverviewTotalsModel::fromMap(const QVariantMap& map)
 {
     SalesAdminOverviewTotalsModel m;
-    amount(map, "allCommissionUsd", m.allCommissionUsd);
+    Members(map).amount("allCommissionUsd", m.allCommissionUsd);
     return m;
 }
 
 SalesUserSearchHit SalesUserSearchHit::fromMap(const QVariantMap& map)
 {
     SalesUserSearchHit m;
-    text(map, "uid", m.uid);
-    text(map, "displayName", m.displayName);
-    text(map, "email", m.email);
-    text(map, "userRole", m.userRole);
+    Members(map).text("uid", m.uid).text("displayName", m.displayName).text("email", m.email)
+        .text("userRole", m.userRole);
     return m;
 }

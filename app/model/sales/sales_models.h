@@ -39,14 +39,8 @@ struct SalesTeamTotalsModel {
     static SalesTeamTotalsModel fromMap(const QVariantMap& map);
 };
 
-struct SalesAdminRepRowModel {
-    QString displayName = QStringLiteral("User");
-    QString email;
-    qint64 commissionPercent = 5;
-    double purchaseVolumeUsd = 0;
-    double commissionUsd = 0;
-    static SalesAdminRepRowModel fromMap(const QVariantMap& map);
-};
+// A rep of a manager in the organisation overview: the team screen's row.
+using SalesAdminRepRowModel = SalesRepModel;
 
 struct SalesAdminManagerRowModel {
     QString uid;

@@ -9,7 +9,7 @@
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "widgets/dashboard_view/collaboration_ui.h"
-#include "widgets/ide_settings/cursor_key_fingerprint_least.h"
+#include "services/account/user_admin_directory_helper.h"
 #include "widgets/ide_settings/ide_settings_dialog.h"
 
 #include <QHBoxLayout>
@@ -113,7 +113,7 @@ QString ModelEndpointKeyForm::fingerprintText() const
 void ModelEndpointKeyForm::refresh()
 {
     const QString key = modelKeyInEffect();
-    m_fingerprint->setText(key.isEmpty() ? QStringLiteral("No key saved") : cursorKeyFingerprintLeast(key));
+    m_fingerprint->setText(key.isEmpty() ? QStringLiteral("No key saved") : UserAdminDirectoryHelper::cursorKeyFingerprint(key));
     m_source->setText(key.isEmpty()                     ? QString()
                       : ModelApiKeyStore::isStored() ? QStringLiteral("Saved in the secure store.")
                                                      : QStringLiteral("Set in %1 or the environment; a key saved here "
@@ -197,7 +197,7 @@ AssignedApiKeyStatus::AssignedApiKeyStatus(bool administrator, const std::option
     text->setWordWrap(true);
     column->addWidget(text);
     QLabel* box = fingerprintBox(QStringLiteral("AssignedApiKeyFingerprint"), this);
-    box->setText(set ? cursorKeyFingerprintLeast(*key) : QStringLiteral("No key assigned"));
+    box->setText(set ? UserAdminDirectoryHelper::cursorKeyFingerprint(key) : QStringLiteral("No key assigned"));
     column->addWidget(box);
     column->addSpacing(8);
     m_form = new ModelEndpointKeyForm(this);

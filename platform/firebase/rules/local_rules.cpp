@@ -102,6 +102,37 @@ bool isAccountingStaff(const ActingUser& user, const DocumentReader& read)
            || role == QLatin1String("superadmin");
 }
 
+// The user administration: admin and superadmin, as their own user document
+// names them.
+bool isUserAdministrator(const ActingUser& user, const DocumentReader& read)
+{
+    if (!user.isSignedIn() || !read)
+        return false;
+    const auto profile = read(QStringLiteral("Users/") + user.uid());
+    if (!profile)
+        return false;
+    const QString role = profile->value(QStringLiteral("userRole")).toString().toLower();
+    return role == QLatin1String("admin") || role == QLatin1String("superadmin");
+}
+
+// An administrator's write to another user's document changes only the
+// personal agent key and the update time; every other field stays as it was.
+bool onlyAgentKeyChanged(const QVariantMap& before, const QVariantMap& after)
+{
+    static const QStringList writable{QStringLiteral("personalCursorApiKey"), QStringLiteral("updatedAt")};
+    QStringList keys = before.keys() + after.keys();
+    keys.removeDuplicates();
+    for (const QString& key : keys) {
+        if (writable.contains(key))
+            continue;
+        if (before.contains(key) != after.contains(key))
+            return false;
+        if (before.contains(key) && !store::valuesEqual(before.value(key), after.value(key)))
+            return false;
+    }
+    return true;
+}
+
 const QList<Match>& matches()
 {
     static const QList<Match> all = {
@@ -110,10 +141,18 @@ const QList<Match>& matches()
         // user (account deletion). A deleted and re-created document sheds no
         // ban and no used referral: the store records the privileged state and
         // puts it back.
+        // Administrators read every user document and may change another
+        // user's personal agent key, nothing else of it.
         {{QStringLiteral("Users"), QStringLiteral("{uid}")},
          [](const RuleRequest& request, const Bindings& bound) {
-             if (!isOwner(request, bound))
-                 return false;
+             if (!isOwner(request, bound)) {
+                 if (!isUserAdministrator(request.user, request.read))
+                     return false;
+                 if (request.access == Access::Get || request.access == Access::List)
+                     return true;
+                 return request.access == Access::Update && request.before && request.after
+                        && onlyAgentKeyChanged(*request.before, *request.after);
+             }
              switch (request.access) {
              case Access::Get:
              case Access::List:
@@ -127,7 +166,13 @@ const QList<Match>& matches()
                  return request.after && privilegedFieldsAtDefaults(*request.after, request.before) &&
                         verifiedEmailKept(nullptr, *request.after);
              case Access::Update:
-                 return request.before && request.after && privilegedFieldsUnchanged(*request.before, *request.after) &&
+                 if (!request.before || !request.after)
+                     return false;
+                 // An administrator assigns their own key as anyone else's.
+                 if (onlyAgentKeyChanged(*request.before, *request.after)
+                     && isUserAdministrator(request.user, request.read))
+                     return true;
+                 return privilegedFieldsUnchanged(*request.before, *request.after) &&
                         verifiedEmailKept(request.before, *request.after);
              }
              return false;

@@ -2,14 +2,9 @@
 // callable client: each checks the caller's stored role, and what it writes or
 // answers follows the caller's seat.
 
-#include "local_backend_fixture.h"
+#include "sales_backend_fixture.h"
 
-#include "firebase/store/local_document_backend.h"
-
-#include "orvane/platform/firebase/document_store.h"
-#include "orvane/platform/firebase/functions.h"
 #include "remote/services/services.h"
-#include "support/coro_test.h"
 #include "support/fake_clock.h"
 
 #include <QRegularExpression>
@@ -18,46 +13,10 @@
 
 namespace {
 
-using orvane::platform::firebase::ActingUser;
-using orvane::platform::firebase::DocumentStore;
-using orvane::platform::firebase::FirebaseFunctionsException;
-
-class SalesOrganisationEndpoints : public LocalBackendFixture {
+class SalesOrganisationEndpoints : public SalesBackendFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(LocalBackendFixture::SetUp());
-        useSignedInCallers();
-        service = backend->documents()->storeActingAs(ActingUser::service());
-    }
-
-    // A signed-in user with a stored role; the last one made is the caller.
-    QString seat(const QString& email, const QString& role, QVariantMap fields = {})
-    {
-        const QString uid = signIn(email);
-        fields.insert("userRole", role);
-        fields.insert("email", email);
-        fields.insert("displayName", email.section('@', 0, 0));
-        EXPECT_TRUE(runTask(service->setDocument("Users/" + uid, fields)).ok());
-        return uid;
-    }
-
-    template <class T>
-    QString outcome(QCoro::Task<T> task)
-    {
-        try {
-            runTask(std::move(task));
-            return QStringLiteral("ok");
-        } catch (const FirebaseFunctionsException& error) {
-            return error.code();
-        }
-    }
-
-    QVariantMap document(const QString& uid) { return runTask(service->getDocument("Users/" + uid)).value().data; }
-
     FakeClock clock;
     FakeClockScope clockScope{clock};
-    std::shared_ptr<DocumentStore> service;
 };
 
 } // namespace

@@ -108,10 +108,23 @@ double volumeOf(const QVariantMap& user, const QString& field, const QString& ke
     return sum;
 }
 
+// A user document names its person in "userProvider"; rows written by older
+// code carry the name and address at the top.
+QString identityText(const QVariantMap& user, const QString& key)
+{
+    const QString inProvider = user.value(QStringLiteral("userProvider")).toMap().value(key).toString().trimmed();
+    return inProvider.isEmpty() ? user.value(key).toString().trimmed() : inProvider;
+}
+
 QString nameOf(const QVariantMap& user, const char* fallback)
 {
-    const QString name = user.value(QStringLiteral("displayName")).toString().trimmed();
+    const QString name = identityText(user, QStringLiteral("displayName"));
     return name.isEmpty() ? QString::fromLatin1(fallback) : name;
+}
+
+QString emailOf(const QVariantMap& user)
+{
+    return identityText(user, QStringLiteral("email"));
 }
 
 struct PeriodKey {
@@ -183,7 +196,7 @@ QCoro::Task<QVariant> listSalesPortfolioMembers(EndpointContext context, Callabl
             break;
         rows.append(QVariantMap{{QStringLiteral("uid"), member.id},
                                 {QStringLiteral("displayName"), nameOf(member.data, "User")},
-                                {QStringLiteral("email"), member.data.value(QStringLiteral("email")).toString()},
+                                {QStringLiteral("email"), emailOf(member.data)},
                                 {QStringLiteral("joinedAt"), member.data.value(QStringLiteral("salesReferralClaimedAt"))}});
     }
     co_return ok({{QStringLiteral("members"), rows}});
@@ -195,13 +208,18 @@ QCoro::Task<QVariant> searchUsersForSales(EndpointContext context, CallableCall 
     const QString email = textArgument(call.data, "email").trimmed().toLower();
     if (!email.contains(QLatin1Char('@')))
         throw CallableError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Enter an e-mail address."));
-    const QList<DocumentSnapshot> found =
+    QList<DocumentSnapshot> found =
+        co_await usersWhere(context, "searchUsersForSales", QStringLiteral("userProvider.email"), email);
+    const QList<DocumentSnapshot> older =
         co_await usersWhere(context, "searchUsersForSales", QStringLiteral("email"), email);
+    for (const DocumentSnapshot& user : older)
+        if (std::none_of(found.cbegin(), found.cend(), [&](const DocumentSnapshot& each) { return each.id == user.id; }))
+            found.append(user);
     QVariantList users;
     for (const DocumentSnapshot& user : found)
         users.append(QVariantMap{{QStringLiteral("uid"), user.id},
                                  {QStringLiteral("displayName"), nameOf(user.data, "User")},
-                                 {QStringLiteral("email"), user.data.value(QStringLiteral("email")).toString()},
+                                 {QStringLiteral("email"), emailOf(user.data)},
                                  {QStringLiteral("userRole"), user.data.value(roleField, QStringLiteral("member"))}});
     co_return ok({{QStringLiteral("users"), users}});
 }
@@ -298,7 +316,7 @@ QCoro::Task<TeamFigures> teamOf(const EndpointContext& context, const char* endp
         team.overrideCommission = cents(team.overrideCommission + override);
         const QVariantMap row{{QStringLiteral("uid"), rep.id},
                               {QStringLiteral("displayName"), nameOf(rep.data, "User")},
-                              {QStringLiteral("email"), rep.data.value(QStringLiteral("email")).toString()},
+                              {QStringLiteral("email"), emailOf(rep.data)},
                               {QStringLiteral("commissionPercent"), percent},
                               {QStringLiteral("purchaseVolumeUsd"), volume},
                               {QStringLiteral("commissionUsd"), commission}};
@@ -317,7 +335,7 @@ QCoro::Task<QVariant> getSalesTeamReps(EndpointContext context, CallableCall cal
     const double personalCommission = cents(personalVolume * 0.05);
     const QVariantMap leader{{QStringLiteral("uid"), caller.uid},
                              {QStringLiteral("displayName"), nameOf(caller.data, "You")},
-                             {QStringLiteral("email"), caller.data.value(QStringLiteral("email")).toString()},
+                             {QStringLiteral("email"), emailOf(caller.data)},
                              {QStringLiteral("personalVolumeUsd"), personalVolume},
                              {QStringLiteral("personalCommissionUsd"), personalCommission},
                              {QStringLiteral("overrideCommissionUsd"), team.overrideCommission},
@@ -352,7 +370,7 @@ QCoro::Task<QVariant> getSalesAdminOverview(EndpointContext context, CallableCal
         repCommission = cents(repCommission + team.repsCommission);
         rows.append(QVariantMap{{QStringLiteral("uid"), manager.id},
                                 {QStringLiteral("displayName"), nameOf(manager.data, "User")},
-                                {QStringLiteral("email"), manager.data.value(QStringLiteral("email")).toString()},
+                                {QStringLiteral("email"), emailOf(manager.data)},
                                 {QStringLiteral("personalVolumeUsd"), volume},
                                 {QStringLiteral("personalCommissionUsd"), personal},
                                 {QStringLiteral("teamOverrideCommissionUsd"), team.overrideCommission},

@@ -4,38 +4,16 @@
 
 #include "controller/sales_controller/controller_sales.h"
 
-#include "platform/local_backend/local_backend_fixture.h"
+#include "platform/local_backend/sales_backend_fixture.h"
 #include "controller/app_controllers/app_controllers.h"
-#include "firebase/store/local_document_backend.h"
-#include "orvane/platform/firebase/document_store.h"
-#include "support/coro_test.h"
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using orvane::platform::firebase::ActingUser;
-using orvane::platform::firebase::DocumentStore;
-
-class SalesControllerTest : public LocalBackendFixture {
+class SalesControllerTest : public SalesBackendFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(LocalBackendFixture::SetUp());
-        useSignedInCallers();
-        service = backend->documents()->storeActingAs(ActingUser::service());
-    }
-
-    QString seat(const QString& email, const QString& role, QVariantMap fields = {})
-    {
-        const QString uid = signIn(email);
-        fields.insert("userRole", role);
-        fields.insert("email", email);
-        EXPECT_TRUE(runTask(service->setDocument("Users/" + uid, fields)).ok());
-        return uid;
-    }
-
     int countChanges(ControllerSales& sales, const std::function<void()>& run)
     {
         int changes = 0;
@@ -47,7 +25,6 @@ protected:
 
     FakeClock clock{QDateTime(QDate(2025, 3, 10), QTime(12, 0), Qt::UTC)};
     FakeClockScope clockScope{clock};
-    std::shared_ptr<DocumentStore> service;
     ControllerSales sales;
 };
 

@@ -1,0 +1,334 @@
+#include "view/user_admin_view/user_admin_view.h"
+
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/app_wiring/navigator_back_destination_source.h"
+#include "controller/navigator_controller/controller_navigator.h"
+#include "controller/user_admin_controller/controller_user_admin.h"
+#include "infra/crash/guarded_scope.h"
+#include "infra/theme_helper/sales_theme_roles.h"
+#include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
+#include "view/account_banned_view/account_banned_view.h"
+#include "view/sales_view/sales_view_app_neighbours.h"
+#include "widgets/billing/billing_empty_state_widget.h"
+#include "widgets/common/dialog/orvane_dialogs.h"
+#include "widgets/common/option_chip/orvane_option_chip.h"
+#include "widgets/common/option_chip/orvane_option_chip_row.h"
+#include "widgets/common/text_input/orvane_search_text_field.h"
+#include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
+#include "widgets/sales_view/sales_signed_in_user.h"
+#include "widgets/sales_view/sales_ui.h"
+#include "widgets/user_admin_view/user_admin_dialogs.h"
+#include "widgets/user_admin_view/user_admin_user_tile.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+bool administers(const std::optional<UserModel>& user)
+{
+    return user && (user->userRole == UserRole::admin || user->userRole == UserRole::superAdmin);
+}
+
+QWidget* column(QWidget* parent, int spacing = 0)
+{
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return box;
+}
+
+} // namespace
+
+UserAdminView* UserAdminView::create()
+{
+    ControllerNavigator& navigator = appContainer().read(navigatorController);
+    ControllerUserAdmin& controller = appContainer().read(userAdminController);
+    QPointer<ControllerUserAdmin> guard(&controller);
+    Neighbours neighbours;
+    neighbours.back = [&navigator] { navigator.popView(&navigator); };
+    neighbours.bannedPage = [] { return AccountBannedView::create(); };
+    neighbours.confirm = [](QWidget* context, QString title, QString message, QString confirm,
+                            bool destructive) -> QCoro::Task<bool> {
+        ConfirmDialogOptions ask;
+        ask.title = title;
+        ask.message = message;
+        ask.confirmLabel = confirm;
+        ask.tone = destructive ? OrvaneDialogTone::Destructive : OrvaneDialogTone::Neutral;
+        co_return co_await showOrvaneConfirmDialog(context, ask);
+    };
+    neighbours.openTokens = [guard](QWidget* context, UserModel user) -> QCoro::Task<void> {
+        if (guard)
+            co_await showUserAdminTokenDialog(context, *guard, std::move(user));
+    };
+    neighbours.openKey = [guard](QWidget* context, UserModel user) -> QCoro::Task<void> {
+        if (guard)
+            co_await showUserAdminCursorKeyDialog(context, *guard, std::move(user));
+    };
+    auto* owner = new QObject;
+    auto* view = new UserAdminView(controller, *SalesViewAppNeighbours::signedInUser(owner),
+                                   NavigatorBackDestinationSource::application(), std::move(neighbours));
+    owner->setParent(view);
+    return view;
+}
+
+UserAdminView::UserAdminView(ControllerUserAdmin& controller, SalesSignedInUser& account,
+                             BackDestinationSource& backSource, Neighbours neighbours, QWidget* parent)
+    : QWidget(parent), m_controller(&controller), m_account(&account), m_neighbours(std::move(neighbours))
+{
+    setObjectName(QStringLiteral("userAdminView"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ThemeHelper::surface.toQColor());
+    setPalette(palette);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_notAllowed = SalesUi::label(QStringLiteral("Not allowed"), TypeScale::title, QFont::Medium,
+                                  ThemeHelper::textSecondary, this);
+    m_notAllowed->setAlignment(Qt::AlignCenter);
+    outer->addWidget(m_notAllowed, 1);
+    m_bannedHost = column(this);
+    outer->addWidget(m_bannedHost, 1);
+
+    m_main = new QWidget(this);
+    auto* main = new QVBoxLayout(m_main);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    m_reload = SalesUi::outlinedButton(QStringLiteral("Reload"), QStringLiteral("refresh"), nullptr);
+    QPointer<UserAdminView> self(this);
+    connect(m_reload, &QPushButton::clicked, this, [self] {
+        if (self && self->m_controller)
+            GuardedScope::start(self->m_controller->loadUsers(true));
+    });
+    main->addWidget(new OrvaneDashboardSubviewToolbar([self] {
+        if (self && self->m_neighbours.back)
+            self->m_neighbours.back();
+    }, backSource, nullptr, {m_reload}, ThemeHelper::surface, m_main));
+    QVBoxLayout* page = nullptr;
+    main->addWidget(SalesUi::scrollPage(m_main, maxContentWidth, page), 1);
+    outer->addWidget(m_main, 1);
+    QWidget* content = page->parentWidget();
+    page->addWidget(SalesUi::pageHeader(QStringLiteral("Users"),
+                                        QStringLiteral("Assign Cursor keys, adjust token balances, and ban accounts. "
+                                                       "Settings cannot paste a key."),
+                                        content, QStringLiteral("people")));
+
+    auto* panel = new SalesCard(content, 12);
+    auto* panelColumn = new QVBoxLayout(panel);
+    panelColumn->setContentsMargins(0, 16, 0, 8);
+    panelColumn->setSpacing(12);
+    auto* firstLine = new QHBoxLayout;
+    firstLine->setContentsMargins(16, 0, 16, 0);
+    firstLine->addWidget(SalesUi::label(QStringLiteral("Directory"), TypeScale::emphasis, QFont::Bold, ThemeHelper::text,
+                                        panel), 1);
+    m_count = SalesUi::label(QString(), TypeScale::small, QFont::Medium, ThemeHelper::textMuted, panel);
+    m_count->setObjectName(QStringLiteral("userAdminCount"));
+    firstLine->addWidget(m_count);
+    panelColumn->addLayout(firstLine);
+    OrvaneSearchTextField::Options search;
+    search.hintText = QStringLiteral("Search name, email, role, or banned");
+    search.onPanel = true;
+    search.onChanged = [self](const QString& text) {
+        if (self && self->m_controller)
+            self->m_controller->setQuery(text);
+    };
+    m_search = new OrvaneSearchTextField(search, panel);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(16, 0, 16, 0);
+    searchRow->addWidget(m_search);
+    panelColumn->addLayout(searchRow);
+    m_chipsHost = column(panel);
+    m_chipsHost->layout()->setContentsMargins(16, 0, 16, 0);
+    panelColumn->addWidget(m_chipsHost);
+    panelColumn->addWidget(SalesUi::divider(panel));
+    m_listHost = column(panel);
+    panelColumn->addWidget(m_listHost);
+    page->addWidget(panel);
+    page->addStretch(1);
+
+    // The kept query would filter rows the empty field does not explain.
+    controller.setQuery(QString());
+    connect(&controller, &ControllerUserAdmin::changed, this, [this] { scheduleRebuild(); });
+    connect(&account, &SalesSignedInUser::changed, this, [this] { scheduleRebuild(); });
+    rebuild();
+}
+
+void UserAdminView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_opened)
+        return;
+    m_opened = true;
+    QPointer<UserAdminView> self(this);
+    GuardedScope::post(this, [self] {
+        if (self && self->m_controller)
+            GuardedScope::start(self->m_controller->loadUsers(false));
+    });
+}
+
+void UserAdminView::scheduleRebuild()
+{
+    if (m_rebuildPosted)
+        return;
+    m_rebuildPosted = true;
+    QPointer<UserAdminView> self(this);
+    GuardedScope::post(this, [self] {
+        if (!self)
+            return;
+        self->m_rebuildPosted = false;
+        self->rebuild();
+    });
+}
+
+QString UserAdminView::countLabel() const
+{
+    return m_count->text();
+}
+
+QStringList UserAdminView::chipTexts() const
+{
+    QStringList texts;
+    for (OrvaneOptionChip* chip : m_chipsHost->findChildren<OrvaneOptionChip*>())
+        texts << chip->label();
+    return texts;
+}
+
+QList<UserAdminUserTileWidget*> UserAdminView::tiles() const
+{
+    return m_listHost->findChildren<UserAdminUserTileWidget*>();
+}
+
+void UserAdminView::rebuild()
+{
+    const std::optional<UserModel> user = m_account ? m_account->user() : std::nullopt;
+    const bool banned = user && user->isBanned;
+    const bool allowed = !banned && administers(user) && m_controller;
+    m_state = banned ? QStringLiteral("banned") : allowed ? QStringLiteral("directory") : QStringLiteral("not-allowed");
+    m_notAllowed->setVisible(!banned && !allowed);
+    m_bannedHost->setVisible(banned);
+    m_main->setVisible(allowed);
+    if (banned && m_bannedHost->layout()->count() == 0 && m_neighbours.bannedPage)
+        if (QWidget* page = m_neighbours.bannedPage())
+            m_bannedHost->layout()->addWidget(page);
+    if (!allowed)
+        return;
+    ControllerUserAdmin& controller = *m_controller;
+    QPointer<UserAdminView> self(this);
+
+    m_reload->setEnabled(!controller.loading());
+    m_reload->setIcon(MaterialIcons::icon(controller.loading() ? QStringLiteral("hourglass_top") : QStringLiteral("refresh"),
+                                          16, ThemeHelper::textSecondary.toQColor()));
+
+    const qsizetype loaded = controller.users().size();
+    const QList<UserModel> visible = controller.visibleUsers();
+    if (controller.keyFilter() == UserAdminKeyFilter::all)
+        m_count->setText(loaded == 1 ? QStringLiteral("1 user") : QStringLiteral("%1 users").arg(loaded));
+    else
+        m_count->setText(QStringLiteral("%1 of %2").arg(visible.size()).arg(loaded));
+
+    SalesUi::clear(m_chipsHost);
+    const int withKey = controller.withKeyCount();
+    const int withoutKey = controller.withoutKeyCount();
+    struct ChipSpec {
+        QString label;
+        UserAdminKeyFilter filter;
+    };
+    QList<QWidget*> chips;
+    for (const ChipSpec& spec : {ChipSpec{QStringLiteral("All · %1").arg(withKey + withoutKey), UserAdminKeyFilter::all},
+                                 ChipSpec{QStringLiteral("With key · %1").arg(withKey), UserAdminKeyFilter::withKey},
+                                 ChipSpec{QStringLiteral("Without key · %1").arg(withoutKey),
+                                          UserAdminKeyFilter::withoutKey}}) {
+        auto* chip = new OrvaneOptionChip(spec.label, m_chipsHost);
+        chip->setSelected(controller.keyFilter() == spec.filter);
+        const UserAdminKeyFilter filter = spec.filter;
+        chip->setOnTap([self, filter] {
+            if (self && self->m_controller)
+                self->m_controller->setKeyFilter(filter);
+        });
+        chips.append(chip);
+    }
+    m_chipsHost->layout()->addWidget(new OrvaneOptionChipRow(chips, 8, false, false, m_chipsHost));
+
+    SalesUi::clear(m_listHost);
+    m_emptyTitle.clear();
+    if (controller.loading() && loaded == 0) {
+        m_listState = QStringLiteral("spinner");
+        m_listHost->layout()->addWidget(SalesUi::spinner(m_listHost));
+        return;
+    }
+    if (controller.errorText() && loaded == 0) {
+        m_listState = QStringLiteral("error");
+        m_emptyTitle = QStringLiteral("Could not load users");
+        m_listHost->layout()->addWidget(
+            new BillingEmptyStateWidget(QStringLiteral("error_outline"), m_emptyTitle, *controller.errorText(), m_listHost));
+        return;
+    }
+    if (!visible.isEmpty()) {
+        m_listState = QStringLiteral("rows");
+        const UserRole role = user->userRole;
+        const QString ownUid = user->uid();
+        for (int i = 0; i < visible.size(); ++i) {
+            const UserModel row = visible.at(i);
+            UserAdminUserTileWidget::Actions actions;
+            actions.openKey = [self, row] {
+                if (self && self->m_neighbours.openKey)
+                    GuardedScope::start(self->m_neighbours.openKey(self, row));
+            };
+            actions.openTokens = [self, row] {
+                if (self && self->m_neighbours.openTokens)
+                    GuardedScope::start(self->m_neighbours.openTokens(self, row));
+            };
+            if (UserAdminDirectoryHelper::canBanTarget(role, ownUid, row))
+                actions.ban = [self, row] {
+                    if (self)
+                        GuardedScope::start(self->confirmBan(row));
+                };
+            m_listHost->layout()->addWidget(
+                new UserAdminUserTileWidget(row, actions, !ownUid.isEmpty() && row.uid() == ownUid, i > 0, m_listHost));
+        }
+        return;
+    }
+    m_listState = QStringLiteral("empty");
+    QString message;
+    if (!controller.query().trimmed().isEmpty()) {
+        m_emptyTitle = QStringLiteral("No matching users");
+        message = QStringLiteral("Try a different name, email, or role.");
+    } else if (controller.keyFilter() == UserAdminKeyFilter::all) {
+        m_emptyTitle = QStringLiteral("No users yet");
+        message = QStringLiteral("Accounts will appear here after they sign in.");
+    } else if (controller.keyFilter() == UserAdminKeyFilter::withKey) {
+        m_emptyTitle = QStringLiteral("No keys assigned");
+        message = QStringLiteral("Assign a Cursor key from Without key to see them here.");
+    } else {
+        m_emptyTitle = QStringLiteral("Everyone has a key");
+        message = QStringLiteral("Switch to With key to review or replace assigned keys.");
+    }
+    m_listHost->layout()->addWidget(
+        new BillingEmptyStateWidget(QStringLiteral("person_search"), m_emptyTitle, message, m_listHost));
+}
+
+QCoro::Task<void> UserAdminView::confirmBan(UserModel user)
+{
+    const QString uid = user.uid();
+    if (uid.isEmpty() || !m_neighbours.confirm || !m_controller)
+        co_return;
+    QPointer<UserAdminView> self(this);
+    const QString name = UserAdminDirectoryHelper::displayName(user);
+    const bool banning = !user.isBanned;
+    const bool confirmed = co_await m_neighbours.confirm(
+        this, (banning ? QStringLiteral("Ban ") : QStringLiteral("Unban ")) + name + QStringLiteral("?"),
+        banning ? QStringLiteral("They will be signed out of Orvane Rezidez and cannot use AI or the product until you "
+                                 "unban them.")
+                : QStringLiteral("They will be able to sign in and use Orvane Rezidez again."),
+        banning ? QStringLiteral("Ban user") : QStringLiteral("Unban user"), banning);
+    if (!self || !confirmed || !m_controller)
+        co_return;
+    const std::optional<QString> result = co_await m_controller->setBanned(banning, uid);
+    if (!self)
+        co_return;
+    SalesUi::showSnack(this, result.value_or(name + (banning ? QStringLiteral(" is banned.") : QStringLiteral(" is unbanned."))));
+}

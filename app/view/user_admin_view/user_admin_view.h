@@ -1,0 +1,83 @@
+#pragma once
+// The administrators' user directory ("/UserAdminView"): search, the key
+// filter and one row per account, from which an administrator bans or unbans
+// it, changes its token balance or assigns its personal agent key. Others see
+// "Not allowed"; a banned administrator sees the banned-account screen. The
+// search starts empty each time the screen opens, and so does the kept query.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+class BackDestinationSource;
+class ControllerUserAdmin;
+class OrvaneSearchTextField;
+class QLabel;
+class QPushButton;
+class SalesSignedInUser;
+class UserAdminUserTileWidget;
+class UserModel;
+
+class UserAdminView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int maxContentWidth = 1040;
+
+    struct Neighbours {
+        std::function<void()> back;
+        // The page shown in place of the screen to a banned account.
+        std::function<QWidget*()> bannedPage;
+        // Asks whether to go on; true to go on.
+        std::function<QCoro::Task<bool>(QWidget* context, QString title, QString message, QString confirm,
+                                        bool destructive)>
+            confirm;
+        std::function<QCoro::Task<void>(QWidget* context, UserModel user)> openTokens;
+        std::function<QCoro::Task<void>(QWidget* context, UserModel user)> openKey;
+    };
+
+    static UserAdminView* create();
+    UserAdminView(ControllerUserAdmin& controller, SalesSignedInUser& account, BackDestinationSource& backSource,
+                  Neighbours neighbours, QWidget* parent = nullptr);
+
+    // "not-allowed", "banned" or "directory".
+    QString state() const { return m_state; }
+    // The count at the top right, the three chips' texts, and what the list shows
+    // ("spinner", "error", "rows" or "empty") with the empty state's title.
+    QString countLabel() const;
+    QStringList chipTexts() const;
+    QString listState() const { return m_listState; }
+    QString emptyTitle() const { return m_emptyTitle; }
+    QList<UserAdminUserTileWidget*> tiles() const;
+    OrvaneSearchTextField* searchField() const { return m_search; }
+    QPushButton* reloadButton() const { return m_reload; }
+
+    QCoro::Task<void> confirmBan(UserModel user);
+    void rebuild();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void scheduleRebuild();
+
+    QPointer<ControllerUserAdmin> m_controller;
+    QPointer<SalesSignedInUser> m_account;
+    Neighbours m_neighbours;
+    bool m_opened = false;
+    bool m_rebuildPosted = false;
+    QString m_state;
+    QString m_listState;
+    QString m_emptyTitle;
+
+    QLabel* m_notAllowed = nullptr;
+    QWidget* m_bannedHost = nullptr;
+    QWidget* m_main = nullptr;
+    QPushButton* m_reload = nullptr;
+    OrvaneSearchTextField* m_search = nullptr;
+    QLabel* m_count = nullptr;
+    QWidget* m_chipsHost = nullptr;
+    QWidget* m_listHost = nullptr;
+};
