@@ -89,7 +89,7 @@
 #include "widgets/preview/device_manager_dialog_screenshots.h"
 #include "widgets/preview/preview_url_with_copy_screenshots.h"
 #include "view/accounting_view/accounting_view_screenshots.h"
-#include "view/sales_view/sales_view_screenshots.h"
+#include "main/sales_screenshots.h"
 #include "view/user_admin_view/user_admin_view_screenshots.h"
 #include "view/billing_view/billing_view_screenshots.h"
 #include "main/subview_screenshots.h"

@@ -33,7 +33,8 @@ public:
     QCoro::Task<bool> mergeUser(QString uid, QVariantMap fields) override
     {
         auto writing = CRUDFirestore::instance().setDocument(usersCollection, std::move(fields), std::move(uid), true);
-        co_return (co_await writing).has_value();
+        const std::optional<QString> written = co_await writing;
+        co_return written.has_value();
     }
     QCoro::Task<Reply> setBanned(QString uid, bool banned) override
     {

@@ -44,7 +44,9 @@ UserRole ControllerUserAdmin::actingRole()
 QCoro::Task<QDateTime> ControllerUserAdmin::now(bool noteFallback)
 {
     try {
-        co_return co_await m_neighbours.backend->networkNowUtc();
+        auto reading = m_neighbours.backend->networkNowUtc();
+        const QDateTime time = co_await reading;
+        co_return time;
     } catch (...) {
     }
     if (noteFallback)
@@ -66,10 +68,12 @@ QCoro::Task<void> ControllerUserAdmin::loadUsers(bool force)
     m_errorText.reset();
     Q_EMIT changed();
     QPointer<ControllerUserAdmin> self(this);
-    const QDateTime time = co_await now(true);
+    auto clock = now(true);
+    const QDateTime time = co_await clock;
     if (!self)
         co_return;
-    const std::optional<QList<QVariantMap>> documents = co_await m_neighbours.backend->readUsers();
+    auto reading = m_neighbours.backend->readUsers();
+    const std::optional<QList<QVariantMap>> documents = co_await reading;
     if (!self)
         co_return;
     m_loading = false;
@@ -168,7 +172,8 @@ QCoro::Task<std::optional<QString>> ControllerUserAdmin::setBanned(bool banned, 
     QPointer<ControllerUserAdmin> self(this);
     UserAdminBackend::Reply reply;
     try {
-        reply = co_await m_neighbours.backend->setBanned(uid, banned);
+        auto call = m_neighbours.backend->setBanned(uid, banned);
+        reply = co_await call;
     } catch (...) {
         co_return failureMessage(std::current_exception(), banFailed);
     }
@@ -195,8 +200,9 @@ QCoro::Task<std::optional<QString>> ControllerUserAdmin::setTokenBalance(qint64 
     QPointer<ControllerUserAdmin> self(this);
     UserAdminBackend::Reply reply;
     try {
-        reply = co_await m_neighbours.backend->setTokenBalance(uid, UserAdminDirectoryHelper::modeWord(mode), amount,
-                                                                note.trimmed());
+        auto call = m_neighbours.backend->setTokenBalance(uid, UserAdminDirectoryHelper::modeWord(mode), amount,
+                                                          note.trimmed());
+        reply = co_await call;
     } catch (...) {
         co_return failureMessage(std::current_exception(), balanceFailed);
     }
@@ -228,11 +234,13 @@ QCoro::Task<bool> ControllerUserAdmin::writeCursorApiKey(QString key, QString ui
         co_return false;
     key = key.trimmed();
     QPointer<ControllerUserAdmin> self(this);
-    const QDateTime time = co_await now(false);
+    auto clock = now(false);
+    const QDateTime time = co_await clock;
     const QVariantMap fields{{QStringLiteral("personalCursorApiKey"),
                               key.isEmpty() ? m_neighbours.backend->fieldRemoval() : QVariant(key)},
                              {QStringLiteral("updatedAt"), time}};
-    const bool written = co_await m_neighbours.backend->mergeUser(uid, fields);
+    auto writing = m_neighbours.backend->mergeUser(uid, fields);
+    const bool written = co_await writing;
     if (!written || !self)
         co_return written;
     Replacement change;
@@ -249,10 +257,14 @@ QCoro::Task<bool> ControllerUserAdmin::writeCursorApiKey(QString key, QString ui
 
 QCoro::Task<bool> ControllerUserAdmin::setCursorApiKey(QString key, QString uid)
 {
-    co_return co_await writeCursorApiKey(std::move(key), std::move(uid));
+    auto writing = writeCursorApiKey(std::move(key), std::move(uid));
+    const bool written = co_await writing;
+    co_return written;
 }
 
 QCoro::Task<bool> ControllerUserAdmin::clearCursorApiKey(QString uid)
 {
-    co_return co_await writeCursorApiKey(QString(), std::move(uid));
+    auto writing = writeCursorApiKey(QString(), std::move(uid));
+    const bool written = co_await writing;
+    co_return written;
 }

@@ -107,6 +107,16 @@ QWidget* managerCard(const SalesAdminManagerRowModel& manager, const QString& pe
     return card;
 }
 
+// A coroutine of its own, so that nothing it reads lives in a lambda's captures.
+QCoro::Task<QList<SalesUserSearchHit>> searchUsersOf(QPointer<ControllerSales> sales, QString email)
+{
+    if (!sales)
+        co_return {};
+    auto searching = sales->searchUsers(email);
+    const QList<SalesUserSearchHit> found = co_await searching;
+    co_return found;
+}
+
 } // namespace
 
 SalesAdminView* SalesAdminView::create()
@@ -132,7 +142,7 @@ std::optional<QString> SalesAdminView::hitStatusFor(const QString& role)
 
 SalesAdminView::SalesAdminView(ControllerSales& sales, SalesSignedInUser& account, BackDestinationSource& backSource,
                                std::function<void()> onBack, QWidget* parent)
-    : QWidget(parent), m_sales(&sales), m_account(&account)
+    : QWidget(parent), m_sales(&sales), m_account(&account), m_posted(this, [this] { rebuild(); })
 {
     setObjectName(QStringLiteral("salesAdminView"));
     setAutoFillBackground(true);
@@ -182,8 +192,8 @@ SalesAdminView::SalesAdminView(ControllerSales& sales, SalesSignedInUser& accoun
     column->addWidget(m_cardsHost);
     column->addStretch(1);
 
-    connect(&sales, &ControllerSales::changed, this, [this] { scheduleRebuild(); });
-    connect(&account, &SalesSignedInUser::changed, this, [this] { scheduleRebuild(); });
+    connect(&sales, &ControllerSales::changed, this, [this] { m_posted.request(); });
+    connect(&account, &SalesSignedInUser::changed, this, [this] { m_posted.request(); });
     rebuild();
 }
 
@@ -220,7 +230,8 @@ QCoro::Task<void> SalesAdminView::reload()
 {
     if (!m_sales || !m_account || !m_account->user())
         co_return;
-    co_await m_sales->loadAdminOverview(resolvedPeriod());
+    auto loading = m_sales->loadAdminOverview(resolvedPeriod());
+    co_await loading;
 }
 
 void SalesAdminView::choosePeriod(const SalesPeriodSelection& period)
@@ -235,21 +246,7 @@ void SalesAdminView::toggleManager(const QString& uid)
 {
     if (!m_expanded.remove(uid))
         m_expanded.insert(uid);
-    scheduleRebuild();
-}
-
-void SalesAdminView::scheduleRebuild()
-{
-    if (m_rebuildPosted)
-        return;
-    m_rebuildPosted = true;
-    QPointer<SalesAdminView> self(this);
-    GuardedScope::post(this, [self] {
-        if (!self)
-            return;
-        self->m_rebuildPosted = false;
-        self->rebuild();
-    });
+    m_posted.request();
 }
 
 void SalesAdminView::rebuild()
@@ -282,9 +279,9 @@ void SalesAdminView::rebuild()
                                                                   },
                                                                   true, false, m_filterHost));
 
-    m_search->setSearching(m_searching);
+    m_search->setSearching(m_finder.searching());
     SalesUi::clear(m_hitsHost);
-    for (const SalesUserSearchHit& hit : m_hits) {
+    for (const SalesUserSearchHit& hit : m_finder.hits()) {
         const QString uid = hit.uid;
         m_hitsHost->layout()->addWidget(new SalesSearchHitRow(hit, hitStatusFor(hit.userRole),
                                                               QStringLiteral("Make manager"),
@@ -331,19 +328,11 @@ void SalesAdminView::rebuild()
 
 QCoro::Task<void> SalesAdminView::runSearch()
 {
-    const QString text = m_search->text().trimmed();
-    if (!text.contains(QLatin1Char('@')) || !m_sales)
-        co_return;
-    QPointer<SalesAdminView> self(this);
-    m_searching = true;
-    m_hits.clear();
-    rebuild();
-    const QList<SalesUserSearchHit> found = co_await m_sales->searchUsers(text);
-    if (!self)
-        co_return;
-    m_searching = false;
-    m_hits = found;
-    rebuild();
+    QPointer<ControllerSales> sales = m_sales;
+    auto searching = m_finder.run(m_search->text(), this,
+                                  [sales](QString email) { return searchUsersOf(sales, email); },
+                                  [this] { rebuild(); });
+    co_await searching;
 }
 
 QCoro::Task<void> SalesAdminView::promoteManager(QString uid)
@@ -351,7 +340,8 @@ QCoro::Task<void> SalesAdminView::promoteManager(QString uid)
     if (!m_sales)
         co_return;
     QPointer<SalesAdminView> self(this);
-    const std::optional<QString> result = co_await m_sales->promoteSalesManager(uid);
+    auto promoting = m_sales->promoteSalesManager(uid);
+    const std::optional<QString> result = co_await promoting;
     if (!self)
         co_return;
     if (result) {
@@ -359,9 +349,10 @@ QCoro::Task<void> SalesAdminView::promoteManager(QString uid)
         co_return;
     }
     SalesUi::showSnack(this, QStringLiteral("Sales manager created"));
-    m_hits.clear();
-    scheduleRebuild();
-    co_await reload();
+    m_finder.clearHits();
+    m_posted.request();
+    auto reloading = reload();
+    co_await reloading;
 }
 
 QString SalesAdminView::totalLine() const

@@ -6,6 +6,7 @@
 
 #include "model/sales/sales_models.h"
 #include "model/sales/sales_period.h"
+#include "widgets/sales_view/sales_screen_support.h"
 
 #include <QPointer>
 #include <QSet>
@@ -46,7 +47,7 @@ public:
 
     bool allowed() const;
     SalesEmailSearchRow* searchRow() const { return m_search; }
-    const QList<SalesUserSearchHit>& hits() const { return m_hits; }
+    const QList<SalesUserSearchHit>& hits() const { return m_finder.hits(); }
     const QSet<QString>& expandedManagerUids() const { return m_expanded; }
     // "Total commissions …: $…", empty when no totals are held.
     QString totalLine() const;
@@ -62,16 +63,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void scheduleRebuild();
-
     QPointer<ControllerSales> m_sales;
     QPointer<SalesSignedInUser> m_account;
     std::optional<SalesPeriodSelection> m_period;
-    bool m_searching = false;
-    QList<SalesUserSearchHit> m_hits;
+    SalesUserSearch m_finder;
     QSet<QString> m_expanded;
     bool m_opened = false;
-    bool m_rebuildPosted = false;
+    PostedRebuild m_posted;
     QString m_organisationState;
 
     QLabel* m_notAllowed = nullptr;

@@ -44,6 +44,16 @@ QProgressBar* thinBar(QWidget* parent)
     return bar;
 }
 
+// A coroutine of its own, so that nothing it reads lives in a lambda's captures.
+QCoro::Task<QList<SalesUserSearchHit>> searchUsersOf(QPointer<ControllerSales> sales, QString email)
+{
+    if (!sales)
+        co_return {};
+    auto searching = sales->searchUsers(email);
+    const QList<SalesUserSearchHit> found = co_await searching;
+    co_return found;
+}
+
 } // namespace
 
 SalesTeamView* SalesTeamView::create()
@@ -59,7 +69,7 @@ SalesTeamView* SalesTeamView::create()
 
 SalesTeamView::SalesTeamView(ControllerSales& sales, SalesSignedInUser& account, BackDestinationSource& backSource,
                              std::function<void()> onBack, QWidget* parent)
-    : QWidget(parent), m_sales(&sales), m_account(&account)
+    : QWidget(parent), m_sales(&sales), m_account(&account), m_posted(this, [this] { rebuild(); })
 {
     setObjectName(QStringLiteral("salesTeamView"));
     setAutoFillBackground(true);
@@ -118,8 +128,8 @@ SalesTeamView::SalesTeamView(ControllerSales& sales, SalesSignedInUser& account,
     column->addWidget(m_teamPanel);
     column->addStretch(1);
 
-    connect(&sales, &ControllerSales::changed, this, [this] { scheduleRebuild(); });
-    connect(&account, &SalesSignedInUser::changed, this, [this] { scheduleRebuild(); });
+    connect(&sales, &ControllerSales::changed, this, [this] { m_posted.request(); });
+    connect(&account, &SalesSignedInUser::changed, this, [this] { m_posted.request(); });
     rebuild();
 }
 
@@ -156,20 +166,6 @@ void SalesTeamView::chooseMonth(const SalesMonthSelection& month)
 bool SalesTeamView::showsPage() const
 {
     return !m_main->isHidden();
-}
-
-void SalesTeamView::scheduleRebuild()
-{
-    if (m_rebuildPosted)
-        return;
-    m_rebuildPosted = true;
-    QPointer<SalesTeamView> self(this);
-    GuardedScope::post(this, [self] {
-        if (!self)
-            return;
-        self->m_rebuildPosted = false;
-        self->rebuild();
-    });
 }
 
 void SalesTeamView::rebuild()
@@ -211,10 +207,10 @@ void SalesTeamView::rebuild()
     const qsizetype reps = sales.teamReps().size();
     m_teamPanel->setSubtitle(reps > 0 ? QStringLiteral("%1 rep%2 · you + reps").arg(reps).arg(reps == 1 ? QString() : QStringLiteral("s"))
                                       : QStringLiteral("Search by email to grant the sales role"));
-    m_search->setSearching(m_searching);
+    m_search->setSearching(m_finder.searching());
 
     SalesUi::clear(m_hitsHost);
-    for (const SalesUserSearchHit& hit : m_hits) {
+    for (const SalesUserSearchHit& hit : m_finder.hits()) {
         const QString uid = hit.uid;
         const bool already = hit.userRole == QLatin1String("sales");
         m_hitsHost->layout()->addWidget(new SalesSearchHitRow(
@@ -253,19 +249,11 @@ void SalesTeamView::rebuild()
 
 QCoro::Task<void> SalesTeamView::runSearch()
 {
-    const QString text = m_search->text().trimmed();
-    if (!text.contains(QLatin1Char('@')) || !m_sales)
-        co_return;
-    QPointer<SalesTeamView> self(this);
-    m_searching = true;
-    m_hits.clear();
-    rebuild();
-    const QList<SalesUserSearchHit> found = co_await m_sales->searchUsers(text);
-    if (!self)
-        co_return;
-    m_searching = false;
-    m_hits = found;
-    rebuild();
+    QPointer<ControllerSales> sales = m_sales;
+    auto searching = m_finder.run(m_search->text(), this,
+                                  [sales](QString email) { return searchUsersOf(sales, email); },
+                                  [this] { rebuild(); });
+    co_await searching;
 }
 
 QCoro::Task<void> SalesTeamView::promote(QString uid)
@@ -273,7 +261,8 @@ QCoro::Task<void> SalesTeamView::promote(QString uid)
     if (!m_sales)
         co_return;
     QPointer<SalesTeamView> self(this);
-    const std::optional<QString> result = co_await m_sales->promoteUser(uid);
+    auto promoting = m_sales->promoteUser(uid);
+    const std::optional<QString> result = co_await promoting;
     if (!self)
         co_return;
     if (result) {
@@ -281,7 +270,7 @@ QCoro::Task<void> SalesTeamView::promote(QString uid)
         co_return;
     }
     SalesUi::showSnack(this, QStringLiteral("User promoted to sales"));
-    m_hits.clear();
+    m_finder.clearHits();
     rebuild();
 }
 
@@ -291,8 +280,9 @@ QCoro::Task<void> SalesTeamView::setRepPercent(QString uid, int percent)
         co_return;
     QPointer<SalesTeamView> self(this);
     m_busy.insert(uid);
-    scheduleRebuild();
-    const std::optional<QString> result = co_await m_sales->setRepCommissionPercent(percent, uid);
+    m_posted.request();
+    auto changing = m_sales->setRepCommissionPercent(percent, uid);
+    const std::optional<QString> result = co_await changing;
     if (!self)
         co_return;
     m_busy.remove(uid);

@@ -7,6 +7,7 @@
 
 #include "model/sales/sales_models.h"
 #include "model/sales/sales_period.h"
+#include "widgets/sales_view/sales_screen_support.h"
 
 #include <QPointer>
 #include <QSet>
@@ -45,7 +46,7 @@ public:
 
     bool showsPage() const;
     SalesEmailSearchRow* searchRow() const { return m_search; }
-    const QList<SalesUserSearchHit>& hits() const { return m_hits; }
+    const QList<SalesUserSearchHit>& hits() const { return m_finder.hits(); }
     const QSet<QString>& busyRepUids() const { return m_busy; }
     QString teamSubtitle() const;
     SalesTeamSummaryPanel* summary() const { return m_summary; }
@@ -60,16 +61,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void scheduleRebuild();
-
     QPointer<ControllerSales> m_sales;
     QPointer<SalesSignedInUser> m_account;
     std::optional<SalesMonthSelection> m_month;
-    bool m_searching = false;
-    QList<SalesUserSearchHit> m_hits;
+    SalesUserSearch m_finder;
     QSet<QString> m_busy;
     bool m_opened = false;
-    bool m_rebuildPosted = false;
+    PostedRebuild m_posted;
 
     QWidget* m_waiting = nullptr;
     QWidget* m_main = nullptr;

@@ -53,7 +53,8 @@ SalesView* SalesView::create()
 
 SalesView::SalesView(ControllerSales& sales, SalesSignedInUser& account, BackDestinationSource& backSource,
                      Routes routes, QWidget* parent)
-    : QWidget(parent), m_sales(&sales), m_account(&account), m_routes(std::move(routes))
+    : QWidget(parent), m_sales(&sales), m_account(&account), m_routes(std::move(routes)),
+      m_posted(this, [this] { rebuild(); })
 {
     setObjectName(QStringLiteral("salesView"));
     setAutoFillBackground(true);
@@ -68,8 +69,8 @@ SalesView::SalesView(ControllerSales& sales, SalesSignedInUser& account, BackDes
             m_routes.back();
     }, backSource, nullptr, {}, ThemeHelper::surface, this);
     m_column->addWidget(m_toolbar);
-    connect(&sales, &ControllerSales::changed, this, [this] { scheduleRebuild(); });
-    connect(&account, &SalesSignedInUser::changed, this, [this] { scheduleRebuild(); });
+    connect(&sales, &ControllerSales::changed, this, [this] { m_posted.request(); });
+    connect(&account, &SalesSignedInUser::changed, this, [this] { m_posted.request(); });
     rebuild();
 }
 
@@ -98,22 +99,6 @@ QString SalesView::errorLine() const
 {
     const auto* label = qobject_cast<const QLabel*>(m_error);
     return label ? label->text() : QString();
-}
-
-void SalesView::scheduleRebuild()
-{
-    // A notice may come from inside a handler of the page: built again on
-    // the way out of it.
-    if (m_rebuildPosted)
-        return;
-    m_rebuildPosted = true;
-    QPointer<SalesView> self(this);
-    GuardedScope::post(this, [self] {
-        if (!self)
-            return;
-        self->m_rebuildPosted = false;
-        self->rebuild();
-    });
 }
 
 void SalesView::rebuild()
@@ -246,7 +231,8 @@ QCoro::Task<void> SalesView::rotateCode()
     QPointer<SalesView> self(this);
     if (!m_sales)
         co_return;
-    const std::optional<QString> result = co_await m_sales->rotateReferralCode();
+    auto rotating = m_sales->rotateReferralCode();
+    const std::optional<QString> result = co_await rotating;
     if (!self)
         co_return;
     SalesUi::showSnack(this, result.value_or(QStringLiteral("New referral code issued")));
@@ -270,11 +256,13 @@ QCoro::Task<void> SalesView::openReferralsList()
         options.closeOnEscape = false;
         QPointer<OrvaneModalRoute> progress =
             openAppDialog(this, [](OrvaneModalRoute&) -> QWidget* { return SalesUi::spinner(nullptr); }, options);
-        co_await m_sales->loadPortfolioMembers();
+        auto loading = m_sales->loadPortfolioMembers();
+        co_await loading;
         if (progress)
             progress->pop();
         if (!self || !m_sales)
             co_return;
     }
-    co_await showSalesReferralsListDialog(this, m_sales->portfolioMembers());
+    auto showing = showSalesReferralsListDialog(this, m_sales->portfolioMembers());
+    co_await showing;
 }

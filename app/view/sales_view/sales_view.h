@@ -7,6 +7,7 @@
 // when the user rotates the code or opens the referral list.
 
 #include "model/sales/sales_period.h"
+#include "widgets/sales_view/sales_screen_support.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -62,14 +63,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void scheduleRebuild();
-
     QPointer<ControllerSales> m_sales;
     QPointer<SalesSignedInUser> m_account;
     Routes m_routes;
     std::optional<SalesPeriodSelection> m_selectedPeriod;
     bool m_opened = false;
-    bool m_rebuildPosted = false;
+    PostedRebuild m_posted;
     QVBoxLayout* m_column = nullptr;
     OrvaneDashboardSubviewToolbar* m_toolbar = nullptr;
     QWidget* m_body = nullptr;

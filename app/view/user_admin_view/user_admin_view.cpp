@@ -17,6 +17,7 @@
 #include "widgets/common/text_input/orvane_search_text_field.h"
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
+#include "widgets/sales_view/sales_screen_support.h"
 #include "widgets/sales_view/sales_signed_in_user.h"
 #include "widgets/sales_view/sales_ui.h"
 #include "widgets/user_admin_view/user_admin_dialogs.h"
@@ -42,6 +43,11 @@ QWidget* column(QWidget* parent, int spacing = 0)
     return box;
 }
 
+QCoro::Task<void> noDialog()
+{
+    co_return;
+}
+
 } // namespace
 
 UserAdminView* UserAdminView::create()
@@ -59,15 +65,15 @@ UserAdminView* UserAdminView::create()
         ask.message = message;
         ask.confirmLabel = confirm;
         ask.tone = destructive ? OrvaneDialogTone::Destructive : OrvaneDialogTone::Neutral;
-        co_return co_await showOrvaneConfirmDialog(context, ask);
+        auto asking = showOrvaneConfirmDialog(context, ask);
+        const bool confirmed = co_await asking;
+        co_return confirmed;
     };
-    neighbours.openTokens = [guard](QWidget* context, UserModel user) -> QCoro::Task<void> {
-        if (guard)
-            co_await showUserAdminTokenDialog(context, *guard, std::move(user));
+    neighbours.openTokens = [guard](QWidget* context, UserModel user) {
+        return guard ? showUserAdminTokenDialog(context, *guard, std::move(user)) : noDialog();
     };
-    neighbours.openKey = [guard](QWidget* context, UserModel user) -> QCoro::Task<void> {
-        if (guard)
-            co_await showUserAdminCursorKeyDialog(context, *guard, std::move(user));
+    neighbours.openKey = [guard](QWidget* context, UserModel user) {
+        return guard ? showUserAdminCursorKeyDialog(context, *guard, std::move(user)) : noDialog();
     };
     auto* owner = new QObject;
     auto* view = new UserAdminView(controller, *SalesViewAppNeighbours::signedInUser(owner),
@@ -78,7 +84,8 @@ UserAdminView* UserAdminView::create()
 
 UserAdminView::UserAdminView(ControllerUserAdmin& controller, SalesSignedInUser& account,
                              BackDestinationSource& backSource, Neighbours neighbours, QWidget* parent)
-    : QWidget(parent), m_controller(&controller), m_account(&account), m_neighbours(std::move(neighbours))
+    : QWidget(parent), m_controller(&controller), m_account(&account), m_neighbours(std::move(neighbours)),
+      m_posted(this, [this] { rebuild(); })
 {
     setObjectName(QStringLiteral("userAdminView"));
     setAutoFillBackground(true);
@@ -107,7 +114,7 @@ UserAdminView::UserAdminView(ControllerUserAdmin& controller, SalesSignedInUser&
     main->addWidget(new OrvaneDashboardSubviewToolbar([self] {
         if (self && self->m_neighbours.back)
             self->m_neighbours.back();
-    }, backSource, nullptr, {m_reload}, ThemeHelper::surface, m_main));
+    }, backSource, nullptr, QList<QWidget*>{static_cast<QWidget*>(m_reload)}, ThemeHelper::surface, m_main));
     QVBoxLayout* page = nullptr;
     main->addWidget(SalesUi::scrollPage(m_main, maxContentWidth, page), 1);
     outer->addWidget(m_main, 1);
@@ -152,8 +159,8 @@ UserAdminView::UserAdminView(ControllerUserAdmin& controller, SalesSignedInUser&
 
     // The kept query would filter rows the empty field does not explain.
     controller.setQuery(QString());
-    connect(&controller, &ControllerUserAdmin::changed, this, [this] { scheduleRebuild(); });
-    connect(&account, &SalesSignedInUser::changed, this, [this] { scheduleRebuild(); });
+    connect(&controller, &ControllerUserAdmin::changed, this, [this] { m_posted.request(); });
+    connect(&account, &SalesSignedInUser::changed, this, [this] { m_posted.request(); });
     rebuild();
 }
 
@@ -167,20 +174,6 @@ void UserAdminView::showEvent(QShowEvent* event)
     GuardedScope::post(this, [self] {
         if (self && self->m_controller)
             GuardedScope::start(self->m_controller->loadUsers(false));
-    });
-}
-
-void UserAdminView::scheduleRebuild()
-{
-    if (m_rebuildPosted)
-        return;
-    m_rebuildPosted = true;
-    QPointer<UserAdminView> self(this);
-    GuardedScope::post(this, [self] {
-        if (!self)
-            return;
-        self->m_rebuildPosted = false;
-        self->rebuild();
     });
 }
 
@@ -319,15 +312,17 @@ QCoro::Task<void> UserAdminView::confirmBan(UserModel user)
     QPointer<UserAdminView> self(this);
     const QString name = UserAdminDirectoryHelper::displayName(user);
     const bool banning = !user.isBanned;
-    const bool confirmed = co_await m_neighbours.confirm(
+    auto asking = m_neighbours.confirm(
         this, (banning ? QStringLiteral("Ban ") : QStringLiteral("Unban ")) + name + QStringLiteral("?"),
         banning ? QStringLiteral("They will be signed out of Orvane Rezidez and cannot use AI or the product until you "
                                  "unban them.")
                 : QStringLiteral("They will be able to sign in and use Orvane Rezidez again."),
         banning ? QStringLiteral("Ban user") : QStringLiteral("Unban user"), banning);
+    const bool confirmed = co_await asking;
     if (!self || !confirmed || !m_controller)
         co_return;
-    const std::optional<QString> result = co_await m_controller->setBanned(banning, uid);
+    auto banningTask = m_controller->setBanned(banning, uid);
+    const std::optional<QString> result = co_await banningTask;
     if (!self)
         co_return;
     SalesUi::showSnack(this, result.value_or(name + (banning ? QStringLiteral(" is banned.") : QStringLiteral(" is unbanned."))));

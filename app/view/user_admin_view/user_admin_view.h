@@ -5,6 +5,8 @@
 // "Not allowed"; a banned administrator sees the banned-account screen. The
 // search starts empty each time the screen opens, and so does the kept query.
 
+#include "widgets/sales_view/sales_screen_support.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -61,13 +63,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void scheduleRebuild();
-
     QPointer<ControllerUserAdmin> m_controller;
     QPointer<SalesSignedInUser> m_account;
     Neighbours m_neighbours;
     bool m_opened = false;
-    bool m_rebuildPosted = false;
+    PostedRebuild m_posted;
     QString m_state;
     QString m_listState;
     QString m_emptyTitle;

@@ -313,5 +313,6 @@ QCoro::Task<void> showSalesReferralsListDialog(QWidget* context, QList<SalesPort
         config.scrollable = true;
         return new OrvaneDialogShell(config, new SalesPortfolioMemberList(members));
     };
-    co_await showOrvaneDialog(context, std::move(builder));
+    auto showing = showOrvaneDialog(context, std::move(builder));
+    co_await showing;
 }

@@ -146,6 +146,11 @@ UserAdminTokenDialog::UserAdminTokenDialog(ControllerUserAdmin& controller, User
     refresh();
 }
 
+QList<QWidget*> UserAdminTokenDialog::actions() const
+{
+    return QList<QWidget*>{m_close, m_update};
+}
+
 void UserAdminTokenDialog::selectMode(UserAdminTokenMode mode)
 {
     if (m_saving)
@@ -202,8 +207,8 @@ QCoro::Task<void> UserAdminTokenDialog::save()
     m_saving = true;
     m_message.reset();
     refresh();
-    const std::optional<QString> result =
-        co_await m_controller->setTokenBalance(*amount, m_mode, m_note->text().trimmed(), uid);
+    auto saving = m_controller->setTokenBalance(*amount, m_mode, m_note->text().trimmed(), uid);
+    const std::optional<QString> result = co_await saving;
     if (!self)
         co_return;
     m_saving = false;
@@ -225,7 +230,9 @@ UserAdminCursorKeyDialog::UserAdminCursorKeyDialog(ControllerUserAdmin& controll
         ask.message = QStringLiteral("This user will fall back to Orvane credits and the company Cursor key.");
         ask.confirmLabel = QStringLiteral("Remove key");
         ask.tone = OrvaneDialogTone::Destructive;
-        co_return co_await showOrvaneConfirmDialog(context, ask);
+        auto asking = showOrvaneConfirmDialog(context, ask);
+        const bool confirmed = co_await asking;
+        co_return confirmed;
     };
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -344,7 +351,8 @@ QCoro::Task<void> UserAdminCursorKeyDialog::save()
     m_saving = true;
     m_message.reset();
     refresh();
-    const bool saved = co_await m_controller->setCursorApiKey(key, uid);
+    auto saving = m_controller->setCursorApiKey(key, uid);
+    const bool saved = co_await saving;
     if (!self)
         co_return;
     m_saving = false;
@@ -361,13 +369,15 @@ QCoro::Task<void> UserAdminCursorKeyDialog::clear()
     if (uid.isEmpty() || !m_confirm)
         co_return;
     QPointer<UserAdminCursorKeyDialog> self(this);
-    const bool confirmed = co_await m_confirm(this);
+    auto asking = m_confirm(this);
+    const bool confirmed = co_await asking;
     if (!self || !confirmed || !m_controller)
         co_return;
     m_saving = true;
     m_message.reset();
     refresh();
-    const bool removed = co_await m_controller->clearCursorApiKey(uid);
+    auto removing = m_controller->clearCursorApiKey(uid);
+    const bool removed = co_await removing;
     if (!self)
         co_return;
     m_saving = false;
@@ -402,19 +412,22 @@ QCoro::Task<void> showDialog(QWidget* context, ControllerUserAdmin& controller, 
     };
     if (!guard)
         co_return;
-    co_await showOrvaneDialog(context, std::move(builder));
+    auto showing = showOrvaneDialog(context, std::move(builder));
+    co_await showing;
 }
 
 } // namespace
 
 QCoro::Task<void> showUserAdminTokenDialog(QWidget* context, ControllerUserAdmin& controller, UserModel user)
 {
-    co_await showDialog<UserAdminTokenDialog>(context, controller, std::move(user), QStringLiteral("Token balance"),
-                                              QStringLiteral("toll"));
+    auto showing = showDialog<UserAdminTokenDialog>(context, controller, std::move(user),
+                                                    QStringLiteral("Token balance"), QStringLiteral("toll"));
+    co_await showing;
 }
 
 QCoro::Task<void> showUserAdminCursorKeyDialog(QWidget* context, ControllerUserAdmin& controller, UserModel user)
 {
-    co_await showDialog<UserAdminCursorKeyDialog>(context, controller, std::move(user), QStringLiteral("Cursor API key"),
-                                                  QStringLiteral("key"));
+    auto showing = showDialog<UserAdminCursorKeyDialog>(context, controller, std::move(user),
+                                                        QStringLiteral("Cursor API key"), QStringLiteral("key"));
+    co_await showing;
 }

@@ -32,7 +32,7 @@ public:
     UserAdminTokenDialog(ControllerUserAdmin& controller, UserModel user, QWidget* parent = nullptr);
 
     // The buttons of the dialog's action row: "Close" and "Update".
-    QList<QWidget*> actions() const { return {m_close, m_update}; }
+    QList<QWidget*> actions() const;
     void setOnClose(std::function<void()> onClose) { m_onClose = std::move(onClose); }
 
     void selectMode(UserAdminTokenMode mode);

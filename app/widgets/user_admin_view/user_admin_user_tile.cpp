@@ -60,6 +60,10 @@ QLabel* chip(const QString& text, PaletteColor color, bool highlighted, QWidget*
 QPushButton* chipButton(const QString& text, const QString& icon, PaletteColor color, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
+    QFont font = button->font();
+    font.setPixelSize(TypeScale::small);
+    font.setWeight(QFont::DemiBold);
+    button->setFont(font);
     button->setIcon(MaterialIcons::icon(icon, 14, color.toQColor()));
     button->setCursor(Qt::PointingHandCursor);
     button->setObjectName(QStringLiteral("userAdminChipButton"));
@@ -91,12 +95,12 @@ UserAdminUserTileWidget::UserAdminUserTileWidget(const UserModel& user, Actions 
     QLabel* name = SalesUi::label(UserAdminDirectoryHelper::displayName(user), TypeScale::emphasis, QFont::Bold,
                                   ThemeHelper::text, this);
     name->setMinimumWidth(0);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    nameRow->addWidget(name, 1);
+    nameRow->addWidget(name);
     if (ownRow) {
         nameRow->addWidget(chip(QStringLiteral("You"), ThemeHelper::primary, true, this));
         m_chipTexts << QStringLiteral("You");
     }
+    nameRow->addStretch(1);
     middle->addLayout(nameRow);
     const QString email = UserAdminDirectoryHelper::email(user);
     if (!email.isEmpty())
@@ -116,6 +120,7 @@ UserAdminUserTileWidget::UserAdminUserTileWidget(const UserModel& user, Actions 
                        hasKey ? SalesThemeRole::up : ThemeHelper::primary, this);
     if (hasKey) {
         QFont mono = m_key->font();
+        mono.setWeight(QFont::Medium);
         mono.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("monospace")});
         m_key->setFont(mono);
     }

@@ -10,7 +10,9 @@
 #include "firebase/rules/project_rules.h"
 #include "firebase/store/value_codec.h"
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 
 namespace orvane::platform::firebase::rules {
 
@@ -88,9 +90,8 @@ bool verifiedEmailKept(const QVariantMap* before, const QVariantMap& after)
     return !now || now == verifiedEmailOf(before);
 }
 
-// The roles that read the whole ledger and every subscription: accountant,
-// admin and superadmin, as their own user document names them.
-bool isAccountingStaff(const ActingUser& user, const DocumentReader& read)
+// Whether the user's own document names one of `roles` (stored words, lower case).
+bool storedRoleIn(const ActingUser& user, const DocumentReader& read, std::initializer_list<QLatin1String> roles)
 {
     if (!user.isSignedIn() || !read)
         return false;
@@ -98,21 +99,19 @@ bool isAccountingStaff(const ActingUser& user, const DocumentReader& read)
     if (!profile)
         return false;
     const QString role = profile->value(QStringLiteral("userRole")).toString().toLower();
-    return role == QLatin1String("accountant") || role == QLatin1String("admin")
-           || role == QLatin1String("superadmin");
+    return std::any_of(roles.begin(), roles.end(), [&role](QLatin1String each) { return role == each; });
 }
 
-// The user administration: admin and superadmin, as their own user document
-// names them.
+// The roles that read the whole ledger and every subscription.
+bool isAccountingStaff(const ActingUser& user, const DocumentReader& read)
+{
+    return storedRoleIn(user, read, {QLatin1String("accountant"), QLatin1String("admin"), QLatin1String("superadmin")});
+}
+
+// The user administration.
 bool isUserAdministrator(const ActingUser& user, const DocumentReader& read)
 {
-    if (!user.isSignedIn() || !read)
-        return false;
-    const auto profile = read(QStringLiteral("Users/") + user.uid());
-    if (!profile)
-        return false;
-    const QString role = profile->value(QStringLiteral("userRole")).toString().toLower();
-    return role == QLatin1String("admin") || role == QLatin1String("superadmin");
+    return storedRoleIn(user, read, {QLatin1String("admin"), QLatin1String("superadmin")});
 }
 
 // An administrator's write to another user's document changes only the

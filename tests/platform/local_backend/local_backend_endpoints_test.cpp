@@ -317,7 +317,7 @@ TEST_F(BackendEndpointsTest, EveryReplyStatesTheBackendClock)
 TEST_F(BackendEndpointsTest, OtherEndpointsAreUnimplemented)
 {
     signIn("ada@example.com");
-    EXPECT_EQ(outcome(Services::instance().adminSetUserBanned("someone", true)), "unimplemented");
+    EXPECT_EQ(outcome(Services::instance().getSiteHostingStatus("p1")), "unimplemented");
 }
 
 // Publishing and purchases need the cloud: with the embedded backend their

@@ -193,7 +193,8 @@ DevelopmentSampleOrganisation::~DevelopmentSampleOrganisation() = default;
 QCoro::Task<bool> DevelopmentSampleOrganisation::seed(QString ownerUid)
 {
     QCoro::Task<bool> seeding = seedAround(m_context, ownerUid);
-    co_return co_await seeding;
+    const bool seeded = co_await seeding;
+    co_return seeded;
 }
 
 void DevelopmentSampleOrganisation::start()

@@ -208,10 +208,10 @@ QCoro::Task<QVariant> searchUsersForSales(EndpointContext context, CallableCall 
     const QString email = textArgument(call.data, "email").trimmed().toLower();
     if (!email.contains(QLatin1Char('@')))
         throw CallableError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Enter an e-mail address."));
-    QList<DocumentSnapshot> found =
-        co_await usersWhere(context, "searchUsersForSales", QStringLiteral("userProvider.email"), email);
-    const QList<DocumentSnapshot> older =
-        co_await usersWhere(context, "searchUsersForSales", QStringLiteral("email"), email);
+    auto byIdentity = usersWhere(context, "searchUsersForSales", QStringLiteral("userProvider.email"), email);
+    QList<DocumentSnapshot> found = co_await byIdentity;
+    auto byOlderField = usersWhere(context, "searchUsersForSales", QStringLiteral("email"), email);
+    const QList<DocumentSnapshot> older = co_await byOlderField;
     for (const DocumentSnapshot& user : older)
         if (std::none_of(found.cbegin(), found.cend(), [&](const DocumentSnapshot& each) { return each.id == user.id; }))
             found.append(user);

@@ -61,7 +61,8 @@ CallableError notFound()
 
 QCoro::Task<QVariant> adminSetUserBanned(EndpointContext context, CallableCall call)
 {
-    const Staff staff = co_await requireAdministrator(context, call, "adminSetUserBanned");
+    auto checking = requireAdministrator(context, call, "adminSetUserBanned");
+    const Staff staff = co_await checking;
     const QString target = targetOf(call);
     const QVariant banned = call.data.toMap().value(QStringLiteral("banned"));
     if (banned.typeId() != QMetaType::Bool)
@@ -87,7 +88,8 @@ QCoro::Task<QVariant> adminSetUserBanned(EndpointContext context, CallableCall c
 
 QCoro::Task<QVariant> adminSetUserTokenBalance(EndpointContext context, CallableCall call)
 {
-    const Staff staff = co_await requireAdministrator(context, call, "adminSetUserTokenBalance");
+    auto checking = requireAdministrator(context, call, "adminSetUserTokenBalance");
+    const Staff staff = co_await checking;
     const QString target = targetOf(call);
     const QVariantMap args = call.data.toMap();
     const QString mode = args.value(QStringLiteral("mode")).toString();

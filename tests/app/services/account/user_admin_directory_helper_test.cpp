@@ -3,19 +3,16 @@
 
 #include "services/account/user_admin_directory_helper.h"
 
+#include "support/sales_screen_fakes.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 UserModel person(const QString& uid, UserRole role, const QString& name = QStringLiteral("Ann Lee"), bool banned = false)
 {
-    UserModel user;
-    UserProvider provider;
-    provider.uid = uid;
-    provider.displayName = name;
-    provider.email = uid + QStringLiteral("@example.com");
-    user.userProvider = provider;
-    user.userRole = role;
+    UserModel user = salesUser(uid, role);
+    user.userProvider->displayName = name;
     user.isBanned = banned;
     return user;
 }

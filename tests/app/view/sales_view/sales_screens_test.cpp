@@ -34,7 +34,14 @@ protected:
     // The document the backend holds for `uid`, as the account controller reads it.
     UserModel stored(const QString& uid)
     {
-        return UserModel::fromDirectoryMap(document(uid), clock.nowUtc());
+        const QVariantMap fields = document(uid);
+        UserModel user = UserModel::fromDirectoryMap(fields, clock.nowUtc());
+        const QString code = fields.value("salesReferralCode").toString();
+        if (!code.isEmpty())
+            user.salesReferralCode = code;
+        if (fields.value("salesReferralCodeExpiresAt").typeId() == QMetaType::QDateTime)
+            user.salesReferralCodeExpiresAt = fields.value("salesReferralCodeExpiresAt").toDateTime();
+        return user;
     }
     void settle()
     {
@@ -128,7 +135,8 @@ TEST_F(SalesScreensTest, ThePortfolioLoadsOnceUnderAModalSpinner)
         bool done = false;
         bool sawSpinner = false;
         GuardedScope::start([](SalesView* v, bool* finished) -> QCoro::Task<void> {
-            co_await v->openReferralsList();
+            auto opening = v->openReferralsList();
+            co_await opening;
             *finished = true;
         }(&view, &done));
         OrvaneModalRoute* list = nullptr;
@@ -179,6 +187,8 @@ TEST_F(SalesScreensTest, TheTeamSearchesOnlyForAnAddressPromotesAtOnceAndMarksEa
     EXPECT_EQ(view.hitRows().first()->actionButton()->text(), "Make sales");
 
     runTask(view.promote(rep));
+    // The promotion's reload may wait for the screen's first load to end.
+    processEventsWhile([&] { return sales.isLoadingTeam(); });
     settle();
     EXPECT_TRUE(view.hits().isEmpty());
     ASSERT_EQ(view.repRows().size(), 1) << "the team was loaded again";
@@ -191,6 +201,7 @@ TEST_F(SalesScreensTest, TheTeamSearchesOnlyForAnAddressPromotesAtOnceAndMarksEa
     runTask(std::move(changing));
     EXPECT_TRUE(view.busyRepUids().isEmpty());
     EXPECT_EQ(document(rep).value("salesRepCommissionPercent").toInt(), 2);
+    processEventsWhile([&] { return sales.isLoadingTeam(); });
     settle();
     ASSERT_EQ(view.repRows().size(), 2);
     EXPECT_EQ(view.teamSubtitle(), "2 reps · you + reps");

@@ -116,10 +116,13 @@ TEST_F(SalesWidgetsTest, TheReferralPanelFollowsTheCodesState)
         EXPECT_EQ(panel.filledButton()->text(), c.filled) << c.name;
         EXPECT_EQ(panel.filledButton()->isEnabled(), c.filledEnabled) << c.name;
         EXPECT_EQ(panel.rotateTextButton() != nullptr, c.rotateText) << c.name;
-        if (panel.rotateTextButton())
+        if (panel.rotateTextButton()) {
             EXPECT_EQ(panel.rotateTextButton()->isEnabled(), !c.rotating) << c.name;
-        EXPECT_TRUE(panel.validityText().startsWith(c.validityStart)) << c.name;
-        EXPECT_EQ(panel.validityText().isEmpty(), QString(c.validityStart).isEmpty()) << c.name;
+        }
+        if (c.validityStart.isEmpty())
+            EXPECT_TRUE(panel.validityText().isEmpty()) << c.name;
+        else
+            EXPECT_TRUE(panel.validityText().startsWith(c.validityStart)) << c.name;
         EXPECT_EQ(panel.codeBox()->accessibleName(),
                   c.code.isEmpty() ? QStringLiteral("No referral code") : "Referral code " + c.code)
             << c.name;

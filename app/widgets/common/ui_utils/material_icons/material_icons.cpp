@@ -191,6 +191,24 @@ const QHash<QString, char32_t>& codepoints()
         {QStringLiteral("folder_copy"), 0xebbd},
         {QStringLiteral("rule_folder"), 0xf1c9},
         {QStringLiteral("sell"), 0xf05b},
+        // The staff screens.
+        {QStringLiteral("badge"), 0xea67},
+        {QStringLiteral("block"), 0xe14b},
+        {QStringLiteral("domain"), 0xe7ee},
+        {QStringLiteral("groups"), 0xf233},
+        {QStringLiteral("hourglass_top"), 0xea5b},
+        {QStringLiteral("key"), 0xe73c},
+        {QStringLiteral("key_off"), 0xeb84},
+        {QStringLiteral("lock_open"), 0xe898},
+        {QStringLiteral("north_east"), 0xf1e1},
+        {QStringLiteral("people"), 0xe7fb},
+        {QStringLiteral("percent"), 0xeb58},
+        {QStringLiteral("person_search"), 0xf106},
+        {QStringLiteral("share"), 0xe80d},
+        {QStringLiteral("supervisor_account"), 0xe8d3},
+        {QStringLiteral("trending_down"), 0xe8e3},
+        {QStringLiteral("trending_flat"), 0xe8e4},
+        {QStringLiteral("trending_up"), 0xe8e5},
     };
     return table;
 }

@@ -1,4 +1,4 @@
-#include "view/sales_view/sales_view_screenshots.h"
+#include "main/sales_screenshots.h"
 
 #include "controller/app_wiring/navigator_back_destination_source.h"
 #include "controller/sales_controller/controller_sales.h"
