@@ -88,7 +88,7 @@ constexpr Default defaults[] = {
     // 1 000 000 wallet tokens are ten US dollars.
     {SettingKey::devGrantTokens, "1000000", false},
     {SettingKey::devGrantAiAccessDays, "30", false},
-    {SettingKey::devSampleOrganisation, "true", false},
+    {SettingKey::devSampleOrganisation, "false", false},
     {SettingKey::sidecarSourceDirectory, "", false},
     {SettingKey::templateStagingDirectory, "", false},
     {SettingKey::localBackendFolder, "", false},

@@ -108,7 +108,10 @@ inline constexpr const char* previewNpmAllowScripts = "previewNpmAllowScripts";
 // without a payment service: wallet tokens and days of AI access.
 inline constexpr const char* devGrantTokens = "devGrantTokens";
 inline constexpr const char* devGrantAiAccessDays = "devGrantAiAccessDays";
-// "true": the embedded backend writes its sample back office around the first account.
+// "true": the embedded backend writes its sample back office around the first
+// account, which becomes the store's super admin when it has no administrator
+// (ORVANE_DEV_SAMPLE_ORGANISATION=true); off by default, as that role changes
+// what the account may do everywhere.
 inline constexpr const char* devSampleOrganisation = "devSampleOrganisation";
 // A folder holding the agent sidecar's scripts to install from when the
 // application's resources have none (a developer's own checkout).
