@@ -145,7 +145,7 @@ bool answered(int run)
     if (assistant.anyTurnBusy())
         return false;
     const QString done = QStringLiteral("## Done %1").arg(run);
-    for (const MessageModel& message : assistant.chats().messages())
+    for (const MessageModel& message : assistant.messages())
         if (message.role == MessageRole::assistant && message.content.contains(done))
             return true;
     return false;

@@ -25,6 +25,7 @@
 #include "services/ai/tools/cursor_sidecar_process.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "support/qt_printers.h"
+#include "support/assistant_pieces.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -112,8 +113,8 @@ TEST_F(KillRoad, TurnPhase)
 
     ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
     const auto answerArrived = [&] {
-        const std::optional<QString> chat = assistant.chats().selectedChatId();
-        const AiActiveTurnSession* turn = chat ? assistant.turns().findTurn(*chat) : nullptr;
+        const std::optional<QString> chat = assistant.selectedChatId();
+        const AiActiveTurnSession* turn = chat ? piecesOf(assistant).turns().findTurn(*chat) : nullptr;
         return turn && turn->isBusy() &&
                (turn->currentStreamText().contains(answerStart) || turn->streamingLegText().contains(answerStart));
     };
@@ -137,7 +138,7 @@ TEST_F(KillRoad, RestorePhase)
     ASSERT_EQ(walk.openProjectCard({projectName, QStringLiteral("kill_road")}), QString());
     ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
     const auto restoredReply = [&]() -> std::optional<MessageModel> {
-        const QList<MessageModel>& messages = assistant.chats().messages();
+        const QList<MessageModel>& messages = assistant.messages();
         if (messages.isEmpty() || messages.last().role != MessageRole::assistant)
             return std::nullopt;
         return messages.last();
@@ -148,7 +149,7 @@ TEST_F(KillRoad, RestorePhase)
     EXPECT_TRUE(reply.content.contains(answerStart)) << "the answer that had arrived: " << reply.content.toStdString();
     EXPECT_TRUE(reply.content.contains(page)) << "the edit's card: " << reply.content.toStdString();
     bool asked = false;
-    for (const MessageModel& message : assistant.chats().messages())
+    for (const MessageModel& message : assistant.messages())
         asked = asked || (message.role == MessageRole::user && message.content.contains(prompt));
     EXPECT_TRUE(asked) << "the prompt is kept";
     EXPECT_TRUE(pageOnDisk().startsWith(editedLine)) << "the edit stays on disk";

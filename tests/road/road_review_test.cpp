@@ -185,7 +185,7 @@ TEST_F(ReviewRoad, OneAiChangeIsAcceptedAndTheOtherRevertedFromTheEditor)
         ASSERT_TRUE(waitFor([&] {
             if (assistant.anyTurnBusy())
                 return false;
-            for (const MessageModel& message : assistant.chats().messages())
+            for (const MessageModel& message : assistant.messages())
                 if (message.role == MessageRole::assistant && message.content.contains(QStringLiteral("reviewed.")))
                     return true;
             return false;

@@ -59,6 +59,7 @@
 #include "support/coro_test.h"
 
 #include "support/qt_printers.h"
+#include "support/assistant_pieces.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -291,8 +292,8 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         auto* panel = qobject_cast<AiAssistantPanelWidget*>(view->shell()->assistant());
         // The live display of the running turn refreshes at most once every
         // 500 ms of the app's clock, the first at once and one trailing.
-        const qint64 refreshesBefore = assistant.streamDisplay().refreshCount();
-        const qint64 streamEndsBefore = assistant.streamDisplay().streamEndRefreshCount();
+        const qint64 refreshesBefore = piecesOf(assistant).streamDisplay().refreshCount();
+        const qint64 streamEndsBefore = piecesOf(assistant).streamDisplay().streamEndRefreshCount();
         const QDateTime sentAt = AppClock::instance().nowUtc();
 
         const auto shown = [&]<class W>(W*) {
@@ -333,7 +334,7 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         ASSERT_TRUE(waitFor([&] {
             if (assistant.anyTurnBusy())
                 return false;
-            for (const MessageModel& message : assistant.chats().messages())
+            for (const MessageModel& message : assistant.messages())
                 if (message.role == MessageRole::assistant && message.content.contains(QStringLiteral("## Done")))
                     return true;
             return false;
@@ -345,12 +346,12 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         const qsizetype answerAt = sent.indexOf(QStringLiteral("selectedOptionIds"));
         EXPECT_TRUE(answerAt >= 0 && sent.mid(answerAt, 60).contains(QStringLiteral("teal")))
             << "the card's answer did not reach the agent: " << sent.toStdString();
-        const qint64 refreshes = assistant.streamDisplay().refreshCount() - refreshesBefore;
+        const qint64 refreshes = piecesOf(assistant).streamDisplay().refreshCount() - refreshesBefore;
         const qint64 spanMs = sentAt.msecsTo(AppClock::instance().nowUtc());
         EXPECT_GT(refreshes, 0) << "the live display never refreshed";
         // Besides the throttled ones, each end of a stream refreshes once
         // (twice when it lands during a parse: it runs again after it).
-        const qint64 streamEnds = assistant.streamDisplay().streamEndRefreshCount() - streamEndsBefore;
+        const qint64 streamEnds = piecesOf(assistant).streamDisplay().streamEndRefreshCount() - streamEndsBefore;
         EXPECT_LE(refreshes, 1 + spanMs / 500 + 1 + 2 * streamEnds)
             << refreshes << " refreshes in " << spanMs << " ms of the app's clock, " << streamEnds << " stream ends";
         EXPECT_EQ(model.requests().count(QStringLiteral("\"finished\":true")), 5)
@@ -377,7 +378,7 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
 
         // The turn is settled, and the balance the app holds dropped by what
         // the backend's ledger settled for it.
-        AiTurnBillingIntentStore& intents = assistant.billing().intentStore();
+        AiTurnBillingIntentStore& intents = piecesOf(assistant).billing().intentStore();
         ASSERT_TRUE(waitFor([&] { return intents.listOpenForUid(uid).isEmpty(); })) << "the turn's bill stays open";
         const std::optional<qint64> paidAfter = aiTurnsPaid(uid);
         ASSERT_TRUE(paidAfter) << "the ledger cannot be read";
@@ -392,7 +393,7 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
     // The chat as the turn left it: the project's next opening shows it again.
     const auto chatLines = [] {
         QStringList lines;
-        for (const MessageModel& message : appContainer().read(aiAssistantController).chats().messages())
+        for (const MessageModel& message : appContainer().read(aiAssistantController).messages())
             lines << QStringLiteral("%1: %2").arg(int(message.role)).arg(message.content);
         return lines;
     };

@@ -185,7 +185,7 @@ bool renderedAnswer(QWidget* panel)
 QString transcript()
 {
     QStringList lines;
-    for (const MessageModel& message : appContainer().read(aiAssistantController).chats().messages())
+    for (const MessageModel& message : appContainer().read(aiAssistantController).messages())
         lines << QStringLiteral("[%1] %2").arg(int(message.role)).arg(message.content.left(6000));
     return lines.join(QStringLiteral(" | "));
 }
@@ -728,7 +728,7 @@ QString RoadWalk::sendTypedPrompt(SendKey key)
                                                                    : ShortcutActivator{Qt::Key_Return};
     QTest::keyClick(field, chord.key, chord.qtModifiers());
     if (!waitFor([&] {
-            for (const MessageModel& message : appContainer().read(aiAssistantController).chats().messages())
+            for (const MessageModel& message : appContainer().read(aiAssistantController).messages())
                 if (message.role == MessageRole::user && message.content.contains(prompt))
                     return true;
             return false;

@@ -83,6 +83,7 @@
 #include "widgets/common/text_input/orvane_inline_rename_field.h"
 
 #include "support/start_task.h"
+#include "support/assistant_pieces.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -694,13 +695,13 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
             return false;
         };
         const auto live = [&] {
-            const std::optional<ParsedAiChatDisplay> shown = assistant.streamDisplay().streamDisplay();
+            const std::optional<ParsedAiChatDisplay> shown = assistant.liveStreamDisplay();
             QString cards;
             for (const AiActivityItem& item : shown ? shown->activities : QList<AiActivityItem>())
                 cards += QString::number(int(item.kind())) + (item.kind() == AiActivityKind::fileDiff && item.fileDiff()->isStreaming ? "s " : " ");
             return (QStringLiteral("summary [") + (shown ? shown->visibleSummary : QStringLiteral("none")) + "] cards " + cards +
-                    " text [" + assistant.turns().uiTurn().currentStreamText() + "] busy " + QString::number(assistant.anyTurnBusy()) +
-                    " label [" + assistant.turns().uiTurn().cachedStreamingStatusLabel.value_or("none") + "] internal " +
+                    " text [" + piecesOf(assistant).turns().uiTurn().currentStreamText() + "] busy " + QString::number(assistant.anyTurnBusy()) +
+                    " label [" + piecesOf(assistant).turns().uiTurn().cachedStreamingStatusLabel.value_or("none") + "] internal " +
                     QString::number(assistant.isInternalTurnPhase()))
                 .toStdString();
         };

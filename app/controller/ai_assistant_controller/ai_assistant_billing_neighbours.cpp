@@ -74,6 +74,9 @@ public:
     }
 };
 
+} // namespace
+
+// A friend of the assistant (its context window is one of its pieces).
 class ApplicationBillingEnvironment final : public AiBillingEnvironment {
 public:
     explicit ApplicationBillingEnvironment(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
@@ -91,6 +94,8 @@ private:
     // The assistant that owns the billing; its context window is asked at call time.
     ControllerAiAssistant& m_assistant;
 };
+
+namespace {
 
 class ApplicationMetaGenerator final : public AiMetaGenerator {
 public:

@@ -9,6 +9,7 @@
 #include "controller/ai_assistant_controller/turn/ai_message_actions_side.h"
 #include "model/message/message_attachment_model.h"
 #include "model/message/message_model.h"
+#include "model/ai/ai_response_feedback_rating.h"
 
 #include <QCoro/QCoroTask>
 

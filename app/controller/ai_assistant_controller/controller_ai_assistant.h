@@ -1,7 +1,7 @@
 #pragma once
 // The assistant hub of the editor screen. It composes the assistant's pieces,
-// each with one duty, and offers their screens and the other controllers one
-// change-notifying object:
+// each with one duty, and offers the screens and the other controllers one
+// change-notifying object. Its pieces:
 //
 //   chats()     the chat list and selection, the visible transcript and its
 //               local layers, question answers, last-message times
@@ -35,8 +35,10 @@
 //   session()   the project's chat session: reset, ensure, chat document
 //               writes (ai_assistant_session_reset.h).
 //
-// Code that needs one duty reaches its piece; the methods here are the
-// assistant's face to the screens and the other controllers.
+// The pieces are private: the files of this folder that compose them are
+// friends, tests reach them through Testing. The public methods are the
+// assistant's face to the screens and the other controllers; a method of the
+// face forwards to its piece (controller_ai_assistant_face.cpp).
 //
 // Parts still to land keep their least behaviour in turn/ai_design_polish_least.h.
 
@@ -57,6 +59,7 @@
 #include "model/account/user_role.h"
 #include "model/ai/ai_agent_mode.h"
 #include "model/ai/ai_question_prompt.h"
+#include "model/ai/ai_response_feedback_rating.h"
 #include "model/project/project_model.h"
 
 #include <QCoro/QCoroTask>
@@ -82,10 +85,10 @@ class AiProjectLoadSide;
 class AiAssistantPromptSend;
 class AiChatTurnWorkSide;
 class AiCodebaseIndexProbe;
-class AiConversationContextSide;
 class AiDeferredShare;
 class AiInstantComposerReplies;
 class AiOutgoingContextSide;
+class AiConversationContextSide;
 class AiOutgoingWorkspaceSide;
 class AiPromptQueueDrain;
 class AiPromptQueueSide;
@@ -121,6 +124,15 @@ class AiAssistantAgentQuestions;
 class AiTurnStreamStopperRelay;
 class AiAssistantStreamEvents;
 class AiRunBillingQueue;
+struct AiComposerSlashItem;
+struct AiComposerContextChip;
+struct AiLiveCommandSession;
+struct AiPromptQueueItem;
+struct AiUserMessageDeliveryUi;
+struct ChatPendingAttachmentModel;
+struct FileModel;
+struct ParsedAiChatDisplay;
+enum class ProjectExplorerTargetKind;
 class AiAssistantEditBaselines;
 class AiAssistantStreamDisplay;
 class ApplicationEditBaselineSources;
@@ -144,78 +156,6 @@ public:
 
     static constexpr std::chrono::seconds autoScrollSuppression = AiAssistantChats::autoScrollSuppression;
     static constexpr int maxRecentModels = AiAssistantComposer::maxRecentModels;
-
-    // --- The pieces -----------------------------------------------------------
-    AiAssistantChats& chats() { return m_chats; }
-    const AiAssistantChats& chats() const { return m_chats; }
-    AiAssistantChatList& chatList() { return m_chatList; }
-    const AiAssistantChatList& chatList() const { return m_chatList; }
-    AiAssistantComposer& composer() { return m_composer; }
-    const AiAssistantComposer& composer() const { return m_composer; }
-    // The live composer of the selected chat: text, chips, attachments, drafts.
-    AiAssistantComposerDraft& composerDraft();
-    AiAssistantTurns& turns() { return m_turns; }
-    const AiAssistantTurns& turns() const { return m_turns; }
-    AiAssistantDelivery& delivery() { return m_delivery; }
-    const AiAssistantDelivery& delivery() const { return m_delivery; }
-    AiAssistantBilling& billing() { return m_billing; }
-    AiAssistantStreamEvents& streamEvents() { return *m_streamEvents; }
-    // The live display of running turns and the edit baselines of their cards.
-    AiAssistantStreamDisplay& streamDisplay() { return *m_streamDisplay; }
-    AiAssistantEditBaselines& editBaselines() { return *m_editBaselines; }
-    AiLiveFileDiffCards& liveFileDiffCards() { return *m_liveCards; }
-    AiAssistantAgentRun& agentRun() { return *m_agentRun; }
-    // The agent turn start: from a launched prompt to the run and the turn's end.
-    AiAssistantTurnStart& turnStart();
-    // The chats' context budgets and the usage kept per chat.
-    AiAssistantContextBudget& contextBudget();
-    // Stop, abort, cancel and transport failure of turns.
-    AiAssistantStopPath& stopPath();
-    // The agent's questions to the user during a turn and their answers.
-    AiAssistantAgentQuestions& agentQuestions();
-    AiAssistantTranscriptLoader& transcript() { return m_transcript; }
-    const AiAssistantTranscriptLoader& transcript() const { return m_transcript; }
-    AiAssistantLiveDraft& liveDraft() { return m_liveDraft; }
-    const AiAssistantLiveDraft& liveDraft() const { return m_liveDraft; }
-    AiAssistantSession& session() { return m_session; }
-    // The project's files as the assistant sees them, edited-file lists and
-    // turn baselines (ai_assistant_project_files.h).
-    AiAssistantProjectFiles& projectFiles() { return *m_projectFiles; }
-    // Taking back a turn's writes that must not stand (ai_assistant_file_revert.h).
-    AiAssistantFileRevert& fileRevert() { return *m_fileRevert; }
-    // The after-stream steps and the finish of a turn (ai_assistant_turn_finish.h).
-    AiAssistantTurnFinish& turnFinish() { return *m_turnFinish; }
-    // The conversation's turns, summary, working memory, the agent's folder
-    // and the chat's edited files (ai_assistant_conversation_context.h).
-    AiAssistantConversationContext& conversationContext() { return *m_conversation; }
-    // A turn's context preparation (ai_assistant_outgoing_context.h).
-    AiAssistantOutgoingContext& outgoingContext() { return *m_outgoing; }
-    // A prompt's road to the agent turn (ai_assistant_prompt_send.h).
-    AiAssistantPromptSend& promptSend() { return *m_promptSend; }
-    // The per-chat prompt queue (ai_assistant_prompt_queue.h).
-    AiAssistantPromptQueue& promptQueue() { return *m_promptQueue; }
-    AiPromptQueueDrain& promptQueueDrain();
-    // The project load and the automatic resume of a shown chat (ai_assistant_project_load.h).
-    AiAssistantProjectLoad& projectLoad() { return *m_projectLoad; }
-    // The restore of a turn an earlier run of the program lost (ai_turn_restore_from_run_log.h).
-    AiTurnRestoreFromRunLog& turnRestore() { return *m_turnRestore; }
-    // The context window, the usage report and chip, compaction and summary.
-    AiAssistantContextWindow& contextWindow() { return *m_contextWindow; }
-    // The project's cloud share after AI turns, once no chat has turn work
-    // (the finish road reaches it as AiDeferredShare).
-    AiSaveCoordinator& saveCoordinator() { return *m_saveCoordinator; }
-    // What each message shows and allows, its questions, feedback and plan
-    // (ai_chat_message_state.h); the actions on messages (ai_chat_message_edits.h);
-    // renaming, pinning and deleting chats and stopping everything
-    // (ai_chat_management.h); the recovery of failed turns, feedback and
-    // building plans (ai_failed_turn_recovery.h).
-    AiChatMessageState& messageState() { return *m_messageState; }
-    AiChatMessageEdits& messageEdits() { return *m_messageEdits; }
-    AiChatManagement& chatManagement() { return *m_chatManagement; }
-    AiFailedTurnRecovery& failedTurnRecovery() { return *m_failedTurnRecovery; }
-    // A reply's generated artifacts and their back-fill (ai_generated_artifacts.h).
-    AiGeneratedArtifacts& generatedArtifacts() { return *m_generatedArtifacts; }
-    AiToolsSendNeighbour& toolsSend() { return m_toolsSend; }
 
     // --- Neighbours -----------------------------------------------------------
     // Where the open project comes from (the project controller; tests set their own).
@@ -341,6 +281,117 @@ public:
     void onAppLifecyclePaused();
     void onWindowFocusGained();
 
+
+    // --- The panel's face -----------------------------------------------------
+    // What the assistant panel and the editor read of the assistant and ask of
+    // it. The pieces above are the assistant's own: code outside this folder
+    // reads and asks through these methods (tests reach the pieces through
+    // Testing).
+
+    // The chats and their tabs.
+    bool isChatsLoading() const;
+    bool isChatSwitchInProgress() const;
+    bool hasOpenConversation() const;
+    bool isSelectedChatDraft() const;
+    std::optional<QString> selectedChatId() const;
+    const ChatSessionModel* chatSessionById(const QString& chatId) const;
+    QList<AiChatTabStripEntry> chatTabStripEntries() const;
+    QList<ChatSessionModel> chatHistorySessions() const;
+    bool isChatSessionBusy(const QString& chatId) const;
+    void reorderOpenChatTabs(int from, int to);
+    // Each answers none, or the text for the user.
+    QCoro::Task<std::optional<QString>> renameChat(QString chatId, QString title);
+    QCoro::Task<std::optional<QString>> toggleChatPinned(QString chatId);
+    QCoro::Task<std::optional<QString>> toggleChatFavorite(QString chatId);
+    QCoro::Task<std::optional<QString>> deleteChat(QString chatId);
+
+    // The selected chat's transcript and the project load around it.
+    const QList<MessageModel>& messages() const;
+    bool isMessagesLoading() const;
+    bool isFilesLoading() const;
+    bool isSelectedChatRestorePending() const;
+    bool isSelectedChatTurnFinishing() const;
+    std::optional<QString> cloudShareNotice() const;
+    QStringList editedFilePathsForSelectedChat();
+
+    // The composer of the selected chat.
+    AiAgentMode agentMode() const;
+    const std::optional<QString>& modeNotice() const;
+    const QString& promptText() const;
+    void setPromptText(const QString& text, bool notify = true);
+    QList<AiComposerContextChip> composerContextChips() const;
+    QList<ChatPendingAttachmentModel> pendingAttachments() const;
+    int composerFocusRequestCount() const;
+    const std::optional<QString>& composerError() const;
+    void clearComposerError();
+    void applyComposerSlashSelection(const AiComposerSlashItem& item, int triggerStart, int caretOffset);
+    void removeComposerContextChip(const QString& chipId);
+    void addExplorerTargetToPrompt(ProjectExplorerTargetKind kind, const QString& path);
+    std::optional<QString> attachDroppedPaths(const QStringList& paths);
+    QCoro::Task<std::optional<QString>> pickAndAttachFiles();
+    void removePendingAttachment(const QString& attachmentId);
+
+    // The selected chat's prompt queue.
+    QList<AiPromptQueueItem> promptQueueItems() const;
+    int queuedPromptCount(const QString& chatId) const;
+    int queuedPromptCountForChat(const QString& chatId) const;
+    bool canQueueInSelectedChat() const;
+    bool isEditingQueuedPromptInSelectedChat() const;
+    std::optional<QString> editingQueuedPromptId() const;
+    // Queues `text` in the selected chat; false when it cannot be queued.
+    bool enqueuePrompt(const QString& text);
+    void reorderQueuedPrompt(int oldIndex, int newIndex);
+    void removeQueuedPrompt(const QString& itemId);
+    void restoreQueuedPromptToComposer(const QString& itemId);
+    void clearPromptQueue();
+    QCoro::Task<std::optional<QString>> sendQueuedPromptNow(QString itemId);
+
+    // The running turn's live display.
+    std::optional<ParsedAiChatDisplay> liveStreamDisplay();
+    std::optional<QString> streamingStatusLabel();
+    std::optional<QDateTime> streamStartedAt();
+    QHash<QString, AiLiveCommandSession> liveCommandSessions();
+
+    // What each message shows and allows, and the actions on messages.
+    AiUserMessageDeliveryUi userMessageDeliveryUi(const QString& userMessageId) const;
+    bool hasAssistantReplyAfterUserMessage(const QString& userMessageId) const;
+    std::optional<QString> userMessageIdPrecedingAssistant(const QString& assistantMessageId) const;
+    bool isMessageExcludedFromContext(const QString& messageId) const;
+    bool isSupersededAssistantDuringActiveTurn(const QString& assistantMessageId) const;
+    bool shouldShowCompletedAssistantActions(const QString& assistantMessageId) const;
+    std::optional<QString> toggleMessageInContext(const QString& messageId);
+    // The answer given to a question card's question, if any.
+    std::optional<QString> questionAnswerFor(const QString& messageId, const QString& questionId) const;
+    QCoro::Task<std::optional<QString>> forkChatFromMessage(QString messageId);
+    QCoro::Task<std::optional<QString>> retryAssistantResponse(QString userMessageId);
+    QCoro::Task<std::optional<QString>> editFailedUserMessage(QString userMessageId);
+    QCoro::Task<std::optional<QString>> deleteFailedUserMessage(QString userMessageId);
+    bool canBuildPlanForMessage(const QString& messageId) const;
+    std::optional<QString> planBodyForMessage(const QString& messageId) const;
+    void updatePlanBodyForMessage(const QString& body, const QString& messageId);
+    void togglePlanChecklistItem(int lineIndex, const QString& messageId);
+    QCoro::Task<std::optional<QString>> buildPlanFromMessage(QString messageId, bool parallel);
+    bool shouldShowResponseFeedback(const QString& assistantMessageId) const;
+    QCoro::Task<void> prefetchResponseFeedbackStatus(QString messageId);
+    QCoro::Task<std::optional<QString>> submitResponseFeedback(QString messageId, QString comment,
+                                                               AiResponseFeedbackRating rating);
+
+    // The project's files as the assistant has them, and the baselines the
+    // selected chat's turn keeps for its diff cards.
+    QList<FileModel> effectiveFileModels() const;
+    QString contentForPath(const QString& path) const;
+    void updateFileContentLocal(const QString& path, const QString& content, bool invalidateContext = true,
+                                bool notify = true);
+    QCoro::Task<void> registerNewFileLocal(QString path, QString content);
+    QCoro::Task<void> renameFileLocal(QString oldPath, QString newPath);
+    QCoro::Task<void> deleteFileLocal(QString path);
+    FileBaselines streamBaselinesForDisplay();
+    FileBaselines userBaselinesForPendingTurn();
+    FileBaselines storedChatFileBaselines() const;
+    bool turnRecordsNewFile(const QString& path);
+    // Who hears of each file the agent writes (the editor's dependency assist).
+    void setAgentFileWriteHandler(std::function<void(const QString&)> handler);
+
     // The pieces a test reaches that the screens do not.
     class Testing;
 
@@ -348,6 +399,103 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // The files of this folder that compose the assistant out of its pieces.
+    friend class AiAssistantContextSources;
+    friend class AiChatDocumentsOfSession;
+    friend class AiChatManagement;
+    friend class AiChatMessageEdits;
+    friend class AiChatMessageState;
+    friend class AiContextUsageOfWindow;
+    friend class AiFailedTurnRecovery;
+    friend class AiFirebaseBridgeScopeOfAssistant;
+    friend class AiForegroundSideOfController;
+    friend class AiGeneratedArtifacts;
+    friend class AiInstantComposerRepliesOfAssistant;
+    friend class AiStreamContextOfBudget;
+    friend class AiStreamDisplayControllerSide;
+    friend class AiTurnContextOfAssistant;
+    friend class AiTurnRestoreFromRunLog;
+    friend class AiVerifySessionOfAssistant;
+    friend class ApplicationBillingEnvironment;
+    friend class AssistantComposerDraftNeighbours;
+    friend class AssistantComposerSettingsNeighbours;
+
+    // --- The pieces -----------------------------------------------------------
+    // The assistant's own: the files of this folder that compose it (its
+    // friends below) and tests through Testing reach them; everybody else
+    // uses the face above.
+    AiAssistantChats& chats() { return m_chats; }
+    const AiAssistantChats& chats() const { return m_chats; }
+    AiAssistantChatList& chatList() { return m_chatList; }
+    const AiAssistantChatList& chatList() const { return m_chatList; }
+    AiAssistantComposer& composer() { return m_composer; }
+    const AiAssistantComposer& composer() const { return m_composer; }
+    // The live composer of the selected chat: text, chips, attachments, drafts.
+    AiAssistantComposerDraft& composerDraft();
+    AiAssistantTurns& turns() { return m_turns; }
+    const AiAssistantTurns& turns() const { return m_turns; }
+    AiAssistantDelivery& delivery() { return m_delivery; }
+    const AiAssistantDelivery& delivery() const { return m_delivery; }
+    AiAssistantBilling& billing() { return m_billing; }
+    AiAssistantStreamEvents& streamEvents() { return *m_streamEvents; }
+    // The live display of running turns and the edit baselines of their cards.
+    AiAssistantStreamDisplay& streamDisplay() { return *m_streamDisplay; }
+    AiAssistantEditBaselines& editBaselines() { return *m_editBaselines; }
+    AiLiveFileDiffCards& liveFileDiffCards() { return *m_liveCards; }
+    AiAssistantAgentRun& agentRun() { return *m_agentRun; }
+    // The agent turn start: from a launched prompt to the run and the turn's end.
+    AiAssistantTurnStart& turnStart();
+    // The chats' context budgets and the usage kept per chat.
+    AiAssistantContextBudget& contextBudget();
+    // Stop, abort, cancel and transport failure of turns.
+    AiAssistantStopPath& stopPath();
+    // The agent's questions to the user during a turn and their answers.
+    AiAssistantAgentQuestions& agentQuestions();
+    AiAssistantTranscriptLoader& transcript() { return m_transcript; }
+    const AiAssistantTranscriptLoader& transcript() const { return m_transcript; }
+    AiAssistantLiveDraft& liveDraft() { return m_liveDraft; }
+    const AiAssistantLiveDraft& liveDraft() const { return m_liveDraft; }
+    AiAssistantSession& session() { return m_session; }
+    // The project's files as the assistant sees them, edited-file lists and
+    // turn baselines (ai_assistant_project_files.h).
+    AiAssistantProjectFiles& projectFiles() { return *m_projectFiles; }
+    // Taking back a turn's writes that must not stand (ai_assistant_file_revert.h).
+    AiAssistantFileRevert& fileRevert() { return *m_fileRevert; }
+    // The after-stream steps and the finish of a turn (ai_assistant_turn_finish.h).
+    AiAssistantTurnFinish& turnFinish() { return *m_turnFinish; }
+    // The conversation's turns, summary, working memory, the agent's folder
+    // and the chat's edited files (ai_assistant_conversation_context.h).
+    AiAssistantConversationContext& conversationContext() { return *m_conversation; }
+    // A turn's context preparation (ai_assistant_outgoing_context.h).
+    AiAssistantOutgoingContext& outgoingContext() { return *m_outgoing; }
+    // A prompt's road to the agent turn (ai_assistant_prompt_send.h).
+    AiAssistantPromptSend& promptSend() { return *m_promptSend; }
+    // The per-chat prompt queue (ai_assistant_prompt_queue.h).
+    AiAssistantPromptQueue& promptQueue() { return *m_promptQueue; }
+    AiPromptQueueDrain& promptQueueDrain();
+    // The project load and the automatic resume of a shown chat (ai_assistant_project_load.h).
+    AiAssistantProjectLoad& projectLoad() { return *m_projectLoad; }
+    // The restore of a turn an earlier run of the program lost (ai_turn_restore_from_run_log.h).
+    AiTurnRestoreFromRunLog& turnRestore() { return *m_turnRestore; }
+    // The context window, the usage report and chip, compaction and summary.
+    AiAssistantContextWindow& contextWindow() { return *m_contextWindow; }
+    // The project's cloud share after AI turns, once no chat has turn work
+    // (the finish road reaches it as AiDeferredShare).
+    AiSaveCoordinator& saveCoordinator() { return *m_saveCoordinator; }
+    // What each message shows and allows, its questions, feedback and plan
+    // (ai_chat_message_state.h); the actions on messages (ai_chat_message_edits.h);
+    // renaming, pinning and deleting chats and stopping everything
+    // (ai_chat_management.h); the recovery of failed turns, feedback and
+    // building plans (ai_failed_turn_recovery.h).
+    AiChatMessageState& messageState() { return *m_messageState; }
+    AiChatMessageEdits& messageEdits() { return *m_messageEdits; }
+    AiChatManagement& chatManagement() { return *m_chatManagement; }
+    AiFailedTurnRecovery& failedTurnRecovery() { return *m_failedTurnRecovery; }
+    // A reply's generated artifacts and their back-fill (ai_generated_artifacts.h).
+    AiGeneratedArtifacts& generatedArtifacts() { return *m_generatedArtifacts; }
+    AiToolsSendNeighbour& toolsSend() { return m_toolsSend; }
+
+
     std::function<std::optional<ProjectModel>()> m_selectedProject;
     std::function<std::optional<UserRole>()> m_userRole;
     bool m_notifyScheduled = false;
@@ -442,6 +590,44 @@ public:
     explicit Testing(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
     // The workspace around a turn that the controller's turn start uses.
     AiTurnWorkspace& turnWorkspace();
+    // The pieces.
+    AiAssistantChats& chats() { return m_assistant.chats(); }
+    AiAssistantChatList& chatList() { return m_assistant.chatList(); }
+    AiAssistantComposer& composer() { return m_assistant.composer(); }
+    AiAssistantComposerDraft& composerDraft() { return m_assistant.composerDraft(); }
+    AiAssistantTurns& turns() { return m_assistant.turns(); }
+    AiAssistantDelivery& delivery() { return m_assistant.delivery(); }
+    AiAssistantBilling& billing() { return m_assistant.billing(); }
+    AiAssistantStreamEvents& streamEvents() { return m_assistant.streamEvents(); }
+    AiAssistantStreamDisplay& streamDisplay() { return m_assistant.streamDisplay(); }
+    AiAssistantEditBaselines& editBaselines() { return m_assistant.editBaselines(); }
+    AiLiveFileDiffCards& liveFileDiffCards() { return m_assistant.liveFileDiffCards(); }
+    AiAssistantAgentRun& agentRun() { return m_assistant.agentRun(); }
+    AiAssistantTurnStart& turnStart() { return m_assistant.turnStart(); }
+    AiAssistantContextBudget& contextBudget() { return m_assistant.contextBudget(); }
+    AiAssistantStopPath& stopPath() { return m_assistant.stopPath(); }
+    AiAssistantAgentQuestions& agentQuestions() { return m_assistant.agentQuestions(); }
+    AiAssistantTranscriptLoader& transcript() { return m_assistant.transcript(); }
+    AiAssistantLiveDraft& liveDraft() { return m_assistant.liveDraft(); }
+    AiAssistantSession& session() { return m_assistant.session(); }
+    AiAssistantProjectFiles& projectFiles() { return m_assistant.projectFiles(); }
+    AiAssistantFileRevert& fileRevert() { return m_assistant.fileRevert(); }
+    AiAssistantTurnFinish& turnFinish() { return m_assistant.turnFinish(); }
+    AiAssistantConversationContext& conversationContext() { return m_assistant.conversationContext(); }
+    AiAssistantOutgoingContext& outgoingContext() { return m_assistant.outgoingContext(); }
+    AiAssistantPromptSend& promptSend() { return m_assistant.promptSend(); }
+    AiAssistantPromptQueue& promptQueue() { return m_assistant.promptQueue(); }
+    AiPromptQueueDrain& promptQueueDrain() { return m_assistant.promptQueueDrain(); }
+    AiAssistantProjectLoad& projectLoad() { return m_assistant.projectLoad(); }
+    AiTurnRestoreFromRunLog& turnRestore() { return m_assistant.turnRestore(); }
+    AiAssistantContextWindow& contextWindow() { return m_assistant.contextWindow(); }
+    AiSaveCoordinator& saveCoordinator() { return m_assistant.saveCoordinator(); }
+    AiChatMessageState& messageState() { return m_assistant.messageState(); }
+    AiChatMessageEdits& messageEdits() { return m_assistant.messageEdits(); }
+    AiChatManagement& chatManagement() { return m_assistant.chatManagement(); }
+    AiFailedTurnRecovery& failedTurnRecovery() { return m_assistant.failedTurnRecovery(); }
+    AiGeneratedArtifacts& generatedArtifacts() { return m_assistant.generatedArtifacts(); }
+    AiToolsSendNeighbour& toolsSend() { return m_assistant.toolsSend(); }
     AiInstantComposerReplies& instantReplies() { return *m_assistant.m_instantReplies; }
     // The folder and projects the outgoing turn's reference lookup reads.
     AiOutgoingWorkspaceSide& outgoingWorkspace() { return *m_assistant.m_outgoingWorkspace; }

@@ -1,7 +1,6 @@
 #include "controller/app_wiring/ide_session_app_neighbours.h"
 
 #include "controller/account_controller/controller_account.h"
-#include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/debug_controller/controller_debug.h"
@@ -126,7 +125,7 @@ void AppIdeAssistantNotes::noteDiskEditDuringActiveTurn(const QString& path)
 
 void AppIdeAssistantNotes::updateFileContent(const QString& content, const QString& path)
 {
-    appContainer().read(aiAssistantController).projectFiles().updateFileContentLocal(path, content, false, false);
+    appContainer().read(aiAssistantController).updateFileContentLocal(path, content, false, false);
 }
 
 ControllerIdeSession::Dependencies ideSessionAppDependencies()

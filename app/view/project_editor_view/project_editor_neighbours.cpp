@@ -1,7 +1,6 @@
 #include "view/project_editor_view/project_editor_neighbours.h"
 
 #include "controller/account_controller/controller_account.h"
-#include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
@@ -392,7 +391,7 @@ public:
 // asked, so the shell never waits for them.
 class ApplicationShellAssistant final : public ProjectEditorShellAssistant {
 public:
-    QList<FileModel> fileModels() override { return assistantController().projectFiles().effectiveFileModels(); }
+    QList<FileModel> fileModels() override { return assistantController().effectiveFileModels(); }
     bool isLoadingFiles() override { return false; }
 };
 

@@ -1,8 +1,5 @@
 #include "widgets/project_editor_view/editor_diff_review_app_session.h"
 
-#include "controller/ai_assistant_controller/context/ai_assistant_edit_baselines.h"
-#include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
-#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
@@ -108,7 +105,7 @@ public:
         // Only a review from nothing; a baseline with text means the file was there.
         const std::optional<QString> baseline = aiDiffBaselineForPath(path);
         return baseline && baseline->isEmpty()
-               && assistant().editBaselines().recordsNewFile(assistant().turns().uiTurn(), path);
+               && assistant().turnRecordsNewFile(path);
     }
 
     void openFileInEditor(const QString& path) override { session().openFileInEditor(path); }
@@ -170,12 +167,12 @@ public:
 
     QString assistantContentForPath(const QString& path) const override
     {
-        return assistant().projectFiles().contentForPath(path);
+        return assistant().contentForPath(path);
     }
-    bool turnStreaming() const override { return assistant().turns().isStreaming(); }
+    bool turnStreaming() const override { return assistant().isStreaming(); }
     void updateFileContentLocal(const QString& path, const QString& text) override
     {
-        assistant().projectFiles().updateFileContentLocal(path, text);
+        assistant().updateFileContentLocal(path, text);
     }
 
     CodeEditorThemePalette palette() const override

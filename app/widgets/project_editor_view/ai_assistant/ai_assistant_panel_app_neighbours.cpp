@@ -14,9 +14,6 @@
 #include "widgets/common/snack_bar/orvane_composer_notice_helper.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_values_least.h"
-#include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
-#include "controller/ai_assistant_controller/project/ai_assistant_project_load.h"
-#include "controller/ai_assistant_controller/queue/ai_assistant_prompt_queue.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 #include "widgets/project_editor_view/ai_assistant/ai_prompt_optimization_confirm_dialog.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
@@ -87,18 +84,18 @@ void AiAssistantPanelAppNeighbours::attach(AiAssistantPanelWidget* panel)
 
 bool AiAssistantPanelAppNeighbours::hasOpenChatTab() const
 {
-    return m_assistant.chatList().hasOpenConversation();
+    return m_assistant.hasOpenConversation();
 }
 
 std::optional<QString> AiAssistantPanelAppNeighbours::selectedChatId() const
 {
-    return m_assistant.chats().selectedChatId();
+    return m_assistant.selectedChatId();
 }
 
 QString AiAssistantPanelAppNeighbours::selectedChatTitle() const
 {
     const std::optional<QString> id = selectedChatId();
-    const ChatSessionModel* chat = id ? m_assistant.chats().chatSessionById(*id) : nullptr;
+    const ChatSessionModel* chat = id ? m_assistant.chatSessionById(*id) : nullptr;
     return chat ? chat->title : QString();
 }
 
@@ -109,27 +106,27 @@ QList<MessageModel> AiAssistantPanelAppNeighbours::displayMessages() const
 
 bool AiAssistantPanelAppNeighbours::isLoadingFiles() const
 {
-    return m_assistant.projectLoad().filesLoading();
+    return m_assistant.isFilesLoading();
 }
 
 bool AiAssistantPanelAppNeighbours::isSelectedChatRestorePending() const
 {
-    return m_assistant.projectLoad().isSelectedChatRestorePending();
+    return m_assistant.isSelectedChatRestorePending();
 }
 
 bool AiAssistantPanelAppNeighbours::isSelectedChatTurnFinishing() const
 {
-    return m_assistant.projectLoad().isSelectedChatTurnFinishing();
+    return m_assistant.isSelectedChatTurnFinishing();
 }
 
 bool AiAssistantPanelAppNeighbours::isEditingQueuedPromptInSelectedChat() const
 {
-    return m_assistant.promptQueue().isEditingQueuedPromptInSelectedChat();
+    return m_assistant.isEditingQueuedPromptInSelectedChat();
 }
 
 int AiAssistantPanelAppNeighbours::composerFocusRequest() const
 {
-    return m_assistant.composerDraft().composerFocusRequestCount();
+    return m_assistant.composerFocusRequestCount();
 }
 
 bool AiAssistantPanelAppNeighbours::isHiddenDeliveryErrorAssistantMessage(const MessageModel& message) const
@@ -139,17 +136,17 @@ bool AiAssistantPanelAppNeighbours::isHiddenDeliveryErrorAssistantMessage(const 
 
 bool AiAssistantPanelAppNeighbours::isLoadingMessages() const
 {
-    return m_assistant.chats().isMessagesLoading();
+    return m_assistant.isMessagesLoading();
 }
 
 bool AiAssistantPanelAppNeighbours::isChatsLoading() const
 {
-    return m_assistant.chatList().isChatsLoading();
+    return m_assistant.isChatsLoading();
 }
 
 bool AiAssistantPanelAppNeighbours::isSelectedChatDraft() const
 {
-    return m_assistant.chatList().isSelectedChatDraft();
+    return m_assistant.isSelectedChatDraft();
 }
 
 bool AiAssistantPanelAppNeighbours::isTranscriptAutoScrollSuppressed() const
@@ -170,7 +167,7 @@ bool AiAssistantPanelAppNeighbours::isSelectedChatTurnBusy() const
 bool AiAssistantPanelAppNeighbours::isSelectedChatQueuePending() const
 {
     const std::optional<QString> id = selectedChatId();
-    return id && m_assistant.turns().queuedPromptCount(*id) > 0;
+    return id && m_assistant.queuedPromptCount(*id) > 0;
 }
 
 bool AiAssistantPanelAppNeighbours::isOptimizingPrompt() const
@@ -180,42 +177,42 @@ bool AiAssistantPanelAppNeighbours::isOptimizingPrompt() const
 
 QString AiAssistantPanelAppNeighbours::promptText() const
 {
-    return m_assistant.composerDraft().promptText();
+    return m_assistant.promptText();
 }
 
 void AiAssistantPanelAppNeighbours::setPromptText(const QString& text, bool notify)
 {
-    m_assistant.composerDraft().setPromptText(text, notify);
+    m_assistant.setPromptText(text, notify);
 }
 
 bool AiAssistantPanelAppNeighbours::hasPendingAttachments() const
 {
-    return !m_assistant.composerDraft().pendingAttachments().isEmpty();
+    return !m_assistant.pendingAttachments().isEmpty();
 }
 
 bool AiAssistantPanelAppNeighbours::hasComposerContextChips() const
 {
-    return !m_assistant.composerDraft().composerContextChips().isEmpty();
+    return !m_assistant.composerContextChips().isEmpty();
 }
 
 AiAgentMode AiAssistantPanelAppNeighbours::composerAgentMode() const
 {
-    return m_assistant.composer().agentMode();
+    return m_assistant.agentMode();
 }
 
 std::optional<QString> AiAssistantPanelAppNeighbours::cloudShareNotice() const
 {
-    return m_assistant.saveCoordinator().cloudShareNotice();
+    return m_assistant.cloudShareNotice();
 }
 
 std::optional<QString> AiAssistantPanelAppNeighbours::composerError() const
 {
-    return m_assistant.composerDraft().composerError();
+    return m_assistant.composerError();
 }
 
 void AiAssistantPanelAppNeighbours::clearComposerError()
 {
-    m_assistant.composerDraft().clearComposerError();
+    m_assistant.clearComposerError();
 }
 
 QCoro::Task<std::optional<QString>> AiAssistantPanelAppNeighbours::sendPrompt(QString text)
@@ -225,7 +222,7 @@ QCoro::Task<std::optional<QString>> AiAssistantPanelAppNeighbours::sendPrompt(QS
 
 bool AiAssistantPanelAppNeighbours::enqueuePrompt(const QString& text)
 {
-    return m_assistant.promptQueue().enqueuePrompt(text, QString());
+    return m_assistant.enqueuePrompt(text);
 }
 
 QCoro::Task<std::optional<QString>> AiAssistantPanelAppNeighbours::createChat()
@@ -235,12 +232,12 @@ QCoro::Task<std::optional<QString>> AiAssistantPanelAppNeighbours::createChat()
 
 QCoro::Task<std::optional<QString>> AiAssistantPanelAppNeighbours::pickAndAttachFiles()
 {
-    return m_assistant.composerDraft().pickAndAttachFiles();
+    return m_assistant.pickAndAttachFiles();
 }
 
 QCoro::Task<std::optional<QString>> AiAssistantPanelAppNeighbours::attachDroppedPaths(QStringList paths)
 {
-    co_return m_assistant.composerDraft().attachDroppedPaths(paths);
+    co_return m_assistant.attachDroppedPaths(paths);
 }
 
 bool AiAssistantPanelAppNeighbours::isStreaming() const

@@ -10,7 +10,7 @@ namespace AiAssistantPanelValuesLeast {
 // the visible transcript as it is.
 inline QList<MessageModel> displayMessageModels(const ControllerAiAssistant& assistant)
 {
-    return assistant.chats().messages();
+    return assistant.messages();
 }
 
 } // namespace AiAssistantPanelValuesLeast

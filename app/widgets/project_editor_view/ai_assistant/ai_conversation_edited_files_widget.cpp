@@ -1,6 +1,5 @@
 #include "widgets/project_editor_view/ai_assistant/ai_conversation_edited_files_widget.h"
 
-#include "controller/ai_assistant_controller/context/ai_assistant_conversation_context.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "infra/custom_text_size/custom_text_size.h"
@@ -54,7 +53,7 @@ public:
 private:
     static QStringList read()
     {
-        return appContainer().read(aiAssistantController).conversationContext().editedFilePathsForSelectedChat();
+        return appContainer().read(aiAssistantController).editedFilePathsForSelectedChat();
     }
     QStringList m_paths;
 };

@@ -81,7 +81,7 @@ void DependencyAssistWiring::ensureWired()
     ControllerIdeSession& session = appContainer().read(ideSessionController);
     wireSession(session);
     // The agent's own file writes: its manifests install only with consent.
-    appContainer().read(aiAssistantController).turns().setAgentFileWriteHandler([&session](const QString& path) {
+    appContainer().read(aiAssistantController).setAgentFileWriteHandler([&session](const QString& path) {
         const std::optional<QString>& root = session.lastExportPath();
         if (root && !root->isEmpty())
             DependencyAssistHelper::onProjectFileWritten(*root, path, DependencyAssistWriter::agent);

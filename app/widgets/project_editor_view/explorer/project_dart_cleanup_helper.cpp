@@ -1,6 +1,5 @@
 #include "widgets/project_editor_view/explorer/project_dart_cleanup_helper.h"
 
-#include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
@@ -49,7 +48,7 @@ public:
         for (const QString& path : dartFiles)
             if (ProjectWorkspaceHelper::shouldTrackInAiSession(path))
                 tracked << path;
-        AiAssistantProjectFiles& files = appContainer().read(aiAssistantController).projectFiles();
+        ControllerAiAssistant& files = appContainer().read(aiAssistantController);
         for (qsizetype i = 0; i < tracked.size(); ++i) {
             auto reading = ProjectWorkspaceHelper::readFile(root, tracked.at(i));
             const std::optional<QString> text = co_await reading;

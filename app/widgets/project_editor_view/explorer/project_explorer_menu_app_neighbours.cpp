@@ -1,7 +1,5 @@
 #include "widgets/project_editor_view/explorer/project_explorer_menu_app_neighbours.h"
 
-#include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
-#include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
@@ -20,9 +18,9 @@
 
 namespace {
 
-AiAssistantProjectFiles& assistantFiles()
+ControllerAiAssistant& assistant()
 {
-    return appContainer().read(aiAssistantController).projectFiles();
+    return appContainer().read(aiAssistantController);
 }
 
 // The assistant's copy follows the disk; a failure there is printed and does
@@ -94,25 +92,25 @@ bool AppProjectExplorerProjectState::isFlutterProject()
 
 QCoro::Task<void> AppProjectExplorerAssistantFiles::registerNewFileLocal(QString path, QString content)
 {
-    auto task = ignoringFailure("registerNewFileLocal", assistantFiles().registerNewFileLocal(path, content));
+    auto task = ignoringFailure("registerNewFileLocal", assistant().registerNewFileLocal(path, content));
     co_await task;
 }
 
 QCoro::Task<void> AppProjectExplorerAssistantFiles::renameFileLocal(QString oldPath, QString newPath)
 {
-    auto task = ignoringFailure("renameFileLocal", assistantFiles().renameFileLocal(oldPath, newPath));
+    auto task = ignoringFailure("renameFileLocal", assistant().renameFileLocal(oldPath, newPath));
     co_await task;
 }
 
 QCoro::Task<void> AppProjectExplorerAssistantFiles::deleteFileLocal(QString path)
 {
-    auto task = ignoringFailure("deleteFileLocal", assistantFiles().deleteFileLocal(path));
+    auto task = ignoringFailure("deleteFileLocal", assistant().deleteFileLocal(path));
     co_await task;
 }
 
 void AppProjectExplorerAssistantFiles::addExplorerTargetToPrompt(ProjectExplorerTargetKind kind, const QString& path)
 {
-    appContainer().read(aiAssistantController).composerDraft().addExplorerTargetToPrompt(kind, path);
+    appContainer().read(aiAssistantController).addExplorerTargetToPrompt(kind, path);
 }
 
 void AppProjectExplorerCloudSyncNotes::noteLocalPathChanged(const QString& path, const QString& projectId,

@@ -1,6 +1,7 @@
 #include "app/controller/ai_assistant_controller/turn_finish_fixture.h"
 
 #include "services/ai/core/ai_cursor_mode_contract.h"
+#include "support/assistant_pieces.h"
 
 namespace {
 
@@ -36,10 +37,10 @@ TEST_F(AssistantAfterStreamSteps, TheRefreshScrubsThenRepairsOnlyTheTurnsLibPath
     EXPECT_EQ(finishWorkspace.relocateAskedFor, (QStringList{"lib/data/model.dart", "lib/services/api.dart"}))
         << "only what the turn wrote under the misplaced folders";
     QStringList touched;
-    for (const AiContextLastTouch& t : controller.turns().ensureTurn(chat).cursorEditedPaths)
+    for (const AiContextLastTouch& t : piecesOf(controller).turns().ensureTurn(chat).cursorEditedPaths)
         touched << t.path;
     EXPECT_EQ(touched, (QStringList{"lib/services/api.dart", "lib/main.dart"})) << "a scrubbed file is forgotten";
-    EXPECT_EQ(controller.turns().ensureTurn(chat).editedPaths, QSet<QString>{"lib/main.dart"});
+    EXPECT_EQ(piecesOf(controller).turns().ensureTurn(chat).editedPaths, QSet<QString>{"lib/main.dart"});
     EXPECT_EQ(files.editedFilePathsForChat(chat), QStringList{"lib/main.dart"}) << "nor does the chat's list";
     EXPECT_EQ(workspace.notedChanges,
               (QStringList{"p:lib/services/api.dart", "p:lib/utils/helper/api_helper.dart"}));
@@ -87,7 +88,7 @@ TEST_F(AssistantAfterStreamSteps, SourceControlRefreshesOnlyForTouchedPathsThatA
 
 TEST_F(AssistantAfterStreamSteps, ThePlanBodyComesFromTheCaptureElseFromALongEnoughPlanModeReply)
 {
-    controller.composer().setEffectiveAgentMode(AiAgentMode::plan);
+    piecesOf(controller).composer().setEffectiveAgentMode(AiAgentMode::plan);
     AiActiveTurnSession& session = startTurn(chat);
     const QString short79(79, QLatin1Char('p'));
     finish.storePlanBodyAfterTurn({chat}, short79);
@@ -105,10 +106,10 @@ TEST_F(AssistantAfterStreamSteps, ThePlanBodyComesFromTheCaptureElseFromALongEno
     // The finish binds its reply as the chat's plan message.
     MessageModel user = message("u1", MessageRole::user, "plan it");
     put(messagesPath + "/u1", user.toMap(MessageModel::Form::store));
-    controller.chats().setMessages({user});
+    piecesOf(controller).chats().setMessages({user});
     bound(chat, [&](AiTurnContext context) { return finish.finishAgentStream(context, "p", "The plan.", true); });
-    ASSERT_EQ(controller.chats().messages().size(), 2);
-    EXPECT_EQ(finish.lastPlanMessageIdByChat().value(chat), controller.chats().messages().last().uid);
+    ASSERT_EQ(piecesOf(controller).chats().messages().size(), 2);
+    EXPECT_EQ(finish.lastPlanMessageIdByChat().value(chat), piecesOf(controller).chats().messages().last().uid);
 }
 
 TEST_F(AssistantAfterStreamSteps, OpenTodosAreTheOpenStepsAndTheCheckpointIsClearedOnlyWhenSet)
@@ -123,8 +124,8 @@ TEST_F(AssistantAfterStreamSteps, OpenTodosAreTheOpenStepsAndTheCheckpointIsClea
     runTask(finish.persistHarnessCheckpointAfterTurn({other}, {"Write tests"}));
     EXPECT_FALSE(exists(chatDocument)) << "an empty checkpoint is not written again";
 
-    AiAssistantChats::Testing(controller.chats()).chatList()[1].harnessCheckpoint = {{"openTodos", QStringList{"x"}}};
+    AiAssistantChats::Testing(piecesOf(controller).chats()).chatList()[1].harnessCheckpoint = {{"openTodos", QStringList{"x"}}};
     runTask(finish.persistHarnessCheckpointAfterTurn({other}, {"Write tests"}));
-    EXPECT_TRUE(controller.chats().chatSessionById(other)->harnessCheckpoint.isEmpty());
+    EXPECT_TRUE(piecesOf(controller).chats().chatSessionById(other)->harnessCheckpoint.isEmpty());
     EXPECT_TRUE(exists(chatDocument));
 }

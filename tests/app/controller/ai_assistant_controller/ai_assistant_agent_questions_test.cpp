@@ -15,6 +15,7 @@
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/start_task.h"
+#include "support/assistant_pieces.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +49,8 @@ class AgentQuestions : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        AiAssistantChats::Testing(controller.chats()).selectedChatId() = "a";
-        AiActiveTurnSession& session = controller.turns().ensureTurn("a");
+        AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = "a";
+        AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn("a");
         session.isStreaming = true;
         session.appendStreamingChunk("Let me ask.");
     }
@@ -70,7 +71,7 @@ protected:
     FakeQueueDrain queue;
     FakeAnswerSender sender;
     FakeRegionQuestionSide region;
-    AiAssistantAgentQuestions questions{{controller, controller.chats(), controller.turns(), display, queue}, sender,
+    AiAssistantAgentQuestions questions{{controller, piecesOf(controller).chats(), piecesOf(controller).turns(), display, queue}, sender,
                                         region};
 };
 
@@ -80,7 +81,7 @@ protected:
 TEST_F(AgentQuestions, ARegionAnswerResumesTheFirebaseWorkAndTheWaitingRequestGetsItsOutcome)
 {
     FakeRegionQuestionSide firebase;
-    AiAssistantAgentQuestions withRegion{{controller, controller.chats(), controller.turns(), display, queue}, sender,
+    AiAssistantAgentQuestions withRegion{{controller, piecesOf(controller).chats(), piecesOf(controller).turns(), display, queue}, sender,
                                          firebase};
     const AiQuestionPrompt region{"region", "Which region?", {{"eu", "europe-west1", std::nullopt, true}}, true, true};
     const auto waiting = startTask(withRegion.waitForAnswer(region, "a"));
@@ -99,7 +100,7 @@ TEST_F(AgentQuestions, AnAnswerGoesToTheWaitingRequestAndTheQuestionShowsOnce)
     const AiQuestionPrompt db = question("db", "Which database?");
     const auto waiting = ask(db);
     questions.injectOrvaneAskFence(db, "a"); // the same call seen again in the event stream
-    EXPECT_EQ(controller.turns().ensureTurn("a").currentStreamText().count("```orvane-question"), 1);
+    EXPECT_EQ(piecesOf(controller).turns().ensureTurn("a").currentStreamText().count("```orvane-question"), 1);
     drainEvents();
     EXPECT_FALSE(waiting->has_value());
 
@@ -115,7 +116,7 @@ TEST_F(AgentQuestions, AnAnswerGoesToTheWaitingRequestAndTheQuestionShowsOnce)
 
     // A question is answered once.
     EXPECT_EQ(answer(db, {"pg"}), std::nullopt);
-    EXPECT_EQ(controller.chats().questionAnswers().value("streaming:db"), "SQLite, Postgres");
+    EXPECT_EQ(piecesOf(controller).chats().questionAnswers().value("streaming:db"), "SQLite, Postgres");
 }
 
 TEST_F(AgentQuestions, AnAskRequestEndsAfterSixHundredSecondsAndALateAnswerIsSentAsAPrompt)
@@ -130,7 +131,7 @@ TEST_F(AgentQuestions, AnAskRequestEndsAfterSixHundredSecondsAndALateAnswerIsSen
     EXPECT_EQ((*waiting)->value("cancelled").toBool(), true);
     EXPECT_EQ(questions.pendingWaiterCount("db"), 0);
 
-    controller.turns().ensureTurn("a").isStreaming = false;
+    piecesOf(controller).turns().ensureTurn("a").isStreaming = false;
     EXPECT_EQ(answer(db, {}, QStringLiteral("  MariaDB ")), std::nullopt);
     EXPECT_EQ(sender.sent, QStringList{"[Answer] Which database?\n\u2192 MariaDB"});
     EXPECT_EQ(queue.drained, QStringList{"a"});
@@ -145,15 +146,15 @@ TEST_F(AgentQuestions, AMessageIsAnsweredInOnePromptOnceEveryQuestionHasAnAnswer
     reply.chatId = "a";
     reply.role = MessageRole::assistant;
     reply.content = "Two questions.\n\n" + AiAskBridgeHelper::fence(db) + "\n\n" + AiAskBridgeHelper::fence(host) + "\n";
-    controller.chats().setMessages({reply});
+    piecesOf(controller).chats().setMessages({reply});
 
     EXPECT_EQ(answer(db, {"pg"}, std::nullopt, "m1"), std::nullopt);
     EXPECT_TRUE(sender.sent.isEmpty()) << "the other question is still open";
     sender.failure = QStringLiteral("Could not send.");
     EXPECT_EQ(answer(host, {}, QStringLiteral("Local"), "m1"), QStringLiteral("Could not send."));
     EXPECT_EQ(sender.sent, QStringList{"[Answer] Which database?\n\u2192 Postgres\n\n[Answer] Which host?\n\u2192 Local"});
-    EXPECT_FALSE(controller.chats().questionAnswers().contains("m1:db")) << "the cards can be answered again";
-    EXPECT_FALSE(controller.chats().questionAnswers().contains("m1:host"));
+    EXPECT_FALSE(piecesOf(controller).chats().questionAnswers().contains("m1:db")) << "the cards can be answered again";
+    EXPECT_FALSE(piecesOf(controller).chats().questionAnswers().contains("m1:host"));
 }
 
 TEST_F(AgentQuestions, AStoppedChatCancelsItsOwnRequestsAndThoseWithoutAChat)
@@ -178,11 +179,11 @@ TEST_F(AgentQuestions, AStoppedChatCancelsItsOwnRequestsAndThoseWithoutAChat)
 TEST_F(AgentQuestions, AnswersToTheStreamingMessageBelongToTheSealedMessage)
 {
     EXPECT_EQ(answer(question("db", "Which database?"), {"pg"}), std::nullopt);
-    controller.chats().mergeQuestionAnswers({{"m9:db", "kept"}});
+    piecesOf(controller).chats().mergeQuestionAnswers({{"m9:db", "kept"}});
     questions.rebindStreamingQuestionAnswers("m7");
-    EXPECT_EQ(controller.chats().questionAnswers().value("m7:db"), "Postgres");
+    EXPECT_EQ(piecesOf(controller).chats().questionAnswers().value("m7:db"), "Postgres");
     questions.rebindStreamingQuestionAnswers("m9");
-    EXPECT_EQ(controller.chats().questionAnswers().value("m9:db"), "kept") << "never overwritten";
+    EXPECT_EQ(piecesOf(controller).chats().questionAnswers().value("m9:db"), "kept") << "never overwritten";
 }
 
 TEST_F(AgentQuestions, TheBridgeAskCallPutsItsQuestionToTheStreamingChatOrRefusesAnUnreadableOne)
@@ -191,12 +192,12 @@ TEST_F(AgentQuestions, TheBridgeAskCallPutsItsQuestionToTheStreamingChatOrRefuse
     EXPECT_EQ(invalid.value("error").toString(), "invalid_question");
     EXPECT_EQ(invalid.value("cancelled").toBool(), true);
 
-    AiAssistantChats::Testing(controller.chats()).selectedChatId() = "other";
+    AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = "other";
     const QVariantMap body{{"input", QVariantMap{{"id", "db"}, {"prompt", "Which database?"},
                                                  {"options", QVariantList{QVariantMap{{"id", "pg"}, {"label", "Postgres"}}}}}}};
     const auto waiting = startTask(questions.runAskBridgeRequest(OrvaneAskBridgeRequest{"/work/p", body}));
     drainEvents();
-    EXPECT_TRUE(controller.turns().ensureTurn("a").currentStreamText().contains("\"id\": \"db\""));
+    EXPECT_TRUE(piecesOf(controller).turns().ensureTurn("a").currentStreamText().contains("\"id\": \"db\""));
     questions.cancelPendingAskWaiters("user_aborted", "a");
     ASSERT_TRUE(waiting->has_value()) << "the request was made for the streaming chat a";
     EXPECT_EQ((*waiting)->value("error").toString(), "user_aborted");
@@ -205,7 +206,7 @@ TEST_F(AgentQuestions, TheBridgeAskCallPutsItsQuestionToTheStreamingChatOrRefuse
 TEST_F(AgentQuestions, TheAskToolCallInTheStreamShowsItsQuestionOnceUnlessItEndedOrTheTurnWasStopped)
 {
     const auto fences = [this] {
-        return controller.turns().ensureTurn("a").currentStreamText().count("```orvane-question");
+        return piecesOf(controller).turns().ensureTurn("a").currentStreamText().count("```orvane-question");
     };
     CursorStreamEvent event;
     event.type = "tool_call";
@@ -220,9 +221,9 @@ TEST_F(AgentQuestions, TheAskToolCallInTheStreamShowsItsQuestionOnceUnlessItEnde
     for (const Case& c : {Case{"completed", false, 0}, Case{"running", true, 0}, Case{"running", false, 1}}) {
         event.toolStatus = c.status;
         if (c.aborted)
-            controller.turns().markUserAbortedTurn("a");
+            piecesOf(controller).turns().markUserAbortedTurn("a");
         else
-            controller.turns().clearUserAbortedTurn("a");
+            piecesOf(controller).turns().clearUserAbortedTurn("a");
         questions.maybeInjectOrvaneAskQuestion("a", event);
         EXPECT_EQ(fences(), c.fences) << c.status.toStdString();
     }

@@ -11,6 +11,7 @@
 #include "infra/locale/get_storage_helper.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
+#include "support/assistant_pieces.h"
 
 #include <QTemporaryDir>
 
@@ -35,8 +36,8 @@ protected:
         });
         ChatSessionModel chat;
         chat.uid = "c";
-        AiAssistantChats::Testing(controller.chats()).chatList() << chat;
-        AiActiveTurnSession& session = controller.turns().ensureTurn("c");
+        AiAssistantChats::Testing(piecesOf(controller).chats()).chatList() << chat;
+        AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn("c");
         session.isActiveTurn = true;
         session.runToken = QStringLiteral("run-token");
         service.on(QStringLiteral("StartTurn"), [](const QVariantMap&) {
@@ -51,9 +52,9 @@ protected:
     }
     void runTurn()
     {
-        run(controller.agentRun().runCursorAgentSend("c", {}, "task", "gpt-5", "p", m_project.path(), std::nullopt));
+        run(piecesOf(controller).agentRun().runCursorAgentSend("c", {}, "task", "gpt-5", "p", m_project.path(), std::nullopt));
     }
-    AiActiveTurnSession& session() { return controller.turns().ensureTurn("c"); }
+    AiActiveTurnSession& session() { return piecesOf(controller).turns().ensureTurn("c"); }
 
     TemporaryHome m_home;
     QTemporaryDir m_project;
@@ -74,7 +75,7 @@ TEST_F(AgentRunThroughTheClient, ARunEndsAtItsDoneEvent)
     runTurn();
     EXPECT_EQ(session().currentStreamText(), "Hi");
     EXPECT_FALSE(session().composerError);
-    EXPECT_EQ(controller.streamEvents().cursorAgentIdFor("c"), "a1");
+    EXPECT_EQ(piecesOf(controller).streamEvents().cursorAgentIdFor("c"), "a1");
     EXPECT_FALSE(AiCursorDurableCheckpointHelper::load("c"));
     const QList<QVariantMap> starts = service.requests(QStringLiteral("StartTurn"));
     ASSERT_EQ(starts.size(), 1);

@@ -4,6 +4,7 @@
 
 #include "support/ai/fake_agent_run_transport.h"
 #include "support/start_task.h"
+#include "support/assistant_pieces.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ protected:
     }
 
     FakeAgentRunTransport transport;
-    AiAssistantAgentRun run{controller, controller.turns(), events, display, transport};
+    AiAssistantAgentRun run{controller, piecesOf(controller).turns(), events, display, transport};
 };
 
 } // namespace
@@ -178,7 +179,7 @@ TEST_F(AgentRun, ATransientBreakWhileTheRunGoesOnIsFollowedAgain)
     for (const Row row : {Row{L::running, true}, Row{L::running, false}, Row{L::recoverable, false}, Row{L::finished, true}}) {
         SCOPED_TRACE(int(row.lifecycle) * 10 + row.thrown);
         transport.legs.clear();
-        controller.turns().completeAgentTurn(chat);
+        piecesOf(controller).turns().completeAgentTurn(chat);
         session().isActiveTurn = true;
         session().runToken = QStringLiteral("token");
         transport.probes.insert("r1", probe(row.lifecycle));
@@ -226,7 +227,7 @@ TEST_F(AgentRun, ABreakThatCannotBeFollowedFails)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         transport.legs.clear();
-        controller.turns().completeAgentTurn(chat);
+        piecesOf(controller).turns().completeAgentTurn(chat);
         session().isActiveTurn = true;
         session().runToken = QStringLiteral("token");
         transport.probes.insert("r1", probe(row.lifecycle.value_or(AiCursorRunLifecycle::unknown)));
@@ -265,7 +266,7 @@ TEST_F(AgentRun, AResumeFollowsTheStoredRunOrStartsAfresh)
     for (const Row& row : rows) {
         SCOPED_TRACE(int(row.lifecycle));
         transport.legs.clear();
-        controller.turns().completeAgentTurn(chat);
+        piecesOf(controller).turns().completeAgentTurn(chat);
         session().isActiveTurn = true;
         storeCheckpoint(42, "r1");
         transport.probes.insert("r1", probe(row.lifecycle));
@@ -366,7 +367,7 @@ TEST_F(AgentRun, ARunningToolCallHoldsTheWatchdogAndTheRunCapStillHolds)
     transport.endCancelled();
     transport.legs.clear();
     transport.recycleCauses.clear();
-    controller.turns().completeAgentTurn(chat);
+    piecesOf(controller).turns().completeAgentTurn(chat);
     session().isActiveTurn = true;
     session().runToken = QStringLiteral("token");
     const auto capped = start();
@@ -388,7 +389,7 @@ TEST_F(AgentRun, AStoppedTurnSettlesWithoutFailure)
 {
     const auto finished = start();
     leg(0)->deliver({runEvent("r1", 1), text("a", 2)});
-    controller.turns().markUserAbortedTurn(chat);
+    piecesOf(controller).turns().markUserAbortedTurn(chat);
     auto cancelling = session().cancelStreamSubscription();
     runTask(std::move(cancelling));
     transport.endCancelled();
@@ -396,7 +397,7 @@ TEST_F(AgentRun, AStoppedTurnSettlesWithoutFailure)
     ASSERT_TRUE(*finished);
     EXPECT_FALSE(session().composerError);
     EXPECT_FALSE(storedCheckpoint());
-    controller.turns().clearUserAbortedTurn(chat);
+    piecesOf(controller).turns().clearUserAbortedTurn(chat);
 }
 
 TEST_F(AgentRun, FailedDoneAndErrorEventsFailTheRun)
@@ -411,7 +412,7 @@ TEST_F(AgentRun, FailedDoneAndErrorEventsFailTheRun)
     };
     for (const Row& row : rows) {
         transport.legs.clear();
-        controller.turns().completeAgentTurn(chat);
+        piecesOf(controller).turns().completeAgentTurn(chat);
         session().isActiveTurn = true;
         session().runToken = QStringLiteral("token");
         const auto finished = start();

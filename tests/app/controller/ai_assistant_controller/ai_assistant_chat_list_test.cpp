@@ -11,6 +11,7 @@
 #include "services/scrivel/frame_scheduler.h"
 #include "support/ai/chat_list_fakes.h"
 #include "support/ai/manual_display_parse_runner.h"
+#include "support/assistant_pieces.h"
 
 namespace {
 
@@ -104,8 +105,8 @@ protected:
     ManualFrameScheduler frames;
     std::optional<ProjectModel> project = ProjectModel{"p", "Project", "flutter_app"};
     ControllerAiAssistant controller;
-    AiAssistantChatList& list = controller.chatList();
-    AiAssistantChats& chats = controller.chats();
+    AiAssistantChatList& list = piecesOf(controller).chatList();
+    AiAssistantChats& chats = piecesOf(controller).chats();
 };
 
 } // namespace
@@ -423,7 +424,7 @@ TEST_F(ChatList, FirstEntryRuleDecidesFromTheTabsAndDrafts)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         clearStoredState();
-        controller.chatList().armOpenDefaultChatOnFirstEntry(row.armed ? "p" : "");
+        piecesOf(controller).chatList().armOpenDefaultChatOnFirstEntry(row.armed ? "p" : "");
         state.draftChatIds() = row.tabIsDraft ? QSet<QString>{"d"} : QSet<QString>{};
         state.openChatTabIds() = row.tabs;
         state.allChatTabsClosed() = row.allClosed;
@@ -527,7 +528,7 @@ TEST_F(ChatList, BusyQueriesTabStripAndReorders)
     list.selectChat("a");
     list.selectChat("b");
     const std::optional<QString> draft = list.createChat();
-    AiAssistantTurns::Testing(controller.turns()).queuedPromptCounts()["a"] = 1;
+    AiAssistantTurns::Testing(piecesOf(controller).turns()).queuedPromptCounts()["a"] = 1;
     const QList<AiChatTabStripEntry> entries = list.chatTabStripEntries();
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0], (AiChatTabStripEntry{"a", true, false, false, "Chat a"}));
@@ -536,11 +537,11 @@ TEST_F(ChatList, BusyQueriesTabStripAndReorders)
 
     // A settlement alone keeps the turn busy but not the tab; the selected
     // draft is idle, so the settling chat is the active one.
-    controller.turns().ensureTurn("b").billingSettlementPending = true;
+    piecesOf(controller).turns().ensureTurn("b").billingSettlementPending = true;
     EXPECT_TRUE(list.isTurnBusy("b"));
     EXPECT_FALSE(list.isChatSessionBusy("b"));
     EXPECT_EQ(list.activeChatSessionId(), "b");
-    controller.turns().ensureTurn("b").billingSettlementPending = false;
+    piecesOf(controller).turns().ensureTurn("b").billingSettlementPending = false;
     EXPECT_EQ(list.activeChatSessionId(), "a") << "then the chat with queued prompts";
 
     // The sidecar stays while any session is busy or still names its run.
@@ -605,7 +606,7 @@ TEST_F(ChatList, SwitchingChatsMovesTheQueuedParsesOfTheChatLeftBehind)
 // the preferred mode.
 TEST_F(ChatList, AChatsAgentModeIsStoredOnItAndComesBackWhenItIsSelected)
 {
-    AiAssistantComposer& composer = controller.composer();
+    AiAssistantComposer& composer = piecesOf(controller).composer();
     composer.setAgentMode(AiAgentMode::autoMode);
     useStore(service);
     put("Projects/p/Chats/a", chatDoc("a", 3, {{"agentModeId", "plan"}}));
@@ -662,7 +663,7 @@ TEST_F(ChatList, SwitchingChatsKeepsTheTranscriptLeftAndLoadsTheShownChatsEdited
     store.remove("a", "p");
 
     AiConversationEditedFilesStore::save("b", {"lib/other.dart"});
-    EXPECT_EQ(controller.projectFiles().editedFilePathsForChat("b"), QStringList{"lib/b.dart"})
+    EXPECT_EQ(piecesOf(controller).projectFiles().editedFilePathsForChat("b"), QStringList{"lib/b.dart"})
         << "loaded when the chat was shown, not at first use";
     AiConversationEditedFilesStore::clear("b");
 }

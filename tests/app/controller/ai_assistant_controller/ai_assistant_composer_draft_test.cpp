@@ -9,6 +9,7 @@
 #include "support/ai/composer_fakes.h"
 #include "support/fake_clock.h"
 #include "support/temp_tree.h"
+#include "support/assistant_pieces.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -305,8 +306,8 @@ TEST(ComposerDraftInController, TheControllerKeepsTheSelectedChatsDraft)
 {
     ControllerAiAssistant controller;
     controller.setSelectedProjectSource([] { return std::optional<ProjectModel>(); });
-    AiAssistantChats::Testing(controller.chats()).selectedChatId() = QString("c1");
-    controller.composerDraft().setPromptText("typed");
-    EXPECT_EQ(controller.composerDraft().draftStore().load("c1").text, "typed");
-    EXPECT_EQ(controller.composerDraft().attachmentBytes().capacityBytes(), 64LL * 1024 * 1024);
+    AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = QString("c1");
+    piecesOf(controller).composerDraft().setPromptText("typed");
+    EXPECT_EQ(piecesOf(controller).composerDraft().draftStore().load("c1").text, "typed");
+    EXPECT_EQ(piecesOf(controller).composerDraft().attachmentBytes().capacityBytes(), 64LL * 1024 * 1024);
 }

@@ -8,6 +8,7 @@
 #include "support/ai/composer_fakes.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "support/assistant_pieces.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,8 @@ protected:
         auto made = std::make_unique<ControllerAiAssistant>();
         made->setSelectedProjectSource([] { return std::optional<ProjectModel>(); });
         made->setUserRoleSource([role] { return role; });
-        made->composer().loadSettings();
-        made->composer().setSettingsNeighbours(&neighbours);
+        piecesOf(*made).composer().loadSettings();
+        piecesOf(*made).composer().setSettingsNeighbours(&neighbours);
         return made;
     }
     ChatSessionModel chat(const QString& id, const QString& modeId, qint64 budget = 0)
@@ -63,7 +64,7 @@ protected:
         made.contextTokenBudget = budget;
         return made;
     }
-    AiAssistantComposer& composer() { return controller->composer(); }
+    AiAssistantComposer& composer() { return piecesOf(*controller).composer(); }
 
     FakeClock clock;
     FakeClockScope clockScope{clock};
@@ -197,7 +198,7 @@ TEST_F(ComposerSettings, ModelChoiceRecentModelsAndLabels)
 
     // A member: MAX and the automatic model are not theirs; tiers choose the model.
     auto member = makeController(std::nullopt);
-    AiAssistantComposer& memberComposer = member->composer();
+    AiAssistantComposer& memberComposer = piecesOf(*member).composer();
     memberComposer.setMaxMode(true);
     memberComposer.setAutoModel(true);
     EXPECT_FALSE(memberComposer.maxMode());

@@ -15,6 +15,7 @@
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/assistant_pieces.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -68,34 +69,34 @@ protected:
         ChatSessionModel record;
         record.uid = chat;
         record.projectId = "p";
-        AiAssistantChats::Testing(controller.chats()).chatList() << record;
-        controller.chats().setSelectedChatId(chat);
+        AiAssistantChats::Testing(piecesOf(controller).chats()).chatList() << record;
+        piecesOf(controller).chats().setSelectedChatId(chat);
         useModel("claude-opus-5");
-        controller.turns().ensureTurn(chat);
+        piecesOf(controller).turns().ensureTurn(chat);
     }
     void useModel(const QString& id, bool max = false)
     {
-        AiAssistantComposer::Testing composer(controller.composer());
+        AiAssistantComposer::Testing composer(piecesOf(controller).composer());
         composer.selectedModelId() = id;
         composer.autoModel() = false;
         composer.maxMode() = max;
     }
-    qint64 stored() const { return controller.chats().chatSessionById(chat)->contextTokenBudget; }
+    qint64 stored() const { return controller.chatSessionById(chat)->contextTokenBudget; }
     void store(qint64 tokens)
     {
-        QList<ChatSessionModel> list = controller.chats().chatList();
+        QList<ChatSessionModel> list = piecesOf(controller).chats().chatList();
         list[0].contextTokenBudget = tokens;
-        controller.chats().setChatList(list);
+        piecesOf(controller).chats().setChatList(list);
     }
     bool check() { return runTask(budget.finalizeContextBudgetForCursorSend({chat}, "/work/p", turn)); }
-    std::optional<QString> composerError() { return controller.turns().ensureTurn(chat).composerError; }
+    std::optional<QString> composerError() { return piecesOf(controller).turns().ensureTurn(chat).composerError; }
 
     FakeClock clock;
     FakeClockScope clockScope{clock};
     ControllerAiAssistant controller;
     FakeContextUsage usage;
     FakeChatDocuments documents;
-    AiAssistantContextBudget budget{{controller, controller.chats(), controller.turns(), controller.composer()}, usage,
+    AiAssistantContextBudget budget{{controller, piecesOf(controller).chats(), piecesOf(controller).turns(), piecesOf(controller).composer()}, usage,
                                     documents};
     FakeTurnSide turn{budget};
 };
@@ -211,7 +212,7 @@ TEST_F(ContextBudget, TheLastUsageIsKeptOnTheChat)
     ASSERT_EQ(documents.merges.size(), 1);
     EXPECT_FALSE(documents.merges.first().contains("lastCursorUsage")) << "a usage of zero counts is not written";
     EXPECT_EQ(documents.merges.first().value("lastCursorToolNames").toStringList(), (QStringList{"read", "edit"}));
-    EXPECT_EQ(controller.chats().chatSessionById(chat)->lastOrvaneSkillPromptTokens, 900);
+    EXPECT_EQ(piecesOf(controller).chats().chatSessionById(chat)->lastOrvaneSkillPromptTokens, 900);
 
     runTask(budget.persistContextUsageForChat(chat));
     EXPECT_EQ(documents.merges.size(), 1) << "nothing changed, nothing written";
@@ -221,13 +222,13 @@ TEST_F(ContextBudget, TheLastUsageIsKeptOnTheChat)
     ConsoleCapture console;
     runTask(budget.persistContextUsageForChat(chat));
     EXPECT_TRUE(console.contains("ControllerAiAssistant._persistContextUsageForChat: offline"));
-    EXPECT_FALSE(controller.chats().chatSessionById(chat)->lastCursorUsage) << "the next turn tries again";
+    EXPECT_FALSE(piecesOf(controller).chats().chatSessionById(chat)->lastCursorUsage) << "the next turn tries again";
 
     documents.mergeFailure.reset();
     runTask(budget.persistContextUsageForChat(chat));
-    EXPECT_EQ(controller.chats().chatSessionById(chat)->lastCursorUsage, (AiCursorUsage{1200, 300, 0, 0, 0}));
+    EXPECT_EQ(piecesOf(controller).chats().chatSessionById(chat)->lastCursorUsage, (AiCursorUsage{1200, 300, 0, 0, 0}));
 
-    ChatSessionModel reopened = *controller.chats().chatSessionById(chat);
+    ChatSessionModel reopened = *piecesOf(controller).chats().chatSessionById(chat);
     reopened.uid = "d";
     reopened.lastCursorToolNames = {};
     budget.setAgentToolNames("d", {"kept"});

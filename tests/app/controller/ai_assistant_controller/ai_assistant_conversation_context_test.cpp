@@ -10,6 +10,7 @@
 #include "services/ai/conversations/ai_conversation_edited_files_store.h"
 #include "remote/cursor/cursor_stream_event.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
+#include "support/assistant_pieces.h"
 
 #include <QTemporaryDir>
 
@@ -93,7 +94,7 @@ TEST_F(ConversationContextTest, EditedPathsAreNormalisedDedupedAndStoredBack)
 TEST_F(ConversationContextTest, SummaryWithoutItsHistoryFileGivesNoPath)
 {
     EXPECT_FALSE(conversation.conversationSummaryForAgentPrompt());
-    AiAssistantChats::Testing(controller.chats()).chatList()[0].conversationSummary = QStringLiteral("  earlier work ");
+    AiAssistantChats::Testing(piecesOf(controller).chats()).chatList()[0].conversationSummary = QStringLiteral("  earlier work ");
     EXPECT_EQ(conversation.conversationSummaryForAgentPrompt(), std::optional(QStringLiteral("earlier work")));
     EXPECT_FALSE(conversation.conversationHistoryPathForAgentPrompt());
     EXPECT_TRUE(AiAssistantConversationContext::historyPathForChat(QStringLiteral("../x")).isEmpty());
@@ -104,7 +105,7 @@ TEST_F(ConversationContextTest, SummaryWithoutItsHistoryFileGivesNoPath)
 TEST_F(ConversationContextTest, WorkingMemoryIsTheChatsSectionOrNone)
 {
     EXPECT_FALSE(conversation.workingMemoryForAgentPrompt());
-    AiAssistantChats::Testing(controller.chats()).chatList()[0].contextWorkingMemory = {
+    AiAssistantChats::Testing(piecesOf(controller).chats()).chatList()[0].contextWorkingMemory = {
         {"activeGoal", "Ship the header"}, {"editedPaths", QStringList{"lib/a.dart"}}};
     const std::optional<QString> section = conversation.workingMemoryForAgentPrompt();
     ASSERT_TRUE(section);
@@ -148,7 +149,7 @@ TEST_F(ConversationContextTest, WorkspacePermissionNeedsTheLockedUserWithEditRig
 // the summary stay out, and the summary comes instead.
 TEST_F(ConversationContextTest, TheControllersTurnsLeaveOutExcludedAndSummarisedMessages)
 {
-    controller.chats().setMessages({
+    piecesOf(controller).chats().setMessages({
         message("u1", chat, MessageRole::user, "make a landing page"),
         message("a1", chat, MessageRole::assistant, "Made the landing page."),
         message("u2", chat, MessageRole::user, "add a pricing table"),
@@ -157,17 +158,17 @@ TEST_F(ConversationContextTest, TheControllersTurnsLeaveOutExcludedAndSummarised
         message("u4", chat, MessageRole::user, "now a footer"),
     });
     ChatSessionModel* held = nullptr;
-    for (ChatSessionModel& candidate : AiAssistantChats::Testing(controller.chats()).chatList())
+    for (ChatSessionModel& candidate : AiAssistantChats::Testing(piecesOf(controller).chats()).chatList())
         if (candidate.uid == chat)
             held = &candidate;
     ASSERT_NE(held, nullptr);
     held->conversationSummary = QStringLiteral("A landing page was made.");
     held->conversationSummaryThroughMessageId = QStringLiteral("a1");
     held->excludedFromContextMessageIds = {"u1", "a1", "u3"};
-    controller.contextWindow().invalidateContextCaches();
+    piecesOf(controller).contextWindow().invalidateContextCaches();
     session().pendingTurnUserMessageId = QStringLiteral("u4");
 
-    AiAssistantConversationContext& context = controller.conversationContext();
+    AiAssistantConversationContext& context = piecesOf(controller).conversationContext();
     const QList<AiConversationTurn> expected{{"add a pricing table", "User"}, {"Added the pricing table.", "Assistant"}};
     EXPECT_EQ(context.conversationTurnsFromContextWindow(), expected);
     EXPECT_EQ(context.conversationSummaryForAgentPrompt(), std::optional<QString>("A landing page was made."));
@@ -181,15 +182,15 @@ TEST_F(ConversationContextTest, TheAgentOfTheLastTurnIsRememberedWhileItsSidecar
     CursorSidecarProcess& sidecar = CursorSidecarProcess::instance();
     const QString token = sidecar.launchToken();
     sidecar.setLaunchToken(QStringLiteral("first-sidecar"));
-    AiTurnConversationOfContext conversation(controller.conversationContext(), controller.streamEvents(),
-                                             controller.agentRun());
+    AiTurnConversationOfContext conversation(piecesOf(controller).conversationContext(), piecesOf(controller).streamEvents(),
+                                             piecesOf(controller).agentRun());
     EXPECT_EQ(conversation.rememberedAgentId(chat), std::nullopt);
 
     CursorStreamEvent agent;
     agent.kind = CursorStreamEventKind::agent;
     agent.agentId = QStringLiteral("agent-7");
-    controller.streamEvents().applyCursorStreamEvent(chat, agent, QStringLiteral("p"));
-    controller.turns().completeAgentTurn(chat);
+    piecesOf(controller).streamEvents().applyCursorStreamEvent(chat, agent, QStringLiteral("p"));
+    piecesOf(controller).turns().completeAgentTurn(chat);
     EXPECT_EQ(conversation.rememberedAgentId(chat), std::optional<QString>("agent-7"));
 
     sidecar.setLaunchToken(QStringLiteral("second-sidecar"));

@@ -4,6 +4,7 @@
 #include "support/fake_clock.h"
 #include "services/ai/conversations/ai_chat_timestamp_helper.h"
 #include "services/ai/models/ai_model_catalog.h"
+#include "support/assistant_pieces.h"
 
 #include <QSignalSpy>
 
@@ -19,10 +20,10 @@ protected:
         controller.setSelectedProjectSource([] { return std::optional<ProjectModel>(); });
         controller.setUserRoleSource([] { return std::optional(UserRole::dev); });
     }
-    void select(const QString& chatId) { AiAssistantChats::Testing(controller.chats()).selectedChatId() = chatId; }
+    void select(const QString& chatId) { AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = chatId; }
 
     ControllerAiAssistant controller;
-    AiAssistantTurns& turns = controller.turns();
+    AiAssistantTurns& turns = piecesOf(controller).turns();
 };
 
 } // namespace
@@ -140,8 +141,8 @@ TEST_F(AssistantCore, SettlementsRunInOrderAndIsolateFailures)
         }
         order << chatId + " end";
     });
-    auto first = controller.delivery().scheduleTurnBillingSettlement("first", {});
-    auto second = controller.delivery().scheduleTurnBillingSettlement("second", {});
+    auto first = piecesOf(controller).delivery().scheduleTurnBillingSettlement("first", {});
+    auto second = piecesOf(controller).delivery().scheduleTurnBillingSettlement("second", {});
     EXPECT_EQ(order, QStringList{"first start"});
     firstGate.settle(true);
     EXPECT_THROW(runTask(std::move(first)), std::runtime_error);
@@ -196,17 +197,17 @@ TEST_F(AssistantCore, TranscriptMovesTheChatTimeBackTurnsDoNot)
     ChatSessionModel chat;
     chat.uid = "c";
     chat.lastMessageAt = later;
-    AiAssistantChats::Testing(controller.chats()).chatList() = {chat};
+    AiAssistantChats::Testing(piecesOf(controller).chats()).chatList() = {chat};
     MessageModel older;
     older.uid = "m";
     older.createdAt = later.addDays(-1);
     select("c");
-    controller.chats().setMessages({older});
+    piecesOf(controller).chats().setMessages({older});
     turns.ensureTurn("c");
     turns.completeAgentTurn("c");
-    EXPECT_EQ(controller.chats().chatList().first().lastMessageAt, later);
-    controller.chats().syncLastMessageAtFromMessages("c", {older});
-    EXPECT_EQ(controller.chats().chatList().first().lastMessageAt, older.createdAt);
+    EXPECT_EQ(piecesOf(controller).chats().chatList().first().lastMessageAt, later);
+    piecesOf(controller).chats().syncLastMessageAtFromMessages("c", {older});
+    EXPECT_EQ(piecesOf(controller).chats().chatList().first().lastMessageAt, older.createdAt);
 }
 
 TEST(AssistantComposerSettings, LoadMigratesAndNormalises)
@@ -225,18 +226,18 @@ TEST(AssistantComposerSettings, LoadMigratesAndNormalises)
         auto controller = std::make_unique<ControllerAiAssistant>();
         controller->setSelectedProjectSource([] { return std::optional<ProjectModel>(); });
         controller->setUserRoleSource([role] { return role; });
-        controller->composer().loadSettings();
+        piecesOf(*controller).composer().loadSettings();
         return controller;
     };
 
     // The legacy "agent" default becomes auto once; afterwards "agent" stays.
     reset();
     storage.setByKey("ai_agent_mode", "agent");
-    EXPECT_EQ(load(UserRole::dev)->composer().defaultAgentMode(), AiAgentMode::autoMode);
+    EXPECT_EQ(piecesOf(*load(UserRole::dev)).composer().defaultAgentMode(), AiAgentMode::autoMode);
     EXPECT_EQ(storage.getByKey("ai_agent_mode").toString(), "auto");
     EXPECT_EQ(storage.getByKey("ai_agent_mode_legacy_agent_default_v1"), QVariant(true));
     storage.setByKey("ai_agent_mode", "agent");
-    EXPECT_EQ(load(UserRole::dev)->composer().defaultAgentMode(), AiAgentMode::agent);
+    EXPECT_EQ(piecesOf(*load(UserRole::dev)).composer().defaultAgentMode(), AiAgentMode::agent);
 
     // An unknown model falls back to the default and is written back; "xhigh" is extraHigh.
     reset();
@@ -244,12 +245,12 @@ TEST(AssistantComposerSettings, LoadMigratesAndNormalises)
     storage.setByKey("ai_model_effort", "xhigh");
     storage.setByKey("ai_auto_model", false);
     auto dev = load(UserRole::admin);
-    EXPECT_EQ(dev->composer().selectedModelId(), AiModelCatalog::defaultModel().id);
+    EXPECT_EQ(piecesOf(*dev).composer().selectedModelId(), AiModelCatalog::defaultModel().id);
     EXPECT_EQ(storage.getByKey("ai_selected_model_id").toString(), AiModelCatalog::defaultModel().id);
-    EXPECT_EQ(AiAssistantComposer::Testing(dev->composer()).modelEffort(), AiModelEffort::extraHigh);
+    EXPECT_EQ(AiAssistantComposer::Testing(piecesOf(*dev).composer()).modelEffort(), AiModelEffort::extraHigh);
     // No stored recent list, automatic model and MAX off: the selected model starts it.
-    EXPECT_EQ(dev->composer().recentModelIds(), QStringList{AiModelCatalog::defaultModel().id});
-    EXPECT_TRUE(dev->composer().recentModelsCustomized());
+    EXPECT_EQ(piecesOf(*dev).composer().recentModelIds(), QStringList{AiModelCatalog::defaultModel().id});
+    EXPECT_TRUE(piecesOf(*dev).composer().recentModelsCustomized());
 
     // A model of the catalog that offers both the thinking switch and efforts,
     // and another known one.
@@ -271,7 +272,7 @@ TEST(AssistantComposerSettings, LoadMigratesAndNormalises)
     reset();
     storage.setByKey("ai_recent_model_ids", QVariantList{standard, "gone", standard, reasoning, 7,
                                                          AiModelCatalog::defaultModel().id});
-    EXPECT_EQ(load(UserRole::dev)->composer().recentModelIds(), (QStringList{standard, reasoning, AiModelCatalog::defaultModel().id}));
+    EXPECT_EQ(piecesOf(*load(UserRole::dev)).composer().recentModelIds(), (QStringList{standard, reasoning, AiModelCatalog::defaultModel().id}));
 
     // A member loses MAX and the automatic model for the tier's model; the store keeps its values.
     reset();
@@ -279,14 +280,14 @@ TEST(AssistantComposerSettings, LoadMigratesAndNormalises)
     storage.setByKey("ai_auto_model", true);
     storage.setByKey("ai_selected_model_id", reasoning);
     auto member = load(std::nullopt);
-    EXPECT_FALSE(member->composer().maxMode());
-    EXPECT_FALSE(member->composer().autoModel());
-    EXPECT_EQ(member->composer().selectedModelId(), AiModelCatalog::defaultModel().id);
+    EXPECT_FALSE(piecesOf(*member).composer().maxMode());
+    EXPECT_FALSE(piecesOf(*member).composer().autoModel());
+    EXPECT_EQ(piecesOf(*member).composer().selectedModelId(), AiModelCatalog::defaultModel().id);
     EXPECT_EQ(storage.getByKey("ai_max_mode"), QVariant(true));
 
     // MAX forces thinking and effort from the model, not the user's switches.
     auto staff = load(UserRole::superAdmin);
-    AiAssistantComposer::Testing staffChoices(staff->composer());
+    AiAssistantComposer::Testing staffChoices(piecesOf(*staff).composer());
     staffChoices.maxMode() = true;
     staffChoices.autoModel() = false;
     staffChoices.selectedModelId() = reasoning;
@@ -332,6 +333,6 @@ TEST(AiActiveTurnSessionTest, StartValuesAndLegMaterialisation)
     EXPECT_TRUE(session.activeToolCallIds.isEmpty());
 
     ControllerAiAssistant controller;
-    AiAssistantTurns::Testing(controller.turns()).userAbortedChatIds().insert(QString());
-    EXPECT_FALSE(controller.turns().isUserAbortedTurn(QString()));
+    AiAssistantTurns::Testing(piecesOf(controller).turns()).userAbortedChatIds().insert(QString());
+    EXPECT_FALSE(piecesOf(controller).turns().isUserAbortedTurn(QString()));
 }

@@ -9,6 +9,7 @@
 #include "infra/locale/get_storage_helper.h"
 #include "support/coro_test.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
+#include "support/assistant_pieces.h"
 
 #include <QSignalSpy>
 
@@ -40,7 +41,7 @@ protected:
     {
         CrudFixture::SetUp();
         controller.setSelectedProjectSource([] { return std::optional(ProjectModel{"p", "Project", "flutter_app"}); });
-        AiAssistantChats::Testing(controller.chats()).selectedChatId() = "c";
+        AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = "c";
     }
 
     QString storedStatus(const QString& id)
@@ -49,8 +50,8 @@ protected:
     }
 
     ControllerAiAssistant controller;
-    AiAssistantChats& chats = controller.chats();
-    AiAssistantDelivery& delivery = controller.delivery();
+    AiAssistantChats& chats = piecesOf(controller).chats();
+    AiAssistantDelivery& delivery = piecesOf(controller).delivery();
 };
 
 } // namespace
@@ -123,7 +124,7 @@ TEST_F(AssistantDelivery, FailedTurnTakesItsErrorFromTheReply)
 
     // The bound turn's own error wins, and valid replies lose their feedback control.
     chats.setMessages({msg("u3", MessageRole::user, "q"), msg("a3", MessageRole::assistant, "Done.")});
-    AiActiveTurnSession& turn = controller.turns().ensureTurn("c");
+    AiActiveTurnSession& turn = piecesOf(controller).turns().ensureTurn("c");
     turn.pendingTurnUserMessageId = "u3";
     turn.composerError = "Agent crashed";
     runTask(delivery.markPendingUserTurnFailed(std::nullopt));
@@ -173,9 +174,9 @@ TEST_F(AssistantDelivery, AFailedTurnReprobesTheResumeOfItsOwnChat)
         return QVariantMap{{"status", request.value("runId").toString() == "run-d" ? "running" : "done"}};
     });
     delivery.setDurableResumeEligible("c", true);
-    controller.turns().ensureTurn("d").pendingTurnUserMessageId = "u9";
+    piecesOf(controller).turns().ensureTurn("d").pendingTurnUserMessageId = "u9";
 
-    runTask(controller.turns().runWithTurn(
+    runTask(piecesOf(controller).turns().runWithTurn(
         "d", [this](AiTurnContext) { return delivery.markPendingUserTurnFailed(QStringLiteral("Agent crashed")); }));
     processEventsWhile([this] { return !delivery.durableResumeEligible().value("d"); }, 5000);
     EXPECT_TRUE(delivery.durableResumeEligible().value("d")) << "the failing chat's run still runs";
@@ -211,18 +212,18 @@ TEST_F(AssistantDelivery, ReconciliationTable)
         SCOPED_TRACE(row.name);
         ControllerAiAssistant fresh;
         fresh.setSelectedProjectSource([] { return std::optional(ProjectModel{"p", "Project", "flutter_app"}); });
-        AiAssistantChats::Testing(fresh.chats()).selectedChatId() = "c";
-        fresh.chats().setMessages(row.messages);
+        AiAssistantChats::Testing(piecesOf(fresh).chats()).selectedChatId() = "c";
+        piecesOf(fresh).chats().setMessages(row.messages);
         if (!row.rememberedErrorFor.isEmpty())
-            AiAssistantDelivery::Testing(fresh.delivery()).deliveryErrors().insert(row.rememberedErrorFor, "kept");
+            AiAssistantDelivery::Testing(piecesOf(fresh).delivery()).deliveryErrors().insert(row.rememberedErrorFor, "kept");
         if (row.turnBusy) {
-            AiActiveTurnSession& turn = fresh.turns().ensureTurn("c");
+            AiActiveTurnSession& turn = piecesOf(fresh).turns().ensureTurn("c");
             turn.isStreaming = true;
             turn.pendingTurnUserMessageId = "u";
         }
-        fresh.delivery().reconcileAssistantDeliveryStatuses();
+        piecesOf(fresh).delivery().reconcileAssistantDeliveryStatuses();
         drainEvents();
-        EXPECT_EQ(fresh.chats().messages().first().assistantDeliveryStatus, row.expected);
+        EXPECT_EQ(piecesOf(fresh).chats().messages().first().assistantDeliveryStatus, row.expected);
     }
 }
 

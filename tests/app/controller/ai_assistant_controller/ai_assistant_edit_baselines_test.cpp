@@ -2,6 +2,7 @@
 
 #include "services/ai/tools/ai_edit_baseline_paths.h"
 #include "support/qt_printers.h"
+#include "support/assistant_pieces.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ protected:
         MessageModel assistant;
         assistant.uid = "a";
         assistant.role = MessageRole::assistant;
-        controller.chats().setMessages({user, assistant});
+        piecesOf(controller).chats().setMessages({user, assistant});
         turn().pendingTurnUserMessageId = "u";
     }
     static QString writes(const QStringList& paths)
@@ -165,9 +166,9 @@ TEST_F(EditBaselines, AFileIsNewOnlyWhenAChangeOfItHasNoEarlierTextAnywhere)
     EXPECT_EQ(reply.fileBaselines.value("lib/new.dart", "<none>"), "");
     EXPECT_EQ(reply.fileBaselines.value("lib/edited.dart"), "turn text");
     EXPECT_EQ(reply.fileBaselines.value("lib/was_empty.dart"), AiEditBaselinePaths::existenceMarker());
-    QList<MessageModel> messages = controller.chats().messages();
+    QList<MessageModel> messages = piecesOf(controller).chats().messages();
     messages.last() = reply;
-    controller.chats().setMessages(messages);
+    piecesOf(controller).chats().setMessages(messages);
     AiAssistantEditBaselines::resetStreamBaselinesForTurn(t);
     t.streamAppliedFilePaths.clear();
     EXPECT_TRUE(baselines.recordsNewFile(t, "lib/new.dart"));
@@ -180,7 +181,7 @@ TEST_F(EditBaselines, AFileIsNewOnlyWhenAChangeOfItHasNoEarlierTextAnywhere)
     later.uid = "b";
     later.role = MessageRole::assistant;
     later.fileBaselines = {{"lib/new.dart", "made by the first turn"}};
-    controller.chats().setMessages(messages << later);
+    piecesOf(controller).chats().setMessages(messages << later);
     EXPECT_FALSE(baselines.recordsNewFile(t, "lib/new.dart"));
 }
 

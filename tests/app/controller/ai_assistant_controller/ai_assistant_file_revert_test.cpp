@@ -1,4 +1,5 @@
 #include "app/controller/ai_assistant_controller/turn_finish_fixture.h"
+#include "support/assistant_pieces.h"
 
 #include <QFileInfo>
 
@@ -56,7 +57,7 @@ TEST_F(AssistantFileRevert, AnAskTurnsCreatedFileIsDeletedAndItsChangedFileResto
     EXPECT_TRUE(workspace.diffBaselines.contains("lib/earlier.dart"));
     EXPECT_EQ(files.editedFilePathsForChat(chat), QStringList{"lib/earlier.dart"})
         << "only the reverted paths leave the chat's list";
-    const AiActiveTurnSession& session = controller.turns().ensureTurn(chat);
+    const AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn(chat);
     EXPECT_TRUE(session.streamAppliedFilePaths.isEmpty());
     EXPECT_FALSE(session.composerError.has_value());
 
@@ -106,7 +107,7 @@ TEST_F(AssistantFileRevert, APathWithoutABaselineIsLeftAloneAndAFailedWriteIsRep
     EXPECT_EQ(outcome.withoutBaseline, QStringList{"lib/unknown.dart"});
     EXPECT_EQ(outcome.failed, QStringList{"blocked/x.dart"});
     EXPECT_EQ(readDisk("lib/unknown.dart"), "agent text") << "no baseline: neither deleted nor emptied";
-    EXPECT_EQ(controller.turns().ensureTurn(chat).composerError,
+    EXPECT_EQ(piecesOf(controller).turns().ensureTurn(chat).composerError,
               "Ask mode could not undo the changes to lib/unknown.dart, blocked/x.dart.");
 }
 

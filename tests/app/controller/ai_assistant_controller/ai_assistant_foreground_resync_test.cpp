@@ -8,6 +8,7 @@
 #include "controller/ai_assistant_controller/turn/ai_stop_path_neighbours.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "support/fake_clock.h"
+#include "support/assistant_pieces.h"
 
 #include <gtest/gtest.h>
 
@@ -51,11 +52,11 @@ class ForegroundResync : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        AiAssistantChats::Testing(controller.chats()).selectedChatId() = "a";
+        AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = "a";
         MessageModel shown;
         shown.uid = "m1";
         shown.chatId = "a";
-        controller.chats().setMessages({shown});
+        piecesOf(controller).chats().setMessages({shown});
     }
 
     FakeClock clock;
@@ -63,7 +64,7 @@ protected:
     ControllerAiAssistant controller;
     FakeForegroundSide side;
     AiMessageListMarks marks;
-    AiAssistantForegroundResync resync{controller, controller.chats(), controller.turns(), side, marks};
+    AiAssistantForegroundResync resync{controller, piecesOf(controller).chats(), piecesOf(controller).turns(), side, marks};
 };
 
 } // namespace
@@ -100,7 +101,7 @@ TEST_F(ForegroundResync, AnIdleShownChatOnlyAsksForAFrameAndNotTwiceWithin300Ms)
 
 TEST_F(ForegroundResync, ABusyChatIsAlwaysResyncedAndGetsItsStreamingPlaceholder)
 {
-    AiActiveTurnSession& session = controller.turns().ensureTurn("a");
+    AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn("a");
     session.isStreaming = true;
     resync.resyncVisibleChatUiAfterForeground();
     side.drawFrame();
@@ -115,7 +116,7 @@ TEST_F(ForegroundResync, ABusyChatIsAlwaysResyncedAndGetsItsStreamingPlaceholder
 
     // The frame comes after the user picked another chat: nothing more.
     resync.resyncVisibleChatUiAfterForeground();
-    AiAssistantChats::Testing(controller.chats()).selectedChatId() = "b";
+    AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = "b";
     side.calls.clear();
     side.drawFrame();
     EXPECT_TRUE(side.calls.isEmpty());

@@ -5,6 +5,7 @@
 #include "prompt_send_fixture.h"
 
 #include "support/console_capture.h"
+#include "support/assistant_pieces.h"
 
 class OutgoingContextTest : public PromptSendFixture {
 protected:
@@ -21,8 +22,8 @@ protected:
     }
     void setMode(AiAgentMode mode)
     {
-        controller.composer().setAgentMode(mode);
-        controller.composer().setEffectiveAgentMode(mode);
+        piecesOf(controller).composer().setAgentMode(mode);
+        piecesOf(controller).composer().setEffectiveAgentMode(mode);
     }
     QString phase() { return session().cachedStreamingStatusLabel.value_or(QString()); }
 };
@@ -112,18 +113,18 @@ TEST_F(OutgoingContextTest, RoutingRecordsTheModeAndShowsTheAutoNoticeOnlyOnACha
     setMode(AiAgentMode::autoMode);
     auto plan = prepare(QStringLiteral("Add a settings screen with a dark mode switch to the app"));
     ASSERT_TRUE(*plan);
-    const AiAgentMode routed = controller.composer().effectiveAgentMode();
+    const AiAgentMode routed = piecesOf(controller).composer().effectiveAgentMode();
     EXPECT_EQ(session().effectiveAgentModeForTurn, std::optional(routed));
-    EXPECT_EQ(controller.composer().routeModeForChat(chat), std::optional(routed));
+    EXPECT_EQ(piecesOf(controller).composer().routeModeForChat(chat), std::optional(routed));
     ASSERT_NE(routed, AiAgentMode::autoMode);
-    EXPECT_EQ(controller.composer().modeNotice(), std::optional(QStringLiteral("Auto → ") + AiAgentModeX::label(routed)));
+    EXPECT_EQ(piecesOf(controller).composer().modeNotice(), std::optional(QStringLiteral("Auto → ") + AiAgentModeX::label(routed)));
     EXPECT_EQ(contextSide.boundModels.size(), 1);
 
     clock.advance(std::chrono::seconds(4)); // the notice goes
     setMode(AiAgentMode::ask);
     auto pinned = prepare(QStringLiteral("what is this?"));
     ASSERT_TRUE(*pinned);
-    EXPECT_FALSE(controller.composer().modeNotice()) << "routing that keeps the mode shows no notice";
+    EXPECT_FALSE(piecesOf(controller).composer().modeNotice()) << "routing that keeps the mode shows no notice";
 }
 
 TEST_F(OutgoingContextTest, CompactionFailureIsPrintedAndTheTurnGoesOn)
@@ -145,9 +146,9 @@ TEST_F(OutgoingContextTest, RelevanceTextsAreTheLastTwelveMessages)
         message.content = QString::number(i);
         messages << message;
     }
-    controller.chats().setMessages(messages.mid(1));
+    piecesOf(controller).chats().setMessages(messages.mid(1));
     EXPECT_EQ(outgoing.conversationTextsForRelevance().size(), 12);
-    controller.chats().setMessages(messages);
+    piecesOf(controller).chats().setMessages(messages);
     const QStringList texts = outgoing.conversationTextsForRelevance();
     ASSERT_EQ(texts.size(), 12);
     EXPECT_EQ(texts.first(), QStringLiteral("2"));

@@ -4,6 +4,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "support/held_worker_pool.h"
 #include "support/start_task.h"
+#include "support/assistant_pieces.h"
 
 #include <QSignalSpy>
 
@@ -176,7 +177,7 @@ TEST_F(AssistantProjectFiles, EditedFilesKeepOneEntryPerFileAndNeverALeakedSkill
 
     // A busy turn's live diff card follows the edit, bound to its chat.
     QStringList cards;
-    controller.turns().setLiveFileDiffCardHandler(
+    piecesOf(controller).turns().setLiveFileDiffCardHandler(
         [&](const AiTurnContext& context, const QString& path) { cards << context.chatId + ":" + path; });
     startTurn(other);
     files.recordConversationEditedFile(other, "lib/b.dart");
@@ -187,7 +188,7 @@ TEST_F(AssistantProjectFiles, TheFirstBaselineWinsAndABusyTurnWritesItWhenItEnds
 {
     writeDisk("lib/main.dart", "x");
     reload();
-    controller.chats().setMessages({message("u1", MessageRole::user, "change main")});
+    piecesOf(controller).chats().setMessages({message("u1", MessageRole::user, "change main")});
     put(messagesPath + "/u1", {{"content", "change main"}});
 
     // While the chat's turn is busy the baseline waits for the turn's end.
@@ -199,18 +200,18 @@ TEST_F(AssistantProjectFiles, TheFirstBaselineWinsAndABusyTurnWritesItWhenItEnds
         files.recordTurnFileBaselineOnUserMessage("made", "lib/new.dart");
         co_return;
     });
-    const FileBaselines held = controller.chats().messages().first().fileBaselines;
+    const FileBaselines held = piecesOf(controller).chats().messages().first().fileBaselines;
     EXPECT_EQ(held.value("lib/main.dart"), "before");
     EXPECT_EQ(held.value("lib/new.dart"), "made") << "an empty baseline is not a baseline yet";
     EXPECT_FALSE(read(messagesPath + "/u1").contains("fileBaselines"));
-    EXPECT_EQ(controller.turns().ensureTurn(chat).pendingBaselineFlushUserMessageId, "u1");
+    EXPECT_EQ(piecesOf(controller).turns().ensureTurn(chat).pendingBaselineFlushUserMessageId, "u1");
 
     bound(chat, [&](AiTurnContext context) { return files.flushPendingUserMessageFileBaselines(context); });
     EXPECT_EQ(read(messagesPath + "/u1").value("fileBaselines").toMap().value("lib/main.dart").toString(), "before");
-    EXPECT_FALSE(controller.turns().ensureTurn(chat).pendingBaselineFlushUserMessageId.has_value());
+    EXPECT_FALSE(piecesOf(controller).turns().ensureTurn(chat).pendingBaselineFlushUserMessageId.has_value());
 
     // An idle turn stores at once; a failed save keeps the baselines in memory.
-    AiActiveTurnSession& session = controller.turns().ensureTurn(chat);
+    AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn(chat);
     session.isStreaming = session.isActiveTurn = false;
     session.agentTurnCompleter.reset();
     latency->failWrites = true;
@@ -219,7 +220,7 @@ TEST_F(AssistantProjectFiles, TheFirstBaselineWinsAndABusyTurnWritesItWhenItEnds
         co_return;
     });
     drainEvents();
-    EXPECT_EQ(controller.chats().messages().first().fileBaselines.value("lib/a.dart"), "a");
+    EXPECT_EQ(piecesOf(controller).chats().messages().first().fileBaselines.value("lib/a.dart"), "a");
     EXPECT_FALSE(linesStartingWith("ControllerAiAssistant._persistUserMessageFileBaselines: save failed").isEmpty());
     latency->failWrites = false;
     bound(chat, [&](AiTurnContext) -> QCoro::Task<void> {

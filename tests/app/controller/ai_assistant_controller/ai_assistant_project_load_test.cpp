@@ -8,6 +8,7 @@
 #include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
 #include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
+#include "support/assistant_pieces.h"
 
 class ProjectLoadTest : public PromptSendFixture {
 protected:
@@ -19,23 +20,23 @@ protected:
     void saveCheckpoint()
     {
         AiCursorDurableCheckpointHelper::save(3, QStringLiteral("agent"), chat, QStringLiteral("p"), QStringLiteral("run-1"));
-        controller.delivery().setDurableResumeEligible(chat, true);
+        piecesOf(controller).delivery().setDurableResumeEligible(chat, true);
     }
     FakeProjectLoadSide loadSide;
-    AiAssistantProjectLoad load{{controller, controller.chats(), controller.turns(), controller.chatList(),
-                                 controller.delivery(), controller.transcript(), controller.agentRun(), queue},
+    AiAssistantProjectLoad load{{controller, piecesOf(controller).chats(), piecesOf(controller).turns(), piecesOf(controller).chatList(),
+                                 piecesOf(controller).delivery(), piecesOf(controller).transcript(), piecesOf(controller).agentRun(), queue},
                                 gate,
                                 loadSide};
 };
 
 TEST_F(ProjectLoadTest, LoadDropsTurnSessionsCancelsOrphanRunsAndRestoresTheQueues)
 {
-    AiActiveTurnSession& running = controller.turns().ensureTurn(QStringLiteral("other"));
+    AiActiveTurnSession& running = piecesOf(controller).turns().ensureTurn(QStringLiteral("other"));
     running.isStreaming = true;
     running.cursorRunId = QStringLiteral("  run-9 ");
     running.agentTurnCompleter = SharedFuture<bool>();
     const SharedFuture<bool> wait = *running.agentTurnCompleter;
-    controller.turns().ensureTurn(QStringLiteral("idle"));
+    piecesOf(controller).turns().ensureTurn(QStringLiteral("idle"));
 
     AiPromptQueueItem item;
     item.id = QStringLiteral("q");
@@ -43,18 +44,18 @@ TEST_F(ProjectLoadTest, LoadDropsTurnSessionsCancelsOrphanRunsAndRestoresTheQueu
     item.text = QStringLiteral("queued before the restart");
     item.createdAt = clock.nowUtc();
     queueStore.save(QStringLiteral("p"), {{chat, {item}}});
-    controller.turns().blockPromptQueueDrain(chat);
+    piecesOf(controller).turns().blockPromptQueueDrain(chat);
 
     load.loadForProject();
     EXPECT_EQ(loadSide.cancelledRuns, QStringList{"run-9"});
     EXPECT_TRUE(wait.isSettled()) << "the dropped turn's wait ends";
-    EXPECT_TRUE(controller.agentRun().forceFreshAgentChatIds().contains(QStringLiteral("other")));
-    EXPECT_FALSE(controller.agentRun().forceFreshAgentChatIds().contains(QStringLiteral("idle")));
-    EXPECT_TRUE(controller.turns().turnKeys().isEmpty());
+    EXPECT_TRUE(piecesOf(controller).agentRun().forceFreshAgentChatIds().contains(QStringLiteral("other")));
+    EXPECT_FALSE(piecesOf(controller).agentRun().forceFreshAgentChatIds().contains(QStringLiteral("idle")));
+    EXPECT_TRUE(piecesOf(controller).turns().turnKeys().isEmpty());
     EXPECT_EQ(loadSide.cancelledAsks, QStringList{"project_switch"});
     EXPECT_EQ(loadSide.keptIntentsFor, QStringList{"p"});
     EXPECT_EQ(queue.queuedPromptCountForChat(chat), 1);
-    EXPECT_FALSE(controller.turns().isPromptQueueDrainBlocked(chat));
+    EXPECT_FALSE(piecesOf(controller).turns().isPromptQueueDrainBlocked(chat));
     EXPECT_TRUE(load.filesLoading());
     drainEvents();
     EXPECT_EQ(loadSide.fileLoads, 1);
@@ -123,7 +124,7 @@ TEST_F(ProjectLoadTest, ResumeWaitsWhenTheRunOrTheWorkspaceDoesNotAllowIt)
         runTask(load.tryAutoResumeDurableCheckpoint(chat));
         EXPECT_EQ(loadSide.resumeLog, QStringList{c.logged});
         EXPECT_TRUE(loadSide.retried.isEmpty());
-        EXPECT_FALSE(controller.turns().findTurn(chat) && session().resumeFromDurableCheckpoint);
+        EXPECT_FALSE(piecesOf(controller).turns().findTurn(chat) && session().resumeFromDurableCheckpoint);
     }
     EXPECT_FALSE(AiCursorDurableCheckpointHelper::load(chat)) << "a finished run's checkpoint is cleared";
 }
@@ -144,7 +145,7 @@ TEST_F(ProjectLoadTest, PanelFlagsFollowTheRestoreAndTheTurn)
     MessageModel shown;
     shown.uid = QStringLiteral("m");
     shown.chatId = chat;
-    controller.chats().setMessages({shown});
+    piecesOf(controller).chats().setMessages({shown});
     EXPECT_FALSE(load.isSelectedChatRestorePending());
 
     session().agentTurnCompleter = SharedFuture<bool>();

@@ -5,6 +5,7 @@
 #include "prompt_send_fixture.h"
 
 #include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
+#include "support/assistant_pieces.h"
 
 class PromptQueueTest : public PromptSendFixture {
 public:
@@ -63,7 +64,7 @@ TEST_F(PromptQueueTest, QueuesOnlyBehindABusyTurnTakingChipsAndAttachments)
     EXPECT_TRUE(draft().composerContextChips().isEmpty());
     EXPECT_TRUE(draft().pendingAttachments().isEmpty());
     EXPECT_TRUE(queueStorage.values.contains(QStringLiteral("ai_prompt_queues_v1_p"))) << "persisted per project";
-    EXPECT_TRUE(controller.turns().hasQueuedPromptsAnywhere());
+    EXPECT_TRUE(piecesOf(controller).turns().hasQueuedPromptsAnywhere());
 }
 
 TEST_F(PromptQueueTest, ReorderMovesWithinBoundsOnly)
@@ -210,7 +211,7 @@ TEST_F(PromptQueueTest, DrainStillLoadingAfterItsWaitSendsOnlyOnceTheTranscriptI
 {
     queueBehindTurn({"one"});
     // The turn's end finds the transcript loading; the wait gives up after about 3 s.
-    controller.chats().setMessagesLoading(true);
+    piecesOf(controller).chats().setMessagesLoading(true);
     auto drained = startTask(queue.drainQueuedPromptsForChat(chat));
     for (int i = 0; i < 110; ++i)
         clock.advance(std::chrono::milliseconds(30));
@@ -219,7 +220,7 @@ TEST_F(PromptQueueTest, DrainStillLoadingAfterItsWaitSendsOnlyOnceTheTranscriptI
     EXPECT_TRUE(stores.saved.isEmpty()) << "not sent into a chat that is not ready";
     EXPECT_EQ(queuedTexts(), QStringList{"one"});
 
-    controller.chats().setMessagesLoading(false);
+    piecesOf(controller).chats().setMessagesLoading(false);
     controller.notifyUiImmediate(); // the load's end is told as a change
     drain();
     EXPECT_EQ(savedTexts(), QStringList{"one"});
@@ -228,12 +229,12 @@ TEST_F(PromptQueueTest, DrainStillLoadingAfterItsWaitSendsOnlyOnceTheTranscriptI
 TEST_F(PromptQueueTest, BlockedDrainWaitsUntilTheUserSendsByHand)
 {
     queueBehindTurn({"queued"});
-    controller.turns().blockPromptQueueDrain(chat);
+    piecesOf(controller).turns().blockPromptQueueDrain(chat);
     drain();
     EXPECT_TRUE(stores.saved.isEmpty());
     queue.clearPromptQueue();
     queueBehindTurn({"queued"});
-    controller.turns().blockPromptQueueDrain(chat);
+    piecesOf(controller).turns().blockPromptQueueDrain(chat);
     // A typed send unblocks; here the chat is idle with a queue, so it is refused...
     EXPECT_EQ(sendNow(QStringLiteral("mine")), std::optional(AiAssistantPromptSend::waitForQueueRefusal));
     // ...while sending the queued prompt by hand goes.

@@ -7,6 +7,7 @@
 #include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 #include "support/console_capture.h"
+#include "support/assistant_pieces.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
     void SetUp() override
     {
         PromptSendFixture::SetUp();
-        ChatSessionModel& c = AiAssistantChats::Testing(controller.chats()).chatList()[0];
+        ChatSessionModel& c = AiAssistantChats::Testing(piecesOf(controller).chats()).chatList()[0];
         c.title = QStringLiteral("Conversation 1");
     }
 };
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "hi", AiPromptSendGuard::viewOnly},
         GuardCase{"IndexReasonUnchanged", [](PromptSendTest& t) { t.gate.indexReason = indexing; }, "hi", indexing},
         GuardCase{"NoSelectedChat",
-                  [](PromptSendTest& t) { AiAssistantChats::Testing(t.controller.chats()).selectedChatId() = QString(); },
+                  [](PromptSendTest& t) { AiAssistantChats::Testing(piecesOf(t.controller).chats()).selectedChatId() = QString(); },
                   "hi", AiPromptSendGuard::noConversation},
         GuardCase{"DraftChatNotWritten",
                   [](PromptSendTest& t) {
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                   AiAssistantPromptSend::signInRefusal},
         GuardCase{"SelectionCannotChat",
                   [](PromptSendTest& t) {
-                      AiAssistantComposer::Testing composer(t.controller.composer());
+                      AiAssistantComposer::Testing composer(piecesOf(t.controller).composer());
                       composer.autoModel() = false;
                       composer.maxMode() = false;
                       composer.selectedModelId() = QStringLiteral("no-such-model");
@@ -126,7 +127,7 @@ TEST_F(PromptSendTest, SendSavesTheMessageLaunchesTheTurnAndEndsIt)
     EXPECT_EQ(message.chatId, chat);
     EXPECT_EQ(message.projectId, QStringLiteral("p"));
     EXPECT_EQ(message.assistantDeliveryStatus, MessageAssistantDeliveryStatus::pending);
-    EXPECT_EQ(controller.chats().messages().size(), 1);
+    EXPECT_EQ(piecesOf(controller).chats().messages().size(), 1);
     // The first prompt renames a chat with a default title.
     ASSERT_EQ(chatSide.touches.size(), 1);
     EXPECT_EQ(chatSide.touches.first().second, std::optional(QStringLiteral("Fix the header")));
@@ -137,7 +138,7 @@ TEST_F(PromptSendTest, SendSavesTheMessageLaunchesTheTurnAndEndsIt)
               QStringLiteral("## User request\nFix the header"));
     EXPECT_EQ(account.boundRates, QStringList{chat});
     EXPECT_TRUE(draft().promptText().isEmpty());
-    EXPECT_FALSE(controller.turns().findTurn(chat)) << "the ended turn's session is released";
+    EXPECT_FALSE(piecesOf(controller).turns().findTurn(chat)) << "the ended turn's session is released";
 }
 
 TEST_F(PromptSendTest, LaterPromptOnlyTouchesTheChat)
@@ -147,7 +148,7 @@ TEST_F(PromptSendTest, LaterPromptOnlyTouchesTheChat)
     earlier.chatId = chat;
     earlier.role = MessageRole::user;
     earlier.content = QStringLiteral("first");
-    controller.chats().setMessages({earlier});
+    piecesOf(controller).chats().setMessages({earlier});
     EXPECT_EQ(sendNow(QStringLiteral("second")), std::nullopt);
     ASSERT_EQ(chatSide.touches.size(), 1);
     EXPECT_EQ(chatSide.touches.first().second, std::nullopt);
@@ -209,13 +210,13 @@ TEST_F(PromptSendTest, SaveBoundedAtTwentySecondsTakesTheMessageBack)
     drainEvents();
     clock.advance(std::chrono::milliseconds(19900));
     EXPECT_FALSE(*result) << "still waiting for the save";
-    EXPECT_EQ(controller.chats().messages().size(), 1) << "shown before it is saved";
+    EXPECT_EQ(piecesOf(controller).chats().messages().size(), 1) << "shown before it is saved";
     clock.advance(std::chrono::milliseconds(200));
     drainEvents();
     ASSERT_TRUE(*result);
     EXPECT_EQ(**result, std::optional(AiAssistantPromptSend::saveFailedRefusal));
     EXPECT_TRUE(console.contains(QStringLiteral("ControllerAiAssistant.sendPrompt (persist user): ")));
-    EXPECT_TRUE(controller.chats().messages().isEmpty());
+    EXPECT_TRUE(piecesOf(controller).chats().messages().isEmpty());
     EXPECT_EQ(draft().promptText(), QStringLiteral("keep this"));
     EXPECT_EQ(draft().pendingAttachments().size(), 1) << "the uploaded attachments come back";
     EXPECT_FALSE(session().isStreaming);
@@ -240,15 +241,15 @@ TEST_P(PromptSendStopTest, IsWoundUpAndHoldsNothing)
     EXPECT_EQ(sendNow(QStringLiteral("go")), std::nullopt);
     EXPECT_EQ(!starter.requests.isEmpty(), GetParam().launched);
     EXPECT_EQ(draft().promptText() == QStringLiteral("go"), GetParam().composerRestored);
-    const AiActiveTurnSession* left = controller.turns().findTurn(QStringLiteral("c"));
+    const AiActiveTurnSession* left = piecesOf(controller).turns().findTurn(QStringLiteral("c"));
     EXPECT_TRUE(!left || !left->isBusy()) << "the stopped turn holds nothing";
-    EXPECT_FALSE(controller.turns().uiTurn().isStreaming);
-    EXPECT_TRUE(controller.turns().isUserAbortedTurn(QStringLiteral("c"))) << "the mark stays until the next send";
+    EXPECT_FALSE(piecesOf(controller).turns().uiTurn().isStreaming);
+    EXPECT_TRUE(piecesOf(controller).turns().isUserAbortedTurn(QStringLiteral("c"))) << "the mark stays until the next send";
 }
 
 void stopChat(PromptSendTest& t)
 {
-    t.controller.turns().markUserAbortedTurn(QStringLiteral("c"));
+    piecesOf(t.controller).turns().markUserAbortedTurn(QStringLiteral("c"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

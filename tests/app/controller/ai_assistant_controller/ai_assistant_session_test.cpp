@@ -5,6 +5,7 @@
 #include "services/message/ai_chat_message_snapshot_cache.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "support/ai/session_neighbour_fakes.h"
+#include "support/assistant_pieces.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ protected:
     {
         AssistantStoreFixture::SetUp();
         controller.setSelectedProjectSource([this] { return openProject; });
-        controller.session().useNeighbours(chatList, toolsSend);
+        piecesOf(controller).session().useNeighbours(chatList, toolsSend);
     }
     void TearDown() override
     {
@@ -54,7 +55,7 @@ protected:
         for (const QString& prefix : {AiAssistantChatList::openTabsKeyPrefix, AiAssistantChatList::selectedChatKeyPrefix,
                                       AiAssistantChatList::allTabsClosedKeyPrefix})
             stored.remove(prefix + projectId);
-        EXPECT_TRUE(processEventsWhile([&] { return !controller.transcript().cloudImportChatIds().isEmpty(); }));
+        EXPECT_TRUE(processEventsWhile([&] { return !piecesOf(controller).transcript().cloudImportChatIds().isEmpty(); }));
         drainEvents();
         AiChatMessageSnapshotCache::instance().clear();
         AssistantStoreFixture::TearDown();
@@ -62,12 +63,12 @@ protected:
 
     std::optional<ProjectModel> openProject = ProjectModel{projectId, "Project", "flutter_app"};
     ControllerAiAssistant controller;
-    AiAssistantChatList& realChatList = controller.chatList();
+    AiAssistantChatList& realChatList = piecesOf(controller).chatList();
     FakeChatListNeighbour chatList{realChatList};
     FakeToolsSendNeighbour toolsSend;
-    AiAssistantChats& chats = controller.chats();
-    AiAssistantSession& session = controller.session();
-    AiAssistantLiveDraft& draft = controller.liveDraft();
+    AiAssistantChats& chats = piecesOf(controller).chats();
+    AiAssistantSession& session = piecesOf(controller).session();
+    AiAssistantLiveDraft& draft = piecesOf(controller).liveDraft();
 };
 
 } // namespace
@@ -88,16 +89,16 @@ TEST_F(ChatSession, ResetClearsTheSessionAndKeepsTheSurvivors)
     AiChatMessageSnapshotCache::instance().put("c1", chats.messages());
     draft.setComposerPendingAttachments({attachmentOf("f1")});
     ASSERT_TRUE(draft.composerDrafts().contains("c1"));
-    controller.delivery().rememberDeliveryErrorForUserMessage(QString("failed"), "m1");
-    controller.delivery().setDurableResumeEligible("c1", true);
-    AiAssistantTurns& turns = controller.turns();
+    piecesOf(controller).delivery().rememberDeliveryErrorForUserMessage(QString("failed"), "m1");
+    piecesOf(controller).delivery().setDurableResumeEligible("c1", true);
+    AiAssistantTurns& turns = piecesOf(controller).turns();
     AiActiveTurnSession& running = turns.ensureTurn("c1");
     running.isStreaming = true;
     SharedFuture<bool> completer;
     running.agentTurnCompleter = completer;
     turns.markUserAbortedTurn("c1");
     chatList.subscribed = true;
-    const QString model = controller.composer().selectedModelId();
+    const QString model = piecesOf(controller).composer().selectedModelId();
     const qint64 generation = chats.chatSelectionGeneration();
 
     session.resetSessionState();
@@ -117,7 +118,7 @@ TEST_F(ChatSession, ResetClearsTheSessionAndKeepsTheSurvivors)
     EXPECT_FALSE(AiChatMessageSnapshotCache::instance().contains("c1"));
     EXPECT_TRUE(draft.pendingAttachments().isEmpty());
     EXPECT_FALSE(draft.composerDrafts().contains("c1"));
-    EXPECT_TRUE(controller.delivery().deliveryErrors().isEmpty());
+    EXPECT_TRUE(piecesOf(controller).delivery().deliveryErrors().isEmpty());
     EXPECT_TRUE(turns.turnKeys().isEmpty());
     EXPECT_FALSE(turns.boundTurnId());
     ASSERT_TRUE(completer.isSettled()) << "a waiter of the ended turn is released";
@@ -127,8 +128,8 @@ TEST_F(ChatSession, ResetClearsTheSessionAndKeepsTheSurvivors)
 
     // Survivors.
     EXPECT_TRUE(turns.isUserAbortedTurn("c1"));
-    EXPECT_TRUE(controller.delivery().durableResumeEligible().value("c1"));
-    EXPECT_EQ(controller.composer().selectedModelId(), model);
+    EXPECT_TRUE(piecesOf(controller).delivery().durableResumeEligible().value("c1"));
+    EXPECT_EQ(piecesOf(controller).composer().selectedModelId(), model);
 }
 
 TEST_F(ChatSession, AChatDocumentWriteKeepsTheNewerBudgetAndRollsBackOnFailure)
@@ -175,7 +176,7 @@ TEST_F(ChatSession, EnsuringTheOpenProjectWaitsForABusyTurnAndRestoresTabs)
 {
     // Another project is loaded and one of its turns streams: nothing changes.
     AiAssistantChats::Testing(chats).sessionProjectId() = "old";
-    controller.turns().ensureTurn("c-old").isStreaming = true;
+    piecesOf(controller).turns().ensureTurn("c-old").isStreaming = true;
     session.ensureSessionForOpenProject();
     EXPECT_FALSE(chatList.calls.contains("loadForProject"));
     EXPECT_EQ(linesStartingWith("ControllerAiAssistant.ensureSessionForOpenProject: skip loadForProject "
@@ -185,7 +186,7 @@ TEST_F(ChatSession, EnsuringTheOpenProjectWaitsForABusyTurnAndRestoresTabs)
     EXPECT_EQ(chats.sessionProjectId(), "old");
 
     // Idle: the open project is loaded from scratch.
-    controller.turns().ensureTurn("c-old").isStreaming = false;
+    piecesOf(controller).turns().ensureTurn("c-old").isStreaming = false;
     session.ensureSessionForOpenProject();
     EXPECT_EQ(chatList.calls, QStringList{"loadForProject"});
 
@@ -200,7 +201,7 @@ TEST_F(ChatSession, EnsuringTheOpenProjectWaitsForABusyTurnAndRestoresTabs)
     EXPECT_EQ(chats.selectedChatId(), "t2");
     EXPECT_TRUE(realChatList.isChatsLoading());
     EXPECT_EQ(chatList.calls, (QStringList{"maybeOpenDefaultChatOnFirstEntry", "loadChats"}));
-    EXPECT_TRUE(controller.transcript().cloudEmptyChatIds().contains("t2")) << "the selected tab's transcript loaded";
+    EXPECT_TRUE(piecesOf(controller).transcript().cloudEmptyChatIds().contains("t2")) << "the selected tab's transcript loaded";
 
     // A stored selection that is no open tab falls back to the first tab.
     AiAssistantChats::Testing(chats).selectedChatId().reset();
@@ -269,7 +270,7 @@ TEST_F(ChatSession, LeavingTheWorkspaceDiscardsTheProjectsWorktrees)
 {
     FakeWorktreeNeighbour worktrees;
     session.useWorktrees(worktrees);
-    AiActiveTurnSession& turn = controller.turns().ensureTurn("c1");
+    AiActiveTurnSession& turn = piecesOf(controller).turns().ensureTurn("c1");
     turn.worktreePendingApply = true;
     turn.agentWorktreePath = "/home/u/.orvane/worktrees/sp/c1";
 
@@ -290,8 +291,8 @@ TEST_F(ChatSession, LeavingTheWorkspaceDiscardsTheProjectsWorktrees)
 
 TEST_F(ChatSession, SwitchingChatsGivesEachChatItsOwnComposerDraftAndEndsAQueuedPromptEdit)
 {
-    AiAssistantChatList& list = controller.chatList();
-    AiAssistantComposerDraft& composer = controller.composerDraft();
+    AiAssistantChatList& list = piecesOf(controller).chatList();
+    AiAssistantComposerDraft& composer = piecesOf(controller).composerDraft();
     const std::optional<QString> first = list.createChat();
     const std::optional<QString> second = list.createChat();
     ASSERT_TRUE(first && second);

@@ -21,6 +21,7 @@
 #include "support/ai/turn_start_fakes.h"
 #include "support/coro_test.h"
 #include "support/start_task.h"
+#include "support/assistant_pieces.h"
 
 #include <gtest/gtest.h>
 
@@ -56,9 +57,9 @@ protected:
             ChatSessionModel chat;
             chat.uid = id;
             chat.projectId = "p";
-            AiAssistantChats::Testing(controller.chats()).chatList() << chat;
+            AiAssistantChats::Testing(piecesOf(controller).chats()).chatList() << chat;
         }
-        AiAssistantChats::Testing(controller.chats()).selectedChatId() = "a";
+        AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = "a";
     }
     void TearDown() override
     {
@@ -69,7 +70,7 @@ protected:
     // A streaming turn of `chatId` for the user message "u-<chat>".
     AiActiveTurnSession& streaming(const QString& chatId, const QString& text)
     {
-        AiActiveTurnSession& session = controller.turns().ensureTurn(chatId);
+        AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn(chatId);
         session.isStreaming = true;
         session.isActiveTurn = true;
         session.agentTurnCompleter = SharedFuture<bool>();
@@ -77,7 +78,7 @@ protected:
         session.rewriteStreamingText(text);
         return session;
     }
-    const AiActiveTurnSession* find(const QString& chatId) { return controller.turns().findTurn(chatId); }
+    const AiActiveTurnSession* find(const QString& chatId) { return piecesOf(controller).turns().findTurn(chatId); }
     bool busy(const QString& chatId)
     {
         const AiActiveTurnSession* session = find(chatId);
@@ -92,7 +93,7 @@ protected:
     }
     QString deliveryError(const QString& userMessageId)
     {
-        return controller.delivery().deliveryErrors().value(userMessageId);
+        return piecesOf(controller).delivery().deliveryErrors().value(userMessageId);
     }
 
     bool projectOpen = true;
@@ -106,7 +107,7 @@ protected:
     AiMessageListMarks marks;
     turn_start_test::FakeFinishSteps finish;
     turn_start_test::FakeTurnWorkspace workspace;
-    AiAssistantStopPath stop{{controller, controller.chats(), controller.turns(), controller.delivery(), finish, workspace},
+    AiAssistantStopPath stop{{controller, piecesOf(controller).chats(), piecesOf(controller).turns(), piecesOf(controller).delivery(), finish, workspace},
                              {billing, sidecar, messages, questions, composer, steps, marks}};
 };
 
@@ -114,24 +115,24 @@ protected:
 
 TEST_F(StopPath, TheUsersStopEndsTheSelectedChatAndEveryBusyChatOnlyWhenAsked)
 {
-    controller.chats().setMessages({message("u-a", "a", MessageRole::user, "fix it")});
+    piecesOf(controller).chats().setMessages({message("u-a", "a", MessageRole::user, "fix it")});
     streaming("a", "Working on **a**");
     streaming("b", "Working on b");
 
     runTask(stop.stopByUser());
     EXPECT_FALSE(busy("a"));
     EXPECT_TRUE(busy("b")) << "another chat's turn goes on";
-    EXPECT_TRUE(controller.turns().isUserAbortedTurn("a"));
-    EXPECT_FALSE(controller.turns().isUserAbortedTurn("b"));
+    EXPECT_TRUE(piecesOf(controller).turns().isUserAbortedTurn("a"));
+    EXPECT_FALSE(piecesOf(controller).turns().isUserAbortedTurn("b"));
 
     // The selected chat's partial text is shown and stored as its own message.
-    ASSERT_EQ(controller.chats().messages().size(), 2);
-    const MessageModel sealed = controller.chats().messages().last();
+    ASSERT_EQ(piecesOf(controller).chats().messages().size(), 2);
+    const MessageModel sealed = piecesOf(controller).chats().messages().last();
     EXPECT_EQ(sealed.role, MessageRole::assistant);
     EXPECT_EQ(sealed.chatId, "a");
     EXPECT_EQ(sealed.content, "Working on **a**");
     EXPECT_TRUE(stop.sealedInterruptMessageIds().contains(sealed.uid));
-    EXPECT_EQ(controller.chats().messages().first().assistantDeliveryStatus, Status::failed);
+    EXPECT_EQ(piecesOf(controller).chats().messages().first().assistantDeliveryStatus, Status::failed);
     EXPECT_EQ(deliveryError("u-a"), AiAssistantStopPath::stoppedText);
     EXPECT_TRUE(questions.calls.contains("cancel user_aborted a"));
     drainEvents();
@@ -142,7 +143,7 @@ TEST_F(StopPath, TheUsersStopEndsTheSelectedChatAndEveryBusyChatOnlyWhenAsked)
     EXPECT_FALSE(busy("b"));
     EXPECT_EQ(deliveryError("u-b"), AiAssistantStopPath::stoppedText);
     // Chat b is not shown: its message goes to its snapshot and waits for the resync.
-    EXPECT_EQ(controller.chats().messages().size(), 2);
+    EXPECT_EQ(piecesOf(controller).chats().messages().size(), 2);
     EXPECT_TRUE(marks.transcriptResyncPending);
     drainEvents();
     ASSERT_EQ(messages.saved.size(), 2);
@@ -155,7 +156,7 @@ TEST_F(StopPath, TheUsersStopEndsTheSelectedChatAndEveryBusyChatOnlyWhenAsked)
 
 TEST_F(StopPath, AStopMidAnswerKeepsWhatHadArrivedAsTheMessagesAnswer)
 {
-    controller.chats().setMessages({message("u-a", "a", MessageRole::user, "why is the header dark?")});
+    piecesOf(controller).chats().setMessages({message("u-a", "a", MessageRole::user, "why is the header dark?")});
     const QString read = "```orvane-activity\n<!-- orvane-cursor-explore -->\nexplore: lib/a.dart\n```\n\n";
     AiActiveTurnSession& session = streaming("a", read + "The header is dark now because the theme changed.\n\nReload");
     // The live display lags the text, as between two refreshes.
@@ -165,7 +166,7 @@ TEST_F(StopPath, AStopMidAnswerKeepsWhatHadArrivedAsTheMessagesAnswer)
     ASSERT_EQ(session.streamDisplayCache->visibleSummary, "The header is dark now because");
 
     runTask(stop.stopByUser());
-    const MessageModel sealed = controller.chats().messages().last();
+    const MessageModel sealed = piecesOf(controller).chats().messages().last();
     ASSERT_EQ(sealed.role, MessageRole::assistant);
     const std::optional<ParsedAiChatDisplay> shown = AiMessageDisplayCache::instance().peek(sealed.uid);
     ASSERT_TRUE(shown);
@@ -180,7 +181,7 @@ TEST_F(StopPath, AFailureStopsOnlyItsOwnChatAndItsErrorStaysInTheComposer)
     AiActiveTurnSession& failed = streaming("b", "");
     failed.runToken = "secret";
 
-    runTask(controller.turns().runWithTurn("b", [this](AiTurnContext context) {
+    runTask(piecesOf(controller).turns().runWithTurn("b", [this](AiTurnContext context) {
         return stop.finishCursorTurnAfterFailure(context, "agent_stream_idle_timed_out");
     }));
 
@@ -193,8 +194,8 @@ TEST_F(StopPath, AFailureStopsOnlyItsOwnChatAndItsErrorStaysInTheComposer)
     EXPECT_EQ(billing.calls.mid(0, 2), expected);
 
     // A turn the user already stopped is not failed again.
-    controller.turns().markUserAbortedTurn("a");
-    runTask(controller.turns().runWithTurn("a", [this](AiTurnContext context) {
+    piecesOf(controller).turns().markUserAbortedTurn("a");
+    runTask(piecesOf(controller).turns().runWithTurn("a", [this](AiTurnContext context) {
         return stop.finishCursorTurnAfterFailure(context, "boom");
     }));
     EXPECT_TRUE(busy("a"));
@@ -209,23 +210,23 @@ TEST_F(StopPath, OnlyAReplyTextIsSealed)
     const QList<Case> cases{{"", false}, {"   \n", false}, {"Error: 502 Bad Gateway", false}, {"Half an answer", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        controller.chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
+        piecesOf(controller).chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
         streaming("a", c.text);
         runTask(stop.stopByUser());
-        EXPECT_EQ(controller.chats().messages().size(), c.sealed ? 2 : 1);
-        EXPECT_EQ(controller.chats().messages().first().assistantDeliveryStatus, Status::failed);
-        controller.turns().clearUserAbortedTurn("a");
+        EXPECT_EQ(piecesOf(controller).chats().messages().size(), c.sealed ? 2 : 1);
+        EXPECT_EQ(piecesOf(controller).chats().messages().first().assistantDeliveryStatus, Status::failed);
+        piecesOf(controller).turns().clearUserAbortedTurn("a");
     }
 }
 
 TEST_F(StopPath, WithoutAProjectTheStopDropsTheBillingAndTheSubscriptionAndSealsNothing)
 {
     projectOpen = false;
-    controller.chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
+    piecesOf(controller).chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
     streaming("a", "partial");
     runTask(stop.stopByUser());
     EXPECT_FALSE(busy("a"));
-    EXPECT_EQ(controller.chats().messages().size(), 1);
+    EXPECT_EQ(piecesOf(controller).chats().messages().size(), 1);
     EXPECT_TRUE(billing.calls.contains("clear pending a"));
     EXPECT_FALSE(billing.calls.contains("settle a"));
     EXPECT_EQ(find("a"), nullptr) << "nothing holds the idle session";
@@ -233,25 +234,25 @@ TEST_F(StopPath, WithoutAProjectTheStopDropsTheBillingAndTheSubscriptionAndSeals
 
 TEST_F(StopPath, LeavingTheWorkspaceWaitsForTheSettlementsAndCompletesAnAnsweredTurn)
 {
-    controller.chats().setMessages({message("u-a", "a", MessageRole::user, "go"),
+    piecesOf(controller).chats().setMessages({message("u-a", "a", MessageRole::user, "go"),
                                     message("r-a", "a", MessageRole::assistant, "Here is the answer.")});
     streaming("a", "more text");
     streaming("b", "b text");
-    AiAssistantTurns::Testing(controller.turns()).queuedPromptCounts().insert("a", 2);
+    AiAssistantTurns::Testing(piecesOf(controller).turns()).queuedPromptCounts().insert("a", 2);
 
     const std::shared_ptr<bool> done = startTask(stop.abortActiveTurnForWorkspaceLeave());
     drainEvents();
     EXPECT_FALSE(*done) << "the scheduled settlements have not run";
     EXPECT_FALSE(busy("a"));
     EXPECT_FALSE(busy("b"));
-    EXPECT_EQ(controller.turns().queuedPromptCount("a"), 0);
+    EXPECT_EQ(piecesOf(controller).turns().queuedPromptCount("a"), 0);
     billing.chain.settle(true);
     drainEvents();
     EXPECT_TRUE(*done);
 
     // Nothing is sealed; the answered user message is complete, not failed.
-    EXPECT_EQ(controller.chats().messages().size(), 2);
-    EXPECT_EQ(controller.chats().messages().first().assistantDeliveryStatus, Status::none);
+    EXPECT_EQ(piecesOf(controller).chats().messages().size(), 2);
+    EXPECT_EQ(piecesOf(controller).chats().messages().first().assistantDeliveryStatus, Status::none);
     EXPECT_EQ(deliveryError("u-a"), AiAssistantStopPath::stoppedText);
     EXPECT_EQ(deliveryError("u-b"), AiAssistantStopPath::stoppedText);
     EXPECT_TRUE(messages.saved.isEmpty());
@@ -269,7 +270,7 @@ TEST_F(StopPath, ARunCancelIsAwaitedForTwoSecondsThenTheChatStartsAFreshAgent)
         sidecar.cancelAnswers.clear();
         if (c.answer)
             sidecar.cancelAnswers.insert("r1", *c.answer);
-        controller.turns().ensureTurn("a").cursorRunId = "r1";
+        piecesOf(controller).turns().ensureTurn("a").cursorRunId = "r1";
         const std::shared_ptr<bool> done = startTask(stop.cancelActiveCursorRun(QStringLiteral("a")));
         drainEvents();
         if (!c.answer) {
@@ -279,15 +280,15 @@ TEST_F(StopPath, ARunCancelIsAwaitedForTwoSecondsThenTheChatStartsAFreshAgent)
         }
         EXPECT_TRUE(*done);
         EXPECT_EQ(sidecar.freshAgents.contains("a"), c.fresh);
-        EXPECT_EQ(controller.turns().ensureTurn("a").cursorRunId.has_value(), c.runKept);
+        EXPECT_EQ(piecesOf(controller).turns().ensureTurn("a").cursorRunId.has_value(), c.runKept);
     }
 
     // Without a chat: every session's run; only those not cancelled force a fresh agent.
     sidecar.freshAgents.clear();
     sidecar.cancelled.clear();
     sidecar.cancelAnswers = {{"r1", true}, {"r2", false}};
-    controller.turns().ensureTurn("a").cursorRunId = "r1";
-    controller.turns().ensureTurn("b").cursorRunId = "r2";
+    piecesOf(controller).turns().ensureTurn("a").cursorRunId = "r1";
+    piecesOf(controller).turns().ensureTurn("b").cursorRunId = "r2";
     runTask(stop.cancelActiveCursorRun());
     EXPECT_EQ(sidecar.cancelled, (QStringList{"r1", "r2"}));
     EXPECT_FALSE(find("a")->cursorRunId.has_value());
@@ -315,9 +316,9 @@ TEST_F(StopPath, TheSidecarRecycleIsSingleFlightAndSparesBusyChatsUnlessATimeout
     // Another cause: not while a chat is busy, and only when the sidecar looks wedged.
     recycle("durable_stream_ended");
     EXPECT_EQ(sidecar.recycles.size(), 1);
-    controller.turns().ensureTurn("b").isStreaming = false;
-    controller.turns().ensureTurn("b").isActiveTurn = false;
-    controller.turns().ensureTurn("b").agentTurnCompleter.reset();
+    piecesOf(controller).turns().ensureTurn("b").isStreaming = false;
+    piecesOf(controller).turns().ensureTurn("b").isActiveTurn = false;
+    piecesOf(controller).turns().ensureTurn("b").agentTurnCompleter.reset();
     sidecar.wedged = false;
     recycle("durable_stream_ended");
     EXPECT_EQ(sidecar.recycles.size(), 1);
@@ -328,11 +329,11 @@ TEST_F(StopPath, TheSidecarRecycleIsSingleFlightAndSparesBusyChatsUnlessATimeout
 
 TEST_F(StopPath, ATransportFailureFinishesWithTheTextItHasAndRecyclesTheSidecar)
 {
-    controller.chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
+    piecesOf(controller).chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
     AiActiveTurnSession& session = streaming("a", "The first half");
     AiCursorComposerError::setCursorComposerError(session, "agent_stream_idle_timed_out");
     const auto run = [this] {
-        return controller.turns().runWithTurn("a", [this](AiTurnContext context) {
+        return piecesOf(controller).turns().runWithTurn("a", [this](AiTurnContext context) {
             return stop.abortTurnOnCursorStreamTransportFailure(context, "p", "/work/p");
         });
     };
@@ -340,7 +341,7 @@ TEST_F(StopPath, ATransportFailureFinishesWithTheTextItHasAndRecyclesTheSidecar)
     EXPECT_EQ(finish.calls, (QStringList{"refresh", "plan body", "checkpoint", "finish failed: The first half"}));
     EXPECT_EQ(workspace.calls, QStringList{"reload disk"});
     EXPECT_EQ(steps.modeSwitches, 1);
-    EXPECT_EQ(controller.chats().messages().first().assistantDeliveryStatus, Status::failed);
+    EXPECT_EQ(piecesOf(controller).chats().messages().first().assistantDeliveryStatus, Status::failed);
     EXPECT_EQ(deliveryError("u-a"), "The assistant went quiet for too long. Tap Retry to continue in this chat.");
     clock.advance(500ms);
     EXPECT_EQ(sidecar.recycles, QStringList{"agent_stream_idle_timed_out"});
@@ -366,10 +367,10 @@ TEST_F(StopPath, ASealedMessageDeletedWhileItsSaveRunsIsDeletedAgain)
 {
     messages.saveGate = SharedFuture<bool>();
     messages.overflowLink = "part-1";
-    controller.chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
+    piecesOf(controller).chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
     streaming("a", "partial answer");
     runTask(stop.stopByUser());
-    const QString id = controller.chats().messages().last().uid;
+    const QString id = piecesOf(controller).chats().messages().last().uid;
     messages.deletedIds.insert(id);
     messages.saveGate->settle(true);
     drainEvents();
@@ -380,18 +381,18 @@ TEST_F(StopPath, ASealShownInTheSelectedChatDropsTheContextWindowCaches)
 {
     // The application's composer side, over the controller's own context window.
     AiTurnContextOfAssistant context(controller);
-    AiStopComposerOfDraft applicationComposer(controller.chats(), controller.composerDraft(), context);
+    AiStopComposerOfDraft applicationComposer(piecesOf(controller).chats(), piecesOf(controller).composerDraft(), context);
     AiAssistantStopPath path{
-        {controller, controller.chats(), controller.turns(), controller.delivery(), finish, workspace},
+        {controller, piecesOf(controller).chats(), piecesOf(controller).turns(), piecesOf(controller).delivery(), finish, workspace},
         {billing, sidecar, messages, questions, applicationComposer, steps, marks}};
-    controller.chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
-    controller.contextWindow().contextWindow();
-    const AiAssistantContextWindow::Testing window(controller.contextWindow());
+    piecesOf(controller).chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
+    piecesOf(controller).contextWindow().contextWindow();
+    const AiAssistantContextWindow::Testing window(piecesOf(controller).contextWindow());
     ASSERT_FALSE(window.contextWindowKey().isEmpty());
 
     streaming("a", "partial answer");
     runTask(path.stopByUser());
-    ASSERT_EQ(controller.chats().messages().size(), 2);
+    ASSERT_EQ(piecesOf(controller).chats().messages().size(), 2);
     EXPECT_TRUE(window.contextWindowKey().isEmpty()) << "the next window is built with the sealed reply";
 }
 
@@ -416,16 +417,16 @@ TEST(ComposerErrorText, FailureTextsAreShortSingleLineAndWithoutTheErrorPrefix)
 
 TEST_F(StopPath, AUserInterruptSealsAwaitsTheCancelAndDropsTheDurableResume)
 {
-    controller.chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
+    piecesOf(controller).chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
     AiActiveTurnSession& session = streaming("a", "half done");
     session.cursorRunId = "r1";
     session.resumeFromDurableCheckpoint = true;
     sidecar.cancelAnswers.insert("r1", true);
-    AiAssistantTurns::Testing(controller.turns()).processingQueueChatIds().insert("a");
+    AiAssistantTurns::Testing(piecesOf(controller).turns()).processingQueueChatIds().insert("a");
 
     runTask(stop.abortChatTurnForUserInterrupt("a"));
-    EXPECT_FALSE(controller.turns().isProcessingPromptQueue("a"));
-    EXPECT_EQ(controller.chats().messages().size(), 2);
+    EXPECT_FALSE(piecesOf(controller).turns().isProcessingPromptQueue("a"));
+    EXPECT_EQ(piecesOf(controller).chats().messages().size(), 2);
     EXPECT_EQ(deliveryError("u-a"), AiAssistantStopPath::stoppedText);
     ASSERT_NE(find("a"), nullptr) << "its settlement holds the session";
     EXPECT_FALSE(find("a")->resumeFromDurableCheckpoint);

@@ -1,6 +1,7 @@
 #include "stream_display_fixture.h"
 
 #include "support/qt_printers.h"
+#include "support/assistant_pieces.h"
 
 #include <QCoreApplication>
 
@@ -123,7 +124,7 @@ TEST_F(StreamDisplay, OnlyTheShownChatRepaintsAndOnlyWhenWhatIsSeenChanged)
 
     display.catchUpVisibleStreamSurface(QString("d"));
     EXPECT_EQ(repaints, 1) << "only the selected chat is caught up";
-    controller.chats().setSelectedChatId(QString("d"));
+    piecesOf(controller).chats().setSelectedChatId(QString("d"));
     display.catchUpVisibleStreamSurface();
     EXPECT_EQ(repaints, 2) << "selecting the chat catches it up with one repaint";
     EXPECT_EQ(runner.pending(), 0);
@@ -243,7 +244,7 @@ TEST_F(StreamDisplay, PlaceholdersStayUntilTextArrivesAndABusyTurnShowsWorking)
     AiActiveTurnSession& other = turn("d");
     other.isActiveTurn = true;
     other.cursorRunId = "run-1";
-    controller.chats().setSelectedChatId(QString("d"));
+    piecesOf(controller).chats().setSelectedChatId(QString("d"));
     display.catchUpVisibleStreamSurface();
     EXPECT_EQ(display.streamingStatusLabel(), "Working…");
     EXPECT_EQ(other.streamDisplayCache->streamingStatusLabel, "Working…");

@@ -4,6 +4,7 @@
 
 #include "remote/cursor/cursor_stream_event.h"
 #include "services/ai/tools/ai_cursor_file_diff_helper.h"
+#include "support/assistant_pieces.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,7 +75,7 @@ TEST_F(StreamEvents, RepeatedShellCallsLeaveANoticeForTheAgent)
     const qint64 before = session().shellThrashCount;
     apply(shell("x1", "ls -la", "running"));
     EXPECT_EQ(session().shellThrashCount, before);
-    controller.turns().markUserAbortedTurn(chat);
+    piecesOf(controller).turns().markUserAbortedTurn(chat);
     session().billingSettlementPending = true;
     apply(shell("x2", "python3 more.py", "running"));
     EXPECT_EQ(session().shellThrashCount, before);
@@ -130,7 +131,7 @@ TEST_F(StreamEvents, AStoppedTurnTakesEventsOnlyWhileItsSettlementRuns)
     CursorStreamEvent agent;
     agent.kind = CursorStreamEventKind::agent;
     agent.agentId = QStringLiteral("agent-9");
-    controller.turns().markUserAbortedTurn(chat);
+    piecesOf(controller).turns().markUserAbortedTurn(chat);
     apply(usageReport(QString("r1"), 100));
     apply(agent);
     EXPECT_FALSE(session().pendingLegVertexUsage);
@@ -145,7 +146,7 @@ TEST_F(StreamEvents, AStoppedTurnTakesEventsOnlyWhileItsSettlementRuns)
     // A chat that is gone takes nothing.
     events.applyCursorStreamEvent("gone", agent, "p");
     EXPECT_FALSE(events.cursorAgentIdFor("gone"));
-    EXPECT_FALSE(controller.turns().turnOrNull(QString("gone")));
+    EXPECT_FALSE(piecesOf(controller).turns().turnOrNull(QString("gone")));
 }
 
 TEST_F(StreamEvents, ToolCallsTrackRunningCallsAndEditedFiles)

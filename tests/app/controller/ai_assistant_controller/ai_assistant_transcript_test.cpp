@@ -8,6 +8,7 @@
 #include "services/message/ai_chat_message_snapshot_cache.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "support/ai/session_neighbour_fakes.h"
+#include "support/assistant_pieces.h"
 
 namespace {
 
@@ -91,10 +92,10 @@ protected:
 
     ManualFrameScheduler frames;
     ControllerAiAssistant controller;
-    AiAssistantChats& chats = controller.chats();
+    AiAssistantChats& chats = piecesOf(controller).chats();
     FakeTurnContextNeighbour context;
-    AiAssistantTranscriptLoader loader{controller, chats, controller.chatList(), controller.turns(),
-                                       controller.delivery(), context};
+    AiAssistantTranscriptLoader loader{controller, chats, piecesOf(controller).chatList(), piecesOf(controller).turns(),
+                                       piecesOf(controller).delivery(), context};
 };
 
 TEST(TranscriptLists, AnEditThatKeepsAMessagesLengthIsAChange)
@@ -111,7 +112,7 @@ TEST(TranscriptLists, AnEditThatKeepsAMessagesLengthIsAChange)
 TEST_F(TranscriptLoading, DraftAndCloudEmptyChatsEndTheirLoadAtOnce)
 {
     // A draft chat never reaches the cloud.
-    AiAssistantChatList::Testing(controller.chatList()).draftChatIds() << "draft";
+    AiAssistantChatList::Testing(piecesOf(controller).chatList()).draftChatIds() << "draft";
     select("draft");
     loader.loadMessagesForSelectedChat();
     EXPECT_FALSE(chats.isMessagesLoading());
@@ -205,7 +206,7 @@ TEST_F(TranscriptLoading, AnImportOverTakenByAChatSwitchPublishesNothing)
     loader.loadMessagesForSelectedChat();
     EXPECT_TRUE(processEventsWhile([&] { return latency->heldQueries() == 0; }, 5000));
 
-    AiAssistantChatList::Testing(controller.chatList()).draftChatIds() << "B";
+    AiAssistantChatList::Testing(piecesOf(controller).chatList()).draftChatIds() << "B";
     select("B");
     loader.loadMessagesForSelectedChat();
     latency->releaseQueries();
@@ -347,17 +348,17 @@ TEST_F(TranscriptLoading, SelectingAStoredChatInTheChatListLoadsItsTranscript)
     AiAssistantChats::Testing(chats).chatList() = {chat};
 
     latency->holdQueries();
-    controller.chatList().selectChat("c1");
+    piecesOf(controller).chatList().selectChat("c1");
     EXPECT_TRUE(chats.isMessagesLoading()) << "nothing is known of the chat yet";
     // The layers are read after the chrome's frame and the empty panel's wait.
     drainEvents();
-    EXPECT_FALSE(controller.transcript().isTranscriptLoadRunning("c1")) << "not before the wait";
+    EXPECT_FALSE(piecesOf(controller).transcript().isTranscriptLoadRunning("c1")) << "not before the wait";
     clock.advance(AiChatTranscriptRestoreSide::emptyPanelWait);
     drainEvents();
-    EXPECT_TRUE(controller.transcript().isTranscriptLoadRunning("c1")) << "its cloud import runs";
+    EXPECT_TRUE(piecesOf(controller).transcript().isTranscriptLoadRunning("c1")) << "its cloud import runs";
     EXPECT_TRUE(processEventsWhile([&] { return latency->heldQueries() == 0; }, 5000)) << "the cloud is asked";
     latency->releaseQueries();
-    EXPECT_TRUE(processEventsWhile([&] { return !controller.transcript().cloudImportChatIds().isEmpty(); }, 10000));
+    EXPECT_TRUE(processEventsWhile([&] { return !piecesOf(controller).transcript().cloudImportChatIds().isEmpty(); }, 10000));
     drainEvents();
     EXPECT_EQ(uidsOf(chats.messages()), (QStringList{"u1", "a1"}));
     EXPECT_FALSE(chats.isMessagesLoading());

@@ -4,6 +4,7 @@
 #include "services/ai/display/ai_message_display_cache.h"
 #include "support/fake_clock.h"
 #include "support/start_task.h"
+#include "support/assistant_pieces.h"
 
 namespace {
 
@@ -17,10 +18,10 @@ protected:
         MessageModel user = message(id, MessageRole::user, "make it so", chatId);
         user.assistantDeliveryStatus = Status::pending;
         put(QStringLiteral("Projects/p/Chats/%1/Messages/%2").arg(chatId, id), user.toMap(MessageModel::Form::store));
-        if (chatId == controller.chats().selectedChatId()) {
+        if (chatId == piecesOf(controller).chats().selectedChatId()) {
             // As the send does: the visible transcript and its snapshot.
-            controller.chats().setMessages(controller.chats().messages() + QList<MessageModel>{user});
-            controller.chats().storeMessageSnapshotForSelectedChat();
+            piecesOf(controller).chats().setMessages(piecesOf(controller).chats().messages() + QList<MessageModel>{user});
+            piecesOf(controller).chats().storeMessageSnapshotForSelectedChat();
         }
     }
     void finishTurn(const QString& chatId, const QString& response, bool succeeded = true)
@@ -33,7 +34,7 @@ protected:
     std::optional<MessageModel> replyAfter(const QString& userMessageId)
     {
         bool seen = false;
-        for (const MessageModel& m : controller.chats().messages()) {
+        for (const MessageModel& m : piecesOf(controller).chats().messages()) {
             if (seen && m.role == MessageRole::assistant)
                 return m;
             seen = seen || m.uid == userMessageId;
@@ -42,14 +43,14 @@ protected:
     }
     std::optional<Status> shownStatus(const QString& id)
     {
-        for (const MessageModel& m : controller.chats().messages())
+        for (const MessageModel& m : piecesOf(controller).chats().messages())
             if (m.uid == id)
                 return m.assistantDeliveryStatus;
         return std::nullopt;
     }
     bool turnIdle(const QString& chatId)
     {
-        const AiActiveTurnSession* session = controller.turns().findTurn(chatId);
+        const AiActiveTurnSession* session = piecesOf(controller).turns().findTurn(chatId);
         return !session || !session->isBusy();
     }
 };
@@ -90,16 +91,16 @@ TEST_F(AssistantTurnFinish, EndsInOneOfThreeOutcomesAndAlwaysLeavesTheChatIdle)
         if (reply) {
             EXPECT_EQ(reply->content, c.response) << c.name;
             EXPECT_TRUE(exists(messagesPath + "/" + reply->uid)) << c.name;
-            EXPECT_EQ(!controller.delivery().feedbackSuppressedMessageIds().contains(reply->uid), c.feedbackOffered)
+            EXPECT_EQ(!piecesOf(controller).delivery().feedbackSuppressedMessageIds().contains(reply->uid), c.feedbackOffered)
                 << c.name;
         } else {
-            EXPECT_FALSE(controller.delivery().deliveryErrors().value(user).isEmpty()) << c.name;
+            EXPECT_FALSE(piecesOf(controller).delivery().deliveryErrors().value(user).isEmpty()) << c.name;
         }
         EXPECT_EQ(shownStatus(user), c.status) << c.name;
         EXPECT_EQ(read(messagesPath + "/" + user).value("assistantDeliveryStatus").toString(),
                   c.status == Status::failed ? "failed" : "none")
             << c.name;
-        EXPECT_EQ(controller.turns().isPromptQueueDrainBlocked(chat), c.drainBlocked) << c.name;
+        EXPECT_EQ(piecesOf(controller).turns().isPromptQueueDrainBlocked(chat), c.drainBlocked) << c.name;
         EXPECT_EQ(queue.asked, c.nextPrompt ? QStringList{chat} : QStringList{}) << c.name;
         EXPECT_EQ(billing.flushed, QStringList{chat}) << c.name << ": the active leg is flushed once";
         EXPECT_TRUE(turnIdle(chat)) << c.name;
@@ -113,7 +114,7 @@ TEST_F(AssistantTurnFinish, AStoppedTurnOrADeletedChatIsLeftToItsOwner)
 {
     sendUserMessage("u1");
     startTurn(chat);
-    controller.turns().markUserAbortedTurn(chat);
+    piecesOf(controller).turns().markUserAbortedTurn(chat);
     finishTurn(chat, "All done.");
     EXPECT_FALSE(replyAfter("u1"));
     EXPECT_FALSE(turnIdle(chat)) << "the stop path resets its own turn";
@@ -130,14 +131,14 @@ TEST_F(AssistantTurnFinish, AChatThatIsNotShownGetsASnapshotAndAResyncFlag)
     sendUserMessage("d1", other);
     AiActiveTurnSession& session = startTurn(other, "d1");
     session.captureContextMessages({message("d1", MessageRole::user, "make it so", other)});
-    const QList<MessageModel> shown = controller.chats().messages();
+    const QList<MessageModel> shown = piecesOf(controller).chats().messages();
 
     finishTurn(other, "Done in the background.");
     const std::optional<QList<MessageModel>> snapshot = AiChatMessageSnapshotCache::instance().peek(other);
     ASSERT_TRUE(snapshot);
     ASSERT_EQ(snapshot->size(), 2) << "the captured conversation, then the reply";
     EXPECT_EQ(snapshot->last().content, "Done in the background.");
-    EXPECT_EQ(controller.chats().messages(), shown) << "the shown chat's transcript is not touched";
+    EXPECT_EQ(piecesOf(controller).chats().messages(), shown) << "the shown chat's transcript is not touched";
     EXPECT_TRUE(finish.transcriptResyncPending());
     EXPECT_EQ(queue.asked, QStringList{other});
 }
@@ -156,7 +157,7 @@ TEST_F(AssistantTurnFinish, AFailedSaveCountsAsAnsweredOnlyWhenAReplyAlreadyFoll
         const QString user = QStringLiteral("u%1").arg(++index);
         sendUserMessage(user);
         if (c.earlierReply)
-            controller.chats().setMessages(controller.chats().messages()
+            piecesOf(controller).chats().setMessages(piecesOf(controller).chats().messages()
                                            + QList<MessageModel>{message(user + "r", MessageRole::assistant, "Yes.")});
         startTurn(chat, user);
         queue.asked.clear();
@@ -168,7 +169,7 @@ TEST_F(AssistantTurnFinish, AFailedSaveCountsAsAnsweredOnlyWhenAReplyAlreadyFoll
         EXPECT_EQ(queue.asked, c.nextPrompt ? QStringList{chat} : QStringList{}) << c.name;
         EXPECT_TRUE(turnIdle(chat)) << c.name;
     }
-    EXPECT_EQ(controller.delivery().deliveryErrors().value("u2"), AiAssistantTurnFinish::finishFailedText);
+    EXPECT_EQ(piecesOf(controller).delivery().deliveryErrors().value("u2"), AiAssistantTurnFinish::finishFailedText);
     EXPECT_FALSE(linesStartingWith("ControllerAiAssistant._finishAgentStream: ").isEmpty());
 }
 
@@ -179,7 +180,7 @@ TEST_F(AssistantTurnFinish, AReplySaveThatNeverAnswersEndsAfterTwentySecondsAndK
     sendUserMessage("u1");
     startTurn(chat);
     latency->holdWrites();
-    const auto done = startTask(controller.turns().runWithTurn(chat, [&](AiTurnContext context) {
+    const auto done = startTask(piecesOf(controller).turns().runWithTurn(chat, [&](AiTurnContext context) {
         return finish.finishAgentStream(context, "p", "All done.", true);
     }));
     drainEvents();
@@ -195,8 +196,8 @@ TEST_F(AssistantTurnFinish, AReplySaveThatNeverAnswersEndsAfterTwentySecondsAndK
     ASSERT_TRUE(AiChatMessageSnapshotCache::instance().peek(chat));
     EXPECT_EQ(AiChatMessageSnapshotCache::instance().peek(chat)->last().content, "All done.");
     EXPECT_EQ(shownStatus("u1"), Status::failed);
-    EXPECT_EQ(controller.delivery().deliveryErrors().value("u1"), AiAssistantTurnFinish::persistTimeoutText);
-    EXPECT_TRUE(controller.turns().isPromptQueueDrainBlocked(chat));
+    EXPECT_EQ(piecesOf(controller).delivery().deliveryErrors().value("u1"), AiAssistantTurnFinish::persistTimeoutText);
+    EXPECT_TRUE(piecesOf(controller).turns().isPromptQueueDrainBlocked(chat));
     EXPECT_TRUE(queue.asked.isEmpty());
     latency->releaseWrites();
     drainEvents();
@@ -254,12 +255,12 @@ TEST_F(AssistantTurnFinish, OneChatsFailureFinishesOnlyThatChat)
 
     finishTurn(chat, "Error: billing halted");
     EXPECT_TRUE(turnIdle(chat));
-    const AiActiveTurnSession* otherSession = controller.turns().findTurn(other);
+    const AiActiveTurnSession* otherSession = piecesOf(controller).turns().findTurn(other);
     ASSERT_NE(otherSession, nullptr);
     EXPECT_TRUE(otherSession->isStreaming);
     EXPECT_EQ(otherSession->currentStreamText(), "still working");
     EXPECT_FALSE(otherSession->composerError.has_value());
-    EXPECT_FALSE(controller.turns().isPromptQueueDrainBlocked(other));
+    EXPECT_FALSE(piecesOf(controller).turns().isPromptQueueDrainBlocked(other));
     EXPECT_EQ(billing.flushed, QStringList{chat});
 }
 
@@ -277,13 +278,13 @@ TEST_F(AssistantTurnFinish, TheWorkingMemoryIsStoredForAnAgentTurn)
     EXPECT_EQ(contextAfter.memoryInput->userPrompt, "make it so");
     EXPECT_EQ(contextAfter.memoryInput->lastTouches.size(), 1);
     EXPECT_EQ(contextAfter.memoryInput->openFilePath, "lib/main.dart");
-    EXPECT_EQ(controller.chats().chatSessionById(chat)->contextWorkingMemory.value("activeGoal"), "make it so");
+    EXPECT_EQ(piecesOf(controller).chats().chatSessionById(chat)->contextWorkingMemory.value("activeGoal"), "make it so");
 }
 
 TEST_F(AssistantTurnFinish, OneMessageSaveFailsWithItsIdAndOtherwiseKeepsTheOverflowChain)
 {
     MessageModel user = message("u1", MessageRole::user, "hello");
-    controller.chats().setMessages({user});
+    piecesOf(controller).chats().setMessages({user});
     latency->failWrites = true;
     try {
         runTask(finish.persistMessageModelToFirestore(user));
@@ -293,10 +294,10 @@ TEST_F(AssistantTurnFinish, OneMessageSaveFailsWithItsIdAndOtherwiseKeepsTheOver
     }
     latency->failWrites = false;
     user.overflowNextPartId = "stale";
-    controller.chats().setMessages({user});
+    piecesOf(controller).chats().setMessages({user});
     runTask(finish.persistMessageModelToFirestore(user));
     EXPECT_TRUE(exists(messagesPath + "/u1"));
-    EXPECT_FALSE(controller.chats().messages().first().overflowNextPartId.has_value())
+    EXPECT_FALSE(piecesOf(controller).chats().messages().first().overflowNextPartId.has_value())
         << "the chain id the save returned replaces the old one";
 }
 

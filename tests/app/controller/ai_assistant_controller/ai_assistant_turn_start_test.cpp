@@ -22,6 +22,7 @@
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
 #include "support/start_task.h"
+#include "support/assistant_pieces.h"
 
 #include <QTemporaryDir>
 
@@ -56,7 +57,7 @@ struct Stand {
         ChatSessionModel record;
         record.uid = chat;
         record.projectId = "p";
-        AiAssistantChats::Testing(controller.chats()).chatList() << record;
+        AiAssistantChats::Testing(piecesOf(controller).chats()).chatList() << record;
         AiActiveTurnSession& turn = session();
         turn.isStreaming = true;
         turn.isActiveTurn = true;
@@ -67,23 +68,23 @@ struct Stand {
         agent.log = &log;
         runner.log = &log;
         budget.log = &log;
-        runner.onRun = [this](const QString& id) { controller.turns().ensureTurn(id).appendStreamingChunk("Done."); };
+        runner.onRun = [this](const QString& id) { piecesOf(controller).turns().ensureTurn(id).appendStreamingChunk("Done."); };
     }
     ~Stand() { container.flush(); }
     Stand(const Stand&) = delete;
     Stand& operator=(const Stand&) = delete;
 
-    AiActiveTurnSession& session() { return controller.turns().ensureTurn(chat); }
+    AiActiveTurnSession& session() { return piecesOf(controller).turns().ensureTurn(chat); }
     std::shared_ptr<bool> start(const QString& prompt = QStringLiteral("fix the bug"))
     {
         AiAgentTurnStartRequest request{chat, {content(prompt)}, {}, QStringLiteral("p")};
-        return startTask(controller.turns().runWithTurn(
+        return startTask(piecesOf(controller).turns().runWithTurn(
             chat, [this, request](AiTurnContext context) { return starter.startAgentStream(context, request); }));
     }
     void run(const QString& prompt = QStringLiteral("fix the bug"))
     {
         AiAgentTurnStartRequest request{chat, {content(prompt)}, {}, QStringLiteral("p")};
-        runTask(controller.turns().runWithTurn(
+        runTask(piecesOf(controller).turns().runWithTurn(
             chat, [this, request](AiTurnContext context) { return starter.startAgentStream(context, request); }));
     }
     QString composed(const AiCursorModeContract& contract, const QString& request = QStringLiteral("do it"))
@@ -100,10 +101,10 @@ struct Stand {
     std::shared_ptr<billing_test::FakeBillingAccount> account = std::make_shared<billing_test::FakeBillingAccount>();
     std::shared_ptr<billing_test::FakeBillingClient> client = std::make_shared<billing_test::FakeBillingClient>();
     AiAssistantBilling billing{controller,
-                               controller.chats(),
-                               controller.turns(),
-                               controller.composer(),
-                               controller.delivery(),
+                               piecesOf(controller).chats(),
+                               piecesOf(controller).turns(),
+                               piecesOf(controller).composer(),
+                               piecesOf(controller).delivery(),
                                {account, client, std::make_shared<billing_test::FakeBillingEnvironment>(),
                                 std::make_shared<billing_test::FakeStreamStopper>(),
                                 std::make_shared<billing_test::FakeMetaGenerator>()},
@@ -116,7 +117,7 @@ struct Stand {
     FakeTurnBudget budget;
     FakeCriticPass critic;
     FakeFinishSteps finish;
-    AiAssistantTurnStart starter{{controller, controller.chats(), controller.turns(), controller.composer(), billing, finish},
+    AiAssistantTurnStart starter{{controller, piecesOf(controller).chats(), piecesOf(controller).turns(), piecesOf(controller).composer(), billing, finish},
                                  {agent, runner, stop, workspace, conversation, budget, critic}};
 };
 
@@ -142,7 +143,7 @@ TEST_F(TurnStart, TheRoadRunsInOrderAndFinishesWithTheAnswer)
     EXPECT_TRUE(sent.taskMessage.endsWith("## User request\nfix the bug")) << qPrintable(sent.taskMessage);
     EXPECT_TRUE(sent.taskMessage.contains("private standards"));
     EXPECT_EQ(sent.folder, "/work/p");
-    EXPECT_EQ(sent.modelId, t->controller.composer().resolvedFirebaseModelId());
+    EXPECT_EQ(sent.modelId, piecesOf(t->controller).composer().resolvedFirebaseModelId());
     EXPECT_EQ(t->workspace.calls, (QStringList{"stack /work/p", "reload disk"}));
     EXPECT_EQ(t->agent.attached, QStringList{"/work/p"});
     EXPECT_EQ(t->budget.persisted, 1);
@@ -150,7 +151,7 @@ TEST_F(TurnStart, TheRoadRunsInOrderAndFinishesWithTheAnswer)
     EXPECT_EQ(t->finish.calls,
               (QStringList{"refresh", "revert", "cloud sync", "plan body", "checkpoint", "finish ok: Done."}));
     EXPECT_EQ(t->session().cachedStreamingStatusLabel, AiAssistantTurnStart::executingPhase);
-    EXPECT_EQ(t->session().turnModelId, t->controller.composer().resolvedFirebaseModelId());
+    EXPECT_EQ(t->session().turnModelId, piecesOf(t->controller).composer().resolvedFirebaseModelId());
     ASSERT_EQ(t->client->settles.size(), 1) << "the turn's billing settles before the finish";
     EXPECT_TRUE(t->client->settles.first().hadBillableWork);
 }
@@ -173,7 +174,7 @@ TEST_F(TurnStart, EveryFailureEndsByItsOwnExit)
              t.session().composerError = "Out of tokens";
          },
          "go", {"stop: Out of tokens"}, false},
-        {"stopped before the start", [](Stand& t) { t.controller.turns().markUserAbortedTurn(chat); }, "go",
+        {"stopped before the start", [](Stand& t) { piecesOf(t.controller).turns().markUserAbortedTurn(chat); }, "go",
          {"aborted"}, false},
         {"no project folder", [](Stand& t) { t.root = QStringLiteral("  "); }, "go",
          {"stop: " + AiAssistantTurnStart::projectFolderNotReadyText}, false},
@@ -185,12 +186,12 @@ TEST_F(TurnStart, EveryFailureEndsByItsOwnExit)
         {"the context does not fit",
          [](Stand& t) {
              t.budget.fits = false;
-             t.budget.onCheck = [&t](const QString& id) { t.controller.turns().ensureTurn(id).composerError = "Too big"; };
+             t.budget.onCheck = [&t](const QString& id) { piecesOf(t.controller).turns().ensureTurn(id).composerError = "Too big"; };
          },
          "go", {"fail: Too big"}, false},
         {"the run failed with nothing usable",
          [](Stand& t) {
-             t.runner.onRun = [&t](const QString& id) { t.controller.turns().ensureTurn(id).composerError = "Run broke"; };
+             t.runner.onRun = [&t](const QString& id) { piecesOf(t.controller).turns().ensureTurn(id).composerError = "Run broke"; };
          },
          "go", {"fail: Run broke"}, true},
         {"the agent wrote nothing", [](Stand& t) { t.runner.onRun = {}; }, "go", {"stop: " + emptyText}, true},
@@ -286,7 +287,7 @@ TEST_F(TurnStart, TheAnswerFallsBackInOrder)
         t = std::make_unique<Stand>();
         Stand& fresh = *t;
         fresh.conversation.editedFiles = {"lib/b.dart", " lib/a.dart ", "lib/b.dart", ""};
-        fresh.runner.onRun = [&fresh, &row](const QString& id) { row.agentDoes(fresh.controller.turns().ensureTurn(id)); };
+        fresh.runner.onRun = [&fresh, &row](const QString& id) { row.agentDoes(piecesOf(fresh.controller).turns().ensureTurn(id)); };
         fresh.run();
         EXPECT_TRUE(fresh.stop.exits.isEmpty()) << fresh.stop.exits.join(" | ").toStdString();
         EXPECT_EQ(fresh.finish.calls.value(fresh.finish.calls.size() - 1).toStdString(), row.finished.toStdString());
@@ -306,14 +307,14 @@ TEST_F(TurnStart, AWorktreeTurnIsMarkedPendingAndTheProjectIsNotRefreshed)
 TEST_F(TurnStart, TheCriticRunsForItsModesAndItsRewriteBecomesTheAnswer)
 {
     t->critic.onRun = [this](const QString& id) {
-        AiActiveTurnSession& turn = t->controller.turns().ensureTurn(id);
+        AiActiveTurnSession& turn = piecesOf(t->controller).turns().ensureTurn(id);
         turn.rewriteStreamingText("Checked and fixed.");
     };
     t->run();
     EXPECT_EQ(t->critic.runs, 1) << "the agent mode runs the critic";
     EXPECT_EQ(t->finish.calls.value(t->finish.calls.size() - 1), "finish ok: Checked and fixed.");
 
-    t->controller.composer().setEffectiveAgentMode(AiAgentMode::ask);
+    piecesOf(t->controller).composer().setEffectiveAgentMode(AiAgentMode::ask);
     t->session().agentTurnCompleter = SharedFuture<bool>();
     t->run();
     EXPECT_EQ(t->critic.runs, 1) << "ask mode has no critic pass";
@@ -379,7 +380,7 @@ TEST_F(TurnStart, TheTaskMessageKeepsItsOrderStickinessAndOneShotNotices)
 
 TEST_F(TurnStart, SkillSignalsLoseTheirMaxFlagsOnASmallBudget)
 {
-    AiAssistantComposer::Testing(t->controller.composer()).maxMode() = true;
+    AiAssistantComposer::Testing(piecesOf(t->controller).composer()).maxMode() = true;
     struct Row {
         int skillBudget;
         int contextBudget;
@@ -439,18 +440,18 @@ TEST_F(TurnStart, AStoredCheckpointIsResumedDroppedOrCleared)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        QList<ChatSessionModel> list = t->controller.chats().chatList();
+        QList<ChatSessionModel> list = piecesOf(t->controller).chats().chatList();
         list[0].harnessCheckpoint = row.stored;
-        t->controller.chats().setChatList(list);
+        piecesOf(t->controller).chats().setChatList(list);
         t->finish.calls.clear();
         ConsoleCapture console;
         EXPECT_FALSE(runTask(t->starter.resolveHarnessResumeSection({chat}, std::nullopt, "go on")));
         EXPECT_EQ(t->finish.calls.contains("clear checkpoint"), row.cleared);
     }
 
-    QList<ChatSessionModel> list = t->controller.chats().chatList();
+    QList<ChatSessionModel> list = piecesOf(t->controller).chats().chatList();
     list[0].harnessCheckpoint = {{"goal", "ship it"}, {"updatedAtMs", "yesterday"}};
-    t->controller.chats().setChatList(list);
+    piecesOf(t->controller).chats().setChatList(list);
     t->finish.calls.clear();
     ConsoleCapture console;
     t->run();
@@ -491,18 +492,18 @@ TEST_F(TurnStart, TheStackOverlaysFollowTheRequestInTheirOrder)
 TEST_F(TurnStart, APendingSwitchToPlanModeIsAppliedOnceAtTheEnd)
 {
     t->runner.onRun = [this](const QString& id) {
-        AiActiveTurnSession& turn = t->controller.turns().ensureTurn(id);
+        AiActiveTurnSession& turn = piecesOf(t->controller).turns().ensureTurn(id);
         turn.appendStreamingChunk("Planned.");
         turn.pendingSdkModeSwitch = " PLAN ";
     };
     ConsoleCapture console; // the composer's choices are not stored in this test
     // Earlier tests of this program may have left another mode in the
     // process's settings: start from Auto.
-    t->controller.composer().setAgentMode(AiAgentMode::autoMode);
-    ASSERT_EQ(t->controller.composer().agentMode(), AiAgentMode::autoMode);
+    piecesOf(t->controller).composer().setAgentMode(AiAgentMode::autoMode);
+    ASSERT_EQ(piecesOf(t->controller).composer().agentMode(), AiAgentMode::autoMode);
     t->run();
-    EXPECT_EQ(t->controller.composer().agentMode(), AiAgentMode::plan) << "Auto switches to Plan";
-    EXPECT_TRUE(t->controller.composer().modeNotice());
+    EXPECT_EQ(piecesOf(t->controller).composer().agentMode(), AiAgentMode::plan) << "Auto switches to Plan";
+    EXPECT_TRUE(piecesOf(t->controller).composer().modeNotice());
     EXPECT_FALSE(t->session().pendingSdkModeSwitch);
 }
 
@@ -515,10 +516,10 @@ TEST_F(TurnStart, TheControllersTurnStartEndsTheTurnOnEveryExit)
     const SharedFuture<bool> completer = *turn.agentTurnCompleter;
     t->root = QStringLiteral("");
     AiAgentTurnStartRequest request{chat, {content("go")}, {}, QStringLiteral("p")};
-    runTask(controller.turns().runWithTurn(chat, [&controller, request](AiTurnContext context) {
-        return controller.turnStart().startAgentStream(context, request);
+    runTask(piecesOf(controller).turns().runWithTurn(chat, [&controller, request](AiTurnContext context) {
+        return piecesOf(controller).turnStart().startAgentStream(context, request);
     }));
     EXPECT_TRUE(completer.isSettled());
-    const AiActiveTurnSession* after = controller.turns().turnOrNull(chat);
+    const AiActiveTurnSession* after = piecesOf(controller).turns().turnOrNull(chat);
     EXPECT_TRUE(!after || (!after->isStreaming && !after->isActiveTurn));
 }

@@ -22,6 +22,7 @@
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "support/fake_agent_service.h"
 #include "support/temp_tree.h"
+#include "support/assistant_pieces.h"
 
 #include <QTemporaryDir>
 
@@ -59,8 +60,8 @@ TEST_F(AssistantWiring, TheTurnsWorkspaceCountsTheFilesAndReadsTheAnalyzerAndThe
 {
     AiTurnWorkspace& workspace = testing.turnWorkspace();
     EXPECT_EQ(workspace.projectFileCount(), 0);
-    controller.projectFiles().updateFileContentLocal("app/page.tsx", "page", false, false);
-    controller.projectFiles().updateFileContentLocal("app/layout.tsx", "layout", false, false);
+    piecesOf(controller).projectFiles().updateFileContentLocal("app/page.tsx", "page", false, false);
+    piecesOf(controller).projectFiles().updateFileContentLocal("app/layout.tsx", "layout", false, false);
     EXPECT_EQ(workspace.projectFileCount(), 2) << "an existing project is no blank canvas";
 
     ControllerAnalyzer& analyzer = appContainer().read(analyzerController);
@@ -100,19 +101,19 @@ TEST_F(AssistantWiring, AnAccidentalMessageGetsTheInstantReplyInsteadOfATurn)
 
     MessageModel user = message("u1", MessageRole::user, "zzz");
     user.assistantDeliveryStatus = MessageAssistantDeliveryStatus::pending;
-    controller.chats().setMessages({message("a0", MessageRole::assistant, "Made the landing page with a hero."), user});
+    piecesOf(controller).chats().setMessages({message("a0", MessageRole::assistant, "Made the landing page with a hero."), user});
     put(messagesPath + "/u1", user.toMap(MessageModel::Form::store));
     startTurn(chat, "u1");
     bound(chat, [&](AiTurnContext context) { return replies.deliverInstantComposerReply(context, "zzz"); });
 
-    const QList<MessageModel>& shown = controller.chats().messages();
+    const QList<MessageModel>& shown = piecesOf(controller).chats().messages();
     ASSERT_EQ(shown.size(), 3);
     EXPECT_EQ(shown.last().role, MessageRole::assistant);
     EXPECT_TRUE(shown.last().content.startsWith("`zzz` doesn't read as a real request")) << qPrintable(shown.last().content);
     EXPECT_TRUE(shown.last().content.contains("Made the landing page with a hero."));
     EXPECT_TRUE(exists(messagesPath + "/" + shown.last().uid)) << "the reply is stored";
     EXPECT_EQ(shown.at(1).assistantDeliveryStatus, MessageAssistantDeliveryStatus::none);
-    const AiActiveTurnSession* turn = controller.turns().turnOrNull(chat);
+    const AiActiveTurnSession* turn = piecesOf(controller).turns().turnOrNull(chat);
     EXPECT_TRUE(!turn || !turn->isBusy());
 }
 
@@ -143,7 +144,7 @@ TEST_F(AssistantWiring, VerifyReadsTheEditorsUnsavedTextsAndTheTurnsFilesInsideT
     writeDisk("lib/b.dart", "b on disk");
     QTemporaryDir other;
     writeTreeFile(other.path() + "/secret.txt", "no");
-    controller.projectFiles().updateFileContentLocal("lib/b.dart", "b in the copy", false, false);
+    piecesOf(controller).projectFiles().updateFileContentLocal("lib/b.dart", "b in the copy", false, false);
     ControllerIdeSession& ide = appContainer().read(ideSessionController);
     ide.updateEditedFile("typed, not saved", "lib/a.dart");
 
@@ -154,10 +155,10 @@ TEST_F(AssistantWiring, VerifyReadsTheEditorsUnsavedTextsAndTheTurnsFilesInsideT
     ide.discardUnsavedEditsAndRefreshFromDisk();
 
     // The overrides: the copy's texts, with the bound turn's streamed files over them.
-    controller.projectFiles().updateFileContentLocal("assets/logo.png", "binary", false, false);
+    piecesOf(controller).projectFiles().updateFileContentLocal("assets/logo.png", "binary", false, false);
     AiActiveTurnSession& turn = startTurn(chat);
     turn.streamAppliedFilePaths = {"lib/b.dart"};
-    controller.projectFiles().setContentOverride("lib/b.dart", "b streamed");
+    piecesOf(controller).projectFiles().setContentOverride("lib/b.dart", "b streamed");
     QMap<QString, QString> overrides;
     bound(chat, [&](AiTurnContext) -> QCoro::Task<void> {
         auto reading = session.contentOverridesForVerify();
@@ -175,15 +176,15 @@ TEST_F(AssistantWiring, TheForegroundResyncCatchesUpTheBusyTurnAndTheRicherTrans
     AiActiveTurnSession& turn = startTurn(chat);
     comeBackToTheForeground();
     EXPECT_EQ(turn.cachedStreamingStatusLabel, std::optional<QString>(QString::fromUtf8("Working\u2026")));
-    controller.turns().completeAgentTurn(chat);
+    piecesOf(controller).turns().completeAgentTurn(chat);
 
     const MessageModel user = message("u1", MessageRole::user, "add a footer");
     const MessageModel reply = message("a1", MessageRole::assistant, "Added the footer.");
-    controller.chats().setMessages({user});
+    piecesOf(controller).chats().setMessages({user});
     AiChatMessageSnapshotCache::instance().put(chat, {user, reply});
     comeBackToTheForeground();
-    ASSERT_EQ(controller.chats().messages().size(), 2);
-    EXPECT_EQ(controller.chats().messages().last().uid, "a1");
+    ASSERT_EQ(piecesOf(controller).chats().messages().size(), 2);
+    EXPECT_EQ(piecesOf(controller).chats().messages().last().uid, "a1");
 }
 
 // A chat whose stored run finished while the window was away: the resume
@@ -192,11 +193,11 @@ TEST_F(AssistantWiring, TheForegroundTriesTheSelectedChatsDurableResume)
 {
     AiCursorDurableCheckpointHelper::save(5, std::nullopt, chat, "p", "run-9");
     AiCursorDurableCheckpointHelper::Testing::discardPendingWrites();
-    controller.delivery().setDurableResumeEligible(chat, true);
+    piecesOf(controller).delivery().setDurableResumeEligible(chat, true);
     sidecar.on("ProbeRun", [](const QVariantMap&) { return QVariantMap{{"status", "done"}}; });
     comeBackToTheForeground();
     EXPECT_TRUE(processEventsWhile([this] { return AiCursorDurableCheckpointHelper::load(chat).has_value(); }, 5000));
-    EXPECT_FALSE(controller.delivery().durableResumeEligible().value(chat, true));
+    EXPECT_FALSE(piecesOf(controller).delivery().durableResumeEligible().value(chat, true));
 }
 
 // A send waits for the open project's codebase index, as the panel's button

@@ -6,6 +6,7 @@
 #include "services/message/ai_chat_local_transcript_store.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 #include "support/fake_clock.h"
+#include "support/assistant_pieces.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,18 +20,18 @@ protected:
     void SetUp() override
     {
         MessageActionsFixture::SetUp();
-        auto& list = AiAssistantChats::Testing(controller.chats()).chatList();
+        auto& list = AiAssistantChats::Testing(piecesOf(controller).chats()).chatList();
         list = {chatNamed("a", "A"), chatNamed("b", "B"), chatNamed("c", "Plans")};
         for (const ChatSessionModel& chat : list)
             put("Projects/p/Chats/" + chat.uid, chat.toMap());
-        AiAssistantChatList::Testing(controller.chatList()).openChatTabIds() = {"a", "b", "c"};
+        AiAssistantChatList::Testing(piecesOf(controller).chatList()).openChatTabIds() = {"a", "b", "c"};
     }
-    const ChatSessionModel* chat(const QString& id) { return controller.chats().chatSessionById(id); }
+    const ChatSessionModel* chat(const QString& id) { return piecesOf(controller).chats().chatSessionById(id); }
     QString transcriptFile(const QString& chatId)
     {
         return QDir(home.path()).filePath(".orvane/builder/transcripts/p/" + chatId + ".json");
     }
-    AiChatManagement& management = controller.chatManagement();
+    AiChatManagement& management = piecesOf(controller).chatManagement();
 };
 
 } // namespace
@@ -57,7 +58,7 @@ TEST_F(ChatManagement, RenameFavouriteAndPinChangeTheListAtOnce)
 
 TEST_F(ChatManagement, DeletingTheSelectedMiddleTabSelectsTheTabInItsPlace)
 {
-    AiAssistantChats::Testing(controller.chats()).selectedChatId() = "b";
+    AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = "b";
     put("Projects/p/Chats/b/Messages/m1", msg("m1", MessageRole::user, "hi", Status::none, "b").toMap(MessageModel::Form::store));
     const QList<MessageModel> transcript{msg("m1", MessageRole::user, "hi", Status::none, "b")};
     show(transcript);
@@ -67,8 +68,8 @@ TEST_F(ChatManagement, DeletingTheSelectedMiddleTabSelectsTheTabInItsPlace)
 
     runTask(management.deleteChat("b"));
     EXPECT_FALSE(chat("b"));
-    EXPECT_EQ(controller.chatList().openChatTabIds(), (QStringList{"a", "c"}));
-    EXPECT_EQ(controller.chats().selectedChatId(), "c");
+    EXPECT_EQ(piecesOf(controller).chatList().openChatTabIds(), (QStringList{"a", "c"}));
+    EXPECT_EQ(piecesOf(controller).chats().selectedChatId(), "c");
     EXPECT_FALSE(exists("Projects/p/Chats/b"));
     EXPECT_FALSE(exists("Projects/p/Chats/b/Messages/m1"));
     EXPECT_FALSE(QFile::exists(transcriptFile("b")));
@@ -77,7 +78,7 @@ TEST_F(ChatManagement, DeletingTheSelectedMiddleTabSelectsTheTabInItsPlace)
 
 TEST_F(ChatManagement, AFailedDeletionPutsTheChatBackWithItsLocalTranscript)
 {
-    AiAssistantChats::Testing(controller.chats()).selectedChatId() = "b";
+    AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = "b";
     put("Projects/p/Chats/b/Messages/m1", msg("m1", MessageRole::user, "hi", Status::none, "b").toMap(MessageModel::Form::store));
     const QList<MessageModel> transcript{msg("m1", MessageRole::user, "hi", Status::none, "b")};
     runTask(AiChatLocalTranscriptStore::instance().saveNow("b", transcript, "p", {}));
@@ -85,38 +86,38 @@ TEST_F(ChatManagement, AFailedDeletionPutsTheChatBackWithItsLocalTranscript)
 
     runTask(management.deleteChat("b"));
     EXPECT_TRUE(chat("b"));
-    EXPECT_EQ(controller.chatList().openChatTabIds(), (QStringList{"a", "b", "c"}));
-    EXPECT_EQ(controller.chats().selectedChatId(), "b");
+    EXPECT_EQ(piecesOf(controller).chatList().openChatTabIds(), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(piecesOf(controller).chats().selectedChatId(), "b");
     EXPECT_TRUE(exists("Projects/p/Chats/b"));
     EXPECT_TRUE(QFile::exists(transcriptFile("b"))) << "nothing of the chat is lost";
 }
 
 TEST_F(ChatManagement, DeletingTheLastTabLeavesNoSelectionAndAnUnselectedChatKeepsTheSelection)
 {
-    AiAssistantChatList::Testing(controller.chatList()).openChatTabIds() = {"b"};
-    AiAssistantChats::Testing(controller.chats()).selectedChatId() = "b";
+    AiAssistantChatList::Testing(piecesOf(controller).chatList()).openChatTabIds() = {"b"};
+    AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = "b";
     runTask(management.deleteChat("b"));
-    EXPECT_FALSE(controller.chats().selectedChatId());
-    EXPECT_TRUE(controller.chatList().allChatTabsClosed());
+    EXPECT_FALSE(piecesOf(controller).chats().selectedChatId());
+    EXPECT_TRUE(piecesOf(controller).chatList().allChatTabsClosed());
 
-    AiAssistantChatList::Testing(controller.chatList()).openChatTabIds() = {"a", "c"};
-    AiAssistantChatList::Testing(controller.chatList()).allChatTabsClosed() = false;
-    AiAssistantChats::Testing(controller.chats()).selectedChatId() = "c";
+    AiAssistantChatList::Testing(piecesOf(controller).chatList()).openChatTabIds() = {"a", "c"};
+    AiAssistantChatList::Testing(piecesOf(controller).chatList()).allChatTabsClosed() = false;
+    AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = "c";
     show({msg("x1", MessageRole::user, "from a", Status::none, "a"), user("u1")});
     runTask(management.deleteChat("a"));
-    EXPECT_EQ(controller.chats().selectedChatId(), "c");
-    ASSERT_EQ(controller.chats().messages().size(), 1);
-    EXPECT_EQ(controller.chats().messages().first().uid, "u1");
+    EXPECT_EQ(piecesOf(controller).chats().selectedChatId(), "c");
+    ASSERT_EQ(piecesOf(controller).chats().messages().size(), 1);
+    EXPECT_EQ(piecesOf(controller).chats().messages().first().uid, "u1");
 }
 
 TEST_F(ChatManagement, DeletingAStreamingChatStopsItsTurnAndClosesItsAgent)
 {
-    AiActiveTurnSession& session = controller.turns().ensureTurn("b");
+    AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn("b");
     session.isStreaming = true;
     session.isActiveTurn = true;
     session.cursorAgentId = " agent-7 ";
     runTask(management.deleteChat("b"));
-    EXPECT_FALSE(controller.turns().findTurn("b"));
+    EXPECT_FALSE(piecesOf(controller).turns().findTurn("b"));
     EXPECT_EQ(side.closedAgents, QStringList{"agent-7"});
     EXPECT_FALSE(exists("Projects/p/Chats/b"));
 }
@@ -125,17 +126,17 @@ TEST_F(ChatManagement, DisposeCancelsEveryTimer)
 {
     FakeClock clock;
     FakeClockScope scope{clock};
-    controller.composer().showEffectiveModeNotice(true, AiAgentMode::agent, AiAgentMode::plan, false);
-    ASSERT_TRUE(controller.composer().modeNotice());
-    controller.composerDraft().setPromptText("draft", false);
-    ASSERT_TRUE(AiAssistantComposerDraft::Testing(controller.composerDraft()).promptDraftNotifyPending());
-    controller.turns().ensureTurn("c").isStreaming = true;
+    piecesOf(controller).composer().showEffectiveModeNotice(true, AiAgentMode::agent, AiAgentMode::plan, false);
+    ASSERT_TRUE(piecesOf(controller).composer().modeNotice());
+    piecesOf(controller).composerDraft().setPromptText("draft", false);
+    ASSERT_TRUE(AiAssistantComposerDraft::Testing(piecesOf(controller).composerDraft()).promptDraftNotifyPending());
+    piecesOf(controller).turns().ensureTurn("c").isStreaming = true;
 
     controller.dispose();
-    EXPECT_FALSE(AiAssistantComposerDraft::Testing(controller.composerDraft()).promptDraftNotifyPending());
-    EXPECT_TRUE(controller.turns().turnKeys().isEmpty());
-    EXPECT_FALSE(controller.chatList().hasChatsSubscription());
+    EXPECT_FALSE(AiAssistantComposerDraft::Testing(piecesOf(controller).composerDraft()).promptDraftNotifyPending());
+    EXPECT_TRUE(piecesOf(controller).turns().turnKeys().isEmpty());
+    EXPECT_FALSE(piecesOf(controller).chatList().hasChatsSubscription());
     clock.advance(std::chrono::seconds(5));
     drainEvents();
-    EXPECT_TRUE(controller.composer().modeNotice()) << "the notice's timer never fired";
+    EXPECT_TRUE(piecesOf(controller).composer().modeNotice()) << "the notice's timer never fired";
 }

@@ -5,6 +5,7 @@
 #include "controller/ai_assistant_controller/ai_chat_message_edits.h"
 #include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
+#include "support/assistant_pieces.h"
 
 using namespace message_actions_test;
 
@@ -49,9 +50,9 @@ TEST_F(ChatMessageState, FailedTurnPredicates)
 
     // While the transcript file is read, nothing has failed.
     show({user("u1", Status::failed)});
-    controller.chats().setLocalHydrateInProgress(true);
+    piecesOf(controller).chats().setLocalHydrateInProgress(true);
     EXPECT_FALSE(state.isAssistantResponseFailed("u1"));
-    controller.chats().setLocalHydrateInProgress(false);
+    piecesOf(controller).chats().setLocalHydrateInProgress(false);
     EXPECT_EQ(state.latestFailedUserMessageId("c"), "u1");
     EXPECT_FALSE(state.latestFailedUserMessageId("other"));
 }
@@ -62,12 +63,12 @@ TEST_F(ChatMessageState, RecoveryRowTextsAndBusyChat)
     EXPECT_TRUE(state.isHiddenDeliveryErrorAssistantMessage("a1"));
     EXPECT_FALSE(state.userMessageDeliveryUi("u1").errorText.isEmpty());
     EXPECT_EQ(state.userMessageDeliveryUi("u2").errorText, AiChatMessageState::genericDeliveryError);
-    AiAssistantDelivery::Testing(controller.delivery()).deliveryErrors().insert("u2", " Network lost ");
+    AiAssistantDelivery::Testing(piecesOf(controller).delivery()).deliveryErrors().insert("u2", " Network lost ");
     EXPECT_EQ(state.assistantDeliveryErrorForUserMessage("u2"), "Network lost");
 
     // Resume only where the chat's durable run can be picked up.
     EXPECT_FALSE(state.userMessageDeliveryUi("u2").canResume);
-    controller.delivery().setDurableResumeEligible("c", true);
+    piecesOf(controller).delivery().setDurableResumeEligible("c", true);
     EXPECT_TRUE(state.userMessageDeliveryUi("u2").canResume);
 
     // Another turn of the chat runs: the row shows, but offers nothing.
@@ -98,15 +99,15 @@ TEST_F(ChatMessageState, SupersededRepliesAndCompletedActions)
 
 TEST_F(ChatMessageState, ContextExclusionKeepsTheSummaryUntilIncludedAgain)
 {
-    auto& list = AiAssistantChats::Testing(controller.chats()).chatList();
+    auto& list = AiAssistantChats::Testing(piecesOf(controller).chats()).chatList();
     list[0].conversationSummary = "S";
     list[0].conversationSummaryThroughMessageId = "a1";
-    const auto chat = [&] { return *controller.chats().chatSessionById("c"); };
+    const auto chat = [&] { return *piecesOf(controller).chats().chatSessionById("c"); };
 
-    EXPECT_FALSE(controller.messageEdits().toggleMessageInContext("a1"));
+    EXPECT_FALSE(piecesOf(controller).messageEdits().toggleMessageInContext("a1"));
     EXPECT_TRUE(state.isMessageExcludedFromContext("a1"));
     EXPECT_EQ(chat().conversationSummary, "S");
-    EXPECT_FALSE(controller.messageEdits().toggleMessageInContext("a1"));
+    EXPECT_FALSE(piecesOf(controller).messageEdits().toggleMessageInContext("a1"));
     EXPECT_FALSE(state.isMessageExcludedFromContext("a1"));
     EXPECT_EQ(chat().conversationSummary, "");
     EXPECT_EQ(chat().conversationSummaryThroughMessageId, "");
@@ -115,7 +116,7 @@ TEST_F(ChatMessageState, ContextExclusionKeepsTheSummaryUntilIncludedAgain)
 
     // A view-only user changes nothing.
     side.canEdit = false;
-    EXPECT_EQ(controller.messageEdits().toggleMessageInContext("a1"), AiPromptSendGuard::viewOnly);
+    EXPECT_EQ(piecesOf(controller).messageEdits().toggleMessageInContext("a1"), AiPromptSendGuard::viewOnly);
     EXPECT_FALSE(state.isMessageExcludedFromContext("a1"));
 }
 
@@ -125,21 +126,21 @@ TEST_F(ChatMessageState, DeletingOneMessage)
     put(messages + "/u1", user("u1").toMap(MessageModel::Form::store));
     put(messages + "/a1", reply("a1").toMap(MessageModel::Form::store));
     show({user("u1"), reply("a1")});
-    AiChatMessageSnapshotCache::instance().put("c", controller.chats().messages());
-    AiAssistantChats::Testing(controller.chats()).questionAnswers().insert("a1:q1", "Yes");
-    AiAssistantChats::Testing(controller.chats()).questionAnswers().insert("a10:q1", "No");
+    AiChatMessageSnapshotCache::instance().put("c", piecesOf(controller).chats().messages());
+    AiAssistantChats::Testing(piecesOf(controller).chats()).questionAnswers().insert("a1:q1", "Yes");
+    AiAssistantChats::Testing(piecesOf(controller).chats()).questionAnswers().insert("a10:q1", "No");
 
-    EXPECT_EQ(runTask(controller.messageEdits().deleteSingleChatMessage("nope")), AiChatMessageEdits::messageNotFound);
-    EXPECT_EQ(runTask(controller.messageEdits().deleteSingleChatMessage("a1")), std::nullopt);
-    EXPECT_EQ(controller.chats().messages().size(), 1);
+    EXPECT_EQ(runTask(piecesOf(controller).messageEdits().deleteSingleChatMessage("nope")), AiChatMessageEdits::messageNotFound);
+    EXPECT_EQ(runTask(piecesOf(controller).messageEdits().deleteSingleChatMessage("a1")), std::nullopt);
+    EXPECT_EQ(piecesOf(controller).chats().messages().size(), 1);
     EXPECT_EQ(AiChatMessageSnapshotCache::instance().peek("c")->size(), 1);
     EXPECT_FALSE(exists(messages + "/a1"));
     EXPECT_TRUE(exists(messages + "/u1"));
-    EXPECT_EQ(controller.chats().questionAnswers().keys(), QStringList{"a10:q1"});
+    EXPECT_EQ(piecesOf(controller).chats().questionAnswers().keys(), QStringList{"a10:q1"});
     AiChatMessageSnapshotCache::instance().remove("c");
 
-    AiAssistantChats::Testing(controller.chats()).selectedChatId().reset();
-    EXPECT_EQ(runTask(controller.messageEdits().deleteSingleChatMessage("u1")), AiChatMessageEdits::noConversation);
+    AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId().reset();
+    EXPECT_EQ(runTask(piecesOf(controller).messageEdits().deleteSingleChatMessage("u1")), AiChatMessageEdits::noConversation);
 }
 
 TEST_F(ChatMessageState, ForkCopiesTheMessagesUpToTheOneForkedFrom)
@@ -147,14 +148,14 @@ TEST_F(ChatMessageState, ForkCopiesTheMessagesUpToTheOneForkedFrom)
     show({user("u1"), reply("a1"), user("u2")});
     // The progress panel holds its last state for a while on the clock.
     const std::optional<QString> forked =
-        runTaskWaiting(controller.messageEdits().forkChatFromMessage("a1"), [&](const bool& done) {
+        runTaskWaiting(piecesOf(controller).messageEdits().forkChatFromMessage("a1"), [&](const bool& done) {
             return processEventsWhile([&] {
                 clock.advance(std::chrono::milliseconds(100));
                 return !done;
             });
         });
     ASSERT_TRUE(forked);
-    EXPECT_EQ(controller.chats().selectedChatId(), *forked);
+    EXPECT_EQ(piecesOf(controller).chats().selectedChatId(), *forked);
     EXPECT_EQ(read("Projects/p/Chats/" + *forked).value("title").toString(), QStringLiteral("Fork · Plans"));
     const auto copies = runTask(crud().getDocuments("Projects/p/Chats/" + *forked + "/Messages"));
     ASSERT_TRUE(copies);
@@ -169,21 +170,21 @@ TEST_F(ChatMessageState, ForkCopiesTheMessagesUpToTheOneForkedFrom)
     EXPECT_EQ(contents, (QStringList{"Done: the page now loads.", "do it"}));
 
     side.canEdit = false;
-    AiAssistantChats::Testing(controller.chats()).selectedChatId() = "c";
+    AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = "c";
     show({user("u1")});
-    EXPECT_FALSE(runTask(controller.messageEdits().forkChatFromMessage("u1")));
+    EXPECT_FALSE(runTask(piecesOf(controller).messageEdits().forkChatFromMessage("u1")));
 }
 
 TEST_F(ChatMessageState, UnansweredQuestionsHoldTheChat)
 {
     show({user("u1"), msg("a1", MessageRole::assistant, questionReply)});
     EXPECT_TRUE(state.hasUnansweredQuestionsInSelectedChat());
-    EXPECT_FALSE(controller.promptQueue().canAutoDrainPromptQueue("c")) << "the question holds the queue";
+    EXPECT_FALSE(piecesOf(controller).promptQueue().canAutoDrainPromptQueue("c")) << "the question holds the queue";
     // An answer given while the reply streamed counts for the stored reply.
-    controller.chats().recordQuestionAnswer("streaming:q1", "q1", "Yes");
+    piecesOf(controller).chats().recordQuestionAnswer("streaming:q1", "q1", "Yes");
     EXPECT_TRUE(state.questionAnswerFor("a1", "q1"));
     EXPECT_FALSE(state.hasUnansweredQuestionsInSelectedChat());
-    EXPECT_TRUE(controller.promptQueue().canAutoDrainPromptQueue("c"));
+    EXPECT_TRUE(piecesOf(controller).promptQueue().canAutoDrainPromptQueue("c"));
 }
 
 TEST_F(ChatMessageState, FeedbackIsOfferedOnlyWhenEveryConditionHolds)
@@ -196,14 +197,14 @@ TEST_F(ChatMessageState, FeedbackIsOfferedOnlyWhenEveryConditionHolds)
         {"signed out", [&](const QString&) { side.signedIn = false; }},
         {"view only", [&](const QString&) { side.canEdit = false; }},
         {"locked", [&](const QString& id) { state.lockResponseFeedback(id); }},
-        {"suppressed", [&](const QString& id) { controller.delivery().suppressResponseFeedback(id); }},
+        {"suppressed", [&](const QString& id) { piecesOf(controller).delivery().suppressResponseFeedback(id); }},
         {"not the newest reply", [&](const QString& id) { show({user("u1"), reply(id), user("u3"), reply("a3")}); }},
         {"an error reply", [&](const QString& id) { show({user("u1"), reply(id, "Error: boom")}); }},
         {"the chat is busy", [&](const QString&) { runTurnFor("u9"); }},
         {"an unanswered question",
          [&](const QString& id) { show({user("u1"), msg(id, MessageRole::assistant, questionReply)}); }},
         {"its question failed",
-         [&](const QString&) { AiAssistantDelivery::Testing(controller.delivery()).deliveryErrors().insert("u1", "x"); }},
+         [&](const QString&) { AiAssistantDelivery::Testing(piecesOf(controller).delivery()).deliveryErrors().insert("u1", "x"); }},
         {"only narration", [&](const QString& id) { show({user("u1"), reply(id, "Let me check the files next.")}); }},
     };
     int index = 0;
@@ -212,7 +213,7 @@ TEST_F(ChatMessageState, FeedbackIsOfferedOnlyWhenEveryConditionHolds)
         const QString id = QStringLiteral("r%1").arg(++index);
         side = FakeMessageActionsSide();
         endTurn();
-        AiAssistantDelivery::Testing(controller.delivery()).deliveryErrors().clear();
+        AiAssistantDelivery::Testing(piecesOf(controller).delivery()).deliveryErrors().clear();
         show({user("u1"), reply(id)});
         ASSERT_TRUE(state.shouldShowResponseFeedback(id));
         c.breakIt(id);
@@ -224,8 +225,8 @@ TEST_F(ChatMessageState, PlanBodyEditsAndChecklist)
 {
     show({user("u1"), reply("a1")});
     EXPECT_FALSE(state.canBuildPlanForMessage("a1"));
-    controller.turnFinish().setLastPlanBody("c", "Plan\n- [ ] step one");
-    controller.turnFinish().bindLastPlanMessageId("a1", "c");
+    piecesOf(controller).turnFinish().setLastPlanBody("c", "Plan\n- [ ] step one");
+    piecesOf(controller).turnFinish().bindLastPlanMessageId("a1", "c");
     EXPECT_TRUE(state.canBuildPlanForMessage("a1"));
     EXPECT_FALSE(state.planBodyForMessage("a2"));
     state.togglePlanChecklistItem(1, "a1");

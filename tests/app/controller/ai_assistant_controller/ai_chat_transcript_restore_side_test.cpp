@@ -6,6 +6,7 @@
 #include "controller/ai_assistant_controller/project/ai_chat_transcript_restore_side.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 #include "support/ai/chat_list_fakes.h"
+#include "support/assistant_pieces.h"
 
 namespace {
 
@@ -31,14 +32,14 @@ protected:
         clock.advance(by);
         drainEvents();
     }
-    chat_list_test::RecordingTranscriptSide inner{controller, controller.chats()};
+    chat_list_test::RecordingTranscriptSide inner{controller, piecesOf(controller).chats()};
     RecordingDrain drain;
     FakeProjectLoadSide loadSide;
-    AiAssistantProjectLoad load{{controller, controller.chats(), controller.turns(), controller.chatList(),
-                                 controller.delivery(), controller.transcript(), controller.agentRun(), queue},
+    AiAssistantProjectLoad load{{controller, piecesOf(controller).chats(), piecesOf(controller).turns(), piecesOf(controller).chatList(),
+                                 piecesOf(controller).delivery(), piecesOf(controller).transcript(), piecesOf(controller).agentRun(), queue},
                                 gate,
                                 loadSide};
-    AiChatTranscriptRestoreSide side{inner, controller, controller.chats(), drain, load};
+    AiChatTranscriptRestoreSide side{inner, controller, piecesOf(controller).chats(), drain, load};
 };
 
 TEST_F(TranscriptRestoreSideTest, WaitsByWhatTheChatHasBeforeItsLayersAreRead)
@@ -65,8 +66,8 @@ TEST_F(TranscriptRestoreSideTest, WaitsByWhatTheChatHasBeforeItsLayersAreRead)
             cachedMessage.chatId = chat;
             AiChatMessageSnapshotCache::instance().put(chat, {cachedMessage});
         }
-        controller.chats().setMessages({});
-        controller.chats().setLocalHydrateInProgress(c.localRead);
+        piecesOf(controller).chats().setMessages({});
+        piecesOf(controller).chats().setLocalHydrateInProgress(c.localRead);
         side.scheduleTranscriptHydrateAfterChrome(chat, AiChatSessionPaintKind::needsRestore);
         EXPECT_EQ(inner.messageLoads, 0) << "never in the call itself";
         if (c.wait.count() > 0) {
@@ -88,7 +89,7 @@ TEST_F(TranscriptRestoreSideTest, ASupersededRestoreDoesNothingAndTheFinalSelect
     EXPECT_EQ(inner.messageLoads, 1);
 
     side.scheduleTranscriptHydrateAfterChrome(chat, AiChatSessionPaintKind::needsRestore);
-    AiAssistantChats::Testing(controller.chats()).selectedChatId() = QStringLiteral("other");
+    AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = QStringLiteral("other");
     settle(std::chrono::milliseconds(100));
     EXPECT_EQ(inner.messageLoads, 1) << "a chat no longer selected is not restored";
 }

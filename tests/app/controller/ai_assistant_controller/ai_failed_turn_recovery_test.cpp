@@ -8,6 +8,7 @@
 #include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
 #include "support/ai/prompt_send_fakes.h"
 #include "support/start_task.h"
+#include "support/assistant_pieces.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,7 @@ namespace {
 
 class FailedTurnRecovery : public MessageActionsFixture {
 protected:
-    AiFailedTurnRecovery& recovery = controller.failedTurnRecovery();
+    AiFailedTurnRecovery& recovery = piecesOf(controller).failedTurnRecovery();
     const QString messages = QStringLiteral("Projects/p/Chats/c/Messages");
 };
 
@@ -44,32 +45,32 @@ TEST_F(FailedTurnRecovery, RetryGuards)
     side.canEdit = true;
 
     // Another chat's running turn does not hold this one back; its own does.
-    controller.turns().ensureTurn("other").isStreaming = true;
+    piecesOf(controller).turns().ensureTurn("other").isStreaming = true;
     EXPECT_NE(runTask(recovery.retryAssistantResponse("u2")), AiFailedTurnRecovery::wait);
     runTurnFor("u9");
     EXPECT_EQ(runTask(recovery.retryAssistantResponse("u2")), AiFailedTurnRecovery::wait);
     endTurn();
 
-    AiAssistantChatList::Testing(controller.chatList()).openChatTabIds().clear();
+    AiAssistantChatList::Testing(piecesOf(controller).chatList()).openChatTabIds().clear();
     EXPECT_EQ(runTask(recovery.retryAssistantResponse("u2")), "Start a conversation to retry.");
 }
 
 TEST_F(FailedTurnRecovery, ARetryAnswersTheFailedMessageFromTheDurableCheckpoint)
 {
     FakeSendAccount member;
-    controller.promptSend().useAccount(member);
+    piecesOf(controller).promptSend().useAccount(member);
     show({user("u1"), reply("a1"), user("u2", Status::failed)});
-    AiAssistantDelivery::Testing(controller.delivery()).deliveryErrors().insert("u2", "timeout");
+    AiAssistantDelivery::Testing(piecesOf(controller).delivery()).deliveryErrors().insert("u2", "timeout");
 
     const auto retried = startTask(recovery.retryAssistantResponse("u2"));
-    const AiActiveTurnSession* session = controller.turns().findTurn("c");
+    const AiActiveTurnSession* session = piecesOf(controller).turns().findTurn("c");
     ASSERT_NE(session, nullptr);
     EXPECT_TRUE(session->resumeFromDurableCheckpoint) << "the agent run picks up where the failed one stopped";
     EXPECT_EQ(session->pendingTurnUserMessageId, "u2");
-    EXPECT_FALSE(controller.delivery().deliveryErrors().contains("u2"));
+    EXPECT_FALSE(piecesOf(controller).delivery().deliveryErrors().contains("u2"));
 
     // Stopped before it reaches the agent.
-    controller.turns().markUserAbortedTurn("c");
+    piecesOf(controller).turns().markUserAbortedTurn("c");
     drainEvents();
     ASSERT_TRUE(retried->has_value());
     EXPECT_EQ(**retried, std::nullopt);
@@ -82,17 +83,17 @@ TEST_F(FailedTurnRecovery, DeletingAFailedExchangeRemovesItsErrorRepliesInOrder)
     for (const MessageModel& message : shown)
         put(messages + "/" + message.uid, message.toMap(MessageModel::Form::store));
     show(shown);
-    AiAssistantDelivery::Testing(controller.delivery()).deliveryErrors().insert("u1", "timeout");
+    AiAssistantDelivery::Testing(piecesOf(controller).delivery()).deliveryErrors().insert("u1", "timeout");
 
     EXPECT_EQ(runTask(recovery.deleteFailedUserMessage("u2")), "This message cannot be removed.");
     EXPECT_EQ(runTask(recovery.deleteFailedUserMessage("u1")), std::nullopt);
     QStringList left;
-    for (const MessageModel& message : controller.chats().messages())
+    for (const MessageModel& message : piecesOf(controller).chats().messages())
         left << message.uid;
     EXPECT_EQ(left, (QStringList{"u2", "a2"}));
     EXPECT_FALSE(exists(messages + "/e2"));
     EXPECT_TRUE(exists(messages + "/u2"));
-    EXPECT_FALSE(controller.delivery().deliveryErrors().contains("u1"));
+    EXPECT_FALSE(piecesOf(controller).delivery().deliveryErrors().contains("u1"));
 }
 
 TEST_F(FailedTurnRecovery, EditingMovesTheMessageIntoTheComposerWithWhatCouldBeRestored)
@@ -102,12 +103,12 @@ TEST_F(FailedTurnRecovery, EditingMovesTheMessageIntoTheComposerWithWhatCouldBeR
                           attachment("at2", "gone.txt", "p/c/u1/gone.txt")};
     put(messages + "/u1", failed.toMap(MessageModel::Form::store));
     show({failed});
-    controller.composerDraft().attachmentBytes().put("p/c/u1/notes.txt", "remember");
+    piecesOf(controller).composerDraft().attachmentBytes().put("p/c/u1/notes.txt", "remember");
 
     EXPECT_EQ(runTask(recovery.editFailedUserMessage("u1")), AiFailedTurnRecovery::restoredPartly);
-    EXPECT_TRUE(controller.chats().messages().isEmpty());
-    EXPECT_EQ(controller.composerDraft().promptText(), "fix this @notes.txt");
-    const QList<ChatPendingAttachmentModel> restored = controller.composerDraft().pendingAttachments();
+    EXPECT_TRUE(piecesOf(controller).chats().messages().isEmpty());
+    EXPECT_EQ(piecesOf(controller).composerDraft().promptText(), "fix this @notes.txt");
+    const QList<ChatPendingAttachmentModel> restored = piecesOf(controller).composerDraft().pendingAttachments();
     ASSERT_EQ(restored.size(), 1);
     EXPECT_EQ(restored.first().id, "at1");
     const QFileInfo file(restored.first().localPath);
@@ -138,10 +139,10 @@ TEST_F(FailedTurnRecovery, FeedbackIsStoredOnce)
 
     // After a restart the store still knows it: the look-up locks the reply.
     ControllerAiAssistant restarted;
-    restarted.messageState().useSide(side);
+    piecesOf(restarted).messageState().useSide(side);
     restarted.setSelectedProjectSource([] { return std::optional(ProjectModel{"p", "Project", "flutter_app"}); });
-    runTask(restarted.messageState().prefetchResponseFeedbackStatus("a1"));
-    EXPECT_TRUE(restarted.messageState().isResponseFeedbackLocked("a1"));
+    runTask(piecesOf(restarted).messageState().prefetchResponseFeedbackStatus("a1"));
+    EXPECT_TRUE(piecesOf(restarted).messageState().isResponseFeedbackLocked("a1"));
 
     // A failed write is not locked, so it can be sent again.
     side.failSubmit = true;
@@ -155,10 +156,10 @@ TEST_F(FailedTurnRecovery, BuildingAPlanInParallelSwitchesToMultitask)
 {
     show({user("u1"), reply("a1")});
     EXPECT_EQ(runTask(recovery.buildPlanFromMessage("a1", true)), "No reviewable plan on this message.");
-    controller.turnFinish().setLastPlanBody("c", "- [ ] one");
-    controller.turnFinish().bindLastPlanMessageId("a1", "c");
+    piecesOf(controller).turnFinish().setLastPlanBody("c", "- [ ] one");
+    piecesOf(controller).turnFinish().bindLastPlanMessageId("a1", "c");
     side.canEdit = true;
     // The send itself is refused here (no signed-in account), after the switch.
     runTask(recovery.buildPlanFromMessage("a1", true));
-    EXPECT_EQ(controller.composer().agentMode(), AiAgentMode::multitask);
+    EXPECT_EQ(piecesOf(controller).composer().agentMode(), AiAgentMode::multitask);
 }

@@ -3,6 +3,7 @@
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/ai_generated_artifacts.h"
 #include "support/message_capture.h"
+#include "support/assistant_pieces.h"
 
 #include <functional>
 #include <optional>
@@ -40,14 +41,14 @@ protected:
     // Through auto, so the mode is also the effective one when it was stored before.
     void useMode(AiAgentMode mode)
     {
-        controller.composer().setAgentMode(AiAgentMode::autoMode);
-        controller.composer().setAgentMode(mode);
+        piecesOf(controller).composer().setAgentMode(AiAgentMode::autoMode);
+        piecesOf(controller).composer().setAgentMode(mode);
     }
     QStringList noArtifactLines() const { return capture->startingWith(AiGeneratedArtifacts::noArtifactsLine); }
 
     std::optional<MessageCapture> capture;
     FakeBackfillSide backfillSide;
-    AiGeneratedArtifacts& artifacts = controller.generatedArtifacts();
+    AiGeneratedArtifacts& artifacts = piecesOf(controller).generatedArtifacts();
 };
 
 } // namespace
@@ -60,7 +61,7 @@ TEST_F(GeneratedArtifacts, AFolderProjectReloadsItsFilesOncePerChat)
     EXPECT_EQ(backfillSide.reloads, 1) << "reopening the chat does not repeat it";
     EXPECT_TRUE(noArtifactLines().isEmpty()) << "the reply is not applied beside the reload";
 
-    AiAssistantChats::Testing(controller.chats()).selectedChatId() = "d";
+    AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = "d";
     runTask(artifacts.maybeBackfillArtifactsFromHistory());
     EXPECT_EQ(backfillSide.reloads, 2) << "another chat has its own back-fill";
 }
@@ -72,8 +73,8 @@ TEST_F(GeneratedArtifacts, NothingRunsOrIsMarkedWithoutAStoredSelectedChatInAnOp
         std::function<void()> arrange;
         std::function<void()> undo;
     };
-    auto& selected = AiAssistantChats::Testing(controller.chats()).selectedChatId();
-    auto& drafts = AiAssistantChatList::Testing(controller.chatList()).draftChatIds();
+    auto& selected = AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId();
+    auto& drafts = AiAssistantChatList::Testing(piecesOf(controller).chatList()).draftChatIds();
     const Case cases[] = {
         {"no chat selected", [&] { selected.reset(); }, [&] { selected = "c"; }},
         {"an empty draft", [&] { drafts.insert("c"); show({}); },
@@ -96,8 +97,8 @@ TEST_F(GeneratedArtifacts, NothingRunsOrIsMarkedWithoutAStoredSelectedChatInAnOp
 TEST_F(GeneratedArtifacts, HeldFilesEndTheBackfillAfterTheChatIsMarked)
 {
     show({user("u1"), reply("a1")});
-    runTask(controller.projectFiles().registerNewFileLocal("lib/main.dart", "void main() {}"));
-    ASSERT_FALSE(controller.projectFiles().files().isEmpty());
+    runTask(piecesOf(controller).projectFiles().registerNewFileLocal("lib/main.dart", "void main() {}"));
+    ASSERT_FALSE(piecesOf(controller).projectFiles().files().isEmpty());
     runTask(artifacts.maybeBackfillArtifactsFromHistory());
     EXPECT_EQ(backfillSide.reloads, 0);
     EXPECT_TRUE(artifacts.backfillRan("c"));
@@ -142,7 +143,7 @@ TEST_F(GeneratedArtifacts, ALongReplyWaitsAndIsDroppedWhenTheChatChanged)
     show({user("u1"), reply("a1", longReply)});
     {
         auto waiting = artifacts.maybeBackfillArtifactsFromHistory();
-        AiAssistantChats::Testing(controller.chats()).selectedChatId() = "d";
+        AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = "d";
         clock.advance(AiGeneratedArtifacts::longReplyDelay);
         drainEvents();
         EXPECT_TRUE(waiting.isReady());

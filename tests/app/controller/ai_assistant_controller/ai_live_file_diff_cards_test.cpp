@@ -1,6 +1,7 @@
 #include "stream_display_fixture.h"
 
 #include "support/qt_printers.h"
+#include "support/assistant_pieces.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,7 +142,7 @@ TEST_F(LiveFileDiffCards, TheFileIsReadOffTheUiThreadAndTheTriggersNeedABusyTurn
     EXPECT_NE(readThread.load(), QThread::currentThread()) << "read on a worker, not the UI thread";
 
     // Another chat without a busy turn: nothing is read.
-    controller.turns().noteToolEditedFile("d", "lib/main.dart");
+    piecesOf(controller).turns().noteToolEditedFile("d", "lib/main.dart");
     drainEvents();
     EXPECT_FALSE(turn("d").streamDisplayCache);
 }

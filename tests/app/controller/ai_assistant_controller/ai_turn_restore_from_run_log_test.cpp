@@ -11,6 +11,7 @@
 #include "controller/ai_assistant_controller/ai_turn_restore_from_run_log.h"
 #include "remote/cursor/ai_cursor_run_log_reader.h"
 #include "support/fake_agent_service.h"
+#include "support/assistant_pieces.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +26,7 @@ protected:
         TurnFinishFixture::SetUp();
         MessageModel user = message("u1", MessageRole::user, "add a footer");
         user.assistantDeliveryStatus = MessageAssistantDeliveryStatus::failed;
-        controller.chats().setMessages({message("u0", MessageRole::user, "make a page"),
+        piecesOf(controller).chats().setMessages({message("u0", MessageRole::user, "make a page"),
                                         message("a0", MessageRole::assistant, "Made the page."), user});
         put(messagesPath + "/u1", user.toMap(MessageModel::Form::store));
     }
@@ -56,7 +57,7 @@ protected:
         for (const QByteArray& row : rows)
             file.write("{\"seq\":" + QByteArray::number(++seq) + "," + row + "}\n");
     }
-    void restore() { runTask(controller.projectLoad().reconcileStaleDurableCheckpoint(chat)); }
+    void restore() { runTask(piecesOf(controller).projectLoad().reconcileStaleDurableCheckpoint(chat)); }
 
     static inline const QByteArray assistantText =
         R"j("event":"message","payload":{"type":"assistant","message":{"content":[{"type":"text","text":"Added the footer."}]}})j";
@@ -77,7 +78,7 @@ TEST_F(TurnRestoreFromRunLog, TheReplyAndItsEditCardComeBackFromTheLog)
     earlierCheckpoint("run-1");
 
     restore();
-    const QList<MessageModel>& shown = controller.chats().messages();
+    const QList<MessageModel>& shown = piecesOf(controller).chats().messages();
     ASSERT_EQ(shown.size(), 4);
     const MessageModel& reply = shown.last();
     EXPECT_EQ(reply.role, MessageRole::assistant);
@@ -85,9 +86,9 @@ TEST_F(TurnRestoreFromRunLog, TheReplyAndItsEditCardComeBackFromTheLog)
     EXPECT_TRUE(reply.content.contains("lib/footer.dart")) << "the edit's card";
     EXPECT_TRUE(exists(messagesPath + "/" + reply.uid)) << "stored like any reply";
     EXPECT_EQ(shown.at(2).assistantDeliveryStatus, MessageAssistantDeliveryStatus::none);
-    EXPECT_TRUE(controller.projectFiles().editedFilePathsForChat(chat).contains("lib/footer.dart"));
+    EXPECT_TRUE(piecesOf(controller).projectFiles().editedFilePathsForChat(chat).contains("lib/footer.dart"));
     EXPECT_FALSE(AiCursorDurableCheckpointHelper::load(chat)) << "restored once";
-    const AiActiveTurnSession* turn = controller.turns().turnOrNull(chat);
+    const AiActiveTurnSession* turn = piecesOf(controller).turns().turnOrNull(chat);
     EXPECT_TRUE(!turn || !turn->isBusy());
 }
 
@@ -103,15 +104,15 @@ TEST_F(TurnRestoreFromRunLog, AnUnfinishedLogGivesBackWhatItHoldsAndOnlyALostTur
     writeLog("run-2", {R"j("event":"run","payload":{"runId":"run-2","requestId":"r2"})j", assistantText});
     AiCursorDurableCheckpointHelper::save(2, std::nullopt, chat, "p", "run-2");
     AiCursorDurableCheckpointHelper::Testing::discardPendingWrites();
-    EXPECT_FALSE(runTask(controller.turnRestore().restoreLostTurn(chat))) << "written by this run of the program";
+    EXPECT_FALSE(runTask(piecesOf(controller).turnRestore().restoreLostTurn(chat))) << "written by this run of the program";
 
     earlierCheckpoint("run-2");
-    EXPECT_TRUE(runTask(controller.turnRestore().restoreLostTurn(chat)));
-    ASSERT_EQ(controller.chats().messages().size(), 4);
-    EXPECT_TRUE(controller.chats().messages().last().content.contains("Added the footer."));
+    EXPECT_TRUE(runTask(piecesOf(controller).turnRestore().restoreLostTurn(chat)));
+    ASSERT_EQ(piecesOf(controller).chats().messages().size(), 4);
+    EXPECT_TRUE(piecesOf(controller).chats().messages().last().content.contains("Added the footer."));
 
     earlierCheckpoint("run-2");
-    EXPECT_FALSE(runTask(controller.turnRestore().restoreLostTurn(chat))) << "the last message has its reply";
+    EXPECT_FALSE(runTask(piecesOf(controller).turnRestore().restoreLostTurn(chat))) << "the last message has its reply";
 }
 
 // The sidecar ends the turn of a program that went (its log ends "cancelled"
@@ -126,11 +127,11 @@ TEST_F(TurnRestoreFromRunLog, ATurnTheSidecarEndedWhenTheProgramWentComesBackWit
     earlierCheckpoint("run-3");
 
     restore();
-    const QList<MessageModel>& shown = controller.chats().messages();
+    const QList<MessageModel>& shown = piecesOf(controller).chats().messages();
     ASSERT_EQ(shown.size(), 4);
     EXPECT_EQ(shown.last().role, MessageRole::assistant);
     EXPECT_TRUE(shown.last().content.contains("Added the footer.")) << qPrintable(shown.last().content);
     EXPECT_TRUE(shown.last().content.contains("lib/footer.dart")) << "the edit's card";
-    EXPECT_TRUE(controller.projectFiles().editedFilePathsForChat(chat).contains("lib/footer.dart"));
+    EXPECT_TRUE(piecesOf(controller).projectFiles().editedFilePathsForChat(chat).contains("lib/footer.dart"));
     EXPECT_FALSE(AiCursorDurableCheckpointHelper::load(chat));
 }

@@ -12,6 +12,7 @@
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "support/assistant_pieces.h"
 
 #include <gtest/gtest.h>
 
@@ -33,22 +34,22 @@ protected:
         ChatSessionModel session;
         session.uid = chat;
         session.projectId = "p";
-        AiAssistantChats::Testing(controller.chats()).chatList() << session;
+        AiAssistantChats::Testing(piecesOf(controller).chats()).chatList() << session;
     }
     void TearDown() override
     {
         AiCursorDurableCheckpointHelper::Testing::discardPendingWrites();
         GetStorageHelper::instance().getStorage().remove(QStringLiteral("ai_cursor_durable_cp_v1_c"));
     }
-    AiActiveTurnSession& session() { return controller.turns().ensureTurn(chat); }
+    AiActiveTurnSession& session() { return piecesOf(controller).turns().ensureTurn(chat); }
 
     QString typeId = QStringLiteral("flutter_app");
     QString projectFolder = QStringLiteral("/work/p");
     FakeClock clock;
     FakeClockScope scope{clock};
     ControllerAiAssistant controller;
-    RunBillingDecisions billing{controller.turns()};
+    RunBillingDecisions billing{piecesOf(controller).turns()};
     NotifyingStreamDisplayRefresh display{controller};
     AiStreamContextOfBudget context{controller};
-    AiAssistantStreamEvents events{controller, controller.chats(), controller.turns(), billing, display, context};
+    AiAssistantStreamEvents events{controller, piecesOf(controller).chats(), piecesOf(controller).turns(), billing, display, context};
 };

@@ -10,6 +10,7 @@
 #include "infra/locale/get_storage_helper.h"
 #include "support/ai/message_actions_side_fake.h"
 #include "support/coro_test.h"
+#include "support/assistant_pieces.h"
 
 namespace message_actions_test {
 
@@ -53,31 +54,31 @@ protected:
     {
         AssistantStoreFixture::SetUp();
         controller.setSelectedProjectSource([] { return std::optional(ProjectModel{"p", "Project", "flutter_app"}); });
-        controller.messageState().useSide(side);
-        AiAssistantChats::Testing(controller.chats()).chatList() << chatNamed("c", "Plans");
-        AiAssistantChatList::Testing(controller.chatList()).openChatTabIds() << "c";
-        AiAssistantChats::Testing(controller.chats()).selectedChatId() = "c";
+        piecesOf(controller).messageState().useSide(side);
+        AiAssistantChats::Testing(piecesOf(controller).chats()).chatList() << chatNamed("c", "Plans");
+        AiAssistantChatList::Testing(piecesOf(controller).chatList()).openChatTabIds() << "c";
+        AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = "c";
     }
 
-    void show(QList<MessageModel> messages) { controller.chats().setMessages(std::move(messages)); }
+    void show(QList<MessageModel> messages) { piecesOf(controller).chats().setMessages(std::move(messages)); }
     // The selected chat's turn runs and answers `userMessageId`.
     void runTurnFor(const QString& userMessageId)
     {
-        AiActiveTurnSession& session = controller.turns().ensureTurn("c");
+        AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn("c");
         session.isStreaming = true;
         session.isActiveTurn = true;
         session.pendingTurnUserMessageId = userMessageId;
     }
     void endTurn()
     {
-        AiActiveTurnSession& session = controller.turns().ensureTurn("c");
+        AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn("c");
         session.isStreaming = false;
         session.isActiveTurn = false;
     }
 
     FakeMessageActionsSide side;
     ControllerAiAssistant controller;
-    AiChatMessageState& state = controller.messageState();
+    AiChatMessageState& state = piecesOf(controller).messageState();
 };
 
 } // namespace message_actions_test

@@ -12,6 +12,7 @@
 #include "support/ai/composer_fakes.h"
 #include "support/ai/prompt_send_fakes.h"
 #include "support/start_task.h"
+#include "support/assistant_pieces.h"
 
 class PromptSendFixture : public AssistantChatFixture {
 public:
@@ -24,14 +25,14 @@ protected:
     void SetUp() override
     {
         AssistantChatFixture::SetUp();
-        AiAssistantChats::Testing(controller.chats()).selectedChatId() = chat;
+        AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = chat;
         send.useQueue(queue);
         outgoing.setAbortedPipelineFinisher(send);
         QObject::connect(&controller, &ControllerAiAssistant::changed, [this] { queue.onAssistantChanged(); });
     }
 
 public:
-    AiAssistantComposerDraft& draft() { return controller.composerDraft(); }
+    AiAssistantComposerDraft& draft() { return piecesOf(controller).composerDraft(); }
     // Runs the send on the manual clock until it ends (at most `limit` of clock time).
     std::optional<QString> sendNow(const QString& text, bool fromQueue = false,
                                    std::chrono::milliseconds limit = std::chrono::seconds(1))
@@ -50,31 +51,31 @@ public:
     void makeBusy() { session().isStreaming = true; }
 
     FakeConversationSide conversationSide;
-    AiAssistantConversationContext conversation{controller, controller.chats(), controller.turns(), conversationSide};
+    AiAssistantConversationContext conversation{controller, piecesOf(controller).chats(), piecesOf(controller).turns(), conversationSide};
     FakeOutgoingContextSide contextSide;
     FakeOutgoingWorkspace workspace;
     FakeAgentWorktrees worktrees;
-    AiAssistantOutgoingContext outgoing{{controller, controller.chats(), controller.turns(), controller.composer(),
-                                         controller.composerDraft(), conversation},
+    AiAssistantOutgoingContext outgoing{{controller, piecesOf(controller).chats(), piecesOf(controller).turns(), piecesOf(controller).composer(),
+                                         piecesOf(controller).composerDraft(), conversation},
                                         contextSide,
                                         workspace,
                                         worktrees};
-    FakeSendGate gate{controller.chats()};
+    FakeSendGate gate{piecesOf(controller).chats()};
     FakeSendChatSide chatSide;
     FakeSendStores stores;
     FakeSendAccount account;
     FakeInstantReplies instantReplies;
     AiAgentMediaStagingOfHelper media;
-    FakeTurnStarter starter{controller.turns()};
-    AiAssistantPromptSend send{{controller, controller.chats(), controller.turns(), controller.composer(),
-                                controller.composerDraft(), outgoing},
+    FakeTurnStarter starter{piecesOf(controller).turns()};
+    AiAssistantPromptSend send{{controller, piecesOf(controller).chats(), piecesOf(controller).turns(), piecesOf(controller).composer(),
+                                piecesOf(controller).composerDraft(), outgoing},
                                {gate, chatSide, stores, account, instantReplies, media, starter}};
     FakePromptQueueSide queueSide;
     FakeDeferredShare share;
     InMemoryPromptQueueStorage queueStorage;
     AiPromptQueueStore queueStore{&queueStorage};
-    AiAssistantPromptQueue queue{{controller, controller.chats(), controller.turns(), controller.composerDraft(),
-                                  controller.liveDraft(), send},
+    AiAssistantPromptQueue queue{{controller, piecesOf(controller).chats(), piecesOf(controller).turns(), piecesOf(controller).composerDraft(),
+                                  piecesOf(controller).liveDraft(), send},
                                  queueStore,
                                  queueSide,
                                  share};

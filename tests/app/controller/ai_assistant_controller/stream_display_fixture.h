@@ -14,6 +14,7 @@
 #include "support/ai/manual_display_parse_runner.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "support/assistant_pieces.h"
 
 #include <gtest/gtest.h>
 
@@ -49,14 +50,14 @@ protected:
             ChatSessionModel session;
             session.uid = id;
             session.projectId = "p";
-            AiAssistantChats::Testing(controller.chats()).chatList() << session;
+            AiAssistantChats::Testing(piecesOf(controller).chats()).chatList() << session;
         }
-        controller.chats().setSelectedChatId(chat);
+        piecesOf(controller).chats().setSelectedChatId(chat);
         display.setParseRunner(&runner);
         QObject::connect(&streamSurface, &AiSurfaceNotifier::changed, [this] { ++repaints; });
     }
 
-    AiActiveTurnSession& turn(const QString& id = chat) { return controller.turns().ensureTurn(id); }
+    AiActiveTurnSession& turn(const QString& id = chat) { return piecesOf(controller).turns().ensureTurn(id); }
     // The chat's turn streams `text`.
     void stream(const QString& text, const QString& id = chat)
     {
@@ -70,13 +71,13 @@ protected:
     const QDateTime start = clock.nowUtc();
     ControllerAiAssistant controller;
     FakeEditBaselineSources sources;
-    AiAssistantEditBaselines baselines{controller.chats(), sources};
+    AiAssistantEditBaselines baselines{piecesOf(controller).chats(), sources};
     AiSurfaceNotifier streamSurface;
     AiSurfaceNotifier editorSurface;
     CountingStreamDisplaySide side;
-    AiAssistantStreamDisplay display{controller,  controller.chats(), controller.turns(), baselines,
+    AiAssistantStreamDisplay display{controller,  piecesOf(controller).chats(), piecesOf(controller).turns(), baselines,
                                      {streamSurface, editorSurface}, side};
-    AiLiveFileDiffCards cards{controller.turns(), baselines, display};
+    AiLiveFileDiffCards cards{piecesOf(controller).turns(), baselines, display};
     ManualDisplayParseRunner runner;
     int repaints = 0;
 };

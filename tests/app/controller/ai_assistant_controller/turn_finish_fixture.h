@@ -15,6 +15,7 @@
 #include "services/project/project_disk_read_cache.h"
 #include "support/ai/turn_finish_fakes.h"
 #include "support/coro_test.h"
+#include "support/assistant_pieces.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,9 +43,9 @@ protected:
             session.uid = id;
             session.projectId = "p";
             session.createdAt = session.updatedAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
-            AiAssistantChats::Testing(controller.chats()).chatList() << session;
+            AiAssistantChats::Testing(piecesOf(controller).chats()).chatList() << session;
         }
-        AiAssistantChats::Testing(controller.chats()).selectedChatId() = chat;
+        AiAssistantChats::Testing(piecesOf(controller).chats()).selectedChatId() = chat;
         AiChatMessageSnapshotCache::instance().clear();
         ProjectDiskReadCache::invalidate();
     }
@@ -91,7 +92,7 @@ protected:
     // A busy turn of the chat whose pending user message is `userMessageId`.
     AiActiveTurnSession& startTurn(const QString& chatId, const QString& userMessageId = "u1")
     {
-        AiActiveTurnSession& session = controller.turns().ensureTurn(chatId);
+        AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn(chatId);
         session.isStreaming = true;
         session.isActiveTurn = true;
         session.pendingTurnUserMessageId = userMessageId;
@@ -102,7 +103,7 @@ protected:
     template <class Action>
     void bound(const QString& chatId, Action action)
     {
-        runTask(controller.turns().runWithTurn(chatId, action));
+        runTask(piecesOf(controller).turns().runWithTurn(chatId, action));
     }
 
     QTemporaryDir project;
@@ -115,12 +116,12 @@ protected:
     FakeTurnContextAfterTurn contextAfter;
     FakePromptQueueDrain queue;
     FakeDeferredShare share;
-    AiAssistantProjectFiles files{{controller, controller.chats(), controller.turns(), controller.composer()},
+    AiAssistantProjectFiles files{{controller, piecesOf(controller).chats(), piecesOf(controller).turns(), piecesOf(controller).composer()},
                                   contextCaches, workspace};
     AiAssistantFileRevert revert{files, contextCaches};
-    AiAssistantTurnFinish finish{{controller, controller.chats(), controller.turns(), controller.composer(),
-                                  controller.delivery(), controller.session(), files, revert,
+    AiAssistantTurnFinish finish{{controller, piecesOf(controller).chats(), piecesOf(controller).turns(), piecesOf(controller).composer(),
+                                  piecesOf(controller).delivery(), piecesOf(controller).session(), files, revert,
                                   controller.streamSurface()},
                                  {contextCaches, contextAfter, finishWorkspace, billing, queue, share,
-                                  controller.streamDisplay()}};
+                                  piecesOf(controller).streamDisplay()}};
 };

@@ -12,6 +12,7 @@
 
 #include "support/coro_test.h"
 #include "support/start_task.h"
+#include "support/assistant_pieces.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +41,7 @@ struct AppReviewSession : ::testing::Test {
         for (const QString& path : reviewed)
             ide.dismissAiDiff(path);
         ide.clearAllDiffReviews();
-        assistant.chats().setMessages({});
+        piecesOf(assistant).chats().setMessages({});
         ide.setLastExportPath(QString(), false);
     }
     static void put(const QString& file, const QString& text)
@@ -61,7 +62,7 @@ struct AppReviewSession : ::testing::Test {
         message.uid = "a";
         message.role = MessageRole::assistant;
         message.fileBaselines = baselines;
-        assistant.chats().setMessages({message});
+        piecesOf(assistant).chats().setMessages({message});
     }
     // The assistant wrote `text`, the review shows it against `baseline`.
     void changed(const QString& path, const QString& baseline, const QString& text)

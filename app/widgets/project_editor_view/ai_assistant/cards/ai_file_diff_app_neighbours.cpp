@@ -1,8 +1,5 @@
 #include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_app_neighbours.h"
 
-#include "controller/ai_assistant_controller/context/ai_assistant_edit_baselines.h"
-#include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
-#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
@@ -89,16 +86,16 @@ public:
 
 class AppSources final : public AiFileDiffSources {
 public:
-    QString contentForPath(const QString& path) override { return assistant().projectFiles().contentForPath(path); }
+    QString contentForPath(const QString& path) override { return assistant().contentForPath(path); }
     AiFileTextMap streamBaselinesForDisplay() override
     {
-        return assistant().editBaselines().streamBaselinesForDisplay(assistant().turns().uiTurn());
+        return assistant().streamBaselinesForDisplay();
     }
     AiFileTextMap userBaselinesForPendingTurn() override
     {
-        return assistant().editBaselines().userBaselinesForPendingTurn(assistant().turns().uiTurn());
+        return assistant().userBaselinesForPendingTurn();
     }
-    AiFileTextMap storedChatFileBaselines() override { return assistant().editBaselines().storedChatFileBaselines(); }
+    AiFileTextMap storedChatFileBaselines() override { return assistant().storedChatFileBaselines(); }
     std::optional<QString> selectedProjectId() const override
     {
         const std::optional<ProjectModel>& project = appContainer().read(projectController).selectedProject();

@@ -1,7 +1,6 @@
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_answers_from_controller.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "services/ai/tools/ai_ask_bridge_helper.h"
 
 AiQuestionAnswersFromController::AiQuestionAnswersFromController(ControllerAiAssistant& assistant, QObject* parent)
     : AiQuestionAnswers(parent), m_assistant(assistant)
@@ -12,14 +11,7 @@ AiQuestionAnswersFromController::AiQuestionAnswersFromController(ControllerAiAss
 std::optional<QString> AiQuestionAnswersFromController::questionAnswerFor(const QString& messageId,
                                                                           const QString& questionId) const
 {
-    const AiAssistantChats& chats = m_assistant.chats();
-    const auto keyed = chats.questionAnswers().constFind(AiAskBridgeHelper::answerKey(messageId, questionId));
-    if (keyed != chats.questionAnswers().cend())
-        return *keyed;
-    const auto bare = chats.questionAnswersById().constFind(questionId);
-    if (bare != chats.questionAnswersById().cend())
-        return *bare;
-    return std::nullopt;
+    return m_assistant.questionAnswerFor(messageId, questionId);
 }
 
 QCoro::Task<std::optional<QString>> AiQuestionAnswersFromController::submitQuestionAnswer(

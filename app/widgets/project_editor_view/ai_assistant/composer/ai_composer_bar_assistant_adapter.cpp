@@ -1,7 +1,5 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant_adapter.h"
 
-#include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
-#include "controller/ai_assistant_controller/queue/ai_assistant_prompt_queue.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "infra/crash/guarded_scope.h"
@@ -16,38 +14,34 @@ AiComposerBarAssistantAdapter::AiComposerBarAssistantAdapter(ControllerAiAssista
 AiComposerBarInputs AiComposerBarAssistantAdapter::inputs() const
 {
     AiComposerBarInputs inputs;
-    inputs.selectedChatId = m_assistant.chats().selectedChatId();
+    inputs.selectedChatId = m_assistant.selectedChatId();
     const QString chatId = inputs.selectedChatId.value_or(QString());
     inputs.turnBusy = m_assistant.isSelectedChatTurnBusy();
-    const AiAssistantPromptQueue& queue = m_assistant.promptQueue();
-    inputs.canQueue = queue.canQueueInSelectedChat();
-    inputs.queuedCount = chatId.isEmpty() ? 0 : queue.queuedPromptCountForChat(chatId);
+    inputs.canQueue = m_assistant.canQueueInSelectedChat();
+    inputs.queuedCount = chatId.isEmpty() ? 0 : m_assistant.queuedPromptCountForChat(chatId);
     inputs.queuePending = inputs.queuedCount > 0;
-    const AiAssistantLiveDraft& live = m_assistant.liveDraft();
-    inputs.editingQueued =
-        live.isEditingQueuedPrompt() && !chatId.isEmpty() && live.editingQueuedPromptChatId() == chatId;
+    inputs.editingQueued = m_assistant.isEditingQueuedPromptInSelectedChat();
     inputs.optimising = m_assistant.isOptimizingPrompt();
-    AiAssistantComposerDraft& draft = m_assistant.composerDraft();
-    inputs.pendingAttachments = draft.pendingAttachments();
-    inputs.contextChips = draft.composerContextChips();
-    inputs.agentMode = m_assistant.composer().agentMode();
+    inputs.pendingAttachments = m_assistant.pendingAttachments();
+    inputs.contextChips = m_assistant.composerContextChips();
+    inputs.agentMode = m_assistant.agentMode();
     inputs.sendBlockReason = m_workspace ? m_workspace->aiChatSendBlockReason() : std::nullopt;
     return inputs;
 }
 
 QString AiComposerBarAssistantAdapter::promptText() const
 {
-    return m_assistant.composerDraft().promptText();
+    return m_assistant.promptText();
 }
 
 void AiComposerBarAssistantAdapter::setPromptText(const QString& text)
 {
-    m_assistant.composerDraft().setPromptText(text, false);
+    m_assistant.setPromptText(text, false);
 }
 
 bool AiComposerBarAssistantAdapter::isChatSwitchInProgress() const
 {
-    return m_assistant.chatList().isChatSwitchInProgress();
+    return m_assistant.isChatSwitchInProgress();
 }
 
 QList<AiComposerSlashItem> AiComposerBarAssistantAdapter::quickSlashItems(const AiComposerSlashTrigger& trigger) const
@@ -63,17 +57,17 @@ QList<AiComposerSlashItem> AiComposerBarAssistantAdapter::quickSlashItems(const 
 void AiComposerBarAssistantAdapter::applyComposerSlashSelection(const AiComposerSlashItem& item, int triggerStart,
                                                                 int caretOffset)
 {
-    m_assistant.composerDraft().applyComposerSlashSelection(item, triggerStart, caretOffset);
+    m_assistant.applyComposerSlashSelection(item, triggerStart, caretOffset);
 }
 
 void AiComposerBarAssistantAdapter::removePendingAttachment(const QString& attachmentId)
 {
-    m_assistant.composerDraft().removePendingAttachment(attachmentId);
+    m_assistant.removePendingAttachment(attachmentId);
 }
 
 void AiComposerBarAssistantAdapter::removeComposerContextChip(const QString& chipKey)
 {
-    m_assistant.composerDraft().removeComposerContextChip(chipKey);
+    m_assistant.removeComposerContextChip(chipKey);
 }
 
 void AiComposerBarAssistantAdapter::stopStreaming()

@@ -1,44 +1,43 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_prompt_queue_assistant_adapter.h"
 
-#include "controller/ai_assistant_controller/queue/ai_assistant_prompt_queue.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 
 QList<AiPromptQueueItem> AiPromptQueueAssistantAdapter::promptQueue() const
 {
-    return m_assistant.promptQueue().promptQueue();
+    return m_assistant.promptQueueItems();
 }
 
 std::optional<QString> AiPromptQueueAssistantAdapter::editingQueuedPromptId() const
 {
-    return m_assistant.promptQueue().editingQueuedPromptId();
+    return m_assistant.editingQueuedPromptId();
 }
 
 void AiPromptQueueAssistantAdapter::clearPromptQueue()
 {
-    m_assistant.promptQueue().clearPromptQueue();
+    m_assistant.clearPromptQueue();
 }
 
 void AiPromptQueueAssistantAdapter::reorderQueuedPrompt(int oldIndex, int newIndex)
 {
     // The strip counts the dragged row in its old place; the queue takes the
     // row's final position.
-    m_assistant.promptQueue().reorderQueuedPrompt(oldIndex, newIndex > oldIndex ? newIndex - 1 : newIndex);
+    m_assistant.reorderQueuedPrompt(oldIndex, newIndex > oldIndex ? newIndex - 1 : newIndex);
 }
 
 QCoro::Task<std::optional<QString>> AiPromptQueueAssistantAdapter::sendQueuedPromptNow(QString itemId)
 {
-    auto sending = m_assistant.promptQueue().sendQueuedPromptNow(std::move(itemId));
+    auto sending = m_assistant.sendQueuedPromptNow(std::move(itemId));
     co_return co_await sending;
 }
 
 void AiPromptQueueAssistantAdapter::restoreQueuedPromptToComposer(const QString& itemId)
 {
-    m_assistant.promptQueue().restoreQueuedPromptToComposer(itemId);
+    m_assistant.restoreQueuedPromptToComposer(itemId);
 }
 
 void AiPromptQueueAssistantAdapter::removeQueuedPrompt(const QString& itemId)
 {
-    m_assistant.promptQueue().removeQueuedPrompt(itemId);
+    m_assistant.removeQueuedPrompt(itemId);
 }
 
 void AiPromptQueueAssistantAdapter::watch(QObject* receiver, std::function<void()> onChange)

@@ -1,6 +1,5 @@
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_controller_source.h"
 
-#include "controller/ai_assistant_controller/ai_chat_management.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
@@ -17,22 +16,22 @@ AiChatHeaderControllerSource::AiChatHeaderControllerSource(ControllerAiAssistant
 
 bool AiChatHeaderControllerSource::isChatsLoading() const
 {
-    return m_assistant.chatList().isChatsLoading();
+    return m_assistant.isChatsLoading();
 }
 
 std::optional<QString> AiChatHeaderControllerSource::selectedChatId() const
 {
-    return m_assistant.chats().selectedChatId();
+    return m_assistant.selectedChatId();
 }
 
 QList<AiChatTabStripEntry> AiChatHeaderControllerSource::chatTabStripEntries() const
 {
-    return m_assistant.chatList().chatTabStripEntries();
+    return m_assistant.chatTabStripEntries();
 }
 
 std::optional<QString> AiChatHeaderControllerSource::chatTitle(const QString& chatId) const
 {
-    const ChatSessionModel* chat = m_assistant.chats().chatSessionById(chatId);
+    const ChatSessionModel* chat = m_assistant.chatSessionById(chatId);
     return chat ? std::optional<QString>(chat->title) : std::nullopt;
 }
 
@@ -53,13 +52,13 @@ void AiChatHeaderControllerSource::selectChat(const QString& chatId)
 
 QCoro::Task<void> AiChatHeaderControllerSource::renameChat(QString chatId, QString title)
 {
-    auto renaming = m_assistant.chatManagement().renameChat(std::move(chatId), std::move(title));
+    auto renaming = m_assistant.renameChat(std::move(chatId), std::move(title));
     co_await renaming;
 }
 
 void AiChatHeaderControllerSource::reorderOpenChatTabs(int from, int to)
 {
-    m_assistant.chatList().reorderOpenChatTabs(from, to);
+    m_assistant.reorderOpenChatTabs(from, to);
 }
 
 void AiChatHeaderControllerSource::closeChatTab(const QString& chatId)
@@ -74,31 +73,31 @@ void AiChatHeaderControllerSource::toggleAiPanelCollapsed()
 
 std::optional<QString> AiChatHeaderControllerSource::agentModeNotice() const
 {
-    return m_assistant.composer().modeNotice();
+    return m_assistant.modeNotice();
 }
 
 QList<ChatSessionModel> AiChatHeaderControllerSource::chatHistorySessions() const
 {
-    return m_assistant.chatList().chatHistorySessions();
+    return m_assistant.chatHistorySessions();
 }
 
 bool AiChatHeaderControllerSource::isChatSessionBusy(const QString& chatId) const
 {
-    return m_assistant.chatList().isChatSessionBusy(chatId);
+    return m_assistant.isChatSessionBusy(chatId);
 }
 
 void AiChatHeaderControllerSource::toggleChatPinned(const QString& chatId)
 {
-    GuardedScope::start(m_assistant.chatManagement().toggleChatPinned(chatId));
+    GuardedScope::start(m_assistant.toggleChatPinned(chatId));
 }
 
 void AiChatHeaderControllerSource::toggleChatFavorite(const QString& chatId)
 {
-    GuardedScope::start(m_assistant.chatManagement().toggleChatFavorite(chatId));
+    GuardedScope::start(m_assistant.toggleChatFavorite(chatId));
 }
 
 QCoro::Task<void> AiChatHeaderControllerSource::deleteChat(QString chatId)
 {
-    auto deleting = m_assistant.chatManagement().deleteChat(std::move(chatId));
+    auto deleting = m_assistant.deleteChat(std::move(chatId));
     co_await deleting;
 }

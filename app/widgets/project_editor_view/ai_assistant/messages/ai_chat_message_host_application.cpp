@@ -1,9 +1,6 @@
 // The application's neighbours of the message rows: the chat shown and the
 // selected project come from the assistant controller of the container.
 
-#include "controller/ai_assistant_controller/ai_chat_message_edits.h"
-#include "controller/ai_assistant_controller/ai_chat_message_state.h"
-#include "controller/ai_assistant_controller/ai_failed_turn_recovery.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "infra/crash/guarded_scope.h"
@@ -25,7 +22,7 @@ public:
         connect(&controller(), &ControllerAiAssistant::changed, this, &AiChatMessageDisplaySource::changed);
     }
 
-    QList<MessageModel> selectedChatMessages() const override { return controller().chats().messages(); }
+    QList<MessageModel> selectedChatMessages() const override { return controller().messages(); }
     std::optional<QString> selectedProjectTypeId() const override
     {
         const std::optional<ProjectModel> project = controller().selectedProject();
@@ -61,44 +58,44 @@ public:
 
     AiUserMessageDeliveryUi userMessageDeliveryUi(const QString& id) const override
     {
-        return controller().messageState().userMessageDeliveryUi(id);
+        return controller().userMessageDeliveryUi(id);
     }
     bool hasAssistantReplyAfterUserMessage(const QString& id) const override
     {
-        return controller().messageState().hasAssistantReplyAfterUserMessage(id);
+        return controller().hasAssistantReplyAfterUserMessage(id);
     }
     std::optional<QString> userMessageIdPrecedingAssistant(const QString& id) const override
     {
-        return controller().messageState().userMessageIdPrecedingAssistant(id);
+        return controller().userMessageIdPrecedingAssistant(id);
     }
     bool isMessageExcludedFromContext(const QString& id) const override
     {
-        return controller().messageState().isMessageExcludedFromContext(id);
+        return controller().isMessageExcludedFromContext(id);
     }
     bool isSupersededAssistantDuringActiveTurn(const QString& id) const override
     {
-        return controller().messageState().isSupersededAssistantDuringActiveTurn(id);
+        return controller().isSupersededAssistantDuringActiveTurn(id);
     }
     bool shouldShowCompletedAssistantActions(const QString& id) const override
     {
-        return controller().messageState().shouldShowCompletedAssistantActions(id);
+        return controller().shouldShowCompletedAssistantActions(id);
     }
-    void toggleMessageInContext(const QString& id) override { controller().messageEdits().toggleMessageInContext(id); }
+    void toggleMessageInContext(const QString& id) override { controller().toggleMessageInContext(id); }
     QCoro::Task<std::optional<QString>> forkChatFromMessage(QString id) override
     {
-        return controller().messageEdits().forkChatFromMessage(std::move(id));
+        return controller().forkChatFromMessage(std::move(id));
     }
     QCoro::Task<std::optional<QString>> retryAssistantResponse(QString id) override
     {
-        return controller().failedTurnRecovery().retryAssistantResponse(std::move(id));
+        return controller().retryAssistantResponse(std::move(id));
     }
     QCoro::Task<std::optional<QString>> editFailedUserMessage(QString id) override
     {
-        return controller().failedTurnRecovery().editFailedUserMessage(std::move(id));
+        return controller().editFailedUserMessage(std::move(id));
     }
     QCoro::Task<std::optional<QString>> deleteFailedUserMessage(QString id) override
     {
-        return controller().failedTurnRecovery().deleteFailedUserMessage(std::move(id));
+        return controller().deleteFailedUserMessage(std::move(id));
     }
 
 private:
@@ -124,24 +121,24 @@ public:
     }
     bool canBuildPlanForMessage(const QString& id) const override
     {
-        return controller().messageState().canBuildPlanForMessage(id);
+        return controller().canBuildPlanForMessage(id);
     }
     std::optional<QString> planBodyForMessage(const QString& id) const override
     {
-        return controller().messageState().planBodyForMessage(id);
+        return controller().planBodyForMessage(id);
     }
     void updatePlanBodyForMessage(const QString& id, const QString& text) override
     {
-        controller().messageState().updatePlanBodyForMessage(text, id);
+        controller().updatePlanBodyForMessage(text, id);
     }
     void togglePlanChecklistItem(const QString& id, int lineIndex) override
     {
-        controller().messageState().togglePlanChecklistItem(lineIndex, id);
+        controller().togglePlanChecklistItem(lineIndex, id);
     }
     bool isSelectedChatTurnBusy() const override { return controller().isSelectedChatTurnBusy(); }
     QCoro::Task<std::optional<QString>> buildPlanFromMessage(QString id, bool parallel) override
     {
-        return controller().failedTurnRecovery().buildPlanFromMessage(std::move(id), parallel);
+        return controller().buildPlanFromMessage(std::move(id), parallel);
     }
 
 private:
@@ -163,15 +160,15 @@ public:
     }
     bool shouldShowResponseFeedback(const QString& id) const override
     {
-        return controller().messageState().shouldShowResponseFeedback(id);
+        return controller().shouldShowResponseFeedback(id);
     }
     void prefetchResponseFeedbackStatus(const QString& id) override
     {
-        GuardedScope::start(controller().messageState().prefetchResponseFeedbackStatus(id));
+        GuardedScope::start(controller().prefetchResponseFeedbackStatus(id));
     }
     QCoro::Task<std::optional<QString>> submitResponseFeedback(QString id, QString comment, bool liked) override
     {
-        return controller().failedTurnRecovery().submitResponseFeedback(
+        return controller().submitResponseFeedback(
             std::move(id), std::move(comment), liked ? AiResponseFeedbackRating::like : AiResponseFeedbackRating::dislike);
     }
 

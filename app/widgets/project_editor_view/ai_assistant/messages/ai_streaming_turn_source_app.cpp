@@ -4,8 +4,6 @@
 // and plan; the row redraws on the stream surface. No critic pass runs in
 // this build, so there is no critic result.
 
-#include "controller/ai_assistant_controller/project/ai_assistant_project_load.h"
-#include "controller/ai_assistant_controller/context/ai_assistant_stream_display.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/ai_assistant_controller/turn/ai_design_polish_least.h"
 #include "controller/app_controllers/app_controllers.h"
@@ -23,20 +21,20 @@ public:
     }
 
     bool isSelectedChatTurnBusy() const override { return controller().isSelectedChatTurnBusy(); }
-    bool isSelectedChatTurnFinishing() const override { return controller().projectLoad().isSelectedChatTurnFinishing(); }
-    std::optional<ParsedAiChatDisplay> streamDisplay() const override { return controller().streamDisplay().streamDisplay(); }
+    bool isSelectedChatTurnFinishing() const override { return controller().isSelectedChatTurnFinishing(); }
+    std::optional<ParsedAiChatDisplay> streamDisplay() const override { return controller().liveStreamDisplay(); }
     std::optional<QString> streamingStatusLabel() const override
     {
-        return controller().streamDisplay().streamingStatusLabel();
+        return controller().streamingStatusLabel();
     }
     bool isInternalTurnPhase() const override
     {
         return controller().isInternalTurnPhase() || AiDesignPolishLeast::isContinuation();
     }
-    std::optional<QDateTime> streamStartedAt() const override { return controller().streamDisplay().streamStartedAt(); }
+    std::optional<QDateTime> streamStartedAt() const override { return controller().streamStartedAt(); }
     QHash<QString, AiLiveCommandSession> liveCommandSessions() const override
     {
-        return controller().streamDisplay().liveCommandSessions();
+        return controller().liveCommandSessions();
     }
     std::optional<AiTurnPlan> activeTurnPlan() const override { return controller().activeTurnPlan(); }
     std::optional<AiTurnCriticResult> activeTurnCriticResult() const override { return std::nullopt; }

@@ -13,6 +13,7 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_pieces.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_widget.h"
+#include "support/assistant_pieces.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +26,17 @@ TEST(AssistantPanelAppNeighbours, APromptGivenWhileTheTurnRunsIsQueued)
     ChatSessionModel chat;
     chat.uid = "c";
     chat.projectId = "p";
-    AiAssistantChats::Testing(assistant.chats()).chatList() << chat;
-    AiAssistantChats::Testing(assistant.chats()).selectedChatId() = QStringLiteral("c");
-    assistant.turns().ensureTurn("c").isStreaming = true;
+    AiAssistantChats::Testing(piecesOf(assistant).chats()).chatList() << chat;
+    AiAssistantChats::Testing(piecesOf(assistant).chats()).selectedChatId() = QStringLiteral("c");
+    piecesOf(assistant).turns().ensureTurn("c").isStreaming = true;
 
     AiAssistantPanelAppNeighbours neighbours;
     EXPECT_TRUE(neighbours.enqueuePrompt(QStringLiteral("and then the footer")));
-    ASSERT_EQ(assistant.promptQueue().queuedPromptCount("c"), 1);
-    EXPECT_EQ(assistant.promptQueue().promptQueue().first().text, "and then the footer");
+    ASSERT_EQ(piecesOf(assistant).promptQueue().queuedPromptCount("c"), 1);
+    EXPECT_EQ(piecesOf(assistant).promptQueue().promptQueue().first().text, "and then the footer");
     EXPECT_FALSE(neighbours.enqueuePrompt(QStringLiteral("   "))) << "nothing to queue";
 
-    assistant.promptQueue().clearPromptQueue();
+    piecesOf(assistant).promptQueue().clearPromptQueue();
     assistant.resetSessionState();
     assistant.setSelectedProjectSource([] { return std::optional<ProjectModel>(); });
 }

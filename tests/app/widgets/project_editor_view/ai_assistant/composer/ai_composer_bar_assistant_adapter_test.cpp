@@ -13,6 +13,7 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_source_app.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_widget.h"
+#include "support/assistant_pieces.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ protected:
             ChatSessionModel session;
             session.uid = QString::fromLatin1(id);
             session.projectId = QStringLiteral("p");
-            AiAssistantChats::Testing(controller.chats()).chatList() << session;
+            AiAssistantChats::Testing(piecesOf(controller).chats()).chatList() << session;
         }
         controller.selectChat(QStringLiteral("one"));
         frames.pumpFrames(1);
@@ -62,14 +63,14 @@ protected:
 TEST_F(ComposerBarOverTheAssistant, EachChatKeepsWhatWasTypedInItAlsoRightAfterASwitch)
 {
     QTest::keyClicks(bar->promptEditor(), QStringLiteral("for one"));
-    EXPECT_EQ(controller.composerDraft().promptText(), QStringLiteral("for one"));
+    EXPECT_EQ(piecesOf(controller).composerDraft().promptText(), QStringLiteral("for one"));
 
     controller.selectChat(QStringLiteral("two"));
     QApplication::processEvents();
     EXPECT_EQ(fieldText(), QString()); // the incoming chat's (empty) draft
     QTest::keyClicks(bar->promptEditor(), QStringLiteral("for two")); // before the switch's frame ended
     frames.pumpFrames(2);
-    EXPECT_EQ(controller.composerDraft().promptText(), QStringLiteral("for two"));
+    EXPECT_EQ(piecesOf(controller).composerDraft().promptText(), QStringLiteral("for two"));
 
     controller.selectChat(QStringLiteral("one"));
     QApplication::processEvents();
@@ -91,7 +92,7 @@ TEST_F(ComposerBarOverTheAssistant, WhatIsTypedRightAfterANewChatIsKept)
         QApplication::processEvents();
     }
     EXPECT_EQ(fieldText(), QStringLiteral("typed at once"));
-    EXPECT_EQ(controller.composerDraft().promptText(), QStringLiteral("typed at once"));
+    EXPECT_EQ(piecesOf(controller).composerDraft().promptText(), QStringLiteral("typed at once"));
     QTest::keyClick(bar->promptEditor(), Qt::Key_Return); // nobody sends it
     for (int i = 0; i < 6; ++i) {
         frames.pumpFrames(1);

@@ -1,0 +1,4 @@
+#pragma once
+// The user's rating of an assistant reply.
+
+enum class AiResponseFeedbackRating { like, dislike };
