@@ -11,17 +11,16 @@
 #include "services/ai/context/ai_chat_display_helper.h"
 #include "remote/cursor/cursor_stream_event.h"
 #include "services/orvane/orvane_verify_bridge_request.h"
+#include "infra/json/json_variant.h"
 
 #include <nlohmann/json.hpp>
 
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace {
 
 QVariantMap toVariantMap(const nlohmann::ordered_json& json)
 {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(json.dump())).object().toVariantMap();
+    return json.is_object() ? JsonVariant::fromJson(json).toMap() : QVariantMap();
 }
 
 // One paragraph per answered question, separated by a blank line.

@@ -1,7 +1,9 @@
 #include "services/ai/tools/ai_edit_undo_helper.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "infra/json/json_variant.h"
+
+#include <nlohmann/json.hpp>
+
 #include <QVariantMap>
 
 namespace {
@@ -11,9 +13,10 @@ QVariantMap mapOf(const QVariant& args)
     if (args.typeId() == QMetaType::QVariantMap)
         return args.toMap();
     if (args.typeId() == QMetaType::QString || args.typeId() == QMetaType::QByteArray) {
-        const QJsonDocument document = QJsonDocument::fromJson(args.toString().toUtf8());
-        if (document.isObject())
-            return document.object().toVariantMap();
+        const nlohmann::ordered_json document =
+            nlohmann::ordered_json::parse(args.toString().toStdString(), nullptr, false);
+        if (document.is_object())
+            return JsonVariant::fromJson(document).toMap();
     }
     return {};
 }

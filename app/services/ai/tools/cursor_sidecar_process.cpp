@@ -5,6 +5,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
 #include "infra/file_system/user_home.h"
+#include "infra/json/json_variant.h"
 #include "infra/logging/log_categories.h"
 #include "infra/process/orvane_process.h"
 #include "infra/process/safe_process_helper.h"
@@ -23,15 +24,14 @@
 
 #include "orvane/platform/pid_handle.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QStringDecoder>
 
@@ -42,6 +42,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// One line of JSON; text that is not UTF-8 is replaced rather than refused.
+template <typename Json>
+QString compactJson(const Json& json)
+{
+    return QString::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
 
 const QString launchTokenFile = u".orvane-launch-token"_s;
 // A digest of the model settings the running sidecar was started with.
@@ -285,7 +292,7 @@ QMap<QString, QString> CursorSidecarProcess::sidecarEnvironment(QMap<QString, QS
     // Where the agent's commands run: without these folders, and where there
     // is no sandbox, under the command reaper.
     base.insert(u"ORVANE_AGENT_HIDDEN_FOLDERS"_s,
-                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(foldersHiddenFromCommands())).toJson(QJsonDocument::Compact)));
+                compactJson(JsonVariant::toJson(QVariant(foldersHiddenFromCommands()))));
     if (const std::optional<QString> reaper = commandReaperPath())
         base.insert(u"ORVANE_AGENT_REAPER"_s, *reaper);
     for (const QString& variable : secretVariables())
@@ -328,14 +335,15 @@ const QStringList& CursorSidecarProcess::secretVariables()
 
 QByteArray CursorSidecarProcess::sidecarSecrets(const QString& launchToken)
 {
-    QJsonObject secrets{{u"launchToken"_s, launchToken}};
+    // Keys in name order, so the line is the same for the same values.
+    nlohmann::json secrets{{"launchToken", launchToken.toStdString()}};
     const QString runSecret = AppConstant::aiTurnRunSecret().trimmed();
     if (!runSecret.isEmpty())
-        secrets.insert(u"runSecret"_s, runSecret);
+        secrets["runSecret"] = runSecret.toStdString();
     const QString modelKey = settingValue(SettingKey::modelApiKey);
     if (!modelKey.isEmpty())
-        secrets.insert(u"modelApiKey"_s, modelKey);
-    return QJsonDocument(secrets).toJson(QJsonDocument::Compact) + '\n';
+        secrets["modelApiKey"] = modelKey.toStdString();
+    return compactJson(secrets).toUtf8() + '\n';
 }
 
 QCoro::Task<void> CursorSidecarProcess::locked(std::function<QCoro::Task<void>()> operation)
