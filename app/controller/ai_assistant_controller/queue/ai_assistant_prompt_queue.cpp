@@ -260,7 +260,7 @@ QCoro::Task<void> AiAssistantPromptQueue::commitQueuedPromptEditFromComposer(QSt
     const QList<ChatPendingAttachmentModel> attachments = draft.pendingAttachments();
     const std::optional<AiComposerDraft> stash = live.takeQueuedPromptEdit();
     if (!outgoing.trimmed().isEmpty() || !attachments.isEmpty())
-        (*queue)[position] = queue->at(position).copyWith(attachments, outgoing);
+        (*queue)[position] = queue->at(position).copyWith({.text = outgoing, .attachments = attachments});
     else
         queue->removeAt(position);
     if (!stash || stash->isEmpty()) {

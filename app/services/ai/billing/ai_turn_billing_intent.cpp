@@ -1,6 +1,7 @@
 #include "services/ai/billing/ai_turn_billing_intent.h"
 
 #include "model/ai/ai_cursor_tool_payload_helper.h"
+#include "infra/value/value_changes.h"
 
 namespace {
 
@@ -127,21 +128,13 @@ AiTurnBillingIntent AiTurnBillingIntent::copyWith(const QDateTime& updated, cons
 {
     AiTurnBillingIntent copy = *this;
     copy.updatedAt = updated;
-    if (changes.aiTurnSessionId)
-        copy.aiTurnSessionId = *changes.aiTurnSessionId;
-    if (changes.alreadyBilled)
-        copy.alreadyBilled = *changes.alreadyBilled;
-    if (changes.alreadyBilledContextTokens)
-        copy.alreadyBilledContextTokens = *changes.alreadyBilledContextTokens;
-    if (changes.estimateBillableFloor)
-        copy.estimateBillableFloor = *changes.estimateBillableFloor;
-    if (changes.estimateContextTokens)
-        copy.estimateContextTokens = *changes.estimateContextTokens;
-    if (changes.hadBillableWork)
-        copy.hadBillableWork = *changes.hadBillableWork;
-    if (changes.settleAttempts)
-        copy.settleAttempts = *changes.settleAttempts;
-    if (changes.status)
-        copy.status = *changes.status;
+    takeChange(copy.aiTurnSessionId, changes.aiTurnSessionId);
+    takeChange(copy.alreadyBilled, changes.alreadyBilled);
+    takeChange(copy.alreadyBilledContextTokens, changes.alreadyBilledContextTokens);
+    takeChange(copy.estimateBillableFloor, changes.estimateBillableFloor);
+    takeChange(copy.estimateContextTokens, changes.estimateContextTokens);
+    takeChange(copy.hadBillableWork, changes.hadBillableWork);
+    takeChange(copy.settleAttempts, changes.settleAttempts);
+    takeChange(copy.status, changes.status);
     return copy;
 }

@@ -3,6 +3,7 @@
 #include "infra/clock/app_clock.h"
 #include "infra/locale/get_storage_helper.h"
 #include "kernels/js/js_text.h"
+#include "infra/value/value_changes.h"
 
 #include <QFileInfo>
 
@@ -91,14 +92,11 @@ QList<ChatPendingAttachmentModel> decodeAttachments(const QVariant& value)
 
 } // namespace
 
-AiPromptQueueItem AiPromptQueueItem::copyWith(std::optional<QList<ChatPendingAttachmentModel>> newAttachments,
-                                              std::optional<QString> newText) const
+AiPromptQueueItem AiPromptQueueItem::copyWith(Changes changes) const
 {
     AiPromptQueueItem copy = *this;
-    if (newAttachments)
-        copy.attachments = std::move(*newAttachments);
-    if (newText)
-        copy.text = std::move(*newText);
+    takeChange(copy.attachments, std::move(changes.attachments));
+    takeChange(copy.text, std::move(changes.text));
     return copy;
 }
 

@@ -22,9 +22,12 @@ struct AiPromptQueueItem {
     QDateTime createdAt;
     QList<ChatPendingAttachmentModel> attachments;
 
-    // Keeps id, chat and creation time.
-    AiPromptQueueItem copyWith(std::optional<QList<ChatPendingAttachmentModel>> newAttachments,
-                               std::optional<QString> newText) const;
+    // What a copy changes; id, chat and creation time stay.
+    struct Changes {
+        std::optional<QString> text;
+        std::optional<QList<ChatPendingAttachmentModel>> attachments;
+    };
+    AiPromptQueueItem copyWith(Changes changes) const;
     bool operator==(const AiPromptQueueItem&) const = default;
 };
 

@@ -3,6 +3,7 @@
 #include "kernels/js/js_json.h"
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
+#include "infra/value/value_changes.h"
 
 #include <algorithm>
 
@@ -140,18 +141,12 @@ AiTurnPlan AiTurnPlan::copyWith(const Changes& changes) const
     AiTurnPlan plan = *this;
     plan.files.clear();
     plan.source = AiTurnPlanSource::deterministicFallback;
-    if (changes.intent)
-        plan.intent = *changes.intent;
-    if (changes.skills)
-        plan.skills = *changes.skills;
-    if (changes.todo)
-        plan.todo = *changes.todo;
-    if (changes.acceptance)
-        plan.acceptance = *changes.acceptance;
-    if (changes.designBriefRequired)
-        plan.designBriefRequired = *changes.designBriefRequired;
-    if (changes.reason)
-        plan.reason = *changes.reason;
+    takeChange(plan.intent, changes.intent);
+    takeChange(plan.skills, changes.skills);
+    takeChange(plan.todo, changes.todo);
+    takeChange(plan.acceptance, changes.acceptance);
+    takeChange(plan.designBriefRequired, changes.designBriefRequired);
+    takeChange(plan.reason, changes.reason);
     return plan;
 }
 
