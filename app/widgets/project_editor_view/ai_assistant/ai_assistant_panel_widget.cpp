@@ -61,7 +61,6 @@ AiAssistantPanelWidget::AiAssistantPanelWidget(std::shared_ptr<void> owned, AiAs
     , m_workspace(workspace)
     , m_notices(notices)
     , m_rows(rows)
-    , m_alive(std::make_shared<bool>(true))
 {
     build(parts);
     m_composerVisible = m_assistant.hasOpenChatTab();
@@ -73,10 +72,7 @@ AiAssistantPanelWidget::AiAssistantPanelWidget(std::shared_ptr<void> owned, AiAs
     });
 }
 
-AiAssistantPanelWidget::~AiAssistantPanelWidget()
-{
-    *m_alive = false;
-}
+AiAssistantPanelWidget::~AiAssistantPanelWidget() = default;
 
 void AiAssistantPanelWidget::build(AiAssistantPanelParts& parts)
 {
@@ -348,10 +344,10 @@ QCoro::Task<void> AiAssistantPanelWidget::regeneratePrompt()
     if (m_assistant.isStreaming() || m_assistant.isOptimizingPrompt())
         co_return;
     m_assistant.setPromptText(text, true);
-    std::weak_ptr<bool> alive = m_alive;
+    const QPointer self(this);
     auto preflighting = m_assistant.preflightPromptOptimization(text);
     const AiAssistantPanelAssistant::OptimizationPreflight preflight = co_await preflighting;
-    if (alive.expired())
+    if (!self)
         co_return;
     if (preflight.error) {
         m_notices.showNotice(*preflight.error);
@@ -361,11 +357,11 @@ QCoro::Task<void> AiAssistantPanelWidget::regeneratePrompt()
         co_return;
     auto asking = m_notices.confirmPromptOptimization(*preflight.warning);
     const bool confirmed = co_await asking;
-    if (!confirmed || alive.expired())
+    if (!confirmed || !self)
         co_return;
     auto rewriting = m_assistant.regeneratePromptWithAi();
     const std::optional<QString> failure = co_await rewriting;
-    if (failure && !alive.expired())
+    if (failure && self)
         m_notices.showNotice(*failure);
 }
 
@@ -383,9 +379,9 @@ QCoro::Task<void> AiAssistantPanelWidget::dropFiles(QStringList paths)
 
 QCoro::Task<void> AiAssistantPanelWidget::finishAttaching(QCoro::Task<std::optional<QString>> attaching)
 {
-    std::weak_ptr<bool> alive = m_alive;
+    const QPointer self(this);
     const std::optional<QString> failure = co_await attaching;
-    if (alive.expired())
+    if (!self)
         co_return;
     if (failure)
         m_notices.showNotice(*failure);
@@ -451,21 +447,20 @@ QCoro::Task<void> AiAssistantPanelWidget::runSendSteps(QString chatId, QString t
     m_follow->scrollToBottomAfterLayout();
     setFieldText(QString());
     m_sendingChatIds.insert(chatId);
-    std::weak_ptr<bool> alive = m_alive;
+    const QPointer self(this);
     // The entry is cleared also when the panel went or the send threw.
     struct ClearSending {
-        std::weak_ptr<bool> alive;
-        AiAssistantPanelWidget* panel;
+        QPointer<AiAssistantPanelWidget> panel;
         QString chatId;
         ~ClearSending()
         {
-            if (!alive.expired())
+            if (panel)
                 panel->m_sendingChatIds.remove(chatId);
         }
-    } clearSending{alive, this, chatId};
+    } clearSending{self, chatId};
     auto sending = m_assistant.sendPrompt(text);
     const std::optional<QString> refusal = co_await sending;
-    if (alive.expired())
+    if (!self)
         co_return;
     if (refusal) {
         m_notices.showNotice(*refusal);

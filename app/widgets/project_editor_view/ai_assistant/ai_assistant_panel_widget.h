@@ -140,5 +140,4 @@ private:
     QString m_lastSyncedPromptText;
     QSet<QString> m_sendingChatIds;
     bool m_composerVisible = false;
-    std::shared_ptr<bool> m_alive;
 };

@@ -156,10 +156,7 @@ AiFileDiffBlockWidget::AiFileDiffBlockWidget(AiFileDiffNeighbours neighbours, QW
     m_diffView->hide();
 }
 
-AiFileDiffBlockWidget::~AiFileDiffBlockWidget()
-{
-    *m_alive = false;
-}
+AiFileDiffBlockWidget::~AiFileDiffBlockWidget() = default;
 
 // ---- derived values ------------------------------------------------------------------
 
@@ -344,13 +341,13 @@ void AiFileDiffBlockWidget::toggleExpanded()
 
 QCoro::Task<void> AiFileDiffBlockWidget::repairExpandedDiffBaseline()
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const QPointer self(this);
     const AiFileDiffActivity card = currentCard();
     auto repairing = m_n.sources.repairStoredBaseline(projectFolder().value_or(QString()),
                                                       m_n.editor.resolveEditorRelativePath(card.path),
                                                       card.oldContent.value_or(QString()));
     const QString baseline = co_await repairing;
-    if (!*alive || baseline.isEmpty() || !m_expanded)
+    if (!self || baseline.isEmpty() || !m_expanded)
         co_return;
     const AiFileDiffActivity now = currentCard();
     if (!now.newContent)
@@ -374,7 +371,7 @@ void AiFileDiffBlockWidget::startCompletion(AiFileDiffActivity card)
 
 QCoro::Task<void> AiFileDiffBlockWidget::complete(AiFileDiffActivity card, quint64 generation)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const QPointer self(this);
     const std::optional<QString> folder = projectFolder();
     AiFileDiffOpenFlow flow(m_n);
     QString path = flow.projectPath(card.path);
@@ -396,14 +393,14 @@ QCoro::Task<void> AiFileDiffBlockWidget::complete(AiFileDiffActivity card, quint
     if (folder && flow.isSafeProjectPath(path) && (card.previewLines.isEmpty() || dump || !usableOld)) {
         auto repairing = m_n.sources.repairStoredBaseline(*folder, path, QString());
         const QString committed = co_await repairing;
-        if (!*alive || !m_generation.isCurrent(generation))
+        if (!self || !m_generation.isCurrent(generation))
             co_return;
         if (!committed.isEmpty()) {
             baselines.insert(path, committed);
             baselines.insert(card.path, committed);
         }
     }
-    if (!*alive || !m_generation.isCurrent(generation))
+    if (!self || !m_generation.isCurrent(generation))
         co_return;
     AiFileDiffActivity input = card;
     if (path != card.path)
@@ -411,7 +408,7 @@ QCoro::Task<void> AiFileDiffBlockWidget::complete(AiFileDiffActivity card, quint
     const bool force = !hasUsefulPreview(card) || dump;
     const AiFileDiffActivity result =
         AiCursorFileDiffHelper::enrichFromWorkspace(input, force, baselines, folder, synced);
-    if (!*alive || !m_generation.isCurrent(generation))
+    if (!self || !m_generation.isCurrent(generation))
         co_return;
     if (gainedNothing(result, card)) {
         scheduleRetry(generation);

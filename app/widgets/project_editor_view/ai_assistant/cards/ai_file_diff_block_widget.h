@@ -94,7 +94,6 @@ private:
     QCoro::Task<void> repairExpandedDiffBaseline();
 
     AiFileDiffNeighbours m_n;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     AiFileDiffActivity m_input;
     bool m_hasInput = false;

@@ -65,7 +65,6 @@ AiChatMessageListWidget::AiChatMessageListWidget(AiMessageRowFactory& factory, Q
     : QAbstractScrollArea(parent)
     , m_factory(factory)
     , m_hoverUnlockTimer(AppClock::instance().createTimer())
-    , m_alive(std::make_shared<bool>(true))
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -104,9 +103,9 @@ AiChatMessageListWidget::AiChatMessageListWidget(AiMessageRowFactory& factory, Q
         const bool earlier = action == QAbstractSlider::SliderSingleStepSub
                              || action == QAbstractSlider::SliderPageStepSub
                              || action == QAbstractSlider::SliderToMinimum;
-        std::weak_ptr<bool> alive = m_alive;
-        GuardedScope::post(this, [this, alive, earlier] {
-            if (alive.expired() || !m_follow)
+        const QPointer self(this);
+        GuardedScope::post(this, [this, self, earlier] {
+            if (!self || !m_follow)
                 return;
             if (earlier)
                 m_follow->onUserScrollUpIntent();
@@ -118,7 +117,6 @@ AiChatMessageListWidget::AiChatMessageListWidget(AiMessageRowFactory& factory, Q
 
 AiChatMessageListWidget::~AiChatMessageListWidget()
 {
-    *m_alive = false;
     m_hoverUnlockTimer->stop();
     if (m_animation) {
         m_animationDone = nullptr;
@@ -268,9 +266,9 @@ void AiChatMessageListWidget::scheduleRelayout()
     if (m_relayoutQueued)
         return;
     m_relayoutQueued = true;
-    std::weak_ptr<bool> alive = m_alive;
-    GuardedScope::post(this, [this, alive] {
-        if (alive.expired())
+    const QPointer self(this);
+    GuardedScope::post(this, [this, self] {
+        if (!self)
             return;
         m_relayoutQueued = false;
         relayout();
@@ -515,9 +513,9 @@ void AiChatMessageListWidget::lockHoverForScroll()
 
 void AiChatMessageListWidget::scheduleHoverUnlock()
 {
-    std::weak_ptr<bool> alive = m_alive;
-    m_hoverUnlockTimer->start(hoverUnlockDelay, false, [this, alive] {
-        if (!alive.expired())
+    const QPointer self(this);
+    m_hoverUnlockTimer->start(hoverUnlockDelay, false, [this, self] {
+        if (self)
             setHoverLocked(false);
     });
 }

@@ -129,5 +129,4 @@ private:
     bool m_hoverLocked = false;
     QWidget* m_hoverShield = nullptr;
     std::unique_ptr<AppTimer> m_hoverUnlockTimer;
-    std::shared_ptr<bool> m_alive;
 };

@@ -13,13 +13,11 @@ AiChatScrollFollow::AiChatScrollFollow(AiChatScrollFollowHost& host, AiChatScrol
     , m_layoutSyncTimer(AppClock::instance().createTimer())
     , m_streamFollowTimer(AppClock::instance().createTimer())
     , m_userScrollEndTimer(AppClock::instance().createTimer())
-    , m_alive(std::make_shared<bool>(true))
 {
 }
 
 AiChatScrollFollow::~AiChatScrollFollow()
 {
-    *m_alive = false;
     m_layoutSyncTimer->stop();
     m_streamFollowTimer->stop();
     m_userScrollEndTimer->stop();
@@ -128,9 +126,9 @@ void AiChatScrollFollow::smoothScrollToBottomOnce()
         return;
     m_smoothScrollInFlight = true;
     m_programmaticScroll = true;
-    std::weak_ptr<bool> alive = m_alive;
-    m_position.animateTo(m_position.maxExtent(), durationForScrollDelta(distance), [this, alive] {
-        if (alive.expired())
+    const QPointer self(this);
+    m_position.animateTo(m_position.maxExtent(), durationForScrollDelta(distance), [this, self] {
+        if (!self)
             return;
         m_programmaticScroll = false;
         m_smoothScrollInFlight = false;

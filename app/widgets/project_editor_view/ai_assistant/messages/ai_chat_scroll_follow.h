@@ -11,6 +11,7 @@
 // frame" from FrameScheduler, so tests drive both.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -167,5 +168,4 @@ private:
     int m_revealStablePasses = 0;
     int m_revealPasses = 0;
     std::optional<MessageTriple> m_previousTriple;
-    std::shared_ptr<bool> m_alive;
 };
