@@ -108,14 +108,14 @@ TEST_F(ComposerBarOverTheAssistant, SlashCommandsOfTheCatalogReplaceTheTypedTrig
     ASSERT_FALSE(bar->slashMenu()->items().isEmpty());
     EXPECT_EQ(bar->slashMenu()->items().first().id, QStringLiteral("cmd:polish"));
     QTest::keyClick(bar->promptEditor(), Qt::Key_Return);
-    EXPECT_EQ(controller.composerDraft().promptText(), QStringLiteral("Please Polish the visual design and UX of "));
+    EXPECT_EQ(controller.promptText(), QStringLiteral("Please Polish the visual design and UX of "));
     EXPECT_FALSE(bar->isSlashMenuShown());
 
     // A project scope becomes a chip that sends its fixed token.
     QTest::keyClicks(bar->promptEditor(), QStringLiteral(" /tabs"));
     ASSERT_TRUE(bar->isSlashMenuShown());
     QTest::keyClick(bar->promptEditor(), Qt::Key_Tab);
-    const QList<AiComposerContextChip> chips = controller.composerDraft().composerContextChips();
+    const QList<AiComposerContextChip> chips = controller.composerContextChips();
     ASSERT_EQ(chips.size(), 1);
     EXPECT_EQ(chips.first().contextToken(), QStringLiteral("/open-tabs"));
 }
