@@ -411,6 +411,8 @@ private:
     friend class AiForegroundSideOfController;
     friend class AiGeneratedArtifacts;
     friend class AiInstantComposerRepliesOfAssistant;
+    friend class AiProjectSkills;
+    friend class AiPromptOptimizationApp;
     friend class AiStreamContextOfBudget;
     friend class AiStreamDisplayControllerSide;
     friend class AiTurnContextOfAssistant;
