@@ -73,6 +73,9 @@
 #include <optional>
 
 class AiAgentMediaStaging;
+struct AiBillingSettings;
+struct AiContextUsageChip;
+struct AiContextUsageReport;
 class AiAgentTurnStarter;
 class AiAssistantComposerDraft;
 class AiAssistantConversationContext;
@@ -249,6 +252,41 @@ public:
     bool canOpenSkillMenu() const { return m_composer.canOpenSkillMenu(); }
     void refreshEffectiveSkill(bool notify = true) { m_composer.refreshEffectiveSkill(notify); }
     QStringList effectiveSkillIds() const { return m_composer.effectiveSkillIds(); }
+    // The toolbar's model and guidance choices.
+    QString modelDisplayLabel() const { return m_composer.modelDisplayLabel(); }
+    QString skillDisplayLabel() const { return m_composer.skillDisplayLabel(); }
+    AiMemberModelTier memberModelTier() const { return m_composer.memberModelTier(); }
+    bool autoModel() const { return m_composer.autoModel(); }
+    bool maxMode() const { return m_composer.maxMode(); }
+    bool fastMode() const { return m_composer.fastMode(); }
+    const QString& selectedModelId() const { return m_composer.selectedModelId(); }
+    int contextTokenBudget() const { return m_composer.contextTokenBudget(); }
+    void setAgentMode(AiAgentMode mode) { m_composer.setAgentMode(mode); }
+    void setAutoModel(bool on) { m_composer.setAutoModel(on); }
+    void setMaxMode(bool on) { m_composer.setMaxMode(on); }
+    void setSelectedModelId(const QString& modelId) { m_composer.setSelectedModelId(modelId); }
+    void setMemberModelTier(AiMemberModelTier tier) { m_composer.setMemberModelTier(tier); }
+    void setFastMode(bool on) { m_composer.setFastMode(on); }
+    void setThinkingEnabled(bool on) { m_composer.setThinkingEnabled(on); }
+    void setModelEffort(AiModelEffort effort) { m_composer.setModelEffort(effort); }
+    void refreshDiscoveredCustomSkills(const QString& projectRoot, bool notify = true)
+    {
+        m_composer.refreshDiscoveredCustomSkills(projectRoot, notify);
+    }
+    AiBillingSettings billingSettings() const;
+    auto discoveredCustomSkills() const { return m_composer.discoveredCustomSkills(); }
+    auto enabledCustomSkillFolderIds() const { return m_composer.enabledCustomSkillFolderIds(); }
+    std::optional<QString> selectedContextBudgetTierId();
+    void setContextBudgetTier(const QString& tierId);
+    bool mayEditProjectSkills() const;
+    // The context window's usage, as the header's chip and panel show it.
+    AiContextUsageChip usageChip() const;
+    std::optional<AiContextUsageReport> usageReport() const;
+    // Zero while nothing runs; else a fresh snapshot, in the background.
+    void ensureUsageChipFresh();
+    // The report the usage panel shows before the chip's first snapshot.
+    AiContextUsageReport usagePanelFallbackReport();
+    void clearContextExclusions();
     // The project's built-in standards apply.
     bool projectSkillsEnabled() const { return m_composer.orvaneSkillEnabled(); }
     // After every change of the signed-in user.

@@ -3,6 +3,12 @@
 // has to know which piece keeps it.
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/ai_project_skills.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_context_budget.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
+#include "infra/crash/guarded_scope.h"
+#include "services/ai/context/conversation_context_helper.h"
+#include "services/ai/models/ai_model_pricing.h"
 #include "services/ai/tools/ai_ask_bridge_helper.h"
 
 #include "controller/ai_assistant_controller/ai_chat_management.h"
@@ -368,4 +374,54 @@ bool ControllerAiAssistant::turnRecordsNewFile(const QString& path)
 void ControllerAiAssistant::setAgentFileWriteHandler(std::function<void(const QString&)> handler)
 {
     m_turns.setAgentFileWriteHandler(std::move(handler));
+}
+
+std::optional<QString> ControllerAiAssistant::selectedContextBudgetTierId()
+{
+    return contextBudget().selectedContextBudgetTierId();
+}
+
+void ControllerAiAssistant::setContextBudgetTier(const QString& tierId)
+{
+    contextBudget().setContextBudgetTier(tierId);
+}
+
+bool ControllerAiAssistant::mayEditProjectSkills() const
+{
+    return m_projectSkills->mayEdit();
+}
+
+AiContextUsageChip ControllerAiAssistant::usageChip() const
+{
+    return m_contextWindow->usageChip();
+}
+
+std::optional<AiContextUsageReport> ControllerAiAssistant::usageReport() const
+{
+    return m_contextWindow->usageReport();
+}
+
+void ControllerAiAssistant::ensureUsageChipFresh()
+{
+    if (m_contextWindow->shouldZeroUsageChipForUi())
+        m_contextWindow->applyIdleUsageChip();
+    else
+        GuardedScope::start(m_contextWindow->refreshUsageChipSnapshotAsync(true));
+}
+
+AiContextUsageReport ControllerAiAssistant::usagePanelFallbackReport()
+{
+    if (m_contextWindow->shouldZeroUsageChipForUi())
+        return ConversationContextHelper::emptyCursorUsageReport(m_composer.contextTokenBudget());
+    return m_contextWindow->buildContextUsageReport(true);
+}
+
+void ControllerAiAssistant::clearContextExclusions()
+{
+    m_messageEdits->clearContextExclusions();
+}
+
+AiBillingSettings ControllerAiAssistant::billingSettings() const
+{
+    return m_billing.billingSettings();
 }

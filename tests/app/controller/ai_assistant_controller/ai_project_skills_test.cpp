@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/assistant_pieces.h"
+
 #include <gtest/gtest.h>
 
 TEST(AiProjectSkills, ImportEnableRemoveAndTheEditRole)
@@ -44,8 +46,8 @@ TEST(AiProjectSkills, ImportEnableRemoveAndTheEditRole)
 
     mayEdit = true;
     EXPECT_EQ(skills.importCustomSkill(file.fileName()), std::nullopt);
-    EXPECT_EQ(assistant.composer().enabledCustomSkillFolderIds(), QStringList({"brand-voice"}));
-    EXPECT_EQ(assistant.composer().skillDisplayLabel(), QString::fromUtf8("App standards \u00B7 Brand Voice"));
+    EXPECT_EQ(assistant.enabledCustomSkillFolderIds(), QStringList({"brand-voice"}));
+    EXPECT_EQ(assistant.skillDisplayLabel(), QString::fromUtf8("App standards \u00B7 Brand Voice"));
     EXPECT_TRUE(assistant.effectiveSkillIds().contains("user:brand-voice"));
     skills.setOrvaneSkillEnabled(false);
     const AiProjectSkillSettings stored = AiProjectSkillSettings::fromStorage(
@@ -54,15 +56,15 @@ TEST(AiProjectSkills, ImportEnableRemoveAndTheEditRole)
     EXPECT_EQ(stored.enabledCustomSkillIds, QStringList({"brand-voice"}));
 
     // A fresh load reads the stored choices back.
-    assistant.composer().setSkillChoices(true, {});
+    piecesOf(assistant).composer().setSkillChoices(true, {});
     skills.loadProjectSkillSettings("skills-p");
     EXPECT_FALSE(assistant.projectSkillsEnabled());
-    EXPECT_EQ(assistant.composer().skillDisplayLabel(), "Brand Voice");
+    EXPECT_EQ(assistant.skillDisplayLabel(), "Brand Voice");
 
     EXPECT_EQ(skills.removeCustomSkill("brand-voice"), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(root.path() + "/.cursor/skills/brand-voice"));
-    EXPECT_TRUE(assistant.composer().enabledCustomSkillFolderIds().isEmpty());
-    EXPECT_EQ(assistant.composer().skillDisplayLabel(), "No standards");
+    EXPECT_TRUE(assistant.enabledCustomSkillFolderIds().isEmpty());
+    EXPECT_EQ(assistant.skillDisplayLabel(), "No standards");
 
     skills.setOrvaneSkillEnabled(true);
     GetStorageHelper::instance().setByKey(AiCustomSkillHelper::storageKeyForProject("skills-p"), QVariant());

@@ -40,17 +40,17 @@ AiComposerToolbarSourceAdapter::AiComposerToolbarSourceAdapter(ControllerAiAssis
 
 AiAgentMode AiComposerToolbarSourceAdapter::agentMode() const
 {
-    return m_assistant.composer().agentMode();
+    return m_assistant.agentMode();
 }
 
 QString AiComposerToolbarSourceAdapter::modelDisplayLabel() const
 {
-    return m_assistant.composer().modelDisplayLabel();
+    return m_assistant.modelDisplayLabel();
 }
 
 QString AiComposerToolbarSourceAdapter::skillDisplayLabel() const
 {
-    return m_assistant.composer().skillDisplayLabel();
+    return m_assistant.skillDisplayLabel();
 }
 
 bool AiComposerToolbarSourceAdapter::canOpenSkillMenu() const
@@ -60,12 +60,12 @@ bool AiComposerToolbarSourceAdapter::canOpenSkillMenu() const
 
 AiBillingSettings AiComposerToolbarSourceAdapter::billingSettings() const
 {
-    return const_cast<ControllerAiAssistant&>(m_assistant).billing().billingSettings();
+    return m_assistant.billingSettings();
 }
 
 AiComposerModelState AiComposerToolbarSourceAdapter::modelState() const
 {
-    const AiAssistantComposer& composer = m_assistant.composer();
+    const ControllerAiAssistant& composer = m_assistant;
     AiComposerModelState state;
     state.usesFullCatalog = composer.usesFullAiModelCatalog();
     state.memberTier = composer.memberModelTier();
@@ -80,53 +80,53 @@ AiComposerModelState AiComposerToolbarSourceAdapter::modelState() const
                                                                   state.selectedModelId);
     state.contextTokenBudget = composer.contextTokenBudget();
     state.selectedContextTierId =
-        const_cast<ControllerAiAssistant&>(m_assistant).contextBudget().selectedContextBudgetTierId();
+        const_cast<ControllerAiAssistant&>(m_assistant).selectedContextBudgetTierId();
     return state;
 }
 
 void AiComposerToolbarSourceAdapter::setAgentMode(AiAgentMode mode)
 {
-    m_assistant.composer().setAgentMode(mode);
+    m_assistant.setAgentMode(mode);
 }
 
 void AiComposerToolbarSourceAdapter::setAutoModel(bool on)
 {
-    m_assistant.composer().setAutoModel(on);
+    m_assistant.setAutoModel(on);
 }
 
 void AiComposerToolbarSourceAdapter::setMaxMode(bool on)
 {
-    m_assistant.composer().setMaxMode(on);
+    m_assistant.setMaxMode(on);
 }
 
 void AiComposerToolbarSourceAdapter::setSelectedModelId(const QString& modelId)
 {
-    m_assistant.composer().setSelectedModelId(modelId);
+    m_assistant.setSelectedModelId(modelId);
 }
 
 void AiComposerToolbarSourceAdapter::setMemberModelTier(AiMemberModelTier tier)
 {
-    m_assistant.composer().setMemberModelTier(tier);
+    m_assistant.setMemberModelTier(tier);
 }
 
 void AiComposerToolbarSourceAdapter::setContextBudgetTier(const QString& tierId)
 {
-    m_assistant.contextBudget().setContextBudgetTier(tierId);
+    m_assistant.setContextBudgetTier(tierId);
 }
 
 void AiComposerToolbarSourceAdapter::setFastMode(bool on)
 {
-    m_assistant.composer().setFastMode(on);
+    m_assistant.setFastMode(on);
 }
 
 void AiComposerToolbarSourceAdapter::setThinkingEnabled(bool on)
 {
-    m_assistant.composer().setThinkingEnabled(on);
+    m_assistant.setThinkingEnabled(on);
 }
 
 void AiComposerToolbarSourceAdapter::setModelEffort(AiModelEffort effort)
 {
-    m_assistant.composer().setModelEffort(effort);
+    m_assistant.setModelEffort(effort);
 }
 
 QString AiComposerToolbarSourceAdapter::projectRootPath() const
@@ -141,20 +141,19 @@ int AiComposerToolbarSourceAdapter::diskRevision() const
 
 void AiComposerToolbarSourceAdapter::refreshCustomSkills()
 {
-    m_assistant.composer().refreshDiscoveredCustomSkills(projectRootPath(), false);
+    m_assistant.refreshDiscoveredCustomSkills(projectRootPath(), false);
     m_assistant.refreshEffectiveSkill();
 }
 
 AiSkillSettingsInputs AiComposerToolbarSourceAdapter::skillSettingsInputs() const
 {
-    const AiAssistantComposer& composer = m_assistant.composer();
     AiSkillSettingsInputs inputs;
-    inputs.builtInOn = composer.orvaneSkillEnabled();
-    inputs.skills = composer.discoveredCustomSkills();
-    inputs.enabledIds = composer.enabledCustomSkillFolderIds();
+    inputs.builtInOn = m_assistant.projectSkillsEnabled();
+    inputs.skills = m_assistant.discoveredCustomSkills();
+    inputs.enabledIds = m_assistant.enabledCustomSkillFolderIds();
     if (const std::optional<ProjectModel> project = m_assistant.selectedProject())
         inputs.projectTypeId = project->typeId;
-    inputs.mayEdit = m_assistant.projectSkills().mayEdit();
+    inputs.mayEdit = m_assistant.mayEditProjectSkills();
     return inputs;
 }
 

@@ -14,12 +14,12 @@ AiContextUsageSourceAdapter::AiContextUsageSourceAdapter(ControllerAiAssistant& 
 
 AiContextUsageChip AiContextUsageSourceAdapter::usageChip() const
 {
-    return const_cast<ControllerAiAssistant&>(m_assistant).contextWindow().usageChip();
+    return m_assistant.usageChip();
 }
 
 std::optional<AiContextUsageReport> AiContextUsageSourceAdapter::usageReport() const
 {
-    return const_cast<ControllerAiAssistant&>(m_assistant).contextWindow().usageReport();
+    return m_assistant.usageReport();
 }
 
 QSet<QString> AiContextUsageSourceAdapter::hiddenSegmentIds() const
@@ -32,31 +32,24 @@ QSet<QString> AiContextUsageSourceAdapter::hiddenSegmentIds() const
 
 void AiContextUsageSourceAdapter::ensureUsageChipFresh()
 {
-    AiAssistantContextWindow& window = m_assistant.contextWindow();
-    if (window.shouldZeroUsageChipForUi())
-        window.applyIdleUsageChip();
-    else
-        GuardedScope::start(window.refreshUsageChipSnapshotAsync(true));
+    m_assistant.ensureUsageChipFresh();
 }
 
 AiContextUsageReport AiContextUsageSourceAdapter::usagePanelFallbackReport()
 {
-    AiAssistantContextWindow& window = m_assistant.contextWindow();
-    if (window.shouldZeroUsageChipForUi())
-        return ConversationContextHelper::emptyCursorUsageReport(m_assistant.composer().contextTokenBudget());
-    return window.buildContextUsageReport(true);
+    return m_assistant.usagePanelFallbackReport();
 }
 
 int AiContextUsageSourceAdapter::excludedMessageCount() const
 {
-    const std::optional<QString> id = m_assistant.chats().selectedChatId();
-    const ChatSessionModel* chat = id ? m_assistant.chats().chatSessionById(*id) : nullptr;
+    const std::optional<QString> id = m_assistant.selectedChatId();
+    const ChatSessionModel* chat = id ? m_assistant.chatSessionById(*id) : nullptr;
     return chat ? int(chat->excludedFromContextMessageIds.size()) : 0;
 }
 
 QCoro::Task<void> AiContextUsageSourceAdapter::clearContextExclusions()
 {
-    m_assistant.messageEdits().clearContextExclusions();
+    m_assistant.clearContextExclusions();
     co_return;
 }
 

@@ -47,7 +47,7 @@ TEST(AssistantPanelAppNeighbours, TheComposerCarriesTheToolbarOfTheAssistantsCho
         runTask(GetStorageHelper::instance().init());
     ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
     assistant.setSelectedProjectSource([] { return std::optional(ProjectModel{"p", "Project", "flutter_app"}); });
-    assistant.composer().setAgentMode(AiAgentMode::plan);
+    assistant.setAgentMode(AiAgentMode::plan);
 
     AiAssistantPanelAppNeighbours neighbours;
     QWidget host;
@@ -56,16 +56,16 @@ TEST(AssistantPanelAppNeighbours, TheComposerCarriesTheToolbarOfTheAssistantsCho
     ASSERT_NE(toolbar, nullptr);
     EXPECT_EQ(toolbar->modeSelector()->pill()->label(), "Plan");
     EXPECT_EQ(toolbar->skillPill()->label(), AiComposerToolbarWidget::guidanceLabel);
-    EXPECT_EQ(toolbar->skillPill()->toolTip(), assistant.composer().skillDisplayLabel());
+    EXPECT_EQ(toolbar->skillPill()->toolTip(), assistant.skillDisplayLabel());
     EXPECT_EQ(toolbar->modelSelector()->button()->labelSegment()->toolTip().section(QString::fromUtf8(" \u00B7 "), 0, 0),
-              assistant.composer().modelDisplayLabel());
+              assistant.modelDisplayLabel());
 
     // A choice made elsewhere shows in the pill once the assistant notifies.
-    assistant.composer().setAgentMode(AiAgentMode::debug);
+    assistant.setAgentMode(AiAgentMode::debug);
     drainEvents();
     EXPECT_EQ(toolbar->modeSelector()->pill()->label(), "Debug");
 
-    assistant.composer().setAgentMode(AiAgentMode::autoMode);
+    assistant.setAgentMode(AiAgentMode::autoMode);
     assistant.resetSessionState();
     assistant.setSelectedProjectSource([] { return std::optional<ProjectModel>(); });
 }
