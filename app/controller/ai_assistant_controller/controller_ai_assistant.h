@@ -440,6 +440,7 @@ private:
     // The files of this folder that compose the assistant out of its pieces.
     friend class AiAssistantContextSources;
     friend class AiChatDocumentsOfSession;
+    friend class ApplicationChatWorktreesSide;
     friend class AiChatManagement;
     friend class AiChatMessageEdits;
     friend class AiChatMessageState;

@@ -4,6 +4,8 @@
 // "AI/agent/feedback/<answer id>". The record is created only when none
 // exists for the answer; nothing ever changes it afterwards.
 
+#include "model/ai/ai_response_feedback_rating.h"
+
 #include <QCoro/QCoroTask>
 
 #include <QDateTime>
@@ -12,7 +14,6 @@
 
 #include <optional>
 
-enum class AiResponseFeedbackRating { like, dislike };
 enum class AiResponseFeedbackSubmitResult { success, alreadyExists, failed };
 
 // What one submit sends.

@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "support/assistant_pieces.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,7 +47,7 @@ protected:
 
     void busy(const QString& chatId, AiAgentMode mode)
     {
-        AiActiveTurnSession& session = controller.turns().ensureTurn(chatId);
+        AiActiveTurnSession& session = piecesOf(controller).turns().ensureTurn(chatId);
         session.isStreaming = true;
         session.effectiveAgentModeForTurn = mode;
     }
@@ -97,7 +99,7 @@ TEST_F(ChatWorktreesWiring, OnlyAnotherChatsBusyEditingTurnIsolatesATurn)
         ASSERT_TRUE(folder);
         EXPECT_EQ(*folder != project.root(), c.isolated);
         EXPECT_EQ(worktrees().worktreeIsolatedForChat(chat), c.isolated);
-        controller.turns().ensureTurn(other).isStreaming = false;
+        piecesOf(controller).turns().ensureTurn(other).isStreaming = false;
     }
 }
 
@@ -106,7 +108,7 @@ TEST_F(ChatWorktreesWiring, AnIsolatedTurnsEditsWaitAndApplyToTheProject)
     busy(QStringLiteral("first"), AiAgentMode::agent);
     const QString folder = folderForTurn(QStringLiteral("second")).value_or(QString());
     ASSERT_NE(folder, project.root());
-    EXPECT_EQ(controller.conversationContext().agentCwdForChat(QStringLiteral("second"), project.root()), folder);
+    EXPECT_EQ(piecesOf(controller).conversationContext().agentCwdForChat(QStringLiteral("second"), project.root()), folder);
 
     // A turn that changed nothing leaves the chat isolated, not pending.
     AiTurnWorkspace& workspace = ControllerAiAssistant::Testing(controller).turnWorkspace();
@@ -119,10 +121,10 @@ TEST_F(ChatWorktreesWiring, AnIsolatedTurnsEditsWaitAndApplyToTheProject)
     runTask(workspace.markWorktreePendingAfterTurn({QStringLiteral("second")}, projectId, project.root()));
     EXPECT_TRUE(controller.hasPendingWorktreeApply());
     EXPECT_TRUE(worktrees().worktreePendingApplyForChat(QStringLiteral("second")));
-    EXPECT_TRUE(controller.turns().ensureTurn(QStringLiteral("second")).worktreePendingApply);
+    EXPECT_TRUE(piecesOf(controller).turns().ensureTurn(QStringLiteral("second")).worktreePendingApply);
 
     // Its next turn keeps the worktree though nobody else works now.
-    controller.turns().ensureTurn(QStringLiteral("first")).isStreaming = false;
+    piecesOf(controller).turns().ensureTurn(QStringLiteral("first")).isStreaming = false;
     EXPECT_EQ(folderForTurn(QStringLiteral("second")), folder);
 
     const AiWorktreeApplyResult applied = runTask(worktrees().applyWorktreeForChat(QStringLiteral("second")));
@@ -154,7 +156,7 @@ TEST_F(ChatWorktreesWiring, ALocalEditConflictsAndADiscardDropsThePendingEdits)
     EXPECT_FALSE(runTask(worktrees().discardWorktreeForChat(QStringLiteral("second"))));
     EXPECT_FALSE(controller.hasPendingWorktreeApply());
     EXPECT_FALSE(worktrees().worktreeIsolatedForChat(QStringLiteral("second")));
-    EXPECT_FALSE(controller.turns().ensureTurn(QStringLiteral("second")).worktreePendingApply);
+    EXPECT_FALSE(piecesOf(controller).turns().ensureTurn(QStringLiteral("second")).worktreePendingApply);
     EXPECT_EQ(read(project.path(QStringLiteral("lib/a.dart"))), QByteArray("mine\n"));
 
     appContainer().read(ideSessionController).setLastExportPath(QString(), false);
