@@ -392,11 +392,11 @@ TEST_F(DashboardDialogs, SettingsDialogOpensOnTeamAccessOnlyForAProject)
     };
     IdeSettingsDialog plain(std::nullopt, IdeSettingsDialog::Section::teamAccess, hooks);
     EXPECT_EQ(titles(plain), (QStringList{"Editor theme", "Side panels", "Keyboard shortcuts", "Installed runtimes",
-                                          "Personal API key", "Integrations"}));
+                                          "Personal API key", "Prompt optimization", "Integrations"}));
     EXPECT_EQ(plain.selected(), IdeSettingsDialog::Section::editorTheme);
 
     IdeSettingsDialog forProject(project, IdeSettingsDialog::Section::teamAccess, hooks);
-    EXPECT_EQ(titles(forProject).size(), 7);
+    EXPECT_EQ(titles(forProject).size(), 8);
     EXPECT_EQ(forProject.selected(), IdeSettingsDialog::Section::teamAccess);
     const QLabel* body = forProject.pane()->findChild<QLabel*>("FakeTeamPanel");
     ASSERT_TRUE(body);
