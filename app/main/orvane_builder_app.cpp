@@ -1,6 +1,7 @@
 #include "main/orvane_builder_app.h"
 
 #include "main/app_routes.h"
+#include "main/app_update_gate_app_neighbours.h"
 #include "main/close_gate_app_neighbours.h"
 #include "infra/analytics/analytics_route_observer.h"
 #include "infra/navigation/navigation_modal_observer.h"
@@ -9,7 +10,7 @@
 #include "infra/navigation_service/app_routes.h"
 #include "infra/navigation_service/navigation_service.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
-#include "widgets/app_update/app_update_gate_least.h"
+#include "widgets/app_update/app_update_gate.h"
 #include "widgets/desktop_window/orvane_desktop_chrome.h"
 
 #include <QLocale>
@@ -23,6 +24,7 @@ OrvaneBuilderApp::Options OrvaneBuilderApp::applicationOptions(WindowManager* ma
     options.windowManager = manager;
     options.closeGate = applicationCloseGateNeighbours(manager);
     options.blockerSources = AppInteractionBlocker::applicationSources();
+    options.updateGate = appUpdateGateAppNeighbours();
     return options;
 }
 
@@ -46,7 +48,7 @@ OrvaneBuilderApp::OrvaneBuilderApp(Options options, QWidget* parent) : QWidget(p
     m_navigator = new OrvaneNavigator(std::move(navigatorOptions));
 
     auto* shell = new OrvaneDesktopChrome(m_navigator);
-    auto* updateGate = new AppUpdateGate(shell);
+    auto* updateGate = new AppUpdateGate(shell, options.updateGate);
     m_blocker = new AppInteractionBlocker(updateGate, options.blockerSources);
     m_closeGate = new OrvaneDesktopWindowCloseGate(m_blocker, options.windowManager, options.closeGate);
 

@@ -10,6 +10,9 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class AppUpdateGateNeighbours;
 class OrvaneNavigator;
 class WindowManager;
 
@@ -21,6 +24,8 @@ public:
         WindowManager* windowManager = nullptr;
         OrvaneDesktopWindowCloseGate::Neighbours closeGate;
         AppInteractionBlocker::Sources blockerSources;
+        // None: the update gate only shows the application.
+        std::shared_ptr<AppUpdateGateNeighbours> updateGate;
     };
     // The running application's layers, starting at `initialRoute`.
     static Options applicationOptions(WindowManager* manager, const QString& initialRoute);

@@ -6,6 +6,8 @@
 #include "controller/billing_controller/controller_billing.h"
 #include "controller/app_wiring/accounting_wiring.h"
 #include "controller/app_wiring/user_admin_wiring.h"
+#include "controller/app_wiring/app_update_wiring.h"
+#include "controller/app_update_controller/controller_app_update.h"
 #include "controller/app_wiring/collaboration_wiring.h"
 #include "controller/app_wiring/config_wiring.h"
 #include "controller/app_wiring/controller_project_git_app_neighbours.h"
@@ -49,6 +51,7 @@ void AppWiring::install(ProviderContainer& container)
     container.define(navigatorController, [] { return std::make_unique<ControllerNavigator>(navigatorNeighbours()); });
     container.define(configController, [] { return std::make_unique<ControllerConfig>(configNeighbours()); });
     container.define(networkController, [] { return std::make_unique<ControllerNetwork>(networkNeighbours()); });
+    container.define(appUpdateController, [] { return std::make_unique<ControllerAppUpdate>(appUpdateNeighbours()); });
     container.define(projectController,
                      [] { return std::make_unique<ControllerProject>(currentProjectNeighbours()); });
     container.define(dashboardController,

@@ -1,7 +1,7 @@
 #include "controller/app_wiring/network_wiring.h"
 
 #include "controller/app_controllers/app_controllers.h"
-#include "controller/app_update_controller/controller_app_update_least.h"
+#include "controller/app_update_controller/controller_app_update.h"
 #include "controller/config_controller/controller_config.h"
 #include "remote/services/services.h"
 

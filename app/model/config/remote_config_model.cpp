@@ -60,6 +60,7 @@ RemoteConfigModel RemoteConfigModel::parse(const ValueLookup& lookup)
     model.appVersionMacOS = text(keyAppVersionMacOS, model.appVersionMacOS);
     model.appDownloadUrlMacOS = text(keyAppDownloadUrlMacOS, model.appDownloadUrlMacOS);
     model.appDownloadUrlWindows = text(keyAppDownloadUrlWindows, model.appDownloadUrlWindows);
+    model.appDownloadSha256MacOS = text(keyAppDownloadSha256MacOS, model.appDownloadSha256MacOS);
     model.marketplaceCommissionPercent = integer(keyMarketplaceCommissionPercent, model.marketplaceCommissionPercent,
                                                  [](int v) { return v >= 0 && v <= 100; });
     return model;
@@ -79,6 +80,7 @@ std::vector<std::pair<QString, QVariant>> RemoteConfigModel::fields() const
         {keyAppVersionMacOS, appVersionMacOS},
         {keyAppDownloadUrlMacOS, appDownloadUrlMacOS},
         {keyAppDownloadUrlWindows, appDownloadUrlWindows},
+        {keyAppDownloadSha256MacOS, appDownloadSha256MacOS},
         {keyMarketplaceCommissionPercent, marketplaceCommissionPercent},
     };
 }

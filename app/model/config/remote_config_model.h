@@ -26,6 +26,9 @@ public:
     static inline const QString keyAppVersionMacOS = QStringLiteral("appVersionMacOS");
     static inline const QString keyAppDownloadUrlMacOS = QStringLiteral("appDownloadUrlMacOS");
     static inline const QString keyAppDownloadUrlWindows = QStringLiteral("appDownloadUrlWindows");
+    // The SHA-256 digest (hex) of the installer at appDownloadUrlMacOS, which
+    // the self-update checks before it installs anything.
+    static inline const QString keyAppDownloadSha256MacOS = QStringLiteral("appDownloadSha256MacOS");
     static inline const QString keyMarketplaceCommissionPercent = QStringLiteral("marketplaceCommissionPercent");
 
     // One value as the configuration holds it: its text, or none when the key
@@ -64,5 +67,6 @@ public:
     QString appVersionMacOS;
     QString appDownloadUrlMacOS;
     QString appDownloadUrlWindows;
+    QString appDownloadSha256MacOS; // empty by default: nothing is installed unchecked
     int marketplaceCommissionPercent;
 };

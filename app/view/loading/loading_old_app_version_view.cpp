@@ -5,7 +5,7 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/theme_helper/type_scale.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
-#include "widgets/app_update/app_update_progress_bar_least.h"
+#include "widgets/app_update/app_update_progress_bar_widget.h"
 
 #include <QLabel>
 #include <QPainter>

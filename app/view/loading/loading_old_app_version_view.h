@@ -4,7 +4,7 @@
 // version, the progress bar, and on failure the error with a Retry button. It
 // blocks the back action.
 
-#include "controller/app_update_controller/controller_app_update_least.h"
+#include "controller/app_update_controller/controller_app_update.h"
 
 #include <QWidget>
 

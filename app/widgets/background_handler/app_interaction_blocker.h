@@ -5,7 +5,7 @@
 // and never while a quit or leave confirmation is open. When the connection
 // returns the notice goes and input is allowed again; focus is not restored.
 
-#include "controller/app_update_controller/controller_app_update_least.h"
+#include "controller/app_update_controller/controller_app_update.h"
 #include "infra/app_lifecycle/app_lifecycle_helper.h"
 
 #include <QPointer>

@@ -1,11 +1,12 @@
 #include "controller/app_wiring/config_wiring.h"
-#include "controller/app_update_controller/controller_app_update_least.h"
+#include "controller/app_update_controller/controller_app_update.h"
 #include "controller/config_controller/controller_config.h"
 #include "view/loading/loading_maintenance_view.h"
 #include "view/loading/loading_no_internet_view.h"
 #include "view/loading/loading_old_app_version_view.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 
+#include "support/app_update_fakes.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/pending_result.h"
@@ -146,7 +147,7 @@ TEST(LoadingOldAppVersionView, IdleControllerShowsTheRequiredUpdateWithItsBar)
 {
     FakeClock clock;
     FakeClockScope scope(clock);
-    ControllerAppUpdate controller;
+    ControllerAppUpdate controller{std::make_shared<FakeAppUpdateNeighbours>()};
     LoadingOldAppVersionView view(controller);
     view.show();
     drainEvents();

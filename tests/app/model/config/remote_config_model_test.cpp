@@ -89,5 +89,5 @@ TEST(RemoteConfigModel, TextFormIsOneJsonLineInKeyOrder)
               "\"isMaintenance\":true,\"appVersionAndroid\":\"1.0.0\",\"appVersionIos\":\"1.0.0\","
               "\"appVersionWeb\":\"1.0.0\",\"appVersionWindows\":\"1.0.0\",\"appVersionMacOS\":\"1.4.2\","
               "\"appDownloadUrlMacOS\":\"https://d.test/a\\\"b\",\"appDownloadUrlWindows\":\"https://d.test/w.exe\","
-              "\"marketplaceCommissionPercent\":5}");
+              "\"appDownloadSha256MacOS\":\"\",\"marketplaceCommissionPercent\":5}");
 }

@@ -7,6 +7,7 @@
 #include "widgets/background_handler/app_interaction_blocker.h"
 #include "widgets/common/orvane_dialog/orvane_confirm_dialog.h"
 
+#include "support/app_update_fakes.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 
@@ -60,7 +61,7 @@ protected:
     FakeClock clock;
     FakeClockScope clockScope{clock};
     ControllerNetwork network{AppWiring::networkNeighbours()};
-    ControllerAppUpdate update;
+    ControllerAppUpdate update{std::make_shared<FakeAppUpdateNeighbours>()};
     NavigationModalObserver modals;
     AppLifecycleHelper lifecycle;
     QWidget window;

@@ -1,0 +1,13 @@
+#pragma once
+// The update controller's neighbours in the running application: the
+// installed version, the remote configuration's requirement, installer link
+// and digest, the assistant's pending work, the connectivity controller, the
+// local store and the physical update with the given options.
+
+#include "controller/app_update_controller/app_update_neighbours.h"
+
+#include <memory>
+
+namespace AppWiring {
+std::shared_ptr<AppUpdateNeighbours> appUpdateNeighbours(AppAutoUpdateHelper::Options options = {});
+}
