@@ -250,7 +250,7 @@ QCoro::Task<QString> AppAutoUpdateHelper::downloadInstaller(QString folder, AppU
     request.setRawHeader("accept-encoding", "identity");
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setMaximumRedirectsAllowed(limits.maxRedirects);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
 
     ProgressThrottler throttler(onProgress);
     throttler.emitReport(QStringLiteral("Connecting to update server…"), 0.02, true);
@@ -263,9 +263,7 @@ QCoro::Task<QString> AppAutoUpdateHelper::downloadInstaller(QString folder, AppU
     // Every hop stays on an allowed scheme; the count is Qt's (at most maxRedirects).
     bool refusedRedirect = false;
     QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, allowLoopbackHttp, &refusedRedirect](const QUrl& to) {
-        if (AppAutoUpdateHelper::isAllowedUrl(to, allowLoopbackHttp)) {
-            Q_EMIT reply->redirectAllowed();
-        } else {
+        if (!AppAutoUpdateHelper::isAllowedUrl(to, allowLoopbackHttp)) {
             refusedRedirect = true;
             reply->abort();
         }
@@ -305,8 +303,8 @@ QCoro::Task<QString> AppAutoUpdateHelper::downloadInstaller(QString folder, AppU
             if (refusedRedirect)
                 throw AppUpdateFailure(QStringLiteral("The update link redirected to an address that is not https."));
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            const bool isRedirect = status.isValid() && status.toInt() >= 300 && status.toInt() < 400
-                && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid();
+            // A redirect's own answer: the client follows it (or fails) itself.
+            const bool isRedirect = status.isValid() && status.toInt() >= 300 && status.toInt() < 400;
             if (!headersSeen && status.isValid() && !isRedirect) {
                 headersSeen = true;
                 const int code = status.toInt();
@@ -348,6 +346,12 @@ QCoro::Task<QString> AppAutoUpdateHelper::downloadInstaller(QString folder, AppU
         timer->stop();
         if (limitFailure)
             throw *limitFailure;
+        if (refusedRedirect)
+            throw AppUpdateFailure(QStringLiteral("The update link redirected to an address that is not https."));
+        if (reply->error() == QNetworkReply::RemoteHostClosedError && opened && announced > received)
+            throw AppUpdateFailure(QStringLiteral("Download incomplete (") + QString::number(received)
+                                       + QStringLiteral(" / ") + QString::number(announced) + QStringLiteral(" bytes)."),
+                                   Kind::incomplete);
         if (reply->error() != QNetworkReply::NoError) {
             const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             switch (reply->error()) {
@@ -372,8 +376,14 @@ QCoro::Task<QString> AppAutoUpdateHelper::downloadInstaller(QString folder, AppU
                                        Kind::httpStatus, code);
             throw AppUpdateFailure(reply->errorString());
         }
-        if (!opened)
+        if (!opened) {
+            const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (code != 0)
+                throw AppUpdateFailure(QStringLiteral("Download failed (") + QString::number(code)
+                                           + QStringLiteral(")."),
+                                       Kind::httpStatus, code);
             throw AppUpdateFailure(QStringLiteral("The update server sent no installer."));
+        }
         if (!file.flush())
             throw AppUpdateFailure(QStringLiteral("Could not write the installer: ") + file.errorString());
         closeFile();
