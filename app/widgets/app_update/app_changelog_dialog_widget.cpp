@@ -79,7 +79,6 @@ QCoro::Task<void> showAppChangelogDialog(QWidget* context, ChangelogEntryModel e
 {
     AppDialogOptions options;
     options.barrierDismissible = false;
-    options.kindKey = QStringLiteral("appChangelog");
     const double windowHeight = context && context->window() ? context->window()->height() : 0.0;
     auto showing = showOrvaneDialog(
         context,

@@ -69,6 +69,8 @@ const QHash<QString, char32_t>& codepoints()
         {QStringLiteral("image"), 0xe3f4},
         {QStringLiteral("attach_file"), 0xe226},
         {QStringLiteral("sync_problem"), 0xe629},
+        {QStringLiteral("system_update"), 0xe62a},
+        {QStringLiteral("celebration"), 0xea65},
         {QStringLiteral("difference"), 0xeb7d},
         {QStringLiteral("schedule_send"), 0xea0a},
         {QStringLiteral("mail_outline"), 0xe0e1},
