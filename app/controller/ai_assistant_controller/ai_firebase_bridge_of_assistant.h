@@ -1,8 +1,7 @@
 #pragma once
 // The Firebase callback handler of the assistant in the application: its
 // scope is the assistant's selected project and the chat of the running turn,
-// over the application's Firebase services; the project link is still the
-// least form of ai_firebase_services_least.h.
+// over the application's Firebase services and project link.
 
 #include "controller/ai_assistant_controller/turn/ai_firebase_services_least.h"
 #include "controller/ai_assistant_controller/turn/ai_firebase_services_of_application.h"

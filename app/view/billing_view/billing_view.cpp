@@ -203,12 +203,23 @@ ControllerNavigator& navigator()
     return appContainer().read(navigatorController);
 }
 
-std::function<void()> popScreen()
-{
-    return [] { navigator().popView(&navigator()); };
-}
 
 } // namespace
+
+void BillingRoutes::back()
+{
+    navigator().popView(&navigator());
+}
+
+void BillingRoutes::openAccounting()
+{
+    navigator().goToAccountingView(&navigator());
+}
+
+void BillingRoutes::openSubscriptions()
+{
+    navigator().goToBillingSubscriptionsView(&navigator());
+}
 
 QString BillingScreen::purchasesUnavailableText()
 {
@@ -216,7 +227,7 @@ QString BillingScreen::purchasesUnavailableText()
 }
 
 BillingScreen::BillingScreen(ControllerBilling& controller, BackDestinationSource& backSource,
-                             std::function<void()> onBack, QList<QWidget*> trailing, QWidget* parent)
+                             std::shared_ptr<BillingRoutes> routes, QList<QWidget*> trailing, QWidget* parent)
     : QWidget(parent), m_controller(&controller)
 {
     setAutoFillBackground(true);
@@ -226,7 +237,7 @@ BillingScreen::BillingScreen(ControllerBilling& controller, BackDestinationSourc
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    m_column->addWidget(new OrvaneDashboardSubviewToolbar(std::move(onBack), backSource, nullptr, trailing,
+    m_column->addWidget(new OrvaneDashboardSubviewToolbar([routes] { routes->back(); }, backSource, nullptr, trailing,
                                                           ThemeHelper::surface, this));
     connect(&controller, &ControllerBilling::changed, this, [this] { rebuild(); });
 }
@@ -280,21 +291,17 @@ BillingView* BillingView::create()
     const bool staff = user && AccountingAccess::roleMayOpen(user->userRole);
     return new BillingView(
         appContainer().read(billingController), user ? user->tokenBalance : 0, staff,
-        NavigatorBackDestinationSource::application(), popScreen(),
-        [] { navigator().goToAccountingView(&navigator()); },
-        [] { navigator().goToBillingSubscriptionsView(&navigator()); });
+        NavigatorBackDestinationSource::application(), std::make_shared<BillingRoutes>());
 }
 
 BillingView::BillingView(ControllerBilling& controller, qint64 tokenBalance, bool showsAccounting,
-                         BackDestinationSource& backSource, std::function<void()> onBack,
-                         std::function<void()> openAccounting, std::function<void()> openSubscriptions,
-                         QWidget* parent)
+                         BackDestinationSource& backSource, std::shared_ptr<BillingRoutes> routes, QWidget* parent)
     : BillingView(Buttons{toolbarButton(QStringLiteral("Subscriptions"), QStringLiteral("autorenew"),
-                                        std::move(openSubscriptions)),
+                                        [routes] { routes->openSubscriptions(); }),
                           showsAccounting ? toolbarButton(QStringLiteral("Accounting"), QStringLiteral("analytics"),
-                                                          std::move(openAccounting))
+                                                          [routes] { routes->openAccounting(); })
                                           : nullptr},
-                  controller, tokenBalance, backSource, std::move(onBack), parent)
+                  controller, tokenBalance, backSource, routes, parent)
 {
 }
 
@@ -307,8 +314,8 @@ QList<QWidget*> BillingView::Buttons::trailing() const
 }
 
 BillingView::BillingView(Buttons buttons, ControllerBilling& controller, qint64 tokenBalance,
-                         BackDestinationSource& backSource, std::function<void()> onBack, QWidget* parent)
-    : BillingScreen(controller, backSource, std::move(onBack), buttons.trailing(), parent),
+                         BackDestinationSource& backSource, std::shared_ptr<BillingRoutes> routes, QWidget* parent)
+    : BillingScreen(controller, backSource, std::move(routes), buttons.trailing(), parent),
       m_accounting(buttons.accounting), m_subscriptionsButton(buttons.subscriptions), m_balance(tokenBalance)
 {
     setObjectName(QStringLiteral("billingView"));
@@ -355,12 +362,13 @@ QWidget* BillingView::buildBody(QString& state)
 BillingSubscriptionsView* BillingSubscriptionsView::create()
 {
     return new BillingSubscriptionsView(appContainer().read(billingController),
-                                        NavigatorBackDestinationSource::application(), popScreen());
+                                        NavigatorBackDestinationSource::application(),
+                                        std::make_shared<BillingRoutes>());
 }
 
 BillingSubscriptionsView::BillingSubscriptionsView(ControllerBilling& controller, BackDestinationSource& backSource,
-                                                   std::function<void()> onBack, QWidget* parent)
-    : BillingScreen(controller, backSource, std::move(onBack), {}, parent)
+                                                   std::shared_ptr<BillingRoutes> routes, QWidget* parent)
+    : BillingScreen(controller, backSource, std::move(routes), {}, parent)
 {
     setObjectName(QStringLiteral("billingSubscriptionsView"));
     rebuild();

@@ -9,13 +9,23 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
+#include <memory>
 
 class BackDestinationSource;
 class ControllerBilling;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+
+// Where the wallet's controls lead: back, to the accounting screen and to the
+// subscriptions. The application's navigator by default.
+class BillingRoutes {
+public:
+    virtual ~BillingRoutes() = default;
+    virtual void back();
+    virtual void openAccounting();
+    virtual void openSubscriptions();
+};
 
 class BillingScreen : public QWidget {
     Q_OBJECT
@@ -25,8 +35,8 @@ public:
     QString bodyState() const { return m_bodyState; }
 
 protected:
-    BillingScreen(ControllerBilling& controller, BackDestinationSource& backSource, std::function<void()> onBack,
-                  QList<QWidget*> trailing, QWidget* parent);
+    BillingScreen(ControllerBilling& controller, BackDestinationSource& backSource,
+                  std::shared_ptr<BillingRoutes> routes, QList<QWidget*> trailing, QWidget* parent);
     ~BillingScreen() override;
     void showEvent(QShowEvent* event) override;
 
@@ -48,8 +58,7 @@ public:
     static BillingView* create();
 
     BillingView(ControllerBilling& controller, qint64 tokenBalance, bool showsAccounting,
-                BackDestinationSource& backSource, std::function<void()> onBack, std::function<void()> openAccounting,
-                std::function<void()> openSubscriptions, QWidget* parent = nullptr);
+                BackDestinationSource& backSource, std::shared_ptr<BillingRoutes> routes, QWidget* parent = nullptr);
 
     // None for accounts without an accounting role.
     QPushButton* accountingButton() const { return m_accounting; }
@@ -65,7 +74,7 @@ private:
         QList<QWidget*> trailing() const;
     };
     BillingView(Buttons buttons, ControllerBilling& controller, qint64 tokenBalance, BackDestinationSource& backSource,
-                std::function<void()> onBack, QWidget* parent);
+                std::shared_ptr<BillingRoutes> routes, QWidget* parent);
 
     QPushButton* m_accounting;
     QPushButton* m_subscriptionsButton;
@@ -78,7 +87,7 @@ public:
     static BillingSubscriptionsView* create();
 
     BillingSubscriptionsView(ControllerBilling& controller, BackDestinationSource& backSource,
-                             std::function<void()> onBack, QWidget* parent = nullptr);
+                             std::shared_ptr<BillingRoutes> routes, QWidget* parent = nullptr);
 
 protected:
     QWidget* buildBody(QString& state) override;

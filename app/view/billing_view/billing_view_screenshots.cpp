@@ -5,12 +5,24 @@
 #include "controller/billing_controller/controller_billing.h"
 #include "view/billing_view/billing_view.h"
 
+namespace {
+
+// A picture's controls lead nowhere.
+class StillRoutes final : public BillingRoutes {
+public:
+    void back() override {}
+    void openAccounting() override {}
+    void openSubscriptions() override {}
+};
+
+} // namespace
+
 ScreenshotViews billingScreenshotViews()
 {
     return {{QStringLiteral("billing-accounting"),
              [](QMainWindow*) -> QWidget* {
                  return new BillingView(appContainer().read(billingController), 125000, true,
-                                        NavigatorBackDestinationSource::application(), [] {}, [] {}, [] {});
+                                        NavigatorBackDestinationSource::application(), std::make_shared<StillRoutes>());
              }},
             {QStringLiteral("billing-subscriptions"), [](QMainWindow*) -> QWidget* {
                  return BillingSubscriptionsView::create();

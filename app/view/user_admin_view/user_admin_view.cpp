@@ -50,40 +50,74 @@ QCoro::Task<void> noDialog()
 
 } // namespace
 
-UserAdminView* UserAdminView::create()
+QCoro::Task<bool> UserAdminView::Neighbours::confirm(QWidget*, QString, QString, QString, bool)
 {
-    ControllerNavigator& navigator = appContainer().read(navigatorController);
-    ControllerUserAdmin& controller = appContainer().read(userAdminController);
-    QPointer<ControllerUserAdmin> guard(&controller);
-    Neighbours neighbours;
-    neighbours.back = [&navigator] { navigator.popView(&navigator); };
-    neighbours.bannedPage = [] { return AccountBannedView::create(); };
-    neighbours.confirm = [](QWidget* context, QString title, QString message, QString confirm,
-                            bool destructive) -> QCoro::Task<bool> {
+    co_return false;
+}
+
+QCoro::Task<void> UserAdminView::Neighbours::openTokens(QWidget*, UserModel)
+{
+    co_return;
+}
+
+QCoro::Task<void> UserAdminView::Neighbours::openKey(QWidget*, UserModel)
+{
+    co_return;
+}
+
+namespace {
+
+// The screen's neighbours in the running application.
+class ApplicationUserAdminNeighbours final : public UserAdminView::Neighbours {
+public:
+    explicit ApplicationUserAdminNeighbours(ControllerUserAdmin& controller) : m_controller(&controller) {}
+
+    void back() override
+    {
+        ControllerNavigator& navigator = appContainer().read(navigatorController);
+        navigator.popView(&navigator);
+    }
+    QWidget* bannedPage() override { return AccountBannedView::create(); }
+    QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QString confirmLabel,
+                              bool destructive) override
+    {
         ConfirmDialogOptions ask;
         ask.title = title;
         ask.message = message;
-        ask.confirmLabel = confirm;
+        ask.confirmLabel = confirmLabel;
         ask.tone = destructive ? OrvaneDialogTone::Destructive : OrvaneDialogTone::Neutral;
         auto asking = showOrvaneConfirmDialog(context, ask);
         const bool confirmed = co_await asking;
         co_return confirmed;
-    };
-    neighbours.openTokens = [guard](QWidget* context, UserModel user) {
-        return guard ? showUserAdminTokenDialog(context, *guard, std::move(user)) : noDialog();
-    };
-    neighbours.openKey = [guard](QWidget* context, UserModel user) {
-        return guard ? showUserAdminCursorKeyDialog(context, *guard, std::move(user)) : noDialog();
-    };
+    }
+    QCoro::Task<void> openTokens(QWidget* context, UserModel user) override
+    {
+        return m_controller ? showUserAdminTokenDialog(context, *m_controller, std::move(user)) : noDialog();
+    }
+    QCoro::Task<void> openKey(QWidget* context, UserModel user) override
+    {
+        return m_controller ? showUserAdminCursorKeyDialog(context, *m_controller, std::move(user)) : noDialog();
+    }
+
+private:
+    QPointer<ControllerUserAdmin> m_controller;
+};
+
+} // namespace
+
+UserAdminView* UserAdminView::create()
+{
+    ControllerUserAdmin& controller = appContainer().read(userAdminController);
     auto* owner = new QObject;
     auto* view = new UserAdminView(controller, *SalesViewAppNeighbours::signedInUser(owner),
-                                   NavigatorBackDestinationSource::application(), std::move(neighbours));
+                                   NavigatorBackDestinationSource::application(),
+                                   std::make_shared<ApplicationUserAdminNeighbours>(controller));
     owner->setParent(view);
     return view;
 }
 
 UserAdminView::UserAdminView(ControllerUserAdmin& controller, SalesSignedInUser& account,
-                             BackDestinationSource& backSource, Neighbours neighbours, QWidget* parent)
+                             BackDestinationSource& backSource, std::shared_ptr<Neighbours> neighbours, QWidget* parent)
     : QWidget(parent), m_controller(&controller), m_account(&account), m_neighbours(std::move(neighbours)),
       m_posted(this, [this] { rebuild(); })
 {
@@ -112,8 +146,8 @@ UserAdminView::UserAdminView(ControllerUserAdmin& controller, SalesSignedInUser&
             GuardedScope::start(self->m_controller->loadUsers(true));
     });
     main->addWidget(new OrvaneDashboardSubviewToolbar([self] {
-        if (self && self->m_neighbours.back)
-            self->m_neighbours.back();
+        if (self)
+            self->m_neighbours->back();
     }, backSource, nullptr, QList<QWidget*>{static_cast<QWidget*>(m_reload)}, ThemeHelper::surface, m_main));
     QVBoxLayout* page = nullptr;
     main->addWidget(SalesUi::scrollPage(m_main, maxContentWidth, page), 1);
@@ -204,8 +238,8 @@ void UserAdminView::rebuild()
     m_notAllowed->setVisible(!banned && !allowed);
     m_bannedHost->setVisible(banned);
     m_main->setVisible(allowed);
-    if (banned && m_bannedHost->layout()->count() == 0 && m_neighbours.bannedPage)
-        if (QWidget* page = m_neighbours.bannedPage())
+    if (banned && m_bannedHost->layout()->count() == 0)
+        if (QWidget* page = m_neighbours->bannedPage())
             m_bannedHost->layout()->addWidget(page);
     if (!allowed)
         return;
@@ -268,12 +302,12 @@ void UserAdminView::rebuild()
             const UserModel row = visible.at(i);
             UserAdminUserTileWidget::Actions actions;
             actions.openKey = [self, row] {
-                if (self && self->m_neighbours.openKey)
-                    GuardedScope::start(self->m_neighbours.openKey(self, row));
+                if (self)
+                    GuardedScope::start(self->m_neighbours->openKey(self, row));
             };
             actions.openTokens = [self, row] {
-                if (self && self->m_neighbours.openTokens)
-                    GuardedScope::start(self->m_neighbours.openTokens(self, row));
+                if (self)
+                    GuardedScope::start(self->m_neighbours->openTokens(self, row));
             };
             if (UserAdminDirectoryHelper::canBanTarget(role, ownUid, row))
                 actions.ban = [self, row] {
@@ -307,12 +341,12 @@ void UserAdminView::rebuild()
 QCoro::Task<void> UserAdminView::confirmBan(UserModel user)
 {
     const QString uid = user.uid();
-    if (uid.isEmpty() || !m_neighbours.confirm || !m_controller)
+    if (uid.isEmpty() || !m_controller)
         co_return;
     QPointer<UserAdminView> self(this);
     const QString name = UserAdminDirectoryHelper::displayName(user);
     const bool banning = !user.isBanned;
-    auto asking = m_neighbours.confirm(
+    auto asking = m_neighbours->confirm(
         this, (banning ? QStringLiteral("Ban ") : QStringLiteral("Unban ")) + name + QStringLiteral("?"),
         banning ? QStringLiteral("They will be signed out of Orvane Rezidez and cannot use AI or the product until you "
                                  "unban them.")

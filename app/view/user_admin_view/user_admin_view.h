@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -28,21 +30,24 @@ class UserAdminView : public QWidget {
 public:
     static constexpr int maxContentWidth = 1040;
 
-    struct Neighbours {
-        std::function<void()> back;
-        // The page shown in place of the screen to a banned account.
-        std::function<QWidget*()> bannedPage;
+    // What the screen asks of the rest of the program. Each does nothing by
+    // default (the screenshot views and tests override what they use).
+    class Neighbours {
+    public:
+        virtual ~Neighbours() = default;
+        virtual void back() {}
+        // The page shown in place of the screen to a banned account; none for no page.
+        virtual QWidget* bannedPage() { return nullptr; }
         // Asks whether to go on; true to go on.
-        std::function<QCoro::Task<bool>(QWidget* context, QString title, QString message, QString confirm,
-                                        bool destructive)>
-            confirm;
-        std::function<QCoro::Task<void>(QWidget* context, UserModel user)> openTokens;
-        std::function<QCoro::Task<void>(QWidget* context, UserModel user)> openKey;
+        virtual QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QString confirmLabel,
+                                          bool destructive);
+        virtual QCoro::Task<void> openTokens(QWidget* context, UserModel user);
+        virtual QCoro::Task<void> openKey(QWidget* context, UserModel user);
     };
 
     static UserAdminView* create();
     UserAdminView(ControllerUserAdmin& controller, SalesSignedInUser& account, BackDestinationSource& backSource,
-                  Neighbours neighbours, QWidget* parent = nullptr);
+                  std::shared_ptr<Neighbours> neighbours, QWidget* parent = nullptr);
 
     // "not-allowed", "banned" or "directory".
     QString state() const { return m_state; }
@@ -65,7 +70,7 @@ protected:
 private:
     QPointer<ControllerUserAdmin> m_controller;
     QPointer<SalesSignedInUser> m_account;
-    Neighbours m_neighbours;
+    std::shared_ptr<Neighbours> m_neighbours;
     bool m_opened = false;
     PostedRebuild m_posted;
     QString m_state;

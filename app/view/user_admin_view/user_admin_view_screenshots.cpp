@@ -71,8 +71,8 @@ QWidget* directory(QMainWindow* window, int dialog)
     auto* controller =
         new ControllerUserAdmin({std::make_shared<SampleSession>(), std::make_shared<SampleBackend>()});
     auto* user = new SampleUser();
-    UserAdminView::Neighbours neighbours;
-    auto* view = new UserAdminView(*controller, *user, NavigatorBackDestinationSource::application(), neighbours);
+    auto* view = new UserAdminView(*controller, *user, NavigatorBackDestinationSource::application(),
+                                   std::make_shared<UserAdminView::Neighbours>());
     controller->setParent(view);
     user->setParent(view);
     if (dialog > 0) {

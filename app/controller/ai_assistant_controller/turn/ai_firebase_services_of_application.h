@@ -4,8 +4,7 @@
 // preflight, provisioning, Storage uploads and the named deploy actions, over
 // services/project, services/ide and the Google REST side. Everything the
 // agent asks for runs as the agent's (open rules are never deployed for it).
-// The region questions are still the least form of
-// ai_firebase_services_least.h.
+// The region questions come from the handler's region-question neighbour.
 
 #include "controller/ai_assistant_controller/turn/ai_firebase_bridge_neighbours.h"
 

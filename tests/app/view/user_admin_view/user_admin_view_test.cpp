@@ -40,15 +40,20 @@ protected:
         session->user = user;
         account.push(user);
     }
-    UserAdminView::Neighbours neighbours()
-    {
-        UserAdminView::Neighbours n;
-        n.confirm = [this](QWidget*, QString title, QString, QString, bool) -> QCoro::Task<bool> {
-            asked << title;
-            co_return answer;
-        };
-        return n;
-    }
+    // Answers every question with `answer` and notes its title.
+    class AskingNeighbours final : public UserAdminView::Neighbours {
+    public:
+        explicit AskingNeighbours(UserAdminViewTest& test) : m_test(test) {}
+        QCoro::Task<bool> confirm(QWidget*, QString title, QString, QString, bool) override
+        {
+            m_test.asked << title;
+            co_return m_test.answer;
+        }
+
+    private:
+        UserAdminViewTest& m_test;
+    };
+    std::shared_ptr<UserAdminView::Neighbours> neighbours() { return std::make_shared<AskingNeighbours>(*this); }
     void settle()
     {
         for (int i = 0; i < 5; ++i)

@@ -190,7 +190,7 @@ QWidget* skillSettingsView(QMainWindow*)
     inputs.enabledIds = {QStringLiteral("brand-voice")};
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(24, 24, 24, 24);
-    row->addWidget(new OrvanePopupPanel(new AiSkillSettingsPanel(inputs, {}), AiSkillSettingsPanel::panelWidth, 12.0,
+    row->addWidget(new OrvanePopupPanel(new AiSkillSettingsPanel(inputs, nullptr), AiSkillSettingsPanel::panelWidth, 12.0,
                                         10.0),
                    0, Qt::AlignTop);
     row->addStretch(1);

@@ -157,6 +157,58 @@ AiSkillSettingsInputs AiComposerToolbarSourceAdapter::skillSettingsInputs() cons
     return inputs;
 }
 
+namespace {
+
+// The skill panel's actions on the open project's skills; a refusal shows as
+// a snack bar over the panel, and closing pops the popup.
+class ProjectSkillActions final : public AiSkillSettingsActions {
+public:
+    ProjectSkillActions(ControllerAiAssistant& assistant, QWidget* holder, QPointer<OrvaneModalRoute> route)
+        : m_assistant(&assistant), m_holder(holder), m_route(std::move(route))
+    {
+    }
+
+    void setStandards(bool on) override
+    {
+        if (m_assistant)
+            m_assistant->projectSkills().setOrvaneSkillEnabled(on);
+    }
+    void setCustomSkill(const QString& folderName, bool on) override
+    {
+        if (m_assistant)
+            m_assistant->projectSkills().setCustomSkillEnabled(folderName, on);
+    }
+    QCoro::Task<void> importSkill(QString sourcePath) override
+    {
+        if (m_assistant)
+            tell(m_assistant->projectSkills().importCustomSkill(sourcePath));
+        co_return;
+    }
+    void removeSkill(const QString& folderName) override
+    {
+        if (m_assistant)
+            tell(m_assistant->projectSkills().removeCustomSkill(folderName));
+    }
+    void close() override
+    {
+        if (m_route && m_route->isOpen())
+            m_route->pop();
+    }
+
+private:
+    void tell(const std::optional<QString>& message)
+    {
+        if (message && m_holder)
+            showSnack(m_holder, *message);
+    }
+
+    QPointer<ControllerAiAssistant> m_assistant;
+    QPointer<QWidget> m_holder;
+    QPointer<OrvaneModalRoute> m_route;
+};
+
+} // namespace
+
 QCoro::Task<void> AiComposerToolbarSourceAdapter::openSkillSettings(QWidget* anchor)
 {
     ControllerAiAssistant* assistant = &m_assistant;
@@ -176,28 +228,8 @@ QCoro::Task<void> AiComposerToolbarSourceAdapter::openSkillSettings(QWidget* anc
                     old->hide();
                     old->deleteLater();
                 }
-                AiSkillSettingsActions actions;
-                actions.setStandards = [assistant](bool on) { assistant->projectSkills().setOrvaneSkillEnabled(on); };
-                actions.setCustomSkill = [assistant](const QString& folder, bool on) {
-                    assistant->projectSkills().setCustomSkillEnabled(folder, on);
-                };
-                const QPointer<QWidget> live(holder);
-                actions.importSkill = [assistant, live](QString path) -> QCoro::Task<void> {
-                    const std::optional<QString> message = assistant->projectSkills().importCustomSkill(path);
-                    if (message && live)
-                        showSnack(live, *message);
-                    co_return;
-                };
-                actions.removeSkill = [assistant, live](const QString& folder) {
-                    const std::optional<QString> message = assistant->projectSkills().removeCustomSkill(folder);
-                    if (message && live)
-                        showSnack(live, *message);
-                };
-                actions.close = [guard] {
-                    if (guard && guard->isOpen())
-                        guard->pop();
-                };
-                column->addWidget(new AiSkillSettingsPanel(self->skillSettingsInputs(), actions, holder));
+                column->addWidget(new AiSkillSettingsPanel(
+                    self->skillSettingsInputs(), std::make_shared<ProjectSkillActions>(*assistant, holder, guard), holder));
             };
             build();
             QObject::connect(assistant, &ControllerAiAssistant::changed, holder, build, Qt::QueuedConnection);

@@ -284,16 +284,28 @@ void AiSkillUploadZone::paintEvent(QPaintEvent*)
 
 // --- Panel --------------------------------------------------------------------------
 
-AiSkillSettingsPanel::AiSkillSettingsPanel(const AiSkillSettingsInputs& inputs, AiSkillSettingsActions actions,
-                                           QWidget* parent)
-    : QWidget(parent), m_inputs(inputs), m_actions(std::move(actions))
+QCoro::Task<void> AiSkillSettingsActions::importSkill(QString)
+{
+    co_return;
+}
+
+QCoro::Task<std::optional<QString>> AiSkillSettingsActions::pickFile()
+{
+    return NativeFilePickerHelper::pickSkillMarkdownFile();
+}
+
+QCoro::Task<std::optional<QString>> AiSkillSettingsActions::pickFolder()
+{
+    return NativeFilePickerHelper::pickSkillFolder();
+}
+
+AiSkillSettingsPanel::AiSkillSettingsPanel(const AiSkillSettingsInputs& inputs,
+                                           std::shared_ptr<AiSkillSettingsActions> actions, QWidget* parent)
+    : QWidget(parent), m_inputs(inputs),
+      m_actions(actions ? std::move(actions) : std::make_shared<AiSkillSettingsActions>())
 {
     setObjectName(QStringLiteral("ai_skill_settings_panel"));
     setFixedWidth(panelWidth);
-    if (!m_actions.pickFile)
-        m_actions.pickFile = [] { return NativeFilePickerHelper::pickSkillMarkdownFile(); };
-    if (!m_actions.pickFolder)
-        m_actions.pickFolder = [] { return NativeFilePickerHelper::pickSkillFolder(); };
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -305,8 +317,7 @@ AiSkillSettingsPanel::AiSkillSettingsPanel(const AiSkillSettingsInputs& inputs, 
     titleRow->addWidget(text(QStringLiteral("Guidance"), 14, 600, OrvanePalette::text, header), 1);
     QToolButton* close = iconButton(QStringLiteral("close"), QStringLiteral("Close"), OrvanePalette::textMuted, header);
     connect(close, &QToolButton::clicked, this, [this] {
-        if (m_actions.close)
-            m_actions.close();
+        m_actions->close();
     });
     titleRow->addWidget(close, 0, Qt::AlignTop);
     headerColumn->addLayout(titleRow);
@@ -457,14 +468,13 @@ QCoro::Task<void> AiSkillSettingsPanel::setStandards(bool on)
     if (on == m_inputs.builtInOn)
         co_return;
     if (on) {
-        if (m_actions.setStandards)
-            m_actions.setStandards(true);
+        m_actions->setStandards(true);
         co_return;
     }
     const QPointer<AiSkillSettingsPanel> self(this);
     const bool confirmed = co_await showAiSkillStructureWarningDialog(this, QStringLiteral("Disable Orvane standards?"));
-    if (self && confirmed && m_actions.setStandards)
-        m_actions.setStandards(false);
+    if (self && confirmed)
+        m_actions->setStandards(false);
 }
 
 QCoro::Task<void> AiSkillSettingsPanel::setCustomSkill(QString folderName, bool on)
@@ -481,8 +491,7 @@ QCoro::Task<void> AiSkillSettingsPanel::setCustomSkill(QString folderName, bool 
         if (!self || !confirmed)
             co_return;
     }
-    if (m_actions.setCustomSkill)
-        m_actions.setCustomSkill(folderName, on);
+    m_actions->setCustomSkill(folderName, on);
 }
 
 QCoro::Task<void> AiSkillSettingsPanel::removeSkill(QString folderName)
@@ -498,15 +507,16 @@ QCoro::Task<void> AiSkillSettingsPanel::removeSkill(QString folderName)
     options.tone = OrvaneDialogTone::Destructive;
     const QPointer<AiSkillSettingsPanel> self(this);
     const bool confirmed = co_await showOrvaneConfirmDialog(this, options);
-    if (self && confirmed && m_actions.removeSkill)
-        m_actions.removeSkill(folderName);
+    if (self && confirmed)
+        m_actions->removeSkill(folderName);
 }
 
 QCoro::Task<void> AiSkillSettingsPanel::pickAndImportSkill()
 {
     const QPointer<AiSkillSettingsPanel> self(this);
-    auto pickFile = m_actions.pickFile;
-    auto pickFolder = m_actions.pickFolder;
+    const std::shared_ptr<AiSkillSettingsActions> actions = m_actions;
+    const std::function<QCoro::Task<std::optional<QString>>()> pickFile = [actions] { return actions->pickFile(); };
+    const std::function<QCoro::Task<std::optional<QString>>()> pickFolder = [actions] { return actions->pickFolder(); };
     auto showing = showAppDialog(this, [pickFile, pickFolder](OrvaneModalRoute& route) -> QWidget* {
         const QPointer<OrvaneModalRoute> guard(&route);
         const auto choose = [guard](std::function<QCoro::Task<std::optional<QString>>()> pick) {
@@ -549,6 +559,7 @@ QCoro::Task<void> AiSkillSettingsPanel::confirmAndImportSkill(QString path)
         if (!self || !confirmed)
             co_return;
     }
-    if (m_actions.importSkill)
-        co_await m_actions.importSkill(path);
+    const std::shared_ptr<AiSkillSettingsActions> actions = m_actions;
+    auto importing = actions->importSkill(path);
+    co_await importing;
 }

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct AiSkillSettingsInputs {
@@ -27,15 +28,18 @@ struct AiSkillSettingsInputs {
     bool mayEdit = true;
 };
 
-struct AiSkillSettingsActions {
-    std::function<void(bool)> setStandards;
-    std::function<void(const QString& folderName, bool enabled)> setCustomSkill;
-    std::function<QCoro::Task<void>(QString sourcePath)> importSkill;
-    std::function<void(const QString& folderName)> removeSkill;
-    std::function<void()> close;
-    // The choosers of the upload dialog (the native ones unless replaced).
-    std::function<QCoro::Task<std::optional<QString>>()> pickFile;
-    std::function<QCoro::Task<std::optional<QString>>()> pickFolder;
+// What the panel asks of the project's skills. Each does nothing by default;
+// the choosers of the upload dialog are the native ones unless replaced.
+class AiSkillSettingsActions {
+public:
+    virtual ~AiSkillSettingsActions() = default;
+    virtual void setStandards(bool) {}
+    virtual void setCustomSkill(const QString& /*folderName*/, bool /*enabled*/) {}
+    virtual QCoro::Task<void> importSkill(QString sourcePath);
+    virtual void removeSkill(const QString& /*folderName*/) {}
+    virtual void close() {}
+    virtual QCoro::Task<std::optional<QString>> pickFile();
+    virtual QCoro::Task<std::optional<QString>> pickFolder();
 };
 
 class AiSkillUploadZone : public QWidget {
@@ -85,7 +89,7 @@ class AiSkillSettingsPanel : public QWidget {
 public:
     static constexpr int panelWidth = 320;
 
-    AiSkillSettingsPanel(const AiSkillSettingsInputs& inputs, AiSkillSettingsActions actions,
+    AiSkillSettingsPanel(const AiSkillSettingsInputs& inputs, std::shared_ptr<AiSkillSettingsActions> actions,
                          QWidget* parent = nullptr);
 
     // The panel's flows (the switches, buttons and zone run these).
@@ -100,6 +104,6 @@ public:
 
 private:
     AiSkillSettingsInputs m_inputs;
-    AiSkillSettingsActions m_actions;
+    std::shared_ptr<AiSkillSettingsActions> m_actions;
     AiSkillUploadZone* m_zone = nullptr;
 };

@@ -33,6 +33,26 @@ AiCustomSkill skill(const QString& folder, bool structure)
 }
 
 struct PanelWindow {
+    // Notes each action the panel asks for.
+    class RecordingActions final : public AiSkillSettingsActions {
+    public:
+        explicit RecordingActions(QStringList& calls) : m_calls(calls) {}
+        void setStandards(bool on) override { m_calls << QStringLiteral("standards:%1").arg(on); }
+        void setCustomSkill(const QString& folder, bool on) override
+        {
+            m_calls << QStringLiteral("skill:%1:%2").arg(folder).arg(on);
+        }
+        QCoro::Task<void> importSkill(QString path) override
+        {
+            m_calls << "import:" + QFileInfo(path).fileName();
+            co_return;
+        }
+        void removeSkill(const QString& folder) override { m_calls << "remove:" + folder; }
+
+    private:
+        QStringList& m_calls;
+    };
+
     QWidget window;
     QStringList calls;
     AiSkillSettingsPanel* panel = nullptr;
@@ -40,18 +60,8 @@ struct PanelWindow {
     explicit PanelWindow(AiSkillSettingsInputs inputs)
     {
         window.resize(600, 700);
-        AiSkillSettingsActions actions;
-        actions.setStandards = [this](bool on) { calls << QStringLiteral("standards:%1").arg(on); };
-        actions.setCustomSkill = [this](const QString& folder, bool on) {
-            calls << QStringLiteral("skill:%1:%2").arg(folder).arg(on);
-        };
-        actions.importSkill = [this](QString path) -> QCoro::Task<void> {
-            calls << "import:" + QFileInfo(path).fileName();
-            co_return;
-        };
-        actions.removeSkill = [this](const QString& folder) { calls << "remove:" + folder; };
         auto* column = new QVBoxLayout(&window);
-        panel = new AiSkillSettingsPanel(inputs, actions);
+        panel = new AiSkillSettingsPanel(inputs, std::make_shared<RecordingActions>(calls));
         column->addWidget(panel);
         window.show();
         QApplication::setActiveWindow(&window);
