@@ -1,6 +1,8 @@
-// Side-by-side benchmark of the tokenizer (tokenizer_bench, C++) and two npm
-// peers, npm "tiktoken" and npm "gpt-tokenizer", all single-threaded on the
-// same corpus; checks that all three give the same token counts.
+// Side-by-side benchmark of the tokenizer (tokenizer_bench, C++) and three npm
+// peers, all single-threaded on the same corpus: "tiktoken" (the reference
+// encoder built to WebAssembly), "tiktoken-rs-node-linux-x64-gnu" (the same
+// Rust encoder built natively, the fastest of them) and "gpt-tokenizer" (pure
+// JavaScript); checks that all four give the same token counts.
 //
 //   cd bench/tokenizer && npm ci && node bench.mjs [--bench PATH] [--corpus PATH] [--runs ROUNDS]
 //
@@ -11,6 +13,7 @@
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, unlinkSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
+import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -23,6 +26,7 @@ const option = (name, fallback) => {
 const benchProgram = option('--bench', join(root, 'build', 'bench', 'tokenizer', 'tokenizer_bench'));
 const corpusPath = option('--corpus', join(root, 'build', 'bench-tokenizer', 'corpus.json'));
 const runs = Number(option('--runs', '5'));
+const require = createRequire(import.meta.url);
 const encodings = ['cl100k_base', 'o200k_base'];
 
 if (!existsSync(benchProgram)) {
@@ -33,6 +37,11 @@ if (!existsSync(corpusPath)) execFileSync(process.execPath, [join(here, 'make_co
 
 const documents = JSON.parse(readFileSync(corpusPath, 'utf8'));
 const bytes = documents.reduce((sum, d) => sum + Buffer.byteLength(d, 'utf8'), 0);
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
 const run = (...args) => JSON.parse(execFileSync(benchProgram, args, { encoding: 'utf8', maxBuffer: 1 << 30 }));
 
 function timeCorpus(encode) {
@@ -52,23 +61,38 @@ async function loadPeers(name) {
   const gpt = await import(`gpt-tokenizer/encoding/${name}`);
   gpt.encode('warm');
   const gptLoad = performance.now() - start;
-  return {
-    // tiktoken keeps nothing between calls; gpt-tokenizer caches merged pieces.
+  const peers = {
+    // tiktoken and its native build keep nothing between calls; gpt-tokenizer
+    // caches merged pieces.
     tiktoken: { loadMs: tiktokenLoad, encode: (text) => tiktoken.encode(text), clear: () => {} },
-    'gpt-tokenizer': { loadMs: gptLoad, encode: (text) => gpt.encode(text), clear: () => gpt.clearMergeCache() },
   };
+  // The native build exists for x86-64 Linux only (an optional dependency).
+  let native = null;
+  try {
+    start = performance.now();
+    native = require('tiktoken-rs-node-linux-x64-gnu').getEncoding(name);
+    native.encode('warm');
+    peers['tiktoken native'] = { loadMs: performance.now() - start, encode: (text) => native.encode(text), clear: () => {} };
+  } catch (error) {
+    if (!loadPeers.warned) console.log(`the native tiktoken build is not installed here (${error.code ?? error.message}): left out\n`);
+    loadPeers.warned = true;
+  }
+  peers['gpt-tokenizer'] = { loadMs: gptLoad, encode: (text) => gpt.encode(text), clear: () => gpt.clearMergeCache() };
+  return peers;
 }
 
 // Rounds alternate between the encoders, so that a busy machine slows all of
-// them alike; each keeps its best round. A peer's caches are cleared before
-// each timed round: a cache warmed on the same corpus measures the cache.
+// them alike; each is given by the median of its rounds. A peer's caches are
+// cleared before each timed round: a cache warmed on the same corpus measures
+// the cache.
 async function measure() {
   const peers = {};
   for (const name of encodings) peers[name] = await loadPeers(name);
   const results = Object.fromEntries(encodings.map((name) => [name, {}]));
   const keep = (name, who, r) => {
-    const best = results[name][who];
-    if (!best || r.seconds < best.seconds) results[name][who] = { ...best, ...r };
+    const kept = results[name][who] ?? { rounds: [] };
+    kept.rounds.push(r.seconds);
+    results[name][who] = { ...kept, ...r, seconds: median(kept.rounds) };
   };
   for (let round = 0; round < runs; ++round) {
     const ours = run('corpus', corpusPath, '1');
@@ -84,7 +108,7 @@ async function measure() {
   for (const name of encodings) {
     // A fresh process for each: the true first load.
     const loads = [0, 1, 2].map(() => run('load', name).loadMs);
-    results[name]['orvane (C++)'].loadMs = Math.min(...loads);
+    results[name]['orvane (C++)'].loadMs = median(loads);
   }
   return results;
 }
@@ -94,20 +118,21 @@ const pad = (text, width) => String(text).padEnd(width);
 const lpad = (text, width) => String(text).padStart(width);
 
 console.log(`corpus: ${documents.length} documents, ${(bytes / 1e6).toFixed(2)} MB UTF-8 (${corpusPath})`);
-console.log(`node ${process.version}; ${runs} alternating rounds, best round counts; single thread; load average ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}\n`);
+console.log(`node ${process.version}; ${runs} alternating rounds, medians; single thread; load average ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}\n`);
 
 const measured = await measure();
 let mismatch = false;
 for (const name of encodings) {
   const results = measured[name];
   console.log(name);
-  console.log(`  ${pad('encoder', 16)}${lpad('tokens', 10)}${lpad('seconds', 10)}${lpad('MB/s', 9)}${lpad('first load ms', 15)}`);
+  console.log(`  ${pad('encoder', 18)}${lpad('tokens', 10)}${lpad('seconds', 10)}${lpad('MB/s', 9)}${lpad('first load ms', 15)}`);
   for (const [who, r] of Object.entries(results)) {
-    console.log(`  ${pad(who, 16)}${lpad(r.tokens, 10)}${lpad(r.seconds.toFixed(3), 10)}${lpad(mbps(r.seconds).toFixed(1), 9)}${lpad(r.loadMs.toFixed(1), 15)}`);
+    console.log(`  ${pad(who, 18)}${lpad(r.tokens, 10)}${lpad(r.seconds.toFixed(3), 10)}${lpad(mbps(r.seconds).toFixed(1), 9)}${lpad(r.loadMs.toFixed(1), 15)}`);
   }
   const counts = new Set(Object.values(results).map((r) => r.tokens));
-  const fastestPeer = Math.min(results.tiktoken.seconds, results['gpt-tokenizer'].seconds);
-  console.log(`  same token counts: ${counts.size === 1 ? 'yes' : 'NO'}; speed-up over the faster peer: ${(fastestPeer / results['orvane (C++)'].seconds).toFixed(1)}x\n`);
+  const peerNames = Object.keys(results).filter((who) => who !== 'orvane (C++)');
+  const fastest = peerNames.reduce((a, b) => (results[b].seconds < results[a].seconds ? b : a));
+  console.log(`  same token counts: ${counts.size === 1 ? 'yes' : 'NO'}; speed-up over the fastest peer (${fastest}): ${(results[fastest].seconds / results['orvane (C++)'].seconds).toFixed(1)}x\n`);
   if (counts.size !== 1) mismatch = true;
 }
 
@@ -133,7 +158,7 @@ const letters = (n) => {
 };
 const peers = await loadPeers('cl100k_base');
 console.log('\nthe peers on one piece of random letters (ms, cl100k_base)');
-console.log(`  ${pad('encoder', 16)}${['10 KB', '30 KB', '100 KB'].map((s) => lpad(s, 10)).join('')}`);
+console.log(`  ${pad('encoder', 18)}${['10 KB', '30 KB', '100 KB'].map((s) => lpad(s, 10)).join('')}`);
 for (const [who, peer] of Object.entries(peers)) {
   const cells = [10000, 30000, 100000].map((n) => {
     const text = letters(n);
@@ -141,12 +166,12 @@ for (const [who, peer] of Object.entries(peers)) {
     peer.encode(text);
     return lpad((performance.now() - start).toFixed(1), 10);
   });
-  console.log(`  ${pad(who, 16)}${cells.join('')}`);
+  console.log(`  ${pad(who, 18)}${cells.join('')}`);
 }
 // The assistant's estimate of a whole context of about 1 MB: 400 history
 // messages, project files and a task message, all from the corpus. The
-// estimator (cold cache, in a fresh process) against the reference encoder
-// counting the same pieces.
+// estimator (cold cache, in a fresh process) against each peer counting the
+// same pieces, medians of alternating rounds.
 const contextPieces = (() => {
   const pieces = [];
   let size = 0;
@@ -164,22 +189,30 @@ const contextPieces = (() => {
 })();
 const piecesPath = join(os.tmpdir(), `orvane-estimate-pieces-${process.pid}.json`);
 writeFileSync(piecesPath, JSON.stringify(contextPieces));
-const estimated = run('estimate', piecesPath);
-unlinkSync(piecesPath);
-const reference = peers.tiktoken;
-let referenceBest = Infinity;
-let referenceTokens = 0;
+const estimates = [];
+const peerTimes = Object.fromEntries(Object.keys(peers).map((who) => [who, { ms: [], tokens: 0 }]));
 for (let round = 0; round < runs; ++round) {
-  const start = performance.now();
-  referenceTokens = contextPieces.reduce((sum, p) => sum + reference.encode(p).length, 0);
-  referenceBest = Math.min(referenceBest, performance.now() - start);
+  estimates.push(run('estimate', piecesPath));
+  for (const [who, peer] of Object.entries(peers)) {
+    peer.clear();
+    const start = performance.now();
+    peerTimes[who].tokens = contextPieces.reduce((sum, p) => sum + peer.encode(p).length, 0);
+    peerTimes[who].ms.push(performance.now() - start);
+  }
 }
-console.log(`\ncontext estimate: ${contextPieces.length} pieces, ${(estimated.bytes / 1e6).toFixed(2)} MB UTF-8 (cl100k_base)`);
+unlinkSync(piecesPath);
+const estimated = estimates[0];
+const coldMs = median(estimates.map((e) => e.coldMs));
+const warmMs = median(estimates.map((e) => e.warmMs));
+console.log(`\ncontext estimate: ${contextPieces.length} pieces, ${(estimated.bytes / 1e6).toFixed(2)} MB UTF-8 (cl100k_base; medians of ${runs} alternating rounds, ours cold in a fresh process each)`);
 console.log(`  ${pad('who', 26)}${lpad('tokens', 10)}${lpad('ms', 10)}`);
-console.log(`  ${pad('orvane estimate, cold', 26)}${lpad(estimated.tokens, 10)}${lpad(estimated.coldMs.toFixed(1), 10)}`);
-console.log(`  ${pad('orvane estimate, cached', 26)}${lpad(estimated.warmTokens, 10)}${lpad(estimated.warmMs.toFixed(1), 10)}`);
-console.log(`  ${pad('tiktoken (npm), best', 26)}${lpad(referenceTokens, 10)}${lpad(referenceBest.toFixed(1), 10)}`);
-console.log(`  same token count: ${estimated.tokens === referenceTokens ? 'yes' : 'NO'}; speed-up over the peer: ${(referenceBest / estimated.coldMs).toFixed(1)}x; cold estimate under 50 ms: ${estimated.coldMs < 50 ? 'yes' : 'NO'}`);
-if (estimated.tokens !== referenceTokens) mismatch = true;
+console.log(`  ${pad('orvane estimate, cold', 26)}${lpad(estimated.tokens, 10)}${lpad(coldMs.toFixed(1), 10)}`);
+console.log(`  ${pad('orvane estimate, cached', 26)}${lpad(estimated.warmTokens, 10)}${lpad(warmMs.toFixed(1), 10)}`);
+for (const [who, t] of Object.entries(peerTimes))
+  console.log(`  ${pad(who, 26)}${lpad(t.tokens, 10)}${lpad(median(t.ms).toFixed(1), 10)}`);
+const fastestEstimatePeer = Object.keys(peerTimes).reduce((a, b) => (median(peerTimes[b].ms) < median(peerTimes[a].ms) ? b : a));
+const sameCount = Object.values(peerTimes).every((t) => t.tokens === estimated.tokens);
+console.log(`  same token count: ${sameCount ? 'yes' : 'NO'}; speed-up over the fastest peer (${fastestEstimatePeer}): ${(median(peerTimes[fastestEstimatePeer].ms) / coldMs).toFixed(1)}x; cold estimate under 50 ms: ${coldMs < 50 ? 'yes' : 'NO'}`);
+if (!sameCount) mismatch = true;
 
 process.exit(mismatch ? 1 : 0);
