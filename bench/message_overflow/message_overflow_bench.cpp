@@ -1,15 +1,18 @@
 // Prints, for each case, our time, the peer's time on the same input and their
 // ratio (medians of several rounds in which ours and the peer take turns,
-// milliseconds).
+// milliseconds). The peers are what a user would write for the same job:
 //   pack+unpack  splitMessage + mergeFromMaps of a 600,000-character message,
-//                against nlohmann::json dumping and parsing its store form once;
+//                against its text cut by hand into pieces of the same size
+//                (at character boundaries), one map each, and joined again;
 //   read chat    listing and loading 1,000 messages through CRUDFirestore,
-//                against one raw query of the same documents in the store.
+//                against a plain SQLite table of the same messages (typed
+//                columns, indexed by chat and time) read newest first into
+//                messages; then against one raw query of the same documents
+//                in our own store, the floor of our read.
 
 #include "firebase/store/local_document_backend.h"
 #include "model/message/message_model.h"
 #include "orvane/platform/plugin_registry.h"
-#include "infra/json/json_variant.h"
 #include "services/message/message_firestore_overflow_helper.h"
 #include "services/message/message_firestore_persistence_helper.h"
 
@@ -17,9 +20,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
-#include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -92,7 +96,6 @@ int main(int argc, char** argv)
     content.truncate(600000);
     const MessageModel big = messageOf("m", content, 0);
 
-    QVariantMap local = big.toMap(MessageModel::Form::local);
     compare(
         "pack+unpack",
         [&] {
@@ -106,8 +109,19 @@ int main(int argc, char** argv)
                 std::abort();
         },
         [&] {
-            const std::string text = JsonVariant::toJson(local).dump();
-            if (nlohmann::ordered_json::parse(text).size() != size_t(local.size()))
+            const QByteArray utf8 = big.content.toUtf8();
+            QList<QVariantMap> pieces;
+            for (qsizetype at = 0; at < utf8.size();) {
+                qsizetype end = std::min<qsizetype>(at + MessageFirestoreOverflowHelper::pieceBytes, utf8.size());
+                while (end < utf8.size() && (uchar(utf8[end]) & 0xC0) == 0x80)
+                    --end;
+                pieces.append({{"content", QString::fromUtf8(utf8.sliced(at, end - at))}});
+                at = end;
+            }
+            QString joined;
+            for (const auto& piece : pieces)
+                joined += piece.value("content").toString();
+            if (joined.size() != content.size())
                 std::abort();
         });
 
@@ -123,23 +137,80 @@ int main(int argc, char** argv)
         (void)wait(store->setDocument(collection + "/" + id,
                                 messageOf(id, line.repeated(20), i).toMap(MessageModel::Form::store), false));
     }
+    // The plain table a user would keep the same messages in.
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(dir.filePath("messages.sqlite")).constData(), &db) != SQLITE_OK)
+        return 1;
+    const auto exec = [&](const char* sql) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            std::abort();
+    };
+    exec("PRAGMA journal_mode=WAL; CREATE TABLE messages(chat_id TEXT, id TEXT, role TEXT, content TEXT, "
+         "created_at INTEGER, PRIMARY KEY(chat_id, id)); CREATE INDEX by_time ON messages(chat_id, created_at)");
+    exec("BEGIN");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO messages VALUES(?, ?, ?, ?, ?)", -1, &insert, nullptr);
+    for (int i = 0; i < 1000; ++i) {
+        const MessageModel message =
+            messageOf(QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0')), line.repeated(20), i);
+        const QByteArray id = message.uid.toUtf8(), role = messageRoleName(message.role).toUtf8(),
+                         text = message.content.toUtf8();
+        sqlite3_bind_text(insert, 1, "c", 1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, role.constData(), int(role.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 5, message.createdAt.toMSecsSinceEpoch());
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            std::abort();
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    exec("COMMIT");
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, role, content, created_at FROM messages WHERE chat_id = ? ORDER BY created_at DESC",
+                       -1, &select, nullptr);
+    const auto column = [&](int at) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, at)),
+                                 sqlite3_column_bytes(select, at));
+    };
+    const auto readTable = [&] {
+        QList<MessageModel> messages;
+        sqlite3_reset(select);
+        sqlite3_bind_text(select, 1, "c", 1, SQLITE_STATIC);
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            MessageModel message;
+            message.uid = column(0);
+            message.projectId = "p";
+            message.chatId = "c";
+            message.role = messageRoleFromName(column(1));
+            message.content = column(2);
+            message.createdAt = QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(select, 3), Qt::UTC);
+            messages.append(std::move(message));
+        }
+        if (messages.size() != 1000)
+            std::abort();
+    };
     const auto readPeer = [&] {
         Query query(collection);
         const auto result = wait(store->runQuery(query));
         if (!result.ok() || result.value().documents.size() != 1000)
             std::abort();
     };
-    compare(
-        "read chat",
-        [&] {
-            const auto docs = wait(MessageFirestorePersistenceHelper::fetchAllPrimaryMessageDocsDesc(collection));
-            const auto messages = wait(MessageFirestorePersistenceHelper::loadMessagesProgressive(collection, {}, docs));
-            if (messages.size() != 1000)
-                std::abort();
-        },
-        readPeer);
-    compare(
-        "  listing",
-        [&] { (void)wait(MessageFirestorePersistenceHelper::fetchAllPrimaryMessageDocsDesc(collection)); }, readPeer);
+    const auto readOurs = [&] {
+        const auto docs = wait(MessageFirestorePersistenceHelper::fetchAllPrimaryMessageDocsDesc(collection));
+        const auto messages = wait(MessageFirestorePersistenceHelper::loadMessagesProgressive(collection, {}, docs));
+        if (messages.size() != 1000)
+            std::abort();
+    };
+    const auto listOurs = [&] {
+        (void)wait(MessageFirestorePersistenceHelper::fetchAllPrimaryMessageDocsDesc(collection));
+    };
+    compare("read chat", readOurs, readTable);
+    compare("  listing", listOurs, readTable);
+    std::printf("against one raw query of our own store (the floor of our read):\n");
+    compare("read chat", readOurs, readPeer);
+    compare("  listing", listOurs, readPeer);
+    sqlite3_finalize(select);
+    sqlite3_close(db);
     return 0;
 }
