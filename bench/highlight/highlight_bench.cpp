@@ -1,21 +1,30 @@
 // The syntax highlighter next to highlight.js on the same files in the same run,
-// in rounds in which the two take turns (medians of the rounds are compared):
-//   1. full highlighting of a 10 MB corpus mixing Dart, TypeScript,
-//      JavaScript, HTML, CSS, JSON and YAML (every line through the grammar
-//      and rendered into spans, as the editor does on first paint);
-//   2. one keystroke in the middle of a 100,000-line Dart file: the edit is
-//      told to the highlighter and the edited line and the visible screen
-//      around it are highlighted again. highlight.js has no incremental mode:
-//      the like-for-like figure, printed first, is the whole edited file
-//      highlighted again on both sides (ours by a fresh highlighter); then
-//      the visible screen alone highlighted again (the screen's text alone,
-//      on both sides);
-//      then ours for the edited line alone, which the peer cannot do.
+// in rounds in which the two take turns (medians of the rounds are compared).
+// The corpus is real, distinct files of Dart, TypeScript, JavaScript, HTML,
+// CSS, JSON and YAML found below the search roots (by default the checkout's
+// npm caches and sources, which ./dev installs from its lockfiles, and
+// /usr/share), each file once by content, minified files left out, up to an
+// equal share of the corpus size per language.
+//   1. full highlighting of the corpus (every line through the grammar and
+//      rendered into spans, as the editor does on first paint). Our grammar
+//      takes each line alone; highlight.js carries its state across the lines
+//      of a file: beside highlight.js on whole files, highlight.js on each
+//      line alone, the same work as ours;
+//   2. one keystroke in the middle of a 100,000-line file (the first 100,000
+//      lines of the longest unminified JavaScript or TypeScript file found):
+//      the edit is told to the highlighter and the edited line and the visible
+//      screen around it are highlighted again. highlight.js has no incremental
+//      mode: the like-for-like figure, printed first, is the whole edited file
+//      highlighted again on both sides, ours through the grammar alone; then
+//      ours by a fresh highlighter, whose cache of spans by line text serves
+//      the file's repeated lines; then the visible screen alone highlighted
+//      again (the screen's text alone, on both sides); then ours for the
+//      edited line alone, which the peer cannot do.
 // The peer needs highlight.js from bench/highlight/package-lock.json; when
 // node_modules is missing this program runs `npm ci --ignore-scripts` there
 // first and says so.
 //
-//   bench_highlight [--mb N]   corpus size in MB (default 10)
+//   bench_highlight [--mb N] [ROOT...]   corpus size in MB (default 10), search roots
 
 #include "services/scrivel/syntax_highlighter.h"
 #include "services/ide/code_editor_theme_palette.h"
@@ -24,7 +33,12 @@
 #include "common/bench_figures.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSet>
+#include <QStringDecoder>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,6 +49,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -43,93 +58,73 @@ using Clock = std::chrono::steady_clock;
 
 struct Language {
     const char* peerName;
-    const char* extension;
+    QStringList extensions;
     HighlightGrammar grammar;
-    const char* block; // %1 is replaced by a running number
 };
 
 const Language languages[] = {
-    {"dart", "dart", HighlightGrammar::dart(),
-     "import 'package:flutter/material.dart';\n"
-     "/// A counter page number %1.\n"
-     "class Counter%1 extends StatefulWidget {\n"
-     "  const Counter%1({super.key, required this.title});\n"
-     "  final String title;\n"
-     "  @override\n"
-     "  State<Counter%1> createState() => _CounterState%1();\n"
-     "}\n"
-     "class _CounterState%1 extends State<Counter%1> {\n"
-     "  int _count = %1; // current value\n"
-     "  void _increment() => setState(() { _count += 0x1F; });\n"
-     "  Widget build(BuildContext context) {\n"
-     "    return Text('Count: $_count of ${widget.title}', style: const TextStyle(fontSize: 14.5));\n"
-     "  }\n"
-     "}\n"},
-    {"typescript", "ts", HighlightGrammar::typescript(),
-     "export interface Props%1 { name: string; count?: number }\n"
-     "/** Sums the values of entry %1. */\n"
-     "export function total%1(values: readonly number[], start = 0): number {\n"
-     "  let sum: number = start;\n"
-     "  for (const v of values) { sum += v * 1.5e3; }\n"
-     "  const label = `total ${sum} for %1`;\n"
-     "  if (/^[a-z]+$/i.test(label)) { return sum; } // never\n"
-     "  return Math.max(sum, %1) as number;\n"
-     "}\n"},
-    {"javascript", "js", HighlightGrammar::javascript(),
-     "const handler%1 = async (req, res) => {\n"
-     "  const body = JSON.parse(req.body || '{}');\n"
-     "  if (body.id === undefined) return res.status(400).send(\"missing id %1\");\n"
-     "  /* look the record up */\n"
-     "  const record = await db.find({ id: body.id, limit: %1 });\n"
-     "  res.json({ ok: true, record, at: new Date().toISOString() });\n"
-     "};\n"
-     "module.exports.handler%1 = handler%1;\n"},
-    {"xml", "html", HighlightGrammar::xml(),
-     "<section id=\"part-%1\" class=\"card shadow\">\n"
-     "  <!-- entry %1 -->\n"
-     "  <h2 data-index=\"%1\">Title &amp; subtitle</h2>\n"
-     "  <p>Some <em>text</em> with a <a href=\"/page/%1\" target=\"_blank\">link</a>.</p>\n"
-     "  <img src=\"img/%1.png\" alt=\"picture\"/>\n"
-     "</section>\n"},
-    {"css", "css", HighlightGrammar::css(),
-     ".card-%1 > .title:hover, #main a {\n"
-     "  margin: 0 -2px 1.5em 4px;\n"
-     "  color: #3a3a3a !important;\n"
-     "  background: url(\"img/%1.png\") no-repeat;\n"
-     "  transition: opacity 0.2s ease-in-out; /* fade */\n"
-     "}\n"
-     "@media (max-width: %1px) { .card-%1 { display: none; } }\n"},
-    {"json", "json", HighlightGrammar::json(),
-     "  {\n"
-     "    \"id\": %1,\n"
-     "    \"name\": \"item %1\",\n"
-     "    \"price\": 12.5,\n"
-     "    \"tags\": [\"a\", \"b\", \"c\"],\n"
-     "    \"active\": true,\n"
-     "    \"parent\": null\n"
-     "  },\n"},
-    {"yaml", "yaml", HighlightGrammar::yaml(),
-     "- name: service-%1 # entry\n"
-     "  image: \"registry.local/app:%1\"\n"
-     "  replicas: 3\n"
-     "  enabled: true\n"
-     "  ports:\n"
-     "    - 80\n"
-     "    - 443\n"
-     "  labels: { tier: backend, id: %1 }\n"},
+    {"dart", {"dart"}, HighlightGrammar::dart()},
+    {"typescript", {"ts"}, HighlightGrammar::typescript()},
+    {"javascript", {"js", "mjs", "cjs"}, HighlightGrammar::javascript()},
+    {"xml", {"html", "htm"}, HighlightGrammar::xml()},
+    {"css", {"css"}, HighlightGrammar::css()},
+    {"json", {"json"}, HighlightGrammar::json()},
+    {"yaml", {"yaml", "yml"}, HighlightGrammar::yaml()},
 };
 
-QString fill(const Language& language, int count, qint64 targetBytes)
+struct FoundFile {
+    QString path;
+    QString text;
+    int lines = 0;
+};
+
+// A file worth highlighting: valid UTF-8, not minified (at most one line in a
+// thousand longer than the highlighter highlights).
+std::optional<FoundFile> readSource(const QString& path)
 {
-    QString out;
-    if (QLatin1String(language.peerName) == QLatin1String("json"))
-        out += QStringLiteral("[\n");
-    int n = 0;
-    while (out.size() < targetBytes && (count < 0 || n < count))
-        out += QString::fromUtf8(language.block).arg(n++);
-    if (QLatin1String(language.peerName) == QLatin1String("json"))
-        out += QStringLiteral("  {}\n]\n");
-    return out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024 * 1024)
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder(bytes);
+    if (decoder.hasError() || text.isEmpty())
+        return std::nullopt;
+    int lines = 0;
+    int longLines = 0;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != u'\n')
+            continue;
+        longLines += i - lineStart > SyntaxHighlighter::maxHighlightedLineLength ? 1 : 0;
+        lineStart = i + 1;
+        ++lines;
+    }
+    if (longLines * 1000 > lines)
+        return std::nullopt;
+    return FoundFile{path, std::move(text), lines};
+}
+
+// The files of each language below the roots, in path order, each content once.
+QHash<QString, QStringList> findFiles(const QStringList& roots)
+{
+    QHash<QString, QString> languageOf;
+    for (const auto& language : languages)
+        for (const QString& extension : language.extensions)
+            languageOf.insert(extension, QLatin1String(language.peerName));
+    QHash<QString, QStringList> found;
+    for (const QString& root : roots) {
+        QDirIterator it(root, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString language = languageOf.value(QFileInfo(path).suffix().toLower());
+            if (!language.isEmpty() && !path.contains(QLatin1String("/build")))
+                found[language].append(path);
+        }
+    }
+    for (auto& paths : found)
+        std::sort(paths.begin(), paths.end());
+    return found;
 }
 
 std::unique_ptr<SyntaxHighlighter> highlighterFor(HighlightGrammar grammar)
@@ -171,9 +166,17 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     double megabytes = 10;
-    const QStringList args = app.arguments();
-    if (args.size() == 3 && args[1] == QLatin1String("--mb"))
-        megabytes = std::max(0.1, args[2].toDouble());
+    QStringList args = app.arguments().mid(1);
+    if (args.size() >= 2 && args[0] == QLatin1String("--mb")) {
+        megabytes = std::max(0.1, args[1].toDouble());
+        args = args.mid(2);
+    }
+    const QString sourceRoot = QStringLiteral(ORVANE_SOURCE_ROOT);
+    const QStringList roots = !args.isEmpty() ? args
+                                              : QStringList{sourceRoot + QStringLiteral("/.cache"),
+                                                            sourceRoot + QStringLiteral("/app"),
+                                                            sourceRoot + QStringLiteral("/tests"),
+                                                            QStringLiteral("/usr/share")};
     constexpr int roundCount = 3;
     constexpr int keystrokeLines = 100'000;
     constexpr int editCount = 1000;
@@ -193,14 +196,43 @@ int main(int argc, char** argv)
     QList<CorpusFile> corpus;
     qint64 bytes = 0;
     QJsonArray manifestFiles;
+    const QHash<QString, QStringList> found = findFiles(roots);
+    QSet<QByteArray> seen;
+    std::optional<FoundFile> longest; // the keystroke's file
+    const Language* longestLanguage = nullptr;
     for (const auto& language : languages) {
-        const QString text = fill(language, -1, perLanguage);
-        const QString path = dir.filePath(QStringLiteral("corpus.%1").arg(QLatin1String(language.extension)));
-        if (!write(path, text))
-            return 2;
-        bytes += text.toUtf8().size();
-        corpus.append({&language, path, text.split(QLatin1Char('\n'))});
-        manifestFiles.append(QJsonObject{{"path", path}, {"language", language.peerName}});
+        const QString name = QLatin1String(language.peerName);
+        const bool script = name == QLatin1String("javascript") || name == QLatin1String("typescript");
+        qint64 taken = 0;
+        int files = 0;
+        for (const QString& path : found.value(name)) {
+            // Past its share a language is read further only for the keystroke's file.
+            if (taken >= perLanguage && (!script || QFileInfo(path).size() < keystrokeLines * 16))
+                continue;
+            auto source = readSource(path);
+            if (!source)
+                continue;
+            if (script && source->lines >= keystrokeLines && (!longest || source->lines > longest->lines)) {
+                longest = source;
+                longestLanguage = &language;
+            }
+            const QByteArray utf8 = source->text.toUtf8();
+            const QByteArray digest = QCryptographicHash::hash(utf8, QCryptographicHash::Sha1);
+            if (taken >= perLanguage || seen.contains(digest))
+                continue;
+            seen.insert(digest);
+            taken += utf8.size();
+            ++files;
+            corpus.append({&language, path, source->text.split(QLatin1Char('\n'))});
+            manifestFiles.append(QJsonObject{{"path", path}, {"language", language.peerName}});
+        }
+        bytes += taken;
+        std::printf("  %-10s %5d files %7.2f MB\n", language.peerName, files, double(taken) / (1024 * 1024));
+    }
+    if (corpus.isEmpty() || !longest) {
+        std::fprintf(stderr, "no corpus below %s (or no script file of %d lines)\n", qPrintable(roots.join(u' ')),
+                     keystrokeLines);
+        return 2;
     }
 
     // 1. Full highlighting: every line of every file (timed in the rounds below).
@@ -218,18 +250,15 @@ int main(int argc, char** argv)
         return seconds(Clock::now() - start);
     };
 
-    // 2. One keystroke in the middle of a 100,000-line Dart file.
-    const Language& dart = languages[0];
-    QStringList big;
-    for (int n = 0; big.size() < keystrokeLines; ++n)
-        big += QString::fromUtf8(dart.block).arg(n).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    big = big.mid(0, keystrokeLines);
-    const QString bigPath = dir.filePath(QStringLiteral("keystroke.dart"));
+    // 2. One keystroke in the middle of the first 100,000 lines of a real file.
+    const Language& script = *longestLanguage;
+    QStringList big = longest->text.split(QLatin1Char('\n')).mid(0, keystrokeLines);
+    const QString bigPath = dir.filePath(QStringLiteral("keystroke.%1").arg(script.extensions.first()));
     if (!write(bigPath, big.join(QLatin1Char('\n'))))
         return 2;
     const int editLine = keystrokeLines / 2;
     const int editColumn = int(std::min<qsizetype>(4, big[editLine].size()));
-    auto highlighter = highlighterFor(dart.grammar);
+    auto highlighter = highlighterFor(script.grammar);
     const int firstVisible = editLine - visibleLines / 2;
     for (int line = firstVisible; line < firstVisible + visibleLines; ++line)
         highlighter->getLineSpan(line, big[line]);
@@ -256,19 +285,25 @@ int main(int argc, char** argv)
     Clock::duration screenAgain{};
     for (int edit = 0; edit < editCount; ++edit) {
         const auto start = Clock::now();
-        auto fresh = highlighterFor(dart.grammar);
+        auto fresh = highlighterFor(script.grammar);
         for (int line = 0; line < visibleLines; ++line)
             fresh->getLineSpan(line, big[firstVisible + line]);
         screenAgain += Clock::now() - start;
     }
     const double oursScreenAgain = seconds(screenAgain) / editCount;
-    const auto wholeFileAgain = [&] {
+    // The whole file again: through the grammar alone (no cache), and by a
+    // fresh highlighter whose cache by line text serves repeated lines.
+    const auto wholeFileAgain = [&](bool cached) {
         double best = 1e9;
         for (int edit = 0; edit < peerEdits; ++edit) {
             const auto start = Clock::now();
-            auto fresh = highlighterFor(dart.grammar);
-            for (int line = 0; line < keystrokeLines; ++line)
-                fresh->getLineSpan(line, big[line]);
+            auto fresh = highlighterFor(script.grammar);
+            for (int line = 0; line < keystrokeLines; ++line) {
+                if (cached)
+                    fresh->getLineSpan(line, big[line]);
+                else
+                    (void)fresh->highlightLine(big[line]);
+            }
             best = std::min(best, seconds(Clock::now() - start));
         }
         return best;
@@ -283,7 +318,7 @@ int main(int argc, char** argv)
     const QJsonObject manifest{{"files", manifestFiles},
                                {"rounds", 1},
                                {"keystroke", QJsonObject{{"path", bigPath},
-                                                         {"language", "dart"},
+                                                         {"language", script.peerName},
                                                          {"line", editLine},
                                                          {"column", editColumn},
                                                          {"firstVisible", firstVisible},
@@ -299,10 +334,12 @@ int main(int argc, char** argv)
     // load: each round times our full pass and our whole file again, then runs
     // the peer once (one full pass, and the best of its edits); the medians of
     // the rounds are compared.
-    std::vector<double> oursFullRounds, oursWholeRounds, peerFullRounds, peerKeystrokeRounds, peerScreenRounds;
+    std::vector<double> oursFullRounds, oursWholeRounds, oursCachedRounds, peerFullRounds, peerLineRounds,
+        peerKeystrokeRounds, peerScreenRounds;
     for (int round = 0; round < roundCount; ++round) {
         oursFullRounds.push_back(fullPass());
-        oursWholeRounds.push_back(wholeFileAgain());
+        oursWholeRounds.push_back(wholeFileAgain(false));
+        oursCachedRounds.push_back(wholeFileAgain(true));
         QProcess peer;
         peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         peer.start(QStringLiteral("node"), {benchDir + QStringLiteral("/peer.mjs"), manifestPath});
@@ -312,25 +349,34 @@ int main(int argc, char** argv)
         }
         const QJsonObject peerResult = QJsonDocument::fromJson(peer.readAllStandardOutput()).object();
         peerFullRounds.push_back(peerResult.value("fullSeconds").toDouble());
+        peerLineRounds.push_back(peerResult.value("lineSeconds").toDouble());
         peerKeystrokeRounds.push_back(peerResult.value("keystrokeSeconds").toDouble());
         peerScreenRounds.push_back(peerResult.value("screenSeconds").toDouble());
     }
     const double ours = median(oursFullRounds);
     const double oursWholeFile = median(oursWholeRounds);
+    const double oursCachedFile = median(oursCachedRounds);
     const double peerFull = median(peerFullRounds);
+    const double peerLines = median(peerLineRounds);
     const double peerKeystroke = median(peerKeystrokeRounds);
     const double peerScreen = median(peerScreenRounds);
 
     const double mb = double(bytes) / (1024 * 1024);
     std::printf("corpus: %.2f MB in %lld files (%lld spans)\n", mb, qint64(corpus.size()), spans);
-    std::printf("full highlighting (median of %d alternating rounds)\n", roundCount);
-    std::printf("                    ours %8.3f s (%6.1f MB/s)   highlight.js %8.3f s (%6.1f MB/s)   ratio %.1fx\n",
+    std::printf("full highlighting (median of %d alternating rounds; ours takes each line alone)\n", roundCount);
+    std::printf("  whole files         ours %8.3f s (%6.1f MB/s)   highlight.js %8.3f s (%6.1f MB/s)   ratio %.2fx\n",
                 ours, mb / ours, peerFull, mb / peerFull, peerFull / ours);
-    std::printf("one keystroke in a %d-line file (the whole file and the peer: median over %d alternating rounds of "
-                "the best of %d; ours incremental: mean of %d)\n",
-                keystrokeLines, roundCount, peerEdits, editCount);
-    std::printf("  whole file again     ours %8.2f ms   highlight.js %8.2f ms   ratio %.1fx\n", oursWholeFile * 1e3,
-                peerKeystroke * 1e3, peerKeystroke / oursWholeFile);
+    std::printf("  each line alone     ours %8.3f s                highlight.js %8.3f s (%6.1f MB/s)   ratio %.2fx\n",
+                ours, peerLines, mb / peerLines, peerLines / ours);
+    std::printf("one keystroke in the first %d lines of %s (the whole file and the peer: median over %d alternating "
+                "rounds of the best of %d; ours incremental: mean of %d)\n",
+                keystrokeLines, qPrintable(longest->path), roundCount, peerEdits, editCount);
+    std::printf("  whole file again     ours %8.2f ms   highlight.js %8.2f ms   ratio %.2fx (ours through the grammar "
+                "alone, no cache)\n",
+                oursWholeFile * 1e3, peerKeystroke * 1e3, peerKeystroke / oursWholeFile);
+    std::printf("    with the cache     ours %8.2f ms   highlight.js %8.2f ms   ratio %.2fx (a fresh highlighter; its "
+                "cache by line text serves the file's repeated lines)\n",
+                oursCachedFile * 1e3, peerKeystroke * 1e3, peerKeystroke / oursCachedFile);
     std::printf("  %d-line screen again ours %8.2f us   highlight.js %8.2f us   ratio %.1fx (the screen's text alone, "
                 "ours by a fresh highlighter)\n",
                 visibleLines, oursScreenAgain * 1e6, peerScreen * 1e6, peerScreen / oursScreenAgain);

@@ -1,6 +1,6 @@
 // The peer side of bench_highlight: highlight.js on the same files.
 // Usage: node peer.mjs MANIFEST.json  (written by bench_highlight)
-// Prints one JSON line: {"fullSeconds", "bytes", "keystrokeSeconds", "screenSeconds"}.
+// Prints one JSON line: {"fullSeconds", "lineSeconds", "bytes", "keystrokeSeconds", "screenSeconds"}.
 import fs from 'node:fs';
 import hljs from 'highlight.js';
 
@@ -21,6 +21,16 @@ for (let round = 0; round < manifest.rounds; ++round) {
   const start = process.hrtime.bigint();
   fullPass();
   fullSeconds = Math.min(fullSeconds, Number(process.hrtime.bigint() - start) / 1e9);
+}
+
+// Each line alone, as our grammar takes them: no state carried across lines.
+const fileLines = files.map((f) => ({ language: f.language, lines: f.code.split('\n') }));
+let lineSeconds = Infinity;
+for (let round = 0; round < manifest.rounds; ++round) {
+  const start = process.hrtime.bigint();
+  for (const f of fileLines)
+    for (const line of f.lines) hljs.highlight(line, { language: f.language, ignoreIllegals: true });
+  lineSeconds = Math.min(lineSeconds, Number(process.hrtime.bigint() - start) / 1e9);
 }
 
 // One keystroke in the middle line: highlight.js has no incremental mode, so
@@ -44,4 +54,4 @@ for (let edit = 0; edit < k.edits; ++edit) {
 }
 
 const bytes = files.reduce((sum, f) => sum + Buffer.byteLength(f.code), 0);
-console.log(JSON.stringify({ fullSeconds, bytes, keystrokeSeconds, screenSeconds }));
+console.log(JSON.stringify({ fullSeconds, lineSeconds, bytes, keystrokeSeconds, screenSeconds }));
