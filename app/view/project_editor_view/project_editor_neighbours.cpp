@@ -18,6 +18,7 @@
 #include "services/ai/context/orvane_skill_project_loader.h"
 #include "services/ide/editor_workspace_readiness_helper.h"
 #include "services/ide/ide_task_progress_helper.h"
+#include "services/ide/orvane_extension_host.h"
 #include "services/ide/orvane_extension_host_least.h"
 #include "services/project/preview_lifecycle_helper.h"
 #include "services/project/project_collaborator_workspace_helper.h"
@@ -340,7 +341,11 @@ public:
 class ApplicationEditorWorkbench final : public EditorWorkbench {
 public:
     void ensureCommandsRegistered() override { IdeWorkbenchCommandBootstrap::ensureRegistered(); }
-    void reloadExtensionHost(const std::optional<QString>& root) override { OrvaneExtensionHost::reloadForProject(root); }
+    // Not awaited: the editor opens while the extensions load.
+    void reloadExtensionHost(const std::optional<QString>& root) override
+    {
+        GuardedScope::start(OrvaneExtensionHost::instance().reload(root));
+    }
     void refreshIntegration(const QString& userId, const ProjectModel& project) override
     {
         IntegrationStatusLeast::refresh(userId, project);

@@ -4,7 +4,7 @@
 #include "controller/project_controller/controller_project.h"
 #include "infra/error/error_text.h"
 #include "kernels/js/js_text.h"
-#include "services/ide/orvane_extension_host_least.h"
+#include "services/ide/orvane_extension_host.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/ide_settings/ide_settings_dialog.h"
 #include "widgets/project_editor_view/cloud_sync/project_cloud_sync_dialog_widget.h"
@@ -99,7 +99,7 @@ QCoro::Task<void> IdeCommandPaletteLayer::executeCommand(IdeCommandDefinition co
             self->showMessage(command.title + QStringLiteral(" failed: ") + error);
         co_return;
     }
-    const std::optional<QString> message = OrvaneExtensionHost::consumeLastUserMessage();
+    const std::optional<QString> message = OrvaneExtensionHost::instance().consumeLastUserMessage();
     if (message && self)
         self->showMessage(*message);
 }

@@ -11,6 +11,7 @@
 #include "infra/navigation_service/navigation_service.h"
 #include "services/ide/dependency_assist_helper.h"
 #include "widgets/project_editor_view/command_palette/dependency_assist_app_neighbours.h"
+#include "widgets/project_editor_view/command_palette/orvane_extension_app_neighbours.h"
 #include "widgets/project_editor_view/command_palette/package_name_dialog.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 
@@ -215,6 +216,7 @@ void IdeWorkbenchCommandBootstrap::ensureRegistered()
     registered = true;
     IdeCommandRegistry::instance().registerAll(builtInCommands());
     DependencyAssistWiring::ensureWired();
+    OrvaneExtensionWiring::ensureWired();
 }
 
 bool IdeWorkbenchCommandBootstrap::isContextualCommand(const QString& id)

@@ -6,11 +6,14 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/locale/get_storage_helper.h"
 #include "infra/navigation_service/navigation_service.h"
 #include "services/ide/dependency_assist_helper.h"
+#include "services/ide/orvane_extension_host.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
+#include "support/temp_tree.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
@@ -284,6 +287,50 @@ TEST(IdeCommandPalette, ClosesBeforeACommandRunsAndReportsAFailureInASnackBar)
 
     EXPECT_EQ(IdeCommandPaletteLayer::snackBarText("one\ntwo\nthree\nfour"), "one\ntwo\nthree" + ellipsis);
     EXPECT_EQ(IdeCommandPaletteLayer::snackBarText("one\ntwo"), "one\ntwo");
+}
+
+TEST(IdeCommandPalette, AProjectsExtensionAsksForTrustOnceThenItsScriptsLineReachesTheSnackBar)
+{
+    runTask(GetStorageHelper::instance().init());
+    IdeWorkbenchCommandBootstrap::ensureRegistered();
+    NavigatorWindow shown;
+    auto* screen = new QWidget(&shown.window);
+    screen->resize(shown.window.size());
+    screen->show();
+    auto* layer = new IdeCommandPaletteLayer(screen, []() -> QCoro::Task<void> { co_return; });
+    QTemporaryDir project;
+    const QString folder = project.filePath(".orvane/extensions/hello");
+    writeTreeFile(folder + "/orvane.extension.json",
+                  R"({"id": "hello", "contributes": {"commands": [{"id": "wave", "title": "Wave", "script": "wave.sh"}]}})");
+    writeTreeFile(folder + "/wave.sh", "echo 'Waved from the project'\necho more\n");
+    runTask(OrvaneExtensionHost::instance().reload(project.path()));
+    std::optional<IdeCommandDefinition> wave;
+    for (const IdeCommandDefinition& command : IdeCommandRegistry::instance().filter("wave"))
+        if (command.id == "hello.wave")
+            wave = command;
+    ASSERT_TRUE(wave.has_value());
+
+    int asked = 0;
+    for (int round = 0; round < 2; ++round) {
+        bool answered = false;
+        runTaskWaiting(layer->executeCommand(*wave), [&](const bool& done) {
+            return processEventsWhile([&] {
+                QPushButton* confirm = shown.button("orvane.dialogConfirm");
+                if (!answered && confirm && confirm->isVisible()) {
+                    answered = true;
+                    ++asked;
+                    confirm->click();
+                }
+                return !done;
+            });
+        });
+        ASSERT_NE(shown.messenger->current(), nullptr) << round;
+        EXPECT_EQ(shown.messenger->current()->snackBar().content, "Waved from the project") << round;
+        shown.messenger->clearSnackBars();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(asked, 1);
+    runTask(OrvaneExtensionHost::instance().reload(std::nullopt));
 }
 
 TEST(DependencyAssistWiring, TheSessionsSavesScheduleAndAProjectThatClosesDropsThem)

@@ -1,0 +1,23 @@
+#pragma once
+// The extension host in the application: the question whether a project's
+// extension may run its script is a confirmation over the navigator.
+
+#include "services/ide/orvane_extension_host.h"
+#include "widgets/common/dialog/orvane_dialogs.h"
+
+class AppOrvaneExtensionHostNeighbours final : public OrvaneExtensionHostNeighbours {
+public:
+    static inline const QString questionTitle = QStringLiteral("Run this project's extension?");
+    static inline const QString questionKind = QStringLiteral("orvaneExtensionProjectScript");
+
+    static ConfirmDialogOptions question(const OrvaneExtensionManifest& extension, const QString& commandTitle,
+                                         const QString& script);
+
+    QCoro::Task<std::optional<bool>> confirmProjectScript(OrvaneExtensionManifest extension, QString commandTitle,
+                                                          QString script) override;
+};
+
+namespace OrvaneExtensionWiring {
+// The first call installs the host's neighbours; later calls do nothing.
+void ensureWired();
+} // namespace OrvaneExtensionWiring
