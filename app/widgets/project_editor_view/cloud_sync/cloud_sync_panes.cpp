@@ -27,10 +27,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -72,67 +74,115 @@ void focusLater(QWidget* target)
     });
 }
 
-// One changed file: its kind badge, name and folder, and a discard button.
-class FileRow final : public QWidget {
+// The changed files, one painted row each (its kind badge, name and folder,
+// and a discard button): a save of thousands of new files lists them all, so
+// only the rows in view are painted and no row is a widget of its own.
+class FileRows final : public QWidget {
 public:
-    FileRow(CloudPushFileChangeView change, bool selected, bool canDiscard, bool discarding,
-            std::function<void()> onTap, std::function<void()> onDiscard, QWidget* parent)
-        : QWidget(parent), m_change(std::move(change)), m_selected(selected), m_canDiscard(canDiscard),
-          m_discarding(discarding), m_onTap(std::move(onTap)), m_onDiscard(std::move(onDiscard))
+    static constexpr int rowHeight = 40;
+    static constexpr int rowStep = rowHeight + 2;
+
+    FileRows(QList<CloudPushFileChangeView> changes, std::optional<QString> selected, bool canDiscard,
+             std::optional<QString> discarding, std::function<void(const CloudPushFileChangeView&)> onTap,
+             std::function<void(const CloudPushFileChangeView&)> onDiscard)
+        : m_changes(std::move(changes)), m_selected(std::move(selected)), m_canDiscard(canDiscard),
+          m_discarding(std::move(discarding)), m_onTap(std::move(onTap)), m_onDiscard(std::move(onDiscard))
     {
-        setFixedHeight(40);
+        setFixedHeight(m_changes.isEmpty() ? 0 : int(m_changes.size()) * rowStep - (rowStep - rowHeight));
         setCursor(Qt::PointingHandCursor);
-        if (m_canDiscard) {
-            if (m_discarding) {
+        if (m_canDiscard && m_discarding) {
+            for (qsizetype i = 0; i < m_changes.size(); ++i) {
+                if (m_changes.at(i).path != *m_discarding)
+                    continue;
                 auto* spinner = new OrvaneSpinner(16, this);
                 spinner->setStroke(2, 0);
-                m_discardBox = spinner;
-            } else {
-                auto* button = new QLabel(this);
-                button->setPixmap(MaterialIcons::icon(QStringLiteral("undo"), 16, OrvanePalette::danger.at(0.85).toQColor())
-                                      .pixmap(16, 16));
-                button->setAlignment(Qt::AlignCenter);
-                button->setToolTip(QStringLiteral("Discard changes to this file"));
-                m_discardBox = button;
+                spinner->setFixedSize(32, 32);
+                m_spinner = spinner;
+                m_spinnerRow = int(i);
             }
-            m_discardBox->setFixedSize(32, 32);
         }
     }
 
 protected:
     void resizeEvent(QResizeEvent*) override
     {
-        if (m_discardBox)
-            m_discardBox->move(width() - 36, (height() - 32) / 2);
+        if (m_spinner)
+            m_spinner->move(discardBox(m_spinnerRow).topLeft());
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            const QPoint at = static_cast<QHelpEvent*>(event)->pos();
+            const int row = rowAt(at);
+            if (row >= 0 && m_canDiscard && discardBox(row).contains(at))
+                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                                   QStringLiteral("Discard changes to this file"), this, discardBox(row));
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return QWidget::event(event);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() != Qt::LeftButton)
             return;
-        if (m_discardBox && m_discardBox->geometry().contains(event->position().toPoint())) {
-            if (!m_discarding && m_onDiscard)
-                m_onDiscard();
+        const QPoint at = event->position().toPoint();
+        const int row = rowAt(at);
+        if (row < 0)
+            return;
+        const CloudPushFileChangeView change = m_changes.at(row);
+        if (m_canDiscard && discardBox(row).contains(at)) {
+            if (row != m_spinnerRow && m_onDiscard)
+                m_onDiscard(change);
             return;
         }
         if (m_onTap)
-            m_onTap();
+            m_onTap(change);
     }
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        cloudSyncPaintFileRow(painter, rect(), m_selected, m_change.path, m_change.kind,
-                              width() - (m_discardBox ? 40 : 8));
+        const QRect exposed = event->rect();
+        const int first = std::max(0, exposed.top() / rowStep);
+        const int last = std::min(int(m_changes.size()) - 1, exposed.bottom() / rowStep);
+        for (int row = first; row <= last; ++row) {
+            const CloudPushFileChangeView& change = m_changes.at(row);
+            painter.save();
+            painter.translate(0, row * rowStep);
+            cloudSyncPaintFileRow(painter, QRect(0, 0, width(), rowHeight), m_selected == change.path, change.path,
+                                  change.kind, width() - (m_canDiscard ? 40 : 8));
+            painter.restore();
+            if (m_canDiscard && row != m_spinnerRow)
+                painter.drawPixmap(discardBox(row).topLeft() + QPoint(8, 8), undoIcon());
+        }
     }
 
 private:
-    CloudPushFileChangeView m_change;
-    bool m_selected;
+    int rowAt(const QPoint& at) const
+    {
+        if (at.y() < 0 || at.y() % rowStep >= rowHeight)
+            return -1;
+        const int row = at.y() / rowStep;
+        return row < m_changes.size() ? row : -1;
+    }
+    QRect discardBox(int row) const { return QRect(width() - 36, row * rowStep + (rowHeight - 32) / 2, 32, 32); }
+    static const QPixmap& undoIcon()
+    {
+        static const QPixmap icon =
+            MaterialIcons::icon(QStringLiteral("undo"), 16, OrvanePalette::danger.at(0.85).toQColor()).pixmap(16, 16);
+        return icon;
+    }
+
+    QList<CloudPushFileChangeView> m_changes;
+    std::optional<QString> m_selected;
     bool m_canDiscard;
-    bool m_discarding;
-    std::function<void()> m_onTap;
-    std::function<void()> m_onDiscard;
-    QWidget* m_discardBox = nullptr;
+    std::optional<QString> m_discarding;
+    std::function<void(const CloudPushFileChangeView&)> m_onTap;
+    std::function<void(const CloudPushFileChangeView&)> m_onDiscard;
+    OrvaneSpinner* m_spinner = nullptr;
+    int m_spinnerRow = -1;
 };
 
 // One saved version: its age with the "Current" badge, its note, count and
@@ -547,15 +597,14 @@ void CloudSyncChangedFilesPane::setInputs(bool loading, const QList<CloudPushFil
     } else if (files.isEmpty()) {
         rows.append(centredText(QStringLiteral("No file changes"), 12, nullptr));
     }
-    for (const CloudPushFileChangeView& change : m_files) {
-        rows.append(new FileRow(
-            change, selectedPath == change.path, canDiscard, discardingPath == change.path,
-            [this, change] {
+    if (!m_files.isEmpty()) {
+        rows.append(new FileRows(
+            m_files, selectedPath, canDiscard, discardingPath,
+            [this](const CloudPushFileChangeView& change) {
                 setFocus(Qt::MouseFocusReason);
                 Q_EMIT selectRequested(change);
             },
-            [this, change] { Q_EMIT discardRequested(change); },
-            nullptr));
+            [this](const CloudPushFileChangeView& change) { Q_EMIT discardRequested(change); }));
     }
     setRows(rows);
 }

@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -408,4 +410,45 @@ TEST(SaveDialogBranches, AChangeWithUnsavedWorkAsksWhetherItGoesAlong)
         EXPECT_EQ(QString::fromUtf8(file.readAll()), row.fileAfter);
     }
     EXPECT_TRUE(repo.git({"stash", "list"}).contains("orvane-leave-on:main")) << "kept on main";
+}
+
+// A save of thousands of new files lists them all: the rows are painted, not
+// made widgets one by one, and a click still meets the row under it, scrolled
+// or not, on its name or on its discard button.
+TEST(CloudSyncChangedFilesPane, ThousandsOfFilesArePaintedRowsAndAClickMeetsTheRowUnderIt)
+{
+    QList<CloudPushFileChangeView> files;
+    for (int i = 0; i < 5000; ++i)
+        files.append({QStringLiteral("src/f%1.ts").arg(i), CloudPushFileChangeKind::added});
+    CloudSyncChangedFilesPane pane;
+    pane.resize(400, 600);
+    pane.setInputs(false, files, files.at(0).path, true, QStringLiteral("src/f2.ts"));
+    pane.show();
+    drainEvents();
+    EXPECT_LT(pane.findChildren<QWidget*>().size(), 20);
+
+    QStringList selected, discarded;
+    QObject::connect(&pane, &CloudSyncChangedFilesPane::selectRequested,
+                     [&](const CloudPushFileChangeView& change) { selected << change.path; });
+    QObject::connect(&pane, &CloudSyncChangedFilesPane::discardRequested,
+                     [&](const CloudPushFileChangeView& change) { discarded << change.path; });
+    constexpr int margin = 8, step = 42;
+    // x from the right edge of the rows when negative.
+    const auto clickAt = [&](int x, int y) {
+        QWidget* rows = pane.childAt(QPoint(100, y));
+        ASSERT_NE(rows, nullptr);
+        const QPoint at = rows->mapFrom(&pane, QPoint(100, y));
+        QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(x < 0 ? rows->width() + x : x, at.y()));
+    };
+    clickAt(100, margin + 3 * step + 20);
+    clickAt(-20, margin + 4 * step + 20);
+    clickAt(-20, margin + 2 * step + 20); // the row being discarded takes no second discard
+    clickAt(100, margin + step - 1);      // between two rows
+    EXPECT_EQ(selected, QStringList{"src/f3.ts"});
+    EXPECT_EQ(discarded, QStringList{"src/f4.ts"});
+
+    pane.findChild<QScrollArea*>()->verticalScrollBar()->setValue(1000 * step);
+    drainEvents();
+    clickAt(100, margin + 20);
+    EXPECT_EQ(selected.last(), "src/f1000.ts");
 }
