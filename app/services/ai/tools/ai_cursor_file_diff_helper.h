@@ -7,9 +7,12 @@
 #include "model/ai/ai_activity_item.h"
 #include "model/ai/ai_chat_timeline_item.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -100,29 +103,60 @@ public:
     static QList<AiDiffLine> collapsedPreviewLines(const QList<AiDiffLine>& lines);
     // The preview lines beyond 8 plus the remaining count (a negative one as 0).
     static int collapsedHiddenLineCount(const QList<AiDiffLine>& lines, int remainingLineCount);
+    // The folder search looks at no more entries than this; a larger tree
+    // answers none.
+    static constexpr int diskSearchEntryLimit = 20000;
     // The project-relative path of the one file below `projectFolder` whose
-    // path is `path` or ends in "/" + `path` (hidden entries and the folders
-    // node_modules, build, .next and dist skipped); none when there is no
-    // match, two different ones, or no folder.
+    // path is `path` or ends in "/" + `path` (hidden entries, links and the
+    // folders node_modules, build, .next and dist skipped); none when there
+    // is no match, two different ones, no folder, or too many entries.
     static std::optional<QString> recoverRelativePathFromDisk(const QString& path, const QString& projectFolder);
-    // The card completed from the file in the project folder against the best
-    // known baseline (its own old text, the baselines under its resolved path
-    // and its own path, the synced clean text). A card that already shows
-    // counts and an honest preview, a card without folder, and a file that
-    // cannot be read give the card with its counts ensured.
+    // A project file's text at git HEAD, "" when there is none (git by default).
+    using HeadText = std::function<QString(const QString& projectFolder, const QString& path)>;
+    // The card completed from the file in the project folder (read through
+    // the project's path guard) against the most surgical known baseline: its
+    // own old text, the baselines under its resolved and its own path, the
+    // synced clean text, the committed text, or one reversed out of its diff
+    // text. A complete card reads nothing. Reads files and may walk the
+    // folder (with `force`): call it off the UI thread (the Async form).
     static AiFileDiffActivity enrichFromWorkspace(const AiFileDiffActivity& activity, bool force,
                                                   const AiFileTextMap& baselines,
                                                   const std::optional<QString>& projectFolder,
-                                                  const std::optional<QString>& syncedCleanContent = std::nullopt);
+                                                  const std::optional<QString>& syncedCleanContent = std::nullopt,
+                                                  const HeadText& headText = {});
+    static QCoro::Task<AiFileDiffActivity> enrichFromWorkspaceAsync(AiFileDiffActivity activity, bool force,
+                                                                   AiFileTextMap baselines,
+                                                                   std::optional<QString> projectFolder,
+                                                                   std::optional<QString> syncedCleanContent,
+                                                                   HeadText headText);
+    // A card whose file cannot be read: its own new text as a new file, else
+    // the card under `relativePath`.
+    static AiFileDiffActivity enrichFromActivityContentOnly(const AiFileDiffActivity& activity,
+                                                            const QString& relativePath);
+    // The old text rebuilt by putting back, in the new text, each removed
+    // line paired with the addition after it; none when nothing was put back.
+    static std::optional<QString> revertUsingPreviewLines(const QString& newText,
+                                                          const QList<AiDiffLine>& previewLines);
+    // (new text, old text) for a review whose changed lines stay within the
+    // card's counts plus 8.
+    static std::pair<QString, QString> resolveIdeReviewTextPair(const AiFileDiffActivity& activity,
+                                                                const QString& preferredNewText,
+                                                                const AiFileTextMap& baselines,
+                                                                const QString& fallbackNewText,
+                                                                const std::optional<QString>& projectFolder,
+                                                                const QString& path,
+                                                                const std::optional<QString>& syncedCleanContent,
+                                                                const HeadText& headText = {});
     // (new text, old text) for a review: an old text that makes the diff far
-    // larger than the card's counts (more than 8 lines over) is replaced by a
-    // known baseline whose diff lies within 2 under to 8 over them.
+    // larger than the card's counts is replaced by one whose changed lines
+    // lie within 2 under to 8 over them.
     static std::pair<QString, QString> repairInflatedReviewPair(const AiFileDiffActivity& activity,
                                                                 const AiFileTextMap& baselines,
                                                                 const std::optional<QString>& projectFolder,
                                                                 const QString& newText, const QString& oldText,
                                                                 const QString& path,
-                                                                const std::optional<QString>& syncedCleanContent);
+                                                                const std::optional<QString>& syncedCleanContent,
+                                                                const HeadText& headText = {});
 
     // Test seam: activityFromFenceBody with the payload read by the JSON
     // reader that serves the payloads the hand reader leaves, whatever its

@@ -382,13 +382,8 @@ QCoro::Task<void> AiFileDiffBlockWidget::complete(AiFileDiffActivity card, quint
     AiCursorFileDiffHelper::overlayTexts(baselines, m_n.sources.streamBaselinesForDisplay());
 
     const bool dump = AiCursorFileDiffHelper::looksLikeMissingBaselineDump(card);
-    if (folder && (card.previewLines.isEmpty() || dump || (card.additions == 0 && card.deletions == 0))) {
-        const std::optional<QString> text = ProjectWorkspaceHelper::readFileSync(*folder, path);
-        if (!text || text->isEmpty()) {
-            if (const std::optional<QString> found = AiCursorFileDiffHelper::recoverRelativePathFromDisk(card.path, *folder))
-                path = *found;
-        }
-    }
+    QString headPath;
+    QString headText;
     const bool usableOld = card.oldContent && DiffBaselineHelper::isUsableBaselineText(*card.oldContent);
     if (folder && flow.isSafeProjectPath(path) && (card.previewLines.isEmpty() || dump || !usableOld)) {
         auto repairing = m_n.sources.repairStoredBaseline(*folder, path, QString());
@@ -399,6 +394,8 @@ QCoro::Task<void> AiFileDiffBlockWidget::complete(AiFileDiffActivity card, quint
             baselines.insert(path, committed);
             baselines.insert(card.path, committed);
         }
+        headPath = path;
+        headText = committed;
     }
     if (!self || !m_generation.isCurrent(generation))
         co_return;
@@ -406,8 +403,12 @@ QCoro::Task<void> AiFileDiffBlockWidget::complete(AiFileDiffActivity card, quint
     if (path != card.path)
         input.path = path;
     const bool force = !hasUsefulPreview(card) || dump;
-    const AiFileDiffActivity result =
-        AiCursorFileDiffHelper::enrichFromWorkspace(input, force, baselines, folder, synced);
+    // The committed text read above; no git runs on the worker.
+    const AiCursorFileDiffHelper::HeadText head = [headPath, headText](const QString&, const QString& at) {
+        return at == headPath ? headText : QString();
+    };
+    auto enriching = AiCursorFileDiffHelper::enrichFromWorkspaceAsync(input, force, baselines, folder, synced, head);
+    const AiFileDiffActivity result = co_await enriching;
     if (!self || !m_generation.isCurrent(generation))
         co_return;
     if (gainedNothing(result, card)) {

@@ -9,9 +9,21 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/coro_test.h"
+
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 namespace {
+
+// The card's completion runs on a worker: lets it finish and its result land.
+void settleCompletion()
+{
+    drainEvents();
+    processEventsWhile([] { return QThreadPool::globalInstance()->activeThreadCount() > 0; }, 10000);
+    drainEvents();
+}
 
 AiFileDiffActivity cardWith(int additions, int deletions, int previewLines)
 {
@@ -118,7 +130,7 @@ TEST(AiFileDiffBlock, CompletionRetriesAt400800And1200MsAndOlderGenerationsAreDr
     AiFileDiffBlockWidget block(world.neighbours());
     block.setInputs(cardWith(3, 0, 0), false, QString());
     EXPECT_EQ(world.committedReads, 0);
-    drainEvents();
+    settleCompletion();
     EXPECT_EQ(world.committedReads, 1);
     int reads = 1;
     for (const int wait : {400, 800, 1200}) {
@@ -134,7 +146,7 @@ TEST(AiFileDiffBlock, CompletionRetriesAt400800And1200MsAndOlderGenerationsAreDr
     AiFileDiffBlockWidget second(world.neighbours());
     world.committedReads = 0;
     second.setInputs(cardWith(3, 0, 0), false, QString());
-    drainEvents();
+    settleCompletion();
     ASSERT_EQ(world.committedReads, 1);
     clock.advance(std::chrono::milliseconds(200));
     second.setInputs(cardWith(5, 0, 0), false, QString());
@@ -160,7 +172,7 @@ TEST(AiFileDiffBlock, ACompletedCardReplacesTheDumpAndNeverRetries)
     world.committed.insert(QStringLiteral("lib/main.dart"), QStringLiteral("one\ntwo\nthree\n"));
     AiFileDiffBlockWidget block(world.neighbours());
     block.setInputs(cardWith(3, 0, 3), false, QString());
-    drainEvents();
+    settleCompletion();
     EXPECT_EQ(AiFileDiffBlockWidget::Testing::badges(block), (QStringList{QStringLiteral("+1"), QStringLiteral("-1")}));
     clock.advance(std::chrono::seconds(5));
     EXPECT_EQ(world.committedReads, 1);
