@@ -50,7 +50,8 @@ QCoro::Task<void> ControllerSales::bootstrapForUser(std::optional<UserModel> use
     m_errorMessage.reset();
     Q_EMIT changed();
     auto call = Services::instance().rotateSalesReferralCode();
-    m_errorMessage = co_await outcomeOf(std::move(call), QStringLiteral("Could not create referral code"));
+    auto outcome = outcomeOf(std::move(call), QStringLiteral("Could not create referral code"));
+    m_errorMessage = co_await outcome;
     m_isBootstrapping = false;
     Q_EMIT changed();
 }
@@ -61,7 +62,8 @@ QCoro::Task<std::optional<QString>> ControllerSales::rotateReferralCode()
     m_errorMessage.reset();
     Q_EMIT changed();
     auto call = Services::instance().rotateSalesReferralCode();
-    const std::optional<QString> result = co_await outcomeOf(std::move(call), QStringLiteral("Could not rotate referral code"));
+    auto outcome = outcomeOf(std::move(call), QStringLiteral("Could not rotate referral code"));
+    const std::optional<QString> result = co_await outcome;
     m_isRotatingCode = false;
     Q_EMIT changed();
     co_return result;
@@ -110,12 +112,14 @@ QCoro::Task<void> ControllerSales::loadTeamReps(bool force, std::optional<SalesM
         co_return;
     m_isLoadingTeam = true;
     Q_EMIT changed();
-    co_await fetchTeam(chosen);
+    auto first = fetchTeam(chosen);
+    co_await first;
     while (m_teamReloadQueued) {
         m_teamReloadQueued = false;
         // The screens show the answer had so far while the next one comes.
         Q_EMIT changed();
-        co_await fetchTeam(m_teamMonth.value_or(chosen));
+        auto again = fetchTeam(m_teamMonth.value_or(chosen));
+        co_await again;
     }
     m_isLoadingTeam = false;
     Q_EMIT changed();
@@ -156,24 +160,31 @@ QCoro::Task<QList<SalesUserSearchHit>> ControllerSales::searchUsers(QString emai
 QCoro::Task<std::optional<QString>> ControllerSales::promoteUser(QString uid)
 {
     auto call = Services::instance().promoteUserToSales(uid);
-    const std::optional<QString> result = co_await outcomeOf(std::move(call), QStringLiteral("Could not promote user"));
-    if (!result)
-        co_await loadTeamReps(true);
+    auto outcome = outcomeOf(std::move(call), QStringLiteral("Could not promote user"));
+    const std::optional<QString> result = co_await outcome;
+    if (!result) {
+        auto reload = loadTeamReps(true);
+        co_await reload;
+    }
     co_return result;
 }
 
 QCoro::Task<std::optional<QString>> ControllerSales::promoteSalesManager(QString uid)
 {
     auto call = Services::instance().promoteUserToSalesManager(uid);
-    co_return co_await outcomeOf(std::move(call), QStringLiteral("Could not create sales manager"));
+    auto outcome = outcomeOf(std::move(call), QStringLiteral("Could not create sales manager"));
+    co_return co_await outcome;
 }
 
 QCoro::Task<std::optional<QString>> ControllerSales::setRepCommissionPercent(int percent, QString uid)
 {
     auto call = Services::instance().setSalesRepCommissionPercent(uid, percent);
-    const std::optional<QString> result = co_await outcomeOf(std::move(call), QStringLiteral("Could not update commission"));
-    if (!result)
-        co_await loadTeamReps(true);
+    auto outcome = outcomeOf(std::move(call), QStringLiteral("Could not update commission"));
+    const std::optional<QString> result = co_await outcome;
+    if (!result) {
+        auto reload = loadTeamReps(true);
+        co_await reload;
+    }
     co_return result;
 }
 
@@ -205,4 +216,13 @@ QCoro::Task<void> ControllerSales::loadAdminOverview(SalesPeriodSelection period
     }
     m_isLoadingAdminOverview = false;
     Q_EMIT changed();
+}
+
+QCoro::Task<QList<SalesUserSearchHit>> searchSalesUsers(QPointer<ControllerSales> sales, QString email)
+{
+    if (!sales)
+        co_return {};
+    auto searching = sales->searchUsers(email);
+    const QList<SalesUserSearchHit> found = co_await searching;
+    co_return found;
 }

@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -78,3 +79,8 @@ private:
     QList<SalesAdminManagerRowModel> m_adminManagers;
     std::optional<SalesAdminOverviewTotalsModel> m_adminTotals;
 };
+
+// The search of a controller that may be gone by the time a screen's field
+// asks: none then. A coroutine of its own, so that nothing it reads lives in a
+// lambda's captures.
+QCoro::Task<QList<SalesUserSearchHit>> searchSalesUsers(QPointer<ControllerSales> sales, QString email);

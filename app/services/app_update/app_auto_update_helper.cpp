@@ -1,7 +1,7 @@
 #include "services/app_update/app_auto_update_helper.h"
 
 #include "infra/clock/app_clock.h"
-#include "infra/crash/guarded_scope.h"
+#include "infra/network/reply_events.h"
 #include "infra/process/safe_process_helper.h"
 
 #include <QCoreApplication>
@@ -19,62 +19,12 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include <coroutine>
 #include <filesystem>
 #include <memory>
 
 namespace {
 
 using Kind = AppUpdateFailure::Kind;
-
-// Resumes the waiting coroutine on the reply's next readyRead, finished or
-// redirect, or when `poke` is called (a time limit aborted the reply).
-QCoro::Task<void> nextReplyEvent(QNetworkReply* reply)
-{
-    struct Wait {
-        std::coroutine_handle<> handle;
-        bool resumed = false;
-        bool gone = false;
-        QList<QMetaObject::Connection> connections;
-    };
-    auto wait = std::make_shared<Wait>();
-    struct Guard {
-        std::shared_ptr<Wait> wait;
-        ~Guard()
-        {
-            wait->gone = true;
-            wait->resumed = true;
-            for (const auto& c : wait->connections)
-                QObject::disconnect(c);
-        }
-    } guard{wait};
-    struct Awaiter {
-        std::shared_ptr<Wait> wait;
-        QNetworkReply* reply;
-        bool await_ready() const noexcept { return reply->bytesAvailable() > 0 || reply->isFinished(); }
-        void await_suspend(std::coroutine_handle<> handle)
-        {
-            wait->handle = handle;
-            auto wake = [w = wait] {
-                if (w->resumed)
-                    return;
-                w->resumed = true;
-                for (const auto& c : w->connections)
-                    QObject::disconnect(c);
-                GuardedScope::post(QCoreApplication::instance(), [w] {
-                    if (!w->gone)
-                        w->handle.resume();
-                });
-            };
-            wait->connections << QObject::connect(reply, &QNetworkReply::readyRead, wake)
-                              << QObject::connect(reply, &QNetworkReply::metaDataChanged, wake)
-                              << QObject::connect(reply, &QNetworkReply::finished, wake);
-        }
-        void await_resume() const noexcept {}
-    };
-    Awaiter awaiter{wait, reply};
-    co_await awaiter;
-}
 
 // Small steps reach the controller at most every 120 ms; a step of 0.01 or
 // more, or a forced report, at once.

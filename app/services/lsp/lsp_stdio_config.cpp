@@ -92,8 +92,8 @@ QCoro::Task<std::unique_ptr<LspStdioConfig>> LspStdioConfig::start(LspServerLaun
     ProcessOptions options;
     options.environment = launch.environment;
     options.workingDirectory = launch.workspacePath;
-    std::shared_ptr<OrvaneProcess> process
-        = co_await SafeProcessHelper::start(launch.executable, launch.arguments, std::move(options));
+    auto starting = SafeProcessHelper::start(launch.executable, launch.arguments, std::move(options));
+    std::shared_ptr<OrvaneProcess> process = co_await starting;
     co_return std::make_unique<LspStdioConfig>(std::move(launch), std::move(process));
 }
 

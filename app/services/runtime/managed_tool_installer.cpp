@@ -1,12 +1,11 @@
 #include "services/runtime/managed_tool_installer.h"
 
 #include "infra/clock/app_clock.h"
-#include "infra/crash/guarded_scope.h"
+#include "infra/network/reply_events.h"
 #include "infra/process/orvane_process.h"
 #include "infra/process/safe_process_helper.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -21,58 +20,9 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <coroutine>
 #include <filesystem>
 
 namespace {
-
-// Resumes the waiting coroutine on the reply's next readyRead or finished.
-QCoro::Task<void> nextReplyEvent(QNetworkReply* reply)
-{
-    struct Wait {
-        std::coroutine_handle<> handle;
-        bool resumed = false;
-        bool gone = false;
-        QList<QMetaObject::Connection> connections;
-    };
-    auto wait = std::make_shared<Wait>();
-    // When this frame goes while a wake is pending, the wake must not resume it.
-    struct Guard {
-        std::shared_ptr<Wait> wait;
-        ~Guard()
-        {
-            wait->gone = true;
-            wait->resumed = true;
-            for (const auto& c : wait->connections)
-                QObject::disconnect(c);
-        }
-    } guard{wait};
-    struct Awaiter {
-        std::shared_ptr<Wait> wait;
-        QNetworkReply* reply;
-        bool await_ready() const noexcept { return reply->bytesAvailable() > 0 || reply->isFinished(); }
-        void await_suspend(std::coroutine_handle<> handle)
-        {
-            wait->handle = handle;
-            auto wake = [w = wait] {
-                if (w->resumed)
-                    return;
-                w->resumed = true;
-                for (const auto& c : w->connections)
-                    QObject::disconnect(c);
-                GuardedScope::post(QCoreApplication::instance(), [w] {
-                    if (!w->gone)
-                        w->handle.resume();
-                });
-            };
-            wait->connections << QObject::connect(reply, &QNetworkReply::readyRead, wake)
-                              << QObject::connect(reply, &QNetworkReply::finished, wake);
-        }
-        void await_resume() const noexcept {}
-    };
-    Awaiter awaiter{wait, reply};
-    co_await awaiter;
-}
 
 void report(const RuntimeProgressCallback& onProgress, const RuntimeInstallProgress& progress)
 {

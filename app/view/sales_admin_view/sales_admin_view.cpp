@@ -107,16 +107,6 @@ QWidget* managerCard(const SalesAdminManagerRowModel& manager, const QString& pe
     return card;
 }
 
-// A coroutine of its own, so that nothing it reads lives in a lambda's captures.
-QCoro::Task<QList<SalesUserSearchHit>> searchUsersOf(QPointer<ControllerSales> sales, QString email)
-{
-    if (!sales)
-        co_return {};
-    auto searching = sales->searchUsers(email);
-    const QList<SalesUserSearchHit> found = co_await searching;
-    co_return found;
-}
-
 } // namespace
 
 SalesAdminView* SalesAdminView::create()
@@ -330,7 +320,7 @@ QCoro::Task<void> SalesAdminView::runSearch()
 {
     QPointer<ControllerSales> sales = m_sales;
     auto searching = m_finder.run(m_search->text(), this,
-                                  [sales](QString email) { return searchUsersOf(sales, email); },
+                                  [sales](QString email) { return searchSalesUsers(sales, email); },
                                   [this] { rebuild(); });
     co_await searching;
 }

@@ -44,16 +44,6 @@ QProgressBar* thinBar(QWidget* parent)
     return bar;
 }
 
-// A coroutine of its own, so that nothing it reads lives in a lambda's captures.
-QCoro::Task<QList<SalesUserSearchHit>> searchUsersOf(QPointer<ControllerSales> sales, QString email)
-{
-    if (!sales)
-        co_return {};
-    auto searching = sales->searchUsers(email);
-    const QList<SalesUserSearchHit> found = co_await searching;
-    co_return found;
-}
-
 } // namespace
 
 SalesTeamView* SalesTeamView::create()
@@ -251,7 +241,7 @@ QCoro::Task<void> SalesTeamView::runSearch()
 {
     QPointer<ControllerSales> sales = m_sales;
     auto searching = m_finder.run(m_search->text(), this,
-                                  [sales](QString email) { return searchUsersOf(sales, email); },
+                                  [sales](QString email) { return searchSalesUsers(sales, email); },
                                   [this] { rebuild(); });
     co_await searching;
 }

@@ -571,7 +571,10 @@ private:
     // The controller's server fold map last seen: its entries, compared by
     // identity (a new answer or a shift makes new range objects).
     std::optional<FoldingMap> m_lastLspFoldRanges;
+    // True until the newest native pass has answered: an older pass that ends
+    // first leaves it set.
     bool m_foldComputationRunning = false;
+    Generation m_foldPasses;
     // The document version the last native pass was applied for (-1: none):
     // lookups of lines without a fold do not start the same pass again.
     qint64 m_nativeFoldsVersion = -1;

@@ -247,12 +247,14 @@ void CodeFieldRenderer::runAsyncFoldComputation()
     if (!m_enableFolding || c.language().lspFoldRanges())
         return;
     m_foldComputationRunning = true;
+    const quint64 passToken = m_foldPasses.next();
     // The pass reads the text as it is now; an answer for a text edited
     // meanwhile would put folds on the wrong lines, so it is dropped.
     const qint64 version = c.document().version();
-    const auto failed = [this](const QString& error) {
+    const auto failed = [this, passToken](const QString& error) {
         qCDebug(lcEditor).noquote() << QStringLiteral("Error computing folds in isolate: ") + error;
-        m_foldComputationRunning = false;
+        if (m_foldPasses.isCurrent(passToken))
+            m_foldComputationRunning = false;
     };
     QFuture<QList<NativeFoldRange>> pass;
     try {
@@ -261,7 +263,7 @@ void CodeFieldRenderer::runAsyncFoldComputation()
         failed(ErrorText::of(error));
         return;
     }
-    pass.then(this, [this, version, failed](QFuture<QList<NativeFoldRange>> done) {
+    pass.then(this, [this, version, passToken, failed](QFuture<QList<NativeFoldRange>> done) {
         QList<NativeFoldRange> ranges;
         try {
             ranges = done.result();
@@ -269,6 +271,8 @@ void CodeFieldRenderer::runAsyncFoldComputation()
             failed(ErrorText::of(error));
             return;
         }
+        if (!m_foldPasses.isCurrent(passToken))
+            return;
         m_foldComputationRunning = false;
         if (!m_controller || m_controller->document().version() != version)
             return;

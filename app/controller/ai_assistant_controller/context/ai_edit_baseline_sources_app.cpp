@@ -50,6 +50,8 @@ QStringList ApplicationEditBaselineSources::projectFilePaths()
 QCoro::Task<void> ApplicationEditBaselineSources::persistUserMessageFileBaselines(QString messageId,
                                                                                   FileBaselines baselines)
 {
-    if (m_files)
-        co_await m_files->persistUserMessageFileBaselines(std::move(baselines), std::move(messageId));
+    if (!m_files)
+        co_return;
+    auto persisting = m_files->persistUserMessageFileBaselines(std::move(baselines), std::move(messageId));
+    co_await persisting;
 }

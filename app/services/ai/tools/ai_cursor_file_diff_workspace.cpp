@@ -309,7 +309,10 @@ AiFileDiffActivity AiCursorFileDiffHelper::enrichFromWorkspace(const AiFileDiffA
     // 10-12: the preview and the counts.
     const TextDiffResult preview =
         TextDiffHelper::instance().computePreview(text, hasBaseline ? baseline : QString());
-    const int deletions = noCounts ? preview.deletions() : a.deletions;
+    // A dump's own counts are the whole file counted as added: once a real
+    // baseline is found they would contradict the preview, so the diff's count.
+    const bool recount = noCounts || (dump && hasBaseline);
+    const int deletions = recount ? preview.deletions() : a.deletions;
     const bool newFileCard = deletions == 0 && !hasBaseline;
 
     // 13: nothing to show against the baseline.
@@ -329,8 +332,8 @@ AiFileDiffActivity AiCursorFileDiffHelper::enrichFromWorkspace(const AiFileDiffA
     const bool usePreview = needsPreview && !preview.lines().isEmpty();
     AiFileDiffActivity out = a;
     out.path = relative;
-    out.additions = noCounts ? (preview.additions() >= 1 ? preview.additions() : (newFileCard ? lineCount(text) : 0))
-                             : a.additions;
+    out.additions = recount ? (preview.additions() >= 1 ? preview.additions() : (newFileCard ? lineCount(text) : 0))
+                            : a.additions;
     out.deletions = deletions;
     out.previewLines = usePreview ? preview.lines() : a.previewLines;
     if (hasBaseline)

@@ -10,9 +10,16 @@
 // opened, seeded or reviewed); a path that names something other than a
 // regular file inside the project never opens as a deletion review.
 
+// The file reads, the folder search and the diffs run on a worker; the
+// neighbours are read and told on the calling (UI) thread.
+
 #include "services/ai/tools/ai_file_diff_neighbours.h"
 
+#include <QPointer>
+
 #include <optional>
+
+class QObject;
 
 class AiFileDiffOpenFlow {
 public:
@@ -20,9 +27,12 @@ public:
 
     // The card's path in the project: resolved by the editor and, when that
     // file cannot be read or is empty, recovered by searching the folder.
-    QString projectPath(const QString& cardPath) const;
+    QCoro::Task<QString> projectPath(QString cardPath) const;
 
-    void openCard(const AiFileDiffActivity& card);
+    // Opens the card's file. The flow is copied into the task; when `owner`
+    // is given and goes while the worker runs, nothing is opened.
+    static QCoro::Task<void> openCard(AiFileDiffNeighbours neighbours, AiFileDiffActivity card,
+                                      QPointer<QObject> owner = {});
     void openEditedFile(const QString& path);
 
     // The text a review shows as the file after the change.
@@ -33,6 +43,7 @@ public:
     bool isSafeProjectPath(const QString& path) const;
 
 private:
+    QCoro::Task<void> open(AiFileDiffActivity card, QPointer<QObject> owner, bool owned);
     void clearReviewState(const QString& path);
     void openDeletedFileReview(const QString& path, const QString& text, int lineCount);
     AiFileTextMap overlaidBaselines();

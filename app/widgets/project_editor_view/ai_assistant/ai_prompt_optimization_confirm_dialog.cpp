@@ -117,6 +117,7 @@ QCoro::Task<bool> showAiPromptOptimizationConfirmDialog(QWidget* context, QStrin
     OrvaneModalRoute* route = AiPromptOptimizationConfirmDialog::open(context, message);
     if (!route)
         co_return false;
-    const QVariant result = co_await OrvaneModalRoute::popResult(route);
+    auto waiting = OrvaneModalRoute::popResult(route);
+    const QVariant result = co_await waiting;
     co_return result.typeId() == QMetaType::Bool && result.toBool();
 }

@@ -65,17 +65,18 @@ TEST_F(Enrichment, ACompleteCardReadsNoFile)
 
 TEST_F(Enrichment, AFileThatCannotBeFoundFallsBackToTheCardsOwnText)
 {
-    // Two files end in the searched name: the search gives none.
-    write(QStringLiteral("src/a/x.dart"), "a\n");
-    write(QStringLiteral("lib/x.dart"), "b\n");
+    // Two files end in the searched name: the search gives none. (Not Dart
+    // files: a bare Dart name is first looked for under lib/.)
+    write(QStringLiteral("src/a/x.txt"), "a\n");
+    write(QStringLiteral("docs/x.txt"), "b\n");
     write(QStringLiteral("node_modules/y/only.dart"), "c\n");
     write(QStringLiteral(".hidden/only.dart"), "c\n");
-    EXPECT_EQ(AiCursorFileDiffHelper::recoverRelativePathFromDisk(QStringLiteral("x.dart"), dir.path()), std::nullopt);
+    EXPECT_EQ(AiCursorFileDiffHelper::recoverRelativePathFromDisk(QStringLiteral("x.txt"), dir.path()), std::nullopt);
     EXPECT_EQ(AiCursorFileDiffHelper::recoverRelativePathFromDisk(QStringLiteral("only.dart"), dir.path()),
               std::nullopt);
 
-    AiFileDiffActivity written = card(QStringLiteral("x.dart"), 0, 0);
-    written.newContent = QStringLiteral("one\ntwo\n");
+    AiFileDiffActivity written = card(QStringLiteral("x.txt"), 0, 0);
+    written.newContent = QStringLiteral("one\ntwo");
     for (const bool force : {true, false}) {
         SCOPED_TRACE(force);
         const AiFileDiffActivity out = enrich(written, force);
@@ -108,15 +109,16 @@ TEST_F(Enrichment, TheDiskSearchFollowsNoLinkAndStopsAtItsEntryLimit)
 TEST_F(Enrichment, AnEditWithoutAnyBaselineKeepsItsOwnPreview)
 {
     write(QStringLiteral("lib/a.dart"), "x\ny\nz\n");
-    AiFileDiffActivity edit = card(QStringLiteral("/work/p/lib/a.dart"), 0, 2);
-    edit.previewLines = {line(AiDiffLineType::remove, QStringLiteral("q"), 1, std::nullopt)};
-    edit.diffString = QStringLiteral("@@ -1,1 +1,1 @@\n-nothing\n+like this\n");
-    AiFileDiffActivity moved = edit;
-    moved.path = QStringLiteral("lib/a.dart");
-    const AiFileDiffActivity out = enrich(moved);
+    // Deletions and no preview: the card is completed, but with nothing to
+    // diff against (no baseline, no diff text to apply backwards) it
+    // keeps its own counts and empty preview instead of painting the whole
+    // file as added.
+    const AiFileDiffActivity edit = card(QStringLiteral("lib/a.dart"), 0, 2);
+    const AiFileDiffActivity out = enrich(edit);
     EXPECT_EQ(out.newContent, QStringLiteral("x\ny\nz\n"));
     EXPECT_FALSE(out.isNewFile);
-    EXPECT_EQ(out.previewLines, edit.previewLines);
+    EXPECT_TRUE(out.previewLines.isEmpty());
+    EXPECT_EQ(out.additions, 0);
     EXPECT_EQ(out.deletions, 2);
 
     // A card marked new whose 10 additions nearly cover the 11-line file is

@@ -1,6 +1,7 @@
 #include "services/ai/tools/ai_cursor_file_diff_helper.h"
 #include "services/ai/tools/ai_file_diff_open_flow.h"
 #include "support/ai_file_diff_fakes.h"
+#include "support/coro_test.h"
 #include "support/qt_printers.h"
 #include "support/temp_tree.h"
 
@@ -26,6 +27,8 @@ struct OpenFlowTest : ::testing::Test {
     }
     void write(const QString& relative, const QByteArray& text) { writeTreeFile(dir.filePath(relative), text); }
     AiFileDiffOpenFlow flow() { return AiFileDiffOpenFlow(world.neighbours()); }
+    // The flow reads and diffs on a worker: runs it to its end.
+    void openCard(const AiFileDiffActivity& card) { runTask(AiFileDiffOpenFlow::openCard(world.neighbours(), card)); }
 };
 
 AiFileDiffActivity card(const QString& path, int additions, int deletions)
@@ -44,7 +47,7 @@ TEST_F(OpenFlowTest, ADeletedFileOpensAReviewOfTheAgentTextAgainstEmpty)
     AiFileDiffActivity gone = card(QStringLiteral("lib/gone.dart"), 2, 0);
     gone.newContent = QStringLiteral("a\nb\n");
     gone.isNewFile = true;
-    flow().openCard(gone);
+    openCard(gone);
     EXPECT_EQ(world.calls,
               (QStringList{QStringLiteral("reveal lib/gone.dart"), QStringLiteral("clearDiffReview lib/gone.dart"),
                            QStringLiteral("clearAiDiffReviewDisplayPair lib/gone.dart"),
@@ -56,7 +59,7 @@ TEST_F(OpenFlowTest, ADeletedFileOpensAReviewOfTheAgentTextAgainstEmpty)
 
     // With no text known anywhere, a plain tab.
     world.calls.clear();
-    flow().openCard(card(QStringLiteral("lib/unknown.dart"), 1, 0));
+    openCard(card(QStringLiteral("lib/unknown.dart"), 1, 0));
     EXPECT_EQ(world.calls.last(), QStringLiteral("openFileInEditor lib/unknown.dart"));
     EXPECT_TRUE(world.callsNamed(QStringLiteral("openDiffReview")).isEmpty());
 }
@@ -64,7 +67,7 @@ TEST_F(OpenFlowTest, ADeletedFileOpensAReviewOfTheAgentTextAgainstEmpty)
 TEST_F(OpenFlowTest, ARenamedFileIsFoundByItsPathEndAndOpensInATab)
 {
     write(QStringLiteral("app/lib/moved.dart"), "x\n");
-    flow().openCard(card(QStringLiteral("lib/moved.dart"), 1, 0));
+    openCard(card(QStringLiteral("lib/moved.dart"), 1, 0));
     EXPECT_EQ(world.calls.last(), QStringLiteral("openFileInEditor app/lib/moved.dart"));
 }
 
@@ -74,7 +77,7 @@ TEST_F(OpenFlowTest, AnEqualPairDismissesThePendingChange)
     world.baselines.insert(QStringLiteral("lib/same.dart"), QStringLiteral("one\ntwo\n"));
     AiFileDiffActivity same = card(QStringLiteral("lib/same.dart"), 0, 0);
     same.diffString = QStringLiteral("@@");
-    flow().openCard(same);
+    openCard(same);
     EXPECT_EQ(world.callsNamed(QStringLiteral("dismissAiDiff")), QStringList{QStringLiteral("dismissAiDiff lib/same.dart")});
     EXPECT_EQ(world.calls.last(), QStringLiteral("openFileInEditor lib/same.dart"));
     EXPECT_TRUE(world.callsNamed(QStringLiteral("openDiffReview")).isEmpty());
@@ -88,7 +91,7 @@ TEST_F(OpenFlowTest, APendingChangeOpensAReviewAgainstItsBaseline)
     changed.previewLines = {{AiDiffLineType::remove, QStringLiteral("two"), 2, std::nullopt}, added(QStringLiteral("TWO"), 2)};
     changed.oldContent = QStringLiteral("one\ntwo\n");
     changed.newContent = QStringLiteral("one\nTWO\n");
-    flow().openCard(changed);
+    openCard(changed);
     EXPECT_TRUE(world.calls.contains(QStringLiteral("setAiDiffReviewDisplayPair lib/main.dart 2 [one\nTWO\n] [one\ntwo\n]")));
     EXPECT_EQ(world.calls.last(), QStringLiteral("openDiffReview lib/main.dart"));
 }
@@ -107,7 +110,7 @@ TEST_F(OpenFlowTest, ACardWithoutTheEarlierTextReviewsAgainstTheChatsBaselineNot
         edited.previewLines = {added(QStringLiteral("// kept"), 1)};
         edited.isNewFile = true;
         edited.oldContent = earlier;
-        flow().openCard(edited);
+        openCard(edited);
         EXPECT_TRUE(world.calls.contains(QStringLiteral("setAiDiffBaseline app/page.tsx [export default 1;\n]")))
             << (earlier ? "empty" : "none") << " earlier text: " << world.calls.join(u'\n').toStdString();
         EXPECT_EQ(world.calls.last(), QStringLiteral("openDiffReview app/page.tsx"));
@@ -117,7 +120,7 @@ TEST_F(OpenFlowTest, ACardWithoutTheEarlierTextReviewsAgainstTheChatsBaselineNot
 TEST_F(OpenFlowTest, NoPendingDiffOpensAPlainTabAndClearsOldReviewState)
 {
     write(QStringLiteral("lib/main.dart"), "one\n");
-    flow().openCard(card(QStringLiteral("lib/main.dart"), 3, 1));
+    openCard(card(QStringLiteral("lib/main.dart"), 3, 1));
     EXPECT_EQ(world.calls, (QStringList{QStringLiteral("reveal lib/main.dart"), QStringLiteral("clearDiffReview lib/main.dart"),
                                         QStringLiteral("clearAiDiffReviewDisplayPair lib/main.dart"),
                                         QStringLiteral("clearOpenFileContentSeed lib/main.dart"),
@@ -132,9 +135,19 @@ TEST_F(OpenFlowTest, PathsLeavingTheProjectAreRefused)
     escape.isNewFile = true;
     for (const QString& path : {QStringLiteral("../outside.txt"), QStringLiteral("/etc/passwd")}) {
         escape.path = path;
-        flow().openCard(escape);
+        openCard(escape);
         flow().openEditedFile(path);
     }
+    EXPECT_TRUE(world.calls.isEmpty()) << world.calls.join(u'\n').toStdString();
+}
+
+TEST_F(OpenFlowTest, ACardClosedWhileItsFileIsReadOpensNothing)
+{
+    write(QStringLiteral("lib/main.dart"), "a\nB\n");
+    auto* owner = new QObject;
+    auto opening = AiFileDiffOpenFlow::openCard(world.neighbours(), card(QStringLiteral("lib/main.dart"), 1, 1), owner);
+    delete owner;
+    runTask(std::move(opening));
     EXPECT_TRUE(world.calls.isEmpty()) << world.calls.join(u'\n').toStdString();
 }
 

@@ -358,7 +358,7 @@ QCoro::Task<void> AiFileDiffBlockWidget::repairExpandedDiffBaseline()
 
 void AiFileDiffBlockWidget::openFile()
 {
-    AiFileDiffOpenFlow(m_n).openCard(currentCard());
+    GuardedScope::start(AiFileDiffOpenFlow::openCard(m_n, currentCard(), this));
 }
 
 // ---- background completion -------------------------------------------------------------
@@ -374,7 +374,10 @@ QCoro::Task<void> AiFileDiffBlockWidget::complete(AiFileDiffActivity card, quint
     const QPointer self(this);
     const std::optional<QString> folder = projectFolder();
     AiFileDiffOpenFlow flow(m_n);
-    QString path = flow.projectPath(card.path);
+    auto resolving = flow.projectPath(card.path);
+    const QString path = co_await resolving;
+    if (!self || !m_generation.isCurrent(generation))
+        co_return;
     std::optional<QString> synced = m_n.editor.syncedCleanContentForPath(path);
     if (!synced)
         synced = m_n.editor.syncedCleanContentForPath(card.path);

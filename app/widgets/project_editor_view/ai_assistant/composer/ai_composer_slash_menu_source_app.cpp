@@ -66,8 +66,8 @@ QCoro::Task<QList<ProjectModel>> AiComposerSlashMenuSourceApp::fetchProjectsById
 
 QCoro::Task<QList<ProjectModel>> AiComposerSlashMenuSourceApp::searchProjectsByName(QString userId, QString prefix)
 {
-    MemberProjectsPageResult page =
-        co_await MemberProjectsFirestoreHelper::searchByNamePrefix(std::move(userId), std::move(prefix), std::nullopt);
+    auto searching = MemberProjectsFirestoreHelper::searchByNamePrefix(std::move(userId), std::move(prefix), std::nullopt);
+    MemberProjectsPageResult page = co_await searching;
     co_return page.projects;
 }
 

@@ -599,13 +599,15 @@ QCoro::Task<void> AiComposerSlashMenuWidget::fetchMentionProjects(int generation
     const QString prefix = projectPrefix();
     AiComposerSlashMenuSource* source = m_source;
     if (!pinned.isEmpty()) {
-        const QList<ProjectModel> byId = co_await source->fetchProjectsByIds(*uid, pinned);
+        auto fetching = source->fetchProjectsByIds(*uid, pinned);
+        const QList<ProjectModel> byId = co_await fetching;
         if (!alive || generation != alive->m_generation)
             co_return;
         add(byId);
     }
     if (!prefix.isEmpty()) {
-        const QList<ProjectModel> byName = co_await source->searchProjectsByName(*uid, prefix);
+        auto searching = source->searchProjectsByName(*uid, prefix);
+        const QList<ProjectModel> byName = co_await searching;
         if (!alive || generation != alive->m_generation)
             co_return;
         add(byName);
@@ -614,7 +616,8 @@ QCoro::Task<void> AiComposerSlashMenuWidget::fetchMentionProjects(int generation
     m_loadingProjects = false;
     syncExpandedFromQuery();
     rebuild();
-    co_await loadOtherProjectPaths();
+    auto loading = loadOtherProjectPaths();
+    co_await loading;
 }
 
 QCoro::Task<void> AiComposerSlashMenuWidget::loadOtherProjectPaths()
@@ -636,7 +639,8 @@ QCoro::Task<void> AiComposerSlashMenuWidget::loadOtherProjectPaths()
     m_loadingPaths = true;
     m_list->update();
     AiComposerSlashMenuSource* source = m_source;
-    const QHash<QString, QString> roots = co_await source->resolveRoots(open, *uid, candidates);
+    auto resolving = source->resolveRoots(open, *uid, candidates);
+    const QHash<QString, QString> roots = co_await resolving;
     if (!alive || generation != alive->m_generation)
         co_return;
     QSet<QString> wanted(m_pinned.cbegin(), m_pinned.cend());
@@ -656,12 +660,16 @@ QCoro::Task<void> AiComposerSlashMenuWidget::loadOtherProjectPaths()
         prefetched().insert(project.uid);
         GuardedScope::start([](QPointer<AiComposerSlashMenuWidget> menu, AiComposerSlashMenuSource* from,
                                ProjectModel fetched) -> QCoro::Task<void> {
-            co_await from->prefetchProject(std::move(fetched));
-            if (menu && menu->m_trigger)
-                co_await menu->loadOtherProjectPaths();
+            auto prefetching = from->prefetchProject(std::move(fetched));
+            co_await prefetching;
+            if (menu && menu->m_trigger) {
+                auto reloading = menu->loadOtherProjectPaths();
+                co_await reloading;
+            }
         }(alive, source, project));
     }
-    const QHash<QString, QStringList> paths = co_await source->listPaths(roots);
+    auto listing = source->listPaths(roots);
+    const QHash<QString, QStringList> paths = co_await listing;
     if (!alive || generation != alive->m_generation)
         co_return;
     m_otherPaths = paths;

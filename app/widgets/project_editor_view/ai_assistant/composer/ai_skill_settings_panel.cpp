@@ -157,7 +157,8 @@ QCoro::Task<bool> showAiSkillStructureWarningDialog(QWidget* context, QString ti
     options.message = AiSkillSettingsTexts::structureWarning;
     options.confirmLabel = QStringLiteral("I understand");
     options.tone = OrvaneDialogTone::Warning;
-    co_return co_await showOrvaneConfirmDialog(context, options);
+    auto asking = showOrvaneConfirmDialog(context, options);
+    co_return co_await asking;
 }
 
 // --- Upload zone ------------------------------------------------------------------
@@ -472,7 +473,8 @@ QCoro::Task<void> AiSkillSettingsPanel::setStandards(bool on)
         co_return;
     }
     const QPointer<AiSkillSettingsPanel> self(this);
-    const bool confirmed = co_await showAiSkillStructureWarningDialog(this, QStringLiteral("Disable Orvane standards?"));
+    auto asking = showAiSkillStructureWarningDialog(this, QStringLiteral("Disable Orvane standards?"));
+    const bool confirmed = co_await asking;
     if (self && confirmed)
         m_actions->setStandards(false);
 }
@@ -486,8 +488,8 @@ QCoro::Task<void> AiSkillSettingsPanel::setCustomSkill(QString folderName, bool 
         structure = structure || (skill.folderName == folderName && skill.isStructureSkill);
     if (on && structure) {
         const QPointer<AiSkillSettingsPanel> self(this);
-        const bool confirmed =
-            co_await showAiSkillStructureWarningDialog(this, QStringLiteral("Enable structure guidance?"));
+        auto asking = showAiSkillStructureWarningDialog(this, QStringLiteral("Enable structure guidance?"));
+        const bool confirmed = co_await asking;
         if (!self || !confirmed)
             co_return;
     }
@@ -506,7 +508,8 @@ QCoro::Task<void> AiSkillSettingsPanel::removeSkill(QString folderName)
     options.confirmLabel = QStringLiteral("Remove");
     options.tone = OrvaneDialogTone::Destructive;
     const QPointer<AiSkillSettingsPanel> self(this);
-    const bool confirmed = co_await showOrvaneConfirmDialog(this, options);
+    auto asking = showOrvaneConfirmDialog(this, options);
+    const bool confirmed = co_await asking;
     if (self && confirmed)
         m_actions->removeSkill(folderName);
 }
@@ -522,7 +525,8 @@ QCoro::Task<void> AiSkillSettingsPanel::pickAndImportSkill()
         const auto choose = [guard](std::function<QCoro::Task<std::optional<QString>>()> pick) {
             GuardedScope::start([](QPointer<OrvaneModalRoute> guard,
                                    std::function<QCoro::Task<std::optional<QString>>()> pick) -> QCoro::Task<void> {
-                const std::optional<QString> path = co_await pick();
+                auto picking = pick();
+                const std::optional<QString> path = co_await picking;
                 if (!guard || !guard->isOpen())
                     co_return;
                 guard->pop(path && !path->isEmpty() ? QVariant(*path) : QVariant());
@@ -547,15 +551,16 @@ QCoro::Task<void> AiSkillSettingsPanel::pickAndImportSkill()
     const QVariant chosen = co_await showing;
     if (!self || !chosen.isValid() || chosen.toString().isEmpty())
         co_return;
-    co_await self->confirmAndImportSkill(chosen.toString());
+    auto importing = self->confirmAndImportSkill(chosen.toString());
+    co_await importing;
 }
 
 QCoro::Task<void> AiSkillSettingsPanel::confirmAndImportSkill(QString path)
 {
     const QPointer<AiSkillSettingsPanel> self(this);
     if (AiCustomSkillHelper::peekIsStructureFromSource(path)) {
-        const bool confirmed =
-            co_await showAiSkillStructureWarningDialog(this, QStringLiteral("Upload structure guidance?"));
+        auto asking = showAiSkillStructureWarningDialog(this, QStringLiteral("Upload structure guidance?"));
+        const bool confirmed = co_await asking;
         if (!self || !confirmed)
             co_return;
     }

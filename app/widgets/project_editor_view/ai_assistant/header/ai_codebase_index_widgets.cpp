@@ -248,7 +248,8 @@ QCoro::Task<void> AiCodebaseIndexChip::openPanel()
     OrvaneModalRoute* route = openAppDialog(window, build, AppDialogOptions{}, placement);
     if (!route)
         co_return;
-    co_await OrvaneModalRoute::popResult(route);
+    auto closing = OrvaneModalRoute::popResult(route);
+    co_await closing;
 }
 
 // --- Panel -------------------------------------------------------------------------

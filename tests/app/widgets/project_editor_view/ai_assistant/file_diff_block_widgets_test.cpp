@@ -137,6 +137,9 @@ TEST(AiFileDiffBlock, CompletionRetriesAt400800And1200MsAndOlderGenerationsAreDr
         clock.advance(std::chrono::milliseconds(wait - 1));
         EXPECT_EQ(world.committedReads, reads) << wait;
         clock.advance(std::chrono::milliseconds(1));
+        // The path is found and the card completed on a worker; the next
+        // retry is set when this one's answer lands.
+        settleCompletion();
         EXPECT_EQ(world.committedReads, ++reads) << wait;
     }
     clock.advance(std::chrono::seconds(10));
@@ -150,10 +153,13 @@ TEST(AiFileDiffBlock, CompletionRetriesAt400800And1200MsAndOlderGenerationsAreDr
     ASSERT_EQ(world.committedReads, 1);
     clock.advance(std::chrono::milliseconds(200));
     second.setInputs(cardWith(5, 0, 0), false, QString());
+    settleCompletion();
     EXPECT_EQ(world.committedReads, 2);
     clock.advance(std::chrono::milliseconds(200));
+    settleCompletion();
     EXPECT_EQ(world.committedReads, 2);
     clock.advance(std::chrono::milliseconds(200));
+    settleCompletion();
     EXPECT_EQ(world.committedReads, 3);
 }
 
