@@ -9,6 +9,7 @@
 // names its step.
 
 #include "road_fixture.h"
+#include "road_screens.h"
 #include "road_walk.h"
 
 #include "controller/account_controller/controller_account.h"
@@ -22,7 +23,6 @@
 #include "view/sign_in_view/sign_in_view.h"
 #include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
 #include "widgets/common/toolbar/orvane_toolbar_back_button.h"
-#include "widgets/dashboard_view/dashboard_profile_menu_widget.h"
 #include "widgets/dashboard_view/delete_account_dialog_widget.h"
 #include "widgets/dashboard_view/project_card_widget.h"
 #include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
@@ -33,7 +33,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
@@ -62,27 +61,7 @@ protected:
     QString pages() const { return walk.pages().join(u','); }
     bool onDashboard() const { return walk.pages() == QStringList{AppRoutes::dashboardView}; }
 
-    // The avatar clicked, then the menu's entry `label`; "" when it was there.
-    QString chooseFromProfileMenu(const QString& label)
-    {
-        DashboardView* dashboard = walk.top<DashboardView>();
-        DashboardProfileMenuWidget* avatar = dashboard ? dashboard->profileMenu() : nullptr;
-        if (!avatar || !waitFor([&] { return avatar->isVisible(); }))
-            return QStringLiteral("the dashboard shows no profile button; pages: ") + pages();
-        click(avatar);
-        QMenu* menu = nullptr;
-        if (!waitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }))
-            return QStringLiteral("the profile button opened no menu");
-        QStringList labels;
-        for (QAction* action : menu->actions()) {
-            labels << action->text();
-            if (action->text() == label) {
-                click(menu, menu->actionGeometry(action).center());
-                return {};
-            }
-        }
-        return QStringLiteral("the profile menu has no \"%1\": %2").arg(label, labels.join(u','));
-    }
+    QString chooseFromProfileMenu(const QString& label) { return road::chooseFromProfileMenu(walk, label); }
 
     QStringList cardNames() const
     {

@@ -3,6 +3,7 @@
 #include "controller/accounting_controller/controller_accounting.h"
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/app_wiring/navigator_back_action.h"
 #include "controller/app_wiring/navigator_back_destination_source.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "infra/crash/guarded_scope.h"
@@ -78,11 +79,11 @@ AccountingView* AccountingView::create()
 {
     const auto& user = appContainer().read(controllerAccount).userModel();
     const bool staff = user && AccountingAccess::roleMayOpen(user->userRole);
-    return new AccountingView(appContainer().read(accountingController), staff,
-                              NavigatorBackDestinationSource::application(), [] {
-                                  ControllerNavigator& navigator = appContainer().read(navigatorController);
-                                  navigator.popView(&navigator);
-                              });
+    const NavigatorBackAction back;
+    auto* view = new AccountingView(appContainer().read(accountingController), staff,
+                                    NavigatorBackDestinationSource::application(), back.callback());
+    back.bind(view);
+    return view;
 }
 
 AccountingView::AccountingView(ControllerAccounting& controller, bool staffRole, BackDestinationSource& backSource,

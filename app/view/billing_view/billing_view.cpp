@@ -206,9 +206,9 @@ ControllerNavigator& navigator()
 
 } // namespace
 
-void BillingRoutes::back()
+void BillingRoutes::back(QWidget* screen)
 {
-    navigator().popView(&navigator());
+    navigator().popView(screen);
 }
 
 void BillingRoutes::openAccounting()
@@ -237,7 +237,7 @@ BillingScreen::BillingScreen(ControllerBilling& controller, BackDestinationSourc
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    m_column->addWidget(new OrvaneDashboardSubviewToolbar([routes] { routes->back(); }, backSource, nullptr, trailing,
+    m_column->addWidget(new OrvaneDashboardSubviewToolbar([this, routes] { routes->back(this); }, backSource, nullptr, trailing,
                                                           ThemeHelper::surface, this));
     connect(&controller, &ControllerBilling::changed, this, [this] { rebuild(); });
 }

@@ -22,7 +22,8 @@ class QVBoxLayout;
 class BillingRoutes {
 public:
     virtual ~BillingRoutes() = default;
-    virtual void back();
+    // Leaves `screen`, the wallet screen whose back button was pressed.
+    virtual void back(QWidget* screen);
     virtual void openAccounting();
     virtual void openSubscriptions();
 };

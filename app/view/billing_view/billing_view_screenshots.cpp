@@ -10,7 +10,7 @@ namespace {
 // A picture's controls lead nowhere.
 class StillRoutes final : public BillingRoutes {
 public:
-    void back() override {}
+    void back(QWidget*) override {}
     void openAccounting() override {}
     void openSubscriptions() override {}
 };

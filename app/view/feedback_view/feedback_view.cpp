@@ -1,6 +1,7 @@
 #include "view/feedback_view/feedback_view.h"
 
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/app_wiring/navigator_back_action.h"
 #include "controller/app_wiring/navigator_back_destination_source.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/roadmap_controller/controller_roadmap.h"
@@ -80,10 +81,11 @@ QWidget* searchField(ControllerRoadmap& controller)
 
 FeedbackView* FeedbackView::create()
 {
-    return new FeedbackView(appContainer().read(feedbackController), NavigatorBackDestinationSource::application(), [] {
-        ControllerNavigator& navigator = appContainer().read(navigatorController);
-        navigator.popView(&navigator);
-    });
+    const NavigatorBackAction back;
+    auto* view = new FeedbackView(appContainer().read(feedbackController), NavigatorBackDestinationSource::application(),
+                                  back.callback());
+    back.bind(view);
+    return view;
 }
 
 FeedbackView::FeedbackView(ControllerRoadmap& controller, BackDestinationSource& backSource,

@@ -1,6 +1,7 @@
 #include "view/marketplace_view/marketplace_view.h"
 
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/app_wiring/navigator_back_action.h"
 #include "controller/app_wiring/navigator_back_destination_source.h"
 #include "controller/marketplace_controller/controller_marketplace.h"
 #include "controller/navigator_controller/controller_navigator.h"
@@ -9,11 +10,11 @@
 
 MarketplaceView* MarketplaceView::create()
 {
-    return new MarketplaceView(appContainer().read(marketplaceController), NavigatorBackDestinationSource::application(),
-                               [] {
-                                   ControllerNavigator& navigator = appContainer().read(navigatorController);
-                                   navigator.popView(&navigator);
-                               });
+    const NavigatorBackAction back;
+    auto* view = new MarketplaceView(appContainer().read(marketplaceController),
+                                     NavigatorBackDestinationSource::application(), back.callback());
+    back.bind(view);
+    return view;
 }
 
 QString MarketplaceView::unavailableText()

@@ -1,6 +1,7 @@
 #include "view/publish_view/publish_view.h"
 
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/app_wiring/navigator_back_action.h"
 #include "controller/app_wiring/navigator_back_destination_source.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/publish_controller/controller_publish.h"
@@ -9,11 +10,11 @@
 
 PublishView* PublishView::create()
 {
-    return new PublishView(appContainer().read(publishController), appContainer().read(hostingController),
-                           NavigatorBackDestinationSource::application(), [] {
-                               ControllerNavigator& navigator = appContainer().read(navigatorController);
-                               navigator.popView(&navigator);
-                           });
+    const NavigatorBackAction back;
+    auto* view = new PublishView(appContainer().read(publishController), appContainer().read(hostingController),
+                                 NavigatorBackDestinationSource::application(), back.callback());
+    back.bind(view);
+    return view;
 }
 
 QString PublishView::unavailableText()

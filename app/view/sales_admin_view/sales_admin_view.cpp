@@ -1,6 +1,7 @@
 #include "view/sales_admin_view/sales_admin_view.h"
 
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/app_wiring/navigator_back_action.h"
 #include "controller/app_wiring/navigator_back_destination_source.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/sales_controller/controller_sales.h"
@@ -111,11 +112,11 @@ QWidget* managerCard(const SalesAdminManagerRowModel& manager, const QString& pe
 
 SalesAdminView* SalesAdminView::create()
 {
-    ControllerNavigator& navigator = appContainer().read(navigatorController);
     auto* owner = new QObject;
+    const NavigatorBackAction back;
     auto* view = new SalesAdminView(appContainer().read(salesController), *SalesViewAppNeighbours::signedInUser(owner),
-                                    NavigatorBackDestinationSource::application(),
-                                    [&navigator] { navigator.popView(&navigator); });
+                                    NavigatorBackDestinationSource::application(), back.callback());
+    back.bind(view);
     owner->setParent(view);
     return view;
 }

@@ -1,6 +1,7 @@
 #include "view/sales_view/sales_view.h"
 
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/app_wiring/navigator_back_action.h"
 #include "controller/app_wiring/navigator_back_destination_source.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/sales_controller/controller_sales.h"
@@ -41,12 +42,14 @@ bool isAdministrator(UserRole role)
 SalesView* SalesView::create()
 {
     ControllerNavigator& navigator = appContainer().read(navigatorController);
-    Routes routes{[&navigator] { navigator.popView(&navigator); },
+    const NavigatorBackAction back;
+    Routes routes{back.callback(),
                   [&navigator] { navigator.goToSalesTeamView(&navigator); },
                   [&navigator] { navigator.goToSalesAdminView(&navigator); }};
     auto* owner = new QObject;
     auto* view = new SalesView(appContainer().read(salesController), *SalesViewAppNeighbours::signedInUser(owner),
                                NavigatorBackDestinationSource::application(), std::move(routes));
+    back.bind(view);
     owner->setParent(view);
     return view;
 }

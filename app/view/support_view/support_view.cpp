@@ -2,6 +2,7 @@
 
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/app_wiring/navigator_back_action.h"
 #include "controller/app_wiring/navigator_back_destination_source.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/support_controller/controller_support.h"
@@ -43,12 +44,12 @@ SupportView* SupportView::create(const QVariant& arguments)
 {
     const auto& user = appContainer().read(controllerAccount).userModel();
     const QString project = arguments.toString().trimmed();
-    return new SupportView(appContainer().read(supportController), user ? user->uid() : QString(),
-                           project.isEmpty() ? std::nullopt : std::optional<QString>(project),
-                           NavigatorBackDestinationSource::application(), [] {
-                               ControllerNavigator& navigator = appContainer().read(navigatorController);
-                               navigator.popView(&navigator);
-                           });
+    const NavigatorBackAction back;
+    auto* view = new SupportView(appContainer().read(supportController), user ? user->uid() : QString(),
+                                 project.isEmpty() ? std::nullopt : std::optional<QString>(project),
+                                 NavigatorBackDestinationSource::application(), back.callback());
+    back.bind(view);
+    return view;
 }
 
 QString SupportView::newTicketsUnavailableText()

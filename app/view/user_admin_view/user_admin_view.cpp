@@ -72,11 +72,7 @@ class ApplicationUserAdminNeighbours final : public UserAdminView::Neighbours {
 public:
     explicit ApplicationUserAdminNeighbours(ControllerUserAdmin& controller) : m_controller(&controller) {}
 
-    void back() override
-    {
-        ControllerNavigator& navigator = appContainer().read(navigatorController);
-        navigator.popView(&navigator);
-    }
+    void back(QWidget* screen) override { appContainer().read(navigatorController).popView(screen); }
     QWidget* bannedPage() override { return AccountBannedView::create(); }
     QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QString confirmLabel,
                               bool destructive) override
@@ -147,7 +143,7 @@ UserAdminView::UserAdminView(ControllerUserAdmin& controller, SalesSignedInUser&
     });
     main->addWidget(new OrvaneDashboardSubviewToolbar([self] {
         if (self)
-            self->m_neighbours->back();
+            self->m_neighbours->back(self);
     }, backSource, nullptr, QList<QWidget*>{static_cast<QWidget*>(m_reload)}, ThemeHelper::surface, m_main));
     QVBoxLayout* page = nullptr;
     main->addWidget(SalesUi::scrollPage(m_main, maxContentWidth, page), 1);

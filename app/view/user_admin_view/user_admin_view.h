@@ -35,7 +35,8 @@ public:
     class Neighbours {
     public:
         virtual ~Neighbours() = default;
-        virtual void back() {}
+        // Leaves `screen`, the directory.
+        virtual void back(QWidget* screen) { (void)screen; }
         // The page shown in place of the screen to a banned account; none for no page.
         virtual QWidget* bannedPage() { return nullptr; }
         // Asks whether to go on; true to go on.

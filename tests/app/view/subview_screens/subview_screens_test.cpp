@@ -9,10 +9,13 @@
 #include "view/publish_view/publish_view.h"
 #include "view/support_view/support_view.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/common/toolbar/orvane_dashboard_subview_toolbar.h"
+#include "widgets/common/toolbar/orvane_toolbar_back_button.h"
 #include "widgets/popup/support_access_mode_dialog.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 
 #include "support/fake_clock.h"
+#include "support/qt_printers.h"
 #include "support/fake_window_manager.h"
 #include "support/start_task.h"
 
@@ -23,6 +26,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -108,6 +113,52 @@ TEST(SupportAccessModeDialog, GivesTheChosenModeOrNothing)
         drainEvents();
         ASSERT_TRUE(answer->has_value()) << button;
         EXPECT_EQ(**answer, mode) << button;
+    }
+}
+
+// Each screen below the dashboard, opened over another screen, leads back to
+// that screen with its own back button (the one the button names), not to the
+// dashboard.
+TEST(SubviewScreens, TheBackButtonLeadsToTheScreenBelow)
+{
+    FakeClock clock;
+    FakeClockScope clockScope{clock};
+    LaunchScreenHolder::instance().hold();
+    FakeWindowManager manager;
+    QMainWindow window;
+    auto* root = new OrvaneBuilderApp(OrvaneBuilderApp::applicationOptions(&manager, AppRoutes::multiAccountView),
+                                      &window);
+    window.setCentralWidget(root);
+    window.resize(1280, 800);
+    window.show();
+    drainEvents();
+    ControllerNavigator& navigator = appContainer().read(navigatorController);
+    const QStringList below = root->navigator()->pageNames();
+    ASSERT_EQ(below, QStringList{AppRoutes::multiAccountView});
+    const QStringList mirror = navigator.routeStack();
+
+    const std::pair<QString, std::function<void(QObject*)>> screens[] = {
+        {AppRoutes::publishView, [&](QObject* at) { navigator.goToPublishView(at); }},
+        {AppRoutes::supportView, [&](QObject* at) { navigator.goToSupportView(at); }},
+        {AppRoutes::feedbackView, [&](QObject* at) { navigator.goToFeedbackView(at); }},
+        {AppRoutes::billingView, [&](QObject* at) { navigator.goToBillingView(at); }},
+        {AppRoutes::accountingView, [&](QObject* at) { navigator.goToAccountingView(at); }},
+        {AppRoutes::salesView, [&](QObject* at) { navigator.goToSalesView(at); }},
+        {AppRoutes::salesTeamView, [&](QObject* at) { navigator.goToSalesTeamView(at); }},
+        {AppRoutes::salesAdminView, [&](QObject* at) { navigator.goToSalesAdminView(at); }},
+        {AppRoutes::userAdminView, [&](QObject* at) { navigator.goToUserAdminView(at); }},
+    };
+    for (const auto& [route, open] : screens) {
+        SCOPED_TRACE(route.toStdString());
+        open(root->navigator()->topPage());
+        drainEvents();
+        ASSERT_EQ(root->navigator()->pageNames(), below + QStringList{route});
+        auto* toolbar = root->navigator()->topPage()->findChild<OrvaneDashboardSubviewToolbar*>();
+        ASSERT_NE(toolbar, nullptr);
+        toolbar->backButton()->click();
+        drainEvents();
+        EXPECT_EQ(root->navigator()->pageNames(), below);
+        EXPECT_EQ(navigator.routeStack(), mirror);
     }
 }
 
