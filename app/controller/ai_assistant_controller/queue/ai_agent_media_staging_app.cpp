@@ -1,9 +1,12 @@
 #include "controller/ai_assistant_controller/queue/ai_agent_media_staging_app.h"
 
+#include "services/ai/agent/ai_chat_video_keyframe_helper.h"
 #include "services/ai/agent/cursor_agent_client.h"
 
 #include <QDebug>
 #include <QSet>
+
+#include <algorithm>
 
 #include <exception>
 
@@ -27,12 +30,20 @@ private:
 QCoro::Task<QVariantList> AiAgentMediaStagingOfHelper::imagesForAttachments(QList<MessageAttachmentModel> attachments,
                                                                            AiAttachmentBytesReader reader)
 {
-    ReaderOfFunction bytes(std::move(reader));
-    auto resolving = AiCursorSendImagesHelper::resolveForAttachments(std::move(attachments), bytes);
+    ReaderOfFunction bytes(reader);
+    auto resolving = AiCursorSendImagesHelper::resolveForAttachments(attachments, bytes);
     const QList<CursorSendImage> images = co_await resolving;
     QVariantList out;
     for (const CursorSendImage& image : images)
         out.append(image.toJson());
+    if (AiChatVideoKeyframeHelper::shouldExtract()) {
+        auto extracting = AiChatVideoKeyframeHelper::extractForAttachments(attachments, reader);
+        const AiChatVideoKeyframeResult keyframes = co_await extracting;
+        for (const CursorSendImage& frame : keyframes.frames)
+            out.append(frame.toJson());
+        m_keyframes.insert(attachmentsKey(attachments),
+                           {int(keyframes.frames.size()), keyframes.toolsMissing, keyframes.framesByFileName});
+    }
     co_return out;
 }
 
@@ -67,8 +78,19 @@ std::optional<QString> AiAgentMediaStagingOfHelper::buildAgentOverlay(const QLis
     for (const QString& path : stagedPaths)
         if (const auto it = m_staged.constFind(path); it != m_staged.constEnd())
             staged.append(*it);
-    const QString overlay = AiCursorSendImagesHelper::buildAgentOverlay(attachments, imageCount, staged, false, {});
+    const Keyframes keyframes = m_keyframes.take(attachmentsKey(attachments));
+    const QString overlay =
+        AiCursorSendImagesHelper::buildAgentOverlay(attachments, std::max(0, imageCount - keyframes.frameCount), staged,
+                                                    keyframes.toolsMissing, keyframes.framesByFileName);
     if (overlay.trimmed().isEmpty())
         return std::nullopt;
     return overlay;
+}
+
+QString AiAgentMediaStagingOfHelper::attachmentsKey(const QList<MessageAttachmentModel>& attachments)
+{
+    QStringList ids;
+    for (const MessageAttachmentModel& attachment : attachments)
+        ids.append(attachment.id + QLatin1Char('/') + attachment.fileName);
+    return ids.join(QLatin1Char('\n'));
 }
