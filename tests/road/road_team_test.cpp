@@ -1,0 +1,335 @@
+// The team's road as a user walks it through the program's real window, one
+// scripted run per theme: the saved versions of a web project (three saves
+// listed, the last one undone after its confirmation, a branch made, entered
+// and left), and the feedback on one of the assistant's answers (a like with
+// a comment stored once; the answer offers no second like).
+//
+// Clicks and keys only, delivered to the widgets; the screens' objects and
+// the project's files are only read. Every failure names its step.
+
+#include "road_fixture.h"
+#include "road_walk.h"
+
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/project_git_controller/controller_project_git.h"
+#include "infra/settings/app_settings.h"
+#include "remote/firebase/crud_firestore/crud_firestore.h"
+#include "view/project_editor_view/project_editor_view.h"
+#include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/common/popup_menu/orvane_popup_menu_action_row.h"
+#include "widgets/common/popup_menu/orvane_popup_menu_row.h"
+#include "widgets/common/option_chip/orvane_option_chip.h"
+#include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_actions.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_response_feedback_widget.h"
+#include "widgets/project_editor_view/cloud_sync/cloud_sync_panes.h"
+#include "widgets/project_editor_view/cloud_sync/project_cloud_sync_dialog_widget.h"
+#include "widgets/project_editor_view/cloud_sync/save_dialog_branch_controls.h"
+#include "widgets/project_editor_view/editor/development_editor_widget.h"
+#include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
+#include "widgets/scrivel/scrivel_control.h"
+#include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
+
+#include "support/start_task.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using road::click;
+using road::press;
+using road::readText;
+using road::shownTexts;
+using road::stepLimitMs;
+using road::transcript;
+
+const QString page = QStringLiteral("app/page.tsx");
+
+class TeamRoad : public road::RoadFixture {
+protected:
+    template <class T>
+    T* top() const
+    {
+        return walk.top<T>();
+    }
+    bool waitFor(const std::function<bool()>& condition, bool moveClock = true, int limitMs = stepLimitMs)
+    {
+        return walk.waitFor(condition, moveClock, limitMs);
+    }
+    ProjectEditorView* view() const { return walk.editorView(); }
+    ControllerProjectGit& git() const { return appContainer().read(projectGitController); }
+    QString projectRoot() const { return appContainer().read(ideSessionController).lastExportPath().value_or(QString()); }
+    QString pageOnDisk() const { return readText(QDir(projectRoot()).filePath(page)); }
+    QString head() const { return git().log().isEmpty() ? QString() : git().log().first().sha; }
+
+    // A new account and a new basic web project, up to its editor.
+    QString startInANewProject(const QString& email, const QString& project)
+    {
+        if (QString started = walk.start(); !started.isEmpty())
+            return started;
+        if (QString signedIn = walk.signInNewUser(email, QStringLiteral("Grace Hopper")); !signedIn.isEmpty())
+            return signedIn;
+        return walk.createWebProject(project);
+    }
+
+    // Pastes `text` at the start of the open file and waits until it is on disk.
+    QString typeAtTop(const QString& text)
+    {
+        OrvaneScrivEditorWidget* editor = view()->shell()->editor()->codeEditor();
+        const QString before = editor->text();
+        QWidget* control = editor->control();
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_Home, Qt::ControlModifier);
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
+        if (editor->text() != text + before)
+            return QStringLiteral("the editor holds: ") + editor->text().left(80);
+        if (!waitFor([&] { return pageOnDisk() == text + before; }))
+            return QStringLiteral("not saved to disk");
+        return {};
+    }
+
+    // The top dialog's button named `name` (the kit's dialogs name theirs), or null.
+    QPushButton* dialogButton(const QString& name) const
+    {
+        OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
+        QPushButton* button = route ? route->findChild<QPushButton*>(name) : nullptr;
+        return button && button->isVisible() ? button : nullptr;
+    }
+
+    // The Save dialog's Save: a new version, none waiting to go out. The dialog stays open.
+    QString saveVersion(ProjectCloudSyncDialogWidget*& dialog)
+    {
+        dialog = walk.openSaveDialog();
+        if (!dialog)
+            return QStringLiteral("the save chip opened no Save dialog");
+        if (!waitFor([&] { return dialog->saveButton()->isEnabled() && !git().isBusy(); }))
+            return QStringLiteral("Save stays disabled: ") + dialog->saveButton()->toolTip();
+        const QString before = head();
+        click(dialog->saveButton());
+        if (!waitFor([&] { return !git().isBusy() && head() != before && git().outgoing() == 0; }))
+            return QStringLiteral("the save did not end: ") + git().lastError().value_or(QString());
+        return {};
+    }
+    QString closeSaveDialog(ProjectCloudSyncDialogWidget* dialog)
+    {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        return waitFor([&] { return window.findChild<ProjectCloudSyncDialogWidget*>() == nullptr; })
+                   ? QString()
+                   : QStringLiteral("the Save dialog did not close");
+    }
+
+    // The branch button's menu, and in it the row labelled `label` clicked.
+    QString chooseBranchRow(ProjectCloudSyncDialogWidget* dialog, const QString& label)
+    {
+        if (!waitFor([&] { return dialog->branchButton()->isEnabled() && !git().isBusy(); }))
+            return QStringLiteral("the branch button stays off: ") + dialog->branchButton()->toolTip();
+        click(dialog->branchButton());
+        QWidget* row = nullptr;
+        if (!waitFor([&] {
+                OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
+                if (!route)
+                    return false;
+                for (auto* each : route->findChildren<OrvanePopupMenuRow*>())
+                    if (each->options().label == label && each->isVisible())
+                        row = each;
+                for (auto* each : route->findChildren<OrvanePopupMenuActionRow*>())
+                    if (each->isVisible() && label.startsWith(QStringLiteral("New branch")))
+                        row = each;
+                return row != nullptr;
+            }))
+            return QStringLiteral("the branch menu has no \"%1\"; shown: %2").arg(label, shownTexts());
+        press(row);
+        return {};
+    }
+};
+
+TEST_F(TeamRoad, ThreeVersionsAreListedTheLastIsUndoneAndABranchIsEnteredAndLeft)
+{
+    {
+        SCOPED_TRACE("step 1: a new account and a new web project");
+        ASSERT_EQ(startInANewProject(QStringLiteral("grace@history.example"), QStringLiteral("Team History")), QString());
+        ASSERT_EQ(walk.openFromExplorer(page), QString());
+    }
+
+    // Each save puts one more line at the top of the page.
+    QStringList pageAfterSave;
+    ProjectCloudSyncDialogWidget* dialog = nullptr;
+    {
+        SCOPED_TRACE("step 2: three edits, each saved as a version in the Save dialog");
+        for (int i = 1; i <= 3; ++i) {
+            ASSERT_EQ(typeAtTop(QStringLiteral("// version %1 of the team's road\n").arg(i)), QString()) << "edit " << i;
+            ASSERT_EQ(saveVersion(dialog), QString()) << "save " << i;
+            pageAfterSave << pageOnDisk();
+            if (i < 3) {
+                ASSERT_EQ(closeSaveDialog(dialog), QString());
+            }
+        }
+    }
+
+    {
+        SCOPED_TRACE("step 3: the History tab lists the three saves, the newest first");
+        OrvaneOptionChip* history = nullptr;
+        for (OrvaneOptionChip* chip : dialog->findChildren<OrvaneOptionChip*>())
+            if (chip->label().startsWith(QStringLiteral("History")))
+                history = chip;
+        ASSERT_NE(history, nullptr) << "no History tab";
+        press(history);
+        ASSERT_EQ(dialog->tab(), ProjectCloudSyncDialogWidget::Tab::history);
+        CloudSyncHistoryPane* pane = nullptr;
+        CloudSyncVersionHistoryListPane* list = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            pane = dialog->findChild<CloudSyncHistoryPane*>();
+            list = pane ? pane->findChild<CloudSyncVersionHistoryListPane*>() : nullptr;
+            return list && list->isVisible() && list->rowLayout()->count() >= 3 && pane->undoOffered() &&
+                   pane->selectedId() == head();
+        })) << "the history pane does not list the saves; shown: " << shownTexts().toStdString();
+        const QList<CloudPushHistorySummary> listed = git().historySummaries();
+        ASSERT_GE(listed.size(), 3);
+        EXPECT_EQ(listed.first().id, head()) << "the newest save is not first";
+    }
+
+    {
+        SCOPED_TRACE("step 4: Undo of the newest save, confirmed, brings the second version's files back");
+        const QString undone = head();
+        const QString previous = git().log().at(1).sha;
+        auto* list = dialog->findChild<CloudSyncVersionHistoryListPane*>();
+        QWidget* newest = list->rowLayout()->itemAt(0)->widget();
+        ASSERT_NE(newest, nullptr);
+        // The row's Undo sits at its right end.
+        click(newest, QPoint(newest->width() - 46, newest->height() / 2));
+        QPushButton* confirm = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (confirm = dialogButton(QStringLiteral("orvane.dialogConfirm"))) != nullptr; }))
+            << "no confirmation of the undo; shown: " << shownTexts().toStdString();
+        EXPECT_EQ(confirm->text(), QStringLiteral("Undo save"));
+        EXPECT_EQ(head(), undone) << "the undo ran before its confirmation";
+        click(confirm);
+        ASSERT_TRUE(waitFor([&] { return !git().isBusy() && head() == previous; }))
+            << "the save was not undone: " << git().lastError().value_or(QString()).toStdString()
+            << "; shown: " << shownTexts().toStdString();
+        EXPECT_TRUE(waitFor([&] { return pageOnDisk() == pageAfterSave.at(1); }))
+            << "the page holds: " << pageOnDisk().left(200).toStdString();
+        EXPECT_TRUE(waitFor([&] { return view()->shell()->editor()->codeEditor()->text() == pageAfterSave.at(1); }))
+            << "the editor still shows the undone version";
+        EXPECT_TRUE(waitFor([&] { return shownTexts().contains(QStringLiteral("Save undone")); })) << shownTexts().toStdString();
+    }
+
+    {
+        SCOPED_TRACE("step 5: the branch menu makes a branch and enters it; main is entered again");
+        ASSERT_EQ(git().currentBranch(), QStringLiteral("main"));
+        const QString branch = QStringLiteral("team-idea");
+        ASSERT_EQ(chooseBranchRow(dialog, QStringLiteral("New branch\u2026")), QString());
+        QLineEdit* name = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
+            auto* field = route ? route->findChild<OrvaneTextField*>(QStringLiteral("orvane.inputDialogField")) : nullptr;
+            return (name = field ? field->lineEdit() : nullptr) && name->isVisible();
+        })) << "no branch name field; shown: " << shownTexts().toStdString();
+        road::typeInto(name, branch);
+        QPushButton* create = dialogButton(QStringLiteral("orvane.dialogConfirm"));
+        ASSERT_NE(create, nullptr);
+        EXPECT_EQ(create->text(), QStringLiteral("Create branch"));
+        ASSERT_TRUE(waitFor([&] { return create->isEnabled(); }));
+        click(create);
+        ASSERT_TRUE(waitFor([&] { return !git().isBusy() && git().currentBranch() == branch; }))
+            << "the new branch is not entered: " << git().currentBranch().toStdString() << "; "
+            << git().lastError().value_or(QString()).toStdString();
+        EXPECT_TRUE(waitFor([&] { return dialog->branchButton()->currentBranch() == branch; }))
+            << "the branch button shows " << dialog->branchButton()->currentBranch().toStdString();
+
+        ASSERT_EQ(chooseBranchRow(dialog, QStringLiteral("main")), QString());
+        ASSERT_TRUE(waitFor([&] { return !git().isBusy() && git().currentBranch() == QStringLiteral("main"); }))
+            << "main is not entered again: " << git().currentBranch().toStdString() << "; "
+            << git().lastError().value_or(QString()).toStdString() << "; shown: " << shownTexts().toStdString();
+        EXPECT_TRUE(waitFor([&] { return dialog->branchButton()->currentBranch() == QStringLiteral("main"); }));
+        EXPECT_EQ(pageOnDisk(), pageAfterSave.at(1)) << "the branch changes moved the page";
+        ASSERT_EQ(closeSaveDialog(dialog), QString());
+    }
+}
+
+TEST_F(TeamRoad, ALikeWithACommentOnAnAnswerIsStoredOnce)
+{
+    const QString answer = QStringLiteral("The page greets the team now.");
+    road::ScriptedModelServer model;
+    ASSERT_TRUE(model.start(QJsonArray{QJsonObject{
+        {"text", answer}, {"usage", QJsonObject{{"prompt_tokens", 700}, {"completion_tokens", 20}}}}}))
+        << "the scripted model server did not start";
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::modelEndpointBaseUrl), model.baseUrl());
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::modelApiKey), QStringLiteral("road-model-key"));
+    ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
+
+    {
+        SCOPED_TRACE("step 1: a new account, a new web project and an answered prompt");
+        ASSERT_EQ(startInANewProject(QStringLiteral("grace@feedback.example"), QStringLiteral("Team Feedback")), QString());
+        ASSERT_EQ(walk.sendPromptInNewChat(QStringLiteral("Explain what the page shows.")), QString());
+        ASSERT_TRUE(waitFor([&] { return !assistant.anyTurnBusy() && transcript().contains(answer); }))
+            << "the turn did not finish; model requests: " << model.requests().toStdString()
+            << "; messages: " << transcript().toStdString();
+    }
+
+    auto* panel = qobject_cast<AiAssistantPanelWidget*>(view()->shell()->assistant());
+    ASSERT_NE(panel, nullptr);
+    const auto feedbackRow = [&]() -> AiResponseFeedbackWidget* {
+        for (AiResponseFeedbackWidget* row : panel->findChildren<AiResponseFeedbackWidget*>())
+            if (row->isVisible())
+                return row;
+        return nullptr;
+    };
+    const auto rowButton = [&](AiResponseFeedbackWidget* row, const QString& label) -> AiMessageActionButton* {
+        for (AiMessageActionButton* button : row->findChildren<AiMessageActionButton*>())
+            if (button->label() == label && button->isVisible())
+                return button;
+        return nullptr;
+    };
+    const QString comment = QStringLiteral("Clear and short, thank you");
+    QString messageId;
+    {
+        SCOPED_TRACE("step 2: the answer's Helpful, a comment and Send: the feedback is stored once");
+        AiResponseFeedbackWidget* row = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (row = feedbackRow()) && rowButton(row, QStringLiteral("Helpful")); }))
+            << "the answer asks for no feedback; shown: " << shownTexts().toStdString();
+        messageId = row->messageId();
+        press(rowButton(row, QStringLiteral("Helpful")));
+        QLineEdit* field = row->findChild<QLineEdit*>();
+        ASSERT_TRUE(waitFor([&] { return field && field->isVisible(); })) << "no comment line after the like";
+        road::typeInto(field, comment);
+        click(road::buttonWithText(row, QStringLiteral("Send")));
+        ASSERT_TRUE(waitFor([&] { return row->noteText() == AiResponseFeedbackWidget::thanks; }))
+            << "the feedback was not thanked for: " << row->noteText().toStdString();
+        const auto stored = startTask(CRUDFirestore::instance().getSubcollectionDocument(messageId));
+        ASSERT_TRUE(waitFor([&] { return stored->has_value(); }, false));
+        ASSERT_TRUE(stored->value().has_value()) << "no feedback stored for the answer";
+        const QVariantMap feedback = (*stored)->value().value(QStringLiteral("feedback")).toMap();
+        EXPECT_EQ(feedback.value(QStringLiteral("rating")).toString(), QStringLiteral("like"));
+        EXPECT_EQ(feedback.value(QStringLiteral("comment")).toString(), comment);
+    }
+
+    {
+        SCOPED_TRACE("step 3: the answer offers no second like; its stored feedback stays as it was");
+        ASSERT_TRUE(waitFor([&] {
+            AiResponseFeedbackWidget* row = feedbackRow();
+            return !row || !rowButton(row, QStringLiteral("Helpful"));
+        })) << "the answer offers a second like";
+        const auto stored = startTask(CRUDFirestore::instance().getSubcollectionDocument(messageId));
+        ASSERT_TRUE(waitFor([&] { return stored->has_value(); }, false));
+        ASSERT_TRUE(stored->value().has_value());
+        EXPECT_EQ((*stored)->value().value(QStringLiteral("feedback")).toMap().value(QStringLiteral("comment")).toString(),
+                  comment);
+    }
+}
+
+} // namespace
