@@ -88,6 +88,19 @@ TEST_F(Enrichment, AFileThatCannotBeFoundFallsBackToTheCardsOwnText)
     }
 }
 
+TEST_F(Enrichment, APathLeavingTheProjectReadsNothingOutsideIt)
+{
+    QTemporaryDir outside;
+    writeTreeFile(outside.filePath(QStringLiteral("secret.dart")), "secret\n");
+    const QString climbing = QStringLiteral("../") + QDir(outside.path()).dirName() + QStringLiteral("/secret.dart");
+    for (const QString& path : {climbing, outside.filePath(QStringLiteral("secret.dart"))}) {
+        SCOPED_TRACE(path.toStdString());
+        const AiFileDiffActivity out = enrich(card(path, 0, 0));
+        EXPECT_NE(out.newContent, QStringLiteral("secret\n"));
+        EXPECT_TRUE(out.previewLines.isEmpty());
+    }
+}
+
 TEST_F(Enrichment, TheDiskSearchFollowsNoLinkAndStopsAtItsEntryLimit)
 {
     QTemporaryDir outside;
