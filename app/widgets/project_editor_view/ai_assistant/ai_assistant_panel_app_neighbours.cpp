@@ -13,7 +13,6 @@
 #include "services/ai/display/ai_message_display_cache.h"
 #include "widgets/common/snack_bar/orvane_composer_notice_helper.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
-#include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_values_least.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 #include "widgets/project_editor_view/ai_assistant/ai_prompt_optimization_confirm_dialog.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
@@ -101,7 +100,8 @@ QString AiAssistantPanelAppNeighbours::selectedChatTitle() const
 
 QList<MessageModel> AiAssistantPanelAppNeighbours::displayMessages() const
 {
-    return AiAssistantPanelValuesLeast::displayMessageModels(m_assistant);
+    // The display list is the selected chat's visible transcript.
+    return m_assistant.messages();
 }
 
 bool AiAssistantPanelAppNeighbours::isLoadingFiles() const

@@ -1,7 +1,6 @@
 #pragma once
 // The assistant panel's neighbours in the application: the assistant and
-// workspace controllers, the window's snack bars and the message rows. Values
-// the assistant does not offer yet come from ai_assistant_panel_values_least.h.
+// workspace controllers, the window's snack bars and the message rows.
 
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_neighbours.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant_adapter.h"

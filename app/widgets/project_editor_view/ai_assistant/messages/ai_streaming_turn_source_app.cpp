@@ -5,7 +5,6 @@
 // this build, so there is no critic result.
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "controller/ai_assistant_controller/turn/ai_design_polish_least.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
 
@@ -27,10 +26,9 @@ public:
     {
         return controller().streamingStatusLabel();
     }
-    bool isInternalTurnPhase() const override
-    {
-        return controller().isInternalTurnPhase() || AiDesignPolishLeast::isContinuation();
-    }
+    // A design-polish continuation would show as an internal phase too; the
+    // assistant starts none by itself.
+    bool isInternalTurnPhase() const override { return controller().isInternalTurnPhase(); }
     std::optional<QDateTime> streamStartedAt() const override { return controller().streamStartedAt(); }
     QHash<QString, AiLiveCommandSession> liveCommandSessions() const override
     {

@@ -9,7 +9,7 @@
 #include "services/scrivel/frame_scheduler.h"
 #include "support/coro_test.h"
 #include "widgets/common/text_input/orvane_text_field.h"
-#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant_least.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_prompt_queue_assistant_adapter.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_source_app.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_widget.h"
@@ -54,7 +54,7 @@ protected:
     ManualFrameScheduler frames;
     ControllerAiAssistant controller;
     AiComposerBarAssistantAdapter adapter{controller, nullptr};
-    AiPromptQueueAssistantLeast queue{controller};
+    AiPromptQueueAssistantAdapter queue{controller};
     std::unique_ptr<AiAssistantComposerBarWidget> bar;
 };
 
