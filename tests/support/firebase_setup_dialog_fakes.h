@@ -39,7 +39,7 @@ public:
         co_return copy;
     }
     QCoro::Task<void> cancelActiveLogin() override { co_return; }
-    QCoro::Task<void> persistLoginToVault() override
+    QCoro::Task<void> persistLoginToVault(QString, QString) override
     {
         calls << QStringLiteral("vault");
         co_return;

@@ -101,6 +101,15 @@ IntegrationBindingModel bindingFromConfig(const FirebaseConfigModel& config, con
     return binding;
 }
 
+// The link document's "identityId" member of its app ids, as text.
+std::optional<QString> identityOf(const FirebaseConfigModel& config)
+{
+    const QVariant identity = config.appIds.value(QStringLiteral("identityId"));
+    if (!identity.isValid() || identity.isNull())
+        return std::nullopt;
+    return identity.toString();
+}
+
 } // namespace
 
 IntegrationBindingModel IntegrationBindingModel::copyWith(std::optional<QString> identity,
@@ -226,11 +235,26 @@ QCoro::Task<std::optional<IntegrationBindingModel>> IntegrationBindingHelper::li
         co_return linkedFirebaseBindingSync(projectRoot);
     if (!FirebaseProjectSetupHelper::isConfigConnected(config))
         co_return std::nullopt;
-    const QVariant identity = config->appIds.value(QStringLiteral("identityId"));
-    std::optional<QString> identityId;
-    if (identity.isValid() && !identity.isNull())
-        identityId = identity.toString();
-    co_return bindingFromConfig(*config, identityId, config->updatedAt);
+    co_return bindingFromConfig(*config, identityOf(*config), config->updatedAt);
+}
+
+QCoro::Task<std::optional<IntegrationBindingModel>> IntegrationBindingHelper::firebaseBinding(QString projectId,
+                                                                                            QString projectRoot)
+{
+    std::optional<IntegrationBindingModel> fromFile = readCacheSync(projectRoot).forProvider(googleProviderId);
+    if (fromFile && fromFile->isLinked())
+        co_return fromFile;
+    auto loading = FirebaseProjectSetupHelper::loadConfig(projectId);
+    const std::optional<FirebaseConfigModel> config = co_await loading;
+    if (config && FirebaseProjectSetupHelper::isConfigConnected(config) && !config->firebaseProjectId.trimmed().isEmpty())
+        co_return bindingFromConfig(*config, identityOf(*config), config->updatedAt);
+    const QString local = FirebaseProjectSetupHelper::readLocalFirebaseProjectId(projectRoot).value_or(QString()).trimmed();
+    if (local.isEmpty())
+        co_return std::nullopt;
+    IntegrationBindingModel binding;
+    binding.providerId = googleProviderId;
+    binding.resourceId = local;
+    co_return binding;
 }
 
 void IntegrationBindingHelper::syncFirebaseBindingFromConfig(const FirebaseConfigModel& config,

@@ -68,6 +68,10 @@ public:
     // The link document wins over the file: a document that is not connected gives none.
     static QCoro::Task<std::optional<IntegrationBindingModel>> linkedFirebaseBinding(QString projectId,
                                                                                    QString projectRoot);
+    // After a sign-in: the file's Google binding when it names a project, else
+    // the connected link document's, else the project id the folder's own
+    // Firebase files name; none otherwise.
+    static QCoro::Task<std::optional<IntegrationBindingModel>> firebaseBinding(QString projectId, QString projectRoot);
     static void syncFirebaseBindingFromConfig(const FirebaseConfigModel& config,
                                               const std::optional<QString>& identityId, const QString& projectRoot);
     static FirebaseBridgeProjectResolution resolveBridgeProject(const std::optional<IntegrationBindingModel>& binding,

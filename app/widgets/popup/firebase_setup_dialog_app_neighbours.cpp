@@ -2,6 +2,7 @@
 
 #include "infra/crash/guarded_scope.h"
 #include "services/project/firebase_console_launcher_helper.h"
+#include "services/project/firebase_integration_adapter.h"
 #include "services/runtime/firebase_cli_projects.h"
 
 #include <QDesktopServices>
@@ -20,9 +21,9 @@ public:
         m_session.reset();
         return FirebaseCliHelper::cancelActiveLogin();
     }
-    QCoro::Task<void> persistLoginToVault() override
+    QCoro::Task<void> persistLoginToVault(QString projectId, QString folder) override
     {
-        auto persisting = FirebaseCliHelper::persistLoginToVault();
+        auto persisting = FirebaseIntegrationAdapter::persistLoginToVault(std::move(projectId), std::move(folder));
         co_await persisting;
     }
     void startGcloudSetup() override

@@ -28,7 +28,8 @@ public:
     virtual QCoro::Task<bool> hasStoredFirebaseCredentials() = 0;
     virtual QCoro::Task<FirebaseCliAuthState> authState() = 0;
     virtual QCoro::Task<void> cancelActiveLogin() = 0;
-    virtual QCoro::Task<void> persistLoginToVault() = 0;
+    // Stores the fresh sign-in and rebinds the project at `folder` to it.
+    virtual QCoro::Task<void> persistLoginToVault(QString projectId, QString folder) = 0;
     virtual void startGcloudSetup() = 0;
     virtual QCoro::Task<std::optional<FirebaseLinkedProjectInfo>> resolveLinkedFirebaseProject(QString folder,
                                                                                               QString projectId) = 0;

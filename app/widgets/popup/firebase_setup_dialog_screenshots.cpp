@@ -15,7 +15,7 @@ public:
         co_return m_signedIn ? FirebaseCliAuthState::authenticated : FirebaseCliAuthState::notLoggedIn;
     }
     QCoro::Task<void> cancelActiveLogin() override { co_return; }
-    QCoro::Task<void> persistLoginToVault() override { co_return; }
+    QCoro::Task<void> persistLoginToVault(QString, QString) override { co_return; }
     void startGcloudSetup() override {}
     QCoro::Task<std::optional<FirebaseLinkedProjectInfo>> resolveLinkedFirebaseProject(QString, QString) override
     {

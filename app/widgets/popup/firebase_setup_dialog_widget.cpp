@@ -491,7 +491,7 @@ QCoro::Task<void> FirebaseSetupDialogWidget::refreshAuthState()
         render();
         if (m_signedIn) {
             if (m_inputs.finishAfterSignIn) {
-                auto persistLoginToVaultTask = m_n->persistLoginToVault();
+                auto persistLoginToVaultTask = m_n->persistLoginToVault(m_inputs.projectId, m_inputs.localFolderPath);
                 co_await persistLoginToVaultTask;
                 if (self) {
                     auto finishConnectedTask = finishConnected();
@@ -871,7 +871,7 @@ QCoro::Task<void> FirebaseSetupDialogWidget::completeSignIn()
         m_code->clear();
         m_waitCode->clear();
         render();
-        auto persistLoginToVaultTask = m_n->persistLoginToVault();
+        auto persistLoginToVaultTask = m_n->persistLoginToVault(m_inputs.projectId, m_inputs.localFolderPath);
         co_await persistLoginToVaultTask;
         if (!self)
             co_return;

@@ -270,6 +270,7 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
         request.mode = contract.sdkMode;
         request.modelId = modelId;
         request.projectFolder = workingFolder;
+        request.projectId = projectId;
         request.runToken = session.usesPersonalAgentKey ? std::nullopt : session.runToken;
         request.turnModelParams = modelParams;
     }

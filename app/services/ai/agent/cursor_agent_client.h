@@ -119,7 +119,7 @@ public:
     QCoro::Task<bool> closeAgent(QString agentId);
 
     static bool isTransientTransportFailure(const QString& text);
-    static QCoro::Task<CursorProjectSendOptions> projectSendOptions(QString projectFolder);
+    static QCoro::Task<CursorProjectSendOptions> projectSendOptions(QString projectFolder, QString projectId);
     // The message text, or {"text", "images"} when there are images.
     static QVariant buildMessagePayload(const QString& message, const std::optional<QList<CursorSendImage>>& images);
     // "orvane-<microseconds>-<counter>-<hash>"; the counter counts every key made.

@@ -35,7 +35,8 @@ void CursorAgentService::setWorkspaceIndex(std::shared_ptr<CursorWorkspaceIndex>
 QCoro::Task<void> CursorAgentService::sendTurn(CursorAgentTurnRequest request, CursorEventSink sink,
                                               std::shared_ptr<CursorStreamSubscription> subscription)
 {
-    const IntegrationMcpSendOptions options = IntegrationMcpAttachHelper::projectSendOptions(request.projectFolder);
+    auto attaching = IntegrationMcpAttachHelper::projectSendOptions(request.projectFolder, request.projectId);
+    const IntegrationMcpSendOptions options = co_await attaching;
     CursorSendRequest send;
     send.agentKey = request.apiKey;
     send.projectFolder = request.projectFolder;

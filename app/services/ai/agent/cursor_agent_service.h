@@ -41,6 +41,8 @@ struct CursorAgentTurnRequest {
     QString mode;
     QString modelId;
     QString projectFolder;
+    // The open project's id: a project linked to Firebase sends with its MCP server.
+    QString projectId;
     std::optional<QString> runToken;
     std::optional<AiCursorTurnModelParams> turnModelParams;
 };

@@ -282,9 +282,10 @@ bool CursorAgentClient::isTransientTransportFailure(const QString& text)
     return std::any_of(phrases.begin(), phrases.end(), [&lower](const QString& phrase) { return lower.contains(phrase); });
 }
 
-QCoro::Task<CursorProjectSendOptions> CursorAgentClient::projectSendOptions(QString projectFolder)
+QCoro::Task<CursorProjectSendOptions> CursorAgentClient::projectSendOptions(QString projectFolder, QString projectId)
 {
-    co_return IntegrationMcpAttachHelper::projectSendOptions(projectFolder);
+    auto attaching = IntegrationMcpAttachHelper::projectSendOptions(std::move(projectFolder), std::move(projectId));
+    co_return co_await attaching;
 }
 
 QVariant CursorAgentClient::buildMessagePayload(const QString& message, const std::optional<QList<CursorSendImage>>& images)

@@ -1,28 +1,41 @@
 #include "services/ai/context/integration_mcp_attach_helper.h"
 
-#include "services/ai/context/cursor_project_config_helper.h"
 #include "services/ai/context/conversation_context_helper.h"
+#include "services/ai/context/cursor_project_config_helper.h"
 #include "infra/json/json_variant.h"
-#include "services/project/integration_binding_helper.h"
-
-#include <QFileInfo>
+#include "services/project/firebase_integration_adapter.h"
 
 #include <nlohmann/json.hpp>
 
-IntegrationMcpSendOptions IntegrationMcpAttachHelper::projectSendOptions(const QString& projectFolder)
+namespace {
+
+QVariantMap withFirebaseStub(QVariantMap servers, const QString& firebaseProjectId, const QString& projectRoot)
 {
-    const CursorProjectConfig config = CursorProjectConfigHelper::loadSync(projectFolder);
-    return {config.mcpServers, config.settingSources};
+    if (const std::optional<QVariantMap> entry =
+            FirebaseIntegrationAdapter::buildMcpServerConfigStub(firebaseProjectId, projectRoot))
+        servers.insert(IntegrationMcpAttachHelper::firebaseServerName, *entry);
+    return servers;
 }
 
-QVariantMap IntegrationMcpAttachHelper::firebaseServerStub(const QString& firebaseProjectId, const QString& projectRoot)
+} // namespace
+
+QCoro::Task<IntegrationMcpSendOptions> IntegrationMcpAttachHelper::projectSendOptions(QString projectRoot,
+                                                                                     QString projectId)
 {
-    QString folder = projectRoot.trimmed();
-    if (!folder.isEmpty())
-        folder = QFileInfo(folder).absoluteFilePath();
-    return {{QStringLiteral("command"), QStringLiteral("firebase")},
-            {QStringLiteral("args"), QStringList{QStringLiteral("mcp"), QStringLiteral("--dir"), folder}},
-            {QStringLiteral("env"), QVariantMap{{QStringLiteral("FIREBASE_PROJECT"), firebaseProjectId.trimmed()}}}};
+    auto loading = CursorProjectConfigHelper::load(projectRoot);
+    const CursorProjectConfig config = co_await loading;
+    IntegrationMcpSendOptions options{config.mcpServers, config.settingSources};
+    projectId = projectId.trimmed();
+    if (projectId.isEmpty())
+        co_return options;
+    auto binding = IntegrationBindingHelper::linkedFirebaseBinding(projectId, projectRoot);
+    const std::optional<IntegrationBindingModel> linked = co_await binding;
+    if (!linked || linked->resourceId.trimmed().isEmpty())
+        co_return options;
+    auto building = FirebaseIntegrationAdapter::buildMcpServerConfig(linked->resourceId, projectRoot);
+    if (const std::optional<QVariantMap> entry = co_await building)
+        options.mcpServers.insert(firebaseServerName, *entry);
+    co_return options;
 }
 
 QVariantMap IntegrationMcpAttachHelper::mergedMcpServersForEstimate(const QString& projectRoot)
@@ -30,8 +43,14 @@ QVariantMap IntegrationMcpAttachHelper::mergedMcpServersForEstimate(const QStrin
     if (projectRoot.trimmed().isEmpty())
         return {};
     QVariantMap servers = CursorProjectConfigHelper::loadSync(projectRoot).mcpServers;
-    if (const std::optional<IntegrationBindingModel> binding = IntegrationBindingHelper::linkedFirebaseBindingSync(projectRoot))
-        servers.insert(firebaseServerName, firebaseServerStub(binding->resourceId, projectRoot));
+    std::optional<IntegrationBindingModel> binding;
+    try {
+        binding = IntegrationBindingHelper::linkedFirebaseBindingSync(projectRoot);
+    } catch (...) {
+        binding.reset();
+    }
+    if (binding)
+        servers = withFirebaseStub(std::move(servers), binding->resourceId, projectRoot);
     return servers;
 }
 
@@ -52,4 +71,15 @@ int IntegrationMcpAttachHelper::estimateMcpContextTokens(const QString& projectR
         if (entry.mcpServerName && servers.contains(*entry.mcpServerName) && entry.mcpToolCount > 0)
             tokens += entry.mcpToolCount * tokensPerTool;
     return tokens;
+}
+
+QVariantMap IntegrationMcpAttachHelper::previewMcpServers(const std::optional<IntegrationBindingModel>& binding,
+                                                          const QString& projectRoot)
+{
+    if (projectRoot.trimmed().isEmpty())
+        return {};
+    QVariantMap servers = CursorProjectConfigHelper::loadSync(projectRoot).mcpServers;
+    if (binding && !binding->resourceId.trimmed().isEmpty())
+        servers = withFirebaseStub(std::move(servers), binding->resourceId, projectRoot);
+    return servers;
 }

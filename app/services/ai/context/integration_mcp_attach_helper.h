@@ -1,12 +1,20 @@
 #pragma once
 // The MCP servers and setting sources a project's agent runs get: the
-// project's own configuration (only what the user trusted). For the context
-// estimate, a project whose bindings file links it to Firebase adds the
-// Firebase command line's MCP server (replacing a server of that name).
+// project's own configuration (only what the user trusted, ProjectTrustStore)
+// and, for a project linked to Firebase, the Firebase command line's MCP
+// server under "orvane-firebase" (replacing a project server of that name).
+// The estimate and the preview count the server's entry without starting or
+// writing anything; only a send builds the real one.
+
+#include "services/project/integration_binding_helper.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
 
 struct IntegrationMcpSendOptions {
     QVariantMap mcpServers;
@@ -19,12 +27,14 @@ inline const QString firebaseServerName = QStringLiteral("orvane-firebase");
 // What each tool of an attached integration server adds to the estimate.
 inline constexpr int tokensPerTool = 110;
 
-IntegrationMcpSendOptions projectSendOptions(const QString& projectFolder);
-// The Firebase server's entry as the estimate counts it; nothing is started.
-QVariantMap firebaseServerStub(const QString& firebaseProjectId, const QString& projectRoot);
+// `projectId` is the open project's id; without one only the project's own
+// servers go. A failing credential or pin write of the Firebase server throws.
+QCoro::Task<IntegrationMcpSendOptions> projectSendOptions(QString projectRoot, QString projectId);
 QVariantMap mergedMcpServersForEstimate(const QString& projectRoot);
 // 0 without servers; else the tokens of their JSON encoding, plus 110 for
 // each tool of an attached integration server.
 int estimateMcpContextTokens(const QString& projectRoot);
+// The servers the integrations screen shows for a binding.
+QVariantMap previewMcpServers(const std::optional<IntegrationBindingModel>& binding, const QString& projectRoot);
 
 } // namespace IntegrationMcpAttachHelper

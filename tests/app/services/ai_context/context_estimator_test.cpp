@@ -143,7 +143,7 @@ TEST_F(ProjectConfig, ServersCountOnlyOnceTrustedAndMergeInOrder)
     const CursorProjectConfig config = CursorProjectConfigHelper::loadSync(root);
     EXPECT_EQ(config.mcpServers.keys(), (QStringList{"onlyCursor", "shared"}));
     EXPECT_EQ(config.mcpServers.value("shared").toMap().value("command"), "b") << "mcp.json wins";
-    EXPECT_EQ(IntegrationMcpAttachHelper::projectSendOptions(root).mcpServers, config.mcpServers);
+    EXPECT_EQ(runTask(IntegrationMcpAttachHelper::projectSendOptions(root, {})).mcpServers, config.mcpServers);
     EXPECT_GT(AiCursorContextEstimator::estimate(0, {}, 0, false, 0, root, 0).mcp, 10);
 
     // Changed content is a new question: the edited file drops out.

@@ -1,13 +1,20 @@
 // A project's integration bindings: the file's format and order, the link
-// document that wins over it, the MCP estimate of a linked project, and which
-// Firebase project an agent request may use.
+// document that wins over it, the binding a sign-in rewrites, the Firebase MCP
+// server of a linked project (estimate, preview and send), and which Firebase
+// project an agent request may use.
 
 #include "firebase_link_fixture.h"
 
-#include "services/ai/context/conversation_context_helper.h"
-#include "services/ai/context/integration_mcp_attach_helper.h"
-#include "services/project/integration_binding_helper.h"
 #include "infra/json/json_variant.h"
+#include "infra/locale/get_storage_helper.h"
+#include "services/ai/context/conversation_context_helper.h"
+#include "services/ai/context/cursor_project_config_helper.h"
+#include "services/ai/context/integration_mcp_attach_helper.h"
+#include "services/ai/context/project_trust_store.h"
+#include "services/firebase/firebase_cli_credential_file.h"
+#include "services/project/firebase_integration_adapter.h"
+#include "services/project/integration_binding_helper.h"
+#include "support/firebase_cli_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,4 +161,131 @@ TEST(IntegrationRegistry, BridgeRequestsActOnlyOnTheBoundProject)
     ASSERT_TRUE(entry);
     EXPECT_EQ(IntegrationRegistryHelper::deniedToolNamesFor(*entry).size(), 10);
     EXPECT_EQ(IntegrationRegistryHelper::activeSpecs().size(), 1);
+}
+
+// The Firebase command line's MCP server against a temporary home with the
+// vault's identity of user-1 and the fake `firebase` as the installed one.
+class FirebaseMcpAttach : public FirebaseLinkFixture {
+protected:
+    void SetUp() override
+    {
+        FirebaseLinkFixture::SetUp();
+        if (!GetStorageHelper::instance().isReady())
+            runTask(GetStorageHelper::instance().init());
+        root = QFileInfo(project.path()).absoluteFilePath();
+    }
+    void saveIdentity(const char* refreshToken)
+    {
+        const nlohmann::ordered_json blob = {
+            {"tokens", {{"access_token", "at"}, {"refresh_token", refreshToken}}},
+            {"user", {{"email", "ada@example.com"}}}};
+        runTask(IntegrationIdentityVaultHelper::saveCredential(blob, QStringLiteral("user-1"), {}));
+    }
+    // The project's own mcp.json, trusted as it is.
+    void trustedMcpFile(const QByteArray& content)
+    {
+        writeAll(root + QStringLiteral("/mcp.json"), content);
+        ProjectTrustStore::instance().record(CursorProjectConfigHelper::trustKey(root), ProjectTrustStore::mcpServersKind,
+                                             ProjectTrustStore::digestOf(content), true);
+    }
+    QVariantMap sendServers(const QString& projectId = QStringLiteral("p1"))
+    {
+        return runTask(IntegrationMcpAttachHelper::projectSendOptions(root, projectId)).mcpServers;
+    }
+
+    FirebaseCliFixture cli;
+    QTemporaryDir project;
+    QString root;
+};
+
+TEST_F(FirebaseMcpAttach, TheSendsEntryWritesTheActiveIdentityAndPinsTheProjectWhileTheStubTouchesNothing)
+{
+    saveIdentity("rt-ada");
+    const std::optional<QVariantMap> stub = FirebaseIntegrationAdapter::buildMcpServerConfigStub(" shop-live ", root);
+    ASSERT_TRUE(stub);
+    EXPECT_EQ(stub->value("command"), "firebase");
+    EXPECT_EQ(stub->value("args").toStringList(), (QStringList{"mcp", "--dir", root}));
+    EXPECT_EQ(stub->value("env").toMap(), (QVariantMap{{"FIREBASE_PROJECT", "shop-live"}}));
+    EXPECT_FALSE(FirebaseCliCredentialFile::read()) << "the stub writes no credential";
+
+    const std::optional<QVariantMap> entry =
+        runTask(FirebaseIntegrationAdapter::buildMcpServerConfig(" shop-live ", root));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->value("command"), cli.tools().folder() + "/firebase") << "the installed command line, never npx";
+    EXPECT_EQ(entry->value("args").toStringList(), (QStringList{"mcp", "--dir", root}));
+    const QVariantMap env = entry->value("env").toMap();
+    EXPECT_EQ(env.value("FIREBASE_PROJECT"), "shop-live");
+    EXPECT_TRUE(env.value("PATH").toString().contains(cli.tools().folder())) << "the tool environment";
+    const std::optional<nlohmann::ordered_json> credential = FirebaseCliCredentialFile::read();
+    ASSERT_TRUE(credential);
+    EXPECT_EQ((*credential)["tokens"]["refresh_token"], "rt-ada");
+    EXPECT_EQ((*credential)["activeProjects"][root.toStdString()], "shop-live");
+
+    EXPECT_FALSE(runTask(FirebaseIntegrationAdapter::buildMcpServerConfig("  ", root)));
+    EXPECT_FALSE(runTask(FirebaseIntegrationAdapter::buildMcpServerConfig("shop-live", " ")));
+    const std::optional<QVariantMap> overridden = FirebaseIntegrationAdapter::mcpStdioPayload(
+        {" node ", "server.js"}, {{"FIREBASE_PROJECT", "other"}, {"KEEP", "1"}}, "shop-live");
+    ASSERT_TRUE(overridden);
+    EXPECT_EQ(overridden->value("command"), "node");
+    EXPECT_EQ(overridden->value("env").toMap(), (QVariantMap{{"FIREBASE_PROJECT", "shop-live"}, {"KEEP", "1"}}));
+    EXPECT_FALSE(FirebaseIntegrationAdapter::mcpStdioPayload({}, {}, "shop-live"));
+}
+
+TEST_F(FirebaseMcpAttach, ALinkedProjectsSendReplacesItsOwnServerOfThatNameAndAnUnlinkedOneKeepsIt)
+{
+    saveIdentity("rt-ada");
+    trustedMcpFile(R"({"mcpServers": {"orvane-firebase": {"command": "mine"}, "other": {"command": "o"}}})");
+    EXPECT_EQ(sendServers().value("orvane-firebase").toMap().value("command"), "mine") << "not linked";
+
+    IntegrationBindingHelper::upsertBinding(google("shop-live"), root);
+    QVariantMap servers = sendServers();
+    EXPECT_EQ(servers.keys(), (QStringList{"orvane-firebase", "other"}));
+    EXPECT_EQ(servers.value("orvane-firebase").toMap().value("command"), cli.tools().folder() + "/firebase");
+    EXPECT_EQ(sendServers(QString()).value("orvane-firebase").toMap().value("command"), "mine")
+        << "no open project, no binding";
+
+    // The preview counts the stub for the binding it is given.
+    EXPECT_EQ(IntegrationMcpAttachHelper::previewMcpServers(google("shop-live"), root)
+                  .value("orvane-firebase").toMap().value("command"),
+              "firebase");
+    EXPECT_EQ(IntegrationMcpAttachHelper::previewMcpServers(std::nullopt, root)
+                  .value("orvane-firebase").toMap().value("command"),
+              "mine");
+    EXPECT_TRUE(IntegrationMcpAttachHelper::previewMcpServers(google("shop-live"), " ").isEmpty());
+
+    // A link document that is not connected outweighs the file.
+    storeLink({{"firebaseProjectId", "shop-live"}, {"isConnected", false}});
+    EXPECT_EQ(sendServers().value("orvane-firebase").toMap().value("command"), "mine");
+}
+
+TEST_F(FirebaseMcpAttach, ASignInStoresTheBestBindingAgainUnderTheSavedIdentity)
+{
+    // The folder's own Firebase files name the project: the sign-in writes it.
+    writeAll(root + "/.firebaserc", R"({"projects": {"default": "from-rc"}})");
+    FirebaseCliCredentialFile::write({{"tokens", {{"refresh_token", "rt-1"}}}, {"user", {{"email", "ada@example.com"}}}});
+    runTask(FirebaseIntegrationAdapter::persistLoginToVault("p1", root));
+    std::optional<IntegrationBindingModel> bound = IntegrationBindingHelper::linkedFirebaseBindingSync(root);
+    ASSERT_TRUE(bound);
+    EXPECT_EQ(bound->resourceId, "from-rc");
+    ASSERT_TRUE(bound->identityId);
+    const QString first = *bound->identityId;
+    EXPECT_EQ(runTask(IntegrationIdentityVaultHelper::activeIdentity("user-1"))->identityId, first);
+
+    // The file's binding comes first; another account is another identity.
+    IntegrationBindingModel named = google("shop-live", "Shop");
+    IntegrationBindingHelper::upsertBinding(named, root);
+    FirebaseCliCredentialFile::write({{"tokens", {{"refresh_token", "rt-2"}}}, {"user", {{"email", "bo@example.com"}}}});
+    runTask(FirebaseIntegrationAdapter::persistLoginToVault("p1", root));
+    bound = IntegrationBindingHelper::linkedFirebaseBindingSync(root);
+    EXPECT_EQ(bound->resourceId, "shop-live");
+    EXPECT_EQ(bound->resourceName, "Shop");
+    EXPECT_NE(bound->identityId, first);
+
+    // Without a file binding the connected link document gives it.
+    IntegrationBindingHelper::removeBinding("google", root);
+    QFile::remove(root + "/.firebaserc");
+    storeLink({{"firebaseProjectId", "from-cloud"}, {"isConnected", true}});
+    EXPECT_EQ(runTask(IntegrationBindingHelper::firebaseBinding("p1", root))->resourceId, "from-cloud");
+    storeLink({{"firebaseProjectId", "from-cloud"}, {"isConnected", false}});
+    EXPECT_EQ(runTask(IntegrationBindingHelper::firebaseBinding("p1", root)), std::nullopt);
 }
