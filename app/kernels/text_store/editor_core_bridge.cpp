@@ -38,14 +38,23 @@ std::int32_t toLineNumber(std::uint64_t value)
     return static_cast<std::int32_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::int32_t>::max()));
 }
 
-// The scalars [start, end) as UTF-16, converted straight from the leaves.
+// The scalars [start, end) as UTF-16, converted straight from the leaves: a
+// leaf of one byte a scalar is Latin-1 and one of two bytes is UTF-16 as it
+// stands (no scalar there needs a pair), so only four-byte leaves are converted
+// scalar by scalar.
 QString textOf(const scrivel_native::ScalarRope& rope, std::uint64_t start, std::uint64_t end)
 {
     QString out;
     if (start <= end && end <= rope.length())
         out.reserve(static_cast<qsizetype>(end - start));
-    rope.forEachChunk(start, end, [&out](const char32_t* data, std::size_t size) {
-        scrivel_native::appendScalars(out, data, size);
+    rope.forEachStoredChunk(start, end, [&out](const void* data, unsigned width, std::size_t size) {
+        const auto count = static_cast<qsizetype>(size);
+        if (width == 1)
+            out.append(QLatin1StringView(static_cast<const char*>(data), count));
+        else if (width == 2)
+            out.append(static_cast<const QChar*>(data), count);
+        else
+            scrivel_native::appendScalars(out, static_cast<const char32_t*>(data), size);
         return true;
     });
     return out;

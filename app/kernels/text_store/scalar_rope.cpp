@@ -871,6 +871,26 @@ bool visit(RopeNode* node, std::uint64_t base, std::uint64_t start, std::uint64_
     return true;
 }
 
+bool visitStored(const RopeNode* node, std::uint64_t base, std::uint64_t start, std::uint64_t end,
+    bool (*fn)(void*, const void*, unsigned, std::size_t), void* context)
+{
+    if (node->height == 0) {
+        const std::uint64_t from = std::max(start, base) - base;
+        const std::uint64_t to = std::min(end, base + node->chars) - base;
+        if (from >= to)
+            return true;
+        const RopeLeaf* leaf = asLeaf(node);
+        return fn(context, leaf->bytes() + from * leaf->width, leaf->width, to - from);
+    }
+    const RopeInner* inner = asInner(node);
+    const std::size_t first = start > base ? countEndsAtMost(inner->charEnds, start - base) : 0;
+    const std::size_t last = std::min<std::size_t>(countEndsBelow(inner->charEnds, end - base), inner->count - 1);
+    for (std::size_t i = first; i <= last; ++i)
+        if (!visitStored(inner->children[i].get(), base + totalBefore(inner->charEnds, i), start, end, fn, context))
+            return false;
+    return true;
+}
+
 std::uint64_t storageBytesOf(const RopeNode* node)
 {
     if (node->height == 0)
@@ -1221,6 +1241,14 @@ bool ScalarRope::visitChunks(std::uint64_t start, std::uint64_t end, bool revers
     if (start == end)
         return true;
     return visit(m_root.get(), 0, start, end, reverse, fn, context);
+}
+
+bool ScalarRope::visitStoredChunks(std::uint64_t start, std::uint64_t end, StoredChunkFn fn, void* context) const
+{
+    checkRange(start, end);
+    if (start == end)
+        return true;
+    return visitStored(m_root.get(), 0, start, end, fn, context);
 }
 
 bool ScalarRope::tryEditInsideLeaf(std::uint64_t start, std::uint64_t end, std::u32string_view text)

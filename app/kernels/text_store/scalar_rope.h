@@ -143,6 +143,13 @@ public:
     template <class Fn>
     bool forEachChunkReverse(std::uint64_t start, std::uint64_t end, Fn&& fn) const;
 
+    // Calls fn(const void* data, unsigned width, std::size_t size) for each
+    // stored piece of [start, end) in order, as its leaf holds it: `width`
+    // bytes a scalar (1, 2 or 4), never widened. Stops early when fn returns
+    // false; returns false when stopped. The range must lie inside the text.
+    template <class Fn>
+    bool forEachStoredChunk(std::uint64_t start, std::uint64_t end, Fn&& fn) const;
+
     // Calls fn(line, lineStart, std::u32string_view text) for each line from
     // firstLine down to the last line, the text without its line feed; stops
     // early when fn returns false.
@@ -163,6 +170,8 @@ private:
 
     using ChunkFn = bool (*)(void* context, const char32_t* data, std::size_t size);
     bool visitChunks(std::uint64_t start, std::uint64_t end, bool reverse, ChunkFn fn, void* context) const;
+    using StoredChunkFn = bool (*)(void* context, const void* data, unsigned width, std::size_t size);
+    bool visitStoredChunks(std::uint64_t start, std::uint64_t end, StoredChunkFn fn, void* context) const;
     bool tryEditInsideLeaf(std::uint64_t start, std::uint64_t end, std::u32string_view text);
     void checkRange(std::uint64_t start, std::uint64_t end) const;
 
@@ -175,6 +184,16 @@ bool ScalarRope::forEachChunk(std::uint64_t start, std::uint64_t end, Fn&& fn) c
     return visitChunks(start, end, false,
         [](void* context, const char32_t* data, std::size_t size) {
             return (*static_cast<std::remove_reference_t<Fn>*>(context))(data, size);
+        },
+        &fn);
+}
+
+template <class Fn>
+bool ScalarRope::forEachStoredChunk(std::uint64_t start, std::uint64_t end, Fn&& fn) const
+{
+    return visitStoredChunks(start, end,
+        [](void* context, const void* data, unsigned width, std::size_t size) {
+            return (*static_cast<std::remove_reference_t<Fn>*>(context))(data, width, size);
         },
         &fn);
 }

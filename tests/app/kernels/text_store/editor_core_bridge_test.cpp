@@ -70,6 +70,31 @@ TEST(RopeBridgeTest, ReplaceCountsScalarsNotUtf16Units)
     EXPECT_EQ(rope.lenChars(), 4u);
 }
 
+// The text comes back from leaves of each storage width (Latin-1, the rest of
+// the basic plane, and scalars that need a UTF-16 pair), whole and in pieces
+// that start and end inside them.
+TEST(RopeBridgeTest, TextReadsBackFromLeavesOfEveryWidth)
+{
+    ensureEditorCoreStarted();
+    const QString emoji = QString::fromUcs4(U"\U0001F600", 1);
+    QString text;
+    for (int block = 0; block < 12; ++block) {
+        const QString piece = block % 3 == 0 ? QStringLiteral("plain latin \u00e9 text\n")
+                              : block % 3 == 1 ? QStringLiteral("\u20ac \u4e2d\u6587 wide\n")
+                                               : QStringLiteral("pair ") + emoji + QStringLiteral(" x\n");
+        text += piece.repeated(300);
+    }
+    RopeBridge rope = RopeBridge::create(text);
+    EXPECT_EQ(rope.getText(), text);
+    const std::u32string scalars = scrivel_native::toScalars(text);
+    for (const std::uint64_t start : {0ull, 1ull, 4999ull, 7001ull, 12345ull}) {
+        const std::uint64_t end = std::min<std::uint64_t>(scalars.size(), start + 9000);
+        EXPECT_EQ(rope.slice(start, end), scrivel_native::fromScalars(std::u32string_view(scalars).substr(start, end - start)))
+            << start;
+    }
+    EXPECT_EQ(rope.slice(3, 3), QString());
+}
+
 TEST(RopeBridgeTest, FoldsComputedWhileEditingDescribeTheTextOfTheCall)
 {
     ensureEditorCoreStarted();
