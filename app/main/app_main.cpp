@@ -7,6 +7,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "main/firebase_cli_app_neighbours.h"
 #include "main/firebase_project_setup_app_hooks.h"
+#include "main/firebase_user_side_app_neighbours.h"
 #include "controller/app_wiring/app_wiring.h"
 #include "controller/cursor_workspace_controller/cursor_workspace_links.h"
 #include "controller/app_wiring/debug_controller_app_neighbours.h"
@@ -404,6 +405,7 @@ void installProviders()
     FirebaseCliHelper::setNeighbours(applicationFirebaseCliNeighbours());
     FirebaseRestHelper::setNeighbours(std::make_shared<FirebaseRestCliNeighbours>());
     FirebaseProjectSetupHelper::setHooks(applicationFirebaseProjectSetupHooks());
+    AiFirebaseUserSide::install(applicationFirebaseUserSide());
 }
 
 void startEarlyWork()

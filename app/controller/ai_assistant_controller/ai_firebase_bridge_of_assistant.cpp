@@ -10,6 +10,11 @@ QString AiFirebaseBridgeScopeOfAssistant::openProjectId() const
     return project ? project->uid : QString();
 }
 
+std::optional<ProjectModel> AiFirebaseBridgeScopeOfAssistant::openProject() const
+{
+    return m_assistant.selectedProject();
+}
+
 QString AiFirebaseBridgeScopeOfAssistant::currentChatId() const
 {
     AiAssistantTurns& turns = m_assistant.turns();
@@ -20,11 +25,18 @@ QString AiFirebaseBridgeScopeOfAssistant::currentChatId() const
     return m_assistant.chats().selectedChatId().value_or(QString());
 }
 
-QMap<QString, QString> AiFirebaseBridgeScopeOfAssistant::questionAnswersById() const
+// The answers at hand are the selected chat's, and only while that chat's
+// session is the open project's.
+QList<std::pair<QString, QString>> AiFirebaseBridgeScopeOfAssistant::questionAnswers() const
 {
-    QMap<QString, QString> answers;
-    const QHash<QString, QString>& byId = m_assistant.chats().questionAnswersById();
+    const AiAssistantChats& chats = m_assistant.chats();
+    const QString chatId = chats.selectedChatId().value_or(QString()).trimmed();
+    const std::optional<QString>& session = chats.sessionProjectId();
+    if (chatId.isEmpty() || (session && *session != openProjectId()))
+        return {};
+    QList<std::pair<QString, QString>> answers;
+    const QHash<QString, QString>& byId = chats.questionAnswersById();
     for (auto it = byId.cbegin(); it != byId.cend(); ++it)
-        answers.insert(it.key(), it.value());
+        answers.append({chatId + u':' + it.key(), it.value()});
     return answers;
 }

@@ -3,7 +3,7 @@
 // scope is the assistant's selected project and the chat of the running turn,
 // over the application's Firebase services and project link.
 
-#include "controller/ai_assistant_controller/turn/ai_firebase_services_least.h"
+#include "controller/ai_assistant_controller/turn/ai_firebase_link_of_application.h"
 #include "controller/ai_assistant_controller/turn/ai_firebase_services_of_application.h"
 
 class ControllerAiAssistant;
@@ -12,8 +12,9 @@ class AiFirebaseBridgeScopeOfAssistant final : public AiFirebaseBridgeScope {
 public:
     explicit AiFirebaseBridgeScopeOfAssistant(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
     QString openProjectId() const override;
+    std::optional<ProjectModel> openProject() const override;
     QString currentChatId() const override;
-    QMap<QString, QString> questionAnswersById() const override;
+    QList<std::pair<QString, QString>> questionAnswers() const override;
 
 private:
     ControllerAiAssistant& m_assistant;
@@ -29,7 +30,7 @@ public:
 
 private:
     AiFirebaseBridgeScopeOfAssistant m_scope;
-    AiFirebaseLinkLeast m_link;
+    AiFirebaseLinkOfApplication m_link;
     AiFirebaseServicesOfApplication m_services;
     AiFirebaseDeployOfApplication m_deploy;
     AiFirebaseBridgeHandler m_handler;

@@ -1,7 +1,7 @@
 #pragma once
-// The Firebase links of user projects as project deletion, the account
-// deletion dialog and the assistant read them: the link document and the
-// project's own files (FirebaseProjectSetupHelper).
+// The Firebase links of user projects as project deletion and the account
+// deletion dialog read them: the link document and the project's own files
+// (FirebaseProjectSetupHelper).
 
 #include "services/firebase/linked_firebase_projects.h"
 

@@ -9,6 +9,7 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/window/next_frame.h"
 #include "model/project/project_model.h"
+#include "services/firebase/firebase_agent_prompt_gate_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "widgets/common/dialog/dialog_push_button.h"
 #include "widgets/common/dialog/orvane_dialog_shell.h"
@@ -947,7 +948,7 @@ QWidget* firebaseSetupWorkingBanner(QWidget* parent)
 
 QString FirebaseSetupDialogLauncherHelper::connectKey(const QString& projectId)
 {
-    return QStringLiteral("firebase_connect:") + projectId.trimmed();
+    return FirebaseAgentPromptGateHelper::connectKey(projectId);
 }
 
 QWidget* FirebaseSetupDialogLauncherHelper::buildFramed(FirebaseSetupDialogWidget::Inputs inputs,
@@ -1001,12 +1002,6 @@ QCoro::Task<std::optional<bool>> showDialog(QWidget* context, FirebaseSetupDialo
     co_return result.toBool();
 }
 
-QHash<QString, SharedFuture<std::optional<bool>>>& openDialogs()
-{
-    static QHash<QString, SharedFuture<std::optional<bool>>> open;
-    return open;
-}
-
 } // namespace
 
 QCoro::Task<std::optional<bool>> FirebaseSetupDialogLauncherHelper::showForProject(QWidget* context,
@@ -1016,15 +1011,6 @@ QCoro::Task<std::optional<bool>> FirebaseSetupDialogLauncherHelper::showForProje
     const QString folder = project.localDiskPath.value_or(QString()).trimmed();
     if (folder.isEmpty())
         co_return false;
-    const QString key = connectKey(project.uid);
-    if (openDialogs().contains(key)) {
-        const SharedFuture<std::optional<bool>> shared = openDialogs().value(key);
-        auto waitTask = shared.wait();
-        const std::optional<std::optional<bool>> joined = co_await waitTask;
-        co_return joined.value_or(std::nullopt);
-    }
-    SharedFuture<std::optional<bool>> shared;
-    openDialogs().insert(key, shared);
     FirebaseSetupDialogWidget::Inputs inputs;
     inputs.projectName = project.name;
     inputs.projectId = project.uid;
@@ -1032,18 +1018,15 @@ QCoro::Task<std::optional<bool>> FirebaseSetupDialogLauncherHelper::showForProje
     inputs.embedded = false;
     inputs.hideCancelButton = false;
     inputs.forceProjectPicker = forceProjectPicker;
-    std::optional<bool> result;
-    try {
-        auto showDialogTask = showDialog(context, inputs);
-        result = co_await showDialogTask;
-    } catch (...) {
-        openDialogs().remove(key);
-        shared.fail(std::current_exception());
-        throw;
-    }
-    openDialogs().remove(key);
-    shared.settle(result);
-    co_return result;
+    QPointer<QWidget> over(context);
+    auto showing = FirebaseAgentPromptGateHelper::joinOrStart<std::optional<bool>>(
+        connectKey(project.uid), [over, inputs]() -> QCoro::Task<std::optional<bool>> {
+            if (!over)
+                co_return std::nullopt;
+            auto showDialogTask = showDialog(over, inputs);
+            co_return co_await showDialogTask;
+        });
+    co_return co_await showing;
 }
 
 QCoro::Task<std::optional<bool>> FirebaseSetupDialogLauncherHelper::showLogin(QWidget* context)

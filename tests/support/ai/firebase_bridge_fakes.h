@@ -11,11 +11,20 @@ class FakeFirebaseScope final : public AiFirebaseBridgeScope {
 public:
     QString projectId = QStringLiteral("proj-a");
     QString chatId = QStringLiteral("chat-a");
-    QMap<QString, QString> answers;
+    // The open project's folder; none for a project without one.
+    std::optional<QString> folder = QStringLiteral("/work/app");
+    QList<std::pair<QString, QString>> answers;
 
     QString openProjectId() const override { return projectId; }
+    std::optional<ProjectModel> openProject() const override
+    {
+        ProjectModel project;
+        project.uid = projectId;
+        project.localDiskPath = folder;
+        return project;
+    }
     QString currentChatId() const override { return chatId; }
-    QMap<QString, QString> questionAnswersById() const override { return answers; }
+    QList<std::pair<QString, QString>> questionAnswers() const override { return answers; }
 };
 
 class FakeFirebaseLink final : public AiFirebaseLink {
@@ -26,11 +35,15 @@ public:
     bool dialogAccepts = false;
     QStringList calls;
 
-    QCoro::Task<std::optional<QString>> boundFirebaseProjectId(QString, bool refresh) override
+    QCoro::Task<std::optional<IntegrationBindingModel>> firebaseBinding(QString) override
     {
-        calls << (refresh ? QStringLiteral("bound (refresh)") : QStringLiteral("bound"));
-        const std::optional<QString> id = bound;
-        co_return id;
+        calls << QStringLiteral("binding");
+        if (!bound)
+            co_return std::nullopt;
+        IntegrationBindingModel binding;
+        binding.providerId = IntegrationBindingHelper::googleProviderId;
+        binding.resourceId = *bound;
+        co_return binding;
     }
     QCoro::Task<bool> awaitConnectDialog() override
     {
@@ -38,11 +51,6 @@ public:
         if (dialogAccepts && linkedByDialog)
             bound = linkedByDialog;
         co_return dialogAccepts;
-    }
-    QCoro::Task<void> refreshBinding(QString) override
-    {
-        calls << QStringLiteral("refresh");
-        co_return;
     }
 };
 
@@ -73,19 +81,23 @@ public:
         const std::optional<AiFirebaseProvisionOutcome> result = preflightBlock;
         co_return result;
     }
-    // The question of the first missing Firestore or Storage service whose
-    // location the request does not name; else the chosen locations.
+    // The question (offering eur3 and nam5) of the first missing Firestore or
+    // Storage service whose location the request does not name; else the
+    // chosen locations.
     QCoro::Task<AiFirebaseRegionPlan> planRegions(QString, QList<FirebaseProvisionableService> missingNow, QVariantMap,
                                                   OrvaneFirebaseServicesBridgeRequest request,
-                                                  QMap<QString, QString>) override
+                                                  QList<std::pair<QString, QString>>, QString) override
     {
         AiFirebaseRegionPlan plan;
         for (FirebaseProvisionableService service : missingNow) {
             const bool firestore = service == FirebaseProvisionableService::firestore;
             const std::optional<QString>& location = firestore ? request.firestoreLocation : request.storageLocation;
             if (!location) {
+                const QVariantList options{QVariantMap{{QStringLiteral("id"), QStringLiteral("eur3")}},
+                                           QVariantMap{{QStringLiteral("id"), QStringLiteral("nam5")}}};
                 plan.question = {{QStringLiteral("id"), firestore ? QStringLiteral("firebase_firestore_region")
-                                                                  : QStringLiteral("firebase_storage_region")}};
+                                                                  : QStringLiteral("firebase_storage_region")},
+                                 {QStringLiteral("options"), options}};
                 plan.toolOutput = QStringLiteral("Ask the region question and wait.");
                 co_return plan;
             }

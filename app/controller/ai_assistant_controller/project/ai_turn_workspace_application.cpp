@@ -5,7 +5,6 @@
 #include "controller/ai_assistant_controller/context/ai_assistant_conversation_context.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/project/ai_dashboard_projects.h"
-#include "controller/ai_assistant_controller/turn/ai_firebase_services_least.h"
 #include "controller/ai_assistant_controller/turn/ai_turn_stack_infrastructure.h"
 #include "controller/ide_terminal_controller/controller_ide_terminal.h"
 #include "services/ide/workspace_diagnostics_source.h"

@@ -84,6 +84,9 @@ public:
     void maybeInjectOrvaneAskQuestion(const QString& chatId, const CursorStreamEvent& event);
     // Appends the question's block to the chat's running leg unless shown.
     void injectOrvaneAskFence(const AiQuestionPrompt& question, const QString& chatId);
+    // A finished tool whose result carries a Firebase region question shows
+    // it, at most once per chat (ai_firebase_region_question_injection.cpp).
+    void maybeInjectFirebaseRegionQuestion(const QString& chatId, const CursorStreamEvent& event);
 
     // The question card's answer; none, or the text the card shows.
     QCoro::Task<std::optional<QString>> submitQuestionAnswer(QString messageId, std::optional<QString> typedText,

@@ -1,5 +1,7 @@
 #include "controller/ai_assistant_controller/turn/ai_firebase_bridge_handler.h"
 #include "infra/error/error_text.h"
+#include "services/firebase/firebase_agent_prompt_gate_helper.h"
+#include "services/firebase/firebase_region_question_helper.h"
 
 #include <QDebug>
 
@@ -42,18 +44,6 @@ QStringList quoted(const QStringList& names)
     for (const QString& name : names)
         out << u'"' + name + u'"';
     return out;
-}
-
-// The service a region question asks about.
-std::optional<Service> regionQuestionService(const QString& questionId)
-{
-    if (questionId == u"firebase_firestore_region")
-        return Service::firestore;
-    if (questionId == u"firebase_rtdb_region")
-        return Service::realtimeDatabase;
-    if (questionId == u"firebase_storage_region")
-        return Service::storage;
-    return std::nullopt;
 }
 
 QString trimmedOr(const std::optional<QString>& text)
@@ -114,6 +104,14 @@ QVariantMap AiFirebaseBridgeHandler::blockedMap(const QString& error, FirebaseSe
 
 QCoro::Task<QVariantMap>
 AiFirebaseBridgeHandler::runFirebaseServicesBridgeRequest(OrvaneFirebaseServicesBridgeRequest request)
+{
+    const QString key = FirebaseAgentPromptGateHelper::bridgeKey(request.projectRoot);
+    auto queued = FirebaseAgentPromptGateHelper::enqueue<QVariantMap>(
+        key, [this, request = std::move(request)]() mutable { return runRequest(std::move(request)); });
+    co_return co_await queued;
+}
+
+QCoro::Task<QVariantMap> AiFirebaseBridgeHandler::runRequest(OrvaneFirebaseServicesBridgeRequest request)
 {
     const QString root = QString(request.projectRoot).replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString deploy = trimmedOr(request.deploy);
@@ -185,7 +183,8 @@ QCoro::Task<QVariantMap> AiFirebaseBridgeHandler::runServices(OrvaneFirebaseServ
     const bool needsRegions = std::any_of(missing.begin(), missing.end(),
                                           [](Service service) { return service != Service::cloudFunctions; });
     if (needsRegions) {
-        auto planning = m_n.services.planRegions(projectId, missing, prefs, request, m_n.scope.questionAnswersById());
+        auto planning = m_n.services.planRegions(projectId, missing, prefs, request, m_n.scope.questionAnswers(),
+                                                 m_n.scope.currentChatId());
         const AiFirebaseRegionPlan plan = co_await planning;
         if (plan.prefs) {
             prefs = *plan.prefs;
@@ -308,29 +307,28 @@ QCoro::Task<QVariantMap> AiFirebaseBridgeHandler::runDeploy(QString action, Orva
 QCoro::Task<AiFirebaseBridgeHandler::Linked> AiFirebaseBridgeHandler::linkedProject(std::optional<QString> requestedId,
                                                                                      QString root)
 {
-    const QString requested = trimmedOr(requestedId);
-    const auto scoped = [&requested](const std::optional<QString>& bound) -> Linked {
-        const QString id = trimmedOr(bound);
-        if (id.isEmpty())
-            return {std::nullopt, QString()};
-        if (!requested.isEmpty() && requested != id)
+    const auto scoped = [&requestedId](const std::optional<IntegrationBindingModel>& binding) -> Linked {
+        const FirebaseBridgeProjectResolution resolved =
+            IntegrationBindingHelper::resolveBridgeProject(binding, requestedId);
+        if (resolved.blockReason == FirebaseBridgeProjectBlockReason::crossProject) {
+            const QString bound = trimmedOr(resolved.boundProjectId);
             return {blockedMap(QStringLiteral("cross_project_forbidden"), Action::retryAfterFailure,
-                               QStringLiteral("This Orvane app is bound to Firebase project `") + id
+                               QStringLiteral("This Orvane app is bound to Firebase project `")
+                                   + (bound.isEmpty() ? QStringLiteral("this app") : bound)
                                    + QStringLiteral("`. Do not read or mutate other Firebase projects on the same "
                                                     "Google account unless the user explicitly names a different "
                                                     "project id in this turn.")),
                     QString()};
-        return {std::nullopt, id};
+        }
+        return {std::nullopt, resolved.isLinked() ? trimmedOr(resolved.projectId) : QString()};
     };
-    auto binding = m_n.link.boundFirebaseProjectId(root, false);
+    auto binding = m_n.link.firebaseBinding(root);
     Linked linked = scoped(co_await binding);
     if (linked.blocked || !linked.projectId.isEmpty())
         co_return linked;
     auto connecting = m_n.link.awaitConnectDialog();
     if (co_await connecting) {
-        auto refreshing = m_n.link.refreshBinding(root);
-        co_await refreshing;
-        auto rebinding = m_n.link.boundFirebaseProjectId(root, true);
+        auto rebinding = m_n.link.firebaseBinding(root);
         linked = scoped(co_await rebinding);
         if (linked.blocked || !linked.projectId.isEmpty())
             co_return linked;
@@ -340,7 +338,7 @@ QCoro::Task<AiFirebaseBridgeHandler::Linked> AiFirebaseBridgeHandler::linkedProj
 }
 
 QCoro::Task<std::optional<QVariantMap>> AiFirebaseBridgeHandler::authGate(QString projectId, QVariantMap prefs,
-                                                                           QString root,
+                                                                           QString,
                                                                            QList<FirebaseProvisionableService> services)
 {
     const auto signInAction = [](const std::optional<AiFirebaseProvisionOutcome>& outcome) {
@@ -360,8 +358,6 @@ QCoro::Task<std::optional<QVariantMap>> AiFirebaseBridgeHandler::authGate(QStrin
                                    : first->userPrompt;
         co_return blockedMap(first->error.value_or(QStringLiteral("provision_blocked")), first->userAction, prompt);
     }
-    auto refreshing = m_n.link.refreshBinding(root);
-    co_await refreshing;
     auto again = m_n.services.preflight(projectId, prefs, services);
     const std::optional<AiFirebaseProvisionOutcome> second = co_await again;
     if (!signInAction(second))
@@ -380,11 +376,8 @@ QString AiFirebaseBridgeHandler::pendingKey() const
 void AiFirebaseBridgeHandler::stashPendingWork(const QVariantMap& blocked,
                                                const OrvaneFirebaseServicesBridgeRequest& request)
 {
-    const QString questionId = blocked.value(QStringLiteral("orvaneQuestion")).toMap().value(QStringLiteral("id")).toString();
-    const std::optional<Service> service = regionQuestionService(questionId);
-    if (!service)
-        return;
-    m_pending.insert(pendingKey(), PendingWork{request, questionId, *service});
+    if (std::optional<FirebasePendingBridgeWork> work = FirebasePendingBridgeWork::fromRegionBlock(blocked, request))
+        m_pending.insert(pendingKey(), std::move(*work));
 }
 
 void AiFirebaseBridgeHandler::clearPendingWork()
@@ -392,8 +385,8 @@ void AiFirebaseBridgeHandler::clearPendingWork()
     m_pending.remove(pendingKey());
 }
 
-std::optional<AiFirebaseBridgeHandler::PendingWork> AiFirebaseBridgeHandler::pendingWork(const QString& chatId,
-                                                                                         const QString& projectId) const
+std::optional<FirebasePendingBridgeWork> AiFirebaseBridgeHandler::pendingWork(const QString& chatId,
+                                                                              const QString& projectId) const
 {
     const auto found = m_pending.constFind(chatId + u'\n' + projectId);
     if (found == m_pending.constEnd())
@@ -404,20 +397,23 @@ std::optional<AiFirebaseBridgeHandler::PendingWork> AiFirebaseBridgeHandler::pen
 bool AiFirebaseBridgeHandler::isRegionQuestion(const QString& questionId)
 {
     const auto found = m_pending.constFind(pendingKey());
-    return found != m_pending.constEnd() && found->questionId == questionId;
+    return found != m_pending.constEnd() && FirebaseRegionQuestionHelper::questionId(found->service) == questionId;
 }
 
 QCoro::Task<void> AiFirebaseBridgeHandler::resumePendingWorkAfterRegionAnswer(QString answer, AiQuestionPrompt question)
 {
-    const auto found = m_pending.constFind(pendingKey());
-    if (found == m_pending.constEnd() || found->questionId != question.id)
+    const QString key = pendingKey();
+    const auto found = m_pending.constFind(key);
+    if (found == m_pending.constEnd() || FirebaseRegionQuestionHelper::questionId(found->service) != question.id)
         co_return;
-    const PendingWork work = *found;
-    m_pending.erase(found);
-    const OrvaneFirebaseServicesBridgeRequest request = work.request.withLocation(answer, work.service);
+    // An answer that names none of the offered locations resumes nothing.
+    const std::optional<FirebasePendingBridgeWork> applied = found->applyingAnswer(answer);
+    if (!applied)
+        co_return;
+    m_pending.insert(key, *applied);
     QVariantMap reply;
     try {
-        auto running = runFirebaseServicesBridgeRequest(request);
+        auto running = runFirebaseServicesBridgeRequest(applied->request);
         reply = co_await running;
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("AiFirebaseBridgeHandler.resumePendingWork: ")
@@ -426,24 +422,14 @@ QCoro::Task<void> AiFirebaseBridgeHandler::resumePendingWorkAfterRegionAnswer(QS
                  + ErrorText::of(error);
         co_return;
     }
-    const std::optional<QString> requestedLocation = work.service == Service::firestore ? request.firestoreLocation
-                                                     : work.service == Service::realtimeDatabase ? request.rtdbLocation
-                                                                                                   : request.storageLocation;
-    const QString location = trimmedOr(requestedLocation).isEmpty() ? answer.trimmed() : trimmedOr(requestedLocation);
-    const QString output = reply.value(QStringLiteral("output")).toString().trimmed();
+    const QString requested = trimmedOr(applied->requestedLocation());
+    const QString location = requested.isEmpty() ? answer.trimmed() : requested;
     if (reply.value(QStringLiteral("userAction")).toString() == u"needs_region"
         && reply.value(QStringLiteral("orvaneQuestion")).typeId() == QMetaType::QVariantMap) {
         m_note = QStringLiteral("Orvane applied `") + location
                  + QStringLiteral("`. One more choice is required — emit this orvane-question exactly and WAIT.\n\n")
-                 + output;
-    } else if (reply.value(QStringLiteral("success")).toBool()) {
-        m_note = QStringLiteral("Orvane applied region `") + location + QStringLiteral("` and finished the Firebase work: ")
-                 + (output.isEmpty() ? QStringLiteral("Done.") : output) + QStringLiteral(" Do not pick another region.");
+                 + FirebaseRegionQuestionHelper::fence(reply.value(QStringLiteral("orvaneQuestion")).toMap());
     } else {
-        QString failure = reply.value(QStringLiteral("error")).toString().trimmed();
-        if (failure.isEmpty())
-            failure = output.isEmpty() ? QStringLiteral("Unknown Firebase error.") : output;
-        m_note = QStringLiteral("Orvane applied region `") + location + QStringLiteral("`, but the Firebase work failed: ")
-                 + failure + QStringLiteral(" Retry the same tool once with this location.");
+        m_note = FirebasePendingBridgeWork::agentContinuationNote(location, reply);
     }
 }

@@ -16,6 +16,8 @@
 
 #include "controller/ai_assistant_controller/turn/ai_assistant_agent_questions.h"
 #include "controller/ai_assistant_controller/turn/ai_firebase_bridge_neighbours.h"
+#include "model/project/project_model.h"
+#include "services/orvane/firebase_pending_bridge_work.h"
 
 #include <QHash>
 
@@ -24,10 +26,12 @@ class AiFirebaseBridgeScope {
 public:
     virtual ~AiFirebaseBridgeScope() = default;
     virtual QString openProjectId() const = 0;
+    virtual std::optional<ProjectModel> openProject() const = 0;
     // The streaming chat, else the active turn's chat, else the selected chat.
     virtual QString currentChatId() const = 0;
-    // The user's answers to question cards, by question id (newest last).
-    virtual QMap<QString, QString> questionAnswersById() const = 0;
+    // The user's answers to question cards, keyed "<chat id>:<question id>"
+    // (oldest first), of the chat whose answers are at hand.
+    virtual QList<std::pair<QString, QString>> questionAnswers() const = 0;
 };
 
 class AiFirebaseBridgeHandler final : public AiRegionQuestionSide {
@@ -39,21 +43,16 @@ public:
         AiFirebaseDeploy& deploy;
     };
 
-    // The request parked by a region question.
-    struct PendingWork {
-        OrvaneFirebaseServicesBridgeRequest request;
-        QString questionId;
-        FirebaseProvisionableService service = FirebaseProvisionableService::firestore;
-    };
-
     // The deploy actions by their exact names, in order.
     static const QStringList& deployActions();
 
     explicit AiFirebaseBridgeHandler(Neighbours neighbours) : m_n(neighbours) {}
 
+    // Queued behind the project's earlier Firebase requests (one at a time per
+    // project folder).
     QCoro::Task<QVariantMap> runFirebaseServicesBridgeRequest(OrvaneFirebaseServicesBridgeRequest request);
 
-    std::optional<PendingWork> pendingWork(const QString& chatId, const QString& projectId) const;
+    std::optional<FirebasePendingBridgeWork> pendingWork(const QString& chatId, const QString& projectId) const;
 
     // The region question side of the agent questions.
     bool isRegionQuestion(const QString& questionId) override;
@@ -71,6 +70,7 @@ private:
         QString projectId;
     };
 
+    QCoro::Task<QVariantMap> runRequest(OrvaneFirebaseServicesBridgeRequest request);
     QCoro::Task<QVariantMap> runServices(OrvaneFirebaseServicesBridgeRequest request, QString root);
     QCoro::Task<QVariantMap> runDeploy(QString action, OrvaneFirebaseServicesBridgeRequest request, QString root);
     QCoro::Task<Linked> linkedProject(std::optional<QString> requestedId, QString root);
@@ -81,6 +81,6 @@ private:
     QString pendingKey() const;
 
     Neighbours m_n;
-    QHash<QString, PendingWork> m_pending;
+    QHash<QString, FirebasePendingBridgeWork> m_pending;
     std::optional<QString> m_note;
 };

@@ -3,16 +3,15 @@
 // the Firebase services for user projects, as three small interfaces:
 //
 //   AiFirebaseLink      the open project's Firebase binding and the connect
-//                       dialog that links one;
+//                       dialog that links one (ai_firebase_link_of_application.h);
 //   AiFirebaseServices  the region preferences, the services a project needs
 //                       or lacks, the sign-in preflight, region choice,
 //                       provisioning and Storage uploads;
-//   AiFirebaseDeploy    the named deploy actions.
-//
-// The application's forms until those services exist are in
-// ai_firebase_services_least.h.
+//   AiFirebaseDeploy    the named deploy actions
+//                       (ai_firebase_services_of_application.h).
 
 #include "services/orvane/orvane_verify_bridge_request.h"
+#include "services/project/integration_binding_helper.h"
 
 #include <QCoro/QCoroTask>
 
@@ -24,6 +23,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 // "none", "firebase_login", ... as the agent reads it in `userAction`.
 QString firebaseUserActionWireText(FirebaseServicesUserAction action);
@@ -65,12 +65,11 @@ public:
 class AiFirebaseLink {
 public:
     virtual ~AiFirebaseLink() = default;
-    // The Firebase project the open project is bound to; none when not linked.
-    // `refresh` drops what is cached first.
-    virtual QCoro::Task<std::optional<QString>> boundFirebaseProjectId(QString projectRoot, bool refresh) = 0;
-    // Shows the Firebase setup dialog of the open project; true when it linked one.
+    // The open project's Firebase binding; none when it has none.
+    virtual QCoro::Task<std::optional<IntegrationBindingModel>> firebaseBinding(QString projectRoot) = 0;
+    // Shows the Connect Firebase dialog of the open project; true when it
+    // ended with a connection.
     virtual QCoro::Task<bool> awaitConnectDialog() = 0;
-    virtual QCoro::Task<void> refreshBinding(QString projectRoot) = 0;
 };
 
 class AiFirebaseServices {
@@ -86,11 +85,12 @@ public:
     virtual QCoro::Task<std::optional<AiFirebaseProvisionOutcome>>
     preflight(QString firebaseProjectId, QVariantMap prefs, QList<FirebaseProvisionableService> services) = 0;
     // The wanted location of each missing service: the request's, else the
-    // latest answer to its region question (`answers`, by question id).
+    // latest answer of `chatId` to its region question (`answers` keyed
+    // "<chat id>:<question id>", oldest first), matched to the offered ones.
     virtual QCoro::Task<AiFirebaseRegionPlan> planRegions(QString firebaseProjectId,
                                                           QList<FirebaseProvisionableService> missing,
                                                           QVariantMap prefs, OrvaneFirebaseServicesBridgeRequest request,
-                                                          QMap<QString, QString> answers) = 0;
+                                                          QList<std::pair<QString, QString>> answers, QString chatId) = 0;
     virtual bool requiresBasicRegion(const QVariantMap& prefs, const QList<FirebaseProvisionableService>& missing) = 0;
     virtual QCoro::Task<AiFirebaseProvisionOutcome> ensureServices(QString firebaseProjectId, QVariantMap prefs,
                                                                    QString projectRoot,

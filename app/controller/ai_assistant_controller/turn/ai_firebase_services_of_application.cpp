@@ -1,8 +1,10 @@
 #include "controller/ai_assistant_controller/turn/ai_firebase_services_of_application.h"
 
-#include "controller/ai_assistant_controller/turn/ai_firebase_services_least.h"
+#include "controller/ai_assistant_controller/turn/ai_firebase_user_side.h"
 #include "infra/error/error_text.h"
 #include "services/firebase/firebase_region_options_helper.h"
+#include "services/firebase/firebase_region_question_helper.h"
+#include "services/firebase/firebase_services_user_prompt_helper.h"
 #include "services/firebase/firebase_rest_helper.h"
 #include "services/firebase/firebase_storage_upload_helper.h"
 #include "services/ide/firebase_deploy_actions_helper.h"
@@ -10,6 +12,7 @@
 #include "services/project/firebase_services_provision_helper.h"
 #include "services/runtime/firebase_cli_helper.h"
 
+#include <QDebug>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -21,6 +24,49 @@ AiFirebaseProvisionOutcome outcomeOf(const FirebaseServicesProvisionResult& resu
 {
     return AiFirebaseProvisionOutcome{result.summary(), result.error, result.userAction,
                                       result.userPrompt.value_or(QString())};
+}
+
+const QList<FirebaseRegionChoice>& choicesFor(const FirebaseServiceRegionOptions& options,
+                                              FirebaseProvisionableService service)
+{
+    static const QList<FirebaseRegionChoice> none;
+    switch (service) {
+    case FirebaseProvisionableService::firestore:
+        return options.firestore;
+    case FirebaseProvisionableService::realtimeDatabase:
+        return options.realtimeDatabase;
+    case FirebaseProvisionableService::storage:
+        return options.storage;
+    case FirebaseProvisionableService::cloudFunctions:
+        break;
+    }
+    return none;
+}
+
+std::optional<QString>& locationOf(FirebaseServicesPrefs& prefs, FirebaseProvisionableService service)
+{
+    switch (service) {
+    case FirebaseProvisionableService::firestore:
+        return prefs.firestoreLocation;
+    case FirebaseProvisionableService::realtimeDatabase:
+        return prefs.rtdbLocation;
+    case FirebaseProvisionableService::storage:
+    case FirebaseProvisionableService::cloudFunctions:
+        break;
+    }
+    return prefs.storageLocation;
+}
+
+std::optional<QString> requestedLocation(const OrvaneFirebaseServicesBridgeRequest& request,
+                                         FirebaseProvisionableService service)
+{
+    const std::optional<QString>& location = service == FirebaseProvisionableService::firestore ? request.firestoreLocation
+                                             : service == FirebaseProvisionableService::realtimeDatabase
+                                                 ? request.rtdbLocation
+                                                 : request.storageLocation;
+    if (!location || location->trimmed().isEmpty())
+        return std::nullopt;
+    return location->trimmed();
 }
 
 } // namespace
@@ -67,9 +113,49 @@ AiFirebaseServicesOfApplication::preflight(QString firebaseProjectId, QVariantMa
 
 QCoro::Task<AiFirebaseRegionPlan> AiFirebaseServicesOfApplication::planRegions(
     QString firebaseProjectId, QList<FirebaseProvisionableService> missing, QVariantMap prefs,
-    OrvaneFirebaseServicesBridgeRequest request, QMap<QString, QString> answers)
+    OrvaneFirebaseServicesBridgeRequest request, QList<std::pair<QString, QString>> answers, QString chatId)
 {
-    co_return AiFirebaseRegionQuestionsLeast::planRegions(firebaseProjectId, missing, prefs, request, answers);
+    using Service = FirebaseProvisionableService;
+    const FirebaseRegionServices wanted{missing.contains(Service::firestore), missing.contains(Service::realtimeDatabase),
+                                        missing.contains(Service::storage)};
+    FirebaseServiceRegionOptions options;
+    try {
+        auto loading = FirebaseRegionOptionsHelper::load(firebaseProjectId, wanted);
+        options = co_await loading;
+    } catch (const std::exception& error) {
+        qWarning().noquote() << u"AiFirebaseServicesOfApplication.planRegions: "_s + ErrorText::of(error);
+        options = FirebaseRegionOptionsHelper::fallback(wanted);
+    }
+    const FirebaseServicesPrefs old = FirebaseServicesPrefs::fromVariantMap(prefs);
+    FirebaseServicesPrefs chosen;
+    chosen.countryCode = old.countryCode;
+    chosen.openSecurityRulesUntilAuth = old.openSecurityRulesUntilAuth;
+    chosen.firestoreLocation = old.firestoreLocation;
+    chosen.rtdbLocation = old.rtdbLocation;
+    chosen.storageLocation = old.storageLocation;
+    chosen.advancedRegions = true;
+    std::optional<Service> unanswered;
+    for (Service service : missing) {
+        if (service == Service::cloudFunctions)
+            continue;
+        std::optional<QString> location = requestedLocation(request, service);
+        if (!location)
+            location = FirebaseRegionQuestionHelper::latestAnswerForService(answers, chatId, service);
+        const std::optional<QString> matched = FirebaseRegionQuestionHelper::matchLocation(choicesFor(options, service),
+                                                                                           location);
+        if (matched)
+            locationOf(chosen, service) = matched;
+        else if (!unanswered)
+            unanswered = service;
+    }
+    AiFirebaseRegionPlan plan;
+    if (!unanswered) {
+        plan.prefs = chosen.toVariantMap();
+        co_return plan;
+    }
+    plan.question = FirebaseRegionQuestionHelper::questionJson(choicesFor(options, *unanswered), *unanswered);
+    plan.toolOutput = FirebaseRegionQuestionHelper::toolOutput(plan.question);
+    co_return plan;
 }
 
 bool AiFirebaseServicesOfApplication::requiresBasicRegion(const QVariantMap& prefs,
@@ -90,7 +176,9 @@ AiFirebaseServicesOfApplication::ensureServices(QString firebaseProjectId, QVari
 
 void AiFirebaseServicesOfApplication::promptIfNeeded(const AiFirebaseProvisionOutcome& outcome)
 {
-    AiFirebaseRegionQuestionsLeast::promptIfNeeded(outcome);
+    if (const std::optional<QString> text =
+            FirebaseServicesUserPromptHelper::promptText(outcome.userAction, outcome.userPrompt))
+        AiFirebaseUserSide::installed()->showSnackBar(*text);
 }
 
 std::optional<QString> AiFirebaseServicesOfApplication::basicRegionStorageLocation(const QVariantMap& prefs)

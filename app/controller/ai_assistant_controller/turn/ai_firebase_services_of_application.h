@@ -4,7 +4,8 @@
 // preflight, provisioning, Storage uploads and the named deploy actions, over
 // services/project, services/ide and the Google REST side. Everything the
 // agent asks for runs as the agent's (open rules are never deployed for it).
-// The region questions come from the handler's region-question neighbour.
+// A service without a location gets the region question of its offered
+// locations; a request that needs the user shows a snack bar.
 
 #include "controller/ai_assistant_controller/turn/ai_firebase_bridge_neighbours.h"
 
@@ -21,7 +22,7 @@ public:
     preflight(QString firebaseProjectId, QVariantMap prefs, QList<FirebaseProvisionableService> services) override;
     QCoro::Task<AiFirebaseRegionPlan> planRegions(QString firebaseProjectId, QList<FirebaseProvisionableService> missing,
                                                   QVariantMap prefs, OrvaneFirebaseServicesBridgeRequest request,
-                                                  QMap<QString, QString> answers) override;
+                                                  QList<std::pair<QString, QString>> answers, QString chatId) override;
     bool requiresBasicRegion(const QVariantMap& prefs, const QList<FirebaseProvisionableService>& missing) override;
     QCoro::Task<AiFirebaseProvisionOutcome> ensureServices(QString firebaseProjectId, QVariantMap prefs,
                                                            QString projectRoot,

@@ -25,8 +25,10 @@ public:
     void maybeInjectQuestions(const AiTurnContext& context, const CursorStreamEvent& event) override
     {
         m_inner->maybeInjectQuestions(context, event);
-        if (m_questions)
+        if (m_questions) {
             m_questions->maybeInjectOrvaneAskQuestion(context.chatId, event);
+            m_questions->maybeInjectFirebaseRegionQuestion(context.chatId, event);
+        }
     }
 
 private:

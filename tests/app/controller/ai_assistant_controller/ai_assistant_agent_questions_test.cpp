@@ -232,3 +232,40 @@ TEST_F(AgentQuestions, TheAskToolCallInTheStreamShowsItsQuestionOnceUnlessItEnde
     drainEvents();
     EXPECT_EQ(fences(), 1);
 }
+
+TEST_F(AgentQuestions, AFirebaseToolsRegionQuestionShowsOncePerChatAndNeverWhileTheToolRuns)
+{
+    const auto fences = [this](const QString& chatId) {
+        return piecesOf(controller).turns().ensureTurn(chatId).currentStreamText().count("```orvane-question");
+    };
+    const QVariantMap question{{"id", "firebase_storage_region"},
+                               {"prompt", "Where should Cloud Storage live for this app?"},
+                               {"options", QVariantList{QVariantMap{{"id", "eu"}, {"label", "Europe"}}}},
+                               {"allowCustom", true},
+                               {"multiSelect", false}};
+    CursorStreamEvent event;
+    event.type = "tool_call";
+    event.toolName = "orvane_firebase_services";
+    event.toolStatus = "running";
+    event.result = QVariantMap{{"result", QVariantMap{{"orvaneQuestion", question}}}};
+    questions.maybeInjectFirebaseRegionQuestion("a", event);
+    EXPECT_EQ(fences("a"), 0);
+
+    event.toolStatus = "completed";
+    questions.maybeInjectFirebaseRegionQuestion("a", event);
+    questions.maybeInjectFirebaseRegionQuestion("a", event);
+    EXPECT_EQ(fences("a"), 1);
+    EXPECT_TRUE(piecesOf(controller).turns().ensureTurn("a").currentStreamText().contains(
+        "\"id\": \"firebase_storage_region\",\n  \"prompt\""));
+
+    // A later leg of the same chat that reports it again does not show it again.
+    piecesOf(controller).turns().ensureTurn("a").rewriteStreamingText("Next leg.");
+    questions.maybeInjectFirebaseRegionQuestion("a", event);
+    EXPECT_EQ(fences("a"), 0);
+
+    AiActiveTurnSession& other = piecesOf(controller).turns().ensureTurn("b");
+    other.appendStreamingChunk("Working.");
+    event.result = QVariantMap{{"orvaneQuestion", question}};
+    questions.maybeInjectFirebaseRegionQuestion("b", event);
+    EXPECT_EQ(fences("b"), 1) << "another chat sees it once too";
+}

@@ -1,9 +1,11 @@
 // The agent's Firebase calls: the bound project only, backends created only
-// when named, region questions parked per chat and project and resumed by the
-// answer, sign-in gates, deploy actions, and the least forms of this build.
+// when named, region questions parked per chat and project and resumed by an
+// answer that names an offered location, sign-in gates, deploy actions, and
+// the application's link and services.
 
 #include "controller/ai_assistant_controller/turn/ai_firebase_bridge_handler.h"
-#include "controller/ai_assistant_controller/turn/ai_firebase_services_least.h"
+#include "controller/ai_assistant_controller/turn/ai_firebase_link_of_application.h"
+#include "controller/ai_assistant_controller/turn/ai_firebase_user_side.h"
 #include "controller/ai_assistant_controller/turn/ai_firebase_services_of_application.h"
 #include "support/ai/firebase_bridge_fakes.h"
 #include "support/coro_test.h"
@@ -103,7 +105,7 @@ TEST_F(FirebaseBridge, OnlyTheBoundProjectIsTouched)
     link.linkedByDialog = QStringLiteral("fb-9");
     link.calls.clear();
     EXPECT_EQ(call(asking({Service::firestore})).value("output"), "Required Firebase services already exist on fb-9.");
-    EXPECT_EQ(link.calls, (QStringList{"bound", "dialog", "refresh", "bound (refresh)"}));
+    EXPECT_EQ(link.calls, (QStringList{"binding", "dialog", "binding"}));
 }
 
 TEST_F(FirebaseBridge, ARegionQuestionParksTheRequestForItsChatAndProject)
@@ -126,9 +128,14 @@ TEST_F(FirebaseBridge, ARegionQuestionParksTheRequestForItsChatAndProject)
 
     scope.projectId = QStringLiteral("proj-a");
     ASSERT_TRUE(handler.isRegionQuestion("firebase_firestore_region"));
-    runTask(handler.resumePendingWorkAfterRegionAnswer(" eur3 ", regionQuestion()));
-    EXPECT_EQ(handler.continuationNote(), "Orvane applied region `eur3` and finished the Firebase work: Created. Do not "
-                                          "pick another region.");
+    runTask(handler.resumePendingWorkAfterRegionAnswer("somewhere warm", regionQuestion()));
+    EXPECT_FALSE(handler.continuationNote()) << "an answer that names no offered location resumes nothing";
+    ASSERT_TRUE(handler.pendingWork("chat-a", "proj-a"));
+    EXPECT_EQ(services.calls, QStringList{});
+
+    runTask(handler.resumePendingWorkAfterRegionAnswer("Use EUR3 please", regionQuestion()));
+    EXPECT_TRUE(handler.continuationNote()->startsWith(
+        "Orvane already applied this region (`eur3`) and finished the Firebase work:\nCreated.\n\nDo not pick"));
     EXPECT_EQ(services.calls, (QStringList{"write prefs eur3", "write prefs eur3", "ensure 1 on fb-1"}));
     EXPECT_FALSE(handler.pendingWork("chat-a", "proj-a"));
 
@@ -183,14 +190,15 @@ TEST_F(FirebaseBridge, DeployActionsRunByTheirExactName)
 
 TEST_F(FirebaseBridge, WithoutALinkedProjectTheApplicationsServicesTouchNothing)
 {
-    AiFirebaseLinkLeast leastLink(scope);
+    AiFirebaseLinkOfApplication applicationLink(scope);
     AiFirebaseServicesOfApplication services;
     AiFirebaseDeployOfApplication deployActions;
-    AiFirebaseBridgeHandler application({scope, leastLink, services, deployActions});
+    AiFirebaseBridgeHandler application({scope, applicationLink, services, deployActions});
     QTemporaryDir project;
     OrvaneFirebaseServicesBridgeRequest request = asking({Service::storage});
     request.projectRoot = project.path();
-    EXPECT_EQ(runTask(application.runFirebaseServicesBridgeRequest(request)).value("error"), "No linked Firebase project.");
+    EXPECT_EQ(runTask(application.runFirebaseServicesBridgeRequest(request)).value("error"), "No linked Firebase project.")
+        << "no window to show the Connect dialog in";
     try {
         runTask(deployActions.run("syncEverything", " ", {}, project.path()));
         ADD_FAILURE() << "a deploy without a Firebase project ran";
@@ -200,6 +208,52 @@ TEST_F(FirebaseBridge, WithoutALinkedProjectTheApplicationsServicesTouchNothing)
     EXPECT_EQ(runTask(services.ensureServices(" ", {}, project.path(), {Service::storage})).userAction,
               FirebaseServicesUserAction::firebaseLinkProject);
     EXPECT_TRUE(QDir(project.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+// The Connect dialog a request opens: it shows over the window's side, and
+// the binding it leaves in the project is the one the request then uses.
+class ConnectingUserSide final : public AiFirebaseUserSide {
+public:
+    QStringList shown;
+    QString folder;
+    int dialogs = 0;
+    void showSnackBar(const QString& text) override { shown << text; }
+    QCoro::Task<bool> showConnectDialog(ProjectModel project) override
+    {
+        ++dialogs;
+        IntegrationBindingModel binding;
+        binding.providerId = IntegrationBindingHelper::googleProviderId;
+        binding.resourceId = QStringLiteral("shop-live");
+        IntegrationBindingHelper::upsertBinding(binding, folder);
+        co_return project.uid == QStringLiteral("proj-a");
+    }
+};
+
+TEST_F(FirebaseBridge, TheApplicationsLinkOpensTheConnectDialogOnceAndKeepsToTheBoundProject)
+{
+    QTemporaryDir project;
+    auto side = std::make_shared<ConnectingUserSide>();
+    side->folder = project.path();
+    AiFirebaseUserSide::install(side);
+    AiFirebaseLinkOfApplication applicationLink(scope);
+    AiFirebaseBridgeHandler application({scope, applicationLink, services, deploy});
+    OrvaneFirebaseServicesBridgeRequest request = asking({Service::firestore});
+    request.projectRoot = project.path();
+    EXPECT_EQ(runTask(application.runFirebaseServicesBridgeRequest(request)).value("output"),
+              "Required Firebase services already exist on shop-live.");
+    EXPECT_EQ(side->dialogs, 1);
+
+    request.firebaseProjectId = QStringLiteral("someone-elses");
+    const QVariantMap refused = runTask(application.runFirebaseServicesBridgeRequest(request));
+    EXPECT_EQ(refused.value("error"), "cross_project_forbidden");
+    EXPECT_TRUE(refused.value("output").toString().startsWith("This Orvane app is bound to Firebase project `shop-live`."));
+    EXPECT_EQ(side->dialogs, 1) << "a linked project opens no dialog";
+
+    services.ensured = {"Billing is off.", QStringLiteral("billing"), FirebaseServicesUserAction::retryAfterFailure, {}};
+    AiFirebaseServicesOfApplication applicationServices;
+    applicationServices.promptIfNeeded(services.ensured);
+    EXPECT_EQ(side->shown, QStringList{"Firebase setup failed. The assistant will retry."});
+    AiFirebaseUserSide::install(nullptr);
 }
 
 TEST_F(FirebaseBridge, TheApplicationsServicesDeployAndUploadForALinkedProject)
