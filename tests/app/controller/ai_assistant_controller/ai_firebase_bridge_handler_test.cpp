@@ -6,6 +6,8 @@
 #include "controller/ai_assistant_controller/turn/ai_firebase_bridge_handler.h"
 #include "controller/ai_assistant_controller/turn/ai_firebase_link_of_application.h"
 #include "controller/ai_assistant_controller/turn/ai_firebase_user_side.h"
+#include "services/firebase/firebase_region_question_helper.h"
+#include "services/project/firebase_services_provision_helper.h"
 #include "controller/ai_assistant_controller/turn/ai_firebase_services_of_application.h"
 #include "support/ai/firebase_bridge_fakes.h"
 #include "support/coro_test.h"
@@ -298,4 +300,33 @@ TEST_F(FirebaseBridge, TheApplicationsServicesDeployAndUploadForALinkedProject)
     EXPECT_EQ(files.first().toMap().value("objectPath"), "images/logo.png");
     const auto sent = google.requests().last();
     EXPECT_EQ(sent.body, QByteArray("png-bytes"));
+}
+
+TEST_F(FirebaseBridge, TheApplicationsRegionPlanAsksWithTheOfferedLocationsUnlessThisChatAnsweredOne)
+{
+    AiFirebaseServicesOfApplication services;
+    const auto plan = [&](QList<std::pair<QString, QString>> answers, OrvaneFirebaseServicesBridgeRequest request = {}) {
+        // A blank project id reads no live locations: the fixed tables answer.
+        return runTask(services.planRegions(" ", {Service::firestore, Service::cloudFunctions},
+                                            {{"countryCode", "BE"}, {"basicRegionId", "eu"}}, request,
+                                            std::move(answers), "chat-a"));
+    };
+    const AiFirebaseRegionPlan asked = plan({{"chat-b:firebase_firestore_region", "europe-west1"}});
+    EXPECT_FALSE(asked.prefs) << "another chat's answer does not count";
+    EXPECT_EQ(asked.question.value("id"), "firebase_firestore_region");
+    EXPECT_EQ(FirebaseRegionQuestionHelper::optionsFromQuestionJson(asked.question),
+              FirebaseRegionOptionsHelper::fallback({true, false, false}).firestore);
+    EXPECT_TRUE(asked.toolOutput.endsWith(FirebaseRegionQuestionHelper::fence(asked.question)));
+
+    const AiFirebaseRegionPlan answered = plan({{"chat-a:firebase_firestore_region", "EUROPE-WEST1"}});
+    ASSERT_TRUE(answered.prefs);
+    const FirebaseServicesPrefs prefs = FirebaseServicesPrefs::fromVariantMap(*answered.prefs);
+    EXPECT_EQ(prefs.firestoreLocation, "europe-west1");
+    EXPECT_EQ(prefs.countryCode, "BE");
+    EXPECT_TRUE(prefs.advancedRegions);
+    EXPECT_FALSE(prefs.basicRegionId);
+
+    OrvaneFirebaseServicesBridgeRequest named;
+    named.firestoreLocation = QStringLiteral("Mars");
+    EXPECT_FALSE(plan({}, named).prefs) << "a location nobody offers is asked about";
 }
