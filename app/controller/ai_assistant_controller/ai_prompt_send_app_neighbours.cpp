@@ -35,78 +35,78 @@ std::optional<QString> openProjectFolder()
 
 // --- The send gate ---------------------------------------------------------
 
-bool ApplicationSendGate::hasOpenChatTab() const
+bool ApplicationPromptRoad::hasOpenChatTab() const
 {
-    return m_chatList.hasOpenConversation();
+    return m_p.chatList.hasOpenConversation();
 }
 
-bool ApplicationSendGate::mayEditProject() const
+bool ApplicationPromptRoad::mayEditProject() const
 {
     return appContainer().read(projectEditorLockController).canEditProject();
 }
 
-std::optional<QString> ApplicationSendGate::indexSendBlockReason() const
+std::optional<QString> ApplicationPromptRoad::indexSendBlockReason() const
 {
-    return m_index.sendBlockReason();
+    return m_p.index.sendBlockReason();
 }
 
-std::optional<QString> ApplicationSendGate::selectedChatId() const
+std::optional<QString> ApplicationPromptRoad::selectedChatId() const
 {
-    return m_chats.selectedChatId();
+    return m_p.chats.selectedChatId();
 }
 
 // --- The chat list ---------------------------------------------------------
 
-bool ApplicationPromptSendChatSide::isDraftChat(const QString& chatId) const
+bool ApplicationPromptRoad::isDraftChat(const QString& chatId) const
 {
-    return m_chatList.isDraft(chatId);
+    return m_p.chatList.isDraft(chatId);
 }
 
-QCoro::Task<bool> ApplicationPromptSendChatSide::persistDraftChat(QString chatId)
+QCoro::Task<bool> ApplicationPromptRoad::persistDraftChat(QString chatId)
 {
-    auto persisting = m_chatList.persistDraftChat(chatId);
+    auto persisting = m_p.chatList.persistDraftChat(chatId);
     co_return co_await persisting;
 }
 
-QCoro::Task<std::optional<QString>> ApplicationPromptSendChatSide::createChat()
+QCoro::Task<std::optional<QString>> ApplicationPromptRoad::createChat()
 {
-    co_return m_chatList.createChat();
+    co_return m_p.chatList.createChat();
 }
 
-void ApplicationPromptSendChatSide::touchChat(const QString& chatId, const std::optional<QString>& title)
+void ApplicationPromptRoad::touchChat(const QString& chatId, const std::optional<QString>& title)
 {
-    const ChatSessionModel* chat = m_chats.chatSessionById(chatId);
+    const ChatSessionModel* chat = m_p.chats.chatSessionById(chatId);
     if (!chat)
         return;
     ChatSessionModel::Changes changes;
     changes.updatedAt = AppClock::instance().nowUtc();
     changes.title = title.value_or(chat->title);
-    GuardedScope::start(m_session.updateChatSession(chat->copyWith(changes)));
-    if (const std::optional<QDateTime> last = m_chats.lastKnownMessageAt(chatId))
-        GuardedScope::start(m_chats.rememberLastMessageAt(*last, chatId, true));
+    GuardedScope::start(m_p.session.updateChatSession(chat->copyWith(changes)));
+    if (const std::optional<QDateTime> last = m_p.chats.lastKnownMessageAt(chatId))
+        GuardedScope::start(m_p.chats.rememberLastMessageAt(*last, chatId, true));
 }
 
 // --- The stores ------------------------------------------------------------
 
-std::optional<QByteArray> ApplicationPromptSendStores::readLocalBytes(const QString& path)
+std::optional<QByteArray> ApplicationPromptRoad::readLocalBytes(const QString& path)
 {
     return ChatAttachmentHelper::readLocalBytes(path);
 }
 
-QCoro::Task<std::optional<QString>> ApplicationPromptSendStores::uploadBytes(QByteArray bytes, QString mimeType,
+QCoro::Task<std::optional<QString>> ApplicationPromptRoad::uploadBytes(QByteArray bytes, QString mimeType,
                                                                              QString storagePath)
 {
     auto uploading = CRUDFirebaseStorage::instance().uploadBytes(bytes, mimeType, storagePath);
     co_return co_await uploading;
 }
 
-QCoro::Task<std::optional<QByteArray>> ApplicationPromptSendStores::downloadBytes(QString storagePath)
+QCoro::Task<std::optional<QByteArray>> ApplicationPromptRoad::downloadBytes(QString storagePath)
 {
     auto downloading = CRUDFirebaseStorage::instance().downloadBytes(storagePath);
     co_return co_await downloading;
 }
 
-QCoro::Task<std::optional<QString>> ApplicationPromptSendStores::saveUserMessage(QString messagesPath,
+QCoro::Task<std::optional<QString>> ApplicationPromptRoad::saveUserMessage(QString messagesPath,
                                                                                 MessageModel message)
 {
     try {
@@ -122,100 +122,95 @@ QCoro::Task<std::optional<QString>> ApplicationPromptSendStores::saveUserMessage
 
 // --- The account and billing -----------------------------------------------
 
-bool ApplicationPromptSendAccount::isSignedInMember() const
+bool ApplicationPromptRoad::isSignedInMember() const
 {
     const ControllerAccount& account = appContainer().read(controllerAccount);
     return account.userModel().has_value() && account.isUserSignedIn() && !account.isUserGuest();
 }
 
-std::optional<QString> ApplicationPromptSendAccount::insufficientTokensMessage(const QString& text)
+std::optional<QString> ApplicationPromptRoad::insufficientTokensMessage(const QString& text)
 {
-    return m_billing.insufficientTokensMessage(text);
+    return m_p.billing.insufficientTokensMessage(text);
 }
 
-AiModelOption ApplicationPromptSendAccount::billingExecutionModel() const
+AiModelOption ApplicationPromptRoad::billingExecutionModel() const
 {
-    return m_billing.billingExecutionModel();
+    return m_p.billing.billingExecutionModel();
 }
 
-void ApplicationPromptSendAccount::bindTurnBillingRates(const QString& chatId, const AiModelOption& model)
+void ApplicationPromptRoad::bindTurnBillingRates(const QString& chatId, const AiModelOption& model)
 {
-    m_billing.bindTurnBillingRates(chatId, model);
+    m_p.billing.bindTurnBillingRates(chatId, model);
 }
 
-void ApplicationPromptSendAccount::clearPendingTurnBilling(const QString& chatId)
+void ApplicationPromptRoad::clearPendingTurnBilling(const QString& chatId)
 {
-    if (AiActiveTurnSession* session = m_turns.turnOrNull(chatId))
-        m_billing.clearPendingTurnBilling(*session);
+    if (AiActiveTurnSession* session = m_p.turns.turnOrNull(chatId))
+        m_p.billing.clearPendingTurnBilling(*session);
 }
 
 // --- The conversation context ----------------------------------------------
 
-QList<MessageModel> ApplicationConversationContextSide::contextWindow()
+QList<MessageModel> ApplicationPromptRoad::contextWindow()
 {
-    return m_window.contextWindow().messages;
+    return m_p.window.contextWindow().messages;
 }
 
-std::optional<QString> ApplicationConversationContextSide::ideProjectFolder() const
+std::optional<QString> ApplicationPromptRoad::ideProjectFolder() const
 {
     return openProjectFolder();
 }
 
-QStringList ApplicationConversationContextSide::projectFilePathsSync() const
+QStringList ApplicationPromptRoad::projectFilePathsSync() const
 {
     QStringList paths;
-    paths.reserve(m_files.files().size());
-    for (const FileModel& file : m_files.files())
+    paths.reserve(m_p.files.files().size());
+    for (const FileModel& file : m_p.files.files())
         paths.append(file.path);
     return paths;
 }
 
-std::optional<QString> ApplicationConversationContextSide::pendingApplyWorktreeFolder(const QString& chatId,
+std::optional<QString> ApplicationPromptRoad::pendingApplyWorktreeFolder(const QString& chatId,
                                                                                       const QString& projectId) const
 {
-    return m_worktrees.pendingApplyFolder(chatId, projectId);
+    return m_p.worktrees.pendingApplyFolder(chatId, projectId);
 }
 
-std::optional<QString> ApplicationConversationContextSide::signedInUserId() const
+std::optional<QString> ApplicationPromptRoad::signedInUserId() const
 {
     const std::optional<UserModel>& user = appContainer().read(controllerAccount).userModel();
     return user ? std::optional(user->uid()) : std::nullopt;
 }
 
-std::optional<QString> ApplicationConversationContextSide::editorLockUserId() const
+std::optional<QString> ApplicationPromptRoad::editorLockUserId() const
 {
     return appContainer().read(projectEditorLockController).userId();
 }
 
-bool ApplicationConversationContextSide::editorLockAllowsEdit() const
+bool ApplicationPromptRoad::editorLockAllowsEdit() const
 {
     return appContainer().read(projectEditorLockController).canEditProject();
 }
 
 // --- The workspace ---------------------------------------------------------
 
-bool ApplicationOutgoingWorkspaceSide::hasAnalyzerErrors() const
+bool ApplicationPromptRoad::hasAnalyzerErrors() const
 {
     const WorkspaceDiagnosticsSource* analyzer = WorkspaceDiagnosticsSource::current();
     return analyzer && analyzer->errorCount() > 0;
 }
 
-AiLinkedProjects ApplicationOutgoingWorkspaceSide::dashboardProjects() const
+AiLinkedProjects ApplicationPromptRoad::dashboardProjects() const
 {
     return AiDashboardProjects::current();
 }
 
-std::optional<QString> ApplicationOutgoingWorkspaceSide::indexWorkspaceFolder() const
+std::optional<QString> ApplicationPromptRoad::indexWorkspaceFolder() const
 {
-    return m_index.workspaceFolder();
+    return m_p.index.workspaceFolder();
 }
 
-std::optional<QString> ApplicationOutgoingWorkspaceSide::ideProjectFolder() const
-{
-    return openProjectFolder();
-}
-
-QCoro::Task<AiReferenceLookupResult> ApplicationOutgoingWorkspaceSide::lookup(QStringList chipPaths,
+QCoro::Task<AiReferenceLookupResult> ApplicationPromptRoad::lookup(QStringList chipPaths,
                                                                               QStringList editedPaths,
                                                                               AiLinkedProjects projects, QString root,
                                                                               QString message)

@@ -15,90 +15,90 @@
 
 // --- Billing ------------------------------------------------------------------
 
-AiTurnBillingWorkSnapshot AiStopBillingOfAssistant::captureWorkSnapshot(const AiActiveTurnSession& session)
+AiTurnBillingWorkSnapshot AiStopPathOfAssistant::captureWorkSnapshot(const AiActiveTurnSession& session)
 {
-    return m_billing.captureTurnBillingWorkSnapshot(session);
+    return m_p.billing.captureTurnBillingWorkSnapshot(session);
 }
 
-void AiStopBillingOfAssistant::persistWorkSnapshotToIntent(const AiTurnBillingWorkSnapshot& snapshot,
+void AiStopPathOfAssistant::persistWorkSnapshotToIntent(const AiTurnBillingWorkSnapshot& snapshot,
                                                            const AiActiveTurnSession& session)
 {
-    m_billing.persistBillingWorkSnapshotToIntent(snapshot, session);
+    m_p.billing.persistBillingWorkSnapshotToIntent(snapshot, session);
 }
 
-void AiStopBillingOfAssistant::scheduleSettlement(const QString& chatId,
+void AiStopPathOfAssistant::scheduleSettlement(const QString& chatId,
                                                   std::optional<AiTurnBillingWorkSnapshot> snapshot)
 {
-    GuardedScope::start(m_billing.scheduleTurnBillingSettlement(chatId, std::move(snapshot)));
+    GuardedScope::start(m_p.billing.scheduleTurnBillingSettlement(chatId, std::move(snapshot)));
 }
 
-void AiStopBillingOfAssistant::clearPendingTurnBilling(AiActiveTurnSession& session)
+void AiStopPathOfAssistant::clearPendingTurnBilling(AiActiveTurnSession& session)
 {
-    m_billing.clearPendingTurnBilling(session);
+    m_p.billing.clearPendingTurnBilling(session);
 }
 
-QCoro::Task<void> AiStopBillingOfAssistant::flushStreamBilling(QString chatId)
+QCoro::Task<void> AiStopPathOfAssistant::flushStreamBilling(QString chatId)
 {
-    auto flushing = m_billing.maybeFlushStreamBilling(std::move(chatId));
+    auto flushing = m_p.billing.maybeFlushStreamBilling(std::move(chatId));
     co_await flushing;
 }
 
-void AiStopBillingOfAssistant::clearTurnCredentials(AiActiveTurnSession& session)
+void AiStopPathOfAssistant::clearTurnCredentials(AiActiveTurnSession& session)
 {
-    m_billing.clearTurnCredentialSecrets(session);
+    m_p.billing.clearTurnCredentialSecrets(session);
 }
 
-QCoro::Task<void> AiStopBillingOfAssistant::waitForSettlementChain()
+QCoro::Task<void> AiStopPathOfAssistant::waitForSettlementChain()
 {
-    auto settled = m_delivery.enqueueOnSettlementChain([]() -> QCoro::Task<void> { co_return; });
+    auto settled = m_p.delivery.enqueueOnSettlementChain([]() -> QCoro::Task<void> { co_return; });
     co_await settled;
 }
 
-void AiStopBillingOfAssistant::persistOpenTurnIntents(const QString& projectId)
+void AiStopPathOfAssistant::persistOpenTurnIntents(const QString& projectId)
 {
-    m_billing.persistOpenTurnBillingIntentsBeforeReload(projectId);
+    m_p.billing.persistOpenTurnBillingIntentsBeforeReload(projectId);
 }
 
-QCoro::Task<void> AiStopBillingOfAssistant::recoverOpenIntents()
+QCoro::Task<void> AiStopPathOfAssistant::recoverOpenIntents()
 {
-    auto recovering = m_billing.recoverOpenBillingIntents();
+    auto recovering = m_p.billing.recoverOpenBillingIntents();
     co_await recovering;
 }
 
 // --- Sidecar ------------------------------------------------------------------
 
-QCoro::Task<bool> AiStopSidecarOfApplication::cancelRun(QString runId)
+QCoro::Task<bool> AiStopPathOfAssistant::cancelRun(QString runId)
 {
-    auto cancelling = m_transport.cancelRun(std::move(runId));
+    auto cancelling = m_p.transport.cancelRun(std::move(runId));
     co_return co_await cancelling;
 }
 
-QCoro::Task<bool> AiStopSidecarOfApplication::appearsWedgedOrBusy()
+QCoro::Task<bool> AiStopPathOfAssistant::appearsWedgedOrBusy()
 {
     auto probing = CursorSidecarProcess::instance().appearsWedgedOrBusy();
     co_return co_await probing;
 }
 
-QCoro::Task<void> AiStopSidecarOfApplication::forceRecycle(QString cause)
+QCoro::Task<void> AiStopPathOfAssistant::forceRecycle(QString cause)
 {
-    auto recycling = m_transport.recycleSidecar(std::move(cause));
+    auto recycling = m_p.transport.recycleSidecar(std::move(cause));
     co_await recycling;
 }
 
-void AiStopSidecarOfApplication::forceFreshAgent(const QString& chatId)
+void AiStopPathOfAssistant::forceFreshAgent(const QString& chatId)
 {
-    m_run.forceFreshAgent(chatId);
+    m_p.run.forceFreshAgent(chatId);
 }
 
 // --- Messages -----------------------------------------------------------------
 
-std::optional<QString> AiStopMessageStoreOfChats::messagesPathForChat(const QString& chatId)
+std::optional<QString> AiStopPathOfAssistant::messagesPathForChat(const QString& chatId)
 {
-    const std::optional<QString> own = m_chats.messagesPathForChat(chatId);
-    return own && !own->isEmpty() ? own : m_chats.activeMessagesPath();
+    const std::optional<QString> own = m_p.chats.messagesPathForChat(chatId);
+    return own && !own->isEmpty() ? own : m_p.chats.activeMessagesPath();
 }
 
-QCoro::Task<std::optional<MessageModel>> AiStopMessageStoreOfChats::saveMessage(QString messagesPath,
+QCoro::Task<std::optional<MessageModel>> AiStopPathOfAssistant::saveMessage(QString messagesPath,
                                                                                  MessageModel message)
 {
     auto saving = MessageFirestorePersistenceHelper::saveMessage(std::move(messagesPath), message);
@@ -108,12 +108,12 @@ QCoro::Task<std::optional<MessageModel>> AiStopMessageStoreOfChats::saveMessage(
     co_return message.copyWith({.overflowNextPartId = result.overflowNextPartId, .updateOverflowNextPartId = true});
 }
 
-bool AiStopMessageStoreOfChats::isDeleted(const QString& messageId)
+bool AiStopPathOfAssistant::isDeleted(const QString& messageId)
 {
-    return m_transcript.deletedMessageIds().contains(messageId);
+    return m_p.transcript.deletedMessageIds().contains(messageId);
 }
 
-QCoro::Task<void> AiStopMessageStoreOfChats::deleteMessage(QString messagesPath, MessageModel saved)
+QCoro::Task<void> AiStopPathOfAssistant::deleteMessage(QString messagesPath, MessageModel saved)
 {
     auto deleting = MessageFirestorePersistenceHelper::deleteMessageCascade(std::move(messagesPath), saved.uid,
                                                                             saved.overflowNextPartId.value_or(QString()));
@@ -132,15 +132,15 @@ void AiStopComposerOfDraft::showComposerError(const QString& chatId, const QStri
 
 // --- Turn steps -----------------------------------------------------------------
 
-void AiStopTurnStepsOfStart::applyPendingSdkModeSwitch(const AiTurnContext& context)
+void AiStopPathOfAssistant::applyPendingSdkModeSwitch(const AiTurnContext& context)
 {
     if (m_start)
         m_start->applyPendingSdkModeSwitch(context);
 }
 
-QStringList AiStopTurnStepsOfStart::chatEditedFilePaths(const QString& chatId)
+QStringList AiStopPathOfAssistant::chatEditedFilePaths(const QString& chatId)
 {
-    return m_conversation.chatEditedFilePaths(chatId);
+    return m_p.conversation.chatEditedFilePaths(chatId);
 }
 
 // --- Prompt send ------------------------------------------------------------------

@@ -19,12 +19,28 @@ class AiAssistantTurnStart;
 class AiTurnConversation;
 class ControllerAiAssistant;
 
-class AiStopBillingOfAssistant final : public AiStopBilling {
+// The stop path's billing (the assistant's billing and settlement chain), the
+// agent sidecar (through the run transport and the sidecar process), the
+// chat's message documents and the turn start's own after-run steps.
+class AiStopPathOfAssistant final : public AiStopBilling,
+                                    public AiStopSidecar,
+                                    public AiStopMessageStore,
+                                    public AiStopTurnSteps {
 public:
-    AiStopBillingOfAssistant(AiAssistantBilling& billing, AiAssistantDelivery& delivery)
-        : m_billing(billing), m_delivery(delivery)
-    {
-    }
+    struct Pieces {
+        AiAssistantBilling& billing;
+        AiAssistantDelivery& delivery;
+        AiAgentRunTransport& transport;
+        AiAssistantAgentRun& run;
+        AiAssistantChats& chats;
+        AiAssistantTranscriptLoader& transcript;
+        AiTurnConversation& conversation;
+    };
+    explicit AiStopPathOfAssistant(Pieces pieces) : m_p(pieces) {}
+    // The turn start is made after the stop path it uses.
+    void setTurnStart(AiAssistantTurnStart* start) { m_start = start; }
+
+    // --- AiStopBilling ---
     AiTurnBillingWorkSnapshot captureWorkSnapshot(const AiActiveTurnSession& session) override;
     void persistWorkSnapshotToIntent(const AiTurnBillingWorkSnapshot& snapshot,
                                      const AiActiveTurnSession& session) override;
@@ -36,41 +52,25 @@ public:
     void persistOpenTurnIntents(const QString& projectId) override;
     QCoro::Task<void> recoverOpenIntents() override;
 
-private:
-    AiAssistantBilling& m_billing;
-    AiAssistantDelivery& m_delivery;
-};
-
-class AiStopSidecarOfApplication final : public AiStopSidecar {
-public:
-    AiStopSidecarOfApplication(AiAgentRunTransport& transport, AiAssistantAgentRun& run)
-        : m_transport(transport), m_run(run)
-    {
-    }
+    // --- AiStopSidecar ---
     QCoro::Task<bool> cancelRun(QString runId) override;
     QCoro::Task<bool> appearsWedgedOrBusy() override;
     QCoro::Task<void> forceRecycle(QString cause) override;
     void forceFreshAgent(const QString& chatId) override;
 
-private:
-    AiAgentRunTransport& m_transport;
-    AiAssistantAgentRun& m_run;
-};
-
-class AiStopMessageStoreOfChats final : public AiStopMessageStore {
-public:
-    AiStopMessageStoreOfChats(AiAssistantChats& chats, AiAssistantTranscriptLoader& transcript)
-        : m_chats(chats), m_transcript(transcript)
-    {
-    }
+    // --- AiStopMessageStore ---
     std::optional<QString> messagesPathForChat(const QString& chatId) override;
     QCoro::Task<std::optional<MessageModel>> saveMessage(QString messagesPath, MessageModel message) override;
     bool isDeleted(const QString& messageId) override;
     QCoro::Task<void> deleteMessage(QString messagesPath, MessageModel saved) override;
 
+    // --- AiStopTurnSteps ---
+    void applyPendingSdkModeSwitch(const AiTurnContext& context) override;
+    QStringList chatEditedFilePaths(const QString& chatId) override;
+
 private:
-    AiAssistantChats& m_chats;
-    AiAssistantTranscriptLoader& m_transcript;
+    Pieces m_p;
+    AiAssistantTurnStart* m_start = nullptr;
 };
 
 // The selected chat's composer, and the context window's caches that a
@@ -88,19 +88,6 @@ private:
     AiAssistantChats& m_chats;
     AiAssistantComposerDraft& m_draft;
     AiTurnContextNeighbour& m_context;
-};
-
-class AiStopTurnStepsOfStart final : public AiStopTurnSteps {
-public:
-    explicit AiStopTurnStepsOfStart(AiTurnConversation& conversation) : m_conversation(conversation) {}
-    // The turn start is made after the stop path it uses.
-    void setTurnStart(AiAssistantTurnStart* start) { m_start = start; }
-    void applyPendingSdkModeSwitch(const AiTurnContext& context) override;
-    QStringList chatEditedFilePaths(const QString& chatId) override;
-
-private:
-    AiTurnConversation& m_conversation;
-    AiAssistantTurnStart* m_start = nullptr;
 };
 
 class AiAnswerPromptSenderOfController final : public AiAnswerPromptSender {

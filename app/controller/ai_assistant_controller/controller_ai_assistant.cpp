@@ -118,9 +118,9 @@ struct ControllerAiAssistant::StopQuestions final : AiStopQuestions {
 struct ControllerAiAssistant::TurnStartParts {
     TurnStartParts(ControllerAiAssistant& c, AiTurnFinishSteps& finish)
         : conversation(*c.m_conversation, *c.m_streamEvents, *c.m_agentRun),
-          stopBilling(c.m_billing, c.m_delivery), stopSidecar(*c.m_runTransport, *c.m_agentRun),
-          stopMessages(c.m_chats, c.m_transcript), stopComposer(c.m_chats, *c.m_composerDraft, *c.m_turnContext),
-          stopSteps(conversation),
+          stopSides({c.m_billing, c.m_delivery, *c.m_runTransport, *c.m_agentRun, c.m_chats, c.m_transcript,
+                     conversation}),
+          stopComposer(c.m_chats, *c.m_composerDraft, *c.m_turnContext),
           firebase(c), answerSender(c),
           questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, *c.m_queueDrain}, answerSender, firebase.handler()),
           bridgeHandlers(c, questions, firebase.handler()),
@@ -128,22 +128,19 @@ struct ControllerAiAssistant::TurnStartParts {
           workspace(*c.m_composerDraft, *c.m_projectFiles, *c.m_conversation, stackInfrastructure, *c.m_chatWorktrees),
           toolsSend(questions), stopQuestions(questions, *c.m_turnFinish),
           stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
-               {stopBilling, stopSidecar, stopMessages, stopQuestions, stopComposer, stopSteps, marks}),
-          foregroundSide(c), foreground(c, c.m_chats, c.m_turns, foregroundSide, marks), runner(*c.m_agentRun), usage(c), documents(c),
+               {stopSides, stopSides, stopSides, stopQuestions, stopComposer, stopSides, marks}),
+          foregroundSide(c), foreground(c, c.m_chats, c.m_turns, foregroundSide, marks), agent(*c.m_agentRun), usage(c), documents(c),
           budget({c, c.m_chats, c.m_turns, c.m_composer}, usage, documents), usageSide(*c.m_contextWindow, budget),
           start({c, c.m_chats, c.m_turns, c.m_composer, c.m_billing, finish},
-                {agent, runner, stop, workspace, conversation, budget, critic})
+                {agent, agent, stop, workspace, conversation, budget, critic})
     {
-        stopSteps.setTurnStart(&start);
+        stopSides.setTurnStart(&start);
     }
 
     AiTurnConversationOfContext conversation;
     AiMessageListMarks marks;
-    AiStopBillingOfAssistant stopBilling;
-    AiStopSidecarOfApplication stopSidecar;
-    AiStopMessageStoreOfChats stopMessages;
+    AiStopPathOfAssistant stopSides;
     AiStopComposerOfDraft stopComposer;
-    AiStopTurnStepsOfStart stopSteps;
     AiFirebaseBridgeOfAssistant firebase;
     AiAnswerPromptSenderOfController answerSender;
     AiAssistantAgentQuestions questions;
@@ -156,8 +153,7 @@ struct ControllerAiAssistant::TurnStartParts {
     AiForegroundSideOfController foregroundSide;
     AiAssistantForegroundResync foreground;
     AiTurnCriticPassLeast critic;
-    AiTurnAgentAccessOfSidecar agent;
-    AiTurnRunnerOfAgentRun runner;
+    AiTurnAgentOfApplication agent;
     AiContextUsageOfWindow usage;
     AiChatDocumentsOfSession documents;
     AiAssistantContextBudget budget;
@@ -272,25 +268,21 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_chatTranscriptSide =
         std::make_unique<AiChatTranscriptLoaderSide>(m_chats, m_transcript, *m_contextWindow, *m_projectFiles);
     m_indexProbe = std::make_unique<ApplicationCodebaseIndexProbe>();
-    m_conversationSide = std::make_unique<ApplicationConversationContextSide>(*m_contextWindow, *m_projectFiles,
-                                                                              *m_chatWorktrees);
-    m_conversation = std::make_unique<AiAssistantConversationContext>(*this, m_chats, m_turns, *m_conversationSide);
+    m_promptRoad = std::make_unique<ApplicationPromptRoad>(
+        ApplicationPromptRoad::Pieces{m_chatList, m_chats, m_session, m_turns, m_billing, *m_contextWindow,
+                                      *m_projectFiles, *m_chatWorktrees, *m_indexProbe});
+    m_conversation = std::make_unique<AiAssistantConversationContext>(*this, m_chats, m_turns, *m_promptRoad);
     m_conversation->useProjectFiles(*m_projectFiles);
     m_turnStartParts = std::make_unique<TurnStartParts>(*this, *m_turnFinish);
     m_outgoingSide = std::make_unique<AiOutgoingContextSideOfWindow>(*m_contextWindow);
-    m_outgoingWorkspace = std::make_unique<ApplicationOutgoingWorkspaceSide>(*m_indexProbe);
     m_outgoing = std::make_unique<AiAssistantOutgoingContext>(
         AiAssistantOutgoingContext::Pieces{*this, m_chats, m_turns, m_composer, *m_composerDraft, *m_conversation},
-        *m_outgoingSide, *m_outgoingWorkspace, *m_chatWorktrees);
-    m_sendGate = std::make_unique<ApplicationSendGate>(m_chatList, m_chats, *m_indexProbe);
-    m_sendChatSide = std::make_unique<ApplicationPromptSendChatSide>(m_chatList, m_chats, m_session);
-    m_sendStores = std::make_unique<ApplicationPromptSendStores>();
-    m_sendAccount = std::make_unique<ApplicationPromptSendAccount>(m_billing, m_turns);
+        *m_outgoingSide, *m_promptRoad, *m_chatWorktrees);
     m_instantReplies = std::make_unique<AiInstantComposerRepliesOfAssistant>(*this);
     m_agentMedia = std::make_unique<AiAgentMediaStagingOfHelper>();
     m_promptSend = std::make_unique<AiAssistantPromptSend>(
         AiAssistantPromptSend::Pieces{*this, m_chats, m_turns, m_composer, *m_composerDraft, *m_outgoing},
-        AiAssistantPromptSend::Neighbours{*m_sendGate, *m_sendChatSide, *m_sendStores, *m_sendAccount,
+        AiAssistantPromptSend::Neighbours{*m_promptRoad, *m_promptRoad, *m_promptRoad, *m_promptRoad,
                                           *m_instantReplies, *m_agentMedia, m_turnStartParts->start});
     m_outgoing->setAbortedPipelineFinisher(*m_promptSend);
     m_messageState = std::make_unique<AiChatMessageState>(*this, AiMessageActionsSide::application());
@@ -316,7 +308,7 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_projectLoad = std::make_unique<AiAssistantProjectLoad>(
         AiAssistantProjectLoad::Pieces{*this, m_chats, m_turns, m_chatList, m_delivery, m_transcript, *m_agentRun,
                                        *m_promptQueue},
-        *m_sendGate, *m_projectLoadSide);
+        *m_promptRoad, *m_projectLoadSide);
     m_sessionChatList = std::make_unique<AiProjectLoadChatListNeighbour>(m_chatList, *m_projectLoad);
     m_chatTranscriptRestoreSide = std::make_unique<AiChatTranscriptRestoreSide>(*m_chatTranscriptSide, *this, m_chats,
                                                                                 *m_promptQueue, *m_projectLoad);
@@ -419,6 +411,16 @@ QCoro::Task<std::optional<QString>> ControllerAiAssistant::sendPrompt(QString pr
 AiTurnWorkspace& ControllerAiAssistant::Testing::turnWorkspace()
 {
     return m_assistant.m_turnStartParts->workspace;
+}
+
+AiOutgoingWorkspaceSide& ControllerAiAssistant::Testing::outgoingWorkspace()
+{
+    return *m_assistant.m_promptRoad;
+}
+
+AiSendGate& ControllerAiAssistant::Testing::sendGate()
+{
+    return *m_assistant.m_promptRoad;
 }
 
 AiAssistantStopPath& ControllerAiAssistant::stopPath()

@@ -91,14 +91,11 @@ class AiCodebaseIndexProbe;
 class AiDeferredShare;
 class AiInstantComposerReplies;
 class AiOutgoingContextSide;
-class AiConversationContextSide;
 class AiOutgoingWorkspaceSide;
 class AiPromptQueueDrain;
 class AiPromptQueueSide;
-class AiPromptSendAccount;
-class AiPromptSendChatSide;
-class AiPromptSendStores;
 class AiSendGate;
+class ApplicationPromptRoad;
 class AiAssistantContextSources;
 class AiAssistantContextWindow;
 class AiConversationSummarizer;
@@ -588,15 +585,11 @@ private:
     std::unique_ptr<AiAssistantTurnFinish> m_turnFinish;
     // The prompt's road: conversation context, preparation, send and queue.
     std::unique_ptr<AiCodebaseIndexProbe> m_indexProbe;
-    std::unique_ptr<AiConversationContextSide> m_conversationSide;
+    // The application side of the whole road (ai_prompt_send_app_neighbours.h).
+    std::unique_ptr<ApplicationPromptRoad> m_promptRoad;
     std::unique_ptr<AiAssistantConversationContext> m_conversation;
     std::unique_ptr<AiOutgoingContextSide> m_outgoingSide;
-    std::unique_ptr<AiOutgoingWorkspaceSide> m_outgoingWorkspace;
     std::unique_ptr<AiAssistantOutgoingContext> m_outgoing;
-    std::unique_ptr<AiSendGate> m_sendGate;
-    std::unique_ptr<AiPromptSendChatSide> m_sendChatSide;
-    std::unique_ptr<AiPromptSendStores> m_sendStores;
-    std::unique_ptr<AiPromptSendAccount> m_sendAccount;
     std::unique_ptr<AiInstantComposerReplies> m_instantReplies;
     std::unique_ptr<AiAgentMediaStaging> m_agentMedia;
     std::unique_ptr<AiAssistantPromptSend> m_promptSend;
@@ -671,9 +664,9 @@ public:
     AiToolsSendNeighbour& toolsSend() { return m_assistant.toolsSend(); }
     AiInstantComposerReplies& instantReplies() { return *m_assistant.m_instantReplies; }
     // The folder and projects the outgoing turn's reference lookup reads.
-    AiOutgoingWorkspaceSide& outgoingWorkspace() { return *m_assistant.m_outgoingWorkspace; }
+    AiOutgoingWorkspaceSide& outgoingWorkspace();
     // What a send and a resume must pass.
-    AiSendGate& sendGate() { return *m_assistant.m_sendGate; }
+    AiSendGate& sendGate();
 
 private:
     ControllerAiAssistant& m_assistant;

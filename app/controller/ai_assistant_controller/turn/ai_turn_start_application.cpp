@@ -4,13 +4,13 @@
 #include "services/ai/agent/cursor_agent_client.h"
 #include "services/ai/agent/cursor_agent_service.h"
 
-QCoro::Task<std::optional<QString>> AiTurnAgentAccessOfSidecar::validateApiKey()
+QCoro::Task<std::optional<QString>> AiTurnAgentOfApplication::validateApiKey()
 {
     auto validating = CursorAgentClient::instance().validateApiKey();
     co_return co_await validating;
 }
 
-QCoro::Task<OrvaneCursorSkillContext> AiTurnAgentAccessOfSidecar::prepareTurn(bool fullContext, QString projectFolder,
+QCoro::Task<OrvaneCursorSkillContext> AiTurnAgentOfApplication::prepareTurn(bool fullContext, QString projectFolder,
                                                                               QString projectTypeId,
                                                                               AiSkillTurnSignals signals,
                                                                               QStringList skillIds, int skillBudget,
@@ -21,19 +21,19 @@ QCoro::Task<OrvaneCursorSkillContext> AiTurnAgentAccessOfSidecar::prepareTurn(bo
     co_return co_await preparing;
 }
 
-void AiTurnAgentAccessOfSidecar::attachWorkspaceToUi(const QString& projectFolder)
+void AiTurnAgentOfApplication::attachWorkspaceToUi(const QString& projectFolder)
 {
     CursorAgentService::instance().attachWorkspaceToUi(projectFolder);
 }
 
-QString AiTurnAgentAccessOfSidecar::buildTaskMessage(int contextBudget, const QString& userRequest,
+QString AiTurnAgentOfApplication::buildTaskMessage(int contextBudget, const QString& userRequest,
                                                      const OrvaneCursorSkillContext& skillContext,
                                                      const AiCursorTaskMessageOptions& options) const
 {
     return CursorAgentService::instance().buildTaskMessage(contextBudget, userRequest, skillContext, options);
 }
 
-QCoro::Task<void> AiTurnRunnerOfAgentRun::runCursorAgentSend(QString chatId, QVariantList images, QString taskMessage,
+QCoro::Task<void> AiTurnAgentOfApplication::runCursorAgentSend(QString chatId, QVariantList images, QString taskMessage,
                                                              QString modelId, QString projectId, QString workingFolder,
                                                              std::optional<AiCursorTurnModelParams> modelParams)
 {

@@ -6,8 +6,13 @@
 
 class AiAssistantAgentRun;
 
-class AiTurnAgentAccessOfSidecar final : public AiTurnAgentAccess {
+// The agent as the turn start reaches it: the sidecar's client and service,
+// and the agent run that sends the turn.
+class AiTurnAgentOfApplication final : public AiTurnAgentAccess, public AiTurnRunner {
 public:
+    explicit AiTurnAgentOfApplication(AiAssistantAgentRun& run) : m_run(run) {}
+
+    // --- AiTurnAgentAccess ---
     QCoro::Task<std::optional<QString>> validateApiKey() override;
     QCoro::Task<OrvaneCursorSkillContext> prepareTurn(bool fullContext, QString projectFolder, QString projectTypeId,
                                                       AiSkillTurnSignals signals, QStringList skillIds,
@@ -15,11 +20,8 @@ public:
     void attachWorkspaceToUi(const QString& projectFolder) override;
     QString buildTaskMessage(int contextBudget, const QString& userRequest, const OrvaneCursorSkillContext& skillContext,
                              const AiCursorTaskMessageOptions& options) const override;
-};
 
-class AiTurnRunnerOfAgentRun final : public AiTurnRunner {
-public:
-    explicit AiTurnRunnerOfAgentRun(AiAssistantAgentRun& run) : m_run(run) {}
+    // --- AiTurnRunner ---
     QCoro::Task<void> runCursorAgentSend(QString chatId, QVariantList images, QString taskMessage, QString modelId,
                                          QString projectId, QString workingFolder,
                                          std::optional<AiCursorTurnModelParams> modelParams) override;
