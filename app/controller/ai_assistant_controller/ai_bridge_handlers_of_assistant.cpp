@@ -1,30 +1,57 @@
 #include "controller/ai_assistant_controller/ai_bridge_handlers_of_assistant.h"
 
-#include "controller/ai_assistant_controller/turn/ai_assistant_agent_questions.h"
+#include "controller/ai_assistant_controller/context/ai_assistant_turn_finish.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/ai_assistant_controller/turn/ai_firebase_bridge_handler.h"
 #include "controller/ai_assistant_controller/ai_verify_session_of_assistant.h"
 
-AiBridgeHandlersOfAssistant::AiBridgeHandlersOfAssistant(ControllerAiAssistant& assistant,
-                                                         AiAssistantAgentQuestions& questions,
-                                                         AiFirebaseBridgeHandler& firebase)
-    : m_questions(questions), m_firebase(firebase), m_verify(std::make_shared<AiVerifySessionOfAssistant>(assistant))
+AiQuestionsOfAssistant::AiQuestionsOfAssistant(ControllerAiAssistant& assistant, AiAssistantAgentQuestions& questions,
+                                               AiFirebaseBridgeHandler& firebase, AiAssistantTurnFinish& finish)
+    : m_assistant(assistant), m_questions(questions), m_firebase(firebase), m_finish(finish),
+      m_verify(std::make_shared<AiVerifySessionOfAssistant>(assistant))
 {
 }
 
-QCoro::Task<QVariantMap> AiBridgeHandlersOfAssistant::verify(OrvaneVerifyBridgeRequest request)
+QCoro::Task<QVariantMap> AiQuestionsOfAssistant::verify(OrvaneVerifyBridgeRequest request)
 {
     auto running = m_verify(std::move(request));
     co_return co_await running;
 }
 
-QCoro::Task<QVariantMap> AiBridgeHandlersOfAssistant::firebaseServices(OrvaneFirebaseServicesBridgeRequest request)
+QCoro::Task<QVariantMap> AiQuestionsOfAssistant::firebaseServices(OrvaneFirebaseServicesBridgeRequest request)
 {
     auto running = m_firebase.runFirebaseServicesBridgeRequest(std::move(request));
     co_return co_await running;
 }
 
-QCoro::Task<QVariantMap> AiBridgeHandlersOfAssistant::ask(OrvaneAskBridgeRequest request)
+QCoro::Task<QVariantMap> AiQuestionsOfAssistant::ask(OrvaneAskBridgeRequest request)
 {
     auto waiting = m_questions.runAskBridgeRequest(std::move(request));
     co_return co_await waiting;
+}
+
+QCoro::Task<std::optional<QString>> AiQuestionsOfAssistant::sendPrompt(QString prompt)
+{
+    auto sending = m_assistant.sendPrompt(std::move(prompt));
+    co_return co_await sending;
+}
+
+void AiQuestionsOfAssistant::cancelPendingAskWaiters(const QString& reason)
+{
+    m_questions.cancelPendingAskWaiters(reason);
+}
+
+void AiQuestionsOfAssistant::cancelPendingAskWaiters(const QString& reason, const QString& chatId)
+{
+    m_questions.cancelPendingAskWaiters(reason, chatId);
+}
+
+void AiQuestionsOfAssistant::rebindStreamingQuestionAnswers(const QString& messageId)
+{
+    m_questions.rebindStreamingQuestionAnswers(messageId);
+}
+
+void AiQuestionsOfAssistant::bindLastPlanMessageId(const QString& messageId, const QString& chatId)
+{
+    m_finish.bindLastPlanMessageId(messageId, chatId);
 }

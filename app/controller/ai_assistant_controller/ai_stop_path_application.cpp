@@ -142,11 +142,3 @@ QStringList AiStopPathOfAssistant::chatEditedFilePaths(const QString& chatId)
 {
     return m_p.conversation.chatEditedFilePaths(chatId);
 }
-
-// --- Prompt send ------------------------------------------------------------------
-
-QCoro::Task<std::optional<QString>> AiAnswerPromptSenderOfController::sendPrompt(QString prompt)
-{
-    auto sending = m_controller.sendPrompt(std::move(prompt));
-    co_return co_await sending;
-}

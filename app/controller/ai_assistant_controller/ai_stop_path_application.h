@@ -1,10 +1,10 @@
 #pragma once
-// The running application's neighbours of the stop path and of the agent's
-// questions: the assistant's billing and settlement chain, the agent sidecar
-// (through the run transport and the sidecar process), the chat's message
-// documents, the selected chat's composer and the controller's prompt send.
+// The running application's neighbours of the stop path: the assistant's
+// billing and settlement chain, the agent sidecar (through the run transport
+// and the sidecar process), the chat's message documents, the turn start's
+// after-run steps and the selected chat's composer. The agent's questions are
+// ai_bridge_handlers_of_assistant.h's.
 
-#include "controller/ai_assistant_controller/turn/ai_assistant_agent_questions.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_session_neighbours.h"
 #include "controller/ai_assistant_controller/turn/ai_stop_path_neighbours.h"
 
@@ -88,25 +88,4 @@ private:
     AiAssistantChats& m_chats;
     AiAssistantComposerDraft& m_draft;
     AiTurnContextNeighbour& m_context;
-};
-
-class AiAnswerPromptSenderOfController final : public AiAnswerPromptSender {
-public:
-    explicit AiAnswerPromptSenderOfController(ControllerAiAssistant& controller) : m_controller(controller) {}
-    QCoro::Task<std::optional<QString>> sendPrompt(QString prompt) override;
-
-private:
-    ControllerAiAssistant& m_controller;
-};
-
-// The session reset ends every waiting agent question; no part of the system
-// fills the pending-tools timer slot.
-class AiToolsSendOfQuestions final : public AiToolsSendNeighbour {
-public:
-    explicit AiToolsSendOfQuestions(AiAssistantAgentQuestions& questions) : m_questions(questions) {}
-    void cancelPendingToolsTimer() override {}
-    void cancelPendingAskWaiters(const QString& reason) override { m_questions.cancelPendingAskWaiters(reason); }
-
-private:
-    AiAssistantAgentQuestions& m_questions;
 };

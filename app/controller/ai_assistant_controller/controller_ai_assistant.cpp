@@ -91,29 +91,6 @@ struct ControllerAiAssistant::QueueDrainForward final : AiPromptQueueDrain {
     }
 };
 
-// The stop path's view of the agent's questions, with the plan keeping of
-// the finish (one record of each chat's plan message).
-struct ControllerAiAssistant::StopQuestions final : AiStopQuestions {
-    StopQuestions(AiAssistantAgentQuestions& questions, AiAssistantTurnFinish& finish)
-        : questions(questions), finish(finish)
-    {
-    }
-    void cancelPendingAskWaiters(const QString& reason, const QString& chatId) override
-    {
-        questions.cancelPendingAskWaiters(reason, chatId);
-    }
-    void rebindStreamingQuestionAnswers(const QString& messageId) override
-    {
-        questions.rebindStreamingQuestionAnswers(messageId);
-    }
-    void bindLastPlanMessageId(const QString& messageId, const QString& chatId) override
-    {
-        finish.bindLastPlanMessageId(messageId, chatId);
-    }
-    AiAssistantAgentQuestions& questions;
-    AiAssistantTurnFinish& finish;
-};
-
 // The turn start and its neighbours (least forms where their pieces have not landed).
 struct ControllerAiAssistant::TurnStartParts {
     TurnStartParts(ControllerAiAssistant& c, AiTurnFinishSteps& finish)
@@ -121,14 +98,12 @@ struct ControllerAiAssistant::TurnStartParts {
           stopSides({c.m_billing, c.m_delivery, *c.m_runTransport, *c.m_agentRun, c.m_chats, c.m_transcript,
                      conversation}),
           stopComposer(c.m_chats, *c.m_composerDraft, *c.m_turnContext),
-          firebase(c), answerSender(c),
-          questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, *c.m_queueDrain}, answerSender, firebase.handler()),
-          bridgeHandlers(c, questions, firebase.handler()),
-          stackInfrastructure(OrvaneVerifyBridgeServer::instance(), bridgeHandlers),
+          firebase(c), questionSides(c, questions, firebase.handler(), *c.m_turnFinish),
+          questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, *c.m_queueDrain}, questionSides, firebase.handler()),
+          stackInfrastructure(OrvaneVerifyBridgeServer::instance(), questionSides),
           workspace(*c.m_composerDraft, *c.m_projectFiles, *c.m_conversation, stackInfrastructure, *c.m_chatWorktrees),
-          toolsSend(questions), stopQuestions(questions, *c.m_turnFinish),
           stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
-               {stopSides, stopSides, stopSides, stopQuestions, stopComposer, stopSides, marks}),
+               {stopSides, stopSides, stopSides, questionSides, stopComposer, stopSides, marks}),
           foregroundSide(c), foreground(c, c.m_chats, c.m_turns, foregroundSide, marks), agent(*c.m_agentRun), usage(c), documents(c),
           budget({c, c.m_chats, c.m_turns, c.m_composer}, usage, documents), usageSide(*c.m_contextWindow, budget),
           start({c, c.m_chats, c.m_turns, c.m_composer, c.m_billing, finish},
@@ -142,13 +117,10 @@ struct ControllerAiAssistant::TurnStartParts {
     AiStopPathOfAssistant stopSides;
     AiStopComposerOfDraft stopComposer;
     AiFirebaseBridgeOfAssistant firebase;
-    AiAnswerPromptSenderOfController answerSender;
+    AiQuestionsOfAssistant questionSides;
     AiAssistantAgentQuestions questions;
-    AiBridgeHandlersOfAssistant bridgeHandlers;
     AiTurnStackInfrastructure stackInfrastructure;
     AiTurnWorkspaceOfApplication workspace;
-    AiToolsSendOfQuestions toolsSend;
-    StopQuestions stopQuestions;
     AiAssistantStopPath stop;
     AiForegroundSideOfController foregroundSide;
     AiAssistantForegroundResync foreground;
@@ -315,7 +287,7 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_queueDrain->target = m_promptQueue.get();
     m_chatList.setNeighbours(m_chatComposerSide.get(), &m_turnStartParts->usageSide, m_chatTranscriptRestoreSide.get(),
                              m_chatTurnWorkSide.get());
-    m_toolsSend.setTarget(&m_turnStartParts->toolsSend);
+    m_toolsSend.setTarget(&m_turnStartParts->questionSides);
     m_session.useNeighbours(*m_sessionChatList, m_toolsSend);
     m_stopRelay->setTarget(&m_turnStartParts->stop);
     static_cast<AiStreamContextSinkWithQuestions&>(*m_streamContext).setQuestions(&m_turnStartParts->questions);

@@ -580,7 +580,6 @@ private:
     std::unique_ptr<AiTurnFinishBilling> m_finishBilling;
     std::unique_ptr<AiTurnContextAfterTurn> m_contextAfterTurn;
     struct QueueDrainForward;
-    struct StopQuestions;
     std::unique_ptr<QueueDrainForward> m_queueDrain;
     std::unique_ptr<AiAssistantTurnFinish> m_turnFinish;
     // The prompt's road: conversation context, preparation, send and queue.
