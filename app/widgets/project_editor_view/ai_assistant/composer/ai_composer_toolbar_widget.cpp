@@ -478,25 +478,48 @@ AiModelSettingsValues settingsValues(const AiComposerToolbarSource& source)
     return values;
 }
 
+// The settings panel's actions on the toolbar's source, for the settings the
+// model offered when the panel opened; closing pops the panel's route.
+class ModelSettingsOfToolbar final : public AiModelSettingsActions {
+public:
+    ModelSettingsOfToolbar(AiComposerToolbarSource& source, OrvaneModalRoute* route)
+        : m_source(source), m_caps(source.modelState().capabilities), m_route(route)
+    {
+    }
+    bool supports(Section section) const override
+    {
+        switch (section) {
+        case Section::contextTier:
+            return m_caps.contextTiers.size() >= 2;
+        case Section::fast:
+            return m_caps.supportsFast;
+        case Section::thinking:
+            return m_caps.supportsThinkingToggle && !m_caps.thinkingAlwaysOn;
+        case Section::effort:
+            return m_caps.effortLevels.size() >= 2;
+        }
+        return false;
+    }
+    void setContextTier(const QString& tierId) override { m_source.setContextBudgetTier(tierId); }
+    void setFast(bool on) override { m_source.setFastMode(on); }
+    void setThinking(bool on) override { m_source.setThinkingEnabled(on); }
+    void setEffort(AiModelEffort effort) override { m_source.setModelEffort(effort); }
+    void close() override { popRoute(m_route); }
+
+private:
+    AiComposerToolbarSource& m_source;
+    const AiModelSettingsCapabilities m_caps;
+    const QPointer<OrvaneModalRoute> m_route;
+};
+
 } // namespace
 
 AiModelSettingsPanel* AiComposerModelSelector::buildSettings(AiComposerToolbarSource& source,
                                                              OrvaneModalRoute* route)
 {
-    const AiModelSettingsCapabilities caps = source.modelState().capabilities;
     AiComposerToolbarSource* from = &source;
-    const QPointer<OrvaneModalRoute> guard(route);
-    AiModelSettingsHandlers handlers;
-    if (caps.contextTiers.size() >= 2)
-        handlers.onContextTier = [from](const QString& id) { from->setContextBudgetTier(id); };
-    if (caps.supportsFast)
-        handlers.onFast = [from](bool on) { from->setFastMode(on); };
-    if (caps.supportsThinkingToggle && !caps.thinkingAlwaysOn)
-        handlers.onThinking = [from](bool on) { from->setThinkingEnabled(on); };
-    if (caps.effortLevels.size() >= 2)
-        handlers.onEffort = [from](AiModelEffort effort) { from->setModelEffort(effort); };
-    handlers.onClose = [guard] { popRoute(guard); };
-    auto* panel = new AiModelSettingsPanel(settingsValues(source), handlers);
+    auto* panel = new AiModelSettingsPanel(settingsValues(source),
+                                           std::make_unique<ModelSettingsOfToolbar>(source, route));
     const QPointer<AiModelSettingsPanel> live(panel);
     QObject::connect(
         from, &AiComposerToolbarSource::changed, panel,

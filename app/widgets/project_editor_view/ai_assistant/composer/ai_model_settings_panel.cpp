@@ -156,9 +156,9 @@ std::optional<QString> AiModelSettingsTexts::selectedTierChip(const QList<AiCont
     return tiers.first().id;
 }
 
-AiModelSettingsPanel::AiModelSettingsPanel(const AiModelSettingsValues& values, AiModelSettingsHandlers handlers,
-                                           QWidget* parent)
-    : QWidget(parent), m_values(values), m_handlers(std::move(handlers))
+AiModelSettingsPanel::AiModelSettingsPanel(const AiModelSettingsValues& values,
+                                           std::unique_ptr<AiModelSettingsActions> actions, QWidget* parent)
+    : QWidget(parent), m_values(values), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("ai_model_settings_panel"));
     setFixedWidth(panelWidth);
@@ -177,10 +177,7 @@ AiModelSettingsPanel::AiModelSettingsPanel(const AiModelSettingsValues& values, 
     close->setToolTip(QStringLiteral("Close"));
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (m_handlers.onClose)
-            m_handlers.onClose();
-    });
+    connect(close, &QToolButton::clicked, this, [this] { m_actions->close(); });
     m_close = close;
     titleRow->addWidget(close, 0, Qt::AlignTop);
     headerColumn->addLayout(titleRow);
@@ -225,6 +222,8 @@ AiModelSettingsPanel::AiModelSettingsPanel(const AiModelSettingsValues& values, 
     rebuild();
 }
 
+AiModelSettingsPanel::~AiModelSettingsPanel() = default;
+
 void AiModelSettingsPanel::setValues(const AiModelSettingsValues& values)
 {
     m_values = values;
@@ -234,7 +233,8 @@ void AiModelSettingsPanel::setValues(const AiModelSettingsValues& values)
 bool AiModelSettingsPanel::showEffort() const
 {
     const AiModelSettingsCapabilities& caps = m_values.capabilities;
-    return caps.showEffort() && m_handlers.onEffort && (m_values.thinkingEnabled || caps.thinkingAlwaysOn);
+    return caps.showEffort() && m_actions->supports(AiModelSettingsActions::Section::effort) &&
+           (m_values.thinkingEnabled || caps.thinkingAlwaysOn);
 }
 
 QStringList AiModelSettingsPanel::sectionTitles() const
@@ -272,17 +272,19 @@ void AiModelSettingsPanel::rebuild()
             widget->deleteLater();
         delete item;
     }
-    if (caps.supportsFast && m_handlers.onFast) {
+    using Section = AiModelSettingsActions::Section;
+    if (caps.supportsFast && m_actions->supports(Section::fast)) {
         m_sections->addWidget(sectionCard(QStringLiteral("bolt"), QStringLiteral("Fast"),
                                           QStringLiteral("Use Composer's faster variant for this model."),
-                                          new OrvaneBooleanChipRow(m_values.fastMode, m_handlers.onFast),
+                                          new OrvaneBooleanChipRow(m_values.fastMode, [this](bool on) { m_actions->setFast(on); }),
                                           m_sectionsHost));
         m_titles.append(QStringLiteral("Fast"));
     }
-    if (caps.supportsThinkingToggle && !caps.thinkingAlwaysOn && m_handlers.onThinking) {
+    if (caps.supportsThinkingToggle && !caps.thinkingAlwaysOn && m_actions->supports(Section::thinking)) {
         m_sections->addWidget(sectionCard(QStringLiteral("psychology"), QStringLiteral("Thinking"),
                                           QStringLiteral("Extended reasoning before responding."),
-                                          new OrvaneBooleanChipRow(m_values.thinkingEnabled, m_handlers.onThinking),
+                                          new OrvaneBooleanChipRow(m_values.thinkingEnabled,
+                                                                   [this](bool on) { m_actions->setThinking(on); }),
                                           m_sectionsHost));
         m_titles.append(QStringLiteral("Thinking"));
     } else if (caps.thinkingAlwaysOn && caps.showEffort()) {
@@ -300,7 +302,7 @@ void AiModelSettingsPanel::rebuild()
     }
     const std::optional<QString> tierChip =
         AiModelSettingsTexts::selectedTierChip(caps.contextTiers, m_values.selectedTierId, m_values.contextTokenBudget);
-    if (caps.showContext() && m_handlers.onContextTier && tierChip) {
+    if (caps.showContext() && m_actions->supports(Section::contextTier) && tierChip) {
         auto* picker = new QWidget;
         auto* row = new QHBoxLayout(picker);
         row->setContentsMargins(0, 0, 0, 0);
@@ -311,7 +313,7 @@ void AiModelSettingsPanel::rebuild()
             chip->setTooltip(tier.sizeLabel);
             chip->setSelected(tier.id == *tierChip);
             const QString id = tier.id;
-            chip->setOnTap([this, id] { m_handlers.onContextTier(id); });
+            chip->setOnTap([this, id] { m_actions->setContextTier(id); });
             chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             row->addWidget(chip, 1);
         }
@@ -338,7 +340,7 @@ void AiModelSettingsPanel::rebuild()
             chip->setObjectName(QStringLiteral("effort_") + AiModelEffortX::name(effort));
             chip->setTooltip(AiModelSettingsTexts::effortChipTooltip(effort));
             chip->setSelected(effort == m_values.effort);
-            chip->setOnTap([this, effort] { m_handlers.onEffort(effort); });
+            chip->setOnTap([this, effort] { m_actions->setEffort(effort); });
             chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             row->addWidget(chip, 1);
         }

@@ -1,7 +1,7 @@
 #pragma once
 // The model settings panel (380 px): the model's label and cost badge, then
 // one card per setting the selected model offers (fast variant, thinking,
-// context window, reasoning effort). A setting whose handler is not given is
+// context window, reasoning effort). A setting its actions do not support is
 // not shown. The panel is given new values after every change of the
 // assistant; the reasoning-effort card then slides open or closed in 180 ms.
 
@@ -10,7 +10,7 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
 class QPropertyAnimation;
@@ -27,12 +27,24 @@ struct AiModelSettingsValues {
     bool fastMode = false;
 };
 
-struct AiModelSettingsHandlers {
-    std::function<void(const QString&)> onContextTier;
-    std::function<void(bool)> onFast;
-    std::function<void(bool)> onThinking;
-    std::function<void(AiModelEffort)> onEffort;
-    std::function<void()> onClose;
+// What the panel asks of its owner: the settings it can change and closing.
+// A section shows only when the model offers it and `supports` says yes.
+class AiModelSettingsActions {
+public:
+    enum class Section { contextTier, fast, thinking, effort };
+
+    virtual ~AiModelSettingsActions() = default;
+    virtual bool supports(Section section) const = 0;
+    virtual void setContextTier(const QString& tierId) = 0;
+    virtual void setFast(bool on) = 0;
+    virtual void setThinking(bool on) = 0;
+    virtual void setEffort(AiModelEffort effort) = 0;
+    virtual void close() = 0;
+
+protected:
+    AiModelSettingsActions() = default;
+    AiModelSettingsActions(const AiModelSettingsActions&) = default;
+    AiModelSettingsActions& operator=(const AiModelSettingsActions&) = default;
 };
 
 namespace AiModelSettingsTexts {
@@ -54,8 +66,9 @@ public:
     static inline const QString title = QStringLiteral("Model settings");
     static inline const QString alwaysOnText = QStringLiteral("Extended reasoning is always on for this model.");
 
-    AiModelSettingsPanel(const AiModelSettingsValues& values, AiModelSettingsHandlers handlers,
+    AiModelSettingsPanel(const AiModelSettingsValues& values, std::unique_ptr<AiModelSettingsActions> actions,
                          QWidget* parent = nullptr);
+    ~AiModelSettingsPanel() override;
     void setValues(const AiModelSettingsValues& values);
 
     bool showEffort() const;
@@ -70,7 +83,7 @@ private:
     void animateEffort(bool show);
 
     AiModelSettingsValues m_values;
-    AiModelSettingsHandlers m_handlers;
+    std::unique_ptr<AiModelSettingsActions> m_actions;
     QWidget* m_summary = nullptr;
     QWidget* m_close = nullptr;
     QVBoxLayout* m_sections;

@@ -310,12 +310,19 @@ TEST(AiModelSettingsPanel, SectionsFollowTheCapabilitiesAndEffortSlidesWithThink
 {
     const QList<AiContextBudgetTier> tiers{{"low", "Low", 128000, "128K"}, {"high", "High", 1000000, "1M"}};
     const QList<AiModelEffort> efforts{AiModelEffort::low, AiModelEffort::medium, AiModelEffort::extraHigh};
-    AiModelSettingsHandlers all;
+    // Actions that support every section and record the tier and effort asked.
+    struct AllSettings final : AiModelSettingsActions {
+        explicit AllSettings(QStringList& calls) : calls(calls) {}
+        bool supports(Section) const override { return true; }
+        void setContextTier(const QString& id) override { calls << id; }
+        void setFast(bool) override {}
+        void setThinking(bool) override {}
+        void setEffort(AiModelEffort effort) override { calls << AiModelEffortX::name(effort); }
+        void close() override {}
+        QStringList& calls;
+    };
     QStringList calls;
-    all.onContextTier = [&](const QString& id) { calls << id; };
-    all.onFast = [](bool) {};
-    all.onThinking = [](bool) {};
-    all.onEffort = [&](AiModelEffort effort) { calls << AiModelEffortX::name(effort); };
+    const auto all = [&calls] { return std::make_unique<AllSettings>(calls); };
 
     struct Case {
         const char* name;
@@ -334,7 +341,7 @@ TEST(AiModelSettingsPanel, SectionsFollowTheCapabilitiesAndEffortSlidesWithThink
         AiModelSettingsValues values;
         values.capabilities = c.caps;
         values.thinkingEnabled = c.thinking;
-        AiModelSettingsPanel panel(values, all);
+        AiModelSettingsPanel panel(values, all());
         EXPECT_EQ(panel.sectionTitles(), c.titles) << c.name;
     }
 
@@ -350,7 +357,7 @@ TEST(AiModelSettingsPanel, SectionsFollowTheCapabilitiesAndEffortSlidesWithThink
     values.capabilities = {tiers, false, true, false, efforts};
     values.thinkingEnabled = true;
     QWidget host;
-    auto* panel = new AiModelSettingsPanel(values, all, &host);
+    auto* panel = new AiModelSettingsPanel(values, all(), &host);
     host.show();
     drainEvents();
     QTest::mouseClick(panel->findChild<OrvaneOptionChip*>("tier_high")->inkWell(),
