@@ -1,5 +1,6 @@
 // The local document store under load: 10,000 single-document writes, and
-// 1,000 filtered queries over a collection of 10,000 documents (the shapes the
+// 1,000 filtered queries over a collection of 10,000 documents (another count
+// with ORVANE_BENCH_DOCUMENTS) (the shapes the
 // application runs: equality with ordering and limit, list membership with
 // ordering, of a rare element and of one every document holds, and the
 // name-prefix range). Each query shape also runs as the same query on the
@@ -8,6 +9,10 @@
 // its order together, so that no query sorts (checked on the query plans,
 // which are printed). The summary prints both wall-clock figures (medians of
 // the rounds) side by side and their ratio.
+// Then, on a store filled afresh, the first query of each shape (its pair
+// index is made off the query) and the next once the index is there; and the
+// single-document writes beside the same rows written one transaction each
+// into the typed raw table, in alternating rounds.
 // Rates are wall-clock rates: the store waits on the disk, which CPU time hides.
 
 #include "firebase/store/local_document_backend.h"
@@ -28,13 +33,17 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace orvane::platform::firebase;
 
 namespace {
 
-constexpr int documentCount = 10000;
+const int documentCount = [] {
+    const int wanted = qEnvironmentVariableIntValue("ORVANE_BENCH_DOCUMENTS");
+    return wanted > 0 ? wanted : 10000;
+}();
 constexpr int queryCount = 1000;
 
 // Wall-clock milliseconds of each round, by benchmark and by side.
@@ -424,6 +433,172 @@ BENCHMARK_CAPTURE(BM_ThousandQueries, NamePrefixRange, Shape::NamePrefix)
 BENCHMARK_CAPTURE(BM_RawSqlite, NamePrefixRange, Shape::NamePrefix)
     ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// The typed raw table's writes: each document's row and member rows in one
+// transaction of their own, as the store writes one document.
+class RawWrites {
+public:
+    RawWrites()
+    {
+        const QByteArray path = QFile::encodeName(m_dir.filePath("raw-writes.sqlite"));
+        if (sqlite3_open(path.constData(), &m_db) != SQLITE_OK)
+            throw std::runtime_error("cannot open the raw table");
+        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;"
+             "CREATE TABLE projects(id TEXT NOT NULL PRIMARY KEY, status TEXT NOT NULL, owner_uid TEXT NOT NULL,"
+             " name_sort_key TEXT NOT NULL, updated_at INTEGER NOT NULL, size INTEGER NOT NULL, title TEXT NOT NULL)"
+             " WITHOUT ROWID;"
+             "CREATE TABLE project_members(uid TEXT NOT NULL, project_id TEXT NOT NULL, updated_at INTEGER NOT NULL,"
+             " name_sort_key TEXT NOT NULL, PRIMARY KEY(uid, project_id)) WITHOUT ROWID;"
+             "CREATE INDEX projects_by_status_updated_at ON projects(status, updated_at DESC, id);"
+             "CREATE INDEX members_by_uid_updated_at ON project_members(uid, updated_at DESC, project_id);"
+             "CREATE INDEX members_by_uid_name ON project_members(uid, name_sort_key, project_id);");
+        m_row = prepare("INSERT OR REPLACE INTO projects VALUES(?, ?, ?, ?, ?, ?, ?)");
+        m_member = prepare("INSERT OR REPLACE INTO project_members VALUES(?, ?, ?, ?)");
+    }
+    ~RawWrites()
+    {
+        sqlite3_finalize(m_row);
+        sqlite3_finalize(m_member);
+        sqlite3_close(m_db);
+    }
+    void write(const QString& id, const QVariantMap& document)
+    {
+        exec("BEGIN");
+        const qint64 updatedAt = document.value("updatedAt").toDateTime().toMSecsSinceEpoch();
+        const QString nameSortKey = document.value("nameSortKey").toString();
+        bind(m_row, 1, id);
+        bind(m_row, 2, document.value("status").toString());
+        bind(m_row, 3, document.value("ownerUid").toString());
+        bind(m_row, 4, nameSortKey);
+        sqlite3_bind_int64(m_row, 5, updatedAt);
+        sqlite3_bind_int64(m_row, 6, document.value("size").toLongLong());
+        bind(m_row, 7, document.value("title").toString());
+        step(m_row);
+        for (const QVariant& uid : document.value("memberUids").toList()) {
+            bind(m_member, 1, uid.toString());
+            bind(m_member, 2, id);
+            sqlite3_bind_int64(m_member, 3, updatedAt);
+            bind(m_member, 4, nameSortKey);
+            step(m_member);
+        }
+        exec("COMMIT");
+    }
+
+private:
+    void exec(const char* sql)
+    {
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+    }
+    sqlite3_stmt* prepare(const char* sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        return statement;
+    }
+    static void bind(sqlite3_stmt* statement, int index, const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    void step(sqlite3_stmt* statement)
+    {
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        sqlite3_reset(statement);
+    }
+
+    QTemporaryDir m_dir;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_row = nullptr;
+    sqlite3_stmt* m_member = nullptr;
+};
+
+qint64 pairIndexesIn(const QString& file)
+{
+    sqlite3* db = nullptr;
+    qint64 count = -1;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM pair_indexes", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+// One query of the shape on the store; its milliseconds.
+double oneQueryMs(Store& store, Shape shape)
+{
+    Query query("Projects");
+    switch (shape) {
+    case Shape::EqualityOrdered:
+        query.where("status", FilterOperator::Equal, statusOf(7)).orderBy("updatedAt", true).limitTo(20);
+        break;
+    case Shape::MemberOrdered:
+        query.where("memberUids", FilterOperator::ArrayContains, memberOf(7)).orderBy("updatedAt", true).limitTo(10);
+        break;
+    case Shape::CommonMemberOrdered:
+        query.where("memberUids", FilterOperator::ArrayContains, "everyone").orderBy("updatedAt", true).limitTo(10);
+        break;
+    case Shape::NamePrefix:
+        query.where("memberUids", FilterOperator::ArrayContains, memberOf(7))
+            .orderBy("nameSortKey")
+            .startAt({prefixOf(7)})
+            .endAt({prefixOf(7) + prefixEnd})
+            .limitTo(10);
+        break;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (!finished(store.service->runQuery(query)))
+        throw std::runtime_error("query failed");
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void printFirstQueriesAndWrites()
+{
+    std::printf("\nThe first query of each shape on a store filled afresh with %d documents (its pair index made off "
+                "the query), and the next one once the index is there\n",
+                documentCount);
+    std::printf("%-34s %16s %18s %14s\n", "shape", "first query (ms)", "index ready (ms)", "next (ms)");
+    Store fresh;
+    fresh.fill("Projects");
+    qint64 indexes = pairIndexesIn(fresh.dir.filePath("bench.sqlite"));
+    for (const Shape shape : {Shape::EqualityOrdered, Shape::MemberOrdered, Shape::NamePrefix}) {
+        const double first = oneQueryMs(fresh, shape);
+        const auto start = std::chrono::steady_clock::now();
+        while (pairIndexesIn(fresh.dir.filePath("bench.sqlite")) <= indexes &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(120))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const double ready = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        indexes = pairIndexesIn(fresh.dir.filePath("bench.sqlite"));
+        std::printf("%-34s %16.2f %18.1f %14.2f\n", shapeName(shape), first, ready, oneQueryMs(fresh, shape));
+    }
+
+    std::printf("\n%d single-document writes, each in a transaction of its own, the store and the typed raw table "
+                "taking turns; wall, median of 3 rounds\n",
+                documentCount);
+    std::vector<double> ours, peer;
+    Store store;
+    for (int round = 0; round < 3; ++round) {
+        const QString collection = QStringLiteral("Rounds%1").arg(round);
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < documentCount; ++i)
+            if (!finished(store.service->setDocument(collection + QStringLiteral("/d%1").arg(i), documentNumber(i))))
+                throw std::runtime_error("write failed");
+        ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        RawWrites raw;
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < documentCount; ++i)
+            raw.write(QStringLiteral("d%1").arg(i), documentNumber(i));
+        peer.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::printf("  store %9.0f writes/s   typed raw table %9.0f writes/s   ratio %.2fx\n", documentCount / median(ours),
+                documentCount / median(peer), median(ours) / median(peer));
+}
+
 void printSummary()
 {
     std::printf("\nThe raw tables' query plans:\n");
@@ -463,5 +638,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printSummary();
+    printFirstQueriesAndWrites();
     return 0;
 }

@@ -10,7 +10,10 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <chrono>
 #include <coroutine>
+#include <future>
+#include <mutex>
 #include <set>
 #include <tuple>
 
@@ -194,6 +197,14 @@ private:
 };
 } // namespace
 
+// The pair indexes being made off the queries, and the shapes refused.
+struct LocalStoreEngine::PairIndexBuilds {
+    std::mutex mutex;
+    QSet<QString> running;
+    QHash<QString, qint64> refused; // shapes of full collections (-1)
+    std::vector<std::future<void>> jobs;
+};
+
 StoreResult<std::shared_ptr<LocalStoreEngine>> LocalStoreEngine::open(const QString& filePath,
                                                                       std::shared_ptr<StoreClock> clock)
 {
@@ -202,6 +213,7 @@ StoreResult<std::shared_ptr<LocalStoreEngine>> LocalStoreEngine::open(const QStr
         return db.error();
     std::shared_ptr<LocalStoreEngine> engine(new LocalStoreEngine);
     engine->m_filePath = filePath;
+    engine->m_pairIndexBuilds = std::make_shared<PairIndexBuilds>();
     engine->m_clock = clock ? std::move(clock) : systemStoreClock();
     engine->m_db = std::move(db).value();
     auto schema = engine->m_db->ensureSchema(schemaSql, schemaVersion);
@@ -211,7 +223,17 @@ StoreResult<std::shared_ptr<LocalStoreEngine>> LocalStoreEngine::open(const QStr
     return engine;
 }
 
-LocalStoreEngine::~LocalStoreEngine() = default;
+LocalStoreEngine::~LocalStoreEngine()
+{
+    // The index builds on their own connections end before the engine does.
+    std::vector<std::future<void>> jobs;
+    {
+        std::lock_guard lock(m_pairIndexBuilds->mutex);
+        jobs = std::move(m_pairIndexBuilds->jobs);
+    }
+    for (std::future<void>& job : jobs)
+        job.wait();
+}
 
 void LocalStoreEngine::setSignedInUid(const QString& uid)
 {
@@ -653,6 +675,64 @@ StoreResult<void> LocalStoreEngine::updatePairRows(const QString& path, const st
     return {};
 }
 
+namespace {
+
+const std::string findPairIndexSql = "SELECT id FROM pair_indexes WHERE parent = ? AND filter_field = ? AND element = ? "
+                                     "AND order_field = ? AND descending = ?";
+
+std::vector<SqlValue> pairIndexKey(const QString& parent, const PairIndexShape& shape)
+{
+    return {sqlText(parent), sqlText(shape.filterField), qint64(shape.element ? 1 : 0), sqlText(shape.orderField),
+            qint64(shape.descending ? 1 : 0)};
+}
+
+// Makes and fills the collection's pair index of the shape inside the caller's
+// write transaction; answers its id, or -1 when the collection holds its
+// number of pair indexes already.
+StoreResult<qint64> makePairIndex(SqliteDatabase& db, const QString& parent, const PairIndexShape& shape)
+{
+    const std::vector<SqlValue> key = pairIndexKey(parent, shape);
+    auto again = db.queryInteger(findPairIndexSql, key, -1);
+    if (!again || again.value() >= 0)
+        return again;
+    auto count = db.queryInteger("SELECT count(*) FROM pair_indexes WHERE parent = ?", {sqlText(parent)});
+    if (!count)
+        return count.error();
+    if (count.value() >= maxPairIndexesPerCollection)
+        return qint64(-1);
+    auto made = db.prepare("INSERT INTO pair_indexes(parent, filter_field, element, order_field, descending) "
+                           "VALUES(?, ?, ?, ?, ?)",
+                           key);
+    if (!made)
+        return made.error();
+    if (auto ran = made.value()->run(); !ran)
+        return ran.error();
+    auto id = db.queryInteger(findPairIndexSql, key, -1);
+    if (!id)
+        return id.error();
+    const std::string table = shape.descending ? "pair_rows_descending" : "pair_rows";
+    const std::string fill =
+        shape.filterField.isEmpty()
+            ? "INSERT OR IGNORE INTO " + table + "(pair, filter_key, order_key, path) SELECT ?1, X'', o.value_key, "
+                  "o.path FROM document_fields AS o WHERE o.parent = ?2 AND o.field = ?3 AND o.element = 0"
+            : "INSERT OR IGNORE INTO " + table + "(pair, filter_key, order_key, path) SELECT ?1, f.value_key, "
+                  "o.value_key, f.path FROM document_fields AS f CROSS JOIN document_fields AS o ON o.path = f.path "
+                  "AND o.field = ?3 AND o.element = 0 WHERE f.parent = ?2 AND f.field = ?4 AND f.element = ?5";
+    std::vector<SqlValue> params = {id.value(), sqlText(parent), sqlText(shape.orderField)};
+    if (!shape.filterField.isEmpty()) {
+        params.push_back(sqlText(shape.filterField));
+        params.push_back(qint64(shape.element ? 1 : 0));
+    }
+    auto filled = db.prepare(fill, params);
+    if (!filled)
+        return filled.error();
+    if (auto ran = filled.value()->run(); !ran)
+        return ran.error();
+    return id.value();
+}
+
+} // namespace
+
 StoreResult<std::optional<qint64>> LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shape)
 {
     // An index, once made, is never dropped, so its id holds for good; so
@@ -665,66 +745,43 @@ StoreResult<std::optional<qint64>> LocalStoreEngine::pairIndexFor(const QString&
     };
     if (const auto it = m_pairIndexIds.constFind(known); it != m_pairIndexIds.cend())
         return it.value() >= 0 ? std::optional<qint64>(it.value()) : std::nullopt;
-    const std::vector<SqlValue> key = {sqlText(parent), sqlText(shape.filterField), qint64(shape.element ? 1 : 0),
-                                       sqlText(shape.orderField), qint64(shape.descending ? 1 : 0)};
-    const std::string find = "SELECT id FROM pair_indexes WHERE parent = ? AND filter_field = ? AND element = ? AND "
-                             "order_field = ? AND descending = ?";
-    auto found = m_db->queryInteger(find, key, -1);
+    auto found = m_db->queryInteger(findPairIndexSql, pairIndexKey(parent, shape), -1);
     if (!found)
         return found.error();
     if (found.value() >= 0)
         return remembered(found.value());
 
-    // Made and filled in one write transaction, so that a write of another
-    // connection lands either before the filling or after the index exists.
-    // Where it cannot be made now (another connection writing, a full disk),
-    // the query walks the field index this time rather than wait.
-    SqliteTransaction transaction(*m_db);
-    if (!transaction.beginWithoutWaiting())
+    // A missing index is made off the query, on a connection of its own on a
+    // worker thread, in one write transaction (so that a write of another
+    // connection lands either before the filling or after the index exists);
+    // meanwhile queries of the shape walk the field index.
+    std::lock_guard lock(m_pairIndexBuilds->mutex);
+    if (const auto it = m_pairIndexBuilds->refused.constFind(known); it != m_pairIndexBuilds->refused.cend())
+        return remembered(it.value());
+    if (m_pairIndexBuilds->running.contains(known))
         return std::optional<qint64>();
-    const auto make = [&]() -> StoreResult<qint64> {
-        auto again = m_db->queryInteger(find, key, -1);
-        if (!again || again.value() >= 0)
-            return again;
-        auto count = m_db->queryInteger("SELECT count(*) FROM pair_indexes WHERE parent = ?", {sqlText(parent)});
-        if (!count)
-            return count.error();
-        if (count.value() >= maxPairIndexesPerCollection)
-            return qint64(-1);
-        auto made = m_db->prepare("INSERT INTO pair_indexes(parent, filter_field, element, order_field, descending) "
-                                  "VALUES(?, ?, ?, ?, ?)",
-                                  key);
-        if (!made)
-            return made.error();
-        if (auto ran = made.value()->run(); !ran)
-            return ran.error();
-        auto id = m_db->queryInteger(find, key, -1);
-        if (!id)
-            return id.error();
-        const std::string table = shape.descending ? "pair_rows_descending" : "pair_rows";
-        const std::string fill =
-            shape.filterField.isEmpty()
-                ? "INSERT OR IGNORE INTO " + table + "(pair, filter_key, order_key, path) SELECT ?1, X'', o.value_key, "
-                      "o.path FROM document_fields AS o WHERE o.parent = ?2 AND o.field = ?3 AND o.element = 0"
-                : "INSERT OR IGNORE INTO " + table + "(pair, filter_key, order_key, path) SELECT ?1, f.value_key, "
-                      "o.value_key, f.path FROM document_fields AS f CROSS JOIN document_fields AS o ON o.path = f.path "
-                      "AND o.field = ?3 AND o.element = 0 WHERE f.parent = ?2 AND f.field = ?4 AND f.element = ?5";
-        std::vector<SqlValue> params = {id.value(), sqlText(parent), sqlText(shape.orderField)};
-        if (!shape.filterField.isEmpty()) {
-            params.push_back(sqlText(shape.filterField));
-            params.push_back(qint64(shape.element ? 1 : 0));
-        }
-        auto filled = m_db->prepare(fill, params);
-        if (!filled)
-            return filled.error();
-        if (auto ran = filled.value()->run(); !ran)
-            return ran.error();
-        return id.value();
-    };
-    auto made = make();
-    if (!made || (made.value() >= 0 && !transaction.commit()))
-        return std::optional<qint64>(); // rolled back as the transaction ends
-    return remembered(made.value());
+    m_pairIndexBuilds->running.insert(known);
+    std::erase_if(m_pairIndexBuilds->jobs, [](const std::future<void>& job) {
+        return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    m_pairIndexBuilds->jobs.push_back(std::async(
+        std::launch::async, [builds = m_pairIndexBuilds, file = m_filePath, parent, shape, known] {
+            std::optional<qint64> made;
+            if (auto db = SqliteDatabase::openExisting(file)) {
+                (void)db.value()->exec("PRAGMA synchronous=NORMAL");
+                SqliteTransaction transaction(*db.value());
+                if (transaction.begin()) {
+                    auto id = makePairIndex(*db.value(), parent, shape);
+                    if (id && (id.value() < 0 || transaction.commit()))
+                        made = id.value();
+                }
+            }
+            std::lock_guard lock(builds->mutex);
+            builds->running.remove(known);
+            if (made && *made < 0)
+                builds->refused.insert(known, *made);
+        }));
+    return std::optional<qint64>();
 }
 
 StoreResult<void> LocalStoreEngine::eraseDocument(const QString& path)

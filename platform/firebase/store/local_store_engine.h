@@ -107,8 +107,8 @@ private:
     // stored document to one of `rows` (none: the document goes); runs before
     // the document itself is written.
     StoreResult<void> updatePairRows(const QString& path, const std::vector<store::IndexRow>* rows);
-    // The id of the collection's pair index of that shape, made and filled
-    // when missing; none when it cannot be made now.
+    // The id of the collection's pair index of that shape; none while it is
+    // missing (its making then starts off the query) or cannot be made.
     StoreResult<std::optional<qint64>> pairIndexFor(const QString& parent, const store::PairIndexShape& shape);
     StoreResult<qint64> dataVersion();
 
@@ -125,6 +125,8 @@ private:
     QString m_signedInUid;
     QList<StoreFault> m_faults;
     QHash<QString, qint64> m_pairIndexIds; // by collection and shape
+    struct PairIndexBuilds;
+    std::shared_ptr<PairIndexBuilds> m_pairIndexBuilds;
 
     std::map<quint64, std::shared_ptr<Listener>> m_listeners;
     quint64 m_nextListenerId = 1;

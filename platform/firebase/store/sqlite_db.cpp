@@ -42,6 +42,21 @@ StoreResult<std::unique_ptr<SqliteDatabase>> SqliteDatabase::open(const QString&
     return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(handle));
 }
 
+StoreResult<std::unique_ptr<SqliteDatabase>> SqliteDatabase::openExisting(const QString& filePath)
+{
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(filePath).constData(), &handle,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        StoreError error = sqliteError(handle, rc, QStringLiteral("Cannot open the document store %1").arg(filePath));
+        sqlite3_close(handle);
+        return error;
+    }
+    sqlite3_busy_timeout(handle, SqliteDatabase::busyTimeoutMs);
+    sqlite3_extended_result_codes(handle, 1);
+    return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(handle));
+}
+
 void SqliteDatabase::setBusyTimeout(int ms)
 {
     sqlite3_busy_timeout(m_handle, ms);

@@ -33,6 +33,8 @@ class SqliteStatement;
 class SqliteDatabase {
 public:
     static StoreResult<std::unique_ptr<SqliteDatabase>> open(const QString& filePath);
+    // A second connection to a store file that exists; never creates one.
+    static StoreResult<std::unique_ptr<SqliteDatabase>> openExisting(const QString& filePath);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;

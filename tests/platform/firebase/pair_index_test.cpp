@@ -1,5 +1,5 @@
-// Page queries walk pair indexes that the store makes when a query shape first
-// needs one and keeps on every later write. Each page must still give what the
+// Page queries walk pair indexes that the store makes, off the query, when a
+// query shape first needs one, and keeps on every later write. Each page must still give what the
 // same query without a limit gives (which reads the field index alone), after
 // updates, removed fields, changed lists, deletions and another connection's
 // writes; and a file of the schema before the pair indexes opens and answers.
@@ -10,6 +10,7 @@
 #include "store_fixture.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 using namespace store_test;
 
@@ -77,14 +78,24 @@ protected:
         EXPECT_TRUE(db.ok());
         return db ? db.value()->queryInteger("SELECT count(*) FROM pair_indexes").value() : -1;
     }
+    // The indexes are made on a worker: true once `count` of them are there.
+    bool pairIndexesReach(qint64 count)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (pairIndexCount() < count && timer.elapsed() < 20000)
+            QThread::msleep(5);
+        return pairIndexCount() == count;
+    }
 };
 
 TEST_F(PairIndexes, PagesFollowEveryKindOfWrite)
 {
     for (int i = 0; i < 30; ++i)
         put(QStringLiteral("Items/i%1").arg(i, 2, 10, QLatin1Char('0')), itemNumber(i));
-    expectPagesMatch(*service, "first pages");
-    EXPECT_EQ(pairIndexCount(), qint64(shapes().size()));
+    expectPagesMatch(*service, "first pages, from the field index");
+    ASSERT_TRUE(pairIndexesReach(qint64(shapes().size())));
+    expectPagesMatch(*service, "first pages, from the pair indexes");
 
     // The ordered value moves, the filtered value changes, a list loses and
     // gains elements, a field goes and comes back.
@@ -136,6 +147,8 @@ TEST_F(PairIndexes, AFileWithoutPairIndexesIsMigratedOnOpen)
     service = backend->storeActingAs(ActingUser::service());
     EXPECT_EQ(read("Items/i03"), itemNumber(3));
     expectPagesMatch(*service, "migrated");
+    ASSERT_TRUE(pairIndexesReach(qint64(shapes().size())));
+    expectPagesMatch(*service, "migrated, from the pair indexes");
     auto db = store::SqliteDatabase::open(path);
     ASSERT_TRUE(db.ok());
     EXPECT_EQ(db.value()->queryInteger("PRAGMA user_version").value(), 2);
@@ -161,6 +174,9 @@ TEST_F(PairIndexes, ACollectionHoldsABoundedNumber)
             const QStringList whole = ids(runTask(service->runQuery(query)));
             query.limitTo(2);
             EXPECT_EQ(ids(runTask(service->runQuery(query))), whole.mid(0, 2)) << a << " " << b;
+            // Made one at a time, so that the bound is met exactly.
+            pairIndexesReach(std::min<qint64>(shapesRun + 1, store::maxPairIndexesPerCollection));
+            EXPECT_EQ(ids(runTask(service->runQuery(query))), whole.mid(0, 2)) << a << " " << b;
             ++shapesRun;
         }
     }
@@ -168,9 +184,9 @@ TEST_F(PairIndexes, ACollectionHoldsABoundedNumber)
     EXPECT_EQ(pairIndexCount(), store::maxPairIndexesPerCollection);
 }
 
-// While another connection holds the file's write lock, a query of a new
-// shape answers at once from the field index instead of waiting for the lock
-// to make its pair index; the index is made by a later query.
+// A query of a new shape answers at once from the field index, also while
+// another connection holds the file's write lock; its pair index is made off
+// the query once the lock is free, with no further query.
 TEST_F(PairIndexes, AQueryDoesNotWaitForAnotherWriterToMakeItsIndex)
 {
     for (int i = 0; i < 20; ++i)
@@ -190,8 +206,8 @@ TEST_F(PairIndexes, AQueryDoesNotWaitForAnotherWriterToMakeItsIndex)
     EXPECT_EQ(pairIndexCount(), 0);
     ASSERT_TRUE(writer.value()->exec("COMMIT").ok());
 
+    EXPECT_TRUE(pairIndexesReach(1));
     EXPECT_EQ(ids(runTask(service->runQuery(page))), whole.mid(0, 3));
-    EXPECT_EQ(pairIndexCount(), 1);
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 #include "firebase/store/sqlite_db.h"
 #include "store_fixture.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <algorithm>
 
 using namespace store_test;
@@ -153,12 +156,20 @@ TEST_F(QueryPlans, PairIndexWalksSortNothing)
         const auto lead = store::planPairLead(query, false);
         ASSERT_TRUE(lead.ok() && lead.value());
         const store::PairIndexShape& shape = lead.value()->shape;
-        const qint64 id = plans->queryInteger("SELECT id FROM pair_indexes WHERE parent = 'Projects' AND filter_field = ? "
-                                              "AND element = ? AND order_field = ? AND descending = ?",
-                                              {store::sqlText(shape.filterField), qint64(shape.element),
-                                               store::sqlText(shape.orderField), qint64(shape.descending)},
-                                              -1)
-                               .value();
+        // The query's index is made on a worker.
+        qint64 id = -1;
+        QElapsedTimer waited;
+        waited.start();
+        while (id < 0 && waited.elapsed() < 20000) {
+            id = plans->queryInteger("SELECT id FROM pair_indexes WHERE parent = 'Projects' AND filter_field = ? "
+                                     "AND element = ? AND order_field = ? AND descending = ?",
+                                     {store::sqlText(shape.filterField), qint64(shape.element),
+                                      store::sqlText(shape.orderField), qint64(shape.descending)},
+                                     -1)
+                     .value();
+            if (id < 0)
+                QThread::msleep(5);
+        }
         ASSERT_GE(id, 0);
         const store::PairLead pair{id, *lead.value()};
         auto sql = store::buildQuerySql(query, nullptr, true, &pair);
