@@ -20,6 +20,7 @@
 #include "firebase/functions/handlers/sales_referral_handlers.h"
 #include "firebase/functions/mail_outbox.h"
 #include "firebase/remote_config/local_remote_config.h"
+#include "firebase/functions/handlers/app_release_handlers.h"
 #include "firebase/store/local_document_backend.h"
 
 #include "orvane/platform/firebase/id_token_source.h"
@@ -143,6 +144,7 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
                                   backend->m_files->storeActingAs(ActingUser::service())};
     installAccountMailHandlers(*backend->m_server, context);
     installSalesReferralHandlers(*backend->m_server, context);
+    installAppReleaseHandlers(*backend->m_server, context, backend->m_remoteConfig);
     installSalesOrganisationHandlers(*backend->m_server, context);
     installUserAdminHandlers(*backend->m_server, context);
     installProjectSharingHandlers(*backend->m_server, context);

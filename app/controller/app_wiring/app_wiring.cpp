@@ -1,12 +1,15 @@
 #include "controller/app_wiring/app_wiring.h"
 
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/app_controllers/app_release_provider.h"
 #include "controller/accounting_controller/controller_accounting.h"
 #include "controller/app_wiring/account_app_dependencies.h"
 #include "controller/billing_controller/controller_billing.h"
 #include "controller/app_wiring/accounting_wiring.h"
 #include "controller/app_wiring/user_admin_wiring.h"
+#include "controller/app_wiring/app_release_wiring.h"
 #include "controller/app_wiring/app_update_wiring.h"
+#include "controller/app_release_controller/controller_app_release.h"
 #include "controller/app_update_controller/controller_app_update.h"
 #include "controller/app_wiring/collaboration_wiring.h"
 #include "controller/app_wiring/config_wiring.h"
@@ -51,6 +54,7 @@ void AppWiring::install(ProviderContainer& container)
     container.define(navigatorController, [] { return std::make_unique<ControllerNavigator>(navigatorNeighbours()); });
     container.define(configController, [] { return std::make_unique<ControllerConfig>(configNeighbours()); });
     container.define(networkController, [] { return std::make_unique<ControllerNetwork>(networkNeighbours()); });
+    container.define(appReleaseController, [] { return std::make_unique<ControllerAppRelease>(appReleaseNeighbours()); });
     container.define(appUpdateController, [] { return std::make_unique<ControllerAppUpdate>(appUpdateNeighbours()); });
     container.define(projectController,
                      [] { return std::make_unique<ControllerProject>(currentProjectNeighbours()); });

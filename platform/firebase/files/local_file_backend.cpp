@@ -446,15 +446,22 @@ LocalFileBackend::projectReaderFor(ActingUser user, QStringList segments)
 {
     using Reader = std::function<std::optional<QVariantMap>(const QString&)>;
     auto documents = m_projectDocuments;
-    if (!documents || !user.isSignedIn() || segments.size() < 2 || segments.at(0) != QStringLiteral("Projects"))
+    if (!documents || !user.isSignedIn() || segments.size() < 2)
         co_return Reader{};
-    const QString projectId = segments.at(1);
-    auto reading = documents->getDocument(QStringLiteral("Projects/") + projectId);
+    QString documentPath;
+    if (segments.at(0) == QStringLiteral("Projects"))
+        documentPath = QStringLiteral("Projects/") + segments.at(1);
+    else if (segments.at(0) == QStringLiteral("AppReleases"))
+        documentPath = QStringLiteral("Users/") + user.uid();
+    else
+        co_return Reader{};
+    auto reading = documents->getDocument(documentPath);
     const StoreResult<DocumentSnapshot> read = co_await reading;
-    std::optional<QVariantMap> project;
+    std::optional<QVariantMap> document;
     if (read && read.value().exists)
-        project = read.value().data;
-    co_return Reader([projectId, project](const QString& id) { return id == projectId ? project : std::nullopt; });
+        document = read.value().data;
+    co_return Reader(
+        [documentPath, document](const QString& path) { return path == documentPath ? document : std::nullopt; });
 }
 
 QCoro::Task<FileStoreResult<void>> LocalFileBackend::admit(ActingUser user, QString path, FileOperation operation)

@@ -26,6 +26,17 @@ bool signedInReads(const ActingUser& user, FileAccess access)
     return user.isSignedIn() && (access == FileAccess::Read || access == FileAccess::List);
 }
 
+bool releaseStaffOnly(const ActingUser& user, FileAccess, const Bindings&, const FileProjectReader& read)
+{
+    if (!user.isSignedIn() || !read)
+        return false;
+    const std::optional<QVariantMap> profile = read(QStringLiteral("Users/") + user.uid());
+    if (!profile)
+        return false;
+    const QString role = profile->value(QStringLiteral("userRole")).toString().toLower();
+    return role == QLatin1String("admin") || role == QLatin1String("superadmin");
+}
+
 const QList<FileMatch>& fileMatches()
 {
     static const QList<FileMatch> all = {
@@ -35,6 +46,10 @@ const QList<FileMatch>& fileMatches()
         // The public installers: read by every signed-in user; published by the backend.
         {{QStringLiteral("AppReleases"), QStringLiteral("public"), anyRest},
          [](const ActingUser& user, FileAccess access, const Bindings&, const FileProjectReader&) { return signedInReads(user, access); }},
+        // The release tool's installers (the library, and uploads staged for
+        // a release): administrators only, by the role their own document names.
+        {{QStringLiteral("AppReleases"), QStringLiteral("library"), anyRest}, releaseStaffOnly},
+        {{QStringLiteral("AppReleases"), QStringLiteral("staging"), anyRest}, releaseStaffOnly},
         // The git bundles of a project's shared branches: its members read
         // them, its editors and owner write and delete them.
         {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), QStringLiteral("git"), QStringLiteral("bundles"),
@@ -42,7 +57,8 @@ const QList<FileMatch>& fileMatches()
          [](const ActingUser& user, FileAccess access, const Bindings& bound, const FileProjectReader& project) {
              if (!user.isSignedIn() || !project)
                  return false;
-             const std::optional<QVariantMap> document = project(bound.value(QStringLiteral("projectId")));
+             const std::optional<QVariantMap> document =
+                 project(QStringLiteral("Projects/") + bound.value(QStringLiteral("projectId")));
              if (!document)
                  return false;
              if (access == FileAccess::Read || access == FileAccess::List)

@@ -21,9 +21,11 @@ enum class FileAccess {
     Delete,
 };
 
-// The project document "Projects/<id>" of an object below that project, read
-// before the rules are asked; none when it is missing or was not read.
-using FileProjectReader = std::function<std::optional<QVariantMap>(const QString& projectId)>;
+// A document a file rule reads, by its path: the project document
+// "Projects/<id>" of an object below that project, or the caller's own
+// "Users/<uid>" for the release installers; read before the rules are asked;
+// none when it is missing or was not read.
+using FileProjectReader = std::function<std::optional<QVariantMap>(const QString& documentPath)>;
 
 // Whether the user may do `access` on the object with these path segments
 // (for List: the folder's segments; the top folder has none).

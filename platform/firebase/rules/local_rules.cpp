@@ -246,6 +246,12 @@ const QList<Match>& matches()
          [](const ActingUser& user, const Bindings&, const QueryConstraints&, const DocumentReader&) {
              return user.isSignedIn();
          }},
+        // The installer library of the release tool: administrators only.
+        {{QStringLiteral("Product"), QStringLiteral("Releases"), QStringLiteral("Library"), QStringLiteral("{id}")},
+         [](const RuleRequest& request, const Bindings&) { return isUserAdministrator(request.user, request.read); },
+         [](const ActingUser& user, const Bindings&, const QueryConstraints&, const DocumentReader& read) {
+             return isUserAdministrator(user, read);
+         }},
         // Feedback items: written by the backend only; their author reads their own.
         {{QStringLiteral("Product"), QStringLiteral("roadmap"), QStringLiteral("feedback"), QStringLiteral("{id}")},
          [](const RuleRequest& request, const Bindings&) {
