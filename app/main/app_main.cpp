@@ -64,6 +64,7 @@
 #include "widgets/account/account_entrance.h"
 #include "widgets/kit_gallery/kit_gallery_view.h"
 #include "widgets/kit_gallery/kit_toolbar_view.h"
+#include "main/app_release_screenshots.h"
 #include "main/app_update_screenshots.h"
 #include "main/editor_decoration_screenshots.h"
 #include "main/editor_screenshots.h"
@@ -232,7 +233,7 @@ void registerOwnScreenshotViews()
     using AppMain::registerScreenshotView;
     const ScreenshotViews lists[] = {KitGalleryView::screenshotViews(), runtimeSetupScreenshotViews(),
                                      accountingScreenshotViews(), salesScreenshotViews(), userAdminScreenshotViews(), billingScreenshotViews(), subviewScreenshotViews(),
-                                     appUpdateScreenshotViews(),
+                                     appUpdateScreenshotViews(), appReleaseScreenshotViews(),
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
                                      roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(), previewUrlWithCopyScreenshotViews(), deviceManagerScreenshotViews(), previewViewsScreenshotViews(), docsPreviewScreenshotViews(), popupDialogScreenshotViews(), firebaseSignInScreenshotViews(),
                                      aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(),

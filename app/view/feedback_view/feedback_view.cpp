@@ -1,6 +1,9 @@
 #include "view/feedback_view/feedback_view.h"
 
+#include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/app_controllers/app_release_provider.h"
+#include "controller/app_release_controller/controller_app_release.h"
 #include "controller/app_wiring/navigator_back_action.h"
 #include "controller/app_wiring/navigator_back_destination_source.h"
 #include "controller/navigator_controller/controller_navigator.h"
@@ -8,11 +11,14 @@
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/theme_helper/type_scale.h"
+#include "widgets/app_release/publish_app_release_dialog_widget.h"
 #include "widgets/common/text_input/orvane_search_text_field.h"
+#include "widgets/sales_view/sales_ui.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -77,26 +83,56 @@ QWidget* searchField(ControllerRoadmap& controller)
     return field;
 }
 
+QPushButton* publishReleaseButton()
+{
+    QPushButton* button = SalesUi::outlinedButton(QStringLiteral("Publish release"), QStringLiteral("cloud_upload"), nullptr);
+    button->setObjectName(QStringLiteral("feedbackPublishRelease"));
+    button->hide();
+    return button;
+}
+
+class ApplicationReleaseAccess final : public FeedbackReleaseAccess {
+public:
+    bool canPublish() override { return appContainer().read(appReleaseController).canPublish(); }
+    void openPublishDialog(QWidget* context) override { GuardedScope::start(showPublishAppReleaseDialog(context)); }
+};
+
 } // namespace
 
 FeedbackView* FeedbackView::create()
 {
     const NavigatorBackAction back;
     auto* view = new FeedbackView(appContainer().read(feedbackController), NavigatorBackDestinationSource::application(),
-                                  back.callback());
+                                  back.callback(), std::make_shared<ApplicationReleaseAccess>());
     back.bind(view);
+    connect(&appContainer().read(controllerAccount), &ControllerAccount::changed, view,
+            [view] { view->refreshPublishAccess(); });
     return view;
 }
 
 FeedbackView::FeedbackView(ControllerRoadmap& controller, BackDestinationSource& backSource,
-                           std::function<void()> onBack, QWidget* parent)
+                           std::function<void()> onBack, std::shared_ptr<FeedbackReleaseAccess> release,
+                           QWidget* parent)
     : SubviewNoticePage(QStringLiteral("feedbackView"), QStringLiteral("Roadmap & changelog"),
                         QStringLiteral("What each release brought."), backSource, std::move(onBack), parent,
-                        {searchField(controller)}),
-      m_controller(&controller)
+                        {publishReleaseButton(), searchField(controller)}),
+      m_controller(&controller), m_release(std::move(release))
 {
+    m_publish = findChild<QPushButton*>(QStringLiteral("feedbackPublishRelease"));
+    if (m_publish)
+        connect(m_publish, &QPushButton::clicked, this, [this] {
+            if (m_release && m_release->canPublish())
+                m_release->openPublishDialog(this);
+        });
     connect(&controller, &ControllerRoadmap::changed, this, [this] { rebuild(); });
+    refreshPublishAccess();
     rebuild();
+}
+
+void FeedbackView::refreshPublishAccess()
+{
+    if (m_publish)
+        m_publish->setVisible(m_release && m_release->canPublish());
 }
 
 FeedbackView::~FeedbackView()
@@ -114,6 +150,7 @@ FeedbackView::~FeedbackView()
 void FeedbackView::showEvent(QShowEvent* event)
 {
     SubviewNoticePage::showEvent(event);
+    refreshPublishAccess();
     if (m_started || !m_controller)
         return;
     m_started = true;
