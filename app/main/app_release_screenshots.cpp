@@ -10,9 +10,14 @@
 #include "view/feedback_view/feedback_view.h"
 #include "widgets/app_release/publish_app_release_dialog_widget.h"
 #include "widgets/app_release/publish_app_release_library_dialog_widget.h"
+#include "widgets/common/dialog/orvane_dialog_shell.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -78,6 +83,18 @@ private:
     ControllerAppRelease& m_controller;
 };
 
+// A checkout of version 1.5.0 in the temporary folder, so the dialog reads
+// its version and a build can start.
+QString sampleCheckout()
+{
+    const QString folder = QDir::temp().filePath(QStringLiteral("orvane-release-sample"));
+    QDir().mkpath(folder);
+    QFile manifest(QDir(folder).filePath(QStringLiteral("CMakeLists.txt")));
+    if (manifest.open(QIODevice::WriteOnly))
+        manifest.write("project(OrvaneRezidez VERSION 1.5.0 LANGUAGES NONE)\n");
+    return folder;
+}
+
 AppReleaseBuildHelper::Environment sampleEnvironment()
 {
     AppReleaseBuildHelper::Environment environment;
@@ -86,7 +103,7 @@ AppReleaseBuildHelper::Environment sampleEnvironment()
             return QStringLiteral("/home/sam");
         return std::nullopt;
     };
-    environment.savedRepoPath = [] { return std::optional<QString>(QStringLiteral("/home/sam/src/orvane")); };
+    environment.savedRepoPath = [] { return std::optional<QString>(sampleCheckout()); };
     return environment;
 }
 
@@ -119,12 +136,18 @@ QWidget* releaseScreen(Scene scene)
                 return;
             dialog->titleField()->setText(QStringLiteral("Orvane Rezidez 1.5"));
             dialog->notesField()->setText(QStringLiteral("- Chats keep their own worktree\n- The installer library lists every build"));
-            if (scene == Scene::building) {
+            if (scene == Scene::building)
                 GuardedScope::start(dialog->generate(PublishAppReleaseDialogWidget::desktop));
-                return;
-            }
-            dialog->useLibraryEntry(PublishAppReleaseDialogWidget::desktop,
-                                    AppReleaseLibraryArtifactModel::fromMap(sampleBuild("b3", "1.5.0", 100977049, 0, "Sam Rivera")));
+            else
+                dialog->useLibraryEntry(PublishAppReleaseDialogWidget::desktop,
+                                        AppReleaseLibraryArtifactModel::fromMap(
+                                            sampleBuild("b3", "1.5.0", 100977049, 0, "Sam Rivera")));
+            // The rows and the progress, at the end of the scrolling body.
+            GuardedScope::post(dialog, [dialog] {
+                if (auto* shell = dialog->window()->findChild<OrvaneDialogShell*>())
+                    if (QScrollArea* scroll = shell->scrollArea())
+                        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            });
         });
     });
     return screen;

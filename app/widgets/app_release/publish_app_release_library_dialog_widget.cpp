@@ -24,7 +24,7 @@ namespace {
 
 QString platformIcon(bool desktop)
 {
-    return desktop ? QStringLiteral("laptop") : QStringLiteral("desktop_windows");
+    return desktop ? QStringLiteral("laptop_chromebook") : QStringLiteral("desktop_windows");
 }
 
 PaletteColor chipColor(LibraryChipTone tone)
@@ -449,17 +449,17 @@ QCoro::Task<std::optional<AppReleaseLibraryArtifactModel>> showPublishAppRelease
         OrvaneDialogShellConfig config;
         config.title = PublishAppReleaseLibraryDialogWidget::dialogTitle(desktop);
         config.subtitle = body->subtitle();
-        config.icon = desktop ? QStringLiteral("laptop") : QStringLiteral("desktop_windows");
+        config.icon = platformIcon(desktop);
         config.width = 580;
         config.scrollable = true;
         if (QWidget* window = route.parentWidget())
             config.maxHeight = window->height() * 0.76;
         auto* shell = new OrvaneDialogShell(config, body, body->actions());
-        QPointer<OrvaneDialogShell> shellGuard(shell);
-        body->setOnSubtitle([shellGuard](const QString&) {
-            // The shell's header has no subtitle setter; the title label's
-            // sibling carries it.
-            Q_UNUSED(shellGuard);
+        // The subtitle follows the listing (loading, empty, the count).
+        QPointer<QLabel> subtitle = shell->findChild<QLabel*>(QStringLiteral("orvane.dialogSubtitle"));
+        body->setOnSubtitle([subtitle](const QString& text) {
+            if (subtitle)
+                subtitle->setText(text);
         });
         return shell;
     };
