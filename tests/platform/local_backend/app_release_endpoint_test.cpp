@@ -16,6 +16,7 @@
 
 #include "support/coro_test.h"
 #include "support/loopback_fixture_server.h"
+#include "support/release_fixture_repository.h"
 #include "support/temp_tree.h"
 
 #include <QFile>
@@ -162,6 +163,47 @@ TEST_F(AppReleaseEndpoint, APublishedReleaseIsWhatASecondInstallationUpdatesTo)
     helper.relaunchApp();
     EXPECT_EQ(started.size(), 1);
     EXPECT_EQ(exits, QList<int>{0});
+}
+
+// The whole release through the program's own wiring: real cmake and cpack
+// build a checkout, the installer goes into the library (its file and its
+// document, as an administrator), the library lists it, and publishing the
+// library entry gives the remote configuration its version, address and digest.
+TEST_F(AppReleaseEndpoint, ACheckoutBuiltByTheToolIsStoredInTheLibraryAndPublished)
+{
+    QTemporaryDir scratch;
+    const QString repo = scratch.path() + "/repo";
+    ReleaseFixtureRepository::write(repo, "1.6.0");
+    const QByteArray skipping = qgetenv("ORVANE_SKIP_NOTARIZE");
+    qputenv("ORVANE_SKIP_NOTARIZE", "1");
+    const QString staff = seat("ada@orvane.test", "admin");
+    ControllerAppRelease controller(std::make_shared<TestUserRelease>(AppReleaseUser{staff, "Ada", UserRole::admin}));
+
+    const ControllerAppRelease::Generation generation = runTask(controller.generateDesktopInstaller({}, repo, ""));
+    if (skipping.isNull())
+        qunsetenv("ORVANE_SKIP_NOTARIZE");
+    else
+        qputenv("ORVANE_SKIP_NOTARIZE", skipping);
+    ASSERT_EQ(generation.error, std::nullopt);
+    ASSERT_EQ(generation.warning, std::nullopt);
+    ASSERT_TRUE(generation.artifact.has_value());
+    EXPECT_EQ(generation.artifact->version, "1.6.0"); // read from the checkout
+    QFile installer(*generation.installerPath);
+    ASSERT_TRUE(installer.open(QIODevice::ReadOnly));
+    const QByteArray bytes = installer.readAll();
+
+    const ControllerAppRelease::Listing listing = runTask(controller.listLibraryArtifacts(true));
+    ASSERT_EQ(listing.error, std::nullopt);
+    ASSERT_EQ(listing.artifacts.size(), 1);
+    EXPECT_EQ(listing.artifacts.first().uid, generation.artifact->uid);
+
+    EXPECT_EQ(runTask(controller.publishRelease("1.6.0", "Orvane Rezidez 1.6", "- Builds in the library",
+                                                listing.artifacts.first(), generation.installerPath, {}, {}, {})),
+              std::nullopt);
+    const QJsonObject config = remoteConfig();
+    EXPECT_EQ(config.value("appVersionMacOS").toString(), "1.6.0");
+    EXPECT_TRUE(config.value("appDownloadUrlMacOS").toString().startsWith("http://127.0.0.1:"));
+    EXPECT_EQ(config.value("appDownloadSha256MacOS").toString(), LoopbackFixtureServer::sha256Hex(bytes));
 }
 
 } // namespace
