@@ -98,7 +98,6 @@
 #include "main/subview_screenshots.h"
 #include "widgets/preview/preview_views_screenshots.h"
 #include "widgets/project_editor_view/docs_preview/docs_preview_screenshots.h"
-#include "widgets/popup/firebase_sign_in_screenshots.h"
 #include "widgets/popup/popup_dialogs_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/ai_file_diff_screenshots.h"
 #include "widgets/project_editor_view/editor_diff_review_screenshots.h"
@@ -235,7 +234,7 @@ void registerOwnScreenshotViews()
                                      accountingScreenshotViews(), salesScreenshotViews(), userAdminScreenshotViews(), billingScreenshotViews(), subviewScreenshotViews(),
                                      appUpdateScreenshotViews(), appReleaseScreenshotViews(),
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
-                                     roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(), previewUrlWithCopyScreenshotViews(), deviceManagerScreenshotViews(), previewViewsScreenshotViews(), docsPreviewScreenshotViews(), popupDialogScreenshotViews(), firebaseSignInScreenshotViews(),
+                                     roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(), previewUrlWithCopyScreenshotViews(), deviceManagerScreenshotViews(), previewViewsScreenshotViews(), docsPreviewScreenshotViews(), popupDialogScreenshotViews(),
                                      aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(),
                                      aiAssistantPanelScreenshotViews(), aiComposerBarScreenshotViews(), aiComposerToolbarScreenshotViews(), aiContextUsageScreenshotViews(), aiPromptOptimizationScreenshotViews(),
                                      aiChatHeaderScreenshotViews(), terminalScreenshotViews(),

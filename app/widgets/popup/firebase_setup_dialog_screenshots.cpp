@@ -63,6 +63,10 @@ QWidget* buildFirebaseSetupDialogScreenshot(const QString& name)
     inputs.localFolderPath = QStringLiteral("/projects/harbor_coffee");
     inputs.embedded = false;
     inputs.hideCancelButton = false;
-    const bool signedIn = name != QLatin1String("firebase-setup-dialog-sign-in");
+    // The code view: the create screen's embedded dialog starts the command
+    // line's own sign-in at once and waits for the pasted code.
+    const bool codeEntry = name == QLatin1String("firebase-setup-dialog-sign-in-code");
+    inputs.embedded = codeEntry;
+    const bool signedIn = name != QLatin1String("firebase-setup-dialog-sign-in") && !codeEntry;
     return FirebaseSetupDialogLauncherHelper::buildFramed(inputs, screenshotFirebaseSetupDialogNeighbours(signedIn));
 }

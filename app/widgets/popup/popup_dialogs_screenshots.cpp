@@ -60,7 +60,8 @@ ScreenshotViews popupDialogScreenshotViews()
     views.emplaceBack(QStringLiteral("runtime-licence-dialog"), [](QMainWindow* window) {
         return withDialog(window, [](QMainWindow* over) { RuntimeLicenceDialog::open(over, sampleLicence); });
     });
-    for (const QString& name : QStringList{QStringLiteral("firebase-setup-dialog"), QStringLiteral("firebase-setup-dialog-sign-in")})
+    for (const QString& name : QStringList{QStringLiteral("firebase-setup-dialog"), QStringLiteral("firebase-setup-dialog-sign-in"),
+                                           QStringLiteral("firebase-setup-dialog-sign-in-code")})
         views.emplaceBack(name, [name](QMainWindow* window) {
             return withDialog(window, [name](QMainWindow* over) {
                 AppDialogOptions options;
