@@ -2,7 +2,9 @@
 // scripted run per theme: the saved versions of a web project (three saves
 // listed, the last one undone after its confirmation, a branch made, entered
 // and left), and the feedback on one of the assistant's answers (a like with
-// a comment stored once; the answer offers no second like).
+// a comment stored once; the answer offers no second like), and the
+// composer's tools (the mode menu's Ask, an "@" file pick that becomes a
+// pill and reaches the turn, a "/" command put into the field).
 //
 // Clicks and keys only, delivered to the widgets; the screens' objects and
 // the project's files are only read. Every failure names its step.
@@ -23,6 +25,12 @@
 #include "widgets/common/option_chip/orvane_option_chip.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_row.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_send_button.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_widget.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_pieces.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_actions.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_response_feedback_widget.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_panes.h"
@@ -40,9 +48,11 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -329,6 +339,135 @@ TEST_F(TeamRoad, ALikeWithACommentOnAnAnswerIsStoredOnce)
         ASSERT_TRUE(stored->value().has_value());
         EXPECT_EQ((*stored)->value().value(QStringLiteral("feedback")).toMap().value(QStringLiteral("comment")).toString(),
                   comment);
+    }
+}
+
+TEST_F(TeamRoad, AnAskTurnWithAPickedFileWritesNothingAndASlashCommandFillsTheField)
+{
+    const QString answer = QStringLiteral("The page renders the starter greeting.");
+    road::ScriptedModelServer model;
+    // The model tries an edit first: an Ask turn has no tool that writes.
+    ASSERT_TRUE(model.start(QJsonArray{
+        QJsonObject{{"toolCalls", QJsonArray{QJsonObject{{"name", "edit"},
+                                                         {"arguments", QJsonObject{{"path", page},
+                                                                                   {"old_string", "export"},
+                                                                                   {"new_string", "// asked\nexport"}}}}}},
+                    {"usage", QJsonObject{{"prompt_tokens", 800}, {"completion_tokens", 30}}}},
+        QJsonObject{{"text", answer}, {"usage", QJsonObject{{"prompt_tokens", 900}, {"completion_tokens", 20}}}},
+    })) << "the scripted model server did not start";
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::modelEndpointBaseUrl), model.baseUrl());
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::modelApiKey), QStringLiteral("road-model-key"));
+    ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
+
+    QString pageBefore;
+    {
+        SCOPED_TRACE("step 1: a new account, a new web project, a new chat with a first word typed");
+        ASSERT_EQ(startInANewProject(QStringLiteral("grace@composer.example"), QStringLiteral("Team Composer")), QString());
+        pageBefore = pageOnDisk();
+        ASSERT_FALSE(pageBefore.isEmpty());
+        ASSERT_EQ(walk.typePromptInNewChat(QStringLiteral("Explain ")), QString());
+    }
+    auto* panel = qobject_cast<AiAssistantPanelWidget*>(view()->shell()->assistant());
+    ASSERT_NE(panel, nullptr);
+    AiAssistantComposerBarWidget* bar = panel->composerBar();
+    QPlainTextEdit* field = bar->promptEditor();
+
+    {
+        SCOPED_TRACE("step 2: the mode menu: Auto off, then Ask");
+        auto* toolbar = panel->findChild<AiComposerToolbarWidget*>();
+        ASSERT_NE(toolbar, nullptr) << "the composer has no toolbar";
+        click(toolbar->modeSelector()->pill());
+        const auto menuRoute = [&]() -> OrvaneModalRoute* {
+            OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
+            return route && route->findChild<QWidget*>(QStringLiteral("composer_mode_menu")) ? route : nullptr;
+        };
+        ASSERT_TRUE(waitFor([&] { return menuRoute() != nullptr; })) << "the mode menu did not open";
+        if (assistant.agentMode() == AiAgentMode::autoMode) {
+            AiComposerToggleRow* autoRow = menuRoute()->findChild<AiComposerToggleRow*>();
+            ASSERT_NE(autoRow, nullptr);
+            click(autoRow);
+            ASSERT_TRUE(waitFor([&] { return assistant.agentMode() != AiAgentMode::autoMode; }))
+                << "Auto stays on";
+        }
+        AiComposerMenuRow* ask = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            ask = nullptr;
+            if (OrvaneModalRoute* route = menuRoute())
+                for (AiComposerMenuRow* row : route->findChildren<AiComposerMenuRow*>())
+                    if (row->look().label == QStringLiteral("Ask") && row->look().enabled && row->isVisible())
+                        ask = row;
+            return ask != nullptr;
+        })) << "no enabled Ask in the mode menu";
+        click(ask);
+        ASSERT_TRUE(waitFor([&] { return assistant.agentMode() == AiAgentMode::ask && !menuRoute(); }))
+            << "the mode is not Ask";
+        EXPECT_TRUE(waitFor([&] { return toolbar->modeSelector()->pill()->label() == QStringLiteral("Ask"); }))
+            << "the mode pill says " << toolbar->modeSelector()->pill()->label().toStdString();
+    }
+
+    {
+        SCOPED_TRACE("step 3: \"@page\" opens the menu; a click on the page's row puts its pill over the field");
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(field, QStringLiteral("@page"));
+        AiComposerSlashMenuWidget* menu = bar->slashMenu();
+        int row = -1;
+        ASSERT_TRUE(waitFor([&] {
+            row = -1;
+            if (!bar->isSlashMenuShown())
+                return false;
+            for (int i = 0; i < menu->items().size(); ++i)
+                if (menu->items().at(i).path == page && !menu->items().at(i).projectId)
+                    row = i;
+            return row >= 0 && !menu->rowRect(row).isEmpty();
+        })) << "the menu lists no " << page.toStdString() << "; it shows: " << menu->emptyText().toStdString();
+        click(menu, menu->rowRect(row).center());
+        const auto pagePill = [&]() -> AiComposerChipPillWidget* {
+            for (AiComposerChipPillWidget* pill : bar->chipsRow()->pills())
+                if (pill->isVisible() && pill->label().contains(QStringLiteral("page.tsx")))
+                    return pill;
+            return nullptr;
+        };
+        ASSERT_TRUE(waitFor([&] { return !bar->isSlashMenuShown() && pagePill(); }))
+            << "no pill of the page over the field; the field holds: " << field->toPlainText().toStdString();
+        EXPECT_EQ(field->toPlainText(), QStringLiteral("Explain ")) << "the trigger stays in the field";
+        QTest::keyClicks(field, QStringLiteral(" briefly"));
+    }
+
+    {
+        SCOPED_TRACE("step 4: the Ask turn takes the file along and writes nothing, although its model tries to");
+        ASSERT_TRUE(waitFor([&] { return bar->sendButton()->isSendEnabled(); })) << bar->sendButton()->toolTip().toStdString();
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return !assistant.anyTurnBusy() && transcript().contains(answer); }))
+            << "the Ask turn did not finish; model requests: " << model.requests().toStdString()
+            << "; messages: " << transcript().toStdString();
+        const QString requests = model.requests();
+        const QJsonArray seen = QJsonDocument::fromJson(requests.toUtf8()).array();
+        ASSERT_GE(seen.size(), 2) << requests.toStdString();
+        EXPECT_TRUE(seen.first().toObject().value(QStringLiteral("lastUserText")).toString().contains(page))
+            << "the picked file is not in the turn's prompt: " << requests.toStdString();
+        // The refused edit came back to the model as the tool's answer.
+        EXPECT_FALSE(seen.at(1).toObject().value(QStringLiteral("lastToolResult")).toString().isEmpty()) << requests.toStdString();
+        EXPECT_EQ(pageOnDisk(), pageBefore) << "the Ask turn wrote the page";
+    }
+
+    {
+        SCOPED_TRACE("step 5: \"/pol\" lists the polish command; its row puts the command's text in the field");
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("/pol"));
+        AiComposerSlashMenuWidget* menu = bar->slashMenu();
+        int row = -1;
+        ASSERT_TRUE(waitFor([&] {
+            row = -1;
+            for (int i = 0; bar->isSlashMenuShown() && i < menu->items().size(); ++i)
+                if (menu->items().at(i).id == QStringLiteral("cmd:polish"))
+                    row = i;
+            return row >= 0 && !menu->rowRect(row).isEmpty();
+        })) << "the menu lists no polish command; it shows: " << menu->emptyText().toStdString();
+        click(menu, menu->rowRect(row).center());
+        ASSERT_TRUE(waitFor([&] { return !bar->isSlashMenuShown(); }));
+        EXPECT_TRUE(field->toPlainText().startsWith(QStringLiteral("Polish the visual design")))
+            << "the field holds: " << field->toPlainText().toStdString();
     }
 }
 

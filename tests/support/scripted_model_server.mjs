@@ -10,7 +10,9 @@
 // (how many), startedAt, endedAt (ms since the epoch; null while it streams),
 // finished (false when the connection closed first), rejected (the reason a
 // malformed history was refused, else null), lastToolResult (the content of
-// the request's last message when it is a tool's result, else null) }.
+// the request's last message when it is a tool's result, else null), model
+// (the model the request names), system (the text of its system messages),
+// lastUserText (the text of its last user message) }.
 // Like a strict OpenAI-compatible endpoint, it answers HTTP 400 to a history
 // it cannot take (see historyProblem); such a request uses up no step.
 // As a program: node scripted_model_server.mjs SCRIPT.json -> prints the port.
@@ -75,7 +77,12 @@ export async function startScriptedModelServer({ steps = [], models = ['scripted
         response.end(JSON.stringify(requests.map(({ body: sent, ...rest }) => {
           const last = sent?.messages?.at(-1);
           const lastToolResult = last?.role === 'tool' ? last.content ?? null : null;
-          return { ...rest, messages: sent?.messages?.length ?? 0, lastToolResult };
+          const textOf = (message) => (typeof message?.content === 'string' ? message.content
+            : Array.isArray(message?.content) ? message.content.map((part) => part?.text ?? '').join('') : '');
+          const all = Array.isArray(sent?.messages) ? sent.messages : [];
+          const system = all.filter((message) => message?.role === 'system').map(textOf).join('\n');
+          const lastUserText = textOf(all.filter((message) => message?.role === 'user').at(-1));
+          return { ...rest, messages: all.length, lastToolResult, model: sent?.model ?? null, system, lastUserText };
         })));
         return;
       }
