@@ -4,7 +4,8 @@
 // and left), and the feedback on one of the assistant's answers (a like with
 // a comment stored once; the answer offers no second like), and the
 // composer's tools (the mode menu's Ask, an "@" file pick that becomes a
-// pill and reaches the turn, a "/" command put into the field).
+// pill and reaches the turn, a "/" command put into the field, the usage
+// chip's panel, the index chip's panel and a greeting answered at once).
 //
 // Clicks and keys only, delivered to the widgets; the screens' objects and
 // the project's files are only read. Every failure names its step.
@@ -26,6 +27,8 @@
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_codebase_index_widgets.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_context_usage_widgets.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_row.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_send_button.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_widget.h"
@@ -468,6 +471,86 @@ TEST_F(TeamRoad, AnAskTurnWithAPickedFileWritesNothingAndASlashCommandFillsTheFi
         ASSERT_TRUE(waitFor([&] { return !bar->isSlashMenuShown(); }));
         EXPECT_TRUE(field->toPlainText().startsWith(QStringLiteral("Polish the visual design")))
             << "the field holds: " << field->toPlainText().toStdString();
+    }
+}
+
+TEST_F(TeamRoad, TheChipsShowTheTurnsUsageAndTheIndexAndAGreetingIsAnsweredWithoutTheModel)
+{
+    const QString answer = QStringLiteral("The layout wraps every page in the same frame.");
+    road::ScriptedModelServer model;
+    ASSERT_TRUE(model.start(QJsonArray{QJsonObject{
+        {"text", answer}, {"usage", QJsonObject{{"prompt_tokens", 5200}, {"completion_tokens", 140}}}}}))
+        << "the scripted model server did not start";
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::modelEndpointBaseUrl), model.baseUrl());
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::modelApiKey), QStringLiteral("road-model-key"));
+    ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
+    const auto modelRequests = [&] { return QJsonDocument::fromJson(model.requests().toUtf8()).array().size(); };
+
+    {
+        SCOPED_TRACE("step 1: a new account, a new web project and an answered prompt");
+        ASSERT_EQ(startInANewProject(QStringLiteral("grace@chips.example"), QStringLiteral("Team Chips")), QString());
+        ASSERT_EQ(walk.sendPromptInNewChat(QStringLiteral("Explain what the layout does.")), QString());
+        ASSERT_TRUE(waitFor([&] { return !assistant.anyTurnBusy() && transcript().contains(answer); }))
+            << "the turn did not finish; model requests: " << model.requests().toStdString();
+    }
+    auto* panel = qobject_cast<AiAssistantPanelWidget*>(view()->shell()->assistant());
+    ASSERT_NE(panel, nullptr);
+    AiUsageChipHeaderSection* header = panel->findChild<AiUsageChipHeaderSection*>();
+    ASSERT_NE(header, nullptr) << "the assistant shows no usage chips";
+    const auto shownIn = [&](auto* unused) -> decltype(unused) {
+        OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
+        auto* found = route ? route->findChild<decltype(unused)>() : nullptr;
+        return found && found->isVisible() ? found : nullptr;
+    };
+    const auto closeTopRoute = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : OrvaneModalRoute::topOf(&window), Qt::Key_Escape);
+        return waitFor([&] { return OrvaneModalRoute::topOf(&window) == nullptr; });
+    };
+
+    {
+        SCOPED_TRACE("step 2: the usage chip's panel shows the turn's segments");
+        AiContextUsageBarChip* chip = header->usageChip();
+        ASSERT_TRUE(waitFor([&] { return chip->isVisible() && !chip->segmentedBar()->isEmptyTrack(); }))
+            << "the usage chip shows no segments: " << chip->label().toStdString();
+        click(chip);
+        AiContextUsagePanel* usage = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (usage = shownIn(static_cast<AiContextUsagePanel*>(nullptr))) != nullptr; }))
+            << "the usage chip opened no panel";
+        EXPECT_FALSE(usage->bar()->bar()->stretches().isEmpty()) << "the panel's bar has no segments";
+        EXPECT_GE(usage->texts().size(), 2) << usage->texts().join(u'|').toStdString();
+        ASSERT_TRUE(closeTopRoute()) << "the usage panel stays open";
+    }
+
+    {
+        SCOPED_TRACE("step 3: the index chip's panel shows the index's state");
+        AiCodebaseIndexChip* chip = header->indexChip();
+        ASSERT_NE(chip, nullptr);
+        ASSERT_TRUE(waitFor([&] { return chip->isVisible() && !chip->text().isEmpty(); })) << "no index chip";
+        click(chip);
+        AiCodebaseIndexPanel* index = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (index = shownIn(static_cast<AiCodebaseIndexPanel*>(nullptr))) != nullptr; }))
+            << "the index chip opened no panel";
+        EXPECT_FALSE(index->texts().isEmpty());
+        EXPECT_TRUE(index->texts().join(u' ').contains(chip->text())) << "the chip says " << chip->text().toStdString()
+                                                                      << ", the panel " << index->texts().join(u'|').toStdString();
+        ASSERT_TRUE(closeTopRoute()) << "the index panel stays open";
+    }
+
+    {
+        SCOPED_TRACE("step 4: a greeting is answered at once, without a request to the model");
+        const int before = modelRequests();
+        const int messages = int(assistant.messages().size());
+        QPlainTextEdit* field = panel->composerBar()->promptEditor();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("hi"));
+        ASSERT_TRUE(waitFor([&] { return panel->composerBar()->sendButton()->isSendEnabled(); }));
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] {
+            const QList<MessageModel> all = assistant.messages();
+            return !assistant.anyTurnBusy() && all.size() >= messages + 2 && all.last().role == MessageRole::assistant;
+        })) << "no answer to the greeting: " << transcript().toStdString();
+        EXPECT_EQ(modelRequests(), before) << "the greeting went to the model: " << model.requests().toStdString();
     }
 }
 
