@@ -47,6 +47,7 @@ protected:
                         "case \"$1\" in\n"
                         "  -S) mkdir -p \"$4\" ;;\n"
                         "  --build) echo '[1/2] Building CXX object a.o'; echo '[2/2] Linking CXX executable b'"
+                        "; if [ -n \"$SLOW_BUILD\" ]; then sleep 30; fi"
                         "; if [ -n \"$FAIL_BUILD\" ]; then echo 'the build database is locked' >&2; exit 3; fi ;;\n"
                         "  --install) mkdir -p \"$4/bin\" && echo 1.5.0 > \"$4/.orvane-install-root\" && "
                         "printf '#!/bin/sh\\n' > \"$4/bin/orvane_builder\" && chmod +x \"$4/bin/orvane_builder\" ;;\n"
@@ -69,6 +70,7 @@ protected:
         qputenv("PATH", previousPath);
         qunsetenv("FAIL_BUILD");
         qunsetenv("NO_PACKAGE");
+        qunsetenv("SLOW_BUILD");
     }
 
     QString repo() const { return scratch.path() + "/repo"; }
@@ -95,7 +97,7 @@ protected:
         try {
             return runTask(AppReleaseBuildHelper::generateLinuxInstaller(
                 [this](double fraction, const QString& detail) { reports.append({fraction, detail}); }, repo(),
-                environment()));
+                environment(), limits));
         } catch (const AppReleaseBuildFailure& failure) {
             return "failed: " + failure.message();
         }
@@ -105,6 +107,7 @@ protected:
     QByteArray previousPath;
     QHash<QString, QString> variables;
     QString runSecret = QString(66, 'r');
+    AppReleaseBuildHelper::Limits limits;
     std::optional<QString> saved;
     QList<std::pair<double, QString>> reports;
 };
@@ -160,6 +163,22 @@ TEST_F(AppReleaseBuildHelperTest, FailuresStopTheBuildWithTheirOwnText)
     EXPECT_EQ(build(), "failed: Installer was not created at " + repo() + "/build/release/orvane-builder-linux.tar.gz");
     EXPECT_FALSE(QFile::exists(repo() + "/build/release/orvane-builder-linux.tar.gz"));
     qunsetenv("NO_PACKAGE");
+
+    // A build past its time is stopped; its text names the command.
+    qputenv("SLOW_BUILD", "1");
+    limits.build = std::chrono::milliseconds(300);
+    EXPECT_EQ(build(), "failed: cmake --build " + repo() + "/build/installer --config Release timed out.");
+    qunsetenv("SLOW_BUILD");
+    limits = {};
+
+    // The icons: python3, and python only when python3 fails; both failing
+    // give the last one's failure.
+    writeExecutable(bin() + "/python3", "#!/bin/sh\necho 'No module named PIL' >&2\nexit 1\n");
+    writeExecutable(bin() + "/python", "#!/bin/sh\nexit 0\n");
+    EXPECT_EQ(build(), repo() + "/build/release/orvane-builder-linux.tar.gz");
+    writeExecutable(bin() + "/python", "#!/bin/sh\necho 'No module named PIL' >&2\nexit 2\n");
+    EXPECT_EQ(build(), "failed: Could not generate desktop icons. Install Python 3 with Pillow (pip install Pillow) and "
+                       "retry. Details: python failed (exit 2):\nNo module named PIL");
 
     QFile::remove(repo() + "/scripts/release/generate_desktop_icons.py");
     EXPECT_EQ(build(), "failed: Desktop icon script not found at " + repo()
