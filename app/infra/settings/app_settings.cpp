@@ -11,6 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
+// A release build's run secret (app/CMakeLists.txt); none in other builds.
+#ifdef ORVANE_HAS_BUILT_IN_RUN_SECRET
+#include "orvane_built_in_run_secret.h"
+#else
+#define ORVANE_BUILT_IN_RUN_SECRET ""
+#endif
+
 #include <sys/stat.h>
 
 #include <utility>
@@ -42,7 +49,7 @@ constexpr Default defaults[] = {
     {SettingKey::googleServerClientId, "", false},
     {SettingKey::installerTokenMac, "", true},
     {SettingKey::installerTokenWindows, "", true},
-    {SettingKey::aiTurnRunSecret, "", true},
+    {SettingKey::aiTurnRunSecret, ORVANE_BUILT_IN_RUN_SECRET, true},
     {SettingKey::internetProbeHost, "", false},
     {SettingKey::networkTimeUrl, "", false},
     // A resolver of one public DNS service, one of another, the second of the first.

@@ -337,7 +337,10 @@ QCoro::Task<QString> AppReleaseBuildHelper::generateLinuxInstaller(ReleaseProgre
     report(onProgress, 0.05, QStringLiteral("Configuring release build…"));
     auto configuring = runBuildTool(QStringLiteral("cmake"),
                                     {QStringLiteral("-S"), folder, QStringLiteral("-B"), buildDir,
-                                     QStringLiteral("-DCMAKE_BUILD_TYPE=Release")},
+                                     QStringLiteral("-DCMAKE_BUILD_TYPE=Release"),
+                                     QStringLiteral("-DORVANE_RELEASE_BUILD=ON"),
+                                     QStringLiteral("-DORVANE_BUILD_TESTS=OFF"),
+                                     QStringLiteral("-DORVANE_BUILD_BENCH=OFF")},
                                     folder, buildEnvironment, limits.build, {});
     co_await configuring;
 

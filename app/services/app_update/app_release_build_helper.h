@@ -8,6 +8,7 @@
 //   folder       validateRepoPath
 //   0.03         "build/installer" removed
 //   0.05         cmake -S <repo> -B build/installer -DCMAKE_BUILD_TYPE=Release
+//                -DORVANE_RELEASE_BUILD=ON, without the tests and benchmarks
 //   0.08         python3 (then python) scripts/release/generate_desktop_icons.py
 //   0.15..0.80   cmake --build build/installer, then cmake --install into
 //                build/installer/install (the install tree, with its marker)
@@ -19,7 +20,8 @@
 //   1.0          "Linux installer ready."
 //
 // The run secret the build compiles in reaches the build tool through its
-// environment (AI_TURN_RUN_SECRET), never its arguments or any text.
+// environment (AI_TURN_RUN_SECRET), never its arguments or any text; a
+// release configuration writes it into a header only the owner reads.
 
 #include <QMap>
 #include <QString>

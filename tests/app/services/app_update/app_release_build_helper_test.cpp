@@ -117,7 +117,8 @@ TEST_F(AppReleaseBuildHelperTest, TheStepsRunInOrderAndTheSecretStaysOutOfEveryA
     EXPECT_EQ(build(), repo() + "/build/release/orvane-builder-linux.tar.gz");
     const QString calls = QString::fromUtf8(readAll(log()));
     const QString buildDir = repo() + "/build/installer";
-    EXPECT_EQ(calls, "cmake -S " + repo() + " -B " + buildDir + " -DCMAKE_BUILD_TYPE=Release secret=set\n"
+    EXPECT_EQ(calls, "cmake -S " + repo() + " -B " + buildDir + " -DCMAKE_BUILD_TYPE=Release -DORVANE_RELEASE_BUILD=ON -DORVANE_BUILD_TESTS=OFF "
+                     "-DORVANE_BUILD_BENCH=OFF secret=set\n"
                      "cmake --build " + buildDir + " --config Release secret=set\n"
                      "cmake --install " + buildDir + " --prefix " + buildDir + "/install secret=\n"
                      "cpack -G TGZ -B " + buildDir + "/package -D CPACK_INSTALL_CMAKE_PROJECTS= -D "
