@@ -31,7 +31,7 @@
 #include "controller/ai_assistant_controller/ai_chat_documents_of_session.h"
 #include "controller/ai_assistant_controller/ai_context_window_adapters.h"
 #include "controller/ai_assistant_controller/context/ai_turn_conversation_of_context.h"
-#include "controller/ai_assistant_controller/turn/ai_turn_critic_pass_least.h"
+#include "controller/ai_assistant_controller/turn/ai_turn_critic_pass_app.h"
 #include "controller/ai_assistant_controller/turn/ai_turn_start_application.h"
 #include "controller/ai_assistant_controller/project/ai_turn_workspace_application.h"
 #include "controller/ai_assistant_controller/ai_bridge_handlers_of_assistant.h"
@@ -124,7 +124,7 @@ struct ControllerAiAssistant::TurnStartParts {
     AiAssistantStopPath stop;
     AiForegroundSideOfController foregroundSide;
     AiAssistantForegroundResync foreground;
-    AiTurnCriticPassLeast critic;
+    AiTurnCriticPassApp critic;
     AiTurnAgentOfApplication agent;
     AiContextUsageOfWindow usage;
     AiChatDocumentsOfSession documents;

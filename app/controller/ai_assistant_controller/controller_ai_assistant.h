@@ -39,8 +39,6 @@
 // friends, tests reach them through Testing. The public methods are the
 // assistant's face to the screens and the other controllers; a method of the
 // face forwards to its piece (controller_ai_assistant_face.cpp).
-//
-// Parts still to land keep their least behaviour in turn/ai_design_polish_least.h.
 
 #include "controller/ai_assistant_controller/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
