@@ -16,6 +16,7 @@
 #include "widgets/sales_view/sales_ui.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -83,12 +84,18 @@ QWidget* searchField(ControllerRoadmap& controller)
     return field;
 }
 
-QPushButton* publishReleaseButton()
+// "Publish release", 8 px before the search field; hidden until the role is known.
+QWidget* publishReleaseButton()
 {
-    QPushButton* button = SalesUi::outlinedButton(QStringLiteral("Publish release"), QStringLiteral("cloud_upload"), nullptr);
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("feedbackPublishReleaseHolder"));
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 8, 0);
+    QPushButton* button = SalesUi::outlinedButton(QStringLiteral("Publish release"), QStringLiteral("cloud_upload"), holder);
     button->setObjectName(QStringLiteral("feedbackPublishRelease"));
-    button->hide();
-    return button;
+    row->addWidget(button);
+    holder->hide();
+    return holder;
 }
 
 class ApplicationReleaseAccess final : public FeedbackReleaseAccess {
@@ -132,7 +139,7 @@ FeedbackView::FeedbackView(ControllerRoadmap& controller, BackDestinationSource&
 void FeedbackView::refreshPublishAccess()
 {
     if (m_publish)
-        m_publish->setVisible(m_release && m_release->canPublish());
+        m_publish->parentWidget()->setVisible(m_release && m_release->canPublish());
 }
 
 FeedbackView::~FeedbackView()
