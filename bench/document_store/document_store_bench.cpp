@@ -606,6 +606,15 @@ void printSummary()
         std::printf("  %-34s %s\n", shapeName(shape), rawTable().plan(shape).c_str());
     // The store and the raw table take turns, round by round, so that both
     // meet the same load on a shared machine.
+    // Indexed against indexed: one query of each shape, and the store's pair
+    // indexes (made off the queries; the two membership shapes share one)
+    // ready before the rounds.
+    for (const Shape shape : {Shape::EqualityOrdered, Shape::MemberOrdered, Shape::NamePrefix})
+        oneQueryMs(projectStore(), shape);
+    const auto waitStart = std::chrono::steady_clock::now();
+    while (pairIndexesIn(projectStore().dir.filePath("bench.sqlite")) < 3 &&
+           std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(120))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::printf("\n1,000 queries a round, the store and the raw table taking turns; wall, median of 5 rounds\n");
     std::printf("%-34s %14s %20s %8s\n", "shape", "store (ms)", "indexed raw table (ms)", "ratio");
     for (const Shape shape : {Shape::EqualityOrdered, Shape::MemberOrdered, Shape::CommonMemberOrdered, Shape::NamePrefix}) {
