@@ -5,7 +5,9 @@
 // line without its ';' shown under Problems by the Dart analysis server and cleared once the
 // ';' is typed, then the preview started from the run toolbar, served on the
 // web-server device and opened in the browser, and stopped again; last, back
-// on the dashboard, the language server has ended.
+// on the dashboard, the language server has ended. Beside it, the device
+// manager opened from the preview's target menu lists the fake SDK's
+// emulators and launches one.
 //
 // Without a Flutter SDK the fake one of tests/fixtures stands in: its
 // `flutter` creates the project and resolves its packages, its debug adapter
@@ -28,7 +30,11 @@
 #include "services/runtime/orvane_runtime_version_helper.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
+#include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/common/popup_menu/orvane_popup_menu_action_row.h"
+#include "widgets/preview/device_manager_dialog.h"
 #include "widgets/preview/preview_run_toolbar_widget.h"
+#include "widgets/preview/preview_target_platform_dropdown.h"
 #include "widgets/project_editor_view/bottom_panel/problems_panel_widget.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
@@ -42,6 +48,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -328,6 +335,82 @@ TEST_F(FlutterRoad, WithTheRealSdkAProjectIsCreatedEditedAnalysedAndPreviewed)
     std::printf("the road runs against %s\n", qPrintable(*flutter));
     placeBrowser();
     walkTheRoad();
+}
+
+TEST_F(FlutterRoad, TheDeviceManagerListsTheFakeSdksEmulatorsAndLaunchesOne)
+{
+    placeBrowser();
+    placeFakeSdk();
+    if (HasFatalFailure())
+        return;
+    const QString emulators = tools.root() + QStringLiteral("/emulators.txt");
+    QFile list(emulators);
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("Pixel_Road_API_35   \xE2\x80\xA2 Pixel Road API 35   \xE2\x80\xA2 Google       \xE2\x80\xA2 android\n"
+               "Tablet_Road_API_34  \xE2\x80\xA2 Tablet Road API 34  \xE2\x80\xA2 Google       \xE2\x80\xA2 android\n");
+    list.close();
+    tools.setEnv("FAKE_FLUTTER_EMULATORS", emulators.toUtf8());
+    // An Android SDK whose emulator program is the fake one of tests/fixtures.
+    const QString sdk = tools.root() + QStringLiteral("/android-sdk");
+    ASSERT_TRUE(QDir().mkpath(sdk + QStringLiteral("/emulator")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANE_TEST_FIXTURES "/bin/emulator"), sdk + QStringLiteral("/emulator/emulator")));
+    QFile(sdk + QStringLiteral("/emulator/emulator"))
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    tools.setEnv("ANDROID_HOME", sdk.toUtf8());
+    tools.setEnv("ANDROID_SDK_ROOT", sdk.toUtf8());
+    tools.setEnv("FAKE_EMULATOR_LOG", (tools.root() + QStringLiteral("/emulator.log")).toUtf8());
+    tools.setEnv("FAKE_EMULATOR_SECONDS", "15");
+    {
+        SCOPED_TRACE("step 1: sign-in and a new Flutter app");
+        ASSERT_EQ(walk.start(), QString());
+        ASSERT_EQ(walk.signInNewUser(QStringLiteral("ada@devices.example"), userName), QString());
+        ASSERT_EQ(walk.createFlutterProject(QStringLiteral("Road Devices")), QString()) << sdkCalls();
+    }
+
+    DeviceManagerDialog* manager = nullptr;
+    {
+        SCOPED_TRACE("step 2: the preview's target menu opens the device manager, which lists both emulators");
+        PreviewTargetPlatformDropdown* target = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (PreviewTargetPlatformDropdown* each : view()->findChildren<PreviewTargetPlatformDropdown*>())
+                if (each->isVisible() && each->isEnabled())
+                    target = each;
+            return target != nullptr;
+        })) << "the run toolbar shows no target menu";
+        road::click(target);
+        OrvanePopupMenuActionRow* entry = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
+            entry = route ? route->findChild<OrvanePopupMenuActionRow*>(QStringLiteral("preview-target-device-manager")) : nullptr;
+            return entry && entry->isVisible();
+        })) << "the target menu has no Device Manager";
+        road::press(entry);
+        ASSERT_TRUE(waitFor([&] {
+            manager = window.findChild<DeviceManagerDialog*>();
+            return manager && manager->isVisible() && !DeviceManagerDialog::Testing::isListing(*manager) &&
+                   manager->findChildren<QWidget*>(QStringLiteral("deviceManager.row")).size() == 2;
+        })) << "the device manager does not list the two emulators; shown: " << road::shownTexts().toStdString()
+            << "; the tool was asked: " << sdkCalls();
+        const QString shown = road::shownTexts();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Pixel Road API 35")) && shown.contains(QStringLiteral("Tablet Road API 34")))
+            << shown.toStdString();
+    }
+
+    {
+        SCOPED_TRACE("step 3: the first emulator's Launch starts it with the Android SDK's emulator and closes the manager");
+        QWidget* first = manager->findChildren<QWidget*>(QStringLiteral("deviceManager.row")).first();
+        QPushButton* launch = first->findChild<QPushButton*>(QStringLiteral("deviceManager.launch"));
+        ASSERT_NE(launch, nullptr) << "the row has no Launch";
+        road::click(launch);
+        ASSERT_TRUE(waitFor([&] { return window.findChild<DeviceManagerDialog*>() == nullptr; }))
+            << "the device manager stays open; shown: " << road::shownTexts().toStdString();
+        // An Android device starts through the SDK's emulator program.
+        const QString started = readText(tools.root() + QStringLiteral("/emulator.log"));
+        EXPECT_TRUE(started.startsWith(QStringLiteral("-avd Pixel_Road_API_35 ")) ||
+                    started.startsWith(QStringLiteral("-avd Tablet_Road_API_34 ")))
+            << "the emulator program was started with: " << started.toStdString();
+        EXPECT_EQ(started.count(u'\n'), 1) << started.toStdString();
+    }
 }
 
 } // namespace
