@@ -68,6 +68,24 @@ QString openScreen(RoadWalk& walk, QWidget* control, const QString& route)
     return {};
 }
 
+QString pressFound(RoadWalk& walk, const std::function<QWidget*()>& find, const QString& what)
+{
+    const auto ready = [&] {
+        QWidget* found = find();
+        return found && found->isVisible() && found->isEnabled();
+    };
+    for (int round = 0; round < 100; ++round) {
+        if (!walk.waitFor(ready))
+            break;
+        // The wait's last round delivers events, which may have built the screen again.
+        if (ready()) {
+            press(find());
+            return {};
+        }
+    }
+    return QStringLiteral("no %1 to press; shown: %2").arg(what, textsOn(walk.topPage()));
+}
+
 QString leaveScreen(RoadWalk& walk, const QStringList& pagesBefore)
 {
     auto* toolbar = walk.topPage() ? walk.topPage()->findChild<OrvaneDashboardSubviewToolbar*>() : nullptr;

@@ -25,6 +25,9 @@ bool showsText(QWidget* root, const QString& text);
 // `control` pressed where the user sees it; done once the screen of `route`
 // is on top.
 QString openScreen(RoadWalk& walk, QWidget* control, const QString& route);
+// What `find` finds, pressed once it shows and is enabled; looked up again
+// right before the press, since a screen may build itself again meanwhile.
+QString pressFound(RoadWalk& walk, const std::function<QWidget*()>& find, const QString& what);
 // The back button of the screen on top (its subview toolbar); done once the
 // pages are `pagesBefore` again.
 QString leaveScreen(RoadWalk& walk, const QStringList& pagesBefore);

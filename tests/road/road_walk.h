@@ -117,6 +117,9 @@ public:
     QString signInNewUser(const QString& email, const QString& name);
     // Sign-in with an account the backend knows (its profile complete), to the dashboard.
     QString signInKnownUser(const QString& email);
+    // The sign-in screen's account chooser with `email` (and `name`, unless
+    // empty), done once it is answered; the screen it leads to is the caller's.
+    QString chooseAccount(const QString& email, const QString& name);
     // The dashboard's new-project tile, the basic web type and `name`, up to
     // the editor; `runtimeItems` receives what the runtime step reported. The
     // managed Next.js runtime and Three.js package are placed first, as their
@@ -166,8 +169,6 @@ public:
 private:
     // The dashboard's new-project tile, the tile of `typeId` and `name`, continued.
     QString startNewProject(const QString& typeId, const QString& name, QList<OrvaneRuntimeTaskItem>* runtimeItems);
-    // The sign-in screen's account chooser with `email` (and `name`, unless empty), continued.
-    QString chooseAccount(const QString& email, const QString& name);
 
     host::MainWindow& m_window;
     FakeClock* m_clock;

@@ -191,7 +191,9 @@ bool ControllerAccount::isUiEquivalent(const UserModel& a, const UserModel& b)
            && a.personalCursorApiKey == b.personalCursorApiKey && a.isBanned == b.isBanned
            // As reals: a value that is not a number equals nothing.
            && a.marketplaceEarningsUsd == b.marketplaceEarningsUsd && a.aiAccessExpiresAt == b.aiAccessExpiresAt
-           && a.profileComplete == b.profileComplete;
+           && a.profileComplete == b.profileComplete
+           // The sales dashboard shows the referral code a rotation writes.
+           && a.salesReferralCode == b.salesReferralCode && a.salesReferralCodeExpiresAt == b.salesReferralCodeExpiresAt;
 }
 
 // --- Restore and account load ------------------------------------------------

@@ -358,6 +358,11 @@ TEST_F(AccountFixture, OnlyChangesTheScreensShowReplaceTheModelAndItIsStoredAfte
     EXPECT_EQ(a->controller->userModel()->tokenBalance, 310);
     EXPECT_EQ(a->controller->userModel()->city, "Porto") << "the whole snapshot is taken";
     EXPECT_EQ(a->notifications, notified + 2);
+    // A rotated referral code, shown by the sales dashboard.
+    a->serviceWrite(uid, {{"salesReferralCode", "AB23CD45"}});
+    drainEvents();
+    EXPECT_EQ(a->controller->userModel()->salesReferralCode, "AB23CD45");
+    EXPECT_EQ(a->notifications, notified + 3);
     clock.advance(ControllerAccount::persistDebounce - 1ms);
     EXPECT_EQ(a->localCopy->stores, stores);
     clock.advance(1ms);
