@@ -12,6 +12,7 @@
 #include "widgets/common/ui_utils/crash/orvane_application.h"
 #include "process/orvane_safe_process_plugin.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
@@ -32,8 +33,13 @@ int screenshot(QApplication& app, QMainWindow& window, const QString& name, cons
                      qPrintable(AppMain::screenshotViewNames().join(QStringLiteral(", "))));
         return 2;
     }
-    if (QWidget* view = factory(&window))
+    // A view that draws asynchronously asks for a longer wait before the
+    // picture (its "screenshotDelayMs" property).
+    int delayMs = 800;
+    if (QWidget* view = factory(&window)) {
         window.setCentralWidget(view);
+        delayMs = std::max(delayMs, view->property("screenshotDelayMs").toInt());
+    }
     // ORVANE_SCREENSHOT_SIZE=WIDTHxHEIGHT takes the picture at another window size.
     QSize size(1440, 900);
     const QStringList asked = qEnvironmentVariable("ORVANE_SCREENSHOT_SIZE").split(u'x');
@@ -42,7 +48,7 @@ int screenshot(QApplication& app, QMainWindow& window, const QString& name, cons
     window.resize(size);
     window.show();
     int status = 0;
-    QTimer::singleShot(800, &app, [&] {
+    QTimer::singleShot(delayMs, &app, [&] {
         if (!window.grab().save(out)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
             status = 1;
@@ -67,6 +73,10 @@ int main(int argc, char** argv)
     LogFile::install(QDir(AppPaths::dataDir()).filePath(QStringLiteral("logs/orvane.log")));
     host::beginLocalBackend();
     // Exceptions escaping event delivery are reported, not fatal.
+    // The embedded web view's engine (loaded on demand) shares its drawing
+    // context with the application's; that is asked for before the
+    // application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     OrvaneApplication app(argc, argv);
     StartTrace::mark("application");
     QApplication::setApplicationVersion(QStringLiteral(ORVANE_APP_VERSION));

@@ -88,6 +88,7 @@
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_prose_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_messages_screenshots.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_diagram_and_image_screenshots.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_screenshots.h"
 #include "widgets/preview/device_manager_dialog_screenshots.h"
 #include "widgets/preview/preview_url_with_copy_screenshots.h"
@@ -235,7 +236,7 @@ void registerOwnScreenshotViews()
                                      appUpdateScreenshotViews(), appReleaseScreenshotViews(),
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
                                      roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(), previewUrlWithCopyScreenshotViews(), deviceManagerScreenshotViews(), previewViewsScreenshotViews(), docsPreviewScreenshotViews(), popupDialogScreenshotViews(),
-                                     aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(),
+                                     aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(), aiDiagramAndImageScreenshotViews(),
                                      aiAssistantPanelScreenshotViews(), aiComposerBarScreenshotViews(), aiComposerToolbarScreenshotViews(), aiContextUsageScreenshotViews(), aiPromptOptimizationScreenshotViews(),
                                      aiChatHeaderScreenshotViews(), terminalScreenshotViews(),
                                      editorDecorationScreenshotViews(), editorDiffReviewScreenshotViews(),

@@ -17,6 +17,9 @@
 int main(int argc, char** argv)
 {
     const TestHome home;
+    // The embedded web view's engine shares its drawing context with the
+    // application's; it can only be asked for before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     AppSettings::reload();
     // What the program's start hands the lower layers: the crash reports' sink

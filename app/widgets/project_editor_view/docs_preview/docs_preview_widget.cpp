@@ -7,7 +7,7 @@
 #include "widgets/common/themed_label.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/preview/preview_message_view.h"
-#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_least.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_widget.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_report_widget.h"
 
 #include <QFile>
@@ -243,7 +243,7 @@ DocsPreviewWidget::DocsPreviewWidget(const QString& path, const QString& project
     for (const QString& source : diagrams) {
         if (!m_blocks.isEmpty())
             column->addSpacing(blockGap);
-        auto* diagram = new AiMermaidDiagramLeast(contents);
+        auto* diagram = new AiMermaidDiagramWidget(AiMermaidDiagramInputs{QString(), maxDiagramHeight, false}, contents);
         diagram->setInputs(source, maxDiagramHeight);
         column->addWidget(diagram);
         m_blocks.append(QStringLiteral("diagram"));

@@ -38,7 +38,7 @@
 #include "widgets/preview/preview_run_toolbar_widget.h"
 #include "widgets/preview/preview_target_platform_dropdown.h"
 #include "widgets/preview/preview_toolbar_app_neighbours.h"
-#include "widgets/project_editor_view/ai_assistant/markdown/chat_mermaid_preview_least.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/chat_mermaid_preview_widget.h"
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
 #include "widgets/project_editor_view/changed_on_disk_dialog.h"
 #include "widgets/project_editor_view/editor/development_editor_panels.h"
@@ -647,7 +647,7 @@ void DevelopmentEditorWidget::syncContent()
             inner = new MediaPreviewWidget(p, folder.value_or(QString()), background);
             break;
         case Kind::chatDiagram:
-            inner = new ChatMermaidPreviewLeast(p, background);
+            inner = new ChatMermaidPreviewWidget(p, background, m_session);
             break;
         case Kind::docsPreview: {
             std::function<void()> editSource;

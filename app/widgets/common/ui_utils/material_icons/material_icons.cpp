@@ -35,6 +35,8 @@ const QHash<QString, char32_t>& codepoints()
         {QStringLiteral("account_circle"), 0xe853},
         {QStringLiteral("account_tree"), 0xe97a},
         {QStringLiteral("add"), 0xe145},
+        {QStringLiteral("remove"), 0xe15b},
+        {QStringLiteral("open_in_new"), 0xe89e},
         {QStringLiteral("add_card"), 0xeb86},
         {QStringLiteral("analytics"), 0xef3e},
         {QStringLiteral("auto_fix_high"), 0xe663},

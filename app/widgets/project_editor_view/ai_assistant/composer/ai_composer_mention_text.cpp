@@ -6,7 +6,8 @@
 #include "services/ai/composer/ai_composer_slash_trigger.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_row.h"
-#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_pieces_least.h"
+#include "infra/crash/guarded_scope.h"
+#include "widgets/project_editor_view/ai_assistant/parts/chat_attachment_image_viewer_widget.h"
 #include "widgets/project_editor_view/ai_assistant/parts/ai_message_text_size.h"
 #include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 
@@ -84,10 +85,7 @@ AiComposerAttachmentLookup messageLookup(const QList<MessageAttachmentModel>& at
 
 void openPreview(QWidget* context, const ChatAttachmentPreviewSource& source)
 {
-    AiChatAttachmentPreviewSource viewer{source.fileName, source.mimeType, source.storageUrl};
-    if (!viewer.hasPreview() && source.hasLocalPreview())
-        viewer.remoteUrl = source.localPath;
-    openChatAttachmentImageViewer(context, viewer);
+    GuardedScope::start(ChatAttachmentImageViewerWidget::show(context, source));
 }
 
 } // namespace AiComposerMentionPills

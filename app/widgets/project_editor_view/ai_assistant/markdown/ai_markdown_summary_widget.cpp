@@ -4,7 +4,7 @@
 #include "services/ai/display/ai_markdown_prose.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "widgets/common/text_input/orvane_selection_area.h"
-#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_least.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_widget.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_chat_prose_style.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_chat_styled_prose_widget.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_markdown_link_opener.h"
@@ -51,7 +51,7 @@ AiChatMarkdownView::AiChatMarkdownView(const QString& text, double baseSize,
     const QString styleSheet = aiMarkdownStyleSheet(baseSize);
     for (const AiMarkdownBlock& block : AiChatMarkdownRenderer::render(text)) {
         if (block.kind == AiMarkdownBlock::Kind::mermaid) {
-            auto* diagram = new AiMermaidDiagramLeast;
+            auto* diagram = new AiMermaidDiagramWidget(AiMermaidDiagramInputs{});
             diagram->setInputs(block.content, mermaidMaxHeight);
             auto* box = new QWidget;
             box->setObjectName(QStringLiteral("mermaidBlock"));

@@ -6,7 +6,7 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_viewport_lazy_column_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_user_layout_change.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_file_diff_block_widget.h"
-#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_least.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_widget.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_status_line_widget.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_thinking_block_widget.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_command_block_widget.h"
@@ -189,8 +189,8 @@ void AiAgentActivityLogWidget::setInputs(const AiWorkLogInputs& inputs)
             view->findChild<AiActivityFeedWidget*>()->setInputs(activities->items, inputs.liveCommandSessions,
                                                                  inputs.streaming, inputs.thinkingInProgress);
         } else if (const auto* mermaid = std::get_if<AiChatTimelineMermaid>(&item)) {
-            view = inset(view, [] { return new AiMermaidDiagramLeast; });
-            view->findChild<AiMermaidDiagramLeast*>()->setInputs(mermaid->source, mermaidMaxHeight);
+            view = inset(view, [] { return new AiMermaidDiagramWidget(AiMermaidDiagramInputs{}); });
+            view->findChild<AiMermaidDiagramWidget*>()->setInputs(mermaid->source, mermaidMaxHeight);
         }
         if (i < m_segments.size()) {
             if (!m_segments[i])

@@ -3,7 +3,7 @@
 #include "services/ai/turn/ai_cursor_turn_phase_helper.h"
 #include "services/ai/display/ai_stream_display_fast_path.h"
 #include "services/scrivel/frame_scheduler.h"
-#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_least.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_widget.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_status_steps_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_turn_progress_strip.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_report_widget.h"
@@ -332,7 +332,7 @@ void AiAssistantMessageBody::rebuildArtifacts(QWidget* box)
     if (display.hasReport())
         layout->addWidget(insetBox(new AiReportWidget(*display.report), box));
     for (const QString& source : display.mermaidDiagrams) {
-        auto* diagram = new AiMermaidDiagramLeast;
+        auto* diagram = new AiMermaidDiagramWidget(AiMermaidDiagramInputs{});
         diagram->setInputs(source, diagramMaxHeight);
         layout->addSpacing(diagramGap);
         layout->addWidget(insetBox(diagram, box));
@@ -374,7 +374,7 @@ void AiAssistantMessageBody::rebuildHeavy()
     if (display.hasReport())
         add(new AiReportWidget(*display.report), QStringLiteral("report"));
     for (const QString& source : display.mermaidDiagrams) {
-        auto* diagram = new AiMermaidDiagramLeast;
+        auto* diagram = new AiMermaidDiagramWidget(AiMermaidDiagramInputs{});
         diagram->setInputs(source, diagramMaxHeight);
         add(diagram, QStringLiteral("diagram"), diagramGap, diagramGap);
     }

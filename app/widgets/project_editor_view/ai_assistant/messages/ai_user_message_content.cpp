@@ -5,12 +5,14 @@
 #include "services/ai/context/ai_chat_display_helper.h"
 #include "services/ai/context/ai_composer_mention_formatter.h"
 #include "services/ai/display/mermaid_diagram_helper.h"
-#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_least.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_widget.h"
 #include "widgets/project_editor_view/ai_assistant/parts/ai_message_text_size.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_actions.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_mention_text.h"
-#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_pieces_least.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_row.h"
 #include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
+#include "widgets/project_editor_view/ai_assistant/parts/chat_attachment_image_viewer_widget.h"
+#include "infra/crash/guarded_scope.h"
 
 #include <QLayout>
 #include <QPainter>
@@ -129,7 +131,7 @@ AiUserMessageContent::AiUserMessageContent(const AiUserMessageContentInputs& inp
         if (!sources.isEmpty()) {
             m_layout = Layout::diagrams;
             for (const QString& source : sources) {
-                auto* diagram = new AiMermaidDiagramLeast(this);
+                auto* diagram = new AiMermaidDiagramWidget(AiMermaidDiagramInputs{}, this);
                 diagram->setInputs(source, diagramMaxHeight);
                 m_column->addWidget(diagram);
                 m_column->addSpacing(8);
@@ -192,17 +194,14 @@ void AiUserMessageContent::buildPlain(const QString& text, const QList<MessageAt
         auto* flow = new ChipFlow(this);
         for (const MessageAttachmentModel& attachment : attachments) {
             const bool image = ChatAttachmentMime::isImageMime(attachment.mimeType);
-            AiChatAttachmentPreviewSource source{attachment.fileName, attachment.mimeType,
-                                                 attachment.storageUrl.isEmpty()
-                                                     ? std::nullopt
-                                                     : std::optional<QString>(attachment.storageUrl)};
+            const ChatAttachmentPreviewSource source = ChatAttachmentPreviewSource::fromMessage(attachment);
             std::function<void()> onTap;
-            if (image && source.hasPreview())
-                onTap = [this, source] { openChatAttachmentImageViewer(this, source); };
-            flow->add(new AiMessageChipPillWidget(image ? QStringLiteral("image") : QStringLiteral("attach_file"),
+            if (image && (source.hasLocalPreview() || (source.storageUrl && !source.storageUrl->trimmed().isEmpty())))
+                onTap = [this, source] { GuardedScope::start(ChatAttachmentImageViewerWidget::show(this, source)); };
+            flow->add(new AiComposerChipPillWidget(image ? QStringLiteral("image") : QStringLiteral("attach_file"),
                                                    attachment.fileName, attachment.fileName,
-                                                   ThemeHelper::panel.toQColor(), ThemeHelper::textSecondary.toQColor(),
-                                                   onTap));
+                                                   AiComposerChipStyle::colorsFor(AiComposerSlashCategory::files), {},
+                                                   nullptr, onTap));
         }
         m_column->addWidget(flow);
         if (!text.trimmed().isEmpty())
@@ -239,7 +238,7 @@ QStringList AiUserMessageContent::bubbleTexts() const
     return texts;
 }
 
-QList<AiMessageChipPillWidget*> AiUserMessageContent::chips() const
+QList<AiComposerChipPillWidget*> AiUserMessageContent::chips() const
 {
-    return findChildren<AiMessageChipPillWidget*>();
+    return findChildren<AiComposerChipPillWidget*>();
 }

@@ -17,7 +17,7 @@
 
 #include <optional>
 
-class AiMessageChipPillWidget;
+class AiComposerChipPillWidget;
 class AiInterruptedTurnRecoveryInlineRow;
 
 struct AiUserMessageContentInputs {
@@ -45,7 +45,7 @@ public:
     QStringList bubbleTexts() const;
     Border bubbleBorder() const { return m_border; }
     int diagramCount() const { return m_diagrams; }
-    QList<AiMessageChipPillWidget*> chips() const;
+    QList<AiComposerChipPillWidget*> chips() const;
     AiInterruptedTurnRecoveryInlineRow* recoveryRow() const { return m_recovery; }
 
 private:

@@ -10,7 +10,7 @@
 #include "widgets/common/snack_bar/orvane_snack_bar.h"
 #include "widgets/common/text_input/orvane_selection_area.h"
 #include "widgets/common/text_input/orvane_text_field.h"
-#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_least.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_widget.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_card_parts.h"
 #include "widgets/project_editor_view/ai_assistant/cards/ai_report_widget.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_chat_styled_prose_widget.h"
@@ -107,7 +107,7 @@ TEST(AiMarkdownSummaryWidget, RenderableMermaidBlocksBecomeDiagramsEightPixelsFr
     const QList<QWidget*> blocks = view.findChildren<QWidget*>(QStringLiteral("mermaidBlock"));
     ASSERT_EQ(blocks.size(), 1);
     EXPECT_EQ(blocks[0]->layout()->contentsMargins(), QMargins(0, 8, 0, 8));
-    EXPECT_EQ(view.findChildren<AiMermaidDiagramLeast*>().size(), 1);
+    EXPECT_EQ(view.findChildren<AiMermaidDiagramWidget*>().size(), 1);
     EXPECT_EQ(view.findChildren<QLabel*>(QStringLiteral("markdownText")).size(), 2);
 }
 

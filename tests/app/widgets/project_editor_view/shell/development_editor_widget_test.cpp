@@ -33,6 +33,9 @@
 #include "widgets/preview/ide_build_performance_view_widget.h"
 #include "widgets/preview/media_preview_widget.h"
 #include "widgets/project_editor_view/docs_preview/docs_preview_widget.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_widget.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/chat_mermaid_preview_widget.h"
+#include "support/fake_embedded_web_view.h"
 #include "widgets/scrivel/scrivel_control.h"
 
 #include <QApplication>
@@ -545,4 +548,40 @@ TEST(DevelopmentEditorWidget, ShowsTheDocsMediaAndBuildPerformancePreviewsInPlac
     EXPECT_TRUE(view->showsError());
     performance.reset();
     drainEvents();
+}
+
+TEST(DevelopmentEditorWidget, AChatDiagramOpensInAPreviewTabOfItsOwnReusedForTheSameSource)
+{
+    SessionProject project;
+    FakeEmbeddedWebViews views;
+    FakeClock clock;
+    FakeClockScope clockScope(clock);
+    DevelopmentEditorWidget area;
+    area.resize(1000, 700);
+    area.show();
+
+    const auto openFromChat = [&](const QString& source) {
+        AiMermaidDiagramWidget inChat({source, 520, true, false, false});
+        inChat.tap();
+        drainEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<ChatMermaidPreviewWidget*> previews = area.findChildren<ChatMermaidPreviewWidget*>();
+        return previews.size() == 1 ? previews[0]->headerLabel() : QString();
+    };
+    const QString first = openFromChat("graph TD\n  A --> B");
+    EXPECT_EQ(area.viewerKind(), Kind::chatDiagram);
+    const QString second = openFromChat("graph LR\n  C --> D");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(openFromChat("  graph TD\n  A --> B\n"), first) << "the same source focuses its tab";
+    EXPECT_EQ(project.session.openFilePaths().size(), 2);
+
+    auto* preview = area.findChild<ChatMermaidPreviewWidget*>();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(preview->diagram(), nullptr);
+    EXPECT_TRUE(preview->diagram()->inputs().naturalSize);
+    EXPECT_TRUE(preview->diagram()->inputs().fillParent);
+    EXPECT_FALSE(preview->diagram()->inputs().openInEditorOnTap);
+
+    ChatMermaidPreviewWidget orphan("__orvane_chat_mermaid__/diagram-99.mmd", Qt::black, project.session);
+    EXPECT_TRUE(orphan.showsUnavailable());
 }

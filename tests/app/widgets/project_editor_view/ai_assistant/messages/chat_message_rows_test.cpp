@@ -8,7 +8,7 @@
 
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_actions.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_row_widget.h"
-#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_pieces_least.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_row.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_user_message_content.h"
 
 #include <QClipboard>
