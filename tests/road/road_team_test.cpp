@@ -4,7 +4,8 @@
 // and left), and the feedback on one of the assistant's answers (a like with
 // a comment stored once; the answer offers no second like), and the
 // composer's tools (the mode menu's Ask, an "@" file pick that becomes a
-// pill and reaches the turn, a "/" command put into the field, the usage
+// pill and reaches the turn, a "/" command put into the field, a model
+// picked in the model menu and named by the next turn's request, the usage
 // chip's panel, the index chip's panel and a greeting answered at once).
 //
 // Clicks and keys only, delivered to the widgets; the screens' objects and
@@ -345,7 +346,7 @@ TEST_F(TeamRoad, ALikeWithACommentOnAnAnswerIsStoredOnce)
     }
 }
 
-TEST_F(TeamRoad, AnAskTurnWithAPickedFileWritesNothingAndASlashCommandFillsTheField)
+TEST_F(TeamRoad, TheComposersAskModeFilePickCommandAndModelPickReachTheTurn)
 {
     const QString answer = QStringLiteral("The page renders the starter greeting.");
     road::ScriptedModelServer model;
@@ -452,6 +453,61 @@ TEST_F(TeamRoad, AnAskTurnWithAPickedFileWritesNothingAndASlashCommandFillsTheFi
         // The refused edit came back to the model as the tool's answer.
         EXPECT_FALSE(seen.at(1).toObject().value(QStringLiteral("lastToolResult")).toString().isEmpty()) << requests.toStdString();
         EXPECT_EQ(pageOnDisk(), pageBefore) << "the Ask turn wrote the page";
+    }
+
+    {
+        SCOPED_TRACE("step 6: the model menu picks another model; the next turn asks the model for it");
+        auto* toolbar = panel->findChild<AiComposerToolbarWidget*>();
+        click(toolbar->modelSelector()->button()->labelSegment());
+        const auto menuRoute = [&]() -> OrvaneModalRoute* {
+            OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
+            return route && route->findChild<QWidget*>(QStringLiteral("composer_model_menu")) ? route : nullptr;
+        };
+        ASSERT_TRUE(waitFor([&] { return menuRoute() != nullptr; })) << "the model menu did not open";
+        for (AiComposerToggleRow* toggle : menuRoute()->findChildren<AiComposerToggleRow*>())
+            if (toggle->title() == QStringLiteral("Auto") && toggle->isVisible()) {
+                click(toggle);
+                break;
+            }
+        AiComposerMenuRow* other = nullptr;
+        QStringList rows;
+        ASSERT_TRUE(waitFor([&] {
+            other = nullptr;
+            rows.clear();
+            if (OrvaneModalRoute* route = menuRoute())
+                for (AiComposerMenuRow* row : route->findChildren<AiComposerMenuRow*>()) {
+                    rows << row->look().label + (row->look().selected ? "*" : "") + (row->look().enabled ? "" : "-");
+                    if (!other && row->isVisible() && row->look().enabled && !row->look().selected)
+                        other = row;
+                }
+            return other != nullptr;
+        })) << "the model menu offers no other model: " << rows.join(u'|').toStdString();
+        const QString picked = other->look().label;
+        click(other);
+        ASSERT_TRUE(waitFor([&] { return !menuRoute(); })) << "the model menu stays open";
+        // The next turn's request names another model than the Ask turn's.
+        const auto requestedModels = [&] {
+            QStringList models;
+            for (const QJsonValue& each : QJsonDocument::fromJson(model.requests().toUtf8()).array())
+                models << each.toObject().value(QStringLiteral("model")).toString();
+            return models;
+        };
+        const QStringList earlier = requestedModels();
+        ASSERT_FALSE(earlier.isEmpty());
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, QStringLiteral("Explain the layout once more"));
+        ASSERT_TRUE(waitFor([&] { return bar->sendButton()->isSendEnabled(); })) << bar->sendButton()->toolTip().toStdString();
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return !assistant.anyTurnBusy() && requestedModels().size() > earlier.size(); }))
+            << "the turn after the pick did not reach the model: " << model.requests().toStdString();
+        const QString now = requestedModels().last();
+        EXPECT_FALSE(now.isEmpty());
+        EXPECT_NE(now, earlier.last()) << "the pick of " << picked.toStdString() << " did not change the requested model "
+                                       << now.toStdString();
+        std::printf("the turns asked for %s, then (after the pick of %s) %s\n", qPrintable(earlier.last()),
+                    qPrintable(picked), qPrintable(now));
     }
 
     {
