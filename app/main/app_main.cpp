@@ -8,6 +8,8 @@
 #include "main/firebase_cli_app_neighbours.h"
 #include "main/firebase_project_setup_app_hooks.h"
 #include "main/firebase_user_side_app_neighbours.h"
+#include "main/integration_app_dialogs.h"
+#include "controller/app_wiring/integration_wiring.h"
 #include "controller/app_wiring/app_wiring.h"
 #include "controller/cursor_workspace_controller/cursor_workspace_links.h"
 #include "controller/app_wiring/debug_controller_app_neighbours.h"
@@ -442,6 +444,7 @@ void run(QMainWindow* window)
     installRuntimeLicenceConsent(window);
     installIdeTaskProgressPanelPresenter(window);
     AppWiring::setSupportAccessModeDialog([](QObject* context) { return showSupportAccessModeDialog(context); });
+    AppWiring::setIntegrationConnectDialogs(std::make_shared<IntegrationAppDialogs>());
     AppWiring::setAccountMessagePresenter([](QObject* context, const QString& text) {
         showText(OrvaneScaffoldMessenger::of(qobject_cast<QWidget*>(context)), text);
     });

@@ -25,6 +25,7 @@
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
 #include "widgets/project_editor_view/changed_on_disk_dialog.h"
 #include "widgets/project_editor_view/command_palette/dependency_assist_app_neighbours.h"
+#include "widgets/project_editor_view/command_palette/orvane_extension_app_neighbours.h"
 #include "widgets/project_editor_view/command_palette/ide_command_palette_layer.h"
 #include "widgets/project_editor_view/command_palette/ide_command_palette_widget.h"
 #include "widgets/project_editor_view/command_palette/package_name_dialog.h"
@@ -322,6 +323,23 @@ QWidget* editorNpmConsentScreen(QMainWindow* window)
     return screen;
 }
 
+// A project's extension asks to run its script.
+QWidget* editorExtensionTrustScreen(QMainWindow* window)
+{
+    QWidget* screen = editorScreen(window);
+    GuardedScope::post(screen, [context = QPointer<QWidget>(screen)] {
+        if (!context)
+            return;
+        OrvaneExtensionManifest extension;
+        extension.id = QStringLiteral("release-notes");
+        extension.name = QStringLiteral("Release notes");
+        openOrvaneConfirmDialog(context, AppOrvaneExtensionHostNeighbours::question(
+                                             extension, QStringLiteral("Draft release notes"),
+                                             QStringLiteral("scripts/draft.sh")));
+    });
+    return screen;
+}
+
 } // namespace
 
 ScreenshotViews editorScreenScreenshotViews()
@@ -341,6 +359,7 @@ ScreenshotViews editorScreenScreenshotViews()
                       [](QMainWindow* window) { return editorCommandPaletteScreen(window, QStringLiteral("zzz"), 0); });
     views.emplaceBack(QStringLiteral("package-name-dialog"), editorPackageNameScreen);
     views.emplaceBack(QStringLiteral("npm-install-consent"), editorNpmConsentScreen);
+    views.emplaceBack(QStringLiteral("extension-script-trust"), editorExtensionTrustScreen);
     views.emplaceBack(QStringLiteral("project-editor-find-in-files"), editorFindInFilesScreen);
     views.emplaceBack(QStringLiteral("project-editor-changed-on-disk"),
                       [](QMainWindow* window) { return editorChangedOnDiskScreen(window, false); });

@@ -1,7 +1,8 @@
 #pragma once
 // The settings dialog's neighbours for tests: the project as given, a label
-// for "Team & access" (named "FakeTeamPanel", saying whose team), a fixed
-// account; nothing ever changes.
+// for "Team & access" (named "FakeTeamPanel", saying whose team) and one for
+// "Integrations" ("FakeIntegrationsCatalog"), a fixed account; nothing ever
+// changes.
 
 #include "widgets/ide_settings/ide_settings_dialog.h"
 
@@ -22,4 +23,10 @@ public:
     void watchProject(QObject*, std::function<void()>) override {}
     std::pair<bool, std::optional<QString>> assignedKey() override { return {administrator, key}; }
     void watchAccount(QObject*, std::function<void()>) override {}
+    QWidget* integrationsCatalog(const std::optional<ProjectModel>& project) override
+    {
+        auto* made = new QLabel(QStringLiteral("integrations of ") + (project ? project->name : QStringLiteral("-")));
+        made->setObjectName(QStringLiteral("FakeIntegrationsCatalog"));
+        return made;
+    }
 };

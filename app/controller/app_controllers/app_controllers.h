@@ -40,6 +40,7 @@ inline constexpr ChangeNotifierProvider<class ControllerAnalyzer> analyzerContro
 inline constexpr ChangeNotifierProvider<class ControllerIdeSession> ideSessionController{"ideSessionController"};
 inline constexpr ChangeNotifierProvider<class ControllerDebug> debugController{"debugController"};
 inline constexpr ChangeNotifierProvider<class ControllerPreviewPerformance> previewPerformanceController{"previewPerformanceController"};
+inline constexpr ChangeNotifierProvider<class ControllerIntegration> integrationController{"integrationController"};
 inline constexpr ChangeNotifierProvider<class ControllerProjectGit> projectGitController{"projectGitController"};
 inline constexpr ChangeNotifierProvider<class ControllerIdeTask> ideTaskController{"ideTaskController"};
 inline constexpr ChangeNotifierProvider<class ControllerFindInFiles> findInFilesController{"findInFilesController"};

@@ -18,6 +18,7 @@
 #include "controller/app_wiring/dashboard_wiring.h"
 #include "controller/app_wiring/debug_controller_app_neighbours.h"
 #include "controller/app_wiring/ide_session_app_neighbours.h"
+#include "controller/app_wiring/integration_wiring.h"
 #include "controller/app_wiring/navigator_wiring.h"
 #include "controller/app_wiring/network_wiring.h"
 #include "controller/app_wiring/project_sync_app_neighbours.h"
@@ -26,6 +27,7 @@
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/debug_controller/controller_debug.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/integration_controller/controller_integration.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/network_controller/controller_network.h"
 #include "controller/preview_performance_controller/controller_preview_performance.h"
@@ -75,6 +77,8 @@ void AppWiring::install(ProviderContainer& container)
                          });
         return lock;
     });
+    container.define(integrationController,
+                     [] { return std::make_unique<ControllerIntegration>(integrationNeighbours()); });
     container.define(ideSessionController,
                      [] { return ControllerIdeSession::forApplication(ideSessionAppDependencies()); });
     container.define(projectSyncController,

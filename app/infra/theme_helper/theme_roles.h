@@ -116,6 +116,18 @@ struct ThemeRole {
     static constexpr PaletteColor symbolIconMethod{0xFFB180D7u};
     static constexpr PaletteColor symbolIconOperator{0xFFC5C5C5u};
 
+    // --- The integrations catalog ------------------------------------------
+    static constexpr PaletteColor integrationLive = OrvanePalette::done;          // the status of a connected or signed-in integration
+    static constexpr PaletteColor integrationIdle = OrvanePalette::neutralGrey;   // any other status
+    static constexpr PaletteColor integrationConnect = OrvanePalette::primary;    // the Connect button
+    static constexpr PaletteColor integrationDisconnect = OrvanePalette::danger;  // the Disconnect button
+    static constexpr PaletteColor integrationCodeHostGlyph = OrvanePalette::text; // the code host's mark
+    static constexpr PaletteColor integrationCodeHostFill = OrvanePalette::hoverFill;
+    static constexpr PaletteColor integrationGoogleGlyph = OrvanePalette::amber;  // the flame of the Google (Firebase) row
+    static constexpr PaletteColor integrationGoogleFill = OrvanePalette::amber.at(0.14);
+    static constexpr PaletteColor integrationOtherGlyph = OrvanePalette::primary; // the puzzle piece of any other provider
+    static constexpr PaletteColor integrationOtherFill = OrvanePalette::primary.at(0.12);
+
     // --- Elsewhere ----------------------------------------------------------
     static constexpr PaletteColor failedPartBackground = OrvanePalette::schemeBackground; // what stands in for a part that failed to build
     static constexpr PaletteColor failedPartText = OrvanePalette::text;

@@ -6,6 +6,7 @@
 #include "widgets/dashboard_view/delete_account_dialog_widget.h"
 
 #include "controller/dashboard_controller/controller_dashboard.h"
+#include "controller/integration_controller/controller_integration.h"
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
 #include "infra/clock/app_clock.h"
 #include "view/dashboard_view/dashboard_view.h"
@@ -15,6 +16,7 @@
 #include "widgets/dashboard_view/project_settings_dialog_widget.h"
 #include "widgets/ide_settings/ide_settings_dialog.h"
 #include "widgets/ide_settings/ide_settings_panels.h"
+#include "widgets/ide_settings/integrations_catalog_widget.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "widgets/dashboard_view/transfer_project_ownership_popup_widget.h"
@@ -308,10 +310,65 @@ ProjectTeamAccessPanel::Neighbours samplePanelNeighbours(ControllerProjectCollab
     return {sample, sample};
 }
 
+// A user signed in with two Google accounts whose project is linked to a
+// Firebase project; nothing is changed or opened.
+class SampleIntegrations final : public IntegrationIdentities, public IntegrationFirebaseLink {
+public:
+    QCoro::Task<QList<IntegrationIdentityModel>> compactDuplicateIdentities(QString) override
+    {
+        co_return QList<IntegrationIdentityModel>{identity(QStringLiteral("g1"), QStringLiteral("sam@example.com")),
+                                                  identity(QStringLiteral("g2"), QStringLiteral("sam.work@example.com"))};
+    }
+    QCoro::Task<std::optional<IntegrationIdentityModel>> activeIdentity(QString) override
+    {
+        co_return identity(QStringLiteral("g1"), QStringLiteral("sam@example.com"));
+    }
+    QCoro::Task<void> setActiveIdentity(QString, QString) override { co_return; }
+    QCoro::Task<void> clearGoogleIdentities(QString) override { co_return; }
+    QCoro::Task<std::optional<IntegrationBindingModel>> linkedFirebaseBinding(QString, QString) override
+    {
+        IntegrationBindingModel binding;
+        binding.providerId = QStringLiteral("google");
+        binding.resourceId = QStringLiteral("harbor-coffee-4821");
+        binding.resourceName = QStringLiteral("Harbor Coffee");
+        co_return binding;
+    }
+    QCoro::Task<void> disconnectFromApp(QString, std::optional<QString>) override { co_return; }
+    QCoro::Task<void> logout() override { co_return; }
+
+private:
+    static IntegrationIdentityModel identity(const QString& id, const QString& label)
+    {
+        IntegrationIdentityModel made;
+        made.identityId = id;
+        made.providerId = QStringLiteral("google");
+        made.accountLabel = label;
+        return made;
+    }
+};
+
+ControllerIntegration* sampleIntegration(QObject* parent)
+{
+    auto sample = std::make_shared<SampleIntegrations>();
+    auto* controller = new ControllerIntegration({sample, sample, nullptr});
+    controller->setParent(parent);
+    return controller;
+}
+
+// The sample project with a folder, so that its binding is read.
+ProjectModel sampleLinkedProject(ProjectModel project)
+{
+    project.localDiskPath = QStringLiteral("/sample/harbor-coffee");
+    return project;
+}
+
 // The settings dialog over the sample project's team; no account key.
 class SampleSettingsNeighbours final : public IdeSettingsDialog::Neighbours {
 public:
-    explicit SampleSettingsNeighbours(ControllerProjectCollaboration* collaboration) : m_collaboration(collaboration) {}
+    SampleSettingsNeighbours(ControllerProjectCollaboration* collaboration, ControllerIntegration* integration)
+        : m_collaboration(collaboration), m_integration(integration)
+    {
+    }
     std::optional<ProjectModel> liveProject(const ProjectModel& given) override { return given; }
     QWidget* teamAccessPanel(const ProjectModel& project, std::function<void()> afterLeaving) override
     {
@@ -321,9 +378,15 @@ public:
     void watchProject(QObject*, std::function<void()>) override {}
     std::pair<bool, std::optional<QString>> assignedKey() override { return {false, std::nullopt}; }
     void watchAccount(QObject*, std::function<void()>) override {}
+    QWidget* integrationsCatalog(const std::optional<ProjectModel>& project) override
+    {
+        return new IntegrationsCatalogWidget(*m_integration, sampleUid,
+                                             project ? std::optional(sampleLinkedProject(*project)) : std::nullopt);
+    }
 
 private:
     ControllerProjectCollaboration* m_collaboration;
+    ControllerIntegration* m_integration;
 };
 
 // Opens a dialog over `view` once it is on screen.
@@ -349,7 +412,8 @@ QStringList names()
             QStringLiteral("dashboard-transfer-ownership"), QStringLiteral("dashboard-delete-project"),
             QStringLiteral("dashboard-profile-menu"),  QStringLiteral("dashboard-delete-account"),
             QStringLiteral("settings-side-panels"),    QStringLiteral("settings-shortcuts"),
-            QStringLiteral("settings-api-key"),        QStringLiteral("settings-auto-save")};
+            QStringLiteral("settings-api-key"),        QStringLiteral("settings-auto-save"),
+            QStringLiteral("settings-integrations"),   QStringLiteral("settings-integrations-signed-out")};
 }
 
 QWidget* create(const QString& name)
@@ -387,7 +451,7 @@ QWidget* create(const QString& name)
         });
     }
     ControllerProjectCollaboration* collaboration = sampleCollaboration(holder);
-    const auto settings = std::make_shared<SampleSettingsNeighbours>(collaboration);
+    const auto settings = std::make_shared<SampleSettingsNeighbours>(collaboration, sampleIntegration(holder));
     if (name == QLatin1String("dashboard-notifications"))
         openOver(view, [collaboration](QWidget* context) { ProjectInvitationsDialogWidget::open(context, *collaboration); });
     if (name == QLatin1String("dashboard-settings"))
@@ -396,12 +460,20 @@ QWidget* create(const QString& name)
         {"settings-side-panels", IdeSettingsDialog::Section::sidePanels},
         {"settings-shortcuts", IdeSettingsDialog::Section::keyboardShortcuts},
         {"settings-api-key", IdeSettingsDialog::Section::personalApiKey},
+        {"settings-integrations", IdeSettingsDialog::Section::integrations},
     };
     for (const auto& [view_name, section] : sectionViews)
         if (name == QLatin1String(view_name))
             openOver(view, [settings, section](QWidget* context) {
                 IdeSettingsDialog::open(context, sharedSampleProject(), false, settings, section);
             });
+    if (name == QLatin1String("settings-integrations-signed-out"))
+        // Nobody signed in, outside a project: nothing is read.
+        openOver(view, [holder](QWidget* context) {
+            auto* catalog = new IntegrationsCatalogWidget(*sampleIntegration(holder), QString(), std::nullopt, context);
+            catalog->setGeometry(40, 40, 560, catalog->sizeHint().height());
+            catalog->show();
+        });
     if (name == QLatin1String("settings-auto-save"))
         openOver(view, [](QWidget* context) {
             // The auto-save card on its own: the dialog does not list its section.

@@ -13,13 +13,13 @@
 #include "controller/project_git_controller/controller_project_git.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
 #include "infra/async/event_loop_yield.h"
+#include "controller/integration_controller/controller_integration.h"
 #include "infra/crash/guarded_scope.h"
 #include "services/ai/tools/ai_runtime_launch_helper.h"
 #include "services/ai/context/orvane_skill_project_loader.h"
 #include "services/ide/editor_workspace_readiness_helper.h"
 #include "services/ide/ide_task_progress_helper.h"
 #include "services/ide/orvane_extension_host.h"
-#include "services/ide/orvane_extension_host_least.h"
 #include "services/project/preview_lifecycle_helper.h"
 #include "services/project/project_collaborator_workspace_helper.h"
 #include "services/project/project_disk_sync_helper.h"
@@ -348,7 +348,7 @@ public:
     }
     void refreshIntegration(const QString& userId, const ProjectModel& project) override
     {
-        IntegrationStatusLeast::refresh(userId, project);
+        GuardedScope::start(appContainer().read(integrationController).refresh(userId, project));
     }
 };
 

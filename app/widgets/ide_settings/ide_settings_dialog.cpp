@@ -21,7 +21,7 @@
 #include "widgets/common/text_input/orvane_search_text_field.h"
 #include "widgets/ide_settings/ide_settings_key_status.h"
 #include "widgets/ide_settings/ide_settings_panels.h"
-#include "widgets/ide_settings/integrations_catalog_least.h"
+#include "widgets/ide_settings/integrations_catalog_widget.h"
 #include "widgets/popup/runtime_setup_dialog_widget.h"
 
 #include <QHBoxLayout>
@@ -243,6 +243,12 @@ public:
     {
         QObject::connect(&appContainer().read(controllerAccount), &ControllerAccount::changed, context,
                          [changed] { changed(); });
+    }
+    QWidget* integrationsCatalog(const std::optional<ProjectModel>& project) override
+    {
+        const auto& user = appContainer().read(controllerAccount).userModel();
+        return new IntegrationsCatalogWidget(appContainer().read(integrationController), user ? user->uid() : QString(),
+                                             project);
     }
 };
 
@@ -468,7 +474,7 @@ QWidget* IdeSettingsDialog::makeBody()
         break;
     }
     case Section::integrations:
-        return new IntegrationsCatalogLeast(liveProject());
+        return m_neighbours->integrationsCatalog(liveProject());
     }
     return new QWidget();
 }

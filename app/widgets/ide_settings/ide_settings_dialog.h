@@ -63,6 +63,8 @@ public:
         virtual std::pair<bool, std::optional<QString>> assignedKey() = 0;
         // Calls `changed`, while `context` lives, whenever the account changes.
         virtual void watchAccount(QObject* context, std::function<void()> changed) = 0;
+        // Makes the body of "Integrations" for the project (none outside one).
+        virtual QWidget* integrationsCatalog(const std::optional<ProjectModel>& project) = 0;
     };
     static std::shared_ptr<Neighbours> applicationNeighbours();
 

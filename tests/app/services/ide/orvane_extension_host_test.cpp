@@ -33,7 +33,8 @@ public:
                                                           QString script) override
     {
         asked << extension.id + u'|' + commandTitle + u'|' + script;
-        co_return answer;
+        const std::optional<bool> given = answer;
+        co_return given;
     }
 };
 
@@ -220,16 +221,19 @@ TEST_F(ExtensionHost, OverlappingReloadsRunOneAfterAnother)
                   Json{{"id", "a"}, {"contributes", {{"commands", Json::array({Json{{"id", "x"}}})}}}});
     bool firstDone = false;
     bool secondDone = false;
-    auto first = [&]() -> QCoro::Task<void> {
+    // Named, so that their captures outlive the tasks.
+    auto runFirst = [&]() -> QCoro::Task<void> {
         auto reloading = OrvaneExtensionHost::instance().reload(projectRoot());
         co_await reloading;
         firstDone = true;
-    }();
-    auto second = [&]() -> QCoro::Task<void> {
+    };
+    auto runSecond = [&]() -> QCoro::Task<void> {
         auto reloading = OrvaneExtensionHost::instance().reload(projectRoot());
         co_await reloading;
         secondDone = true;
-    }();
+    };
+    auto first = runFirst();
+    auto second = runSecond();
     ASSERT_TRUE(processEventsWhile([&] { return !firstDone || !secondDone; }));
     EXPECT_EQ(OrvaneExtensionHost::instance().extensions().size(), 1);
     EXPECT_EQ(countOf("a.x"), 1);

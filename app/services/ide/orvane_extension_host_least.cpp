@@ -1,3 +1,0 @@
-#include "services/ide/orvane_extension_host_least.h"
-
-void IntegrationStatusLeast::refresh(const QString&, const ProjectModel&) {}
