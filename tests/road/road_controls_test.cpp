@@ -486,7 +486,11 @@ TEST_F(ControlsRoad, EveryControlOfTheFirstScreensDoesSomethingOrSaysWhyNot)
         kept << settings;
         QList<LeftOut> inSettings = leftOut;
         inSettings << LeftOut{QStringLiteral("DialogCloseButton"), QStringLiteral("closes the dialog, walked last")}
-                   << LeftOut{QStringLiteral("Remove key"), QStringLiteral("nothing is stored yet")};
+                   << LeftOut{QStringLiteral("Remove key"), QStringLiteral("nothing is stored yet")}
+                   << LeftOut{QStringLiteral("QPushButton \"Connect\""),
+                              QStringLiteral("closes the settings for the Connect Firebase dialog (the catalog's tests)")}
+                   << LeftOut{QStringLiteral("Change project"),
+                              QStringLiteral("closes the settings for the Connect Firebase dialog (the catalog's tests)")};
         inSettings << LeftOut{QStringLiteral("CodeThemeTile \"Orvane\""), QStringLiteral("the theme chosen from the start")}
                    << LeftOut{QStringLiteral("\"Install\""), QStringLiteral("downloads a toolchain (the runtime tests walk it)")}
                    << LeftOut{QStringLiteral("\"Reinstall\""), QStringLiteral("downloads a toolchain again")}

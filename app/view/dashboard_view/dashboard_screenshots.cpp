@@ -413,7 +413,8 @@ QStringList names()
             QStringLiteral("dashboard-profile-menu"),  QStringLiteral("dashboard-delete-account"),
             QStringLiteral("settings-side-panels"),    QStringLiteral("settings-shortcuts"),
             QStringLiteral("settings-api-key"),        QStringLiteral("settings-auto-save"),
-            QStringLiteral("settings-integrations"),   QStringLiteral("settings-integrations-signed-out")};
+            QStringLiteral("settings-integrations"),   QStringLiteral("settings-integrations-signed-out"),
+            QStringLiteral("settings-integrations-menu")};
 }
 
 QWidget* create(const QString& name)
@@ -467,6 +468,27 @@ QWidget* create(const QString& name)
             openOver(view, [settings, section](QWidget* context) {
                 IdeSettingsDialog::open(context, sharedSampleProject(), false, settings, section);
             });
+    if (name == QLatin1String("settings-integrations-menu")) {
+        openOver(view, [settings](QWidget* context) {
+            IdeSettingsDialog::open(context, sharedSampleProject(), false, settings,
+                                    IdeSettingsDialog::Section::integrations);
+        });
+        // Once the catalog has read the sample: its menu, inside the window so the picture holds it.
+        QTimer::singleShot(300, view, [view] {
+            auto* catalog = view->window()->findChild<IntegrationsCatalogWidget*>();
+            auto* button = catalog ? catalog->findChild<QWidget*>(QStringLiteral("IntegrationFirebaseMenu")) : nullptr;
+            QMenu* menu = catalog ? catalog->buildFirebaseMenu() : nullptr;
+            if (!menu || !button)
+                return;
+            QWidget* window = view->window();
+            menu->setParent(window);
+            menu->setWindowFlags(Qt::Widget);
+            menu->adjustSize();
+            menu->move(window->mapFromGlobal(button->mapToGlobal(QPoint(button->width() - menu->width(), button->height()))));
+            menu->show();
+            menu->raise();
+        });
+    }
     if (name == QLatin1String("settings-integrations-signed-out"))
         // Nobody signed in, outside a project: nothing is read.
         openOver(view, [holder](QWidget* context) {
