@@ -9,11 +9,15 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <optional>
 
 class FakeAiFileDiffWorld final : public AiFileDiffEditor, public AiFileDiffReviews, public AiFileDiffSources {
 public:
     std::optional<QString> folder;
+    // Called when the editor is asked to resolve a path (the start of an open).
+    std::function<void()> whileResolving;
     AiFileTextMap baselines;
     // The chat's stored baselines (the finished turns' messages).
     AiFileTextMap storedBaselines;
@@ -40,6 +44,8 @@ public:
     std::optional<QString> projectFolder() const override { return folder; }
     QString resolveEditorRelativePath(const QString& path) const override
     {
+        if (whileResolving)
+            whileResolving();
         if (folder && path.startsWith(*folder + u'/'))
             return path.sliced(folder->size() + 1);
         return path;

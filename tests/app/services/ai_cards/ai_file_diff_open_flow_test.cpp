@@ -7,6 +7,8 @@
 
 #include <QTemporaryDir>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -145,9 +147,9 @@ TEST_F(OpenFlowTest, ACardClosedWhileItsFileIsReadOpensNothing)
 {
     write(QStringLiteral("lib/main.dart"), "a\nB\n");
     auto* owner = new QObject;
-    auto opening = AiFileDiffOpenFlow::openCard(world.neighbours(), card(QStringLiteral("lib/main.dart"), 1, 1), owner);
-    delete owner;
-    runTask(std::move(opening));
+    // The card goes once the open has started, before the worker's answer.
+    world.whileResolving = [&owner] { delete std::exchange(owner, nullptr); };
+    runTask(AiFileDiffOpenFlow::openCard(world.neighbours(), card(QStringLiteral("lib/main.dart"), 1, 1), owner));
     EXPECT_TRUE(world.calls.isEmpty()) << world.calls.join(u'\n').toStdString();
 }
 
