@@ -1,5 +1,8 @@
 #include "main/firebase_user_side_app_neighbours.h"
 
+#include "controller/account_controller/controller_account.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/integration_controller/controller_integration.h"
 #include "infra/navigation_service/navigation_service.h"
 #include "widgets/common/snack_bar/orvane_composer_notice_helper.h"
 #include "widgets/popup/firebase_setup_dialog_widget.h"
@@ -25,8 +28,16 @@ public:
         QWidget* context = navigatorContext();
         if (!context)
             co_return false;
-        auto showing = FirebaseSetupDialogLauncherHelper::showForProject(context, std::move(project));
+        auto showing = FirebaseSetupDialogLauncherHelper::showForProject(context, project);
         const std::optional<bool> connected = co_await showing;
+        // The integrations show what the dialog changed before the agent's
+        // request goes on.
+        const auto& user = appContainer().read(controllerAccount).userModel();
+        const QString userId = user ? user->uid() : QString();
+        if (!userId.isEmpty()) {
+            auto refreshing = appContainer().read(integrationController).refresh(userId, project);
+            co_await refreshing;
+        }
         co_return connected.value_or(false);
     }
 };
