@@ -228,15 +228,14 @@ void runQueries(benchmark::State& state, Shape shape)
     state.counters["docs/query"] = double(found) / double(queryCount * state.iterations());
 }
 
-// The peer: the same documents as rows of a plain table with typed columns,
-// the list of members in a table of its own that repeats the columns its
-// queries order by (as a user writes an index table for list membership), and
-// the composite index each query shape needs.
-class RawTable {
-public:
-    RawTable()
+// A typed SQLite file of the same documents, as a user would lay them out by
+// hand: one row per project and a row per member, with the composite indexes
+// the query shapes need, and the few calls its users make.
+class RawSqlite {
+protected:
+    explicit RawSqlite(const char* fileName)
     {
-        const QByteArray path = QFile::encodeName(m_dir.filePath("raw.sqlite"));
+        const QByteArray path = QFile::encodeName(m_dir.filePath(QString::fromLatin1(fileName)));
         if (sqlite3_open(path.constData(), &m_db) != SQLITE_OK)
             throw std::runtime_error("cannot open the raw table");
         exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;"
@@ -249,31 +248,74 @@ public:
              "CREATE INDEX projects_by_status_updated_at ON projects(status, updated_at DESC, id);"
              // membership + order, and membership + name range.
              "CREATE INDEX members_by_uid_updated_at ON project_members(uid, updated_at DESC, project_id);"
-             "CREATE INDEX members_by_uid_name ON project_members(uid, name_sort_key, project_id);"
-             "BEGIN;");
+             "CREATE INDEX members_by_uid_name ON project_members(uid, name_sort_key, project_id);");
+    }
+    ~RawSqlite() { sqlite3_close(m_db); }
+    RawSqlite(const RawSqlite&) = delete;
+    RawSqlite& operator=(const RawSqlite&) = delete;
+
+    void exec(const char* sql)
+    {
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+    }
+    sqlite3_stmt* prepare(const std::string& sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        return statement;
+    }
+    static void bindText(sqlite3_stmt* statement, int index, const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    void stepOnce(sqlite3_stmt* statement)
+    {
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        sqlite3_reset(statement);
+    }
+    // The document's project row and its member rows, through the two inserts.
+    void writeRows(sqlite3_stmt* row, sqlite3_stmt* member, const QString& id, const QVariantMap& document)
+    {
+        const qint64 updatedAt = document.value("updatedAt").toDateTime().toMSecsSinceEpoch();
+        const QString nameSortKey = document.value("nameSortKey").toString();
+        bindText(row, 1, id);
+        bindText(row, 2, document.value("status").toString());
+        bindText(row, 3, document.value("ownerUid").toString());
+        bindText(row, 4, nameSortKey);
+        sqlite3_bind_int64(row, 5, updatedAt);
+        sqlite3_bind_int64(row, 6, document.value("size").toLongLong());
+        bindText(row, 7, document.value("title").toString());
+        stepOnce(row);
+        for (const QVariant& uid : document.value("memberUids").toList()) {
+            bindText(member, 1, uid.toString());
+            bindText(member, 2, id);
+            sqlite3_bind_int64(member, 3, updatedAt);
+            bindText(member, 4, nameSortKey);
+            stepOnce(member);
+        }
+    }
+
+    QTemporaryDir m_dir;
+    sqlite3* m_db = nullptr;
+};
+
+// The peer: the same documents as rows of a plain table with typed columns,
+// the list of members in a table of its own that repeats the columns its
+// queries order by (as a user writes an index table for list membership), and
+// the composite index each query shape needs.
+class RawTable : RawSqlite {
+public:
+    RawTable() : RawSqlite("raw.sqlite")
+    {
+        exec("BEGIN;");
         sqlite3_stmt* row = prepare("INSERT INTO projects VALUES(?, ?, ?, ?, ?, ?, ?)");
         sqlite3_stmt* member = prepare("INSERT OR IGNORE INTO project_members VALUES(?, ?, ?, ?)");
-        for (int i = 0; i < documentCount; ++i) {
-            const QVariantMap document = documentNumber(i);
-            const QString id = QStringLiteral("d%1").arg(i);
-            const qint64 updatedAt = document.value("updatedAt").toDateTime().toMSecsSinceEpoch();
-            const QString nameSortKey = document.value("nameSortKey").toString();
-            bindText(row, 1, id);
-            bindText(row, 2, document.value("status").toString());
-            bindText(row, 3, document.value("ownerUid").toString());
-            bindText(row, 4, nameSortKey);
-            sqlite3_bind_int64(row, 5, updatedAt);
-            sqlite3_bind_int64(row, 6, document.value("size").toLongLong());
-            bindText(row, 7, document.value("title").toString());
-            stepOnce(row);
-            for (const QVariant& uid : document.value("memberUids").toList()) {
-                bindText(member, 1, uid.toString());
-                bindText(member, 2, id);
-                sqlite3_bind_int64(member, 3, updatedAt);
-                bindText(member, 4, nameSortKey);
-                stepOnce(member);
-            }
-        }
+        for (int i = 0; i < documentCount; ++i)
+            writeRows(row, member, QStringLiteral("d%1").arg(i), documentNumber(i));
         sqlite3_finalize(row);
         sqlite3_finalize(member);
         exec("COMMIT; ANALYZE;");
@@ -312,7 +354,6 @@ public:
     {
         for (auto& [shape, statement] : m_queries)
             sqlite3_finalize(statement);
-        sqlite3_close(m_db);
     }
 
     // Runs query `i` of the shape and reads every column of each row, as the
@@ -354,32 +395,6 @@ public:
     }
 
 private:
-    void exec(const char* sql)
-    {
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-    }
-    sqlite3_stmt* prepare(const std::string& sql)
-    {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-        return statement;
-    }
-    static void bindText(sqlite3_stmt* statement, int index, const QString& text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    void stepOnce(sqlite3_stmt* statement)
-    {
-        if (sqlite3_step(statement) != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-        sqlite3_reset(statement);
-    }
-
-    QTemporaryDir m_dir;
-    sqlite3* m_db = nullptr;
     std::map<Shape, std::string> m_sql;
     std::map<Shape, sqlite3_stmt*> m_queries;
 };
@@ -435,22 +450,10 @@ BENCHMARK_CAPTURE(BM_RawSqlite, NamePrefixRange, Shape::NamePrefix)
 
 // The typed raw table's writes: each document's row and member rows in one
 // transaction of their own, as the store writes one document.
-class RawWrites {
+class RawWrites : RawSqlite {
 public:
-    RawWrites()
+    RawWrites() : RawSqlite("raw-writes.sqlite")
     {
-        const QByteArray path = QFile::encodeName(m_dir.filePath("raw-writes.sqlite"));
-        if (sqlite3_open(path.constData(), &m_db) != SQLITE_OK)
-            throw std::runtime_error("cannot open the raw table");
-        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;"
-             "CREATE TABLE projects(id TEXT NOT NULL PRIMARY KEY, status TEXT NOT NULL, owner_uid TEXT NOT NULL,"
-             " name_sort_key TEXT NOT NULL, updated_at INTEGER NOT NULL, size INTEGER NOT NULL, title TEXT NOT NULL)"
-             " WITHOUT ROWID;"
-             "CREATE TABLE project_members(uid TEXT NOT NULL, project_id TEXT NOT NULL, updated_at INTEGER NOT NULL,"
-             " name_sort_key TEXT NOT NULL, PRIMARY KEY(uid, project_id)) WITHOUT ROWID;"
-             "CREATE INDEX projects_by_status_updated_at ON projects(status, updated_at DESC, id);"
-             "CREATE INDEX members_by_uid_updated_at ON project_members(uid, updated_at DESC, project_id);"
-             "CREATE INDEX members_by_uid_name ON project_members(uid, name_sort_key, project_id);");
         m_row = prepare("INSERT OR REPLACE INTO projects VALUES(?, ?, ?, ?, ?, ?, ?)");
         m_member = prepare("INSERT OR REPLACE INTO project_members VALUES(?, ?, ?, ?)");
     }
@@ -458,58 +461,15 @@ public:
     {
         sqlite3_finalize(m_row);
         sqlite3_finalize(m_member);
-        sqlite3_close(m_db);
     }
     void write(const QString& id, const QVariantMap& document)
     {
         exec("BEGIN");
-        const qint64 updatedAt = document.value("updatedAt").toDateTime().toMSecsSinceEpoch();
-        const QString nameSortKey = document.value("nameSortKey").toString();
-        bind(m_row, 1, id);
-        bind(m_row, 2, document.value("status").toString());
-        bind(m_row, 3, document.value("ownerUid").toString());
-        bind(m_row, 4, nameSortKey);
-        sqlite3_bind_int64(m_row, 5, updatedAt);
-        sqlite3_bind_int64(m_row, 6, document.value("size").toLongLong());
-        bind(m_row, 7, document.value("title").toString());
-        step(m_row);
-        for (const QVariant& uid : document.value("memberUids").toList()) {
-            bind(m_member, 1, uid.toString());
-            bind(m_member, 2, id);
-            sqlite3_bind_int64(m_member, 3, updatedAt);
-            bind(m_member, 4, nameSortKey);
-            step(m_member);
-        }
+        writeRows(m_row, m_member, id, document);
         exec("COMMIT");
     }
 
 private:
-    void exec(const char* sql)
-    {
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-    }
-    sqlite3_stmt* prepare(const char* sql)
-    {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-        return statement;
-    }
-    static void bind(sqlite3_stmt* statement, int index, const QString& text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    void step(sqlite3_stmt* statement)
-    {
-        if (sqlite3_step(statement) != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-        sqlite3_reset(statement);
-    }
-
-    QTemporaryDir m_dir;
-    sqlite3* m_db = nullptr;
     sqlite3_stmt* m_row = nullptr;
     sqlite3_stmt* m_member = nullptr;
 };
