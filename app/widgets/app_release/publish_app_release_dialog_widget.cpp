@@ -309,13 +309,7 @@ QCoro::Task<void> PublishAppReleaseDialogWidget::generate(Platform platform)
                                    : QStringLiteral("Starting isolated Windows build…");
     refresh();
     QPointer<PublishAppReleaseDialogWidget> self(this);
-    const ReleaseProgressCallback onProgress = [self](double fraction, const QString& detail) {
-        if (!self)
-            return;
-        self->m_progress = fraction;
-        self->m_detail = detail;
-        self->refresh();
-    };
+    const ReleaseProgressCallback onProgress = progressReporter();
     const QString version = m_version->text().trimmed();
     ControllerAppRelease* controller = m_controller;
     auto generating = platform == desktop ? controller->generateDesktopInstaller(onProgress, folder, version)
@@ -437,13 +431,7 @@ QCoro::Task<void> PublishAppReleaseDialogWidget::publish()
     m_detail = QStringLiteral("Starting…");
     refresh();
     QPointer<PublishAppReleaseDialogWidget> self(this);
-    const ReleaseProgressCallback onProgress = [self](double fraction, const QString& detail) {
-        if (!self)
-            return;
-        self->m_progress = fraction;
-        self->m_detail = detail;
-        self->refresh();
-    };
+    const ReleaseProgressCallback onProgress = progressReporter();
     std::shared_ptr<PublishAppReleaseChoosers> choosers = m_choosers;
     QPointer<QWidget> noticeContext = m_noticeContext ? m_noticeContext.data() : this;
     auto publishing = m_controller->publishRelease(m_version->text(), m_title->text(), m_notes->text(),
@@ -502,4 +490,15 @@ QCoro::Task<void> showPublishAppReleaseDialog(QWidget* context)
                                                AppReleaseBuildHelper::applicationEnvironment(),
                                                applicationReleaseChoosers());
     co_await showing;
+}
+
+ReleaseProgressCallback PublishAppReleaseDialogWidget::progressReporter()
+{
+    return [self = QPointer<PublishAppReleaseDialogWidget>(this)](double fraction, const QString& detail) {
+        if (!self)
+            return;
+        self->m_progress = fraction;
+        self->m_detail = detail;
+        self->refresh();
+    };
 }

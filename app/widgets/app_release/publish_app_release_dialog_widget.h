@@ -98,6 +98,8 @@ public:
     void folderEdited();
 
 private:
+    // Shows a step's progress while the dialog is open.
+    ReleaseProgressCallback progressReporter();
     struct Row {
         std::optional<AppReleaseLibraryArtifactModel> entry;
         std::optional<QString> path;
