@@ -194,11 +194,11 @@ QCoro::Task<bool> AiAssistantBilling::ensureSufficientBalanceForCursorTurn(QStri
     session->estimateBillableFloor = floor;
     session->estimatedContextTokens = context + output;
     const qint64 tokenPerCent = session->pendingTurnTokenPerCent.value_or(in);
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto beginning = m_neighbours.client->beginAiTurnSession(chatId, floor, session->pendingTurnUserMessageId,
                                                              session->pendingTurnModelTier, projectId, tokenPerCent);
     const UserTokenBillingResult result = co_await beginning;
-    if (alive.expired())
+    if (!alive)
         co_return false;
     session = m_turns.turnOrNull(chatId);
     if (!session)
@@ -261,8 +261,8 @@ void AiAssistantBilling::enqueueBillingStep(const QString& chatId, const char* o
     const SharedFuture<bool> previous = session.billingChain;
     SharedFuture<bool> mine;
     session.billingChain = mine;
-    const std::weak_ptr<bool> alive = m_alive;
-    auto running = [](AiAssistantBilling* self, std::weak_ptr<bool> alive, SharedFuture<bool> previous,
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    auto running = [](AiAssistantBilling* self, LifetimeGuard::Token alive, SharedFuture<bool> previous,
                       SharedFuture<bool> mine, QString chatId, QString operation,
                       std::function<QCoro::Task<void>(AiTurnContext)> step) -> QCoro::Task<void> {
         struct Release {
@@ -271,7 +271,7 @@ void AiAssistantBilling::enqueueBillingStep(const QString& chatId, const char* o
         } release{mine};
         auto before = previous.wait();
         co_await before;
-        if (alive.expired() || !self->m_turns.turnOrNull(chatId))
+        if (!alive || !self->m_turns.turnOrNull(chatId))
             co_return;
         try {
             auto bound = self->m_turns.runWithTurn(chatId, step);
@@ -413,12 +413,12 @@ QCoro::Task<std::optional<UserTokenBillingResult>> AiAssistantBilling::applyTurn
     // The increment itself, under one key for all attempts of this debit.
     const QString key = newDebitKey();
     const std::shared_ptr<AiTurnBillingClient> client = m_neighbours.client;
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto debiting = AiTurnBillingSettlementHelper::debitWithRetry([client, turnId, amount, contextTokens, note, key]() {
         return client->debitForAiTurn(turnId, amount, contextTokens, note, key);
     });
     const UserTokenBillingResult result = co_await debiting;
-    if (alive.expired())
+    if (!alive)
         co_return result;
     session = m_turns.turnOrNull(context.chatId);
     if (result.ok && session) {

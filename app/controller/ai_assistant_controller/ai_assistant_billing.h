@@ -17,6 +17,7 @@
 
 #include "controller/ai_assistant_controller/ai_assistant_billing_neighbours.h"
 #include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
+#include "infra/async/lifetime_guard.h"
 #include "services/ai/billing/ai_turn_billing_accumulator.h"
 #include "services/ai/billing/ai_turn_billing_intent.h"
 #include "services/ai/billing/ai_turn_billing_intent_store.h"
@@ -174,5 +175,5 @@ private:
     AiBillingNeighbours m_neighbours;
     std::unique_ptr<AiTurnBillingIntentStore> m_intents;
     // Tells a resumed step whether this object still exists.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 };

@@ -80,10 +80,10 @@ QCoro::Task<void> AiAssistantBilling::maybeFlushStreamBilling(QString chatId)
     AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
     if (!session)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto waiting = waitForChain(session->billingChain);
     co_await waiting;
-    if (alive.expired() || !m_turns.turnOrNull(chatId))
+    if (!alive || !m_turns.turnOrNull(chatId))
         co_return;
     auto flushing = m_turns.runWithTurn(chatId, [this](AiTurnContext context) { return flushStreamUsageDelta(context); });
     co_await flushing;
@@ -94,11 +94,11 @@ QCoro::Task<void> AiAssistantBilling::flushStreamUsageDelta(AiTurnContext contex
     AiActiveTurnSession* session = m_turns.turnOrNull(context.chatId);
     if (!session)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     if (!session->streamBillingHalted) {
         auto reconciling = applyBillingReconcile(context, captureTurnBillingWorkSnapshot(*session));
         co_await reconciling;
-        if (alive.expired())
+        if (!alive)
             co_return;
     }
     auto finalizing = finalizeTurnBillingSettlement(context);
@@ -110,7 +110,7 @@ QCoro::Task<void> AiAssistantBilling::applyBillingReconcile(AiTurnContext contex
     AiActiveTurnSession* session = m_turns.turnOrNull(context.chatId);
     if (!session || session->billingSettled || session->streamBillingHalted)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     if (liveIntentOf(*session)) {
         persistBillingWorkSnapshotToIntent(snapshot, *session);
         const std::optional<AiTurnBillingIntent> intent = liveIntentOf(*session);
@@ -119,7 +119,7 @@ QCoro::Task<void> AiAssistantBilling::applyBillingReconcile(AiTurnContext contex
         auto settling = settleDurableBillingIntent(*intent, false, session->turnBillingAccumulator.billedSum(),
                                                    session->turnBillingAccumulator.contextTokenSum());
         const bool settled = co_await settling;
-        if (alive.expired())
+        if (!alive)
             co_return;
         session = m_turns.turnOrNull(context.chatId);
         if (!session)
@@ -140,7 +140,7 @@ QCoro::Task<void> AiAssistantBilling::applyBillingReconcile(AiTurnContext contex
         const qint64 contextTokens = snapshot.estimatedContextTokens >= 1 ? snapshot.estimatedContextTokens : missing;
         auto debiting = applyTurnDebit(context, missing, TurnBillingCategory::reconcile, contextTokens, reconcileNote);
         const std::optional<UserTokenBillingResult> result = co_await debiting;
-        if (!result || alive.expired())
+        if (!result || !alive)
             co_return;
         session = m_turns.turnOrNull(context.chatId);
         if (!session)
@@ -173,10 +173,10 @@ QCoro::Task<void> AiAssistantBilling::finalizeTurnBillingSettlement(AiTurnContex
     const qint64 target = accumulator.billedSum() >= 1 ? accumulator.billedSum() : snapshot.estimateBillableFloor;
     const qint64 contextTokens =
         accumulator.contextTokenSum() >= 1 ? accumulator.contextTokenSum() : snapshot.estimatedContextTokens;
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto settling = m_neighbours.client->settleAiTurnSession(turnId, target, snapshot.hadBillableWork, contextTokens);
     const UserTokenBillingResult result = co_await settling;
-    if (alive.expired())
+    if (!alive)
         co_return;
     session = m_turns.turnOrNull(context.chatId);
     if (result.ok) {
@@ -206,7 +206,7 @@ QCoro::Task<void> AiAssistantBilling::scheduleTurnBillingSettlement(QString chat
 QCoro::Task<void> AiAssistantBilling::runTurnBillingSettlement(QString chatId,
                                                                std::optional<AiTurnBillingWorkSnapshot> snapshot)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     try {
         if (AiActiveTurnSession* session = m_turns.turnOrNull(chatId)) {
             // Debits queued by late events finish before the bill is closed.
@@ -214,18 +214,18 @@ QCoro::Task<void> AiAssistantBilling::runTurnBillingSettlement(QString chatId,
             co_await first;
             auto grace = AppClock::instance().delay(stoppedTurnGrace);
             co_await grace;
-            if (alive.expired())
+            if (!alive)
                 co_return;
             if ((session = m_turns.turnOrNull(chatId))) {
                 auto again = waitForChain(session->billingChain);
                 co_await again;
             }
-            if (alive.expired())
+            if (!alive)
                 co_return;
             if ((session = m_turns.turnOrNull(chatId))) {
                 auto cancelling = session->cancelStreamSubscription();
                 co_await cancelling;
-                if (alive.expired())
+                if (!alive)
                     co_return;
             }
         }
@@ -260,7 +260,7 @@ QCoro::Task<void> AiAssistantBilling::runTurnBillingSettlement(QString chatId,
     } catch (const std::exception& error) {
         print(QStringLiteral("ControllerAiAssistant._runTurnBillingSettlement: ") + ErrorText::of(error));
     }
-    if (!alive.expired())
+    if (alive)
         releaseSettledSession(chatId);
 }
 
@@ -331,12 +331,12 @@ QCoro::Task<bool> AiAssistantBilling::settleDurableBillingIntent(AiTurnBillingIn
     const std::shared_ptr<AiTurnBillingClient> client = m_neighbours.client;
     const QString key = settlementKey(intent, billed);
     const QString backendTurnId = *turnId;
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto debiting = AiTurnBillingSettlementHelper::debitWithRetry([client, backendTurnId, delta, contextTokens, key]() {
         return client->debitForAiTurn(backendTurnId, delta, contextTokens, reconcileNote, key);
     });
     const UserTokenBillingResult result = co_await debiting;
-    if (alive.expired())
+    if (!alive)
         co_return result.ok;
     if (!result.ok) {
         keepOpen();
@@ -356,11 +356,11 @@ QCoro::Task<bool> AiAssistantBilling::settleDurableBillingIntent(AiTurnBillingIn
 
 QCoro::Task<void> AiAssistantBilling::recoverOpenBillingIntents()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const bool offline = m_neighbours.environment->knownOffline();
     auto recovering = m_neighbours.client->recoverAiTurnSessions(offline);
     co_await recovering;
-    if (alive.expired() || m_neighbours.environment->knownOffline())
+    if (!alive || m_neighbours.environment->knownOffline())
         co_return;
     const QString uid = m_neighbours.account->signedInUid();
     if (uid.isEmpty())
@@ -372,7 +372,7 @@ QCoro::Task<void> AiAssistantBilling::recoverOpenBillingIntents()
         } catch (const std::exception& error) {
             print(QStringLiteral("ControllerAiAssistant.recoverOpenBillingIntents: ") + ErrorText::of(error));
         }
-        if (alive.expired())
+        if (!alive)
             co_return;
     }
 }

@@ -94,11 +94,11 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::cursorMetaGenerateBilled(QSt
         false, AiAgentModeX::id(mode), m_composer.fastMode(), m_composer.maxMode(), model.firebaseModelId,
         bound.activeTurnPlan ? bound.activeTurnPlan->goal : QString(), m_composer.modelEffort(), second,
         m_composer.thinkingEnabled());
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto generating = m_neighbours.metaGenerator->generate(AiAgentModeX::id(mode), model.firebaseModelId, root, first,
                                                            params, second, bound.turnAgentKey, bound.runToken);
     const CursorMetaGenerateResult answer = co_await generating;
-    if (alive.expired())
+    if (!alive)
         co_return AiBilledMetaAnswer{};
     const QString text = answer.text.value_or(QString()).trimmed();
     if (text.isEmpty())
@@ -126,7 +126,7 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::cursorMetaGenerateBilled(QSt
         return billCursorVertexUsage(context, TurnBillingCategory::meta, usage, note);
     });
     co_await billingUsage;
-    if (alive.expired())
+    if (!alive)
         co_return AiBilledMetaAnswer{std::nullopt, text};
     const AiActiveTurnSession* billed = m_turns.turnOrNull(billedChat);
     if (billed && billed->streamBillingHalted)

@@ -235,13 +235,13 @@ QCoro::Task<void> AiAssistantStopPath::abortChatTurnForUserInterrupt(QString cha
 
 QCoro::Task<void> AiAssistantStopPath::abortActiveTurnForWorkspaceLeave()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     for (const QString& chatId : m_pieces.turns.turnKeys()) {
         if (chatId.isEmpty())
             continue;
         auto aborting = abortActiveTurn(chatId, std::nullopt, false);
         co_await aborting;
-        if (alive.expired())
+        if (!alive)
             co_return;
     }
     m_pieces.turns.clearPromptQueues();
@@ -283,7 +283,7 @@ QCoro::Task<void> AiAssistantStopPath::cancelActiveCursorRun(std::optional<QStri
     }
     if (runIds.isEmpty())
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     QSet<QString> cancelled;
     AiStopSidecar* sidecar = &m_neighbours.sidecar;
     for (const QString& runId : runIds) {
@@ -291,7 +291,7 @@ QCoro::Task<void> AiAssistantStopPath::cancelActiveCursorRun(std::optional<QStri
             AiCancelPolicyHelper::cancelRunWithDeadline([sidecar, runId] { return sidecar->cancelRun(runId); });
         if (co_await cancelling)
             cancelled.insert(runId);
-        if (alive.expired())
+        if (!alive)
             co_return;
     }
     for (const QString& key : turns.turnKeys()) {
@@ -312,12 +312,12 @@ QCoro::Task<void> AiAssistantStopPath::cancelCursorRunForChat(QString chatId)
     const QString runId = session ? trimmedOf(session->cursorRunId) : QString();
     if (runId.isEmpty())
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     AiStopSidecar* sidecar = &m_neighbours.sidecar;
     auto cancelling =
         AiCancelPolicyHelper::cancelRunWithDeadline([sidecar, runId] { return sidecar->cancelRun(runId); });
     const bool cancelled = co_await cancelling;
-    if (alive.expired())
+    if (!alive)
         co_return;
     if (!cancelled) {
         m_neighbours.sidecar.forceFreshAgent(chatId);
@@ -365,7 +365,7 @@ QCoro::Task<void> AiAssistantStopPath::finishCursorTurnAfterStreamTransportFailu
     const QString chatId = context.chatId;
     if (turns.isUserAbortedTurn(chatId) || !turns.turnOrNull(chatId))
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const std::optional<QString> rememberedError = turns.turnFor(context).composerError;
     auto flushing = m_neighbours.billing.flushStreamBilling(chatId);
     co_await flushing;
@@ -378,7 +378,7 @@ QCoro::Task<void> AiAssistantStopPath::finishCursorTurnAfterStreamTransportFailu
         print(QStringLiteral("ControllerAiAssistant._finishCursorTurnAfterStreamTransportFailure reloadDisk: ") +
               ErrorText::of(error));
     }
-    if (alive.expired())
+    if (!alive)
         co_return;
     AiActiveTurnSession* session = turns.turnOrNull(chatId);
     if (!session)
@@ -406,14 +406,14 @@ QCoro::Task<void> AiAssistantStopPath::finishCursorTurnAfterStreamTransportFailu
     m_neighbours.steps.applyPendingSdkModeSwitch(context);
     auto checkpoint = finish.persistHarnessCheckpointAfterTurn(context, finish.openHarnessTodosForTurn(context));
     co_await checkpoint;
-    if (alive.expired())
+    if (!alive)
         co_return;
     // The user message id is read before the finish releases the session.
     const QString userMessageId = trimmedOf(turns.turnFor(context).pendingTurnUserMessageId);
     keepComposerError(chatId);
     auto finishing = finish.finishAgentStream(context, projectId, finalText, false);
     co_await finishing;
-    if (alive.expired() || userMessageId.isEmpty())
+    if (!alive || userMessageId.isEmpty())
         co_return;
     auto failing = m_pieces.delivery.markPendingUserTurnFailed(rememberedError, userMessageId);
     co_await failing;
@@ -427,10 +427,10 @@ QCoro::Task<void> AiAssistantStopPath::finishCursorTurnAfterFailure(AiTurnContex
         co_return;
     if (!session->composerError)
         AiCursorComposerError::setCursorComposerError(*session, failure);
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto flushing = m_neighbours.billing.flushStreamBilling(context.chatId);
     co_await flushing;
-    if (alive.expired())
+    if (!alive)
         co_return;
     session = turns.turnOrNull(context.chatId);
     if (!session)
@@ -453,14 +453,14 @@ QCoro::Task<void> AiAssistantStopPath::recycleSidecarAfterStreamTransportDeath(Q
     if (!m_sidecarRecycleInFlight) {
         SharedFuture<bool> mine;
         m_sidecarRecycleInFlight = mine;
-        GuardedScope::start([](AiAssistantStopPath* self, std::weak_ptr<bool> alive, QString cause,
+        GuardedScope::start([](AiAssistantStopPath* self, LifetimeGuard::Token alive, QString cause,
                                SharedFuture<bool> done) -> QCoro::Task<void> {
             auto recycling = self->runRecycle(cause);
             co_await recycling;
-            if (!alive.expired() && self->m_sidecarRecycleInFlight && *self->m_sidecarRecycleInFlight == done)
+            if (alive && self->m_sidecarRecycleInFlight && *self->m_sidecarRecycleInFlight == done)
                 self->m_sidecarRecycleInFlight.reset();
             done.settle(true);
-        }(this, m_alive, cause, mine));
+        }(this, m_lifetime.token(), cause, mine));
     }
     if (!m_sidecarRecycleInFlight)
         co_return; // it ended at once
@@ -471,18 +471,18 @@ QCoro::Task<void> AiAssistantStopPath::recycleSidecarAfterStreamTransportDeath(Q
 
 QCoro::Task<void> AiAssistantStopPath::runRecycle(QString cause)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     try {
         auto pause = AppClock::instance().delay(recycleDelay);
         co_await pause;
-        if (alive.expired())
+        if (!alive)
             co_return;
         if (!containsTimeout(cause)) {
             if (anyOtherChatBusyForSidecarRecycle())
                 co_return;
             auto probing = m_neighbours.sidecar.appearsWedgedOrBusy();
             const bool wedged = co_await probing;
-            if (!wedged || alive.expired())
+            if (!wedged || !alive)
                 co_return;
         }
         auto recycling = m_neighbours.sidecar.forceRecycle(cause);
@@ -564,18 +564,18 @@ QCoro::Task<void> AiAssistantStopPath::persistInterruptedAssistantMessage(Messag
     AiStopMessageStore& store = m_neighbours.messages;
     if (store.isDeleted(message.uid))
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     try {
         const std::optional<QString> path = store.messagesPathForChat(chatId);
         if (!path || path->isEmpty())
             co_return;
         auto saving = store.saveMessage(*path, message);
         const std::optional<MessageModel> saved = co_await saving;
-        if (!saved || alive.expired())
+        if (!saved || !alive)
             co_return;
         auto remembering = m_pieces.chats.rememberLastMessageAt(message.createdAt, chatId);
         co_await remembering;
-        if (alive.expired())
+        if (!alive)
             co_return;
         if (store.isDeleted(message.uid)) {
             auto deleting = store.deleteMessage(*path, *saved);

@@ -18,6 +18,7 @@
 #include "controller/ai_assistant_controller/turn/ai_stop_path_neighbours.h"
 #include "controller/ai_assistant_controller/turn/ai_turn_start_neighbours.h"
 
+#include "infra/async/lifetime_guard.h"
 #include "infra/async/shared_future.h"
 
 #include <QSet>
@@ -103,5 +104,5 @@ private:
     AiStopPathNeighbours m_neighbours;
     QSet<QString> m_sealedInterruptMessageIds;
     std::optional<SharedFuture<bool>> m_sidecarRecycleInFlight;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 };

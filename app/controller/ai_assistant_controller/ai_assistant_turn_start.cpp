@@ -277,11 +277,11 @@ QCoro::Task<bool> AiAssistantTurnStart::trimOrvaneSkillsToFitBudget(AiTurnContex
     const AiSkillTurnSignals fitted = skillSignalsForBudget(signals, 0);
     const AiActiveTurnSession* session = sessionOf(context);
     const std::optional<AiTurnPlan> plan = turnPlanForBudget(session ? session->activeTurnPlan : std::nullopt, 0);
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto preparing = m_neighbours.agent.prepareTurn(false, workingFolder, selectedProjectTypeId().value_or(QString()),
                                                     fitted, skillIds, skillBudget, plan);
     const OrvaneCursorSkillContext skillContext = co_await preparing;
-    if (alive.expired())
+    if (!alive)
         co_return true;
     budget.setSkillPromptTokens(context.chatId, ConversationContextHelper::instance().estimateTokens(skillContext.privateText));
     budget.invalidateContextUsageReport();
@@ -480,10 +480,10 @@ QCoro::Task<void> AiAssistantTurnStart::startAgentStream(AiTurnContext context, 
     road->skipVerify = AiCursorVerifySkipHelper::shouldSkipVerifyForUserMessage(road->requestText);
 
     resetTurn(*session);
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto cancelling = session->cancelStreamSubscription();
     co_await cancelling;
-    if (alive.expired() || !(session = sessionOf(context)))
+    if (!alive || !(session = sessionOf(context)))
         co_return;
     session->streamSubscription.reset();
     session->cursorEditedPaths.clear();
@@ -506,7 +506,7 @@ QCoro::Task<void> AiAssistantTurnStart::startAgentStream(AiTurnContext context, 
         failure = QStringLiteral("unknown error");
     }
     m_trimmedSkillContexts.remove(context.chatId);
-    if (!failure || alive.expired())
+    if (!failure || !alive)
         co_return;
     print(QStringLiteral("ControllerAiAssistant._startCursorAgentStream: ") + *failure + QLatin1Char('\n'));
     auto failing = stop.finishCursorTurnAfterFailure(context, *failure);
@@ -517,7 +517,7 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
 {
     const AiTurnContext context = road->context;
     AiTurnStopPath& stop = m_neighbours.stop;
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const auto failWithComposerError = [this, &stop, context]() -> QCoro::Task<void> {
         const AiActiveTurnSession* session = sessionOf(context);
         const QString error = session ? session->composerError.value_or(QString()) : QString();
@@ -529,7 +529,7 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
 
     auto checking = checkAgentKey();
     const std::optional<QString> keyFailure = co_await checking;
-    if (alive.expired())
+    if (!alive)
         co_return;
     AiActiveTurnSession* session = sessionOf(context);
     if (!session)
@@ -554,7 +554,7 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
     auto beginning = m_pieces.billing.ensureSufficientBalanceForCursorTurn(context.chatId, contents,
                                                                            road->request.projectId);
     const bool begun = co_await beginning;
-    if (alive.expired())
+    if (!alive)
         co_return;
     if (!begun) {
         if (aborted(context))
@@ -568,7 +568,7 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
         co_return;
     auto planning = runOrvaneTurnPlannerIfNeeded(context, road->workingFolder, road->requestText);
     co_await planning;
-    if (alive.expired() || aborted(context))
+    if (!alive || aborted(context))
         co_return;
 
     session = sessionOf(context);
@@ -581,12 +581,12 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
 
     auto preparing = prepareSkillContext(road);
     co_await preparing;
-    if (alive.expired() || aborted(context))
+    if (!alive || aborted(context))
         co_return;
 
     auto finalizing = m_neighbours.budget.finalizeContextBudgetForCursorSend(context, road->workingFolder, *this);
     const bool fits = co_await finalizing;
-    if (alive.expired() || aborted(context))
+    if (!alive || aborted(context))
         co_return;
     if (!fits) {
         auto failing = failWithComposerError();
@@ -602,7 +602,7 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
 
     auto resuming = resolveHarnessResumeSection(context, session->activeTurnPlan, road->requestText);
     const std::optional<QString> resume = co_await resuming;
-    if (alive.expired() || aborted(context))
+    if (!alive || aborted(context))
         co_return;
     road->contract = modeContractForTurn(context);
     const std::optional<QString> ideSection = ideContextSectionForMode(road->contract);
@@ -616,7 +616,7 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
                                                           road->modelId, road->request.projectId,
                                                           road->workingFolder, session->cursorTurnModelParams);
     co_await running;
-    if (alive.expired())
+    if (!alive)
         co_return;
     auto finishing = runAfterStream(road);
     co_await finishing;
@@ -635,18 +635,18 @@ QCoro::Task<void> AiAssistantTurnStart::prepareSkillContext(std::shared_ptr<Road
     const AiSkillTurnSignals signals = skillSignalsForBudget(buildSkillTurnSignals(skillIds), skillBudget);
     const std::optional<AiTurnPlan> plan = turnPlanForBudget(session->activeTurnPlan, skillBudget);
     const QString typeId = selectedProjectTypeId().value_or(QString());
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto loading = m_neighbours.agent.prepareTurn(signals.fullSkillContext || signals.fullDesignContext,
                                                   road->workingFolder, typeId, signals, skillIds, skillBudget, plan);
     road->skillContext = co_await loading;
-    if (alive.expired() || !sessionOf(context))
+    if (!alive || !sessionOf(context))
         co_return;
     budget.setSkillPromptTokens(context.chatId,
                                 ConversationContextHelper::instance().estimateTokens(road->skillContext.privateText));
     budget.invalidateContextUsageReport();
     auto persisting = budget.persistContextUsageForChat(context.chatId);
     co_await persisting;
-    if (alive.expired() || !sessionOf(context))
+    if (!alive || !sessionOf(context))
         co_return;
 
     m_neighbours.agent.attachWorkspaceToUi(road->projectRoot);
@@ -661,10 +661,10 @@ QCoro::Task<void> AiAssistantTurnStart::answerClarification(std::shared_ptr<Road
     // The question is no billable work: the turn's billing settles before the
     // question reaches the stream, with no work done and nothing to charge.
     session->estimateBillableFloor = 0;
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto settling = m_pieces.billing.maybeFlushStreamBilling(context.chatId);
     co_await settling;
-    if (alive.expired() || !(session = sessionOf(context)))
+    if (!alive || !(session = sessionOf(context)))
         co_return;
     session->appendStreamingChunk(question);
     const QString answer = session->streamingLegText();
@@ -679,13 +679,13 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
     const QString projectId = road->request.projectId;
     AiTurnStopPath& stop = m_neighbours.stop;
     AiTurnFinishSteps& finish = m_pieces.finish;
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
 
     if (aborted(context))
         co_return;
     auto transport = stop.abortTurnOnCursorStreamTransportFailure(context, projectId, road->projectRoot);
     const bool transportEnded = co_await transport;
-    if (alive.expired() || transportEnded || !sessionOf(context))
+    if (!alive || transportEnded || !sessionOf(context))
         co_return;
 
     AiActiveTurnSession* session = sessionOf(context);
@@ -703,7 +703,7 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
 
     auto flushing = m_pieces.billing.maybeFlushStreamBilling(chatId);
     co_await flushing;
-    if (alive.expired() || aborted(context))
+    if (!alive || aborted(context))
         co_return;
 
     if (road->workingFolder != road->projectRoot) {
@@ -712,7 +712,7 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
     } else {
         auto refreshing = finish.refreshWorkspaceAfterCursorTurn(context, road->projectRoot);
         co_await refreshing;
-        if (alive.expired())
+        if (!alive)
             co_return;
         std::optional<QString> reloadFailure;
         try {
@@ -724,12 +724,12 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
         if (reloadFailure)
             print(QStringLiteral("ControllerAiAssistant._startCursorAgentStream reloadDisk: ") + *reloadFailure);
     }
-    if (alive.expired() || !sessionOf(context))
+    if (!alive || !sessionOf(context))
         co_return;
 
     auto reverting = finish.revertAskModeUnauthorizedWrites(context);
     const int reverted = co_await reverting;
-    if (alive.expired() || !sessionOf(context))
+    if (!alive || !sessionOf(context))
         co_return;
     if (reverted > 0)
         print(QStringLiteral("Ask mode blocked %1 file change%2.").arg(reverted).arg(reverted == 1 ? QString() : QStringLiteral("s")));
@@ -773,7 +773,7 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
         if (AiCursorHarnessPolicy::shouldSoftEarlyExit(inputs)) {
             auto clearing = clearCheckpoint(context);
             co_await clearing;
-            if (alive.expired() || !sessionOf(context))
+            if (!alive || !sessionOf(context))
                 co_return;
             finish.storePlanBodyAfterTurn(context, answer);
             applyPendingSdkModeSwitch(context);
@@ -784,7 +784,7 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
         if (road->contract.runsHarnessCritic) {
             auto criticising = m_neighbours.critic.runCursorHarnessCriticAndFix(context, road->skipVerify);
             co_await criticising;
-            if (alive.expired() || aborted(context))
+            if (!alive || aborted(context))
                 co_return;
             const QString leg = sessionOf(context)->streamingLegText().trimmed();
             if (!leg.isEmpty())
@@ -796,7 +796,7 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
     applyPendingSdkModeSwitch(context);
     auto checkpointing = finish.persistHarnessCheckpointAfterTurn(context, finish.openHarnessTodosForTurn(context));
     co_await checkpointing;
-    if (alive.expired() || !(session = sessionOf(context)))
+    if (!alive || !(session = sessionOf(context)))
         co_return;
     if (hadError) {
         // The answer is shown; the error that came with it is not.

@@ -19,6 +19,7 @@
 
 #include "controller/ai_assistant_controller/turn/ai_turn_road.h"
 #include "controller/ai_assistant_controller/turn/ai_turn_start_neighbours.h"
+#include "infra/async/lifetime_guard.h"
 #include "model/ai/ai_agent_mode.h"
 #include "services/ai/core/ai_cursor_mode_contract.h"
 
@@ -135,5 +136,5 @@ private:
     // The skill context the budget check trimmed, per chat, for the task message.
     QHash<QString, OrvaneCursorSkillContext> m_trimmedSkillContexts;
     // Tells resumed work whether this object still exists.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 };

@@ -45,7 +45,7 @@ AiGeneratedArtifacts::AiGeneratedArtifacts(ControllerAiAssistant& assistant, AiP
 
 AiGeneratedArtifacts::~AiGeneratedArtifacts()
 {
-    *m_alive = false;
+    m_lifetime.end();
 }
 
 void AiGeneratedArtifacts::useSide(AiArtifactBackfillSide* side)
@@ -76,9 +76,9 @@ QCoro::Task<void> AiGeneratedArtifacts::maybeBackfillArtifactsFromHistory()
         co_return;
     const QString text = last->content;
     if (text.size() > immediateReplyLimit) {
-        const std::shared_ptr<bool> alive = m_alive;
+        const LifetimeGuard::Token alive = m_lifetime.token();
         co_await AppClock::instance().delay(longReplyDelay);
-        if (!*alive || m_assistant.chats().selectedChatId() != chatId || !m_assistant.projectFiles().files().isEmpty())
+        if (!alive || m_assistant.chats().selectedChatId() != chatId || !m_assistant.projectFiles().files().isEmpty())
             co_return;
     }
     auto applying = applyGeneratedArtifacts(text);

@@ -15,6 +15,8 @@
 // reply with a design section applies nothing to the project; one without
 // it is logged.
 
+#include "infra/async/lifetime_guard.h"
+
 #include <QCoro/QCoroTask>
 
 #include <QSet>
@@ -61,5 +63,5 @@ private:
     std::unique_ptr<AiArtifactBackfillSide> m_applicationSide;
     AiArtifactBackfillSide* m_side;
     QSet<QString> m_backfilledChatIds;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 };

@@ -338,8 +338,8 @@ AiAssistantComposer::ModelChoice AiAssistantComposer::currentChoice() const
 void AiAssistantComposer::reconcileBudgetLater(const ModelChoice& previous, bool AiAssistantComposer::*flag, bool value)
 {
     // Skipped when a later toggle has changed the flag back before it runs.
-    runAfterCurrentWork(nullptr, [this, alive = std::weak_ptr<bool>(m_alive), previous, flag, value] {
-        if (alive.expired() || this->*flag != value)
+    runAfterCurrentWork(nullptr, [this, alive = m_lifetime.token(), previous, flag, value] {
+        if (!alive || this->*flag != value)
             return;
         ++m_contextRevision; // the context caches are stale
         reconcileBudget(previous);

@@ -8,6 +8,7 @@
 
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/composer/ai_composer_settings_neighbours.h"
+#include "infra/async/lifetime_guard.h"
 #include "model/ai/ai_agent_mode.h"
 #include "services/ai/context/ai_custom_skill_helper.h"
 #include "services/ai/models/ai_model_catalog.h"
@@ -174,7 +175,7 @@ private:
     std::optional<QString> m_modeNotice;
     std::unique_ptr<AppTimer> m_modeNoticeTimer;
     // Deferred work checks that the composer still stands.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 };
 
 class AiAssistantComposer::Testing {

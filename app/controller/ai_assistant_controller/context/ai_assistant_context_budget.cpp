@@ -120,10 +120,10 @@ QCoro::Task<void> AiAssistantContextBudget::setContextTokenBudget(int tokens)
     m_usage.refreshUsageChipNow();
     m_pieces.host.notifyUi();
 
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto storing = m_documents.updateChatSession(updated);
     co_await storing;
-    if (alive.expired())
+    if (!alive)
         co_return;
     m_usage.syncContextExclusionsToWindow();
     m_usage.scheduleUsageChipRefresh(true);
@@ -177,10 +177,10 @@ QCoro::Task<bool> AiAssistantContextBudget::finalizeContextBudgetForCursorSend(A
                                                                                QString workingFolder,
                                                                                AiTurnBudgetSide& turn)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto compacting = m_usage.prepareContextCompactionForSend();
     co_await compacting;
-    if (alive.expired())
+    if (!alive)
         co_return false;
     m_usage.invalidateContextCaches();
     const int budget = contextTokenBudget();
@@ -194,7 +194,7 @@ QCoro::Task<bool> AiAssistantContextBudget::finalizeContextBudgetForCursorSend(A
     if (overhead >= budget) {
         auto trimming = turn.trimSkillsToFitBudget(context, workingFolder);
         co_await trimming;
-        if (alive.expired())
+        if (!alive)
             co_return false;
         overhead = AiCursorContextEstimator::estimateFixedOverheadTokens(tools, skillPromptTokens(context.chatId), root,
                                                                          subagents);
@@ -241,10 +241,10 @@ QCoro::Task<void> AiAssistantContextBudget::persistContextUsageForChat(QString c
                        {QStringLiteral("lastOrvaneSkillPromptTokens"), skillTokens}};
     if (writesUsage)
         fields.insert(QStringLiteral("lastCursorUsage"), usage->toMap());
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto writing = m_documents.mergeChatFields(path, chatId, fields);
     const std::optional<QString> failure = co_await writing;
-    if (alive.expired())
+    if (!alive)
         co_return;
     if (failure) {
         qWarning().noquote() << QStringLiteral("ControllerAiAssistant._persistContextUsageForChat: ") + *failure;

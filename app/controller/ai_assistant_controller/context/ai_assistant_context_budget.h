@@ -16,6 +16,7 @@
 
 #include "controller/ai_assistant_controller/context/ai_context_budget_neighbours.h"
 #include "controller/ai_assistant_controller/turn/ai_turn_start_neighbours.h"
+#include "infra/async/lifetime_guard.h"
 #include "model/ai/ai_cursor_usage.h"
 
 #include <QCoro/QCoroTask>
@@ -95,5 +96,5 @@ private:
     QHash<QString, QStringList> m_agentToolNamesByChat;
     QHash<QString, int> m_skillPromptTokensByChat;
     // Tells resumed work whether this object still exists.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 };

@@ -81,7 +81,7 @@ AiAssistantContextWindow::AiAssistantContextWindow(Sources sources, AiSurfaceNot
 
 AiAssistantContextWindow::~AiAssistantContextWindow()
 {
-    *m_alive = false;
+    m_lifetime.end();
 }
 
 // --- Inputs -------------------------------------------------------------------
@@ -250,9 +250,9 @@ QCoro::Task<void> AiAssistantContextWindow::writeChat(ChatSessionModel chat, boo
 
 QCoro::Task<void> AiAssistantContextWindow::syncContextExclusionsToWindow(std::optional<QString> chatId)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     co_await yieldToEventLoop();
-    if (!*alive)
+    if (!alive)
         co_return;
     const QString id = chatId ? *chatId
                               : m_sources.chats.boundChatId().value_or(m_sources.chats.selectedChatId().value_or(QString()));
@@ -270,7 +270,7 @@ QCoro::Task<void> AiAssistantContextWindow::syncContextExclusionsToWindow(std::o
     if (window.droppedCount == 0) {
         auto clearing = clearConversationSummaryIfPresent(uid);
         co_await clearing;
-        if (!*alive)
+        if (!alive)
             co_return;
     }
 
@@ -294,7 +294,7 @@ QCoro::Task<void> AiAssistantContextWindow::syncContextExclusionsToWindow(std::o
             updated.updatedAt = AppClock::instance().nowUtc();
             auto writing = writeChat(std::move(updated), !m_sources.chats.turnStreaming());
             co_await writing;
-            if (!*alive)
+            if (!alive)
                 co_return;
         }
     }
@@ -393,10 +393,10 @@ void AiAssistantContextWindow::scheduleUsageChipRefresh(bool fullDiscovery)
 
 QCoro::Task<void> AiAssistantContextWindow::refreshUsageChipSnapshotAsync(bool fullDiscovery)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const quint64 generation = ++m_usageChipGeneration;
     co_await yieldToEventLoop();
-    if (!*alive || generation != m_usageChipGeneration)
+    if (!alive || generation != m_usageChipGeneration)
         co_return;
     refreshUsageChipSnapshot(fullDiscovery);
     if (generation == m_usageChipGeneration)
@@ -453,17 +453,17 @@ QCoro::Task<void> AiAssistantContextWindow::runProactiveContextCompaction(QStrin
 {
     if (m_proactiveCompactionRunning)
         co_return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     m_proactiveCompactionRunning = true;
     try {
         auto preparing = prepareContextCompactionForSend(chatId);
         co_await preparing;
     } catch (...) {
-        if (*alive)
+        if (alive)
             m_proactiveCompactionRunning = false;
         throw;
     }
-    if (!*alive)
+    if (!alive)
         co_return;
     invalidateContextCaches();
     refreshUsageChipSnapshot(false);
@@ -473,7 +473,7 @@ QCoro::Task<void> AiAssistantContextWindow::runProactiveContextCompaction(QStrin
 
 QCoro::Task<void> AiAssistantContextWindow::prepareContextCompactionForSend(QString chatId)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     try {
         auto bounded = awaitWithTimeout(syncContextExclusionsToWindow(chatId), sendSyncLimit);
         co_await bounded;
@@ -481,7 +481,7 @@ QCoro::Task<void> AiAssistantContextWindow::prepareContextCompactionForSend(QStr
         printLine(QStringLiteral("ControllerAiAssistant.prepareContextCompactionForSend sync: ") +
                   ErrorText::of(std::current_exception()));
     }
-    if (!*alive)
+    if (!alive)
         co_return;
     try {
         auto bounded = awaitWithTimeout(ensureConversationSummary(chatId), sendSummaryLimit);
@@ -499,13 +499,13 @@ QCoro::Task<void> AiAssistantContextWindow::ensureConversationSummary(QString ch
         co_return;
     if (m_summaryInFlight && m_summaryChatId == found->uid)
         co_return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     m_summaryInFlight = true;
     m_summaryChatId = found->uid;
     const QString ownChatId = found->uid;
     // A newer chat's summary owns the flag once it started; only the owner clears it.
     const auto release = [this, alive, ownChatId] {
-        if (*alive && m_summaryChatId == ownChatId) {
+        if (alive && m_summaryChatId == ownChatId) {
             m_summaryInFlight = false;
             m_summaryChatId.clear();
         }
@@ -522,7 +522,7 @@ QCoro::Task<void> AiAssistantContextWindow::ensureConversationSummary(QString ch
 
 QCoro::Task<void> AiAssistantContextWindow::ensureConversationSummaryForChat(ChatSessionModel chat)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     QSet<QString> included;
     for (const MessageModel& message : contextWindow().messages)
         included.insert(message.uid);
@@ -557,14 +557,14 @@ QCoro::Task<void> AiAssistantContextWindow::ensureConversationSummaryForChat(Cha
             chat.conversationSummary, toFold, modelId, root,
             m_sources.choices.turnModelParams(modelId, m_sources.chats.promptText()));
         const std::optional<AiConversationSummaryResult> result = co_await requesting;
-        if (!*alive || !result)
+        if (!alive || !result)
             co_return;
         if (result->usage
             && (result->usage->inputTokens > 0 || result->usage->outputTokens > 0 || result->usage->cacheReadTokens > 0)
             && m_sources.workspace.projectOpen()) {
             auto billing = m_sources.chats.billSummaryUsage(chat.uid, *result->usage, summaryBillingNote);
             co_await billing;
-            if (!*alive)
+            if (!alive)
                 co_return;
         }
         auto persisting = persistConversationSummary(chat, toFold, result->summary, result->throughMessageId);
@@ -596,11 +596,11 @@ QCoro::Task<void> AiAssistantContextWindow::persistConversationSummary(ChatSessi
     const QString trimmed = summary.trimmed();
     if (trimmed.isEmpty() && throughId.trimmed().isEmpty())
         co_return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     if (!folded.isEmpty()) {
         auto appending = m_sources.summarizer.appendFoldedTurns(chat.uid, folded);
         co_await appending;
-        if (!*alive)
+        if (!alive)
             co_return;
     }
     invalidateContextCaches();

@@ -13,6 +13,7 @@
 
 #include "controller/ai_assistant_controller/turn/ai_surface_notifier.h"
 #include "controller/ai_assistant_controller/chats/ai_chat_list_neighbours.h"
+#include "infra/async/lifetime_guard.h"
 #include "services/ai/context/conversation_context_helper.h"
 
 #include <QCoro/QCoroTask>
@@ -152,7 +153,7 @@ private:
 
     Sources m_sources;
     AiSurfaceNotifier& m_usageChipSurface;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
     std::optional<QString> m_promptOverride;
 
     std::optional<ConversationContextWindow> m_contextWindowCache;

@@ -48,7 +48,7 @@ AiAssistantProjectFiles::AiAssistantProjectFiles(Pieces pieces, AiTurnContextNei
 
 AiAssistantProjectFiles::~AiAssistantProjectFiles()
 {
-    *m_alive = false;
+    m_lifetime.end();
 }
 
 // --- Files from disk ----------------------------------------------------------
@@ -61,15 +61,15 @@ QCoro::Task<void> AiAssistantProjectFiles::reloadDiskFileModels(bool notify)
     const QString id = projectId();
     if (!root || root->isEmpty() || id.isEmpty())
         co_return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const quint64 generation = m_filesGeneration.next();
     auto reading = ProjectDiskReadCache::textFilesAsync(m_workspace->diskRevision(), id, *root);
     const QList<FileModel> fresh = co_await reading;
-    if (!*alive || !m_filesGeneration.isCurrent(generation))
+    if (!alive || !m_filesGeneration.isCurrent(generation))
         co_return;
     auto comparing = fileModelsEqual(m_files, fresh);
     const bool equal = co_await comparing;
-    if (!*alive || equal || !m_filesGeneration.isCurrent(generation))
+    if (!alive || equal || !m_filesGeneration.isCurrent(generation))
         co_return;
     m_files = fresh;
     m_filesGeneration.invalidate();
@@ -462,10 +462,10 @@ QCoro::Task<void> AiAssistantProjectFiles::persistUserMessageFileBaselines(FileB
             co_return;
         MessageModel copy = *message;
         copy.fileBaselines = baselines;
-        const std::shared_ptr<bool> alive = m_alive;
+        const LifetimeGuard::Token alive = m_lifetime.token();
         auto saving = MessageFirestorePersistenceHelper::saveMessage(*path, copy, message->overflowNextPartId);
         const MessageFirestoreSaveResult result = co_await saving;
-        if (!*alive)
+        if (!alive)
             co_return;
         if (!result.written) {
             qWarning().noquote() << "ControllerAiAssistant._persistUserMessageFileBaselines: save failed";

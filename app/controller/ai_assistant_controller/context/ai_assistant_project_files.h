@@ -13,6 +13,7 @@
 
 #include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
 #include "infra/async/generation.h"
+#include "infra/async/lifetime_guard.h"
 #include "infra/async/serial_queue.h"
 #include "model/message/message_model.h"
 #include "model/project/file_model.h"
@@ -171,5 +172,5 @@ private:
     Generation m_filesGeneration;
     SerialQueue m_fileApply;
     // Tells a resumed reload whether this object still exists.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 };

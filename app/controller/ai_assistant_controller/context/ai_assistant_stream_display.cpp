@@ -136,8 +136,8 @@ void AiAssistantStreamDisplay::flushLiveProcessLogPatchSoon(const QString& chatI
     if (chatId.isEmpty() || m_patchSoonChats.contains(chatId))
         return;
     m_patchSoonChats.insert(chatId);
-    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive = std::weak_ptr<bool>(m_alive), chatId] {
-        if (alive.expired() || !m_patchSoonChats.remove(chatId))
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive = m_lifetime.token(), chatId] {
+        if (!alive || !m_patchSoonChats.remove(chatId))
             return;
         flushLiveProcessLogPatch(chatId);
     });
@@ -264,10 +264,10 @@ void AiAssistantStreamDisplay::startFullParse(const QString& chatId, AiActiveTur
         finishFullParse(chatId, generation, text, std::nullopt, std::current_exception());
         return;
     }
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     runner().run(std::move(request), [this, alive, chatId, generation, text](
                                          std::optional<AiStreamDisplayParseResult> result, std::exception_ptr failure) {
-        if (alive.lock())
+        if (alive)
             finishFullParse(chatId, generation, text, std::move(result), failure);
     });
 }

@@ -21,6 +21,7 @@
 
 #include "controller/ai_assistant_controller/turn/ai_finished_row_display.h"
 #include "controller/ai_assistant_controller/turn/ai_stream_event_neighbours.h"
+#include "infra/async/lifetime_guard.h"
 #include "model/ai/ai_activity_item.h"
 #include "model/ai/ai_live_command_session.h"
 #include "model/ai/parsed_ai_chat_display.h"
@@ -162,7 +163,7 @@ private:
     qint64 m_streamEndRefreshCount = 0;
     bool m_catchingUp = false;
     // A parse that ends after this piece is gone does nothing.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
     // Chats whose work-log patch waits for the event loop to be free.
     QSet<QString> m_patchSoonChats;
 };

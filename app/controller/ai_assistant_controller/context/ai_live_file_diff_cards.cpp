@@ -69,10 +69,10 @@ QCoro::Task<void> AiLiveFileDiffCards::updateLiveFileDiffCard(AiTurnContext cont
     Read read{root, normalized, liveCardBaseline(*turn, normalized)};
     BackgroundIsolateHelper::RunOptions options;
     options.force = true;
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto reading = BackgroundIsolateHelper::instance().run(m_reader, std::move(read), options);
     const AiFileDiffActivity fresh = co_await reading;
-    if (!alive.lock())
+    if (!alive)
         co_return;
 
     // The chat may have gone, stopped or started another turn meanwhile, and

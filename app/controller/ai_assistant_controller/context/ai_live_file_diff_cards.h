@@ -9,6 +9,7 @@
 // older one that finishes later.
 
 #include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
+#include "infra/async/lifetime_guard.h"
 #include "model/ai/ai_activity_item.h"
 #include "model/ai/parsed_ai_chat_display.h"
 
@@ -68,5 +69,5 @@ private:
     quint64 m_nextRead = 0;
     Reader m_reader = &readAndCompare;
     // A read that ends after this piece is gone does nothing.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 };

@@ -45,10 +45,10 @@ void AiChatTranscriptRestoreSide::afterRestore(const QString& chatId)
 QCoro::Task<void> AiChatTranscriptRestoreSide::hydrateAfterChrome(QString chatId, AiChatSessionPaintKind kind,
                                                                   qint64 generation)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto frame = AiAssistantTurns::yieldUiFrame();
     co_await frame;
-    if (!alive.lock() || !isCurrent(chatId, generation))
+    if (!alive || !isCurrent(chatId, generation))
         co_return;
     switch (kind) {
     case AiChatSessionPaintKind::emptyDraft:
@@ -72,7 +72,7 @@ QCoro::Task<void> AiChatTranscriptRestoreSide::hydrateAfterChrome(QString chatId
     // Always through a timer: the load starts in a later event, also at 0 ms.
     auto waiting = AppClock::instance().delay(wait);
     co_await waiting;
-    if (!alive.lock() || !isCurrent(chatId, generation))
+    if (!alive || !isCurrent(chatId, generation))
         co_return;
     m_loader.loadMessagesForSelectedChat();
     afterRestore(chatId);

@@ -12,6 +12,7 @@
 // The rest of the transcript side is the loader's (ai_chat_transcript_loader_side.h).
 
 #include "controller/ai_assistant_controller/chats/ai_chat_list_neighbours.h"
+#include "infra/async/lifetime_guard.h"
 
 #include <QCoro/QCoroTask>
 
@@ -80,5 +81,5 @@ private:
     qint64 m_generation = 0;
     // Gone with this side: a restore still waiting on a frame or its delay
     // then touches nothing.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 };

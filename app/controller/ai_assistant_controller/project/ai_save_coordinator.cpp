@@ -12,7 +12,7 @@ AiSaveCoordinator::AiSaveCoordinator(AiAssistantHost& host, const AiTurnWorkStat
 
 AiSaveCoordinator::~AiSaveCoordinator()
 {
-    *m_alive = false;
+    m_lifetime.end();
 }
 
 QCoro::Task<void> AiSaveCoordinator::maybeFlush()
@@ -24,7 +24,7 @@ QCoro::Task<void> AiSaveCoordinator::maybeFlush()
         m_flushing = false;
         co_return;
     }
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     m_shareDeferred = false;
     std::optional<QString> failure;
     try {
@@ -33,7 +33,7 @@ QCoro::Task<void> AiSaveCoordinator::maybeFlush()
     } catch (...) {
         failure = ErrorText::of(std::current_exception());
     }
-    if (!*alive)
+    if (!alive)
         co_return;
     m_flushing = false;
     if (failure) {

@@ -8,6 +8,7 @@
 // shows "Cloud copy not updated" until a share succeeds. UI thread only.
 
 #include "controller/ai_assistant_controller/turn/ai_turn_road.h"
+#include "infra/async/lifetime_guard.h"
 
 #include <QCoro/QCoroTask>
 
@@ -54,7 +55,7 @@ private:
     AiAssistantHost& m_host;
     const AiTurnWorkState& m_work;
     AiProjectShare& m_share;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
     bool m_shareDeferred = false;
     bool m_flushing = false;
     std::optional<QString> m_notice;

@@ -69,12 +69,12 @@ QCoro::Task<QVariantMap> AiAssistantAgentQuestions::waitForAnswer(AiQuestionProm
     m_pieces.host.notifyUi();
     const SharedFuture<QVariantMap> answer;
     m_pendingAskWaiters[question.id].append({chatId, answer});
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto waiting = answer.wait(std::chrono::duration_cast<std::chrono::milliseconds>(askTimeout));
     const std::optional<QVariantMap> given = co_await waiting;
     if (given)
         co_return *given;
-    if (!alive.expired()) {
+    if (alive) {
         // Only this request ends; others waiting on the same question stay.
         auto it = m_pendingAskWaiters.find(question.id);
         if (it != m_pendingAskWaiters.end()) {
@@ -139,7 +139,7 @@ QCoro::Task<std::optional<QString>> AiAssistantAgentQuestions::submitQuestionAns
         chats.storeMessageSnapshotForChat(*selected, true);
     m_pieces.host.notifyUi();
 
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const bool region = m_region.isRegionQuestion(question.id);
     if (!region) {
         if (completePendingAskWaiters(question.id, toVariantMap(AiAskBridgeHelper::successResult(
@@ -149,7 +149,7 @@ QCoro::Task<std::optional<QString>> AiAssistantAgentQuestions::submitQuestionAns
     if (region) {
         auto resuming = m_region.resumePendingWorkAfterRegionAnswer(answer, question);
         co_await resuming;
-        if (alive.expired())
+        if (!alive)
             co_return std::nullopt;
         const QString note = m_region.continuationNote().value_or(QString()).trimmed();
         QString withNote = answer;
@@ -179,7 +179,7 @@ QCoro::Task<std::optional<QString>> AiAssistantAgentQuestions::submitQuestionAns
 
     auto sending = m_sender.sendPrompt(prompt);
     const std::optional<QString> failure = co_await sending;
-    if (alive.expired())
+    if (!alive)
         co_return failure;
     if (failure) {
         QList<AiQuestionPrompt> forgotten = questions;

@@ -8,6 +8,7 @@
 // without a chat); a project switch or a session reset cancels all.
 
 #include "controller/ai_assistant_controller/turn/ai_stop_path_neighbours.h"
+#include "infra/async/lifetime_guard.h"
 #include "infra/async/shared_future.h"
 #include "model/ai/ai_question_prompt.h"
 
@@ -123,5 +124,5 @@ private:
     AiAnswerPromptSender& m_sender;
     AiRegionQuestionSide& m_region;
     QHash<QString, QList<Waiter>> m_pendingAskWaiters;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 };

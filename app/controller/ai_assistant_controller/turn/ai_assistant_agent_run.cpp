@@ -87,7 +87,7 @@ private:
 };
 
 // Waits until the chat's billing chain has no work queued behind the awaited part.
-QCoro::Task<void> waitForBillingChain(AiAssistantTurns& turns, QString chatId, std::weak_ptr<bool> alive)
+QCoro::Task<void> waitForBillingChain(AiAssistantTurns& turns, QString chatId, LifetimeGuard::Token alive)
 {
     for (;;) {
         AiActiveTurnSession* session = turns.turnOrNull(chatId);
@@ -98,7 +98,7 @@ QCoro::Task<void> waitForBillingChain(AiAssistantTurns& turns, QString chatId, s
             co_return;
         auto waiting = chain.wait();
         co_await waiting;
-        if (alive.expired())
+        if (!alive)
             co_return;
     }
 }
@@ -118,7 +118,7 @@ struct AiAssistantAgentRun::LegPlan {
 struct AiAssistantAgentRun::RunState final : AiCursorStreamIdleWatchdog::Owner,
                                              std::enable_shared_from_this<AiAssistantAgentRun::RunState> {
     AiAssistantAgentRun* run = nullptr;
-    std::weak_ptr<bool> runAlive;
+    LifetimeGuard::Token runAlive;
     QString chatId;
     QString projectId;
     SharedFuture<bool> runDone;
@@ -145,18 +145,18 @@ struct AiAssistantAgentRun::RunState final : AiCursorStreamIdleWatchdog::Owner,
 
     void streamIdle() override
     {
-        if (!runAlive.expired())
+        if (runAlive)
             run->onIdleTimeout(weak_from_this());
     }
     void streamQuietWarning() override
     {
-        if (!runAlive.expired())
+        if (runAlive)
             run->onIdleWarning(weak_from_this());
     }
     // A tool call of the agent still runs.
     bool agentBusy() const override
     {
-        const AiActiveTurnSession* session = runAlive.expired() ? nullptr : run->m_turns.turnOrNull(chatId);
+        const AiActiveTurnSession* session = !runAlive ? nullptr : run->m_turns.turnOrNull(chatId);
         return session && !session->activeToolCallIds.isEmpty();
     }
 };
@@ -196,7 +196,7 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
                                                           QString modelId, QString projectId, QString workingFolder,
                                                           std::optional<AiCursorTurnModelParams> modelParams)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     if (AiActiveTurnSession* session = m_turns.turnOrNull(chatId))
         AiCursorUsageBillingHelper::resetLeg([session](bool billed) { session->vertexUsageBilled = billed; },
                                              [session](bool merged) { session->runUsageMerged = merged; });
@@ -223,7 +223,7 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
     if (checkpoint && !checkpoint->runId.isEmpty()) {
         auto probing = m_transport.probeRunLifecycle(checkpoint->runId);
         const CursorRunLifecycleProbe probe = co_await probing;
-        if (alive.expired())
+        if (!alive)
             co_return;
         const AiCursorRunLifecycle lifecycle = probe.finished ? AiCursorRunLifecycle::finished : probe.lifecycle;
         switch (lifecycle) {
@@ -280,14 +280,14 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
     state->runCapTimer = AppClock::instance().createTimer();
     state->runCapTimer->start(std::chrono::duration_cast<std::chrono::milliseconds>(runCap), false,
                               [this, alive, weak] {
-                                  if (!alive.expired())
+                                  if (alive)
                                       onRunCap(weak);
                               });
     GuardedScope::start(followRun(state, plan));
 
     auto waitingForRun = state->runDone.wait();
     co_await waitingForRun;
-    if (alive.expired())
+    if (!alive)
         co_return;
     state->stopTimers();
     if (!state->failed)
@@ -303,7 +303,7 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
     }
     auto billing = waitForBillingChain(m_turns, chatId, alive);
     co_await billing;
-    if (alive.expired())
+    if (!alive)
         co_return;
     AiActiveTurnSession& session = m_turns.ensureTurn(chatId);
     if (state->failed && !session.composerError) {
@@ -318,12 +318,12 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
 
 QCoro::Task<void> AiAssistantAgentRun::followRun(std::shared_ptr<RunState> state, std::shared_ptr<LegPlan> plan)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const QString chatId = state->chatId;
     const std::weak_ptr<RunState> weak = state;
     const CursorEventSink sink = [this, alive, weak](const CursorStreamEvent& event) {
         const std::shared_ptr<RunState> run = weak.lock();
-        if (alive.expired() || !run || !run->open)
+        if (!alive || !run || !run->open)
             return;
         run->watchdog->noteEvent();
         if (isTransportError(event) && CursorAgentClient::isTransientTransportFailure(event.message.value_or(QString()))) {
@@ -350,7 +350,7 @@ QCoro::Task<void> AiAssistantAgentRun::followRun(std::shared_ptr<RunState> state
         } catch (...) {
             streamError = u"agent stream failed"_s;
         }
-        if (alive.expired() || !state->open)
+        if (!alive || !state->open)
             co_return;
         if (streamError)
             qCWarning(lcAi).noquote() << u"ControllerAiAssistant._runCursorAgentSend: "_s + *streamError;
@@ -368,7 +368,7 @@ QCoro::Task<void> AiAssistantAgentRun::followRun(std::shared_ptr<RunState> state
         }
         auto deciding = afterTransientBreak(state, *failure);
         const std::optional<LegPlan> next = co_await deciding;
-        if (alive.expired() || !state->open)
+        if (!alive || !state->open)
             co_return;
         if (!next)
             break;
@@ -380,12 +380,12 @@ QCoro::Task<void> AiAssistantAgentRun::followRun(std::shared_ptr<RunState> state
 QCoro::Task<std::optional<AiAssistantAgentRun::LegPlan>>
 AiAssistantAgentRun::afterTransientBreak(std::shared_ptr<RunState> state, QString failure)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const QString chatId = state->chatId;
     if (const std::optional<ProjectModel> project = m_host.selectedProject(); project && !project->uid.trimmed().isEmpty()) {
         auto catching = catchUp(chatId, state->projectId, state);
         co_await catching;
-        if (alive.expired() || !state->open)
+        if (!alive || !state->open)
             co_return std::nullopt;
     }
     if (state->terminalSeen || state->subscription->isCancelled() || m_turns.isUserAbortedTurn(chatId))
@@ -395,7 +395,7 @@ AiAssistantAgentRun::afterTransientBreak(std::shared_ptr<RunState> state, QStrin
     if (!runId.isEmpty()) {
         auto probing = m_transport.probeRunLifecycle(runId);
         const CursorRunLifecycleProbe probe = co_await probing;
-        if (alive.expired() || !state->open)
+        if (!alive || !state->open)
             co_return std::nullopt;
         const AiCursorRunLifecycle lifecycle = probe.finished ? AiCursorRunLifecycle::finished : probe.lifecycle;
         if (lifecycle != AiCursorRunLifecycle::unknown) {
@@ -446,7 +446,7 @@ QCoro::Task<bool> AiAssistantAgentRun::catchUpDurableEventsForTurn(QString chatI
 
 QCoro::Task<bool> AiAssistantAgentRun::catchUp(QString chatId, QString projectId, std::shared_ptr<RunState> state)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
     if (!session || trimmedOf(session->cursorRunId).isEmpty() || !session->isBusy())
         co_return false;
@@ -461,7 +461,7 @@ QCoro::Task<bool> AiAssistantAgentRun::catchUp(QString chatId, QString projectId
                                          + ErrorText::of(error);
         co_return false;
     }
-    if (alive.expired())
+    if (!alive)
         co_return false;
     bool applied = false;
     for (const CursorStreamEvent& event : std::as_const(events)) {
@@ -506,10 +506,10 @@ void AiAssistantAgentRun::onIdleWarning(const std::weak_ptr<RunState>& weak)
 
 QCoro::Task<void> AiAssistantAgentRun::catchUpAfterWarning(std::shared_ptr<RunState> state)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto catching = catchUp(state->chatId, state->projectId, state);
     const bool applied = co_await catching;
-    if (applied && !alive.expired() && state->open && !state->watchdog->hasFired())
+    if (applied && alive && state->open && !state->watchdog->hasFired())
         state->watchdog->noteEvent();
 }
 

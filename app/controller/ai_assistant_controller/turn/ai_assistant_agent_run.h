@@ -16,6 +16,7 @@
 // - a failed run keeps its checkpoint, so a retry can follow it again.
 
 #include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
+#include "infra/async/lifetime_guard.h"
 #include "services/ai/models/ai_cursor_turn_model_params.h"
 
 #include <QCoro/QCoroTask>
@@ -97,5 +98,5 @@ private:
     AiAgentRunTransport& m_transport;
     QSet<QString> m_forceFreshAgentChatIds;
     // Tells resumed work whether this object still exists.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 };

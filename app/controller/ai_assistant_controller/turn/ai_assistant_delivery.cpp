@@ -204,10 +204,10 @@ QCoro::Task<void> AiAssistantDelivery::refreshDurableResumeEligibility(QString c
         setDurableResumeEligible(chatId, false);
         co_return;
     }
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto probe = CursorAgentService::instance().probeRunLifecycle(checkpoint->runId);
     const AiCursorRunLifecycle lifecycle = (co_await probe).lifecycle;
-    if (alive.expired())
+    if (!alive)
         co_return;
     bool eligible = false;
     switch (lifecycle) {

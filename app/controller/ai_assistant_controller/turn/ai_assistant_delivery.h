@@ -8,6 +8,7 @@
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
+#include "infra/async/lifetime_guard.h"
 #include "infra/async/shared_future.h"
 #include "model/message/message_model.h"
 
@@ -121,7 +122,7 @@ private:
     std::function<QCoro::Task<void>(QString, QVariantMap)> m_runTurnBillingSettlement;
     SharedFuture<bool> m_billingSettlementTail;
     // Tells a resumed probe whether this object still exists.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 };
 
 class AiAssistantDelivery::Testing {

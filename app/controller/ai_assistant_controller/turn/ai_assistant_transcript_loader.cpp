@@ -67,7 +67,7 @@ AiAssistantTranscriptLoader::AiAssistantTranscriptLoader(AiAssistantHost& host, 
 
 AiAssistantTranscriptLoader::~AiAssistantTranscriptLoader()
 {
-    *m_alive = false;
+    m_lifetime.end();
 }
 
 bool AiAssistantTranscriptLoader::isLoadCurrent(qint64 generation, const QString& chatId) const
@@ -154,15 +154,15 @@ void AiAssistantTranscriptLoader::restoreMessageSnapshotForChat(const QString& c
 
 QCoro::Task<void> AiAssistantTranscriptLoader::hydrateLocalTranscriptAsync(QString chatId, qint64 generation)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     OnExit clearHydrating{[this, alive, chatId] {
-        if (*alive && m_chats.m_hydratingChatId == chatId)
+        if (alive && m_chats.m_hydratingChatId == chatId)
             m_chats.m_hydratingChatId.reset();
     }};
     const QString projectId = m_chats.m_sessionProjectId.value_or(QString());
     auto reading = AiChatLocalTranscriptStore::instance().loadAsync(chatId, projectId);
     const std::optional<AiChatLocalTranscriptSnapshot> snapshot = co_await reading;
-    if (!*alive || !isLoadCurrent(generation, chatId))
+    if (!alive || !isLoadCurrent(generation, chatId))
         co_return;
     const std::optional<QString> path = m_chats.messagesPathForChat(chatId);
     if (snapshot && !snapshot->messages.isEmpty()) {
@@ -206,20 +206,20 @@ QCoro::Task<void> AiAssistantTranscriptLoader::importMessagesFromFirestoreOnce(Q
     if (chatId.isEmpty() || messagesPath.isEmpty() || m_cloudImportChatIds.contains(chatId))
         co_return;
     m_cloudImportChatIds.insert(chatId);
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     OnExit leave{[this, alive, chatId] {
-        if (*alive)
+        if (alive)
             m_cloudImportChatIds.remove(chatId);
     }};
     try {
         auto listing = MessageFirestorePersistenceHelper::fetchAllPrimaryMessageDocsDesc(messagesPath);
         QList<QVariantMap> documents = co_await listing;
-        if (!*alive)
+        if (!alive)
             co_return;
         if (documents.isEmpty()) {
             auto unordered = MessageFirestorePersistenceHelper::fetchAllPrimaryMessageDocsDesc(messagesPath, false);
             documents = co_await unordered;
-            if (!*alive)
+            if (!alive)
                 co_return;
         }
         if (m_chats.m_selectedChatId != chatId)
@@ -232,13 +232,13 @@ QCoro::Task<void> AiAssistantTranscriptLoader::importMessagesFromFirestoreOnce(Q
         }
         auto rebuilding = rebuildMessageModelsFromFirestore(documents);
         co_await rebuilding;
-        if (*alive && m_chats.m_selectedChatId == chatId) {
+        if (alive && m_chats.m_selectedChatId == chatId) {
             m_cloudEmptyChatIds.remove(chatId);
             m_chats.storeMessageSnapshotForChat(chatId, true);
         }
     } catch (const std::exception& error) {
         printFailure("_importMessagesFromFirestoreOnce", error);
-        if (*alive && m_chats.m_selectedChatId == chatId) {
+        if (alive && m_chats.m_selectedChatId == chatId) {
             m_chats.m_messagesLoading = false;
             m_host.notifyUi();
         }
@@ -247,7 +247,7 @@ QCoro::Task<void> AiAssistantTranscriptLoader::importMessagesFromFirestoreOnce(Q
 
 QCoro::Task<void> AiAssistantTranscriptLoader::rebuildMessageModelsFromFirestore(QList<QVariantMap> maps)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const qint64 generation = m_chats.m_chatSelectionGeneration;
     const QString chatId = m_chats.m_selectedChatId.value_or(QString());
     const QList<QVariantMap> primaries = MessageFirestorePersistenceHelper::primaryMessageDocs(maps);
@@ -256,7 +256,7 @@ QCoro::Task<void> AiAssistantTranscriptLoader::rebuildMessageModelsFromFirestore
         QList<MessageModel> finalList;
         if (path) {
             auto progress = [this, alive, generation, chatId, primaries](const QList<MessageModel>& received) {
-                if (!*alive || !isLoadCurrent(generation, chatId) || !m_chats.m_messages.isEmpty())
+                if (!alive || !isLoadCurrent(generation, chatId) || !m_chats.m_messages.isEmpty())
                     return;
                 QList<MessageModel> oldestFirst(received.crbegin(), received.crend());
                 QList<MessageModel> first = AiChatTranscriptRestoreHelper::ultraLightFirstPaint(oldestFirst);
@@ -266,7 +266,7 @@ QCoro::Task<void> AiAssistantTranscriptLoader::rebuildMessageModelsFromFirestore
             };
             auto loading = MessageFirestorePersistenceHelper::loadMessagesProgressive(*path, progress, primaries);
             finalList = co_await loading;
-            if (!*alive)
+            if (!alive)
                 co_return;
         } else {
             finalList = MessageFirestorePersistenceHelper::mapPrimaryMessages(primaries);
@@ -279,7 +279,7 @@ QCoro::Task<void> AiAssistantTranscriptLoader::rebuildMessageModelsFromFirestore
         m_context.maybeBackfillArtifactsFromHistory();
     } catch (const std::exception& error) {
         printFailure("_rebuildMessageModelsFromFirestore", error);
-        if (*alive && m_chats.m_messagesLoading) {
+        if (alive && m_chats.m_messagesLoading) {
             m_chats.m_messagesLoading = false;
             m_host.notifyUi();
         }
@@ -394,10 +394,10 @@ void AiAssistantTranscriptLoader::publishMergedChatMessages(const std::optional<
 
 QCoro::Task<void> AiAssistantTranscriptLoader::runHydrateHeavySideEffects()
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const qint64 generation = m_chats.m_chatSelectionGeneration;
     const QString chatId = m_chats.m_selectedChatId.value_or(QString());
-    const auto current = [this, alive, generation, chatId] { return *alive && isLoadCurrent(generation, chatId); };
+    const auto current = [this, alive, generation, chatId] { return alive && isLoadCurrent(generation, chatId); };
     OnExit ending{[this, current] {
         if (current())
             endTranscriptHydrate();
@@ -471,10 +471,10 @@ void AiAssistantTranscriptLoader::applyRestoredTranscript(const QString& chatId,
     m_chats.m_messages = messages;
     m_stagedCloudMessages = messages;
     m_host.notifyUi();
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const qint64 generation = m_chats.m_chatSelectionGeneration;
     FrameScheduler::instance().addPostFrameCallback([this, alive, generation, chatId] {
-        if (!*alive || !isLoadCurrent(generation, chatId))
+        if (!alive || !isLoadCurrent(generation, chatId))
             return;
         m_chats.rehydrateQuestionAnswersFromMessages();
         m_delivery.prefetchRecentAssistantDisplayParses();

@@ -14,6 +14,7 @@
 
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "infra/async/lifetime_guard.h"
 #include "model/message/message_model.h"
 
 #include <QCoro/QCoroTask>
@@ -120,5 +121,5 @@ private:
     QSet<QString> m_cloudEmptyChatIds;
     QSet<QString> m_deletedMessageIds;
     // Tells a resumed step whether this object still exists.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 };

@@ -22,22 +22,22 @@ AiTurnStackInfrastructure::AiTurnStackInfrastructure(OrvaneVerifyBridgeServer& b
 
 AiTurnStackInfrastructure::~AiTurnStackInfrastructure()
 {
-    *m_alive = false;
+    m_lifetime.end();
 }
 
 void AiTurnStackInfrastructure::bindHandlers()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     AiBridgeHandlers* handlers = &m_handlers;
     m_bridge.configure(
         [alive, handlers](OrvaneAskBridgeRequest request) {
-            return alive.expired() ? closedAnswer() : handlers->ask(std::move(request));
+            return !alive ? closedAnswer() : handlers->ask(std::move(request));
         },
         [alive, handlers](OrvaneFirebaseServicesBridgeRequest request) {
-            return alive.expired() ? closedAnswer() : handlers->firebaseServices(std::move(request));
+            return !alive ? closedAnswer() : handlers->firebaseServices(std::move(request));
         },
         [alive, handlers](OrvaneVerifyBridgeRequest request) {
-            return alive.expired() ? closedAnswer() : handlers->verify(std::move(request));
+            return !alive ? closedAnswer() : handlers->verify(std::move(request));
         });
 }
 

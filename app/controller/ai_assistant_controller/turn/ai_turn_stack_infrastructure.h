@@ -5,6 +5,7 @@
 // description resolved with the bridge's address, and the bridge's discovery
 // file written into the folder for the agent to read.
 
+#include "infra/async/lifetime_guard.h"
 #include "services/orvane/orvane_verify_bridge_request.h"
 #include "services/project/orvane_stack_meta_helper.h"
 
@@ -46,6 +47,6 @@ private:
     AiBridgeHandlers& m_handlers;
     // The bridge outlives the assistant: a call that arrives after it is gone
     // is answered without reaching it.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
     std::optional<OrvaneStackMetaModel> m_stackMeta;
 };
