@@ -552,10 +552,11 @@ TEST(DevelopmentEditorWidget, ShowsTheDocsMediaAndBuildPerformancePreviewsInPlac
 
 TEST(DevelopmentEditorWidget, AChatDiagramOpensInAPreviewTabOfItsOwnReusedForTheSameSource)
 {
-    SessionProject project;
-    FakeEmbeddedWebViews views;
+    // The clock outlives the session: closing its tabs at the end sets a timer.
     FakeClock clock;
     FakeClockScope clockScope(clock);
+    SessionProject project;
+    FakeEmbeddedWebViews views;
     DevelopmentEditorWidget area;
     area.resize(1000, 700);
     area.show();
