@@ -124,7 +124,7 @@ ControllerIdeSession::~ControllerIdeSession()
     m_aiBaselines.reset();
     persistOpenEditorFiles();
     stopDiskWatch();
-    *m_alive = false;
+    m_lifetime.end();
 }
 
 QString ControllerIdeSession::normalize(const QString& path) const

@@ -38,6 +38,7 @@
 #include "controller/ide_session_controller/ide_session_path_map.h"
 #include "controller/ide_session_controller/ide_special_tabs.h"
 #include "controller/ide_session_controller/ide_unsaved_edits.h"
+#include "infra/async/lifetime_guard.h"
 #include "model/ide/codebase_index_phase.h"
 
 #include <QList>
@@ -332,7 +333,7 @@ private:
     void tryRestoreOpenEditorFiles();
 
     Dependencies m_deps;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
     // The application's session tells the assistant's edit baselines what it holds.
     std::unique_ptr<class IdeSessionAiBaselines> m_aiBaselines;
     QList<std::pair<const void*, std::function<void()>>> m_editorEditReporters;

@@ -91,14 +91,14 @@ void ControllerIdeSession::scheduleDiskSave(const QString& path, DiskSaveOperati
 
 void ControllerIdeSession::startSaveTimer(const QString& key)
 {
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     m_edits.startTimer(key, diskSaveDebounce, [this, alive, key] {
-        if (alive.expired())
+        if (!alive)
             return;
         // Typing an editor has not handed over yet belongs in this save.
         // Handing it over restarts the timer, which this save makes moot.
         reportEditorEdits();
-        if (alive.expired())
+        if (!alive)
             return;
         m_edits.cancelTimer(key);
         auto run = runTimedDiskSave(key);
@@ -111,9 +111,9 @@ QCoro::Task<void> ControllerIdeSession::writeEditedContent(QString path, QString
     // Writes of one path run one after another, so an older text can never
     // land after a newer one.
     std::shared_ptr<SerialQueue> queue = m_edits.writeQueue(path);
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto write = queue->run<bool>([this, alive, save, path, content]() -> QCoro::Task<bool> {
-        if (alive.expired())
+        if (!alive)
             return []() -> QCoro::Task<bool> { co_return false; }();
         return writeUnlessChangedOnDisk(path, content, save);
     });
@@ -124,7 +124,7 @@ QCoro::Task<void> ControllerIdeSession::writeEditedContent(QString path, QString
     } catch (...) {
         failure = std::current_exception();
     }
-    if (alive.expired())
+    if (!alive)
         co_return;
     m_edits.releaseWriteQueue(path, queue);
     if (!failure && !written)
@@ -224,7 +224,7 @@ QCoro::Task<void> ControllerIdeSession::runPendingDiskSave(QString path)
 
 QCoro::Task<void> ControllerIdeSession::closeFileFlush(QString path, QString content, DiskSaveOperation save)
 {
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     std::exception_ptr failure;
     try {
         auto write = writeEditedContent(path, content, save);
@@ -232,7 +232,7 @@ QCoro::Task<void> ControllerIdeSession::closeFileFlush(QString path, QString con
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure || alive.expired())
+    if (!failure || !alive)
         co_return;
     const QString error = ErrorText::of(failure);
     qWarning().noquote() << QStringLiteral("ControllerIdeSession.closeFile flush: ") + error + QLatin1Char('\n')
@@ -253,15 +253,15 @@ QCoro::Task<void> ControllerIdeSession::flushPendingDiskSaves()
 {
     reportEditorEdits();
     const QStringList paths = m_edits.pendingSavePaths();
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     for (const QString& path : paths) {
-        if (alive.expired())
+        if (!alive)
             co_return;
         m_edits.cancelTimer(path);
         auto run = runPendingDiskSave(path);
         co_await run;
     }
-    if (!alive.expired())
+    if (alive)
         flushPendingDiskRevisionNotify();
 }
 
@@ -279,14 +279,14 @@ QCoro::Task<void> ControllerIdeSession::flushAllPendingDiskSaves(std::optional<s
     if (!hasPendingDiskSaves())
         co_return;
     SharedFuture<bool> done;
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     // Every pending save gets its chance: one failing path does not keep the
     // others from being written.
-    auto flushAll = [](ControllerIdeSession* self, std::weak_ptr<bool> alive,
+    auto flushAll = [](ControllerIdeSession* self, LifetimeGuard::Token alive,
                        SharedFuture<bool> done) -> QCoro::Task<void> {
         const QStringList paths = self->m_edits.pendingSavePaths();
         for (const QString& path : paths) {
-            if (alive.expired())
+            if (!alive)
                 break;
             self->m_edits.cancelTimer(path);
             try {
@@ -297,7 +297,7 @@ QCoro::Task<void> ControllerIdeSession::flushAllPendingDiskSaves(std::optional<s
                                             + ErrorText::of(std::current_exception());
             }
         }
-        if (!alive.expired())
+        if (alive)
             self->flushPendingDiskRevisionNotify();
         done.settle(true);
     };
@@ -305,7 +305,7 @@ QCoro::Task<void> ControllerIdeSession::flushAllPendingDiskSaves(std::optional<s
     GuardedScope::start(std::move(flush));
     auto wait = done.wait(limit);
     const std::optional<bool> finished = co_await wait;
-    if (!finished && limit && !alive.expired())
+    if (!finished && limit && alive)
         qWarning().noquote() << "ControllerIdeSession: unsaved edits still being written after" << limit->count()
                              << "ms; going on without them";
 }
@@ -555,9 +555,9 @@ void ControllerIdeSession::enableDiskSourceOfTruth(const QString& path)
     m_deps.projectFiles->invalidateDiskReadCache(root);
     m_watch.start(root);
     notifyListeners();
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     runAfterCurrentWork(this, [this, alive] {
-        if (!alive.expired())
+        if (alive)
             m_folder.rememberFingerprint();
     });
 }

@@ -62,11 +62,11 @@ void ControllerIdeSession::clearForReset()
 
 QCoro::Task<bool> ControllerIdeSession::flushAndPersistTabs()
 {
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     // Unsaved edits are written before the project is forgotten.
     auto flush = flushBounded();
     co_await flush;
-    if (alive.expired())
+    if (!alive)
         co_return false;
     persistOpenEditorFiles();
     co_return true;

@@ -84,8 +84,8 @@ QCoro::Task<void> ControllerIdeSession::refreshFromDisk(bool force)
         co_return;
     const int generation = m_folder.beginRefresh();
     const QString root = *m_folder.root();
-    std::weak_ptr<bool> alive = m_alive;
-    const auto stillCurrent = [&] { return !alive.expired() && m_folder.isCurrentRefresh(generation, root); };
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    const auto stillCurrent = [&] { return alive && m_folder.isCurrentRefresh(generation, root); };
     co_await yieldToEventLoop();
     if (!stillCurrent())
         co_return;
@@ -155,10 +155,10 @@ void ControllerIdeSession::discardUnsavedEditsAndRefreshFromDisk()
 QCoro::Task<void> ControllerIdeSession::restoreProjectPathIfExists(std::optional<QString> localPath,
                                                                    QString projectId, bool watchDisk)
 {
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto resolve = ProjectExportHelper::instance().resolveManagedProjectPath(localPath, projectId);
     const std::optional<QString> folder = co_await resolve;
-    if (alive.expired() || !folder)
+    if (!alive || !folder)
         co_return;
     setLastExportPath(*folder, watchDisk);
 }

@@ -146,11 +146,11 @@ void IdeProjectFolder::rememberFingerprint()
 
 QCoro::Task<void> IdeProjectFolder::rememberFingerprintAsync(QString root)
 {
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     try {
         auto compute = fingerprintAsync(root);
         const QString fingerprint = co_await compute;
-        if (!alive.expired() && m_root == root)
+        if (alive && m_root == root)
             m_fingerprint = fingerprint;
     } catch (const std::exception& error) {
         qWarning().noquote() << "ControllerIdeSession._rememberDiskFingerprintAsync: "

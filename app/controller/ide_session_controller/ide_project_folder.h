@@ -6,6 +6,7 @@
 // tells a refresh whether anything changed.
 
 #include "infra/async/generation.h"
+#include "infra/async/lifetime_guard.h"
 
 #include <QString>
 #include <QStringList>
@@ -75,7 +76,7 @@ public:
 private:
     QCoro::Task<void> rememberFingerprintAsync(QString root);
 
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
     std::optional<QString> m_root;
     bool m_sourceOfTruth = false;
     int m_diskRevision = 0;

@@ -62,7 +62,7 @@ ControllerProjectCollaboration::ControllerProjectCollaboration(Dependencies depe
 
 ControllerProjectCollaboration::~ControllerProjectCollaboration()
 {
-    *m_alive = false;
+    m_lifetime.end();
     m_badgeSubscription.reset();
 }
 
@@ -214,10 +214,10 @@ QCoro::Task<std::optional<QString>> ControllerProjectCollaboration::inviteMember
     if (address.isEmpty() || !hasAtSign(address))
         co_return QStringLiteral("Enter a valid email address");
 
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto looking = lookupUsersByEmail(address, project.uid);
     const QList<ProjectUserCandidate> found = co_await looking;
-    if (!*alive)
+    if (!alive)
         co_return QStringLiteral("Could not send invitation");
     if (found.size() > 1 && !selectedUid)
         co_return QString::fromUtf8("Multiple accounts use this email \u2014 select a user");
@@ -239,7 +239,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectCollaboration::inviteMember
 
     auto searching = findPendingInvite(address, inviteeUid, project.uid);
     const std::optional<ProjectInvitationModel> existing = co_await searching;
-    if (!*alive)
+    if (!alive)
         co_return QStringLiteral("Could not send invitation");
     if (existing)
         co_return inviteeUid ? QStringLiteral("This user already has a pending invitation")
@@ -337,13 +337,13 @@ QCoro::Task<bool> ControllerProjectCollaboration::acceptInvitation(ProjectInvita
     const Caller who = caller();
     if (who.uid.isEmpty() || who.email.trimmed().isEmpty() || !isInvitee(invitation, who))
         co_return false;
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const QDateTime time = AppClock::instance().nowUtc();
     removePendingInvitationLocally(invitation.uid);
 
     auto joining = applyInvitationJoin(invitation, who.uid, time);
     const std::optional<ProjectModel> before = co_await joining;
-    if (!*alive)
+    if (!alive)
         co_return before.has_value();
     if (!before) {
         restorePendingInvitationLocally(invitation);
@@ -357,7 +357,7 @@ QCoro::Task<bool> ControllerProjectCollaboration::acceptInvitation(ProjectInvita
                                                   {{QStringLiteral("joinInvitationId"), fv::deleteField()}}));
     auto reading = CRUDFirestore::instance().getDocument(projectsCollection, invitation.projectId);
     const std::optional<QVariantMap> document = co_await reading;
-    if (!*alive)
+    if (!alive)
         co_return true;
     if (document) {
         const ProjectModel project = ProjectModel::fromMap(*document);
@@ -392,14 +392,14 @@ QCoro::Task<bool> ControllerProjectCollaboration::rejectInvitation(ProjectInvita
     const Caller who = caller();
     if (who.uid.isEmpty() || who.email.trimmed().isEmpty() || !isInvitee(invitation, who))
         co_return false;
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     removePendingInvitationLocally(invitation.uid);
     QVariantMap fields{{QStringLiteral("status"), QStringLiteral("rejected")},
                        {QStringLiteral("inviteeUid"), who.uid},
                        {QStringLiteral("updatedAt"), AppClock::instance().nowUtc()}};
     auto writing = CRUDFirestore::instance().updateDocument(ProjectInvitationModel::collection, fields, invitation.uid);
     const bool ok = co_await writing;
-    if (!ok && *alive)
+    if (!ok && alive)
         restorePendingInvitationLocally(invitation);
     co_return ok;
 }
@@ -568,10 +568,10 @@ QCoro::Task<void> ControllerProjectCollaboration::loadPendingInvitationsPage(boo
         m_isLoadingPendingInvitations = true;
         Q_EMIT changed();
     }
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto reading = invitationsPage(incomingConditions(email), m_pendingInvitationsCursor);
     const std::optional<FirestorePageResult> page = co_await reading;
-    if (!*alive)
+    if (!alive)
         co_return;
     if (!page) {
         qCWarning(lcProject).noquote() << QStringLiteral("ControllerProjectCollaboration.loadPendingInvitationsPage: ") +
@@ -599,14 +599,14 @@ QCoro::Task<void> ControllerProjectCollaboration::loadMorePendingInvitations()
         co_return;
     m_isLoadingMorePendingInvitations = true;
     Q_EMIT changed();
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     // The flag is cleared on every way out, also when the page fails.
     struct Clear {
         ControllerProjectCollaboration* self;
-        std::shared_ptr<bool> alive;
+        LifetimeGuard::Token alive;
         ~Clear()
         {
-            if (!*alive)
+            if (!alive)
                 return;
             self->m_isLoadingMorePendingInvitations = false;
             Q_EMIT self->changed();

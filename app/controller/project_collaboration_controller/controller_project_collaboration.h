@@ -12,6 +12,7 @@
 // (project_collaboration_neighbours.h).
 
 #include "controller/project_collaboration_controller/project_collaboration_neighbours.h"
+#include "infra/async/lifetime_guard.h"
 #include "model/project/project_invitation_model.h"
 
 #include <QCoro/QCoroTask>
@@ -108,5 +109,5 @@ private:
     std::optional<orvane::platform::firebase::DocumentSnapshot> m_pendingInvitationsCursor;
     std::unique_ptr<orvane::platform::firebase::ListenerRegistration> m_badgeSubscription;
     // Ends with the controller: replies that arrive later are dropped.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 };

@@ -115,7 +115,7 @@ LspStdioConfig::LspStdioConfig(LspServerLaunch launch, std::shared_ptr<OrvanePro
 LspStdioConfig::~LspStdioConfig()
 {
     dispose();
-    *m_alive = false;
+    m_lifetime.end();
 }
 
 bool LspStdioConfig::forceFullDocumentSync() const
@@ -142,9 +142,9 @@ void LspStdioConfig::sendJsonRpcResult(qint64 id, const QVariant& result)
 
 QCoro::Task<QVariantMap> LspStdioConfig::sendRequest(const QString& method, const QVariantMap& params)
 {
-    std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     return m_requests.run<QVariantMap>([this, alive, method, params]() -> QCoro::Task<QVariantMap> {
-        if (!*alive)
+        if (!alive)
             throw LspConnectionClosedException();
         return requestStep(method, params);
     });
@@ -152,7 +152,7 @@ QCoro::Task<QVariantMap> LspStdioConfig::sendRequest(const QString& method, cons
 
 QCoro::Task<QVariantMap> LspStdioConfig::requestStep(QString method, QVariantMap params)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const qint64 id = m_nextId++;
     SharedFuture<QVariantMap> response;
     m_pending.insert(id, response);
@@ -167,12 +167,12 @@ QCoro::Task<QVariantMap> LspStdioConfig::requestStep(QString method, QVariantMap
         auto waiting = response.wait(requestTimeout);
         answer = co_await waiting;
     } catch (...) {
-        if (*alive)
+        if (alive)
             m_pending.remove(id);
         throw;
     }
     if (!answer) {
-        if (*alive)
+        if (alive)
             m_pending.remove(id);
         throw LspRequestTimeoutException(
             QStringLiteral("No response for request %1 (%2)").arg(id).arg(method).toStdString());
@@ -304,13 +304,13 @@ void LspStdioConfig::handleOutput(const QByteArray& chunk)
         m_invalidFramesInARow = 0;
     for (const QString& error : out.errors.mid(0, maxInvalidFramesInARow))
         qWarning().noquote() << error;
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     for (const QVariantMap& message : out.messages) {
-        if (!*alive || m_disposed)
+        if (!alive || m_disposed)
             return;
         handleMessage(message);
     }
-    if (!*alive || m_disposed)
+    if (!alive || m_disposed)
         return;
     if (out.overflowed)
         failConnection(QStringLiteral("it sent a frame above the size limit"));
@@ -323,20 +323,20 @@ void LspStdioConfig::failConnection(const QString& reason)
     if (m_disposed)
         return;
     qWarning().noquote() << "LSP server" << m_launch.executable << "failed:" << reason;
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     Q_EMIT failed(reason);
-    if (*alive)
+    if (alive)
         dispose();
 }
 
 void LspStdioConfig::handleMessage(const QVariantMap& message)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     routeResponse(message);
-    if (!*alive)
+    if (!alive)
         return;
     routeInbound(message);
-    if (!*alive)
+    if (!alive)
         return;
     Q_EMIT messageReceived(message);
 }
@@ -391,7 +391,7 @@ void LspStdioConfig::routeInbound(const QVariantMap& message)
 
 void LspStdioConfig::answerApplyEdit(qint64 id, QVariantMap params)
 {
-    GuardedScope::start([](LspStdioConfig* self, std::shared_ptr<bool> alive, qint64 id,
+    GuardedScope::start([](LspStdioConfig* self, LifetimeGuard::Token alive, qint64 id,
                            QVariantMap params) -> QCoro::Task<void> {
         bool applied = false;
         try {
@@ -400,14 +400,14 @@ void LspStdioConfig::answerApplyEdit(qint64 id, QVariantMap params)
         } catch (const std::exception& error) {
             qWarning().noquote() << u"workspace/applyEdit failed: "_s + ErrorText::of(error);
         }
-        if (!*alive)
+        if (!alive)
             co_return;
         try {
             self->sendJsonRpcResult(id, QVariantMap{{u"applied"_s, applied}});
         } catch (const std::exception&) {
             // The server has gone; its request needs no answer.
         }
-    }(this, m_alive, id, std::move(params)));
+    }(this, m_lifetime.token(), id, std::move(params)));
 }
 
 void LspStdioConfig::handleProgress(const QVariant& params)
@@ -453,9 +453,9 @@ void LspStdioConfig::dispose()
         m_process->kill(SIGTERM);
     }
     // A failed request resumes its caller here, which may let this client go.
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     failPendingRequests();
-    if (!*alive)
+    if (!alive)
         return;
     Q_EMIT closed();
 }

@@ -12,6 +12,7 @@
 // nothing but unreadable frames (maxInvalidFramesInARow of them in a row)
 // has failed: the client says why (failed) and closes, as dispose() does.
 
+#include "infra/async/lifetime_guard.h"
 #include "services/lsp/lsp_config.h"
 #include "services/lsp/lsp_frame_reader.h"
 #include "services/lsp/lsp_semantic_tokens.h"
@@ -118,7 +119,7 @@ private:
     SerialQueue m_requests;
     QHash<qint64, SharedFuture<QVariantMap>> m_pending;
     qint64 m_nextId = 1;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
     bool m_disposed = false;
     int m_invalidFramesInARow = 0;
     bool m_analyzing = false;

@@ -85,7 +85,7 @@ SyntaxHighlighter::SyntaxHighlighter(std::optional<EditorTextStyle> textStyle, E
 
 SyntaxHighlighter::~SyntaxHighlighter()
 {
-    *m_alive = false;
+    m_lifetime.end();
 }
 
 void SyntaxHighlighter::dispose()
@@ -630,7 +630,7 @@ QCoro::Task<void> SyntaxHighlighter::preHighlightLines(int first, int last, Line
         m_preHighlightGeneration = m_cacheGeneration.current();
         SharedFuture<QString> job;
         m_preHighlightJob = job;
-        GuardedScope::start([](SyntaxHighlighter* self, std::weak_ptr<bool> alive, SharedFuture<QString> outcome,
+        GuardedScope::start([](SyntaxHighlighter* self, LifetimeGuard::Token alive, SharedFuture<QString> outcome,
                                int from, int to, LineReader reader, quint64 generation) -> QCoro::Task<void> {
             QString failure;
             try {
@@ -641,13 +641,12 @@ QCoro::Task<void> SyntaxHighlighter::preHighlightLines(int first, int last, Line
                 if (failure.isEmpty())
                     failure = QStringLiteral("pre-highlighting failed");
             }
-            const auto stillAlive = alive.lock();
-            if (stillAlive && *stillAlive && self->m_preHighlightJob && *self->m_preHighlightJob == outcome) {
+            if (alive && self->m_preHighlightJob && *self->m_preHighlightJob == outcome) {
                 self->m_preHighlightJob.reset();
                 self->m_preHighlightGeneration.reset();
             }
             outcome.settle(failure);
-        }(this, m_alive, job, first, last, std::move(lineText), m_cacheGeneration.current()));
+        }(this, m_lifetime.token(), job, first, last, std::move(lineText), m_cacheGeneration.current()));
     }
     if (!m_preHighlightJob) // it ended while it started
         co_return;
@@ -669,11 +668,10 @@ QCoro::Task<void> SyntaxHighlighter::runPreHighlight(int first, int last, LineRe
     }
     if (uncached.size() >= backgroundLineThreshold) {
         BackgroundHighlightData data{m_langId, uncached, m_language, m_extraLanguages, m_resolvedTheme, m_textStyle};
-        std::weak_ptr<bool> alive = m_alive;
+        const LifetimeGuard::Token alive = m_lifetime.token();
         QFuture<BackgroundHighlightResult> future = m_backgroundRunner(std::move(data));
         const BackgroundHighlightResult result = co_await future;
-        const auto stillAlive = alive.lock();
-        if (!stillAlive || !*stillAlive || !m_cacheGeneration.isCurrent(generation))
+        if (!alive || !m_cacheGeneration.isCurrent(generation))
             co_return;
         for (auto it = result.cbegin(); it != result.cend(); ++it) {
             std::optional<HighlightSpan> span;

@@ -11,6 +11,7 @@
 // highlighted ahead of painting, 50 or more of them on a background worker
 // whose result is applied only if the generation did not move meanwhile.
 
+#include "infra/async/lifetime_guard.h"
 #include "services/lsp/lsp_semantic_tokens.h"
 #include "services/scrivel/editor_text_style.h"
 #include "services/scrivel/grammar/highlight_grammar.h"
@@ -173,5 +174,5 @@ private:
 
     BackgroundRunner m_backgroundRunner;
     // Jobs still running when the highlighter goes check this before touching it.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 };

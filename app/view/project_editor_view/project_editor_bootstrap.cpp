@@ -22,20 +22,20 @@ std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
 } // namespace
 
 ProjectEditorBootstrap::ProjectEditorBootstrap(Neighbours neighbours, ProjectEditorWorkspaceExit& exit)
-    : m_n(std::move(neighbours)), m_exit(exit), m_alive(std::make_shared<bool>(true))
+    : m_n(std::move(neighbours)), m_exit(exit)
 {
 }
 
 ProjectEditorBootstrap::~ProjectEditorBootstrap()
 {
-    *m_alive = false;
+    m_lifetime.end();
     if (m_deferredDiskReloadTimer)
         m_deferredDiskReloadTimer->stop();
 }
 
 bool ProjectEditorBootstrap::mounted() const
 {
-    return *m_alive && m_n.screen->mounted();
+    return m_lifetime.token() && m_n.screen->mounted();
 }
 
 bool ProjectEditorBootstrap::leaving() const
@@ -48,10 +48,9 @@ void ProjectEditorBootstrap::queuePostFrame(std::function<void()> action)
     if (m_postFrameQueued)
         return;
     m_postFrameQueued = true;
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto run = [this, alive, action = std::move(action)] {
-        const auto live = alive.lock();
-        if (!live || !*live)
+        if (!alive)
             return;
         m_postFrameQueued = false;
         if (mounted())
@@ -77,10 +76,9 @@ void ProjectEditorBootstrap::afterFirstFrame()
 
 void ProjectEditorBootstrap::noProjectSelected()
 {
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto check = [this, alive] {
-        const auto live = alive.lock();
-        if (!live || !*live || !mounted())
+        if (!alive || !mounted())
             return;
         if (m_n.selection->selectedProject())
             return;
@@ -106,13 +104,13 @@ void ProjectEditorBootstrap::bootstrapWorkspace(const ProjectModel& project, con
 
 QCoro::Task<void> ProjectEditorBootstrap::runBootstrap(ProjectModel project, std::optional<QString> userId)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     if (!mounted() || leaving())
         co_return;
     // 1. The project type's toolchain.
     auto ensuring = m_n.toolchain->ensureRuntimeReady(project.typeId);
     const bool ready = co_await ensuring;
-    if (!*alive || !mounted() || leaving())
+    if (!alive || !mounted() || leaving())
         co_return;
     if (!ready) {
         auto leavingTask = m_exit.performLeaveWorkspace();
@@ -126,31 +124,31 @@ QCoro::Task<void> ProjectEditorBootstrap::runBootstrap(ProjectModel project, std
         m_exit.setEditorSessionProjectId(project.uid);
         auto locking = m_n.sessions->startLockSession(user.id, project);
         co_await locking;
-        if (!*alive)
+        if (!alive)
             co_return;
         const QString displayName = user.displayName.value_or(QStringLiteral("User"));
         const bool canEdit = m_n.sessions->canEditProject();
         const bool support = m_n.selection->openedAsSupport();
         auto announcing = m_n.sessions->startPresenceSession(displayName, canEdit, support, user.id, project);
         co_await announcing;
-        if (!*alive || !mounted() || leaving())
+        if (!alive || !mounted() || leaving())
             co_return;
     }
     // 4. The agent runtime.
     auto resetting = m_n.toolchain->resetRuntimeForProjectOpen(project.uid);
     co_await resetting;
-    if (!*alive || !mounted())
+    if (!alive || !mounted())
         co_return;
     // 5. The folder on disk becomes the session's source of truth.
     auto choosing = chooseDiskSourceOfTruth(project, userId);
     co_await choosing;
-    if (!*alive || !mounted())
+    if (!alive || !mounted())
         co_return;
     // 6. Source control.
     const std::optional<QString> root = m_n.folder->sessionRoot();
     auto attaching = m_n.sourceControl->attachGit(project.uid, root);
     co_await attaching;
-    if (!*alive || !mounted())
+    if (!alive || !mounted())
         co_return;
     m_n.sourceControl->fetchRemotesInBackground();
     // 7. The agent's workspace.
@@ -161,7 +159,7 @@ QCoro::Task<void> ProjectEditorBootstrap::runBootstrap(ProjectModel project, std
     // 9. Skills, then the assistant and the workbench.
     auto preloading = preloadProjectSkills(project);
     const bool skillsLoaded = co_await preloading;
-    if (!*alive || !mounted())
+    if (!alive || !mounted())
         co_return;
     if (!skillsLoaded) {
         auto leavingTask = m_exit.performLeaveWorkspace();
@@ -178,10 +176,10 @@ QCoro::Task<void> ProjectEditorBootstrap::runBootstrap(ProjectModel project, std
 
 QCoro::Task<bool> ProjectEditorBootstrap::readinessChain(QString projectTypeId)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto readying = m_n.workspace->ensureReadyForAnalysis();
     const std::optional<QString> analysisRoot = co_await readying;
-    if (!analysisRoot || !*alive || !mounted())
+    if (!analysisRoot || !alive || !mounted())
         co_return false;
     auto attaching = m_n.workspace->attachEditorLanguage(*analysisRoot, projectTypeId);
     co_await attaching;
@@ -190,7 +188,7 @@ QCoro::Task<bool> ProjectEditorBootstrap::readinessChain(QString projectTypeId)
 
 QCoro::Task<void> ProjectEditorBootstrap::chooseDiskSourceOfTruth(ProjectModel project, std::optional<QString> userId)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const std::shared_ptr<EditorProjectFolder> disk = m_n.folder;
     auto matches = [&disk, &project](const QString& folder) {
         return !folder.isEmpty() && disk->folderMatchesProject(folder, project);
@@ -199,7 +197,7 @@ QCoro::Task<void> ProjectEditorBootstrap::chooseDiskSourceOfTruth(ProjectModel p
     if (!userId || userId->isEmpty()) {
         auto restoring = disk->restoreProjectPathIfExists(project.localDiskPath, project.uid);
         co_await restoring;
-        if (!*alive)
+        if (!alive)
             co_return;
         if (project.localDiskPath && matches(*project.localDiskPath))
             disk->enableDiskSourceOfTruth(*project.localDiskPath);
@@ -215,7 +213,7 @@ QCoro::Task<void> ProjectEditorBootstrap::chooseDiskSourceOfTruth(ProjectModel p
     }
     auto ensuring = disk->ensureLocalWorkspace(*userId, project);
     const std::optional<QString> folder = co_await ensuring;
-    if (!*alive)
+    if (!alive)
         co_return;
     if (folder)
         disk->enableDiskSourceOfTruth(*folder);
@@ -223,13 +221,13 @@ QCoro::Task<void> ProjectEditorBootstrap::chooseDiskSourceOfTruth(ProjectModel p
 
 QCoro::Task<bool> ProjectEditorBootstrap::preloadProjectSkills(ProjectModel project)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     try {
         auto preloading = m_n.assistantContext->preloadSkills(project.uid, project.typeId);
         co_await preloading;
     } catch (const OrvaneSkillLoadException& error) {
         qCDebug(lcProject).noquote() << QStringLiteral("ProjectEditorView: skill preload failed — ") + error.toString();
-        if (*alive && mounted())
+        if (alive && mounted())
             m_n.prompts->showSnackBar(QStringLiteral("Could not load Orvane skills (%1 missing). Check your "
                                                      "connection and try again.")
                                           .arg(error.assets().size()),
@@ -267,10 +265,9 @@ void ProjectEditorBootstrap::scheduleDeferredDiskFileReload()
     if (m_deferredDiskReloadTimer)
         m_deferredDiskReloadTimer->stop();
     m_deferredDiskReloadTimer = AppClock::instance().createTimer();
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     m_deferredDiskReloadTimer->start(deferredDiskReloadDelay, false, [this, alive] {
-        const auto live = alive.lock();
-        if (!live || !*live)
+        if (!alive)
             return;
         // Dropped on the next turn of the loop: this callback belongs to it.
         GuardedScope::post(nullptr, [timer = std::shared_ptr<AppTimer>(std::move(m_deferredDiskReloadTimer))] {});
@@ -301,10 +298,9 @@ void ProjectEditorBootstrap::didChangeAppLifecycleState(AppLifecycleState state)
         return;
     switch (state) {
     case AppLifecycleState::resumed: {
-        std::weak_ptr<bool> alive = m_alive;
+        const LifetimeGuard::Token alive = m_lifetime.token();
         auto resume = [this, alive] {
-            const auto live = alive.lock();
-            if (!live || !*live || !mounted() || m_exit.leavingWorkspace())
+            if (!alive || !mounted() || m_exit.leavingWorkspace())
                 return;
             GuardedScope::start(m_n.files->refreshFromDisk());
             GuardedScope::start(m_n.sessions->presenceResumed());

@@ -16,6 +16,7 @@
 // (project_editor_dependencies.h), so it runs without the app.
 
 #include "infra/app_lifecycle/app_lifecycle_helper.h"
+#include "infra/async/lifetime_guard.h"
 #include "model/project/project_model.h"
 #include "view/project_editor_view/project_editor_dependencies.h"
 
@@ -92,7 +93,7 @@ private:
     bool m_postFrameQueued = false;
     std::unique_ptr<AppTimer> m_deferredDiskReloadTimer;
     // Cleared on destruction: queued work and the running bootstrap check it.
-    std::shared_ptr<bool> m_alive;
+    LifetimeGuard m_lifetime;
 
     bool mounted() const;
     bool leaving() const;

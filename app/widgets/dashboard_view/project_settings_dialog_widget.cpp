@@ -184,7 +184,7 @@ ProjectTeamAccessPanel::ProjectTeamAccessPanel(ControllerProjectCollaboration& c
 
 ProjectTeamAccessPanel::~ProjectTeamAccessPanel()
 {
-    *m_alive = false;
+    m_lifetime.end();
     if (m_lookupTimer)
         m_lookupTimer->stop();
 }
@@ -472,10 +472,10 @@ QCoro::Task<void> ProjectTeamAccessPanel::lookupUsersForEmail()
     }
     m_lookingUp = true;
     refresh();
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto looking = m_controller->lookupUsersByEmail(address, project().uid);
     const QList<ProjectUserCandidate> found = co_await looking;
-    if (!*alive)
+    if (!alive)
         co_return;
     m_lookingUp = false;
     m_candidates = found;
@@ -557,7 +557,7 @@ void ProjectTeamAccessPanel::invite()
 QCoro::Task<void> ProjectTeamAccessPanel::sendInvitation(QString email, std::optional<QString> inviteeUid,
                                                          ProjectRole role)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     QPointer<ControllerProjectCollaboration> controller = m_controller;
     const ProjectModel target = project();
     IdeTaskProgressHelper::Options<bool> options;
@@ -582,7 +582,7 @@ QCoro::Task<void> ProjectTeamAccessPanel::sendInvitation(QString email, std::opt
     } catch (...) {
         ok = false;
     }
-    if (!*alive)
+    if (!alive)
         co_return;
     m_sending = false;
     if (!ok) {
@@ -596,7 +596,7 @@ QCoro::Task<void> ProjectTeamAccessPanel::sendInvitation(QString email, std::opt
     refresh();
     auto reloading = loadSentInvitations();
     co_await reloading;
-    if (!*alive)
+    if (!alive)
         co_return;
     message(QStringLiteral("Invitation sent"));
 }
@@ -607,11 +607,11 @@ QCoro::Task<void> ProjectTeamAccessPanel::changeRole(ProjectMemberInfo member, P
 {
     if (currentRole() != ProjectRole::owner || member.role == role || !m_controller)
         co_return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     if (role == ProjectRole::owner && m_neighbours.dialogs) {
         auto asking = m_neighbours.dialogs->confirmTransfer(this, member.displayName, project().name);
         const bool confirmed = co_await asking;
-        if (!*alive || !confirmed)
+        if (!alive || !confirmed)
             co_return;
     }
     const QList<ProjectMemberInfo> keptMembers = m_members;
@@ -636,7 +636,7 @@ QCoro::Task<void> ProjectTeamAccessPanel::changeRole(ProjectMemberInfo member, P
     refresh();
     auto updating = m_controller->updateMemberRole(member.uid, role, kept);
     const std::optional<QString> refused = co_await updating;
-    if (!*alive)
+    if (!alive)
         co_return;
     if (!refused) {
         auto reloading = reloadProjectAndMembers();
@@ -669,11 +669,11 @@ QCoro::Task<void> ProjectTeamAccessPanel::removeMember(ProjectMemberInfo member)
         ask.message = QStringLiteral("Remove ") + member.displayName + QStringLiteral(" from this project?");
         ask.confirmLabel = QStringLiteral("Remove");
     }
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     if (m_neighbours.dialogs) {
         auto asking = m_neighbours.dialogs->confirm(this, ask);
         const bool confirmed = co_await asking;
-        if (!*alive || !confirmed)
+        if (!alive || !confirmed)
             co_return;
     }
     const QList<ProjectMemberInfo> keptMembers = m_members;
@@ -692,7 +692,7 @@ QCoro::Task<void> ProjectTeamAccessPanel::removeMember(ProjectMemberInfo member)
     }
     auto removing = m_controller->removeMember(member.uid, kept);
     const std::optional<QString> refused = co_await removing;
-    if (!*alive)
+    if (!alive)
         co_return;
     if (!refused) {
         if (own) {
@@ -722,10 +722,10 @@ QCoro::Task<void> ProjectTeamAccessPanel::loadMembers()
     m_loadingMembers = true;
     m_notice.clear();
     refresh();
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto loading = m_controller->loadProjectMembers(project());
     const QList<ProjectMemberInfo> members = co_await loading;
-    if (!*alive)
+    if (!alive)
         co_return;
     m_members = members;
     m_loadingMembers = false;
@@ -738,10 +738,10 @@ QCoro::Task<void> ProjectTeamAccessPanel::loadSentInvitations()
         co_return;
     m_loadingSent = true;
     refresh();
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto loading = m_controller->loadProjectPendingInvitations(project().uid);
     const QList<ProjectInvitationModel> sent = co_await loading;
-    if (!*alive)
+    if (!alive)
         co_return;
     m_sent = sent;
     m_loadingSent = false;
@@ -760,7 +760,7 @@ QCoro::Task<void> ProjectTeamAccessPanel::showSentInvitations()
 {
     if (!m_neighbours.dialogs || m_loadingSent)
         co_return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     QPointer<ProjectTeamAccessPanel> self(this);
     std::function<QCoro::Task<void>()> reload = [self]() -> QCoro::Task<void> {
         if (!self)
@@ -770,7 +770,7 @@ QCoro::Task<void> ProjectTeamAccessPanel::showSentInvitations()
     };
     auto showing = m_neighbours.dialogs->showSentInvitations(this, project(), m_sent, reload);
     co_await showing;
-    if (!*alive)
+    if (!alive)
         co_return;
     auto loading = loadSentInvitations();
     co_await loading;

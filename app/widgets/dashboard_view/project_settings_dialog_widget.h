@@ -10,6 +10,7 @@
 // The panel keeps nothing beyond its own life: members and invitations come
 // from ControllerProjectCollaboration, which checks every right again.
 
+#include "infra/async/lifetime_guard.h"
 #include "model/project/project_invitation_model.h"
 #include "model/project/project_model.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
@@ -136,7 +137,7 @@ private:
     bool m_sending = false;
     QString m_notice;
     std::unique_ptr<AppTimer> m_lookupTimer;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 
     QWidget* m_inviteSection = nullptr;
     QPushButton* m_sentChip = nullptr;

@@ -142,7 +142,6 @@ EditorDiffReviewWidget::EditorDiffReviewWidget(const QString& path, EditorDiffRe
     , m_recomputeTimer(AppClock::instance().createTimer())
     , m_liveTimer(AppClock::instance().createTimer())
     , m_lastChangeAtMs(std::numeric_limits<qint64>::min() / 2)
-    , m_alive(std::make_shared<bool>(true))
 {
     setObjectName(QStringLiteral("editorDiffReview"));
     m_column = new QVBoxLayout(this);
@@ -155,7 +154,7 @@ EditorDiffReviewWidget::EditorDiffReviewWidget(const QString& path, EditorDiffRe
 
 EditorDiffReviewWidget::~EditorDiffReviewWidget()
 {
-    *m_alive = false;
+    m_lifetime.end();
     m_recomputeTimer->stop();
     m_liveTimer->stop();
 }
@@ -295,7 +294,7 @@ EditorDiffReviewWidget::Resolved EditorDiffReviewWidget::preferPair(Resolved own
 QCoro::Task<void> EditorDiffReviewWidget::resolveInBackground(quint64 generation, QString baseline, QString newText,
                                                               QString current)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const std::optional<EditorDiffReviewDisplayPair> pair = m_session.displayPairForPath(m_path);
     const TextDiffHelper& differ = TextDiffHelper::instance();
     auto computing = differ.computeFullEditorAsync(newText, baseline);
@@ -305,7 +304,7 @@ QCoro::Task<void> EditorDiffReviewWidget::resolveInBackground(quint64 generation
         auto pairing = differ.computeFullEditorAsync(pair->newText, pair->baseline);
         pairDiff = co_await pairing;
     }
-    if (!*alive || !m_generation.isCurrent(generation))
+    if (!alive || !m_generation.isCurrent(generation))
         co_return;
     if (pairDiff)
         resolved = preferPair(std::move(resolved), *pair, std::move(*pairDiff));
@@ -632,7 +631,7 @@ QCoro::Task<void> EditorDiffReviewWidget::rejectHunk(int hunk)
 
 QCoro::Task<void> EditorDiffReviewWidget::rejectFile()
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const QString path = m_path;
     EditorDiffReviewSession& session = m_session;
     const std::optional<QString> baseline = session.aiDiffBaselineForPath(path);
@@ -640,7 +639,7 @@ QCoro::Task<void> EditorDiffReviewWidget::rejectFile()
     if (Rules::rejectNeedsConfirmation(current, baseline.value_or(QString()), session.assistantContentForPath(path))) {
         auto asking = session.confirmDiscardManualEdits(this, path);
         const bool yes = co_await asking;
-        if (!yes || !*alive)
+        if (!yes || !alive)
             co_return;
     }
     const Rules::RejectPlan plan = Rules::rejectPlan(baseline, session.createdByTurn(path));
@@ -700,7 +699,7 @@ QCoro::Task<void> EditorDiffReviewWidget::rejectPath(QString path)
 
 QCoro::Task<void> EditorDiffReviewWidget::rejectAll()
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     EditorDiffReviewSession& session = m_session;
     const QString own = m_path;
     const QStringList paths = session.aiDiffBaselinePaths();
@@ -717,7 +716,7 @@ QCoro::Task<void> EditorDiffReviewWidget::rejectAll()
     if (!asked.isEmpty()) {
         auto asking = session.confirmDiscardManualEdits(this, asked);
         const bool yes = co_await asking;
-        if (!yes || !*alive) {
+        if (!yes || !alive) {
             session.refreshGitStatus();
             co_return;
         }

@@ -8,6 +8,7 @@
 // nothing is left to review.
 
 #include "infra/async/generation.h"
+#include "infra/async/lifetime_guard.h"
 #include "kernels/diff/diff_hunk_surgery_helper.h"
 #include "kernels/diff/text_diff_result.h"
 
@@ -99,5 +100,5 @@ private:
     QWidget* m_content = nullptr;
     QScrollArea* m_scroll = nullptr;
     QHash<int, QPointer<QWidget>> m_hunkRegions;
-    std::shared_ptr<bool> m_alive;
+    LifetimeGuard m_lifetime;
 };

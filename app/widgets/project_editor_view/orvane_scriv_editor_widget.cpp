@@ -177,7 +177,7 @@ OrvaneScrivEditorWidget::OrvaneScrivEditorWidget(QWidget* parent)
 
 OrvaneScrivEditorWidget::~OrvaneScrivEditorWidget()
 {
-    *m_alive = false;
+    m_lifetime.end();
     // An edit still pending cannot be reported here: the owner of the
     // callback may already be half gone. Every way to this point that a user
     // takes starts with an input event, which reported it.
@@ -301,24 +301,24 @@ void OrvaneScrivEditorWidget::bindEditor()
 
 QCoro::Task<void> OrvaneScrivEditorWidget::runBind()
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     m_binding = true;
     ++m_bindsStarted;
     const QString path = m_path;
     try {
         bindNow(path);
         co_await yieldToEventLoop();
-        if (*alive && m_path == path) {
+        if (alive && m_path == path) {
             auto lookup = language().lspConfigForRelativePath(path);
             const std::shared_ptr<LspConfig> connection = co_await lookup;
             // A bind whose host went or whose file changed meanwhile leaves
             // the controller alone.
-            if (*alive && m_path == path && m_canonicalPath) {
+            if (alive && m_path == path && m_canonicalPath) {
                 const QString canonical = *m_canonicalPath;
                 if (!m_fileMissing && QFileInfo(canonical).isFile()) {
                     auto attach = m_controller->language().attachLanguageServer(connection);
                     co_await attach;
-                    if (*alive && m_path == path) {
+                    if (alive && m_path == path) {
                         m_controller->language().setGoToDefinitionHandler([this](ScalarOffset offset, QPointF globalPosition) {
                             onGoToDefinitionAtOffset(offset.value(), globalPosition);
                         });
@@ -337,7 +337,7 @@ QCoro::Task<void> OrvaneScrivEditorWidget::runBind()
         // A bind nobody waits for: a failure is a log line, never a crash.
         qWarning().noquote() << "OrvaneScrivEditorWidget: binding" << path << "failed:" << error.what();
     }
-    if (!*alive)
+    if (!alive)
         co_return;
     m_binding = false;
     if (m_rebindRequested) {
@@ -719,11 +719,11 @@ QCoro::Task<void> OrvaneScrivEditorWidget::formatDocumentNow()
 {
     if (!m_controller || m_fileMissing || !m_controller->language().lspConfig() || !m_canonicalPath)
         co_return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const std::shared_ptr<LspConfig> connection = m_controller->language().lspConfig();
     auto request = connection->formatDocument(*m_canonicalPath);
     const QList<QVariantMap> edits = co_await request;
-    if (!*alive || edits.isEmpty())
+    if (!alive || edits.isEmpty())
         co_return;
     QVariantList list;
     for (const QVariantMap& edit : edits)
@@ -780,7 +780,7 @@ void OrvaneScrivEditorWidget::startNavigation(qint64 offset, std::optional<QPoin
 QCoro::Task<void> OrvaneScrivEditorWidget::navigateSymbolAtOffset(qint64 offset, std::optional<QPoint> anchor,
                                                                    bool forceUsagesPopup)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     // Each request supersedes the ones before it: an older one stops at its
     // next check, so a late answer never opens anything.
     const quint64 seq = m_navigation.next();
@@ -788,13 +788,13 @@ QCoro::Task<void> OrvaneScrivEditorWidget::navigateSymbolAtOffset(qint64 offset,
         auto steps = navigateSteps(offset, anchor, forceUsagesPopup, seq);
         co_await steps;
     } catch (...) {
-        if (*alive) {
+        if (alive) {
             releaseNavigationViewportSuppress();
             ++m_navigationsFinished;
         }
         throw;
     }
-    if (!*alive)
+    if (!alive)
         co_return;
     releaseNavigationViewportSuppress();
     ++m_navigationsFinished;
@@ -803,8 +803,8 @@ QCoro::Task<void> OrvaneScrivEditorWidget::navigateSymbolAtOffset(qint64 offset,
 QCoro::Task<void> OrvaneScrivEditorWidget::navigateSteps(qint64 offset, std::optional<QPoint> anchor,
                                                          bool forceUsagesPopup, quint64 seq)
 {
-    const std::shared_ptr<bool> alive = m_alive;
-    const auto newest = [this, alive, seq] { return *alive && m_navigation.isCurrent(seq); };
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    const auto newest = [this, alive, seq] { return alive && m_navigation.isCurrent(seq); };
     if (!m_controller || !m_controller->language().lspConfig() || !m_canonicalPath || m_fileMissing)
         co_return;
     // The render box must not chase the caret while the target opens.
@@ -873,10 +873,10 @@ QCoro::Task<void> OrvaneScrivEditorWidget::navigateSteps(qint64 offset, std::opt
 
 QCoro::Task<void> OrvaneScrivEditorWidget::ensureLspInteractiveForNavigation()
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     AppClock& clock = AppClock::instance();
     const qint64 deadline = clock.monotonicMs() + navigationReadyWaitMs;
-    while (*alive && clock.monotonicMs() < deadline) {
+    while (alive && clock.monotonicMs() < deadline) {
         if (navigationLspReady()) {
             auto sync = ensureNavigationLspSynced();
             co_await sync;
@@ -884,7 +884,7 @@ QCoro::Task<void> OrvaneScrivEditorWidget::ensureLspInteractiveForNavigation()
         }
         auto prime = primeEditorLspForNavigationFast();
         co_await prime;
-        if (!*alive)
+        if (!alive)
             co_return;
         if (navigationLspReady()) {
             auto sync = ensureNavigationLspSynced();
@@ -907,7 +907,7 @@ QCoro::Task<void> OrvaneScrivEditorWidget::ensureNavigationLspSynced()
 
 QCoro::Task<void> OrvaneScrivEditorWidget::primeEditorLspForNavigationFast()
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     ControllerEditorLanguage& lang = language();
     // Unlike the full priming it needs no finished analysis and never waits
     // for the analyzer to go idle.
@@ -917,7 +917,7 @@ QCoro::Task<void> OrvaneScrivEditorWidget::primeEditorLspForNavigationFast()
     lang.setActiveScrivEditorCanonicalPath(canonical);
     auto sync = m_controller->language().syncDocumentToLanguageServer();
     co_await sync;
-    if (!*alive || !m_controller->language().lspConfig() || !m_controller->language().lspConfig()->isDocumentOpen(canonical))
+    if (!alive || !m_controller->language().lspConfig() || !m_controller->language().lspConfig()->isDocumentOpen(canonical))
         co_return;
     lang.markScrivEditorLspPrimed(canonical);
     applyEditorLspGates();
@@ -1131,7 +1131,7 @@ void OrvaneScrivEditorWidget::primed(const QString& canonical)
 
 QCoro::Task<void> OrvaneScrivEditorWidget::primeEditorLspForNavigation()
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     ControllerEditorLanguage& lang = language();
     if (!lang.isWorkspaceAnalysisReady() || !m_controller || !m_canonicalPath || m_fileMissing)
         co_return;
@@ -1143,7 +1143,7 @@ QCoro::Task<void> OrvaneScrivEditorWidget::primeEditorLspForNavigation()
     if (lang.isWorkspaceAnalysisReady()) {
         auto sync = m_controller->language().syncDocumentToLanguageServer();
         co_await sync;
-        if (!*alive)
+        if (!alive)
             co_return;
         if (documentOpen()) {
             primed(canonical);
@@ -1151,26 +1151,26 @@ QCoro::Task<void> OrvaneScrivEditorWidget::primeEditorLspForNavigation()
         }
     }
     auto firstWait = waitForAnalyzerIdleStable(primeStableMs);
-    if (!co_await firstWait || !*alive)
+    if (!co_await firstWait || !alive)
         co_return;
     auto sync = m_controller->language().syncDocumentToLanguageServer();
     co_await sync;
-    if (!*alive || (m_controller->language().lspConfig() && !documentOpen()))
+    if (!alive || (m_controller->language().lspConfig() && !documentOpen()))
         co_return;
     auto secondWait = waitForAnalyzerIdleStable(primeSecondStableMs);
-    if (co_await secondWait && *alive)
+    if (co_await secondWait && alive)
         primed(canonical);
 }
 
 QCoro::Task<bool> OrvaneScrivEditorWidget::waitForAnalyzerIdleStable(int stableMs)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     AppClock& clock = AppClock::instance();
     const qint64 deadline = clock.monotonicMs() + idleWaitCapMs;
     std::optional<qint64> idleSince;
     while (true) {
         const qint64 now = clock.monotonicMs();
-        if (now > deadline || !*alive)
+        if (now > deadline || !alive)
             co_return false;
         const bool busy = analyzer().isAnalyzing()
             || (m_controller->language().lspConfig() && m_controller->language().lspConfig()->activeProgressCount() > 0);

@@ -18,6 +18,7 @@
 // pane, and a rebind. Without a typing handler every edit is reported.
 
 #include "infra/async/generation.h"
+#include "infra/async/lifetime_guard.h"
 #include "model/ide/code_editor_theme_id.h"
 
 #include <QPointer>
@@ -309,6 +310,6 @@ private:
     };
     RenameTarget m_renameTarget;
     bool m_renaming = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
     std::unique_ptr<ScrivelLanguageGates> m_languageGates;
 };

@@ -98,7 +98,7 @@ QCoro::Task<void> OrvaneScrivEditorWidget::startRename()
         co_return;
     }
     closeRenameField();
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const qint64 offset = m_controller->selection().extentOffset.value();
     const IdeLspPosition position = lspPositionForOffset(*m_controller, offset);
     const QString path = *m_canonicalPath;
@@ -107,7 +107,7 @@ QCoro::Task<void> OrvaneScrivEditorWidget::startRename()
     m_renaming = true;
     auto sync = m_controller->language().syncDocumentToLanguageServer();
     co_await sync;
-    if (!*alive)
+    if (!alive)
         co_return;
     if (client->renameSupport() == LspRenameSupport::renameWithPrepare) {
         QVariant prepared;
@@ -115,13 +115,13 @@ QCoro::Task<void> OrvaneScrivEditorWidget::startRename()
             auto asking = client->prepareRename(path, position.line, position.character);
             prepared = co_await asking;
         } catch (const std::exception& error) {
-            if (!*alive)
+            if (!alive)
                 co_return;
             m_renaming = false;
             showEditorNotice(u"Rename failed: "_s + ErrorText::of(error));
             co_return;
         }
-        if (!*alive)
+        if (!alive)
             co_return;
         // A range, a range with the name to show, or the server's consent to
         // take the word at the caret; null where nothing renames.
@@ -205,7 +205,7 @@ QCoro::Task<void> OrvaneScrivEditorWidget::runRename(QString path, int line, int
     const std::shared_ptr<LspConfig> client = m_controller ? m_controller->language().lspConfig() : nullptr;
     if (!client)
         co_return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     m_renaming = true;
     QVariantMap edit;
     QString failure;
@@ -215,14 +215,14 @@ QCoro::Task<void> OrvaneScrivEditorWidget::runRename(QString path, int line, int
     } catch (const std::exception& error) {
         failure = u"Rename failed: "_s + ErrorText::of(error);
     }
-    if (!*alive)
+    if (!alive)
         co_return;
     if (failure.isEmpty() && lspWorkspaceEditUris(edit).isEmpty())
         failure = QString::fromUtf8(nothingToRenameText);
     if (failure.isEmpty()) {
         auto applying = applyRenameEdit(edit);
         failure = co_await applying;
-        if (!*alive)
+        if (!alive)
             co_return;
     }
     m_renaming = false;
@@ -281,10 +281,10 @@ QCoro::Task<QString> OrvaneScrivEditorWidget::applyRenameEdit(QVariantMap edit)
         }
     }
     if (touchesOwnFile && m_controller) {
-        const std::shared_ptr<bool> alive = m_alive;
+        const LifetimeGuard::Token alive = m_lifetime.token();
         auto applying = m_controller->applyWorkspaceEdit(edit);
         co_await applying;
-        if (!*alive)
+        if (!alive)
             co_return {};
     }
     if (!failed.isEmpty())

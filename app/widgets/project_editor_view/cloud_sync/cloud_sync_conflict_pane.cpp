@@ -209,7 +209,7 @@ CloudSyncConflictPane::CloudSyncConflictPane(QWidget* parent) : QWidget(parent)
 
 CloudSyncConflictPane::~CloudSyncConflictPane()
 {
-    *m_alive = false;
+    m_lifetime.end();
 }
 
 void CloudSyncConflictPane::refresh()
@@ -357,17 +357,17 @@ void CloudSyncConflictPane::showChoice()
 
 QCoro::Task<void> CloudSyncConflictPane::loadSides(QString path)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const int request = m_requests.begin();
     auto reading = git().conflictSides(path);
     const GitConflictSides sides = co_await reading;
-    if (!*alive || !m_requests.accepts(request, m_selected, path))
+    if (!alive || !m_requests.accepts(request, m_selected, path))
         co_return;
     auto mineDiffing = sideDiff(path, sides.mine, sides.base);
     const CloudPushFileDiffResult mine = co_await mineDiffing;
     auto theirsDiffing = sideDiff(path, sides.theirs, sides.base);
     const CloudPushFileDiffResult theirs = co_await theirsDiffing;
-    if (!*alive || !m_requests.accepts(request, m_selected, path))
+    if (!alive || !m_requests.accepts(request, m_selected, path))
         co_return;
     m_sides = sides;
     if (sides.isText) {

@@ -8,6 +8,7 @@
 // until no marker is left). The pane only gathers the choices; the dialog's
 // Save hands them to the git controller once every file has one.
 
+#include "infra/async/lifetime_guard.h"
 #include "model/sync/cloud_push_models.h"
 #include "services/git/git_ai_reconcile_helper.h"
 #include "services/project/project_cloud_sync_presentation.h"
@@ -68,7 +69,7 @@ private:
     void showChoice();
     QCoro::Task<void> loadSides(QString path);
 
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
     QStringList m_paths;
     std::optional<QString> m_selected;
     QHash<QString, GitConflictChoice> m_choices;

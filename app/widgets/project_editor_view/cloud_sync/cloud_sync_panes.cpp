@@ -685,7 +685,7 @@ CloudSyncChangesPane::CloudSyncChangesPane(QWidget* parent) : QWidget(parent)
 
 CloudSyncChangesPane::~CloudSyncChangesPane()
 {
-    *m_alive = false;
+    m_lifetime.end();
 }
 
 void CloudSyncChangesPane::setCanDiscard(bool canDiscard)
@@ -749,7 +749,7 @@ void CloudSyncChangesPane::selectFile(const CloudPushFileChangeView& change)
 
 QCoro::Task<void> CloudSyncChangesPane::loadDiff(CloudPushFileChangeView change)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const int request = m_requests.begin();
     m_loadingDiff = true;
     m_diff.reset();
@@ -759,7 +759,7 @@ QCoro::Task<void> CloudSyncChangesPane::loadDiff(CloudPushFileChangeView change)
         content = session().editedContentForPath(change.path);
     auto loading = git().versions().diffForPath(change.path, content);
     CloudPushFileDiffResult result = co_await loading;
-    if (!*alive || !m_requests.accepts(request, m_selectedPath, change.path))
+    if (!alive || !m_requests.accepts(request, m_selectedPath, change.path))
         co_return;
     m_loadingDiff = false;
     m_diff = std::move(result);
@@ -770,7 +770,7 @@ QCoro::Task<void> CloudSyncChangesPane::discardFile(CloudPushFileChangeView chan
 {
     if (!m_canDiscard || m_discardingPath)
         co_return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const QString name = change.path.section(u'/', -1);
     ConfirmDialogOptions options;
     options.title = QStringLiteral("Discard changes to %1?").arg(name);
@@ -780,13 +780,13 @@ QCoro::Task<void> CloudSyncChangesPane::discardFile(CloudPushFileChangeView chan
     options.tone = OrvaneDialogTone::Destructive;
     auto asking = showOrvaneConfirmDialog(this, options);
     const bool confirmed = co_await asking;
-    if (!confirmed || !*alive)
+    if (!confirmed || !alive)
         co_return;
     m_discardingPath = change.path;
     refresh();
     auto discarding = git().versions().discardFile(change.path);
     const std::optional<QString> failure = co_await discarding;
-    if (!*alive)
+    if (!alive)
         co_return;
     m_discardingPath.reset();
     refresh();
@@ -851,7 +851,7 @@ CloudSyncHistoryPane::CloudSyncHistoryPane(QWidget* parent) : QWidget(parent)
 
 CloudSyncHistoryPane::~CloudSyncHistoryPane()
 {
-    *m_alive = false;
+    m_lifetime.end();
 }
 
 QList<CloudPushHistorySummary> CloudSyncHistoryPane::summaries() const
@@ -963,7 +963,7 @@ QCoro::Task<void> CloudSyncHistoryPane::selectPush(CloudPushHistorySummary entry
         co_return;
     if (entry.id == m_selectedId && !m_files.isEmpty())
         co_return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const quint64 request = m_pushRequest.next();
     m_selectedId = entry.id;
     m_loadingFiles = true;
@@ -975,7 +975,7 @@ QCoro::Task<void> CloudSyncHistoryPane::selectPush(CloudPushHistorySummary entry
     refresh();
     auto loading = git().versions().changesForCommit(entry.id);
     QList<CloudPushFileChangeView> files = co_await loading;
-    if (!*alive || !m_pushRequest.isCurrent(request) || m_selectedId != entry.id)
+    if (!alive || !m_pushRequest.isCurrent(request) || m_selectedId != entry.id)
         co_return;
     m_loadingFiles = false;
     m_files = std::move(files);
@@ -1000,7 +1000,7 @@ QCoro::Task<void> CloudSyncHistoryPane::loadDiff(CloudPushFileChangeView change)
 {
     if (!m_selectedId)
         co_return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const QString commitId = *m_selectedId;
     const quint64 request = m_diffRequest.next();
     m_loadingDiff = true;
@@ -1008,7 +1008,7 @@ QCoro::Task<void> CloudSyncHistoryPane::loadDiff(CloudPushFileChangeView change)
     refresh();
     auto loading = git().versions().diffForCommitPath(change.path, commitId);
     CloudPushFileDiffResult result = co_await loading;
-    if (!*alive || !m_diffRequest.isCurrent(request) || m_selectedPath != change.path)
+    if (!alive || !m_diffRequest.isCurrent(request) || m_selectedPath != change.path)
         co_return;
     m_loadingDiff = false;
     m_diff = std::move(result);
@@ -1022,7 +1022,7 @@ QCoro::Task<void> CloudSyncHistoryPane::undoPush(CloudPushHistorySummary entry)
     const QList<GitLogEntry>& log = git().log();
     if (log.size() <= 1 || log.first().sha != entry.id)
         co_return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     ConfirmDialogOptions options;
     options.title = QStringLiteral("Undo this save?");
     // What undo does: the files go back for every member, and editor edits
@@ -1035,13 +1035,13 @@ QCoro::Task<void> CloudSyncHistoryPane::undoPush(CloudPushHistorySummary entry)
     options.barrierDismissible = true;
     auto asking = showOrvaneConfirmDialog(this, options);
     const bool confirmed = co_await asking;
-    if (!confirmed || !*alive || !isVisible())
+    if (!confirmed || !alive || !isVisible())
         co_return;
     m_undoingId = entry.id;
     refresh();
     auto undoing = git().undoLatestSave(entry.id);
     const std::optional<QString> failure = co_await undoing;
-    if (!*alive || !isVisible())
+    if (!alive || !isVisible())
         co_return;
     m_undoingId.reset();
     refresh();
@@ -1053,7 +1053,7 @@ QCoro::Task<void> CloudSyncHistoryPane::undoPush(CloudPushHistorySummary entry)
     if (!entries.isEmpty()) {
         auto selecting = selectPush(entries.first());
         co_await selecting;
-        if (!*alive)
+        if (!alive)
             co_return;
     } else {
         m_selectedId.reset();

@@ -11,6 +11,7 @@
 //   selected one, and undo of the newest save.
 // The lists hold no selection of their own: their host hands it in.
 
+#include "infra/async/lifetime_guard.h"
 #include "model/sync/cloud_push_models.h"
 #include "infra/async/generation.h"
 #include "services/project/project_cloud_sync_presentation.h"
@@ -160,7 +161,7 @@ private:
     QCoro::Task<void> loadDiff(CloudPushFileChangeView change);
     QCoro::Task<void> discardFile(CloudPushFileChangeView change);
 
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
     bool m_canDiscard = false;
     QList<CloudPushFileChangeView> m_changes;
     std::optional<QString> m_selectedPath;
@@ -215,7 +216,7 @@ private:
     void focusVersionHistoryColumn();
     void enterChangedFilesColumnFromHistory();
 
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
     bool m_canUndo = false;
     bool m_shownOnce = false;
     QString m_logSignature;

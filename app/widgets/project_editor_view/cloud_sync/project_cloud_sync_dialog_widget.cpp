@@ -204,7 +204,7 @@ QSize ProjectCloudSyncDialogWidget::sizeHint() const
 
 ProjectCloudSyncDialogWidget::~ProjectCloudSyncDialogWidget()
 {
-    *m_alive = false;
+    m_lifetime.end();
 }
 
 ProjectCloudSyncDialogState ProjectCloudSyncDialogWidget::state() const
@@ -350,10 +350,10 @@ void ProjectCloudSyncDialogWidget::snack(const std::optional<QString>& failure, 
 
 QCoro::Task<void> ProjectCloudSyncDialogWidget::start()
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto attaching = git().attachProject(m_project.uid, appContainer().read(ideSessionController).lastExportPath());
     co_await attaching;
-    if (!*alive)
+    if (!alive)
         co_return;
     git().fetchRemotesInBackground();
     auto refreshing = git().refresh(true, true);
@@ -362,13 +362,13 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::start()
 
 QCoro::Task<void> ProjectCloudSyncDialogWidget::saveProject()
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     m_saving = true;
     refresh();
     // While a conflict waits, Save settles it with the choices made here.
     auto saving = git().conflict() ? git().settleConflict(m_conflict->choices()) : git().saveAndShare();
     const std::optional<QString> failure = co_await saving;
-    if (!*alive)
+    if (!alive)
         co_return;
     m_saving = false;
     refresh();
@@ -378,7 +378,7 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::saveProject()
 
 QCoro::Task<void> ProjectCloudSyncDialogWidget::discardChanges()
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     ConfirmDialogOptions options;
     options.title = QStringLiteral("Discard unsaved changes?");
     options.message =
@@ -387,13 +387,13 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::discardChanges()
     options.tone = OrvaneDialogTone::Destructive;
     auto asking = showOrvaneConfirmDialog(this, options);
     const bool confirmed = co_await asking;
-    if (!confirmed || !*alive)
+    if (!confirmed || !alive)
         co_return;
     m_discarding = true;
     refresh();
     auto discarding = git().versions().discardAll();
     const std::optional<QString> failure = co_await discarding;
-    if (!*alive)
+    if (!alive)
         co_return;
     m_discarding = false;
     refresh();
@@ -402,10 +402,10 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::discardChanges()
 
 QCoro::Task<void> ProjectCloudSyncDialogWidget::fetchLatest()
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto fetching = git().fetchLatest();
     const std::optional<QString> failure = co_await fetching;
-    if (!*alive)
+    if (!alive)
         co_return;
     snack(failure, git().lastFetchAppliedIncoming() ? QStringLiteral("Fetched the latest version")
                                                     : QStringLiteral("You're up to date"));
@@ -455,43 +455,43 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::onBranchMenuResult(SaveBranchMen
 
 QCoro::Task<void> ProjectCloudSyncDialogWidget::changeBranch(QString branch)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     if (branch == git().status().branch)
         co_return;
     auto asking = carryFlag(branch);
     const std::optional<bool> carry = co_await asking;
-    if (!carry || !*alive)
+    if (!carry || !alive)
         co_return;
     auto switching = git().versions().switchVersion(branch, *carry);
     const std::optional<QString> failure = co_await switching;
-    if (*alive)
+    if (alive)
         snack(failure, QStringLiteral("Changed branch to ") + branch);
 }
 
 QCoro::Task<void> ProjectCloudSyncDialogWidget::createBranch()
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     InputDialogOptions options;
     options.title = QStringLiteral("New branch");
     options.hint = QStringLiteral("Branch name");
     options.confirmLabel = QStringLiteral("Create branch");
     auto naming = showOrvaneInputDialog(this, options);
     const std::optional<QString> name = co_await naming;
-    if (!name || name->isEmpty() || !*alive)
+    if (!name || name->isEmpty() || !alive)
         co_return;
     auto asking = carryFlag(*name);
     const std::optional<bool> carry = co_await asking;
-    if (!carry || !*alive)
+    if (!carry || !alive)
         co_return;
     auto creating = git().versions().createVersion(*name, *carry);
     const std::optional<QString> failure = co_await creating;
-    if (*alive)
+    if (alive)
         snack(failure, QStringLiteral("Changed branch to ") + *name);
 }
 
 QCoro::Task<void> ProjectCloudSyncDialogWidget::combineBranch(QString branch)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const QString current = git().status().branch.value_or(QStringLiteral("main"));
     ConfirmDialogOptions options;
     options.title = QStringLiteral("Combine into %1?").arg(current);
@@ -500,17 +500,17 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::combineBranch(QString branch)
     options.tone = OrvaneDialogTone::Neutral;
     auto asking = showOrvaneConfirmDialog(this, options);
     const bool confirmed = co_await asking;
-    if (!confirmed || !*alive)
+    if (!confirmed || !alive)
         co_return;
     auto combining = git().versions().combineWith(branch);
     const std::optional<QString> failure = co_await combining;
-    if (*alive)
+    if (alive)
         snack(failure, QStringLiteral("Combined %1 into %2").arg(branch, current));
 }
 
 QCoro::Task<void> ProjectCloudSyncDialogWidget::deleteBranch(QString branch)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     ConfirmDialogOptions options;
     options.title = QStringLiteral("Delete %1?").arg(branch);
     options.message =
@@ -519,10 +519,10 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::deleteBranch(QString branch)
     options.tone = OrvaneDialogTone::Destructive;
     auto asking = showOrvaneConfirmDialog(this, options);
     const bool confirmed = co_await asking;
-    if (!confirmed || !*alive)
+    if (!confirmed || !alive)
         co_return;
     auto deleting = git().versions().deleteVersion(branch);
     const std::optional<QString> failure = co_await deleting;
-    if (*alive)
+    if (alive)
         snack(failure, QStringLiteral("Deleted ") + branch);
 }

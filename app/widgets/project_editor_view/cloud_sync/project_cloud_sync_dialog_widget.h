@@ -10,6 +10,7 @@
 // reports the controller's answer in a snack bar. Escape closes it only while
 // nothing is busy; a click outside always closes it.
 
+#include "infra/async/lifetime_guard.h"
 #include "model/project/project_model.h"
 #include "services/project/project_cloud_sync_presentation.h"
 
@@ -92,7 +93,7 @@ private:
 
     ProjectModel m_project;
     OrvaneModalRoute* m_route = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
     Tab m_tab = Tab::changes;
     bool m_saving = false;
     bool m_discarding = false;

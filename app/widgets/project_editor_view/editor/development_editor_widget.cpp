@@ -192,7 +192,6 @@ DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
     : QWidget(parent)
     , m_session(appContainer().read(ideSessionController))
     , m_content(std::make_unique<DevelopmentEditorWidgetState>(m_session, developmentEditorAppNeighbours()))
-    , m_alive(std::make_shared<bool>(true))
 {
     connect(m_content.get(), &DevelopmentEditorWidgetState::contentLoaded, this, [this] { sync(); });
     m_session.addEditorEditReporter(this, [this] {
@@ -268,15 +267,15 @@ DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
     // Children (the editor host among them) are destroyed after this class's
     // own destructor, and some of them notify these controllers on their way
     // out; a notification then must not reach the half-destroyed widget.
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     const auto resync = [this, alive] {
-        if (const auto flag = alive.lock(); flag && *flag)
+        if (alive)
             sync();
     };
     connect(&m_session, &ControllerIdeSession::changed, this, resync);
     connect(&m_session, &ControllerIdeSession::diskSaveFailed, this,
             [this, alive](const QString& path, const QString& reason) {
-                if (const auto flag = alive.lock(); flag && *flag)
+                if (alive)
                     showSaveFailure(path, reason);
             });
     container.watch(ideSettingsController, this, resync);
@@ -286,21 +285,21 @@ DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
     container.watch(controllerAccount, this, resync);
     container.watch(previewPerformanceController, this, resync);
     const auto resyncBottom = [this, alive] {
-        if (const auto flag = alive.lock(); flag && *flag)
+        if (alive)
             syncBottomPanel();
     };
     container.watch(analyzerController, this, resyncBottom);
     container.watch(debugController, this, resyncBottom);
     container.watch(debugController, this, [this, alive] {
-        if (const auto flag = alive.lock(); flag && *flag && m_previewTargetChip)
+        if (alive && m_previewTargetChip)
             m_previewTargetChip->refreshChoice();
     });
     container.watch(aiAssistantController, this, [this, alive] {
-        if (const auto flag = alive.lock(); flag && *flag && m_previewRunToolbar)
+        if (alive && m_previewRunToolbar)
             m_previewRunToolbar->refresh();
     });
     container.watch(findInFileController, this, [this, alive] {
-        if (const auto flag = alive.lock(); flag && *flag)
+        if (alive)
             syncHeader();
     });
 
@@ -315,7 +314,7 @@ DevelopmentEditorWidget::~DevelopmentEditorWidget()
     if (m_codeEditor)
         m_codeEditor->reportPendingEdit();
     m_session.removeEditorEditReporter(this);
-    *m_alive = false;
+    m_lifetime.end();
 }
 
 QWidget* DevelopmentEditorWidget::bottomPanelGap() const
@@ -425,10 +424,10 @@ void DevelopmentEditorWidget::showSaveFailure(const QString& path, const QString
 
 QCoro::Task<void> DevelopmentEditorWidget::closeAfterChangedOnDiskChoice(QString path)
 {
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto asking = askAboutChangedOnDisk(this, m_session, path);
     co_await asking;
-    if (alive.expired() || m_session.isChangedOnDisk(path))
+    if (!alive || m_session.isChangedOnDisk(path))
         co_return;
     m_session.closeFile(path);
 }
@@ -823,10 +822,10 @@ void DevelopmentEditorWidget::dragBottomPanelEdge(double dy)
 
 QCoro::Task<void> DevelopmentEditorWidget::refreshXcodeStatus()
 {
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto check = PreviewTargetPlatformHelper::isXcodeInstalled();
     const bool installed = co_await check;
-    if (alive.expired())
+    if (!alive)
         co_return;
     m_xcodeInstalled = installed;
     syncHeader();
@@ -863,10 +862,10 @@ void DevelopmentEditorWidget::exportProject()
 
 QCoro::Task<void> DevelopmentEditorWidget::runExport(QString projectName)
 {
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto dialog = showExportProjectDialog(this, projectName);
     const std::optional<ExportProjectDialogResult> choice = co_await dialog;
-    if (!choice || alive.expired() || m_exporting)
+    if (!choice || !alive || m_exporting)
         co_return;
     m_exporting = true;
     syncHeader();
@@ -875,13 +874,13 @@ QCoro::Task<void> DevelopmentEditorWidget::runExport(QString projectName)
         auto running = exportActiveProject(this, *choice, {}, projectName);
         co_await running;
     } catch (...) {
-        if (!alive.expired()) {
+        if (alive) {
             m_exporting = false;
             syncHeader();
         }
         throw;
     }
-    if (alive.expired())
+    if (!alive)
         co_return;
     m_exporting = false;
     syncHeader();

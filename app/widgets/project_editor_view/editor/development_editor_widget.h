@@ -7,6 +7,7 @@
 // stays across file switches of one project and is read-only unless the user
 // may edit, the file exists in the project and it is not an outside file.
 
+#include "infra/async/lifetime_guard.h"
 #include "services/preview/preview_target_platform_helper.h"
 
 #include <QCoro/QCoroTask>
@@ -161,5 +162,5 @@ private:
     QPointer<IdeBottomPanelWidget> m_bottomPanel;
     QString m_bottomKey;
     int m_bottomReveals = 0; // the preview build's reveal counter last seen
-    std::shared_ptr<bool> m_alive;
+    LifetimeGuard m_lifetime;
 };
