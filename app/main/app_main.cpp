@@ -49,7 +49,7 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/window/launch_screen_holder.h"
 #include "infra/window/refresh_rate_animation_driver.h"
-#include "infra/navigation/route_unavailable_notice_least.h"
+#include "infra/navigation/route_unavailable_notice.h"
 #include "infra/navigation_service/app_routes.h"
 #include "widgets/common/ui_utils/pickers/file_dialog_chooser.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
@@ -329,7 +329,7 @@ void installSnackBarMessenger(QMainWindow* window)
     // A control that leads to a screen this build does not have says so.
     QObject::connect(&appContainer().read(navigatorController), &ControllerNavigator::routeUnavailable, messenger,
                      [messenger](const QString& name) {
-                         showText(messenger, RouteUnavailableNoticeLeast::text(name));
+                         showText(messenger, RouteUnavailableNotice::text(name));
                      });
     DiskSpaceNoticeHelper::setNoticeSink([messenger = QPointer<OrvaneScaffoldMessenger>(messenger)](const QString& message) {
         showText(messenger, message);

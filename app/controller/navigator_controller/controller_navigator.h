@@ -85,7 +85,7 @@ public:
 Q_SIGNALS:
     void changed();
     // A control asked for a screen that has no route in this build; the
-    // screen stays, and the window tells the user (RouteUnavailableNoticeLeast).
+    // screen stays, and the window tells the user (RouteUnavailableNotice).
     void routeUnavailable(const QString& name);
 
 private:

@@ -12,8 +12,7 @@
 //                           before the next send, the usage chip, the working
 //                           memory and the baselines the display prepared.
 //
-// The application's forms are in ai_turn_finish_app_neighbours.h; the forms
-// for neighbours not built yet are in their own *_least files.
+// The application's forms are in ai_turn_finish_app_neighbours.h.
 
 #include "model/message/message_model.h"
 #include "model/project/file_model.h"

@@ -1,5 +1,5 @@
 #include "controller/navigator_controller/controller_navigator.h"
-#include "infra/navigation/route_unavailable_notice_least.h"
+#include "infra/navigation/route_unavailable_notice.h"
 #include "infra/navigation_service/app_routes.h"
 #include "infra/navigation_service/navigation_service.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
@@ -127,7 +127,7 @@ TEST_F(ControllerNavigatorTest, ReplacementsClearTheStackAndPushesAddToIt)
     EXPECT_EQ(events.last(), "publish_opened:page");
 }
 
-// A route the table does not have yet moves nothing: the mirror and the stack
+// A route the table does not have moves nothing: the mirror and the stack
 // stay as they were, nothing is notified, and the navigator tells the window
 // once per move (which says the screen is not available yet).
 TEST_F(ControllerNavigatorTest, AnUnknownRouteMovesNeitherTheMirrorNorTheStack)
@@ -151,8 +151,8 @@ TEST_F(ControllerNavigatorTest, AnUnknownRouteMovesNeitherTheMirrorNorTheStack)
     for (const QList<QVariant>& each : unavailable)
         told << each.at(0).toString();
     EXPECT_EQ(told, (QStringList{AppRoutes::accountingView, AppRoutes::oldAppVersionView, AppRoutes::userAdminView}));
-    EXPECT_EQ(RouteUnavailableNoticeLeast::text(AppRoutes::userAdminView), "Users is not available yet.");
-    EXPECT_EQ(RouteUnavailableNoticeLeast::text(AppRoutes::accountingView),
+    EXPECT_EQ(RouteUnavailableNotice::text(AppRoutes::userAdminView), "Users is not available yet.");
+    EXPECT_EQ(RouteUnavailableNotice::text(AppRoutes::accountingView),
               "This screen is not available yet.");
     EXPECT_TRUE(events.isEmpty());
 

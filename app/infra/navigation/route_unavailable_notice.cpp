@@ -1,8 +1,8 @@
-#include "infra/navigation/route_unavailable_notice_least.h"
+#include "infra/navigation/route_unavailable_notice.h"
 
 #include "infra/navigation/orvane_back_destination_helper.h"
 
-namespace RouteUnavailableNoticeLeast {
+namespace RouteUnavailableNotice {
 
 QString text(const QString& routeName)
 {
@@ -10,4 +10,4 @@ QString text(const QString& routeName)
            + QStringLiteral(" is not available yet.");
 }
 
-} // namespace RouteUnavailableNoticeLeast
+} // namespace RouteUnavailableNotice
