@@ -18,11 +18,20 @@
 namespace {
 
 // The card's completion runs on a worker: lets it finish and its result land.
+// A completion hops to workers twice (the path, then the enrichment), so one
+// quiet pool does not mean the card is done: callers that need its end wait
+// for what it leaves behind as well.
 void settleCompletion()
 {
     drainEvents();
     processEventsWhile([] { return QThreadPool::globalInstance()->activeThreadCount() > 0; }, 10000);
     drainEvents();
+}
+
+// Waits until the card has set a retry `inMs` from now on `clock`.
+bool retrySetIn(const FakeClock& clock, int inMs)
+{
+    return processEventsWhile([&] { return clock.nextDueMs() != clock.monotonicMs() + inMs; }, 10000);
 }
 
 AiFileDiffActivity cardWith(int additions, int deletions, int previewLines)
@@ -132,6 +141,7 @@ TEST(AiFileDiffBlock, CompletionRetriesAt400800And1200MsAndOlderGenerationsAreDr
     EXPECT_EQ(world.committedReads, 0);
     settleCompletion();
     EXPECT_EQ(world.committedReads, 1);
+    ASSERT_TRUE(retrySetIn(clock, 400));
     int reads = 1;
     for (const int wait : {400, 800, 1200}) {
         clock.advance(std::chrono::milliseconds(wait - 1));
@@ -141,7 +151,11 @@ TEST(AiFileDiffBlock, CompletionRetriesAt400800And1200MsAndOlderGenerationsAreDr
         // retry is set when this one's answer lands.
         settleCompletion();
         EXPECT_EQ(world.committedReads, ++reads) << wait;
+        if (wait < 1200)
+            ASSERT_TRUE(retrySetIn(clock, wait + 400)) << wait;
     }
+    settleCompletion();
+    EXPECT_EQ(clock.activeTimers(), 0);
     clock.advance(std::chrono::seconds(10));
     EXPECT_EQ(world.committedReads, 4);
 
@@ -151,10 +165,13 @@ TEST(AiFileDiffBlock, CompletionRetriesAt400800And1200MsAndOlderGenerationsAreDr
     second.setInputs(cardWith(3, 0, 0), false, QString());
     settleCompletion();
     ASSERT_EQ(world.committedReads, 1);
+    ASSERT_TRUE(retrySetIn(clock, 400));
     clock.advance(std::chrono::milliseconds(200));
     second.setInputs(cardWith(5, 0, 0), false, QString());
     settleCompletion();
     EXPECT_EQ(world.committedReads, 2);
+    // The old input's retry and the new one's.
+    ASSERT_TRUE(processEventsWhile([&] { return clock.activeTimers() < 2; }, 10000));
     clock.advance(std::chrono::milliseconds(200));
     settleCompletion();
     EXPECT_EQ(world.committedReads, 2);
@@ -179,7 +196,9 @@ TEST(AiFileDiffBlock, ACompletedCardReplacesTheDumpAndNeverRetries)
     AiFileDiffBlockWidget block(world.neighbours());
     block.setInputs(cardWith(3, 0, 3), false, QString());
     settleCompletion();
-    EXPECT_EQ(AiFileDiffBlockWidget::Testing::badges(block), (QStringList{QStringLiteral("+1"), QStringLiteral("-1")}));
+    const QStringList completed{QStringLiteral("+1"), QStringLiteral("-1")};
+    processEventsWhile([&] { return AiFileDiffBlockWidget::Testing::badges(block) != completed; }, 10000);
+    EXPECT_EQ(AiFileDiffBlockWidget::Testing::badges(block), completed);
     clock.advance(std::chrono::seconds(5));
     EXPECT_EQ(world.committedReads, 1);
 }
