@@ -151,8 +151,9 @@ TEST(AiFileDiffBlock, CompletionRetriesAt400800And1200MsAndOlderGenerationsAreDr
         // retry is set when this one's answer lands.
         settleCompletion();
         EXPECT_EQ(world.committedReads, ++reads) << wait;
-        if (wait < 1200)
+        if (wait < 1200) {
             ASSERT_TRUE(retrySetIn(clock, wait + 400)) << wait;
+        }
     }
     settleCompletion();
     EXPECT_EQ(clock.activeTimers(), 0);
