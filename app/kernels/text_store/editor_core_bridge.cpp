@@ -38,28 +38,6 @@ std::int32_t toLineNumber(std::uint64_t value)
     return static_cast<std::int32_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::int32_t>::max()));
 }
 
-// The scalars [start, end) as UTF-16, converted straight from the leaves: a
-// leaf of one byte a scalar is Latin-1 and one of two bytes is UTF-16 as it
-// stands (no scalar there needs a pair), so only four-byte leaves are converted
-// scalar by scalar.
-QString textOf(const scrivel_native::ScalarRope& rope, std::uint64_t start, std::uint64_t end)
-{
-    QString out;
-    if (start <= end && end <= rope.length())
-        out.reserve(static_cast<qsizetype>(end - start));
-    rope.forEachStoredChunk(start, end, [&out](const void* data, unsigned width, std::size_t size) {
-        const auto count = static_cast<qsizetype>(size);
-        if (width == 1)
-            out.append(QLatin1StringView(static_cast<const char*>(data), count));
-        else if (width == 2)
-            out.append(static_cast<const QChar*>(data), count);
-        else
-            scrivel_native::appendScalars(out, static_cast<const char32_t*>(data), size);
-        return true;
-    });
-    return out;
-}
-
 } // namespace
 
 EditorCoreStateError::EditorCoreStateError(const std::string& message) : std::logic_error("Bad state: " + message) {}
@@ -88,7 +66,29 @@ QString RopeBridge::getText() const
 {
     requireRuntime();
     std::lock_guard lock(m_native->mutex);
-    return textOf(m_native->text, 0, m_native->text.length());
+    return scrivel_native::textOf(m_native->text, 0, m_native->text.length());
+}
+
+TextSnapshot RopeBridge::snapshot() const
+{
+    requireRuntime();
+    std::lock_guard lock(m_native->mutex);
+    return TextSnapshot::ofRope(m_native->text);
+}
+
+TextSnapshot RopeBridge::snapshotReplacing(std::uint64_t start, std::uint64_t end, const QString& text) const
+{
+    requireRuntime();
+    const std::u32string scalars = scrivel_native::toScalars(text);
+    scrivel_native::ScalarRope copy;
+    {
+        std::lock_guard lock(m_native->mutex);
+        copy = m_native->text;
+    }
+    // The copy shares every node with the rope: the edit copies the few on
+    // its path and leaves the rope's own alone.
+    copy.replace(start, end, scalars);
+    return TextSnapshot::ofRope(copy);
 }
 
 std::uint64_t RopeBridge::lenChars() const
@@ -111,7 +111,7 @@ QString RopeBridge::line(std::uint64_t lineIndex) const
     std::lock_guard lock(m_native->mutex);
     const auto& text = m_native->text;
     const std::uint64_t end = text.lineEnd(lineIndex);
-    return textOf(text, text.lineToChar(lineIndex), end);
+    return scrivel_native::textOf(text, text.lineToChar(lineIndex), end);
 }
 
 std::uint64_t RopeBridge::lineToChar(std::uint64_t lineIndex) const
@@ -142,7 +142,7 @@ QString RopeBridge::slice(std::uint64_t start, std::uint64_t end) const
 {
     requireRuntime();
     std::lock_guard lock(m_native->mutex);
-    return textOf(m_native->text, start, end);
+    return scrivel_native::textOf(m_native->text, start, end);
 }
 
 void RopeBridge::insert(std::uint64_t offset, const QString& text)

@@ -13,6 +13,8 @@
 // std::out_of_range; callers are expected to clamp, so no operation reports an
 // error of its own beyond these.
 
+#include "kernels/text_store/text_snapshot.h"
+
 #include <QFuture>
 #include <QList>
 #include <QString>
@@ -79,6 +81,11 @@ public:
     static RopeBridge create(const QString& text);
 
     QString getText() const;
+    // The text as it is now, in O(1): later edits of the rope do not reach it.
+    TextSnapshot snapshot() const;
+    // The text with [start, end) replaced, in O(log n) plus the new text; the
+    // rope itself stays as it is.
+    TextSnapshot snapshotReplacing(std::uint64_t start, std::uint64_t end, const QString& text) const;
     std::uint64_t lenChars() const;
     std::uint64_t lenLines() const;
     QString line(std::uint64_t lineIndex) const;

@@ -891,6 +891,84 @@ bool visitStored(const RopeNode* node, std::uint64_t base, std::uint64_t start, 
     return true;
 }
 
+// Whether `size` scalars stored `wa` and `wb` bytes wide are the same.
+bool sameScalars(const void* a, unsigned wa, const void* b, unsigned wb, std::size_t size)
+{
+    if (wa == wb)
+        return std::memcmp(a, b, size * wa) == 0;
+    auto at = [](const void* data, unsigned width, std::size_t i) -> char32_t {
+        if (width == 1)
+            return static_cast<const unsigned char*>(data)[i];
+        if (width == 2)
+            return static_cast<const char16_t*>(data)[i];
+        return static_cast<const char32_t*>(data)[i];
+    };
+    for (std::size_t i = 0; i < size; ++i)
+        if (at(a, wa, i) != at(b, wb, i))
+            return false;
+    return true;
+}
+
+// Two subtrees of equal length, compared piece by piece: each stored piece of
+// `a` against the pieces of `b` it lies over.
+bool sameContent(const RopeNode* a, const RopeNode* b)
+{
+    struct Walk {
+        const RopeNode* other;
+        std::uint64_t at = 0; // offset of the current piece of `a`
+        const unsigned char* data = nullptr;
+        unsigned width = 0;
+        std::size_t taken = 0; // scalars of the current piece compared so far
+    } walk{b};
+    return visitStored(a, 0, 0, a->chars,
+        [](void* context, const void* data, unsigned width, std::size_t size) {
+            auto& w = *static_cast<Walk*>(context);
+            w.data = static_cast<const unsigned char*>(data);
+            w.width = width;
+            w.taken = 0;
+            const bool same = visitStored(w.other, 0, w.at, w.at + size,
+                [](void* inner, const void* otherData, unsigned otherWidth, std::size_t otherSize) {
+                    auto& outer = *static_cast<Walk*>(inner);
+                    if (!sameScalars(outer.data + outer.taken * outer.width, outer.width, otherData, otherWidth,
+                            otherSize))
+                        return false;
+                    outer.taken += otherSize;
+                    return true;
+                },
+                &w);
+            w.at += size;
+            return same;
+        },
+        &walk);
+}
+
+// Nodes of one rope that an edit did not touch are shared with its earlier
+// snapshots: where both trees have the same shape, children that are one node
+// are skipped, and only the rest is read.
+bool sameNodes(const RopeNode* a, const RopeNode* b)
+{
+    if (a == b)
+        return true;
+    if (a->chars != b->chars || a->lineFeeds != b->lineFeeds)
+        return false;
+    if (a->height == 0 && b->height == 0) {
+        const RopeLeaf* x = asLeaf(a);
+        const RopeLeaf* y = asLeaf(b);
+        return sameScalars(x->bytes(), x->width, y->bytes(), y->width, x->chars);
+    }
+    if (a->height == b->height) {
+        const RopeInner* x = asInner(a);
+        const RopeInner* y = asInner(b);
+        if (x->count == y->count && std::equal(x->charEnds, x->charEnds + x->count, y->charEnds)) {
+            for (std::size_t i = 0; i < x->count; ++i)
+                if (!sameNodes(x->children[i].get(), y->children[i].get()))
+                    return false;
+            return true;
+        }
+    }
+    return sameContent(a, b);
+}
+
 std::uint64_t storageBytesOf(const RopeNode* node)
 {
     if (node->height == 0)
@@ -1362,6 +1440,15 @@ void ScalarRope::replace(std::uint64_t start, std::uint64_t end, std::u32string_
     }
     leaf = {};
     m_root = concat(concat(std::move(left), fromText(middle).m_root), std::move(right));
+}
+
+bool ScalarRope::sameText(const ScalarRope& other) const
+{
+    if (m_root.get() == other.m_root.get())
+        return true;
+    if (length() != other.length() || lineFeedCount() != other.lineFeedCount())
+        return false;
+    return sameNodes(m_root.get(), other.m_root.get());
 }
 
 std::uint64_t ScalarRope::scalarStorageBytes() const

@@ -127,6 +127,10 @@ public:
     std::uint64_t lineEnd(std::uint64_t line) const;
     std::u32string slice(std::uint64_t start, std::uint64_t end) const;
     std::u32string text() const { return slice(0, length()); }
+    // Whether both hold the same scalars. Subtrees that the two share in the
+    // same place are not read, so two snapshots of one rope compare in about
+    // the time of the parts edited between them.
+    bool sameText(const ScalarRope& other) const;
 
     // Replaces [start, end) by the text in one step.
     void replace(std::uint64_t start, std::uint64_t end, std::u32string_view text);

@@ -1,5 +1,7 @@
 #include "kernels/text_store/scalar_text.h"
 
+#include "kernels/text_store/scalar_rope.h"
+
 namespace scrivel_native {
 
 std::u32string toScalars(QStringView text)
@@ -45,6 +47,28 @@ QString fromScalars(std::u32string_view text)
 {
     QString out;
     appendScalars(out, text.data(), text.size());
+    return out;
+}
+
+// The scalars [start, end) as UTF-16, converted straight from the leaves: a
+// leaf of one byte a scalar is Latin-1 and one of two bytes is UTF-16 as it
+// stands (no scalar there needs a pair), so only four-byte leaves are converted
+// scalar by scalar.
+QString textOf(const ScalarRope& rope, std::uint64_t start, std::uint64_t end)
+{
+    QString out;
+    if (start <= end && end <= rope.length())
+        out.reserve(static_cast<qsizetype>(end - start));
+    rope.forEachStoredChunk(start, end, [&out](const void* data, unsigned width, std::size_t size) {
+        const auto count = static_cast<qsizetype>(size);
+        if (width == 1)
+            out.append(QLatin1StringView(static_cast<const char*>(data), count));
+        else if (width == 2)
+            out.append(static_cast<const QChar*>(data), count);
+        else
+            appendScalars(out, static_cast<const char32_t*>(data), size);
+        return true;
+    });
     return out;
 }
 
