@@ -47,9 +47,9 @@ public:
     bool isSameSnapshot(const TextSnapshot& other) const { return m_state == other.m_state; }
 
     friend bool operator==(const TextSnapshot& a, const TextSnapshot& b) { return a.sameText(b); }
-    friend bool operator==(const TextSnapshot& a, const QString& b) { return a.sameText(b); }
-    friend bool operator==(const QString& a, const TextSnapshot& b) { return b.sameText(a); }
-    friend bool operator==(const TextSnapshot& a, const char* b) { return a.sameText(QString::fromUtf8(b)); }
+    friend bool operator==(const TextSnapshot& a, const QString& b) { return a.sameText(QStringView(b)); }
+    friend bool operator==(const QString& a, const TextSnapshot& b) { return b.sameText(QStringView(a)); }
+    friend bool operator==(const TextSnapshot& a, const char* b) { return a == QString::fromUtf8(b); }
 
 private:
     struct State;
