@@ -3,17 +3,26 @@
 // carried by the real sidecar (installed into a temporary home and started by
 // its lifecycle) and the agent transport, applied to the turn's text and parsed
 // into the display model. Prints, for each of three runs and their median:
-//   ours   StartTurn to the parsed display model (ms), the events through the
-//          client and their rate, the parse alone;
-//   peer   the scripted model server streaming the same script to a plain
-//          HTTP reader (ms);
-//   the ratio ours / peer, and the peak resident memory of this program and
-//   of the sidecar.
-// Every process it starts (the sidecar, the model servers and whatever they
-// start) is ended before it exits, on the failure paths too.
+//   ours        StartTurn to the parsed display model (ms), and where it goes:
+//               before the first model request, the model requests' span,
+//               after the model's last byte; the processor time of the
+//               sidecar and of this program (applying the events, the parse,
+//               the rest: the gRPC client and the events' decoding);
+//   agent loop  the like-for-like peer: a minimal agent loop on the openai
+//               client (agent_loop/agent_loop.mjs) sending the same 21
+//               requests to a fresh copy of the same scripted server and
+//               running the same 200 reads (ms, and its processor time);
+//   reader      the scripted server streaming the same script to a plain
+//               HTTP reader that runs no tool (ms);
+//   the ratios ours / agent loop (first) and ours / reader, and the peak
+//   resident memory of this program and of the sidecar.
+// The three alternate within each run. Every process it starts (the sidecar,
+// the model servers, the agent loop and whatever they start) is ended before
+// it exits, on the failure paths too.
 //
-// Needs the machine's node and the sidecar's installed packages (./dev
-// install); npm is not run (the test fixtures' npm links those packages).
+// Needs the machine's node, the sidecar's installed packages and the agent
+// loop's openai client (./dev build installs both into the checkout); npm is
+// not run (the test fixtures' npm links the sidecar's packages).
 
 #include "services/ai/turn/ai_active_turn_session.h"
 #include "remote/cursor/cursor_grpc_channel.h"
@@ -27,6 +36,7 @@
 #include "infra/settings/app_settings.h"
 #include "main/app_main.h"
 
+#include "common/agent_loop_peer.h"
 #include "common/bench_figures.h"
 #include "common/scaled_turn_script.h"
 
@@ -49,6 +59,7 @@
 #include <optional>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -116,6 +127,29 @@ QList<qint64> descendants()
             pending.append(child);
         }
     return found;
+}
+
+// The processor time (user and system) of a process so far, in ms, from
+// /proc; 0 when it cannot be read.
+double processorMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // After "pid (name) ": state is field 3, utime 14 and stime 15.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+}
+
+// This program's processor time so far, in ms.
+double ownProcessorMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
 // Ends every process this program started: the sidecar through its owner
@@ -193,8 +227,11 @@ struct Figures {
     int events = 0;
     double parseMs = 0;
     double applyMs = 0; // the events applied to the turn's text
+    double headMs = 0;      // StartTurn to the model server's first request
     double modelSpanMs = 0; // the model server's first request to its last byte
     double tailMs = 0;      // the model's last byte to the parsed display model
+    double sidecarCpuMs = 0;
+    double ownCpuMs = 0;
 };
 
 Figures ourTurn(const QString& node, const QString& scriptFile, const QString& project)
@@ -214,6 +251,10 @@ Figures ourTurn(const QString& node, const QString& scriptFile, const QString& p
     request.modelId = QStringLiteral("scripted-model");
     AiActiveTurnSession turn(QStringLiteral("bench"));
     Figures figures;
+    const qint64 sidecarPid = CursorSidecarProcess::instance().childPid();
+    const double sidecarCpuBefore = processorMs(sidecarPid);
+    const double ownCpuBefore = ownProcessorMs();
+    const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();
     QElapsedTimer timer;
     timer.start();
     wait(CursorAgentClient::instance().send(request, [&](const CursorStreamEvent& event) {
@@ -229,11 +270,14 @@ Figures ourTurn(const QString& node, const QString& scriptFile, const QString& p
     figures.parseMs = double(parseTimer.nsecsElapsed()) / 1e6;
     figures.ms = double(timer.nsecsElapsed()) / 1e6;
     const qint64 finishedAt = QDateTime::currentMSecsSinceEpoch();
+    figures.ownCpuMs = ownProcessorMs() - ownCpuBefore;
+    figures.sidecarCpuMs = processorMs(sidecarPid) - sidecarCpuBefore;
     QNetworkAccessManager network;
     const QJsonArray requests = QJsonDocument::fromJson(fetch(network, QUrl(server.baseUrl() + "/requests"))).array();
     if (!requests.isEmpty()) {
         const qint64 first = qint64(requests.first()["startedAt"].toDouble());
         const qint64 last = qint64(requests.last()["endedAt"].toDouble());
+        figures.headMs = double(first - startedAt);
         figures.modelSpanMs = double(last - first);
         figures.tailMs = double(finishedAt - last);
     }
@@ -300,31 +344,72 @@ int main(int argc, char** argv)
     out.write(script());
     out.close();
 
+    const QString message = QStringLiteral("Read the sources and explain them.");
     std::vector<double> ours;
+    std::vector<double> loops;
     std::vector<double> peers;
     std::vector<double> rates;
     std::vector<double> parses;
+    std::vector<double> applies;
+    std::vector<double> heads;
+    std::vector<double> spans;
+    std::vector<double> tails;
+    std::vector<double> sidecarCpus;
+    std::vector<double> ownCpus;
+    std::vector<double> loopCpus;
     int events = 0;
     double sidecarPeak = 0;
     for (int run = 0; run < runCount; ++run) {
         const Figures figures = ourTurn(node, scriptFile, project);
         sidecarPeak = std::max(sidecarPeak, peakResidentMiB(QString::number(CursorSidecarProcess::instance().childPid())));
+        AgentLoopFigures loop;
+        {
+            ModelServer server(node, scriptFile);
+            QString problem;
+            const std::optional<AgentLoopFigures> ran = runAgentLoopPeer(node, root, server.baseUrl(), project, message, &problem);
+            if (!ran) {
+                std::fprintf(stderr, "the agent loop did not run: %s\n", qPrintable(problem));
+                endEverythingStarted();
+                return 1;
+            }
+            loop = *ran;
+        }
+        if (loop.requests != stepCount + 1 || loop.toolCalls != stepCount * callsPerStep || loop.textChars < stepCount * textPerStep)
+            fail("the agent loop did not do the same turn (%lld tool calls)\n", qlonglong(loop.toolCalls));
         const double peer = peerStream(node, scriptFile);
-        std::printf("run %d: ours %8.1f ms (%d events, %.0f events/s; applying %.1f ms, parse %.1f ms; model requests span %.1f ms, "
-                    "after the last byte %.1f ms)   peer %8.1f ms   ratio %.2f\n",
-                    run + 1, figures.ms, figures.events, figures.events * 1000.0 / figures.ms, figures.applyMs, figures.parseMs,
-                    figures.modelSpanMs, figures.tailMs, peer, figures.ms / peer);
+        const double rest = figures.ownCpuMs - figures.applyMs - figures.parseMs;
+        std::printf("run %d: ours %7.1f ms   agent loop %7.1f ms   ratio %.2f   reader %7.1f ms   ratio %.2f   (load %s)\n"
+                    "       ours: before the first request %.1f ms, model requests span %.1f ms, after the last byte %.1f ms; "
+                    "%d events, %.0f events/s\n"
+                    "       processor: sidecar %.1f ms (agent loop %.1f ms); this program %.1f ms = applying %.1f + parse %.1f "
+                    "+ gRPC client and decoding %.1f\n",
+                    run + 1, figures.ms, loop.ms, figures.ms / loop.ms, peer, figures.ms / peer, qPrintable(loadAverages()), figures.headMs, figures.modelSpanMs,
+                    figures.tailMs, figures.events, figures.events * 1000.0 / figures.ms, figures.sidecarCpuMs, loop.cpuMs,
+                    figures.ownCpuMs, figures.applyMs, figures.parseMs, rest);
         ours.push_back(figures.ms);
+        loops.push_back(loop.ms);
         peers.push_back(peer);
         rates.push_back(figures.events * 1000.0 / figures.ms);
         parses.push_back(figures.parseMs);
+        applies.push_back(figures.applyMs);
+        heads.push_back(figures.headMs);
+        spans.push_back(figures.modelSpanMs);
+        tails.push_back(figures.tailMs);
+        sidecarCpus.push_back(figures.sidecarCpuMs);
+        ownCpus.push_back(figures.ownCpuMs);
+        loopCpus.push_back(loop.cpuMs);
         events = figures.events;
     }
     endEverythingStarted();
     const QList<qint64> left = descendants();
     std::printf("processes left running: %lld\n", qlonglong(left.size()));
-    std::printf("median: ours %8.1f ms (%d events, %.0f events/s, parse %.1f ms)   peer %8.1f ms   ratio %.2f\n", median(ours), events,
-                median(rates), median(parses), median(peers), median(ours) / median(peers));
+    std::printf("median: ours %7.1f ms   agent loop %7.1f ms   ratio %.2f (aim at most 1.3)   reader %7.1f ms   ratio %.2f\n",
+                median(ours), median(loops), median(ours) / median(loops), median(peers), median(ours) / median(peers));
+    std::printf("median breakdown: before the first request %.1f ms, model requests span %.1f ms, after the last byte %.1f ms; "
+                "%d events, %.0f events/s; processor: sidecar %.1f ms (agent loop %.1f ms), this program %.1f ms "
+                "(applying %.1f, parse %.1f)\n",
+                median(heads), median(spans), median(tails), events, median(rates), median(sidecarCpus), median(loopCpus),
+                median(ownCpus), median(applies), median(parses));
     std::printf("peak memory: program %.1f MiB, sidecar %.1f MiB\n", peakResidentMiB(QStringLiteral("self")), sidecarPeak);
     return 0;
 }

@@ -29,3 +29,13 @@ inline double peakResidentMiB(const QString& pid)
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
 }
+
+// The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg
+// gives them ("0.52 0.58 0.59"); empty when it cannot be read.
+inline QString loadAverages()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}

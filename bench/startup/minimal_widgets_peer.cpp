@@ -1,9 +1,11 @@
 // orvane_minimal_widgets_peer [--size WIDTHxHEIGHT]
 //                             [--families A,B --styles PIXELS:WEIGHT,...]:
 // the start-up benchmark's peer, a program of its own that links nothing but
-// Qt Widgets. It shows one window with one label (1280×800, or the size given:
-// the benchmark gives the size of the program's own window) and, once the
-// label's first paint has been delivered, prints
+// Qt Widgets and does nothing a minimal Qt program would not: an application,
+// one label as the window (1280×800, or the size given: the benchmark gives
+// the size of the program's own window), show, run. No main window, no event
+// filters: the label itself notes its first paint, and once that paint has
+// been delivered the program prints
 //     frame peer <milliseconds since main> <peak resident KB>
 //                <anonymous KB> <file-backed KB> <shared KB>
 // (as the start probe reports the program's first frame) and quits; with
@@ -20,12 +22,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QMainWindow>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -43,42 +45,19 @@ QString argumentAfter(const QStringList& arguments, const char* flag)
     return at >= 0 ? arguments.value(at + 1) : QString();
 }
 
-class FirstPaintWatch : public QObject {
+// A label that calls `painted` once, after its first paint has been delivered.
+class Label : public QLabel {
 public:
-    FirstPaintWatch(QWidget* target, const QElapsedTimer& sinceMain, int idleMs, idle_figures::FrameCount& frames)
-        : m_target(target), m_sinceMain(sinceMain), m_idleMs(idleMs), m_frames(frames)
-    {
-    }
+    using QLabel::QLabel;
+    std::function<void()> painted;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    void paintEvent(QPaintEvent* event) override
     {
-        if (!m_reported && watched == m_target && event->type() == QEvent::Paint) {
-            m_reported = true;
-            QTimer::singleShot(0, this, [this] {
-                QFile file(QStringLiteral("/proc/self/status"));
-                const QByteArray status = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-                std::printf("frame peer %lld %lld %lld %lld %lld\n", static_cast<long long>(m_sinceMain.elapsed()),
-                            statusKb(status, "VmHWM:"), statusKb(status, "RssAnon:"), statusKb(status, "RssFile:"),
-                            statusKb(status, "RssShmem:"));
-                std::fflush(stdout);
-                if (m_idleMs <= 0) {
-                    QCoreApplication::quit();
-                    return;
-                }
-                m_frames.begin();
-                QTimer::singleShot(m_idleMs, this, [this] { m_frames.print(m_target->window()); });
-            });
-        }
-        return QObject::eventFilter(watched, event);
+        QLabel::paintEvent(event);
+        if (painted)
+            QTimer::singleShot(0, this, std::exchange(painted, {}));
     }
-
-private:
-    QWidget* m_target;
-    const QElapsedTimer& m_sinceMain;
-    int m_idleMs;
-    idle_figures::FrameCount& m_frames;
-    bool m_reported = false;
 };
 
 } // namespace
@@ -88,16 +67,16 @@ int main(int argc, char** argv)
     QElapsedTimer sinceMain;
     sinceMain.start();
     QApplication app(argc, argv);
-    QMainWindow window;
     const QStringList arguments = QCoreApplication::arguments();
     const QStringList styles = argumentAfter(arguments, "--styles").split(u',', Qt::SkipEmptyParts);
-    QLabel* label = nullptr;
+    QWidget* window = nullptr;
+    Label* last = nullptr;
     if (styles.isEmpty()) {
-        label = new QLabel(QStringLiteral("Hello"), &window);
-        window.setCentralWidget(label);
+        last = new Label(QStringLiteral("Hello"));
+        window = last;
     } else {
-        auto* page = new QWidget(&window);
-        auto* column = new QVBoxLayout(page);
+        window = new QWidget;
+        auto* column = new QVBoxLayout(window);
         const QStringList families = argumentAfter(arguments, "--families").split(u',', Qt::SkipEmptyParts);
         for (const QString& style : styles) {
             const QStringList pixelsAndWeight = style.split(u':');
@@ -106,22 +85,37 @@ int main(int argc, char** argv)
                 font.setFamilies(families);
             font.setPixelSize(qMax(1, pixelsAndWeight.value(0).toInt()));
             font.setWeight(QFont::Weight(qBound(1, pixelsAndWeight.value(1).toInt(), 1000)));
-            label = new QLabel(QStringLiteral("Create, edit and preview your projects"), page);
-            label->setFont(font);
-            column->addWidget(label);
+            last = new Label(QStringLiteral("Create, edit and preview your projects"), window);
+            last->setFont(font);
+            column->addWidget(last);
         }
         column->addStretch();
-        window.setCentralWidget(page);
     }
     QSize size(1280, 800);
     if (const QStringList asked = argumentAfter(arguments, "--size").split(u'x');
         asked.size() == 2 && asked[0].toInt() > 0 && asked[1].toInt() > 0)
         size = QSize(asked[0].toInt(), asked[1].toInt());
-    window.resize(size);
+    window->resize(size);
+    const int idleMs = idle_figures::idleMs(arguments);
     idle_figures::FrameCount frames;
-    FirstPaintWatch watch(label, sinceMain, idle_figures::idleMs(QCoreApplication::arguments()), frames);
-    app.installEventFilter(&watch);
-    frames.watch(&window);
-    window.show();
-    return QApplication::exec();
+    if (idleMs > 0)
+        frames.watch(window); // what it counts comes after the first frame
+    last->painted = [&] {
+        QFile file(QStringLiteral("/proc/self/status"));
+        const QByteArray status = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        std::printf("frame peer %lld %lld %lld %lld %lld\n", static_cast<long long>(sinceMain.elapsed()),
+                    statusKb(status, "VmHWM:"), statusKb(status, "RssAnon:"), statusKb(status, "RssFile:"),
+                    statusKb(status, "RssShmem:"));
+        std::fflush(stdout);
+        if (idleMs <= 0) {
+            QCoreApplication::quit();
+            return;
+        }
+        frames.begin();
+        QTimer::singleShot(idleMs, &frames, [&] { frames.print(window); });
+    };
+    window->show();
+    const int code = QApplication::exec();
+    delete window;
+    return code;
 }
