@@ -28,12 +28,14 @@ export class Run {
     this.idempotencyKey = '';
   }
 
+  // The payload is encoded once, here: the run log and every follower's
+  // stream carry that text (`payloadJson`).
   emit(event, payload) {
     if (this.finished) return;
     const seq = this.events.length + 1;
-    const row = { seq, event, payload };
+    const row = { seq, event, payload, payloadJson: JSON.stringify(payload ?? {}) };
     this.events.push(row);
-    this.log?.append(seq, event, payload);
+    this.log?.append(row);
     if (TERMINAL_EVENTS.has(event)) {
       this.finished = true;
       if (event === 'done') this.donePayload = payload;

@@ -1,6 +1,7 @@
 // Keeps the agent's file tools inside the working folder and away from
 // credential files, and its read tool away from every file the IDE protects
-// from the assistant. Paths are compared in canonical (symlink-resolved) form.
+// from the assistant. Paths are compared in canonical (symlink-resolved) form,
+// resolved by the system's realpath in one call each.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -44,7 +45,7 @@ function canonicalOf(target) {
     rest.unshift(path.basename(existing));
     existing = parent;
   }
-  return path.join(fs.realpathSync(existing), ...rest);
+  return path.join(fs.realpathSync.native(existing), ...rest);
 }
 
 // Resolves a tool's path argument inside `root`. Throws for absolute paths
@@ -52,7 +53,7 @@ function canonicalOf(target) {
 export function resolveInside(root, requested) {
   const text = String(requested ?? '').trim();
   if (!text) throw new Error('path is empty');
-  const canonicalRoot = fs.realpathSync(root);
+  const canonicalRoot = fs.realpathSync.native(root);
   const candidate = path.isAbsolute(text) ? text : path.join(canonicalRoot, text);
   const canonical = canonicalOf(path.normalize(candidate));
   const relative = path.relative(canonicalRoot, canonical);

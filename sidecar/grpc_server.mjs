@@ -110,7 +110,7 @@ export function createService(host, launchToken) {
       const { runId, afterSeq } = call.request;
       let stop = null;
       const write = (row) => {
-        call.write({ seq: row.seq, event: row.event, payloadJson: JSON.stringify(row.payload ?? {}) });
+        call.write({ seq: row.seq, event: row.event, payloadJson: row.payloadJson ?? JSON.stringify(row.payload ?? {}) });
         if (row.event === 'done' || row.event === 'error') {
           stop?.();
           call.end();

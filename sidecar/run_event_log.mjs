@@ -23,9 +23,11 @@ export class RunEventLog {
     this.file = path.join(dir, `${runId}.jsonl`);
     this.fd = fs.openSync(this.file, 'a', 0o600);
   }
-  append(seq, event, payload) {
+  // One {seq, event, payload, payloadJson} row of the run: the line is
+  // {"seq","event","payload"} with the payload as the row has it encoded.
+  append({ seq, event, payloadJson }) {
     if (this.fd === null) return;
-    fs.writeSync(this.fd, JSON.stringify({ seq, event, payload }) + os.EOL);
+    fs.writeSync(this.fd, `{"seq":${seq},"event":${JSON.stringify(event)},"payload":${payloadJson}}${os.EOL}`);
   }
   close() {
     if (this.fd !== null) fs.closeSync(this.fd);
