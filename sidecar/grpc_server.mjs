@@ -175,6 +175,15 @@ async function main() {
   const { socketPath, agentHost } = await startServer({ launchToken: secrets.launchToken });
   endWithProgram(process.stdin, agentHost);
   process.stdout.write(`grpc_server: listening on ${socketPath} (version ${SIDECAR_VERSION})\n`);
+  loadHttpClient();
+}
+
+// Node.js loads and compiles its HTTP client (fetch) on first use, which costs
+// tens of milliseconds: without this the first turn's first model request
+// would wait for it. Loaded once we listen, while no turn waits; touching one
+// of its classes loads the whole client, and nothing is sent.
+function loadHttpClient() {
+  return typeof globalThis.Response === 'function';
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {

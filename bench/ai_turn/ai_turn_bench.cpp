@@ -2,7 +2,8 @@
 // files) and 2,000,000 characters of reply text in 1,000-character pieces,
 // carried by the real sidecar (installed into a temporary home and started by
 // its lifecycle) and the agent transport, applied to the turn's text and parsed
-// into the display model. Prints, for each of three runs and their median:
+// into the display model. Prints, for each of RUNS runs (default 5) and their
+// medians:
 //   ours        StartTurn to the parsed display model (ms), and where it goes:
 //               before the first model request, the model requests' span,
 //               after the model's last byte; the processor time of the
@@ -68,8 +69,10 @@ const QString root = QStringLiteral(ORVANE_SOURCE_ROOT);
 constexpr int stepCount = scaledTurnStepCount;
 constexpr int callsPerStep = scaledTurnCallsPerStep;
 constexpr int textPerStep = scaledTurnTextPerStep;
-constexpr int runCount = 3;
 
+// The waits sleep in the event loop until the next event (a reply, a stream
+// event, a process's output) instead of polling it: a poll would take a
+// processor from the turn it measures and count in this program's time.
 template <class T>
 T wait(QCoro::Task<T> task)
 {
@@ -78,7 +81,7 @@ T wait(QCoro::Task<T> task)
     auto body = [&]() -> QCoro::Task<void> { result.emplace(co_await task); };
     auto running = body();
     while (!result)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return std::move(*result);
 }
 
@@ -91,7 +94,7 @@ void wait(QCoro::Task<void> task)
     };
     auto running = body();
     while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // The sidecar's socket, in a private folder of the benchmark's own.
@@ -144,13 +147,15 @@ double processorMs(qint64 pid)
     return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
 }
 
-// This program's processor time so far, in ms.
-double ownProcessorMs()
+// The processor time of this program, or of the calling thread, so far, in ms.
+double processorMsOf(clockid_t clock)
 {
     timespec now {};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    ::clock_gettime(clock, &now);
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
+double ownProcessorMs() { return processorMsOf(CLOCK_PROCESS_CPUTIME_ID); }
+double threadProcessorMs() { return processorMsOf(CLOCK_THREAD_CPUTIME_ID); }
 
 // Ends every process this program started: the sidecar through its owner
 // (whose stop is sent to the process host, so the events run until it is
@@ -193,7 +198,7 @@ struct ModelServer {
         auto said = std::make_shared<QByteArray>();
         process->standardOutput().listen(nullptr, [said](const QByteArray& chunk) { said->append(chunk); });
         while (!said->contains('\n') && !process->hasExited())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         port = said->trimmed().toInt();
     }
     ~ModelServer()
@@ -216,7 +221,7 @@ QByteArray fetch(QNetworkAccessManager& network, const QUrl& url, const QByteArr
     QByteArray body;
     QObject::connect(reply, &QNetworkReply::readyRead, [&] { body += reply->readAll(); });
     while (!reply->isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     body += reply->readAll();
     reply->deleteLater();
     return body;
@@ -227,7 +232,12 @@ struct Figures {
     int events = 0;
     double parseMs = 0;
     double applyMs = 0; // the events applied to the turn's text
+    // The processor time of those two (the time above counts the waits for a
+    // processor on a loaded machine too).
+    double parseCpuMs = 0;
+    double applyCpuMs = 0;
     double headMs = 0;      // StartTurn to the model server's first request
+    double firstEventMs = 0; // StartTurn to the run's first event here
     double modelSpanMs = 0; // the model server's first request to its last byte
     double tailMs = 0;      // the model's last byte to the parsed display model
     double sidecarCpuMs = 0;
@@ -258,16 +268,21 @@ Figures ourTurn(const QString& node, const QString& scriptFile, const QString& p
     QElapsedTimer timer;
     timer.start();
     wait(CursorAgentClient::instance().send(request, [&](const CursorStreamEvent& event) {
-        ++figures.events;
+        if (figures.events++ == 0)
+            figures.firstEventMs = double(timer.nsecsElapsed()) / 1e6;
         QElapsedTimer apply;
         apply.start();
+        const double applyCpu = threadProcessorMs();
         AiStreamHandler::instance().applyEvent(event, turn);
         figures.applyMs += double(apply.nsecsElapsed()) / 1e6;
+        figures.applyCpuMs += threadProcessorMs() - applyCpu;
     }));
     QElapsedTimer parseTimer;
     parseTimer.start();
+    const double parseCpu = ownProcessorMs();
     const ParsedAiChatDisplay display = AiChatDisplayHelper::parse(turn.currentStreamText());
     figures.parseMs = double(parseTimer.nsecsElapsed()) / 1e6;
+    figures.parseCpuMs = ownProcessorMs() - parseCpu; // its stages may run on the thread pool
     figures.ms = double(timer.nsecsElapsed()) / 1e6;
     const qint64 finishedAt = QDateTime::currentMSecsSinceEpoch();
     figures.ownCpuMs = ownProcessorMs() - ownCpuBefore;
@@ -310,6 +325,8 @@ double peerStream(const QString& node, const QString& scriptFile)
 
 int main(int argc, char** argv)
 {
+    // bench_ai_turn [RUNS]: 5 runs unless given.
+    const int runCount = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
     QTemporaryDir home;
     qputenv("ORVANE_HOME", home.filePath("orvane").toUtf8());
     qputenv("HOME", home.filePath("home").toUtf8());
@@ -356,6 +373,7 @@ int main(int argc, char** argv)
     std::vector<double> tails;
     std::vector<double> sidecarCpus;
     std::vector<double> ownCpus;
+    std::vector<double> rests;
     std::vector<double> loopCpus;
     int events = 0;
     double sidecarPeak = 0;
@@ -377,15 +395,17 @@ int main(int argc, char** argv)
         if (loop.requests != stepCount + 1 || loop.toolCalls != stepCount * callsPerStep || loop.textChars < stepCount * textPerStep)
             fail("the agent loop did not do the same turn (%lld tool calls)\n", qlonglong(loop.toolCalls));
         const double peer = peerStream(node, scriptFile);
-        const double rest = figures.ownCpuMs - figures.applyMs - figures.parseMs;
+        const double rest = figures.ownCpuMs - figures.applyCpuMs - figures.parseCpuMs;
         std::printf("run %d: ours %7.1f ms   agent loop %7.1f ms   ratio %.2f   reader %7.1f ms   ratio %.2f   (load %s)\n"
-                    "       ours: before the first request %.1f ms, model requests span %.1f ms, after the last byte %.1f ms; "
+                    "       ours: before the first request %.1f ms (the first event here after %.1f ms), model requests span %.1f ms, "
+                    "after the last byte %.1f ms; "
                     "%d events, %.0f events/s\n"
-                    "       processor: sidecar %.1f ms (agent loop %.1f ms); this program %.1f ms = applying %.1f + parse %.1f "
-                    "+ gRPC client and decoding %.1f\n",
-                    run + 1, figures.ms, loop.ms, figures.ms / loop.ms, peer, figures.ms / peer, qPrintable(loadAverages()), figures.headMs, figures.modelSpanMs,
-                    figures.tailMs, figures.events, figures.events * 1000.0 / figures.ms, figures.sidecarCpuMs, loop.cpuMs,
-                    figures.ownCpuMs, figures.applyMs, figures.parseMs, rest);
+                    "       applying the events %.1f ms, the parse %.1f ms; processor: sidecar %.1f ms (agent loop %.1f ms), "
+                    "this program %.1f ms = applying %.1f + parse %.1f + the gRPC client and the events' decoding %.1f\n",
+                    run + 1, figures.ms, loop.ms, figures.ms / loop.ms, peer, figures.ms / peer, qPrintable(loadAverages()), figures.headMs,
+                    figures.firstEventMs, figures.modelSpanMs,
+                    figures.tailMs, figures.events, figures.events * 1000.0 / figures.ms, figures.applyMs, figures.parseMs,
+                    figures.sidecarCpuMs, loop.cpuMs, figures.ownCpuMs, figures.applyCpuMs, figures.parseCpuMs, rest);
         ours.push_back(figures.ms);
         loops.push_back(loop.ms);
         peers.push_back(peer);
@@ -397,6 +417,7 @@ int main(int argc, char** argv)
         tails.push_back(figures.tailMs);
         sidecarCpus.push_back(figures.sidecarCpuMs);
         ownCpus.push_back(figures.ownCpuMs);
+        rests.push_back(rest);
         loopCpus.push_back(loop.cpuMs);
         events = figures.events;
     }
@@ -406,10 +427,10 @@ int main(int argc, char** argv)
     std::printf("median: ours %7.1f ms   agent loop %7.1f ms   ratio %.2f (aim at most 1.3)   reader %7.1f ms   ratio %.2f\n",
                 median(ours), median(loops), median(ours) / median(loops), median(peers), median(ours) / median(peers));
     std::printf("median breakdown: before the first request %.1f ms, model requests span %.1f ms, after the last byte %.1f ms; "
-                "%d events, %.0f events/s; processor: sidecar %.1f ms (agent loop %.1f ms), this program %.1f ms "
-                "(applying %.1f, parse %.1f)\n",
-                median(heads), median(spans), median(tails), events, median(rates), median(sidecarCpus), median(loopCpus),
-                median(ownCpus), median(applies), median(parses));
+                "%d events, %.0f events/s; applying %.1f ms, parse %.1f ms; processor: sidecar %.1f ms (agent loop %.1f ms), "
+                "this program %.1f ms (the gRPC client and the events' decoding %.1f)\n",
+                median(heads), median(spans), median(tails), events, median(rates), median(applies), median(parses),
+                median(sidecarCpus), median(loopCpus), median(ownCpus), median(rests));
     std::printf("peak memory: program %.1f MiB, sidecar %.1f MiB\n", peakResidentMiB(QStringLiteral("self")), sidecarPeak);
     return 0;
 }
