@@ -144,13 +144,15 @@ class FakeMetaGenerator final : public AiMetaGenerator {
 public:
     CursorMetaGenerateResult answer{QStringLiteral(" Better prompt "), AiVertexUsage{1000, 500, 0}};
     QStringList calls; // "mode model folder | instructions | content | key"
+    QStringList runTokens; // of each call, "no token" when none
 
     QCoro::Task<CursorMetaGenerateResult> generate(QString agentMode, QString modelId, QString projectFolder,
                                                    QString instructions, AiCursorTurnModelParams, QString content,
-                                                   std::optional<QString> apiKey, std::optional<QString>) override
+                                                   std::optional<QString> apiKey, std::optional<QString> runToken) override
     {
         calls << agentMode + " " + modelId + " " + projectFolder + " | " + instructions + " | " + content + " | " +
                      apiKey.value_or(QStringLiteral("no key"));
+        runTokens << runToken.value_or(QStringLiteral("no token"));
         const CursorMetaGenerateResult reply = answer;
         co_return reply;
     }

@@ -118,7 +118,9 @@ public:
     QString promptOptimizationChargeSummary(const QString& first, const QString& second);
     std::optional<QString> insufficientTokensMessageForPromptOptimization(const QString& first, const QString& second);
     // One model answer, its usage billed to the selected (else the streaming)
-    // chat's turn under `meta`.
+    // chat's turn under `meta`. When no turn holds a run token (and no
+    // personal agent key pays), the call begins a turn of its own at the
+    // backend, is carried by that turn's credentials, and settles it.
     QCoro::Task<AiBilledMetaAnswer> cursorMetaGenerateBilled(QString note, QString first, QString second);
     // The billing error with an empty response, else the text (empty without one).
     QCoro::Task<std::pair<std::optional<QString>, QString>> billedPromptOptimizationCall(QString second, QString first);
@@ -153,6 +155,8 @@ public:
 
 private:
     void refuse(AiActiveTurnSession& session, const QString& text);
+    QCoro::Task<AiBilledMetaAnswer> metaGenerateInOwnTurn(QString note, QString first, QString second, QString root,
+                                                          QString agentMode, AiCursorTurnModelParams params);
     void enqueueBillingStep(const QString& chatId, const char* operation,
                             std::function<QCoro::Task<void>(AiTurnContext)> step);
     QCoro::Task<void> maybeDebitEstimateFloorOnFirstWork(AiTurnContext context);

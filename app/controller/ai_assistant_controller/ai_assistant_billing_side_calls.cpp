@@ -1,6 +1,6 @@
 // Billed side calls, which use the agent outside a turn's own work: their
 // prices and composer texts, and one model answer whose usage is billed to
-// the chat's turn.
+// the chat's running turn, or, with no turn running, to a turn of its own.
 
 #include "controller/ai_assistant_controller/ai_assistant_billing.h"
 
@@ -13,6 +13,10 @@
 #include "services/ai/models/ai_model_pricing.h"
 #include "services/ai/context/conversation_context_helper.h"
 #include "services/ai/models/cursor_model_thinking_helper.h"
+#include "services/ai/billing/ai_turn_billing_settlement_helper.h"
+
+#include <QDebug>
+#include <QUuid>
 
 namespace {
 
@@ -94,6 +98,14 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::cursorMetaGenerateBilled(QSt
         false, AiAgentModeX::id(mode), m_composer.fastMode(), m_composer.maxMode(), model.firebaseModelId,
         bound.activeTurnPlan ? bound.activeTurnPlan->goal : QString(), m_composer.modelEffort(), second,
         m_composer.thinkingEnabled());
+    const auto hasText = [](const std::optional<QString>& value) { return value && !value->trimmed().isEmpty(); };
+    if (!hasText(bound.runToken) && !hasText(bound.turnAgentKey) && !m_neighbours.account->usesPersonalAgentKey()) {
+        // No turn is running to carry the call: it is begun at the backend as
+        // a small turn of its own, which issues the run token.
+        auto ownTurn = metaGenerateInOwnTurn(std::move(note), std::move(first), std::move(second), root,
+                                              AiAgentModeX::id(mode), params);
+        co_return co_await ownTurn;
+    }
     const LifetimeGuard::Token alive = m_lifetime.token();
     auto generating = m_neighbours.metaGenerator->generate(AiAgentModeX::id(mode), model.firebaseModelId, root, first,
                                                            params, second, bound.turnAgentKey, bound.runToken);
@@ -132,6 +144,90 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::cursorMetaGenerateBilled(QSt
     if (billed && billed->streamBillingHalted)
         co_return AiBilledMetaAnswer{billed->composerError.value_or(chargeFailedText), text};
     co_return AiBilledMetaAnswer{std::nullopt, text};
+}
+
+QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::metaGenerateInOwnTurn(QString note, QString first, QString second,
+                                                                         QString root, QString agentMode,
+                                                                         AiCursorTurnModelParams params)
+{
+    AiBillingAccount& account = *m_neighbours.account;
+    if (account.signedInUid().isEmpty())
+        co_return AiBilledMetaAnswer{signInText, std::nullopt};
+    const AiModelOption model = billingExecutionModel();
+    const AiBillingSettings settings = billingSettings();
+    const SideCallPrice price = priceOf(*this, first, second);
+    // The backend begins no turn without a price: without one there is no
+    // run token, so no model can be asked.
+    if (price.estimate < 1)
+        co_return AiBilledMetaAnswer{ratesMissingText, std::nullopt};
+    const std::optional<QString> chatId = m_chats.selectedChatId() ? m_chats.selectedChatId() : m_turns.streamingChatId();
+    const std::optional<ProjectModel> project = m_host.selectedProject();
+    const qint64 tokenPerCent = AiModelCatalog::effectiveTokenPerCentForModel(settings, model);
+    const std::shared_ptr<AiTurnBillingClient> client = m_neighbours.client;
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    auto beginning = client->beginAiTurnSession(chatId.value_or(QString()), price.estimate, std::nullopt,
+                                                model.firebaseModelId, project ? project->uid : QString(),
+                                                tokenPerCent >= 1 ? tokenPerCent : price.inputRate);
+    const UserTokenBillingResult begun = co_await beginning;
+    if (!alive)
+        co_return AiBilledMetaAnswer{};
+    if (!begun.ok || !begun.turnId)
+        co_return AiBilledMetaAnswer{begun.error.value_or(startFailedText), std::nullopt};
+    if (begun.balanceAfter)
+        account.applyTokenBalance(*begun.balanceAfter);
+    const QString turnId = begun.turnId->trimmed();
+
+    auto generating = m_neighbours.metaGenerator->generate(agentMode, model.firebaseModelId, root, first, params, second,
+                                                           begun.cursorApiKey, begun.runToken);
+    const CursorMetaGenerateResult answer = co_await generating;
+    if (!alive)
+        co_return AiBilledMetaAnswer{};
+    const QString text = answer.text.value_or(QString()).trimmed();
+    AiVertexUsage usage = answer.usage.value_or(AiVertexUsage{});
+    if (usage.isEmpty()) {
+        const ConversationContextHelper& tokens = ConversationContextHelper::instance();
+        usage = AiVertexUsage{tokens.estimateTokens(second) + tokens.estimateTokens(first), tokens.estimateTokens(text), 0};
+    }
+    // Nothing is charged for a call that gave no text.
+    const qint64 cost = text.isEmpty() ? 0
+                                       : UserTokenBillingHelper::billingTokensForVertexUsage(
+                                             usage.inputTokens, usage.outputTokens, price.inputRate, price.outputRate,
+                                             usage.cacheReadTokens,
+                                             AiModelCatalog::effectiveCacheReadTokenPerCentForModel(settings, model));
+    const qint64 modelTokens = usage.inputTokens + usage.outputTokens + usage.cacheReadTokens;
+    std::optional<QString> error;
+    qint64 billed = 0;
+    if (cost > 0) {
+        // The usage is reported before the settlement, so a settlement that
+        // never arrives still leaves it to the backend's own recovery.
+        const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        auto debiting = AiTurnBillingSettlementHelper::debitWithRetry([client, turnId, cost, modelTokens, note, key]() {
+            return client->debitForAiTurn(turnId, cost, modelTokens, note, key);
+        });
+        const UserTokenBillingResult debit = co_await debiting;
+        if (!alive)
+            co_return AiBilledMetaAnswer{};
+        if (debit.ok) {
+            billed = cost;
+            if (debit.balanceAfter)
+                account.applyTokenBalance(*debit.balanceAfter);
+        } else {
+            error = debit.error.value_or(chargeFailedText);
+        }
+    }
+    // The settlement returns what the reservation held beyond the charge.
+    auto settling = client->settleAiTurnSession(turnId, billed, billed > 0, billed > 0 ? modelTokens : 0);
+    const UserTokenBillingResult settled = co_await settling;
+    if (!alive)
+        co_return AiBilledMetaAnswer{};
+    if (settled.ok && settled.balanceAfter)
+        account.applyTokenBalance(*settled.balanceAfter);
+    if (!settled.ok)
+        qWarning().noquote() << QStringLiteral("ControllerAiAssistant._cursorMetaGenerateBilled: ") +
+                                    settled.error.value_or(QString());
+    if (text.isEmpty())
+        co_return AiBilledMetaAnswer{};
+    co_return AiBilledMetaAnswer{error, text};
 }
 
 QCoro::Task<std::pair<std::optional<QString>, QString>> AiAssistantBilling::billedPromptOptimizationCall(QString second,

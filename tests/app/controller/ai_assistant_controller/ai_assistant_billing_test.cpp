@@ -490,16 +490,93 @@ TEST_F(TurnBilling, ASideCallBillsItsUsageToTheChatsTurn)
     EXPECT_EQ(client->debits.first().note, AiAssistantBilling::promptOptimizationNote);
     EXPECT_GT(session().turnBillingAccumulator.billed(TurnBillingCategory::meta), 0);
 
-    // Outside a begun turn the charge is refused and no text is handed out.
-    turns.dispose();
-    const auto [refused, nothing] = runTask(billing.billedPromptOptimizationCall("draft", "rewrite this"));
-    EXPECT_EQ(refused, UserTokenBillingHelper::sessionNotReadyText);
-    EXPECT_TRUE(nothing.isEmpty());
-
     host.root.reset();
     const AiBilledMetaAnswer noFolder = runTask(billing.cursorMetaGenerateBilled("note", "a", "b"));
     EXPECT_EQ(noFolder.billingError, AiAssistantBilling::projectFolderNotReadyText);
-    EXPECT_EQ(generator->calls.size(), 2) << "no model is asked without a project folder";
+    EXPECT_EQ(generator->calls.size(), 1) << "no model is asked without a project folder";
+}
+
+TEST_F(TurnBilling, ASideCallWithNoTurnRunningIsCarriedAndBilledByATurnOfItsOwn)
+{
+    AiAssistantChats::Testing(chats).selectedChatId() = chat;
+    const qint64 estimate = billing.estimatePromptOptimizationBillingTokens("rewrite this", "draft");
+    ASSERT_GT(estimate, 0);
+    client->beginReply = FakeBillingClient::begun(estimate, QStringLiteral("side-turn"));
+    client->beginReply.balanceAfter = 90000;
+
+    const auto [error, response] = runTask(billing.billedPromptOptimizationCall("draft", "rewrite this"));
+    EXPECT_FALSE(error);
+    EXPECT_EQ(response, "Better prompt");
+    ASSERT_EQ(client->begins.size(), 1);
+    EXPECT_EQ(client->begins[0].floor, estimate);
+    EXPECT_EQ(client->begins[0].chatId, chat);
+    EXPECT_EQ(client->begins[0].projectId, project);
+    EXPECT_EQ(generator->runTokens, QStringList{"run-token-secret"}) << "the begun turn's run token carries the call";
+    EXPECT_TRUE(generator->calls.value(0).endsWith("| agent-key-secret"));
+    ASSERT_EQ(client->debits.size(), 1);
+    EXPECT_EQ(client->debits[0].turnId, "side-turn");
+    EXPECT_EQ(client->debits[0].note, AiAssistantBilling::promptOptimizationNote);
+    EXPECT_GT(client->debits[0].amount, 0);
+    ASSERT_EQ(client->settles.size(), 1);
+    EXPECT_EQ(client->settles[0].turnId, "side-turn");
+    EXPECT_EQ(client->settles[0].target, client->debits[0].amount) << "the settlement returns the rest of the hold";
+    EXPECT_TRUE(client->settles[0].hadBillableWork);
+    EXPECT_EQ(account->appliedBalances.value(0), 90000);
+    const AiActiveTurnSession* chatsTurn = turns.turnOrNull(chat);
+    EXPECT_FALSE(chatsTurn && (chatsTurn->runToken || chatsTurn->billingTurnId)) << "the chat's own turn is left alone";
+
+    // What goes wrong on the way: nothing is charged unless the text was
+    // billed, and a refusal is handed back without a text.
+    struct Case {
+        const char* name;
+        std::optional<QString> beginRefusal;
+        std::optional<QString> debitRefusal;
+        bool answerEmpty;
+        std::optional<QString> error;
+        int generated; // model calls
+        bool settledEmpty;
+    };
+    const QString noTokens = QStringLiteral("Insufficient tokens. Add tokens to your account to continue.");
+    const QList<Case> cases{
+        {"begin refused", noTokens, std::nullopt, false, noTokens, 0, false},
+        {"debit refused", std::nullopt, noTokens, false, noTokens, 1, true},
+        {"no answer", std::nullopt, std::nullopt, true, std::nullopt, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        client->begins.clear();
+        client->settles.clear();
+        client->debitReplies.clear();
+        generator->calls.clear();
+        client->beginReply = c.beginRefusal ? UserTokenBillingResult::failure(*c.beginRefusal)
+                                            : FakeBillingClient::begun(estimate, QStringLiteral("side-turn"));
+        if (c.debitRefusal)
+            client->debitReplies.push_back(UserTokenBillingResult::failure(*c.debitRefusal));
+        generator->answer = c.answerEmpty ? CursorMetaGenerateResult{std::nullopt, AiVertexUsage{1000, 0, 0}}
+                                          : CursorMetaGenerateResult{QStringLiteral("Better prompt"), AiVertexUsage{1000, 500, 0}};
+        const auto [failed, text] = runTask(billing.billedPromptOptimizationCall("draft", "rewrite this"));
+        EXPECT_EQ(failed, c.error);
+        EXPECT_TRUE(text.isEmpty());
+        EXPECT_EQ(generator->calls.size(), c.generated);
+        if (c.settledEmpty) {
+            ASSERT_EQ(client->settles.size(), 1) << "a begun turn is always settled";
+            EXPECT_EQ(client->settles[0].target, 0);
+            EXPECT_FALSE(client->settles[0].hadBillableWork);
+        } else {
+            EXPECT_TRUE(client->settles.isEmpty());
+        }
+    }
+
+    // The user's personal agent key carries the call itself: no turn is begun.
+    client->begins.clear();
+    generator->runTokens.clear();
+    generator->answer = CursorMetaGenerateResult{QStringLiteral("Better prompt"), AiVertexUsage{1000, 500, 0}};
+    account->personalKey = true;
+    const auto [none, rewritten] = runTask(billing.billedPromptOptimizationCall("draft", "rewrite this"));
+    EXPECT_FALSE(none);
+    EXPECT_EQ(rewritten, "Better prompt");
+    EXPECT_TRUE(client->begins.isEmpty());
+    EXPECT_EQ(generator->runTokens, QStringList{"no token"});
 }
 
 TEST_F(TurnBilling, TheComposerRefusesWhatTheBalanceCannotPay)
