@@ -1,11 +1,12 @@
 // Line diff benchmark program.
-//   orvane_diff_bench generate similar OLD NEW    200,000 lines, 2 % of them changed
+//   orvane_diff_bench generate similar[-LINES] OLD NEW
+//                                                 LINES lines (200,000), 2 % of them changed
 //   orvane_diff_bench generate unrelated OLD NEW  two 20,000-line files, almost nothing shared
 //   orvane_diff_bench generate unrelated-large OLD NEW
 //                                                 unrelated files of 58,000 and 83,000 lines drawn
 //                                                 from the same ~870 distinct lines
-//   orvane_diff_bench generate few-distinct-EDITS OLD NEW
-//                                                 50,000 lines of 50 values, then EDITS edits
+//   orvane_diff_bench generate few-distinct-EDITS[-LINES] OLD NEW
+//                                                 LINES lines (50,000) of 50 values, then EDITS edits
 //   orvane_diff_bench run OLD NEW                 diff with 3 lines of context, print the
 //                                                 unified lines to stdout and the timing to stderr
 //   orvane_diff_bench strategies OLD NEW          time the edit script alone with each strategy:
@@ -31,6 +32,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,32 +61,96 @@ bool write(const char* path, const QStringList& lines)
     return true;
 }
 
+// The lines under edit, in blocks of about a thousand: an insertion or a
+// removal moves one block's lines, not the whole list's, so that edits at
+// random places stay cheap on millions of lines.
+class EditedLines {
+public:
+    explicit EditedLines(const QStringList& lines)
+    {
+        for (qsizetype at = 0; at < lines.size(); at += blockLines)
+            m_blocks.push_back(lines.mid(at, blockLines));
+        m_size = lines.size();
+    }
+
+    int size() const { return int(m_size); }
+    void removeAt(int at)
+    {
+        auto [block, offset] = find(at);
+        block->removeAt(offset);
+        --m_size;
+    }
+    void insert(int at, const QString& line)
+    {
+        auto [block, offset] = find(at);
+        block->insert(offset, line);
+        ++m_size;
+        if (block->size() >= 2 * blockLines) {
+            const QStringList second = block->mid(blockLines);
+            block->resize(blockLines);
+            m_blocks.insert(m_blocks.begin() + (block - m_blocks.data()) + 1, second);
+        }
+    }
+    QString& operator[](int at)
+    {
+        auto [block, offset] = find(at);
+        return (*block)[offset];
+    }
+    QStringList lines() const
+    {
+        QStringList all;
+        all.reserve(m_size);
+        for (const QStringList& block : m_blocks)
+            all += block;
+        return all;
+    }
+
+private:
+    static constexpr qsizetype blockLines = 1024;
+
+    // The block that holds line `at` and the line's place in it; the end of
+    // the last block for the index one past the end.
+    std::pair<QStringList*, qsizetype> find(qsizetype at)
+    {
+        for (QStringList& block : m_blocks) {
+            if (at < block.size())
+                return {&block, at};
+            at -= block.size();
+        }
+        return {&m_blocks.back(), m_blocks.back().size() + at};
+    }
+
+    std::vector<QStringList> m_blocks;
+    qsizetype m_size = 0;
+};
+
 int generate(const char* kind, const char* oldPath, const char* newPath)
 {
     std::mt19937_64 random(20240611);
     QStringList oldLines;
     QStringList newLines;
-    if (std::strcmp(kind, "similar") == 0) {
-        const int count = 200000;
+    if (std::strncmp(kind, "similar", 7) == 0 && (kind[7] == 0 || kind[7] == '-')) {
+        const int count = kind[7] == '-' ? std::atoi(kind + 8) : 200000;
         for (int i = 0; i < count; ++i)
             oldLines << codeLine(random, i);
-        newLines = oldLines;
+        EditedLines edited(oldLines);
         // 2 % of the lines: replaced, or removed, or a new line inserted before them.
         for (int changed = 0; changed < count / 50; ++changed) {
-            const int at = std::uniform_int_distribution<int>(0, int(newLines.size()) - 1)(random);
+            const int at = std::uniform_int_distribution<int>(0, edited.size() - 1)(random);
             const QString fresh = QStringLiteral("    changed_%1(%2);").arg(changed).arg(random() & 0xffffffffffu, 0, 16);
             switch (std::uniform_int_distribution<int>(0, 3)(random)) {
             case 0:
-                newLines.removeAt(at);
+                edited.removeAt(at);
                 break;
             case 1:
-                newLines.insert(at, fresh);
+                edited.insert(at, fresh);
                 break;
             default:
-                newLines[at] = fresh;
+                edited[at] = fresh;
                 break;
             }
         }
+        newLines = edited.lines();
     } else if (std::strcmp(kind, "unrelated") == 0) {
         const int count = 20000;
         for (int i = 0; i < count; ++i) {
@@ -111,32 +178,36 @@ int generate(const char* kind, const char* oldPath, const char* newPath)
         for (int i = 0; i < 83000; ++i)
             newLines << pool[pick(random)];
     } else if (std::strncmp(kind, "few-distinct-", 13) == 0) {
-        // 50,000 lines drawn from 50 values, then EDITS random edits drawn
-        // from the same values: every line has thousands of equal partners.
-        const int edits = std::atoi(kind + 13);
+        // 50,000 lines (or LINES) drawn from 50 values, then EDITS random
+        // edits drawn from the same values: every line has thousands of equal
+        // partners.
+        char* rest = nullptr;
+        const int edits = int(std::strtol(kind + 13, &rest, 10));
+        const int count = *rest == '-' ? std::atoi(rest + 1) : 50000;
         QStringList pool;
         for (int i = 0; i < 50; ++i)
             pool << codeLine(random, i);
         std::uniform_int_distribution<int> pick(0, int(pool.size()) - 1);
-        for (int i = 0; i < 50000; ++i)
+        for (int i = 0; i < count; ++i)
             oldLines << pool[pick(random)];
-        newLines = oldLines;
+        EditedLines edited(oldLines);
         for (int edit = 0; edit < edits; ++edit) {
-            const int at = std::uniform_int_distribution<int>(0, int(newLines.size()) - 1)(random);
+            const int at = std::uniform_int_distribution<int>(0, edited.size() - 1)(random);
             switch (std::uniform_int_distribution<int>(0, 2)(random)) {
             case 0:
-                newLines.removeAt(at);
+                edited.removeAt(at);
                 break;
             case 1:
-                newLines.insert(at, pool[pick(random)]);
+                edited.insert(at, pool[pick(random)]);
                 break;
             default:
-                newLines[at] = pool[pick(random)];
+                edited[at] = pool[pick(random)];
                 break;
             }
         }
+        newLines = edited.lines();
     } else {
-        std::fprintf(stderr, "unknown kind %s (similar, unrelated, unrelated-large, few-distinct-EDITS)\n", kind);
+        std::fprintf(stderr, "unknown kind %s (similar[-LINES], unrelated, unrelated-large, few-distinct-EDITS[-LINES])\n", kind);
         return 2;
     }
     return write(oldPath, oldLines) && write(newPath, newLines) ? 0 : 1;

@@ -48,6 +48,14 @@
 // the bit-parallel walk, and gives up on the layers for the bit-parallel walk
 // when their work passes a share of what that walk costs with a band as wide as
 // the distance the layers have ruled out; the walk's first band starts there.
+//
+// 4. Shared lines. Both walks run on the lines that both texts have only; the
+//    script of the whole texts is read off theirs (see SharedLines).
+//
+// 5. Pieces. For `automatic`, a pair whose exact walk would cost more than
+//    exactWorkCap is cut at a chain of runs of equal lines and the pieces are
+//    walked one by one (see Solver::solve): the time then grows with the
+//    length of the texts rather than with its product by the distance.
 
 #include <algorithm>
 #include <bit>
@@ -55,6 +63,7 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #if defined(__x86_64__)
@@ -113,12 +122,15 @@ constexpr int unreached = std::numeric_limits<int>::max() / 2;
 
 using Ids = std::span<const int>;
 
-void appendRest(std::vector<DiffOp>& ops, int x, int y, int n, int m, int offset)
+// The end of every walk: the old lines left are removed, then the new lines
+// left inserted. Positions are given within a piece that starts at old line
+// `oldOffset` and new line `newOffset`.
+void appendRest(std::vector<DiffOp>& ops, int x, int y, int n, int m, int oldOffset, int newOffset)
 {
     for (; x < n; ++x)
-        ops.push_back({DiffOpKind::remove, x + offset, y + offset});
+        ops.push_back({DiffOpKind::remove, x + oldOffset, y + newOffset});
     for (; y < m; ++y)
-        ops.push_back({DiffOpKind::insert, x + offset, y + offset});
+        ops.push_back({DiffOpKind::insert, x + oldOffset, y + newOffset});
 }
 
 // ---------------------------------------------------------------- layers
@@ -144,12 +156,14 @@ struct Layer {
 struct LayerBudget {
     std::int64_t perBandWord = -1; // -1: no limit
     std::int64_t words = 1; // the words of a whole column
+    // The most the layers may spend whatever the distance.
+    std::int64_t most = std::numeric_limits<std::int64_t>::max();
 
     std::int64_t at(std::int64_t d) const
     {
         if (perBandWord < 0)
-            return std::numeric_limits<std::int64_t>::max();
-        return perBandWord * std::min(words, d / 64 + 2);
+            return most;
+        return std::min(most, perBandWord * std::min(words, d / 64 + 2));
     }
 };
 
@@ -169,10 +183,10 @@ public:
     // The steps spent so far, searches and walk.
     std::int64_t work() const { return m_work; }
 
-    // Appends the script; false (and nothing appended) when the work passed
-    // `budget` before the distance was known. `lowerBound` is a lower bound on
-    // the distance.
-    bool run(LayerBudget budget, std::int64_t lowerBound, std::vector<DiffOp>& ops, int offset)
+    // Finds the distance and keeps the layers the walk needs; false when the
+    // work passed `budget` before the distance was known. `lowerBound` is a
+    // lower bound on the distance.
+    bool run(LayerBudget budget, std::int64_t lowerBound)
     {
         // The first run keeps only diagonals |k| <= bound - d, which is exact
         // whenever the distance is at most `bound` (see the top of the file)
@@ -180,18 +194,31 @@ public:
         // a layer with no diagonal left; then the bound doubles.
         const std::int64_t most = std::int64_t(m_n) + m_m;
         std::int64_t bound = std::min(most, lowerBound + lowerBound / 8 + 8);
-        Vector<std::pair<int, Layer>> kept;
-        int distance = -1;
         for (;;) {
-            distance = search(static_cast<int>(bound), budget, kept);
-            if (distance >= 0)
+            m_distance = search(static_cast<int>(bound), budget, m_kept);
+            if (m_distance >= 0)
                 break;
             if (m_work > budget.at(m_passed) || bound == most)
                 return false;
             bound = std::min(most, bound * 2);
         }
-        walk(distance, kept, ops, offset);
+        m_stretchStart = m_distance;
+        m_keptIndex = m_kept.size();
         return true;
+    }
+
+    // The distance from the start to the end, once run() found it.
+    int distance() const { return m_distance; }
+
+    // Whether L(x + 1, y) < L(x, y) at a cell (x, y) of a shortest script at
+    // distance e >= 1 from the end: E(x + 1, y) is then e + 1, not e - 1. The
+    // calls come with e never growing, as a walk from the start makes them.
+    bool drops(int x, int y, int e)
+    {
+        const int d = e - 1;
+        while (d < m_stretchStart)
+            load(--m_keptIndex);
+        return m_stretch[static_cast<std::size_t>(d - m_stretchStart)].at(y - x - 1) > x + 1;
     }
 
 private:
@@ -295,47 +322,17 @@ private:
         m_work += count;
     }
 
-    void walk(int distance, Vector<std::pair<int, Layer>>& kept, std::vector<DiffOp>& ops, int offset)
+    // Loads the layers from the kept layer `index` up to the next kept one.
+    void load(std::size_t index)
     {
-        Vector<Layer> stretch;
-        int stretchStart = distance;
-        std::size_t keptIndex = kept.size();
-        // Loads the layers from the kept layer `index` up to the next kept one.
-        const auto load = [&](std::size_t index) {
-            const int end = stretchStart;
-            stretchStart = kept[index].first;
-            stretch.resize(static_cast<std::size_t>(end - stretchStart));
-            stretch[0] = std::move(kept[index].second);
-            for (int d = stretchStart + 1; d < end; ++d) {
-                const auto at = static_cast<std::size_t>(d - stretchStart);
-                computeLayer(stretch[at - 1], d, distance - d, stretch[at]);
-            }
-        };
-
-        int x = 0;
-        int y = 0;
-        int e = distance;
-        while (x < m_n && y < m_m) {
-            if (m_a[x] == m_b[y]) {
-                ops.push_back({DiffOpKind::equal, x + offset, y + offset});
-                ++x;
-                ++y;
-                continue;
-            }
-            const int d = e - 1;
-            while (d < stretchStart)
-                load(--keptIndex);
-            const int row = stretch[static_cast<std::size_t>(d - stretchStart)].at(y - x - 1);
-            if (row <= x + 1) {
-                ops.push_back({DiffOpKind::remove, x + offset, y + offset});
-                ++x;
-            } else {
-                ops.push_back({DiffOpKind::insert, x + offset, y + offset});
-                ++y;
-            }
-            --e;
+        const int end = m_stretchStart;
+        m_stretchStart = m_kept[index].first;
+        m_stretch.resize(static_cast<std::size_t>(end - m_stretchStart));
+        m_stretch[0] = std::move(m_kept[index].second);
+        for (int d = m_stretchStart + 1; d < end; ++d) {
+            const auto at = static_cast<std::size_t>(d - m_stretchStart);
+            computeLayer(m_stretch[at - 1], d, m_distance - d, m_stretch[at]);
         }
-        appendRest(ops, x, y, m_n, m_m, offset);
     }
 
     Ids m_a;
@@ -345,6 +342,13 @@ private:
     int m_delta;
     std::int64_t m_work = 0;
     std::int64_t m_passed = 0;
+    int m_distance = -1;
+    // Every few layers of the search, and the layers from one kept layer to
+    // the next as the walk needs them.
+    Vector<std::pair<int, Layer>> m_kept;
+    std::size_t m_keptIndex = 0;
+    Vector<Layer> m_stretch;
+    int m_stretchStart = 0;
 };
 
 // ---------------------------------------------------------------- bit-parallel
@@ -402,17 +406,24 @@ public:
         }
     }
 
-    // Appends the script. `bound` is a first guess at the distance; only the
-    // rows near each column's band take part (see setBand), and a guess below
-    // the distance shows as a larger distance found, which the next try uses.
-    void run(std::int64_t bound, std::vector<DiffOp>& ops, int offset)
+    // Computes the kept columns. `bound` is a first guess at the distance;
+    // only the rows near each column's band take part (see setBand), and a
+    // guess below the distance shows as a larger distance found, which the
+    // next try uses. False when that next try would cost more than
+    // `costCap` word steps: then run() may be called again with a larger cap.
+    bool run(std::int64_t bound, std::int64_t costCap = std::numeric_limits<std::int64_t>::max())
     {
         const std::int64_t most = std::int64_t(m_n) + m_m;
-        bound = std::clamp<std::int64_t>(bound, 1, most);
+        bound = std::clamp<std::int64_t>(std::max(bound, m_tried), 1, most);
         for (;;) {
             const std::int64_t found = computeColumns(bound);
-            if (found <= bound)
-                break;
+            if (found <= bound) {
+                m_distance = static_cast<int>(found);
+                return true;
+            }
+            m_tried = found;
+            if (cost(found) > costCap)
+                return false;
             // The distance found is a script's length, so it bounds the
             // distance from above: the next try is the last. A narrow band
             // mostly finds the distance itself, since edits keep near their
@@ -420,30 +431,23 @@ public:
             // table's columns would.
             bound = found;
         }
+    }
 
-        // At unequal lines L(x, y) is the larger of L(x + 1, y) and L(x, y + 1),
-        // so the walk's test L(x + 1, y) < L(x, y + 1) holds exactly when L drops
-        // from row x to row x + 1 in column y: one bit decides each step, and
-        // no count of a column's bits is needed.
-        int x = 0;
-        int y = 0;
-        while (x < m_n && y < m_m) {
-            if (m_a[x] == m_b[y]) {
-                ops.push_back({DiffOpKind::equal, x + offset, y + offset});
-                ++x;
-                ++y;
-                continue;
-            }
-            ensure(m_m - y - 1);
-            if (zeroBit(m_m - y, x)) {
-                ops.push_back({DiffOpKind::insert, x + offset, y + offset});
-                ++y;
-            } else {
-                ops.push_back({DiffOpKind::remove, x + offset, y + offset});
-                ++x;
-            }
-        }
-        appendRest(ops, x, y, m_n, m_m, offset);
+    int distance() const { return m_distance; }
+
+    // About what the columns for a distance bound and the walk over them cost,
+    // in word steps.
+    std::int64_t cost(std::int64_t bound) const
+    {
+        return 2 * std::int64_t(m_m) * std::min(std::int64_t(m_words), bound / 64 + 2);
+    }
+
+    // Whether L(x + 1, y) < L(x, y) at a cell (x, y) of a shortest script: the
+    // bit of row x in column y. The calls come with y never shrinking.
+    bool drops(int x, int y)
+    {
+        ensure(m_m - y - 1);
+        return zeroBit(m_m - y, x) != 0;
     }
 
     // The words of columns computed so far, passes and walk.
@@ -658,6 +662,357 @@ private:
     Vector<int> m_maskOf; // mask index per value, -1 without one; empty when none has one
     Vector<std::uint64_t> m_masks;
     std::int64_t m_wordSteps = 0;
+    int m_distance = 0;
+    // The bound that the next try takes at least: a distance found before.
+    std::int64_t m_tried = 0;
+};
+
+// ---------------------------------------------------------------- shared lines
+
+// The lines that both texts have, in order, with their places in the texts.
+//
+// A line of the old text that the new one lacks is never matched, so
+// L(i, j) = L(i + 1, j) on its row and the walk removes it as soon as it gets
+// there. A new line that the old text lacks leaves L as it is across its
+// column, L(i, j) = L(i, j + 1), so at (i, j) the walk compares L(i + 1, j + 1)
+// with L(i, j + 1): it inserts the line exactly when it would insert at the
+// next column, that is when L drops from row i to row i + 1 there. Dropping
+// both kinds of line leaves a smaller table whose cells are those of the
+// whole table, so the walk over the whole texts can be read off the table of
+// the shared lines alone (see writeScript). Texts alike but for edited lines
+// lose most of their distance this way: the edited lines are new on one side.
+struct SharedLines {
+    // `localOf` holds -1 for every id and is left so; shared lines get ids
+    // of their own from 0, in order of first appearance in the old text.
+    SharedLines(Ids a, Ids b, Vector<int>& localOf)
+    {
+        int next = 0;
+        for (const int id : a) {
+            int& local = localOf[static_cast<std::size_t>(id)];
+            if (local < 0)
+                local = next++;
+        }
+        Vector<std::uint8_t> inNew(static_cast<std::size_t>(next), 0);
+        for (const int id : b) {
+            const int local = localOf[static_cast<std::size_t>(id)];
+            if (local >= 0)
+                inNew[static_cast<std::size_t>(local)] = 1;
+        }
+        for (std::size_t x = 0; x < a.size(); ++x) {
+            const int local = localOf[static_cast<std::size_t>(a[x])];
+            if (inNew[static_cast<std::size_t>(local)]) {
+                oldLines.push_back(local);
+                oldAt.push_back(static_cast<int>(x));
+            }
+        }
+        for (std::size_t y = 0; y < b.size(); ++y) {
+            const int local = localOf[static_cast<std::size_t>(b[y])];
+            if (local >= 0) {
+                newLines.push_back(local);
+                newAt.push_back(static_cast<int>(y));
+            }
+        }
+        for (const int id : a)
+            localOf[static_cast<std::size_t>(id)] = -1;
+        symbolCount = next;
+    }
+
+    Vector<int> oldLines;
+    Vector<int> newLines;
+    Vector<int> oldAt;
+    Vector<int> newAt;
+    int symbolCount = 0;
+};
+
+// The walk over a piece of n old and m new lines, from a walk over its shared
+// lines that found their distance: drops(x, y, e) says whether L drops from
+// shared row x to x + 1 in shared column y, a cell of a shortest script of the
+// shared lines at distance e >= 1 from their end. At every cell the walk keeps
+// equal lines, removes an old line that the new text lacks, and otherwise
+// inserts exactly when L drops in the column of the next shared new line
+// (the line itself, or the one that a lacking new line waits before); see
+// SharedLines. Lacking lines move the walk on without moving it on the shared
+// lines, so the shared cells it stands on stay on a shortest script.
+template <class Drops>
+void writeScript(std::vector<DiffOp>& ops, const SharedLines& shared, int n, int m, int distance, int oldOffset,
+                 int newOffset, Drops&& drops)
+{
+    const int* sa = shared.oldLines.data();
+    const int* sb = shared.newLines.data();
+    const int* oldAt = shared.oldAt.data();
+    const int* newAt = shared.newAt.data();
+    const auto sharedOld = static_cast<int>(shared.oldLines.size());
+    const auto sharedNew = static_cast<int>(shared.newLines.size());
+    int i = 0;
+    int j = 0;
+    int x = 0;
+    int y = 0;
+    int e = distance;
+    while (i < n && j < m) {
+        if (x == sharedOld || oldAt[x] != i) {
+            ops.push_back({DiffOpKind::remove, i + oldOffset, j + newOffset});
+            ++i;
+            continue;
+        }
+        const bool waits = y == sharedNew || newAt[y] != j;
+        if (!waits && sa[x] == sb[y]) {
+            ops.push_back({DiffOpKind::equal, i + oldOffset, j + newOffset});
+            ++i;
+            ++j;
+            ++x;
+            ++y;
+            continue;
+        }
+        // At distance 0 the shared lines left are equal, and L drops on every
+        // row; past the last shared new line it drops on none.
+        if (y < sharedNew && (e == 0 || drops(x, y, e))) {
+            ops.push_back({DiffOpKind::insert, i + oldOffset, j + newOffset});
+            ++j;
+            if (!waits) {
+                ++y;
+                --e;
+            }
+        } else {
+            ops.push_back({DiffOpKind::remove, i + oldOffset, j + newOffset});
+            ++i;
+            ++x;
+            --e;
+        }
+    }
+    appendRest(ops, i, j, n, m, oldOffset, newOffset);
+}
+
+// ---------------------------------------------------------------- pieces
+
+// What the automatic choice lets one exact walk cost, in word steps (about
+// 50 ms of work); a pair of texts dearer than that is cut into pieces first.
+constexpr std::int64_t exactWorkCap = 50'000'000;
+
+// Pieces are cut at runs of this many equal lines...
+constexpr int runLines = 8;
+// ...of which one in this many is looked at (those whose hash has its low bits
+// zero, so the same runs on both sides)...
+constexpr std::uint64_t runSampleMask = 7;
+// ...at least this many shared old lines apart.
+constexpr int pieceLines = 16384;
+
+std::uint64_t mixed(std::uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+// Where a run of runLines lines starts, by the hash of its lines: the sampled
+// runs of a text, ordered by hash.
+struct Run {
+    std::uint64_t key = 0;
+    int at = 0;
+
+    bool operator<(const Run& other) const { return key != other.key ? key < other.key : at < other.at; }
+};
+
+Vector<Run> sampledRuns(const Vector<int>& ids)
+{
+    Vector<Run> runs;
+    if (ids.size() < static_cast<std::size_t>(runLines))
+        return runs;
+    constexpr std::uint64_t base = 0x100000001B3ull;
+    std::uint64_t top = 1; // base^(runLines - 1)
+    for (int u = 1; u < runLines; ++u)
+        top *= base;
+    std::uint64_t h = 0;
+    for (int u = 0; u < runLines; ++u)
+        h = h * base + std::uint64_t(ids[static_cast<std::size_t>(u)]) + 1;
+    runs.reserve(ids.size() / (runSampleMask + 1) + 16);
+    for (std::size_t t = 0;; ++t) {
+        const std::uint64_t key = mixed(h);
+        if ((key & runSampleMask) == 0)
+            runs.push_back({key, static_cast<int>(t)});
+        if (t + runLines >= ids.size())
+            break;
+        h = (h - (std::uint64_t(ids[t]) + 1) * top) * base + std::uint64_t(ids[t + runLines]) + 1;
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs;
+}
+
+// Runs of equal lines that occur once in each text (among the sampled ones),
+// the longest chain of them in order in both: pairs (old line, new line) of
+// the runs' starts, ascending in both.
+Vector<std::pair<int, int>> runChain(const Vector<int>& sa, const Vector<int>& sb)
+{
+    const Vector<Run> oldRuns = sampledRuns(sa);
+    const Vector<Run> newRuns = sampledRuns(sb);
+    Vector<std::pair<int, int>> pairs;
+    std::size_t p = 0;
+    std::size_t q = 0;
+    while (p < oldRuns.size() && q < newRuns.size()) {
+        const std::uint64_t key = std::min(oldRuns[p].key, newRuns[q].key);
+        std::size_t pEnd = p;
+        while (pEnd < oldRuns.size() && oldRuns[pEnd].key == key)
+            ++pEnd;
+        std::size_t qEnd = q;
+        while (qEnd < newRuns.size() && newRuns[qEnd].key == key)
+            ++qEnd;
+        if (pEnd - p == 1 && qEnd - q == 1
+            && std::equal(sa.begin() + oldRuns[p].at, sa.begin() + oldRuns[p].at + runLines,
+                          sb.begin() + newRuns[q].at))
+            pairs.emplace_back(oldRuns[p].at, newRuns[q].at);
+        p = pEnd;
+        q = qEnd;
+    }
+    std::sort(pairs.begin(), pairs.end());
+    // The longest chain ascending in the new text too: tails[k] is the pair
+    // that ends the best chain of k + 1 pairs found so far.
+    Vector<int> tails;
+    Vector<int> before(pairs.size(), -1);
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const auto at = std::lower_bound(tails.begin(), tails.end(), pairs[k].second,
+                                         [&pairs](int t, int y) { return pairs[static_cast<std::size_t>(t)].second < y; });
+        if (at != tails.begin())
+            before[k] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(static_cast<int>(k));
+        else
+            *at = static_cast<int>(k);
+    }
+    Vector<std::pair<int, int>> chain;
+    for (int k = tails.empty() ? -1 : tails.back(); k >= 0; k = before[static_cast<std::size_t>(k)])
+        chain.push_back(pairs[static_cast<std::size_t>(k)]);
+    std::reverse(chain.begin(), chain.end());
+    return chain;
+}
+
+// The script of a pair of texts, appended piece after piece.
+class Solver {
+public:
+    Solver(int symbolCount, DiffOpStrategy strategy, std::vector<DiffOp>& ops)
+        : m_localOf(static_cast<std::size_t>(symbolCount), -1)
+        , m_strategy(strategy)
+        , m_ops(ops)
+    {
+    }
+
+    // Appends the script of `a` against `b`, which start at old line
+    // `oldOffset` and new line `newOffset`. With `mayCut`, a pair whose exact
+    // walk would cost more than exactWorkCap is cut first at runs of equal
+    // lines that both texts have once, and each piece walked exactly: the
+    // script is then a correct one, and as short as the table walk's when
+    // the runs lie on a shortest script, which runs of edited texts do.
+    void solve(Ids a, Ids b, int oldOffset, int newOffset, bool mayCut)
+    {
+        const int n = static_cast<int>(a.size());
+        const int m = static_cast<int>(b.size());
+        const SharedLines shared(a, b, m_localOf);
+        if (shared.oldLines.empty()) {
+            appendRest(m_ops, 0, 0, n, m, oldOffset, newOffset);
+            return;
+        }
+        const Ids sa(shared.oldLines.data(), shared.oldLines.size());
+        const Ids sb(shared.newLines.data(), shared.newLines.size());
+
+        // D is at least the surplus lines of each value on either side.
+        std::int64_t lowerBound = 0;
+        {
+            Vector<int> balance(static_cast<std::size_t>(shared.symbolCount), 0);
+            for (const int id : sa)
+                ++balance[static_cast<std::size_t>(id)];
+            for (const int id : sb)
+                --balance[static_cast<std::size_t>(id)];
+            for (const int surplus : balance)
+                lowerBound += surplus < 0 ? -surplus : surplus;
+        }
+        // Every shared new line has a partner: every column changes.
+        const auto activeColumns = static_cast<std::int64_t>(sb.size());
+        const std::int64_t words = std::int64_t(sa.size()) / 64 + 1;
+
+        if (m_strategy != DiffOpStrategy::bitParallel) {
+            LayerBudget budget;
+            if (m_strategy == DiffOpStrategy::automatic) {
+                // Word steps of the bit-parallel walk per word of its band:
+                // the columns that change, twice (the walk itself reads one bit
+                // per step). A unit of layer work (a diagonal of a layer, or a
+                // line slid over) costs several word steps, so the layers get a
+                // share of the walk's steps in their own units, and a failed
+                // attempt costs a fraction of the walk that follows it.
+                budget.perBandWord = (2 * activeColumns + 1) / layerStepsPerWordStep;
+                budget.words = words;
+            }
+            if (mayCut)
+                budget.most = exactWorkCap / layerStepsPerWordStep;
+            // The layers take at least about lowerBound^2 / 4 steps.
+            LayerWalk layers(sa, sb);
+            const bool done = lowerBound * lowerBound / 4 <= budget.at(lowerBound) && layers.run(budget, lowerBound);
+            if (done)
+                writeScript(m_ops, shared, n, m, layers.distance(), oldOffset, newOffset,
+                            [&layers](int x, int y, int e) { return layers.drops(x, y, e); });
+            g_work.layerSteps += layers.work();
+            if (done)
+                return;
+            lowerBound = std::max(lowerBound, layers.passed() + 1);
+        }
+        // A first band a little wider than the distance is known to be: too
+        // narrow a band costs a pass, a wider one only its extra words.
+        // A pair dearer than the cap is cut, also when the first band shows
+        // that the distance needs a wider one that would be.
+        const std::int64_t bound = lowerBound + lowerBound / 4 + 64;
+        std::optional<BitParallelWalk> bits(std::in_place, sa, sb, shared.symbolCount);
+        const bool ready = !mayCut ? bits->run(bound) : bits->cost(bound) <= exactWorkCap && bits->run(bound, exactWorkCap);
+        if (!ready) {
+            g_work.wordSteps += bits->wordSteps();
+            bits.reset();
+            if (cut(shared, a, b, oldOffset, newOffset))
+                return;
+            bits.emplace(sa, sb, shared.symbolCount);
+            bits->run(bound);
+        }
+        writeScript(m_ops, shared, n, m, bits->distance(), oldOffset, newOffset,
+                    [&bits](int x, int y, int) { return bits->drops(x, y); });
+        g_work.wordSteps += bits->wordSteps();
+    }
+
+private:
+    // Cuts the pair into pieces at a chain of shared runs at least pieceLines
+    // apart and solves each; false (nothing appended) when there is no cut.
+    bool cut(const SharedLines& shared, Ids a, Ids b, int oldOffset, int newOffset)
+    {
+        Vector<std::pair<int, int>> cuts; // in lines of a and b
+        {
+            const Vector<std::pair<int, int>> chain = runChain(shared.oldLines, shared.newLines);
+            int last = 0;
+            const auto sharedOld = static_cast<int>(shared.oldLines.size());
+            for (const auto& [x, y] : chain) {
+                if (x - last < pieceLines || sharedOld - x < pieceLines / 2)
+                    continue;
+                cuts.emplace_back(shared.oldAt[static_cast<std::size_t>(x)], shared.newAt[static_cast<std::size_t>(y)]);
+                last = x;
+            }
+        }
+        if (cuts.empty())
+            return false;
+        cuts.emplace_back(static_cast<int>(a.size()), static_cast<int>(b.size()));
+        int oldFrom = 0;
+        int newFrom = 0;
+        for (const auto& [oldTo, newTo] : cuts) {
+            const Ids pieceA = a.subspan(static_cast<std::size_t>(oldFrom), static_cast<std::size_t>(oldTo - oldFrom));
+            const Ids pieceB = b.subspan(static_cast<std::size_t>(newFrom), static_cast<std::size_t>(newTo - newFrom));
+            if (pieceA.empty() || pieceB.empty())
+                appendRest(m_ops, 0, 0, int(pieceA.size()), int(pieceB.size()), oldOffset + oldFrom, newOffset + newFrom);
+            else
+                solve(pieceA, pieceB, oldOffset + oldFrom, newOffset + newFrom, false);
+            oldFrom = oldTo;
+            newFrom = newTo;
+        }
+        return true;
+    }
+
+    Vector<int> m_localOf;
+    DiffOpStrategy m_strategy;
+    std::vector<DiffOp>& m_ops;
 };
 
 } // namespace
@@ -689,7 +1044,7 @@ std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> ne
     const Ids a = oldIds.subspan(static_cast<std::size_t>(prefix));
     const Ids b = newIds.subspan(static_cast<std::size_t>(prefix));
     if (a.empty() || b.empty()) {
-        appendRest(ops, prefix, prefix, n, m, 0);
+        appendRest(ops, prefix, prefix, n, m, 0, 0);
         return ops;
     }
 
@@ -698,45 +1053,7 @@ std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> ne
         symbolCount = std::max(symbolCount, id + 1);
     for (const int id : b)
         symbolCount = std::max(symbolCount, id + 1);
-
-    // D is at least the surplus lines of each value on either side.
-    Vector<int> balance(static_cast<std::size_t>(symbolCount), 0);
-    for (const int id : a)
-        ++balance[static_cast<std::size_t>(id)];
-    std::int64_t activeColumns = 0;
-    for (const int id : b)
-        activeColumns += balance[static_cast<std::size_t>(id)] > 0;
-    for (const int id : b)
-        --balance[static_cast<std::size_t>(id)];
-    std::int64_t lowerBound = 0;
-    for (const int surplus : balance)
-        lowerBound += surplus < 0 ? -surplus : surplus;
-
-    if (strategy != DiffOpStrategy::bitParallel) {
-        LayerBudget budget;
-        if (strategy == DiffOpStrategy::automatic) {
-            // Word steps of the bit-parallel walk per word of its band: the
-            // columns that change, twice (the walk itself reads one bit per
-            // step). A unit of layer work (a diagonal of a layer, or a line
-            // slid over) costs several word steps, so the layers get a share
-            // of the walk's steps in their own units, and a failed attempt
-            // costs a fraction of the walk that follows it.
-            budget.perBandWord = (2 * activeColumns + 1) / layerStepsPerWordStep;
-            budget.words = std::int64_t(a.size()) / 64 + 1;
-        }
-        // The layers take at least about lowerBound^2 / 4 steps.
-        LayerWalk layers(a, b);
-        const bool done =
-            lowerBound * lowerBound / 4 <= budget.at(lowerBound) && layers.run(budget, lowerBound, ops, prefix);
-        g_work.layerSteps = layers.work();
-        if (done)
-            return ops;
-        lowerBound = std::max(lowerBound, layers.passed() + 1);
-    }
-    // A first band a little wider than the distance is known to be: too narrow
-    // a band costs a pass, a wider one only its extra words.
-    BitParallelWalk bits(a, b, symbolCount);
-    bits.run(lowerBound + lowerBound / 4 + 64, ops, prefix);
-    g_work.wordSteps = bits.wordSteps();
+    Solver solver(symbolCount, strategy, ops);
+    solver.solve(a, b, prefix, prefix, strategy == DiffOpStrategy::automatic);
     return ops;
 }

@@ -7,7 +7,12 @@
 // new[j] when L(i + 1, j) < L(i, j + 1) and removes old[i] in every other case
 // (so on a tie the removal comes first); what is left at the end is removed,
 // then inserted. Callers and tests rely on that exact script, not just on some
-// longest common subsequence.
+// longest common subsequence. The one exception is a pair of texts whose exact
+// walk would cost more than about 50 ms of work (hundreds of thousands of lines
+// with tens of thousands of edits): there the automatic choice cuts the texts
+// at runs of equal lines that each text has once and walks each piece exactly,
+// which gives a correct script, as short as the table walk's wherever the runs
+// lie on a shortest script.
 //
 // The table itself has (n + 1) x (m + 1) cells, far too many for large files,
 // so it is never built: memory stays below O((n + m) + D^1.5) (D = lines inserted
@@ -36,8 +41,9 @@ struct DiffOp {
     bool operator==(const DiffOp&) const = default;
 };
 
-// How the script is computed; every strategy gives the same script. `automatic`
-// picks by cost; the others exist so tests can hold each one to the table walk.
+// How the script is computed; every strategy gives the same script (but for
+// the cut above, which only `automatic` makes). `automatic` picks by cost; the
+// others exist so tests can hold each one to the table walk.
 enum class DiffOpStrategy {
     automatic,
     // Distance layers from the end of both texts: fast when the texts are alike.

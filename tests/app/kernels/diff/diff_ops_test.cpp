@@ -58,6 +58,11 @@ TEST(DiffOps, KnownScripts)
         {"xa", "yaa", "-+=+"},
         {"abcab", "cbab", "--=+==" },
         {"aab", "ab", "=-="},
+        // A new line the old text lacks waits while the walk removes an old
+        // line that has an equal partner later.
+        {"aa", "ya", "-+="},
+        {"xaa", "ya", "--+="},
+        {"abc", "def", "---+++"},
     };
     for (const Case& c : cases) {
         for (const DiffOpStrategy strategy : strategies) {
@@ -231,5 +236,143 @@ TEST(DiffOps, AutomaticChoiceCostsAboutWhatTheCheaperRouteDoes)
         EXPECT_LE(automatic.total(), cheaper.total() * 3 / 2)
             << "automatic: " << automatic.layerSteps << " layer steps, " << automatic.wordSteps
             << " word steps; alone: " << cheaper.layerSteps << " layer steps, " << cheaper.wordSteps << " word steps";
+    }
+}
+
+// Lines that only one text has: runs of them at the start, the end and between
+// shared lines, on both sides; all lines such, none such, and repeated shared
+// values. Every strategy gives the table walk's script, ties included.
+TEST(DiffOps, EqualsTableWalkWithLinesOnlyOneTextHas)
+{
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.value());
+    // Each line becomes, with the given chance in percent, a value of its own
+    // that no other line of either text has.
+    int fresh = 1000;
+    const auto withOwnLines = [&](std::vector<int> ids, int percent) {
+        for (int& id : ids) {
+            if (std::uniform_int_distribution<int>(0, 99)(random) < percent)
+                id = fresh++;
+        }
+        return ids;
+    };
+    struct Case {
+        const char* name;
+        int alphabet;
+        int oldPercent;
+        int newPercent;
+        bool nearCopy;
+    };
+    const Case cases[] = {
+        {"near copies, own lines on both sides", 4, 20, 20, true},
+        {"near copies, own lines in the new text", 3, 0, 40, true},
+        {"near copies, own lines in the old text", 3, 40, 0, true},
+        {"unrelated, own lines on both sides", 5, 30, 30, false},
+        {"every line its own", 3, 100, 100, false},
+        {"one repeated value and own lines", 1, 25, 25, false},
+    };
+    for (const Case& c : cases) {
+        for (int round = 0; round < 300; ++round) {
+            const int length = std::uniform_int_distribution<int>(0, round % 10 == 0 ? 300 : 40)(random);
+            const auto base = difftest::randomIds(random, length, c.alphabet);
+            const auto other = c.nearCopy ? difftest::mutated(random, base, std::uniform_int_distribution<int>(0, 8)(random), c.alphabet)
+                                          : difftest::randomIds(random, length, c.alphabet);
+            const auto oldIds = withOwnLines(base, c.oldPercent);
+            const auto newIds = withOwnLines(other, c.newPercent);
+            const auto expected = tableOps(oldIds, newIds);
+            for (const DiffOpStrategy strategy : strategies) {
+                const auto ops = diffOps(oldIds, newIds, strategy);
+                ASSERT_EQ(ops, expected) << c.name << ", round " << round << " with " << nameOf(strategy)
+                                         << "\n  got      " << kinds(ops) << "\n  expected " << kinds(expected);
+            }
+        }
+    }
+}
+
+namespace {
+
+// The new text that a script builds from the old one, and its insertions plus
+// removals; the positions of every step are checked on the way.
+std::pair<std::vector<int>, std::size_t> applied(const std::vector<DiffOp>& ops, const std::vector<int>& oldIds,
+                                                 const std::vector<int>& newIds)
+{
+    std::vector<int> rebuilt;
+    std::size_t edits = 0;
+    int x = 0;
+    int y = 0;
+    for (const DiffOp& op : ops) {
+        EXPECT_EQ(op.oldIndex, x);
+        EXPECT_EQ(op.newIndex, y);
+        if (op.oldIndex != x || op.newIndex != y)
+            break;
+        if (op.kind == DiffOpKind::equal) {
+            EXPECT_EQ(oldIds[static_cast<std::size_t>(x)], newIds[static_cast<std::size_t>(y)]);
+            rebuilt.push_back(oldIds[static_cast<std::size_t>(x++)]);
+            ++y;
+        } else if (op.kind == DiffOpKind::insert) {
+            rebuilt.push_back(newIds[static_cast<std::size_t>(y++)]);
+            ++edits;
+        } else {
+            ++x;
+            ++edits;
+        }
+    }
+    EXPECT_EQ(x, int(oldIds.size()));
+    return {rebuilt, edits};
+}
+
+} // namespace
+
+// Pairs whose exact walk costs more than the automatic choice spends on one:
+// it cuts them at runs of shared lines and walks the pieces. The script still
+// turns the old text into the new one, is hardly longer than a shortest one,
+// and costs a fraction of the exact walk's word steps. Cases: many edits over
+// few values; a long text with a few edits and many lines of its own, where
+// cutting finds nothing to gain; a moved block, which puts runs out of order.
+TEST(DiffOps, AutomaticCutsCostlyPairsIntoCorrectScripts)
+{
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.value());
+    struct Case {
+        const char* name;
+        std::vector<int> oldIds;
+        std::vector<int> newIds;
+        bool cheaper; // whether the cut must cost less than the exact walk
+    };
+    std::vector<Case> cases;
+    {
+        const auto base = difftest::randomIds(random, 120000, 40);
+        cases.push_back({"many edits over few values", base, difftest::mutated(random, base, 25000, 40), true});
+    }
+    {
+        std::vector<int> base = difftest::randomIds(random, 150000, 30);
+        for (std::size_t i = 0; i < base.size(); i += 3)
+            base[i] = 100 + int(i);
+        auto edited = difftest::mutated(random, base, 30000, 30);
+        std::vector<int> moved(edited.begin() + 60000, edited.begin() + 90000);
+        edited.erase(edited.begin() + 60000, edited.begin() + 90000);
+        edited.insert(edited.begin() + 10000, moved.begin(), moved.end());
+        cases.push_back({"a moved block and lines of their own", base, edited, true});
+    }
+    {
+        std::vector<int> base(200000);
+        for (std::size_t i = 0; i < base.size(); ++i)
+            base[i] = i % 4 == 0 ? int(i % 7) : 100 + int(i);
+        cases.push_back({"a few edits", base, difftest::mutated(random, base, 20, 7), false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto exact = diffOps(c.oldIds, c.newIds, DiffOpStrategy::bitParallel);
+        const DiffOpsWork exactWork = diffOpsLastWork();
+        const auto ops = diffOps(c.oldIds, c.newIds, DiffOpStrategy::automatic);
+        const DiffOpsWork work = diffOpsLastWork();
+        const auto [rebuilt, edits] = applied(ops, c.oldIds, c.newIds);
+        EXPECT_TRUE(rebuilt == c.newIds);
+        const std::size_t shortest = applied(exact, c.oldIds, c.newIds).second;
+        EXPECT_LE(edits, shortest + shortest / 100) << "shortest " << shortest;
+        if (c.cheaper) {
+            EXPECT_LT(work.total() * 4, exactWork.total())
+                << "automatic " << work.total() << " word steps, exact " << exactWork.total();
+        }
     }
 }
