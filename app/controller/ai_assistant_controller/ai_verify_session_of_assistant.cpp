@@ -89,8 +89,8 @@ std::optional<QString> AiVerifySessionOfAssistant::readFileContent(const QString
     for (const FileModel& file : files.files())
         known.append(file.path);
     const QString resolved = ProjectWorkspaceHelper::resolveProjectRelativePath(relative, known).value_or(relative);
-    if (const std::optional<QString> edited = ideSession().editedContentForPath(resolved))
-        return edited;
+    if (const std::optional<TextSnapshot> edited = ideSession().editedContentForPath(resolved))
+        return edited->toString();
     for (const FileModel& file : files.effectiveFileModels())
         if (file.path == resolved)
             return file.content;

@@ -264,7 +264,7 @@ void ControllerIdeSession::closeFile(const QString& path)
         dropTab(target, true);
         return;
     }
-    const std::optional<QString> content = m_edits.text(target);
+    const std::optional<TextSnapshot> content = m_edits.text(target);
     const std::optional<DiskSaveOperation> save = m_edits.takeSave(target);
     const bool writing = content && save && *save;
     if (writing) {

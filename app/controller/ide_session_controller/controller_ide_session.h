@@ -198,8 +198,8 @@ public:
 
     // --- saves and dirty state --------------------------------------------------
     // Stores the text as the path's unsaved edit and (re)starts its save timer.
-    void scheduleDiskSave(const QString& path, DiskSaveOperation save, const QString& content);
-    void updateEditedFile(const QString& content, const QString& path);
+    void scheduleDiskSave(const QString& path, DiskSaveOperation save, const TextSnapshot& content);
+    void updateEditedFile(const TextSnapshot& content, const QString& path);
     // Runs every pending save now; the first failure ends the flush with its error.
     QCoro::Task<void> flushPendingDiskSaves();
     // Runs every pending save now, each whatever the others do, and never
@@ -222,8 +222,10 @@ public:
     bool hasPendingDiskSaves() const { return m_edits.hasPendingSaves(); }
     bool hasVisibleUnsavedEdits() const { return m_edits.hasVisibleDirtyPath(); }
     bool isPathDirty(const QString& path) const;
-    std::optional<QString> editedContentForPath(const QString& path) const;
-    void markPathWrittenToDisk(const QString& path, const std::optional<QString>& writtenContent = std::nullopt);
+    // The unsaved text of the path, as the snapshot the editor handed over;
+    // toString() assembles it once.
+    std::optional<TextSnapshot> editedContentForPath(const QString& path) const;
+    void markPathWrittenToDisk(const QString& path, const std::optional<TextSnapshot>& writtenContent = std::nullopt);
     // The editor is about to read the path's text from disk: what the file is
     // now is what an edit of that text begins from (kept only while the path
     // has no unsaved edit). Right before a save writes, it compares the file
@@ -234,8 +236,8 @@ public:
     // --- synced clean contents ----------------------------------------------------
     void ensureSyncedCleanContent(const QString& content, const QString& path);
     std::optional<QString> syncedCleanContentForPath(const QString& path) const;
-    bool matchesSyncedCleanContent(const QString& content, const QString& path) const;
-    void clearCloudPendingIfMatchesClean(const QString& content, const QString& path);
+    bool matchesSyncedCleanContent(const TextSnapshot& content, const QString& path) const;
+    void clearCloudPendingIfMatchesClean(const TextSnapshot& content, const QString& path);
 
     // --- local writes and the disk revision --------------------------------------
     void notifyLocalContentWrite(const QString& path);
@@ -303,14 +305,14 @@ private:
     QCoro::Task<void> runTimedDiskSave(QString path);
     // Writes `content` with `save`; on success marks the path written unless a
     // newer edit arrived meanwhile. Rethrows the save's failure.
-    QCoro::Task<void> writeEditedContent(QString path, QString content, DiskSaveOperation save);
+    QCoro::Task<void> writeEditedContent(QString path, TextSnapshot content, DiskSaveOperation save);
     // Runs `save` unless the file changed on disk since the editor last read
     // or wrote it; then it is marked changed on disk instead. True when written.
-    QCoro::Task<bool> writeUnlessChangedOnDisk(QString path, QString content, DiskSaveOperation save);
+    QCoro::Task<bool> writeUnlessChangedOnDisk(QString path, TextSnapshot content, DiskSaveOperation save);
     // What the file is on disk now, as the state a save compares with.
     void rememberDiskState(const QString& path);
     FileFingerprint diskFingerprintNow(const QString& path) const;
-    QCoro::Task<void> closeFileFlush(QString path, QString content, DiskSaveOperation save);
+    QCoro::Task<void> closeFileFlush(QString path, TextSnapshot content, DiskSaveOperation save);
     QCoro::Task<void> flushBounded();
     // Flushes (bounded) and stores the tabs; false when the session went away meanwhile.
     QCoro::Task<bool> flushAndPersistTabs();
@@ -325,7 +327,7 @@ private:
     void notifyCloudSyncLocalPathChanged(const QString& path, bool assumePendingChanges = false);
     void notifyCloudSyncLocalPathCleared(const QString& path);
     void clearCloudPendingOptimisticAfterUndo(const QString& path);
-    void syncAiCatalogAfterEditorSave(const QString& content, const QString& path);
+    void syncAiCatalogAfterEditorSave(const TextSnapshot& content, const QString& path);
     QString openProjectId() const;
     void clearForReset();
 

@@ -63,14 +63,14 @@ bool ControllerIdeSession::isPathDirty(const QString& path) const
     return m_edits.isDirty(normalize(path));
 }
 
-std::optional<QString> ControllerIdeSession::editedContentForPath(const QString& path) const
+std::optional<TextSnapshot> ControllerIdeSession::editedContentForPath(const QString& path) const
 {
     return m_edits.editedText(normalize(path));
 }
 
 // --- saves ---------------------------------------------------------------------------
 
-void ControllerIdeSession::updateEditedFile(const QString& content, const QString& path)
+void ControllerIdeSession::updateEditedFile(const TextSnapshot& content, const QString& path)
 {
     const QString key = normalize(path);
     m_edits.setText(key, content);
@@ -78,7 +78,7 @@ void ControllerIdeSession::updateEditedFile(const QString& content, const QStrin
         notifyListeners();
 }
 
-void ControllerIdeSession::scheduleDiskSave(const QString& path, DiskSaveOperation save, const QString& content)
+void ControllerIdeSession::scheduleDiskSave(const QString& path, DiskSaveOperation save, const TextSnapshot& content)
 {
     const QString key = normalize(path);
     m_edits.setText(key, content);
@@ -106,7 +106,7 @@ void ControllerIdeSession::startSaveTimer(const QString& key)
     });
 }
 
-QCoro::Task<void> ControllerIdeSession::writeEditedContent(QString path, QString content, DiskSaveOperation save)
+QCoro::Task<void> ControllerIdeSession::writeEditedContent(QString path, TextSnapshot content, DiskSaveOperation save)
 {
     // Writes of one path run one after another, so an older text can never
     // land after a newer one.
@@ -151,7 +151,7 @@ QCoro::Task<void> ControllerIdeSession::writeEditedContent(QString path, QString
     notifyCloudSyncLocalPathChanged(path);
 }
 
-QCoro::Task<bool> ControllerIdeSession::writeUnlessChangedOnDisk(QString path, QString content, DiskSaveOperation save)
+QCoro::Task<bool> ControllerIdeSession::writeUnlessChangedOnDisk(QString path, TextSnapshot content, DiskSaveOperation save)
 {
     const std::optional<FileFingerprint> seen = m_edits.diskFingerprint(path);
     const FileFingerprint now = diskFingerprintNow(path);
@@ -212,7 +212,7 @@ QCoro::Task<void> ControllerIdeSession::runPendingDiskSave(QString path)
         m_edits.forgetTimer(path);
         co_return;
     }
-    const std::optional<QString> content = m_edits.text(path);
+    const std::optional<TextSnapshot> content = m_edits.text(path);
     const std::optional<DiskSaveOperation> save = m_edits.takeSave(path);
     m_edits.forgetTimer(path);
     // A closed, deleted, reloaded or discarded file has no text to write.
@@ -222,7 +222,7 @@ QCoro::Task<void> ControllerIdeSession::runPendingDiskSave(QString path)
     co_await write;
 }
 
-QCoro::Task<void> ControllerIdeSession::closeFileFlush(QString path, QString content, DiskSaveOperation save)
+QCoro::Task<void> ControllerIdeSession::closeFileFlush(QString path, TextSnapshot content, DiskSaveOperation save)
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
     std::exception_ptr failure;
@@ -338,7 +338,7 @@ QList<IdeUnsavedFile> ControllerIdeSession::unsavedFiles() const
     return files;
 }
 
-void ControllerIdeSession::markPathWrittenToDisk(const QString& path, const std::optional<QString>& writtenContent)
+void ControllerIdeSession::markPathWrittenToDisk(const QString& path, const std::optional<TextSnapshot>& writtenContent)
 {
     const QString key = normalize(path);
     rememberDiskState(key);
@@ -393,7 +393,7 @@ std::optional<QString> ControllerIdeSession::syncedCleanContentForPath(const QSt
     return m_edits.cleanText(normalize(path));
 }
 
-bool ControllerIdeSession::matchesSyncedCleanContent(const QString& content, const QString& path) const
+bool ControllerIdeSession::matchesSyncedCleanContent(const TextSnapshot& content, const QString& path) const
 {
     return m_edits.matchesCleanText(normalize(path), content);
 }
@@ -440,7 +440,7 @@ void ControllerIdeSession::clearCloudPendingOptimisticAfterUndo(const QString& p
         m_deps.cloudSync->clearLocalPathChanged(path, projectId, true);
 }
 
-void ControllerIdeSession::clearCloudPendingIfMatchesClean(const QString& content, const QString& path)
+void ControllerIdeSession::clearCloudPendingIfMatchesClean(const TextSnapshot& content, const QString& path)
 {
     if (!matchesSyncedCleanContent(content, path))
         return;
@@ -449,11 +449,11 @@ void ControllerIdeSession::clearCloudPendingIfMatchesClean(const QString& conten
         m_deps.cloudSync->clearLocalPathChanged(normalize(path), projectId, true);
 }
 
-void ControllerIdeSession::syncAiCatalogAfterEditorSave(const QString& content, const QString& path)
+void ControllerIdeSession::syncAiCatalogAfterEditorSave(const TextSnapshot& content, const QString& path)
 {
     if (!ProjectWorkspaceHelper::shouldTrackInAiSession(path))
         return;
-    ignoringErrors([&] { m_deps.assistant->updateFileContent(content, path); });
+    ignoringErrors([&] { m_deps.assistant->updateFileContent(content.toString(), path); });
 }
 
 // --- local writes and the disk revision ------------------------------------------------------

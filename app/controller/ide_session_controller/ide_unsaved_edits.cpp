@@ -65,7 +65,7 @@ void IdeUnsavedEdits::unmarkDirty(const QString& path)
         publishDirty();
 }
 
-std::optional<QString> IdeUnsavedEdits::editedText(const QString& path) const
+std::optional<TextSnapshot> IdeUnsavedEdits::editedText(const QString& path) const
 {
     if (!m_dirty.contains(path))
         return std::nullopt;
@@ -135,7 +135,7 @@ void IdeUnsavedEdits::rememberCleanText(const QString& path, const QString& text
     m_cleanTexts.insert(path, text);
 }
 
-bool IdeUnsavedEdits::matchesCleanText(const QString& path, const QString& text) const
+bool IdeUnsavedEdits::matchesCleanText(const QString& path, const TextSnapshot& text) const
 {
     const auto clean = m_cleanTexts.value(path);
     return clean && *clean == text;

@@ -10,6 +10,7 @@
 
 #include "controller/ide_session_controller/ide_session_path_map.h"
 #include "infra/file_system/file_fingerprint.h"
+#include "kernels/text_store/text_snapshot.h"
 
 #include <QHash>
 #include <QString>
@@ -28,8 +29,9 @@ class SerialQueue;
 // Writes `content` to the file at `path` (the path the file has when the
 // write runs: a save scheduled before a rename writes the renamed file);
 // completes when it is on disk and throws (std::exception) with the system's
-// reason when the write failed.
-using IdeDiskSaveOperation = std::function<QCoro::Task<void>(QString path, QString content)>;
+// reason when the write failed. The text is a snapshot: a save assembles and
+// encodes it off the UI thread.
+using IdeDiskSaveOperation = std::function<QCoro::Task<void>(QString path, TextSnapshot content)>;
 
 class IdeUnsavedEdits {
 public:
@@ -39,9 +41,9 @@ public:
     ~IdeUnsavedEdits();
 
     // --- text -------------------------------------------------------------------
-    std::optional<QString> text(const QString& path) const { return m_texts.value(path); }
+    std::optional<TextSnapshot> text(const QString& path) const { return m_texts.value(path); }
     bool hasText(const QString& path) const { return m_texts.contains(path); }
-    void setText(const QString& path, const QString& text) { m_texts.insert(path, text); }
+    void setText(const QString& path, const TextSnapshot& text) { m_texts.insert(path, text); }
     bool dropText(const QString& path) { return m_texts.remove(path); }
 
     // --- dirty paths ------------------------------------------------------------
@@ -51,7 +53,7 @@ public:
     bool markDirty(const QString& path);
     void unmarkDirty(const QString& path);
     // The text of a dirty path.
-    std::optional<QString> editedText(const QString& path) const;
+    std::optional<TextSnapshot> editedText(const QString& path) const;
     // A dirty path that cloud sync would carry.
     bool hasVisibleDirtyPath() const;
 
@@ -86,7 +88,7 @@ public:
     void setCleanText(const QString& path, const QString& text) { m_cleanTexts.insert(path, text); }
     // Keeps `text` unless the path is dirty or has a clean text already.
     void rememberCleanText(const QString& path, const QString& text);
-    bool matchesCleanText(const QString& path, const QString& text) const;
+    bool matchesCleanText(const QString& path, const TextSnapshot& text) const;
 
     // --- dirty files that also changed on disk -------------------------------------------
     const QStringList& changedOnDiskPaths() const { return m_changedOnDisk; }
@@ -122,7 +124,7 @@ public:
 private:
     void publishDirty();
 
-    IdeSessionPathMap<QString> m_texts;
+    IdeSessionPathMap<TextSnapshot> m_texts;
     QStringList m_dirty;
     QStringList m_publishedDirty;
     IdeSessionPathMap<IdeDiskSaveOperation> m_saves;

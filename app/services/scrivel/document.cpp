@@ -36,6 +36,22 @@ QString ScrivelDocument::text() const
     return assembled;
 }
 
+TextSnapshot ScrivelDocument::snapshot() const
+{
+    if (m_cachedSnapshot && m_cachedSnapshotVersion == m_version)
+        return *m_cachedSnapshot;
+    const RopeBridge& rope = m_rope.bridge();
+    if (!hasDirtyBuffer()) {
+        m_cachedSnapshot = rope.snapshot();
+    } else {
+        const qint64 ropeLength = m_rope.length();
+        m_cachedSnapshot = rope.snapshotReplacing(std::uint64_t(m_bufferStart),
+            std::uint64_t(std::min(ropeLength, m_bufferStart + m_bufferOriginalLength)), m_bufferText);
+    }
+    m_cachedSnapshotVersion = m_version;
+    return *m_cachedSnapshot;
+}
+
 qint64 ScrivelDocument::length() const
 {
     if (!hasDirtyBuffer())

@@ -74,6 +74,9 @@ public:
 
     // --- Reading (each includes a dirty typing buffer) ---
     QString text() const;
+    // The whole text as it is now, in O(log n) and without copying it: the
+    // same snapshot for every call at one version.
+    TextSnapshot snapshot() const;
     // The number of scalars, and the offset after the last.
     qint64 length() const;
     ScalarOffset end() const { return ScalarOffset(length()); }
@@ -193,6 +196,8 @@ private:
     qint64 m_version = 0;
     mutable std::optional<QString> m_cachedText;
     mutable qint64 m_cachedTextVersion = -1;
+    mutable std::optional<TextSnapshot> m_cachedSnapshot;
+    mutable qint64 m_cachedSnapshotVersion = -1;
     std::optional<QString> m_openedFilePath;
     bool m_readOnly = false;
 

@@ -76,7 +76,7 @@ QCoro::Task<bool> exportActiveProject(QWidget* context, ExportProjectDialogResul
     const QString projectId = project ? project->uid : QString();
     const QString typeId = project && !project->typeId.isEmpty() ? project->typeId : QStringLiteral("flutter_app");
     auto listing = ProjectWorkspaceHelper::filesForExport(
-        std::move(files), revision, [&session](const QString& path) { return session.editedContentForPath(path); },
+        std::move(files), revision, [&session](const QString& path) { return TextSnapshot::stringOf(session.editedContentForPath(path)); },
         folder, projectId);
     const QList<FileModel> list = co_await listing;
     QStringList binaryPaths;

@@ -139,7 +139,7 @@ QCoro::Task<void> askAboutChangedOnDisk(QWidget* context, ControllerIdeSession& 
         questionOptions());
     ChangedOnDiskChoice choice = choiceOf(co_await asking);
     if (choice == ChangedOnDiskChoice::compare && guard && alive && session.isChangedOnDisk(path)) {
-        const QString edited = session.editedContentForPath(path).value_or(QString());
+        const QString edited = session.editedContentForPath(path).value_or(TextSnapshot()).toString();
         const QString disk = session.diskTextForPath(path).value_or(QString());
         auto comparing = showOrvaneDialog(
             guard,

@@ -5,6 +5,9 @@
 #include "controller/project_git_controller/controller_project_git.h"
 #include "services/project/project_workspace_helper.h"
 
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 bool AppDevelopmentEditorProject::canEditCurrentProject()
 {
     return appContainer().read(projectEditorLockController).canEditProject();
@@ -12,9 +15,13 @@ bool AppDevelopmentEditorProject::canEditCurrentProject()
 
 QCoro::Task<std::optional<QString>> AppDevelopmentEditorProject::writeExistingTextFile(QString root,
                                                                                       QString relativePath,
-                                                                                      QString content)
+                                                                                      TextSnapshot content)
 {
-    co_return ProjectWorkspaceHelper::saveExistingTextFileSync(root, relativePath, content);
+    QFuture<std::optional<QString>> writing = QtConcurrent::run([root, relativePath, content] {
+        return ProjectWorkspaceHelper::saveExistingTextFileSync(root, relativePath, content.toString());
+    });
+    const std::optional<QString> failure = co_await writing;
+    co_return failure;
 }
 
 void AppDevelopmentEditorProject::noteRestoredClean(const QString& path)

@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -25,12 +26,16 @@ QString slashed(const QString& path)
 DevelopmentEditorWidgetState::DevelopmentEditorWidgetState(ControllerIdeSession& session, Neighbours neighbours)
     : m_session(session), m_neighbours(std::move(neighbours)), m_lastContentWriteRevision(session.contentWriteRevision())
 {
-    // Every local content write makes the cached texts stale.
+    // Every local content write makes the cached texts stale, but for the
+    // texts the editor's own saves have just written.
     connect(&m_session, &ControllerIdeSession::changed, this, [this] {
         if (m_session.contentWriteRevision() == m_lastContentWriteRevision)
             return;
         m_lastContentWriteRevision = m_session.contentWriteRevision();
         invalidateResolvedContentCache();
+        const QList<std::pair<QString, TextSnapshot>> written = std::exchange(m_writtenTexts, {});
+        for (const auto& [path, text] : written)
+            rememberResolvedContent(text, currentRevisionKey(), m_session.editorContentEpoch(), false, path);
     });
 }
 
@@ -61,8 +66,8 @@ bool DevelopmentEditorWidgetState::isLoadingContent(const QString& path) const
 
 // --- resolution ---------------------------------------------------------------------------
 
-QString DevelopmentEditorWidgetState::resolveEditorContent(size_t key, const QList<FileModel>& files,
-                                                           bool loadingFiles, const std::optional<QString>& rawPath)
+TextSnapshot DevelopmentEditorWidgetState::resolveEditorContent(size_t key, const QList<FileModel>& files,
+                                                                bool loadingFiles, const std::optional<QString>& rawPath)
 {
     if (!rawPath)
         return {};
@@ -116,7 +121,7 @@ std::optional<QString> DevelopmentEditorWidgetState::readDiskText(const QString&
             // The worker was done before the read had to wait.
             for (const auto& [cachedPath, entry] : std::as_const(m_resolvedContentCache))
                 if (cachedPath == path)
-                    return entry.content;
+                    return entry.content.toString();
         }
     }
     return ProjectWorkspaceHelper::readFileSync(*root, path);
@@ -186,7 +191,7 @@ std::optional<ResolvedFileContent> DevelopmentEditorWidgetState::resolvedContent
     return std::nullopt;
 }
 
-void DevelopmentEditorWidgetState::rememberResolvedContent(const QString& text, size_t key, int seedRevision,
+void DevelopmentEditorWidgetState::rememberResolvedContent(const TextSnapshot& text, size_t key, int seedRevision,
                                                            bool loadingFiles, const QString& rawPath)
 {
     const QString path = slashed(rawPath);
@@ -208,7 +213,8 @@ void DevelopmentEditorWidgetState::rememberResolvedContent(const QString& text, 
     m_resolvedContentCache.append({path, ResolvedFileContent{text, key, seedRevision, loadingFiles}});
     while (m_resolvedContentCache.size() > resolvedContentCacheLimit)
         m_resolvedContentCache.removeFirst();
-    m_session.ensureSyncedCleanContent(text, path);
+    // A text a save wrote was assembled on the worker that wrote it.
+    m_session.ensureSyncedCleanContent(text.toString(), path);
 }
 
 void DevelopmentEditorWidgetState::invalidateResolvedContentCache(const std::optional<QString>& path)
@@ -223,7 +229,7 @@ void DevelopmentEditorWidgetState::invalidateResolvedContentCache(const std::opt
 
 // --- edits -------------------------------------------------------------------------------------
 
-void DevelopmentEditorWidgetState::onCodeChanged(const QString& newText, const QString& controlPath)
+void DevelopmentEditorWidgetState::onCodeChanged(const TextSnapshot& newText, const QString& controlPath)
 {
     if (!m_neighbours.project || !m_neighbours.project->canEditCurrentProject())
         return;
@@ -252,28 +258,31 @@ void DevelopmentEditorWidgetState::onCodeChanged(const QString& newText, const Q
         const bool diskMatches = disk && *disk == newText;
         if (!dirty && !m_session.editedContentForPath(path) && diskMatches)
             return;
-        m_session.clearPendingDiskSave(path, newText);
+        m_session.clearPendingDiskSave(path, newText.toString());
         if (diskMatches) {
             try {
                 m_neighbours.project->noteRestoredClean(path);
             } catch (...) {
             }
         } else {
-            auto write = writeRestoredClean(root, path, newText);
+            auto write = writeRestoredClean(root, path, newText.toString());
             GuardedScope::start(std::move(write));
         }
         invalidateResolvedContentCache(path);
         return;
     }
     std::shared_ptr<DevelopmentEditorProject> writer = m_neighbours.project;
+    const QPointer<DevelopmentEditorWidgetState> self(this);
     // The path comes with each write: after a rename the save writes the
     // file under its new name.
-    ControllerIdeSession::DiskSaveOperation save = [writer, root](QString target,
-                                                                 QString content) -> QCoro::Task<void> {
+    ControllerIdeSession::DiskSaveOperation save = [writer, root, self](QString target,
+                                                                       TextSnapshot content) -> QCoro::Task<void> {
         auto write = writer->writeExistingTextFile(root, target, content);
         const std::optional<QString> failure = co_await write;
         if (failure)
             throw std::runtime_error(failure->toStdString());
+        if (self)
+            self->m_writtenTexts.append({slashed(target), content});
     };
     m_session.scheduleDiskSave(path, std::move(save), newText);
     invalidateResolvedContentCache(path);

@@ -9,6 +9,7 @@
 // large file reads off the UI thread, showing an empty placeholder meanwhile)
 // is never edited or saved over the file.
 
+#include "kernels/text_store/text_snapshot.h"
 #include "model/project/file_model.h"
 
 #include <QList>
@@ -32,9 +33,9 @@ public:
     virtual ~DevelopmentEditorProject() = default;
     virtual bool canEditCurrentProject() = 0;
     // Answers why the text was not written (the system's reason), none when
-    // it was.
+    // it was. The snapshot is assembled where the write runs.
     virtual QCoro::Task<std::optional<QString>> writeExistingTextFile(QString root, QString relativePath,
-                                                                      QString content) = 0;
+                                                                      TextSnapshot content) = 0;
     virtual void noteRestoredClean(const QString& path) = 0;
 };
 
@@ -47,7 +48,7 @@ public:
 };
 
 struct ResolvedFileContent {
-    QString content;
+    TextSnapshot content;
     size_t revisionKey = 0;
     int seedRevision = 0;
     bool loadingFiles = false;
@@ -74,16 +75,18 @@ public:
     static size_t revisionKey(int diskRevision, int contentWriteRevision);
     size_t currentRevisionKey() const;
 
-    QString resolveEditorContent(size_t revisionKey, const QList<FileModel>& files, bool loadingFiles,
-                                 const std::optional<QString>& path);
+    // The text the editor shows for the path: an unsaved edit as the snapshot
+    // the editor handed over, else the file's text.
+    TextSnapshot resolveEditorContent(size_t revisionKey, const QList<FileModel>& files, bool loadingFiles,
+                                      const std::optional<QString>& path);
     QString loadContentForPath(const QList<FileModel>& files, bool loadingFiles, const QString& path);
     std::optional<ResolvedFileContent> resolvedContentCacheEntryFor(size_t revisionKey, int seedRevision,
                                                                     bool loadingFiles, const QString& path);
-    void rememberResolvedContent(const QString& text, size_t revisionKey, int seedRevision, bool loadingFiles,
+    void rememberResolvedContent(const TextSnapshot& text, size_t revisionKey, int seedRevision, bool loadingFiles,
                                  const QString& path);
     void invalidateResolvedContentCache(const std::optional<QString>& path = std::nullopt);
     // The editor's change action: the new full text of the control's path.
-    void onCodeChanged(const QString& newText, const QString& path);
+    void onCodeChanged(const TextSnapshot& newText, const QString& path);
     // Called by each build with the selected project's id ("" for none): a new
     // project starts with an empty cache.
     void noteProjectForBuild(const QString& projectId);
@@ -106,4 +109,8 @@ private:
     std::optional<QString> m_cacheProjectId;
     int m_lastContentWriteRevision = 0;
     QStringList m_loadingPaths;
+    // Texts the editor's saves wrote since the last content write was seen:
+    // they are what the files hold now, so the rebuild after a save shows the
+    // snapshot the editor handed over instead of reading the file again.
+    QList<std::pair<QString, TextSnapshot>> m_writtenTexts;
 };

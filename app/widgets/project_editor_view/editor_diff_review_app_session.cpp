@@ -116,7 +116,7 @@ public:
     }
     std::optional<QString> editedContentForPath(const QString& path) const override
     {
-        return session().editedContentForPath(path);
+        return TextSnapshot::stringOf(session().editedContentForPath(path));
     }
     std::optional<QString> readFile(const QString& path) const override
     {
@@ -130,7 +130,7 @@ public:
         session().updateEditedFile(text, path);
         const std::optional<QString> folder = projectFolder();
         session().scheduleDiskSave(
-            path, [folder](QString savedPath, QString content) { return saveToFolder(folder, savedPath, content); },
+            path, [folder](QString savedPath, TextSnapshot content) { return saveToFolder(folder, savedPath, content.toString()); },
             text);
     }
     QCoro::Task<void> flushPendingDiskSaves() override { return session().flushPendingDiskSaves(); }

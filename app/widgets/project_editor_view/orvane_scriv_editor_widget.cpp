@@ -246,7 +246,7 @@ std::optional<QString> OrvaneScrivEditorWidget::absolutePathFor(const QString& p
     return m_resolveAbsolute ? m_resolveAbsolute(path) : language().absolutePathForRelative(path);
 }
 
-void OrvaneScrivEditorWidget::update(const QString& relativePath, const QString& content, CodeEditorThemeId themeId,
+void OrvaneScrivEditorWidget::update(const QString& relativePath, const TextSnapshot& content, CodeEditorThemeId themeId,
                                      OnChanged onChanged, bool readOnly)
 {
     // The pane acts on the session's state: it must hold every edit first.
@@ -261,7 +261,7 @@ void OrvaneScrivEditorWidget::update(const QString& relativePath, const QString&
         m_viewportGeneration.invalidate(); // stops the old file's re-apply loop
         m_controller->view().holdViewport(true); // until the new file's place is set
     }
-    const QString oldContent = m_content;
+    const TextSnapshot oldContent = m_content;
     m_onChanged = std::move(onChanged);
     m_readOnly = readOnly;
     m_themeId = themeId;
@@ -280,7 +280,7 @@ void OrvaneScrivEditorWidget::update(const QString& relativePath, const QString&
         m_unconfirmedHandOvers.remove(0, echoed + 1);
     else
         m_unconfirmedHandOvers.clear();
-    if (!m_fileMissing && m_controller && echoed < 0 && content != oldContent && content != m_controller->document().text())
+    if (!m_fileMissing && m_controller && echoed < 0 && content != oldContent && content != m_controller->document().snapshot())
         setControllerTextFromSession(content, true);
     applyParameters();
 }
@@ -377,7 +377,7 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
     if (!showsPath) {
         m_applyingExternalContent = true;
         try {
-            m_controller->setText(m_content);
+            m_controller->setText(m_content.toString());
             m_lastSyncedText = m_content;
             m_syncedVersion = m_controller->document().version();
             m_controller->setSelectionSilently(TextSelection::collapsed(ScalarOffset(0)));
@@ -498,9 +498,9 @@ ScrivIdeSelectionOverlaySettings OrvaneScrivEditorWidget::overlaySettings() cons
     return settings;
 }
 
-void OrvaneScrivEditorWidget::setControllerTextFromSession(const QString& text, bool preserveCurrentViewport)
+void OrvaneScrivEditorWidget::setControllerTextFromSession(const TextSnapshot& text, bool preserveCurrentViewport)
 {
-    if (!m_controller || m_controller->document().text() == text)
+    if (!m_controller || m_controller->document().snapshot() == text)
         return;
     const bool keep = preserveCurrentViewport && !m_viewportRestorePending;
     const TextSelection selection = m_controller->selection();
@@ -520,7 +520,7 @@ void OrvaneScrivEditorWidget::setControllerTextFromSession(const QString& text, 
         // An outside replacement (an agent edit, a reload from disk) is one
         // step of this file's history, so undo never replays offsets of the
         // old text into the new one.
-        m_controller->replaceRange(ScalarOffset(0), m_controller->document().end(), text);
+        m_controller->replaceRange(ScalarOffset(0), m_controller->document().end(), text.toString());
         m_lastSyncedText = text;
         m_syncedVersion = m_controller->document().version();
         const ScalarOffset end = m_controller->document().end();
@@ -593,7 +593,7 @@ void OrvaneScrivEditorWidget::handOverPendingEdit()
     if (!m_controller || m_fileMissing)
         return;
     m_syncedVersion = m_controller->document().version();
-    const QString current = m_controller->document().text();
+    const TextSnapshot current = m_controller->document().snapshot();
     if (m_lastSyncedText && *m_lastSyncedText == current)
         return; // typed and taken back
     m_lastSyncedText = current;

@@ -6,8 +6,9 @@
 // be saved under another file's name. Each path keeps its own undo history.
 // UI thread only.
 //
-// Reporting an edit hands over the whole text, which costs as much as the
-// document is long; it is therefore not done per keystroke. A change
+// Reporting an edit hands over a snapshot of the whole text (no copy of it),
+// and the echo check compares snapshots by what they share; a report is still
+// not made per keystroke. A change
 // notification costs a version compare. The first edit of a burst is reported
 // at once (the file shows unsaved and its save is timed from there); the
 // edits after it only tell the typing handler, which restarts the save's
@@ -17,6 +18,7 @@
 // editor, focus leaving it, a navigation, a new file or new text from the
 // pane, and a rebind. Without a typing handler every edit is reported.
 
+#include "kernels/text_store/text_snapshot.h"
 #include "infra/async/generation.h"
 #include "infra/async/lifetime_guard.h"
 #include "model/ide/code_editor_theme_id.h"
@@ -57,7 +59,7 @@ class UndoRedoController;
 class OrvaneScrivEditorWidget : public QWidget {
     Q_OBJECT
 public:
-    using OnChanged = std::function<void(const QString& text, const QString& path)>;
+    using OnChanged = std::function<void(const TextSnapshot& text, const QString& path)>;
     // The absolute file an editor path stands for; none when it has none.
     using AbsolutePathResolver = std::function<std::optional<QString>(const QString& editorPath)>;
 
@@ -75,7 +77,7 @@ public:
 
     // The pane hands the host a new file or new text on every rebuild; the
     // same host stays across file switches.
-    void update(const QString& relativePath, const QString& content, CodeEditorThemeId themeId, OnChanged onChanged,
+    void update(const QString& relativePath, const TextSnapshot& content, CodeEditorThemeId themeId, OnChanged onChanged,
                 bool readOnly);
     void setAbsolutePathResolver(AbsolutePathResolver resolver) { m_resolveAbsolute = std::move(resolver); }
     void setTypingHandler(OnTyping onTyping) { m_onTyping = std::move(onTyping); }
@@ -168,7 +170,7 @@ private:
     QCoro::Task<void> runBind();
     void bindNow(const QString& path);
     void bindUndoControllerForPath(const QString& path);
-    void setControllerTextFromSession(const QString& text, bool preserveCurrentViewport);
+    void setControllerTextFromSession(const TextSnapshot& text, bool preserveCurrentViewport);
     void onTextChanged();
     // Whether an event makes a pending edit due now (see the header comment).
     void handOverPendingEdit();
@@ -254,7 +256,7 @@ private:
     ScrivelScrollController* m_horizontalScroll = nullptr;
 
     QString m_path;
-    QString m_content;
+    TextSnapshot m_content;
     CodeEditorThemeId m_themeId = CodeEditorThemeId::orvane;
     OnChanged m_onChanged;
     AbsolutePathResolver m_resolveAbsolute;
@@ -262,11 +264,11 @@ private:
     bool m_fileMissing = false;
 
     std::optional<QString> m_boundPath;
-    std::optional<QString> m_lastSyncedText;
+    std::optional<TextSnapshot> m_lastSyncedText;
     // The texts handed to the session that it has not given back yet, oldest
     // first: one of them coming back is this editor's own older edit, not an
     // outside change.
-    QStringList m_unconfirmedHandOvers;
+    QList<TextSnapshot> m_unconfirmedHandOvers;
     // The document version last reported or set from the session.
     qint64 m_syncedVersion = -1;
     // Whether the user has edited the bound file since its text went in.

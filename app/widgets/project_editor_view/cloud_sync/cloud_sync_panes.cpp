@@ -754,9 +754,10 @@ QCoro::Task<void> CloudSyncChangesPane::loadDiff(CloudPushFileChangeView change)
     m_loadingDiff = true;
     m_diff.reset();
     refresh();
-    std::optional<QString> content = session().editedContentForPath(session().resolveEditorRelativePath(change.path));
+    std::optional<QString> content
+        = TextSnapshot::stringOf(session().editedContentForPath(session().resolveEditorRelativePath(change.path)));
     if (!content)
-        content = session().editedContentForPath(change.path);
+        content = TextSnapshot::stringOf(session().editedContentForPath(change.path));
     auto loading = git().versions().diffForPath(change.path, content);
     CloudPushFileDiffResult result = co_await loading;
     if (!alive || !m_requests.accepts(request, m_selectedPath, change.path))

@@ -694,10 +694,10 @@ void DevelopmentEditorWidget::syncContent()
         const bool fileExists = kind == Kind::docsSource
                                 || (folder && ProjectWorkspaceHelper::projectRelativeFileExists(*folder, *path));
         const bool readOnly = codeEditorReadOnly(canEditCurrentProject(), fileExists, *path);
-        const QString content = m_content->resolveEditorContent(m_content->currentRevisionKey(), {}, false, *path);
+        const TextSnapshot content = m_content->resolveEditorContent(m_content->currentRevisionKey(), {}, false, *path);
         m_codeEditor->update(
             *path, content, appContainer().read(ideSettingsController).codeEditorThemeId(),
-            [this](const QString& text, const QString& changedPath) {
+            [this](const TextSnapshot& text, const QString& changedPath) {
                 m_content->onCodeChanged(text, changedPath);
             },
             readOnly);

@@ -205,9 +205,9 @@ TEST_F(IdeSessionDiskTest, ADirtyFileChangedOnDiskIsMarkedAndItsSaveWaitsForTheU
 TEST_F(IdeSessionDiskTest, ASaveNeverOverwritesAChangeTheWatchHasNotReportedYet)
 {
     QStringList written;
-    const ControllerIdeSession::DiskSaveOperation save = [&](QString path, QString content) -> QCoro::Task<void> {
-        writeTreeFile(root + "/" + path, content.toUtf8());
-        written << path + "=" + content;
+    const ControllerIdeSession::DiskSaveOperation save = [&](QString path, TextSnapshot content) -> QCoro::Task<void> {
+        writeTreeFile(root + "/" + path, content.toString().toUtf8());
+        written << path + "=" + content.toString();
         co_return;
     };
     session->openFileInEditor("lib/a.dart");
@@ -255,10 +255,10 @@ TEST_F(IdeSessionDiskTest, AFlushOfEverySaveGoesOnPastAFailureAndListsWhatIsNotO
 {
     MessageCapture capture;
     QStringList written;
-    const ControllerIdeSession::DiskSaveOperation save = [&](QString path, QString content) -> QCoro::Task<void> {
+    const ControllerIdeSession::DiskSaveOperation save = [&](QString path, TextSnapshot content) -> QCoro::Task<void> {
         if (path == "lib/a.dart")
             throw std::runtime_error("No space left on device");
-        written << path + "=" + content;
+        written << path + "=" + content.toString();
         co_return;
     };
     QStringList announced;

@@ -34,9 +34,9 @@ struct RecordingSaver {
 
     ControllerIdeSession::DiskSaveOperation operation()
     {
-        return [this](QString path, QString content) -> QCoro::Task<void> {
+        return [this](QString path, TextSnapshot content) -> QCoro::Task<void> {
             auto gate = std::make_shared<PendingVoid>();
-            writes.push_back({content, gate, path});
+            writes.push_back({content.toString(), gate, path});
             if (!hold)
                 gate->complete();
             auto wait = gate->get();

@@ -60,10 +60,10 @@ struct TestEditorProject final : DevelopmentEditorProject {
     QStringList writes; // "path=text", in order
     QStringList restoredClean;
     bool canEditCurrentProject() override { return canEdit; }
-    QCoro::Task<std::optional<QString>> writeExistingTextFile(QString root, QString path, QString content) override
+    QCoro::Task<std::optional<QString>> writeExistingTextFile(QString root, QString path, TextSnapshot content) override
     {
-        writes.append(path + "=" + content);
-        co_return ProjectWorkspaceHelper::saveExistingTextFileSync(root, path, content);
+        writes.append(path + "=" + content.toString());
+        co_return ProjectWorkspaceHelper::saveExistingTextFileSync(root, path, content.toString());
     }
     void noteRestoredClean(const QString& path) override { restoredClean.append(path); }
 };
@@ -117,7 +117,7 @@ protected:
 
     QString resolve(const QString& path, bool loadingFiles = false, const QList<FileModel>& files = {})
     {
-        return state->resolveEditorContent(state->currentRevisionKey(), files, loadingFiles, path);
+        return state->resolveEditorContent(state->currentRevisionKey(), files, loadingFiles, path).toString();
     }
 
     void openOnDisk(const QString& path)
@@ -319,6 +319,30 @@ TEST_F(DevelopmentEditorContent, ALargeFileIsReadOffTheUiThreadBehindAReadOnlyPl
     EXPECT_EQ(loaded, (QStringList{"lib/large.dart"}));
     EXPECT_FALSE(state->isLoadingContent("lib/large.dart"));
     EXPECT_EQ(resolve("lib/large.dart"), large);
+}
+
+// The pane rebuilds as soon as a save is done. A file too large to read on the
+// UI thread must then show the text just written, as the snapshot the editor
+// handed over, not an empty placeholder while it is read again.
+TEST_F(DevelopmentEditorContent, AfterASaveALargeFileShowsTheTextWrittenWithoutReadingItAgain)
+{
+    const QString path = "lib/large.dart";
+    const QString large(300 * 1024, 'L');
+    writeTreeFile(root + "/" + path, large.toUtf8());
+    openOnDisk(path);
+    resolve(path);
+    waitUntil([&] { return !state->isLoadingContent(path); });
+    ASSERT_EQ(resolve(path), large);
+
+    const TextSnapshot edited(large + "!");
+    state->onCodeChanged(edited, path);
+    runTask(session->flushPendingDiskSaves());
+    ASSERT_FALSE(session->isPathDirty(path));
+    EXPECT_EQ(readText(root + "/" + path), large + "!");
+
+    const TextSnapshot shown = state->resolveEditorContent(state->currentRevisionKey(), {}, false, path);
+    EXPECT_FALSE(state->isLoadingContent(path));
+    EXPECT_TRUE(shown.isSameSnapshot(edited));
 }
 
 TEST_F(DevelopmentEditorContent, AnotherProjectOrAContentWriteEmptiesTheCache)

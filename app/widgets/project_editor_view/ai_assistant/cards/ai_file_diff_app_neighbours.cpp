@@ -41,7 +41,7 @@ public:
     }
     std::optional<QString> editedContentForPath(const QString& path) const override
     {
-        return session().editedContentForPath(path);
+        return TextSnapshot::stringOf(session().editedContentForPath(path));
     }
     void clearPendingDiskSave(const QString& path, const std::optional<QString>& restoredContent) override
     {

@@ -10,6 +10,7 @@
 #include "services/scrivel/undo_redo.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "support/process_wait.h"
 #include "support/temp_tree.h"
 #include "infra/file_system/safe_join.h"
 #include "services/ide/ide_editor_undo_stack_helper.h"
@@ -56,7 +57,7 @@ struct HostFixture {
     void show(const QString& path, const QString& text, bool readOnly = false)
     {
         host.update(path, text, CodeEditorThemeId::orvane,
-                    [this](const QString& t, const QString& p) { reported.append(p + "=" + t); }, readOnly);
+                    [this](const TextSnapshot& t, const QString& p) { reported.append(p + "=" + t.toString()); }, readOnly);
     }
     void type(const QString& text) { QTest::keyClicks(host.control(), text); }
 };
@@ -358,9 +359,9 @@ TEST(DevelopmentEditorWidget, AFileOpenedFromTheExplorerIsTypedIntoAndSavedAfter
         EXPECT_EQ(editor->text(), "// hi\nvoid main() {}\n");
         EXPECT_TRUE(session.isPathDirty("lib/main.dart"));
         clock.advance(1s);
-        drainEvents();
+        // The text is written on a worker.
+        EXPECT_TRUE(waitUntil([&] { return !session.isPathDirty("lib/main.dart"); }));
         EXPECT_EQ(readText(root.filePath("lib/main.dart")), "// hi\nvoid main() {}\n");
-        EXPECT_FALSE(session.isPathDirty("lib/main.dart"));
     }
     for (const QString& path : QStringList(session.openFilePaths()))
         session.closeFile(path);
