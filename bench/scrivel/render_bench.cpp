@@ -17,9 +17,17 @@
 // report of an edit costs there (the host hands the text over at most once
 // per its report delay, never per keystroke).
 //
+// Then the same file through the host wired to the IDE session as the code
+// pane wires it (the editor area's state, the session, the project folder on
+// disk, the pane rebuilt on each change of the session): the UI thread's time
+// of one hand-over after a burst of typing, and of one save of the file from
+// its start to the rebuild after it (the write itself runs on a worker).
+//
 //   QT_QPA_PLATFORM=offscreen bench_scrivel_render
 //   (ORVANE_BENCH_KEYS_ONLY=1 runs the key figures alone)
 
+#include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/ide_session_controller/ide_session_neighbours.h"
 #include "kernels/text_store/editor_core_bridge.h"
 #include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
@@ -30,12 +38,16 @@
 #include "services/ide/scriv_editor_theme_mapper.h"
 #include "infra/settings/app_settings.h"
 #include "main/app_main.h"
+#include "widgets/project_editor_view/development_editor_app_neighbours.h"
+#include "widgets/project_editor_view/development_editor_widget_state.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scroll_view.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTask>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -271,11 +283,11 @@ HostFigures keyToRepaintHost(const QString& text, int lines)
     host.setAbsolutePathResolver(
         [&project](const QString& path) -> std::optional<QString> { return project.filePath(path); });
     HostFigures figures;
-    qsizetype reportedLength = 0;
+    TextSnapshot reported;
     host.update(QStringLiteral("bench.dart"), text, CodeEditorThemeId::orvane,
-        [&figures, &reportedLength](const QString& reported, const QString&) {
+        [&figures, &reported](const TextSnapshot& snapshot, const QString&) {
             ++figures.reports;
-            reportedLength = reported.size();
+            reported = snapshot;
         },
         false);
     // As in the editor pane: typing after a burst's first key only restarts
@@ -305,8 +317,162 @@ HostFigures keyToRepaintHost(const QString& text, int lines)
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     figures.report = summarise(ms);
-    if (reportedLength <= text.size())
+    if (reported.size() <= text.size())
         std::abort(); // the reports must have carried the typed text
+    return figures;
+}
+
+// The project folder on disk as the session asks about it.
+class BenchProjectFiles final : public IdeProjectFiles {
+public:
+    QString openProjectId() override { return {}; }
+    QString signedInUserId() override { return {}; }
+    std::optional<QString> resolveProjectRelativePath(const QString& path, const QStringList&, const QString&) override
+    {
+        return path;
+    }
+    QStringList cachedDiskPaths(int, const QString&) override { return {}; }
+    void invalidateDiskReadCache(const QString&) override {}
+    bool projectFileExists(const QString& root, const QString& path) override
+    {
+        return QFileInfo(root + QLatin1Char('/') + path).isFile();
+    }
+    bool externalFileExists(const QString& path) override { return QFileInfo(path).isFile(); }
+    std::optional<QString> readProjectFile(const QString& root, const QString& path) override
+    {
+        QFile file(root + QLatin1Char('/') + path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return QString::fromUtf8(file.readAll());
+    }
+    FileFingerprint projectFileFingerprint(const QString& root, const QString& path) override
+    {
+        return FileFingerprint::of(root + QLatin1Char('/') + path);
+    }
+};
+
+// The application's own writes of the editor area, for a project the user
+// may edit (the application asks its lock controller, which this program has
+// not).
+class BenchEditorProject final : public DevelopmentEditorProject {
+public:
+    bool canEditCurrentProject() override { return true; }
+    QCoro::Task<std::optional<QString>> writeExistingTextFile(QString root, QString path, TextSnapshot content) override
+    {
+        return m_app.writeExistingTextFile(root, path, content);
+    }
+    void noteRestoredClean(const QString&) override {}
+
+private:
+    AppDevelopmentEditorProject m_app;
+};
+
+struct SessionFigures {
+    Figures firstKeyCpu;
+    Figures handOverCpu;
+    Figures handOverWall;
+    Figures saveCpu;
+    Figures saveWall;
+};
+
+SessionFigures sessionHandOverAndSave(const QString& text, int lines)
+{
+    const QString path = QStringLiteral("bench.dart");
+    QTemporaryDir project;
+    QFile file(project.filePath(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+        std::abort();
+    file.close();
+    ControllerIdeSession::Dependencies deps;
+    deps.projectFiles = std::make_shared<BenchProjectFiles>();
+    ControllerIdeSession session(deps);
+    session.setLastExportPath(project.path(), false);
+    session.openFileInEditor(path);
+    DevelopmentEditorWidgetState state(session, {std::make_shared<BenchEditorProject>(), nullptr});
+    // The first read of a large file runs on a worker behind a placeholder.
+    TextSnapshot content = state.resolveEditorContent(state.currentRevisionKey(), {}, false, path);
+    while (state.isLoadingContent(path))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    content = state.resolveEditorContent(state.currentRevisionKey(), {}, false, path);
+    if (content.size() != text.size())
+        std::abort();
+
+    OrvaneScrivEditorWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.setAbsolutePathResolver(
+        [&project](const QString& editorPath) -> std::optional<QString> { return project.filePath(editorPath); });
+    const auto onChanged = [&state](const TextSnapshot& changed, const QString& changedPath) {
+        state.onCodeChanged(changed, changedPath);
+    };
+    host.update(path, content, CodeEditorThemeId::orvane, onChanged, false);
+    host.setTypingHandler([&session](const QString& typed) { session.noteEditorTyping(typed); });
+    host.resize(frameWidth, frameHeight);
+    host.show();
+    for (int i = 0; i < 100 && host.isBinding(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    // The pane: every change of the session rebuilds it, handing the host the
+    // text it resolves for the file.
+    QObject::connect(&session, &ControllerIdeSession::changed, &host, [&] {
+        host.update(path, state.resolveEditorContent(state.currentRevisionKey(), {}, false, path),
+            CodeEditorThemeId::orvane, onChanged, false);
+    });
+    ScrivelController& controller = *host.controller();
+    controller.setSelection(TextSelection::collapsed(ScalarOffset(controller.document().getLineStartOffset(lines / 2) + 6)));
+    Scrivel& control = *host.control();
+    const auto typeKey = [&control] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+        QCoreApplication::sendEvent(&control, &press);
+    };
+    // The repaints and the editor's own follow-up work of the typing run
+    // before a save is timed (well inside the save's delay), so that its
+    // figure is the save's.
+    const auto settle = [] {
+        const auto until = Clock::now() + std::chrono::milliseconds(100);
+        while (Clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+
+    SessionFigures figures;
+    std::vector<double> firstKeyCpu, handOverCpu, handOverWall, saveCpu, saveWall;
+    for (int round = 0; round <= 10; ++round) {
+        // A burst of typing: its first key hands the text over at once (the
+        // file becomes dirty and the pane rebuilds), the next ones wait for
+        // the report the session asks for.
+        double cpuStart = threadCpuMs();
+        typeKey();
+        firstKeyCpu.push_back(threadCpuMs() - cpuStart);
+        typeKey();
+        auto start = Clock::now();
+        cpuStart = threadCpuMs();
+        host.reportPendingEdit();
+        handOverCpu.push_back(threadCpuMs() - cpuStart);
+        handOverWall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (!session.isPathDirty(path))
+            std::abort();
+        settle();
+
+        // The save, until the pane has been rebuilt after it and any read it
+        // started has arrived.
+        start = Clock::now();
+        cpuStart = threadCpuMs();
+        QCoro::waitFor(session.flushPendingDiskSaveForPath(path));
+        while (state.isLoadingContent(path))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        saveCpu.push_back(threadCpuMs() - cpuStart);
+        saveWall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        settle();
+        if (session.isPathDirty(path) || host.text().size() <= text.size())
+            std::abort(); // saved, and the editor still shows the typing
+    }
+    QFile saved(project.filePath(path));
+    if (!saved.open(QIODevice::ReadOnly) || QString::fromUtf8(saved.readAll()) != host.text())
+        std::abort();
+    figures.firstKeyCpu = summarise(firstKeyCpu);
+    figures.handOverCpu = summarise(handOverCpu);
+    figures.handOverWall = summarise(handOverWall);
+    figures.saveCpu = summarise(saveCpu);
+    figures.saveWall = summarise(saveWall);
     return figures;
 }
 
@@ -390,5 +556,16 @@ int main(int argc, char** argv)
     std::printf("one hand-over of the text to the session (once per burst of typing, and per save): %.3f ms mean "
                 "(%.3f max)\n",
         host.report.meanMs, host.report.maxMs);
+    std::fflush(stdout);
+
+    const SessionFigures session = sessionHandOverAndSave(large, hostKeyLines);
+    std::printf("\nthe host wired to the IDE session, %d lines, mean (max) over 10 rounds\n", hostKeyLines);
+    std::printf("%48s  %22s  %22s\n", "", "UI thread CPU ms", "wall ms");
+    std::printf("%48s  %12.3f (%7.3f)\n", "a burst's first key (edit, hand-over, rebuild)", session.firstKeyCpu.meanMs,
+        session.firstKeyCpu.maxMs);
+    std::printf("%48s  %12.3f (%7.3f)  %12.3f (%7.3f)\n", "a typing burst: the hand-over to the session",
+        session.handOverCpu.meanMs, session.handOverCpu.maxMs, session.handOverWall.meanMs, session.handOverWall.maxMs);
+    std::printf("%48s  %12.3f (%7.3f)  %12.3f (%7.3f)\n", "a save: start to the pane rebuilt after it",
+        session.saveCpu.meanMs, session.saveCpu.maxMs, session.saveWall.meanMs, session.saveWall.maxMs);
     return 0;
 }
