@@ -1,5 +1,9 @@
 // The team's road as a user walks it through the program's real window, one
-// scripted run per theme: the saved versions of a web project (three saves
+// scripted run per theme: a member invited by e-mail from the team panel (a
+// second installation: this program again, in a home of its own) who accepts
+// under Notifications, is made a viewer by the owner (the member's editor
+// turns read-only) and is removed (the member's dashboard drops the
+// project); the saved versions of a web project (three saves
 // listed, the last one undone after its confirmation, a branch made, entered
 // and left), and the feedback on one of the assistant's answers (a like with
 // a comment stored once; the answer offers no second like), and the
@@ -12,6 +16,7 @@
 // the project's files are only read. Every failure names its step.
 
 #include "road_fixture.h"
+#include "road_screens.h"
 #include "road_walk.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
@@ -20,12 +25,15 @@
 #include "controller/project_git_controller/controller_project_git.h"
 #include "infra/settings/app_settings.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
+#include "view/dashboard_view/dashboard_view.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/popup_menu/orvane_popup_menu_action_row.h"
 #include "widgets/common/popup_menu/orvane_popup_menu_row.h"
 #include "widgets/common/option_chip/orvane_option_chip.h"
 #include "widgets/common/text_input/orvane_text_field.h"
+#include "widgets/dashboard_view/project_card_widget.h"
+#include "widgets/dashboard_view/project_settings_dialog_widget.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_codebase_index_widgets.h"
@@ -57,21 +65,36 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using road::click;
+using road::heard;
 using road::press;
 using road::readText;
 using road::shownTexts;
 using road::stepLimitMs;
+using road::tell;
 using road::transcript;
 
 const QString page = QStringLiteral("app/page.tsx");
+
+// The member's installation: the e-mail address, the name, the project's
+// name, the file the member opens and the folder through which both
+// installations tell each other how far they are, separated by newlines.
+constexpr const char* memberVariable = "ORVANE_ROAD_TEAM_MEMBER";
+const QString memberEmail = QStringLiteral("katherine@access.example");
+const QString memberName = QStringLiteral("Katherine Johnson");
+const QString accessProject = QStringLiteral("Team Access");
+// The names the project's card may show: as typed, or as its folder spells it.
+const QStringList accessCardNames{accessProject, QStringLiteral("team_access")};
 
 class TeamRoad : public road::RoadFixture {
 protected:
@@ -89,6 +112,36 @@ protected:
     QString projectRoot() const { return appContainer().read(ideSessionController).lastExportPath().value_or(QString()); }
     QString pageOnDisk() const { return readText(QDir(projectRoot()).filePath(page)); }
     QString head() const { return git().log().isEmpty() ? QString() : git().log().first().sha; }
+
+    // Whether the dashboard shows a card of the project named one of `names`.
+    bool dashboardShows(const QStringList& names) const
+    {
+        auto* dashboard = top<DashboardView>();
+        for (ProjectCardWidget* card : dashboard ? dashboard->cards() : QList<ProjectCardWidget*>())
+            for (const QString& name : names)
+                if (card->inputs().project.name.compare(name, Qt::CaseInsensitive) == 0 && card->isVisible())
+                    return true;
+        return false;
+    }
+    // The team panel's row of the member with `email`, or null.
+    static QWidget* memberRow(ProjectTeamAccessPanel* team, const QString& email)
+    {
+        QString uid;
+        for (const ProjectMemberInfo& member : team->members())
+            if (member.email == email)
+                uid = member.uid;
+        for (QWidget* row : team->findChildren<QWidget*>(QStringLiteral("MemberCard")))
+            if (!uid.isEmpty() && row->property("memberUid").toString() == uid && row->isVisible())
+                return row;
+        return nullptr;
+    }
+    static std::string listedMembers(ProjectTeamAccessPanel* team)
+    {
+        QStringList rows;
+        for (const ProjectMemberInfo& member : team->members())
+            rows << member.email + QLatin1Char(' ') + projectRoleText(member.role);
+        return rows.join(QStringLiteral(", ")).toStdString();
+    }
 
     // A new account and a new basic web project, up to its editor.
     QString startInANewProject(const QString& email, const QString& project)
@@ -171,6 +224,158 @@ protected:
         return {};
     }
 };
+
+TEST_F(TeamRoad, AMemberIsInvitedMadeAViewerAndRemoved)
+{
+    {
+        SCOPED_TRACE("step 1: the owner's account, a web project and a saved version of it");
+        ASSERT_EQ(startInANewProject(QStringLiteral("grace@access.example"), accessProject), QString());
+        ASSERT_EQ(walk.openFromExplorer(page), QString());
+        ASSERT_EQ(typeAtTop(QStringLiteral("// shared with the team\n")), QString());
+        ProjectCloudSyncDialogWidget* dialog = nullptr;
+        ASSERT_EQ(saveVersion(dialog), QString());
+        ASSERT_EQ(closeSaveDialog(dialog), QString());
+    }
+
+    // The member's installation, signed in as a new user, waits for the invitation.
+    QTemporaryDir signalling;
+    QProcess member;
+    QString memberLog;
+    const auto memberOutput = [&] {
+        memberLog += QString::fromUtf8(member.readAll());
+        return memberLog.right(4000).toStdString();
+    };
+    const auto memberGot = [&](const QString& what) {
+        return waitFor([&] { return heard(signalling.path(), what) || member.state() == QProcess::NotRunning; }, false,
+                       3 * stepLimitMs) &&
+               member.state() == QProcess::Running;
+    };
+    QProcessEnvironment environment = road::otherInstallation();
+    environment.insert(QString::fromLatin1(memberVariable),
+                       QStringList{memberEmail, memberName, accessProject, page, signalling.path()}.join(u'\n'));
+    member.setProcessEnvironment(environment);
+    member.setProcessChannelMode(QProcess::MergedChannels);
+    member.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TeamRoad.AMemberFollowsTheOwner")});
+    ASSERT_TRUE(member.waitForStarted(stepLimitMs));
+
+    {
+        SCOPED_TRACE("step 2: the owner invites the member by e-mail from the team panel; the member accepts under Notifications");
+        ASSERT_TRUE(memberGot(QStringLiteral("member-signed-in"))) << "the member did not sign in: " << memberOutput();
+        ASSERT_EQ(walk.backToDashboard(), QString());
+        ProjectTeamAccessPanel* team = nullptr;
+        ASSERT_EQ(walk.openTeamAccess(accessCardNames, team), QString());
+        ASSERT_EQ(walk.inviteMember(team, memberEmail, QStringLiteral("Edit")), QString());
+        ASSERT_EQ(walk.closeTeamAccess(), QString());
+        tell(signalling.path(), QStringLiteral("invited"));
+        ASSERT_TRUE(memberGot(QStringLiteral("member-editing")))
+            << "the member did not accept and open the project: " << memberOutput();
+    }
+
+    ProjectTeamAccessPanel* team = nullptr;
+    {
+        SCOPED_TRACE("step 3: the owner makes the member a viewer; the member's editor turns read-only");
+        ASSERT_EQ(walk.openTeamAccess(accessCardNames, team), QString());
+        QToolButton* role = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            QWidget* row = memberRow(team, memberEmail);
+            role = row ? row->findChild<QToolButton*>(QStringLiteral("RoleMenuButton")) : nullptr;
+            return role && role->isVisible();
+        })) << "the panel lists no member to change: " << listedMembers(team);
+        EXPECT_TRUE(role->text().startsWith(QStringLiteral("Edit"))) << role->text().toStdString();
+        ASSERT_EQ(road::chooseFromPopup(walk, [&] { click(role); }, QStringLiteral("View")), QString());
+        ASSERT_TRUE(waitFor([&] {
+            if (team->isLoadingMembers())
+                return false;
+            for (const ProjectMemberInfo& each : team->members())
+                if (each.email == memberEmail)
+                    return each.role == ProjectRole::view;
+            return false;
+        })) << "the member is not a viewer: " << listedMembers(team) << "; " << team->notice().toStdString();
+        tell(signalling.path(), QStringLiteral("viewer"));
+        ASSERT_TRUE(memberGot(QStringLiteral("member-read-only")))
+            << "the member's editor did not turn read-only: " << memberOutput();
+    }
+
+    {
+        SCOPED_TRACE("step 4: the owner removes the member, confirmed; the member's dashboard drops the project");
+        QToolButton* remove = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            QWidget* row = memberRow(team, memberEmail);
+            remove = row ? row->findChild<QToolButton*>(QStringLiteral("RemoveMember")) : nullptr;
+            return remove && remove->isVisible();
+        })) << "no Remove member on the member's row: " << listedMembers(team);
+        click(remove);
+        QPushButton* confirm = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (confirm = dialogButton(QStringLiteral("orvane.dialogConfirm"))) != nullptr; }))
+            << "no confirmation of the removal; shown: " << shownTexts().toStdString();
+        EXPECT_EQ(confirm->text(), QStringLiteral("Remove"));
+        click(confirm);
+        ASSERT_TRUE(waitFor([&] {
+            if (team->isLoadingMembers())
+                return false;
+            for (const ProjectMemberInfo& each : team->members())
+                if (each.email == memberEmail)
+                    return false;
+            return !team->members().isEmpty();
+        })) << "the member stays: " << listedMembers(team) << "; " << team->notice().toStdString();
+        ASSERT_EQ(walk.closeTeamAccess(), QString());
+        tell(signalling.path(), QStringLiteral("removed"));
+        ASSERT_TRUE(waitFor([&] { return member.state() == QProcess::NotRunning; }, false, 3 * stepLimitMs))
+            << "the member did not end: " << memberOutput();
+        const std::string output = memberOutput();
+        EXPECT_EQ(member.exitCode(), 0) << output;
+        EXPECT_NE(memberLog.indexOf(QStringLiteral("road-team-dropped")), -1) << output;
+    }
+}
+
+// The member's side, in its own process and home: a new account, the
+// invitation accepted, the project's file open and editable; read-only once
+// the owner made the member a viewer (a typed key changes nothing); then on
+// the dashboard, which drops the project's card when the owner removes the
+// member, without the user asking for a refresh.
+TEST_F(TeamRoad, AMemberFollowsTheOwner)
+{
+    const QStringList task = qEnvironmentVariable(memberVariable).split(u'\n');
+    if (task.size() != 5)
+        GTEST_SKIP() << "started by the owner's road only";
+    const QString folder = task.at(4);
+    const QStringList cards{task.at(2), QStringLiteral("team_access")};
+    const auto ownerDid = [&](const QString& what) {
+        return waitFor([&] { return heard(folder, what); }, true, 3 * stepLimitMs);
+    };
+    ASSERT_EQ(walk.start(), QString());
+    ASSERT_EQ(walk.signInNewUser(task.at(0), task.at(1)), QString());
+    tell(folder, QStringLiteral("member-signed-in"));
+    ASSERT_TRUE(ownerDid(QStringLiteral("invited"))) << "no invitation came";
+    ASSERT_EQ(walk.acceptInvitation(), QString());
+    ASSERT_EQ(walk.openProjectCard(cards), QString());
+    ASSERT_EQ(walk.openFromExplorer(task.at(3)), QString());
+    // The editor is made again as the session changes: looked up each time.
+    const auto editor = [&]() -> OrvaneScrivEditorWidget* { return view()->shell()->editor()->codeEditor(); };
+    ASSERT_TRUE(waitFor([&] { return editor() && !editor()->text().isEmpty() && !editor()->isReadOnly(); }))
+        << "an editing member's editor is read-only";
+    tell(folder, QStringLiteral("member-editing"));
+
+    ASSERT_TRUE(ownerDid(QStringLiteral("viewer"))) << "the owner did not change the role";
+    ASSERT_TRUE(waitFor([&] { return editor() && editor()->isReadOnly(); })) << "a viewer's editor stays editable";
+    const QString path = QDir(projectRoot()).filePath(task.at(3));
+    const QString before = editor()->text();
+    QWidget* control = editor()->control();
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(control, QStringLiteral("x"));
+    QTest::keyClick(control, Qt::Key_Return);
+    EXPECT_EQ(editor()->text(), before) << "a viewer's keys changed the file";
+    EXPECT_EQ(readText(path), before) << "a viewer's keys reached the disk";
+    ASSERT_EQ(walk.backToDashboard(), QString());
+    ASSERT_TRUE(waitFor([&] { return dashboardShows(cards); })) << "the dashboard lost the project early";
+    tell(folder, QStringLiteral("member-read-only"));
+
+    ASSERT_TRUE(ownerDid(QStringLiteral("removed"))) << "the owner did not remove the member";
+    ASSERT_TRUE(waitFor([&] { return !dashboardShows(cards); })) << "the removed member's dashboard keeps the project";
+    std::printf("road-team-dropped\n");
+    std::fflush(stdout);
+}
 
 TEST_F(TeamRoad, ThreeVersionsAreListedTheLastIsUndoneAndABranchIsEnteredAndLeft)
 {

@@ -1,5 +1,7 @@
 #include "road_walk.h"
 
+#include "road_screens.h"
+
 #include "main_window.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
@@ -35,6 +37,8 @@
 #include "widgets/create_project/create_project_stack_widgets.h"
 #include "widgets/dashboard_view/dashboard_grid_widget.h"
 #include "widgets/dashboard_view/project_card_widget.h"
+#include "widgets/dashboard_view/project_invitations_dialog_widget.h"
+#include "widgets/dashboard_view/project_settings_dialog_widget.h"
 #include "widgets/popup/local_account_chooser_dialog.h"
 #include "widgets/common/toolbar/orvane_toolbar_back_button.h"
 #include "widgets/common/toolbar/orvane_toolbar_segment_button.h"
@@ -79,6 +83,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
+#include <QToolButton>
 
 #include <stdexcept>
 
@@ -180,6 +185,32 @@ bool renderedAnswer(QWidget* panel)
         if (summary->isVisible() && summary->showsFullRendering() && summary->isRichPaintReady())
             return true;
     return false;
+}
+
+QProcessEnvironment otherInstallation()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The child makes a test home of its own; Qt's runtime folder (and the
+    // agent's socket in it) is this program's home when it set one there.
+    if (environment.value(QStringLiteral("XDG_RUNTIME_DIR")) == environment.value(QStringLiteral("ORVANE_HOME")))
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.remove(QStringLiteral("ORVANE_HOME"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ORVANE_LOCAL_BACKEND_FOLDER"),
+                       QDir(AppPaths::dataDir()).filePath(orvane::platform::firebase::LocalBackend::defaultFolderName));
+    return environment;
+}
+
+void tell(const QString& folder, const QString& what)
+{
+    QFile file(QDir(folder).filePath(what));
+    if (file.open(QIODevice::WriteOnly))
+        file.close();
+}
+
+bool heard(const QString& folder, const QString& what)
+{
+    return QFileInfo::exists(QDir(folder).filePath(what));
 }
 
 QString transcript()
@@ -576,30 +607,113 @@ QString RoadWalk::backToDashboard()
     return {};
 }
 
-QString RoadWalk::openProjectCard(const QStringList& names)
+QString RoadWalk::findCard(const QStringList& names, ProjectCardWidget*& card)
 {
+    card = nullptr;
     DashboardView* dashboard = top<DashboardView>();
     if (!dashboard)
         return QStringLiteral("not on the dashboard; pages: ") + pages().join(u',');
-    ProjectCardWidget* card = nullptr;
-    if (!waitFor([&] {
+    if (waitFor([&] {
             for (ProjectCardWidget* candidate : dashboard->cards())
                 for (const QString& name : names)
                     if (candidate->inputs().project.name.compare(name, Qt::CaseInsensitive) == 0)
                         card = candidate;
             return card != nullptr;
         }))
-    {
-        QStringList shown;
-        for (ProjectCardWidget* candidate : dashboard->cards())
-            shown << candidate->inputs().project.name;
-        return QStringLiteral("no card of %1 on the dashboard (cards: %2; shown: %3)")
-            .arg(names.join(QStringLiteral(" or ")), shown.join(QStringLiteral(", ")), shownTexts());
-    }
+        return {};
+    QStringList shown;
+    for (ProjectCardWidget* candidate : dashboard->cards())
+        shown << candidate->inputs().project.name;
+    return QStringLiteral("no card of %1 on the dashboard (cards: %2; shown: %3)")
+        .arg(names.join(QStringLiteral(" or ")), shown.join(QStringLiteral(", ")), shownTexts());
+}
+
+QString RoadWalk::openProjectCard(const QStringList& names)
+{
+    ProjectCardWidget* card = nullptr;
+    if (QString found = findCard(names, card); !found.isEmpty())
+        return found;
     click(card);
     // Opening may fetch the project and resolve its packages: a longer bound.
     if (!waitFor([&] { return top<ProjectEditorView>() != nullptr; }, true, 3 * stepLimitMs))
         return QStringLiteral("the project did not open; pages: ") + pages().join(u',');
+    return {};
+}
+
+QString RoadWalk::openTeamAccess(const QStringList& names, ProjectTeamAccessPanel*& panel)
+{
+    panel = nullptr;
+    ProjectCardWidget* card = nullptr;
+    if (QString found = findCard(names, card); !found.isEmpty())
+        return found;
+    auto* menu = card->findChild<QToolButton*>(QStringLiteral("ProjectCardMenuButton"));
+    if (!menu)
+        return QStringLiteral("the card has no menu");
+    if (const QString chosen = chooseFromPopup(*this, [&] { click(menu); }, QStringLiteral("Team && access")); !chosen.isEmpty())
+        return chosen;
+    if (!waitFor([&] { return (panel = m_window.findChild<ProjectTeamAccessPanel*>()) && panel->isVisible(); }))
+        return QStringLiteral("no team panel; shown: ") + shownTexts();
+    return {};
+}
+
+QString RoadWalk::inviteMember(ProjectTeamAccessPanel* panel, const QString& email, const QString& role)
+{
+    typeInto(panel->emailField(), email);
+    if (!waitFor([&] { return panel->pickerState() == QStringLiteral("chip"); }))
+        return QStringLiteral("the account of %1 is not found: %2").arg(email, panel->pickerState());
+    auto* roles = panel->findChild<QToolButton*>(QStringLiteral("InviteAccessMenu"));
+    if (!roles)
+        return QStringLiteral("the panel has no role menu");
+    if (const QString chosen = chooseFromPopup(*this, [&] { click(roles); }, role); !chosen.isEmpty())
+        return chosen;
+    if (!waitFor([&] { return panel->sendButton()->isEnabled(); }))
+        return QStringLiteral("Send invite stays disabled");
+    click(panel->sendButton());
+    if (!waitFor([&] { return !panel->isSending() && !panel->sentInvitations().isEmpty(); }))
+        return QStringLiteral("no invitation sent: %1; shown: %2").arg(panel->notice(), shownTexts());
+    return {};
+}
+
+QString RoadWalk::closeTeamAccess()
+{
+    auto* panel = m_window.findChild<ProjectTeamAccessPanel*>();
+    if (!panel)
+        return {};
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : panel, Qt::Key_Escape);
+    return waitFor([&] { return m_window.findChild<ProjectTeamAccessPanel*>() == nullptr; })
+               ? QString()
+               : QStringLiteral("the team panel stays");
+}
+
+QString RoadWalk::acceptInvitation()
+{
+    DashboardView* dashboard = top<DashboardView>();
+    if (!dashboard)
+        return QStringLiteral("not on the dashboard; pages: ") + pages().join(u',');
+    QToolButton* notifications = nullptr;
+    for (QToolButton* button : dashboard->findChildren<QToolButton*>())
+        if (button->toolTip() == QStringLiteral("Notifications") && button->isVisible())
+            notifications = button;
+    if (!notifications)
+        return QStringLiteral("no Notifications on the dashboard");
+    click(notifications);
+    ProjectInvitationTileWidget* tile = nullptr;
+    if (!waitFor([&] {
+            auto* dialog = m_window.findChild<ProjectInvitationsDialogWidget*>();
+            for (ProjectInvitationTileWidget* each : dialog ? dialog->tiles() : QList<ProjectInvitationTileWidget*>())
+                if (each->isVisible() && each->acceptButton()->isEnabled())
+                    tile = each;
+            return tile != nullptr;
+        }))
+        return QStringLiteral("the invitation is not listed; shown: ") + shownTexts();
+    const QPointer<ProjectInvitationTileWidget> accepted = tile;
+    click(tile->acceptButton());
+    if (!waitFor([&] { return !accepted || !accepted->isVisible(); }))
+        return QStringLiteral("the invitation stays; shown: ") + shownTexts();
+    if (auto* dialog = m_window.findChild<ProjectInvitationsDialogWidget*>())
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    if (!waitFor([&] { return m_window.findChild<ProjectInvitationsDialogWidget*>() == nullptr && top<DashboardView>(); }))
+        return QStringLiteral("the notifications stay open");
     return {};
 }
 

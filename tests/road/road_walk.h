@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -29,10 +30,12 @@ class IdePanelHeaderIconButton;
 class OrvaneBuilderApp;
 class OrvaneNavigator;
 class OrvaneScrivEditorWidget;
+class ProjectCardWidget;
 class ProjectCloudSyncDialogWidget;
 class ProblemsPanelWidget;
 class ProjectEditorView;
 class ProjectExplorerTreePane;
+class ProjectTeamAccessPanel;
 class QAbstractButton;
 class QLineEdit;
 class QWidget;
@@ -65,6 +68,13 @@ QString shownTexts();
 bool renderedAnswer(QWidget* panel);
 // The selected chat's messages, for failure messages.
 QString transcript();
+
+// The environment of another installation of this program: a test home of
+// its own, whose backend setting names this installation's backend folder.
+QProcessEnvironment otherInstallation();
+// Two installations tell each other through (empty) files in a folder both know.
+void tell(const QString& folder, const QString& what);
+bool heard(const QString& folder, const QString& what);
 
 // The scripted model endpoint on 127.0.0.1 the assistant's turn talks to: node
 // runs tests/support/scripted_model_server.mjs with `steps`, and prints its port.
@@ -135,6 +145,18 @@ public:
     // The dashboard's card of the project named one of `names` (its name as
     // typed or as its folder spells it), up to the editor.
     QString openProjectCard(const QStringList& names);
+    // The dashboard's card of the project named one of `names`, its menu's
+    // "Team & access": the team panel shown, in `panel`.
+    QString openTeamAccess(const QStringList& names, ProjectTeamAccessPanel*& panel);
+    // In the team panel: `email` typed until its account is found, the role
+    // whose menu entry starts with `role` picked, and Send invite; done once
+    // the invitation is sent. The panel stays open.
+    QString inviteMember(ProjectTeamAccessPanel* panel, const QString& email, const QString& role);
+    // The team panel closed with Escape.
+    QString closeTeamAccess();
+    // The dashboard's Notifications: the invitation listed there accepted, the
+    // notifications closed again, back on the dashboard.
+    QString acceptInvitation();
     // Opens `path` (relative to the project) from the explorer in the editor.
     QString openFromExplorer(const QString& path);
     // How a typed prompt goes: Enter, or the "Send message" row of the
@@ -167,6 +189,9 @@ public:
     QString outboxFolder() const;
 
 private:
+    // The dashboard's card of the project named one of `names` (its name as
+    // typed or as its folder spells it), in `card`.
+    QString findCard(const QStringList& names, ProjectCardWidget*& card);
     // The dashboard's new-project tile, the tile of `typeId` and `name`, continued.
     QString startNewProject(const QString& typeId, const QString& name, QList<OrvaneRuntimeTaskItem>* runtimeItems);
 

@@ -35,23 +35,18 @@
 #include "controller/debug_controller/controller_debug.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_git_controller/controller_project_git.h"
-#include "firebase/local_backend.h"
 #include "infra/navigation_service/app_routes.h"
-#include "infra/settings/app_paths.h"
 #include "infra/settings/app_settings.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
 #include "services/git/git_remote_store.h"
 #include "services/preview/web_debug_session.h"
 #include "services/runtime/orvane_runtime_paths.h"
-#include "view/dashboard_view/dashboard_view.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/common/option_chip/orvane_option_chip.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/common/toolbar/orvane_toolbar_segment_button.h"
-#include "widgets/dashboard_view/project_card_widget.h"
-#include "widgets/dashboard_view/project_invitations_dialog_widget.h"
 #include "widgets/dashboard_view/project_settings_dialog_widget.h"
 #include "widgets/preview/preview_run_toolbar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
@@ -86,8 +81,6 @@
 #include "support/assistant_pieces.h"
 
 #include <QAbstractButton>
-#include <QAction>
-#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -98,14 +91,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QListView>
-#include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QToolButton>
 #include <QTest>
 
 #include <QLabel>
@@ -117,12 +107,15 @@ using namespace std::chrono_literals;
 namespace {
 
 using road::click;
+using road::heard;
+using road::otherInstallation;
 using road::portFree;
 using road::press;
 using road::buttonWithText;
 using road::readText;
 using road::shownTexts;
 using road::stepLimitMs;
+using road::tell;
 using road::transcript;
 
 // The second installation's mode: the e-mail address, the project's name and
@@ -345,53 +338,6 @@ protected:
             QTest::keyClick(control, Qt::Key_Delete);
         ASSERT_TRUE(waitFor([&] { return !shownError().has_value(); }))
             << "the fixed error stays under Problems: " << listed();
-    }
-
-    // The environment of another installation of this program: a test home
-    // of its own, whose backend setting names this installation's backend folder.
-    static QProcessEnvironment otherInstallation()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // The child makes a test home of its own; Qt's runtime folder (and the
-        // agent's socket in it) is this program's home when it set one there.
-        if (environment.value(QStringLiteral("XDG_RUNTIME_DIR")) == environment.value(QStringLiteral("ORVANE_HOME")))
-            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        environment.remove(QStringLiteral("ORVANE_HOME"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("ORVANE_LOCAL_BACKEND_FOLDER"),
-                           QDir(AppPaths::dataDir()).filePath(orvane::platform::firebase::LocalBackend::defaultFolderName));
-        return environment;
-    }
-    // The two installations of the race tell each other through files.
-    static void tell(const QString& folder, const QString& what)
-    {
-        QFile file(QDir(folder).filePath(what));
-        if (file.open(QIODevice::WriteOnly))
-            file.close();
-    }
-    static bool heard(const QString& folder, const QString& what) { return QFileInfo::exists(QDir(folder).filePath(what)); }
-
-    // The entry of the popup menu opened by `open` whose text starts with `prefix`, clicked.
-    QString chooseFromPopup(const std::function<void()>& open, const QString& prefix)
-    {
-        bool chosen = false;
-        QTimer picker;
-        QObject::connect(&picker, &QTimer::timeout, &window, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || chosen)
-                return;
-            for (QAction* action : menu->actions())
-                if (action->text().startsWith(prefix) && action->isEnabled() && !menu->actionGeometry(action).isEmpty()) {
-                    chosen = true;
-                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
-                    return;
-                }
-        });
-        picker.start(20);
-        open();
-        const bool done = waitFor([&] { return chosen && !QApplication::activePopupWidget(); });
-        picker.stop();
-        return done ? QString() : QStringLiteral("no menu entry \"%1\"").arg(prefix);
     }
 
     // One side of two saves at once: this installation's Save pressed once
@@ -850,33 +796,12 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
 
         // Shared from the project's card: Team & access, the member's address, Edit, Send invite.
         ASSERT_EQ(walk.backToDashboard(), QString());
-        ProjectCardWidget* card = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            for (ProjectCardWidget* candidate : top<DashboardView>()->cards())
-                if (candidate->inputs().project.name == QStringLiteral("road_web") || candidate->inputs().project.name == projectName)
-                    card = candidate;
-            return card != nullptr;
-        })) << "no card of the project";
-        auto* cardMenu = card->findChild<QToolButton*>(QStringLiteral("ProjectCardMenuButton"));
-        ASSERT_NE(cardMenu, nullptr);
-        ASSERT_EQ(chooseFromPopup([&] { click(cardMenu); }, QStringLiteral("Team && access")), QString());
         ProjectTeamAccessPanel* team = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (team = window.findChild<ProjectTeamAccessPanel*>()) && team->isVisible(); }))
-            << "no team panel; shown: " << shownTexts().toStdString();
-        road::typeInto(team->emailField(), memberEmail);
-        ASSERT_TRUE(waitFor([&] { return team->pickerState() == QStringLiteral("chip"); }))
-            << "the member's account is not found: " << team->pickerState().toStdString();
-        auto* role = team->findChild<QToolButton*>(QStringLiteral("InviteAccessMenu"));
-        ASSERT_NE(role, nullptr);
-        ASSERT_EQ(chooseFromPopup([&] { click(role); }, QStringLiteral("Edit")), QString());
-        ASSERT_EQ(team->inviteRole(), ProjectRole::edit);
-        ASSERT_TRUE(waitFor([&] { return team->sendButton()->isEnabled(); }));
-        click(team->sendButton());
-        ASSERT_TRUE(waitFor([&] { return !team->isSending() && !team->sentInvitations().isEmpty(); }))
-            << "no invitation sent: " << team->notice().toStdString() << "; shown: " << shownTexts().toStdString();
+        ASSERT_EQ(walk.openTeamAccess({QStringLiteral("road_web"), projectName}, team), QString());
+        ASSERT_EQ(walk.inviteMember(team, memberEmail, QStringLiteral("Edit")), QString());
+        EXPECT_EQ(team->inviteRole(), ProjectRole::edit);
         tell(signalling.path(), QStringLiteral("invited"));
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : team, Qt::Key_Escape);
-        ASSERT_TRUE(waitFor([&] { return window.findChild<ProjectTeamAccessPanel*>() == nullptr; })) << "the team panel stays";
+        ASSERT_EQ(walk.closeTeamAccess(), QString());
         ASSERT_EQ(walk.openProjectCard({projectName, QStringLiteral("road_web")}), QString());
 
         const QString mine = raceSave(signalling.path(), QStringLiteral("owner-ready"), QStringLiteral("member-ready"));
@@ -1047,29 +972,7 @@ TEST_F(WebRoad, AMemberSavesAtTheSameTime)
     tell(folder, QStringLiteral("member-signed-in"));
     ASSERT_TRUE(waitFor([&] { return heard(folder, QStringLiteral("invited")); }, true, 3 * stepLimitMs)) << "no invitation came";
 
-    DashboardView* dashboard = top<DashboardView>();
-    QToolButton* notifications = nullptr;
-    for (QToolButton* button : dashboard->findChildren<QToolButton*>())
-        if (button->toolTip() == QStringLiteral("Notifications") && button->isVisible())
-            notifications = button;
-    ASSERT_NE(notifications, nullptr) << "no Notifications on the dashboard";
-    click(notifications);
-    ProjectInvitationTileWidget* tile = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        auto* dialog = window.findChild<ProjectInvitationsDialogWidget*>();
-        for (ProjectInvitationTileWidget* each : dialog ? dialog->tiles() : QList<ProjectInvitationTileWidget*>())
-            if (each->isVisible() && each->acceptButton()->isEnabled())
-                tile = each;
-        return tile != nullptr;
-    })) << "the invitation is not listed; shown: " << shownTexts().toStdString();
-    click(tile->acceptButton());
-    ASSERT_TRUE(waitFor([&] { return window.findChild<ProjectInvitationTileWidget*>() == nullptr || !tile->isVisible(); }))
-        << "the invitation stays; shown: " << shownTexts().toStdString();
-    if (auto* dialog = window.findChild<ProjectInvitationsDialogWidget*>())
-        QTest::keyClick(dialog, Qt::Key_Escape);
-
-    ASSERT_TRUE(waitFor([&] { return window.findChild<ProjectInvitationsDialogWidget*>() == nullptr && top<DashboardView>(); }))
-        << "the notifications stay open";
+    ASSERT_EQ(walk.acceptInvitation(), QString());
     ASSERT_EQ(walk.openProjectCard({task.at(2), QStringLiteral("road_web")}), QString());
     // The shared version, fetched into a folder of this installation's own.
     std::printf("road-member-root:%s\nroad-member-page:%s\n", qPrintable(projectRoot()),

@@ -449,6 +449,17 @@ QCoro::Task<QList<ProjectInvitationModel>> ControllerProjectCollaboration::loadP
     co_return pending;
 }
 
+QCoro::Task<std::optional<ProjectModel>> ControllerProjectCollaboration::loadCurrentProject(QString projectId)
+{
+    if (projectId.isEmpty())
+        co_return std::nullopt;
+    auto reading = CRUDFirestore::instance().getDocument(projectsCollection, projectId);
+    const std::optional<QVariantMap> document = co_await reading;
+    if (!document || document->isEmpty())
+        co_return std::nullopt;
+    co_return ProjectModel::fromMap(*document);
+}
+
 QCoro::Task<QList<ProjectMemberInfo>> ControllerProjectCollaboration::loadProjectMembers(ProjectModel project)
 {
     QHash<QString, QVariantMap> profiles;

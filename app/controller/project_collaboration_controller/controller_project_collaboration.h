@@ -55,6 +55,9 @@ public:
     // Changes `invitation` itself: its status, and its time even on failure.
     QCoro::Task<std::optional<QString>> cancelInvitation(ProjectInvitationModel& invitation, ProjectModel project);
     QCoro::Task<QList<ProjectInvitationModel>> loadProjectPendingInvitations(QString projectId);
+    // The project's document as it stands now: members who joined, left or
+    // changed role on other computers included. None when it cannot be read.
+    QCoro::Task<std::optional<ProjectModel>> loadCurrentProject(QString projectId);
     QCoro::Task<QList<ProjectMemberInfo>> loadProjectMembers(ProjectModel project);
     QCoro::Task<std::optional<QString>> updateMemberRole(QString memberUid, ProjectRole role, ProjectModel project);
     QCoro::Task<std::optional<QString>> removeMember(QString memberUid, ProjectModel project);

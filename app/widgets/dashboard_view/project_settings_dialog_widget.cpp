@@ -723,6 +723,18 @@ QCoro::Task<void> ProjectTeamAccessPanel::loadMembers()
     m_notice.clear();
     refresh();
     const LifetimeGuard::Token alive = m_lifetime.token();
+    // The host's copy of the project may be older than its document: members
+    // who joined, left or changed role on other computers since are listed as
+    // they are now, and the panel's changes start from them (a role change
+    // writes the whole role map).
+    auto reading = m_controller->loadCurrentProject(project().uid);
+    const std::optional<ProjectModel> current = co_await reading;
+    if (!alive)
+        co_return;
+    if (current && current->uid == project().uid &&
+        (current->ownerUid != project().ownerUid || current->memberUids != project().memberUids ||
+         current->memberRoles != project().memberRoles))
+        m_local = *current;
     auto loading = m_controller->loadProjectMembers(project());
     const QList<ProjectMemberInfo> members = co_await loading;
     if (!alive)

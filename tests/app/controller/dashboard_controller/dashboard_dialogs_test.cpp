@@ -365,6 +365,25 @@ TEST_F(DashboardDialogs, PanelRollsBackAFailedRemovalAndTransfersWhenConfirmed)
     EXPECT_EQ(dashboardReloads, 1);
 }
 
+TEST_F(DashboardDialogs, PanelWorksOnTheProjectsDocumentNotTheHostsOlderCopy)
+{
+    // Nina joined on another computer after the host read the project.
+    ProjectModel joined = project;
+    joined.memberUids << "new";
+    joined.memberRoles.insert("new", "edit");
+    put("Projects/p1", joined.toMap());
+    auto owner = panel("owner");
+    EXPECT_EQ(memberRows(*owner), (QStringList{"owner/owner", "ed/edit", "new/edit"}));
+    EXPECT_EQ(owner->project().memberUids, joined.memberUids);
+
+    // The role change writes the whole role map: Nina's stays in it.
+    runTask(owner->changeRole(owner->members().at(1), ProjectRole::view));
+    const ProjectModel stored = ProjectModel::fromMap(read("Projects/p1"));
+    EXPECT_EQ(stored.memberRoles.value("ed"), "view");
+    EXPECT_EQ(stored.memberRoles.value("new"), "edit") << "the role change dropped the member who joined elsewhere";
+    EXPECT_EQ(memberRows(*owner), (QStringList{"owner/owner", "ed/view", "new/edit"}));
+}
+
 TEST_F(DashboardDialogs, EditorSeesBadgesAndLeavesThroughTheHostCallback)
 {
     auto editor = panel("ed");
