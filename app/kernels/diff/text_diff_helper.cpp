@@ -127,6 +127,12 @@ public:
     }
 
     std::uint64_t hash(qsizetype line) const { return m_hashes[static_cast<std::size_t>(line)]; }
+    // The hashes are read once, by internLines; their memory goes back then.
+    void dropHashes()
+    {
+        m_hashes.clear();
+        m_hashes.shrink_to_fit();
+    }
 
 private:
     const QString& m_text;
@@ -140,7 +146,7 @@ private:
 // the lookups wait on memory, not on hashing. The table grows with the
 // distinct lines rather than with all of them, so a file of few distinct lines
 // keeps it in the cache.
-void internLines(const SplitText& oldLines, const SplitText& newLines, std::vector<int>& oldIds,
+void internLines(SplitText& oldLines, SplitText& newLines, std::vector<int>& oldIds,
                  std::vector<int>& newIds)
 {
     std::size_t mask = 1023;
@@ -189,7 +195,9 @@ void internLines(const SplitText& oldLines, const SplitText& newLines, std::vect
         }
     };
     internAll(oldLines, oldIds);
+    oldLines.dropHashes();
     internAll(newLines, newIds);
+    newLines.dropHashes();
 }
 
 struct HunkRange {
@@ -250,8 +258,8 @@ TextDiffResult TextDiffHelper::compute(int contextLines, int maxLines, const QSt
 {
     // A new file (no old lines) is shown without an edit script, so its lines
     // need no ids.
-    const SplitText oldLines(oldText, true);
-    const SplitText newLines(newText, !oldLines.isEmpty());
+    SplitText oldLines(oldText, true);
+    SplitText newLines(newText, !oldLines.isEmpty());
     if (oldLines.isEmpty() && newLines.isEmpty())
         return TextDiffResult::empty();
 
