@@ -254,15 +254,27 @@ int run(const char* oldPath, const char* newPath)
     const qint64 diffMs = timer.elapsed();
 
     // The unified lines, as the other tools print theirs, encoded straight
-    // into one buffer with room for the longest encoding of every line.
-    qsizetype room = 0;
-    for (const AiDiffLine& line : result.lines())
-        room += 4 + line.text.size() * 3;
-    QByteArray out(room, Qt::Uninitialized);
+    // into a buffer of 1 MB that goes out whenever the next line might not
+    // fit (as a tool writing to a pipe does), not into one of the whole
+    // output's size.
+    constexpr qsizetype bufferBytes = qsizetype(1) << 20;
+    QByteArray out(bufferBytes, Qt::Uninitialized);
     char* end = out.data();
+    const auto flush = [&] {
+        std::fwrite(out.constData(), 1, static_cast<std::size_t>(end - out.constData()), stdout);
+        end = out.data();
+    };
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     const QString separator = AiDiffLine::hunkSeparatorText();
     for (const AiDiffLine& line : result.lines()) {
+        // The longest encoding of the line, its mark and its line feed.
+        const qsizetype most = 4 + line.text.size() * 3;
+        if (end - out.constData() + most > out.size()) {
+            flush();
+            if (most > out.size())
+                out.resize(most);
+            end = out.data();
+        }
         if (line.type == AiDiffLineType::context && line.text == separator) {
             std::memcpy(end, "@@\n", 3);
             end += 3;
@@ -272,7 +284,7 @@ int run(const char* oldPath, const char* newPath)
         end = encoder.appendToBuffer(end, line.text);
         *end++ = '\n';
     }
-    std::fwrite(out.constData(), 1, static_cast<std::size_t>(end - out.constData()), stdout);
+    flush();
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -8,7 +8,11 @@
 #   bench/diff/run.sh [BENCH_PROGRAM]
 # DIFF_PAIRS="few-distinct-2500 ..." times only the named pairs; DIFF_ROUNDS
 # sets the rounds (5); DIFF_PEERS="diff -u --minimal|git diff --no-index" picks
-# the peers (every peer when unset).
+# the peers (every peer when unset); DIFF_STRATEGIES=0 leaves out the timing of
+# each strategy alone (the exact walks alone take minutes on the largest pairs).
+# The figures at scale: DIFF_PAIRS="similar-20000 similar-200000 similar-2000000
+# few-distinct-1000-5000 few-distinct-10000-50000 few-distinct-100000-500000
+# few-distinct-400000-2000000" DIFF_PEERS="git diff --no-index" DIFF_STRATEGIES=0.
 # BENCH_PROGRAM defaults to the normal build's build/bench/diff/orvane_diff_bench.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -46,7 +50,9 @@ for pair in $PAIRS; do
   "$BENCH" generate "$pair" "$old" "$new"
   echo "$pair: $(wc -l <"$old") -> $(wc -l <"$new") lines (median of $ROUNDS alternating rounds)"
   "$BENCH" run "$old" "$new" 2>&1 >/dev/null | sed 's/^/    engine: /'
-  "$BENCH" strategies "$old" "$new" | sed 's/^/    script: /'
+  if [ "${DIFF_STRATEGIES:-1}" != 0 ]; then
+    "$BENCH" strategies "$old" "$new" | sed 's/^/    script: /'
+  fi
   rm -f "$DATA"/side.*
   for _ in $(seq "$ROUNDS"); do
     timed "$BENCH" run "$old" "$new" >>"$DATA/side.0"
