@@ -252,6 +252,15 @@ int main(int argc, char** argv)
     AiChatDisplayHelper::ParseOptions full;
     AiFileDiffCache fileCache;
     full.fileDiffCache = &fileCache;
+    if (std::getenv("PROFILE_ONLY")) {
+        const OneThread held;
+        for (int i = 0; i < std::atoi(std::getenv("PROFILE_ONLY")); ++i) {
+            AiFileDiffCache c;
+            full.fileDiffCache = &c;
+            display = AiChatDisplayHelper::parse(text, full);
+        }
+        return 0;
+    }
     // Ours and the peer take turns, round by round, so that both meet the
     // same load; the medians are compared.
     std::vector<double> oursRounds;

@@ -5,6 +5,11 @@
 #include "services/project/ai_analyzer_helper.h"
 #include "services/ai/context/ai_project_stack_helper.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // Whether the patterns below would leave `text` as it is: nothing to trim, no
@@ -57,13 +62,37 @@ bool looksLikeVerifyTodo(const QString& text)
            || lower.contains(u"orvane_verify");
 }
 
+// Whether ASCII `text` holds `needle` (lower case) in any case: what a
+// case-insensitive search finds there, without folding every character.
+bool containsAsciiCaseless(QStringView text, QLatin1StringView needle)
+{
+    const qsizetype m = needle.size();
+    for (qsizetype i = 0; i + m <= text.size(); ++i) {
+        qsizetype k = 0;
+        for (; k < m; ++k) {
+            char16_t c = text[i + k].unicode();
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + (u'a' - u'A'));
+            if (c != char16_t(needle[k].unicode()))
+                break;
+        }
+        if (k == m)
+            return true;
+    }
+    return false;
+}
+
 // Whether the stack rewording could change `text`: each of its patterns holds
 // one of these words (matched case-insensitively, so a wider net is harmless).
 bool mayNameAVerifyStep(const QString& text)
 {
-    return text.contains(u"verify", Qt::CaseInsensitive) || text.contains(u"web check", Qt::CaseInsensitive)
-           || text.contains(u"dart analyze", Qt::CaseInsensitive)
-           || text.contains(u"match project stack", Qt::CaseInsensitive);
+    static constexpr QLatin1StringView words[] = {QLatin1StringView("verify"), QLatin1StringView("web check"),
+                                                  QLatin1StringView("dart analyze"),
+                                                  QLatin1StringView("match project stack")};
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    return std::any_of(std::begin(words), std::end(words), [&](QLatin1StringView word) {
+        return ascii ? containsAsciiCaseless(text, word) : text.contains(word, Qt::CaseInsensitive);
+    });
 }
 
 QString rewordForStack(const QString& trimmed, const QString& typeId)
@@ -102,8 +131,19 @@ QString AiTodoVerifyLabelHelper::normalize(const QString& label, const std::opti
         return label;
     // A label with nothing to trim is shared, not copied.
     const QString trimmed = jsTrimmedView(label).size() == label.size() ? label : jsTrim(label);
-    if (mayNameAVerifyStep(trimmed))
-        return cleanupSpacing(rewordForStack(trimmed, projectTypeId.value_or(QString())));
+    if (mayNameAVerifyStep(trimmed)) {
+        // The same few verification labels come back in every checklist of a
+        // reply and in every parse of it while it streams: each is reworded
+        // once per thread and stack. The rewording reads nothing else.
+        thread_local QHash<QString, QString> reworded;
+        const QString typeId = projectTypeId.value_or(QString());
+        const QString key = typeId + QChar(u'\0') + trimmed;
+        if (const auto known = reworded.constFind(key); known != reworded.constEnd())
+            return *known;
+        if (reworded.size() >= 256)
+            reworded.clear();
+        return *reworded.insert(key, cleanupSpacing(rewordForStack(trimmed, typeId)));
+    }
     // The usual label, read in one pass.
     if (isPlainLabel(trimmed))
         return trimmed;

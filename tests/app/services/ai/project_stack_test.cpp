@@ -193,6 +193,11 @@ TEST(Verification, LabelsNameTheStacksCheck)
          "Run flutter analyze / flutter test"},
         {"web_premium", "Verify with dart analyze or web check", "Verify with web check"},
         {"flutter_app", "Verify changes (web check)", "Verify changes (dart analyze)"},
+        // The words are found in any case, also in labels beyond ASCII; a
+        // label met again under another stack is reworded for that one.
+        {"flutter_app", "VERIFY changes (Web Check)", "VERIFY changes (dart analyze)"},
+        {"flutter_app", QString::fromUtf8("V\u00e9rifier: web check"), QString::fromUtf8("V\u00e9rifier: dart analyze")},
+        {"web_basic", "Verify changes (web check)", "Verify changes (web check)"},
         {"", "Verify  -  match project stack", "Verify"},
         {"web_basic", "  Read  lib/a.dart , then  app/page.tsx .  ", "Read lib/a.dart, then app/page.tsx."},
         {"web_basic", "Update ( ) page", "Update page"},
