@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -134,15 +135,21 @@ QString AiTodoVerifyLabelHelper::normalize(const QString& label, const std::opti
     if (mayNameAVerifyStep(trimmed)) {
         // The same few verification labels come back in every checklist of a
         // reply and in every parse of it while it streams: each is reworded
-        // once per thread and stack. The rewording reads nothing else.
-        thread_local QHash<QString, QString> reworded;
+        // once per thread and stack. The rewording reads nothing but the
+        // label and the stack. At most a few hundred short labels are kept;
+        // a long one is reworded every time.
+        constexpr qsizetype keptLabels = 256;
+        constexpr qsizetype keptLabelLength = 512;
         const QString typeId = projectTypeId.value_or(QString());
-        const QString key = typeId + QChar(u'\0') + trimmed;
+        if (trimmed.size() > keptLabelLength)
+            return cleanupSpacing(rewordForStack(trimmed, typeId));
+        thread_local QHash<std::pair<QString, QString>, QString> reworded;
+        std::pair<QString, QString> key(typeId, trimmed);
         if (const auto known = reworded.constFind(key); known != reworded.constEnd())
             return *known;
-        if (reworded.size() >= 256)
+        if (reworded.size() >= keptLabels)
             reworded.clear();
-        return *reworded.insert(key, cleanupSpacing(rewordForStack(trimmed, typeId)));
+        return *reworded.insert(std::move(key), cleanupSpacing(rewordForStack(trimmed, typeId)));
     }
     // The usual label, read in one pass.
     if (isPlainLabel(trimmed))
