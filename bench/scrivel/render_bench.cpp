@@ -8,7 +8,7 @@
 // Then the time from a key event delivered to the editor control to the end
 // of the repaint it causes (the strip of the typed line, which is what both
 // editors ask to repaint for a keystroke), typing into the middle of a
-// 100,000-line file, next to QPlainTextEdit doing the same.
+// 10,000- and a 100,000-line file, next to QPlainTextEdit doing the same.
 //
 // Last, the same key-to-repaint on a 1,000,000-line file through the
 // application's editor host (which binds the file and reports edits to the
@@ -525,17 +525,19 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
 
-    const QString text = sourceText(keyLines);
-    const KeyFigures ours = keyToRepaintControl(text);
-    const KeyFigures peer = keyToRepaintPlainTextEdit(text);
-    std::printf("\nkey event to end of repaint, %d keys into line %d of %d, mean (max)\n", keyCount, keyLines / 2,
-        keyLines);
-    std::printf("%10s  %22s  %22s  %8s\n", "", "editor control ms", "QPlainTextEdit ms", "ratio");
-    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "wall", ours.wall.meanMs, ours.wall.maxMs,
-        peer.wall.meanMs, peer.wall.maxMs, ours.wall.meanMs / peer.wall.meanMs);
-    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "thread CPU", ours.cpu.meanMs, ours.cpu.maxMs,
-        peer.cpu.meanMs, peer.cpu.maxMs, ours.cpu.meanMs / peer.cpu.meanMs);
-    std::fflush(stdout);
+    for (const int lines : {10'000, keyLines}) {
+        const QString text = sourceText(lines);
+        const KeyFigures ours = keyToRepaintControl(text, lines);
+        const KeyFigures peer = keyToRepaintPlainTextEdit(text, lines);
+        std::printf("\nkey event to end of repaint, %d keys into line %d of %d, mean (max)\n", keyCount, lines / 2,
+            lines);
+        std::printf("%10s  %22s  %22s  %8s\n", "", "editor control ms", "QPlainTextEdit ms", "ratio");
+        std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "wall", ours.wall.meanMs, ours.wall.maxMs,
+            peer.wall.meanMs, peer.wall.maxMs, ours.wall.meanMs / peer.wall.meanMs);
+        std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "thread CPU", ours.cpu.meanMs, ours.cpu.maxMs,
+            peer.cpu.meanMs, peer.cpu.maxMs, ours.cpu.meanMs / peer.cpu.meanMs);
+        std::fflush(stdout);
+    }
 
     const QString large = sourceText(hostKeyLines);
     const KeyFigures bare = keyToRepaintControl(large, hostKeyLines, true);
