@@ -9,6 +9,8 @@
 // of the repaint it causes (the strip of the typed line, which is what both
 // editors ask to repaint for a keystroke), typing into the middle of a
 // 10,000- and a 100,000-line file, next to QPlainTextEdit doing the same.
+// Each key figure is the median over three rounds in which the sides take
+// turns to go first, printed with the load average.
 //
 // Last, the same key-to-repaint on a 1,000,000-line file through the
 // application's editor host (which binds the file and reports edits to the
@@ -20,8 +22,9 @@
 // Then the same file through the host wired to the IDE session as the code
 // pane wires it (the editor area's state, the session, the project folder on
 // disk, the pane rebuilt on each change of the session): the UI thread's time
-// of one hand-over after a burst of typing, and of one save of the file from
-// its start to the rebuild after it (the write itself runs on a worker).
+// of a burst of typing (its first keys hand the text over at once, the last
+// hand-over comes when the session asks for it), and of one save of the file
+// from its start to the rebuild after it (the write itself runs on a worker).
 //
 //   QT_QPA_PLATFORM=offscreen bench_scrivel_render
 //   (ORVANE_BENCH_KEYS_ONLY=1 runs the key figures alone)
@@ -43,6 +46,8 @@
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scroll_view.h"
+
+#include "common/bench_figures.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -170,6 +175,7 @@ Figures runPlainTextEdit(const QString& text, const std::vector<double>& fractio
 constexpr int keyLines = 100'000;
 constexpr int hostKeyLines = 1'000'000;
 constexpr int keyCount = 200;
+constexpr int keyRounds = 3;
 
 // One key press into the widget, then its repaint; the first key (laying the
 // line out for the first time) is the warm-up.
@@ -184,6 +190,36 @@ struct KeyFigures {
     Figures wall;
     Figures cpu;
 };
+
+// Each figure's median over the rounds.
+KeyFigures medianOf(const std::vector<KeyFigures>& rounds)
+{
+    const auto of = [&rounds](double (*pick)(const KeyFigures&)) {
+        std::vector<double> values;
+        for (const KeyFigures& round : rounds)
+            values.push_back(pick(round));
+        return median(values);
+    };
+    return {{of([](const KeyFigures& f) { return f.wall.meanMs; }), of([](const KeyFigures& f) { return f.wall.maxMs; })},
+        {of([](const KeyFigures& f) { return f.cpu.meanMs; }), of([](const KeyFigures& f) { return f.cpu.maxMs; })}};
+}
+
+// keyRounds rounds of every side, each round starting with the next side;
+// the medians of each side, in the order given.
+std::vector<KeyFigures> alternatingRounds(const std::vector<std::function<KeyFigures()>>& sides)
+{
+    std::vector<std::vector<KeyFigures>> rounds(sides.size());
+    for (int round = 0; round < keyRounds; ++round) {
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            const std::size_t side = (std::size_t(round) + i) % sides.size();
+            rounds[side].push_back(sides[side]());
+        }
+    }
+    std::vector<KeyFigures> medians;
+    for (const std::vector<KeyFigures>& side : rounds)
+        medians.push_back(medianOf(side));
+    return medians;
+}
 
 // Wall time and the UI thread's CPU time (the latter is what other work on
 // a busy machine does not inflate).
@@ -369,6 +405,8 @@ private:
 
 struct SessionFigures {
     Figures firstKeyCpu;
+    Figures secondKeyCpu;
+    Figures burstCpu;
     Figures handOverCpu;
     Figures handOverWall;
     Figures saveCpu;
@@ -434,20 +472,27 @@ SessionFigures sessionHandOverAndSave(const QString& text, int lines)
     };
 
     SessionFigures figures;
-    std::vector<double> firstKeyCpu, handOverCpu, handOverWall, saveCpu, saveWall;
+    std::vector<double> firstKeyCpu, secondKeyCpu, burstCpu, handOverCpu, handOverWall, saveCpu, saveWall;
     for (int round = 0; round <= 10; ++round) {
-        // A burst of typing: its first key hands the text over at once (the
-        // file becomes dirty and the pane rebuilds), the next ones wait for
-        // the report the session asks for.
-        double cpuStart = threadCpuMs();
+        // A burst of five keys: its first key hands the text over at once
+        // (the file becomes dirty and the pane rebuilds, which closes the
+        // burst), so does the second; the others wait for the report the
+        // session asks for.
+        const double burstStart = threadCpuMs();
+        double cpuStart = burstStart;
         typeKey();
         firstKeyCpu.push_back(threadCpuMs() - cpuStart);
+        cpuStart = threadCpuMs();
         typeKey();
+        secondKeyCpu.push_back(threadCpuMs() - cpuStart);
+        for (int key = 0; key < 3; ++key)
+            typeKey();
         auto start = Clock::now();
         cpuStart = threadCpuMs();
         host.reportPendingEdit();
         handOverCpu.push_back(threadCpuMs() - cpuStart);
         handOverWall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        burstCpu.push_back(threadCpuMs() - burstStart);
         if (!session.isPathDirty(path))
             std::abort();
         settle();
@@ -469,6 +514,8 @@ SessionFigures sessionHandOverAndSave(const QString& text, int lines)
     if (!saved.open(QIODevice::ReadOnly) || QString::fromUtf8(saved.readAll()) != host.text())
         std::abort();
     figures.firstKeyCpu = summarise(firstKeyCpu);
+    figures.secondKeyCpu = summarise(secondKeyCpu);
+    figures.burstCpu = summarise(burstCpu);
     figures.handOverCpu = summarise(handOverCpu);
     figures.handOverWall = summarise(handOverWall);
     figures.saveCpu = summarise(saveCpu);
@@ -527,10 +574,13 @@ int main(int argc, char** argv)
 
     for (const int lines : {10'000, keyLines}) {
         const QString text = sourceText(lines);
-        const KeyFigures ours = keyToRepaintControl(text, lines);
-        const KeyFigures peer = keyToRepaintPlainTextEdit(text, lines);
-        std::printf("\nkey event to end of repaint, %d keys into line %d of %d, mean (max)\n", keyCount, lines / 2,
-            lines);
+        const std::vector<KeyFigures> sides = alternatingRounds(
+            {[&] { return keyToRepaintControl(text, lines); }, [&] { return keyToRepaintPlainTextEdit(text, lines); }});
+        const KeyFigures& ours = sides[0];
+        const KeyFigures& peer = sides[1];
+        std::printf("\nkey event to end of repaint, %d keys into line %d of %d, median over %d rounds of the mean "
+                    "(max); load %s\n",
+            keyCount, lines / 2, lines, keyRounds, qPrintable(loadAverages()));
         std::printf("%10s  %22s  %22s  %8s\n", "", "editor control ms", "QPlainTextEdit ms", "ratio");
         std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "wall", ours.wall.meanMs, ours.wall.maxMs,
             peer.wall.meanMs, peer.wall.maxMs, ours.wall.meanMs / peer.wall.meanMs);
@@ -540,33 +590,51 @@ int main(int argc, char** argv)
     }
 
     const QString large = sourceText(hostKeyLines);
-    const KeyFigures bare = keyToRepaintControl(large, hostKeyLines, true);
-    const HostFigures host = keyToRepaintHost(large, hostKeyLines);
-    const KeyFigures plainLarge = keyToRepaintPlainTextEdit(large, hostKeyLines);
-    std::printf("\nkey event to end of repaint, %d keys into line %d of %d, mean (max)\n", keyCount, hostKeyLines / 2,
-        hostKeyLines);
+    std::vector<double> reportMeans;
+    std::vector<double> reportMaxes;
+    const std::vector<KeyFigures> sides = alternatingRounds({
+        [&] {
+            const HostFigures host = keyToRepaintHost(large, hostKeyLines);
+            reportMeans.push_back(host.report.meanMs);
+            reportMaxes.push_back(host.report.maxMs);
+            return host.keys;
+        },
+        [&] { return keyToRepaintPlainTextEdit(large, hostKeyLines); },
+        [&] { return keyToRepaintControl(large, hostKeyLines, true); },
+    });
+    const KeyFigures& host = sides[0];
+    const KeyFigures& plainLarge = sides[1];
+    const KeyFigures& bare = sides[2];
+    std::printf("\nkey event to end of repaint, %d keys into line %d of %d, median over %d rounds of the mean (max); "
+                "load %s\n",
+        keyCount, hostKeyLines / 2, hostKeyLines, keyRounds, qPrintable(loadAverages()));
     std::printf("%10s  %22s  %22s  %8s\n", "", "editor host ms", "QPlainTextEdit ms", "ratio");
-    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "wall", host.keys.wall.meanMs, host.keys.wall.maxMs,
-        plainLarge.wall.meanMs, plainLarge.wall.maxMs, host.keys.wall.meanMs / plainLarge.wall.meanMs);
-    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "thread CPU", host.keys.cpu.meanMs, host.keys.cpu.maxMs,
-        plainLarge.cpu.meanMs, plainLarge.cpu.maxMs, host.keys.cpu.meanMs / plainLarge.cpu.meanMs);
+    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "wall", host.wall.meanMs, host.wall.maxMs,
+        plainLarge.wall.meanMs, plainLarge.wall.maxMs, host.wall.meanMs / plainLarge.wall.meanMs);
+    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "thread CPU", host.cpu.meanMs, host.cpu.maxMs,
+        plainLarge.cpu.meanMs, plainLarge.cpu.maxMs, host.cpu.meanMs / plainLarge.cpu.meanMs);
     std::printf("%10s  %22s  %22s  %8s\n", "", "editor host ms", "bare control ms (same look)", "ratio");
-    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "wall", host.keys.wall.meanMs, host.keys.wall.maxMs,
-        bare.wall.meanMs, bare.wall.maxMs, host.keys.wall.meanMs / bare.wall.meanMs);
-    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "thread CPU", host.keys.cpu.meanMs, host.keys.cpu.maxMs,
-        bare.cpu.meanMs, bare.cpu.maxMs, host.keys.cpu.meanMs / bare.cpu.meanMs);
+    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "wall", host.wall.meanMs, host.wall.maxMs,
+        bare.wall.meanMs, bare.wall.maxMs, host.wall.meanMs / bare.wall.meanMs);
+    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "thread CPU", host.cpu.meanMs, host.cpu.maxMs,
+        bare.cpu.meanMs, bare.cpu.maxMs, host.cpu.meanMs / bare.cpu.meanMs);
     std::printf("one hand-over of the text to the session (once per burst of typing, and per save): %.3f ms mean "
                 "(%.3f max)\n",
-        host.report.meanMs, host.report.maxMs);
+        median(reportMeans), median(reportMaxes));
     std::fflush(stdout);
 
     const SessionFigures session = sessionHandOverAndSave(large, hostKeyLines);
-    std::printf("\nthe host wired to the IDE session, %d lines, mean (max) over 10 rounds\n", hostKeyLines);
+    std::printf("\nthe host wired to the IDE session, %d lines, mean (max) over 10 rounds; load %s\n", hostKeyLines,
+        qPrintable(loadAverages()));
     std::printf("%48s  %22s  %22s\n", "", "UI thread CPU ms", "wall ms");
     std::printf("%48s  %12.3f (%7.3f)\n", "a burst's first key (edit, hand-over, rebuild)", session.firstKeyCpu.meanMs,
         session.firstKeyCpu.maxMs);
+    std::printf("%48s  %12.3f (%7.3f)\n", "its second key (edit, hand-over)", session.secondKeyCpu.meanMs,
+        session.secondKeyCpu.maxMs);
     std::printf("%48s  %12.3f (%7.3f)  %12.3f (%7.3f)\n", "a typing burst: the hand-over to the session",
         session.handOverCpu.meanMs, session.handOverCpu.maxMs, session.handOverWall.meanMs, session.handOverWall.maxMs);
+    std::printf("%48s  %12.3f (%7.3f)\n", "the whole burst: five keys and the hand-over", session.burstCpu.meanMs,
+        session.burstCpu.maxMs);
     std::printf("%48s  %12.3f (%7.3f)  %12.3f (%7.3f)\n", "a save: start to the pane rebuilt after it",
         session.saveCpu.meanMs, session.saveCpu.maxMs, session.saveWall.meanMs, session.saveWall.maxMs);
     return 0;

@@ -18,6 +18,7 @@
 #include "infra/app_constant/app_constant.h"
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <variant>
@@ -62,6 +63,22 @@ public:
             printWorkerFailure(outcome.error);
         }
         co_return callback(std::as_const(message));
+    }
+
+    // Lets go of a value on a worker when shouldOffload says so for its
+    // payload, else here. Freeing a whole file's text gives its pages back to
+    // the system, which takes milliseconds the UI thread need not spend. The
+    // value must be one that any thread may destroy (implicitly shared Qt
+    // values, text snapshots); whatever else still shares it keeps it alive.
+    template <class Value>
+    void release(Value value, qint64 payloadBytes)
+    {
+        if (!shouldOffload(payloadBytes))
+            return;
+        // The worker empties the holder, so the value goes there even if the
+        // pool copies the task.
+        auto held = std::make_shared<std::optional<Value>>(std::move(value));
+        workerPool().start([held] { held->reset(); });
     }
 
 private:

@@ -105,6 +105,11 @@ bool TextSnapshot::sameText(QStringView other) const
     const State& state = *m_state;
     if (!state.rope || holdsString())
         return QStringView(state.text) == other;
+    // A scalar takes one or two units: a string outside that range of lengths
+    // differs without a leaf read.
+    const auto scalars = static_cast<qsizetype>(state.rope->length());
+    if (other.size() < scalars || other.size() > 2 * scalars)
+        return false;
     if (size() != other.size())
         return false;
     const char16_t* units = other.utf16();

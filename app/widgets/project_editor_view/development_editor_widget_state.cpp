@@ -21,6 +21,17 @@ QString slashed(const QString& path)
     return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
+// A cached text can be the last holder of a whole file's string (the text a
+// save assembled and wrote): texts leaving the cache are freed on a worker.
+void releaseTexts(QList<TextSnapshot> texts)
+{
+    qint64 bytes = 0;
+    for (const TextSnapshot& text : std::as_const(texts))
+        if (text.holdsString())
+            bytes += qint64(text.toString().size()) * qint64(sizeof(QChar));
+    BackgroundIsolateHelper::instance().release(std::move(texts), bytes);
+}
+
 } // namespace
 
 DevelopmentEditorWidgetState::DevelopmentEditorWidgetState(ControllerIdeSession& session, Neighbours neighbours)
@@ -195,36 +206,39 @@ void DevelopmentEditorWidgetState::rememberResolvedContent(const TextSnapshot& t
                                                            bool loadingFiles, const QString& rawPath)
 {
     const QString path = slashed(rawPath);
-    const auto removeEntry = [&] {
-        m_resolvedContentCache.removeIf([&](const auto& entry) { return entry.first == path; });
-    };
     if (text.isEmpty()) {
         // An empty text is kept only for a file that is really empty on disk.
         const auto& root = m_session.lastExportPath();
         const auto disk = root ? ProjectWorkspaceHelper::readFileSync(*root, path) : std::nullopt;
         if (!disk) {
-            removeEntry();
+            invalidateResolvedContentCache(path);
             return;
         }
         if (!disk->isEmpty())
             return;
     }
-    removeEntry();
+    invalidateResolvedContentCache(path);
     m_resolvedContentCache.append({path, ResolvedFileContent{text, key, seedRevision, loadingFiles}});
+    QList<TextSnapshot> evicted;
     while (m_resolvedContentCache.size() > resolvedContentCacheLimit)
-        m_resolvedContentCache.removeFirst();
+        evicted.append(m_resolvedContentCache.takeFirst().second.content);
+    releaseTexts(std::move(evicted));
     // A text a save wrote was assembled on the worker that wrote it.
     m_session.ensureSyncedCleanContent(text.toString(), path);
 }
 
 void DevelopmentEditorWidgetState::invalidateResolvedContentCache(const std::optional<QString>& path)
 {
-    if (!path) {
-        m_resolvedContentCache.clear();
-        return;
+    const std::optional<QString> key = path ? std::optional<QString>(slashed(*path)) : std::nullopt;
+    QList<TextSnapshot> dropped;
+    for (qsizetype i = 0; i < m_resolvedContentCache.size();) {
+        if (key && m_resolvedContentCache.at(i).first != *key) {
+            ++i;
+            continue;
+        }
+        dropped.append(m_resolvedContentCache.takeAt(i).second.content);
     }
-    const QString key = slashed(*path);
-    m_resolvedContentCache.removeIf([&](const auto& entry) { return entry.first == key; });
+    releaseTexts(std::move(dropped));
 }
 
 // --- edits -------------------------------------------------------------------------------------

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -78,4 +81,28 @@ TEST(BackgroundIsolateHelper, FailedWorkerFallsBackToTheCallersThreadAndInlineFa
     capture.clear();
     EXPECT_THROW(runTask(helper.run(alwaysFails, 1)), std::invalid_argument);
     EXPECT_TRUE(capture.messages().isEmpty());
+}
+
+TEST(BackgroundIsolateHelper, ReleasesALargeValueOnAWorkerAndASmallOneAtOnceHere)
+{
+    BackgroundIsolateHelper& helper = BackgroundIsolateHelper::instance();
+    struct Case {
+        qint64 payloadBytes;
+        bool onWorker;
+    };
+    for (const Case c : {Case{24575, false}, Case{24576, true}}) {
+        SCOPED_TRACE(c.payloadBytes);
+        std::promise<bool> freedOnUi;
+        std::future<bool> freed = freedOnUi.get_future();
+        std::shared_ptr<int> value(new int(1), [&freedOnUi](int* p) {
+            delete p;
+            freedOnUi.set_value(onUiThread());
+        });
+        helper.release(std::move(value), c.payloadBytes);
+        if (!c.onWorker) {
+            EXPECT_EQ(freed.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+        }
+        ASSERT_EQ(freed.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_EQ(freed.get(), !c.onWorker);
+    }
 }

@@ -98,6 +98,8 @@ TEST(TextSnapshotTest, ComparesByTextWhateverItWasMadeOf)
         {"a wider scalar", wide.snapshot(), TextSnapshot(base), false},
         {"wide rope and its string", wide.snapshot(), TextSnapshot(wide.getText()), true},
         {"a string one unit longer", start, TextSnapshot(base + QLatin1Char('x')), false},
+        {"a string of half the length", start, TextSnapshot(base.left(base.size() / 2)), false},
+        {"a string of more than twice the length", start, TextSnapshot(base + base + QLatin1Char('x')), false},
         {"empty rope and empty string", RopeBridge::create(QString()).snapshot(), TextSnapshot(), true},
         {"empty and not", TextSnapshot(), start, false},
     };
