@@ -7,6 +7,7 @@
 #include "controller/network_controller/controller_network.h"
 #include "infra/app_version/app_version.h"
 #include "infra/locale/get_storage_helper.h"
+#include "infra/settings/app_settings.h"
 
 namespace {
 
@@ -59,5 +60,10 @@ private:
 
 std::shared_ptr<AppUpdateNeighbours> AppWiring::appUpdateNeighbours(AppAutoUpdateHelper::Options options)
 {
+    // The embedded backend publishes an installer at its own file route on
+    // this machine's loopback address, in plain http; the published digest
+    // still guards what is installed.
+    if (AppSettings::instance().usesEmbeddedBackend())
+        options.allowLoopbackHttp = true;
     return std::make_shared<AppUpdateAppNeighbours>(std::move(options));
 }
