@@ -308,7 +308,7 @@ QString FirebaseDeployActionsHelper::userFacingErrorMessage(const std::exception
         if (failure)
             std::rethrow_exception(failure);
     } catch (const FirebaseDeployActionException& error) {
-        return QString::fromUtf8(error.what());
+        return ErrorText::of(error);
     } catch (const std::exception& error) {
         const QString text = ErrorText::of(error).trimmed();
         if (!text.startsWith(u"Instance of "_s) && !text.isEmpty())

@@ -101,7 +101,7 @@ void AiAssistantChatList::loadForProject()
 void AiAssistantChatList::cancelChatsSubscription()
 {
     cancelEmptyChatsCacheFallback();
-    ++m_chatsQueryGeneration;
+    m_chatsQuery.invalidate();
     m_chatsSubscription.reset();
 }
 
@@ -109,13 +109,12 @@ void AiAssistantChatList::cancelChatsSubscription()
 
 void AiAssistantChatList::loadChats()
 {
-    const quint64 generation = m_chatsQueryGeneration + 1;
     subscribeChats({QStringLiteral("updatedAt"), true, chatsQueryLimit}, QStringLiteral("_loadChats"),
-                   [this, generation] {
+                   [this](quint64 generation) {
                        // Handing over destroys the failed subscription: leave its
                        // callback first, and only while no newer query replaced it.
                        later([this, generation] {
-                           if (generation == m_chatsQueryGeneration)
+                           if (m_chatsQuery.isCurrent(generation))
                                subscribeChatsWithoutOrder();
                        });
                    });
@@ -123,17 +122,17 @@ void AiAssistantChatList::loadChats()
 
 void AiAssistantChatList::subscribeChatsWithoutOrder()
 {
-    subscribeChats({}, QStringLiteral("_subscribeChatsWithoutOrder"), [this] { markChatsLoaded(); });
+    subscribeChats({}, QStringLiteral("_subscribeChatsWithoutOrder"), [this](quint64) { markChatsLoaded(); });
 }
 
 void AiAssistantChatList::subscribeChats(const FirestoreStreamOptions& options, const QString& operation,
-                                         std::function<void()> onQueryFailed)
+                                         std::function<void(quint64 generation)> onQueryFailed)
 {
     const QString path = m_chats.chatsPath();
     if (path.isEmpty())
         return;
     m_chatsSubscription.reset();
-    ++m_chatsQueryGeneration;
+    const quint64 generation = m_chatsQuery.next();
     const QString prefix = QStringLiteral("ControllerAiAssistant.") + operation + QStringLiteral(": ");
     QPointer<QObject> alive(m_context.get());
     m_chatsSubscription = CRUDFirestore::instance().streamDocumentSnapshots(
@@ -148,11 +147,11 @@ void AiAssistantChatList::subscribeChats(const FirestoreStreamOptions& options, 
                 qWarning().noquote() << prefix + ErrorText::of(error);
             }
         },
-        [alive, prefix, onQueryFailed = std::move(onQueryFailed)](const CRUDFirestore::StoreError& error) {
+        [alive, prefix, generation, onQueryFailed = std::move(onQueryFailed)](const CRUDFirestore::StoreError& error) {
             if (!alive)
                 return;
             qWarning().noquote() << prefix + error.toString();
-            onQueryFailed();
+            onQueryFailed(generation);
         },
         m_context.get());
 }

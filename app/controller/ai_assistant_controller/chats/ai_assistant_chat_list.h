@@ -24,6 +24,7 @@
 
 #include "controller/ai_assistant_controller/chats/ai_assistant_session_neighbours.h"
 #include "controller/ai_assistant_controller/chats/ai_chat_list_neighbours.h"
+#include "infra/async/generation.h"
 #include "model/chat/chat_session_model.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 
@@ -169,7 +170,7 @@ private:
     // Snapshots and their merge (ai_assistant_chat_list.cpp).
     void subscribeChatsWithoutOrder();
     void subscribeChats(const FirestoreStreamOptions& options, const QString& operation,
-                        std::function<void()> onQueryFailed);
+                        std::function<void(quint64 generation)> onQueryFailed);
     void onChatsStreamDocs(const QList<QVariantMap>& documents, bool fromCache);
     void markChatsLoaded();
     void scheduleEmptyChatsCacheFallback();
@@ -213,7 +214,7 @@ private:
 
     QSet<QString> m_draftChatIds;
     CRUDFirestore::Subscription m_chatsSubscription;
-    quint64 m_chatsQueryGeneration = 0; // a failed query hands over only while it is the newest
+    Generation m_chatsQuery; // a failed query hands over only while it is the newest
     bool m_chatsLoading = false;
     std::unique_ptr<AppTimer> m_emptyChatsCacheFallbackTimer;
     QStringList m_openChatTabIds;

@@ -9,6 +9,7 @@
 // (ai_assistant_chat_list.h), which loads, merges and selects them.
 
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "infra/async/generation.h"
 #include "model/chat/chat_session_model.h"
 #include "model/message/message_model.h"
 
@@ -50,7 +51,7 @@ public:
     void setSelectedChatId(std::optional<QString> chatId)
     {
         if (chatId != m_selectedChatId)
-            ++m_chatSelectionGeneration;
+            m_chatSelection.invalidate();
         m_selectedChatId = std::move(chatId);
     }
     void setSessionProjectId(std::optional<QString> projectId) { m_sessionProjectId = std::move(projectId); }
@@ -125,7 +126,7 @@ public:
     const std::optional<QString>& sessionProjectId() const { return m_sessionProjectId; }
     // Changes whenever the selected chat changes (and on every reset): work on
     // a transcript started under an older value is dropped.
-    qint64 chatSelectionGeneration() const { return m_chatSelectionGeneration; }
+    quint64 chatSelectionGeneration() const { return m_chatSelection.current(); }
     // Drafts, tabs, the loading flag and the first-entry rule are the chat
     // list's (ai_assistant_chat_list.h).
 
@@ -148,7 +149,7 @@ private:
     std::optional<QDateTime> m_autoScrollSuppressedUntil;
     QList<ChatSessionModel> m_chats;
     bool m_messagesLoading = false;
-    qint64 m_chatSelectionGeneration = 0;
+    Generation m_chatSelection;
     QSet<QString> m_artifactBackfillChatIds;
 };
 
@@ -160,7 +161,7 @@ public:
     QHash<QString, QString>& questionAnswers() { return m_chats.m_questionAnswers; }
     std::optional<QString>& sessionProjectId() { return m_chats.m_sessionProjectId; }
     // What a chat switch does to the generation.
-    void raiseChatSelectionGeneration() { ++m_chats.m_chatSelectionGeneration; }
+    void raiseChatSelectionGeneration() { m_chats.m_chatSelection.invalidate(); }
 
 private:
     AiAssistantChats& m_chats;

@@ -52,7 +52,7 @@ void AiAssistantSession::resetSessionState()
     m_pieces.liveDraft.clearLiveComposerDraft();
 
     chats.m_messagesLoading = false;
-    ++chats.m_chatSelectionGeneration;
+    chats.m_chatSelection.invalidate();
 
     AiMessageDisplayCache::instance().clear();
     AiChatMessageSnapshotCache::instance().clear();
@@ -88,7 +88,7 @@ void AiAssistantSession::ensureSessionForOpenProject()
             AiChatOpenTabsRestoreHelper::selectedIdForOpenTabs(m_chatList->openChatTabIds(), candidate);
         if (selected != chats.m_selectedChatId) {
             chats.m_selectedChatId = selected;
-            ++chats.m_chatSelectionGeneration;
+            chats.m_chatSelection.invalidate();
         }
         m_chatList->maybeOpenDefaultChatOnFirstEntry();
         m_chatList->loadChats();

@@ -394,12 +394,12 @@ void AiAssistantContextWindow::scheduleUsageChipRefresh(bool fullDiscovery)
 QCoro::Task<void> AiAssistantContextWindow::refreshUsageChipSnapshotAsync(bool fullDiscovery)
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
-    const quint64 generation = ++m_usageChipGeneration;
+    const quint64 generation = m_usageChip.next();
     co_await yieldToEventLoop();
-    if (!alive || generation != m_usageChipGeneration)
+    if (!alive || !m_usageChip.isCurrent(generation))
         co_return;
     refreshUsageChipSnapshot(fullDiscovery);
-    if (generation == m_usageChipGeneration)
+    if (m_usageChip.isCurrent(generation))
         m_usageChipSurface.notify();
 }
 
@@ -722,7 +722,7 @@ void AiAssistantContextWindow::resetForSession()
         m_usageChipRefreshTimer->stop();
     if (m_proactiveCompactionTimer)
         m_proactiveCompactionTimer->stop();
-    ++m_usageChipGeneration;
+    m_usageChip.invalidate();
     dropCaches(false);
     m_usageStashByChat.clear();
 }

@@ -13,6 +13,7 @@
 
 #include "controller/ai_assistant_controller/turn/ai_surface_notifier.h"
 #include "controller/ai_assistant_controller/chats/ai_chat_list_neighbours.h"
+#include "infra/async/generation.h"
 #include "infra/async/lifetime_guard.h"
 #include "services/ai/context/conversation_context_helper.h"
 
@@ -164,7 +165,7 @@ private:
     QByteArray m_usageReportKey;
     std::optional<AiContextUsageReport> m_usageReport;
     AiContextUsageChip m_usageChip;
-    quint64 m_usageChipGeneration = 0;
+    Generation m_usageChip;
     std::unique_ptr<AppTimer> m_usageChipRefreshTimer;
     std::unique_ptr<AppTimer> m_proactiveCompactionTimer;
     bool m_proactiveCompactionRunning = false;

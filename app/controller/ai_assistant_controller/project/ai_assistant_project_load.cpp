@@ -61,7 +61,7 @@ void AiAssistantProjectLoad::loadForProject()
     m_pieces.delivery.clearDeliveryErrors();
     m_pieces.transcript.clearCloudBookkeeping();
     m_filesLoading = true;
-    const qint64 generation = ++m_loadGeneration;
+    const quint64 generation = m_load.next();
     if (m_pieces.chats.chatsPath().isEmpty()) {
         m_filesLoading = false;
         m_pieces.host.notifyUi();
@@ -70,12 +70,12 @@ void AiAssistantProjectLoad::loadForProject()
     GuardedScope::start(loadFilesAsync(generation));
 }
 
-QCoro::Task<void> AiAssistantProjectLoad::loadFilesAsync(qint64 generation)
+QCoro::Task<void> AiAssistantProjectLoad::loadFilesAsync(quint64 generation)
 {
     co_await yieldToEventLoop();
     auto loading = m_side.loadProjectFiles();
     co_await loading;
-    if (generation != m_loadGeneration)
+    if (!m_load.isCurrent(generation))
         co_return; // a later load owns the flag
     m_filesLoading = false;
     m_pieces.host.notifyUi();

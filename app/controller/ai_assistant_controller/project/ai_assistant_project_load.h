@@ -15,6 +15,7 @@
 
 #include <optional>
 
+#include "infra/async/generation.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 
 class AiAssistantAgentRun;
@@ -86,7 +87,7 @@ public:
 
 private:
     void dropTurnSessions();
-    QCoro::Task<void> loadFilesAsync(qint64 generation);
+    QCoro::Task<void> loadFilesAsync(quint64 generation);
     QCoro::Task<void> autoResume(QString chatId);
     bool isDurableResumeEligible(const QString& chatId) const;
 
@@ -94,6 +95,6 @@ private:
     AiSendGate& m_gate;
     AiProjectLoadSide& m_side;
     bool m_filesLoading = false;
-    qint64 m_loadGeneration = 0;
+    Generation m_load;
     QSet<QString> m_autoResumeInFlightChatIds;
 };

@@ -70,9 +70,9 @@ AiAssistantTranscriptLoader::~AiAssistantTranscriptLoader()
     m_lifetime.end();
 }
 
-bool AiAssistantTranscriptLoader::isLoadCurrent(qint64 generation, const QString& chatId) const
+bool AiAssistantTranscriptLoader::isLoadCurrent(quint64 generation, const QString& chatId) const
 {
-    return generation == m_chats.m_chatSelectionGeneration && m_chats.m_selectedChatId == chatId;
+    return m_chats.m_chatSelection.isCurrent(generation) && m_chats.m_selectedChatId == chatId;
 }
 
 // --- Loading the selected chat ---------------------------------------------
@@ -146,13 +146,13 @@ void AiAssistantTranscriptLoader::restoreMessageSnapshotForChat(const QString& c
         }
         m_chats.m_localHydrateInProgress = true;
         m_chats.m_hydratingChatId = chatId;
-        GuardedScope::start(hydrateLocalTranscriptAsync(chatId, m_chats.m_chatSelectionGeneration));
+        GuardedScope::start(hydrateLocalTranscriptAsync(chatId, m_chats.m_chatSelection.current()));
         return;
     }
     applyRestoredTranscript(chatId, std::nullopt);
 }
 
-QCoro::Task<void> AiAssistantTranscriptLoader::hydrateLocalTranscriptAsync(QString chatId, qint64 generation)
+QCoro::Task<void> AiAssistantTranscriptLoader::hydrateLocalTranscriptAsync(QString chatId, quint64 generation)
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
     OnExit clearHydrating{[this, alive, chatId] {
@@ -248,7 +248,7 @@ QCoro::Task<void> AiAssistantTranscriptLoader::importMessagesFromFirestoreOnce(Q
 QCoro::Task<void> AiAssistantTranscriptLoader::rebuildMessageModelsFromFirestore(QList<QVariantMap> maps)
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
-    const qint64 generation = m_chats.m_chatSelectionGeneration;
+    const quint64 generation = m_chats.m_chatSelection.current();
     const QString chatId = m_chats.m_selectedChatId.value_or(QString());
     const QList<QVariantMap> primaries = MessageFirestorePersistenceHelper::primaryMessageDocs(maps);
     const std::optional<QString> path = m_chats.activeMessagesPath();
@@ -286,7 +286,7 @@ QCoro::Task<void> AiAssistantTranscriptLoader::rebuildMessageModelsFromFirestore
     }
 }
 
-void AiAssistantTranscriptLoader::publishLiveList(const QString& chatId, qint64 generation,
+void AiAssistantTranscriptLoader::publishLiveList(const QString& chatId, quint64 generation,
                                                   const QList<MessageModel>& newestFirst,
                                                   const QList<QVariantMap>& primaryMaps, bool heavy)
 {
@@ -340,11 +340,11 @@ bool AiAssistantTranscriptLoader::sameMessageList(const QList<MessageModel>& a, 
     return true;
 }
 
-void AiAssistantTranscriptLoader::publishMergedChatMessages(const std::optional<QString>& chatId, qint64 generation,
+void AiAssistantTranscriptLoader::publishMergedChatMessages(const std::optional<QString>& chatId, quint64 generation,
                                                             const QList<QVariantMap>& primaryMaps,
                                                             bool runHeavySideEffects)
 {
-    if (generation != m_chats.m_chatSelectionGeneration)
+    if (!m_chats.m_chatSelection.isCurrent(generation))
         return;
     if (chatId && m_chats.m_selectedChatId != *chatId)
         return;
@@ -395,7 +395,7 @@ void AiAssistantTranscriptLoader::publishMergedChatMessages(const std::optional<
 QCoro::Task<void> AiAssistantTranscriptLoader::runHydrateHeavySideEffects()
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
-    const qint64 generation = m_chats.m_chatSelectionGeneration;
+    const quint64 generation = m_chats.m_chatSelection.current();
     const QString chatId = m_chats.m_selectedChatId.value_or(QString());
     const auto current = [this, alive, generation, chatId] { return alive && isLoadCurrent(generation, chatId); };
     OnExit ending{[this, current] {
@@ -472,7 +472,7 @@ void AiAssistantTranscriptLoader::applyRestoredTranscript(const QString& chatId,
     m_stagedCloudMessages = messages;
     m_host.notifyUi();
     const LifetimeGuard::Token alive = m_lifetime.token();
-    const qint64 generation = m_chats.m_chatSelectionGeneration;
+    const quint64 generation = m_chats.m_chatSelection.current();
     FrameScheduler::instance().addPostFrameCallback([this, alive, generation, chatId] {
         if (!alive || !isLoadCurrent(generation, chatId))
             return;

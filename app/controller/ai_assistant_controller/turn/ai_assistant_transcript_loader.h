@@ -54,7 +54,7 @@ public:
     // Merges the staged cloud list with the visible one and publishes the
     // result, for `chatId` (or whatever is selected when none) while
     // `generation` is current.
-    void publishMergedChatMessages(const std::optional<QString>& chatId, qint64 generation,
+    void publishMergedChatMessages(const std::optional<QString>& chatId, quint64 generation,
                                    const QList<QVariantMap>& primaryMaps, bool runHeavySideEffects);
     // Empties the staged cloud list, and the visible one too when asked.
     void resetMessagePagination(bool clearMessageModels = true);
@@ -101,11 +101,11 @@ public:
     static bool sameMessageList(const QList<MessageModel>& a, const QList<MessageModel>& b);
 
 private:
-    bool isLoadCurrent(qint64 generation, const QString& chatId) const;
-    QCoro::Task<void> hydrateLocalTranscriptAsync(QString chatId, qint64 generation);
+    bool isLoadCurrent(quint64 generation, const QString& chatId) const;
+    QCoro::Task<void> hydrateLocalTranscriptAsync(QString chatId, quint64 generation);
     QCoro::Task<void> importMessagesFromFirestoreOnce(QString chatId, QString messagesPath);
     QCoro::Task<void> rebuildMessageModelsFromFirestore(QList<QVariantMap> maps);
-    void publishLiveList(const QString& chatId, qint64 generation, const QList<MessageModel>& newestFirst,
+    void publishLiveList(const QString& chatId, quint64 generation, const QList<MessageModel>& newestFirst,
                          const QList<QVariantMap>& primaryMaps, bool heavy);
     QCoro::Task<void> runHydrateHeavySideEffects();
     void startCloudImport(const QString& chatId, const QString& messagesPath);

@@ -12,8 +12,9 @@
 #include "services/firebase/firebase_agent_prompt_gate_helper.h"
 #include "services/firebase/firebase_region_question_helper.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "infra/json/json_variant.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -23,9 +24,10 @@ QVariantMap mapOf(const QVariant& value)
     if (value.typeId() == QMetaType::QVariantMap)
         return value.toMap();
     if (value.typeId() == QMetaType::QString) {
-        const QJsonDocument document = QJsonDocument::fromJson(value.toString().toUtf8());
-        if (document.isObject())
-            return document.object().toVariantMap();
+        const QByteArray text = value.toString().toUtf8();
+        const nlohmann::ordered_json document = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr, false);
+        if (document.is_object())
+            return JsonVariant::fromJson(document).toMap();
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "services/ai/agent/ai_chat_video_keyframe_helper.h"
 
+#include "infra/error/error_text.h"
 #include "infra/process/safe_process_helper.h"
 #include "services/ai/conversations/chat_attachment_helper.h"
 #include "services/runtime/ffmpeg_cli_helper.h"
@@ -30,7 +31,7 @@ QString failureText(const std::exception_ptr& error)
     } catch (const ProcessTimeoutException& e) {
         return e.message();
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return ErrorText::of(e);
     } catch (...) {
         return QStringLiteral("unknown error");
     }
@@ -179,7 +180,7 @@ QCoro::Task<AiChatVideoKeyframeResult> AiChatVideoKeyframeHelper::extractForAtta
             auto reading = readBytes(video);
             bytes = co_await reading;
         } catch (const std::exception& error) {
-            qDebug().noquote() << "AiChatVideoKeyframeHelper._extractFromBytes: " + QString::fromUtf8(error.what());
+            qDebug().noquote() << "AiChatVideoKeyframeHelper._extractFromBytes: " + ErrorText::of(error);
         }
         if (!bytes || bytes->isEmpty())
             continue;

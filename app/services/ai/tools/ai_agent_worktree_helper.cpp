@@ -1,6 +1,7 @@
 #include "services/ai/tools/ai_agent_worktree_helper.h"
 
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "infra/file_system/safe_join.h"
 #include "infra/process/safe_process_helper.h"
 #include "services/ai/context/cursor_project_config_helper.h"
@@ -14,10 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 
@@ -123,19 +123,23 @@ QList<QStringList> readSetupFile(const QString& file, QString* error)
         *error = handle.errorString();
         return commands;
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(handle.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        *error = parseError.errorString();
+    const QByteArray text = handle.readAll();
+    nlohmann::json document;
+    try {
+        document = nlohmann::json::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::parse_error& parseError) {
+        *error = ErrorText::of(parseError);
         return commands;
     }
-    if (!document.isObject() || !document.object().value(QStringLiteral("setup")).isArray())
+    const auto setup = document.is_object() ? document.find("setup") : document.end();
+    if (setup == document.end() || !setup->is_array())
         return commands;
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
-    for (const QJsonValue& item : document.object().value(QStringLiteral("setup")).toArray()) {
-        if (!item.isString())
+    for (const nlohmann::json& item : *setup) {
+        if (!item.is_string())
             continue;
-        const QStringList pieces = item.toString().trimmed().split(whiteSpace, Qt::SkipEmptyParts);
+        const QStringList pieces =
+            QString::fromStdString(item.get<std::string>()).trimmed().split(whiteSpace, Qt::SkipEmptyParts);
         if (!pieces.isEmpty())
             commands << pieces;
     }
@@ -395,7 +399,7 @@ QCoro::Task<void> AiAgentWorktreeHelper::runSetupHooks(QString projectId, QStrin
         } catch (const ProcessException& error) {
             failure = error.message();
         } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
+            failure = ErrorText::of(error);
         }
         if (!failure.isEmpty()) {
             AiWorktreeTelemetryHelper::log(s("worktree_setup_hook_failed"), std::nullopt, projectId);

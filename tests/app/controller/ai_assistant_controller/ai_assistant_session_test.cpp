@@ -99,7 +99,7 @@ TEST_F(ChatSession, ResetClearsTheSessionAndKeepsTheSurvivors)
     turns.markUserAbortedTurn("c1");
     chatList.subscribed = true;
     const QString model = piecesOf(controller).composer().selectedModelId();
-    const qint64 generation = chats.chatSelectionGeneration();
+    const quint64 generation = chats.chatSelectionGeneration();
 
     session.resetSessionState();
 

@@ -272,7 +272,7 @@ TEST_F(TranscriptLoading, RicherCopyRule)
 TEST_F(TranscriptLoading, MergeKeepsTombstonesOnlyWhileTheCloudListsThem)
 {
     select("c1");
-    const qint64 generation = chats.chatSelectionGeneration();
+    const quint64 generation = chats.chatSelectionGeneration();
     AiMessageDisplayCache::instance().seed(ParsedAiChatDisplay::empty(), "gone", "deleted here");
     ASSERT_TRUE(AiMessageDisplayCache::instance().contains("gone"));
     loader.noteDeletedMessage("gone");
@@ -302,7 +302,7 @@ TEST_F(TranscriptLoading, HeavySideEffectsWaitForTwoFrameEnds)
     chat.lastMessageAt = msg("x", MessageRole::user, "", 100).createdAt;
     AiAssistantChats::Testing(chats).chatList() = {chat};
     select("c1");
-    const qint64 generation = chats.chatSelectionGeneration();
+    const quint64 generation = chats.chatSelectionGeneration();
     // A user message marked pending although its reply is there.
     chats.setMessages({msg("u1", MessageRole::user, "question", 1, "c1"), msg("a1", MessageRole::assistant, "answer", 2)});
     QList<MessageModel> withStatus = chats.messages();

@@ -4,6 +4,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "services/ai/display/mermaid_diagram_helper.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
@@ -30,7 +31,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -249,7 +249,7 @@ AiMermaidDiagramWidget::AiMermaidDiagramWidget(AiMermaidDiagramInputs inputs, QW
 
 AiMermaidDiagramWidget::~AiMermaidDiagramWidget()
 {
-    *m_alive = false;
+    m_lifetime.end();
     m_controller.reset();
 }
 
@@ -399,7 +399,7 @@ void AiMermaidDiagramWidget::initController(bool scheduleRebuild)
         controller->addJavaScriptChannel(MermaidWebviewHelper::errorChannel);
         controller->addJavaScriptChannel(MermaidWebviewHelper::svgChannel);
     } catch (const std::exception& error) {
-        qDebug().noquote() << "AiMermaidDiagram WebViewController failed: " + QString::fromUtf8(error.what());
+        qDebug().noquote() << "AiMermaidDiagram WebViewController failed: " + ErrorText::of(error);
         applyWebViewUnavailable(scheduleRebuild);
         return;
     }
@@ -450,20 +450,20 @@ void AiMermaidDiagramWidget::applyWebViewUnavailable(bool scheduleRebuild)
 
 QCoro::Task<void> AiMermaidDiagramWidget::loadShell(EmbeddedWebViewController* controller)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     QString failure;
     try {
         auto building = MermaidWebviewHelper::inlinedShellHtml();
         const QString html = co_await building;
-        if (alive.expired() || m_controller.get() != controller)
+        if (!alive || m_controller.get() != controller)
             co_return;
         controller->loadHtmlString(html);
         co_return;
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = ErrorText::of(error);
     }
     qDebug().noquote() << "AiMermaidDiagram shell load failed: " + failure;
-    if (alive.expired())
+    if (!alive)
         co_return;
     m_hasError = true;
     m_errorMessage = engineFailedText;
@@ -485,15 +485,15 @@ QCoro::Task<void> AiMermaidDiagramWidget::runJavaScriptSafe(QString script)
         co_await running;
         co_return;
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = ErrorText::of(error);
     }
     qDebug().noquote() << "AiMermaidDiagram JS failed: " + failure;
 }
 
 QCoro::Task<void> AiMermaidDiagramWidget::renderSource()
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    const int generation = ++m_renderGeneration;
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    const quint64 generation = m_render.next();
     if (m_inputs.naturalSize) {
         m_extractedSvg.reset();
         m_hasError = false;
@@ -502,25 +502,25 @@ QCoro::Task<void> AiMermaidDiagramWidget::renderSource()
     }
     auto natural = runJavaScriptSafe(MermaidWebviewHelper::setNaturalSizeJavaScript(m_inputs.naturalSize));
     co_await natural;
-    if (alive.expired())
+    if (!alive)
         co_return;
     auto rendering = runJavaScriptSafe(MermaidWebviewHelper::renderJavaScript(diagramSource()));
     co_await rendering;
-    if (alive.expired() || !m_inputs.naturalSize)
+    if (!alive || !m_inputs.naturalSize)
         co_return;
     auto polling = pollExtractedSvg(generation);
     co_await polling;
 }
 
-QCoro::Task<void> AiMermaidDiagramWidget::pollExtractedSvg(int generation)
+QCoro::Task<void> AiMermaidDiagramWidget::pollExtractedSvg(quint64 generation)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_lifetime.token();
     for (int attempt = 0; attempt < svgPollAttempts; ++attempt) {
-        if (alive.expired() || m_renderGeneration != generation)
+        if (!alive || !m_render.isCurrent(generation))
             co_return;
         auto waiting = AppClock::instance().delay(std::chrono::milliseconds(attempt == 0 ? 80 : 100));
         co_await waiting;
-        if (alive.expired() || m_renderGeneration != generation)
+        if (!alive || !m_render.isCurrent(generation))
             co_return;
         if (!m_controller)
             continue;
@@ -530,13 +530,13 @@ QCoro::Task<void> AiMermaidDiagramWidget::pollExtractedSvg(int generation)
             auto reading = m_controller->evaluate(MermaidWebviewHelper::readSvgJavaScript);
             result = co_await reading;
         } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
+            failure = ErrorText::of(error);
         }
         if (!failure.isEmpty()) {
             qDebug().noquote() << "AiMermaidDiagram SVG poll failed: " + failure;
             continue;
         }
-        if (alive.expired() || m_renderGeneration != generation)
+        if (!alive || !m_render.isCurrent(generation))
             co_return;
         if (const std::optional<QString> svg = MermaidWebviewHelper::parseExtractedSvg(result)) {
             m_extractedSvg = *svg;
@@ -588,10 +588,7 @@ void AiMermaidDiagramWidget::applyMeasuredHeight(double height)
     const double oldHeight = m_height;
     m_height = height;
     rebuild();
-    const std::weak_ptr<bool> alive = m_alive;
-    QTimer::singleShot(0, this, [this, alive, anchoredAbove, oldHeight] {
-        if (alive.expired())
-            return;
+    GuardedScope::post(this, [this, anchoredAbove, oldHeight] {
         syncWebviewViewportVisibility();
         if (!anchoredAbove || !m_scrollArea)
             return;
@@ -650,11 +647,7 @@ void AiMermaidDiagramWidget::attachScrollAncestor()
     m_scrollArea = nearest;
     if (m_scrollArea)
         connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onAncestorScroll(); });
-    const std::weak_ptr<bool> alive = m_alive;
-    QTimer::singleShot(0, this, [this, alive] {
-        if (!alive.expired())
-            syncWebviewViewportVisibility();
-    });
+    GuardedScope::post(this, [this] { syncWebviewViewportVisibility(); });
 }
 
 bool AiMermaidDiagramWidget::event(QEvent* event)

@@ -11,6 +11,9 @@
 // The native web view only shows where it fits in the nearest scroll
 // viewport; elsewhere a plain box of its size stands in.
 
+#include "infra/async/generation.h"
+#include "infra/async/lifetime_guard.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QTransform>
@@ -135,7 +138,7 @@ private:
     void onShellReady();
     QCoro::Task<void> renderSource();
     QCoro::Task<void> runJavaScriptSafe(QString script);
-    QCoro::Task<void> pollExtractedSvg(int generation);
+    QCoro::Task<void> pollExtractedSvg(quint64 generation);
     void onChannelMessage(const QString& channel, const QString& message);
     void applyMeasuredHeight(double height);
     void syncWebviewViewportVisibility();
@@ -160,11 +163,11 @@ private:
     bool m_hasError = false;
     std::optional<QString> m_errorMessage;
     bool m_hovered = false;
-    int m_renderGeneration = 0;
+    Generation m_render;
     bool m_webviewVisible = true;
     std::optional<qint64> m_lastOpenAt;
     QPointer<QAbstractScrollArea> m_scrollArea;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 
     QVBoxLayout* m_root = nullptr;
     QWidget* m_fallback = nullptr;
