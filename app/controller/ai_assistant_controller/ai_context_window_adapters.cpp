@@ -5,101 +5,96 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/crash/guarded_scope.h"
 
-void AiOutgoingContextSideOfWindow::invalidateContextCaches()
+AiAssistantContextWindow& AiContextWindowOfAssistant::window() const
 {
-    m_window.invalidateContextCaches();
+    return m_controller.contextWindow();
 }
 
-QCoro::Task<void> AiOutgoingContextSideOfWindow::prepareContextCompactionForSend(QString chatId)
+void AiContextWindowOfAssistant::invalidateContextCaches()
 {
-    auto preparing = m_window.prepareContextCompactionForSend(std::move(chatId));
+    window().invalidateContextCaches();
+}
+
+QCoro::Task<void> AiContextWindowOfAssistant::prepareContextCompactionForSend(QString chatId)
+{
+    auto preparing = window().prepareContextCompactionForSend(std::move(chatId));
     co_await preparing;
 }
 
-void AiOutgoingContextSideOfWindow::refreshContextUsageReport()
+void AiContextWindowOfAssistant::refreshContextUsageReport()
 {
-    m_window.refreshUsageChipSnapshot();
+    window().refreshUsageChipSnapshot();
 }
 
-AiContextUsageReport AiContextUsageOfWindow::contextUsageReport(bool fullDiscovery)
+AiContextUsageReport AiContextWindowOfAssistant::contextUsageReport(bool fullDiscovery)
 {
-    return m_controller.contextWindow().buildContextUsageReport(fullDiscovery);
+    return window().buildContextUsageReport(fullDiscovery);
 }
 
-void AiContextUsageOfWindow::dropCachedUsageReport()
+void AiContextWindowOfAssistant::dropCachedUsageReport()
 {
-    m_controller.contextWindow().invalidateContextCaches();
+    window().invalidateContextCaches();
 }
 
-void AiContextUsageOfWindow::invalidateContextCaches()
-{
-    m_controller.contextWindow().invalidateContextCaches();
-}
-
-void AiContextUsageOfWindow::raiseContextRevision()
+void AiContextWindowOfAssistant::raiseContextRevision()
 {
     m_controller.composer().raiseContextRevision();
 }
 
-void AiContextUsageOfWindow::syncContextExclusionsToWindow()
+void AiContextWindowOfAssistant::syncContextExclusionsToWindow()
 {
-    GuardedScope::start(m_controller.contextWindow().syncContextExclusionsToWindow());
+    GuardedScope::start(window().syncContextExclusionsToWindow());
 }
 
-QCoro::Task<void> AiContextUsageOfWindow::prepareContextCompactionForSend()
+QCoro::Task<void> AiContextWindowOfAssistant::prepareContextCompactionForSend()
 {
     const std::optional<QString> chatId = m_controller.turns().contextUsageChatId();
     if (!chatId || chatId->isEmpty())
         co_return;
-    auto preparing = m_controller.contextWindow().prepareContextCompactionForSend(*chatId);
+    auto preparing = window().prepareContextCompactionForSend(*chatId);
     co_await preparing;
 }
 
-QString AiContextUsageOfWindow::workspaceRoot()
+QString AiContextWindowOfAssistant::workspaceRoot()
 {
     const std::optional<ProjectModel> project = m_controller.selectedProject();
     return project ? project->localDiskPath.value_or(QString()).trimmed() : QString();
 }
 
-void AiContextUsageOfWindow::refreshUsageChipNow()
+void AiContextWindowOfAssistant::refreshUsageChipNow()
 {
-    m_controller.contextWindow().refreshUsageChipSnapshot();
+    window().refreshUsageChipSnapshot();
 }
 
-void AiContextUsageOfWindow::scheduleUsageChipRefresh(bool fullDiscovery)
+void AiContextWindowOfAssistant::scheduleUsageChipRefresh(bool fullDiscovery)
 {
-    m_controller.contextWindow().scheduleUsageChipRefresh(fullDiscovery);
+    window().scheduleUsageChipRefresh(fullDiscovery);
 }
 
-qint64 AiChatUsageSideOfWindowAndBudget::defaultContextBudgetForCurrentModel() const
+qint64 AiContextWindowOfAssistant::defaultContextBudgetForCurrentModel() const
 {
-    return m_budget.defaultContextBudgetForCurrentModel();
+    return m_controller.contextBudget().defaultContextBudgetForCurrentModel();
 }
 
-void AiChatUsageSideOfWindowAndBudget::hydrateContextUsageFromChat(const ChatSessionModel& chat)
+void AiContextWindowOfAssistant::hydrateContextUsageFromChat(const ChatSessionModel& chat)
 {
-    m_window.hydrateContextUsageFromChat(chat);
-    m_budget.hydrateContextUsageFromChat(chat);
+    window().hydrateContextUsageFromChat(chat);
+    m_controller.contextBudget().hydrateContextUsageFromChat(chat);
 }
 
-void AiChatUsageSideOfWindowAndBudget::stashUsageChipForChat(const QString& chatId)
+void AiContextWindowOfAssistant::stashUsageChipForChat(const QString& chatId)
 {
-    m_window.stashUsageChipForChat(chatId);
+    window().stashUsageChipForChat(chatId);
 }
 
-void AiChatUsageSideOfWindowAndBudget::restoreUsageChipForChat(const QString& chatId)
+void AiContextWindowOfAssistant::restoreUsageChipForChat(const QString& chatId)
 {
-    m_window.restoreUsageChipForChat(chatId);
+    window().restoreUsageChipForChat(chatId);
 }
 
-void AiChatUsageSideOfWindowAndBudget::clearUsageChipIfViewingEmptyChat()
+void AiContextWindowOfAssistant::clearUsageChipIfViewingEmptyChat()
 {
-    m_window.clearUsageChipIfViewingEmptyChat();
-}
-
-void AiChatUsageSideOfWindowAndBudget::invalidateContextCaches()
-{
-    m_window.invalidateContextCaches();
+    window().clearUsageChipIfViewingEmptyChat();
 }
 
 void AiStreamContextOfBudget::agentToolsAnnounced(const AiTurnContext& context, const QStringList& tools)

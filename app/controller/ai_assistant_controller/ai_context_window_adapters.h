@@ -9,31 +9,28 @@
 #include "controller/ai_assistant_controller/context/ai_context_budget_neighbours.h"
 #include "controller/ai_assistant_controller/turn/ai_stream_event_neighbours.h"
 
-class AiAssistantContextBudget;
 class AiAssistantContextWindow;
 class ControllerAiAssistant;
 
-class AiOutgoingContextSideOfWindow final : public AiOutgoingContextSide {
+// One object for the three: each interface is what one piece needs of the
+// window (and, for a chat's stored usage, of the budget too).
+class AiContextWindowOfAssistant final : public AiOutgoingContextSide,
+                                         public AiContextBudgetSource,
+                                         public AiChatUsageSide {
 public:
-    explicit AiOutgoingContextSideOfWindow(AiAssistantContextWindow& window) : m_window(window) {}
+    explicit AiContextWindowOfAssistant(ControllerAiAssistant& controller) : m_controller(controller) {}
 
     void invalidateContextCaches() override;
-    // The window estimates with the composer's model; nothing to bind.
+
+    // The turn's preparation. The window estimates with the composer's model;
+    // nothing to bind.
     void bindEstimatorModel(const QString&) override {}
     QCoro::Task<void> prepareContextCompactionForSend(QString chatId) override;
     void refreshContextUsageReport() override;
 
-private:
-    AiAssistantContextWindow& m_window;
-};
-
-class AiContextUsageOfWindow final : public AiContextUsageSource {
-public:
-    explicit AiContextUsageOfWindow(ControllerAiAssistant& controller) : m_controller(controller) {}
-
+    // The budget's usage source.
     AiContextUsageReport contextUsageReport(bool fullDiscovery) override;
     void dropCachedUsageReport() override;
-    void invalidateContextCaches() override;
     void raiseContextRevision() override;
     void syncContextExclusionsToWindow() override;
     QCoro::Task<void> prepareContextCompactionForSend() override;
@@ -41,27 +38,17 @@ public:
     void refreshUsageChipNow() override;
     void scheduleUsageChipRefresh(bool fullDiscovery) override;
 
-private:
-    ControllerAiAssistant& m_controller;
-};
-
-class AiChatUsageSideOfWindowAndBudget final : public AiChatUsageSide {
-public:
-    AiChatUsageSideOfWindowAndBudget(AiAssistantContextWindow& window, AiAssistantContextBudget& budget)
-        : m_window(window), m_budget(budget)
-    {
-    }
-
+    // The chat list's usage side: a chat's stored usage fills the window and
+    // the budget.
     qint64 defaultContextBudgetForCurrentModel() const override;
     void hydrateContextUsageFromChat(const ChatSessionModel& chat) override;
     void stashUsageChipForChat(const QString& chatId) override;
     void restoreUsageChipForChat(const QString& chatId) override;
     void clearUsageChipIfViewingEmptyChat() override;
-    void invalidateContextCaches() override;
 
 private:
-    AiAssistantContextWindow& m_window;
-    AiAssistantContextBudget& m_budget;
+    AiAssistantContextWindow& window() const;
+    ControllerAiAssistant& m_controller;
 };
 
 // What the agent's stream tells of the context: the tools it announced and

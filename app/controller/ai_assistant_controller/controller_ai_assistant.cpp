@@ -104,8 +104,8 @@ struct ControllerAiAssistant::TurnStartParts {
           workspace(*c.m_composerDraft, *c.m_projectFiles, *c.m_conversation, stackInfrastructure, *c.m_chatWorktrees),
           stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
                {stopSides, stopSides, stopSides, questionSides, stopComposer, stopSides, marks}),
-          foregroundSide(c), foreground(c, c.m_chats, c.m_turns, foregroundSide, marks), agent(*c.m_agentRun), usage(c), documents(c),
-          budget({c, c.m_chats, c.m_turns, c.m_composer}, usage, documents), usageSide(*c.m_contextWindow, budget),
+          foregroundSide(c), foreground(c, c.m_chats, c.m_turns, foregroundSide, marks), agent(*c.m_agentRun), documents(c),
+          budget({c, c.m_chats, c.m_turns, c.m_composer}, *c.m_contextSides, documents),
           start({c, c.m_chats, c.m_turns, c.m_composer, c.m_billing, finish},
                 {agent, agent, stop, workspace, conversation, budget, critic})
     {
@@ -126,10 +126,8 @@ struct ControllerAiAssistant::TurnStartParts {
     AiAssistantForegroundResync foreground;
     AiTurnCriticPassApp critic;
     AiTurnAgentOfApplication agent;
-    AiContextUsageOfWindow usage;
     AiChatDocumentsOfSession documents;
     AiAssistantContextBudget budget;
-    AiChatUsageSideOfWindowAndBudget usageSide;
     AiAssistantTurnStart start;
 };
 
@@ -245,11 +243,11 @@ ControllerAiAssistant::ControllerAiAssistant()
                                       *m_projectFiles, *m_chatWorktrees, *m_indexProbe});
     m_conversation = std::make_unique<AiAssistantConversationContext>(*this, m_chats, m_turns, *m_promptRoad);
     m_conversation->useProjectFiles(*m_projectFiles);
+    m_contextSides = std::make_unique<AiContextWindowOfAssistant>(*this);
     m_turnStartParts = std::make_unique<TurnStartParts>(*this, *m_turnFinish);
-    m_outgoingSide = std::make_unique<AiOutgoingContextSideOfWindow>(*m_contextWindow);
     m_outgoing = std::make_unique<AiAssistantOutgoingContext>(
         AiAssistantOutgoingContext::Pieces{*this, m_chats, m_turns, m_composer, *m_composerDraft, *m_conversation},
-        *m_outgoingSide, *m_promptRoad, *m_chatWorktrees);
+        *m_contextSides, *m_promptRoad, *m_chatWorktrees);
     m_instantReplies = std::make_unique<AiInstantComposerRepliesOfAssistant>(*this);
     m_agentMedia = std::make_unique<AiAgentMediaStagingOfHelper>();
     m_promptSend = std::make_unique<AiAssistantPromptSend>(
@@ -285,7 +283,7 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_chatTranscriptRestoreSide = std::make_unique<AiChatTranscriptRestoreSide>(*m_chatTranscriptSide, *this, m_chats,
                                                                                 *m_promptQueue, *m_projectLoad);
     m_queueDrain->target = m_promptQueue.get();
-    m_chatList.setNeighbours(m_chatComposerSide.get(), &m_turnStartParts->usageSide, m_chatTranscriptRestoreSide.get(),
+    m_chatList.setNeighbours(m_chatComposerSide.get(), m_contextSides.get(), m_chatTranscriptRestoreSide.get(),
                              m_chatTurnWorkSide.get());
     m_toolsSend.setTarget(&m_turnStartParts->questionSides);
     m_session.useNeighbours(*m_sessionChatList, m_toolsSend);

@@ -88,7 +88,7 @@ class AiChatTurnWorkSide;
 class AiCodebaseIndexProbe;
 class AiDeferredShare;
 class AiInstantComposerReplies;
-class AiOutgoingContextSide;
+class AiContextWindowOfAssistant;
 class AiOutgoingWorkspaceSide;
 class AiPromptQueueDrain;
 class AiPromptQueueSide;
@@ -439,7 +439,7 @@ private:
     friend class AiChatManagement;
     friend class AiChatMessageEdits;
     friend class AiChatMessageState;
-    friend class AiContextUsageOfWindow;
+    friend class AiContextWindowOfAssistant;
     friend class AiFailedTurnRecovery;
     friend class AiFirebaseBridgeScopeOfAssistant;
     friend class AiForegroundSideOfController;
@@ -561,6 +561,9 @@ private:
     std::unique_ptr<AiAgentRunTransport> m_runTransport;
     std::unique_ptr<AiAssistantStreamEvents> m_streamEvents;
     std::unique_ptr<AiAssistantAgentRun> m_agentRun;
+    // The context window as the turn's preparation, the budget and the chat
+    // list reach it; it outlives the turn's parts, whose budget reads it.
+    std::unique_ptr<AiContextWindowOfAssistant> m_contextSides;
     struct TurnStartParts;
     std::unique_ptr<TurnStartParts> m_turnStartParts;
     std::unique_ptr<AiTurnContextOfAssistant> m_turnContext;
@@ -585,7 +588,6 @@ private:
     // The application side of the whole road (ai_prompt_send_app_neighbours.h).
     std::unique_ptr<ApplicationPromptRoad> m_promptRoad;
     std::unique_ptr<AiAssistantConversationContext> m_conversation;
-    std::unique_ptr<AiOutgoingContextSide> m_outgoingSide;
     std::unique_ptr<AiAssistantOutgoingContext> m_outgoing;
     std::unique_ptr<AiInstantComposerReplies> m_instantReplies;
     std::unique_ptr<AiAgentMediaStaging> m_agentMedia;

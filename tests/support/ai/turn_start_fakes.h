@@ -267,7 +267,7 @@ public:
     }
 };
 
-class FakeContextUsage final : public AiContextUsageSource {
+class FakeContextUsage final : public AiContextBudgetSource {
 public:
     AiContextUsageReport report;
     // The report after the exclusions were brought into the window.

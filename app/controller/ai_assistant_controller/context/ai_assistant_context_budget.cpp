@@ -23,7 +23,7 @@ bool hasCounts(const AiCursorUsage& usage)
 
 } // namespace
 
-AiAssistantContextBudget::AiAssistantContextBudget(Pieces pieces, AiContextUsageSource& usage,
+AiAssistantContextBudget::AiAssistantContextBudget(Pieces pieces, AiContextBudgetSource& usage,
                                                    AiChatDocumentStore& documents)
     : m_pieces(pieces), m_usage(usage), m_documents(documents)
 {

@@ -43,7 +43,7 @@ public:
         AiAssistantComposer& composer;
     };
 
-    AiAssistantContextBudget(Pieces pieces, AiContextUsageSource& usage, AiChatDocumentStore& documents);
+    AiAssistantContextBudget(Pieces pieces, AiContextBudgetSource& usage, AiChatDocumentStore& documents);
     ~AiAssistantContextBudget() override;
     AiAssistantContextBudget(const AiAssistantContextBudget&) = delete;
     AiAssistantContextBudget& operator=(const AiAssistantContextBudget&) = delete;
@@ -90,7 +90,7 @@ private:
     void replaceLoadedChat(const ChatSessionModel& chat);
 
     Pieces m_pieces;
-    AiContextUsageSource& m_usage;
+    AiContextBudgetSource& m_usage;
     AiChatDocumentStore& m_documents;
     QHash<QString, AiCursorUsage> m_lastCursorUsageByChat;
     QHash<QString, QStringList> m_agentToolNamesByChat;

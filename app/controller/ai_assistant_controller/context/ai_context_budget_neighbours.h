@@ -15,9 +15,9 @@
 
 #include <optional>
 
-class AiContextUsageSource {
+class AiContextBudgetSource {
 public:
-    virtual ~AiContextUsageSource() = default;
+    virtual ~AiContextBudgetSource() = default;
     // The selected chat's usage report; with full discovery of rules and
     // skills when asked. Served from a cache until the cache is dropped.
     virtual AiContextUsageReport contextUsageReport(bool fullDiscovery) = 0;
