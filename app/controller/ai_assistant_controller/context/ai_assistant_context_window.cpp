@@ -394,12 +394,12 @@ void AiAssistantContextWindow::scheduleUsageChipRefresh(bool fullDiscovery)
 QCoro::Task<void> AiAssistantContextWindow::refreshUsageChipSnapshotAsync(bool fullDiscovery)
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
-    const quint64 generation = m_usageChip.next();
+    const quint64 generation = m_usageChipRefresh.next();
     co_await yieldToEventLoop();
-    if (!alive || !m_usageChip.isCurrent(generation))
+    if (!alive || !m_usageChipRefresh.isCurrent(generation))
         co_return;
     refreshUsageChipSnapshot(fullDiscovery);
-    if (m_usageChip.isCurrent(generation))
+    if (m_usageChipRefresh.isCurrent(generation))
         m_usageChipSurface.notify();
 }
 
@@ -722,7 +722,7 @@ void AiAssistantContextWindow::resetForSession()
         m_usageChipRefreshTimer->stop();
     if (m_proactiveCompactionTimer)
         m_proactiveCompactionTimer->stop();
-    m_usageChip.invalidate();
+    m_usageChipRefresh.invalidate();
     dropCaches(false);
     m_usageStashByChat.clear();
 }

@@ -165,7 +165,7 @@ private:
     QByteArray m_usageReportKey;
     std::optional<AiContextUsageReport> m_usageReport;
     AiContextUsageChip m_usageChip;
-    Generation m_usageChip;
+    Generation m_usageChipRefresh;
     std::unique_ptr<AppTimer> m_usageChipRefreshTimer;
     std::unique_ptr<AppTimer> m_proactiveCompactionTimer;
     bool m_proactiveCompactionRunning = false;
