@@ -18,15 +18,15 @@ bool AiChatTranscriptRestoreSide::hasCompleteLocalTranscript(const QString& chat
     return !projectId.isEmpty() && AiChatLocalTranscriptStore::instance().exists(chatId, projectId);
 }
 
-bool AiChatTranscriptRestoreSide::isCurrent(const QString& chatId, qint64 generation) const
+bool AiChatTranscriptRestoreSide::isCurrent(const QString& chatId, quint64 generation) const
 {
-    return generation == m_generation && m_chats.selectedChatId().value_or(QString()) == chatId;
+    return m_generation.isCurrent(generation) && m_chats.selectedChatId().value_or(QString()) == chatId;
 }
 
 void AiChatTranscriptRestoreSide::scheduleTranscriptHydrateAfterChrome(const QString& chatId,
                                                                        AiChatSessionPaintKind kind)
 {
-    GuardedScope::start(hydrateAfterChrome(chatId, kind, m_generation));
+    GuardedScope::start(hydrateAfterChrome(chatId, kind, m_generation.current()));
 }
 
 void AiChatTranscriptRestoreSide::loadMessagesForSelectedChat()
@@ -43,7 +43,7 @@ void AiChatTranscriptRestoreSide::afterRestore(const QString& chatId)
 }
 
 QCoro::Task<void> AiChatTranscriptRestoreSide::hydrateAfterChrome(QString chatId, AiChatSessionPaintKind kind,
-                                                                  qint64 generation)
+                                                                  quint64 generation)
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
     auto frame = AiAssistantTurns::yieldUiFrame();

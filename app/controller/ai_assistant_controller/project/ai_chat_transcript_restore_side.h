@@ -12,6 +12,7 @@
 // The rest of the transcript side is the loader's (ai_chat_transcript_loader_side.h).
 
 #include "controller/ai_assistant_controller/chats/ai_chat_list_neighbours.h"
+#include "infra/async/generation.h"
 #include "infra/async/lifetime_guard.h"
 
 #include <QCoro/QCoroTask>
@@ -60,17 +61,17 @@ public:
     void hydrateConversationEditedFiles(const QString& chatId) override { m_loader.hydrateConversationEditedFiles(chatId); }
     void bumpTranscriptGeneration() override
     {
-        ++m_generation;
+        m_generation.invalidate();
         m_loader.bumpTranscriptGeneration();
     }
-    qint64 transcriptGeneration() const { return m_generation; }
+    quint64 transcriptGeneration() const { return m_generation.current(); }
 
     // The chat's transcript is in memory or in its local file.
     bool hasCompleteLocalTranscript(const QString& chatId) const;
 
 private:
-    QCoro::Task<void> hydrateAfterChrome(QString chatId, AiChatSessionPaintKind kind, qint64 generation);
-    bool isCurrent(const QString& chatId, qint64 generation) const;
+    QCoro::Task<void> hydrateAfterChrome(QString chatId, AiChatSessionPaintKind kind, quint64 generation);
+    bool isCurrent(const QString& chatId, quint64 generation) const;
     void afterRestore(const QString& chatId);
 
     AiChatTranscriptSide& m_loader;
@@ -78,7 +79,7 @@ private:
     AiAssistantChats& m_chats;
     AiPromptQueueDrain& m_drain;
     AiAssistantProjectLoad& m_load;
-    qint64 m_generation = 0;
+    Generation m_generation;
     // Gone with this side: a restore still waiting on a frame or its delay
     // then touches nothing.
     LifetimeGuard m_lifetime;

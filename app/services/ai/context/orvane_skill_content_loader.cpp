@@ -171,7 +171,7 @@ void OrvaneSkillContentLoader::clearSession()
 {
     m_ram.clear();
     m_sessionKey.reset();
-    ++m_generation;
+    m_generation.invalidate();
 }
 
 QCoro::Task<std::optional<QString>> OrvaneSkillContentLoader::fromCloud(QString path, bool publish)
@@ -207,7 +207,7 @@ QCoro::Task<std::optional<QString>> OrvaneSkillContentLoader::loadIntoRam(QStrin
 {
     if (const auto cached = m_ram.constFind(path); cached != m_ram.cend())
         co_return cached.value();
-    const quint64 generation = m_generation;
+    const quint64 generation = m_generation.current();
     std::optional<QString> lastError;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         const bool publish = publishMode();
@@ -232,7 +232,7 @@ QCoro::Task<std::optional<QString>> OrvaneSkillContentLoader::loadIntoRam(QStrin
             }
             if (text && !text->isEmpty()) {
                 // A session change meanwhile: the text is not this cache's to keep.
-                if (generation == m_generation)
+                if (m_generation.isCurrent(generation))
                     m_ram.insert(path, *text);
                 co_return text;
             }
@@ -277,11 +277,11 @@ QCoro::Task<void> OrvaneSkillContentLoader::preloadAssets(QStringList assetPaths
         if (!m_ram.contains(path))
             wanted.append(path);
     }
-    const quint64 generation = m_generation;
+    const quint64 generation = m_generation.current();
     QStringList missing;
     for (qsizetype start = 0; start < wanted.size(); start += chunkSize) {
         // Another session took over: what is left is not loaded for this one.
-        if (generation != m_generation) {
+        if (!m_generation.isCurrent(generation)) {
             missing.append(wanted.mid(start));
             break;
         }

@@ -9,6 +9,8 @@
 //
 // UI thread only.
 
+#include "infra/async/generation.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -62,7 +64,7 @@ public:
     void clearSession();
     std::optional<QString> sessionKey() const { return m_sessionKey; }
     // Changes whenever the cache is emptied; loads compare it before storing.
-    quint64 generation() const { return m_generation; }
+    quint64 generation() const { return m_generation.current(); }
 
     // Reads an asset from a source checkout (current folder, then the program's
     // folder and five ancestors); no RAM involved.
@@ -78,6 +80,6 @@ private:
 
     QHash<QString, QString> m_ram;
     std::optional<QString> m_sessionKey;
-    quint64 m_generation = 0;
+    Generation m_generation;
     CloudFetch m_cloudFetch;
 };

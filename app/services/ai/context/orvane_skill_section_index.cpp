@@ -167,7 +167,7 @@ OrvaneSkillSectionIndex& OrvaneSkillSectionIndex::instance()
 QCoro::Task<void> OrvaneSkillSectionIndex::rebuildForSkills(QString projectTypeId, QStringList skillIds)
 {
     clearSync();
-    const quint64 generation = m_generation;
+    const quint64 generation = m_generation.current();
     for (const QString& skillId : skillIds) {
         const QList<OrvaneSkillTierAssetEntry> entries = OrvaneSkillPackSeeder::shippedAssetsFor(projectTypeId, skillId);
         if (entries.isEmpty())
@@ -178,7 +178,7 @@ QCoro::Task<void> OrvaneSkillSectionIndex::rebuildForSkills(QString projectTypeI
             QCoro::Task<QString> loading = OrvaneSkillContentLoader::instance().loadString(entry.assetPath);
             const QString text = co_await loading;
             // Cleared or rebuilt meanwhile: this build is no longer wanted.
-            if (generation != m_generation)
+            if (!m_generation.isCurrent(generation))
                 co_return;
             for (const OrvaneSkillSection& section : splitAsset(text, entry.assetPath, skillId, entry.tier)) {
                 const QString key = section.key();
@@ -200,7 +200,7 @@ void OrvaneSkillSectionIndex::clearSync()
 {
     m_sections.clear();
     m_order.clear();
-    ++m_generation;
+    m_generation.invalidate();
 }
 
 QCoro::Task<void> OrvaneSkillSectionIndex::clear()

@@ -10,6 +10,8 @@
 //
 // UI thread only.
 
+#include "infra/async/generation.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -65,5 +67,5 @@ private:
 
     QHash<QString, QHash<QString, OrvaneSkillSection>> m_sections;
     QHash<QString, QStringList> m_order;
-    quint64 m_generation = 0;
+    Generation m_generation;
 };

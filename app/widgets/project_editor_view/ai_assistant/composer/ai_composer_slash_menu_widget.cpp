@@ -253,7 +253,7 @@ AiComposerSlashMenuWidget::AiComposerSlashMenuWidget(AiComposerSlashMenuSource* 
     layout->addWidget(m_scroll);
     m_searchDebounce->setSingleShot(true);
     m_searchDebounce->setInterval(searchDebounceMs);
-    connect(m_searchDebounce, &QTimer::timeout, this, [this] { GuardedScope::start(fetchMentionProjects(m_generation)); });
+    connect(m_searchDebounce, &QTimer::timeout, this, [this] { GuardedScope::start(fetchMentionProjects(m_generation.current())); });
     m_scrollAnimation->setDuration(scrollMs);
     m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
@@ -417,7 +417,7 @@ void AiComposerSlashMenuWidget::open()
 
 void AiComposerSlashMenuWidget::close()
 {
-    ++m_generation; // answers still on their way change nothing
+    m_generation.invalidate(); // answers still on their way change nothing
     m_searchDebounce->stop();
     m_trigger.reset();
     m_mentionProjects.clear();
@@ -559,7 +559,7 @@ void AiComposerSlashMenuWidget::syncExpandedFromQuery()
 
 void AiComposerSlashMenuWidget::refreshMentionProjects()
 {
-    ++m_generation;
+    m_generation.invalidate();
     m_searchDebounce->stop();
     if (!m_trigger || m_trigger->trigger != QLatin1String("@") || !m_source) {
         m_mentionProjects.clear();
@@ -573,7 +573,7 @@ void AiComposerSlashMenuWidget::refreshMentionProjects()
     m_searchDebounce->start();
 }
 
-QCoro::Task<void> AiComposerSlashMenuWidget::fetchMentionProjects(int generation)
+QCoro::Task<void> AiComposerSlashMenuWidget::fetchMentionProjects(quint64 generation)
 {
     const QPointer<AiComposerSlashMenuWidget> alive(this);
     const std::optional<QString> uid = m_source->signedInUserId();
@@ -601,14 +601,14 @@ QCoro::Task<void> AiComposerSlashMenuWidget::fetchMentionProjects(int generation
     if (!pinned.isEmpty()) {
         auto fetching = source->fetchProjectsByIds(*uid, pinned);
         const QList<ProjectModel> byId = co_await fetching;
-        if (!alive || generation != alive->m_generation)
+        if (!alive || !alive->m_generation.isCurrent(generation))
             co_return;
         add(byId);
     }
     if (!prefix.isEmpty()) {
         auto searching = source->searchProjectsByName(*uid, prefix);
         const QList<ProjectModel> byName = co_await searching;
-        if (!alive || generation != alive->m_generation)
+        if (!alive || !alive->m_generation.isCurrent(generation))
             co_return;
         add(byName);
     }
@@ -623,7 +623,7 @@ QCoro::Task<void> AiComposerSlashMenuWidget::fetchMentionProjects(int generation
 QCoro::Task<void> AiComposerSlashMenuWidget::loadOtherProjectPaths()
 {
     const QPointer<AiComposerSlashMenuWidget> alive(this);
-    const int generation = m_generation;
+    const quint64 generation = m_generation.current();
     const std::optional<QString> open = openProjectId();
     QList<ProjectModel> candidates;
     for (const ProjectModel& project : m_mentionProjects)
@@ -641,7 +641,7 @@ QCoro::Task<void> AiComposerSlashMenuWidget::loadOtherProjectPaths()
     AiComposerSlashMenuSource* source = m_source;
     auto resolving = source->resolveRoots(open, *uid, candidates);
     const QHash<QString, QString> roots = co_await resolving;
-    if (!alive || generation != alive->m_generation)
+    if (!alive || !alive->m_generation.isCurrent(generation))
         co_return;
     QSet<QString> wanted(m_pinned.cbegin(), m_pinned.cend());
     wanted.unite(m_expanded);
@@ -670,7 +670,7 @@ QCoro::Task<void> AiComposerSlashMenuWidget::loadOtherProjectPaths()
     }
     auto listing = source->listPaths(roots);
     const QHash<QString, QStringList> paths = co_await listing;
-    if (!alive || generation != alive->m_generation)
+    if (!alive || !alive->m_generation.isCurrent(generation))
         co_return;
     m_otherPaths = paths;
     m_loadingPaths = false;

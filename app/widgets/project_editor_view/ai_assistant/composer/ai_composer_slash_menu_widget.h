@@ -15,6 +15,7 @@
 // not yet on disk is downloaded in the background, once per project in a
 // run of the program. Without a source the menu shows the bar's quick rows.
 
+#include "infra/async/generation.h"
 #include "services/ai/composer/ai_composer_slash_trigger.h"
 #include "services/ai/context/ai_composer_context_chip.h"
 #include "model/project/project_model.h"
@@ -105,7 +106,7 @@ private:
     void scheduleScrollToSelected();
     void scrollToSelected();
     void refreshMentionProjects();
-    QCoro::Task<void> fetchMentionProjects(int generation);
+    QCoro::Task<void> fetchMentionProjects(quint64 generation);
     QCoro::Task<void> loadOtherProjectPaths();
     void toggleExpanded(const QString& projectId);
     void togglePinned(const QString& projectId);
@@ -134,7 +135,7 @@ private:
     QStringList m_pinned;
     bool m_loadingProjects = false;
     bool m_loadingPaths = false;
-    int m_generation = 0;
+    Generation m_generation;
     QTimer* m_searchDebounce;
 
     QScrollArea* m_scroll;
