@@ -1,6 +1,7 @@
 #include "services/runtime/flutter_emulators_helper.h"
 
 #include "infra/clock/app_clock.h"
+#include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
 #include "infra/process/safe_process_helper.h"
@@ -33,13 +34,9 @@ void keepUntilExit(const std::shared_ptr<OrvaneProcess>& process)
     OrvaneProcess* key = process.get();
     QObject::connect(process.get(), &OrvaneProcess::exited, QCoreApplication::instance(), [key] {
         // Let go from the event loop, not inside the process's own signal.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [key] {
-                runningLaunches().removeIf(
-                    [key](const std::shared_ptr<OrvaneProcess>& held) { return held.get() == key; });
-            },
-            Qt::QueuedConnection);
+        GuardedScope::post(QCoreApplication::instance(), [key] {
+            runningLaunches().removeIf([key](const std::shared_ptr<OrvaneProcess>& held) { return held.get() == key; });
+        });
     });
 }
 

@@ -1,7 +1,8 @@
 #include "services/scrivel/frame_scheduler.h"
 
+#include "infra/crash/guarded_scope.h"
+
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <memory>
 
@@ -13,7 +14,7 @@ class EventLoopFrameScheduler final : public FrameScheduler {
 protected:
     void requestFrame() override
     {
-        QTimer::singleShot(0, QCoreApplication::instance(), [this] { endFrame(); });
+        GuardedScope::post(QCoreApplication::instance(), [this] { endFrame(); });
     }
 };
 

@@ -31,7 +31,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -546,7 +545,7 @@ QWidget* DashboardView::buildTile(int index)
     card = new ProjectCardWidget(std::move(inputs));
     // Queued: opening rebuilds the cards, this one included.
     connect(card, &ProjectCardWidget::openRequested, this, [this, project] {
-        QMetaObject::invokeMethod(this, [this, project] { openProject(project); }, Qt::QueuedConnection);
+        GuardedScope::post(this, [this, project] { openProject(project); });
     });
     connect(card, &ProjectCardWidget::teamAccessRequested, this, [this, project] {
         if (m_neighbours.dialogs)

@@ -24,7 +24,6 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -136,7 +135,7 @@ void AiAssistantStreamDisplay::flushLiveProcessLogPatchSoon(const QString& chatI
     if (chatId.isEmpty() || m_patchSoonChats.contains(chatId))
         return;
     m_patchSoonChats.insert(chatId);
-    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive = m_lifetime.token(), chatId] {
+    GuardedScope::post(QCoreApplication::instance(), [this, alive = m_lifetime.token(), chatId] {
         if (!alive || !m_patchSoonChats.remove(chatId))
             return;
         flushLiveProcessLogPatch(chatId);
