@@ -1,8 +1,10 @@
 #include "model/release/app_release_library_artifact_model.h"
 
+#include "infra/json/json_variant.h"
+
+#include <nlohmann/json.hpp>
+
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cmath>
 #include <stdexcept>
@@ -76,7 +78,7 @@ QString AppReleaseLibraryArtifactModel::toText() const
 {
     QVariantMap map = toMap();
     map.insert(QStringLiteral("builtAt"), builtAt.toString(Qt::ISODateWithMs));
-    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
+    return QString::fromStdString(JsonVariant::toJson(map).dump());
 }
 
 bool AppReleaseLibraryHelper::isAllowedInstallerSourcePath(const QString& raw)

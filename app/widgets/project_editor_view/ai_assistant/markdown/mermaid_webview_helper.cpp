@@ -2,9 +2,9 @@
 
 #include "widgets/common/web_view/embedded_web_view.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -69,9 +69,8 @@ QString MermaidWebviewHelper::setNaturalSizeJavaScript(bool natural)
 
 QString MermaidWebviewHelper::renderJavaScript(const QString& source)
 {
-    // A JSON string literal: the array's one element without the brackets.
-    const QByteArray array = QJsonDocument(QJsonArray{source}).toJson(QJsonDocument::Compact);
-    const QString literal = QString::fromUtf8(array.mid(1, array.size() - 2));
+    // A JSON string literal is a JavaScript one.
+    const QString literal = QString::fromStdString(nlohmann::json(source.toStdString()).dump());
     return QStringLiteral("window.renderMermaidDiagram(") + literal + QStringLiteral(",false);");
 }
 
@@ -79,9 +78,9 @@ std::optional<QString> MermaidWebviewHelper::parseExtractedSvg(const QVariant& r
 {
     QString text = result.toString().trimmed();
     if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"'))) {
-        const QJsonDocument decoded = QJsonDocument::fromJson(QStringLiteral("[%1]").arg(text).toUtf8());
-        if (decoded.isArray() && decoded.array().size() == 1 && decoded.array().at(0).isString())
-            text = decoded.array().at(0).toString().trimmed();
+        const nlohmann::json decoded = nlohmann::json::parse(text.toStdString(), nullptr, false);
+        if (decoded.is_string())
+            text = QString::fromStdString(decoded.get<std::string>()).trimmed();
     }
     if (text.isEmpty() || !text.contains(QLatin1String("<svg")))
         return std::nullopt;

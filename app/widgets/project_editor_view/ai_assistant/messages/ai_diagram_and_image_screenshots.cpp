@@ -2,6 +2,7 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_widget.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/chat_mermaid_preview_widget.h"
@@ -12,7 +13,6 @@
 #include <QLinearGradient>
 #include <QMainWindow>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -59,7 +59,7 @@ QWidget* imageViewerView(QMainWindow* window)
     image.save(path);
     const auto [widget, layout] = aiScreenshotPage();
     layout->addStretch();
-    QTimer::singleShot(0, window, [window, path] {
+    GuardedScope::post(window, [window, path] {
         ChatAttachmentImageViewerWidget::open(
             window, {QStringLiteral("login-mockup.png"), QStringLiteral("image/png"), path, std::nullopt});
     });
