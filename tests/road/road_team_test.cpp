@@ -10,7 +10,8 @@
 // composer's tools (the mode menu's Ask, an "@" file pick that becomes a
 // pill and reaches the turn, a "/" command put into the field, a model
 // picked in the model menu and named by the next turn's request, the usage
-// chip's panel, the index chip's panel and a greeting answered at once).
+// chip's panel, the index chip's panel and a greeting answered at once, and
+// a draft rewritten by "Optimize" through a billed call once confirmed).
 //
 // Clicks and keys only, delivered to the widgets; the screens' objects and
 // the project's files are only read. Every failure names its step.
@@ -19,6 +20,7 @@
 #include "road_screens.h"
 #include "road_walk.h"
 
+#include "controller/account_controller/controller_account.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
@@ -812,6 +814,60 @@ TEST_F(TeamRoad, TheChipsShowTheTurnsUsageAndTheIndexAndAGreetingIsAnsweredWitho
             return !assistant.anyTurnBusy() && all.size() >= messages + 2 && all.last().role == MessageRole::assistant;
         })) << "no answer to the greeting: " << transcript().toStdString();
         EXPECT_EQ(modelRequests(), before) << "the greeting went to the model: " << model.requests().toStdString();
+    }
+}
+
+TEST_F(TeamRoad, OptimizeRewritesTheDraftThroughABilledCallOnceConfirmed)
+{
+    const QString draft = QStringLiteral("explain layout");
+    const QString rewritten = QStringLiteral("Explain what app/layout.tsx renders around every page, and why.");
+    road::ScriptedModelServer model;
+    ASSERT_TRUE(model.start(QJsonArray{QJsonObject{
+        {"text", QStringLiteral("\"%1\"").arg(rewritten)},
+        {"usage", QJsonObject{{"prompt_tokens", 900}, {"completion_tokens", 60}}}}}))
+        << "the scripted model server did not start";
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::modelEndpointBaseUrl), model.baseUrl());
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::modelApiKey), QStringLiteral("road-model-key"));
+    const ControllerAccount& account = appContainer().read(controllerAccount);
+    const auto requests = [&] { return QJsonDocument::fromJson(model.requests().toUtf8()).array(); };
+
+    {
+        SCOPED_TRACE("step 1: a new account, a new web project and a draft in a new chat");
+        ASSERT_EQ(startInANewProject(QStringLiteral("grace@optimize.example"), QStringLiteral("Team Optimize")),
+                  QString());
+        ASSERT_EQ(walk.typePromptInNewChat(draft), QString());
+        ASSERT_TRUE(waitFor([&] { return account.tokenBalance() > 0; })) << "the new account has no tokens";
+    }
+    auto* panel = qobject_cast<AiAssistantPanelWidget*>(view()->shell()->assistant());
+    ASSERT_NE(panel, nullptr);
+    QPlainTextEdit* field = panel->composerBar()->promptEditor();
+    const auto balance = account.tokenBalance();
+
+    {
+        SCOPED_TRACE("step 2: Optimize asks first, with the charge");
+        QWidget* optimize = panel->composerBar()->optimizeButton();
+        ASSERT_TRUE(optimize && optimize->isVisible()) << "the composer shows no Optimize button";
+        click(optimize);
+        QPushButton* confirm = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (confirm = dialogButton(QStringLiteral("optimize.confirm"))) != nullptr; }))
+            << "Optimize asked nothing; shown: " << shownTexts().toStdString();
+        EXPECT_TRUE(requests().isEmpty()) << "the model was asked before the confirmation";
+        EXPECT_EQ(field->toPlainText(), draft);
+        click(confirm);
+    }
+
+    {
+        SCOPED_TRACE("step 3: the draft is the model's rewrite, and the call is billed");
+        ASSERT_TRUE(waitFor([&] { return field->toPlainText() == rewritten; }))
+            << "the draft reads \"" << field->toPlainText().toStdString() << "\"; shown: " << shownTexts().toStdString()
+            << "; model requests: " << model.requests().toStdString();
+        const QJsonArray seen = requests();
+        ASSERT_EQ(seen.size(), 1) << model.requests().toStdString();
+        EXPECT_TRUE(seen.first().toObject().value(QStringLiteral("lastUserText")).toString().contains(draft))
+            << model.requests().toStdString();
+        EXPECT_TRUE(waitFor([&] { return account.tokenBalance() < balance; }))
+            << "the balance stays " << account.tokenBalance();
+        EXPECT_FALSE(transcript().contains(rewritten)) << "the rewrite was sent as a message";
     }
 }
 

@@ -9,6 +9,7 @@
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "model/ai/ai_vertex_usage.h"
+#include "services/ai/core/ai_cursor_mode_contract.h"
 #include "services/ai/models/ai_model_catalog.h"
 #include "services/ai/models/ai_model_pricing.h"
 #include "services/ai/context/conversation_context_helper.h"
@@ -98,17 +99,21 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::cursorMetaGenerateBilled(QSt
         false, AiAgentModeX::id(mode), m_composer.fastMode(), m_composer.maxMode(), model.firebaseModelId,
         bound.activeTurnPlan ? bound.activeTurnPlan->goal : QString(), m_composer.modelEffort(), second,
         m_composer.thinkingEnabled());
+    // The agent service knows the modes it runs ("agent", "plan", "ask"), not
+    // the composer's choices such as Auto: the call names the mode a turn of
+    // the same choice would run in.
+    const QString sdkMode = AiCursorModeContract::forEffectiveMode(mode).sdkMode;
     const auto hasText = [](const std::optional<QString>& value) { return value && !value->trimmed().isEmpty(); };
     if (!hasText(bound.runToken) && !hasText(bound.turnAgentKey) && !m_neighbours.account->usesPersonalAgentKey()) {
         // No turn is running to carry the call: it is begun at the backend as
         // a small turn of its own, which issues the run token.
-        auto ownTurn = metaGenerateInOwnTurn(std::move(note), std::move(first), std::move(second), root,
-                                              AiAgentModeX::id(mode), params);
+        auto ownTurn = metaGenerateInOwnTurn(std::move(note), std::move(first), std::move(second), root, sdkMode,
+                                              params);
         co_return co_await ownTurn;
     }
     const LifetimeGuard::Token alive = m_lifetime.token();
-    auto generating = m_neighbours.metaGenerator->generate(AiAgentModeX::id(mode), model.firebaseModelId, root, first,
-                                                           params, second, bound.turnAgentKey, bound.runToken);
+    auto generating = m_neighbours.metaGenerator->generate(sdkMode, model.firebaseModelId, root, first, params, second,
+                                                           bound.turnAgentKey, bound.runToken);
     const CursorMetaGenerateResult answer = co_await generating;
     if (!alive)
         co_return AiBilledMetaAnswer{};

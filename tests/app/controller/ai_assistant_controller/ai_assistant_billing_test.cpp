@@ -579,6 +579,28 @@ TEST_F(TurnBilling, ASideCallWithNoTurnRunningIsCarriedAndBilledByATurnOfItsOwn)
     EXPECT_EQ(generator->runTokens, QStringList{"no token"});
 }
 
+TEST_F(TurnBilling, ASideCallNamesTheModeTheAgentServiceRuns)
+{
+    // The agent service runs "agent", "plan" and "ask" turns and refuses
+    // anything else, such as the composer's Auto.
+    AiAssistantChats::Testing(chats).selectedChatId() = chat;
+    const qint64 estimate = billing.estimatePromptOptimizationBillingTokens("rewrite this", "draft");
+    const QList<std::pair<AiAgentMode, QString>> cases{{AiAgentMode::autoMode, QStringLiteral("agent")},
+                                                       {AiAgentMode::agent, QStringLiteral("agent")},
+                                                       {AiAgentMode::ask, QStringLiteral("agent")},
+                                                       {AiAgentMode::plan, QStringLiteral("plan")}};
+    for (const auto& [mode, named] : cases) {
+        SCOPED_TRACE(AiAgentModeX::id(mode).toStdString());
+        composer.setAgentMode(mode);
+        generator->calls.clear();
+        client->beginReply = FakeBillingClient::begun(estimate, QStringLiteral("side-turn"));
+        const auto [error, response] = runTask(billing.billedPromptOptimizationCall("draft", "rewrite this"));
+        EXPECT_FALSE(error);
+        ASSERT_EQ(generator->calls.size(), 1);
+        EXPECT_TRUE(generator->calls.first().startsWith(named + QLatin1Char(' '))) << generator->calls.first().toStdString();
+    }
+}
+
 TEST_F(TurnBilling, TheComposerRefusesWhatTheBalanceCannotPay)
 {
     AiAssistantChats::Testing(chats).selectedChatId() = chat;
