@@ -5,8 +5,13 @@
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/roadmap_controller/controller_roadmap.h"
 #include "infra/app_version/app_version.h"
+#include "infra/navigation_service/app_routes.h"
 #include "infra/navigation_service/navigation_service.h"
 #include "widgets/app_update/app_changelog_helper.h"
+
+#include <QPointer>
+
+#include <QCoro/QCoroSignal>
 
 namespace {
 
@@ -27,6 +32,14 @@ public:
     QCoro::Task<std::optional<ChangelogEntryModel>> fetchChangelogForVersion(QString version) override
     {
         return AppChangelogHelper::fetchChangelogForVersion(std::move(version));
+    }
+    QCoro::Task<void> startUpRouted() override
+    {
+        QPointer<ControllerNavigator> navigator = &appContainer().read(navigatorController);
+        while (navigator && navigator->currentRoute() == AppRoutes::firstView) {
+            auto changing = qCoro(navigator.data(), &ControllerNavigator::changed);
+            co_await changing;
+        }
     }
 };
 

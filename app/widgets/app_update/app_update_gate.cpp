@@ -61,6 +61,12 @@ QCoro::Task<void> AppUpdateGate::bootstrap()
     co_await starting;
     if (!self)
         co_return;
+    // The first frame comes before the start-up has read the account: the
+    // changelog waits for its route, or a signed-in user would never see it.
+    auto routing = neighbours->startUpRouted();
+    co_await routing;
+    if (!self)
+        co_return;
     auto changelog = maybeShowChangelog();
     co_await changelog;
 }

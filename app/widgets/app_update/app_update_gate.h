@@ -3,8 +3,9 @@
 // controller changes, it opens the modal update dialog over whatever screen
 // shows and starts the update flow, but only for a signed-in user and never
 // while the start-up's force-update screen ("/OldAppVersionView") shows, which
-// drives the update itself. Once per run, right after start-up, it offers the
-// changelog popup of the installed version.
+// drives the update itself. Once per run, right after start-up (when it has
+// routed to its first screen for the user), it offers the changelog popup of
+// the installed version.
 
 #include "controller/app_update_controller/controller_app_update.h"
 #include "model/support/changelog_entry_model.h"
@@ -29,6 +30,10 @@ public:
     // The entry of `version` among those the roadmap already holds.
     virtual std::optional<ChangelogEntryModel> heldChangelogEntry(const QString& version) = 0;
     virtual QCoro::Task<std::optional<ChangelogEntryModel>> fetchChangelogForVersion(QString version) = 0;
+    // Completes once the start-up has routed away from its first screen
+    // ("/FirstView"), at once when it already has: only then is it known who
+    // is signed in.
+    virtual QCoro::Task<void> startUpRouted() = 0;
 };
 
 class AppUpdateGate : public QWidget {

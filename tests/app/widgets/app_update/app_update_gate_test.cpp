@@ -9,6 +9,7 @@
 #include "support/app_update_fakes.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "support/pending_result.h"
 #include "support/qt_printers.h"
 
 #include <QLabel>
@@ -32,6 +33,8 @@ public:
     QString route = QStringLiteral("/ProjectEditorView");
     std::optional<ChangelogEntryModel> stored;
     int fetches = 0;
+    // Held by a test: the start-up has not routed yet.
+    PendingResult<bool>* startUp = nullptr;
 
     ControllerAppUpdate& controller() override { return m_controller; }
     bool isUserSignedIn() override { return signedIn; }
@@ -46,6 +49,13 @@ public:
         if (stored && stored->version == version)
             found = *stored;
         co_return found;
+    }
+    QCoro::Task<void> startUpRouted() override
+    {
+        if (startUp) {
+            auto routing = startUp->get();
+            co_await routing;
+        }
     }
 
 private:
@@ -227,6 +237,29 @@ TEST_F(AppUpdateGateTest, TheChangelogShowsOncePerVersionAndCountsAsSeenOnlyAfte
     settle();
     EXPECT_EQ(changelog(), nullptr);
     EXPECT_EQ(gateNeighbours->fetches, fetches); // not due: not even looked up
+}
+
+// A relaunched program's first frame comes before the start-up has signed the
+// user in again: the changelog is considered only once the start-up has routed.
+TEST_F(AppUpdateGateTest, TheChangelogWaitsForTheStartUpToRouteTheSignedInUser)
+{
+    gateNeighbours->stored = ChangelogEntryModel{};
+    gateNeighbours->stored->title = QStringLiteral("Orvane Rezidez 1.4");
+    gateNeighbours->stored->version = QStringLiteral("1.4.2");
+    PendingResult<bool> routed;
+    gateNeighbours->startUp = &routed;
+    gateNeighbours->signedIn = false;
+    AppUpdateGate* gate = makeGate();
+    settle();
+    EXPECT_FALSE(gate->changelogChecked());
+    EXPECT_EQ(changelog(), nullptr);
+
+    gateNeighbours->signedIn = true;
+    routed.complete(true);
+    settle();
+    EXPECT_TRUE(gate->changelogChecked());
+    ASSERT_NE(changelog(), nullptr);
+    EXPECT_EQ(changelog()->titleLabel()->text(), "Orvane Rezidez 1.4");
 }
 
 TEST_F(AppUpdateGateTest, NoChangelogEntryShowsNothingAndRecordsNothing)
