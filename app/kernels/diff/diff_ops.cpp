@@ -122,15 +122,16 @@ constexpr int unreached = std::numeric_limits<int>::max() / 2;
 
 using Ids = std::span<const int>;
 
+// The script is kept as its steps' kinds alone, a byte each: the positions
+// follow from the kinds before, and pieces are appended in order.
+using Kinds = std::vector<DiffOpKind>;
+
 // The end of every walk: the old lines left are removed, then the new lines
-// left inserted. Positions are given within a piece that starts at old line
-// `oldOffset` and new line `newOffset`.
-void appendRest(std::vector<DiffOp>& ops, int x, int y, int n, int m, int oldOffset, int newOffset)
+// left inserted.
+void appendRest(Kinds& ops, int x, int y, int n, int m)
 {
-    for (; x < n; ++x)
-        ops.push_back({DiffOpKind::remove, x + oldOffset, y + newOffset});
-    for (; y < m; ++y)
-        ops.push_back({DiffOpKind::insert, x + oldOffset, y + newOffset});
+    ops.insert(ops.end(), static_cast<std::size_t>(std::max(0, n - x)), DiffOpKind::remove);
+    ops.insert(ops.end(), static_cast<std::size_t>(std::max(0, m - y)), DiffOpKind::insert);
 }
 
 // ---------------------------------------------------------------- layers
@@ -461,12 +462,20 @@ private:
     {
         setBand(bound);
         Vector<std::uint64_t> column(m_words, ~std::uint64_t(0));
-        m_kept.assign((static_cast<std::size_t>(m_m / m_interval) + 1) * m_words, 0);
-        std::copy(column.begin(), column.end(), m_kept.begin());
+        // A kept column holds only its band's words: the words above the band
+        // are all ones (see addMatches), and nothing reads those below it.
+        m_kept.clear();
+        m_keptAt.clear();
+        const auto keep = [&](int c) {
+            const auto [low, high] = bandWords(c);
+            m_keptAt.push_back(m_kept.size());
+            m_kept.insert(m_kept.end(), column.begin() + std::ptrdiff_t(low), column.begin() + std::ptrdiff_t(high) + 1);
+        };
+        keep(0);
         for (int c = 1; c <= m_m; ++c) {
             advance(column.data(), c);
             if (c % m_interval == 0)
-                std::copy(column.begin(), column.end(), m_kept.begin() + std::ptrdiff_t(c / m_interval) * std::ptrdiff_t(m_words));
+                keep(c);
         }
         m_block = -1;
         // L(0, 0) is the number of zero bits among the n rows of the last column.
@@ -618,11 +627,12 @@ private:
         m_blockStart = block * m_interval;
         const int end = std::min(m_blockStart + m_interval, m_m);
         m_stretch.resize(static_cast<std::size_t>(end - m_blockStart + 1) * m_words);
-        const auto kept = m_kept.begin() + std::ptrdiff_t(block) * std::ptrdiff_t(m_words);
-        std::copy(kept, kept + std::ptrdiff_t(m_words), m_stretch.begin());
-        // A column after the kept one holds only its band's words: the walk
-        // reads nothing else, and the next column needs nothing else from it.
-        std::size_t valid = m_words - 1; // the highest word held by the column before
+        // A column holds only its band's words: the walk reads nothing else,
+        // and the next column needs nothing else from it.
+        const auto [keptLow, keptHigh] = bandWords(m_blockStart);
+        const auto kept = m_kept.begin() + std::ptrdiff_t(m_keptAt[static_cast<std::size_t>(block)]);
+        std::copy(kept, kept + std::ptrdiff_t(keptHigh - keptLow + 1), m_stretch.begin() + std::ptrdiff_t(keptLow));
+        std::size_t valid = keptHigh; // the highest word held by the column before
         for (int col = m_blockStart + 1; col <= end; ++col) {
             std::uint64_t* target = m_stretch.data() + std::size_t(col - m_blockStart) * m_words;
             const auto [low, high] = bandWords(col);
@@ -653,7 +663,10 @@ private:
     Vector<int> m_start;
     Vector<int> m_positions;
     int m_interval = 1;
+    // The band's words of every interval-th column, one after the other, and
+    // where each column's words start.
     Vector<std::uint64_t> m_kept;
+    Vector<std::size_t> m_keptAt;
     Vector<std::uint64_t> m_stretch;
     int m_block = -1;
     int m_blockStart = 0;
@@ -734,8 +747,7 @@ struct SharedLines {
 // SharedLines. Lacking lines move the walk on without moving it on the shared
 // lines, so the shared cells it stands on stay on a shortest script.
 template <class Drops>
-void writeScript(std::vector<DiffOp>& ops, const SharedLines& shared, int n, int m, int distance, int oldOffset,
-                 int newOffset, Drops&& drops)
+void writeScript(Kinds& ops, const SharedLines& shared, int n, int m, int distance, Drops&& drops)
 {
     const int* sa = shared.oldLines.data();
     const int* sb = shared.newLines.data();
@@ -750,13 +762,13 @@ void writeScript(std::vector<DiffOp>& ops, const SharedLines& shared, int n, int
     int e = distance;
     while (i < n && j < m) {
         if (x == sharedOld || oldAt[x] != i) {
-            ops.push_back({DiffOpKind::remove, i + oldOffset, j + newOffset});
+            ops.push_back(DiffOpKind::remove);
             ++i;
             continue;
         }
         const bool waits = y == sharedNew || newAt[y] != j;
         if (!waits && sa[x] == sb[y]) {
-            ops.push_back({DiffOpKind::equal, i + oldOffset, j + newOffset});
+            ops.push_back(DiffOpKind::equal);
             ++i;
             ++j;
             ++x;
@@ -766,20 +778,20 @@ void writeScript(std::vector<DiffOp>& ops, const SharedLines& shared, int n, int
         // At distance 0 the shared lines left are equal, and L drops on every
         // row; past the last shared new line it drops on none.
         if (y < sharedNew && (e == 0 || drops(x, y, e))) {
-            ops.push_back({DiffOpKind::insert, i + oldOffset, j + newOffset});
+            ops.push_back(DiffOpKind::insert);
             ++j;
             if (!waits) {
                 ++y;
                 --e;
             }
         } else {
-            ops.push_back({DiffOpKind::remove, i + oldOffset, j + newOffset});
+            ops.push_back(DiffOpKind::remove);
             ++i;
             ++x;
             --e;
         }
     }
-    appendRest(ops, i, j, n, m, oldOffset, newOffset);
+    appendRest(ops, i, j, n, m);
 }
 
 // ---------------------------------------------------------------- pieces
@@ -890,26 +902,25 @@ Vector<std::pair<int, int>> runChain(const Vector<int>& sa, const Vector<int>& s
 // The script of a pair of texts, appended piece after piece.
 class Solver {
 public:
-    Solver(int symbolCount, DiffOpStrategy strategy, std::vector<DiffOp>& ops)
+    Solver(int symbolCount, DiffOpStrategy strategy, Kinds& ops)
         : m_localOf(static_cast<std::size_t>(symbolCount), -1)
         , m_strategy(strategy)
         , m_ops(ops)
     {
     }
 
-    // Appends the script of `a` against `b`, which start at old line
-    // `oldOffset` and new line `newOffset`. With `mayCut`, a pair whose exact
+    // Appends the script of `a` against `b`. With `mayCut`, a pair whose exact
     // walk would cost more than exactWorkCap is cut first at runs of equal
     // lines that both texts have once, and each piece walked exactly: the
     // script is then a correct one, and as short as the table walk's when
     // the runs lie on a shortest script, which runs of edited texts do.
-    void solve(Ids a, Ids b, int oldOffset, int newOffset, bool mayCut)
+    void solve(Ids a, Ids b, bool mayCut)
     {
         const int n = static_cast<int>(a.size());
         const int m = static_cast<int>(b.size());
         const SharedLines shared(a, b, m_localOf);
         if (shared.oldLines.empty()) {
-            appendRest(m_ops, 0, 0, n, m, oldOffset, newOffset);
+            appendRest(m_ops, 0, 0, n, m);
             return;
         }
         const Ids sa(shared.oldLines.data(), shared.oldLines.size());
@@ -948,7 +959,7 @@ public:
             LayerWalk layers(sa, sb);
             const bool done = lowerBound * lowerBound / 4 <= budget.at(lowerBound) && layers.run(budget, lowerBound);
             if (done)
-                writeScript(m_ops, shared, n, m, layers.distance(), oldOffset, newOffset,
+                writeScript(m_ops, shared, n, m, layers.distance(),
                             [&layers](int x, int y, int e) { return layers.drops(x, y, e); });
             g_work.layerSteps += layers.work();
             if (done)
@@ -965,12 +976,12 @@ public:
         if (!ready) {
             g_work.wordSteps += bits->wordSteps();
             bits.reset();
-            if (cut(shared, a, b, oldOffset, newOffset))
+            if (cut(shared, a, b))
                 return;
             bits.emplace(sa, sb, shared.symbolCount);
             bits->run(bound);
         }
-        writeScript(m_ops, shared, n, m, bits->distance(), oldOffset, newOffset,
+        writeScript(m_ops, shared, n, m, bits->distance(),
                     [&bits](int x, int y, int) { return bits->drops(x, y); });
         g_work.wordSteps += bits->wordSteps();
     }
@@ -978,7 +989,7 @@ public:
 private:
     // Cuts the pair into pieces at a chain of shared runs at least pieceLines
     // apart and solves each; false (nothing appended) when there is no cut.
-    bool cut(const SharedLines& shared, Ids a, Ids b, int oldOffset, int newOffset)
+    bool cut(const SharedLines& shared, Ids a, Ids b)
     {
         Vector<std::pair<int, int>> cuts; // in lines of a and b
         {
@@ -1001,9 +1012,9 @@ private:
             const Ids pieceA = a.subspan(static_cast<std::size_t>(oldFrom), static_cast<std::size_t>(oldTo - oldFrom));
             const Ids pieceB = b.subspan(static_cast<std::size_t>(newFrom), static_cast<std::size_t>(newTo - newFrom));
             if (pieceA.empty() || pieceB.empty())
-                appendRest(m_ops, 0, 0, int(pieceA.size()), int(pieceB.size()), oldOffset + oldFrom, newOffset + newFrom);
+                appendRest(m_ops, 0, 0, int(pieceA.size()), int(pieceB.size()));
             else
-                solve(pieceA, pieceB, oldOffset + oldFrom, newOffset + newFrom, false);
+                solve(pieceA, pieceB, false);
             oldFrom = oldTo;
             newFrom = newTo;
         }
@@ -1012,7 +1023,7 @@ private:
 
     Vector<int> m_localOf;
     DiffOpStrategy m_strategy;
-    std::vector<DiffOp>& m_ops;
+    Kinds& m_ops;
 };
 
 } // namespace
@@ -1027,24 +1038,23 @@ DiffOpsWork diffOpsLastWork()
     return g_work;
 }
 
-std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> newIds, DiffOpStrategy strategy)
+std::vector<DiffOpKind> diffKinds(std::span<const int> oldIds, std::span<const int> newIds, DiffOpStrategy strategy)
 {
     g_peakBytes = g_heldBytes;
     g_work = {};
     const int n = static_cast<int>(oldIds.size());
     const int m = static_cast<int>(newIds.size());
-    std::vector<DiffOp> ops;
+    Kinds ops;
     ops.reserve(static_cast<std::size_t>(n) + static_cast<std::size_t>(m));
 
     int prefix = 0;
-    while (prefix < n && prefix < m && oldIds[prefix] == newIds[prefix]) {
-        ops.push_back({DiffOpKind::equal, prefix, prefix});
+    while (prefix < n && prefix < m && oldIds[prefix] == newIds[prefix])
         ++prefix;
-    }
+    ops.assign(static_cast<std::size_t>(prefix), DiffOpKind::equal);
     const Ids a = oldIds.subspan(static_cast<std::size_t>(prefix));
     const Ids b = newIds.subspan(static_cast<std::size_t>(prefix));
     if (a.empty() || b.empty()) {
-        appendRest(ops, prefix, prefix, n, m, 0, 0);
+        appendRest(ops, prefix, prefix, n, m);
         return ops;
     }
 
@@ -1054,6 +1064,21 @@ std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> ne
     for (const int id : b)
         symbolCount = std::max(symbolCount, id + 1);
     Solver solver(symbolCount, strategy, ops);
-    solver.solve(a, b, prefix, prefix, strategy == DiffOpStrategy::automatic);
+    solver.solve(a, b, strategy == DiffOpStrategy::automatic);
+    return ops;
+}
+
+std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> newIds, DiffOpStrategy strategy)
+{
+    const std::vector<DiffOpKind> kinds = diffKinds(oldIds, newIds, strategy);
+    std::vector<DiffOp> ops;
+    ops.reserve(kinds.size());
+    int oldIndex = 0;
+    int newIndex = 0;
+    for (const DiffOpKind kind : kinds) {
+        ops.push_back({kind, oldIndex, newIndex});
+        oldIndex += kind != DiffOpKind::insert;
+        newIndex += kind != DiffOpKind::remove;
+    }
     return ops;
 }

@@ -57,14 +57,21 @@ enum class DiffOpStrategy {
 std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> newIds,
                             DiffOpStrategy strategy = DiffOpStrategy::automatic);
 
+// The same script as its steps' kinds alone, a byte a step instead of twelve:
+// each step's positions are the old lines before it that were kept or removed
+// and the new lines before it that were kept or inserted.
+std::vector<DiffOpKind> diffKinds(std::span<const int> oldIds, std::span<const int> newIds,
+                                  DiffOpStrategy strategy = DiffOpStrategy::automatic);
+
 // The most bytes the engine's working storage (layers, columns, counts; not the
-// script it returns) held at once during the last diffOps call on this thread.
-// Tests hold it to a bound far below a table of n x m cells.
+// script it returns) held at once during the last diffOps or diffKinds call on
+// this thread. Tests hold it to a bound far below a table of n x m cells.
 std::size_t diffOpsPeakWorkingBytes();
 
-// The work the last diffOps call on this thread did, in each route's own unit:
-// steps of the distance layers (a diagonal of a layer, or a line slid over) and
-// word steps of the bit-parallel walk (a word of a column computed). Tests hold
+// The work the last diffOps or diffKinds call on this thread did, in each
+// route's own unit: steps of the distance layers (a diagonal of a layer, or a
+// line slid over) and word steps of the bit-parallel walk (a word of a column
+// computed). Tests hold
 // the automatic choice to the cheaper route by this count, not by the clock.
 struct DiffOpsWork {
     // What a step of the layers costs in word steps, about (the automatic

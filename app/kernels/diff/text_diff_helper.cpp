@@ -145,9 +145,8 @@ private:
 // slots are fetched a few lines ahead: on large files of many distinct lines
 // the lookups wait on memory, not on hashing. The table grows with the
 // distinct lines rather than with all of them, so a file of few distinct lines
-// keeps it in the cache.
-void internLines(SplitText& oldLines, SplitText& newLines, std::vector<int>& oldIds,
-                 std::vector<int>& newIds)
+// keeps it in the cache. Returns the number of ids.
+int internLines(SplitText& oldLines, SplitText& newLines, std::vector<int>& oldIds, std::vector<int>& newIds)
 {
     std::size_t mask = 1023;
     std::vector<int> slots(mask + 1, -1);
@@ -198,6 +197,7 @@ void internLines(SplitText& oldLines, SplitText& newLines, std::vector<int>& old
     oldLines.dropHashes();
     internAll(newLines, newIds);
     newLines.dropHashes();
+    return static_cast<int>(idHash.size());
 }
 
 struct HunkRange {
@@ -207,7 +207,7 @@ struct HunkRange {
 
 // Ranges of ops around the changes; two changes share a hunk when at most
 // 2 * context unchanged lines lie between them.
-QList<HunkRange> extractHunkRanges(const std::vector<DiffOp>& ops, qint64 context)
+QList<HunkRange> extractHunkRanges(const std::vector<DiffOpKind>& ops, qint64 context)
 {
     QList<HunkRange> ranges;
     const auto count = static_cast<qint64>(ops.size());
@@ -218,7 +218,7 @@ QList<HunkRange> extractHunkRanges(const std::vector<DiffOp>& ops, qint64 contex
                        static_cast<qsizetype>(std::min<qint64>(count, last + context + 1))});
     };
     for (qint64 i = 0; i < count; ++i) {
-        if (ops[static_cast<std::size_t>(i)].kind == DiffOpKind::equal)
+        if (ops[static_cast<std::size_t>(i)] == DiffOpKind::equal)
             continue;
         if (first >= 0 && i - last > 2 * context + 1) {
             close();
@@ -233,18 +233,59 @@ QList<HunkRange> extractHunkRanges(const std::vector<DiffOp>& ops, qint64 contex
     return ranges;
 }
 
-AiDiffLine displayLine(const DiffOp& op, const SplitText& oldLines, const SplitText& newLines)
-{
-    switch (op.kind) {
-    case DiffOpKind::remove:
-        return {AiDiffLineType::remove, oldLines[op.oldIndex].toString(), op.oldIndex + 1, std::nullopt};
-    case DiffOpKind::insert:
-        return {AiDiffLineType::add, newLines[op.newIndex].toString(), std::nullopt, op.newIndex + 1};
-    case DiffOpKind::equal:
-        break;
+// The display lines of ops, appended to a list. Equal lines share one string:
+// a file of few distinct lines (or the braces and blank lines of any source)
+// then costs a string per distinct line shown rather than one per line.
+class DisplayLines {
+public:
+    DisplayLines(const SplitText& oldLines, const SplitText& newLines, const std::vector<int>& oldIds,
+                 const std::vector<int>& newIds, int idCount, QList<AiDiffLine>& lines)
+        : m_oldLines(oldLines)
+        , m_newLines(newLines)
+        , m_oldIds(oldIds)
+        , m_newIds(newIds)
+        , m_shownAt(static_cast<std::size_t>(idCount), -1)
+        , m_lines(lines)
+    {
     }
-    return {AiDiffLineType::context, oldLines[op.oldIndex].toString(), op.oldIndex + 1, op.newIndex + 1};
-}
+
+    void append(const DiffOp& op)
+    {
+        switch (op.kind) {
+        case DiffOpKind::remove:
+            m_lines.append({AiDiffLineType::remove, text(m_oldLines, m_oldIds, op.oldIndex), op.oldIndex + 1,
+                            std::nullopt});
+            return;
+        case DiffOpKind::insert:
+            m_lines.append({AiDiffLineType::add, text(m_newLines, m_newIds, op.newIndex), std::nullopt,
+                            op.newIndex + 1});
+            return;
+        case DiffOpKind::equal:
+            break;
+        }
+        m_lines.append({AiDiffLineType::context, text(m_oldLines, m_oldIds, op.oldIndex), op.oldIndex + 1,
+                        op.newIndex + 1});
+    }
+
+private:
+    // The text of a line, shared with the first line shown that is equal to it.
+    QString text(const SplitText& lines, const std::vector<int>& ids, int line)
+    {
+        int& at = m_shownAt[static_cast<std::size_t>(ids[static_cast<std::size_t>(line)])];
+        if (at >= 0)
+            return m_lines.at(at).text;
+        at = static_cast<int>(m_lines.size());
+        return lines[line].toString();
+    }
+
+    const SplitText& m_oldLines;
+    const SplitText& m_newLines;
+    const std::vector<int>& m_oldIds;
+    const std::vector<int>& m_newIds;
+    // Per id, the index in the list of the first line shown with it, or -1.
+    std::vector<int> m_shownAt;
+    QList<AiDiffLine>& m_lines;
+};
 
 } // namespace
 
@@ -276,14 +317,14 @@ TextDiffResult TextDiffHelper::compute(int contextLines, int maxLines, const QSt
 
     std::vector<int> oldIds;
     std::vector<int> newIds;
-    internLines(oldLines, newLines, oldIds, newIds);
-    const std::vector<DiffOp> ops = diffOps(oldIds, newIds);
+    const int idCount = internLines(oldLines, newLines, oldIds, newIds);
+    const std::vector<DiffOpKind> ops = diffKinds(oldIds, newIds);
 
     int additions = 0;
     int deletions = 0;
-    for (const DiffOp& op : ops) {
-        additions += op.kind == DiffOpKind::insert;
-        deletions += op.kind == DiffOpKind::remove;
+    for (const DiffOpKind kind : ops) {
+        additions += kind == DiffOpKind::insert;
+        deletions += kind == DiffOpKind::remove;
     }
     if (additions == 0 && deletions == 0)
         return TextDiffResult::empty();
@@ -300,16 +341,29 @@ TextDiffResult TextDiffHelper::compute(int contextLines, int maxLines, const QSt
     }
     QList<AiDiffLine> lines;
     lines.reserve(cap >= 0 ? std::min(cap, shown) : shown);
+    DisplayLines display(oldLines, newLines, oldIds, newIds, idCount, lines);
     int keptChanged = 0;
     const auto full = [&] { return cap >= 0 && lines.size() >= cap; };
+    // The walk's position before op `at`, moved on op by op: the ranges come
+    // in order.
+    DiffOp op;
+    qsizetype at = 0;
+    const auto moveTo = [&](qsizetype to) {
+        for (; at < to; ++at) {
+            const DiffOpKind kind = ops[static_cast<std::size_t>(at)];
+            op.oldIndex += kind != DiffOpKind::insert;
+            op.newIndex += kind != DiffOpKind::remove;
+        }
+        op.kind = ops[static_cast<std::size_t>(at)];
+    };
     for (qsizetype r = 0; r < ranges.size() && !full(); ++r) {
         if (r > 0 && !changesOnly)
             lines.append(AiDiffLine::hunkSeparator());
         for (qsizetype i = ranges[r].start; i < ranges[r].end && !full(); ++i) {
-            const DiffOp& op = ops[static_cast<std::size_t>(i)];
+            moveTo(i);
             if (op.kind == DiffOpKind::equal && changesOnly)
                 continue;
-            lines.append(displayLine(op, oldLines, newLines));
+            display.append(op);
             keptChanged += op.kind != DiffOpKind::equal;
         }
     }

@@ -164,3 +164,30 @@ TEST(TextDiffHelper, LargeFilesFinish)
     EXPECT_EQ(unrelated.lines().at(49999).type, AiDiffLineType::remove);
     EXPECT_EQ(unrelated.lines().at(50000).type, AiDiffLineType::add);
 }
+
+// Lines of few values, some unique, edited at random: every line shown has the
+// text of the line its numbers name, whichever side it comes from.
+TEST(TextDiffHelper, EveryShownLineHoldsItsOwnText)
+{
+    const QStringList values{"", "}", "    return 0;", "{"};
+    QStringList oldLines;
+    QStringList newLines;
+    for (int i = 0; i < 400; ++i) {
+        oldLines << (i % 5 == 0 ? QStringLiteral("old %1").arg(i) : values[(i * 7) % values.size()]);
+        newLines << (i % 3 == 0 ? QStringLiteral("new %1").arg(i) : values[(i * 5) % values.size()]);
+    }
+    const TextDiffResult result = diff().computeFullEditor(lines(newLines), lines(oldLines));
+    ASSERT_GT(result.additions(), 0);
+    ASSERT_GT(result.deletions(), 0);
+    int context = 0;
+    for (const AiDiffLine& line : result.lines()) {
+        if (line.oldLineNumber) {
+            EXPECT_EQ(line.text, oldLines.at(*line.oldLineNumber - 1)) << notation({line}).join(u' ').toStdString();
+        }
+        if (line.newLineNumber) {
+            EXPECT_EQ(line.text, newLines.at(*line.newLineNumber - 1)) << notation({line}).join(u' ').toStdString();
+        }
+        context += line.type == AiDiffLineType::context;
+    }
+    EXPECT_GT(context, 0);
+}
