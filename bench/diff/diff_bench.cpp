@@ -9,6 +9,8 @@
 //                                                 LINES lines (50,000) of 50 values, then EDITS edits
 //   orvane_diff_bench run OLD NEW                 diff with 3 lines of context, print the
 //                                                 unified lines to stdout and the timing to stderr
+//   orvane_diff_bench floor OLD NEW LINES         read both files and hold LINES display lines, no more:
+//                                                 the memory and time every run needs
 //   orvane_diff_bench strategies OLD NEW          time the edit script alone with each strategy:
 //                                                 the automatic choice next to the better walk
 // run.sh in this folder runs it next to the command-line tools.
@@ -298,6 +300,29 @@ int run(const char* oldPath, const char* newPath)
     std::_Exit(0);
 }
 
+// The floor of a run: what every run must hold, the two texts as strings (as
+// the diff takes them) and a list of `lines` display lines (as it gives them),
+// all sharing one string, and nothing else.
+int floorRun(const char* oldPath, const char* newPath, const char* lines)
+{
+    QString oldText;
+    QString newText;
+    if (!readBoth(oldPath, newPath, oldText, newText))
+        return 1;
+    const qsizetype count = std::atoll(lines);
+    QList<AiDiffLine> shown;
+    shown.reserve(count);
+    const QString text = oldText.left(oldText.indexOf(u'\n'));
+    for (qsizetype i = 0; i < count; ++i)
+        shown.append({AiDiffLineType::context, text, int(i + 1), int(i + 1)});
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "floor: %lld display lines, peak %ld MB\n", static_cast<long long>(shown.size()),
+                 usage.ru_maxrss / 1024);
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
 // The edit script alone, from line ids, with each strategy; the automatic
 // choice should stay close to the better of the two walks.
 int strategies(const char* oldPath, const char* newPath)
@@ -365,9 +390,12 @@ int main(int argc, char** argv)
         return generate(argv[2], argv[3], argv[4]);
     if (argc == 4 && std::strcmp(argv[1], "run") == 0)
         return run(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "floor") == 0)
+        return floorRun(argv[2], argv[3], argv[4]);
     if (argc == 4 && std::strcmp(argv[1], "strategies") == 0)
         return strategies(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: %s generate similar|unrelated|unrelated-large OLD NEW | run OLD NEW | strategies OLD NEW\n",
+    std::fprintf(stderr, "usage: %s generate similar|unrelated|unrelated-large OLD NEW | run OLD NEW | floor OLD NEW LINES | "
+                 "strategies OLD NEW\n",
                  argv[0]);
     return 2;
 }

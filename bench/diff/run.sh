@@ -4,7 +4,9 @@
 # sides share the machine's load; each side's figure is the median of the
 # rounds: wall time in milliseconds from bash's microsecond clock around each
 # run (the same /usr/bin/time wrapper around every side), peak memory from
-# /usr/bin/time.
+# /usr/bin/time. Each pair prints ours against each peer first, then the
+# figures, then the floor: a run that only reads both files into strings and
+# holds as many display lines as ours shows.
 #   bench/diff/run.sh [BENCH_PROGRAM]
 # DIFF_PAIRS="few-distinct-2500 ..." times only the named pairs; DIFF_ROUNDS
 # sets the rounds (5); DIFF_PEERS="diff -u --minimal|git diff --no-index" picks
@@ -49,25 +51,38 @@ for pair in $PAIRS; do
   old="$DATA/$pair.old" new="$DATA/$pair.new"
   "$BENCH" generate "$pair" "$old" "$new"
   echo "$pair: $(wc -l <"$old") -> $(wc -l <"$new") lines (median of $ROUNDS alternating rounds)"
-  "$BENCH" run "$old" "$new" 2>&1 >/dev/null | sed 's/^/    engine: /'
-  if [ "${DIFF_STRATEGIES:-1}" != 0 ]; then
-    "$BENCH" strategies "$old" "$new" | sed 's/^/    script: /'
-  fi
+  engine=$("$BENCH" run "$old" "$new" 2>&1 >/dev/null)
+  shown=$(sed -n 's/.* \([0-9]*\) display lines.*/\1/p' <<<"$engine")
   rm -f "$DATA"/side.*
+  # The floor takes its turn in every round too: what any run must hold (both
+  # texts as strings, the display lines) and the time it takes to read them.
   for _ in $(seq "$ROUNDS"); do
     timed "$BENCH" run "$old" "$new" >>"$DATA/side.0"
     for i in "${!PEERS[@]}"; do
       read -r -a command <<<"${PEERS[$i]}"
       timed "${command[@]}" "$old" "$new" >>"$DATA/side.$((i + 1))"
     done
+    timed "$BENCH" floor "$old" "$new" "$shown" >>"$DATA/side.floor"
   done
   ours=$(cut -d' ' -f1 "$DATA/side.0" | median)
-  printf "  %-34s %9.1f ms %8.1f MB\n" "orvane_diff_bench (3 context)" "$ours" \
-    "$(cut -d' ' -f2 "$DATA/side.0" | median | awk '{print $1/1024}')"
+  oursKb=$(cut -d' ' -f2 "$DATA/side.0" | median)
+  # Like for like first: ours beside each peer, time and peak memory.
   for i in "${!PEERS[@]}"; do
     ms=$(cut -d' ' -f1 "$DATA/side.$((i + 1))" | median)
-    printf "  %-34s %9.1f ms %8.1f MB   ours/this %.2f\n" "${PEERS[$i]}" "$ms" \
-      "$(cut -d' ' -f2 "$DATA/side.$((i + 1))" | median | awk '{print $1/1024}')" \
-      "$(awk -v a="$ours" -v b="$ms" 'BEGIN{print a / (b > 0 ? b : 0.001)}')"
+    kb=$(cut -d' ' -f2 "$DATA/side.$((i + 1))" | median)
+    printf "  ours / %-27s time %.2f  memory %.2f\n" "${PEERS[$i]}" \
+      "$(awk -v a="$ours" -v b="$ms" 'BEGIN{print a / (b > 0 ? b : 0.001)}')" \
+      "$(awk -v a="$oursKb" -v b="$kb" 'BEGIN{print a / (b > 0 ? b : 1)}')"
   done
+  printf "  %-34s %9.1f ms %8.1f MB\n" "orvane_diff_bench (3 context)" "$ours" "$(awk -v kb="$oursKb" 'BEGIN{print kb/1024}')"
+  for i in "${!PEERS[@]}"; do
+    printf "  %-34s %9.1f ms %8.1f MB\n" "${PEERS[$i]}" "$(cut -d' ' -f1 "$DATA/side.$((i + 1))" | median)" \
+      "$(cut -d' ' -f2 "$DATA/side.$((i + 1))" | median | awk '{print $1/1024}')"
+  done
+  printf "  %-34s %9.1f ms %8.1f MB\n" "floor (read both, hold $shown lines)" \
+    "$(cut -d' ' -f1 "$DATA/side.floor" | median)" "$(cut -d' ' -f2 "$DATA/side.floor" | median | awk '{print $1/1024}')"
+  sed 's/^/    engine: /' <<<"$engine"
+  if [ "${DIFF_STRATEGIES:-1}" != 0 ]; then
+    "$BENCH" strategies "$old" "$new" | sed 's/^/    script: /'
+  fi
 done

@@ -711,6 +711,18 @@ struct SharedLines {
             if (local >= 0)
                 inNew[static_cast<std::size_t>(local)] = 1;
         }
+        // Room for exactly the shared lines: on large texts a list grown by
+        // doubling would hold twice the memory while it moves.
+        std::size_t oldCount = 0;
+        std::size_t newCount = 0;
+        for (const int id : a)
+            oldCount += inNew[static_cast<std::size_t>(localOf[static_cast<std::size_t>(id)])];
+        for (const int id : b)
+            newCount += localOf[static_cast<std::size_t>(id)] >= 0;
+        oldLines.reserve(oldCount);
+        oldAt.reserve(oldCount);
+        newLines.reserve(newCount);
+        newAt.reserve(newCount);
         for (std::size_t x = 0; x < a.size(); ++x) {
             const int local = localOf[static_cast<std::size_t>(a[x])];
             if (inNew[static_cast<std::size_t>(local)]) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -87,16 +88,28 @@ public:
         // One pass over the text, which is long out of the cache by now: room
         // for lines of 16 units on average, more only for shorter lines. The
         // room no line takes is never touched, so it costs no memory.
-        m_starts.reserve(size / 16 + 2);
+        // Offsets take four bytes each but in texts of 4G units or more.
+        m_wide = size + 1 > std::numeric_limits<std::uint32_t>::max();
+        if (m_wide)
+            m_wideStarts.reserve(size / 16 + 2);
+        else
+            m_starts.reserve(size / 16 + 2);
         if (hashLines)
             m_hashes.reserve(size / 16 + 1);
-        m_starts.push_back(0);
+        std::size_t start = 0;
+        const auto push = [&](std::size_t offset) {
+            if (m_wide)
+                m_wideStarts.push_back(static_cast<qsizetype>(offset));
+            else
+                m_starts.push_back(static_cast<std::uint32_t>(offset));
+            ++m_count;
+        };
+        push(0);
         const auto lineEnds = [&](std::size_t next) {
-            if (hashLines) {
-                const auto start = static_cast<std::size_t>(m_starts.back());
+            if (hashLines)
                 m_hashes.push_back(lineHash(QStringView(data + start, static_cast<qsizetype>(next - 1 - start))));
-            }
-            m_starts.push_back(static_cast<qsizetype>(next));
+            push(next);
+            start = next;
         };
         // Eight units per step; a line is a few dozen units, so most steps
         // find one line feed or none.
@@ -118,12 +131,14 @@ public:
         lineEnds(size + 1);
     }
 
-    qsizetype size() const { return m_starts.empty() ? 0 : static_cast<qsizetype>(m_starts.size()) - 1; }
-    bool isEmpty() const { return m_starts.empty(); }
+    qsizetype size() const { return m_count == 0 ? 0 : m_count - 1; }
+    bool isEmpty() const { return m_count == 0; }
     QStringView operator[](qsizetype line) const
     {
         const auto at = static_cast<std::size_t>(line);
-        return QStringView(m_text).sliced(m_starts[at], m_starts[at + 1] - 1 - m_starts[at]);
+        const qsizetype start = m_wide ? m_wideStarts[at] : qsizetype(m_starts[at]);
+        const qsizetype next = m_wide ? m_wideStarts[at + 1] : qsizetype(m_starts[at + 1]);
+        return QStringView(m_text).sliced(start, next - 1 - start);
     }
 
     std::uint64_t hash(qsizetype line) const { return m_hashes[static_cast<std::size_t>(line)]; }
@@ -136,7 +151,11 @@ public:
 
 private:
     const QString& m_text;
-    std::vector<qsizetype> m_starts;
+    // Where each line starts, and one past the last line's end.
+    std::vector<std::uint32_t> m_starts;
+    std::vector<qsizetype> m_wideStarts;
+    bool m_wide = false;
+    qsizetype m_count = 0;
     std::vector<std::uint64_t> m_hashes;
 };
 
