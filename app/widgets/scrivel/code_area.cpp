@@ -1024,6 +1024,20 @@ ScrivelParagraphPtr CodeFieldRenderer::buildHighlightedParagraph(qint64 line, co
     return m_highlighter->buildHighlightedParagraph(line, text, paragraphStyle(), width);
 }
 
+ScrivelParagraphPtr CodeFieldRenderer::uncachedLineParagraph(qint64 line, const QString& text, double width)
+{
+    const ScrivelParagraph::Style style = paragraphStyle();
+    const qint64 documentVersion = m_controller->document().version();
+    const int highlighterVersion = m_highlighter->version();
+    UncachedLineParagraph& kept = m_uncachedLineParagraph;
+    if (kept.paragraph && kept.line == line && kept.width == width && kept.documentVersion == documentVersion
+        && kept.highlighterVersion == highlighterVersion && kept.style.lineHeight == style.lineHeight
+        && kept.style.color == style.color && kept.style.font == style.font && kept.text == text)
+        return kept.paragraph;
+    kept = {line, text, width, documentVersion, highlighterVersion, style, buildHighlightedParagraph(line, text, width)};
+    return kept.paragraph;
+}
+
 double CodeFieldRenderer::getLineWidth(qint64 line)
 {
     const QString text = m_controller->document().getLineText(line);
@@ -1252,9 +1266,16 @@ void CodeFieldRenderer::paint(QPainter& painter, QPointF offset)
     if (range.lastLine >= range.firstLine) {
         pruneViewportCaches(range.firstLine, range.lastLine);
         scheduleVisibleSemanticTokens(range.firstLine, range.lastLine);
-        QPointer<ScrivelController> controller = m_controller;
-        m_highlighter->preHighlight(range.firstLine, range.lastLine,
-            [controller](qint64 line) { return controller ? controller->document().getLineText(line) : QString(); });
+        // The lines painted before are in the text cache: a keystroke's
+        // repaint reads none of them from the rope again.
+        QPointer<CodeFieldRenderer> self(this);
+        m_highlighter->preHighlight(range.firstLine, range.lastLine, [self](qint64 line) {
+            if (!self || !self->m_controller)
+                return QString();
+            if (const auto cached = self->m_lineTextCache.constFind(line); cached != self->m_lineTextCache.constEnd())
+                return *cached;
+            return self->m_controller->document().getLineText(line);
+        });
     }
 
     // Under the text. The decoration, guide and fold layers hook in at
@@ -1376,8 +1397,9 @@ void CodeFieldRenderer::paintSourceLines(
         }
         ScrivelParagraphPtr paragraph;
         if (bufferCounts && line == *c.document().bufferedLine()) {
-            // The line being typed: shown from the buffer, never cached.
-            paragraph = buildHighlightedParagraph(line, c.document().getLineText(line), layoutWidth);
+            // The line being typed: shown from the buffer, never in the line
+            // caches.
+            paragraph = uncachedLineParagraph(line, c.document().getLineText(line), layoutWidth);
         } else {
             bool built = false;
             paragraph = paragraphForLine(line, layoutWidth, &built);

@@ -375,6 +375,10 @@ private:
     qint64 firstVisibleLineAtY(bool foldsActive, double y);
     double getLineWidth(qint64 line);
     ScrivelParagraphPtr buildHighlightedParagraph(qint64 line, const QString& text, double width) const;
+    // The paragraph of a line the line caches do not hold (the line being
+    // typed), kept for one version of the text: the caret's placement after
+    // a keystroke and the paint of that keystroke lay it out once.
+    ScrivelParagraphPtr uncachedLineParagraph(qint64 line, const QString& text, double width);
     void ensureFoldedLineCacheValid();
     bool isLineFolded(qint64 line);
     void markFoldedLinesDirty();
@@ -618,6 +622,16 @@ private:
     QHash<qint64, QString> m_lineTextCache;
     QHash<qint64, double> m_lineWidthCache;
     QHash<qint64, ScrivelParagraphPtr> m_paragraphCache;
+    struct UncachedLineParagraph {
+        qint64 line = -1;
+        QString text;
+        double width = 0;
+        qint64 documentVersion = -1;
+        int highlighterVersion = -1;
+        ScrivelParagraph::Style style;
+        ScrivelParagraphPtr paragraph;
+    };
+    UncachedLineParagraph m_uncachedLineParagraph;
     QHash<qint64, double> m_lineHeightCache;
     QHash<QString, double> m_lineYOffsetCache;
     QHash<qint64, int> m_leadingIndentCache;

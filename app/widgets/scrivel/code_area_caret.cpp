@@ -34,7 +34,7 @@ ScrivelParagraphPtr CodeFieldRenderer::paragraphForCaret(qint64 line, const QStr
         if (auto cached = m_paragraphCache.value(line))
             return cached;
     }
-    return buildHighlightedParagraph(line, text, m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded);
+    return uncachedLineParagraph(line, text, m_lineWrap ? m_wrapWidth : ScrivelParagraph::unbounded);
 }
 
 // The right edge of the last box before the column (on the row that holds

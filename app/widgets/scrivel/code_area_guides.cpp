@@ -73,12 +73,15 @@ void CodeFieldRenderer::drawIndentGuides(
     const qint64 count = c.document().lineCount();
     const qint64 caretLine = c.document().getLineAtOffset(c.selectionInText().extentOffset);
     const qint64 lookbackStart = std::max<qint64>(0, firstLine - guideLookbackLines);
-    const QStringList fetched = c.document().getLinesRange(lookbackStart, lastLine + 1);
+    // The header lines of the blocks are nearly always cached: the others
+    // are read one by one, from the rope the blocks were computed on.
+    const RopeBridge& rope = c.document().nativeText();
+    const qint64 ropeLines = qint64(rope.lenLines());
     const auto lineText = [&](qint64 line) {
         if (const auto cached = m_lineTextCache.constFind(line); cached != m_lineTextCache.constEnd())
             return *cached;
-        const qint64 index = line - lookbackStart;
-        const QString text = index >= 0 && index < fetched.size() ? fetched.at(index) : c.document().getLineText(line);
+        const bool inRope = line >= lookbackStart && line <= lastLine && line < ropeLines;
+        const QString text = inRope ? rope.line(std::uint64_t(line)) : c.document().getLineText(line);
         m_lineTextCache.insert(line, text);
         return text;
     };
@@ -184,7 +187,12 @@ void CodeFieldRenderer::drawColumnRulers(QPainter& painter, QPointF offset, QCol
     for (int column : std::as_const(m_columnRulerColumns)) {
         if (column < 1)
             continue;
-        const double x = left + measureTextColumnWidth(column) - hScroll();
+        // The width of the columns changes only with the font.
+        const QString columns(column, QLatin1Char(' '));
+        auto width = m_textMeasureCache.constFind(columns);
+        if (width == m_textMeasureCache.constEnd())
+            width = m_textMeasureCache.insert(columns, measureTextColumnWidth(column));
+        const double x = left + *width - hScroll();
         if (x < left || x > right)
             continue;
         painter.drawLine(QLineF(x, offset.y(), x, offset.y() + m_size.height()));
