@@ -1,5 +1,5 @@
 // The agent: one run per StartTurn, a loop over a chat-completions endpoint
-// with the file, command and ask tools, every step reported as a protocol
+// with the file, command, ask and Firebase tools, every step reported as a protocol
 // event and written to the run's log.
 import { randomUUID } from 'node:crypto';
 import fs from 'node:fs';
@@ -10,6 +10,7 @@ import {
   TURN_MODES,
   askTool,
   editFileTool,
+  firebaseTool,
   readFileTool,
   runCommandTool,
   toolRefusal,
@@ -334,6 +335,11 @@ export class AgentHost {
           break;
         case 'orvane_ask':
           result = await askTool(cwd, args, { signal: run.abort.signal });
+          break;
+        case 'orvane_firebase_services':
+        case 'orvane_firebase_deploy':
+        case 'orvane_firebase_storage_upload':
+          result = await firebaseTool(call.name, cwd, args, { signal: run.abort.signal });
           break;
         default:
           throw new Error(`unknown tool ${call.name}`);

@@ -12,7 +12,10 @@
 // from the event stream to draw its work log: "read" an explore line,
 // "write" and "edit" a file-change card (from "linesAdded", "linesRemoved"
 // and the unified "diffString"), "run_command" a command block with its exit
-// code, "orvane_ask" a question card.
+// code, "orvane_ask" a question card. The Firebase tools ("orvane_firebase_services",
+// "orvane_firebase_deploy", "orvane_firebase_storage_upload") hand their
+// call to the IDE's bridge, which works on the Firebase project the app is
+// linked to.
 import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import fs from 'node:fs';
@@ -32,6 +35,24 @@ const ASK_TIMEOUT_MS = 600_000;
 
 // Variables a command never sees: names the sidecar's secrets could have.
 const HIDDEN_ENV = SECRET_ENV;
+
+const FIREBASE_SERVICES = ['firestore', 'realtimeDatabase', 'storage', 'cloudFunctions'];
+const FIREBASE_DEPLOY_ACTIONS = [
+  'setupMissingBackends', 'syncEverything', 'deployFirestoreRulesAndIndexes', 'syncFirebaseJson', 'provisionFirestore',
+  'provisionRealtimeDatabase', 'provisionStorage', 'provisionCloudFunctions', 'deployFirestoreRules', 'deployDatabaseRules',
+  'deployStorageRules', 'deployFirestoreIndexes', 'deployAllSecurityRules', 'deployRemoteConfig', 'deployAuthProviders',
+  'deployFunctions', 'relinkFlutterfire',
+];
+// A Firebase call may deploy Cloud Functions, which takes its time.
+const FIREBASE_TIMEOUT_MS = 1_200_000;
+// What each Firebase tool passes on to the bridge's one route: a tool's call
+// can carry only its own fields, so a services call never turns into a
+// deploy or an upload.
+const FIREBASE_TOOL_FIELDS = {
+  orvane_firebase_services: ['services', 'firebaseProjectId', 'countryCode', 'basicRegionId', 'firestoreLocation', 'rtdbLocation', 'storageLocation'],
+  orvane_firebase_deploy: ['deploy', 'firebaseProjectId'],
+  orvane_firebase_storage_upload: ['destFolder', 'localPaths', 'storageLocation', 'firebaseProjectId'],
+};
 
 export const TOOL_DEFINITIONS = [
   {
@@ -103,6 +124,56 @@ export const TOOL_DEFINITIONS = [
           multiSelect: { type: 'boolean' },
         },
         required: ['prompt'],
+      },
+    },
+  },
+  {
+    type: 'function',
+    function: {
+      name: 'orvane_firebase_services',
+      description:
+        'Create Firebase back ends in the Firebase project linked to this app: list the services the task needs. '
+        + 'Ask the user in chat where they should live (orvane_ask) when the answer says a region is needed.',
+      parameters: {
+        type: 'object',
+        properties: {
+          services: { type: 'array', items: { type: 'string', enum: FIREBASE_SERVICES } },
+          firebaseProjectId: { type: 'string' },
+          countryCode: { type: 'string' },
+          basicRegionId: { type: 'string' },
+          firestoreLocation: { type: 'string' },
+          rtdbLocation: { type: 'string' },
+          storageLocation: { type: 'string' },
+        },
+      },
+    },
+  },
+  {
+    type: 'function',
+    function: {
+      name: 'orvane_firebase_deploy',
+      description: 'Deploy to the Firebase project linked to this app, for example after editing firestore.rules.',
+      parameters: {
+        type: 'object',
+        properties: { deploy: { type: 'string', enum: FIREBASE_DEPLOY_ACTIONS }, firebaseProjectId: { type: 'string' } },
+        required: ['deploy'],
+      },
+    },
+  },
+  {
+    type: 'function',
+    function: {
+      name: 'orvane_firebase_storage_upload',
+      description: 'Upload files of the project to Cloud Storage of the Firebase project linked to this app.',
+      parameters: {
+        type: 'object',
+        properties: {
+          destFolder: { type: 'string' },
+          localPaths: { type: 'array', items: { type: 'string' } },
+          storageLocation: { type: 'string' },
+          firebaseProjectId: { type: 'string' },
+        },
+        required: ['localPaths'],
       },
     },
   },
@@ -427,3 +498,14 @@ export async function askTool(cwd, args, { signal } = {}) {
   const timeout = AbortSignal.timeout(ASK_TIMEOUT_MS);
   return callBridge(cwd, '/ask', args, signal ? AbortSignal.any([signal, timeout]) : timeout);
 }
+
+// Asks the IDE's bridge to create, deploy to or upload to the app's Firebase
+// project, as the tool `name` may.
+export async function firebaseTool(name, cwd, args, { signal } = {}) {
+  const body = {};
+  for (const field of FIREBASE_TOOL_FIELDS[name] ?? []) if (args?.[field] !== undefined) body[field] = args[field];
+  const timeout = AbortSignal.timeout(FIREBASE_TIMEOUT_MS);
+  return callBridge(cwd, '/firebase-services', body, signal ? AbortSignal.any([signal, timeout]) : timeout);
+}
+
+export const FIREBASE_TOOLS = Object.keys(FIREBASE_TOOL_FIELDS);

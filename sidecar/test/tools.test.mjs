@@ -280,6 +280,44 @@ test('ask goes to the bridge named in the project discovery file, loopback only'
   }
 });
 
+test('each Firebase tool passes only its own fields to the bridge\'s Firebase route', async () => {
+  const { firebaseTool } = await import('../orvane_custom_tools.mjs');
+  const http = await import('node:http');
+  const root = tempProject();
+  const received = [];
+  const bridge = http.createServer((request, response) => {
+    let body = '';
+    request.on('data', (chunk) => (body += chunk));
+    request.on('end', () => {
+      received.push({ url: request.url, body: JSON.parse(body) });
+      const status = received.length === 4 ? 500 : 200;
+      response.writeHead(status, { 'content-type': 'application/json' });
+      response.end(JSON.stringify(status === 200 ? { success: true, output: 'done' } : { error: 'boom' }));
+    });
+  });
+  await new Promise((resolve) => bridge.listen(0, '127.0.0.1', resolve));
+  fs.mkdirSync(path.join(root, '.dart_tool'));
+  fs.writeFileSync(path.join(root, '.dart_tool', 'orvane_verify_bridge.json'),
+    JSON.stringify({ verifyBridgeUrl: `http://127.0.0.1:${bridge.address().port}/verify?token=abc` }));
+  // Every call names a deploy, an upload and services; each tool keeps its own.
+  const everything = { services: ['firestore'], basicRegionId: 'eu', deploy: 'deployFunctions', localPaths: ['a.png'],
+    destFolder: 'img', projectRoot: '/elsewhere' };
+  const rows = [
+    ['orvane_firebase_services', { services: ['firestore'], basicRegionId: 'eu' }],
+    ['orvane_firebase_deploy', { deploy: 'deployFunctions' }],
+    ['orvane_firebase_storage_upload', { localPaths: ['a.png'], destFolder: 'img' }],
+  ];
+  try {
+    for (const [at, [name, fields]] of rows.entries()) {
+      assert.deepEqual(await firebaseTool(name, root, everything), { success: true, output: 'done' }, name);
+      assert.deepEqual(received[at], { url: '/firebase-services?token=abc', body: { ...fields, projectRoot: root } }, name);
+    }
+    await assert.rejects(firebaseTool('orvane_firebase_deploy', root, everything), /answered 500 \(boom\)/);
+  } finally {
+    bridge.close();
+  }
+});
+
 // The live processes (not zombies) whose command line holds `marker`.
 function processesWith(marker) {
   const found = [];

@@ -43,7 +43,8 @@ test('the turn mode decides which tools are offered and carried out', async () =
       const answers = s.model.requests[requestsBefore + 1].body.messages.filter((m) => m.role === 'tool');
       assert.match(results.at(-1).payload.result.content, /^original|^edited/, `${row.name}: read runs in every mode`);
       if (row.changes) {
-        assert.deepEqual(offered, ['read', 'write', 'edit', 'run_command', 'orvane_ask'], row.name);
+        assert.deepEqual(offered, ['read', 'write', 'edit', 'run_command', 'orvane_ask', 'orvane_firebase_services',
+          'orvane_firebase_deploy', 'orvane_firebase_storage_upload'], row.name);
         assert.ok(fs.existsSync(path.join(s.project, `new-${index}.txt`)), row.name);
         assert.ok(fs.existsSync(path.join(s.project, `ran-${index}.txt`)), row.name);
         assert.equal(fs.readFileSync(path.join(s.project, 'kept.txt'), 'utf8'), `edited-${index}`, row.name);
