@@ -596,6 +596,25 @@ QString RoadWalk::createFlutterProject(const QString& name)
     return {};
 }
 
+FirebaseSetupDialogWidget* RoadWalk::flutterProjectToFirebaseStep(const QString& name, QString& found)
+{
+    found = startNewProject(QStringLiteral("flutter_app"), name, nullptr);
+    if (!found.isEmpty())
+        return nullptr;
+    CreateProjectView* create = top<CreateProjectView>();
+    FirebaseSetupDialogWidget* dialog = nullptr;
+    // The runtime step installs the agent's packages with npm, and the tool
+    // makes the project: a longer bound.
+    if (!waitFor([&] {
+            dialog = create ? create->findChild<FirebaseSetupDialogWidget*>() : nullptr;
+            return dialog && dialog->isVisible();
+        }, true, 3 * stepLimitMs)) {
+        found = QStringLiteral("no Firebase step; pages: %1; shown: %2").arg(pages().join(u','), shownTexts());
+        return nullptr;
+    }
+    return dialog;
+}
+
 QString RoadWalk::backToDashboard()
 {
     ProjectEditorView* view = top<ProjectEditorView>();

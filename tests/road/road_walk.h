@@ -26,6 +26,7 @@
 #include <functional>
 
 class FakeClock;
+class FirebaseSetupDialogWidget;
 class IdePanelHeaderIconButton;
 class OrvaneBuilderApp;
 class OrvaneNavigator;
@@ -140,6 +141,10 @@ public:
     // step the signed-in dialog takes the account's project the project was
     // linked to before (its link document), which only refreshes the link.
     QString createFlutterProject(const QString& name);
+    // The dashboard's new-project tile, the Flutter app type and `name`, up
+    // to the create screen's Firebase step: its dialog, shown, or null with
+    // what came instead in `found`.
+    FirebaseSetupDialogWidget* flutterProjectToFirebaseStep(const QString& name, QString& found);
     // The editor's back button, up to the dashboard.
     QString backToDashboard();
     // The dashboard's card of the project named one of `names` (its name as
