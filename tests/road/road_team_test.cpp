@@ -11,7 +11,9 @@
 // pill and reaches the turn, a "/" command put into the field, a model
 // picked in the model menu and named by the next turn's request, the usage
 // chip's panel, the index chip's panel and a greeting answered at once, and
-// a draft rewritten by "Optimize" through a billed call once confirmed).
+// a draft rewritten by "Optimize" through a billed call once confirmed), and
+// a guidance folder imported through the folder chooser that the next turn
+// carries.
 //
 // Clicks and keys only, delivered to the widgets; the screens' objects and
 // the project's files are only read. Every failure names its step.
@@ -43,6 +45,7 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_row.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_send_button.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_widget.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_skill_settings_panel.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_pieces.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_actions.h"
@@ -60,6 +63,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -170,6 +174,14 @@ protected:
         if (!waitFor([&] { return pageOnDisk() == text + before; }))
             return QStringLiteral("not saved to disk");
         return {};
+    }
+
+    // Escape, where the keyboard's focus is; true once no popup is left.
+    bool closeTopRoute()
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : OrvaneModalRoute::topOf(&window), Qt::Key_Escape);
+        return waitFor([&] { return OrvaneModalRoute::topOf(&window) == nullptr; });
     }
 
     // The top dialog's button named `name` (the kit's dialogs name theirs), or null.
@@ -737,6 +749,95 @@ TEST_F(TeamRoad, TheComposersAskModeFilePickCommandAndModelPickReachTheTurn)
     }
 }
 
+TEST_F(TeamRoad, ASkillFolderImportedFromTheGuidancePanelReachesTheNextTurn)
+{
+    const QString answer = QStringLiteral("Ahoy, Captain: the page greets you.");
+    road::ScriptedModelServer model;
+    ASSERT_TRUE(model.start(QJsonArray{QJsonObject{
+        {"text", answer}, {"usage", QJsonObject{{"prompt_tokens", 1200}, {"completion_tokens", 30}}}}}))
+        << "the scripted model server did not start";
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::modelEndpointBaseUrl), model.baseUrl());
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::modelApiKey), QStringLiteral("road-model-key"));
+    ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
+
+    // The user's own guidance, in a folder outside the project.
+    const QString instruction = QStringLiteral("Address the reader as Captain in every greeting.");
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString skillFolder = outside.filePath(QStringLiteral("captain-voice"));
+    ASSERT_TRUE(QDir().mkpath(skillFolder));
+    {
+        QFile skill(skillFolder + QStringLiteral("/SKILL.md"));
+        ASSERT_TRUE(skill.open(QIODevice::WriteOnly));
+        skill.write(("---\nname: Captain voice\ndescription: How the copy speaks to the reader\nkind: design\n---\n" +
+                     instruction + "\n")
+                        .toUtf8());
+    }
+
+    {
+        SCOPED_TRACE("step 1: a new account, a new web project, a new chat with a prompt typed");
+        ASSERT_EQ(startInANewProject(QStringLiteral("grace@skills.example"), QStringLiteral("Team Skills")), QString());
+        ASSERT_EQ(walk.typePromptInNewChat(QStringLiteral("Greet the reader on the page.")), QString());
+    }
+    auto* panel = qobject_cast<AiAssistantPanelWidget*>(view()->shell()->assistant());
+    ASSERT_NE(panel, nullptr);
+    const auto settingsPanel = [&]() -> AiSkillSettingsPanel* {
+        OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
+        if (!route)
+            return nullptr;
+        for (AiSkillSettingsPanel* each : route->findChildren<AiSkillSettingsPanel*>())
+            if (each->isVisible())
+                return each;
+        return nullptr;
+    };
+
+    {
+        SCOPED_TRACE("step 2: the guidance pill's panel imports the folder through the folder chooser");
+        auto* toolbar = panel->findChild<AiComposerToolbarWidget*>();
+        ASSERT_NE(toolbar, nullptr) << "the composer has no toolbar";
+        click(toolbar->skillPill());
+        ASSERT_TRUE(waitFor([&] { return settingsPanel() != nullptr; })) << "the guidance pill opened no panel";
+        AiSkillUploadZone* zone = settingsPanel()->findChild<AiSkillUploadZone*>();
+        ASSERT_NE(zone, nullptr) << "the panel offers no upload";
+        click(zone);
+        QWidget* folderTile = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
+            folderTile = route ? route->findChild<QWidget*>(QStringLiteral("Import instruction folder")) : nullptr;
+            return folderTile && folderTile->isVisible();
+        })) << "the upload dialog offers no folder; shown: " << shownTexts().toStdString();
+        click(folderTile);
+        ASSERT_EQ(walk.chooseInFileDialog(skillFolder), QString());
+        ASSERT_TRUE(waitFor([&] {
+            AiSkillSettingsPanel* shown = settingsPanel();
+            return shown && shown->findChild<QWidget*>(QStringLiteral("skill_captain-voice"));
+        }, true, 20000)) << "the panel lists no imported guidance; shown: " << shownTexts().toStdString();
+        const QString copied = QDir(projectRoot()).filePath(AiCustomSkillHelper::skillsFolder +
+                                                            QStringLiteral("/captain-voice/SKILL.md"));
+        EXPECT_TRUE(readText(copied).contains(instruction)) << "the folder was not copied into the project";
+        QToolButton* close = nullptr;
+        for (QToolButton* each : settingsPanel()->findChildren<QToolButton*>())
+            if (each->isVisible() && each->toolTip() == QStringLiteral("Close"))
+                close = each;
+        ASSERT_NE(close, nullptr) << "the panel has no Close";
+        click(close);
+        ASSERT_TRUE(waitFor([&] { return OrvaneModalRoute::topOf(&window) == nullptr; })) << "the guidance panel stays open";
+    }
+
+    {
+        SCOPED_TRACE("step 3: the next turn carries the guidance's instructions to the model");
+        ASSERT_EQ(walk.sendTypedPrompt(), QString());
+        ASSERT_TRUE(waitFor([&] { return !assistant.anyTurnBusy() && transcript().contains(answer); }))
+            << "the turn did not finish; model requests: " << model.requests().toStdString();
+        const QJsonArray seen = QJsonDocument::fromJson(model.requests().toUtf8()).array();
+        ASSERT_FALSE(seen.isEmpty());
+        const QJsonObject first = seen.first().toObject();
+        const QString prompt = first.value(QStringLiteral("system")).toString() + QLatin1Char('\n') +
+                               first.value(QStringLiteral("lastUserText")).toString();
+        EXPECT_TRUE(prompt.contains(instruction)) << "the guidance is not in the turn's prompt: " << prompt.toStdString();
+    }
+}
+
 TEST_F(TeamRoad, TheChipsShowTheTurnsUsageAndTheIndexAndAGreetingIsAnsweredWithoutTheModel)
 {
     const QString answer = QStringLiteral("The layout wraps every page in the same frame.");
@@ -764,11 +865,6 @@ TEST_F(TeamRoad, TheChipsShowTheTurnsUsageAndTheIndexAndAGreetingIsAnsweredWitho
         OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
         auto* found = route ? route->findChild<decltype(unused)>() : nullptr;
         return found && found->isVisible() ? found : nullptr;
-    };
-    const auto closeTopRoute = [&] {
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : OrvaneModalRoute::topOf(&window), Qt::Key_Escape);
-        return waitFor([&] { return OrvaneModalRoute::topOf(&window) == nullptr; });
     };
 
     {
@@ -815,6 +911,7 @@ TEST_F(TeamRoad, TheChipsShowTheTurnsUsageAndTheIndexAndAGreetingIsAnsweredWitho
         })) << "no answer to the greeting: " << transcript().toStdString();
         EXPECT_EQ(modelRequests(), before) << "the greeting went to the model: " << model.requests().toStdString();
     }
+
 }
 
 TEST_F(TeamRoad, OptimizeRewritesTheDraftThroughABilledCallOnceConfirmed)

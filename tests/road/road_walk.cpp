@@ -66,10 +66,14 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -802,6 +806,42 @@ QString RoadWalk::sendPromptInNewChat(const QString& prompt, SendKey key)
     if (QString typed = typePromptInNewChat(prompt); !typed.isEmpty())
         return typed;
     return sendTypedPrompt(key);
+}
+
+QString RoadWalk::chooseInFileDialog(const QString& path)
+{
+    QFileDialog* dialog = nullptr;
+    if (!waitFor([&] {
+            dialog = nullptr;
+            for (QWidget* each : QApplication::topLevelWidgets())
+                if (auto* shown = qobject_cast<QFileDialog*>(each); shown && shown->isVisible())
+                    dialog = shown;
+            return dialog != nullptr;
+        }))
+        return QStringLiteral("no file chooser opened; shown: ") + shownTexts();
+    const QPointer<QFileDialog> open(dialog);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (!name || !buttons)
+        return QStringLiteral("the file chooser has no file name field or buttons");
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(path);
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    QPushButton* accept = nullptr;
+    if (!waitFor([&] {
+            if (!open)
+                return false;
+            for (QAbstractButton* button : buttons->buttons())
+                if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole && button->isEnabled())
+                    accept = qobject_cast<QPushButton*>(button);
+            return accept != nullptr;
+        }))
+        return QStringLiteral("the file chooser does not take %1 (its field holds %2)").arg(path, name->text());
+    click(accept);
+    if (!waitFor([&] { return !open || !open->isVisible(); }))
+        return QStringLiteral("the file chooser stays open with %1").arg(name->text());
+    return {};
 }
 
 QString RoadWalk::typePromptInNewChat(const QString& prompt)

@@ -185,6 +185,11 @@ public:
     // makes the toolbar again as the run goes on), or null.
     IdePanelHeaderIconButton* runToolbarButton(const QString& tip) const;
 
+    // The file chooser the program opened (the window system's standard
+    // dialog): `path` pasted into its file name field and its accept button
+    // clicked; done once the dialog has closed.
+    QString chooseInFileDialog(const QString& path);
+
     OrvaneScrivEditorWidget* editor() const { return m_editor; }
     ProjectExplorerTreePane* explorerPane() const { return m_pane; }
     // The editor toolbar's save chip clicked; the Save dialog it opened, or null.

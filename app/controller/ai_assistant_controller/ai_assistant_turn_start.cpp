@@ -293,7 +293,14 @@ QStringList AiAssistantTurnStart::skillIdsForTurn(const AiTurnContext& context)
 {
     const AiActiveTurnSession* session = sessionOf(context);
     const AiTurnPlan* plan = session && session->activeTurnPlan ? &*session->activeTurnPlan : nullptr;
-    return AiTurnPlanner::instance().skillIdsFromPlan(plan, m_pieces.composer.effectiveSkillIds());
+    const QStringList effective = m_pieces.composer.effectiveSkillIds();
+    QStringList ids = AiTurnPlanner::instance().skillIdsFromPlan(plan, effective);
+    // The plan names built-in skills only; the guidance the user enabled in
+    // the project goes along with every turn, as the skill panel promises.
+    for (const QString& id : effective)
+        if (id.startsWith(QLatin1String("user:")) && !ids.contains(id))
+            ids.append(id);
+    return ids;
 }
 
 bool AiAssistantTurnStart::includesSubagentDefinitions(const AiTurnContext& context)

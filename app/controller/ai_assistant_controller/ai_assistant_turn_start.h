@@ -124,7 +124,8 @@ private:
     void resetTurn(AiActiveTurnSession& session);
     void setPhase(const AiTurnContext& context, const QString& phase, bool notify);
     QCoro::Task<void> clearCheckpoint(AiTurnContext context);
-    // The ids of the effective skills the turn's plan names.
+    // The ids of the effective skills the turn's plan names, then the
+    // project's enabled custom skills.
     QStringList skillIdsForTurn(const AiTurnContext& context);
     QString projectRoot() const;
     std::optional<QString> selectedProjectTypeId() const;

@@ -13,6 +13,7 @@
 #include "infra/locale/get_storage_helper.h"
 #include "infra/locale/key_value_container.h"
 #include "services/ai/turn/ai_cursor_delivery_helper.h"
+#include "services/ai/context/ai_custom_skill_helper.h"
 #include "services/ai/context/orvane_stack_meta_overlays.h"
 #include "services/billing/ai_access_helper.h"
 #include "support/ai/turn_start_fakes.h"
@@ -24,6 +25,8 @@
 #include "support/start_task.h"
 #include "support/assistant_pieces.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -399,6 +402,31 @@ TEST_F(TurnStart, SkillSignalsLoseTheirMaxFlagsOnASmallBudget)
         EXPECT_EQ(fitted.skillIds, QStringList{"flutter"});
     }
     EXPECT_FALSE(t->starter.turnPlanForBudget(std::nullopt, 0)) << "a missing plan stays missing";
+}
+
+TEST_F(TurnStart, TheProjectsEnabledGuidanceGoesWithTheTurnThoughThePlanNamesNoSkill)
+{
+    QTemporaryDir project;
+    ASSERT_TRUE(project.isValid());
+    t->root = project.path();
+    const QString folder = project.filePath(AiCustomSkillHelper::skillsFolder + QStringLiteral("/captain"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile skill(folder + QStringLiteral("/SKILL.md"));
+    ASSERT_TRUE(skill.open(QIODevice::WriteOnly));
+    skill.write("---\nname: Captain\n---\nCall the reader Captain.\n");
+    skill.close();
+    AiAssistantComposer& composer = piecesOf(t->controller).composer();
+    composer.refreshDiscoveredCustomSkills(project.path(), false);
+    composer.setSkillChoices(true, {QStringLiteral("captain")});
+    composer.refreshEffectiveSkill(false);
+    const QStringList effective = composer.effectiveSkillIds();
+    ASSERT_TRUE(effective.contains(QStringLiteral("user:captain"))) << effective.join(", ").toStdString();
+    ASSERT_GT(effective.size(), 1) << "the project type's built-in skills are effective too";
+
+    t->run();
+    ASSERT_FALSE(t->agent.prepares.isEmpty());
+    EXPECT_EQ(t->agent.prepares.last().skillIds, QStringList{QStringLiteral("user:captain")})
+        << "the built-in skills stay with the plan, which names none";
 }
 
 TEST_F(TurnStart, TheDebugSectionHoldsAtMostSixAnalyzerErrors)

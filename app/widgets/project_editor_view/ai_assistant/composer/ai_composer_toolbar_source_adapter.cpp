@@ -14,6 +14,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 void showSnack(QWidget* anchor, const QString& text)
@@ -223,16 +226,33 @@ QCoro::Task<void> AiComposerToolbarSourceAdapter::openSkillSettings(QWidget* anc
             auto* holder = new QWidget;
             auto* column = new QVBoxLayout(holder);
             column->setContentsMargins(0, 0, 0, 0);
-            const auto build = [assistant, self, guard, holder, column] {
-                for (QWidget* old : holder->findChildren<AiSkillSettingsPanel*>(Qt::FindDirectChildrenOnly)) {
+            const auto build = std::make_shared<std::function<void()>>();
+            *build = [assistant, self, guard, holder, column, again = std::weak_ptr(build)] {
+                const QList<AiSkillSettingsPanel*> shown =
+                    holder->findChildren<AiSkillSettingsPanel*>(Qt::FindDirectChildrenOnly);
+                // A panel whose dialog or chooser is open still has to take
+                // its answer: it is built again once it has.
+                for (AiSkillSettingsPanel* old : shown)
+                    if (old->isAsking())
+                        return;
+                for (AiSkillSettingsPanel* old : shown) {
                     old->hide();
                     old->deleteLater();
                 }
-                column->addWidget(new AiSkillSettingsPanel(
-                    self->skillSettingsInputs(), std::make_shared<ProjectSkillActions>(*assistant, holder, guard), holder));
+                auto* panel = new AiSkillSettingsPanel(
+                    self->skillSettingsInputs(), std::make_shared<ProjectSkillActions>(*assistant, holder, guard), holder);
+                QObject::connect(
+                    panel, &AiSkillSettingsPanel::askingEnded, holder,
+                    [again] {
+                        if (const std::shared_ptr<std::function<void()>> rebuild = again.lock())
+                            (*rebuild)();
+                    },
+                    Qt::QueuedConnection);
+                column->addWidget(panel);
             };
-            build();
-            QObject::connect(assistant, &ControllerAiAssistant::changed, holder, build, Qt::QueuedConnection);
+            (*build)();
+            QObject::connect(assistant, &ControllerAiAssistant::changed, holder, [build] { (*build)(); },
+                             Qt::QueuedConnection);
             return new OrvanePopupPanel(holder, AiComposerToolbarWidget::skillMenuWidth, 12.0, 10.0);
         },
         options);

@@ -285,6 +285,23 @@ void AiSkillUploadZone::paintEvent(QPaintEvent*)
 
 // --- Panel --------------------------------------------------------------------------
 
+// Marks the panel as asking for as long as a flow waits on a dialog or a
+// chooser; the last one to end says so.
+class AiSkillSettingsPanel::Asking {
+public:
+    explicit Asking(AiSkillSettingsPanel* panel) : m_panel(panel) { ++panel->m_asking; }
+    ~Asking()
+    {
+        if (m_panel && --m_panel->m_asking == 0)
+            Q_EMIT m_panel->askingEnded();
+    }
+    Asking(const Asking&) = delete;
+    Asking& operator=(const Asking&) = delete;
+
+private:
+    QPointer<AiSkillSettingsPanel> m_panel;
+};
+
 QCoro::Task<void> AiSkillSettingsActions::importSkill(QString)
 {
     co_return;
@@ -473,6 +490,7 @@ QCoro::Task<void> AiSkillSettingsPanel::setStandards(bool on)
         co_return;
     }
     const QPointer<AiSkillSettingsPanel> self(this);
+    const Asking open(this);
     auto asking = showAiSkillStructureWarningDialog(this, QStringLiteral("Disable Orvane standards?"));
     const bool confirmed = co_await asking;
     if (self && confirmed)
@@ -488,6 +506,7 @@ QCoro::Task<void> AiSkillSettingsPanel::setCustomSkill(QString folderName, bool 
         structure = structure || (skill.folderName == folderName && skill.isStructureSkill);
     if (on && structure) {
         const QPointer<AiSkillSettingsPanel> self(this);
+        const Asking open(this);
         auto asking = showAiSkillStructureWarningDialog(this, QStringLiteral("Enable structure guidance?"));
         const bool confirmed = co_await asking;
         if (!self || !confirmed)
@@ -508,6 +527,7 @@ QCoro::Task<void> AiSkillSettingsPanel::removeSkill(QString folderName)
     options.confirmLabel = QStringLiteral("Remove");
     options.tone = OrvaneDialogTone::Destructive;
     const QPointer<AiSkillSettingsPanel> self(this);
+    const Asking open(this);
     auto asking = showOrvaneConfirmDialog(this, options);
     const bool confirmed = co_await asking;
     if (self && confirmed)
@@ -517,6 +537,7 @@ QCoro::Task<void> AiSkillSettingsPanel::removeSkill(QString folderName)
 QCoro::Task<void> AiSkillSettingsPanel::pickAndImportSkill()
 {
     const QPointer<AiSkillSettingsPanel> self(this);
+    const Asking open(this);
     const std::shared_ptr<AiSkillSettingsActions> actions = m_actions;
     const std::function<QCoro::Task<std::optional<QString>>()> pickFile = [actions] { return actions->pickFile(); };
     const std::function<QCoro::Task<std::optional<QString>>()> pickFolder = [actions] { return actions->pickFolder(); };
@@ -559,6 +580,7 @@ QCoro::Task<void> AiSkillSettingsPanel::confirmAndImportSkill(QString path)
 {
     const QPointer<AiSkillSettingsPanel> self(this);
     if (AiCustomSkillHelper::peekIsStructureFromSource(path)) {
+        const Asking open(this);
         auto asking = showAiSkillStructureWarningDialog(this, QStringLiteral("Upload structure guidance?"));
         const bool confirmed = co_await asking;
         if (!self || !confirmed)

@@ -5,8 +5,9 @@
 // file or a folder), and what the next turn carries. Changes that can move the
 // project away from the built-in architecture ask first. The panel keeps no
 // state: it calls the actions its opener gives it and is built again when the
-// assistant's skill settings change. An action that follows a dialog or a
-// chooser runs only while the panel is still shown.
+// assistant's skill settings change, though never while one of its dialogs or
+// choosers is open. An action that follows a dialog or a chooser runs only
+// while the panel is still shown.
 
 #include "services/ai/context/ai_custom_skill_helper.h"
 
@@ -102,8 +103,18 @@ public:
     QStringList texts() const;
     AiSkillUploadZone* uploadZone() const { return m_zone; }
 
+    // One of the panel's dialogs or choosers is open. The panel's answer to
+    // it needs the panel, so its opener builds it again only once askingEnded.
+    bool isAsking() const { return m_asking > 0; }
+
+Q_SIGNALS:
+    void askingEnded();
+
 private:
+    class Asking;
+
     AiSkillSettingsInputs m_inputs;
     std::shared_ptr<AiSkillSettingsActions> m_actions;
     AiSkillUploadZone* m_zone = nullptr;
+    int m_asking = 0;
 };

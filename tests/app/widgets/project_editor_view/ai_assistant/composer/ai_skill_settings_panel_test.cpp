@@ -169,11 +169,16 @@ TEST(AiSkillSettingsPanel, UploadsAskForStructureAndDropsTakeTheFirstFolderOrMar
     EXPECT_EQ(w.calls, QStringList({"import:style.MD"}));
 
     w.calls.clear();
+    int askingEnded = 0;
+    QObject::connect(w.panel, &AiSkillSettingsPanel::askingEnded, [&] { ++askingEnded; });
     w.panel->uploadZone()->dropUrls({QUrl::fromLocalFile(dir.path() + "/arch.md")});
     drainEvents();
     EXPECT_EQ(w.title(), "Upload structure guidance?");
+    EXPECT_TRUE(w.panel->isAsking()) << "its opener must not build the panel again while it asks";
     ASSERT_TRUE(w.answer(false));
     EXPECT_TRUE(w.calls.isEmpty());
+    EXPECT_FALSE(w.panel->isAsking());
+    EXPECT_EQ(askingEnded, 1);
 }
 
 TEST(AiSkillSettingsPanel, ViewOnlyUsersGetNoEditingControls)
