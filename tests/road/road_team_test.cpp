@@ -13,7 +13,9 @@
 // chip's panel, the index chip's panel and a greeting answered at once, and
 // a draft rewritten by "Optimize" through a billed call once confirmed), and
 // a guidance folder imported through the folder chooser that the next turn
-// carries.
+// carries, and two chats editing one project at once (the second in a
+// worktree of its own, applied with a conflicting file kept as the user had
+// it; a second worktree discarded without a trace).
 //
 // Clicks and keys only, delivered to the widgets; the screens' objects and
 // the project's files are only read. Every failure names its step.
@@ -40,6 +42,8 @@
 #include "widgets/dashboard_view/project_settings_dialog_widget.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_widget.h"
+#include "widgets/project_editor_view/ai_assistant/header/ai_chat_tab_strip_widget.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_codebase_index_widgets.h"
 #include "widgets/project_editor_view/ai_assistant/header/ai_context_usage_widgets.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_row.h"
@@ -64,20 +68,25 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -965,6 +974,325 @@ TEST_F(TeamRoad, OptimizeRewritesTheDraftThroughABilledCallOnceConfirmed)
         EXPECT_TRUE(waitFor([&] { return account.tokenBalance() < balance; }))
             << "the balance stays " << account.tokenBalance();
         EXPECT_FALSE(transcript().contains(rewritten)) << "the rewrite was sent as a message";
+    }
+}
+
+// Two chats of one project at once, against the scripted model: chat A's
+// editing turn holds its stream open while chat B's editing turn runs, so B
+// works in a worktree of its own (the folders of the per-chat worktrees lie
+// below HOME, here a folder of the test's home). B's edits wait until the
+// banner's Apply; the page both chats edited asks Keep mine or Take agent.
+class TeamChatsRoad : public TeamRoad {
+protected:
+    // Worktrees and their records stay inside the test's home.
+    class HomeInside {
+    public:
+        HomeInside() : m_saved(qgetenv("HOME"))
+        {
+            m_home = QDir(qEnvironmentVariable("ORVANE_HOME")).filePath(QStringLiteral("user-home"));
+            QDir().mkpath(m_home);
+            qputenv("HOME", m_home.toLocal8Bit());
+        }
+        ~HomeInside() { qputenv("HOME", m_saved); }
+        HomeInside(const HomeInside&) = delete;
+        HomeInside& operator=(const HomeInside&) = delete;
+        QString worktrees() const { return QDir(m_home).filePath(QStringLiteral(".orvane/worktrees")); }
+
+    private:
+        QByteArray m_saved;
+        QString m_home;
+    };
+
+    AiAssistantPanelWidget* panel() const { return qobject_cast<AiAssistantPanelWidget*>(view()->shell()->assistant()); }
+    AiChatHeaderWidget* header() const { return panel() ? panel()->findChild<AiChatHeaderWidget*>() : nullptr; }
+    ControllerAiAssistant& assistant() const { return appContainer().read(aiAssistantController); }
+
+    std::optional<AiChatTabStripEntry> tabEntry(const QString& chatId) const
+    {
+        for (const AiChatTabStripEntry& entry : assistant().chatTabStripEntries())
+            if (entry.id == chatId)
+                return entry;
+        return std::nullopt;
+    }
+    // The folders below the worktrees root named after `chatId` (one per project).
+    QStringList worktreeFolders(const QString& chatId) const
+    {
+        QStringList found;
+        for (const QFileInfo& project : QDir(home->worktrees()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (QFileInfo(QDir(project.filePath()).filePath(chatId)).isDir())
+                found << QDir(project.filePath()).filePath(chatId);
+        return found;
+    }
+    // What git says in the project folder (the road only reads it).
+    QString gitSays(const QStringList& arguments) const
+    {
+        QProcess git;
+        git.setWorkingDirectory(projectRoot());
+        git.start(QStringLiteral("git"), arguments);
+        git.waitForFinished(stepLimitMs);
+        return QString::fromUtf8(git.readAllStandardOutput()).trimmed();
+    }
+    QString agentBranches() const
+    {
+        return gitSays({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname:short)"),
+                        QStringLiteral("refs/heads/orvane/agent")});
+    }
+    int worktreesListed() const
+    {
+        return int(gitSays({QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain")})
+                       .split(u'\n')
+                       .filter(QRegularExpression(QStringLiteral("^worktree ")))
+                       .size());
+    }
+    QString onDisk(const QString& path) const { return readText(QDir(projectRoot()).filePath(path)); }
+    int requestsStarted(const road::ScriptedModelServer& model) const
+    {
+        return int(QJsonDocument::fromJson(model.requests().toUtf8()).array().size());
+    }
+    // The composer's mode menu: Auto off, then the mode labelled `label`.
+    QString chooseMode(const QString& label)
+    {
+        auto* toolbar = panel()->findChild<AiComposerToolbarWidget*>();
+        if (!toolbar)
+            return QStringLiteral("the composer has no toolbar");
+        if (toolbar->modeSelector()->pill()->label() == label)
+            return {};
+        click(toolbar->modeSelector()->pill());
+        const auto menuRoute = [&]() -> OrvaneModalRoute* {
+            OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
+            return route && route->findChild<QWidget*>(QStringLiteral("composer_mode_menu")) ? route : nullptr;
+        };
+        if (!waitFor([&] { return menuRoute() != nullptr; }))
+            return QStringLiteral("the mode menu did not open");
+        if (assistant().agentMode() == AiAgentMode::autoMode) {
+            AiComposerToggleRow* autoRow = menuRoute()->findChild<AiComposerToggleRow*>();
+            if (!autoRow)
+                return QStringLiteral("the mode menu has no Auto");
+            click(autoRow);
+            if (!waitFor([&] { return assistant().agentMode() != AiAgentMode::autoMode; }))
+                return QStringLiteral("Auto stays on");
+        }
+        AiComposerMenuRow* wanted = nullptr;
+        if (!waitFor([&] {
+                wanted = nullptr;
+                if (OrvaneModalRoute* route = menuRoute())
+                    for (AiComposerMenuRow* row : route->findChildren<AiComposerMenuRow*>())
+                        if (row->look().label == label && row->look().enabled && row->isVisible())
+                            wanted = row;
+                return wanted != nullptr;
+            }))
+            return QStringLiteral("no enabled %1 in the mode menu").arg(label);
+        click(wanted);
+        if (!waitFor([&] { return !menuRoute() && toolbar->modeSelector()->pill()->label() == label; }))
+            return QStringLiteral("the mode pill says ") + toolbar->modeSelector()->pill()->label();
+        return {};
+    }
+    // The chat's tab clicked, `prompt` typed into its composer and sent with
+    // Enter; done when the chat holds the prompt.
+    QString sendInChat(const QString& chatId, const QString& prompt)
+    {
+        AiChatTabWidget* tab = header() ? header()->tabStrip()->tabFor(chatId) : nullptr;
+        if (!tab)
+            return QStringLiteral("no tab of the chat");
+        click(tab);
+        if (!waitFor([&] { return assistant().selectedChatId() == chatId && !assistant().isChatSwitchInProgress(); }))
+            return QStringLiteral("the chat's tab did not select it");
+        AiAssistantComposerBarWidget* bar = panel()->composerBar();
+        QPlainTextEdit* field = bar ? bar->promptEditor() : nullptr;
+        if (!field || !field->isVisible())
+            return QStringLiteral("the chat shows no composer");
+        click(field->viewport());
+        QTest::keyClicks(field, prompt);
+        if (!waitFor([&] { return bar->sendButton()->isSendEnabled(); }))
+            return QStringLiteral("the send button stays off: ") + bar->sendButton()->toolTip();
+        QTest::keyClick(field, Qt::Key_Return);
+        if (!waitFor([&] {
+                for (const MessageModel& message : assistant().messages())
+                    if (message.role == MessageRole::user && message.content.contains(prompt))
+                        return true;
+                return false;
+            }))
+            return QStringLiteral("the prompt did not reach the chat: ") + transcript();
+        return {};
+    }
+    // The selected chat's banner button named `name` ("apply" or "discard").
+    QPushButton* bannerButton(const QString& name) const
+    {
+        QWidget* banner = header() ? header()->worktreeBanner() : nullptr;
+        QPushButton* button = banner && banner->isVisible() ? banner->findChild<QPushButton*>(name) : nullptr;
+        return button && button->isVisible() ? button : nullptr;
+    }
+
+    std::optional<HomeInside> home;
+};
+
+TEST_F(TeamChatsRoad, TwoChatsEditAtOnceTheSecondInItsOwnWorktreeAppliedWithAConflict)
+{
+    QTemporaryDir gates;
+    const QString firstGate = gates.filePath(QStringLiteral("chat-a-may-finish"));
+    const QString secondGate = gates.filePath(QStringLiteral("chat-a-may-finish-again"));
+    const QString marker = QStringLiteral("export default function HomePage()");
+    const QString lineOfA = QStringLiteral("// chat A was here\n");
+    const QString lineOfB = QStringLiteral("// chat B was here\n");
+    const QString notes = QStringLiteral("app/team-notes.md");
+    const QString notesText = QStringLiteral("# Notes of chat B\n");
+    const QString draft = QStringLiteral("app/draft-of-b.md");
+    const auto edit = [&](const QString& line) {
+        return QJsonObject{{"name", "edit"},
+                           {"arguments", QJsonObject{{"path", page}, {"old_string", marker}, {"new_string", line + marker}}}};
+    };
+    const auto write = [](const QString& path, const QString& content) {
+        return QJsonObject{{"name", "write"}, {"arguments", QJsonObject{{"path", path}, {"content", content}}}};
+    };
+    const QJsonObject usage{{"prompt_tokens", 700}, {"completion_tokens", 20}};
+    // The steps are taken in the order the requests come: A's first request
+    // holds until its gate opens, B's two requests come meanwhile.
+    road::ScriptedModelServer model;
+    ASSERT_TRUE(model.start(QJsonArray{
+        QJsonObject{{"text", "Chat A marks the page."}, {"holdUntil", firstGate}, {"toolCalls", QJsonArray{edit(lineOfA)}},
+                    {"usage", usage}},
+        QJsonObject{{"toolCalls", QJsonArray{edit(lineOfB), write(notes, notesText)}}, {"usage", usage}},
+        QJsonObject{{"text", "Chat B wrote the notes."}, {"usage", usage}},
+        QJsonObject{{"text", "Chat A marked the page."}, {"usage", usage}},
+        QJsonObject{{"text", "Chat A looks again."}, {"holdUntil", secondGate},
+                    {"toolCalls", QJsonArray{QJsonObject{{"name", "read"}, {"arguments", QJsonObject{{"path", page}}}}}},
+                    {"usage", usage}},
+        QJsonObject{{"toolCalls", QJsonArray{write(draft, QStringLiteral("a draft\n"))}}, {"usage", usage}},
+        QJsonObject{{"text", "Chat B drafted."}, {"usage", usage}},
+        QJsonObject{{"text", "Chat A is done."}, {"usage", usage}},
+    })) << "the scripted model server did not start";
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::modelEndpointBaseUrl), model.baseUrl());
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::modelApiKey), QStringLiteral("road-model-key"));
+    const auto requests = [&] { return model.requests().toStdString(); };
+
+    QString pageBefore;
+    QString pageOfA;
+    {
+        SCOPED_TRACE("step 1: a new account, a new web project saved as a version");
+        ASSERT_EQ(startInANewProject(QStringLiteral("grace@chats.example"), QStringLiteral("Team Chats")), QString());
+        ASSERT_EQ(walk.openFromExplorer(page), QString());
+        ASSERT_EQ(typeAtTop(QStringLiteral("// the team's page\n")), QString());
+        ProjectCloudSyncDialogWidget* dialog = nullptr;
+        ASSERT_EQ(saveVersion(dialog), QString());
+        ASSERT_EQ(closeSaveDialog(dialog), QString());
+        pageBefore = pageOnDisk();
+        ASSERT_TRUE(pageBefore.contains(marker)) << pageBefore.toStdString();
+        pageOfA = QString(pageBefore).replace(marker, lineOfA + marker);
+        home.emplace();
+    }
+
+    QString chatA;
+    QString chatB;
+    {
+        SCOPED_TRACE("step 2: chat A's editing turn streams; chat B's editing turn starts meanwhile in a worktree of its own");
+        ASSERT_EQ(walk.typePromptInNewChat(QStringLiteral("Mark the page as chat A's.")), QString());
+        ASSERT_EQ(chooseMode(QStringLiteral("Agent")), QString());
+        ASSERT_EQ(walk.sendTypedPrompt(), QString());
+        chatA = assistant().selectedChatId().value_or(QString());
+        ASSERT_FALSE(chatA.isEmpty());
+        ASSERT_TRUE(waitFor([&] { return requestsStarted(model) == 1 && assistant().isChatSessionBusy(chatA); }))
+            << "chat A's turn did not reach the model: " << requests();
+
+        ASSERT_EQ(walk.typePromptInNewChat(QStringLiteral("Write the team notes as chat B.")), QString());
+        ASSERT_EQ(chooseMode(QStringLiteral("Agent")), QString());
+        ASSERT_EQ(walk.sendTypedPrompt(), QString());
+        chatB = assistant().selectedChatId().value_or(QString());
+        ASSERT_FALSE(chatB.isEmpty());
+        ASSERT_NE(chatB, chatA);
+        ASSERT_TRUE(waitFor([&] { return !assistant().isChatSessionBusy(chatB) && requestsStarted(model) == 3; }))
+            << "chat B's turn did not finish; model requests: " << requests() << "; messages: " << transcript().toStdString();
+        EXPECT_TRUE(transcript().contains(QStringLiteral("Chat B wrote the notes."))) << transcript().toStdString();
+        ASSERT_TRUE(assistant().isChatSessionBusy(chatA)) << "chat A ended before chat B: " << requests();
+
+        // The new worktree's set-up runs the project's commands only when the
+        // user allows them; here the user does not.
+        QPushButton* deny = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (deny = dialogButton(QStringLiteral("worktreeSetup.deny"))) != nullptr; }))
+            << "the worktree's set-up did not ask; shown: " << shownTexts().toStdString();
+        EXPECT_EQ(deny->text(), QStringLiteral("Don't run"));
+        click(deny);
+        ASSERT_TRUE(waitFor([&] { return dialogButton(QStringLiteral("worktreeSetup.deny")) == nullptr; }))
+            << "the set-up question stays";
+
+        // B's edits are in its worktree, not in the project.
+        const QStringList folders = worktreeFolders(chatB);
+        ASSERT_EQ(folders.size(), 1) << "no worktree of chat B below " << home->worktrees().toStdString();
+        EXPECT_EQ(readText(QDir(folders.first()).filePath(notes)), notesText);
+        EXPECT_TRUE(readText(QDir(folders.first()).filePath(page)).contains(lineOfB + marker));
+        EXPECT_FALSE(QFileInfo::exists(QDir(projectRoot()).filePath(notes))) << "chat B wrote into the project";
+        EXPECT_EQ(pageOnDisk(), pageBefore) << "chat B's edit reached the project's page";
+        EXPECT_TRUE(worktreeFolders(chatA).isEmpty()) << "chat A, the first editing turn, got a worktree";
+        ASSERT_TRUE(tabEntry(chatB) && tabEntry(chatB)->isIsolated) << "chat B's tab does not show it isolated";
+        EXPECT_TRUE(tabEntry(chatA) && !tabEntry(chatA)->isIsolated) << "chat A's tab shows it isolated";
+        ASSERT_TRUE(waitFor([&] { return bannerButton(QStringLiteral("apply")) != nullptr; }))
+            << "chat B shows no Apply; shown: " << shownTexts().toStdString();
+    }
+
+    {
+        SCOPED_TRACE("step 3: chat A finishes and its edit lands in the project folder");
+        tell(gates.path(), QFileInfo(firstGate).fileName());
+        ASSERT_TRUE(waitFor([&] { return !assistant().anyTurnBusy() && requestsStarted(model) == 4; }))
+            << "chat A's turn did not finish; model requests: " << requests();
+        ASSERT_TRUE(waitFor([&] { return pageOnDisk() == pageOfA; }))
+            << "chat A's edit is not on disk: " << pageOnDisk().left(200).toStdString();
+        EXPECT_TRUE(worktreeFolders(chatA).isEmpty());
+    }
+
+    {
+        SCOPED_TRACE("step 4: Apply on chat B: the page both edited conflicts; Keep mine takes B's other file, keeps A's page");
+        QPushButton* apply = bannerButton(QStringLiteral("apply"));
+        ASSERT_NE(apply, nullptr) << "chat B's banner went; shown: " << shownTexts().toStdString();
+        click(apply);
+        QPushButton* keep = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (keep = dialogButton(QStringLiteral("worktreeConflict.keepMine"))) != nullptr; }))
+            << "no conflict dialog; shown: " << shownTexts().toStdString();
+        EXPECT_EQ(keep->text(), QStringLiteral("Keep mine"));
+        QPushButton* take = dialogButton(QStringLiteral("worktreeConflict.takeAgent"));
+        ASSERT_NE(take, nullptr) << "the conflict dialog offers no Take agent";
+        EXPECT_EQ(take->text(), QStringLiteral("Take agent"));
+        QStringList listed;
+        for (QLabel* label : OrvaneModalRoute::topOf(&window)->findChildren<QLabel*>(QStringLiteral("worktreeConflict.path")))
+            listed << label->text();
+        EXPECT_EQ(listed, QStringList{page}) << "the conflicting files listed: " << listed.join(u',').toStdString();
+        // Nothing is applied while the user chooses.
+        EXPECT_FALSE(QFileInfo::exists(QDir(projectRoot()).filePath(notes)));
+        click(keep);
+        ASSERT_TRUE(waitFor([&] { return onDisk(notes) == notesText && bannerButton(QStringLiteral("apply")) == nullptr; }))
+            << "chat B's notes were not applied; shown: " << shownTexts().toStdString();
+        EXPECT_EQ(pageOnDisk(), pageOfA) << "Keep mine lost chat A's page";
+        // Applied, the worktree is gone with its branch.
+        EXPECT_TRUE(worktreeFolders(chatB).isEmpty());
+        EXPECT_EQ(agentBranches(), QString());
+        EXPECT_EQ(worktreesListed(), 1);
+        EXPECT_TRUE(waitFor([&] { return tabEntry(chatB) && !tabEntry(chatB)->isIsolated; }))
+            << "chat B's tab still shows it isolated";
+    }
+
+    {
+        SCOPED_TRACE("step 5: both chats at once again; chat B's new worktree is discarded and leaves nothing behind");
+        ASSERT_EQ(sendInChat(chatA, QStringLiteral("Look at the page again.")), QString());
+        ASSERT_TRUE(waitFor([&] { return requestsStarted(model) == 5 && assistant().isChatSessionBusy(chatA); }))
+            << "chat A's second turn did not reach the model: " << requests();
+        ASSERT_EQ(sendInChat(chatB, QStringLiteral("Draft something as chat B.")), QString());
+        ASSERT_TRUE(waitFor([&] { return !assistant().isChatSessionBusy(chatB) && requestsStarted(model) == 7; }))
+            << "chat B's second turn did not finish; model requests: " << requests();
+        ASSERT_EQ(worktreeFolders(chatB).size(), 1) << "chat B's second turn got no worktree";
+        tell(gates.path(), QFileInfo(secondGate).fileName());
+        ASSERT_TRUE(waitFor([&] { return !assistant().anyTurnBusy() && requestsStarted(model) == 8; }))
+            << "chat A's second turn did not finish; model requests: " << requests();
+        QPushButton* discard = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (discard = bannerButton(QStringLiteral("discard"))) != nullptr; }))
+            << "chat B shows no Discard; shown: " << shownTexts().toStdString();
+        click(discard);
+        ASSERT_TRUE(waitFor([&] { return bannerButton(QStringLiteral("discard")) == nullptr && worktreeFolders(chatB).isEmpty(); }))
+            << "chat B's worktree stays; shown: " << shownTexts().toStdString();
+        EXPECT_EQ(agentBranches(), QString()) << "the discarded worktree's branch stays";
+        EXPECT_EQ(worktreesListed(), 1) << "git still lists the discarded worktree";
+        EXPECT_FALSE(QFileInfo::exists(QDir(projectRoot()).filePath(draft))) << "the discarded draft reached the project";
+        EXPECT_TRUE(waitFor([&] { return tabEntry(chatB) && !tabEntry(chatB)->isIsolated; }));
+        // Both chats' applied edits stay.
+        EXPECT_EQ(pageOnDisk(), pageOfA);
+        EXPECT_EQ(onDisk(notes), notesText);
     }
 }
 

@@ -3,7 +3,9 @@
 // event stream. A step: { text, reasoning, toolCalls: [{ name, arguments }],
 // usage: { prompt_tokens, completion_tokens, ... }, stallMs (pause before
 // the stream, or forever with -1), holdMs (a pause after the text, before
-// the tool calls and the stream's end, or forever with -1), drop (end the
+// the tool calls and the stream's end, or forever with -1), holdUntil (a
+// file's path: the same pause, until that file exists; an empty chunk every
+// few seconds keeps the stream alive meanwhile), drop (end the
 // connection mid-stream), status (an HTTP error status), chunkChars (send
 // the text in pieces of at most this many characters) }. GET /v1/models lists `models`; GET
 // /v1/requests lists each completion request as { authorization, messages
@@ -141,6 +143,17 @@ export async function startScriptedModelServer({ steps = [], models = ['scripted
       }
       if (step.holdMs === -1) return; // the text alone, until the client gives up
       if (step.holdMs) await new Promise((resolve) => setTimeout(resolve, step.holdMs));
+      if (step.holdUntil) {
+        let quiet = 0;
+        while (!fs.existsSync(step.holdUntil) && !response.destroyed && response.socket && !response.socket.destroyed) {
+          await new Promise((resolve) => setTimeout(resolve, 50));
+          quiet += 50;
+          if (quiet >= 5000) {
+            send(choice({}));
+            quiet = 0;
+          }
+        }
+      }
       (step.toolCalls ?? []).forEach((call, index) => {
         const args = typeof call.arguments === 'string' ? call.arguments : JSON.stringify(call.arguments ?? {});
         send(choice({ tool_calls: [{ index, id: `call_${next}_${index}`, type: 'function', function: { name: call.name, arguments: args.slice(0, 5) } }] }));
