@@ -191,7 +191,7 @@ bool renderedAnswer(QWidget* panel)
     return false;
 }
 
-QProcessEnvironment otherInstallation()
+QProcessEnvironment freshHome()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The child makes a test home of its own; Qt's runtime folder (and the
@@ -200,6 +200,12 @@ QProcessEnvironment otherInstallation()
         environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     environment.remove(QStringLiteral("ORVANE_HOME"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+QProcessEnvironment otherInstallation()
+{
+    QProcessEnvironment environment = freshHome();
     environment.insert(QStringLiteral("ORVANE_LOCAL_BACKEND_FOLDER"),
                        QDir(AppPaths::dataDir()).filePath(orvane::platform::firebase::LocalBackend::defaultFolderName));
     return environment;

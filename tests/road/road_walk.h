@@ -70,6 +70,8 @@ bool renderedAnswer(QWidget* panel);
 // The selected chat's messages, for failure messages.
 QString transcript();
 
+// The environment of this program started again in a fresh test home of its own.
+QProcessEnvironment freshHome();
 // The environment of another installation of this program: a test home of
 // its own, whose backend setting names this installation's backend folder.
 QProcessEnvironment otherInstallation();

@@ -23,6 +23,10 @@
 // and finding the edited text, and this installation, signed out, told that
 // the account is active elsewhere.
 //
+// Beside it, the whole road once more as a new user walks it from a fresh
+// home: sign-in and profile, the dashboard, a new web project, an edit saved,
+// an assistant turn, the edit saved as a version, the page previewed.
+//
 // Everything happens through clicks and keys on the widgets; the screens' own
 // objects are only read. Every failure names its step. The preview's own
 // browser is the machine's Chromium, started headless (no display here).
@@ -30,6 +34,7 @@
 #include "road_fixture.h"
 #include "road_walk.h"
 
+#include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/analyzer_controller/controller_analyzer.h"
 #include "controller/debug_controller/controller_debug.h"
@@ -41,6 +46,7 @@
 #include "services/git/git_remote_store.h"
 #include "services/preview/web_debug_session.h"
 #include "services/runtime/orvane_runtime_paths.h"
+#include "view/dashboard_view/dashboard_view.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
@@ -81,6 +87,7 @@
 #include "support/assistant_pieces.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -89,6 +96,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QListView>
 #include <QProcess>
@@ -112,6 +120,7 @@ using road::otherInstallation;
 using road::portFree;
 using road::press;
 using road::buttonWithText;
+using road::freshHome;
 using road::readText;
 using road::shownTexts;
 using road::stepLimitMs;
@@ -125,6 +134,8 @@ constexpr const char* secondInstallationVariable = "ORVANE_ROAD_WEB_SECOND";
 // the file the member edits and the folder through which both installations
 // tell each other where they are, separated by newlines.
 constexpr const char* memberVariable = "ORVANE_ROAD_WEB_MEMBER";
+// Set in the program the fresh-home road starts: it walks the road there.
+constexpr const char* freshRoadVariable = "ORVANE_ROAD_WEB_FRESH";
 const QString memberEmail = QStringLiteral("margaret@apollo.example");
 const QString memberName = QStringLiteral("Margaret Hamilton");
 const QString memberFile = QStringLiteral("app/layout.tsx");
@@ -510,6 +521,60 @@ protected:
         return QStringLiteral("the context menu has no \"%1\"").arg(label);
     }
 
+    // The project made a plain static site in the explorer: its Next.js
+    // configuration, open in the editor, deleted from its row's menu (its tab
+    // closes with it), and a manifest that names no packages to serve.
+    QString makeStaticSite()
+    {
+        const QString config = QStringLiteral("next.config.ts");
+        if (QString opened = walk.openFromExplorer(config); !opened.isEmpty())
+            return opened;
+        if (QString chosen = chooseFromRowMenu(rowOf(QStringLiteral("f:") + config), QStringLiteral("Delete")); !chosen.isEmpty())
+            return chosen;
+        QAbstractButton* confirm = nullptr;
+        if (!waitFor([&] {
+                OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
+                return (confirm = route ? buttonWithText(route, QStringLiteral("Delete")) : nullptr) != nullptr;
+            }))
+            return QStringLiteral("no confirmation of the delete; shown: ") + shownTexts();
+        click(confirm);
+        if (!waitFor([&] { return !QFileInfo::exists(QDir(projectRoot()).filePath(config)); }))
+            return config + QStringLiteral(" stays");
+        if (!waitFor([&] { return !view()->shell()->editor()->tabStrip()->tabFor(config) && rowOf(QStringLiteral("f:") + config) < 0; }))
+            return QStringLiteral("the editor or the explorer still shows ") + config;
+        if (QString opened = walk.openFromExplorer(QStringLiteral("package.json")); !opened.isEmpty())
+            return opened;
+        return replaceText(QStringLiteral("{\n  \"name\": \"road-web\",\n  \"private\": true\n}\n"));
+    }
+
+    // A new file of the kind labelled `kind`, named `name`, at the project's
+    // top from the root's context menu; `made` is its path once the editor shows it.
+    QString newFileAtTop(const QString& kind, const QString& name, QString& made)
+    {
+        if (QString chosen = chooseFromRowMenu(0, QStringLiteral("New File...")); !chosen.isEmpty())
+            return chosen;
+        NewFileDialog* dialog = nullptr;
+        if (!waitFor([&] { return (dialog = window.findChild<NewFileDialog*>()) && dialog->isVisible(); }))
+            return QStringLiteral("no new-file dialog");
+        QString kindId;
+        for (const ProjectNewFileType& type : dialog->typeList()->types())
+            if (type.label == kind)
+                kindId = type.id;
+        if (kindId.isEmpty())
+            return QStringLiteral("no %1 kind").arg(kind);
+        click(dialog->typeList(), dialog->typeList()->rowRect(kindId).center());
+        if (dialog->state().selectedType().id != kindId)
+            return QStringLiteral("the %1 kind is not selected").arg(kind);
+        road::typeInto(dialog->nameField()->lineEdit(), name);
+        made = dialog->state().previewPath();
+        QTest::keyClick(dialog->nameField()->lineEdit(), Qt::Key_Return);
+        if (!waitFor([&] { return QFileInfo(QDir(projectRoot()).filePath(made)).isFile(); }))
+            return made + QStringLiteral(" was not made");
+        if (!waitFor([&] { return walk.editorPath() == made; }))
+            return QStringLiteral("the editor did not open %1 but %2").arg(made, walk.editorPath());
+        return {};
+    }
+
     IdePanelHeaderIconButton* toolbarButton(const QString& tip) const { return walk.runToolbarButton(tip); }
     // "Run preview" in the run toolbar: the page at `page` relative to the
     // served address holds `wanted` as Chromium renders it, the address has
@@ -706,43 +771,11 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
     {
         SCOPED_TRACE("step 6: the explorer makes the project a static site: a page created and renamed, next.config.ts deleted");
         const auto tabs = [&] { return view()->shell()->editor()->tabStrip(); };
-        // The Next.js configuration, open in the editor, deleted from its row's menu: its tab closes.
-        const QString config = QStringLiteral("next.config.ts");
-        ASSERT_EQ(walk.openFromExplorer(config), QString());
-        ASSERT_EQ(chooseFromRowMenu(rowOf(QStringLiteral("f:") + config), QStringLiteral("Delete")), QString());
-        QAbstractButton* confirm = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
-            return (confirm = route ? buttonWithText(route, QStringLiteral("Delete")) : nullptr) != nullptr;
-        })) << "no confirmation of the delete; shown: " << shownTexts().toStdString();
-        click(confirm);
-        ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(QDir(projectRoot()).filePath(config)); })) << config.toStdString() << " stays";
-        EXPECT_TRUE(waitFor([&] { return !tabs()->tabFor(config) && rowOf(QStringLiteral("f:") + config) < 0; }))
-            << "the editor or the explorer still shows " << config.toStdString();
-
-        // The manifest names no packages to serve: a plain static site.
-        ASSERT_EQ(walk.openFromExplorer(QStringLiteral("package.json")), QString());
-        ASSERT_EQ(replaceText(QStringLiteral("{\n  \"name\": \"road-web\",\n  \"private\": true\n}\n")), QString());
-
-        // A new HTML page at the project's top, from the root's context menu.
-        ASSERT_EQ(chooseFromRowMenu(0, QStringLiteral("New File...")), QString());
-        NewFileDialog* dialog = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (dialog = window.findChild<NewFileDialog*>()) && dialog->isVisible(); }))
-            << "no new-file dialog";
-        QString htmlId;
-        for (const ProjectNewFileType& type : dialog->typeList()->types())
-            if (type.label == QStringLiteral("HTML"))
-                htmlId = type.id;
-        ASSERT_FALSE(htmlId.isEmpty()) << "no HTML kind";
-        click(dialog->typeList(), dialog->typeList()->rowRect(htmlId).center());
-        ASSERT_EQ(dialog->state().selectedType().id, htmlId);
-        road::typeInto(dialog->nameField()->lineEdit(), QStringLiteral("draft"));
-        const QString draft = dialog->state().previewPath();
+        ASSERT_EQ(makeStaticSite(), QString());
+        // A new HTML page at the project's top.
+        QString draft;
+        ASSERT_EQ(newFileAtTop(QStringLiteral("HTML"), QStringLiteral("draft"), draft), QString());
         ASSERT_EQ(draft, QStringLiteral("draft.html"));
-        QTest::keyClick(dialog->nameField()->lineEdit(), Qt::Key_Return);
-        ASSERT_TRUE(waitFor([&] { return QFileInfo(QDir(projectRoot()).filePath(draft)).isFile(); })) << "draft.html was not made";
-        ASSERT_TRUE(waitFor([&] { return walk.editorPath() == draft; }))
-            << "the editor did not open draft.html but " << walk.editorPath().toStdString();
 
         // Renamed in place (two quick clicks on its row): the editor follows.
         ASSERT_TRUE(waitFor([&] { return rowOf(QStringLiteral("f:") + draft) >= 0; })) << "no draft.html row";
@@ -935,6 +968,164 @@ TEST_F(WebRoad, AVersionIsSavedFetchedElsewherePreviewedAndItsProblemsShow)
             << "this installation was not told of the other; pages: " << walk.pages().join(u',').toStdString();
     }
 
+}
+
+// The whole road once more, as a new user walks it in one run of the program
+// from a fresh home: sign-in, the profile wizard, the dashboard, a new web
+// project, an edit saved, an assistant turn that reads the saved edit, the
+// edit saved as a version in the Save dialog, and the page previewed in
+// Chromium. Each run of the test starts this program again in a home of its
+// own, so a repeated run starts from a fresh home too. The road prints the
+// time of each step and of the whole.
+TEST_F(WebRoad, ANewUserWalksTheWholeRoadFromAFreshHome)
+{
+    if (qEnvironmentVariableIsSet(secondInstallationVariable) || qEnvironmentVariableIsSet(memberVariable))
+        GTEST_SKIP() << "the first installation's road";
+    if (!qEnvironmentVariableIsSet(freshRoadVariable)) {
+        QProcess program;
+        QProcessEnvironment environment = freshHome();
+        environment.insert(QString::fromLatin1(freshRoadVariable), QStringLiteral("1"));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=WebRoad.ANewUserWalksTheWholeRoadFromAFreshHome")});
+        ASSERT_TRUE(program.waitForStarted(stepLimitMs));
+        QString output;
+        const bool ended = waitFor([&] {
+            output += QString::fromUtf8(program.readAll());
+            return program.state() == QProcess::NotRunning;
+        }, false, 8 * stepLimitMs);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(stepLimitMs);
+        }
+        output += QString::fromUtf8(program.readAll());
+        std::printf("%s\n", output.toUtf8().constData());
+        ASSERT_TRUE(ended) << "the road did not end";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << "the road did not walk";
+        return;
+    }
+
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    const QString line = QStringLiteral("// the new user's first line\n");
+    const QString answer = QStringLiteral("The first line of the page is your comment: **the new user's first line**.");
+    const QString heading = QStringLiteral("<h1 id=\"road\">A new user's page</h1>");
+    // The assistant's model: the page read, then an answer about it.
+    road::ScriptedModelServer model;
+    ASSERT_TRUE(model.start(QJsonArray{
+        QJsonObject{{"toolCalls", QJsonArray{QJsonObject{{"name", "read"}, {"arguments", QJsonObject{{"path", page}}}}}},
+                    {"usage", QJsonObject{{"prompt_tokens", 1200}, {"completion_tokens", 40}}}},
+        QJsonObject{{"text", answer}, {"usage", QJsonObject{{"prompt_tokens", 1500}, {"completion_tokens", 60}}}},
+    })) << "the scripted model server did not start";
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::modelEndpointBaseUrl), model.baseUrl());
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::modelApiKey), QStringLiteral("road-model-key"));
+
+    QElapsedTimer road;
+    road.start();
+    qint64 stepStart = 0;
+    const auto took = [&](const char* step) {
+        std::printf("road step \"%s\": %lld ms\n", step, road.elapsed() - stepStart);
+        stepStart = road.elapsed();
+    };
+
+    {
+        SCOPED_TRACE("step 1: the entry sequence, sign-in with a new local account and the profile wizard");
+        ASSERT_EQ(walk.start(), QString());
+        ASSERT_EQ(walk.signInNewUser(QStringLiteral("katherine@orbit.example"), QStringLiteral("Katherine Johnson")), QString());
+        took("sign-in and profile");
+    }
+
+    {
+        SCOPED_TRACE("step 2: the dashboard of the new account, with its profile and no projects yet");
+        const std::optional<UserModel>& user = appContainer().read(controllerAccount).userModel();
+        ASSERT_TRUE(user.has_value()) << "no signed-in user on the dashboard";
+        EXPECT_TRUE(user->profileComplete);
+        EXPECT_EQ(user->companyName.value_or(QString()), QStringLiteral("Analytical Engines"));
+        DashboardView* dashboard = top<DashboardView>();
+        ASSERT_NE(dashboard, nullptr) << "pages: " << walk.pages().join(u',').toStdString();
+        EXPECT_TRUE(waitFor([&] { return dashboard->body() == DashboardView::Body::projects && dashboard->cards().isEmpty(); }))
+            << "a fresh home shows projects: " << dashboard->cards().size();
+        took("dashboard");
+    }
+
+    {
+        SCOPED_TRACE("step 3: a new basic web project from the dashboard's tile, up to its editor");
+        ASSERT_EQ(walk.createWebProject(QStringLiteral("First Site")), QString());
+        took("create a web project");
+    }
+
+    {
+        SCOPED_TRACE("step 4: a line typed into app/page.tsx, saved to the project folder");
+        ASSERT_EQ(walk.openFromExplorer(page), QString());
+        ASSERT_EQ(typeAtTop(line), QString());
+        OpenFileTab* tab = view()->shell()->editor()->tabStrip()->tabFor(page);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_TRUE(waitFor([&] { return !tab->showsUnsaved(); })) << "the tab still shows the file unsaved";
+        took("edit and save");
+    }
+
+    {
+        SCOPED_TRACE("step 5: an assistant turn reads the saved page and answers about it");
+        ASSERT_EQ(walk.sendPromptInNewChat(QStringLiteral("What does the first line of my page say?")), QString());
+        ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
+        auto* panel = qobject_cast<AiAssistantPanelWidget*>(view()->shell()->assistant());
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(waitFor([&] {
+            if (assistant.anyTurnBusy())
+                return false;
+            for (const MessageModel& message : assistant.messages())
+                if (message.role == MessageRole::assistant && message.content.contains(answer))
+                    return true;
+            return false;
+        })) << "the turn did not finish with its answer; model requests: " << model.requests().toStdString()
+                 << "; messages: " << transcript().toStdString();
+        EXPECT_TRUE(waitFor([&] { return road::renderedAnswer(panel); })) << "the answer is not shown";
+        // The agent read the page as the editor saved it.
+        const QJsonArray requests = QJsonDocument::fromJson(model.requests().toUtf8()).array();
+        ASSERT_EQ(requests.size(), 2) << model.requests().toStdString();
+        EXPECT_TRUE(requests.at(1)[QStringLiteral("lastToolResult")].toString().contains(line.trimmed()))
+            << "the read did not see the saved edit: " << model.requests().toStdString();
+        EXPECT_TRUE(readText(QDir(projectRoot()).filePath(page)).startsWith(line)) << "the turn changed the page";
+        took("an AI turn");
+    }
+
+    {
+        SCOPED_TRACE("step 6: the Save dialog saves the edit as a version and shares it; Escape closes it");
+        // The user's keys go to this window again after the turn's answer.
+        QApplication::setActiveWindow(&window);
+        ProjectCloudSyncDialogWidget* dialog = saveAVersion();
+        if (HasFatalFailure())
+            return;
+        QProcess version;
+        version.setWorkingDirectory(projectRoot());
+        version.start(QStringLiteral("git"), {QStringLiteral("show"), QStringLiteral("HEAD:") + page});
+        version.waitForFinished(stepLimitMs);
+        EXPECT_TRUE(QString::fromUtf8(version.readAllStandardOutput()).startsWith(line)) << "the version lacks the edit";
+        // Escape where the user's keys go once the save is done.
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "nothing has the keyboard focus";
+        QTest::keyClick(focus, Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return window.findChild<ProjectCloudSyncDialogWidget*>() == nullptr; }))
+            << "the Save dialog stays open after the save; the keys go to " << focus->metaObject()->className()
+            << "; may close: " << dialog->rules().mayClose << "; busy: " << git().isBusy();
+        took("save a version");
+    }
+
+    {
+        SCOPED_TRACE("step 7: the page previewed in Chromium, served as a static site (the Next.js compiler is not here offline)");
+        ASSERT_EQ(makeStaticSite(), QString());
+        QString index;
+        ASSERT_EQ(newFileAtTop(QStringLiteral("HTML"), QStringLiteral("index"), index), QString());
+        ASSERT_EQ(index, QStringLiteral("index.html"));
+        ASSERT_EQ(typeAtTop(heading + QLatin1Char('\n')), QString());
+        previewShows(index, 3850, heading);
+        if (HasFatalFailure())
+            return;
+        took("preview in Chromium");
+    }
+    std::printf("the whole road: %lld ms\n", road.elapsed());
 }
 
 // The second installation's side of the road, in its own process and home:

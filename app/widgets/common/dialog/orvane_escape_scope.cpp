@@ -57,10 +57,11 @@ void OrvaneEscapeScope::showEvent(QShowEvent* event)
 OrvaneDialogEscapeScope::OrvaneDialogEscapeScope(QWidget* child, bool closeOnEscape, QWidget* parent)
     : OrvaneEscapeScope(
           child,
-          // The window's top route, as a navigator pops its top route.
+          // The window's top route, as a navigator pops its top route, unless
+          // the route's pop guard keeps it.
           [this] {
               if (OrvaneModalRoute* route = OrvaneModalRoute::topOf(window()))
-                  route->pop();
+                  route->popIfAllowed();
           },
           closeOnEscape, true, parent)
 {

@@ -6,7 +6,8 @@
 // click into it. Disabled, it lets every key through.
 //
 // OrvaneDialogEscapeScope is the dialogs' form: Escape pops the top route of
-// the scope's window, and only while `closeOnEscape` holds.
+// the scope's window, only while `closeOnEscape` holds and the route's pop
+// guard allows it.
 
 #include <QWidget>
 

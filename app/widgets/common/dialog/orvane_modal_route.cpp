@@ -333,6 +333,14 @@ void OrvaneModalRoute::pop(const QVariant& result)
     deleteLater();
 }
 
+bool OrvaneModalRoute::popIfAllowed()
+{
+    if (!m_open || (m_popGuard && !m_popGuard()))
+        return false;
+    pop();
+    return true;
+}
+
 void OrvaneModalRoute::finish(const QVariant& result)
 {
     m_open = false;

@@ -53,6 +53,11 @@ public:
 
     // Ends the route with `result` (invalid: none). Later calls do nothing.
     void pop(const QVariant& result = {});
+    // What Escape asks before it ends the route: while the guard answers
+    // false the route stays. pop() and a click on the barrier do not ask.
+    void setPopGuard(std::function<bool()> guard) { m_popGuard = std::move(guard); }
+    // Ends the route with none unless its pop guard refuses; whether it ended.
+    bool popIfAllowed();
     bool isOpen() const { return m_open; }
     QVariant result() const { return m_result; }
 
@@ -108,6 +113,7 @@ private:
     Placement m_placement;
     QPointer<QWidget> m_previousFocus;
     QVariant m_result;
+    std::function<bool()> m_popGuard;
     bool m_open = true;
 
     friend class ModalInputBlocker;

@@ -27,7 +27,6 @@
 #include "widgets/project_editor_view/cloud_sync/save_dialog_sync_icon.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -84,7 +83,6 @@ QCoro::Task<void> showProjectCloudSyncDialog(QWidget* context, ProjectModel proj
 {
     AppDialogOptions options;
     options.barrierDismissible = true;
-    options.closeOnEscape = false;
     options.kindKey = QStringLiteral("project-cloud-sync");
     auto showing = showOrvaneDialog(
         context,
@@ -178,6 +176,9 @@ ProjectCloudSyncDialogWidget::ProjectCloudSyncDialogWidget(ProjectModel project,
     m_panes->addWidget(m_history);
     m_panes->addWidget(m_conflict);
     connect(m_conflict, &CloudSyncConflictPane::choicesChanged, this, [this] { refresh(); });
+    // Escape, wherever the focus is in the route, asks the dialog first.
+    if (m_route)
+        m_route->setPopGuard([self = QPointer<ProjectCloudSyncDialogWidget>(this)] { return !self || self->m_rules.mayClose; });
     column->addWidget(m_panes, 1);
 
     connect(m_save, &QPushButton::clicked, this, [this] { GuardedScope::start(saveProject()); });
@@ -320,16 +321,6 @@ bool ProjectCloudSyncDialogWidget::requestClose()
     if (m_route)
         m_route->pop();
     return true;
-}
-
-void ProjectCloudSyncDialogWidget::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        requestClose();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void ProjectCloudSyncDialogWidget::paintEvent(QPaintEvent*)

@@ -56,7 +56,8 @@ public:
     Tab tab() const { return m_tab; }
     int paneRevision() const { return m_paneRevision; }
     void selectTab(Tab tab);
-    // What Escape does: closes only while the dialog may close.
+    // What the close button does: closes only while the dialog may close.
+    // Escape asks the same through the route's pop guard.
     bool requestClose();
 
     QPushButton* saveButton() const { return m_save; }
@@ -72,7 +73,6 @@ public:
     QCoro::Task<void> onBranchMenuResult(SaveBranchMenuResult result);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -18,6 +18,7 @@
 #include "support/start_task.h"
 #include "support/temp_git_repository.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -66,6 +67,45 @@ TEST(ProjectCloudSyncDialog, EscapeIsRefusedWhileTheControllerIsBusy)
     EXPECT_TRUE(dialog.rules().mayClose);
     EXPECT_TRUE(dialog.requestClose());
     drainEvents();
+}
+
+// Escape goes where the focus is in the dialog's route: on the route's own
+// frame (where the focus lands when the dialog opens) or on a button of the
+// dialog. Either way it is refused while the controller is busy and closes
+// the dialog once it may close.
+TEST(ProjectCloudSyncDialog, EscapeWhereverTheFocusIsInTheDialogClosesItOnceItMayClose)
+{
+    QWidget window;
+    window.resize(1280, 900);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    drainEvents();
+    for (const bool onAButton : {false, true}) {
+        SCOPED_TRACE(onAButton ? "the focus on the Fetch button" : "the focus as the dialog opened");
+        const std::shared_ptr<bool> closed = startTask(showProjectCloudSyncDialog(&window, sampleProject()));
+        drainEvents();
+        const auto shown = [&]() -> ProjectCloudSyncDialogWidget* {
+            for (auto* dialog : window.findChildren<ProjectCloudSyncDialogWidget*>())
+                if (dialog->isVisible())
+                    return dialog;
+            return nullptr;
+        };
+        ASSERT_TRUE(shown());
+        if (onAButton)
+            shown()->fetchButton()->setFocus();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && OrvaneModalRoute::of(focus)) << "the focus is not in the dialog's route";
+        {
+            BusyScope busy(ControllerProjectGit::savingLabel);
+            QTest::keyClick(focus, Qt::Key_Escape);
+            drainEvents();
+            EXPECT_TRUE(shown()) << "closed while the controller is busy";
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        drainEvents();
+        EXPECT_FALSE(shown()) << "Escape left the dialog open";
+        EXPECT_TRUE(*closed);
+    }
 }
 
 // In the smallest window (1024 by 680) the panel stays whole inside the
