@@ -15,6 +15,9 @@
 // families given at that pixel size and weight, one under the other, and the
 // frame is reported once the last of them has been painted: what a window
 // showing those text styles costs with nothing else in the program.
+// Built a second time as orvane_platform_floor_peer, which links every shared
+// library the program links: the same window after the program's libraries
+// have been loaded and initialised.
 
 #include "idle_figures.h"
 

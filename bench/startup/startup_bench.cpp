@@ -2,7 +2,7 @@
 //
 // Start-up to the first frame in RUNS rounds (default 10), first offscreen,
 // then under an X server of its own (Xvfb, through the xcb platform), each
-// round starting the four below one after the other:
+// round starting the six below one after the other:
 // - cold: the program with a fresh ORVANE_HOME each run, to the first frame of
 //   the sign-in screen;
 // - warm: the program with the home of a signed-in user whose profile is
@@ -15,7 +15,14 @@
 // - the floor: that program with one label in each text style of the
 //   dashboard's first frame (its families, pixel sizes and weights) in place
 //   of its one label: what showing those styles costs with nothing else in the
-//   program, the like-for-like peer of the warm start.
+//   program, the like-for-like peer of the warm start;
+// - the platform's floor: the peer's program linking every shared library the
+//   program links, in its order (orvane_platform_floor_peer), once with the
+//   one label and once with the text styles: what loading, relocating and
+//   initialising those libraries adds before anything of our own runs. The
+//   benchmark checks, through the dynamic loader's list, that it loads the
+//   same libraries as the program, and prints how much of each aim's limit
+//   that floor alone takes, and ours over it.
 // Each run is a new process started by this program, once what the runs
 // before it wrote is on the disk (the file system is synced, untimed: a
 // start's flushes would otherwise wait for an earlier program's writes); the
@@ -483,11 +490,57 @@ private:
     QString m_display;
 };
 
-// The four sides on the current platform, RUNS rounds; their figures and
+// The files of the shared libraries `program` loads at its start, as the
+// dynamic loader lists them without running it.
+QStringList loadedLibraries(const QString& program)
+{
+    QProcess lister;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    lister.setProcessEnvironment(environment);
+    lister.start(program, {});
+    if (!lister.waitForFinished(30000) || lister.exitCode() != 0)
+        return {};
+    QStringList files;
+    for (const QByteArray& line : lister.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // "name => file (address)", or "file (address)" for the loader itself.
+        const QByteArray file = fields.size() >= 3 && fields.at(1) == "=>" ? fields.at(2) : fields.value(0);
+        if (file.startsWith('/'))
+            files << QString::fromUtf8(file);
+    }
+    files.sort();
+    return files;
+}
+
+// Whether `floorProgram` loads the same shared libraries as `program`, said
+// in a few words (those that differ named).
+QString compareLoadedLibraries(const QString& program, const QString& floorProgram)
+{
+    const QStringList ours = loadedLibraries(program);
+    const QStringList floors = loadedLibraries(floorProgram);
+    if (ours.isEmpty() || floors.isEmpty())
+        return QStringLiteral("what either loads could not be listed");
+    if (ours == floors)
+        return QStringLiteral("the same %1 shared libraries as the program").arg(ours.size());
+    QStringList differ;
+    for (const QString& file : ours)
+        if (!floors.contains(file))
+            differ << QStringLiteral("-") + file.section(u'/', -1);
+    for (const QString& file : floors)
+        if (!ours.contains(file))
+            differ << QStringLiteral("+") + file.section(u'/', -1);
+    return QStringLiteral("NOT the program's libraries: %1 against %2, differing in %3")
+        .arg(floors.size())
+        .arg(ours.size())
+        .arg(differ.join(u' '));
+}
+
+// The six sides on the current platform, RUNS rounds; their figures and
 // ratios printed. The idle rounds come after the offscreen ones only.
 bool measurePlatform(int runs, const QString& warmHome, const std::function<QString()>& freshHome, bool idleRounds)
 {
-    std::printf("%s: start-up to the first frame, %d rounds in which the four take turns\n", platform.name, runs);
+    std::printf("%s: start-up to the first frame, %d rounds in which the six take turns\n", platform.name, runs);
     // The first start of that home writes what later starts find; its window
     // is the size the peer's window gets.
     const std::optional<Run> first = startOnce(QStringLiteral(ORVANE_START_PROBE), warmHome);
@@ -509,20 +562,43 @@ bool measurePlatform(int runs, const QString& warmHome, const std::function<QStr
                    peerSide.arguments + QStringList{QStringLiteral("--families"),
                                                     ThemeHelper::fontFamily + u',' + ThemeHelper::emojiFamily,
                                                     QStringLiteral("--styles"), styles.join(u',')}};
+    Side platformSide{"platform: our libraries, one label", QStringLiteral("peer"), [&] { return peerHome.path(); },
+                      QStringLiteral(ORVANE_PLATFORM_FLOOR), peerSide.arguments};
+    Side platformStylesSide{"platform: our libraries, the styles", QStringLiteral("peer"),
+                            [&] { return peerHome.path(); }, QStringLiteral(ORVANE_PLATFORM_FLOOR),
+                            floorSide.arguments};
+    const QString sameLibraries = compareLoadedLibraries(QStringLiteral(ORVANE_START_PROBE), QStringLiteral(ORVANE_PLATFORM_FLOOR));
     const QString loadBefore = loadAverages();
-    if (!measure({&coldSide, &warmSide, &peerSide, &floorSide}, runs))
+    if (!measure({&coldSide, &warmSide, &peerSide, &floorSide, &platformSide, &platformStylesSide}, runs))
         return false;
     std::printf("  load average before the rounds %s, after them %s\n", qPrintable(loadBefore), qPrintable(loadAverages()));
     const Summary cold = summarise(coldSide);
     const Summary warm = summarise(warmSide);
     const Summary peer = summarise(peerSide);
     const Summary floor = summarise(floorSide);
+    const Summary platformFloor = summarise(platformSide);
+    const Summary platformStyles = summarise(platformStylesSide);
     // Like for like first: the warm start beside the floor that shows the same
     // text styles, the cold start beside the one-label peer.
     std::printf("  aim: the warm start within 1.2x of the floor (%.2fx: %s), the cold start within 1.2x of the peer "
                 "(%.2fx: %s)\n",
                 warm.medianMs / floor.medianMs, warm.medianMs <= 1.2 * floor.medianMs ? "met" : "NOT met",
                 cold.medianMs / peer.medianMs, cold.medianMs <= 1.2 * peer.medianMs ? "met" : "NOT met");
+    // What the platform alone costs our program: the same shared libraries
+    // loaded, relocated and initialised, then the peer's window.
+    std::printf("  the platform's floor (%s): one label %.1f ms (%.2fx the peer), the styles %.1f ms (%.2fx the floor)\n",
+                qPrintable(sameLibraries), platformFloor.medianMs, platformFloor.medianMs / peer.medianMs,
+                platformStyles.medianMs, platformStyles.medianMs / floor.medianMs);
+    const auto within = [](double limit, double floorMs) {
+        return floorMs >= limit ? QStringLiteral("rules the aim out")
+                                : QStringLiteral("leaves %1 ms for our own start").arg(limit - floorMs, 0, 'f', 1);
+    };
+    std::printf("  the aims' limits beside it: cold %.1f ms, the platform's floor alone %.1f (%s); warm %.1f ms, the "
+                "platform's floor alone %.1f (%s); ours over it: cold %.2fx, warm %.2fx\n",
+                1.2 * peer.medianMs, platformFloor.medianMs, qPrintable(within(1.2 * peer.medianMs, platformFloor.medianMs)),
+                1.2 * floor.medianMs, platformStyles.medianMs,
+                qPrintable(within(1.2 * floor.medianMs, platformStyles.medianMs)), cold.medianMs / platformFloor.medianMs,
+                warm.medianMs / platformStyles.medianMs);
     std::printf("  the floor, one window with the %lld text styles of the dashboard's first frame and nothing else: "
                 "%.2fx the peer\n",
                 static_cast<long long>(styles.size()), floor.medianMs / peer.medianMs);
