@@ -12,8 +12,9 @@
 //      timed over the first 64 KB, as each chunk re-reads the text so far),
 //      without and with the block cache that keeps what earlier parses read
 //      from unchanged blocks.
-// The full parse is timed cold (no block cache) on one thread first, beside
-// cmark-gfm's one thread, the two taking turns round by round (medians): the
+// The full parse is timed cold (no block cache, an empty file-card cache) on
+// one thread first, beside cmark-gfm's one thread and a floor pass (finding the
+// blocks and copying their bodies), taking turns round by round (medians): the
 // shared thread pool is held busy, so the parse's caller runs every stage
 // itself. A long reply's parse otherwise reads
 // independent stages on worker threads: that wall time is printed after, with
@@ -23,6 +24,8 @@
 // fresh set of found blocks, so a stage's time includes its walks over them);
 // their sum is the parse's work on one thread.
 //   orvane_ai_display_bench [megabytes]
+// With PROFILE_ONLY=N in the environment it only parses the reply N times on
+// one thread, each cold, and prints nothing: a run for a profiler.
 
 #include "services/ai/turn/ai_activity_helper.h"
 #include "services/ai/turn/ai_agent_work_block_helper.h"
@@ -222,6 +225,20 @@ private:
     QSemaphore m_release;
 };
 
+// The floor of a parse: the one pass over the text that finds its blocks, and
+// a string of its own for every closed block's body, freed again. Any display
+// of those blocks reads every character once and holds their text.
+qsizetype floorPass(const QString& text)
+{
+    const AiMessageBlocks blocks(text);
+    QStringList bodies;
+    for (int kind = 0; kind < AiMessageBlocks::kindCount; ++kind) {
+        for (const AiMessageBlocks::Span& span : blocks.closed(AiMessageBlocks::Kind(kind)))
+            bodies.append(text.mid(span.bodyStart, span.bodyEnd - span.bodyStart));
+    }
+    return bodies.size();
+}
+
 size_t cmarkPass(const QByteArray& utf8)
 {
     cmark_gfm_core_extensions_ensure_registered();
@@ -263,18 +280,26 @@ int main(int argc, char** argv)
     }
     // Ours and the peer take turns, round by round, so that both meet the
     // same load; the medians are compared.
+    // Each round of ours parses cold: a file-card cache of its own, empty.
     std::vector<double> oursRounds;
     std::vector<double> peerRounds;
+    std::vector<double> floorRounds;
     size_t htmlLength = 0;
+    qsizetype floorBodies = 0;
     for (int round = 0; round < 7; ++round) {
         {
             const OneThread held;
+            AiFileDiffCache roundCache;
+            full.fileDiffCache = &roundCache;
             oursRounds.push_back(millis([&] { display = AiChatDisplayHelper::parse(text, full); }, 1));
+            full.fileDiffCache = &fileCache;
         }
         peerRounds.push_back(millis([&] { htmlLength = cmarkPass(utf8); }, 1));
+        floorRounds.push_back(millis([&] { floorBodies = floorPass(text); }, 1));
     }
     const double oneThreadMs = median(oursRounds);
     const double peerMs = median(peerRounds);
+    const double floorMs = median(floorRounds);
     std::printf("full parse of %lld characters (%d activities, %d steps, %d timeline items)\n",
                 static_cast<long long>(text.size()), int(display.activities.size()), int(display.statusSteps.size()),
                 int(display.timeline.size()));
@@ -282,6 +307,8 @@ int main(int argc, char** argv)
     std::printf("    ours (display parse):     %10.2f ms\n", oneThreadMs);
     std::printf("    peer (cmark-gfm to HTML): %10.2f ms (%zu bytes of HTML)\n", peerMs, htmlLength);
     std::printf("    ratio ours / peer:        %10.2f\n", oneThreadMs / peerMs);
+    std::printf("    floor (find the blocks, copy their %lld bodies): %.2f ms (%.2f of the peer)\n",
+                static_cast<long long>(floorBodies), floorMs, floorMs / peerMs);
     const double oursMs = bestMillis([&] { display = AiChatDisplayHelper::parse(text, full); }, 7);
     std::printf("  ours on the thread pool:    %10.2f ms (wall, best of 7; %.2f of the one-thread peer)\n", oursMs,
                 oursMs / peerMs);
