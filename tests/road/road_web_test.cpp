@@ -1093,8 +1093,6 @@ TEST_F(WebRoad, ANewUserWalksTheWholeRoadFromAFreshHome)
 
     {
         SCOPED_TRACE("step 6: the Save dialog saves the edit as a version and shares it; Escape closes it");
-        // The user's keys go to this window again after the turn's answer.
-        QApplication::setActiveWindow(&window);
         ProjectCloudSyncDialogWidget* dialog = saveAVersion();
         if (HasFatalFailure())
             return;

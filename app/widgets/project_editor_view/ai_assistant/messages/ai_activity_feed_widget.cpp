@@ -38,23 +38,24 @@ T* reuse(QWidget* existing, Args&&... args)
     return new T(std::forward<Args>(args)...);
 }
 
-// The card of one tile's item; none for kinds the feed shows nothing for.
-QWidget* tileContent(QWidget* existing, const AiActivityItem& item, bool live, bool feedStreaming,
+// The card of one tile's item, made inside `host`; none for kinds the feed
+// shows nothing for.
+QWidget* tileContent(QWidget* existing, QWidget* host, const AiActivityItem& item, bool live, bool feedStreaming,
                      const std::optional<QString>& displayLabel)
 {
     switch (item.kind()) {
     case AiActivityKind::fileDiff: {
-        auto* card = reuse<AiFileDiffBlockWidget>(existing);
+        auto* card = reuse<AiFileDiffBlockWidget>(existing, host);
         card->setInputs(*item.fileDiff(), live, displayLabel.value_or(QString()));
         return card;
     }
     case AiActivityKind::command: {
-        auto* card = reuse<AiCommandBlockWidget>(existing);
+        auto* card = reuse<AiCommandBlockWidget>(existing, host);
         card->setInputs(*item.command(), live);
         return card;
     }
     case AiActivityKind::status: {
-        auto* line = reuse<AiStatusLineWidget>(existing);
+        auto* line = reuse<AiStatusLineWidget>(existing, host);
         line->setInputs(*item.status(), feedStreaming);
         return line;
     }
@@ -111,15 +112,18 @@ void AiActivityFeedWidget::setInputs(const QList<AiActivityItem>& items, const A
         child.estimatedExtent = slot.estimatedExtent;
         child.build = [this, slot, streaming](QWidget* existing) -> QWidget* {
             auto* host = reuse<AiSealedActivityHostWidget>(existing);
+            // A card is made inside its host: a group shows or hides itself as
+            // it takes its inputs, and shown without a parent it would open a
+            // window of its own (which takes the keyboard from the program's).
             if (slot.isGroup()) {
                 host->setInputs(slot.key, AiActivityFeedSlots::groupIsLive(slot, streaming),
                                 [&](QWidget* content) -> QWidget* {
                                     if (slot.isTaskGroup) {
-                                        auto* group = reuse<AiCursorTaskGroupWidget>(content);
+                                        auto* group = reuse<AiCursorTaskGroupWidget>(content, host);
                                         group->setInputs(slot.exploreItems, streaming, slot.isStreaming);
                                         return group;
                                     }
-                                    auto* group = reuse<AiExploreGroupWidget>(content, m_workspace);
+                                    auto* group = reuse<AiExploreGroupWidget>(content, m_workspace, host);
                                     group->setInputs(slot.exploreItems, slot.isStreaming);
                                     return group;
                                 });
@@ -128,7 +132,7 @@ void AiActivityFeedWidget::setInputs(const QList<AiActivityItem>& items, const A
             const AiActivityItem& item = *slot.item;
             const bool live = AiActivityFeedSlots::tileIsLive(item, streaming);
             host->setInputs(item.sealId(), live, [&](QWidget* content) {
-                return tileContent(content, item, live, streaming, slot.displayLabel);
+                return tileContent(content, host, item, live, streaming, slot.displayLabel);
             });
             return host;
         };

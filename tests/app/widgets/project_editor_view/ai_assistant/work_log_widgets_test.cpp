@@ -121,6 +121,55 @@ TEST(AiActivityFeedWidget, FinishedCardsAreKeptAndRunningOnesTakeEveryRefresh)
     EXPECT_EQ(feed.slotKeys().size(), 4);
 }
 
+// Every kind of card comes up inside the feed's window: none is ever shown
+// as a window of its own (which would take the keyboard from the program's).
+TEST(AiActivityFeedWidget, ItsCardsComeUpInsideItsWindowAndOpenNoWindowOfTheirOwn)
+{
+    struct WindowShows : QObject {
+        QWidget* own = nullptr;
+        QStringList others;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && watched->isWidgetType()) {
+                auto* widget = static_cast<QWidget*>(watched);
+                if (widget->isWindow() && widget != own)
+                    others.append(QString::fromLatin1(widget->metaObject()->className()));
+            }
+            return false;
+        }
+    } shows;
+    ManualFrameScheduler frames;
+    FakeWorkLogWorkspace workspace;
+    QWidget window;
+    window.resize(600, 900);
+    auto* feed = new AiActivityFeedWidget(workspace, &window);
+    feed->resize(600, 900);
+    window.show();
+    shows.own = &window;
+    qApp->installEventFilter(&shows);
+    AiStatusActivity status;
+    status.label = "Planning";
+    status.isActive = true;
+    auto diff = std::make_shared<AiFileDiffActivity>();
+    diff->path = "lib/a.dart";
+    diff->additions = 1;
+    feed->setInputs({AiActivityItem::fromExplore(read("lib/a.dart")), AiActivityItem::fromCommand(command("done", {"ok"})),
+                     AiActivityItem::fromExplore(task("IN_PROGRESS")), AiActivityItem::fromStatus(status),
+                     AiActivityItem::fromFileDiff(diff)},
+                    {}, true, false);
+    frames.pumpFrames(1);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&shows);
+    EXPECT_TRUE(shows.others.isEmpty()) << "shown as windows: " << shows.others.join(", ").toStdString();
+    const QStringList keys = feed->slotKeys();
+    ASSERT_EQ(keys.size(), 5) << keys.join(u',').toStdString();
+    for (const QString& key : keys) {
+        QWidget* content = feed->slotContent(key);
+        ASSERT_NE(content, nullptr) << key.toStdString();
+        EXPECT_EQ(content->window(), &window) << key.toStdString();
+    }
+}
+
 TEST(AiCollapsibleActivityLogWidget, FoldedDefaultsAreRememberedPerMessage)
 {
     AiWorkLogExpansionStore::instance().clear();
