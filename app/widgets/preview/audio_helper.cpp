@@ -2,6 +2,9 @@
 
 #include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
+#include "widgets/preview/media_player_library.h"
+
+#include <stdexcept>
 
 AudioHelper& AudioHelper::instance()
 {
@@ -17,7 +20,15 @@ AudioEngine& AudioHelper::engine()
 {
     if (!m_engine)
         m_engine = makeMediaPlayerAudioEngine();
+    if (!m_engine)
+        throw std::runtime_error("the media player is not available");
     return *m_engine;
+}
+
+std::unique_ptr<AudioEngine> makeMediaPlayerAudioEngine()
+{
+    const MediaPlayerLibraryCalls* player = MediaPlayerLibrary::calls();
+    return player ? player->audioEngine() : nullptr;
 }
 
 bool AudioHelper::hasValidVoice(const Voice& voice) const

@@ -58,6 +58,8 @@ public:
     bool isPreviewPlaying(Owner owner) const;
     std::optional<QString> loadedPath(Owner owner) const;
 
+    // Throws std::runtime_error when there is none (the media player cannot
+    // be loaded).
     AudioEngine& engine();
 
 private:
@@ -76,5 +78,6 @@ private:
     quint64 m_lastLoad = 0;
 };
 
-// The program's engine over the platform's media player.
+// The program's engine over the platform's media player (loaded on demand,
+// media_player_library.h); none when the media player cannot be loaded.
 std::unique_ptr<AudioEngine> makeMediaPlayerAudioEngine();

@@ -1,9 +1,11 @@
 // The audio engine of the sound previews over Qt's media player: a source is
 // one player with its file set and loaded; its voice is that player while it
 // plays or is paused. A player that stopped (it reached the end) has no voice.
-// The file is streamed by the player, never read whole.
+// The file is streamed by the player, never read whole. Part of the media
+// player's library (media_player_library.h).
 
 #include "widgets/preview/audio_helper.h"
+#include "widgets/preview/media_player_library.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
@@ -123,7 +125,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioEngine> makeMediaPlayerAudioEngine()
+std::unique_ptr<AudioEngine> mediaPlayerAudioEngine()
 {
     return std::make_unique<MediaPlayerAudioEngine>();
 }

@@ -8,45 +8,34 @@
 #include "infra/theme_helper/type_scale.h"
 #include "services/project/project_workspace_helper.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
-#include "widgets/loading/orvane_spinner.h"
 #include "widgets/preview/audio_helper.h"
+#include "widgets/preview/media_player_library.h"
+#include "widgets/preview/media_preview_parts.h"
 #include "widgets/preview/preview_message_view.h"
 
-#include <QAudioOutput>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 
 using namespace std::chrono_literals;
+using namespace MediaPreviewParts;
 
 namespace {
 
 constexpr double minScale = 0.25;
 constexpr double maxScale = 8;
-constexpr int badgeInset = 12;
-constexpr int spinnerSize = 24;
 constexpr int audioMaxWidth = 420;
-constexpr int videoProgressWidth = 180;
 constexpr auto audioSyncInterval = 200ms;
-
-QString lastSegment(const QString& relativePath)
-{
-    const QString path = QString(relativePath).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
 
 QLabel* textLabel(const QString& text, int pixelSize, int weight, QColor color, QWidget* parent)
 {
@@ -61,60 +50,6 @@ QLabel* textLabel(const QString& text, int pixelSize, int weight, QColor color, 
     label->setPalette(palette);
     return label;
 }
-
-void fill(QWidget* widget, QColor background)
-{
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, background);
-    widget->setPalette(palette);
-}
-
-QWidget* centredSpinner(QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    auto* spinner = new OrvaneSpinner(spinnerSize, box);
-    spinner->setStroke(2, 0);
-    layout->addWidget(spinner, 0, Qt::AlignCenter);
-    return box;
-}
-
-// The file's name on a dark rounded chip, 12 from the left and bottom edges.
-class FileBadge final : public QLabel {
-public:
-    FileBadge(const QString& relativePath, QWidget* parent) : QLabel(lastSegment(relativePath), parent)
-    {
-        setObjectName(QStringLiteral("mediaFileBadge"));
-        QFont font;
-        font.setPixelSize(TypeScale::micro);
-        setFont(font);
-        setContentsMargins(8, 4, 8, 4);
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, PreviewThemeRole::mediaChipText.toQColor());
-        setPalette(palette);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        adjustSize();
-    }
-    void place()
-    {
-        if (QWidget* host = parentWidget())
-            move(badgeInset, host->height() - height() - badgeInset);
-        raise();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(PreviewThemeRole::mediaChip.toQColor());
-        painter.drawRoundedRect(QRectF(rect()), 6, 6);
-        painter.end();
-        QLabel::paintEvent(event);
-    }
-};
 
 // The image fitted inside the area without cropping, in a pan-and-zoom view
 // (wheel zooms around the pointer from 0.25 to 8 times the fitted size, a
@@ -174,188 +109,6 @@ private:
     double m_scale = 1;
     QPointF m_offset;
     QPointF m_drag;
-};
-
-// A host whose badge (and controls) stay at their edges when it resizes.
-class Overlaid final : public QWidget {
-public:
-    explicit Overlaid(QWidget* parent) : QWidget(parent) {}
-    FileBadge* badge = nullptr;
-    QWidget* controls = nullptr;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        if (badge)
-            badge->place();
-        if (controls) {
-            controls->adjustSize();
-            controls->move((width() - controls->width()) / 2, height() - controls->height() - badgeInset);
-            controls->raise();
-        }
-    }
-};
-
-// A bar of played, buffered and remaining parts; a press or drag seeks.
-class SeekBar final : public QWidget {
-public:
-    std::function<void(double)> onSeek;
-    double played = 0;
-    double buffered = 0;
-    bool thumb = false; // the sound's slider has one; the video's bar has none
-    explicit SeekBar(QWidget* parent) : QWidget(parent) { setFixedSize(videoProgressWidth, 16); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF track(0, height() / 2.0 - 2, width(), 4);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(PreviewThemeRole::mediaTrack.at(0.2).toQColor());
-        painter.drawRoundedRect(track, 2, 2);
-        painter.setBrush(PreviewThemeRole::mediaTrack.at(0.35).toQColor());
-        painter.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * buffered, track.height())), 2, 2);
-        painter.setBrush(PreviewThemeRole::mediaAccent.toQColor());
-        painter.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * played, track.height())), 2, 2);
-        if (thumb)
-            painter.drawEllipse(QPointF(std::clamp(track.width() * played, 6.0, track.width() - 6.0), track.center().y()), 6, 6);
-    }
-    void mousePressEvent(QMouseEvent* event) override { seekTo(event->position().x()); }
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        if (event->buttons() & Qt::LeftButton)
-            seekTo(event->position().x());
-    }
-
-private:
-    void seekTo(double x)
-    {
-        if (onSeek && width() > 0)
-            onSeek(std::clamp(x / width(), 0.0, 1.0));
-    }
-};
-
-QToolButton* roundButton(int iconSize, QColor iconColor, QColor fillColor, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIconSize(QSize(iconSize, iconSize));
-    button->setFixedSize(iconSize + 16, iconSize + 16);
-    button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; }")
-                              .arg(PaletteColor(fillColor.rgba()).css())
-                              .arg((iconSize + 16) / 2));
-    button->setProperty("iconColor", iconColor);
-    return button;
-}
-
-void setPlayIcon(QToolButton* button, bool playing)
-{
-    button->setIcon(MaterialIcons::icon(playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"),
-                                        button->iconSize().width(), button->property("iconColor").value<QColor>()));
-    button->setToolTip(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
-    button->setObjectName(playing ? QStringLiteral("mediaPause") : QStringLiteral("mediaPlay"));
-}
-
-// A video of the project on black, with its badge and controls.
-class VideoPreview final : public QWidget {
-public:
-    VideoPreview(const QString& absolutePath, const QString& relativePath, QWidget* parent)
-        : QWidget(parent), m_relativePath(relativePath)
-    {
-        fill(this, OrvanePalette::black.toQColor());
-        m_stack = new QStackedLayout(this);
-        m_stack->addWidget(centredSpinner(this));
-        m_player = new QMediaPlayer(this);
-        m_player->setAudioOutput(new QAudioOutput(m_player));
-        auto* host = new Overlaid(this);
-        fill(host, OrvanePalette::black.toQColor());
-        auto* video = new QVideoWidget(host);
-        video->setAspectRatioMode(Qt::KeepAspectRatio);
-        auto* videoLayout = new QVBoxLayout(host);
-        videoLayout->setContentsMargins(0, 0, 0, 0);
-        videoLayout->addWidget(video);
-        m_player->setVideoOutput(video);
-        host->badge = new FileBadge(relativePath, host);
-        host->controls = controls(host);
-        m_stack->addWidget(host);
-        const QPointer<VideoPreview> self(this);
-        QMediaPlayer* player = m_player;
-        connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [self, player](QMediaPlayer::MediaStatus status) {
-            if (!self || self->m_player != player)
-                return;
-            if (status == QMediaPlayer::LoadedMedia && self->m_stack->currentIndex() == 0)
-                self->m_stack->setCurrentIndex(1);
-            if (status == QMediaPlayer::InvalidMedia)
-                self->fail();
-        });
-        connect(m_player, &QMediaPlayer::errorOccurred, this, [self, player](QMediaPlayer::Error, const QString&) {
-            if (self && self->m_player == player)
-                self->fail();
-        });
-        connect(m_player, &QMediaPlayer::positionChanged, this, [this] { syncControls(); });
-        connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this] { syncControls(); });
-        connect(m_player, &QMediaPlayer::bufferProgressChanged, this, [this] { syncControls(); });
-        m_player->setSource(QUrl::fromLocalFile(absolutePath));
-    }
-    ~VideoPreview() override
-    {
-        // Stopped before the output goes, so no frame is delivered to it.
-        m_player->stop();
-    }
-    bool failed() const { return m_failed; }
-
-private:
-    QWidget* controls(QWidget* parent)
-    {
-        auto* pill = new QWidget(parent);
-        pill->setObjectName(QStringLiteral("mediaVideoControls"));
-        pill->setStyleSheet(QStringLiteral("#mediaVideoControls { background: %1; border-radius: 24px; }")
-                                .arg(PreviewThemeRole::mediaChip.css()));
-        pill->setAttribute(Qt::WA_StyledBackground);
-        auto* row = new QHBoxLayout(pill);
-        row->setContentsMargins(8, 4, 14, 4);
-        row->setSpacing(8);
-        m_play = roundButton(20, OrvanePalette::white.toQColor(), Qt::transparent, pill);
-        setPlayIcon(m_play, false);
-        connect(m_play, &QToolButton::clicked, this, [this] {
-            m_player->playbackState() == QMediaPlayer::PlayingState ? m_player->pause() : m_player->play();
-        });
-        row->addWidget(m_play);
-        m_bar = new SeekBar(pill);
-        m_bar->onSeek = [this](double fraction) {
-            if (m_player->duration() > 0)
-                m_player->setPosition(qint64(std::llround(fraction * double(m_player->duration()))));
-        };
-        row->addWidget(m_bar);
-        return pill;
-    }
-    void syncControls()
-    {
-        setPlayIcon(m_play, m_player->playbackState() == QMediaPlayer::PlayingState);
-        const qint64 duration = m_player->duration();
-        m_bar->played = duration > 0 ? std::clamp(double(m_player->position()) / double(duration), 0.0, 1.0) : 0;
-        m_bar->buffered = m_player->bufferProgress();
-        m_bar->update();
-    }
-    void fail()
-    {
-        if (m_failed)
-            return;
-        m_failed = true;
-        m_stack->addWidget(new PreviewMessageView(QStringLiteral("broken_image"), QStringLiteral("Could not load video"),
-                                                  m_relativePath, OrvanePalette::black.toQColor(), this));
-        m_stack->setCurrentIndex(m_stack->count() - 1);
-    }
-
-    QString m_relativePath;
-    QStackedLayout* m_stack = nullptr;
-    QMediaPlayer* m_player = nullptr;
-    QToolButton* m_play = nullptr;
-    SeekBar* m_bar = nullptr;
-    bool m_failed = false;
 };
 
 // A sound of the project: its name, a slider, times and a play/pause button.
@@ -597,7 +350,11 @@ void MediaPreviewWidget::build(const QString& relativePath, const QString& proje
     }
     case MediaPreviewKind::video:
         m_part = QStringLiteral("video");
-        layout->addWidget(new VideoPreview(*absolute, relativePath, this));
+        if (const MediaPlayerLibraryCalls* player = MediaPlayerLibrary::calls())
+            layout->addWidget(player->videoPreview(*absolute, relativePath, this));
+        else
+            layout->addWidget(new PreviewMessageView(QStringLiteral("broken_image"), QStringLiteral("Could not load video"),
+                                                     relativePath, OrvanePalette::black.toQColor(), this));
         return;
     case MediaPreviewKind::audio:
         m_part = QStringLiteral("audio");
