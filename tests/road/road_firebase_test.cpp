@@ -614,31 +614,13 @@ TEST_F(FirebaseRoad, RestartPhase)
 }
 
 // One start of this program on `home`, in `phase`.
-struct Start {
-    QProcess process;
+struct Start : road::ProgramStart {
     Start(const QString& phase, const QString& home, const QString& folder)
+        : ProgramStart(phase, home, folder,
+                       phase == QLatin1String("connect") ? QStringLiteral("FirebaseRoad.ConnectPhase")
+                                                         : QStringLiteral("FirebaseRoad.RestartPhase"),
+                       {{QString::fromLatin1(phaseVariable), phase}, {QString::fromLatin1(folderVariable), folder}})
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString runtime = QDir(folder).filePath(QStringLiteral("runtime-") + phase);
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        environment.insert(QStringLiteral("ORVANE_TEST_GIVEN_HOME"), home);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QString::fromLatin1(phaseVariable), phase);
-        environment.insert(QString::fromLatin1(folderVariable), folder);
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        const QString filter = phase == QLatin1String("connect") ? QStringLiteral("FirebaseRoad.ConnectPhase")
-                                                                  : QStringLiteral("FirebaseRoad.RestartPhase");
-        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
-    }
-    ~Start()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(30000);
-        }
     }
     // Runs to its end; empty when it passed, else its output.
     QString run()

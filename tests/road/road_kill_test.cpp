@@ -164,35 +164,17 @@ bool ended(pid_t pid)
     return reaped == pid || (reaped < 0 && errno == ECHILD && ::kill(pid, 0) != 0);
 }
 
-// One start of this program on `home`, in `phase`.
-struct Start {
-    QProcess process;
+// One start of this program on `home`, in `phase`; the agent's socket is in
+// the start's own runtime folder.
+struct Start : road::ProgramStart {
     Start(const QString& phase, const QString& home, const QString& folder, const QString& model)
+        : ProgramStart(phase, home, folder,
+                       phase == QLatin1String("turn") ? QStringLiteral("KillRoad.TurnPhase")
+                                                      : QStringLiteral("KillRoad.RestorePhase"),
+                       {{QString::fromLatin1(phaseVariable), phase},
+                        {QString::fromLatin1(folderVariable), folder},
+                        {QString::fromLatin1(modelVariable), model}})
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // Each start has a runtime folder of its own (the agent's socket),
-        // inside this test's folder: a killed start leaves nothing behind.
-        const QString runtime = QDir(folder).filePath(QStringLiteral("runtime-") + phase);
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        environment.insert(QStringLiteral("ORVANE_TEST_GIVEN_HOME"), home);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QString::fromLatin1(phaseVariable), phase);
-        environment.insert(QString::fromLatin1(folderVariable), folder);
-        environment.insert(QString::fromLatin1(modelVariable), model);
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        const QString filter = phase == QLatin1String("turn") ? QStringLiteral("KillRoad.TurnPhase")
-                                                               : QStringLiteral("KillRoad.RestorePhase");
-        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
-    }
-    ~Start()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(30000);
-        }
     }
     QString output() { return QString::fromUtf8(process.readAll()); }
 };

@@ -203,6 +203,31 @@ QProcessEnvironment freshHome()
     return environment;
 }
 
+ProgramStart::ProgramStart(const QString& phase, const QString& home, const QString& folder, const QString& filter,
+                           const QList<std::pair<QString, QString>>& environment)
+{
+    QProcessEnvironment started = QProcessEnvironment::systemEnvironment();
+    const QString runtime = QDir(folder).filePath(QStringLiteral("runtime-") + phase);
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    started.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    started.insert(QStringLiteral("ORVANE_TEST_GIVEN_HOME"), home);
+    started.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto& [name, value] : environment)
+        started.insert(name, value);
+    process.setProcessEnvironment(started);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+}
+
+ProgramStart::~ProgramStart()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(30000);
+    }
+}
+
 QProcessEnvironment otherInstallation()
 {
     QProcessEnvironment environment = freshHome();

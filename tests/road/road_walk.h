@@ -75,6 +75,18 @@ QProcessEnvironment freshHome();
 // The environment of another installation of this program: a test home of
 // its own, whose backend setting names this installation's backend folder.
 QProcessEnvironment otherInstallation();
+// One start of this test program for one phase of a road that spans starts:
+// on `home`, offscreen, with a runtime folder of its own inside `folder` (a
+// killed start leaves nothing behind there), `environment` on top, running
+// only the test `filter`. A start still running when this goes is killed.
+struct ProgramStart {
+    ProgramStart(const QString& phase, const QString& home, const QString& folder, const QString& filter,
+                 const QList<std::pair<QString, QString>>& environment);
+    ~ProgramStart();
+    ProgramStart(const ProgramStart&) = delete;
+    ProgramStart& operator=(const ProgramStart&) = delete;
+    QProcess process;
+};
 // Two installations tell each other through (empty) files in a folder both know.
 void tell(const QString& folder, const QString& what);
 bool heard(const QString& folder, const QString& what);
