@@ -11,11 +11,13 @@
 // pill and reaches the turn, a "/" command put into the field, a model
 // picked in the model menu and named by the next turn's request, the usage
 // chip's panel, the index chip's panel and a greeting answered at once, and
-// a draft rewritten by "Optimize" through a billed call once confirmed), and
-// a guidance folder imported through the folder chooser that the next turn
-// carries, and two chats editing one project at once (the second in a
-// worktree of its own, applied with a conflicting file kept as the user had
-// it; a second worktree discarded without a trace).
+// a draft rewritten by "Optimize" through a billed call once confirmed), a
+// guidance folder imported through the folder chooser that the next turn
+// carries, two chats editing one project at once (the second in a worktree
+// of its own, applied with a conflicting file kept as the user had it; a
+// second worktree discarded without a trace), and an answer's diagram (drawn
+// in the chat, opened in its tab, zoomed) with an attached picture opened in
+// the image viewer.
 //
 // Clicks and keys only, delivered to the widgets; the screens' objects and
 // the project's files are only read. Every failure names its step.
@@ -50,6 +52,12 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_send_button.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_widget.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_skill_settings_panel.h"
+#include "widgets/common/ide/ide_panel_header_icon_button.h"
+#include "widgets/common/web_view/embedded_web_view.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_widget.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/chat_mermaid_preview_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_user_message_content.h"
+#include "widgets/project_editor_view/ai_assistant/parts/chat_attachment_image_viewer_widget.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_pieces.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_actions.h"
@@ -62,6 +70,7 @@
 #include "widgets/scrivel/scrivel_control.h"
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
 
+#include "support/coro_test.h"
 #include "support/start_task.h"
 
 #include <QApplication>
@@ -70,6 +79,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -844,6 +854,122 @@ TEST_F(TeamRoad, ASkillFolderImportedFromTheGuidancePanelReachesTheNextTurn)
         const QString prompt = first.value(QStringLiteral("system")).toString() + QLatin1Char('\n') +
                                first.value(QStringLiteral("lastUserText")).toString();
         EXPECT_TRUE(prompt.contains(instruction)) << "the guidance is not in the turn's prompt: " << prompt.toStdString();
+    }
+}
+
+TEST_F(TeamRoad, AnAnswersDiagramIsDrawnOpenedInItsTabAndZoomedAndAnAttachedImageOpensInTheViewer)
+{
+    const QString diagramAnswer = QStringLiteral(
+        "The page's flow:\n\n```mermaid\ngraph TD\n  A[Visitor] --> B[Layout]\n  B --> C[Greeting]\n```\n");
+    const QString imageAnswer = QStringLiteral("The picture is a plain orange square.");
+    road::ScriptedModelServer model;
+    ASSERT_TRUE(model.start(QJsonArray{
+        QJsonObject{{"text", diagramAnswer}, {"usage", QJsonObject{{"prompt_tokens", 1100}, {"completion_tokens", 60}}}},
+        QJsonObject{{"text", imageAnswer}, {"usage", QJsonObject{{"prompt_tokens", 1300}, {"completion_tokens", 20}}}},
+    })) << "the scripted model server did not start";
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::modelEndpointBaseUrl), model.baseUrl());
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::modelApiKey), QStringLiteral("road-model-key"));
+    ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
+    const QStringList nodes{QStringLiteral("Visitor"), QStringLiteral("Layout"), QStringLiteral("Greeting")};
+
+    {
+        SCOPED_TRACE("step 1: a new account, a new web project and a prompt answered with a diagram");
+        ASSERT_EQ(startInANewProject(QStringLiteral("grace@diagrams.example"), QStringLiteral("Team Diagrams")), QString());
+        ASSERT_EQ(walk.sendPromptInNewChat(QStringLiteral("Draw the page's flow.")), QString());
+        ASSERT_TRUE(waitFor([&] { return !assistant.anyTurnBusy() && transcript().contains(QStringLiteral("```mermaid")); }))
+            << "the turn did not finish; model requests: " << model.requests().toStdString();
+    }
+    auto* panel = qobject_cast<AiAssistantPanelWidget*>(view()->shell()->assistant());
+    ASSERT_NE(panel, nullptr);
+
+    AiMermaidDiagramWidget* inChat = nullptr;
+    {
+        SCOPED_TRACE("step 2: the answer shows the drawn diagram");
+        ASSERT_TRUE(waitFor([&] {
+            inChat = nullptr;
+            for (AiMermaidDiagramWidget* each : panel->findChildren<AiMermaidDiagramWidget*>())
+                if (each->isVisible() && each->diagramSource().contains(QStringLiteral("Visitor")))
+                    inChat = each;
+            return inChat && (inChat->hasError() || inChat->bodyHeight() > AiMermaidDiagramWidget::minHeight);
+        })) << "the answer shows no drawn diagram; messages: " << transcript().toStdString();
+        ASSERT_FALSE(inChat->hasError()) << inChat->errorMessage().value_or(QString()).toStdString();
+        ASSERT_NE(inChat->controller(), nullptr) << "the card draws in no web view";
+        const QString drawn = runTask(inChat->controller()->evaluate(QStringLiteral(
+                                          "(function () { var svg = document.querySelector('#wrap svg');"
+                                          " return svg ? svg.outerHTML : ''; })()")))
+                                  .toString();
+        for (const QString& node : nodes)
+            EXPECT_TRUE(drawn.contains(node)) << "the card's drawing lacks " << node.toStdString();
+    }
+
+    {
+        SCOPED_TRACE("step 3: a click opens the diagram in the chat's preview tab, whose drawing has the nodes and zooms");
+        press(inChat);
+        ChatMermaidPreviewWidget* tab = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            tab = nullptr;
+            for (ChatMermaidPreviewWidget* each : view()->findChildren<ChatMermaidPreviewWidget*>())
+                if (each->isVisible())
+                    tab = each;
+            return tab && tab->diagram() && (tab->diagram()->extractedSvg() || tab->diagram()->hasError());
+        })) << "no preview tab with a drawn diagram";
+        AiMermaidDiagramWidget* drawn = tab->diagram();
+        ASSERT_FALSE(drawn->hasError()) << drawn->errorMessage().value_or(QString()).toStdString();
+        for (const QString& node : nodes)
+            EXPECT_TRUE(drawn->extractedSvg()->contains(node)) << "the drawing lacks " << node.toStdString();
+        ASSERT_TRUE(waitFor([&] { return drawn->showsZoomControls() && drawn->zoomSurface()->hasPicture(); }))
+            << "the tab shows no zoomable picture";
+        const QString before = drawn->zoomPercentText();
+        click(drawn->zoomInButton());
+        ASSERT_TRUE(waitFor([&] { return drawn->zoomPercentText() != before; })) << "the zoom stays at " << before.toStdString();
+        EXPECT_EQ(drawn->zoomPercentText(), QStringLiteral("125%"));
+    }
+
+    {
+        SCOPED_TRACE("step 4: an image attached through the file chooser opens in the image viewer");
+        QTemporaryDir pictures;
+        ASSERT_TRUE(pictures.isValid());
+        const QString picture = pictures.filePath(QStringLiteral("square.png"));
+        QImage square(64, 64, QImage::Format_RGB32);
+        square.fill(QColor(255, 140, 0));
+        ASSERT_TRUE(square.save(picture));
+        AiAssistantComposerBarWidget* bar = panel->composerBar();
+        click(bar->attachButton());
+        ASSERT_EQ(walk.chooseInFileDialog(picture), QString());
+        ASSERT_TRUE(waitFor([&] { return assistant.pendingAttachments().size() == 1; }))
+            << "the picture is not attached; shown: " << shownTexts().toStdString();
+        QPlainTextEdit* field = bar->promptEditor();
+        QApplication::setActiveWindow(field->window());
+        click(field->viewport());
+        const QString question = QStringLiteral("What is in the picture?");
+        QTest::keyClicks(field, question);
+        ASSERT_TRUE(waitFor([&] { return bar->sendButton()->isSendEnabled(); })) << bar->sendButton()->toolTip().toStdString();
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return transcript().contains(question); }))
+            << "Return did not send; the field holds \"" << field->toPlainText().toStdString()
+            << "\"; shown: " << shownTexts().toStdString();
+        ASSERT_TRUE(waitFor([&] { return !assistant.anyTurnBusy() && transcript().contains(imageAnswer); }))
+            << "the turn with the picture did not finish; messages: " << transcript().toStdString()
+            << "; model requests: " << model.requests().toStdString();
+        AiComposerChipPillWidget* pill = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            pill = nullptr;
+            for (AiUserMessageContent* message : panel->findChildren<AiUserMessageContent*>())
+                for (AiComposerChipPillWidget* each : message->findChildren<AiComposerChipPillWidget*>())
+                    if (each->isVisible() && each->label() == QStringLiteral("square.png"))
+                        pill = each;
+            return pill != nullptr;
+        })) << "the sent message shows no picture; messages: " << transcript().toStdString();
+        click(pill);
+        ChatAttachmentImageViewerWidget* viewer = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            OrvaneModalRoute* route = OrvaneModalRoute::topOf(&window);
+            viewer = route ? route->findChild<ChatAttachmentImageViewerWidget*>() : nullptr;
+            return viewer && viewer->isVisible() && viewer->bodyState() != ChatAttachmentImageViewerWidget::BodyState::Loading;
+        })) << "the picture opened no viewer";
+        ASSERT_EQ(viewer->bodyState(), ChatAttachmentImageViewerWidget::BodyState::Image);
+        EXPECT_EQ(viewer->zoomSurface()->image().size(), QSize(64, 64));
+        ASSERT_TRUE(closeTopRoute()) << "the viewer stays open";
     }
 }
 

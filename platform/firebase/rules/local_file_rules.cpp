@@ -37,6 +37,21 @@ bool releaseStaffOnly(const ActingUser& user, FileAccess, const Bindings&, const
     return role == QLatin1String("admin") || role == QLatin1String("superadmin");
 }
 
+// The project's members read; its editors and owner write and delete.
+bool projectMembersReadEditorsWrite(const ActingUser& user, FileAccess access, const Bindings& bound,
+                                    const FileProjectReader& project)
+{
+    if (!user.isSignedIn() || !project)
+        return false;
+    const std::optional<QVariantMap> document =
+        project(QStringLiteral("Projects/") + bound.value(QStringLiteral("projectId")));
+    if (!document)
+        return false;
+    if (access == FileAccess::Read || access == FileAccess::List)
+        return isProjectReader(*document, user.uid());
+    return isProjectEditor(*document, user.uid());
+}
+
 const QList<FileMatch>& fileMatches()
 {
     static const QList<FileMatch> all = {
@@ -54,21 +69,15 @@ const QList<FileMatch>& fileMatches()
         // them, its editors and owner write and delete them.
         {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), QStringLiteral("git"), QStringLiteral("bundles"),
           anyRest},
-         [](const ActingUser& user, FileAccess access, const Bindings& bound, const FileProjectReader& project) {
-             if (!user.isSignedIn() || !project)
-                 return false;
-             const std::optional<QVariantMap> document =
-                 project(QStringLiteral("Projects/") + bound.value(QStringLiteral("projectId")));
-             if (!document)
-                 return false;
-             if (access == FileAccess::Read || access == FileAccess::List)
-                 return isProjectReader(*document, user.uid());
-             return isProjectEditor(*document, user.uid());
-         }},
-        // A project's other objects (files, snapshots, chat attachments,
-        // hosting archives) belong to its members. Membership is decided by the
-        // projects feature, which is not part of the local backend yet: until
-        // it is, only the backend itself reaches them.
+         projectMembersReadEditorsWrite},
+        // The pictures and files sent with a chat's messages, as the chat's
+        // documents: its project's members read them, its editors and owner
+        // upload and delete them.
+        {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), QStringLiteral("Chats"), QStringLiteral("{chatId}"),
+          QStringLiteral("attachments"), anyRest},
+         projectMembersReadEditorsWrite},
+        // A project's other objects (files, snapshots, hosting archives): only
+        // the backend itself reaches them.
         {{QStringLiteral("Projects"), QStringLiteral("{projectId}"), anyRest},
          [](const ActingUser&, FileAccess, const Bindings&, const FileProjectReader&) { return false; }},
         // Support ticket attachments, below the ticket's folder: for the
