@@ -113,10 +113,12 @@ public:
     int reconciles = 0;
     int backgroundWrites = 0;
     int homePreparations = 0;
+    int signInPreparations = 0;
 
     void checkAppLifeCycle() override { ++lifecycleChecks; }
     QCoro::Task<void> warmupEditor() override { return warmup.get(); }
     void prepareSignedInHome() override { ++homePreparations; }
+    void prepareSignIn() override { ++signInPreparations; }
     void reconcileAiRuntime() override { ++reconciles; }
     void beginBackgroundWrites() override { ++backgroundWrites; }
     QCoro::Task<void> hydrateIdeSettings() override

@@ -59,6 +59,7 @@ public:
     void checkAppLifeCycle() override { AppLifecycleHelper::instance().checkAppLifeCycle(); }
     QCoro::Task<void> warmupEditor() override { return ScrivelEditorWarmupHelper::warmup(); }
     void prepareSignedInHome() override { TextStyleWarmup::beginSignedInHome(); }
+    void prepareSignIn() override { TextStyleWarmup::beginSignIn(); }
     void reconcileAiRuntime() override { GuardedScope::start(AiRuntimeLaunchHelper::reconcileAfterAppStart()); }
     void beginBackgroundWrites() override { OrvaneSkillPackSeeder::beginPending(); }
     QCoro::Task<void> hydrateIdeSettings() override

@@ -9,15 +9,30 @@ namespace TextStyleWarmup {
 
 namespace {
 
-struct SignedInHome {
+// The styles of one first screen, set up once.
+struct FirstScreen {
     std::function<QList<QFont>()> styles;
     bool begun = false;
 };
 
-SignedInHome& signedInHome()
+FirstScreen& signedInHome()
 {
-    static SignedInHome home;
+    static FirstScreen home;
     return home;
+}
+
+FirstScreen& signIn()
+{
+    static FirstScreen screen;
+    return screen;
+}
+
+void beginOnce(FirstScreen& screen)
+{
+    if (screen.begun || !screen.styles)
+        return;
+    screen.begun = true;
+    begin(screen.styles());
 }
 
 void setUpFrom(const std::shared_ptr<const QList<QFont>>& styles, qsizetype next)
@@ -43,11 +58,17 @@ void setSignedInHome(std::function<QList<QFont>()> styles)
 
 void beginSignedInHome()
 {
-    SignedInHome& home = signedInHome();
-    if (home.begun || !home.styles)
-        return;
-    home.begun = true;
-    begin(home.styles());
+    beginOnce(signedInHome());
+}
+
+void setSignIn(std::function<QList<QFont>()> styles)
+{
+    signIn().styles = std::move(styles);
+}
+
+void beginSignIn()
+{
+    beginOnce(signIn());
 }
 
 } // namespace TextStyleWarmup

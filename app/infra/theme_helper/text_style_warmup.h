@@ -23,4 +23,12 @@ void setSignedInHome(std::function<QList<QFont>()> styles);
 // Sets them up while a signed-in start restores its session; once per program.
 void beginSignedInHome();
 
+// The styles of the sign-in screen's first frame, given by that screen at the
+// program's start; made when the set-up begins (they follow the window's
+// height).
+void setSignIn(std::function<QList<QFont>()> styles);
+// Sets them up while a start with no session to restore checks its connection
+// and configuration; once per program.
+void beginSignIn();
+
 } // namespace TextStyleWarmup

@@ -55,6 +55,9 @@ public:
     // Readies what the signed-in home's first frame lays out, while the
     // session is restored.
     virtual void prepareSignedInHome() = 0;
+    // Readies what the sign-in screen's first frame lays out, while a start
+    // with no session to restore checks its connection and configuration.
+    virtual void prepareSignIn() = 0;
     virtual void reconcileAiRuntime() = 0;
     // What a start writes in the background once its first screen is drawn.
     virtual void beginBackgroundWrites() = 0;

@@ -142,9 +142,12 @@ QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView, AfterRou
     std::vector<QCoro::Task<void>> started;
     started.push_back(m_deps.network->initConnectivity());
     started.push_back(m_deps.account->initSignIn());
-    // The restore's round trips leave the UI thread turns to spare.
+    // The restore's round trips, or the connection and configuration checks,
+    // leave the UI thread turns to spare.
     if (m_deps.account->hasSignInToRestore())
         m_deps.features->prepareSignedInHome();
+    else
+        m_deps.features->prepareSignIn();
     QCoro::Task<void> warmup = m_deps.features->warmupEditor();
     auto checkInternetConnectionTask = m_deps.network->checkInternetConnection();
     if (co_await checkInternetConnectionTask)

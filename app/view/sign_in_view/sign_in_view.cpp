@@ -5,6 +5,7 @@
 #include "infra/custom_text_size/custom_text_size.h"
 #include "services/account/account_sign_in_platform_helper.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/theme_helper/text_style_warmup.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/account/account_card.h"
 #include "widgets/account/account_entrance.h"
@@ -15,6 +16,7 @@
 #include "widgets/common/ide/orvane_logo_placeholder.h"
 #include "widgets/loading/orvane_spinner.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -27,6 +29,26 @@ namespace {
 
 constexpr int slideDistance = 24;
 constexpr double logoSize = 64;
+// The Google button's letter, as a fraction of its icon's box.
+constexpr double googleLetterFraction = 0.9;
+
+// The text sizes at the window's height.
+double brandPixels()
+{
+    return std::max(28.0, CustomTextSize::size40());
+}
+double taglinePixels()
+{
+    return std::max(13.0, CustomTextSize::size16());
+}
+double headingPixels()
+{
+    return std::max(20.0, CustomTextSize::size24());
+}
+double subtitlePixels()
+{
+    return std::max(12.0, CustomTextSize::size14());
+}
 
 // A gap whose height is a fraction of the window height.
 QWidget* gap(double fraction, QList<QWidget*>& gaps)
@@ -84,7 +106,7 @@ SignInView::SignInView(ControllerAccount& controller, bool offersGoogleSignIn, Q
         m_googleButton = new SignInButtonWidget(
             QStringLiteral("Continue with Google"),
             [](QPainter& painter, const QRectF& box, const QColor& color) {
-                AccountIcons::paintLetterG(painter, box, box.height() * 0.9, color);
+                AccountIcons::paintLetterG(painter, box, box.height() * googleLetterFraction, color);
             },
             [self] {
                 if (self)
@@ -115,6 +137,17 @@ SignInView::SignInView(ControllerAccount& controller, bool offersGoogleSignIn, Q
 void SignInView::prepare()
 {
     OrvaneLogoPlaceholder::prepare(logoSize);
+    TextStyleWarmup::setSignIn(&SignInView::firstFrameTextStyles);
+}
+
+QList<QFont> SignInView::firstFrameTextStyles()
+{
+    const QFont base = QGuiApplication::font();
+    return {AccountText::font(brandPixels(), 900, base),    AccountText::font(brandPixels(), 100, base),
+            AccountText::font(taglinePixels(), 400, base),  AccountText::font(headingPixels(), 700, base),
+            AccountText::font(subtitlePixels(), 400, base), SignInButtonWidget::labelFont(base),
+            // The Google button's letter (AccountIcons::paintLetterG).
+            AccountText::font(SignInButtonWidget::iconSize * googleLetterFraction, 800)};
 }
 
 SignInView* SignInView::create()
@@ -133,17 +166,17 @@ void SignInView::refresh()
 void SignInView::applySizes()
 {
     const double windowHeight = std::max(1.0, CustomTextSize::heightOf());
-    const double largest = std::max(28.0, CustomTextSize::size40());
+    const double largest = brandPixels();
     QFont brandFont = AccountText::font(largest, 900, m_brand->font());
     brandFont.setLetterSpacing(QFont::PercentageSpacing, 96);
     m_brand->setFont(brandFont);
     QFont accentFont = AccountText::font(largest, 100, m_brandAccent->font());
     accentFont.setLetterSpacing(QFont::PercentageSpacing, 96);
     m_brandAccent->setFont(accentFont);
-    const double taglineSize = std::max(13.0, CustomTextSize::size16());
+    const double taglineSize = taglinePixels();
     m_tagline->setFont(AccountText::font(taglineSize, 400, m_tagline->font()));
-    m_heading->setFont(AccountText::font(std::max(20.0, CustomTextSize::size24()), 700, m_heading->font()));
-    m_subtitle->setFont(AccountText::font(std::max(12.0, CustomTextSize::size14()), 400, m_subtitle->font()));
+    m_heading->setFont(AccountText::font(headingPixels(), 700, m_heading->font()));
+    m_subtitle->setFont(AccountText::font(subtitlePixels(), 400, m_subtitle->font()));
     const int padding = int(windowHeight * 0.06);
     m_leftArea->layout()->setContentsMargins(padding, 0, padding, 0);
     for (QWidget* spacer : m_gaps)

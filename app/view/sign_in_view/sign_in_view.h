@@ -4,6 +4,8 @@
 // Google" (where Google sign-in is offered), or a progress indicator while a
 // sign-in runs. It follows the account controller and keeps no state of its own.
 
+#include <QFont>
+#include <QList>
 #include <QWidget>
 
 class ControllerAccount;
@@ -19,8 +21,11 @@ public:
     SignInView(ControllerAccount& controller, bool offersGoogleSignIn, QWidget* parent = nullptr);
     // The application's sign-in screen: the provider's controller.
     static SignInView* create();
-    // Begins drawing on a worker what the screen's construction draws (its logo).
+    // Begins drawing on a worker what the screen's construction draws (its
+    // logo), and names its first frame's text styles to the start-up.
     static void prepare();
+    // The text styles its first frame lays out, at the window's height.
+    static QList<QFont> firstFrameTextStyles();
 
     SignInButtonWidget* googleButton() const { return m_googleButton; }
     OrvaneSpinner* progressIndicator() const { return m_spinner; }

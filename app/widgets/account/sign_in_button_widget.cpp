@@ -9,14 +9,10 @@
 
 #include <algorithm>
 
-namespace {
-
-QFont labelFont(const QFont& base)
+QFont SignInButtonWidget::labelFont(const QFont& base)
 {
     return AccountText::font(std::max(13.0, CustomTextSize::size14()), 600, base);
 }
-
-} // namespace
 
 SignInButtonWidget::SignInButtonWidget(const QString& label, IconPainter icon, std::function<void()> onTap,
                                        QWidget* parent)

@@ -16,6 +16,9 @@ public:
     static constexpr int iconGap = 12;
     static constexpr double cornerRadius = 8.0;
 
+    // The label's font over `base` (the button's own font) at the window's height.
+    static QFont labelFont(const QFont& base);
+
     using IconPainter = std::function<void(QPainter& painter, const QRectF& box, const QColor& color)>;
 
     SignInButtonWidget(const QString& label, IconPainter icon, std::function<void()> onTap,

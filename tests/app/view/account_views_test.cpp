@@ -3,6 +3,8 @@
 #include "controller/navigator_controller/controller_navigator.h"
 #include "main/orvane_builder_app.h"
 #include "orvane/platform/google_sign_in.h"
+#include "infra/custom_text_size/custom_text_size.h"
+#include "infra/theme_helper/text_style_warmup.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/window/launch_screen_holder.h"
 #include "infra/navigation_service/app_routes.h"
@@ -19,11 +21,13 @@
 #include "support/account_fakes.h"
 #include "support/fake_clock.h"
 #include "support/fake_window_manager.h"
+#include "support/font_requests.h"
 #include "support/message_capture.h"
 #include "support/pending_result.h"
 #include "support/qt_printers.h"
 
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -100,6 +104,37 @@ TEST_F(AccountViews, SignInShowsTheGoogleButtonOnlyWhereOfferedAndNotWhileSignin
     EXPECT_FALSE(view.progressIndicator()->isVisible());
     EXPECT_TRUE(events.isEmpty()) << events.join("; ").toStdString();
     EXPECT_TRUE(navigation->messages.isEmpty()) << navigation->messages.join("; ").toStdString();
+}
+
+// The text styles set up ahead of the sign-in screen, while a start without a
+// session checks its connection, are every one its first frame lays out.
+TEST_F(AccountViews, TheSignInScreensFirstFrameFindsEachOfItsTextStylesSetUp)
+{
+    ControllerAccount controller(quietDependencies());
+    CustomTextSize::setHeightSource([] { return 900.0; });
+    const auto firstFrame = [&] {
+        QMainWindow window;
+        window.setCentralWidget(new SignInView(controller, true));
+        window.resize(1440, 900);
+        window.show();
+        (void)window.grab();
+    };
+    // Adding or removing a font empties this thread's font engines.
+    const auto emptyFontEngines = [] {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        ASSERT_GE(id, 0);
+        QFontDatabase::removeApplicationFont(id);
+    };
+    emptyFontEngines();
+    ASSERT_FALSE(fontRequestsWhile(firstFrame).isEmpty()) << "without the set-up the frame makes its styles itself";
+
+    emptyFontEngines();
+    TextStyleWarmup::begin(SignInView::firstFrameTextStyles());
+    drainEvents();
+    const QStringList late = fontRequestsWhile(firstFrame);
+    CustomTextSize::setHeightSource({});
+    EXPECT_TRUE(late.isEmpty()) << "set up by the frame itself (add them to SignInView::firstFrameTextStyles):\n"
+                                << late.join(u'\n').toStdString();
 }
 
 TEST_F(AccountViews, TheBannedScreenCannotBePoppedAndSignsOut)

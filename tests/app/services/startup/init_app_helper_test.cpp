@@ -117,6 +117,7 @@ TEST_F(InitAppHelperTest, OfflineStartShowsThreeStepsAndStillRoutes)
     EXPECT_EQ(config->configLoads, 0);
     EXPECT_TRUE(steps.isEmpty());
     EXPECT_EQ(features->homePreparations, 0);
+    EXPECT_EQ(features->signInPreparations, 1) << "the sign-in screen's styles, while the checks run";
     EXPECT_EQ(network->internetChecks, 2);
     EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::signInView});
     EXPECT_EQ(screens->pageNames(), QStringList{AppRoutes::signInView});
@@ -132,6 +133,7 @@ TEST_F(InitAppHelperTest, OnlineSignedInStartRestoresTheSessionAndGoesHome)
     auto run = helper.initApp(true);
     EXPECT_EQ(progress, QList<double>{0.15}); // waits for connectivity, sign-in and warm-up together
     EXPECT_EQ(features->homePreparations, 1); // while the sign-in is restored
+    EXPECT_EQ(features->signInPreparations, 0);
     network->connectivity.complete();
     account->signIn.complete();
     EXPECT_EQ(progress, QList<double>{0.15});
