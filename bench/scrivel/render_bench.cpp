@@ -191,6 +191,17 @@ struct KeyFigures {
     Figures cpu;
 };
 
+// Ours beside a peer, wall and thread CPU: the means (the largest) and their ratio.
+void printKeyFigures(const char* oursLabel, const KeyFigures& ours, const char* peerLabel, const KeyFigures& peer)
+{
+    std::printf("%10s  %22s  %22s  %8s\n", "", oursLabel, peerLabel, "ratio");
+    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "wall", ours.wall.meanMs, ours.wall.maxMs,
+        peer.wall.meanMs, peer.wall.maxMs, ours.wall.meanMs / peer.wall.meanMs);
+    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "thread CPU", ours.cpu.meanMs, ours.cpu.maxMs,
+        peer.cpu.meanMs, peer.cpu.maxMs, ours.cpu.meanMs / peer.cpu.meanMs);
+    std::fflush(stdout);
+}
+
 // Each figure's median over the rounds.
 KeyFigures medianOf(const std::vector<KeyFigures>& rounds)
 {
@@ -581,12 +592,7 @@ int main(int argc, char** argv)
         std::printf("\nkey event to end of repaint, %d keys into line %d of %d, median over %d rounds of the mean "
                     "(max); load %s\n",
             keyCount, lines / 2, lines, keyRounds, qPrintable(loadAverages()));
-        std::printf("%10s  %22s  %22s  %8s\n", "", "editor control ms", "QPlainTextEdit ms", "ratio");
-        std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "wall", ours.wall.meanMs, ours.wall.maxMs,
-            peer.wall.meanMs, peer.wall.maxMs, ours.wall.meanMs / peer.wall.meanMs);
-        std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "thread CPU", ours.cpu.meanMs, ours.cpu.maxMs,
-            peer.cpu.meanMs, peer.cpu.maxMs, ours.cpu.meanMs / peer.cpu.meanMs);
-        std::fflush(stdout);
+        printKeyFigures("editor control ms", ours, "QPlainTextEdit ms", peer);
     }
 
     const QString large = sourceText(hostKeyLines);
@@ -608,16 +614,8 @@ int main(int argc, char** argv)
     std::printf("\nkey event to end of repaint, %d keys into line %d of %d, median over %d rounds of the mean (max); "
                 "load %s\n",
         keyCount, hostKeyLines / 2, hostKeyLines, keyRounds, qPrintable(loadAverages()));
-    std::printf("%10s  %22s  %22s  %8s\n", "", "editor host ms", "QPlainTextEdit ms", "ratio");
-    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "wall", host.wall.meanMs, host.wall.maxMs,
-        plainLarge.wall.meanMs, plainLarge.wall.maxMs, host.wall.meanMs / plainLarge.wall.meanMs);
-    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "thread CPU", host.cpu.meanMs, host.cpu.maxMs,
-        plainLarge.cpu.meanMs, plainLarge.cpu.maxMs, host.cpu.meanMs / plainLarge.cpu.meanMs);
-    std::printf("%10s  %22s  %22s  %8s\n", "", "editor host ms", "bare control ms (same look)", "ratio");
-    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "wall", host.wall.meanMs, host.wall.maxMs,
-        bare.wall.meanMs, bare.wall.maxMs, host.wall.meanMs / bare.wall.meanMs);
-    std::printf("%10s  %12.3f (%7.3f)  %12.3f (%7.3f)  %8.2f\n", "thread CPU", host.cpu.meanMs, host.cpu.maxMs,
-        bare.cpu.meanMs, bare.cpu.maxMs, host.cpu.meanMs / bare.cpu.meanMs);
+    printKeyFigures("editor host ms", host, "QPlainTextEdit ms", plainLarge);
+    printKeyFigures("editor host ms", host, "bare control ms (same look)", bare);
     std::printf("one hand-over of the text to the session (once per burst of typing, and per save): %.3f ms mean "
                 "(%.3f max)\n",
         median(reportMeans), median(reportMaxes));
