@@ -12,11 +12,11 @@
 //      timed over the first 64 KB, as each chunk re-reads the text so far),
 //      without and with the block cache that keeps what earlier parses read
 //      from unchanged blocks.
-// The full parse is timed cold (no block cache, an empty file-card cache) on
-// one thread first, beside cmark-gfm's one thread and a floor pass (finding the
-// blocks and copying their bodies), taking turns round by round (medians): the
-// shared thread pool is held busy, so the parse's caller runs every stage
-// itself. A long reply's parse otherwise reads
+// The full parse is timed cold (no block cache, an empty file-card cache, the
+// previous round's display freed after the timing) on one thread first,
+// beside cmark-gfm's one thread and a floor pass (finding the blocks and
+// copying their bodies), taking turns round by round (medians): the shared
+// thread pool is held busy, so the parse's caller runs every stage itself. A long reply's parse otherwise reads
 // independent stages on worker threads: that wall time is printed after, with
 // the processor time of all threads beside it; a re-parse of the same text
 // with a filled block cache after those.
@@ -274,6 +274,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < std::atoi(std::getenv("PROFILE_ONLY")); ++i) {
             AiFileDiffCache c;
             full.fileDiffCache = &c;
+            ParsedAiChatDisplay previous = std::move(display);
             display = AiChatDisplayHelper::parse(text, full);
         }
         return 0;
@@ -291,6 +292,10 @@ int main(int argc, char** argv)
             const OneThread held;
             AiFileDiffCache roundCache;
             full.fileDiffCache = &roundCache;
+            // The previous round's display is let go after the timed parse,
+            // as the program replaces a shown display: the parse's figure
+            // holds building the new display, not freeing the old one.
+            ParsedAiChatDisplay previous = std::move(display);
             oursRounds.push_back(millis([&] { display = AiChatDisplayHelper::parse(text, full); }, 1));
             full.fileDiffCache = &fileCache;
         }
