@@ -695,9 +695,18 @@ private:
 // the shared lines alone (see writeScript). Texts alike but for edited lines
 // lose most of their distance this way: the edited lines are new on one side.
 struct SharedLines {
-    // `localOf` holds -1 for every id and is left so; shared lines get ids
-    // of their own from 0, in order of first appearance in the old text.
+    // `localOf` holds -1 for every id and is left so (by the time this is
+    // gone); shared lines get ids of their own from 0, in order of first
+    // appearance in the old text.
+    //
+    // When every line of both texts is shared, nothing is copied: the shared
+    // lines are the texts themselves with their own ids (every walk only
+    // compares ids or counts them per value, so which numbers they carry
+    // does not matter), and `localOf` keeps the shared lines' own ids for
+    // label() until release().
     SharedLines(Ids a, Ids b, Vector<int>& localOf)
+        : m_a(a)
+        , m_localOf(localOf)
     {
         int next = 0;
         for (const int id : a) {
@@ -719,34 +728,73 @@ struct SharedLines {
             oldCount += inNew[static_cast<std::size_t>(localOf[static_cast<std::size_t>(id)])];
         for (const int id : b)
             newCount += localOf[static_cast<std::size_t>(id)] >= 0;
-        oldLines.reserve(oldCount);
-        oldAt.reserve(oldCount);
-        newLines.reserve(newCount);
-        newAt.reserve(newCount);
+        // The texts' own ids serve when there are not many more of them than
+        // lines: the walks keep a count per id.
+        m_whole = oldCount == a.size() && newCount == b.size() && localOf.size() <= a.size() + b.size();
+        if (m_whole) {
+            oldLines = a;
+            newLines = b;
+            symbolCount = static_cast<int>(localOf.size());
+            return;
+        }
+        m_oldLines.reserve(oldCount);
+        m_oldAt.reserve(oldCount);
+        m_newLines.reserve(newCount);
+        m_newAt.reserve(newCount);
         for (std::size_t x = 0; x < a.size(); ++x) {
             const int local = localOf[static_cast<std::size_t>(a[x])];
             if (inNew[static_cast<std::size_t>(local)]) {
-                oldLines.push_back(local);
-                oldAt.push_back(static_cast<int>(x));
+                m_oldLines.push_back(local);
+                m_oldAt.push_back(static_cast<int>(x));
             }
         }
         for (std::size_t y = 0; y < b.size(); ++y) {
             const int local = localOf[static_cast<std::size_t>(b[y])];
             if (local >= 0) {
-                newLines.push_back(local);
-                newAt.push_back(static_cast<int>(y));
+                m_newLines.push_back(local);
+                m_newAt.push_back(static_cast<int>(y));
             }
         }
-        for (const int id : a)
-            localOf[static_cast<std::size_t>(id)] = -1;
+        release();
+        oldLines = Ids(m_oldLines.data(), m_oldLines.size());
+        newLines = Ids(m_newLines.data(), m_newLines.size());
         symbolCount = next;
     }
+    SharedLines(const SharedLines&) = delete;
+    SharedLines& operator=(const SharedLines&) = delete;
+    ~SharedLines() { release(); }
 
-    Vector<int> oldLines;
-    Vector<int> newLines;
-    Vector<int> oldAt;
-    Vector<int> newAt;
+    // Whether every line of both texts is shared (then a shared line's place
+    // is its place in the text).
+    bool whole() const { return m_whole; }
+    int oldAt(int x) const { return m_whole ? x : m_oldAt[static_cast<std::size_t>(x)]; }
+    int newAt(int y) const { return m_whole ? y : m_newAt[static_cast<std::size_t>(y)]; }
+    // The shared lines' own id of an id in oldLines or newLines, numbered from
+    // 0 in order of first appearance in the old text; only before release().
+    int label(int id) const { return m_whole ? m_localOf[static_cast<std::size_t>(id)] : id; }
+    // Gives `localOf` back as it came.
+    void release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        for (const int id : m_a)
+            m_localOf[static_cast<std::size_t>(id)] = -1;
+    }
+
+    Ids oldLines;
+    Ids newLines;
     int symbolCount = 0;
+
+private:
+    Ids m_a;
+    Vector<int>& m_localOf;
+    bool m_whole = false;
+    bool m_released = false;
+    Vector<int> m_oldLines;
+    Vector<int> m_newLines;
+    Vector<int> m_oldAt;
+    Vector<int> m_newAt;
 };
 
 // The walk over a piece of n old and m new lines, from a walk over its shared
@@ -763,22 +811,22 @@ void writeScript(Kinds& ops, const SharedLines& shared, int n, int m, int distan
 {
     const int* sa = shared.oldLines.data();
     const int* sb = shared.newLines.data();
-    const int* oldAt = shared.oldAt.data();
-    const int* newAt = shared.newAt.data();
     const auto sharedOld = static_cast<int>(shared.oldLines.size());
     const auto sharedNew = static_cast<int>(shared.newLines.size());
+    // With every line shared, x and y stay i and j.
+    const bool whole = shared.whole();
     int i = 0;
     int j = 0;
     int x = 0;
     int y = 0;
     int e = distance;
     while (i < n && j < m) {
-        if (x == sharedOld || oldAt[x] != i) {
+        if (!whole && (x == sharedOld || shared.oldAt(x) != i)) {
             ops.push_back(DiffOpKind::remove);
             ++i;
             continue;
         }
-        const bool waits = y == sharedNew || newAt[y] != j;
+        const bool waits = !whole && (y == sharedNew || shared.newAt(y) != j);
         if (!waits && sa[x] == sb[y]) {
             ops.push_back(DiffOpKind::equal);
             ++i;
@@ -839,7 +887,8 @@ struct Run {
     bool operator<(const Run& other) const { return key != other.key ? key < other.key : at < other.at; }
 };
 
-Vector<Run> sampledRuns(const Vector<int>& ids)
+// `ids` are hashed by their shared lines' own ids (see SharedLines::label).
+Vector<Run> sampledRuns(Ids ids, const SharedLines& shared)
 {
     Vector<Run> runs;
     if (ids.size() < static_cast<std::size_t>(runLines))
@@ -850,7 +899,7 @@ Vector<Run> sampledRuns(const Vector<int>& ids)
         top *= base;
     std::uint64_t h = 0;
     for (int u = 0; u < runLines; ++u)
-        h = h * base + std::uint64_t(ids[static_cast<std::size_t>(u)]) + 1;
+        h = h * base + std::uint64_t(shared.label(ids[static_cast<std::size_t>(u)])) + 1;
     runs.reserve(ids.size() / (runSampleMask + 1) + 16);
     for (std::size_t t = 0;; ++t) {
         const std::uint64_t key = mixed(h);
@@ -858,7 +907,8 @@ Vector<Run> sampledRuns(const Vector<int>& ids)
             runs.push_back({key, static_cast<int>(t)});
         if (t + runLines >= ids.size())
             break;
-        h = (h - (std::uint64_t(ids[t]) + 1) * top) * base + std::uint64_t(ids[t + runLines]) + 1;
+        h = (h - (std::uint64_t(shared.label(ids[t])) + 1) * top) * base
+            + std::uint64_t(shared.label(ids[t + runLines])) + 1;
     }
     std::sort(runs.begin(), runs.end());
     return runs;
@@ -867,10 +917,12 @@ Vector<Run> sampledRuns(const Vector<int>& ids)
 // Runs of equal lines that occur once in each text (among the sampled ones),
 // the longest chain of them in order in both: pairs (old line, new line) of
 // the runs' starts, ascending in both.
-Vector<std::pair<int, int>> runChain(const Vector<int>& sa, const Vector<int>& sb)
+Vector<std::pair<int, int>> runChain(const SharedLines& shared)
 {
-    const Vector<Run> oldRuns = sampledRuns(sa);
-    const Vector<Run> newRuns = sampledRuns(sb);
+    const Ids sa = shared.oldLines;
+    const Ids sb = shared.newLines;
+    const Vector<Run> oldRuns = sampledRuns(sa, shared);
+    const Vector<Run> newRuns = sampledRuns(sb, shared);
     Vector<std::pair<int, int>> pairs;
     std::size_t p = 0;
     std::size_t q = 0;
@@ -930,13 +982,13 @@ public:
     {
         const int n = static_cast<int>(a.size());
         const int m = static_cast<int>(b.size());
-        const SharedLines shared(a, b, m_localOf);
+        SharedLines shared(a, b, m_localOf);
         if (shared.oldLines.empty()) {
             appendRest(m_ops, 0, 0, n, m);
             return;
         }
-        const Ids sa(shared.oldLines.data(), shared.oldLines.size());
-        const Ids sb(shared.newLines.data(), shared.newLines.size());
+        const Ids sa = shared.oldLines;
+        const Ids sb = shared.newLines;
 
         // D is at least the surplus lines of each value on either side.
         std::int64_t lowerBound = 0;
@@ -1001,22 +1053,24 @@ public:
 private:
     // Cuts the pair into pieces at a chain of shared runs at least pieceLines
     // apart and solves each; false (nothing appended) when there is no cut.
-    bool cut(const SharedLines& shared, Ids a, Ids b)
+    bool cut(SharedLines& shared, Ids a, Ids b)
     {
         Vector<std::pair<int, int>> cuts; // in lines of a and b
         {
-            const Vector<std::pair<int, int>> chain = runChain(shared.oldLines, shared.newLines);
+            const Vector<std::pair<int, int>> chain = runChain(shared);
             int last = 0;
             const auto sharedOld = static_cast<int>(shared.oldLines.size());
             for (const auto& [x, y] : chain) {
                 if (x - last < pieceLines || sharedOld - x < pieceLines / 2)
                     continue;
-                cuts.emplace_back(shared.oldAt[static_cast<std::size_t>(x)], shared.newAt[static_cast<std::size_t>(y)]);
+                cuts.emplace_back(shared.oldAt(x), shared.newAt(y));
                 last = x;
             }
         }
         if (cuts.empty())
             return false;
+        // The pieces take the ids' table for their own shared lines.
+        shared.release();
         cuts.emplace_back(static_cast<int>(a.size()), static_cast<int>(b.size()));
         int oldFrom = 0;
         int newFrom = 0;

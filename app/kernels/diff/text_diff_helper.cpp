@@ -76,9 +76,12 @@ std::uint64_t lineHash(QStringView line)
 // gives a last, empty line and "\r" stays part of its line.
 class SplitText {
 public:
-    // With `hashLines`, each line's lineHash() too, taken as the line is found
-    // and still in the cache rather than in a second pass over the text.
-    SplitText(const QString& text, bool hashLines)
+    // With `hashes`, each line's lineHash() too (its low 32 bits), taken as
+    // the line is found and still in the cache rather than in a second pass
+    // over the text. They go into the list that internLines then fills with
+    // the lines' ids, each hash read just before its line's id replaces it, so
+    // the hashes take no memory of their own.
+    SplitText(const QString& text, std::vector<int>* hashes)
         : m_text(text)
     {
         if (text.isEmpty())
@@ -94,8 +97,8 @@ public:
             m_wideStarts.reserve(size / 16 + 2);
         else
             m_starts.reserve(size / 16 + 2);
-        if (hashLines)
-            m_hashes.reserve(size / 16 + 1);
+        if (hashes)
+            hashes->reserve(size / 16 + 1);
         std::size_t start = 0;
         const auto push = [&](std::size_t offset) {
             if (m_wide)
@@ -106,8 +109,9 @@ public:
         };
         push(0);
         const auto lineEnds = [&](std::size_t next) {
-            if (hashLines)
-                m_hashes.push_back(lineHash(QStringView(data + start, static_cast<qsizetype>(next - 1 - start))));
+            if (hashes)
+                hashes->push_back(static_cast<int>(
+                    static_cast<std::uint32_t>(lineHash(QStringView(data + start, static_cast<qsizetype>(next - 1 - start))))));
             push(next);
             start = next;
         };
@@ -141,14 +145,6 @@ public:
         return QStringView(m_text).sliced(start, next - 1 - start);
     }
 
-    std::uint64_t hash(qsizetype line) const { return m_hashes[static_cast<std::size_t>(line)]; }
-    // The hashes are read once, by internLines; their memory goes back then.
-    void dropHashes()
-    {
-        m_hashes.clear();
-        m_hashes.shrink_to_fit();
-    }
-
 private:
     const QString& m_text;
     // Where each line starts, and one past the last line's end.
@@ -156,7 +152,6 @@ private:
     std::vector<qsizetype> m_wideStarts;
     bool m_wide = false;
     qsizetype m_count = 0;
-    std::vector<std::uint64_t> m_hashes;
 };
 
 // Equal lines get equal ids, numbered from 0 in order of first appearance
@@ -164,13 +159,16 @@ private:
 // slots are fetched a few lines ahead: on large files of many distinct lines
 // the lookups wait on memory, not on hashing. The table grows with the
 // distinct lines rather than with all of them, so a file of few distinct lines
-// keeps it in the cache. Returns the number of ids.
-int internLines(SplitText& oldLines, SplitText& newLines, std::vector<int>& oldIds, std::vector<int>& newIds)
+// keeps it in the cache. `oldIds` and `newIds` come holding the lines' hashes
+// (as SplitText gives them) and leave holding their ids. Returns the number of
+// ids.
+int internLines(const SplitText& oldLines, const SplitText& newLines, std::vector<int>& oldIds,
+                std::vector<int>& newIds)
 {
     std::size_t mask = 1023;
     std::vector<int> slots(mask + 1, -1);
     // Per id: the hash and the first line that has it.
-    std::vector<std::uint64_t> idHash;
+    std::vector<std::uint32_t> idHash;
     std::vector<QStringView> idText;
     const auto grow = [&] {
         mask = mask * 2 + 1;
@@ -182,7 +180,7 @@ int internLines(SplitText& oldLines, SplitText& newLines, std::vector<int>& oldI
             slots[index] = static_cast<int>(id);
         }
     };
-    const auto intern = [&](std::uint64_t hash, QStringView text) {
+    const auto intern = [&](std::uint32_t hash, QStringView text) {
         std::size_t index = static_cast<std::size_t>(hash) & mask;
         for (;; index = (index + 1) & mask) {
             const int id = slots[index];
@@ -205,17 +203,15 @@ int internLines(SplitText& oldLines, SplitText& newLines, std::vector<int>& oldI
     const auto internAll = [&](const SplitText& lines, std::vector<int>& ids) {
         constexpr qsizetype lookaheadLines = 8;
         const qsizetype count = lines.size();
-        ids.resize(static_cast<std::size_t>(count));
+        const auto hashAt = [&ids](qsizetype line) { return static_cast<std::uint32_t>(ids[static_cast<std::size_t>(line)]); };
         for (qsizetype line = 0; line < count; ++line) {
             if (line + lookaheadLines < count)
-                __builtin_prefetch(&slots[static_cast<std::size_t>(lines.hash(line + lookaheadLines)) & mask]);
-            ids[static_cast<std::size_t>(line)] = intern(lines.hash(line), lines[line]);
+                __builtin_prefetch(&slots[static_cast<std::size_t>(hashAt(line + lookaheadLines)) & mask]);
+            ids[static_cast<std::size_t>(line)] = intern(hashAt(line), lines[line]);
         }
     };
     internAll(oldLines, oldIds);
-    oldLines.dropHashes();
     internAll(newLines, newIds);
-    newLines.dropHashes();
     return static_cast<int>(idHash.size());
 }
 
@@ -318,8 +314,10 @@ TextDiffResult TextDiffHelper::compute(int contextLines, int maxLines, const QSt
 {
     // A new file (no old lines) is shown without an edit script, so its lines
     // need no ids.
-    SplitText oldLines(oldText, true);
-    SplitText newLines(newText, !oldLines.isEmpty());
+    std::vector<int> oldIds;
+    std::vector<int> newIds;
+    SplitText oldLines(oldText, &oldIds);
+    SplitText newLines(newText, oldLines.isEmpty() ? nullptr : &newIds);
     if (oldLines.isEmpty() && newLines.isEmpty())
         return TextDiffResult::empty();
 
@@ -334,8 +332,6 @@ TextDiffResult TextDiffHelper::compute(int contextLines, int maxLines, const QSt
         return TextDiffResult(static_cast<int>(total), 0, std::move(lines), static_cast<int>(total - shown), 1);
     }
 
-    std::vector<int> oldIds;
-    std::vector<int> newIds;
     const int idCount = internLines(oldLines, newLines, oldIds, newIds);
     const std::vector<DiffOpKind> ops = diffKinds(oldIds, newIds);
 
