@@ -367,16 +367,22 @@ QString AiChatDisplayHelper::extractUserFacingSummary(const QString& text)
 
 namespace {
 
-// `visibleText`: the message without its hidden blocks.
 // What the summary may show of the text without its hidden blocks, before
-// the activities have their say.
-QString summaryCandidate(const QString& visibleText)
+// the activities have their say. `withoutQuestions`: that text with its
+// question payloads stripped.
+QString summaryCandidateOfStripped(const QString& withoutQuestions)
 {
     using H = AiChatDisplayHelper;
-    const QString prose = H::extractUserFacingSummary(H::stripQuestionPayloads(visibleText));
+    const QString prose = H::extractUserFacingSummary(withoutQuestions);
     const QString wrapped = MermaidDiagramHelper::wrapRawDiagrams(jsTrim(prose));
     return jsTrim(
         H::stripQuestionPayloads(AiActivitySanitizeHelper::sanitizeVisibleSummaryPreservingMermaid(wrapped)));
+}
+
+// `visibleText`: the message without its hidden blocks.
+QString summaryCandidate(const QString& visibleText)
+{
+    return summaryCandidateOfStripped(AiChatDisplayHelper::stripQuestionPayloads(visibleText));
 }
 
 QString summaryFrom(const QList<AiActivityItem>& activities, bool hasQuestions, bool includeDeliveryFallback,
@@ -429,9 +435,12 @@ QString AiChatDisplayHelper::summaryProse(const QString& text, bool isStreaming)
 QString AiChatDisplayHelper::summaryProse(const AiMessageBlocks& blocks, bool isStreaming)
 {
     const QStringList pieces = AiAgentWorkBlockHelper::proseAroundHiddenBlocks(blocks);
-    const QString visible = pieces.join(QString());
-    if (pieces.size() == 1 || summaryHeadingIn(jsTrimmedView(stripQuestionPayloads(visible))).hasMatch())
-        return summaryCandidate(visible);
+    // The whole visible text is stripped of its questions once, for the
+    // heading check and for the summary that follows from it.
+    const QString withoutQuestions =
+        stripQuestionPayloads(pieces.size() == 1 ? pieces.constFirst() : pieces.join(QString()));
+    if (pieces.size() == 1 || summaryHeadingIn(jsTrimmedView(withoutQuestions)).hasMatch())
+        return summaryCandidateOfStripped(withoutQuestions);
     for (auto piece = pieces.crbegin(); piece != pieces.crend(); ++piece) {
         if (!jsIsBlank(*piece))
             if (QString candidate = summaryCandidate(*piece); !candidate.isEmpty())
