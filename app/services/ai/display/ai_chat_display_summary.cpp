@@ -434,16 +434,26 @@ QString AiChatDisplayHelper::summaryProse(const QString& text, bool isStreaming)
 // none came after them.
 QString AiChatDisplayHelper::summaryProse(const AiMessageBlocks& blocks, bool isStreaming)
 {
-    const QStringList pieces = AiAgentWorkBlockHelper::proseAroundHiddenBlocks(blocks);
+    const QList<QStringView> pieces = AiAgentWorkBlockHelper::proseAroundHiddenBlocks(blocks);
+    QString visible;
+    if (pieces.size() == 1) {
+        visible = blocks.text();
+    } else {
+        qsizetype length = 0;
+        for (const QStringView piece : pieces)
+            length += piece.size();
+        visible.reserve(length);
+        for (const QStringView piece : pieces)
+            visible += piece;
+    }
     // The whole visible text is stripped of its questions once, for the
     // heading check and for the summary that follows from it.
-    const QString withoutQuestions =
-        stripQuestionPayloads(pieces.size() == 1 ? pieces.constFirst() : pieces.join(QString()));
+    const QString withoutQuestions = stripQuestionPayloads(visible);
     if (pieces.size() == 1 || summaryHeadingIn(jsTrimmedView(withoutQuestions)).hasMatch())
         return summaryCandidateOfStripped(withoutQuestions);
     for (auto piece = pieces.crbegin(); piece != pieces.crend(); ++piece) {
         if (!jsIsBlank(*piece))
-            if (QString candidate = summaryCandidate(*piece); !candidate.isEmpty())
+            if (QString candidate = summaryCandidate(piece->toString()); !candidate.isEmpty())
                 return candidate;
         if (isStreaming)
             return {};

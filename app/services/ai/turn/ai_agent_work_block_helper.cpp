@@ -420,15 +420,17 @@ QString AiAgentWorkBlockHelper::removeHiddenBlocks(const AiMessageBlocks& blocks
     return blocks.withoutBlocks(hiddenKinds());
 }
 
-QStringList AiAgentWorkBlockHelper::proseAroundHiddenBlocks(const AiMessageBlocks& blocks)
+QList<QStringView> AiAgentWorkBlockHelper::proseAroundHiddenBlocks(const AiMessageBlocks& blocks)
 {
-    const QString& text = blocks.text();
-    QStringList pieces;
+    const QStringView text = blocks.text();
+    const QList<AiMessageBlocks::Extent> extents = blocks.blockExtents(hiddenKinds());
+    QList<QStringView> pieces;
+    pieces.reserve(extents.size() + 1);
     qsizetype from = 0;
-    for (const AiMessageBlocks::Extent& block : blocks.blockExtents(hiddenKinds())) {
-        pieces.append(text.mid(from, block.start - from));
+    for (const AiMessageBlocks::Extent& block : extents) {
+        pieces.append(text.sliced(from, block.start - from));
         from = block.end;
     }
-    pieces.append(text.mid(from));
+    pieces.append(text.sliced(from));
     return pieces;
 }

@@ -95,6 +95,6 @@ public:
     static QString removeHiddenBlocks(const AiMessageBlocks& blocks);
     // The pieces of text around the hidden blocks, in order, empty ones
     // included: before the first block, between each two, after the last.
-    // Joined, they are removeHiddenBlocks.
-    static QStringList proseAroundHiddenBlocks(const AiMessageBlocks& blocks);
+    // Joined, they are removeHiddenBlocks. Views into the blocks' text.
+    static QList<QStringView> proseAroundHiddenBlocks(const AiMessageBlocks& blocks);
 };
