@@ -367,16 +367,21 @@ QString AiChatDisplayHelper::extractUserFacingSummary(const QString& text)
 
 namespace {
 
-// What the summary may show of the text without its hidden blocks, before
-// the activities have their say. `withoutQuestions`: that text with its
-// question payloads stripped.
-QString summaryCandidateOfStripped(const QString& withoutQuestions)
+// What the summary may show of `prose`, the user-facing part of the text
+// without its hidden blocks, before the activities have their say.
+QString summaryCandidateOfProse(const QString& prose)
 {
     using H = AiChatDisplayHelper;
-    const QString prose = H::extractUserFacingSummary(withoutQuestions);
     const QString wrapped = MermaidDiagramHelper::wrapRawDiagrams(jsTrim(prose));
     return jsTrim(
         H::stripQuestionPayloads(AiActivitySanitizeHelper::sanitizeVisibleSummaryPreservingMermaid(wrapped)));
+}
+
+// `withoutQuestions`: the text without its hidden blocks and its question
+// payloads.
+QString summaryCandidateOfStripped(const QString& withoutQuestions)
+{
+    return summaryCandidateOfProse(AiChatDisplayHelper::extractUserFacingSummary(withoutQuestions));
 }
 
 // `visibleText`: the message without its hidden blocks.
@@ -446,11 +451,14 @@ QString AiChatDisplayHelper::summaryProse(const AiMessageBlocks& blocks, bool is
         for (const QStringView piece : pieces)
             visible += piece;
     }
-    // The whole visible text is stripped of its questions once, for the
-    // heading check and for the summary that follows from it.
+    // The whole visible text is stripped of its questions once, and its
+    // heading looked for once, for the heading check and for the summary that
+    // follows from it.
     const QString withoutQuestions = stripQuestionPayloads(visible);
-    if (pieces.size() == 1 || summaryHeadingIn(jsTrimmedView(withoutQuestions)).hasMatch())
+    if (pieces.size() == 1)
         return summaryCandidateOfStripped(withoutQuestions);
+    if (const JsRegexMatch heading = summaryHeadingIn(jsTrimmedView(withoutQuestions)); heading.hasMatch())
+        return summaryCandidateOfProse(userFacingSummaryOf(heading, [] { return QString(); }));
     for (auto piece = pieces.crbegin(); piece != pieces.crend(); ++piece) {
         if (!jsIsBlank(*piece))
             if (QString candidate = summaryCandidate(piece->toString()); !candidate.isEmpty())
