@@ -68,6 +68,12 @@ TEST(AiChatDisplaySummaryTest, TheHeadingsRestElseTheProseAnswer)
         {"a reply that ended on a step: the prose before it",
          "Reading the file first." + readStep, "Reading the file first."},
         {"hidden blocks never reach the summary", "Answer text.\n```orvane-status\ndone: A\n```", "Answer text."},
+        {"a heading after a work step gives the answer under it",
+         "Reading the file first." + readStep + "\n### User-facing summary\n\nThe header is dark now.",
+         "The header is dark now."},
+        {"a heading after a work step with nothing under it: the prose after the step",
+         "Reading the file first." + readStep + "\nThe file sets the colour.\n\n### User-facing summary\n",
+         "The file sets the colour."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
