@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -70,150 +69,127 @@ std::uint64_t lineHash(QStringView line)
     return hash;
 }
 
-// The lines of a text, as offsets into it (a list of views would take twice
-// the memory, and memory is most of the time on large files). An empty text
-// has no lines; any other text is split at every "\n", so a trailing "\n"
-// gives a last, empty line and "\r" stays part of its line.
-class SplitText {
-public:
-    // With `hashes`, each line's lineHash() too (its low 32 bits), taken as
-    // the line is found and still in the cache rather than in a second pass
-    // over the text. They go into the list that internLines then fills with
-    // the lines' ids, each hash read just before its line's id replaces it, so
-    // the hashes take no memory of their own.
-    SplitText(const QString& text, std::vector<int>* hashes)
-        : m_text(text)
-    {
-        if (text.isEmpty())
-            return;
-        const auto* data = reinterpret_cast<const char16_t*>(text.constData());
-        const auto size = static_cast<std::size_t>(text.size());
-        // One pass over the text, which is long out of the cache by now: room
-        // for lines of 16 units on average, more only for shorter lines. The
-        // room no line takes is never touched, so it costs no memory.
-        // Offsets take four bytes each but in texts of 4G units or more.
-        m_wide = size + 1 > std::numeric_limits<std::uint32_t>::max();
-        if (m_wide)
-            m_wideStarts.reserve(size / 16 + 2);
-        else
-            m_starts.reserve(size / 16 + 2);
-        if (hashes)
-            hashes->reserve(size / 16 + 1);
-        std::size_t start = 0;
-        const auto push = [&](std::size_t offset) {
-            if (m_wide)
-                m_wideStarts.push_back(static_cast<qsizetype>(offset));
-            else
-                m_starts.push_back(static_cast<std::uint32_t>(offset));
-            ++m_count;
-        };
-        push(0);
-        const auto lineEnds = [&](std::size_t next) {
-            if (hashes)
-                hashes->push_back(static_cast<int>(
-                    static_cast<std::uint32_t>(lineHash(QStringView(data + start, static_cast<qsizetype>(next - 1 - start))))));
-            push(next);
-            start = next;
-        };
-        // Eight units per step; a line is a few dozen units, so most steps
-        // find one line feed or none.
-        std::size_t i = 0;
+// Calls `line` with each line of a text, in order. An empty text has no lines;
+// any other text is split at every "\n", so a trailing "\n" gives a last,
+// empty line and "\r" stays part of its line.
+template <class Line>
+void forEachLine(const QString& text, Line&& line)
+{
+    if (text.isEmpty())
+        return;
+    const auto* data = reinterpret_cast<const char16_t*>(text.constData());
+    const auto size = static_cast<std::size_t>(text.size());
+    std::size_t start = 0;
+    const auto lineEnds = [&](std::size_t next) {
+        line(QStringView(data + start, static_cast<qsizetype>(next - 1 - start)));
+        start = next;
+    };
+    // Eight units per step; a line is a few dozen units, so most steps find
+    // one line feed or none.
+    std::size_t i = 0;
 #if defined(__SSE2__)
-        const __m128i lineFeed = _mm_set1_epi16(u'\n');
-        for (; i + 8 <= size; i += 8) {
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-            // Two mask bits per unit; the even one stands for it.
-            auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, lineFeed))) & 0x5555u;
-            for (; mask != 0; mask &= mask - 1)
-                lineEnds(i + std::countr_zero(mask) / 2 + 1);
-        }
+    const __m128i lineFeed = _mm_set1_epi16(u'\n');
+    for (; i + 8 <= size; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        // Two mask bits per unit; the even one stands for it.
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, lineFeed))) & 0x5555u;
+        for (; mask != 0; mask &= mask - 1)
+            lineEnds(i + std::countr_zero(mask) / 2 + 1);
+    }
 #endif
-        for (; i < size; ++i) {
-            if (data[i] == u'\n')
-                lineEnds(i + 1);
-        }
-        lineEnds(size + 1);
+    for (; i < size; ++i) {
+        if (data[i] == u'\n')
+            lineEnds(i + 1);
     }
-
-    qsizetype size() const { return m_count == 0 ? 0 : m_count - 1; }
-    bool isEmpty() const { return m_count == 0; }
-    QStringView operator[](qsizetype line) const
-    {
-        const auto at = static_cast<std::size_t>(line);
-        const qsizetype start = m_wide ? m_wideStarts[at] : qsizetype(m_starts[at]);
-        const qsizetype next = m_wide ? m_wideStarts[at + 1] : qsizetype(m_starts[at + 1]);
-        return QStringView(m_text).sliced(start, next - 1 - start);
-    }
-
-private:
-    const QString& m_text;
-    // Where each line starts, and one past the last line's end.
-    std::vector<std::uint32_t> m_starts;
-    std::vector<qsizetype> m_wideStarts;
-    bool m_wide = false;
-    qsizetype m_count = 0;
-};
+    lineEnds(size + 1);
+}
 
 // Equal lines get equal ids, numbered from 0 in order of first appearance
-// (old lines first, then new lines). An open-addressing table of ids, whose
-// slots are fetched a few lines ahead: on large files of many distinct lines
-// the lookups wait on memory, not on hashing. The table grows with the
-// distinct lines rather than with all of them, so a file of few distinct lines
-// keeps it in the cache. `oldIds` and `newIds` come holding the lines' hashes
-// (as SplitText gives them) and leave holding their ids. Returns the number of
-// ids.
-int internLines(const SplitText& oldLines, const SplitText& newLines, std::vector<int>& oldIds,
-                std::vector<int>& newIds)
-{
-    std::size_t mask = 1023;
-    std::vector<int> slots(mask + 1, -1);
-    // Per id: the hash and the first line that has it.
-    std::vector<std::uint32_t> idHash;
-    std::vector<QStringView> idText;
-    const auto grow = [&] {
-        mask = mask * 2 + 1;
-        slots.assign(mask + 1, -1);
-        for (std::size_t id = 0; id < idHash.size(); ++id) {
-            std::size_t index = static_cast<std::size_t>(idHash[id]) & mask;
-            while (slots[index] >= 0)
-                index = (index + 1) & mask;
-            slots[index] = static_cast<int>(id);
+// (the old text's lines first, then the new text's), and each id keeps the
+// text of its first line: that is all the diff needs of the lines, so no list
+// of every line's place is kept. An open-addressing table of ids, each line
+// hashed as the split finds it (still in the cache) and its slot fetched a
+// few lines before it is looked up: on large files of many distinct lines the
+// lookups wait on memory, not on hashing. The table grows with the distinct
+// lines rather than with all of them, so a file of few distinct lines keeps it
+// in the cache.
+class LineIds {
+public:
+    // The ids of the lines of `text`, appended to `ids`.
+    void add(const QString& text, std::vector<int>& ids)
+    {
+        // Room for lines of 16 units on average, more only for shorter lines;
+        // the room no line takes is never touched, so it costs no memory.
+        ids.reserve(static_cast<std::size_t>(text.size()) / 16 + 1);
+        constexpr std::size_t lookaheadLines = 8;
+        struct Pending {
+            QStringView text;
+            std::uint32_t hash = 0;
+        };
+        Pending pending[lookaheadLines];
+        std::size_t found = 0;
+        std::size_t done = 0;
+        forEachLine(text, [&](QStringView line) {
+            if (found - done == lookaheadLines) {
+                const Pending& next = pending[done++ % lookaheadLines];
+                ids.push_back(intern(next.hash, next.text));
+            }
+            const auto hash = static_cast<std::uint32_t>(lineHash(line));
+            __builtin_prefetch(&m_slots[hash & m_mask]);
+            pending[found++ % lookaheadLines] = {line, hash};
+        });
+        for (; done < found; ++done) {
+            const Pending& next = pending[done % lookaheadLines];
+            ids.push_back(intern(next.hash, next.text));
         }
-    };
-    const auto intern = [&](std::uint32_t hash, QStringView text) {
-        std::size_t index = static_cast<std::size_t>(hash) & mask;
-        for (;; index = (index + 1) & mask) {
-            const int id = slots[index];
+    }
+
+    int count() const { return static_cast<int>(m_idText.size()); }
+    // The text of the lines with this id.
+    QStringView text(int id) const { return m_idText[static_cast<std::size_t>(id)]; }
+
+private:
+    int intern(std::uint32_t hash, QStringView text)
+    {
+        std::size_t index = hash & m_mask;
+        for (;; index = (index + 1) & m_mask) {
+            const int id = m_slots[index];
             if (id < 0)
                 break;
             const auto known = static_cast<std::size_t>(id);
-            if (idHash[known] == hash && idText[known].size() == text.size()
-                && std::memcmp(idText[known].data(), text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar)) == 0)
+            if (m_idHash[known] == hash && m_idText[known].size() == text.size()
+                && std::memcmp(m_idText[known].data(), text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar))
+                    == 0)
                 return id;
         }
-        const auto id = static_cast<int>(idHash.size());
-        slots[index] = id;
-        idHash.push_back(hash);
-        idText.push_back(text);
+        const auto id = static_cast<int>(m_idHash.size());
+        m_slots[index] = id;
+        m_idHash.push_back(hash);
+        m_idText.push_back(text);
         // At most half full, so that probes stay short.
-        if (idHash.size() * 2 > mask + 1)
+        if (m_idHash.size() * 2 > m_mask + 1)
             grow();
         return id;
-    };
-    const auto internAll = [&](const SplitText& lines, std::vector<int>& ids) {
-        constexpr qsizetype lookaheadLines = 8;
-        const qsizetype count = lines.size();
-        const auto hashAt = [&ids](qsizetype line) { return static_cast<std::uint32_t>(ids[static_cast<std::size_t>(line)]); };
-        for (qsizetype line = 0; line < count; ++line) {
-            if (line + lookaheadLines < count)
-                __builtin_prefetch(&slots[static_cast<std::size_t>(hashAt(line + lookaheadLines)) & mask]);
-            ids[static_cast<std::size_t>(line)] = intern(hashAt(line), lines[line]);
+    }
+
+    void grow()
+    {
+        m_mask = m_mask * 2 + 1;
+        m_slots.assign(m_mask + 1, -1);
+        for (std::size_t id = 0; id < m_idHash.size(); ++id) {
+            std::size_t index = m_idHash[id] & m_mask;
+            while (m_slots[index] >= 0)
+                index = (index + 1) & m_mask;
+            m_slots[index] = static_cast<int>(id);
         }
-    };
-    internAll(oldLines, oldIds);
-    internAll(newLines, newIds);
-    return static_cast<int>(idHash.size());
-}
+    }
+
+    std::size_t m_mask = 1023;
+    std::vector<int> m_slots = std::vector<int>(1024, -1);
+    // Per id: the low 32 bits of its lineHash() and its text.
+    std::vector<std::uint32_t> m_idHash;
+    std::vector<QStringView> m_idText;
+};
 
 struct HunkRange {
     qsizetype start = 0;
@@ -253,13 +229,12 @@ QList<HunkRange> extractHunkRanges(const std::vector<DiffOpKind>& ops, qint64 co
 // then costs a string per distinct line shown rather than one per line.
 class DisplayLines {
 public:
-    DisplayLines(const SplitText& oldLines, const SplitText& newLines, const std::vector<int>& oldIds,
-                 const std::vector<int>& newIds, int idCount, QList<AiDiffLine>& lines)
-        : m_oldLines(oldLines)
-        , m_newLines(newLines)
+    DisplayLines(const LineIds& table, const std::vector<int>& oldIds, const std::vector<int>& newIds,
+                 QList<AiDiffLine>& lines)
+        : m_table(table)
         , m_oldIds(oldIds)
         , m_newIds(newIds)
-        , m_shownAt(static_cast<std::size_t>(idCount), -1)
+        , m_shownAt(static_cast<std::size_t>(table.count()), -1)
         , m_lines(lines)
     {
     }
@@ -268,33 +243,30 @@ public:
     {
         switch (op.kind) {
         case DiffOpKind::remove:
-            m_lines.append({AiDiffLineType::remove, text(m_oldLines, m_oldIds, op.oldIndex), op.oldIndex + 1,
-                            std::nullopt});
+            m_lines.append({AiDiffLineType::remove, text(m_oldIds, op.oldIndex), op.oldIndex + 1, std::nullopt});
             return;
         case DiffOpKind::insert:
-            m_lines.append({AiDiffLineType::add, text(m_newLines, m_newIds, op.newIndex), std::nullopt,
-                            op.newIndex + 1});
+            m_lines.append({AiDiffLineType::add, text(m_newIds, op.newIndex), std::nullopt, op.newIndex + 1});
             return;
         case DiffOpKind::equal:
             break;
         }
-        m_lines.append({AiDiffLineType::context, text(m_oldLines, m_oldIds, op.oldIndex), op.oldIndex + 1,
-                        op.newIndex + 1});
+        m_lines.append({AiDiffLineType::context, text(m_oldIds, op.oldIndex), op.oldIndex + 1, op.newIndex + 1});
     }
 
 private:
     // The text of a line, shared with the first line shown that is equal to it.
-    QString text(const SplitText& lines, const std::vector<int>& ids, int line)
+    QString text(const std::vector<int>& ids, int line)
     {
-        int& at = m_shownAt[static_cast<std::size_t>(ids[static_cast<std::size_t>(line)])];
+        const int id = ids[static_cast<std::size_t>(line)];
+        int& at = m_shownAt[static_cast<std::size_t>(id)];
         if (at >= 0)
             return m_lines.at(at).text;
         at = static_cast<int>(m_lines.size());
-        return lines[line].toString();
+        return m_table.text(id).toString();
     }
 
-    const SplitText& m_oldLines;
-    const SplitText& m_newLines;
+    const LineIds& m_table;
     const std::vector<int>& m_oldIds;
     const std::vector<int>& m_newIds;
     // Per id, the index in the list of the first line shown with it, or -1.
@@ -312,27 +284,27 @@ const TextDiffHelper& TextDiffHelper::instance()
 TextDiffResult TextDiffHelper::compute(int contextLines, int maxLines, const QString& newText, const QString& oldText,
                                        bool changesOnly) const
 {
-    // A new file (no old lines) is shown without an edit script, so its lines
-    // need no ids.
-    std::vector<int> oldIds;
-    std::vector<int> newIds;
-    SplitText oldLines(oldText, &oldIds);
-    SplitText newLines(newText, oldLines.isEmpty() ? nullptr : &newIds);
-    if (oldLines.isEmpty() && newLines.isEmpty())
+    if (oldText.isEmpty() && newText.isEmpty())
         return TextDiffResult::empty();
 
-    if (oldLines.isEmpty()) {
+    if (oldText.isEmpty()) {
         // A new file: its first lines as added lines, without an edit script.
-        const auto total = newLines.size();
+        const qsizetype total = newText.count(u'\n') + 1;
         const qsizetype shown = maxLines <= 0 ? total : std::clamp<qsizetype>(maxLines, 1, total);
         QList<AiDiffLine> lines;
         lines.reserve(shown);
-        for (qsizetype i = 0; i < shown; ++i)
-            lines.append({AiDiffLineType::add, newLines[i].toString(), std::nullopt, static_cast<int>(i + 1)});
+        forEachLine(newText, [&](QStringView line) {
+            if (lines.size() < shown)
+                lines.append({AiDiffLineType::add, line.toString(), std::nullopt, static_cast<int>(lines.size() + 1)});
+        });
         return TextDiffResult(static_cast<int>(total), 0, std::move(lines), static_cast<int>(total - shown), 1);
     }
 
-    const int idCount = internLines(oldLines, newLines, oldIds, newIds);
+    std::vector<int> oldIds;
+    std::vector<int> newIds;
+    LineIds table;
+    table.add(oldText, oldIds);
+    table.add(newText, newIds);
     const std::vector<DiffOpKind> ops = diffKinds(oldIds, newIds);
 
     int additions = 0;
@@ -356,7 +328,7 @@ TextDiffResult TextDiffHelper::compute(int contextLines, int maxLines, const QSt
     }
     QList<AiDiffLine> lines;
     lines.reserve(cap >= 0 ? std::min(cap, shown) : shown);
-    DisplayLines display(oldLines, newLines, oldIds, newIds, idCount, lines);
+    DisplayLines display(table, oldIds, newIds, lines);
     int keptChanged = 0;
     const auto full = [&] { return cap >= 0 && lines.size() >= cap; };
     // The walk's position before op `at`, moved on op by op: the ranges come
