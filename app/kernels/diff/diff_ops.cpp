@@ -438,9 +438,11 @@ public:
 
     // About what the columns for a distance bound and the walk over them cost,
     // in word steps.
-    std::int64_t cost(std::int64_t bound) const
+    std::int64_t cost(std::int64_t bound) const { return costOf(m_n, m_m, bound); }
+    // The same for n old and m new lines, before any walk is made.
+    static std::int64_t costOf(std::int64_t n, std::int64_t m, std::int64_t bound)
     {
-        return 2 * std::int64_t(m_m) * std::min(std::int64_t(m_words), bound / 64 + 2);
+        return 2 * m * std::min((n + 63) / 64, bound / 64 + 2);
     }
 
     // Whether L(x + 1, y) < L(x, y) at a cell (x, y) of a shortest script: the
@@ -900,7 +902,10 @@ Vector<Run> sampledRuns(Ids ids, const SharedLines& shared)
     std::uint64_t h = 0;
     for (int u = 0; u < runLines; ++u)
         h = h * base + std::uint64_t(shared.label(ids[static_cast<std::size_t>(u)])) + 1;
-    runs.reserve(ids.size() / (runSampleMask + 1) + 16);
+    // Room for an eighth of the runs and some more: a list that outgrew its
+    // room would hold its old and its new room at once while it moves, and
+    // room that no run takes is never touched.
+    runs.reserve(ids.size() / (runSampleMask + 1) + ids.size() / 64 + 16);
     for (std::size_t t = 0;; ++t) {
         const std::uint64_t key = mixed(h);
         if ((key & runSampleMask) == 0)
@@ -924,6 +929,7 @@ Vector<std::pair<int, int>> runChain(const SharedLines& shared)
     const Vector<Run> oldRuns = sampledRuns(sa, shared);
     const Vector<Run> newRuns = sampledRuns(sb, shared);
     Vector<std::pair<int, int>> pairs;
+    pairs.reserve(std::min(oldRuns.size(), newRuns.size()));
     std::size_t p = 0;
     std::size_t q = 0;
     while (p < oldRuns.size() && q < newRuns.size()) {
@@ -957,6 +963,7 @@ Vector<std::pair<int, int>> runChain(const SharedLines& shared)
             *at = static_cast<int>(k);
     }
     Vector<std::pair<int, int>> chain;
+    chain.reserve(tails.size());
     for (int k = tails.empty() ? -1 : tails.back(); k >= 0; k = before[static_cast<std::size_t>(k)])
         chain.push_back(pairs[static_cast<std::size_t>(k)]);
     std::reverse(chain.begin(), chain.end());
@@ -1035,10 +1042,17 @@ public:
         // A pair dearer than the cap is cut, also when the first band shows
         // that the distance needs a wider one that would be.
         const std::int64_t bound = lowerBound + lowerBound / 4 + 64;
-        std::optional<BitParallelWalk> bits(std::in_place, sa, sb, shared.symbolCount);
-        const bool ready = !mayCut ? bits->run(bound) : bits->cost(bound) <= exactWorkCap && bits->run(bound, exactWorkCap);
+        // A pair too dear for the first band is cut before a walk (and its
+        // match masks and positions) is made for it.
+        std::optional<BitParallelWalk> bits;
+        bool ready = false;
+        if (!mayCut || BitParallelWalk::costOf(std::int64_t(sa.size()), std::int64_t(sb.size()), bound) <= exactWorkCap) {
+            bits.emplace(sa, sb, shared.symbolCount);
+            ready = !mayCut ? bits->run(bound) : bits->run(bound, exactWorkCap);
+        }
         if (!ready) {
-            g_work.wordSteps += bits->wordSteps();
+            if (bits)
+                g_work.wordSteps += bits->wordSteps();
             bits.reset();
             if (cut(shared, a, b))
                 return;
