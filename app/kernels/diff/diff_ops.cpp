@@ -890,7 +890,9 @@ struct Run {
 };
 
 // `ids` are hashed by their shared lines' own ids (see SharedLines::label).
-Vector<Run> sampledRuns(Ids ids, const SharedLines& shared)
+// With `among` (runs ordered by hash), only the runs whose hash is one of
+// theirs.
+Vector<Run> sampledRuns(Ids ids, const SharedLines& shared, const Vector<Run>* among = nullptr)
 {
     Vector<Run> runs;
     if (ids.size() < static_cast<std::size_t>(runLines))
@@ -905,10 +907,18 @@ Vector<Run> sampledRuns(Ids ids, const SharedLines& shared)
     // Room for an eighth of the runs and some more: a list that outgrew its
     // room would hold its old and its new room at once while it moves, and
     // room that no run takes is never touched.
-    runs.reserve(ids.size() / (runSampleMask + 1) + ids.size() / 64 + 16);
+    const std::size_t room = ids.size() / (runSampleMask + 1) + ids.size() / 64 + 16;
+    runs.reserve(among ? std::min(room, among->size() + among->size() / 8 + 16) : room);
+    const auto wanted = [among](std::uint64_t key) {
+        if (!among)
+            return true;
+        const auto at = std::lower_bound(among->begin(), among->end(), key,
+                                         [](const Run& run, std::uint64_t k) { return run.key < k; });
+        return at != among->end() && at->key == key;
+    };
     for (std::size_t t = 0;; ++t) {
         const std::uint64_t key = mixed(h);
-        if ((key & runSampleMask) == 0)
+        if ((key & runSampleMask) == 0 && wanted(key))
             runs.push_back({key, static_cast<int>(t)});
         if (t + runLines >= ids.size())
             break;
@@ -926,8 +936,22 @@ Vector<std::pair<int, int>> runChain(const SharedLines& shared)
 {
     const Ids sa = shared.oldLines;
     const Ids sb = shared.newLines;
-    const Vector<Run> oldRuns = sampledRuns(sa, shared);
-    const Vector<Run> newRuns = sampledRuns(sb, shared);
+    // The old text's runs whose hash it has once, and of the new text's runs
+    // only those with one of their hashes: no other run can make a pair.
+    Vector<Run> oldRuns = sampledRuns(sa, shared);
+    {
+        std::size_t kept = 0;
+        for (std::size_t p = 0; p < oldRuns.size();) {
+            std::size_t end = p + 1;
+            while (end < oldRuns.size() && oldRuns[end].key == oldRuns[p].key)
+                ++end;
+            if (end - p == 1)
+                oldRuns[kept++] = oldRuns[p];
+            p = end;
+        }
+        oldRuns.resize(kept);
+    }
+    const Vector<Run> newRuns = sampledRuns(sb, shared, &oldRuns);
     Vector<std::pair<int, int>> pairs;
     pairs.reserve(std::min(oldRuns.size(), newRuns.size()));
     std::size_t p = 0;
