@@ -882,12 +882,25 @@ std::uint64_t mixed(std::uint64_t h)
 
 // Where a run of runLines lines starts, by the hash of its lines: the sampled
 // runs of a text, ordered by hash.
+// Twelve bytes, not sixteen: the hash is kept as two halves, so the run
+// needs no padding.
 struct Run {
-    std::uint64_t key = 0;
-    int at = 0;
+    Run() = default;
+    Run(std::uint64_t hash, int start)
+        : keyLow(static_cast<std::uint32_t>(hash))
+        , keyHigh(static_cast<std::uint32_t>(hash >> 32))
+        , at(start)
+    {
+    }
 
-    bool operator<(const Run& other) const { return key != other.key ? key < other.key : at < other.at; }
+    std::uint64_t key() const { return std::uint64_t(keyHigh) << 32 | keyLow; }
+    bool operator<(const Run& other) const { return key() != other.key() ? key() < other.key() : at < other.at; }
+
+    std::uint32_t keyLow = 0;
+    std::uint32_t keyHigh = 0;
+    int at = 0;
 };
+static_assert(sizeof(Run) == 12);
 
 // `ids` are hashed by their shared lines' own ids (see SharedLines::label).
 // With `among` (runs ordered by hash), only the runs whose hash is one of
@@ -913,13 +926,13 @@ Vector<Run> sampledRuns(Ids ids, const SharedLines& shared, const Vector<Run>* a
         if (!among)
             return true;
         const auto at = std::lower_bound(among->begin(), among->end(), key,
-                                         [](const Run& run, std::uint64_t k) { return run.key < k; });
-        return at != among->end() && at->key == key;
+                                         [](const Run& run, std::uint64_t k) { return run.key() < k; });
+        return at != among->end() && at->key() == key;
     };
     for (std::size_t t = 0;; ++t) {
         const std::uint64_t key = mixed(h);
         if ((key & runSampleMask) == 0 && wanted(key))
-            runs.push_back({key, static_cast<int>(t)});
+            runs.emplace_back(key, static_cast<int>(t));
         if (t + runLines >= ids.size())
             break;
         h = (h - (std::uint64_t(shared.label(ids[t])) + 1) * top) * base
@@ -943,7 +956,7 @@ Vector<std::pair<int, int>> runChain(const SharedLines& shared)
         std::size_t kept = 0;
         for (std::size_t p = 0; p < oldRuns.size();) {
             std::size_t end = p + 1;
-            while (end < oldRuns.size() && oldRuns[end].key == oldRuns[p].key)
+            while (end < oldRuns.size() && oldRuns[end].key() == oldRuns[p].key())
                 ++end;
             if (end - p == 1)
                 oldRuns[kept++] = oldRuns[p];
@@ -957,12 +970,12 @@ Vector<std::pair<int, int>> runChain(const SharedLines& shared)
     std::size_t p = 0;
     std::size_t q = 0;
     while (p < oldRuns.size() && q < newRuns.size()) {
-        const std::uint64_t key = std::min(oldRuns[p].key, newRuns[q].key);
+        const std::uint64_t key = std::min(oldRuns[p].key(), newRuns[q].key());
         std::size_t pEnd = p;
-        while (pEnd < oldRuns.size() && oldRuns[pEnd].key == key)
+        while (pEnd < oldRuns.size() && oldRuns[pEnd].key() == key)
             ++pEnd;
         std::size_t qEnd = q;
-        while (qEnd < newRuns.size() && newRuns[qEnd].key == key)
+        while (qEnd < newRuns.size() && newRuns[qEnd].key() == key)
             ++qEnd;
         if (pEnd - p == 1 && qEnd - q == 1
             && std::equal(sa.begin() + oldRuns[p].at, sa.begin() + oldRuns[p].at + runLines,
