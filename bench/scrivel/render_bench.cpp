@@ -191,6 +191,14 @@ struct KeyFigures {
     Figures cpu;
 };
 
+// The heading of a key-to-repaint table for a file of `lines` lines.
+void printKeyHeading(int lines)
+{
+    std::printf("\nkey event to end of repaint, %d keys into line %d of %d, median over %d rounds of the mean (max); "
+                "load %s\n",
+        keyCount, lines / 2, lines, keyRounds, qPrintable(loadAverages()));
+}
+
 // Ours beside a peer, wall and thread CPU: the means (the largest) and their ratio.
 void printKeyFigures(const char* oursLabel, const KeyFigures& ours, const char* peerLabel, const KeyFigures& peer)
 {
@@ -589,9 +597,7 @@ int main(int argc, char** argv)
             {[&] { return keyToRepaintControl(text, lines); }, [&] { return keyToRepaintPlainTextEdit(text, lines); }});
         const KeyFigures& ours = sides[0];
         const KeyFigures& peer = sides[1];
-        std::printf("\nkey event to end of repaint, %d keys into line %d of %d, median over %d rounds of the mean "
-                    "(max); load %s\n",
-            keyCount, lines / 2, lines, keyRounds, qPrintable(loadAverages()));
+        printKeyHeading(lines);
         printKeyFigures("editor control ms", ours, "QPlainTextEdit ms", peer);
     }
 
@@ -611,9 +617,7 @@ int main(int argc, char** argv)
     const KeyFigures& host = sides[0];
     const KeyFigures& plainLarge = sides[1];
     const KeyFigures& bare = sides[2];
-    std::printf("\nkey event to end of repaint, %d keys into line %d of %d, median over %d rounds of the mean (max); "
-                "load %s\n",
-        keyCount, hostKeyLines / 2, hostKeyLines, keyRounds, qPrintable(loadAverages()));
+    printKeyHeading(hostKeyLines);
     printKeyFigures("editor host ms", host, "QPlainTextEdit ms", plainLarge);
     printKeyFigures("editor host ms", host, "bare control ms (same look)", bare);
     std::printf("one hand-over of the text to the session (once per burst of typing, and per save): %.3f ms mean "

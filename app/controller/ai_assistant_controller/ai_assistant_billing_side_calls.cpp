@@ -45,6 +45,17 @@ SideCallPrice priceOf(const AiAssistantBilling& billing, const QString& first, c
     return price;
 }
 
+// The answer's reported usage, or its estimate from the texts sent and the text received.
+AiVertexUsage usageOf(const CursorMetaGenerateResult& answer, const QString& first, const QString& second,
+                      const QString& text)
+{
+    const AiVertexUsage reported = answer.usage.value_or(AiVertexUsage{});
+    if (!reported.isEmpty())
+        return reported;
+    const ConversationContextHelper& tokens = ConversationContextHelper::instance();
+    return AiVertexUsage{tokens.estimateTokens(second) + tokens.estimateTokens(first), tokens.estimateTokens(text), 0};
+}
+
 } // namespace
 
 qint64 AiAssistantBilling::estimatePromptOptimizationBillingTokens(const QString& first, const QString& second)
@@ -129,13 +140,9 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::cursorMetaGenerateBilled(QSt
         bindTurnBillingRates(*chatId, model);
     if (m_neighbours.account->signedInUid().isEmpty())
         co_return AiBilledMetaAnswer{signInText, text};
-    AiVertexUsage usage = answer.usage.value_or(AiVertexUsage{});
-    if (usage.isEmpty()) {
-        const ConversationContextHelper& tokens = ConversationContextHelper::instance();
-        usage = AiVertexUsage{tokens.estimateTokens(second) + tokens.estimateTokens(first), tokens.estimateTokens(text), 0};
-        if (usage.isEmpty())
-            co_return AiBilledMetaAnswer{std::nullopt, text};
-    }
+    const AiVertexUsage usage = usageOf(answer, first, second, text);
+    if (usage.isEmpty())
+        co_return AiBilledMetaAnswer{std::nullopt, text};
     if (!m_host.selectedProject() || !chatId || chatId->isEmpty())
         co_return AiBilledMetaAnswer{std::nullopt, text};
     const QString billedChat = *chatId;
@@ -188,11 +195,7 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::metaGenerateInOwnTurn(QStrin
     if (!alive)
         co_return AiBilledMetaAnswer{};
     const QString text = answer.text.value_or(QString()).trimmed();
-    AiVertexUsage usage = answer.usage.value_or(AiVertexUsage{});
-    if (usage.isEmpty()) {
-        const ConversationContextHelper& tokens = ConversationContextHelper::instance();
-        usage = AiVertexUsage{tokens.estimateTokens(second) + tokens.estimateTokens(first), tokens.estimateTokens(text), 0};
-    }
+    const AiVertexUsage usage = usageOf(answer, first, second, text);
     // Nothing is charged for a call that gave no text.
     const qint64 cost = text.isEmpty() ? 0
                                        : UserTokenBillingHelper::billingTokensForVertexUsage(
