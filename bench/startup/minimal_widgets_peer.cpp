@@ -14,7 +14,10 @@
 // With --styles the window holds one label per text style instead, each in the
 // families given at that pixel size and weight, one under the other, and the
 // frame is reported once the last of them has been painted: what a window
-// showing those text styles costs with nothing else in the program.
+// showing those text styles costs with nothing else in the program. With
+// --text PIXELS:WEIGHT:TEXT (repeated; PIXELS may be fractional) and --image
+// FILE:SIZE (repeated) the labels hold those texts, each in its own style,
+// and the images follow them, each read at SIZE device-independent pixels.
 // Built a second time as orvane_platform_floor_peer, which links every shared
 // library the program links: the same window after the program's libraries
 // have been loaded and initialised.
@@ -24,6 +27,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
+#include <QPixmap>
+#include <QScreen>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -46,6 +52,30 @@ QString argumentAfter(const QStringList& arguments, const char* flag)
 {
     const qsizetype at = arguments.indexOf(QLatin1String(flag));
     return at >= 0 ? arguments.value(at + 1) : QString();
+}
+
+// The argument after each `flag`.
+QStringList argumentsAfter(const QStringList& arguments, const char* flag)
+{
+    QStringList values;
+    for (qsizetype at = 0; at + 1 < arguments.size(); ++at)
+        if (arguments.at(at) == QLatin1String(flag))
+            values << arguments.at(++at);
+    return values;
+}
+
+// A pixel size that need not be whole: whole ones as pixels, others as the
+// points of the screen's resolution.
+void setPixels(QFont& font, double pixels)
+{
+    pixels = qMax(1.0, pixels);
+    if (qFuzzyCompare(pixels, double(qRound(pixels)))) {
+        font.setPixelSize(qRound(pixels));
+        return;
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
+    font.setPointSizeF(pixels * 72.0 / dpi);
 }
 
 // A label that calls `painted` once, after its first paint has been delivered.
@@ -72,24 +102,41 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const QStringList styles = argumentAfter(arguments, "--styles").split(u',', Qt::SkipEmptyParts);
+    const QStringList texts = argumentsAfter(arguments, "--text");
+    const QStringList images = argumentsAfter(arguments, "--image");
     QWidget* window = nullptr;
     Label* last = nullptr;
-    if (styles.isEmpty()) {
+    if (styles.isEmpty() && texts.isEmpty() && images.isEmpty()) {
         last = new Label(QStringLiteral("Hello"));
         window = last;
     } else {
         window = new QWidget;
         auto* column = new QVBoxLayout(window);
         const QStringList families = argumentAfter(arguments, "--families").split(u',', Qt::SkipEmptyParts);
-        for (const QString& style : styles) {
+        const auto add = [&](const QString& style, const QString& text) {
             const QStringList pixelsAndWeight = style.split(u':');
             QFont font;
             if (!families.isEmpty())
                 font.setFamilies(families);
-            font.setPixelSize(qMax(1, pixelsAndWeight.value(0).toInt()));
+            setPixels(font, pixelsAndWeight.value(0).toDouble());
             font.setWeight(QFont::Weight(qBound(1, pixelsAndWeight.value(1).toInt(), 1000)));
-            last = new Label(QStringLiteral("Create, edit and preview your projects"), window);
+            last = new Label(text, window);
             last->setFont(font);
+            column->addWidget(last);
+        };
+        for (const QString& style : styles)
+            add(style, QStringLiteral("Create, edit and preview your projects"));
+        for (const QString& text : texts)
+            add(text.section(u':', 0, 1), text.section(u':', 2));
+        for (const QString& image : images) {
+            const int size = qMax(1, image.section(u':', -1).toInt());
+            const qreal ratio = window->devicePixelRatioF();
+            QImageReader reader(image.section(u':', 0, -2));
+            reader.setScaledSize(QSize(size, size) * ratio);
+            QPixmap pixmap = QPixmap::fromImage(reader.read());
+            pixmap.setDevicePixelRatio(ratio);
+            last = new Label(window);
+            last->setPixmap(pixmap);
             column->addWidget(last);
         }
         column->addStretch();

@@ -2,7 +2,7 @@
 //
 // Start-up to the first frame in RUNS rounds (default 10), first offscreen,
 // then under an X server of its own (Xvfb, through the xcb platform), each
-// round starting the six below one after the other:
+// round starting the seven below one after the other:
 // - cold: the program with a fresh ORVANE_HOME each run, to the first frame of
 //   the sign-in screen;
 // - warm: the program with the home of a signed-in user whose profile is
@@ -22,7 +22,11 @@
 //   initialising those libraries adds before anything of our own runs. The
 //   benchmark checks, through the dynamic loader's list, that it loads the
 //   same libraries as the program, and prints how much of each aim's limit
-//   that floor alone takes, and ours over it.
+//   that floor alone takes, and ours over it;
+// - the platform's floor of the sign-in screen: that program once more, with
+//   the sign-in screen's texts in their styles and its images at the sizes it
+//   shows them (SignInView::firstFrameTexts, firstFrameImages): what the
+//   platform must do to show that screen, beside the cold aim's limit.
 // Each run is a new process started by this program, once what the runs
 // before it wrote is on the disk (the file system is synced, untimed: a
 // start's flushes would otherwise wait for an earlier program's writes); the
@@ -50,6 +54,7 @@
 #include "infra/settings/app_paths.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "view/dashboard_view/dashboard_view.h"
+#include "view/sign_in_view/sign_in_view.h"
 
 #include "common/bench_figures.h"
 
@@ -393,6 +398,37 @@ T middle(QList<T> values)
     return (values[(values.size() - 1) / 2] + values[values.size() / 2]) / 2;
 }
 
+// The size of `font` in pixels, fractional where it was set in points.
+double pixelsOf(const QFont& font)
+{
+    if (font.pixelSize() > 0)
+        return font.pixelSize();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
+    return font.pointSizeF() * dpi / 72.0;
+}
+
+// The peer's arguments that show the sign-in screen's texts and images; its
+// images are written into `folder` (the peer has no resources of ours).
+QStringList signInScreenArguments(const QString& folder)
+{
+    QStringList arguments;
+    for (const SignInView::Text& text : SignInView::firstFrameTexts())
+        arguments << QStringLiteral("--text")
+                  << QStringLiteral("%1:%2:%3").arg(pixelsOf(text.font), 0, 'g', 6).arg(text.font.weight()).arg(text.text);
+    int written = 0;
+    for (const SignInView::Image& image : SignInView::firstFrameImages()) {
+        const QString file = QDir(folder).filePath(QStringLiteral("image%1.%2").arg(++written).arg(QFileInfo(image.path).suffix()));
+        QFile::remove(file);
+        if (!QFile::copy(image.path, file)) {
+            std::fprintf(stderr, "the sign-in screen's image %s could not be written out\n", qPrintable(image.path));
+            continue;
+        }
+        arguments << QStringLiteral("--image") << QStringLiteral("%1:%2").arg(file).arg(image.size);
+    }
+    return arguments;
+}
+
 // Runs each side once a round, the sides taking turns, so that all of them
 // meet the same load; false when a run showed another screen or nothing.
 bool measure(QList<Side*> sides, int rounds)
@@ -536,11 +572,11 @@ QString compareLoadedLibraries(const QString& program, const QString& floorProgr
         .arg(differ.join(u' '));
 }
 
-// The six sides on the current platform, RUNS rounds; their figures and
+// The seven sides on the current platform, RUNS rounds; their figures and
 // ratios printed. The idle rounds come after the offscreen ones only.
 bool measurePlatform(int runs, const QString& warmHome, const std::function<QString()>& freshHome, bool idleRounds)
 {
-    std::printf("%s: start-up to the first frame, %d rounds in which the six take turns\n", platform.name, runs);
+    std::printf("%s: start-up to the first frame, %d rounds in which the seven take turns\n", platform.name, runs);
     // The first start of that home writes what later starts find; its window
     // is the size the peer's window gets.
     const std::optional<Run> first = startOnce(QStringLiteral(ORVANE_START_PROBE), warmHome);
@@ -567,9 +603,17 @@ bool measurePlatform(int runs, const QString& warmHome, const std::function<QStr
     Side platformStylesSide{"platform: our libraries, the styles", QStringLiteral("peer"),
                             [&] { return peerHome.path(); }, QStringLiteral(ORVANE_PLATFORM_FLOOR),
                             floorSide.arguments};
+    QTemporaryDir signInImages;
+    Side platformSignInSide{"platform: our libraries, sign-in", QStringLiteral("peer"),
+                            [&] { return peerHome.path(); }, QStringLiteral(ORVANE_PLATFORM_FLOOR),
+                            peerSide.arguments
+                                + QStringList{QStringLiteral("--families"),
+                                              ThemeHelper::fontFamily + u',' + ThemeHelper::emojiFamily}
+                                + signInScreenArguments(signInImages.path())};
     const QString sameLibraries = compareLoadedLibraries(QStringLiteral(ORVANE_START_PROBE), QStringLiteral(ORVANE_PLATFORM_FLOOR));
     const QString loadBefore = loadAverages();
-    if (!measure({&coldSide, &warmSide, &peerSide, &floorSide, &platformSide, &platformStylesSide}, runs))
+    if (!measure({&coldSide, &warmSide, &peerSide, &floorSide, &platformSide, &platformStylesSide, &platformSignInSide},
+                 runs))
         return false;
     std::printf("  load average before the rounds %s, after them %s\n", qPrintable(loadBefore), qPrintable(loadAverages()));
     const Summary cold = summarise(coldSide);
@@ -578,6 +622,7 @@ bool measurePlatform(int runs, const QString& warmHome, const std::function<QStr
     const Summary floor = summarise(floorSide);
     const Summary platformFloor = summarise(platformSide);
     const Summary platformStyles = summarise(platformStylesSide);
+    const Summary platformSignIn = summarise(platformSignInSide);
     // Like for like first: the warm start beside the floor that shows the same
     // text styles, the cold start beside the one-label peer.
     std::printf("  aim: the warm start within 1.2x of the floor (%.2fx: %s), the cold start within 1.2x of the peer "
@@ -599,6 +644,14 @@ bool measurePlatform(int runs, const QString& warmHome, const std::function<QStr
                 1.2 * floor.medianMs, platformStyles.medianMs,
                 qPrintable(within(1.2 * floor.medianMs, platformStyles.medianMs)), cold.medianMs / platformFloor.medianMs,
                 warm.medianMs / platformStyles.medianMs);
+    // What the platform must do to show the sign-in screen, beside the cold
+    // aim's limit.
+    std::printf("  the platform's floor of the sign-in screen (its %lld texts in their styles, its %lld images): "
+                "%.1f ms (%.2fx the peer) beside the cold aim's limit %.1f ms: %s; ours over it: cold %.2fx\n",
+                static_cast<long long>(SignInView::firstFrameTexts().size()),
+                static_cast<long long>(SignInView::firstFrameImages().size()), platformSignIn.medianMs,
+                platformSignIn.medianMs / peer.medianMs, 1.2 * peer.medianMs,
+                qPrintable(within(1.2 * peer.medianMs, platformSignIn.medianMs)), cold.medianMs / platformSignIn.medianMs);
     std::printf("  the floor, one window with the %lld text styles of the dashboard's first frame and nothing else: "
                 "%.2fx the peer\n",
                 static_cast<long long>(styles.size()), floor.medianMs / peer.medianMs);

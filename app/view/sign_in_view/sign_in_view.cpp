@@ -32,6 +32,16 @@ constexpr double logoSize = 64;
 // The Google button's letter, as a fraction of its icon's box.
 constexpr double googleLetterFraction = 0.9;
 
+// The screen's texts.
+const QString brandText = QStringLiteral("Orvane");
+const QString brandAccentText = QStringLiteral("Rezidez");
+const QStringList taglineLines = {QStringLiteral("Build complete products with AI."),
+                                  QStringLiteral("Design, develop, and deploy — all in one place.")};
+const QString headingText = QStringLiteral("Welcome back");
+const QString subtitleText = QStringLiteral("Sign in to continue building");
+const QString googleButtonText = QStringLiteral("Continue with Google");
+const QString googleLetter = QStringLiteral("G");
+
 // The text sizes at the window's height.
 double brandPixels()
 {
@@ -68,11 +78,9 @@ SignInView::SignInView(ControllerAccount& controller, bool offersGoogleSignIn, Q
 
     // Left: brand and tagline.
     m_leftArea = new QWidget(this);
-    m_brand = AccountText::label(QStringLiteral("Orvane"), ThemeHelper::text);
-    m_brandAccent = AccountText::label(QStringLiteral("Rezidez"), ThemeHelper::primary);
-    m_tagline = new AccountTagline({QStringLiteral("Build complete products with AI."),
-                                    QStringLiteral("Design, develop, and deploy — all in one place.")},
-                                   160);
+    m_brand = AccountText::label(brandText, ThemeHelper::text);
+    m_brandAccent = AccountText::label(brandAccentText, ThemeHelper::primary);
+    m_tagline = new AccountTagline(taglineLines, 160);
     AccountText::setTextColor(m_tagline, ThemeHelper::textMuted);
     m_tagline->setObjectName(QStringLiteral("tagline"));
     auto* logo = new OrvaneLogoPlaceholder(logoSize);
@@ -90,9 +98,9 @@ SignInView::SignInView(ControllerAccount& controller, bool offersGoogleSignIn, Q
 
     // Right: the card.
     auto* card = new AccountCard(cardWidth);
-    m_heading = AccountText::label(QStringLiteral("Welcome back"), ThemeHelper::text, card);
+    m_heading = AccountText::label(headingText, ThemeHelper::text, card);
     m_heading->setAlignment(Qt::AlignCenter);
-    m_subtitle = AccountText::label(QStringLiteral("Sign in to continue building"), ThemeHelper::textMuted, card);
+    m_subtitle = AccountText::label(subtitleText, ThemeHelper::textMuted, card);
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_spinner = new OrvaneSpinner(32, card);
     QVBoxLayout* content = card->contentLayout();
@@ -104,7 +112,7 @@ SignInView::SignInView(ControllerAccount& controller, bool offersGoogleSignIn, Q
     if (m_offersGoogleSignIn) {
         QPointer<SignInView> self(this);
         m_googleButton = new SignInButtonWidget(
-            QStringLiteral("Continue with Google"),
+            googleButtonText,
             [](QPainter& painter, const QRectF& box, const QColor& color) {
                 AccountIcons::paintLetterG(painter, box, box.height() * googleLetterFraction, color);
             },
@@ -142,12 +150,28 @@ void SignInView::prepare()
 
 QList<QFont> SignInView::firstFrameTextStyles()
 {
+    QList<QFont> styles;
+    for (const Text& text : firstFrameTexts())
+        styles << text.font;
+    return styles;
+}
+
+QList<SignInView::Text> SignInView::firstFrameTexts()
+{
     const QFont base = QGuiApplication::font();
-    return {AccountText::font(brandPixels(), 900, base),    AccountText::font(brandPixels(), 100, base),
-            AccountText::font(taglinePixels(), 400, base),  AccountText::font(headingPixels(), 700, base),
-            AccountText::font(subtitlePixels(), 400, base), SignInButtonWidget::labelFont(base),
+    return {{AccountText::font(brandPixels(), 900, base), brandText},
+            {AccountText::font(brandPixels(), 100, base), brandAccentText},
+            {AccountText::font(taglinePixels(), 400, base), taglineLines.join(u'\n')},
+            {AccountText::font(headingPixels(), 700, base), headingText},
+            {AccountText::font(subtitlePixels(), 400, base), subtitleText},
+            {SignInButtonWidget::labelFont(base), googleButtonText},
             // The Google button's letter (AccountIcons::paintLetterG).
-            AccountText::font(SignInButtonWidget::iconSize * googleLetterFraction, 800)};
+            {AccountText::font(SignInButtonWidget::iconSize * googleLetterFraction, 800), googleLetter}};
+}
+
+QList<SignInView::Image> SignInView::firstFrameImages()
+{
+    return {{OrvaneLogoPlaceholder::defaultAsset, int(logoSize)}};
 }
 
 SignInView* SignInView::create()

@@ -6,6 +6,8 @@
 
 #include <QFont>
 #include <QList>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class ControllerAccount;
@@ -26,6 +28,19 @@ public:
     static void prepare();
     // The text styles its first frame lays out, at the window's height.
     static QList<QFont> firstFrameTextStyles();
+    // Each text of the screen in its style (a style per text, in the order of
+    // firstFrameTextStyles), and the images it shows with their sizes in
+    // device-independent pixels: what a window showing the same takes.
+    struct Text {
+        QFont font;
+        QString text;
+    };
+    struct Image {
+        QString path;
+        int size = 0;
+    };
+    static QList<Text> firstFrameTexts();
+    static QList<Image> firstFrameImages();
 
     SignInButtonWidget* googleButton() const { return m_googleButton; }
     OrvaneSpinner* progressIndicator() const { return m_spinner; }
