@@ -2,6 +2,10 @@
 
 #include "kernels/js/js_text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bitset>
 #include <vector>
@@ -155,14 +159,63 @@ qsizetype AiMessageBlocks::closerIndex(qsizetype from, qsizetype bodyStart, qsiz
     return index;
 }
 
+namespace {
+
+bool isLineEnd(char16_t c)
+{
+    return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
+}
+
+// The first backtick or "#" at or after `from`; -1 when there is none. Both
+// are rare in prose: one wide search finds the fences and the heading marks.
+qsizetype nextMark(QStringView text, qsizetype from)
+{
+    const char16_t* data = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i backtick = _mm_set1_epi16(short(u'`'));
+    const __m128i hash = _mm_set1_epi16(short(u'#'));
+    const auto marks = [&](qsizetype at) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        return _mm_or_si128(_mm_cmpeq_epi16(units, backtick), _mm_cmpeq_epi16(units, hash));
+    };
+    // Sixteen places a round, as two halves.
+    for (; i + 16 <= n; i += 16) {
+        const __m128i low = marks(i);
+        const __m128i high = marks(i + 8);
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+        if (mask != 0)
+            return i + __builtin_ctz(mask);
+    }
+    for (; i + 8 <= n; i += 8) {
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(marks(i))); mask != 0)
+            return i + __builtin_ctz(mask) / 2;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (data[i] == u'`' || data[i] == u'#')
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
 AiMessageBlocks::AiMessageBlocks(const QString& text, AiBlockParseCache* cache) : m_text(text), m_cache(cache)
 {
     const QStringView view(text);
-    for (qsizetype at = view.indexOf(u'`'); at >= 0 && at + 3 <= view.size(); at = view.indexOf(u'`', at + 1)) {
-        if (view[at + 1] != u'`') {
-            ++at;
+    for (qsizetype at = nextMark(view, 0); at >= 0; at = nextMark(view, at + 1)) {
+        if (view[at] == u'#') {
+            if (at == 0 || isLineEnd(view[at - 1].unicode()))
+                m_lineStartHashes.append(at);
             continue;
         }
+        // No fence starts in the last two places; a "#" still may.
+        if (at + 3 > view.size())
+            continue;
+        if (view[at + 1] != u'`')
+            continue;
         // A run of n backticks holds n - 2 fences, one at each of its first places.
         qsizetype runEnd = at;
         while (runEnd < view.size() && view[runEnd] == u'`')
@@ -264,9 +317,12 @@ QList<AiMessageBlocks::Span> AiMessageBlocks::findClosed(Kind kind) const
 {
     QList<Span> spans;
     qsizetype from = 0;
+    // mayOpen, with the kind's tags read once: most fences part here.
+    const bool anyFence = formOf(kind).tagOptional;
+    const quint32 kindTags = tagTable().kindTags[size_t(kind)];
     for (qsizetype i = 0; i < m_fences.size(); ++i) {
         const qsizetype fence = m_fences[i];
-        if (fence < from || !mayOpen(kind, i))
+        if (fence < from || (!anyFence && (m_tags[i] & kindTags) == 0))
             continue;
         auto span = openerAt(kind, fence, m_tags[i]);
         if (!span)

@@ -68,6 +68,10 @@ public:
     const QList<qsizetype>& fences() const { return m_fences; }
     // The first fence at or after `from`; -1 when there is none.
     qsizetype nextFence(qsizetype from) const;
+    // Every "#" that starts a line (the text's first character or one after
+    // a line end: line feed, carriage return, line or paragraph separator),
+    // in text order: the heading readers walk these instead of the text.
+    const QList<qsizetype>& lineStartHashes() const { return m_lineStartHashes; }
 
     // The closed blocks of a kind, in text order.
     const QList<Span>& closed(Kind kind) const;
@@ -132,6 +136,7 @@ private:
     // For each fence, the info strings of every kind that it starts with, as
     // bits.
     QList<quint32> m_tags;
+    QList<qsizetype> m_lineStartHashes;
     // The closed blocks of each kind once found.
     QList<Span> findClosed(Kind kind) const;
     mutable std::array<std::once_flag, kindCount> m_found;

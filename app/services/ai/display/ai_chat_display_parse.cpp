@@ -33,15 +33,25 @@ ParsedAiChatDisplay parseFrom(const AiMessageBlocks& source, const QString& text
     AiBlockParseCache* cache = source.cache();
     // Tasks that run at once fill lists of their own and move them into the
     // display when done: its fields share cache lines.
+    // The clean prose of every closed thinking block, in block order: the
+    // thinking list shows those with text, the timeline reads them all.
+    QStringList thinkingProse;
     const auto readThinking = [&] {
+        const QList<AiMessageBlocks::Span>& spans = source.closed(AiMessageBlocks::Kind::thinking);
+        QStringList proses;
+        proses.reserve(spans.size());
         QStringList thinkingBlocks;
-        for (const AiAgentWorkBlockHelper::Block& block : AiAgentWorkBlockHelper::closedThinkingBlocks(source)) {
-            const QString prose = cache ? cache->get<QString>(AiBlockParseCache::Reading::thinkingProse, block.body,
-                                                              [&] { return H::sanitizeThinkingProse(block.body); })
-                                        : H::sanitizeThinkingProse(block.body);
+        thinkingBlocks.reserve(spans.size());
+        for (const AiMessageBlocks::Span& span : spans) {
+            const QStringView body = source.bodyView(span);
+            QString prose = cache ? cache->get<QString>(AiBlockParseCache::Reading::thinkingProse, body.toString(),
+                                                        [&] { return H::sanitizeThinkingProse(body); })
+                                  : H::sanitizeThinkingProse(body);
             if (!prose.isEmpty())
                 thinkingBlocks.append(prose);
+            proses.append(std::move(prose));
         }
+        thinkingProse = std::move(proses);
         display.thinkingBlocks = std::move(thinkingBlocks);
         if (streaming) {
             const AiAgentWorkBlockHelper::OpenThinking open = AiAgentWorkBlockHelper::openThinking(source);
@@ -74,8 +84,7 @@ ParsedAiChatDisplay parseFrom(const AiMessageBlocks& source, const QString& text
             summaryProse = H::summaryProse(source, streaming);
     };
 
-    // The work log, then what reads it: the checklist and the timeline follow
-    // it at once, without waiting for the other readers of the text.
+    // The work log, then what reads it: the checklist and the timeline.
     QList<AiActivityPositionedMatch> positioned;
     QList<AiActivityItem> all;
     const auto readStatus = [&] {
@@ -84,9 +93,9 @@ ParsedAiChatDisplay parseFrom(const AiMessageBlocks& source, const QString& text
     };
     const auto readTimeline = [&] {
         display.timeline =
-            AiChatTimelineHelper::buildFromPositioned(display.activities, positioned, streaming, source);
+            AiChatTimelineHelper::buildFromPositioned(display.activities, positioned, streaming, source, thinkingProse);
     };
-    const auto readWorkLog = [&] {
+    const auto readPositioned = [&] {
         positioned = AiActivityHelper::parsePositioned(source, options.existingFiles, options.fileBaselines,
                                                        options.fileDiffCache, streaming);
         all.reserve(positioned.size());
@@ -106,10 +115,16 @@ ParsedAiChatDisplay parseFrom(const AiMessageBlocks& source, const QString& text
             activities = all;
         }
         display.activities = std::move(activities);
+    };
+    // The timeline reads the work log and the thinking prose; the checklist
+    // follows the work log at once too, without waiting for the other readers
+    // of the text.
+    const auto readWorkLog = [&] {
+        runTaskGroup(concurrent, {readPositioned, readThinking});
         runTaskGroup(concurrent, {readTimeline, readStatus});
     };
 
-    runTaskGroup(concurrent, {readWorkLog, readThinking, readSections, readDiagrams, readSummaryProse});
+    runTaskGroup(concurrent, {readWorkLog, readSections, readDiagrams, readSummaryProse});
 
     if (!options.processLogOnly) {
         display.visibleSummary = H::buildSummaryText(display.activities, !display.questions.isEmpty(),
@@ -186,7 +201,7 @@ template <class Source>
 std::optional<AiDesignBrief> designBriefOf(const Source& source, bool isStreaming)
 {
     const QString& text = textOf(source);
-    const QList<qsizetype> headingEnds = AiResponseHelper::designBriefHeadingEnds(text);
+    const QList<qsizetype> headingEnds = AiResponseHelper::designBriefHeadingEnds(source);
     for (qsizetype i = headingEnds.size() - 1; i >= 0; --i) {
         const qsizetype start = headingEnds.at(i);
         const QString body = text.mid(start, AiResponseHelper::sectionEnd(text, start, true) - start);

@@ -126,11 +126,30 @@ QStringView withoutDurationLines(QStringView body, const DurationLines& lines, Q
     return storage;
 }
 
-ThinkingBody parseThinkingBody(QStringView body)
+// Whether the body without `lines` cleans to the clean prose of the whole
+// body: the clean-up drops a duration line as a work line, so taking out none,
+// or one that closes the body on a line of its own (after a line feed, where
+// the clean-up splits lines), leaves the same lines to read.
+bool cleansAsWholeBody(QStringView body, const DurationLines& lines)
+{
+    if (lines.isEmpty())
+        return true;
+    if (lines.size() != 1 || lines.front().end != body.size())
+        return false;
+    const qsizetype start = lines.front().start;
+    return start == 0 || body[start - 1] == u'\n';
+}
+
+// `wholeProse`: sanitizeThinkingProse(body) when the caller has it.
+ThinkingBody parseThinkingBody(QStringView body, const QString* wholeProse = nullptr)
 {
     ThinkingBody parsed;
     const DurationLines lines = durationLines(body);
     parsed.durationMs = durationOf(lines);
+    if (wholeProse && cleansAsWholeBody(body, lines)) {
+        parsed.text = AiChatDisplayHelper::flowThinkingProseForDisplay(*wholeProse);
+        return parsed;
+    }
     QString storage;
     const QStringView rest = withoutDurationLines(body, lines, storage);
     parsed.text = AiChatDisplayHelper::flowThinkingProseForDisplay(AiChatDisplayHelper::sanitizeThinkingProse(rest));
@@ -170,14 +189,18 @@ struct TimelineSources {
     QList<PlacedBody> mermaid;
     // Readings of unchanged blocks kept from earlier parses.
     AiBlockParseCache* cache = nullptr;
+    // The clean prose of each closed thinking body, when the caller read it.
+    const QStringList* thinkingProse = nullptr;
 };
 
-ThinkingBody closedThinkingBody(const TimelineSources& sources, QStringView body)
+// The closed thinking block `index` of the sources, whose body is `body`.
+ThinkingBody closedThinkingBody(const TimelineSources& sources, qsizetype index, QStringView body)
 {
+    const QString* wholeProse = sources.thinkingProse ? &sources.thinkingProse->at(index) : nullptr;
     if (!sources.cache)
-        return parseThinkingBody(body);
+        return parseThinkingBody(body, wholeProse);
     return sources.cache->get<ThinkingBody>(AiBlockParseCache::Reading::timelineThinking, body.toString(),
-                                            [&] { return parseThinkingBody(body); });
+                                            [&] { return parseThinkingBody(body, wholeProse); });
 }
 
 // The first group of a match in `text`, as a part of `text`.
@@ -343,8 +366,9 @@ QList<AiChatTimelineItem> timelineFrom(const TimelineSources& sources, const QLi
     if (!jsIsBlank(text)) {
         placed.reserve(sources.closedThinking.size() + positioned.size() + sources.mermaid.size() + 1);
         QList<qsizetype> closedStarts;
-        for (const PlacedBody& block : sources.closedThinking) {
-            ThinkingBody body = closedThinkingBody(sources, block.body);
+        for (qsizetype i = 0; i < sources.closedThinking.size(); ++i) {
+            const PlacedBody& block = sources.closedThinking[i];
+            ThinkingBody body = closedThinkingBody(sources, i, block.body);
             if (jsIsBlank(body.text) && !body.durationMs)
                 continue;
             if (isStreaming)
@@ -375,8 +399,8 @@ QList<AiChatTimelineItem> timelineFrom(const TimelineSources& sources, const QLi
     QStringList texts;
     bool open = false;
     if (!jsIsBlank(text)) {
-        for (const PlacedBody& block : sources.closedThinking) {
-            const QString body = closedThinkingBody(sources, block.body).text;
+        for (qsizetype i = 0; i < sources.closedThinking.size(); ++i) {
+            const QString body = closedThinkingBody(sources, i, sources.closedThinking[i].body).text;
             if (!jsIsBlank(body))
                 texts.append(jsTrim(body));
         }
@@ -424,6 +448,21 @@ QList<AiChatTimelineItem> AiChatTimelineHelper::buildFromPositioned(const QList<
     const QString& text = blocks.text();
     return timelineFrom(jsIsBlank(text) ? TimelineSources() : sourcesOf(blocks), activities, positioned, isStreaming,
                         text);
+}
+
+QList<AiChatTimelineItem> AiChatTimelineHelper::buildFromPositioned(const QList<AiActivityItem>& activities,
+                                                                    const QList<AiActivityPositionedMatch>& positioned,
+                                                                    bool isStreaming, const AiMessageBlocks& blocks,
+                                                                    const QStringList& thinkingProse)
+{
+    const QString& text = blocks.text();
+    if (jsIsBlank(text))
+        return timelineFrom(TimelineSources(), activities, positioned, isStreaming, text);
+    TimelineSources sources = sourcesOf(blocks);
+    // A list of another length was read from other blocks: it is not used.
+    if (thinkingProse.size() == sources.closedThinking.size())
+        sources.thinkingProse = &thinkingProse;
+    return timelineFrom(sources, activities, positioned, isStreaming, text);
 }
 
 AiChatTimelineHelper::DurationSplit AiChatTimelineHelper::splitDurationLines(const QString& body)

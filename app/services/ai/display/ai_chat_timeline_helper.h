@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class AiMessageBlocks;
 
@@ -26,6 +27,15 @@ public:
     static QList<AiChatTimelineItem> buildFromPositioned(const QList<AiActivityItem>& activities,
                                                          const QList<AiActivityPositionedMatch>& positioned,
                                                          bool isStreaming, const AiMessageBlocks& blocks);
+    // The same with the clean prose of each closed thinking block of
+    // `blocks`, in block order (sanitizeThinkingProse of the whole body), as
+    // the message parse reads it for its thinking list: a body is cleaned
+    // again only where its duration lines leave a text whose clean prose may
+    // differ.
+    static QList<AiChatTimelineItem> buildFromPositioned(const QList<AiActivityItem>& activities,
+                                                         const QList<AiActivityPositionedMatch>& positioned,
+                                                         bool isStreaming, const AiMessageBlocks& blocks,
+                                                         const QStringList& thinkingProse);
 
     static QList<AiChatTimelineItem> compactTimeline(const QList<AiChatTimelineItem>& items);
     static AiChatTimelineThinking mergeThinking(const AiChatTimelineThinking& a, const AiChatTimelineThinking& b);

@@ -4,6 +4,7 @@
 #include "kernels/js/js_regex.h"
 #include "kernels/js/js_text.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -150,12 +151,32 @@ QList<qsizetype> briefHeadingEndsOnAnyText(const QString& text)
 }
 } // namespace
 
-QList<qsizetype> AiResponseHelper::designBriefHeadingEnds(const QString& text)
+namespace {
+
+// Every "#" of a text from a place on, found by searching the text.
+struct HashesInText {
+    QStringView text;
+    qsizetype next(qsizetype from) const { return text.indexOf(u'#', from); }
+};
+
+// The "#" that start a line, as the message's blocks found them: the
+// heading readers below try no other.
+struct LineStartHashes {
+    const QList<qsizetype>& hashes;
+    qsizetype next(qsizetype from) const
+    {
+        const auto it = std::lower_bound(hashes.cbegin(), hashes.cend(), from);
+        return it == hashes.cend() ? -1 : *it;
+    }
+};
+
+template <class Hashes>
+QList<qsizetype> briefHeadingEndsOf(const QString& text, const Hashes& hashes)
 {
     const QStringView view(text);
     QList<qsizetype> ends;
     qsizetype searchFrom = 0; // where the next match may begin (the last one's end)
-    for (qsizetype at = view.indexOf(u'#'); at >= 0; at = view.indexOf(u'#', at + 1)) {
+    for (qsizetype at = hashes.next(0); at >= 0; at = hashes.next(at + 1)) {
         // A heading starts the text or follows a line feed that no earlier
         // heading took as its own last character.
         const bool lineStart = at == 0 ? searchFrom == 0 : (view[at - 1] == u'\n' && at - 1 >= searchFrom);
@@ -171,6 +192,18 @@ QList<qsizetype> AiResponseHelper::designBriefHeadingEnds(const QString& text)
         at = *end - 1;
     }
     return ends;
+}
+
+} // namespace
+
+QList<qsizetype> AiResponseHelper::designBriefHeadingEnds(const QString& text)
+{
+    return briefHeadingEndsOf(text, HashesInText{text});
+}
+
+QList<qsizetype> AiResponseHelper::designBriefHeadingEnds(const AiMessageBlocks& blocks)
+{
+    return briefHeadingEndsOf(blocks.text(), LineStartHashes{blocks.lineStartHashes()});
 }
 
 namespace {
@@ -206,10 +239,13 @@ qsizetype designHeadingEndOnAnyText(const QString& text)
 }
 } // namespace
 
-qsizetype AiResponseHelper::designHeadingEnd(const QString& text)
+namespace {
+
+template <class Hashes>
+qsizetype designHeadingEndOf(const QString& text, const Hashes& hashes)
 {
     const QStringView view(text);
-    for (qsizetype at = view.indexOf(u'#'); at >= 0; at = view.indexOf(u'#', at + 1)) {
+    for (qsizetype at = hashes.next(0); at >= 0; at = hashes.next(at + 1)) {
         if (at > 0 && !isLineTerminator(view[at - 1].unicode()))
             continue;
         const std::optional<qsizetype> end = designHeadingAt(view, at);
@@ -221,17 +257,32 @@ qsizetype AiResponseHelper::designHeadingEnd(const QString& text)
     return -1;
 }
 
+} // namespace
+
+qsizetype AiResponseHelper::designHeadingEnd(const QString& text)
+{
+    return designHeadingEndOf(text, HashesInText{text});
+}
+
+qsizetype AiResponseHelper::designHeadingEnd(const AiMessageBlocks& blocks)
+{
+    return designHeadingEndOf(blocks.text(), LineStartHashes{blocks.lineStartHashes()});
+}
+
 namespace {
 
 // `designBody`: the body of the first closed design block, if any.
-AiResponseArtifacts artifactsOf(const QString& text, const std::optional<QStringView>& designBody)
+// `headingEnd`: where the first design heading ends, read on first use.
+template <class HeadingEnd>
+AiResponseArtifacts artifactsOf(const QString& text, const std::optional<QStringView>& designBody,
+                                HeadingEnd&& headingEnd)
 {
     AiResponseArtifacts artifacts;
     if (designBody) {
         artifacts.designText = jsTrim(*designBody);
         return artifacts;
     }
-    const qsizetype start = AiResponseHelper::designHeadingEnd(text);
+    const qsizetype start = headingEnd();
     if (start < 0)
         return artifacts;
     const qsizetype end = AiResponseHelper::sectionEnd(text, start, false);
@@ -247,7 +298,8 @@ AiResponseArtifacts AiResponseHelper::parse(const QString& text)
         return {};
     static const JsRegex designBlock(QStringLiteral("```orvane-design\\s*\\n([\\s\\S]*?)```"), JsRegex::Multiline);
     const JsRegexMatch block = designBlock.match(text);
-    return artifactsOf(text, block.hasMatch() ? std::optional(block.capturedView(1)) : std::nullopt);
+    return artifactsOf(text, block.hasMatch() ? std::optional(block.capturedView(1)) : std::nullopt,
+                       [&] { return designHeadingEnd(text); });
 }
 
 AiResponseArtifacts AiResponseHelper::parse(const AiMessageBlocks& blocks)
@@ -256,5 +308,6 @@ AiResponseArtifacts AiResponseHelper::parse(const AiMessageBlocks& blocks)
         return {};
     const QList<AiMessageBlocks::Span>& designs = blocks.closed(AiMessageBlocks::Kind::design);
     return artifactsOf(blocks.text(),
-                       designs.isEmpty() ? std::nullopt : std::optional(blocks.bodyView(designs.constFirst())));
+                       designs.isEmpty() ? std::nullopt : std::optional(blocks.bodyView(designs.constFirst())),
+                       [&] { return designHeadingEnd(blocks); });
 }

@@ -26,6 +26,8 @@ public:
     // "#", "design", white space, "brief" in any case, read up to the last line
     // feed of the white space after it.
     static QList<qsizetype> designBriefHeadingEnds(const QString& text);
+    // The same from the heading marks the message's blocks found.
+    static QList<qsizetype> designBriefHeadingEnds(const AiMessageBlocks& blocks);
     // Where the section that starts at `from` ends: the next line feed before
     // a heading of one to three "#" and white space, or before a fence when
     // `fenceEnds`; the text's size when none.
@@ -33,4 +35,5 @@ public:
     // Where the first "Design" or "Design brief" heading line ends (before its
     // line end), -1 when there is none.
     static qsizetype designHeadingEnd(const QString& text);
+    static qsizetype designHeadingEnd(const AiMessageBlocks& blocks);
 };

@@ -16,6 +16,15 @@ namespace {
 
 using Display = AiChatDisplayHelper;
 
+// The clean prose of each closed thinking body, as the message parse reads it.
+QStringList wholeProse(const AiMessageBlocks& blocks)
+{
+    QStringList proses;
+    for (const AiMessageBlocks::Span& span : blocks.closed(AiMessageBlocks::Kind::thinking))
+        proses.append(Display::sanitizeThinkingProse(blocks.bodyView(span)));
+    return proses;
+}
+
 TEST(AiChatDisplayThinkingTest, Reflow)
 {
     struct Row {
@@ -121,9 +130,40 @@ TEST(AiChatDisplayThinkingTest, LineReadersMatchTheirPatterns)
         if (expected.isEmpty())
             continue; // nothing placed: the whole-text fallback, read by the parse tests
         expected = AiChatTimelineHelper::compactTimeline(expected);
-        ASSERT_EQ(AiChatTimelineHelper::buildFromPositioned({}, {}, false, AiMessageBlocks(text)), expected) << shown;
+        const AiMessageBlocks blocks(text);
+        ASSERT_EQ(AiChatTimelineHelper::buildFromPositioned({}, {}, false, blocks), expected) << shown;
         ASSERT_EQ(AiChatTimelineHelper::buildFromPositioned({}, {}, false, text), expected) << shown;
+        // The message parse hands the timeline the clean prose of each whole body.
+        ASSERT_EQ(AiChatTimelineHelper::buildFromPositioned({}, {}, false, blocks, wholeProse(blocks)), expected)
+            << shown;
     }
+}
+
+// The timeline given the clean prose of each whole thinking body gives what
+// it reads alone: where a duration line closes the body after a carriage
+// return alone, the clean-up keeps it inside the line before, and the
+// timeline must not take that prose.
+TEST(AiChatDisplayThinkingTest, TimelineFromTheWholeBodiesProse)
+{
+    const QString bodies[] = {
+        "Plan one.\rduration_ms: 1500",      "Plan one.\r\nduration_ms: 1500\n",
+        "Plan one.\nduration_ms: 1500 \n\n", "duration_ms: 2500",
+        "A\nduration_ms: 1\nB\nduration_ms: 2", "Short\nduration_ms: 3000\nline",
+        "No duration at all.",                "```dart\nvoid main() {}\n```\nduration_ms: 2000",
+    };
+    for (const QString& body : bodies) {
+        const QString text = "```orvane-thinking\n" + body + "\n```\n\n```thinking\nSecond.\n```";
+        const AiMessageBlocks blocks(text);
+        const auto alone = AiChatTimelineHelper::buildFromPositioned({}, {}, false, blocks);
+        EXPECT_EQ(AiChatTimelineHelper::buildFromPositioned({}, {}, false, blocks, wholeProse(blocks)), alone)
+            << body.toStdString();
+    }
+    const QString text = "```orvane-thinking\nPlan one.\rduration_ms: 1500\n```";
+    const auto timeline = AiChatTimelineHelper::buildFromPositioned({}, {}, false, AiMessageBlocks(text));
+    ASSERT_EQ(timeline.size(), 1);
+    EXPECT_EQ(std::get<AiChatTimelineThinking>(timeline.front()).text, QStringLiteral("Plan one."));
+    // A list that does not fit the blocks is not read.
+    EXPECT_EQ(AiChatTimelineHelper::buildFromPositioned({}, {}, false, AiMessageBlocks(text), {"a", "b"}), timeline);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // replaced, on random replies built from the pieces where the two could part.
 
 #include "services/ai/turn/ai_response_helper.h"
+#include "services/ai/core/ai_message_blocks.h"
 
 #include "support/ai/display_references.h"
 #include "support/random_seed.h"
@@ -24,7 +25,7 @@ TEST(AiResponseHelperTest, HeadingSearchesReadWhatTheirPatternsRead)
         QStringLiteral("\n"),      QStringLiteral("\r\n"),     QStringLiteral("\r"),     QStringLiteral("\u2028"),
         QStringLiteral("\u00A0"),  QStringLiteral("\u0085"),   QStringLiteral("```"),    QStringLiteral("x"),
         QStringLiteral("\u00E9"),  QStringLiteral("\u212A"),   QStringLiteral("## Design brief\n"),
-        QStringLiteral("\n# "),
+        QStringLiteral("\n# "),   QStringLiteral("`"),
     };
     const testsupport::RandomSeed seed;
     std::mt19937 rng(seed.derived(6));
@@ -36,6 +37,10 @@ TEST(AiResponseHelperTest, HeadingSearchesReadWhatTheirPatternsRead)
         SCOPED_TRACE(::testing::Message() << "round " << round << ": " << text.toStdString());
         EXPECT_EQ(AiResponseHelper::designBriefHeadingEnds(text), DisplayReference::designBriefHeadingEnds(text));
         EXPECT_EQ(AiResponseHelper::designHeadingEnd(text), DisplayReference::designHeadingEnd(text));
+        // From the heading marks the one pass over the blocks found.
+        const AiMessageBlocks blocks(text);
+        EXPECT_EQ(AiResponseHelper::designBriefHeadingEnds(blocks), DisplayReference::designBriefHeadingEnds(text));
+        EXPECT_EQ(AiResponseHelper::designHeadingEnd(blocks), DisplayReference::designHeadingEnd(text));
         const qsizetype from = pick(text.size());
         for (const bool fenceEnds : {false, true}) {
             EXPECT_EQ(AiResponseHelper::sectionEnd(text, from, fenceEnds),

@@ -143,6 +143,35 @@ TEST(AiMessageBlocksTest, FencesAreEveryTripleBacktickPlace)
     EXPECT_EQ(blocks.nextFence(16), -1);
 }
 
+// The one wide search for backticks and "#" against a walk over every place:
+// marks side by side, at either end and across the search's sixteen-place
+// rounds, after every line end.
+TEST(AiMessageBlocksTest, FencesAndLineStartHashesOnRandomTexts)
+{
+    const QStringList pieces = {"`", "``", "```", "#", "##", "\n", "\r", "\u2028", "\u2029", "a", "#`", "`#",
+                                QString(13, u'x'), "\u00e9"};
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(11));
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        for (int i = int(rng() % 24); i > 0; --i)
+            text += pieces.at(int(rng() % pieces.size()));
+        QList<qsizetype> fences;
+        QList<qsizetype> hashes;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (QStringView(text).sliced(i).startsWith(u"```"))
+                fences.append(i);
+            const bool lineStart = i == 0 || QStringView(u"\n\r\u2028\u2029").contains(text[i - 1]);
+            if (text[i] == u'#' && lineStart)
+                hashes.append(i);
+        }
+        const AiMessageBlocks blocks(text);
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_EQ(blocks.fences(), fences);
+        ASSERT_EQ(blocks.lineStartHashes(), hashes);
+    }
+}
+
 TEST(AiMessageBlocksTest, FramingCasesAndFixturesReadAsThePatternsRead)
 {
     for (const QString& text : pieces()) {
