@@ -120,7 +120,10 @@ constexpr int denseMaskOccurrences = 16;
 // Far beyond every row, and still far from overflow when one is subtracted.
 constexpr int unreached = std::numeric_limits<int>::max() / 2;
 
-using Ids = std::span<const int>;
+// Line ids come as ints or, from a caller with few distinct lines, as one or
+// two bytes each; every walk below takes them in their own width.
+template <class Id>
+using Ids = std::span<const Id>;
 
 // The script is kept as its steps' kinds alone, a byte each: the positions
 // follow from the kinds before, and pieces are appended in order.
@@ -168,9 +171,10 @@ struct LayerBudget {
     }
 };
 
+template <class Id>
 class LayerWalk {
 public:
-    LayerWalk(Ids a, Ids b)
+    LayerWalk(Ids<Id> a, Ids<Id> b)
         : m_a(a)
         , m_b(b)
         , m_n(static_cast<int>(a.size()))
@@ -263,8 +267,8 @@ private:
 
     int slide(int x, int k) const
     {
-        const int* a = m_a.data() + x;
-        const int* b = m_b.data() + (x + k);
+        const Id* a = m_a.data() + x;
+        const Id* b = m_b.data() + (x + k);
         const int steps = std::min(x, x + k);
         int s = 0;
         while (s < steps && a[-1 - s] == b[-1 - s])
@@ -336,8 +340,8 @@ private:
         }
     }
 
-    Ids m_a;
-    Ids m_b;
+    Ids<Id> m_a;
+    Ids<Id> m_b;
     int m_n;
     int m_m;
     int m_delta;
@@ -358,9 +362,10 @@ private:
 // of new line m - c (the columns are built from the end of the new text). A zero
 // bit marks a row where L grows by one: L(i, m - c) is the number of zero bits
 // among the low n - i bits of column c.
+template <class Id>
 class BitParallelWalk {
 public:
-    BitParallelWalk(Ids a, Ids b, int symbolCount)
+    BitParallelWalk(Ids<Id> a, Ids<Id> b, int symbolCount)
         : m_a(a)
         , m_b(b)
         , m_n(static_cast<int>(a.size()))
@@ -656,8 +661,8 @@ private:
         return int(((column(c)[t >> 6] >> (t & 63)) & 1) == 0);
     }
 
-    Ids m_a;
-    Ids m_b;
+    Ids<Id> m_a;
+    Ids<Id> m_b;
     int m_n;
     int m_m;
     std::size_t m_words;
@@ -696,6 +701,7 @@ private:
 // whole table, so the walk over the whole texts can be read off the table of
 // the shared lines alone (see writeScript). Texts alike but for edited lines
 // lose most of their distance this way: the edited lines are new on one side.
+template <class Id>
 struct SharedLines {
     // `localOf` holds -1 for every id and is left so (by the time this is
     // gone); shared lines get ids of their own from 0, in order of first
@@ -706,7 +712,7 @@ struct SharedLines {
     // compares ids or counts them per value, so which numbers they carry
     // does not matter), and `localOf` keeps the shared lines' own ids for
     // label() until release().
-    SharedLines(Ids a, Ids b, Vector<int>& localOf)
+    SharedLines(Ids<Id> a, Ids<Id> b, Vector<int>& localOf)
         : m_a(a)
         , m_localOf(localOf)
     {
@@ -746,20 +752,20 @@ struct SharedLines {
         for (std::size_t x = 0; x < a.size(); ++x) {
             const int local = localOf[static_cast<std::size_t>(a[x])];
             if (inNew[static_cast<std::size_t>(local)]) {
-                m_oldLines.push_back(local);
+                m_oldLines.push_back(static_cast<Id>(local));
                 m_oldAt.push_back(static_cast<int>(x));
             }
         }
         for (std::size_t y = 0; y < b.size(); ++y) {
             const int local = localOf[static_cast<std::size_t>(b[y])];
             if (local >= 0) {
-                m_newLines.push_back(local);
+                m_newLines.push_back(static_cast<Id>(local));
                 m_newAt.push_back(static_cast<int>(y));
             }
         }
         release();
-        oldLines = Ids(m_oldLines.data(), m_oldLines.size());
-        newLines = Ids(m_newLines.data(), m_newLines.size());
+        oldLines = Ids<Id>(m_oldLines.data(), m_oldLines.size());
+        newLines = Ids<Id>(m_newLines.data(), m_newLines.size());
         symbolCount = next;
     }
     SharedLines(const SharedLines&) = delete;
@@ -784,17 +790,18 @@ struct SharedLines {
             m_localOf[static_cast<std::size_t>(id)] = -1;
     }
 
-    Ids oldLines;
-    Ids newLines;
+    Ids<Id> oldLines;
+    Ids<Id> newLines;
     int symbolCount = 0;
 
 private:
-    Ids m_a;
+    Ids<Id> m_a;
     Vector<int>& m_localOf;
     bool m_whole = false;
     bool m_released = false;
-    Vector<int> m_oldLines;
-    Vector<int> m_newLines;
+    // The shared lines' own ids, fewer than the texts' ids: they fit in Id.
+    Vector<Id> m_oldLines;
+    Vector<Id> m_newLines;
     Vector<int> m_oldAt;
     Vector<int> m_newAt;
 };
@@ -808,11 +815,11 @@ private:
 // (the line itself, or the one that a lacking new line waits before); see
 // SharedLines. Lacking lines move the walk on without moving it on the shared
 // lines, so the shared cells it stands on stay on a shortest script.
-template <class Drops>
-void writeScript(Kinds& ops, const SharedLines& shared, int n, int m, int distance, Drops&& drops)
+template <class Id, class Drops>
+void writeScript(Kinds& ops, const SharedLines<Id>& shared, int n, int m, int distance, Drops&& drops)
 {
-    const int* sa = shared.oldLines.data();
-    const int* sb = shared.newLines.data();
+    const Id* sa = shared.oldLines.data();
+    const Id* sb = shared.newLines.data();
     const auto sharedOld = static_cast<int>(shared.oldLines.size());
     const auto sharedNew = static_cast<int>(shared.newLines.size());
     // With every line shared, x and y stay i and j.
@@ -905,7 +912,8 @@ static_assert(sizeof(Run) == 12);
 // `ids` are hashed by their shared lines' own ids (see SharedLines::label).
 // With `among` (runs ordered by hash), only the runs whose hash is one of
 // theirs.
-Vector<Run> sampledRuns(Ids ids, const SharedLines& shared, const Vector<Run>* among = nullptr)
+template <class Id>
+Vector<Run> sampledRuns(Ids<Id> ids, const SharedLines<Id>& shared, const Vector<Run>* among = nullptr)
 {
     Vector<Run> runs;
     if (ids.size() < static_cast<std::size_t>(runLines))
@@ -945,10 +953,11 @@ Vector<Run> sampledRuns(Ids ids, const SharedLines& shared, const Vector<Run>* a
 // Runs of equal lines that occur once in each text (among the sampled ones),
 // the longest chain of them in order in both: pairs (old line, new line) of
 // the runs' starts, ascending in both.
-Vector<std::pair<int, int>> runChain(const SharedLines& shared)
+template <class Id>
+Vector<std::pair<int, int>> runChain(const SharedLines<Id>& shared)
 {
-    const Ids sa = shared.oldLines;
-    const Ids sb = shared.newLines;
+    const Ids<Id> sa = shared.oldLines;
+    const Ids<Id> sb = shared.newLines;
     // The old text's runs whose hash it has once, and of the new text's runs
     // only those with one of their hashes: no other run can make a pair.
     Vector<Run> oldRuns = sampledRuns(sa, shared);
@@ -1008,6 +1017,7 @@ Vector<std::pair<int, int>> runChain(const SharedLines& shared)
 }
 
 // The script of a pair of texts, appended piece after piece.
+template <class Id>
 class Solver {
 public:
     Solver(int symbolCount, DiffOpStrategy strategy, Kinds& ops)
@@ -1022,17 +1032,17 @@ public:
     // lines that both texts have once, and each piece walked exactly: the
     // script is then a correct one, and as short as the table walk's when
     // the runs lie on a shortest script, which runs of edited texts do.
-    void solve(Ids a, Ids b, bool mayCut)
+    void solve(Ids<Id> a, Ids<Id> b, bool mayCut)
     {
         const int n = static_cast<int>(a.size());
         const int m = static_cast<int>(b.size());
-        SharedLines shared(a, b, m_localOf);
+        SharedLines<Id> shared(a, b, m_localOf);
         if (shared.oldLines.empty()) {
             appendRest(m_ops, 0, 0, n, m);
             return;
         }
-        const Ids sa = shared.oldLines;
-        const Ids sb = shared.newLines;
+        const Ids<Id> sa = shared.oldLines;
+        const Ids<Id> sb = shared.newLines;
 
         // D is at least the surplus lines of each value on either side.
         std::int64_t lowerBound = 0;
@@ -1064,7 +1074,7 @@ public:
             if (mayCut)
                 budget.most = exactWorkCap / layerStepsPerWordStep;
             // The layers take at least about lowerBound^2 / 4 steps.
-            LayerWalk layers(sa, sb);
+            LayerWalk<Id> layers(sa, sb);
             const bool done = lowerBound * lowerBound / 4 <= budget.at(lowerBound) && layers.run(budget, lowerBound);
             if (done)
                 writeScript(m_ops, shared, n, m, layers.distance(),
@@ -1081,9 +1091,9 @@ public:
         const std::int64_t bound = lowerBound + lowerBound / 4 + 64;
         // A pair too dear for the first band is cut before a walk (and its
         // match masks and positions) is made for it.
-        std::optional<BitParallelWalk> bits;
+        std::optional<BitParallelWalk<Id>> bits;
         bool ready = false;
-        if (!mayCut || BitParallelWalk::costOf(std::int64_t(sa.size()), std::int64_t(sb.size()), bound) <= exactWorkCap) {
+        if (!mayCut || BitParallelWalk<Id>::costOf(std::int64_t(sa.size()), std::int64_t(sb.size()), bound) <= exactWorkCap) {
             bits.emplace(sa, sb, shared.symbolCount);
             ready = !mayCut ? bits->run(bound) : bits->run(bound, exactWorkCap);
         }
@@ -1104,7 +1114,7 @@ public:
 private:
     // Cuts the pair into pieces at a chain of shared runs at least pieceLines
     // apart and solves each; false (nothing appended) when there is no cut.
-    bool cut(SharedLines& shared, Ids a, Ids b)
+    bool cut(SharedLines<Id>& shared, Ids<Id> a, Ids<Id> b)
     {
         Vector<std::pair<int, int>> cuts; // in lines of a and b
         {
@@ -1126,8 +1136,8 @@ private:
         int oldFrom = 0;
         int newFrom = 0;
         for (const auto& [oldTo, newTo] : cuts) {
-            const Ids pieceA = a.subspan(static_cast<std::size_t>(oldFrom), static_cast<std::size_t>(oldTo - oldFrom));
-            const Ids pieceB = b.subspan(static_cast<std::size_t>(newFrom), static_cast<std::size_t>(newTo - newFrom));
+            const Ids<Id> pieceA = a.subspan(static_cast<std::size_t>(oldFrom), static_cast<std::size_t>(oldTo - oldFrom));
+            const Ids<Id> pieceB = b.subspan(static_cast<std::size_t>(newFrom), static_cast<std::size_t>(newTo - newFrom));
             if (pieceA.empty() || pieceB.empty())
                 appendRest(m_ops, 0, 0, int(pieceA.size()), int(pieceB.size()));
             else
@@ -1143,6 +1153,37 @@ private:
     Kinds& m_ops;
 };
 
+template <class Id>
+Kinds kindsOf(Ids<Id> oldIds, Ids<Id> newIds, DiffOpStrategy strategy)
+{
+    g_peakBytes = g_heldBytes;
+    g_work = {};
+    const int n = static_cast<int>(oldIds.size());
+    const int m = static_cast<int>(newIds.size());
+    Kinds ops;
+    ops.reserve(static_cast<std::size_t>(n) + static_cast<std::size_t>(m));
+
+    int prefix = 0;
+    while (prefix < n && prefix < m && oldIds[prefix] == newIds[prefix])
+        ++prefix;
+    ops.assign(static_cast<std::size_t>(prefix), DiffOpKind::equal);
+    const Ids<Id> a = oldIds.subspan(static_cast<std::size_t>(prefix));
+    const Ids<Id> b = newIds.subspan(static_cast<std::size_t>(prefix));
+    if (a.empty() || b.empty()) {
+        appendRest(ops, prefix, prefix, n, m);
+        return ops;
+    }
+
+    int symbolCount = 0;
+    for (const int id : a)
+        symbolCount = std::max(symbolCount, id + 1);
+    for (const int id : b)
+        symbolCount = std::max(symbolCount, id + 1);
+    Solver<Id> solver(symbolCount, strategy, ops);
+    solver.solve(a, b, strategy == DiffOpStrategy::automatic);
+    return ops;
+}
+
 } // namespace
 
 std::size_t diffOpsPeakWorkingBytes()
@@ -1157,32 +1198,19 @@ DiffOpsWork diffOpsLastWork()
 
 std::vector<DiffOpKind> diffKinds(std::span<const int> oldIds, std::span<const int> newIds, DiffOpStrategy strategy)
 {
-    g_peakBytes = g_heldBytes;
-    g_work = {};
-    const int n = static_cast<int>(oldIds.size());
-    const int m = static_cast<int>(newIds.size());
-    Kinds ops;
-    ops.reserve(static_cast<std::size_t>(n) + static_cast<std::size_t>(m));
+    return kindsOf(oldIds, newIds, strategy);
+}
 
-    int prefix = 0;
-    while (prefix < n && prefix < m && oldIds[prefix] == newIds[prefix])
-        ++prefix;
-    ops.assign(static_cast<std::size_t>(prefix), DiffOpKind::equal);
-    const Ids a = oldIds.subspan(static_cast<std::size_t>(prefix));
-    const Ids b = newIds.subspan(static_cast<std::size_t>(prefix));
-    if (a.empty() || b.empty()) {
-        appendRest(ops, prefix, prefix, n, m);
-        return ops;
-    }
+std::vector<DiffOpKind> diffKinds(std::span<const std::uint16_t> oldIds, std::span<const std::uint16_t> newIds,
+                                  DiffOpStrategy strategy)
+{
+    return kindsOf(oldIds, newIds, strategy);
+}
 
-    int symbolCount = 0;
-    for (const int id : a)
-        symbolCount = std::max(symbolCount, id + 1);
-    for (const int id : b)
-        symbolCount = std::max(symbolCount, id + 1);
-    Solver solver(symbolCount, strategy, ops);
-    solver.solve(a, b, strategy == DiffOpStrategy::automatic);
-    return ops;
+std::vector<DiffOpKind> diffKinds(std::span<const std::uint8_t> oldIds, std::span<const std::uint8_t> newIds,
+                                  DiffOpStrategy strategy)
+{
+    return kindsOf(oldIds, newIds, strategy);
 }
 
 std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> newIds, DiffOpStrategy strategy)

@@ -62,6 +62,13 @@ std::vector<DiffOp> diffOps(std::span<const int> oldIds, std::span<const int> ne
 // and the new lines before it that were kept or inserted.
 std::vector<DiffOpKind> diffKinds(std::span<const int> oldIds, std::span<const int> newIds,
                                   DiffOpStrategy strategy = DiffOpStrategy::automatic);
+// The same for ids that fit in two bytes or one: a caller whose texts have few
+// distinct lines keeps its ids at that width, and the script is the one of the
+// same ids as ints.
+std::vector<DiffOpKind> diffKinds(std::span<const std::uint16_t> oldIds, std::span<const std::uint16_t> newIds,
+                                  DiffOpStrategy strategy = DiffOpStrategy::automatic);
+std::vector<DiffOpKind> diffKinds(std::span<const std::uint8_t> oldIds, std::span<const std::uint8_t> newIds,
+                                  DiffOpStrategy strategy = DiffOpStrategy::automatic);
 
 // The most bytes the engine's working storage (layers, columns, counts; not the
 // script it returns) held at once during the last diffOps or diffKinds call on

@@ -16,6 +16,9 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <limits>
+#include <span>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -113,14 +116,67 @@ void forEachLine(const QString& text, Line&& line)
 // lookups wait on memory, not on hashing. The table grows with the distinct
 // lines rather than with all of them, so a file of few distinct lines keeps it
 // in the cache.
+//
+// The lists of ids are as narrow as the ids so far allow: a byte a line while
+// there are at most 256 distinct lines, two bytes up to 65,536, an int
+// beyond; both lists widen together when an id does not fit. On large files
+// of few distinct lines the lists are then a quarter of their int size, and
+// widening costs a copy of the ids so far, once per width.
 class LineIds {
 public:
-    // The ids of the lines of `text`, appended to `ids`.
-    void add(const QString& text, std::vector<int>& ids)
+    LineIds(const QString& oldText, const QString& newText)
+    {
+        add(oldText, m_old);
+        add(newText, m_new);
+    }
+
+    int count() const { return static_cast<int>(m_idText.size()); }
+    // The text of the lines with this id.
+    QStringView text(int id) const { return m_idText[static_cast<std::size_t>(id)]; }
+
+    // Calls `use` with the old and the new text's ids, as two spans of one
+    // element type (std::uint8_t, std::uint16_t or int), and returns its result.
+    template <class Use>
+    decltype(auto) visit(Use&& use) const
+    {
+        switch (m_width) {
+        case Width::byte:
+            return use(std::span<const std::uint8_t>(m_old.bytes), std::span<const std::uint8_t>(m_new.bytes));
+        case Width::twoBytes:
+            return use(std::span<const std::uint16_t>(m_old.shorts), std::span<const std::uint16_t>(m_new.shorts));
+        case Width::int32:
+            break;
+        }
+        return use(std::span<const int>(m_old.ints), std::span<const int>(m_new.ints));
+    }
+
+private:
+    enum class Width { byte, twoBytes, int32 };
+
+    // One text's ids; only the list of the current width holds any.
+    struct List {
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::uint16_t> shorts;
+        std::vector<int> ints;
+    };
+
+    // The ids of the lines of `text`, appended to `list`.
+    void add(const QString& text, List& list)
     {
         // Room for lines of 16 units on average, more only for shorter lines;
         // the room no line takes is never touched, so it costs no memory.
-        ids.reserve(static_cast<std::size_t>(text.size()) / 16 + 1);
+        const std::size_t room = static_cast<std::size_t>(text.size()) / 16 + 1;
+        switch (m_width) {
+        case Width::byte:
+            list.bytes.reserve(room);
+            break;
+        case Width::twoBytes:
+            list.shorts.reserve(room);
+            break;
+        case Width::int32:
+            list.ints.reserve(room);
+            break;
+        }
         constexpr std::size_t lookaheadLines = 8;
         struct Pending {
             QStringView text;
@@ -132,7 +188,7 @@ public:
         forEachLine(text, [&](QStringView line) {
             if (found - done == lookaheadLines) {
                 const Pending& next = pending[done++ % lookaheadLines];
-                ids.push_back(intern(next.hash, next.text));
+                push(list, intern(next.hash, next.text));
             }
             const auto hash = static_cast<std::uint32_t>(lineHash(line));
             __builtin_prefetch(&m_slots[hash & m_mask]);
@@ -140,15 +196,48 @@ public:
         });
         for (; done < found; ++done) {
             const Pending& next = pending[done % lookaheadLines];
-            ids.push_back(intern(next.hash, next.text));
+            push(list, intern(next.hash, next.text));
         }
     }
 
-    int count() const { return static_cast<int>(m_idText.size()); }
-    // The text of the lines with this id.
-    QStringView text(int id) const { return m_idText[static_cast<std::size_t>(id)]; }
+    void push(List& list, int id)
+    {
+        if (id >= m_limit) [[unlikely]]
+            widen();
+        switch (m_width) {
+        case Width::byte:
+            list.bytes.push_back(static_cast<std::uint8_t>(id));
+            return;
+        case Width::twoBytes:
+            list.shorts.push_back(static_cast<std::uint16_t>(id));
+            return;
+        case Width::int32:
+            break;
+        }
+        list.ints.push_back(id);
+    }
 
-private:
+    // Both lists one width wider, each keeping the room it had.
+    void widen()
+    {
+        const auto copy = [](auto& from, auto& to) {
+            to.reserve(from.capacity());
+            to.assign(from.begin(), from.end());
+            std::remove_reference_t<decltype(from)>().swap(from);
+        };
+        if (m_width == Width::byte) {
+            copy(m_old.bytes, m_old.shorts);
+            copy(m_new.bytes, m_new.shorts);
+            m_width = Width::twoBytes;
+            m_limit = 1 << 16;
+        } else {
+            copy(m_old.shorts, m_old.ints);
+            copy(m_new.shorts, m_new.ints);
+            m_width = Width::int32;
+            m_limit = std::numeric_limits<int>::max();
+        }
+    }
+
     int intern(std::uint32_t hash, QStringView text)
     {
         std::size_t index = hash & m_mask;
@@ -189,24 +278,26 @@ private:
     // Per id: the low 32 bits of its lineHash() and its text.
     std::vector<std::uint32_t> m_idHash;
     std::vector<QStringView> m_idText;
+    List m_old;
+    List m_new;
+    Width m_width = Width::byte;
+    // The first id that the current width cannot hold.
+    int m_limit = 1 << 8;
 };
 
-struct HunkRange {
-    qsizetype start = 0;
-    qsizetype end = 0;
-};
-
-// Ranges of ops around the changes; two changes share a hunk when at most
-// 2 * context unchanged lines lie between them.
-QList<HunkRange> extractHunkRanges(const std::vector<DiffOpKind>& ops, qint64 context)
+// Calls `hunk(start, end)` with the ranges of ops around the changes, in
+// order; two changes share a hunk when at most 2 * context unchanged lines
+// lie between them. Walked again rather than kept: on large files of many
+// hunks a list of them would be held next to the display lines.
+template <class Hunk>
+void forEachHunk(const std::vector<DiffOpKind>& ops, qint64 context, Hunk&& hunk)
 {
-    QList<HunkRange> ranges;
     const auto count = static_cast<qint64>(ops.size());
     qint64 first = -1;
     qint64 last = -1;
     const auto close = [&] {
-        ranges.append({static_cast<qsizetype>(std::max<qint64>(0, first - context)),
-                       static_cast<qsizetype>(std::min<qint64>(count, last + context + 1))});
+        hunk(static_cast<qsizetype>(std::max<qint64>(0, first - context)),
+             static_cast<qsizetype>(std::min<qint64>(count, last + context + 1)));
     };
     for (qint64 i = 0; i < count; ++i) {
         if (ops[static_cast<std::size_t>(i)] == DiffOpKind::equal)
@@ -221,16 +312,15 @@ QList<HunkRange> extractHunkRanges(const std::vector<DiffOpKind>& ops, qint64 co
     }
     if (first >= 0)
         close();
-    return ranges;
 }
 
 // The display lines of ops, appended to a list. Equal lines share one string:
 // a file of few distinct lines (or the braces and blank lines of any source)
 // then costs a string per distinct line shown rather than one per line.
+template <class Id>
 class DisplayLines {
 public:
-    DisplayLines(const LineIds& table, const std::vector<int>& oldIds, const std::vector<int>& newIds,
-                 QList<AiDiffLine>& lines)
+    DisplayLines(const LineIds& table, std::span<const Id> oldIds, std::span<const Id> newIds, QList<AiDiffLine>& lines)
         : m_table(table)
         , m_oldIds(oldIds)
         , m_newIds(newIds)
@@ -256,7 +346,7 @@ public:
 
 private:
     // The text of a line, shared with the first line shown that is equal to it.
-    QString text(const std::vector<int>& ids, int line)
+    QString text(std::span<const Id> ids, int line)
     {
         const int id = ids[static_cast<std::size_t>(line)];
         int& at = m_shownAt[static_cast<std::size_t>(id)];
@@ -267,12 +357,75 @@ private:
     }
 
     const LineIds& m_table;
-    const std::vector<int>& m_oldIds;
-    const std::vector<int>& m_newIds;
+    std::span<const Id> m_oldIds;
+    std::span<const Id> m_newIds;
     // Per id, the index in the list of the first line shown with it, or -1.
     std::vector<int> m_shownAt;
     QList<AiDiffLine>& m_lines;
 };
+
+// The result of the diff of two texts whose lines the table holds.
+template <class Id>
+TextDiffResult resultOf(const LineIds& table, std::span<const Id> oldIds, std::span<const Id> newIds, int contextLines,
+                        int maxLines, bool changesOnly)
+{
+    const std::vector<DiffOpKind> ops = diffKinds(oldIds, newIds);
+
+    int additions = 0;
+    int deletions = 0;
+    for (const DiffOpKind kind : ops) {
+        additions += kind == DiffOpKind::insert;
+        deletions += kind == DiffOpKind::remove;
+    }
+    if (additions == 0 && deletions == 0)
+        return TextDiffResult::empty();
+
+    const qint64 context = std::max(0, contextLines);
+    // Every change lies in some hunk, so the changed lines shown before any
+    // cap are all of them.
+    const int changed = additions + deletions;
+    const qsizetype cap = maxLines >= 1 ? maxLines : -1;
+    int hunks = 0;
+    qsizetype hunkLines = 0;
+    forEachHunk(ops, context, [&](qsizetype start, qsizetype end) {
+        ++hunks;
+        hunkLines += end - start;
+    });
+    const qsizetype shown = changesOnly ? changed : hunkLines + hunks - 1;
+    QList<AiDiffLine> lines;
+    lines.reserve(cap >= 0 ? std::min(cap, shown) : shown);
+    DisplayLines<Id> display(table, oldIds, newIds, lines);
+    int keptChanged = 0;
+    const auto full = [&] { return cap >= 0 && lines.size() >= cap; };
+    // The walk's position before op `at`, moved on op by op: the hunks come
+    // in order.
+    DiffOp op;
+    qsizetype at = 0;
+    const auto moveTo = [&](qsizetype to) {
+        for (; at < to; ++at) {
+            const DiffOpKind kind = ops[static_cast<std::size_t>(at)];
+            op.oldIndex += kind != DiffOpKind::insert;
+            op.newIndex += kind != DiffOpKind::remove;
+        }
+        op.kind = ops[static_cast<std::size_t>(at)];
+    };
+    bool firstHunk = true;
+    forEachHunk(ops, context, [&](qsizetype start, qsizetype end) {
+        if (full())
+            return;
+        if (!firstHunk && !changesOnly)
+            lines.append(AiDiffLine::hunkSeparator());
+        firstHunk = false;
+        for (qsizetype i = start; i < end && !full(); ++i) {
+            moveTo(i);
+            if (op.kind == DiffOpKind::equal && changesOnly)
+                continue;
+            display.append(op);
+            keptChanged += op.kind != DiffOpKind::equal;
+        }
+    });
+    return TextDiffResult(additions, deletions, std::move(lines), std::max(0, changed - keptChanged), hunks);
+}
 
 } // namespace
 
@@ -300,62 +453,10 @@ TextDiffResult TextDiffHelper::compute(int contextLines, int maxLines, const QSt
         return TextDiffResult(static_cast<int>(total), 0, std::move(lines), static_cast<int>(total - shown), 1);
     }
 
-    std::vector<int> oldIds;
-    std::vector<int> newIds;
-    LineIds table;
-    table.add(oldText, oldIds);
-    table.add(newText, newIds);
-    const std::vector<DiffOpKind> ops = diffKinds(oldIds, newIds);
-
-    int additions = 0;
-    int deletions = 0;
-    for (const DiffOpKind kind : ops) {
-        additions += kind == DiffOpKind::insert;
-        deletions += kind == DiffOpKind::remove;
-    }
-    if (additions == 0 && deletions == 0)
-        return TextDiffResult::empty();
-
-    const QList<HunkRange> ranges = extractHunkRanges(ops, std::max(0, contextLines));
-    // Every change lies in some range, so the changed lines shown before any cap
-    // are all of them.
-    const int changed = additions + deletions;
-    const qsizetype cap = maxLines >= 1 ? maxLines : -1;
-    qsizetype shown = changesOnly ? changed : ranges.size() - 1;
-    if (!changesOnly) {
-        for (const HunkRange& range : ranges)
-            shown += range.end - range.start;
-    }
-    QList<AiDiffLine> lines;
-    lines.reserve(cap >= 0 ? std::min(cap, shown) : shown);
-    DisplayLines display(table, oldIds, newIds, lines);
-    int keptChanged = 0;
-    const auto full = [&] { return cap >= 0 && lines.size() >= cap; };
-    // The walk's position before op `at`, moved on op by op: the ranges come
-    // in order.
-    DiffOp op;
-    qsizetype at = 0;
-    const auto moveTo = [&](qsizetype to) {
-        for (; at < to; ++at) {
-            const DiffOpKind kind = ops[static_cast<std::size_t>(at)];
-            op.oldIndex += kind != DiffOpKind::insert;
-            op.newIndex += kind != DiffOpKind::remove;
-        }
-        op.kind = ops[static_cast<std::size_t>(at)];
-    };
-    for (qsizetype r = 0; r < ranges.size() && !full(); ++r) {
-        if (r > 0 && !changesOnly)
-            lines.append(AiDiffLine::hunkSeparator());
-        for (qsizetype i = ranges[r].start; i < ranges[r].end && !full(); ++i) {
-            moveTo(i);
-            if (op.kind == DiffOpKind::equal && changesOnly)
-                continue;
-            display.append(op);
-            keptChanged += op.kind != DiffOpKind::equal;
-        }
-    }
-    return TextDiffResult(additions, deletions, std::move(lines), std::max(0, changed - keptChanged),
-                          static_cast<int>(ranges.size()));
+    const LineIds table(oldText, newText);
+    return table.visit([&](auto oldIds, auto newIds) {
+        return resultOf(table, oldIds, newIds, contextLines, maxLines, changesOnly);
+    });
 }
 
 TextDiffResult TextDiffHelper::computePreview(const QString& newText, const QString& oldText) const

@@ -376,3 +376,52 @@ TEST(DiffOps, AutomaticCutsCostlyPairsIntoCorrectScripts)
         }
     }
 }
+
+// Ids of two bytes or one are the same lines as ints: each width gives the
+// int script, on small pairs with every strategy, on hundreds of values, and
+// on a pair that the automatic choice cuts into pieces.
+TEST(DiffOps, NarrowIdsGiveTheScriptOfTheSameIdsAsInts)
+{
+    const testsupport::RandomSeed seed;
+    std::mt19937 random(seed.value());
+    struct Case {
+        std::string name;
+        std::vector<int> oldIds;
+        std::vector<int> newIds;
+        bool everyStrategy;
+    };
+    std::vector<Case> cases;
+    for (int round = 0; round < 40; ++round) {
+        const int alphabet = 2 + round % 5;
+        const auto base = difftest::randomIds(random, round * 3 % 61, alphabet);
+        cases.push_back({"small pair " + std::to_string(round), base, difftest::mutated(random, base, 1 + round % 9, alphabet),
+                         true});
+    }
+    {
+        const auto base = difftest::randomIds(random, 20000, 3000);
+        cases.push_back({"hundreds of values", base, difftest::mutated(random, base, 2000, 3000), true});
+    }
+    {
+        const auto base = difftest::randomIds(random, 120000, 40);
+        cases.push_back({"cut into pieces", base, difftest::mutated(random, base, 25000, 40), false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int most = std::max(c.oldIds.empty() ? 0 : *std::max_element(c.oldIds.begin(), c.oldIds.end()),
+                                  c.newIds.empty() ? 0 : *std::max_element(c.newIds.begin(), c.newIds.end()));
+        const std::vector<std::uint16_t> oldShorts(c.oldIds.begin(), c.oldIds.end());
+        const std::vector<std::uint16_t> newShorts(c.newIds.begin(), c.newIds.end());
+        const std::vector<std::uint8_t> oldBytes(c.oldIds.begin(), c.oldIds.end());
+        const std::vector<std::uint8_t> newBytes(c.newIds.begin(), c.newIds.end());
+        for (const DiffOpStrategy strategy : strategies) {
+            if (!c.everyStrategy && strategy != DiffOpStrategy::automatic)
+                continue;
+            SCOPED_TRACE(nameOf(strategy));
+            const auto expected = diffKinds(c.oldIds, c.newIds, strategy);
+            EXPECT_TRUE(diffKinds(oldShorts, newShorts, strategy) == expected);
+            if (most < 256) {
+                EXPECT_TRUE(diffKinds(oldBytes, newBytes, strategy) == expected);
+            }
+        }
+    }
+}

@@ -166,28 +166,66 @@ TEST(TextDiffHelper, LargeFilesFinish)
 }
 
 // Lines of few values, some unique, edited at random: every line shown has the
-// text of the line its numbers name, whichever side it comes from.
+// text of the line its numbers name, whichever side it comes from, and the
+// steps are those of the edit script over the same lines as int ids. The ids
+// the diff keeps grow wider as distinct lines come (a byte, two, four), in
+// the new text or already in the old one; each width holds the same script.
 TEST(TextDiffHelper, EveryShownLineHoldsItsOwnText)
 {
+    struct Case {
+        const char* name;
+        int lines;
+        int oldUniqueEvery; // every n-th old line is a line of its own
+        int newUniqueEvery;
+    };
+    const Case cases[] = {
+        {"under 256 distinct lines", 400, 5, 3},
+        {"past 256 in the new text", 600, 5, 3},
+        {"past 65,536 in the new text", 100000, 2, 4},
+        {"past 65,536 in the old text", 140000, 2, 3},
+    };
     const QStringList values{"", "}", "    return 0;", "{"};
-    QStringList oldLines;
-    QStringList newLines;
-    for (int i = 0; i < 400; ++i) {
-        oldLines << (i % 5 == 0 ? QStringLiteral("old %1").arg(i) : values[(i * 7) % values.size()]);
-        newLines << (i % 3 == 0 ? QStringLiteral("new %1").arg(i) : values[(i * 5) % values.size()]);
-    }
-    const TextDiffResult result = diff().computeFullEditor(lines(newLines), lines(oldLines));
-    ASSERT_GT(result.additions(), 0);
-    ASSERT_GT(result.deletions(), 0);
-    int context = 0;
-    for (const AiDiffLine& line : result.lines()) {
-        if (line.oldLineNumber) {
-            EXPECT_EQ(line.text, oldLines.at(*line.oldLineNumber - 1)) << notation({line}).join(u' ').toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList oldLines;
+        QStringList newLines;
+        for (int i = 0; i < c.lines; ++i) {
+            oldLines << (i % c.oldUniqueEvery == 0 ? QStringLiteral("old %1").arg(i) : values[(i * 7) % values.size()]);
+            newLines << (i % c.newUniqueEvery == 0 ? QStringLiteral("new %1").arg(i) : values[(i * 5) % values.size()]);
         }
-        if (line.newLineNumber) {
-            EXPECT_EQ(line.text, newLines.at(*line.newLineNumber - 1)) << notation({line}).join(u' ').toStdString();
+        const TextDiffResult result = diff().computeFullEditor(lines(newLines), lines(oldLines));
+        ASSERT_GT(result.additions(), 0);
+        ASSERT_GT(result.deletions(), 0);
+        QHash<QString, int> idOf;
+        const auto idsOf = [&idOf](const QStringList& text) {
+            std::vector<int> ids;
+            for (const QString& line : text) {
+                if (!idOf.contains(line))
+                    idOf.insert(line, int(idOf.size()));
+                ids.push_back(idOf.value(line));
+            }
+            return ids;
+        };
+        const std::vector<int> oldIds = idsOf(oldLines);
+        const std::vector<int> newIds = idsOf(newLines);
+        const std::vector<DiffOp> ops = diffOps(oldIds, newIds);
+        ASSERT_EQ(result.lines().size(), qsizetype(ops.size()));
+        int context = 0;
+        int wrong = 0;
+        for (qsizetype at = 0; at < result.lines().size() && wrong < 5; ++at) {
+            const AiDiffLine& line = result.lines().at(at);
+            const DiffOp& op = ops[static_cast<std::size_t>(at)];
+            const AiDiffLineType type = op.kind == DiffOpKind::insert   ? AiDiffLineType::add
+                                        : op.kind == DiffOpKind::remove ? AiDiffLineType::remove
+                                                                        : AiDiffLineType::context;
+            const bool right = line.type == type
+                               && (!line.oldLineNumber || line.text == oldLines.at(*line.oldLineNumber - 1))
+                               && (!line.newLineNumber || line.text == newLines.at(*line.newLineNumber - 1));
+            EXPECT_TRUE(right) << "line " << at << ": " << notation({line}).join(u' ').toStdString() << ", step "
+                               << difftest::kinds({op});
+            wrong += !right;
+            context += line.type == AiDiffLineType::context;
         }
-        context += line.type == AiDiffLineType::context;
+        EXPECT_GT(context, 0);
     }
-    EXPECT_GT(context, 0);
 }
