@@ -909,15 +909,13 @@ struct Run {
 };
 static_assert(sizeof(Run) == 12);
 
-// `ids` are hashed by their shared lines' own ids (see SharedLines::label).
-// With `among` (runs ordered by hash), only the runs whose hash is one of
-// theirs.
-template <class Id>
-Vector<Run> sampledRuns(Ids<Id> ids, const SharedLines<Id>& shared, const Vector<Run>* among = nullptr)
+// Calls `run(hash, start)` for each sampled run of `ids`, in order. `ids` are
+// hashed by their shared lines' own ids (see SharedLines::label).
+template <class Id, class Found>
+void forEachSampledRun(Ids<Id> ids, const SharedLines<Id>& shared, Found&& run)
 {
-    Vector<Run> runs;
     if (ids.size() < static_cast<std::size_t>(runLines))
-        return runs;
+        return;
     constexpr std::uint64_t base = 0x100000001B3ull;
     std::uint64_t top = 1; // base^(runLines - 1)
     for (int u = 1; u < runLines; ++u)
@@ -925,43 +923,41 @@ Vector<Run> sampledRuns(Ids<Id> ids, const SharedLines<Id>& shared, const Vector
     std::uint64_t h = 0;
     for (int u = 0; u < runLines; ++u)
         h = h * base + std::uint64_t(shared.label(ids[static_cast<std::size_t>(u)])) + 1;
-    // Room for an eighth of the runs and some more: a list that outgrew its
-    // room would hold its old and its new room at once while it moves, and
-    // room that no run takes is never touched.
-    const std::size_t room = ids.size() / (runSampleMask + 1) + ids.size() / 64 + 16;
-    runs.reserve(among ? std::min(room, among->size() + among->size() / 8 + 16) : room);
-    const auto wanted = [among](std::uint64_t key) {
-        if (!among)
-            return true;
-        const auto at = std::lower_bound(among->begin(), among->end(), key,
-                                         [](const Run& run, std::uint64_t k) { return run.key() < k; });
-        return at != among->end() && at->key() == key;
-    };
     for (std::size_t t = 0;; ++t) {
         const std::uint64_t key = mixed(h);
-        if ((key & runSampleMask) == 0 && wanted(key))
-            runs.emplace_back(key, static_cast<int>(t));
+        if ((key & runSampleMask) == 0)
+            run(key, static_cast<int>(t));
         if (t + runLines >= ids.size())
             break;
         h = (h - (std::uint64_t(shared.label(ids[t])) + 1) * top) * base
             + std::uint64_t(shared.label(ids[t + runLines])) + 1;
     }
-    std::sort(runs.begin(), runs.end());
-    return runs;
 }
 
 // Runs of equal lines that occur once in each text (among the sampled ones),
 // the longest chain of them in order in both: pairs (old line, new line) of
 // the runs' starts, ascending in both.
+//
+// Only the old text's runs are kept as a list; the new text's are looked up
+// in it as they come, so that on texts of millions of lines one list of runs
+// is held, not two, and the chain takes the place of the pairs it is read
+// from.
 template <class Id>
 Vector<std::pair<int, int>> runChain(const SharedLines<Id>& shared)
 {
     const Ids<Id> sa = shared.oldLines;
     const Ids<Id> sb = shared.newLines;
-    // The old text's runs whose hash it has once, and of the new text's runs
-    // only those with one of their hashes: no other run can make a pair.
-    Vector<Run> oldRuns = sampledRuns(sa, shared);
+    Vector<std::pair<int, int>> pairs;
     {
+        // The old text's runs, ordered by hash, but only those whose hash it
+        // has once: no other run can make a pair. Room for an eighth of the
+        // runs and some more: a list that outgrew its room would hold its old
+        // and its new room at once while it moves, and room that no run takes
+        // is never touched.
+        Vector<Run> oldRuns;
+        oldRuns.reserve(sa.size() / (runSampleMask + 1) + sa.size() / 64 + 16);
+        forEachSampledRun(sa, shared, [&oldRuns](std::uint64_t key, int start) { oldRuns.emplace_back(key, start); });
+        std::sort(oldRuns.begin(), oldRuns.end());
         std::size_t kept = 0;
         for (std::size_t p = 0; p < oldRuns.size();) {
             std::size_t end = p + 1;
@@ -972,48 +968,62 @@ Vector<std::pair<int, int>> runChain(const SharedLines<Id>& shared)
             p = end;
         }
         oldRuns.resize(kept);
-    }
-    const Vector<Run> newRuns = sampledRuns(sb, shared, &oldRuns);
-    Vector<std::pair<int, int>> pairs;
-    pairs.reserve(std::min(oldRuns.size(), newRuns.size()));
-    std::size_t p = 0;
-    std::size_t q = 0;
-    while (p < oldRuns.size() && q < newRuns.size()) {
-        const std::uint64_t key = std::min(oldRuns[p].key(), newRuns[q].key());
-        std::size_t pEnd = p;
-        while (pEnd < oldRuns.size() && oldRuns[pEnd].key() == key)
-            ++pEnd;
-        std::size_t qEnd = q;
-        while (qEnd < newRuns.size() && newRuns[qEnd].key() == key)
-            ++qEnd;
-        if (pEnd - p == 1 && qEnd - q == 1
-            && std::equal(sa.begin() + oldRuns[p].at, sa.begin() + oldRuns[p].at + runLines,
-                          sb.begin() + newRuns[q].at))
-            pairs.emplace_back(oldRuns[p].at, newRuns[q].at);
-        p = pEnd;
-        q = qEnd;
+        // Per old run, the start of the new text's one run with its hash: -1
+        // while it has none, -2 once it has more than one.
+        constexpr int none = -1;
+        constexpr int several = -2;
+        Vector<int> partner(oldRuns.size(), none);
+        forEachSampledRun(sb, shared, [&](std::uint64_t key, int start) {
+            const auto at = std::lower_bound(oldRuns.begin(), oldRuns.end(), key,
+                                             [](const Run& run, std::uint64_t k) { return run.key() < k; });
+            if (at == oldRuns.end() || at->key() != key)
+                return;
+            int& found = partner[static_cast<std::size_t>(at - oldRuns.begin())];
+            found = found == none ? start : several;
+        });
+        pairs.reserve(static_cast<std::size_t>(std::count_if(partner.begin(), partner.end(), [](int y) { return y >= 0; })));
+        for (std::size_t p = 0; p < oldRuns.size(); ++p) {
+            const int y = partner[p];
+            if (y >= 0 && std::equal(sa.begin() + oldRuns[p].at, sa.begin() + oldRuns[p].at + runLines, sb.begin() + y))
+                pairs.emplace_back(oldRuns[p].at, y);
+        }
     }
     std::sort(pairs.begin(), pairs.end());
     // The longest chain ascending in the new text too: tails[k] is the pair
-    // that ends the best chain of k + 1 pairs found so far.
-    Vector<int> tails;
+    // that ends the best chain of k + 1 pairs found so far, before[k] the
+    // pair before pair k in its chain.
     Vector<int> before(pairs.size(), -1);
-    for (std::size_t k = 0; k < pairs.size(); ++k) {
-        const auto at = std::lower_bound(tails.begin(), tails.end(), pairs[k].second,
-                                         [&pairs](int t, int y) { return pairs[static_cast<std::size_t>(t)].second < y; });
-        if (at != tails.begin())
-            before[k] = *(at - 1);
-        if (at == tails.end())
-            tails.push_back(static_cast<int>(k));
-        else
-            *at = static_cast<int>(k);
+    int last = -1;
+    {
+        Vector<int> tails;
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            const auto at = std::lower_bound(tails.begin(), tails.end(), pairs[k].second, [&pairs](int t, int y) {
+                return pairs[static_cast<std::size_t>(t)].second < y;
+            });
+            if (at != tails.begin())
+                before[k] = *(at - 1);
+            if (at == tails.end())
+                tails.push_back(static_cast<int>(k));
+            else
+                *at = static_cast<int>(k);
+        }
+        last = tails.empty() ? -1 : tails.back();
     }
-    Vector<std::pair<int, int>> chain;
-    chain.reserve(tails.size());
-    for (int k = tails.empty() ? -1 : tails.back(); k >= 0; k = before[static_cast<std::size_t>(k)])
-        chain.push_back(pairs[static_cast<std::size_t>(k)]);
-    std::reverse(chain.begin(), chain.end());
-    return chain;
+    // The links turned to lead forwards, then the chain moved to the front of
+    // the pairs: the t-th pair of the chain is pair t or a later one, so it
+    // never lands on a pair still to be moved.
+    int first = -1;
+    for (int k = last; k >= 0;) {
+        const int previous = before[static_cast<std::size_t>(k)];
+        before[static_cast<std::size_t>(k)] = first;
+        first = k;
+        k = previous;
+    }
+    std::size_t length = 0;
+    for (int k = first; k >= 0; k = before[static_cast<std::size_t>(k)])
+        pairs[length++] = pairs[static_cast<std::size_t>(k)];
+    pairs.resize(length);
+    return pairs;
 }
 
 // The script of a pair of texts, appended piece after piece.
