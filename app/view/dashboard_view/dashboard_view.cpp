@@ -9,6 +9,7 @@
 #include "services/project/project_last_opened_helper.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/theme_helper/text_style_warmup.h"
+#include "infra/window/next_frame.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/billing/account_billing_chip_widget.h"
 #include "widgets/common/ide/orvane_logo_placeholder.h"
@@ -180,7 +181,11 @@ DashboardView::DashboardView(ControllerDashboard& controller, DashboardViewNeigh
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_stack);
 
+    // Into the stack while it is empty: the stack shows its first page when
+    // it gets it, which with the page built would lay it out and polish it
+    // at a size it never has, before the view lays it out at its own.
     m_content = new QWidget(m_stack);
+    m_stack->addWidget(m_content);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 16, 0, 0);
     column->setSpacing(18);
@@ -194,27 +199,12 @@ DashboardView::DashboardView(ControllerDashboard& controller, DashboardViewNeigh
     topRow->addWidget(m_windowControls, 0, Qt::AlignTop);
     column->addLayout(topRow);
 
+    // The projects; the loading and no-results pages are built when first
+    // shown (bodyPage). Into the stack while empty, as the content above.
     m_bodyStack = new QStackedWidget(m_content);
-    // Loading.
-    m_bodyStack->addWidget(centred(spinner(m_bodyStack), m_bodyStack));
-    // No results.
-    auto* empty = new QWidget(m_bodyStack);
-    auto* emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->addStretch(1);
-    auto* icon = new QLabel(empty);
-    icon->setPixmap(MaterialIcons::icon(QStringLiteral("search_off"), 40, ThemeHelper::textMuted).pixmap(40, 40));
-    icon->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(icon);
-    auto* noMatch = label(QStringLiteral("No matching projects"), 16, 600, ThemeHelper::text, empty);
-    noMatch->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(noMatch);
-    auto* tryOther = label(QStringLiteral("Try a different search term"), 13, 400, ThemeHelper::textMuted, empty);
-    tryOther->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(tryOther);
-    emptyColumn->addStretch(2);
-    m_bodyStack->addWidget(empty);
-    // Projects.
     auto* projects = new QWidget(m_bodyStack);
+    m_projectsPage = projects;
+    m_bodyStack->addWidget(projects);
     auto* projectsColumn = new QVBoxLayout(projects);
     projectsColumn->setContentsMargins(0, 0, 0, 0);
     projectsColumn->setSpacing(14);
@@ -264,12 +254,10 @@ DashboardView::DashboardView(ControllerDashboard& controller, DashboardViewNeigh
         onScroll();
     });
     projectsColumn->addWidget(m_scroll, 1);
-    m_bodyStack->addWidget(projects);
     auto* bodyRow = new QHBoxLayout;
     bodyRow->setContentsMargins(28, 0, 28, 0);
     bodyRow->addWidget(m_bodyStack);
     column->addLayout(bodyRow, 1);
-    m_stack->addWidget(m_content);
 
     m_fab = new DashboardFeedbackFabWidget(
         [this] {
@@ -288,6 +276,35 @@ DashboardView::~DashboardView()
     // Queued after the disposal: the search timers and the badge listener stop.
     if (std::shared_ptr<DashboardBadges> badges = m_neighbours.badges)
         GuardedScope::post(nullptr, [badges] { badges->stop(); });
+}
+
+QWidget* DashboardView::bodyPage(Body body)
+{
+    if (body == Body::projects)
+        return m_projectsPage;
+    QPointer<QWidget>& page = body == Body::loading ? m_loadingPage : m_noResultsPage;
+    if (page)
+        return page;
+    if (body == Body::loading) {
+        page = centred(spinner(m_bodyStack), m_bodyStack);
+    } else {
+        page = new QWidget(m_bodyStack);
+        auto* emptyColumn = new QVBoxLayout(page);
+        emptyColumn->addStretch(1);
+        auto* icon = new QLabel(page);
+        icon->setPixmap(MaterialIcons::icon(QStringLiteral("search_off"), 40, ThemeHelper::textMuted).pixmap(40, 40));
+        icon->setAlignment(Qt::AlignCenter);
+        emptyColumn->addWidget(icon);
+        auto* noMatch = label(QStringLiteral("No matching projects"), 16, 600, ThemeHelper::text, page);
+        noMatch->setAlignment(Qt::AlignCenter);
+        emptyColumn->addWidget(noMatch);
+        auto* tryOther = label(QStringLiteral("Try a different search term"), 13, 400, ThemeHelper::textMuted, page);
+        tryOther->setAlignment(Qt::AlignCenter);
+        emptyColumn->addWidget(tryOther);
+        emptyColumn->addStretch(2);
+    }
+    m_bodyStack->addWidget(page);
+    return page;
 }
 
 QWidget* DashboardView::buildTopBar()
@@ -420,8 +437,23 @@ void DashboardView::openProject(const ProjectModel& project)
 void DashboardView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_didBootstrap)
-        GuardedScope::post(this, [this] { bootstrap(); });
+    if (m_didBootstrap || m_bootstrapWaiting)
+        return;
+    m_bootstrapWaiting = true;
+    GuardedScope::start(bootstrapAfterFrame());
+}
+
+QCoro::Task<void> DashboardView::bootstrapAfterFrame()
+{
+    // The first frame shows what the controllers hold now (the list the
+    // start-up loaded); the load and the badge listeners come after it.
+    QPointer<DashboardView> self(this);
+    auto drawn = NextFrame::after(this);
+    co_await drawn;
+    if (!self)
+        co_return;
+    m_bootstrapWaiting = false;
+    bootstrap();
 }
 
 void DashboardView::bootstrap()
@@ -469,7 +501,7 @@ void DashboardView::rebuild()
     }
     m_stack->setCurrentWidget(m_content);
     m_fab->setVisible(!m_controller.feedbackFabDismissed());
-    m_bodyStack->setCurrentIndex(m_body == Body::loading ? 0 : m_body == Body::noResults ? 1 : 2);
+    m_bodyStack->setCurrentWidget(bodyPage(m_body));
     m_usersButton->setVisible(showsUsersButton(viewer.role));
     m_salesButton->setVisible(showsSalesButton(viewer.role));
     const bool invitation = m_neighbours.badges && m_neighbours.badges->hasPendingInvitation();

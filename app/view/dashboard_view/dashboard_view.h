@@ -72,7 +72,8 @@ public:
     void setOpeningProject(bool opening);
     // One open at a time: a tap while one runs is ignored.
     void openProject(const ProjectModel& project);
-    // Runs the first load after the first frame.
+    // The first load and the badge listeners; the view runs it once its first
+    // frame is drawn.
     void bootstrap();
 
 protected:
@@ -85,6 +86,10 @@ private:
     Viewer viewer() const;
     void rebuild();
     void rebuildCards();
+    QCoro::Task<void> bootstrapAfterFrame();
+    // The body's page, built when first shown (the projects page is built
+    // with the view).
+    QWidget* bodyPage(Body body);
     QWidget* buildTile(int index);
     void releaseTile(QWidget* tile);
     void updateVisibleArea();
@@ -97,12 +102,16 @@ private:
     DashboardViewNeighbours m_neighbours;
     Body m_body = Body::projects;
     bool m_didBootstrap = false;
+    bool m_bootstrapWaiting = false;
     bool m_isOpeningProject = false;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_bannedPage = nullptr;
     QWidget* m_content = nullptr;
     QWidget* m_bodies = nullptr;
     QStackedWidget* m_bodyStack = nullptr;
+    QWidget* m_projectsPage = nullptr;
+    QPointer<QWidget> m_loadingPage;
+    QPointer<QWidget> m_noResultsPage;
     OrvaneSearchTextField* m_search = nullptr;
     QLabel* m_heroSubtitle = nullptr;
     QScrollArea* m_scroll = nullptr;

@@ -436,15 +436,53 @@ public:
 
 } // namespace
 
+// The first frame shows the list the start-up loaded; the screen's own load
+// (its bootstrap) begins once that frame is drawn, and only once.
+TEST_F(Dashboard, TheScreensLoadWaitsForItsFirstFrame)
+{
+    pages << page(3, 0, false) << page(4, 0, false);
+    runTask(controller->loadProjects());
+    DashboardView view(*controller, {std::make_shared<MemberAccount>()});
+    view.resize(1200, 800);
+    struct FirstPaint final : QObject {
+        QStringList* cursors = nullptr;
+        std::optional<qsizetype> loadsAtPaint;
+        int tilesAtPaint = 0;
+        DashboardView* view = nullptr;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && !loadsAtPaint) {
+                loadsAtPaint = cursors->size();
+                tilesAtPaint = view->grid()->tileCount();
+            }
+            return false;
+        }
+    } paint;
+    paint.cursors = &recentCursors;
+    paint.view = &view;
+    view.installEventFilter(&paint);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recentCursors.size() == 2; }, 5000));
+    ASSERT_TRUE(paint.loadsAtPaint);
+    EXPECT_EQ(*paint.loadsAtPaint, 1) << "no load before the first frame";
+    EXPECT_EQ(paint.tilesAtPaint, 4) << "the loaded list and the new-project tile";
+    QTest::qWait(50);
+    view.hide();
+    view.show();
+    QTest::qWait(50);
+    EXPECT_EQ(recentCursors.size(), 2);
+    EXPECT_EQ(view.grid()->tileCount(), 5);
+}
+
 TEST_F(Dashboard, GridBuildsOnlyTheTilesNearTheVisibleArea)
 {
-    // The screen's bootstrap loads the first page after it is shown.
+    // The screen's bootstrap loads the first page after its first frame.
     pages << page(200, 0, false);
     DashboardView view(*controller, {std::make_shared<MemberAccount>()});
     view.resize(1200, 800);
     view.show();
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view.grid()->tileCount() == 201 && view.scrollArea()->verticalScrollBar()->maximum() > 0; }, 5000));
     const auto builtIds = [&] {
         QStringList out;
         for (const ProjectCardWidget* card : view.cards())
