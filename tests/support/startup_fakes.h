@@ -63,6 +63,8 @@ public:
     // The sign-in throws "auth exploded" once completed.
     bool signInFails = false;
     bool signedIn = false;
+    // The profile's save throws "save exploded" once it may begin.
+    bool profileSaveFails = false;
 
     QCoro::Task<void> initSignIn() override
     {
@@ -78,10 +80,18 @@ public:
         m_steps << QStringLiteral("session");
         co_return;
     }
-    QCoro::Task<void> syncUserModelFromAuth() override
+    // "profile sync" when the held profile changes, "profile saved" once the
+    // save it waits for is done.
+    QCoro::Task<void> syncUserModelFromAuth(std::function<QCoro::Task<void>()> beforeSave) override
     {
         m_steps << QStringLiteral("profile sync");
-        co_return;
+        if (beforeSave) {
+            auto waiting = beforeSave();
+            co_await waiting;
+        }
+        if (profileSaveFails)
+            throw std::runtime_error("save exploded");
+        m_steps << QStringLiteral("profile saved");
     }
 
 private:

@@ -41,7 +41,10 @@ public:
     bool hasSignInToRestore() override { return appContainer().read(controllerAccount).hasAuthUser(); }
     bool isUserSignedIn() override { return appContainer().read(controllerAccount).isUserSignedIn(); }
     QCoro::Task<void> initSession() override { return appContainer().read(controllerAccount).initSession(); }
-    QCoro::Task<void> syncUserModelFromAuth() override { return AccountProfileSetupHelper::syncUserModelFromAuth(); }
+    QCoro::Task<void> syncUserModelFromAuth(std::function<QCoro::Task<void>()> beforeSave) override
+    {
+        return AccountProfileSetupHelper::syncUserModelFromAuth(std::move(beforeSave));
+    }
 };
 
 class ApplicationConfig final : public StartUpConfig {

@@ -143,17 +143,25 @@ QVariantMap changedFields(const QVariantMap& before, const QVariantMap& after)
     return changed;
 }
 
+// What a save waits for after its change is made on the held document.
+using BeforeSave = std::function<QCoro::Task<void>()>;
+
 // The save of every profile change: the change is made on the held document at
-// once; the network clock stamps it; the document is merge-written and stored
-// locally. The held document may be replaced while the clock answers (a new
-// snapshot), so the change is made again on whatever is held then. False when
-// nobody is held any more (signed out meanwhile): nothing is written.
-QCoro::Task<bool> changeAndPersist(Change change)
+// once; `beforeSave`, when given, is waited for; the network clock stamps it;
+// the document is merge-written and stored locally. The held document may be
+// replaced meanwhile (a new snapshot), so the change is made again on whatever
+// is held then. False when nobody is held any more (signed out meanwhile):
+// nothing is written.
+QCoro::Task<bool> changeAndPersist(Change change, BeforeSave beforeSave = {})
 {
     std::optional<UserModel> before;
     if (UserModel* user = heldUser()) {
         before = *user;
         change(*user);
+    }
+    if (beforeSave) {
+        auto waiting = beforeSave();
+        co_await waiting;
     }
     auto nowUtcTask = NetworkTimeHelper::nowUtc();
     const QDateTime now = co_await nowUtcTask;
@@ -185,9 +193,9 @@ QCoro::Task<bool> changeAndPersist(Change change)
     co_return true;
 }
 
-QCoro::Task<void> saveAndNotify(Change change)
+QCoro::Task<void> saveAndNotify(Change change, BeforeSave beforeSave = {})
 {
-    QCoro::Task<bool> saving = changeAndPersist(std::move(change));
+    QCoro::Task<bool> saving = changeAndPersist(std::move(change), std::move(beforeSave));
     if (co_await saving)
         notifyListeners();
 }
@@ -283,7 +291,7 @@ bool AccountProfileSetupHelper::isValidEmail(const QString& email)
 
 // --- Saving steps -------------------------------------------------------------
 
-QCoro::Task<void> AccountProfileSetupHelper::syncUserModelFromAuth()
+QCoro::Task<void> AccountProfileSetupHelper::syncUserModelFromAuth(std::function<QCoro::Task<void>()> beforeSave)
 {
     const UserModel* user = heldUser();
     const std::optional<ProfileAuthAccount> account = authAccount();
@@ -295,7 +303,7 @@ QCoro::Task<void> AccountProfileSetupHelper::syncUserModelFromAuth()
             held.userProvider->displayName = *authName;
         held.profileComplete = isProfileComplete(held);
     };
-    QCoro::Task<void> saving = saveAndNotify(change);
+    QCoro::Task<void> saving = saveAndNotify(change, std::move(beforeSave));
     co_await saving;
 }
 

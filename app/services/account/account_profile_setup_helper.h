@@ -91,7 +91,11 @@ public:
     static bool isMissingPhone(const UserModel& user);
     static bool isApplePrivateRelayUser(const UserModel& user);
 
-    static QCoro::Task<void> syncUserModelFromAuth();
+    // The held profile takes the identity's display name and its completeness
+    // at once, before the call returns; the save (the network clock, the
+    // document's merge-write, the local copy) waits for `beforeSave` first
+    // when one is given.
+    static QCoro::Task<void> syncUserModelFromAuth(std::function<QCoro::Task<void>()> beforeSave = {});
     static QCoro::Task<void> refreshAuthUser();
     static QCoro::Task<void> savePersonalDetails(QString city, QString country, QString displayName);
     static QCoro::Task<void> saveCompanyDetails(QString companyName, QString jobTitle);

@@ -9,6 +9,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 class QObject;
 
 // The connection: its watch, the internet check and the network clock.
@@ -33,7 +35,10 @@ public:
     virtual bool hasSignInToRestore() = 0;
     virtual bool isUserSignedIn() = 0;
     virtual QCoro::Task<void> initSession() = 0;
-    virtual QCoro::Task<void> syncUserModelFromAuth() = 0;
+    // Brings the held profile in line with the signed-in identity at once,
+    // before the call returns (all the route reads of it); its save waits for
+    // `beforeSave` first. Completes once saved; throws when the save fails.
+    virtual QCoro::Task<void> syncUserModelFromAuth(std::function<QCoro::Task<void>()> beforeSave) = 0;
 };
 
 // The remote configuration and what it decides.

@@ -43,6 +43,12 @@ QObject* navigatorContext()
     return NavigationService::navigatorKey().currentContext();
 }
 
+QCoro::Task<void> settled(SharedFuture<bool> future)
+{
+    auto waiting = future.wait();
+    co_await waiting;
+}
+
 } // namespace
 
 InitAppHelper::InitAppHelper(Dependencies dependencies) : m_deps(std::move(dependencies)) {}
@@ -75,13 +81,21 @@ QCoro::Task<void> InitAppHelper::initApp(bool fromStartView)
     }
     // What only runs in the background waits for the routed screen's first
     // frame, so that it does not hold that frame back.
-    if (afterRoute.reconcileDue || (ranThrough && isCurrent(runId))) {
+    if (afterRoute.profileSave || afterRoute.reconcileDue || (ranThrough && isCurrent(runId))) {
         auto drawnTask = m_deps.navigation->routedScreenDrawn(navigatorContext());
         co_await drawnTask;
     }
+    afterRoute.drawn.settle(true);
     m_deps.features->beginBackgroundWrites();
     if (afterRoute.reconcileDue)
         m_deps.features->reconcileAiRuntime();
+    if (afterRoute.profileSave) {
+        try {
+            co_await *afterRoute.profileSave;
+        } catch (...) {
+            qWarning().noquote() << QStringLiteral("InitAppHelper.initApp: ") + ErrorText::of(std::current_exception());
+        }
+    }
     // The sign-in screen needs no editor: its warm-up ends after the route.
     if (afterRoute.lateWarmup) {
         try {
@@ -106,7 +120,7 @@ QCoro::Task<void> InitAppHelper::runStartUp(qint64 runId, bool fromStartView, Af
 
     if (!fromStartView) {
         if (QObject* context = navigatorContext()) {
-            auto routeByAppStateTask = routeByAppState(context, runId);
+            auto routeByAppStateTask = routeByAppState(context, runId, afterRoute);
             co_await routeByAppStateTask;
         }
         co_return;
@@ -123,7 +137,7 @@ QCoro::Task<void> InitAppHelper::runStartUp(qint64 runId, bool fromStartView, Af
             break;
         }
         if (QObject* context = navigatorContext()) {
-            auto routeByAppStateTask2 = routeByAppState(context, runId);
+            auto routeByAppStateTask2 = routeByAppState(context, runId, afterRoute);
             co_await routeByAppStateTask2;
         }
         break;
@@ -220,7 +234,7 @@ QCoro::Task<void> InitAppHelper::checkClock()
     }
 }
 
-QCoro::Task<void> InitAppHelper::routeByAppState(QObject* context, qint64 runId)
+QCoro::Task<void> InitAppHelper::routeByAppState(QObject* context, qint64 runId, AfterRoute& afterRoute)
 {
     QPointer<QObject> mounted = context;
     StartUpNavigation& navigation = *m_deps.navigation;
@@ -238,8 +252,11 @@ QCoro::Task<void> InitAppHelper::routeByAppState(QObject* context, qint64 runId)
         co_return;
     }
     if (m_deps.account->isUserSignedIn()) {
-        auto syncUserModelFromAuthTask = m_deps.account->syncUserModelFromAuth();
-        co_await syncUserModelFromAuthTask;
+        // The sync changes the held profile at once, and the route reads no
+        // more of it; its save waits until the routed screen has drawn its
+        // first frame (initApp).
+        afterRoute.profileSave.emplace(
+            m_deps.account->syncUserModelFromAuth([drawn = afterRoute.drawn] { return settled(drawn); }));
         StartTrace::mark("user-synced");
         if (mounted && isCurrent(runId))
             m_deps.navigation->routeSignedInHome(mounted);

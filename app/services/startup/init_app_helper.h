@@ -18,6 +18,7 @@
 // switched off, the restart that screen asked for may have been dropped during
 // the run: the run then restarts itself, so the user is not left there.
 
+#include "infra/async/shared_future.h"
 #include "services/startup/init_app_dependencies.h"
 
 #include <QObject>
@@ -54,16 +55,19 @@ public:
 
 private:
     // What a run leaves for after its route: the editor's warm-up of a start
-    // that is not signed in, to await, and the AI runtime's reconciliation,
-    // due once the started work is done, to begin when the routed screen has
-    // drawn its first frame.
+    // that is not signed in, to await; the signed-in profile's save, held
+    // until `drawn` is settled once the routed screen has drawn its first
+    // frame; and the AI runtime's reconciliation, due once the started work is
+    // done, to begin after that frame.
     struct AfterRoute {
         std::optional<QCoro::Task<void>> lateWarmup;
+        std::optional<QCoro::Task<void>> profileSave;
+        SharedFuture<bool> drawn;
         bool reconcileDue = false;
     };
     QCoro::Task<void> init(qint64 runId, bool fromStartView, AfterRoute& afterRoute);
     QCoro::Task<void> runStartUp(qint64 runId, bool fromStartView, AfterRoute& afterRoute);
-    QCoro::Task<void> routeByAppState(QObject* context, qint64 runId);
+    QCoro::Task<void> routeByAppState(QObject* context, qint64 runId, AfterRoute& afterRoute);
     QCoro::Task<void> checkClock();
     // After a run has routed: the internet check, then the clock check.
     QCoro::Task<void> checkClockWhenOnline();

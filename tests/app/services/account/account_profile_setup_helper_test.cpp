@@ -6,6 +6,7 @@
 
 #include "support/profile_backend_fixture.h"
 #include "services/account/email_verification_code_store.h"
+#include "support/pending_result.h"
 #include "support/qt_printers.h"
 #include "support/recording_http_server.h"
 
@@ -192,6 +193,27 @@ TEST_F(ProfileSetup, ASaveWritesOnlyWhatItChangedNotAStaleHeldCopy)
     EXPECT_EQ(stored.value("city").toString(), "Paris");
     EXPECT_EQ(stored.value("userProvider").toMap().value("displayName").toString(), "Ada King");
     EXPECT_EQ(stored.value("userProvider").toMap().value("uid").toString(), uid) << "the rest of the identity stays";
+}
+
+// The start-up routes on the synced profile and saves it after the routed
+// screen's first frame: the held copy changes at once, the save waits.
+TEST_F(ProfileSetup, TheIdentitySyncChangesTheHeldProfileAtOnceAndSavesWhenLetGo)
+{
+    signIn("ada@example.com", "Ada");
+    auth->displayName = "Ada King";
+    PendingVoid letGo;
+    auto syncing = AccountProfileSetupHelper::syncUserModelFromAuth([&letGo] { return letGo.get(); });
+    EXPECT_EQ(held->userProvider->displayName, "Ada King");
+    EXPECT_EQ(held->profileComplete, AccountProfileSetupHelper::isProfileComplete(*held));
+    EXPECT_EQ(storedUser().value("userProvider").toMap().value("displayName").toString(), "Ada");
+    EXPECT_EQ(notifications, 0);
+
+    letGo.complete();
+    runLoopbackTask(std::move(syncing));
+    EXPECT_EQ(storedUser().value("userProvider").toMap().value("displayName").toString(), "Ada King");
+    EXPECT_EQ(GetStorageHelper::instance().getUserModel()->value("userProvider").toMap().value("displayName").toString(),
+              "Ada King");
+    EXPECT_EQ(notifications, 1);
 }
 
 TEST_F(ProfileSetup, AFailedNetworkClockKeepsTheChangeInMemoryOnly)

@@ -144,7 +144,7 @@ TEST_F(InitAppHelperTest, OnlineSignedInStartRestoresTheSessionAndGoesHome)
     EXPECT_EQ(config->configLoads, 1);
     EXPECT_EQ(features->reconciles, 1);
     EXPECT_EQ(features->lifecycleChecks, 1);
-    EXPECT_EQ(steps, (QStringList{"session", "ide settings", "projects", "profile sync"}));
+    EXPECT_EQ(steps, (QStringList{"session", "ide settings", "projects", "profile sync", "profile saved"}));
     EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::dashboardView});
 }
 
@@ -337,13 +337,15 @@ TEST_F(InitAppHelperTest, TheRunRoutesBeforeTheClockCheckAnswers)
     EXPECT_EQ(network->internetChecks, 2);
 }
 
-// The AI runtime's reconciliation and the clock check run in the background:
-// they begin once the screen the run routed to has drawn its first frame.
+// The AI runtime's reconciliation, the clock check and the signed-in profile's
+// save run in the background: they begin once the screen the run routed to has
+// drawn its first frame.
 TEST_F(InitAppHelperTest, BackgroundWorkBeginsOnceTheRoutedScreenIsDrawn)
 {
     for (const bool signedIn : {false, true}) {
         SCOPED_TRACE(signedIn ? "signed in" : "signed out");
         account->signedIn = signedIn;
+        steps.clear();
         features->reconciles = 0;
         features->backgroundWrites = 0;
         network->internetChecks = 0;
@@ -359,6 +361,8 @@ TEST_F(InitAppHelperTest, BackgroundWorkBeginsOnceTheRoutedScreenIsDrawn)
         EXPECT_EQ(features->reconciles, 0);
         EXPECT_EQ(features->backgroundWrites, 0);
         EXPECT_EQ(network->internetChecks, 1) << "the clock check's own internet check waits too";
+        EXPECT_EQ(steps.contains("profile sync"), signedIn) << "the route follows the profile's change";
+        EXPECT_FALSE(steps.contains("profile saved"));
         EXPECT_FALSE(run.isReady());
 
         drawn.complete();
@@ -366,8 +370,28 @@ TEST_F(InitAppHelperTest, BackgroundWorkBeginsOnceTheRoutedScreenIsDrawn)
         EXPECT_EQ(features->reconciles, 1);
         EXPECT_EQ(features->backgroundWrites, 1);
         EXPECT_EQ(network->internetChecks, 2);
+        EXPECT_EQ(steps.contains("profile saved"), signedIn);
         navigation->drawnGate = nullptr;
     }
+}
+
+// A profile save that fails after the route leaves the user on the routed
+// screen; the failure is printed and the clock check still runs.
+TEST_F(InitAppHelperTest, AFailedProfileSaveIsPrintedAfterTheRoute)
+{
+    account->signedIn = true;
+    account->profileSaveFails = true;
+    firstView.onVideoFinished();
+    InitAppHelper helper(dependencies());
+    completeStartedWork();
+    MessageCapture messages;
+    runTask(helper.initApp(true));
+
+    EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::dashboardView});
+    EXPECT_EQ(messages.startingWith("InitAppHelper.initApp: "), QStringList{"InitAppHelper.initApp: save exploded"});
+    EXPECT_EQ(network->internetChecks, 2);
+    EXPECT_FALSE(helper.startViewRunActive());
+    EXPECT_FALSE(helper.navigationLocked());
 }
 
 // The maintenance screen asks for a restart as soon as maintenance ends; when
