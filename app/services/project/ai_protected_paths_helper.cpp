@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -184,9 +185,23 @@ namespace {
 
 // The confidential skill pack locations; every one of them names a skill
 // folder, so a path without "skill" is read no further.
+// text.contains(u"skill", Qt::CaseInsensitive), read inline on ASCII text,
+// where letter case folds only within ASCII.
+bool containsSkill(QStringView text)
+{
+    static constexpr QStringView skill = u"skill";
+    if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.contains(skill, Qt::CaseInsensitive);
+    for (qsizetype at = 0; at + skill.size() <= text.size(); ++at) {
+        if ((text[at].unicode() | 0x20) == u's' && startsWithCaseless(text.sliced(at), skill))
+            return true;
+    }
+    return false;
+}
+
 bool isConfidential(QStringView text)
 {
-    return text.contains(u"skill", Qt::CaseInsensitive) &&
+    return containsSkill(text) &&
            AiConfidentialAssetCatalog::isConfidentialPath(text.toString());
 }
 

@@ -75,7 +75,7 @@ ParsedAiChatDisplay parseFrom(const AiMessageBlocks& source, const QString& text
     QStringList mermaidCandidates;
     const auto readDiagrams = [&] {
         if (!options.processLogOnly)
-            mermaidCandidates = MermaidDiagramHelper::extractDiagrams(text);
+            mermaidCandidates = MermaidDiagramHelper::extractDiagrams(text, source.fences());
     };
     // The summary's prose, which the activities then judge.
     QString summaryProse;

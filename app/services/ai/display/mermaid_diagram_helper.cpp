@@ -6,7 +6,9 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <list>
 
 namespace {
@@ -620,7 +622,24 @@ qsizetype tripleBacktickAt(QStringView text, qsizetype from)
 // pattern ```(\w+)?\s*\n([\s\S]*?)(?:\n```|$) reads it; -1 when no fence
 // starts there. `info` receives the word. Caseless matching changes nothing
 // here: the pattern's only letters are the ASCII class \w.
-qsizetype fenceEndAt(QStringView text, qsizetype at, QStringView& info)
+// The places "```" starts, found by searching the text.
+struct FencesInText {
+    QStringView text;
+    qsizetype next(qsizetype from) const { return tripleBacktickAt(text, from); }
+};
+
+// The same places, as the message's blocks found them in one pass.
+struct FoundFences {
+    const QList<qsizetype>& fences;
+    qsizetype next(qsizetype from) const
+    {
+        const auto it = std::lower_bound(fences.cbegin(), fences.cend(), from);
+        return it == fences.cend() ? -1 : *it;
+    }
+};
+
+template <class Fences>
+qsizetype fenceEndAt(QStringView text, const Fences& fences, qsizetype at, QStringView& info)
 {
     const qsizetype n = text.size();
     qsizetype i = at + 3;
@@ -637,9 +656,9 @@ qsizetype fenceEndAt(QStringView text, qsizetype at, QStringView& info)
     if (bodyStart < 0)
         return -1;
     // "\n```" from the body on: a fence after a line feed.
-    qsizetype fence = tripleBacktickAt(text, bodyStart + 1);
+    qsizetype fence = fences.next(bodyStart + 1);
     while (fence >= 0 && text[fence - 1] != u'\n')
-        fence = tripleBacktickAt(text, fence + 1);
+        fence = fences.next(fence + 1);
     const qsizetype close = fence < 0 ? -1 : fence - 1;
     return close < 0 ? n : close + 4;
 }
@@ -650,17 +669,17 @@ namespace {
 
 // Calls `taken(start, end)` for each fence that preserveMermaidFencesOnly
 // takes out, in text order.
-template <class Taken>
-void forEachTakenFence(QStringView text, Taken&& taken)
+template <class Fences, class Taken>
+void forEachTakenFence(QStringView text, const Fences& fences, Taken&& taken)
 {
     qsizetype from = 0;
     while (true) {
         // Every place "```" starts is tried, overlapping ones in longer runs too.
-        const qsizetype at = tripleBacktickAt(text, from);
+        const qsizetype at = fences.next(from);
         if (at < 0)
             break;
         QStringView info;
-        const qsizetype end = fenceEndAt(text, at, info);
+        const qsizetype end = fenceEndAt(text, fences, at, info);
         if (end < 0) {
             from = at + 1;
             continue;
@@ -671,16 +690,14 @@ void forEachTakenFence(QStringView text, Taken&& taken)
     }
 }
 
-// The lines of preserveMermaidFencesOnly(text), split at line feeds, without
-// the copy: views into the text where a line has text from one kept piece
-// only, into a string of `joined` where taken-out fences join the text of
-// several pieces into one line.
-QList<QStringView> keptLines(QStringView text, std::list<QString>& joined)
+// Calls `visit` with each line of preserveMermaidFencesOnly(text), split at
+// line feeds, until it returns false, without the copy: a view into the text
+// where a line has text from one kept piece only, into a string of `joined`
+// where taken-out fences join the text of several pieces into one line.
+template <class Fences, class Visit>
+void forEachKeptLine(QStringView text, const Fences& fences, std::list<QString>& joined, Visit&& visit)
 {
-    QList<QStringView> lines;
-    // Room for lines of some 50 characters: a long reply's list then grows
-    // rarely, if at all.
-    lines.reserve(text.size() / 50 + 16);
+    bool going = true;
     QStringView first;   // the current line's first non-empty part
     QString whole;       // the current line so far, once a second part comes
     bool isJoined = false;
@@ -702,9 +719,9 @@ QList<QStringView> keptLines(QStringView text, std::list<QString>& joined)
             joined.push_back(std::move(whole));
             whole = QString();
             isJoined = false;
-            lines.append(joined.back());
+            going = visit(QStringView(joined.back()));
         } else {
-            lines.append(first);
+            going = visit(first);
         }
         first = QStringView();
     };
@@ -712,21 +729,38 @@ QList<QStringView> keptLines(QStringView text, std::list<QString>& joined)
     const auto piece = [&](qsizetype from, qsizetype to, bool last) {
         const QStringView kept = text.first(to);
         qsizetype start = from;
-        for (qsizetype feed = kept.indexOf(u'\n', start); feed >= 0; feed = kept.indexOf(u'\n', start)) {
+        for (qsizetype feed = kept.indexOf(u'\n', start); going && feed >= 0; feed = kept.indexOf(u'\n', start)) {
             add(kept.sliced(start, feed - start));
             endLine();
             start = feed + 1;
         }
+        if (!going)
+            return;
         add(kept.sliced(start));
         if (last)
             endLine();
     };
     qsizetype copied = 0;
-    forEachTakenFence(text, [&](qsizetype start, qsizetype end) {
-        piece(copied, start, false);
+    forEachTakenFence(text, fences, [&](qsizetype start, qsizetype end) {
+        if (going)
+            piece(copied, start, false);
         copied = end;
     });
-    piece(copied, text.size(), true);
+    if (going)
+        piece(copied, text.size(), true);
+}
+
+template <class Fences>
+QList<QStringView> keptLines(QStringView text, const Fences& fences, std::list<QString>& joined)
+{
+    QList<QStringView> lines;
+    // Room for lines of some 50 characters: a long reply's list then grows
+    // rarely, if at all.
+    lines.reserve(text.size() / 50 + 16);
+    forEachKeptLine(text, fences, joined, [&](QStringView line) {
+        lines.append(line);
+        return true;
+    });
     return lines;
 }
 
@@ -738,7 +772,7 @@ QString MermaidDiagramHelper::preserveMermaidFencesOnly(const QString& text)
     QString out;
     qsizetype copied = 0;
     bool changed = false;
-    forEachTakenFence(view, [&](qsizetype start, qsizetype end) {
+    forEachTakenFence(view, FencesInText{view}, [&](qsizetype start, qsizetype end) {
         if (!changed) {
             out.reserve(text.size());
             changed = true;
@@ -757,7 +791,10 @@ namespace {
 // The diagrams of `text`: its closed mermaid fences, else its open one, then
 // the bare blocks among `lines`, the lines of the text without its other
 // fences.
-QStringList diagramsOf(const QString& text, const QList<QStringView>& lines)
+// `fenced`: the bodies of the closed mermaid fences, in text order.
+// `openBody()`: the body of the open one, read only when none is closed.
+template <class OpenBody>
+QStringList diagramsOf(const QList<QStringView>& lines, const QList<QStringView>& fenced, OpenBody&& openBody)
 {
     QStringList taken;
     QSet<QString> seen;
@@ -770,17 +807,15 @@ QStringList diagramsOf(const QString& text, const QList<QStringView>& lines)
         seen.insert(cleaned);
         taken.append(cleaned);
     };
-    const QList<JsRegexMatch> fenced = fencedMermaid().allMatches(text);
-    for (const JsRegexMatch& m : fenced)
-        offer(m.captured(1));
+    for (const QStringView body : fenced)
+        offer(body.toString());
     if (fenced.isEmpty()) {
-        const JsRegexMatch open = openFencedMermaid().match(text);
-        if (open.hasMatch()) {
-            QString body = open.captured(1);
-            const qsizetype cut = body.indexOf(QStringLiteral("\n```"));
+        if (const std::optional<QStringView> open = openBody()) {
+            QStringView body = *open;
+            const qsizetype cut = body.indexOf(u"\n```");
             if (cut >= 0)
                 body.truncate(cut);
-            offer(body);
+            offer(body.toString());
         }
     }
     scanRawBlocks(lines, [](qsizetype) { return true; }, [&](qsizetype start, qsizetype end) {
@@ -799,18 +834,136 @@ QStringList diagramsOf(const QString& text, const QList<QStringView>& lines)
 
 } // namespace
 
+namespace {
+
+// The mermaid fences by their patterns: the bodies of the closed ones, and
+// of the open one where no fence is closed.
+QList<QStringView> fencedBodiesByPattern(const QString& text, QList<JsRegexMatch>& matches)
+{
+    matches = fencedMermaid().allMatches(text);
+    QList<QStringView> bodies;
+    bodies.reserve(matches.size());
+    for (const JsRegexMatch& m : std::as_const(matches))
+        bodies.append(m.capturedView(1));
+    return bodies;
+}
+
+std::optional<QStringView> openBodyByPattern(const QString& text, JsRegexMatch& match)
+{
+    match = openFencedMermaid().match(text);
+    return match.hasMatch() ? std::optional(match.capturedView(1)) : std::nullopt;
+}
+
+} // namespace
+
 QStringList MermaidDiagramHelper::extractDiagrams(const QString& text)
 {
     // The lines of the text without its other fences, read in place.
     std::list<QString> joined;
-    return diagramsOf(text, keptLines(text, joined));
+    QList<JsRegexMatch> matches;
+    const QList<QStringView> fenced = fencedBodiesByPattern(text, matches);
+    JsRegexMatch open;
+    return diagramsOf(keptLines(text, FencesInText{text}, joined), fenced,
+                      [&] { return openBodyByPattern(text, open); });
+}
+
+namespace {
+
+// Whether "mermaid" in any case follows the fence at `fence`: yes, no, or
+// unsure where a non-ASCII character stands for a letter (caseless matching
+// folds a few onto ASCII ones).
+enum class Named { no, yes, unsure };
+
+Named mermaidNamedAt(QStringView text, qsizetype fence)
+{
+    static constexpr QStringView name = u"mermaid";
+    const QStringView info = text.sliced(fence + 3);
+    Named named = Named::yes;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (i == info.size())
+            return named == Named::unsure ? Named::unsure : Named::no;
+        const char16_t c = info[i].unicode();
+        if (c >= 0x80)
+            named = Named::unsure;
+        else if (aiLowerAscii(c) != name[i].unicode())
+            return Named::no;
+    }
+    return named;
+}
+
+// Where the body of a mermaid opener at `fence` starts (past `\s*\n`: the
+// last line feed of the white space after the name); -1 when none follows.
+qsizetype mermaidBodyStart(QStringView text, qsizetype fence)
+{
+    qsizetype lastBreak = -1;
+    for (qsizetype i = fence + 10; i < text.size() && jsIsWhiteSpace(text[i].unicode()); ++i) {
+        if (text[i] == u'\n')
+            lastBreak = i;
+    }
+    return lastBreak < 0 ? -1 : lastBreak + 1;
+}
+
+} // namespace
+
+QStringList MermaidDiagramHelper::extractDiagrams(const QString& text, const QList<qsizetype>& fences)
+{
+    const FoundFences found{fences};
+    const QStringView view(text);
+    // The fence patterns read at the fences: a match starts at a fence that
+    // "mermaid" follows, its body runs to the next fence. A name that only a
+    // caseless pattern can read leaves the reading to the patterns.
+    QList<qsizetype> openers;
+    bool unsure = false;
+    for (const qsizetype fence : fences) {
+        const Named named = mermaidNamedAt(view, fence);
+        unsure = unsure || named == Named::unsure;
+        if (named == Named::yes)
+            openers.append(fence);
+    }
+    QList<JsRegexMatch> matches;
+    QList<QStringView> fenced;
+    if (unsure) {
+        fenced = fencedBodiesByPattern(text, matches);
+    } else {
+        qsizetype from = 0;
+        for (const qsizetype opener : std::as_const(openers)) {
+            if (opener < from)
+                continue;
+            const qsizetype bodyStart = mermaidBodyStart(view, opener);
+            const qsizetype closer = bodyStart < 0 ? -1 : found.next(bodyStart);
+            if (closer < 0)
+                continue;
+            fenced.append(view.sliced(bodyStart, closer - bodyStart));
+            from = closer + 3;
+        }
+    }
+    JsRegexMatch open;
+    const auto openBody = [&]() -> std::optional<QStringView> {
+        if (unsure)
+            return openBodyByPattern(text, open);
+        for (const qsizetype opener : std::as_const(openers)) {
+            if (const qsizetype bodyStart = mermaidBodyStart(view, opener); bodyStart >= 0)
+                return view.sliced(bodyStart);
+        }
+        return std::nullopt;
+    };
+    // A bare diagram starts at a line that opens one and runs on from there:
+    // the lines before the first such line are read once, and not kept.
+    std::list<QString> joined;
+    QList<QStringView> lines;
+    forEachKeptLine(view, found, joined, [&](QStringView line) {
+        if (!lines.isEmpty() || isDiagramFirstLine(line))
+            lines.append(line);
+        return true;
+    });
+    return diagramsOf(lines, fenced, openBody);
 }
 
 QStringList MermaidDiagramHelper::Testing::keptLines(const QString& text)
 {
     std::list<QString> joined;
     QStringList lines;
-    for (const QStringView line : ::keptLines(text, joined))
+    for (const QStringView line : ::keptLines(text, FencesInText{text}, joined))
         lines.append(line.toString());
     return lines;
 }

@@ -4,6 +4,7 @@
 // glued to diagram lines cut off, labels with brackets quoted) and decides
 // whether a source is worth rendering. Pure text functions.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -13,6 +14,9 @@ public:
     // Cleaned, renderable, distinct sources in the order found: closed
     // fences, else the one open fence, then bare diagrams.
     static QStringList extractDiagrams(const QString& text);
+    // The same, given every place "```" starts in `text` (overlapping ones in
+    // longer runs too), ascending, as the message parse found them once.
+    static QStringList extractDiagrams(const QString& text, const QList<qsizetype>& fences);
     // The cleaned source; may be empty.
     static QString sanitizeSource(const QString& source);
     static bool isRenderableSource(const QString& source);

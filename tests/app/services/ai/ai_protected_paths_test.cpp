@@ -39,7 +39,7 @@ TEST(AiProtectedPathsTest, PlainPathsReadAsThePatternsRead)
         "/", "\\", "lib", "docs/", "a", ".", ".env", ".env.", ".ENV", "firebase_options.dart", "google-services.json",
         "GoogleService-Info.plist", "key.properties", "firebase-adminsdk", "service", "_", "-", "account", ".json",
         ".jks", ".keystore", ".p12", ".pem", ".mobileprovision", ".md", ".MD", "readme", "_skill", "flutter", "_app",
-        "web", "ux_ui_", "design", " ", "\u00e9", "\n"};
+        "web", "ux_ui_", "design", " ", "\u00e9", "\n", "SkIlL", "skills/", "\u017Fkill", "assets/"};
     const testsupport::RandomSeed seed;
     std::mt19937 rng(seed.derived(11));
     for (int round = 0; round < 6000; ++round) {

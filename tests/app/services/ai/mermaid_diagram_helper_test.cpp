@@ -1,6 +1,7 @@
 #include "services/ai/context/ai_chat_display_helper.h"
 #include "services/ai/display/chat_mermaid_preview_helper.h"
 #include "services/ai/display/mermaid_diagram_helper.h"
+#include "services/ai/core/ai_message_blocks.h"
 #include "support/ai/display_references.h"
 
 #include "support/random_seed.h"
@@ -164,6 +165,33 @@ TEST(MermaidDiagramHelperTest, DiagramsReadInPlaceAsFromTheCopy)
         for (int i = pick(20); i > 0; --i)
             text += pieces[pick(pieces.size() - 1)];
         ASSERT_EQ(Mermaid::Testing::keptLines(text), DisplayReference::preserveMermaidFencesOnly(text).split(u'\n'))
+            << "round " << round << ": " << text.toStdString();
+    }
+}
+
+// The diagrams read at the fences the message's blocks found, against the
+// reading that searches the text: fences of every case and length, names cut
+// short or run on or with a letter only a caseless pattern folds, openers
+// with and without their line break, bare diagrams, or none.
+TEST(MermaidDiagramHelperTest, DiagramsAtFoundFencesAsFromTheText)
+{
+    const QStringList pieces = {
+        QStringLiteral("```mermaid\n"),   QStringLiteral("```MerMaid \n \n"), QStringLiteral("````mermaid\n"),
+        QStringLiteral("```mermaidx\n"),  QStringLiteral("```merm"),          QStringLiteral("```mermaid"),
+        QStringLiteral("```merm\u00e1id\n"), QStringLiteral("```js\n"),      QStringLiteral("```"),
+        QStringLiteral("\n```"),          QStringLiteral("```\n"),           QStringLiteral("\n"),
+        QStringLiteral(" "),              QStringLiteral("\u2028"),          QStringLiteral("graph TD\n"),
+        QStringLiteral("A-->B\n"),        QStringLiteral("X-->Y"),            QStringLiteral("sequenceDiagram\n"),
+        QStringLiteral("A->>B: hi\n"),    QStringLiteral("Some prose here."), QStringLiteral("`"),
+    };
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(7));
+    const auto pick = [&](int most) { return std::uniform_int_distribution<int>(0, most)(rng); };
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        for (int i = pick(16); i > 0; --i)
+            text += pieces[pick(pieces.size() - 1)];
+        ASSERT_EQ(Mermaid::extractDiagrams(text, AiMessageBlocks(text).fences()), Mermaid::extractDiagrams(text))
             << "round " << round << ": " << text.toStdString();
     }
 }
