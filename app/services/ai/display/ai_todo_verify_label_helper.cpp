@@ -4,6 +4,7 @@
 #include "kernels/js/js_text.h"
 #include "services/project/ai_analyzer_helper.h"
 #include "services/ai/context/ai_project_stack_helper.h"
+#include "services/project/ai_line_start.h"
 
 #include <QHash>
 
@@ -90,10 +91,26 @@ bool mayNameAVerifyStep(const QString& text)
     static constexpr QLatin1StringView words[] = {QLatin1StringView("verify"), QLatin1StringView("web check"),
                                                   QLatin1StringView("dart analyze"),
                                                   QLatin1StringView("match project stack")};
-    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    return std::any_of(std::begin(words), std::end(words), [&](QLatin1StringView word) {
-        return ascii ? containsAsciiCaseless(text, word) : text.contains(word, Qt::CaseInsensitive);
-    });
+    // One pass over an ASCII text: a word can start only where its first
+    // letter stands, in either case. Any other text goes to the library's
+    // caseless search, which folds beyond ASCII.
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) {
+            return std::any_of(std::begin(words), std::end(words),
+                               [&](QLatin1StringView word) { return text.contains(word, Qt::CaseInsensitive); });
+        }
+        const char16_t lower = aiLowerAscii(c);
+        if (lower != u'v' && lower != u'w' && lower != u'd' && lower != u'm')
+            continue;
+        for (const QLatin1StringView word : words) {
+            if (char16_t(word.front().unicode()) == lower && word.size() <= n - i
+                && containsAsciiCaseless(QStringView(text).sliced(i, word.size()), word))
+                return true;
+        }
+    }
+    return false;
 }
 
 QString rewordForStack(const QString& trimmed, const QString& typeId)

@@ -198,6 +198,7 @@ TEST(Verification, LabelsNameTheStacksCheck)
         {"flutter_app", "VERIFY changes (Web Check)", "VERIFY changes (dart analyze)"},
         {"flutter_app", QString::fromUtf8("V\u00e9rifier: web check"), QString::fromUtf8("V\u00e9rifier: dart analyze")},
         {"web_basic", "Verify changes (web check)", "Verify changes (web check)"},
+        {"web_basic", "Then run dArT aNaLyZe", "Then run web check"},
         {"flutter_app", "Verify (web check) " + QString(600, u'x'), "Verify (dart analyze) " + QString(600, u'x')},
         {"", "Verify  -  match project stack", "Verify"},
         {"web_basic", "  Read  lib/a.dart , then  app/page.tsx .  ", "Read lib/a.dart, then app/page.tsx."},
