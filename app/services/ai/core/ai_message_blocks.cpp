@@ -205,6 +205,11 @@ qsizetype nextMark(QStringView text, qsizetype from)
 AiMessageBlocks::AiMessageBlocks(const QString& text, AiBlockParseCache* cache) : m_text(text), m_cache(cache)
 {
     const QStringView view(text);
+    // Room for a fence every hundred characters or so, as a reply's work log
+    // holds: a long reply's lists then grow rarely.
+    const qsizetype expected = view.size() / 96 + 8;
+    m_fences.reserve(expected);
+    m_tags.reserve(expected);
     for (qsizetype at = nextMark(view, 0); at >= 0; at = nextMark(view, at + 1)) {
         if (view[at] == u'#') {
             if (at == 0 || isLineEnd(view[at - 1].unicode()))
@@ -320,6 +325,9 @@ QList<AiMessageBlocks::Span> AiMessageBlocks::findClosed(Kind kind) const
     // mayOpen, with the kind's tags read once: most fences part here.
     const bool anyFence = formOf(kind).tagOptional;
     const quint32 kindTags = tagTable().kindTags[size_t(kind)];
+    // At most one block at each fence that may open one.
+    if (!anyFence)
+        spans.reserve(std::count_if(m_tags.cbegin(), m_tags.cend(), [&](quint32 tags) { return tags & kindTags; }));
     for (qsizetype i = 0; i < m_fences.size(); ++i) {
         const qsizetype fence = m_fences[i];
         if (fence < from || (!anyFence && (m_tags[i] & kindTags) == 0))

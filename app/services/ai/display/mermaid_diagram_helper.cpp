@@ -628,13 +628,19 @@ struct FencesInText {
     qsizetype next(qsizetype from) const { return tripleBacktickAt(text, from); }
 };
 
-// The same places, as the message's blocks found them in one pass.
+// The same places, as the message's blocks found them in one pass. The
+// walks ask for places further on each time: the search goes on from where
+// the last one stopped, and starts over only when asked for an earlier one.
 struct FoundFences {
     const QList<qsizetype>& fences;
+    mutable qsizetype at = 0;
     qsizetype next(qsizetype from) const
     {
-        const auto it = std::lower_bound(fences.cbegin(), fences.cend(), from);
-        return it == fences.cend() ? -1 : *it;
+        if (at > 0 && fences[at - 1] >= from)
+            at = std::lower_bound(fences.cbegin(), fences.cend(), from) - fences.cbegin();
+        while (at < fences.size() && fences[at] < from)
+            ++at;
+        return at < fences.size() ? fences[at] : -1;
     }
 };
 

@@ -239,15 +239,15 @@ AiExploreActivity searchItem(QStringView value)
     QStringView pattern = value;
     QStringView scope;
     // The match the views of a non-ASCII value point into.
-    JsRegexMatch m;
+    std::optional<JsRegexMatch> m;
     if (aiIsAsciiLine(value)) {
         if (const auto search = aiScopedSearch(value)) {
             pattern = jsTrimmedView(search->first);
             scope = jsTrimmedView(search->second);
         }
-    } else if (m = scoped.match(value.toString()); m.hasMatch()) {
-        pattern = jsTrimmedView(m.capturedView(1));
-        scope = jsTrimmedView(m.capturedView(2));
+    } else if (m = scoped.match(value.toString()); m->hasMatch()) {
+        pattern = jsTrimmedView(m->capturedView(1));
+        scope = jsTrimmedView(m->capturedView(2));
     }
     AiExploreActivity item;
     item.kind = AiExploreKind::search;
@@ -822,6 +822,9 @@ QList<AiActivityPositionedMatch> positionedFrom(const FoundWorkLog& found, const
     const auto readFileDiffs = [&] {
         QList<BlockMatch> out;
         out.reserve(found.fileDiffs.size());
+        // Room for a card of every block: the cache then grows once.
+        if (fileDiffCache)
+            fileDiffCache->reserve(fileDiffCache->size() + found.fileDiffs.size());
         QSet<QString> readPaths;
         readPaths.reserve(found.fileDiffs.size());
         for (const FoundBlock& block : found.fileDiffs) {
