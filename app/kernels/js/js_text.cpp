@@ -1,14 +1,8 @@
 #include "kernels/js/js_text.h"
 
-bool jsIsWhiteSpace(char16_t c)
+bool jsIsWhiteSpaceBeyondAscii(char16_t c)
 {
     switch (c) {
-    case u'\t':
-    case u'\n':
-    case 0x0B:
-    case u'\f':
-    case u'\r':
-    case u' ':
     case 0x00A0:
     case 0x1680:
     case 0x2028:
@@ -24,16 +18,11 @@ bool jsIsWhiteSpace(char16_t c)
 }
 
 namespace {
-// jsIsWhiteSpace with the ASCII characters, most of any text, read inline.
-bool isWhiteSpace(char16_t c)
-{
-    return c < 0x80 ? c == u' ' || (c >= u'\t' && c <= u'\r') : jsIsWhiteSpace(c);
-}
 
 qsizetype firstKept(QStringView text)
 {
     qsizetype i = 0;
-    while (i < text.size() && isWhiteSpace(text[i].unicode()))
+    while (i < text.size() && jsIsWhiteSpace(text[i].unicode()))
         ++i;
     return i;
 }
@@ -41,7 +30,7 @@ qsizetype firstKept(QStringView text)
 qsizetype endKept(QStringView text, qsizetype from)
 {
     qsizetype end = text.size();
-    while (end > from && isWhiteSpace(text[end - 1].unicode()))
+    while (end > from && jsIsWhiteSpace(text[end - 1].unicode()))
         --end;
     return end;
 }
@@ -63,7 +52,7 @@ QString jsTrimEnd(QStringView text)
     return text.first(endKept(text, 0)).toString();
 }
 
-QStringView jsTrimmedView(QStringView text)
+QStringView jsTrimmedViewOfSpaced(QStringView text)
 {
     const qsizetype start = firstKept(text);
     return text.sliced(start, endKept(text, start) - start);

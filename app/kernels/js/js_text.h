@@ -7,12 +7,27 @@
 #include <QString>
 #include <QStringView>
 
-bool jsIsWhiteSpace(char16_t c);
+// The white space beyond ASCII; jsIsWhiteSpace reads ASCII inline, as most
+// of any text is.
+bool jsIsWhiteSpaceBeyondAscii(char16_t c);
+inline bool jsIsWhiteSpace(char16_t c)
+{
+    return c < 0x80 ? c == u' ' || (c >= u'\t' && c <= u'\r') : jsIsWhiteSpaceBeyondAscii(c);
+}
 QString jsTrim(QStringView text);
 QString jsTrimStart(QStringView text);
 QString jsTrimEnd(QStringView text);
 // The same trims as views into the text, without a copy.
-QStringView jsTrimmedView(QStringView text);
+QStringView jsTrimmedViewOfSpaced(QStringView text);
+// A text that starts and ends with printable ASCII has nothing to trim: most
+// texts are read inline.
+inline QStringView jsTrimmedView(QStringView text)
+{
+    const auto printable = [](QChar c) { return c.unicode() > u' ' && c.unicode() < 0x7F; };
+    if (text.isEmpty() || (printable(text.front()) && printable(text.back())))
+        return text;
+    return jsTrimmedViewOfSpaced(text);
+}
 QStringView jsTrimmedEndView(QStringView text);
 // True when the text is empty or white space only (a trimmed text that is empty).
 bool jsIsBlank(QStringView text);

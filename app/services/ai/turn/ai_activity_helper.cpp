@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -187,12 +188,23 @@ std::optional<AiExploreActivity> fileReadItem(QStringView value)
     QString capturedPath;
     std::optional<int> startLine;
     std::optional<int> endLine;
+    // Both readers give runs of ASCII digits: read as toInt reads them,
+    // none past the int's range.
+    const auto digitsValue = [](QStringView digits) -> std::optional<int> {
+        if (digits.isEmpty())
+            return std::nullopt;
+        qint64 value = 0;
+        for (const QChar c : digits) {
+            value = value * 10 + (c.unicode() - u'0');
+            if (value > std::numeric_limits<int>::max())
+                return std::nullopt;
+        }
+        return int(value);
+    };
     const auto setRange = [&](QStringView startText, QStringView endText) {
-        bool startOk = false;
-        bool endOk = false;
-        const int start = startText.toInt(&startOk);
-        const int end = endText.toInt(&endOk);
-        if (startOk && endOk) {
+        const std::optional<int> start = digitsValue(startText);
+        const std::optional<int> end = digitsValue(endText);
+        if (start && end) {
             startLine = start;
             endLine = end;
         }

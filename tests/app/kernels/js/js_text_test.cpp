@@ -38,6 +38,10 @@ TEST(JsTextTest, WhiteSpaceTableMatchesTrimAndRegexSpace)
         EXPECT_EQ(jsTrimStart(padded), row.js ? QStringLiteral("x") + one : padded);
         EXPECT_EQ(jsTrimEnd(padded), row.js ? one + QStringLiteral("x") : padded);
         EXPECT_EQ(jsIsBlank(one), row.js);
+        // The view, read inline where both ends are printable ASCII, trims
+        // as the copy does with either end spaced.
+        for (const QString& text : {padded, one + QStringLiteral("x"), QStringLiteral("x") + one})
+            EXPECT_EQ(jsTrimmedView(text), jsTrim(text));
     }
     // The two places where Qt's notion differs.
     EXPECT_EQ(QString(QChar(0xFEFF)).trimmed().size(), 1);

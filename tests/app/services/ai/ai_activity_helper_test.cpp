@@ -220,6 +220,24 @@ TEST(AiActivityHelperTest, ExploreLines)
     const auto ranged = parse(exploreBlock("explore: lib/a.dart:10-20"), false);
     EXPECT_EQ(ranged[0].explore()->startLine, 10);
     EXPECT_EQ(ranged[0].explore()->endLine, 20);
+    // A range is read as whole numbers of the int's range, or not at all.
+    const struct {
+        const char* line;
+        std::optional<int> start;
+        std::optional<int> end;
+    } ranges[] = {
+        {"explore: lib/a.dart:007-010", 7, 10},
+        {"explore: lib/a.dart:1-2147483647", 1, 2147483647},
+        {"explore: lib/a.dart:1-2147483648", std::nullopt, std::nullopt},
+        {"explore: lib/a.dart:99999999999999999999-2", std::nullopt, std::nullopt},
+        {"explore: lib/\u00e9.dart:3-4", 3, 4},
+    };
+    for (const auto& row : ranges) {
+        const auto items = parse(exploreBlock(QString::fromUtf8(row.line)), false);
+        ASSERT_EQ(items.size(), 1) << row.line;
+        EXPECT_EQ(items[0].explore()->startLine, row.start) << row.line;
+        EXPECT_EQ(items[0].explore()->endLine, row.end) << row.line;
+    }
     const auto taskItems = parse(exploreBlock("task: [failed] Audit|||  |||"), false);
     const AiExploreActivity* task = taskItems[0].explore();
     EXPECT_EQ(task->taskDetail, QStringLiteral("Failed"));
