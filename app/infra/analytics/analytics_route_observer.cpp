@@ -2,14 +2,62 @@
 
 #include "infra/analytics/analytics_helper.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/error/error_text.h"
+#include "infra/navigation_service/navigation_service.h"
+#include "infra/window/next_frame.h"
+
+#include <QDebug>
+#include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
+#include <coroutine>
+#include <exception>
+#include <memory>
+#include <utility>
 
 namespace {
 
 bool isPage(const std::optional<RouteInfo>& route)
 {
     return route && !route->isPopup;
+}
+
+// The screens an afterNextFrame sink holds for the next frame, and whether
+// its sending runs.
+struct WaitingScreens {
+    QStringList names;
+    bool sending = false;
+};
+
+// Resumes its coroutine on the next turn of this thread's event loop.
+struct NextTurn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const { QTimer::singleShot(0, [waiting] { waiting.resume(); }); }
+    void await_resume() const noexcept {}
+};
+
+QCoro::Task<void> sendAfterFrames(std::shared_ptr<WaitingScreens> waiting,
+                                  std::function<QCoro::Task<void>(QString)> send, std::function<QObject*()> window)
+{
+    while (!waiting->names.isEmpty()) {
+        // A screen pushed while its window is being put together (the first,
+        // before the navigator is in the window) is drawn by the window it is
+        // in once the event loop turns.
+        co_await NextTurn{};
+        auto drawnTask = NextFrame::after(window ? window() : nullptr);
+        co_await drawnTask;
+        const QStringList names = std::exchange(waiting->names, {});
+        for (const QString& name : names) {
+            try {
+                auto sendTask = send(name);
+                co_await sendTask;
+            } catch (...) {
+                qWarning().noquote() << QStringLiteral("AnalyticsRouteObserver: ") + ErrorText::of(std::current_exception());
+            }
+        }
+    }
+    waiting->sending = false;
 }
 
 } // namespace
@@ -23,7 +71,20 @@ AnalyticsRouteObserver& AnalyticsRouteObserver::instance()
 AnalyticsRouteObserver::AnalyticsRouteObserver(ScreenSink sink) : m_sink(std::move(sink))
 {
     if (!m_sink)
-        m_sink = [](const QString& name) { GuardedScope::start(AnalyticsHelper::instance().sendAnalyticsScreen(name)); };
+        m_sink = afterNextFrame([](QString name) { return AnalyticsHelper::instance().sendAnalyticsScreen(std::move(name)); },
+                                [] { return NavigationService::navigatorKey().currentContext(); });
+}
+
+AnalyticsRouteObserver::ScreenSink AnalyticsRouteObserver::afterNextFrame(std::function<QCoro::Task<void>(QString)> send,
+                                                                          std::function<QObject*()> window)
+{
+    auto waiting = std::make_shared<WaitingScreens>();
+    return [waiting, send = std::move(send), window = std::move(window)](const QString& name) {
+        waiting->names << name;
+        if (std::exchange(waiting->sending, true))
+            return;
+        GuardedScope::start(sendAfterFrames(waiting, send, window));
+    };
 }
 
 void AnalyticsRouteObserver::subscribe(RouteAware* aware, quint64 routeId)

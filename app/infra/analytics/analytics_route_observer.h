@@ -4,7 +4,9 @@
 // page, a pop the page or route that becomes visible again, a replacement the
 // new page). Dialogs and popups are not pages: opening one reports nothing,
 // closing it reports the page underneath again. Routes without a name are
-// not reported.
+// not reported. The application's own reports wait for the window's next
+// frame (afterNextFrame): a screen view is written once the screen is drawn,
+// never before its first frame.
 //
 // Screens may also follow their own page: a RouteAware subscribed with its
 // page's route id hears when the page is pushed or popped and when another
@@ -13,6 +15,8 @@
 #include "infra/navigation_service/app_navigator.h"
 
 #include <QString>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <vector>
@@ -32,8 +36,16 @@ public:
 
     static AnalyticsRouteObserver& instance();
 
-    // Reports through `sink` (the analytics helper's screen view when empty).
+    // Reports through `sink` (the analytics helper's screen view once the
+    // navigator's window has drawn its next frame, when empty).
     explicit AnalyticsRouteObserver(ScreenSink sink = {});
+
+    // A sink that hands each screen to `send` once the window `window()`
+    // belongs to has drawn its next frame (NextFrame::after), in the order the
+    // screens came: those that come while earlier ones are sent wait for the
+    // frame after.
+    static ScreenSink afterNextFrame(std::function<QCoro::Task<void>(QString)> send,
+                                     std::function<QObject*()> window);
 
     void subscribe(RouteAware* aware, quint64 routeId);
     // Ends every subscription of `aware`; call it before `aware` is destroyed.

@@ -2,6 +2,10 @@
 
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 
+#include <QCoreApplication>
+#include <QTest>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,4 +53,40 @@ TEST(AnalyticsRouteObserver, ReportsEveryPageThatComesToTheFront)
     observer.didReplace(RouteInfo{100, "/Dialog", {}, true}, std::nullopt);
     EXPECT_EQ(screens.last(), "/SupportView");
     EXPECT_EQ(screens.size(), 8);
+}
+
+// The application's screen views are sent once the window has drawn its next
+// frame, in the order the screens came (two that come before one frame
+// included); one that comes while they are sent waits for the frame after.
+TEST(AnalyticsRouteObserver, ScreenViewsWaitForTheWindowsNextFrameInTheirOrder)
+{
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+
+    QStringList sent;
+    AnalyticsRouteObserver::ScreenSink sink;
+    sink = AnalyticsRouteObserver::afterNextFrame(
+        [&](QString name) -> QCoro::Task<void> {
+            sent << name;
+            if (name == QLatin1String("/SignInView"))
+                sink(QStringLiteral("/DashboardView"));
+            co_return;
+        },
+        [&] { return &window; });
+    sink(QStringLiteral("/FirstView"));
+    sink(QStringLiteral("/SignInView"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sent.isEmpty()) << "sent before the window drew a frame";
+
+    window.update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent.size() >= 2; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sent, (QStringList{"/FirstView", "/SignInView"}));
+
+    window.update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent.size() >= 3; }, 5000));
+    EXPECT_EQ(sent, (QStringList{"/FirstView", "/SignInView", "/DashboardView"}));
 }
