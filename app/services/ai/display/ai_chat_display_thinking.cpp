@@ -169,6 +169,11 @@ bool codeLine(QStringView t)
         if (t.front() == start.front() && startsWithExactly(t, start))
             return true;
     }
+    // Most lines hold none of the marks below: one pass of plain compares
+    // tells, before the marks are told apart.
+    const auto isMark = [](char16_t c) { return c == u';' || c == u'{' || c == u'}' || c == u'('; };
+    if (std::none_of(t.begin(), t.end(), [&](QChar c) { return isMark(c.unicode()); }))
+        return false;
     bool semicolon = false;
     bool open = false;
     bool close = false;

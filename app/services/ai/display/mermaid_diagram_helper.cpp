@@ -422,31 +422,41 @@ qsizetype diagramLineCount(const QStringList& block)
 
 } // namespace
 
+namespace {
+
+// The keywords the first-line pattern starts with, in lower case. Most lines
+// of a reply are prose: one that starts with none of them (read as ASCII,
+// case aside) cannot match, and skips the pattern.
+constexpr QStringView diagramKeywords[] = {
+    u"flowchart",      u"graph",         u"sequencediagram", u"classdiagram",      u"statediagram",
+    u"erdiagram",      u"journey",       u"gantt",           u"pie",               u"gitgraph",
+    u"mindmap",        u"timeline",      u"quadrantchart",   u"requirementdiagram", u"kanban",
+    u"architecture-beta", u"c4context",  u"c4container",     u"c4component",       u"c4dynamic",
+    u"c4deployment",   u"sankey-beta",   u"xychart-beta",    u"block-beta",
+};
+
+// The keywords' first letters, as bits from "a".
+constexpr quint32 diagramFirstLetters()
+{
+    quint32 bits = 0;
+    for (const QStringView keyword : diagramKeywords)
+        bits |= 1u << (keyword[0].unicode() - u'a');
+    return bits;
+}
+
+} // namespace
+
 bool MermaidDiagramHelper::isDiagramFirstLine(QStringView line)
 {
-    // The keywords the first-line pattern starts with, in lower case. Most
-    // lines of a reply are prose: one that starts with none of them (read as
-    // ASCII, case aside) cannot match, and skips the pattern.
-    static constexpr QStringView keywords[] = {
-        u"flowchart",      u"graph",         u"sequencediagram", u"classdiagram",      u"statediagram",
-        u"erdiagram",      u"journey",       u"gantt",           u"pie",               u"gitgraph",
-        u"mindmap",        u"timeline",      u"quadrantchart",   u"requirementdiagram", u"kanban",
-        u"architecture-beta", u"c4context",  u"c4container",     u"c4component",       u"c4dynamic",
-        u"c4deployment",   u"sankey-beta",   u"xychart-beta",    u"block-beta",
-    };
+    const auto& keywords = diagramKeywords;
     qsizetype at = 0;
     while (at < line.size() && jsIsWhiteSpace(line[at].unicode()))
         ++at;
     const QStringView rest = line.sliced(at);
     if (rest.isEmpty())
         return false;
-    // The keywords' first letters, as bits from "a": most lines part here.
-    static constexpr quint32 firstLetters = [] {
-        quint32 bits = 0;
-        for (const QStringView keyword : keywords)
-            bits |= 1u << (keyword[0].unicode() - u'a');
-        return bits;
-    }();
+    // Most lines part at the first letter.
+    constexpr quint32 firstLetters = diagramFirstLetters();
     if (const char16_t first = rest[0].unicode(); first < 0x80) {
         const char16_t lower = aiLowerAscii(first);
         if (lower < u'a' || lower > u'z' || !(firstLetters & (1u << (lower - u'a'))))
@@ -954,11 +964,21 @@ QStringList MermaidDiagramHelper::extractDiagrams(const QString& text, const QLi
         return std::nullopt;
     };
     // A bare diagram starts at a line that opens one and runs on from there:
-    // the lines before the first such line are read once, and not kept.
+    // the lines before the first such line are read once, and not kept. Most
+    // lines start with a character no first line starts with (read inline).
+    const auto mayOpen = [](QStringView line) {
+        if (line.isEmpty())
+            return false;
+        const char16_t first = line.front().unicode();
+        if (first >= 0x80 || jsIsWhiteSpace(first))
+            return true;
+        const char16_t lower = aiLowerAscii(first);
+        return lower >= u'a' && lower <= u'z' && (diagramFirstLetters() & (1u << (lower - u'a')));
+    };
     std::list<QString> joined;
     QList<QStringView> lines;
     forEachKeptLine(view, found, joined, [&](QStringView line) {
-        if (!lines.isEmpty() || isDiagramFirstLine(line))
+        if (!lines.isEmpty() || (mayOpen(line) && isDiagramFirstLine(line)))
             lines.append(line);
         return true;
     });
