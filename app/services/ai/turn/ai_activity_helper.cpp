@@ -511,6 +511,13 @@ AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, boo
     AiCommandActivity command;
     command.blockId = blockId;
     QString title;
+    // Output comes a few lines at a time: room for some at the first spares
+    // the list's first regrowths.
+    const auto addOutput = [&](QString line) {
+        if (command.outputLines.isEmpty())
+            command.outputLines.reserve(4);
+        command.outputLines.append(std::move(line));
+    };
     for (qsizetype from = 0, lineEnd = 0; from <= body.size(); from = lineEnd + 1) {
         lineEnd = aiIndexOfChar(body, u'\n', from);
         if (lineEnd < 0)
@@ -529,7 +536,7 @@ AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, boo
         if (isOutput && view.contains(shellMarkerName))
             continue;
         if (isOutput) {
-            command.outputLines.append(view.startsWith(u'$') ? jsTrim(view.sliced(1))
+            addOutput(view.startsWith(u'$') ? jsTrim(view.sliced(1))
                                                               : jsTrimmedEndView(rawLine).toString());
             continue;
         }
@@ -556,7 +563,7 @@ AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, boo
                     command.commands.append(run);
                 continue;
             }
-            command.outputLines.append(view.startsWith(u'$') ? jsTrim(view.sliced(1))
+            addOutput(view.startsWith(u'$') ? jsTrim(view.sliced(1))
                                                               : jsTrimmedEndView(rawLine).toString());
             continue;
         }
@@ -580,9 +587,9 @@ AiCommandActivity parseCommandBody(QStringView body, const QString& blockId, boo
             continue;
         }
         if (line.startsWith(u'$'))
-            command.outputLines.append(jsTrim(QStringView(line).sliced(1)));
+            addOutput(jsTrim(QStringView(line).sliced(1)));
         else
-            command.outputLines.append(jsTrimmedEndView(rawLine).toString());
+            addOutput(jsTrimmedEndView(rawLine).toString());
     }
     if (const auto exitCode = AiCursorShellHelper::resolveExitCode(command.outputLines)) {
         const auto flags = AiCursorShellHelper::shellOutcomeFlags(exitCode, QString());
