@@ -85,7 +85,14 @@ public:
 
 class ApplicationNeighbours final : public AccountNeighbours {
 public:
-    void reconcileSkills() override { appContainer().read(aiAssistantController).reconcileSkillForAccount(); }
+    // An assistant not built yet takes the account's skills when it is built
+    // (the editor reads it first); building it here would only delay the
+    // signed-in home's first frame.
+    void reconcileSkills() override
+    {
+        if (appContainer().isCreated(aiAssistantController))
+            appContainer().read(aiAssistantController).reconcileSkillForAccount();
+    }
     void setAnalyticsUserId(const std::optional<QString>& uid) override
     {
         GuardedScope::start(AnalyticsHelper::instance().setUserId(uid));

@@ -222,7 +222,10 @@ DashboardView::DashboardView(ControllerDashboard& controller, DashboardViewNeigh
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The grid places its own scroll bar; the kit adds only the edge fades.
     OrvaneScrollConfiguration::setBehavior(m_scroll, OrvaneLocalScrollbarScrollBehavior(true));
+    // Into the scroll area while empty, as the pages above: set with its
+    // content it would be laid out for the scroll bars at once.
     auto* scrolled = new QWidget;
+    m_scroll->setWidget(scrolled);
     auto* scrolledColumn = new QVBoxLayout(scrolled);
     scrolledColumn->setContentsMargins(0, 0, 6, 24);
     m_grid = new DashboardGridWidget(scrolled);
@@ -238,7 +241,6 @@ DashboardView::DashboardView(ControllerDashboard& controller, DashboardViewNeigh
     m_pagingSpinner = centred(spinner(scrolled), scrolled);
     scrolledColumn->addWidget(m_pagingSpinner);
     scrolledColumn->addStretch(1);
-    m_scroll->setWidget(scrolled);
     // The page's background shows through the scroll area and what it holds.
     // Said here, not in a style sheet, which would take every widget of the
     // grid through the style sheet engine.

@@ -42,21 +42,6 @@ OrvaneSearchTextField::OrvaneSearchTextField(Options options, QWidget* parent)
     layout->addWidget(m_field);
     setFocusProxy(m_field);
 
-    m_clear = new QToolButton(this);
-    m_clear->setAutoRaise(true);
-    m_clear->setCursor(Qt::PointingHandCursor);
-    m_clear->setFocusPolicy(Qt::NoFocus);
-    m_clear->setIcon(MaterialIcons::icon(QStringLiteral("close"), 16, ThemeHelper::textMuted.toQColor()));
-    m_clear->setIconSize(QSize(16, 16));
-    m_clear->setFixedSize(clearButtonWidth, fieldHeight);
-    m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
-    m_clear->hide();
-    connect(m_clear, &QToolButton::clicked, this, [this] {
-        m_field->setText(QString());
-        if (m_options.onChanged)
-            m_options.onChanged(QString());
-        refresh();
-    });
     refresh();
 }
 
@@ -73,7 +58,26 @@ void OrvaneSearchTextField::setText(const QString& text)
 
 QToolButton* OrvaneSearchTextField::clearButton() const
 {
-    return m_clear->isHidden() ? nullptr : m_clear;
+    return m_clear && !m_clear->isHidden() ? m_clear : nullptr;
+}
+
+QToolButton* OrvaneSearchTextField::makeClearButton()
+{
+    m_clear = new QToolButton(this);
+    m_clear->setAutoRaise(true);
+    m_clear->setCursor(Qt::PointingHandCursor);
+    m_clear->setFocusPolicy(Qt::NoFocus);
+    m_clear->setIcon(MaterialIcons::icon(QStringLiteral("close"), 16, ThemeHelper::textMuted.toQColor()));
+    m_clear->setIconSize(QSize(16, 16));
+    m_clear->setFixedSize(clearButtonWidth, fieldHeight);
+    m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+    connect(m_clear, &QToolButton::clicked, this, [this] {
+        m_field->setText(QString());
+        if (m_options.onChanged)
+            m_options.onChanged(QString());
+        refresh();
+    });
+    return m_clear;
 }
 
 void OrvaneSearchTextField::refresh()
@@ -82,9 +86,14 @@ void OrvaneSearchTextField::refresh()
     m_field->setDecoration(
         ThemeHelper::orvaneSearchFieldDecoration(m_options.hintText, m_hovered, m_options.onPanel));
     m_field->setTrailingReserve(hasText ? clearButtonWidth : 0);
-    m_clear->setVisible(hasText);
-    m_clear->move(width() - clearButtonWidth, 0);
-    m_clear->raise();
+    // Made with the first text: a field that is never typed in never pays
+    // for its icon and its style sheet.
+    if (!m_clear && !hasText)
+        return;
+    QToolButton* clear = m_clear ? m_clear : makeClearButton();
+    clear->setVisible(hasText);
+    clear->move(width() - clearButtonWidth, 0);
+    clear->raise();
 }
 
 void OrvaneSearchTextField::enterEvent(QEnterEvent* event)
@@ -104,5 +113,6 @@ void OrvaneSearchTextField::leaveEvent(QEvent* event)
 void OrvaneSearchTextField::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_clear->move(width() - clearButtonWidth, 0);
+    if (m_clear)
+        m_clear->move(width() - clearButtonWidth, 0);
 }

@@ -43,9 +43,10 @@ protected:
 
 private:
     void refresh();
+    QToolButton* makeClearButton();
 
     Options m_options;
     OrvaneTextField* m_field;
-    QToolButton* m_clear;
+    QToolButton* m_clear = nullptr;
     bool m_hovered = false;
 };
