@@ -5,11 +5,17 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
+#include <QFutureWatcher>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qt6keychain/keychain.h>
 
 #include <QCoro/QCoroSignal>
+
+#include <coroutine>
+#include <deque>
+#include <utility>
 
 namespace orvane::secure_storage {
 
@@ -98,36 +104,93 @@ namespace {
 
 // Asks the session bus which store to use when it is first used, not when it
 // is made: the questions are round trips to the bus, which a start that never
-// reads a secret does not wait for.
+// reads a secret does not wait for. They are asked on a worker, so that no
+// thread that uses the store waits for the bus (nor, without one, for the bus
+// connection's own thread to start and give up); what is asked meanwhile waits
+// for the answer and then runs in the order it was asked. The thread that
+// first uses the store gets the answer through its event loop.
 class StoreChosenOnFirstUse final : public platform::SecureStorage {
 public:
     StoreChosenOnFirstUse(QString service, QString fallbackFilePath)
-        : m_service(std::move(service)), m_fallbackFilePath(std::move(fallbackFilePath))
+        : m_state(std::make_shared<State>()), m_service(std::move(service)),
+          m_fallbackFilePath(std::move(fallbackFilePath))
     {
     }
+    ~StoreChosenOnFirstUse() override
+    {
+        // What still waits for the answer is not resumed into a store that has gone.
+        m_state->alive = false;
+        m_state->waiting.clear();
+    }
 
-    QCoro::Task<std::optional<QString>> read(QString key) override { return chosen().read(std::move(key)); }
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        co_await Chosen{this};
+        auto readTask = m_state->chosen->read(std::move(key));
+        co_return co_await readTask;
+    }
     QCoro::Task<void> write(QString key, QString value) override
     {
-        return chosen().write(std::move(key), std::move(value));
+        co_await Chosen{this};
+        auto writeTask = m_state->chosen->write(std::move(key), std::move(value));
+        co_await writeTask;
     }
-    QCoro::Task<void> remove(QString key) override { return chosen().remove(std::move(key)); }
+    QCoro::Task<void> remove(QString key) override
+    {
+        co_await Chosen{this};
+        auto removeTask = m_state->chosen->remove(std::move(key));
+        co_await removeTask;
+    }
 
 private:
-    platform::SecureStorage& chosen()
-    {
-        if (!m_chosen) {
-            if (secretServiceRuns())
-                m_chosen = std::make_unique<KeychainSecureStorage>(m_service);
-            else
-                m_chosen = std::make_unique<FileSecureStorage>(m_fallbackFilePath);
+    struct State {
+        std::unique_ptr<platform::SecureStorage> chosen;
+        bool asking = false;
+        bool alive = true;
+        std::deque<std::coroutine_handle<>> waiting;
+    };
+
+    // Ready once the store is chosen and nothing asked before waits; until
+    // then its waiter joins the queue the answer resumes in order.
+    struct Chosen {
+        StoreChosenOnFirstUse* owner;
+        bool await_ready() const noexcept { return owner->m_state->chosen && owner->m_state->waiting.empty(); }
+        void await_suspend(std::coroutine_handle<> waiting) const
+        {
+            owner->m_state->waiting.push_back(waiting);
+            owner->askOnce();
         }
-        return *m_chosen;
+        void await_resume() const noexcept {}
+    };
+
+    void askOnce()
+    {
+        if (std::exchange(m_state->asking, true))
+            return;
+        auto* watcher = new QFutureWatcher<bool>();
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                         [watcher, state = m_state, service = m_service, file = m_fallbackFilePath] {
+                             watcher->deleteLater();
+                             if (!state->alive)
+                                 return;
+                             if (watcher->result())
+                                 state->chosen = std::make_unique<KeychainSecureStorage>(service);
+                             else
+                                 state->chosen = std::make_unique<FileSecureStorage>(file);
+                             // One at a time, and those asked meanwhile after them:
+                             // a resumed use may end the store, or ask again.
+                             while (state->alive && !state->waiting.empty()) {
+                                 const std::coroutine_handle<> next = state->waiting.front();
+                                 state->waiting.pop_front();
+                                 next.resume();
+                             }
+                         });
+        watcher->setFuture(QtConcurrent::run(&secretServiceRuns));
     }
 
+    std::shared_ptr<State> m_state;
     QString m_service;
     QString m_fallbackFilePath;
-    std::unique_ptr<platform::SecureStorage> m_chosen;
 };
 
 } // namespace

@@ -27,7 +27,8 @@ private:
 bool secretServiceRuns();
 
 // The keychain when a secret service runs, else the owner-only file at
-// `fallbackFilePath`; which of them is asked at the store's first use.
+// `fallbackFilePath`; which of them is asked at the store's first use, on a
+// worker (the first using thread hears the answer through its event loop).
 std::shared_ptr<platform::SecureStorage> createSecureStorage(const QString& service, const QString& fallbackFilePath);
 
 } // namespace orvane::secure_storage

@@ -65,3 +65,23 @@ TEST(SecureStorageSelection, FallsBackToTheFileWithoutASecretService)
     EXPECT_EQ(runTask(FileSecureStorage(folder.filePath("s.json")).read("k")), QString("v"));
     EXPECT_EQ(runTask(storage->read("k")), QString("v"));
 }
+
+// The store is chosen off the asking thread: what is asked before the choice
+// waits for it, then runs in the order it was asked.
+TEST(SecureStorageSelection, WhatIsAskedBeforeTheChoiceRunsInItsOrder)
+{
+    if (orvane::secure_storage::secretServiceRuns())
+        GTEST_SKIP() << "a secret service runs here";
+    QTemporaryDir folder;
+    const auto storage = orvane::secure_storage::createSecureStorage("Orvane Rezidez", folder.filePath("s.json"));
+    QCoro::Task<void> first = storage->write("k", "first");
+    QCoro::Task<std::optional<QString>> between = storage->read("k");
+    QCoro::Task<void> second = storage->write("k", "second");
+    QCoro::Task<std::optional<QString>> last = storage->read("k");
+    EXPECT_FALSE(first.isReady()) << "the choice was made on the asking thread";
+    EXPECT_EQ(runTask(std::move(last)), QString("second"));
+    EXPECT_EQ(runTask(std::move(between)), QString("first"));
+    runTask(std::move(first));
+    runTask(std::move(second));
+    EXPECT_EQ(runTask(storage->read("k")), QString("second"));
+}
