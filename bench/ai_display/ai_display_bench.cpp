@@ -37,6 +37,7 @@
 #include "services/ai/display/ai_message_display_cache.h"
 #include "services/ai/turn/ai_stream_activity_seal_helper.h"
 #include "services/ai/display/ai_stream_display_fast_path.h"
+#include "services/ai/display/mermaid_diagram_helper.h"
 
 #include "common/bench_figures.h"
 
@@ -150,6 +151,10 @@ void printStages(const QString& text, const AiChatDisplayHelper::ParseOptions& o
             activities.append(match.item);
     }
     const QString summary = H::buildSummaryText(activities, true, true, false, AiMessageBlocks(text));
+    // The thinking stage's prose, which the parse hands on to the timeline.
+    QStringList thinkingProse;
+    for (const auto& block : AiAgentWorkBlockHelper::closedThinkingBlocks(AiMessageBlocks(text)))
+        thinkingProse.append(H::sanitizeThinkingProse(block.body));
     const struct {
         const char* name;
         std::function<void()> run;
@@ -175,9 +180,16 @@ void printStages(const QString& text, const AiChatDisplayHelper::ParseOptions& o
          }},
         {"status steps", [&] { H::resolveStatusSteps(all, false, std::nullopt, AiMessageBlocks(text)); }},
         {"summary", [&] { H::buildSummaryText(activities, true, true, false, AiMessageBlocks(text)); }},
-        {"diagrams", [&] { H::resolveMermaidDiagrams(text, summary); }},
+        {"diagrams",
+         [&] {
+             H::resolveMermaidDiagrams(MermaidDiagramHelper::extractDiagrams(text, AiMessageBlocks(text).fences()),
+                                       summary);
+         }},
         {"timeline",
-         [&] { AiChatTimelineHelper::buildFromPositioned(activities, positioned, false, AiMessageBlocks(text)); }},
+         [&] {
+             AiChatTimelineHelper::buildFromPositioned(activities, positioned, false, AiMessageBlocks(text),
+                                                       thinkingProse);
+         }},
     };
     std::printf("  by stage (processor time, one thread):\n");
     double sum = 0;
