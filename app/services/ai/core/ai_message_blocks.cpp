@@ -325,9 +325,10 @@ QList<AiMessageBlocks::Span> AiMessageBlocks::findClosed(Kind kind) const
     // mayOpen, with the kind's tags read once: most fences part here.
     const bool anyFence = formOf(kind).tagOptional;
     const quint32 kindTags = tagTable().kindTags[size_t(kind)];
-    // At most one block at each fence that may open one.
-    if (!anyFence)
-        spans.reserve(std::count_if(m_tags.cbegin(), m_tags.cend(), [&](quint32 tags) { return tags & kindTags; }));
+    // At most one block at each fence that may open one; a block without a
+    // tag takes two fences at least.
+    spans.reserve(anyFence ? m_fences.size() / 2
+                           : std::count_if(m_tags.cbegin(), m_tags.cend(), [&](quint32 tags) { return tags & kindTags; }));
     for (qsizetype i = 0; i < m_fences.size(); ++i) {
         const qsizetype fence = m_fences[i];
         if (fence < from || (!anyFence && (m_tags[i] & kindTags) == 0))

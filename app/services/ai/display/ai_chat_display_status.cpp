@@ -15,6 +15,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -299,7 +300,33 @@ std::optional<std::pair<StatusState, QStringView>> usualStatusLine(QStringView l
 }
 
 // The steps of a status block body, each line read on its own, added to `steps`.
-void appendStatusLines(QStringView body, const std::optional<QString>& projectTypeId, QList<AiStatusStep>& steps)
+// The labels of the usual lines read last, each with what it normalises to
+// (for one project type): a checklist repeats its steps in every block, the
+// verification step above all, and a repeated one is neither copied nor
+// normalised again.
+class LabelMemo {
+public:
+    const QString* find(QStringView label) const
+    {
+        for (const auto& [raw, normalised] : m_entries) {
+            if (!raw.isNull() && raw == label)
+                return &normalised;
+        }
+        return nullptr;
+    }
+    void add(QString raw, QString normalised)
+    {
+        m_entries[m_next] = {std::move(raw), std::move(normalised)};
+        m_next = (m_next + 1) % m_entries.size();
+    }
+
+private:
+    std::array<std::pair<QString, QString>, 4> m_entries;
+    size_t m_next = 0;
+};
+
+void appendStatusLines(QStringView body, const std::optional<QString>& projectTypeId, QList<AiStatusStep>& steps,
+                       LabelMemo& memo)
 {
     for (qsizetype from = 0; from <= body.size();) {
         qsizetype lineEnd = body.indexOf(u'\n', from);
@@ -308,10 +335,17 @@ void appendStatusLines(QStringView body, const std::optional<QString>& projectTy
         const QStringView line = body.sliced(from, lineEnd - from);
         from = lineEnd + 1;
         QString label;
+        QString raw;
         StatusState state = StatusState::pending;
         if (const auto usual = usualStatusLine(line)) {
             state = usual->first;
+            if (const QString* known = memo.find(usual->second)) {
+                if (!known->isEmpty())
+                    steps.append(stepOf(*known, state));
+                continue;
+            }
             label = usual->second.toString();
+            raw = label;
         } else if (const auto status = AiAgentWorkBlockHelper::readStatusLine(line)) {
             state = status->state;
             label = status->label;
@@ -319,6 +353,8 @@ void appendStatusLines(QStringView body, const std::optional<QString>& projectTy
             continue;
         }
         label = trimmedShared(AiTodoVerifyLabelHelper::normalize(label, projectTypeId));
+        if (!raw.isNull())
+            memo.add(std::move(raw), label);
         if (!label.isEmpty())
             steps.append(stepOf(label, state));
     }
@@ -327,7 +363,8 @@ void appendStatusLines(QStringView body, const std::optional<QString>& projectTy
 QList<AiStatusStep> statusLinesOf(QStringView body, const std::optional<QString>& projectTypeId)
 {
     QList<AiStatusStep> steps;
-    appendStatusLines(body, projectTypeId, steps);
+    LabelMemo memo;
+    appendStatusLines(body, projectTypeId, steps, memo);
     return steps;
 }
 
@@ -423,13 +460,14 @@ QList<AiStatusStep> resolveFrom(const StatusSources& sources, const QList<AiActi
                                 AiBlockParseCache* blockCache)
 {
     QList<AiStatusStep> steps;
+    LabelMemo memo;
     for (const QStringView body : sources.closedBodies) {
         if (blockCache) {
             const QString key = body.toString();
             steps += blockCache->get<QList<AiStatusStep>>(AiBlockParseCache::Reading::statusLines, key,
                                                           [&] { return statusLinesOf(key, projectTypeId); });
         } else {
-            appendStatusLines(body, projectTypeId, steps);
+            appendStatusLines(body, projectTypeId, steps, memo);
         }
     }
     // The open-block reader takes the first opener; when that block is closed
@@ -438,7 +476,7 @@ QList<AiStatusStep> resolveFrom(const StatusSources& sources, const QList<AiActi
     if (isStreaming && sources.openBody) {
         const QString& open = *sources.openBody;
         if (sources.closedBodies.isEmpty() || jsTrimmedView(sources.closedBodies.constFirst()) != jsTrimmedView(open))
-            appendStatusLines(open, projectTypeId, steps);
+            appendStatusLines(open, projectTypeId, steps, memo);
     }
     for (const AiActivityItem& item : activities) {
         if (item.kind() != AiActivityKind::status)
