@@ -93,7 +93,8 @@ ParsedAiChatDisplay parseFrom(const AiMessageBlocks& source, const QString& text
     };
     const auto readTimeline = [&] {
         display.timeline =
-            AiChatTimelineHelper::buildFromPositioned(display.activities, positioned, streaming, source, thinkingProse);
+            AiChatTimelineHelper::buildFromPositioned(display.activities, std::move(positioned), streaming, source,
+                                                      thinkingProse);
     };
     const auto readPositioned = [&] {
         positioned = AiActivityHelper::parsePositioned(source, options.existingFiles, options.fileBaselines,

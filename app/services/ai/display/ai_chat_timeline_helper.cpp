@@ -248,7 +248,9 @@ TimelineSources sourcesOf(const AiMessageBlocks& blocks)
 }
 
 // One group of rows per start, in the order the starts first come.
-void appendGroups(QList<OrderedSegment>& placed, const QList<AiActivityPositionedMatch>& positioned)
+// `taken`: the rows of `positioned` may be moved out instead of copied.
+void appendGroups(QList<OrderedSegment>& placed, const QList<AiActivityPositionedMatch>& positioned,
+                  QList<AiActivityPositionedMatch>* taken = nullptr)
 {
     // The work log gives its rows in text order: each group is then one run.
     const bool inOrder = std::is_sorted(positioned.cbegin(), positioned.cend(),
@@ -263,8 +265,12 @@ void appendGroups(QList<OrderedSegment>& placed, const QList<AiActivityPositione
                 ++end;
             QList<AiActivityItem> items;
             items.reserve(end - i);
-            for (; i < end; ++i)
-                items.append(positioned[i].item);
+            for (; i < end; ++i) {
+                if (taken)
+                    items.append(std::move((*taken)[i].item));
+                else
+                    items.append(positioned[i].item);
+            }
             placed.emplaceBack(start, AiChatTimelineActivities{std::move(items)});
         }
         return;
@@ -350,7 +356,7 @@ QList<AiChatTimelineItem> compacted(QList<AiChatTimelineItem>&& items)
 
 QList<AiChatTimelineItem> timelineFrom(const TimelineSources& sources, const QList<AiActivityItem>& activities,
                                        const QList<AiActivityPositionedMatch>& positioned, bool isStreaming,
-                                       const QString& text)
+                                       const QString& text, QList<AiActivityPositionedMatch>* taken = nullptr)
 {
     QList<OrderedSegment> placed;
     // Read on first use: a finished message with placed items never needs it.
@@ -382,7 +388,7 @@ QList<AiChatTimelineItem> timelineFrom(const TimelineSources& sources, const QLi
                                                                               lastThinking->body.durationMs,
                                                                               lastThinking->isOpen}});
         }
-        appendGroups(placed, positioned);
+        appendGroups(placed, positioned, taken);
         for (const PlacedBody& block : sources.mermaid) {
             const QString source = jsTrim(block.body);
             if (MermaidDiagramHelper::isRenderableSource(source))
@@ -451,7 +457,7 @@ QList<AiChatTimelineItem> AiChatTimelineHelper::buildFromPositioned(const QList<
 }
 
 QList<AiChatTimelineItem> AiChatTimelineHelper::buildFromPositioned(const QList<AiActivityItem>& activities,
-                                                                    const QList<AiActivityPositionedMatch>& positioned,
+                                                                    QList<AiActivityPositionedMatch> positioned,
                                                                     bool isStreaming, const AiMessageBlocks& blocks,
                                                                     const QStringList& thinkingProse)
 {
@@ -462,7 +468,10 @@ QList<AiChatTimelineItem> AiChatTimelineHelper::buildFromPositioned(const QList<
     // A list of another length was read from other blocks: it is not used.
     if (thinkingProse.size() == sources.closedThinking.size())
         sources.thinkingProse = &thinkingProse;
-    return timelineFrom(sources, activities, positioned, isStreaming, text);
+    // The rows are this call's own: a list handed over is not copied again,
+    // its rows are moved into their groups (one shared with the caller is
+    // copied once here).
+    return timelineFrom(sources, activities, positioned, isStreaming, text, &positioned);
 }
 
 AiChatTimelineHelper::DurationSplit AiChatTimelineHelper::splitDurationLines(const QString& body)

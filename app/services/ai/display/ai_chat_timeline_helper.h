@@ -31,9 +31,9 @@ public:
     // `blocks`, in block order (sanitizeThinkingProse of the whole body), as
     // the message parse reads it for its thinking list: a body is cleaned
     // again only where its duration lines leave a text whose clean prose may
-    // differ.
+    // differ. The rows of `positioned`, handed over, move into the timeline.
     static QList<AiChatTimelineItem> buildFromPositioned(const QList<AiActivityItem>& activities,
-                                                         const QList<AiActivityPositionedMatch>& positioned,
+                                                         QList<AiActivityPositionedMatch> positioned,
                                                          bool isStreaming, const AiMessageBlocks& blocks,
                                                          const QStringList& thinkingProse);
 
