@@ -13,6 +13,8 @@
 
 #include <QStringList>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace startup_test {
@@ -75,9 +77,11 @@ public:
     }
     bool hasSignInToRestore() override { return signedIn; }
     bool isUserSignedIn() override { return signedIn; }
-    QCoro::Task<void> initSession() override
+    // "session" when the id is written, "listening" once the listeners may begin.
+    QCoro::Task<void> initSession(std::function<QCoro::Task<void>()> beforeListening) override
     {
         m_steps << QStringLiteral("session");
+        m_listening.emplace(listenAfter(beforeListening()));
         co_return;
     }
     // "profile sync" when the held profile changes, "profile saved" once the
@@ -95,7 +99,14 @@ public:
     }
 
 private:
+    QCoro::Task<void> listenAfter(QCoro::Task<void> gate)
+    {
+        co_await gate;
+        m_steps << QStringLiteral("listening");
+    }
+
     QStringList& m_steps;
+    std::optional<QCoro::Task<void>> m_listening;
 };
 
 class FakeStartUpConfig final : public StartUpConfig {

@@ -503,27 +503,47 @@ QCoro::Task<void> ControllerAccount::afterSignIn(QObject* context)
 
 // --- Session and live document -------------------------------------------------
 
-QCoro::Task<void> ControllerAccount::initSession()
+QCoro::Task<void> ControllerAccount::initSession(std::function<QCoro::Task<void>()> beforeListening)
 {
     QPointer<ControllerAccount> self(this);
     const std::optional<AuthUser> user = authUser();
     if (!user)
         co_return;
     const QString sessionId = m_deps.services->newSessionId();
+    const quint64 session = ++m_sessionStarts;
     m_sessionConfirmed = false;
     m_deps.neighbours->setAnalyticsUserId(user->uid);
 
     // The old listener stops before the new id is written, so it never sees it.
     cancelStreamUser();
-    const QVariantMap session{{QStringLiteral("sessionId"), sessionId}};
-    QCoro::Task<bool> writing = m_deps.userDocuments->writeUser(user->uid, session, true);
+    const QVariantMap idField{{QStringLiteral("sessionId"), sessionId}};
+    QCoro::Task<bool> writing = m_deps.userDocuments->writeUser(user->uid, idField, true);
     co_await writing;
     if (!self)
         co_return;
 
-    streamUser(user->uid, sessionId);
-    m_deps.neighbours->watchSupportBadge(user->uid);
-    m_deps.neighbours->watchFeedbackBadge(user->uid);
+    if (beforeListening)
+        GuardedScope::start(listenAfter(beforeListening(), user->uid, sessionId, session));
+    else
+        startListening(user->uid, sessionId);
+}
+
+QCoro::Task<void> ControllerAccount::listenAfter(QCoro::Task<void> gate, QString uid, QString sessionId, quint64 session)
+{
+    QPointer<ControllerAccount> self(this);
+    co_await gate;
+    if (!self || session != m_sessionStarts)
+        co_return;
+    const std::optional<AuthUser> user = authUser();
+    if (user && user->uid == uid)
+        startListening(uid, sessionId);
+}
+
+void ControllerAccount::startListening(const QString& uid, const QString& sessionId)
+{
+    streamUser(uid, sessionId);
+    m_deps.neighbours->watchSupportBadge(uid);
+    m_deps.neighbours->watchFeedbackBadge(uid);
 }
 
 void ControllerAccount::cancelStreamUser()
@@ -652,6 +672,7 @@ void ControllerAccount::applyBanGate()
 QCoro::Task<void> ControllerAccount::signOut(bool navigateToMultiAccount)
 {
     QPointer<ControllerAccount> self(this);
+    ++m_sessionStarts; // a listener start still waiting starts nothing
     cancelStreamUser();
     m_deps.neighbours->cancelDashboardSearch();
     m_deps.neighbours->cancelInvitationListener();

@@ -104,8 +104,12 @@ public:
     QCoro::Task<void> signInWithGoogle(QObject* context);
     // Creates or loads the user document, routes and starts the session.
     QCoro::Task<void> afterSignIn(QObject* context);
-    // Starts a new session: id, listener, badge watchers.
-    QCoro::Task<void> initSession();
+    // Starts a new session: id, listener, badge watchers. With
+    // `beforeListening` the listener and the watchers begin once it completes
+    // (the start-up's routed screen has drawn its first frame), unless a
+    // sign-out or a newer session came first; the call itself ends once the
+    // id is written.
+    QCoro::Task<void> initSession(std::function<QCoro::Task<void>()> beforeListening = {});
     // Stops the listener and the pending store of the local copy.
     void cancelStreamUser();
     // Signs out and shows the multi-account or the sign-in screen.
@@ -163,6 +167,8 @@ private:
     QCoro::Task<bool> loadAccount(bool isFirstSignIn);
     QCoro::Task<void> handleUserEvent(QVariantMap document, QString sessionId);
     void streamUser(const QString& uid, const QString& sessionId);
+    void startListening(const QString& uid, const QString& sessionId);
+    QCoro::Task<void> listenAfter(QCoro::Task<void> gate, QString uid, QString sessionId, quint64 session);
     void schedulePersist();
     void applyBanGate();
     // While the session is unconfirmed only the document's ban flag is taken.
@@ -178,6 +184,9 @@ private:
     Subscription m_userSubscription;
     bool m_sessionConfirmed = false;
     Generation m_userStreamGeneration;
+    // Counts the sessions begun and the sign-outs: a listener start that waits
+    // goes ahead only while it is still the newest.
+    quint64 m_sessionStarts = 0;
     std::optional<QString> m_lastPhotoUrl;
     std::unique_ptr<AppTimer> m_persistTimer;
 };

@@ -40,7 +40,10 @@ public:
     }
     bool hasSignInToRestore() override { return appContainer().read(controllerAccount).hasAuthUser(); }
     bool isUserSignedIn() override { return appContainer().read(controllerAccount).isUserSignedIn(); }
-    QCoro::Task<void> initSession() override { return appContainer().read(controllerAccount).initSession(); }
+    QCoro::Task<void> initSession(std::function<QCoro::Task<void>()> beforeListening) override
+    {
+        return appContainer().read(controllerAccount).initSession(std::move(beforeListening));
+    }
     QCoro::Task<void> syncUserModelFromAuth(std::function<QCoro::Task<void>()> beforeSave) override
     {
         return AccountProfileSetupHelper::syncUserModelFromAuth(std::move(beforeSave));

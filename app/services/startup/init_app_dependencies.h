@@ -34,7 +34,9 @@ public:
     // initSignIn has begun, long before the restore ends.
     virtual bool hasSignInToRestore() = 0;
     virtual bool isUserSignedIn() = 0;
-    virtual QCoro::Task<void> initSession() = 0;
+    // Writes the new session's id; the session's listeners begin once
+    // `beforeListening` completes.
+    virtual QCoro::Task<void> initSession(std::function<QCoro::Task<void>()> beforeListening) = 0;
     // Brings the held profile in line with the signed-in identity at once,
     // before the call returns (all the route reads of it); its save waits for
     // `beforeSave` first. Completes once saved; throws when the save fails.

@@ -190,7 +190,9 @@ QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView, AfterRou
     setProgress(fromStartView, 0.55);
 
     if (m_deps.account->isUserSignedIn() && m_deps.network->isConnected()) {
-        auto initSessionTask = m_deps.account->initSession();
+        // The session's listeners begin after the routed screen's first
+        // frame, with the rest of the background work (initApp).
+        auto initSessionTask = m_deps.account->initSession([drawn = afterRoute.drawn] { return settled(drawn); });
         co_await initSessionTask;
         StartTrace::mark("init-session");
         if (!isCurrent(runId))

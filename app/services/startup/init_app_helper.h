@@ -55,10 +55,10 @@ public:
 
 private:
     // What a run leaves for after its route: the editor's warm-up of a start
-    // that is not signed in, to await; the signed-in profile's save, held
-    // until `drawn` is settled once the routed screen has drawn its first
-    // frame; and the AI runtime's reconciliation, due once the started work is
-    // done, to begin after that frame.
+    // that is not signed in, to await; the signed-in profile's save and the
+    // session's listeners, held until `drawn` is settled once the routed
+    // screen has drawn its first frame; and the AI runtime's reconciliation,
+    // due once the started work is done, to begin after that frame.
     struct AfterRoute {
         std::optional<QCoro::Task<void>> lateWarmup;
         std::optional<QCoro::Task<void>> profileSave;

@@ -1,4 +1,5 @@
 #include "account_fixture.h"
+#include "support/pending_result.h"
 
 #include "orvane/platform/backend_problem.h"
 #include "orvane/platform/plugin_registry.h"
@@ -335,6 +336,44 @@ TEST_F(AccountFixture, AnUnconfirmedSessionIgnoresOtherIdsButNotABan)
     a->serviceWrite(uid, {{"isBanned", false}});
     drainEvents();
     EXPECT_EQ(a->navigation->route, AppRoutes::dashboardView);
+}
+
+// At start-up the session's listeners wait for the routed screen's first
+// frame; a sign-out or a newer session before it starts none of them.
+TEST_F(AccountFixture, ASessionsListenersCanWaitAndASignOutMeanwhileStartsNone)
+{
+    signIn(*a);
+    const QString uid = a->controller->userModel()->uid();
+    a->events.clear();
+    PendingVoid drawn;
+    runTask(a->controller->initSession([&drawn] { return drawn.get(); }));
+    drainEvents();
+    EXPECT_EQ(a->document(uid).value("sessionId"), "a-session-2") << "the id is written at once";
+    EXPECT_FALSE(a->controller->isListening());
+    EXPECT_FALSE(a->events.contains("watch support badge"));
+    drawn.complete();
+    drainEvents();
+    EXPECT_TRUE(a->controller->isListening());
+    EXPECT_TRUE(a->controller->isSessionConfirmed());
+    EXPECT_EQ(a->events.filter("watch").size(), 2);
+
+    for (const bool signOut : {true, false}) {
+        SCOPED_TRACE(signOut ? "signed out" : "a newer session");
+        if (!a->controller->isUserSignedIn())
+            signIn(*a);
+        PendingVoid older;
+        runTask(a->controller->initSession([&older] { return older.get(); }));
+        if (signOut)
+            runTask(a->controller->signOut());
+        else
+            runTask(a->controller->initSession());
+        const bool listening = a->controller->isListening();
+        a->events.clear();
+        older.complete();
+        drainEvents();
+        EXPECT_EQ(a->controller->isListening(), listening);
+        EXPECT_TRUE(a->events.filter("watch").isEmpty()) << a->events.join(", ").toStdString();
+    }
 }
 
 TEST_F(AccountFixture, OnlyChangesTheScreensShowReplaceTheModelAndItIsStoredAfter400ms)

@@ -144,7 +144,7 @@ TEST_F(InitAppHelperTest, OnlineSignedInStartRestoresTheSessionAndGoesHome)
     EXPECT_EQ(config->configLoads, 1);
     EXPECT_EQ(features->reconciles, 1);
     EXPECT_EQ(features->lifecycleChecks, 1);
-    EXPECT_EQ(steps, (QStringList{"session", "ide settings", "projects", "profile sync", "profile saved"}));
+    EXPECT_EQ(steps, (QStringList{"session", "ide settings", "projects", "profile sync", "listening", "profile saved"}));
     EXPECT_EQ(navigator.routeStack(), QStringList{AppRoutes::dashboardView});
 }
 
@@ -337,9 +337,9 @@ TEST_F(InitAppHelperTest, TheRunRoutesBeforeTheClockCheckAnswers)
     EXPECT_EQ(network->internetChecks, 2);
 }
 
-// The AI runtime's reconciliation, the clock check and the signed-in profile's
-// save run in the background: they begin once the screen the run routed to has
-// drawn its first frame.
+// The AI runtime's reconciliation, the clock check, the signed-in profile's
+// save and the session's listeners run in the background: they begin once the
+// screen the run routed to has drawn its first frame.
 TEST_F(InitAppHelperTest, BackgroundWorkBeginsOnceTheRoutedScreenIsDrawn)
 {
     for (const bool signedIn : {false, true}) {
@@ -362,7 +362,9 @@ TEST_F(InitAppHelperTest, BackgroundWorkBeginsOnceTheRoutedScreenIsDrawn)
         EXPECT_EQ(features->backgroundWrites, 0);
         EXPECT_EQ(network->internetChecks, 1) << "the clock check's own internet check waits too";
         EXPECT_EQ(steps.contains("profile sync"), signedIn) << "the route follows the profile's change";
+        EXPECT_EQ(steps.contains("session"), signedIn);
         EXPECT_FALSE(steps.contains("profile saved"));
+        EXPECT_FALSE(steps.contains("listening"));
         EXPECT_FALSE(run.isReady());
 
         drawn.complete();
@@ -371,6 +373,7 @@ TEST_F(InitAppHelperTest, BackgroundWorkBeginsOnceTheRoutedScreenIsDrawn)
         EXPECT_EQ(features->backgroundWrites, 1);
         EXPECT_EQ(network->internetChecks, 2);
         EXPECT_EQ(steps.contains("profile saved"), signedIn);
+        EXPECT_EQ(steps.contains("listening"), signedIn);
         navigation->drawnGate = nullptr;
     }
 }
