@@ -9,10 +9,12 @@ namespace TextStyleWarmup {
 
 namespace {
 
-// The styles of one first screen, set up once.
+// The styles of one first screen, set up once; `ended` once its screen is
+// built.
 struct FirstScreen {
     std::function<QList<QFont>()> styles;
     bool begun = false;
+    std::shared_ptr<bool> ended = std::make_shared<bool>(false);
 };
 
 FirstScreen& signedInHome()
@@ -27,28 +29,33 @@ FirstScreen& signIn()
     return screen;
 }
 
+void setUpFrom(const std::shared_ptr<const QList<QFont>>& styles, qsizetype next, const std::shared_ptr<bool>& ended)
+{
+    if (next >= styles->size() || (ended && *ended))
+        return;
+    (void)QFontMetricsF(styles->at(next)).horizontalAdvance(QStringLiteral("Ag"));
+    QTimer::singleShot(0, [styles, next, ended] { setUpFrom(styles, next + 1, ended); });
+}
+
+void beginUntil(QList<QFont> styles, std::shared_ptr<bool> ended)
+{
+    auto shared = std::make_shared<const QList<QFont>>(std::move(styles));
+    QTimer::singleShot(0, [shared, ended] { setUpFrom(shared, 0, ended); });
+}
+
 void beginOnce(FirstScreen& screen)
 {
     if (screen.begun || !screen.styles)
         return;
     screen.begun = true;
-    begin(screen.styles());
-}
-
-void setUpFrom(const std::shared_ptr<const QList<QFont>>& styles, qsizetype next)
-{
-    if (next >= styles->size())
-        return;
-    (void)QFontMetricsF(styles->at(next)).horizontalAdvance(QStringLiteral("Ag"));
-    QTimer::singleShot(0, [styles, next] { setUpFrom(styles, next + 1); });
+    beginUntil(screen.styles(), screen.ended);
 }
 
 } // namespace
 
 void begin(QList<QFont> styles)
 {
-    auto shared = std::make_shared<const QList<QFont>>(std::move(styles));
-    QTimer::singleShot(0, [shared] { setUpFrom(shared, 0); });
+    beginUntil(std::move(styles), nullptr);
 }
 
 void setSignedInHome(std::function<QList<QFont>()> styles)
@@ -59,6 +66,11 @@ void setSignedInHome(std::function<QList<QFont>()> styles)
 void beginSignedInHome()
 {
     beginOnce(signedInHome());
+}
+
+void endSignedInHome()
+{
+    *signedInHome().ended = true;
 }
 
 void setSignIn(std::function<QList<QFont>()> styles)

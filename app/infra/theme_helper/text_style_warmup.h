@@ -22,6 +22,10 @@ void begin(QList<QFont> styles);
 void setSignedInHome(std::function<QList<QFont>()> styles);
 // Sets them up while a signed-in start restores its session; once per program.
 void beginSignedInHome();
+// Leaves the styles of that set-up not reached yet: the home's screen is being
+// built and sets up those it lays out itself, so that the rest would only hold
+// its first frame back.
+void endSignedInHome();
 
 // The styles of the sign-in screen's first frame, given by that screen at the
 // program's start; made when the set-up begins (they follow the window's

@@ -146,6 +146,9 @@ bool DashboardView::shouldLoadMore(int maximumScroll, int position, bool isLoadi
 
 DashboardView* DashboardView::create()
 {
+    // What the start-up has not set up yet of the page's styles, the page
+    // sets up as it lays them out; the rest it may not show at all.
+    TextStyleWarmup::endSignedInHome();
     auto* view = new DashboardView(appContainer().read(dashboardController), applicationDashboardViewNeighbours());
     const auto uidNow = [] {
         const auto& user = appContainer().read(controllerAccount).userModel();
@@ -617,8 +620,11 @@ QList<QFont> DashboardView::firstFrameTextStyles()
         font.setWeight(QFont::Weight(weight));
         return font;
     };
-    return {style(13, 400), style(14, 400), style(14, 600), style(15, 700), style(11, 400), style(11, 500),
-            style(11, 600), style(12, 600), style(16, 600), style(26, 700), style(13, 700)};
+    // Those of every first frame first, the project cards' two last: a page
+    // without projects shows neither, and the set-up ahead ends when the
+    // page is built (TextStyleWarmup::endSignedInHome).
+    return {style(15, 700), style(11, 500), style(13, 400), style(12, 600), style(13, 700),
+            style(26, 700), style(14, 600), style(14, 400), style(11, 400), style(11, 600)};
 }
 
 // The page's own background. A style sheet on the page would style every

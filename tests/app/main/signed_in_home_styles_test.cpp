@@ -9,6 +9,7 @@
 #include "support/font_requests.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QMainWindow>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,31 @@ TEST(SignedInHomeStyles, TheDashboardsFirstFrameFindsEachOfItsTextStylesSetUp)
     const QStringList late = fontRequestsWhile(firstFrame);
     EXPECT_TRUE(late.isEmpty()) << "set up by the frame itself (add them to DashboardView::firstFrameTextStyles):\n"
                                 << late.join(u'\n').toStdString();
+}
+
+// Once the home's screen is being built, the set-up ahead stops where it is:
+// the screen sets up what it lays out, and the rest would only hold its first
+// frame back.
+TEST(SignedInHomeStyles, TheSetUpAheadEndsWhenTheHomeIsBuilt)
+{
+    OrvaneApplicationTheme::install();
+    QList<QFont> styles;
+    for (const int size : {31, 33, 35, 37}) {
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(size);
+        styles << font;
+    }
+    emptyFontEngines();
+    TextStyleWarmup::setSignedInHome([styles] { return styles; });
+    const QStringList asked = fontRequestsWhile([] {
+        TextStyleWarmup::beginSignedInHome();
+        QCoreApplication::processEvents(); // its first turn sets up the first style
+        TextStyleWarmup::endSignedInHome();
+        drainEvents();
+    });
+    // The first style only (a family without it asks for its fallback too).
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.filter(u"pixelSize: 31 "_s).size(), asked.size()) << asked.join(u'\n').toStdString();
 }
 
 } // namespace
