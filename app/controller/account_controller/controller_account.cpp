@@ -207,7 +207,9 @@ QCoro::Task<bool> ControllerAccount::initSignIn(bool isFirstSignIn)
 
     QPointer<ControllerAccount> self(this);
     const std::optional<QVariantMap> stored = m_deps.localCopy->load();
-    trace(QStringLiteral("json: ") + printableLocalCopy(stored));
+    // The copy's text is made only for a trace that prints.
+    if (lcAccount().isDebugEnabled())
+        trace(QStringLiteral("json: ") + printableLocalCopy(stored));
 
     std::optional<UserModel> local;
     if (stored) {
