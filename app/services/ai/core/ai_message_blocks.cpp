@@ -80,11 +80,19 @@ const TagTable& tagTable()
                 built.kindTags[size_t(kind)] |= built.formTags[size_t(kind)][j];
             }
         }
-        Q_ASSERT(built.tags.size() <= 32); // one bit each in a quint32
+        Q_ASSERT(built.tags.size() <= 16); // one bit each in the low half of a quint32
         return built;
     }();
     return table;
 }
+
+// A fence's tag bits take the low half of its quint32; the high half holds
+// how far past the three backticks the body of a bare opener there starts
+// ("```", `\s*\n`, the body): 0 where no such opener reads, plainFar where
+// it lies too far to hold (the text is read again then).
+constexpr quint32 tagMask = 0xFFFF;
+constexpr int plainShift = 16;
+constexpr quint32 plainFar = 0xFFFF;
 
 bool isAsciiLetter(char16_t c)
 {
@@ -227,7 +235,18 @@ AiMessageBlocks::AiMessageBlocks(const QString& text, AiBlockParseCache* cache) 
             ++runEnd;
         for (qsizetype f = at; f + 3 <= runEnd; ++f) {
             m_fences.append(f);
-            m_tags.append(f + 3 < runEnd ? 0 : tagsOf(view.sliced(f + 3)));
+            // Only the run's last fence is followed by something else than a
+            // backtick: an info string, or the white space of a bare opener.
+            if (f + 3 < runEnd) {
+                m_tags.append(0);
+                continue;
+            }
+            quint32 tags = tagsOf(view.sliced(f + 3));
+            if (tags != 0)
+                m_tagged.append(m_fences.size() - 1);
+            if (const Run run = whiteRun(view, f + 3); run.lastBreak >= 0)
+                tags |= std::min<quint32>(quint32(run.lastBreak + 1 - (f + 3)), plainFar) << plainShift;
+            m_tags.append(tags);
         }
         at = runEnd - 1;
     }
@@ -323,17 +342,36 @@ QList<AiMessageBlocks::Span> AiMessageBlocks::findClosed(Kind kind) const
     QList<Span> spans;
     qsizetype from = 0;
     // mayOpen, with the kind's tags read once: most fences part here.
-    const bool anyFence = formOf(kind).tagOptional;
+    const Form& form = formOf(kind);
+    const bool anyFence = form.tagOptional;
     const quint32 kindTags = tagTable().kindTags[size_t(kind)];
+    // A kind that needs a tag walks the tagged fences only; one that takes
+    // the bare fence walks them all, reading its bare openers from the tags.
+    const qsizetype walked = anyFence ? m_fences.size() : m_tagged.size();
     // At most one block at each fence that may open one; a block without a
     // tag takes two fences at least.
     spans.reserve(anyFence ? m_fences.size() / 2
-                           : std::count_if(m_tags.cbegin(), m_tags.cend(), [&](quint32 tags) { return tags & kindTags; }));
-    for (qsizetype i = 0; i < m_fences.size(); ++i) {
+                           : std::count_if(m_tagged.cbegin(), m_tagged.cend(),
+                                           [&](qsizetype index) { return m_tags[index] & kindTags; }));
+    // The bare form read from the tags holds no path, marker or longer fence.
+    const bool plainFromTags = anyFence && !form.withPath && form.marker.isEmpty() && !form.longFence;
+    for (qsizetype w = 0; w < walked; ++w) {
+        const qsizetype i = anyFence ? w : m_tagged[w];
         const qsizetype fence = m_fences[i];
-        if (fence < from || (!anyFence && (m_tags[i] & kindTags) == 0))
+        const quint32 tags = m_tags[i];
+        if (fence < from || (!anyFence && (tags & kindTags) == 0))
             continue;
-        auto span = openerAt(kind, fence, m_tags[i]);
+        std::optional<Span> span;
+        if (const quint32 plain = tags >> plainShift; plainFromTags && (tags & kindTags) == 0 && plain != plainFar) {
+            // No tag of the kind: only the bare opener may read here.
+            if (plain == 0)
+                continue;
+            span = Span{};
+            span->start = fence;
+            span->bodyStart = fence + codeFence.size() + plain;
+        } else {
+            span = openerAt(kind, fence, tags);
+        }
         if (!span)
             continue;
         // The closer is the first fence past the opener, a few places on. A

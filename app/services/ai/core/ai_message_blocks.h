@@ -134,8 +134,12 @@ private:
     AiBlockParseCache* m_cache = nullptr;
     QList<qsizetype> m_fences;
     // For each fence, the info strings of every kind that it starts with, as
-    // bits.
+    // bits (tagMask), and where the body of a block opened by the bare fence
+    // would start (see plainShift).
     QList<quint32> m_tags;
+    // The indices of the fences that carry a tag, in text order: the kinds
+    // that need one walk these instead of every fence.
+    QList<qsizetype> m_tagged;
     QList<qsizetype> m_lineStartHashes;
     // The closed blocks of each kind once found.
     QList<Span> findClosed(Kind kind) const;

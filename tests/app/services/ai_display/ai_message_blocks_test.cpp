@@ -9,6 +9,7 @@
 #include "services/ai/context/ai_chat_display_helper.h"
 #include "services/ai/core/ai_message_blocks.h"
 #include "services/ai/turn/ai_response_helper.h"
+#include "kernels/js/js_regex.h"
 
 #include "display_blocks.h"
 #include "support/ai/display_references.h"
@@ -178,6 +179,29 @@ TEST(AiMessageBlocksTest, FramingCasesAndFixturesReadAsThePatternsRead)
         SCOPED_TRACE(text.left(80).toStdString());
         expectSameReadings(text);
         expectSameDisplay(text);
+    }
+}
+
+// A bare opener whose white space runs for tens of thousands of places
+// before its line feed, and its neighbours at the short end, read as the
+// patterns read.
+TEST(AiMessageBlocksTest, BareOpenersWithLongWhiteSpaceReadAsThePatternsRead)
+{
+    const QString question = QStringLiteral("{\"id\":\"q\",\"prompt\":\"Pick\",\"options\":[\"1\"]}");
+    for (const qsizetype spaces : {qsizetype(1), qsizetype(65533), qsizetype(65534), qsizetype(70000)}) {
+        SCOPED_TRACE(spaces);
+        const QString text = QStringLiteral("Before.\n```") + QString(spaces, u' ') + u'\n' + question
+                             + QStringLiteral("\n```\nAfter.\n```") + QString(spaces, u' ') + QStringLiteral("x\n```");
+        expectSameReadings(text);
+        const AiMessageBlocks blocks(text);
+        QStringList bodies;
+        for (const AiMessageBlocks::Span& span : blocks.closed(AiMessageBlocks::Kind::jsonFence))
+            bodies.append(blocks.body(span));
+        QStringList matched;
+        for (const JsRegexMatch& m : AiAgentWorkBlockHelper::jsonFencePattern().allMatches(text))
+            matched.append(m.captured(1));
+        EXPECT_EQ(bodies, matched);
+        EXPECT_EQ(AiChatDisplayHelper::extractQuestions(blocks).size(), 1);
     }
 }
 
