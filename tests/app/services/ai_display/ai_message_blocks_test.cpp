@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -168,8 +169,12 @@ TEST(AiMessageBlocksTest, FencesAndLineStartHashesOnRandomTexts)
         }
         const AiMessageBlocks blocks(text);
         SCOPED_TRACE(text.toStdString());
-        ASSERT_EQ(blocks.fences(), fences);
-        ASSERT_EQ(blocks.lineStartHashes(), hashes);
+        // As std::vector: Qt's == on two empty lists hands memcmp a null pointer.
+        const auto asVector = [](const QList<qsizetype>& list) {
+            return std::vector<qsizetype>(list.begin(), list.end());
+        };
+        ASSERT_EQ(asVector(blocks.fences()), asVector(fences));
+        ASSERT_EQ(asVector(blocks.lineStartHashes()), asVector(hashes));
     }
 }
 
