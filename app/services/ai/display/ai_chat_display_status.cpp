@@ -493,12 +493,20 @@ QList<AiStatusStep> resolveFrom(const StatusSources& sources, const QList<AiActi
         steps.append(step);
     }
     dedupeInPlace(steps);
-    std::optional<QStringList> editedPaths;
-    reconcileInPlace(steps, activities, isStreaming, [&]() -> const QStringList& {
-        if (!editedPaths)
-            editedPaths = sources.readEditedPaths();
-        return *editedPaths;
+    // A finished reply whose checklist has moved at all is closed whole: every
+    // step not skipped ends done and inactive, what the work shows or not.
+    // The work need not be read then.
+    const bool closedWhole = !isStreaming && std::any_of(steps.cbegin(), steps.cend(), [](const AiStatusStep& step) {
+        return step.hasProgress();
     });
+    if (!closedWhole) {
+        std::optional<QStringList> editedPaths;
+        reconcileInPlace(steps, activities, isStreaming, [&]() -> const QStringList& {
+            if (!editedPaths)
+                editedPaths = sources.readEditedPaths();
+            return *editedPaths;
+        });
+    }
     finalizeInPlace(steps, isStreaming);
     return AiChatDisplayHelper::hideFileDiffDuplicateStatusSteps(steps, activities);
 }
