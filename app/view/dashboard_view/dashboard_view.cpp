@@ -178,6 +178,9 @@ DashboardView::DashboardView(ControllerDashboard& controller, DashboardViewNeigh
     : QWidget(parent), m_controller(controller), m_neighbours(std::move(neighbours))
 {
     setObjectName(QStringLiteral("DashboardView"));
+    // The page paints every pixel of itself (paintEvent): what lies under it
+    // in the window is not painted first only to be covered.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_stack = new QStackedWidget(this);
     auto* outer = new QVBoxLayout(this);

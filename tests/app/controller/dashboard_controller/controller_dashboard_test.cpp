@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QMenu>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -472,6 +474,27 @@ TEST_F(Dashboard, TheScreensLoadWaitsForItsFirstFrame)
     QTest::qWait(50);
     EXPECT_EQ(recentCursors.size(), 2);
     EXPECT_EQ(view.grid()->tileCount(), 5);
+}
+
+// The page covers what lies under it: a frame paints no pixel twice there.
+TEST_F(Dashboard, TheWindowUnderThePageIsNotPainted)
+{
+    struct Under final : QWidget {
+        QRegion painted;
+        void paintEvent(QPaintEvent* event) override
+        {
+            painted += event->region();
+            QPainter(this).fillRect(event->rect(), Qt::red);
+        }
+    } window;
+    window.resize(1200, 800);
+    auto* view = new DashboardView(*controller, {std::make_shared<MemberAccount>()}, &window);
+    view->setGeometry(0, 0, 1200, 760);
+    window.show();
+    const QImage frame = window.grab().toImage();
+    EXPECT_FALSE(window.painted.intersects(QRect(0, 0, 1200, 760))) << "painted under the page";
+    EXPECT_TRUE(window.painted.contains(QPoint(600, 780))) << "the window itself, below the page";
+    EXPECT_EQ(frame.pixelColor(10, 400), ThemeHelper::surface.toQColor());
 }
 
 TEST_F(Dashboard, GridBuildsOnlyTheTilesNearTheVisibleArea)
