@@ -62,6 +62,8 @@ struct TagTable {
     std::array<quint32, AiMessageBlocks::kindCount> kindTags{};
     // The bit of each of a form's tags, in the form's order.
     std::array<std::array<quint32, 3>, AiMessageBlocks::kindCount> formTags{};
+    // The tags by their first character (ASCII), as bits.
+    std::array<quint32, 128> byFirst{};
 };
 
 const TagTable& tagTable()
@@ -81,6 +83,10 @@ const TagTable& tagTable()
             }
         }
         Q_ASSERT(built.tags.size() <= 16); // one bit each in the low half of a quint32
+        for (size_t i = 0; i < built.tags.size(); ++i) {
+            Q_ASSERT(built.tags[i].front().unicode() < 128);
+            built.byFirst[built.tags[i].front().unicode()] |= 1u << i;
+        }
         return built;
     }();
     return table;
@@ -107,11 +113,18 @@ quint32 tagsOf(QStringView info)
     // Most fences are closers, followed by a line end.
     if (info.isEmpty() || !isAsciiLetter(info.front().unicode()))
         return found;
-    const std::vector<QStringView>& tags = tagTable().tags;
-    for (size_t i = 0; i < tags.size(); ++i) {
-        const QStringView tag = tags[i];
-        if (tag.size() <= info.size() && tag.front() == info.front() && tag.back() == info[tag.size() - 1]
-            && info.startsWith(tag))
+    const TagTable& table = tagTable();
+    // Only the tags of the same first character are compared, each from its
+    // last character back.
+    for (quint32 candidates = table.byFirst[info.front().unicode()]; candidates != 0; candidates &= candidates - 1) {
+        const int i = __builtin_ctz(candidates);
+        const QStringView tag = table.tags[size_t(i)];
+        if (tag.size() > info.size())
+            continue;
+        qsizetype k = tag.size() - 1;
+        while (k > 0 && tag[k] == info[k])
+            --k;
+        if (k == 0)
             found |= 1u << i;
     }
     return found;
