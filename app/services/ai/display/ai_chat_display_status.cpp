@@ -303,25 +303,39 @@ std::optional<std::pair<StatusState, QStringView>> usualStatusLine(QStringView l
 // The labels of the usual lines read last, each with what it normalises to
 // (for one project type): a checklist repeats its steps in every block, the
 // verification step above all, and a repeated one is neither copied nor
-// normalised again.
+// normalised again. A label found again is passed over once when its place
+// comes to be taken, so that the one repeated in every block stays while the
+// new labels of each block come and go.
 class LabelMemo {
 public:
-    const QString* find(QStringView label) const
+    const QString* find(QStringView label)
     {
-        for (const auto& [raw, normalised] : m_entries) {
-            if (!raw.isNull() && raw == label)
-                return &normalised;
+        for (Entry& entry : m_entries) {
+            if (!entry.raw.isNull() && entry.raw == label) {
+                entry.foundAgain = true;
+                return &entry.normalised;
+            }
         }
         return nullptr;
     }
     void add(QString raw, QString normalised)
     {
-        m_entries[m_next] = {std::move(raw), std::move(normalised)};
+        // Each entry passed over loses its mark: one round at most.
+        while (m_entries[m_next].foundAgain) {
+            m_entries[m_next].foundAgain = false;
+            m_next = (m_next + 1) % m_entries.size();
+        }
+        m_entries[m_next] = {std::move(raw), std::move(normalised), false};
         m_next = (m_next + 1) % m_entries.size();
     }
 
 private:
-    std::array<std::pair<QString, QString>, 4> m_entries;
+    struct Entry {
+        QString raw;
+        QString normalised;
+        bool foundAgain = false;
+    };
+    std::array<Entry, 4> m_entries;
     size_t m_next = 0;
 };
 
