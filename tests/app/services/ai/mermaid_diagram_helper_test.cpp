@@ -8,11 +8,28 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace {
 
 using Mermaid = MermaidDiagramHelper;
+
+// Texts of up to `most` pieces picked at random, one a round, each handed to
+// `check` with its round; the rounds stop at the first failure.
+void forRandomTexts(const QStringList& pieces, int stream, int most, int rounds,
+                    const std::function<void(const QString&, int)>& check)
+{
+    const testsupport::RandomSeed seed;
+    std::mt19937 rng(seed.derived(stream));
+    const auto pick = [&](int top) { return std::uniform_int_distribution<int>(0, top)(rng); };
+    for (int round = 0; round < rounds && !::testing::Test::HasFailure(); ++round) {
+        QString text;
+        for (int i = pick(most); i > 0; --i)
+            text += pieces[pick(int(pieces.size()) - 1)];
+        check(text, round);
+    }
+}
 
 TEST(MermaidDiagramHelperTest, Extraction)
 {
@@ -131,16 +148,10 @@ TEST(MermaidDiagramHelperTest, FenceStripReadsWhatItsPatternReads)
         QStringLiteral("\u212A"), QStringLiteral("\u017F"),  QStringLiteral("\u00E9"), QStringLiteral("graph TD"),
         QStringLiteral("A-->B"),   QStringLiteral("\n```"),   QStringLiteral("-"),      QStringLiteral("x"),
     };
-    const testsupport::RandomSeed seed;
-    std::mt19937 rng(seed.derived(3));
-    const auto pick = [&](int most) { return std::uniform_int_distribution<int>(0, most)(rng); };
-    for (int round = 0; round < 5000; ++round) {
-        QString text;
-        for (int i = pick(24); i > 0; --i)
-            text += pieces[pick(pieces.size() - 1)];
+    forRandomTexts(pieces, 3, 24, 5000, [](const QString& text, int round) {
         EXPECT_EQ(Mermaid::preserveMermaidFencesOnly(text), DisplayReference::preserveMermaidFencesOnly(text))
             << "round " << round << ": " << text.toStdString();
-    }
+    });
 }
 
 // The lines diagrams are read from, taken in place (where taken-out fences
@@ -157,16 +168,10 @@ TEST(MermaidDiagramHelperTest, DiagramsReadInPlaceAsFromTheCopy)
         QStringLiteral("# Next\n"),     QStringLiteral("Some prose here."), QStringLiteral("x"),
         QStringLiteral("\u2028"),       QStringLiteral("pie\n\"a\" : 1\n"),
     };
-    const testsupport::RandomSeed seed;
-    std::mt19937 rng(seed.derived(5));
-    const auto pick = [&](int most) { return std::uniform_int_distribution<int>(0, most)(rng); };
-    for (int round = 0; round < 3000; ++round) {
-        QString text;
-        for (int i = pick(20); i > 0; --i)
-            text += pieces[pick(pieces.size() - 1)];
+    forRandomTexts(pieces, 5, 20, 3000, [](const QString& text, int round) {
         ASSERT_EQ(Mermaid::Testing::keptLines(text), DisplayReference::preserveMermaidFencesOnly(text).split(u'\n'))
             << "round " << round << ": " << text.toStdString();
-    }
+    });
 }
 
 // The diagrams read at the fences the message's blocks found, against the
@@ -184,16 +189,10 @@ TEST(MermaidDiagramHelperTest, DiagramsAtFoundFencesAsFromTheText)
         QStringLiteral("A-->B\n"),        QStringLiteral("X-->Y"),            QStringLiteral("sequenceDiagram\n"),
         QStringLiteral("A->>B: hi\n"),    QStringLiteral("Some prose here."), QStringLiteral("`"),
     };
-    const testsupport::RandomSeed seed;
-    std::mt19937 rng(seed.derived(7));
-    const auto pick = [&](int most) { return std::uniform_int_distribution<int>(0, most)(rng); };
-    for (int round = 0; round < 3000; ++round) {
-        QString text;
-        for (int i = pick(16); i > 0; --i)
-            text += pieces[pick(pieces.size() - 1)];
+    forRandomTexts(pieces, 7, 16, 3000, [](const QString& text, int round) {
         ASSERT_EQ(Mermaid::extractDiagrams(text, AiMessageBlocks(text).fences()), Mermaid::extractDiagrams(text))
             << "round " << round << ": " << text.toStdString();
-    }
+    });
 }
 
 } // namespace
