@@ -252,9 +252,12 @@ bool AiComposerMentionField::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
-    if (watched != m_editor->viewport())
+    // The event's type first: the editor is asked for its viewport only for a
+    // mouse event, never while it is being destroyed and its children still
+    // send their last events.
+    if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonRelease)
         return false;
-    if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease) {
+    if (watched == m_editor->viewport()) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const int offset = m_editor->cursorForPosition(mouse->position().toPoint()).position();
         const AiComposerMentionToken* token = tokenAt(pills(), offset);
