@@ -95,10 +95,20 @@ TEST_F(SalesScreensTest, TheFirstCodeIsMadeUnderASpinnerAndArrivesThroughTheDocu
     const QString rep = seat("rep@example.com", "sales");
     account.push(stored(rep));
     SalesView view(sales, account, back, {});
+    // The screen is read as the bootstrap begins, its posted rebuild run then:
+    // the backend may answer within the turn of the event loop that began it.
+    bool began = false;
+    QString whileBootstrapping;
+    QObject::connect(&sales, &ControllerSales::changed, &view, [&] {
+        if (began || !sales.isBootstrapping())
+            return;
+        began = true;
+        QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+        whileBootstrapping = view.bodyState();
+    });
     view.show();
-    ASSERT_TRUE(processEventsWhile([&] { return !sales.isBootstrapping(); }));
-    settle();
-    EXPECT_EQ(view.bodyState(), "bootstrapping");
+    ASSERT_TRUE(processEventsUntil(began));
+    EXPECT_EQ(whileBootstrapping, "bootstrapping");
     ASSERT_TRUE(processEventsWhile([&] { return sales.isBootstrapping(); }));
     settle();
     EXPECT_EQ(view.bodyState(), "content") << "done, though the document has no code yet";
