@@ -13,6 +13,7 @@
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "main/app_main.h"
 #include "infra/settings/app_settings.h"
+#include "infra/theme_helper/font_database_workers.h"
 
 int main(int argc, char** argv)
 {
@@ -29,5 +30,9 @@ int main(int argc, char** argv)
     // never from this checkout (which would run the real npm).
     BundledCursorSidecarHelper::setDeveloperSourceForTesting(std::optional<QString>());
     ::testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As the program's application object does: the font reads that may ask
+    // the font database end before the application's GUI part goes.
+    FontDatabaseWorkers::waitForAll();
+    return result;
 }
