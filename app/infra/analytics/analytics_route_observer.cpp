@@ -1,6 +1,7 @@
 #include "infra/analytics/analytics_route_observer.h"
 
 #include "infra/analytics/analytics_helper.h"
+#include "infra/async/event_loop_yield.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
 #include "infra/navigation_service/navigation_service.h"
@@ -8,10 +9,8 @@
 
 #include <QDebug>
 #include <QStringList>
-#include <QTimer>
 
 #include <algorithm>
-#include <coroutine>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -30,13 +29,6 @@ struct WaitingScreens {
     bool sending = false;
 };
 
-// Resumes its coroutine on the next turn of this thread's event loop.
-struct NextTurn {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting) const { QTimer::singleShot(0, [waiting] { waiting.resume(); }); }
-    void await_resume() const noexcept {}
-};
-
 QCoro::Task<void> sendAfterFrames(std::shared_ptr<WaitingScreens> waiting,
                                   std::function<QCoro::Task<void>(QString)> send, std::function<QObject*()> window)
 {
@@ -44,7 +36,7 @@ QCoro::Task<void> sendAfterFrames(std::shared_ptr<WaitingScreens> waiting,
         // A screen pushed while its window is being put together (the first,
         // before the navigator is in the window) is drawn by the window it is
         // in once the event loop turns.
-        co_await NextTurn{};
+        co_await yieldToEventLoop();
         auto drawnTask = NextFrame::after(window ? window() : nullptr);
         co_await drawnTask;
         const QStringList names = std::exchange(waiting->names, {});
