@@ -5,10 +5,14 @@
 #include "render_fixture.h"
 
 #include "services/scrivel/fold_motion_helper.h"
+#include "kernels/text_store/core_runtime.h"
 #include "support/process_wait.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QThreadPool>
+
+#include <future>
 
 namespace {
 
@@ -128,18 +132,21 @@ TEST_F(FoldFixture, LargeDocumentsWaitForTheNativePassAndDropAStaleOne)
     advance(300);
     EXPECT_FALSE(internals().foldComputationRunning()) << "the same text is not folded again";
 
-    // An edit while the pass runs: its answer is for another text. A worker
-    // that finished before its answer was awaited hands it over at once (a
-    // busy machine), so the pass is started until one is still running.
-    bool running = false;
-    for (int attempt = 0; attempt < 50 && !running; ++attempt) {
-        internals().foldRanges().clear();
-        internals().runAsyncFoldComputation();
-        running = internals().foldComputationRunning();
-    }
-    ASSERT_TRUE(running);
+    // An edit while the pass runs: its answer is for another text. The core's
+    // worker is held so that the pass is still running when the edit comes (a
+    // worker that finished first would hand its answer over at once).
+    QThreadPool& worker = scrivel_native::requireRuntime().worker();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    for (int i = 0; i < worker.maxThreadCount(); ++i)
+        worker.start([released] { released.wait(); });
+    internals().foldRanges().clear();
+    internals().runAsyncFoldComputation();
+    const bool running = internals().foldComputationRunning();
     controller->replaceRange(ScalarOffset(0), ScalarOffset(0), QStringLiteral("\n"));
     internals().foldRanges().clear();
+    release.set_value();
+    ASSERT_TRUE(running);
     ASSERT_TRUE(waitUntil([&] { return !internals().foldComputationRunning(); }));
     EXPECT_TRUE(internals().foldRanges().empty()) << "the stale answer is dropped";
 
