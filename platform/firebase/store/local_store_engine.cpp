@@ -919,6 +919,14 @@ LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& 
         }
     }
 
+    // Nothing to write (a transaction that only read): its reads were checked
+    // above, and the store stays as it is, its version and the disk included.
+    if (writes.isEmpty()) {
+        if (auto ended = transaction.commit(); !ended)
+            return {false, ended};
+        return {false, {}};
+    }
+
     const QDateTime commitTime = m_clock->nowUtc();
     QHash<QString, std::optional<QVariantMap>> before;
     QHash<QString, std::optional<QVariantMap>> after;

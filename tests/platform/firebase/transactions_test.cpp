@@ -1,6 +1,8 @@
 #include "store_fixture.h"
 #include "support/start_task.h"
 
+#include <QFile>
+
 using namespace store_test;
 using namespace std::chrono_literals;
 
@@ -139,4 +141,39 @@ TEST_F(LocalStoreFaults, InjectedFaultsMatchOperationAndPathAndRunOut)
     ASSERT_TRUE(written->has_value());
     EXPECT_TRUE((*written)->ok());
     EXPECT_EQ(read("Things/t1").value("v"), QVariant(qint64(2)));
+}
+
+TEST_F(LocalStoreFaults, ATransactionThatOnlyReadsLeavesTheFilesAsTheyWere)
+{
+    put("Counters/c", {{"v", 1}});
+    const auto files = [this] {
+        QByteArray bytes;
+        for (const char* suffix : {"", "-wal"}) {
+            QFile file(dir.filePath(QStringLiteral("documents.sqlite") + QLatin1String(suffix)));
+            if (file.open(QIODevice::ReadOnly))
+                bytes += file.readAll();
+        }
+        return bytes;
+    };
+    const QByteArray before = files();
+    auto reading = [](Transaction& tx) -> QCoro::Task<StoreResult<QVariant>> {
+        auto getTask = tx.get("Counters/c");
+        auto current = co_await getTask;
+        if (!current)
+            co_return current.error();
+        co_return current.value().data.value("v");
+    };
+    auto result = runTask(service->runTransaction(reading));
+    ASSERT_TRUE(result.ok()) << qPrintable(result.error().toString());
+    EXPECT_EQ(result.value().toLongLong(), 1);
+    EXPECT_EQ(files(), before) << "nothing was written for a transaction without writes";
+
+    // One that writes does reach the files.
+    auto writing = [](Transaction& tx) -> QCoro::Task<StoreResult<QVariant>> {
+        tx.set("Counters/c", QVariantMap{{"v", 2}});
+        co_return QVariant(true);
+    };
+    ASSERT_TRUE(runTask(service->runTransaction(writing)).ok());
+    EXPECT_NE(files(), before);
+    EXPECT_EQ(read("Counters/c").value("v"), QVariant(qint64(2)));
 }
