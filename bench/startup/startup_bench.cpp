@@ -2,7 +2,7 @@
 //
 // Start-up to the first frame in RUNS rounds (default 10), first offscreen,
 // then under an X server of its own (Xvfb, through the xcb platform), each
-// round starting the seven below one after the other:
+// round starting the eight below one after the other:
 // - cold: the program with a fresh ORVANE_HOME each run, to the first frame of
 //   the sign-in screen;
 // - warm: the program with the home of a signed-in user whose profile is
@@ -27,6 +27,12 @@
 //   the sign-in screen's texts in their styles and its images at the sizes it
 //   shows them (SignInView::firstFrameTexts, firstFrameImages): what the
 //   platform must do to show that screen, beside the cold aim's limit.
+// - the platform's floor of the dashboard (orvane_dashboard_floor_peer): the
+//   same libraries and SQLite, the signed-in user's session and document read
+//   from the warm home's store, the icon font read, and the empty
+//   dashboard's first frame (its texts, icons and logo) in plain Qt widgets:
+//   what the platform must do to show that screen, beside the warm aim's
+//   limit.
 // Each run is a new process started by this program, once what the runs
 // before it wrote is on the disk (the file system is synced, untimed: a
 // start's flushes would otherwise wait for an earlier program's writes); the
@@ -55,6 +61,8 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "view/dashboard_view/dashboard_view.h"
 #include "view/sign_in_view/sign_in_view.h"
+#include "widgets/common/ide/orvane_logo_placeholder.h"
+#include "widgets/common/ui_utils/material_icons/material_icons.h"
 
 #include "common/bench_figures.h"
 
@@ -429,6 +437,57 @@ QStringList signInScreenArguments(const QString& folder)
     return arguments;
 }
 
+// The dashboard floor's arguments: the empty dashboard's first frame as the
+// view builds it (its texts in their pixel sizes and weights, its icons as
+// glyphs of the icon font at their sizes, its logo written into `folder`), in
+// the program's colours, over the signed-in user's home.
+QStringList dashboardFloorArguments(const QString& home, const QString& folder)
+{
+    const QString logo = QDir(folder).filePath(QStringLiteral("logo.") + QFileInfo(OrvaneLogoPlaceholder::defaultAsset).suffix());
+    QFile::remove(logo);
+    if (!QFile::copy(OrvaneLogoPlaceholder::defaultAsset, logo))
+        std::fprintf(stderr, "the dashboard's logo could not be written out\n");
+    QStringList arguments{QStringLiteral("--home"), home, QStringLiteral("--families"),
+                          ThemeHelper::fontFamily + u',' + ThemeHelper::emojiFamily,
+                          // Debian's icon font, where MaterialIcons finds it first.
+                          QStringLiteral("--icon-font"),
+                          QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"),
+                          QStringLiteral("--logo"), logo + QStringLiteral(":34"), QStringLiteral("--colours"),
+                          QStringList{QColor(ThemeHelper::surface).name(), QColor(ThemeHelper::text).name(),
+                                      QColor(ThemeHelper::textMuted).name(), QColor(ThemeHelper::primary).name()}
+                              .join(u',')};
+    const struct {
+        const char* role;
+        int pixels;
+        int weight;
+        QString text;
+    } texts[] = {{"brand", 15, 700, QStringLiteral("Orvane")},
+                 {"accent", 11, 500, QStringLiteral("Rezidez")},
+                 {"search", 13, 400, QString::fromUtf8("Search projects\u2026")},
+                 {"billing", 12, 600, QStringLiteral("Billings")},
+                 {"avatar", 13, 700, QString()},
+                 {"heading", 26, 700, QStringLiteral("Projects")},
+                 {"subtitle", 13, 400, QStringLiteral("Create your first project")},
+                 {"card", 14, 600, QStringLiteral("New project")},
+                 {"feedback", 14, 600, QStringLiteral("Your Feedback matters!")}};
+    for (const auto& text : texts)
+        arguments << QStringLiteral("--text")
+                  << QStringLiteral("%1=%2:%3:%4").arg(QLatin1String(text.role)).arg(text.pixels).arg(text.weight).arg(text.text);
+    const struct {
+        const char* role;
+        int pixels;
+        const char* name;
+    } icons[] = {{"search", 18, "search"},          {"billing", 16, "account_balance_wallet"},
+                 {"rail", 20, "notifications_none"}, {"rail", 20, "people_outline"},
+                 {"rail", 20, "business_center"},    {"rail", 20, "support_agent"},
+                 {"rail", 20, "settings"},           {"card", 30, "add"}};
+    for (const auto& icon : icons)
+        arguments << QStringLiteral("--icon")
+                  << QStringLiteral("%1=%2:%3").arg(QLatin1String(icon.role)).arg(icon.pixels)
+                         .arg(MaterialIcons::glyph(QLatin1String(icon.name)));
+    return arguments;
+}
+
 // Runs each side once a round, the sides taking turns, so that all of them
 // meet the same load; false when a run showed another screen or nothing.
 bool measure(QList<Side*> sides, int rounds)
@@ -572,11 +631,11 @@ QString compareLoadedLibraries(const QString& program, const QString& floorProgr
         .arg(differ.join(u' '));
 }
 
-// The seven sides on the current platform, RUNS rounds; their figures and
+// The eight sides on the current platform, RUNS rounds; their figures and
 // ratios printed. The idle rounds come after the offscreen ones only.
 bool measurePlatform(int runs, const QString& warmHome, const std::function<QString()>& freshHome, bool idleRounds)
 {
-    std::printf("%s: start-up to the first frame, %d rounds in which the seven take turns\n", platform.name, runs);
+    std::printf("%s: start-up to the first frame, %d rounds in which the eight take turns\n", platform.name, runs);
     // The first start of that home writes what later starts find; its window
     // is the size the peer's window gets.
     const std::optional<Run> first = startOnce(QStringLiteral(ORVANE_START_PROBE), warmHome);
@@ -610,9 +669,16 @@ bool measurePlatform(int runs, const QString& warmHome, const std::function<QStr
                                 + QStringList{QStringLiteral("--families"),
                                               ThemeHelper::fontFamily + u',' + ThemeHelper::emojiFamily}
                                 + signInScreenArguments(signInImages.path())};
+    QTemporaryDir dashboardImages;
+    Side platformDashboardSide{"platform: the dashboard, widgets", QStringLiteral("peer"), [&] { return peerHome.path(); },
+                               QStringLiteral(ORVANE_DASHBOARD_FLOOR),
+                               peerSide.arguments + dashboardFloorArguments(warmHome, dashboardImages.path())};
     const QString sameLibraries = compareLoadedLibraries(QStringLiteral(ORVANE_START_PROBE), QStringLiteral(ORVANE_PLATFORM_FLOOR));
+    const QString sameForTheDashboard =
+        compareLoadedLibraries(QStringLiteral(ORVANE_START_PROBE), QStringLiteral(ORVANE_DASHBOARD_FLOOR));
     const QString loadBefore = loadAverages();
-    if (!measure({&coldSide, &warmSide, &peerSide, &floorSide, &platformSide, &platformStylesSide, &platformSignInSide},
+    if (!measure({&coldSide, &warmSide, &peerSide, &floorSide, &platformSide, &platformStylesSide, &platformSignInSide,
+                  &platformDashboardSide},
                  runs))
         return false;
     std::printf("  load average before the rounds %s, after them %s\n", qPrintable(loadBefore), qPrintable(loadAverages()));
@@ -623,6 +689,7 @@ bool measurePlatform(int runs, const QString& warmHome, const std::function<QStr
     const Summary platformFloor = summarise(platformSide);
     const Summary platformStyles = summarise(platformStylesSide);
     const Summary platformSignIn = summarise(platformSignInSide);
+    const Summary platformDashboard = summarise(platformDashboardSide);
     // Like for like first: the warm start beside the floor that shows the same
     // text styles, the cold start beside the one-label peer.
     std::printf("  aim: the warm start within 1.2x of the floor (%.2fx: %s), the cold start within 1.2x of the peer "
@@ -652,6 +719,14 @@ bool measurePlatform(int runs, const QString& warmHome, const std::function<QStr
                 static_cast<long long>(SignInView::firstFrameImages().size()), platformSignIn.medianMs,
                 platformSignIn.medianMs / peer.medianMs, 1.2 * peer.medianMs,
                 qPrintable(within(1.2 * peer.medianMs, platformSignIn.medianMs)), cold.medianMs / platformSignIn.medianMs);
+    // What the platform must do to show the dashboard, beside the warm aim's
+    // limit.
+    std::printf("  the platform's floor of the dashboard (%s; the user's session and document read, the icon font "
+                "read, its first frame in plain Qt widgets): %.1f ms (%.2fx the floor) beside the warm aim's limit "
+                "%.1f ms: %s; ours over it: warm %.2fx\n",
+                qPrintable(sameForTheDashboard), platformDashboard.medianMs, platformDashboard.medianMs / floor.medianMs,
+                1.2 * floor.medianMs, qPrintable(within(1.2 * floor.medianMs, platformDashboard.medianMs)),
+                warm.medianMs / platformDashboard.medianMs);
     std::printf("  the floor, one window with the %lld text styles of the dashboard's first frame and nothing else: "
                 "%.2fx the peer\n",
                 static_cast<long long>(styles.size()), floor.medianMs / peer.medianMs);
