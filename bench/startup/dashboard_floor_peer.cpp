@@ -19,9 +19,10 @@
 //   and label) in a scroll area, and the feedback button; each text in the
 //   style given for its role (--text), each icon a glyph of the icon font at
 //   its size (--icon; the roles: search, billing, rail (repeated), card).
-// Its first frame is reported as the minimal peer reports its own:
-//     frame peer <milliseconds since main> <peak resident KB>
-//                <anonymous KB> <file-backed KB> <shared KB>
+// Its first frame is reported as the minimal peer reports its own
+// (peer_frame.h).
+
+#include "peer_frame.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -52,21 +53,10 @@
 #include <functional>
 #include <thread>
 
+using peer_frame::argumentAfter;
+using peer_frame::Label;
+
 namespace {
-
-long long statusKb(const QByteArray& status, const char* name)
-{
-    for (const QByteArray& line : status.split('\n'))
-        if (line.startsWith(name))
-            return line.mid(qsizetype(std::strlen(name))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-QString argumentAfter(const QStringList& arguments, const char* flag)
-{
-    const qsizetype at = arguments.indexOf(QLatin1String(flag));
-    return at >= 0 ? arguments.value(at + 1) : QString();
-}
 
 // ROLE=VALUE arguments after each `flag`, by role (a repeated role keeps each).
 QMultiMap<QString, QString> rolesAfter(const QStringList& arguments, const char* flag)
@@ -120,21 +110,6 @@ QString initialsOf(const QVariantMap& user)
             initials += word.front().toUpper();
     return initials.isEmpty() ? QStringLiteral("?") : initials;
 }
-
-// A label that calls `painted` once, after its first paint has been delivered.
-class Label : public QLabel {
-public:
-    using QLabel::QLabel;
-    std::function<void()> painted;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QLabel::paintEvent(event);
-        if (painted)
-            QTimer::singleShot(0, this, std::exchange(painted, {}));
-    }
-};
 
 } // namespace
 
@@ -312,12 +287,7 @@ int main(int argc, char** argv)
         size = QSize(asked[0].toInt(), asked[1].toInt());
     root->resize(size);
     last->painted = [&] {
-        QFile file(QStringLiteral("/proc/self/status"));
-        const QByteArray status = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        std::printf("frame peer %lld %lld %lld %lld %lld\n", static_cast<long long>(sinceMain.elapsed()),
-                    statusKb(status, "VmHWM:"), statusKb(status, "RssAnon:"), statusKb(status, "RssFile:"),
-                    statusKb(status, "RssShmem:"));
-        std::fflush(stdout);
+        peer_frame::report(sinceMain);
         // --grab FILE: the window as drawn, to compare with the program's screen.
         if (const QString grab = argumentAfter(arguments, "--grab"); !grab.isEmpty())
             root->grab().save(grab);

@@ -23,6 +23,7 @@
 // have been loaded and initialised.
 
 #include "idle_figures.h"
+#include "peer_frame.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,21 +39,10 @@
 #include <cstring>
 #include <functional>
 
+using peer_frame::argumentAfter;
+using peer_frame::Label;
+
 namespace {
-
-long long statusKb(const QByteArray& status, const char* name)
-{
-    for (const QByteArray& line : status.split('\n'))
-        if (line.startsWith(name))
-            return line.mid(qsizetype(std::strlen(name))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-QString argumentAfter(const QStringList& arguments, const char* flag)
-{
-    const qsizetype at = arguments.indexOf(QLatin1String(flag));
-    return at >= 0 ? arguments.value(at + 1) : QString();
-}
 
 // The argument after each `flag`.
 QStringList argumentsAfter(const QStringList& arguments, const char* flag)
@@ -77,21 +67,6 @@ void setPixels(QFont& font, double pixels)
     const double dpi = screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
     font.setPointSizeF(pixels * 72.0 / dpi);
 }
-
-// A label that calls `painted` once, after its first paint has been delivered.
-class Label : public QLabel {
-public:
-    using QLabel::QLabel;
-    std::function<void()> painted;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QLabel::paintEvent(event);
-        if (painted)
-            QTimer::singleShot(0, this, std::exchange(painted, {}));
-    }
-};
 
 } // namespace
 
@@ -151,12 +126,7 @@ int main(int argc, char** argv)
     if (idleMs > 0)
         frames.watch(window); // what it counts comes after the first frame
     last->painted = [&] {
-        QFile file(QStringLiteral("/proc/self/status"));
-        const QByteArray status = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        std::printf("frame peer %lld %lld %lld %lld %lld\n", static_cast<long long>(sinceMain.elapsed()),
-                    statusKb(status, "VmHWM:"), statusKb(status, "RssAnon:"), statusKb(status, "RssFile:"),
-                    statusKb(status, "RssShmem:"));
-        std::fflush(stdout);
+        peer_frame::report(sinceMain);
         if (idleMs <= 0) {
             QCoreApplication::quit();
             return;
