@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -35,6 +36,8 @@ PopGuardHolder* popGuardOf(const QWidget* page)
 }
 
 constexpr const char* pageFadeName = "orvanePageFade";
+// The rows of one band of the fade's fill (PageFade::paintEvent).
+constexpr int fillBandRows = 32;
 
 // The colour behind the navigator's pages: the background of the nearest
 // widget from the navigator down to its window that fills its own (a window
@@ -80,11 +83,19 @@ protected:
         return false;
     }
 
-    void paintEvent(QPaintEvent*) override
+    // In bands: the raster engine blends a translucent fill of more than
+    // about a hundred rows in pieces on the global thread pool and waits for
+    // them. The first such fill starts the pool's threads in the middle of
+    // the frame, and one while the pool is busy with other work waits behind
+    // it; a band at a time is blended here, as fast, to the same pixels.
+    void paintEvent(QPaintEvent* event) override
     {
         QColor cover = m_backdrop;
         cover.setAlphaF(float(cover.alphaF() * (1.0 - m_pageOpacity)));
-        QPainter(this).fillRect(rect(), cover);
+        QPainter painter(this);
+        const QRect area = event->rect() & rect();
+        for (int top = area.top(); top <= area.bottom(); top += fillBandRows)
+            painter.fillRect(QRect(area.left(), top, area.width(), qMin(fillBandRows, area.bottom() + 1 - top)), cover);
     }
 
 private:

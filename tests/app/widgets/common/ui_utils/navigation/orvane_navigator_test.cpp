@@ -1,6 +1,9 @@
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
 
+#include <QElapsedTimer>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +62,48 @@ TEST(OrvaneNavigator, APushedPageIsDrawnFromItsFirstFrameAtItsOpacityAndEndsOpaq
     EXPECT_TRUE(QTest::qWaitFor([&] { return navigator.topPageOpacity() == 1.0; }, 30000));
     QTest::qWait(10);
     EXPECT_EQ(navigator.grab().toImage().pixelColor(100, 50), QColor(200, 40, 0));
+}
+
+// The fade is drawn on the UI thread alone: a frame drawn while every thread
+// of the global pool is taken neither waits for them nor leaves a row of the
+// page, from its top to its bottom, without its cover.
+TEST(OrvaneNavigator, TheFadeOfATallPageIsDrawnWhileTheGlobalPoolIsBusy)
+{
+    OrvaneNavigator::Options options = twoPages(OrvaneNavigator::defaultTransitionDuration);
+    options.onGenerateRoute = [](const QString&, const QVariant&) {
+        return std::optional<OrvaneNavigator::PageRoute>(OrvaneNavigator::PageRoute{
+            [](const QVariant&) { return filled(QColor(200, 40, 0)); }, OrvaneNavigator::defaultTransitionDuration});
+    };
+    OrvaneNavigator navigator(std::move(options));
+    QPalette palette = navigator.palette();
+    palette.setColor(QPalette::Window, QColor(0, 40, 200));
+    navigator.setPalette(palette);
+    navigator.resize(120, 401);
+    navigator.show();
+    ASSERT_TRUE(navigator.pushNamed(QStringLiteral("/second")));
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->waitForDone();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(2);
+    QSemaphore release;
+    for (int i = 0; i < 2; ++i)
+        pool->start([&release] { release.tryAcquire(1, 5000); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pool->activeThreadCount() == 2; }, 5000));
+    QElapsedTimer drawing;
+    drawing.start();
+    const QImage frame = navigator.grab().toImage();
+    const qint64 drawnMs = drawing.elapsed();
+    release.release(2);
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+
+    EXPECT_LT(drawnMs, 2500);
+    const QColor first = frame.pixelColor(60, 0);
+    EXPECT_GT(first.blue(), 0);
+    EXPECT_GT(first.red(), 0);
+    for (const int row : {0, 31, 32, 33, 200, 399, 400})
+        EXPECT_EQ(frame.pixelColor(60, row), first) << "row " << row;
 }
 
 TEST(OrvaneNavigator, APageWithoutATransitionIsOpaqueAtOnce)
