@@ -19,7 +19,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QStyleOptionMenuItem>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -136,13 +135,21 @@ QList<DashboardProfileMenuWidget::Entry> DashboardProfileMenuWidget::entries(boo
 
 QString DashboardProfileMenuWidget::initialsFromName(const std::optional<QString>& name)
 {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QStringList parts = name.value_or(QStringLiteral("User")).trimmed().split(blanks);
-    if (parts.isEmpty() || parts.first().isEmpty())
+    // The first letters of the first and the last word, words parted by runs
+    // of ASCII blanks. Parted by hand: a pattern would be compiled for it on
+    // the home screen's build.
+    const QString text = name.value_or(QStringLiteral("User")).trimmed();
+    if (text.isEmpty())
         return QStringLiteral("U");
-    if (parts.size() == 1)
-        return parts.first().left(1).toUpper();
-    return (parts.first().left(1) + parts.last().left(1)).toUpper();
+    const auto blank = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+    };
+    qsizetype lastWord = text.size();
+    while (lastWord > 0 && !blank(text.at(lastWord - 1)))
+        --lastWord;
+    if (lastWord == 0)
+        return text.left(1).toUpper();
+    return (text.left(1) + text.mid(lastWord, 1)).toUpper();
 }
 
 DashboardProfileMenuWidget::Picture DashboardProfileMenuWidget::pictureFor(const std::optional<UserProvider>& identity,

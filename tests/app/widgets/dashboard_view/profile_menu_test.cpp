@@ -72,7 +72,8 @@ TEST(ProfileMenu, InitialsAndThePictureFallBackInOrder)
         std::optional<QString> name;
         QString initials;
     } names[] = {{std::nullopt, "U"}, {QString("   "), "U"}, {QString("ada"), "A"},
-                 {QString(" ada  byron lovelace "), "AL"}, {QString("Łukasz Nowak"), "ŁN"}};
+                 {QString(" ada  byron lovelace "), "AL"}, {QString("Łukasz Nowak"), "ŁN"},
+                 {QString("ada\tbyron"), "AB"}, {QString("ada \r\n byron"), "AB"}};
     for (const auto& row : names)
         EXPECT_EQ(DashboardProfileMenuWidget::initialsFromName(row.name), row.initials) << row.name.value_or("none").toStdString();
 
