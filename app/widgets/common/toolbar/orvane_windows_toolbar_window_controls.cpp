@@ -36,14 +36,19 @@ OrvaneWindowsToolbarWindowControls::OrvaneWindowsToolbarWindowControls(double tr
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, int(trailingGap), 0);
     row->setSpacing(0);
+    refresh();
+}
+
+void OrvaneWindowsToolbarWindowControls::buildButtons()
+{
     m_minimize = windowButton(QStringLiteral("minimize"), QStringLiteral("Minimize"), ThemeHelper::hoverFill, this);
     m_minimize->setIcon(MaterialIcons::icon(QStringLiteral("minimize"), 16, ThemeHelper::textSecondary));
     m_maximize = windowButton(QStringLiteral("maximize"), QStringLiteral("Maximize"), ThemeHelper::hoverFill, this);
     m_close = windowButton(QStringLiteral("close"), QStringLiteral("Close"), ThemeHelper::danger, this);
     m_close->setIcon(MaterialIcons::icon(QStringLiteral("close"), 16, ThemeHelper::textSecondary));
-    row->addWidget(m_minimize);
-    row->addWidget(m_maximize);
-    row->addWidget(m_close);
+    layout()->addWidget(m_minimize);
+    layout()->addWidget(m_maximize);
+    layout()->addWidget(m_close);
     connect(m_minimize, &QToolButton::clicked, this, [this] { window()->showMinimized(); });
     connect(m_maximize, &QToolButton::clicked, this, [this] {
         if (WindowManager* windows = this->manager()) {
@@ -57,7 +62,6 @@ OrvaneWindowsToolbarWindowControls::OrvaneWindowsToolbarWindowControls(double tr
         refresh();
     });
     connect(m_close, &QToolButton::clicked, this, [this] { window()->close(); });
-    refresh();
 }
 
 bool OrvaneWindowsToolbarWindowControls::drawsOwnButtons(const QWidget* window)
@@ -85,6 +89,15 @@ QSize OrvaneWindowsToolbarWindowControls::sizeHint() const
 void OrvaneWindowsToolbarWindowControls::refresh()
 {
     const bool shown = showsButtons();
+    // Under a system title bar the buttons are never seen: they are made
+    // when a window first leaves them to the application.
+    if (!m_maximize) {
+        if (!shown) {
+            updateGeometry();
+            return;
+        }
+        buildButtons();
+    }
     for (QToolButton* button : {m_minimize, m_maximize, m_close})
         button->setVisible(shown);
     const bool maximized = manager() ? manager()->isMaximized() : window()->isMaximized();

@@ -23,6 +23,7 @@ public:
     // Whether `window` leaves its window buttons to the application.
     static bool drawsOwnButtons(const QWidget* window);
     bool showsButtons() const;
+    // The buttons, made when a window first shows them; none until then.
     QToolButton* minimizeButton() const { return m_minimize; }
     QToolButton* maximizeButton() const { return m_maximize; }
     QToolButton* closeButton() const { return m_close; }
@@ -36,12 +37,13 @@ protected:
 
 private:
     void refresh();
+    void buildButtons();
     WindowManager* manager() const;
 
     double m_trailingGap;
     WindowManager* m_manager;
     QPointer<QWidget> m_watched;
-    QToolButton* m_minimize;
-    QToolButton* m_maximize;
-    QToolButton* m_close;
+    QToolButton* m_minimize = nullptr;
+    QToolButton* m_maximize = nullptr;
+    QToolButton* m_close = nullptr;
 };

@@ -441,6 +441,18 @@ TEST(DashboardChrome, WindowButtonsShowOnlyWithoutASystemTitleBar)
     EXPECT_EQ(controls->maximizeButton()->toolTip(), "Restore");
     controls->maximizeButton()->click();
     EXPECT_FALSE(windows.maximized);
+
+    // The strip made under a system title bar shows its buttons once it is
+    // moved into a window without one.
+    inFramed->setParent(&frameless);
+    inFramed->show();
+    EXPECT_TRUE(inFramed->showsButtons());
+    EXPECT_EQ(inFramed->sizeHint(), QSize(3 * 40, 32));
+    ASSERT_NE(inFramed->closeButton(), nullptr);
+    EXPECT_FALSE(inFramed->closeButton()->isHidden());
+    EXPECT_EQ(inFramed->minimizeButton()->toolTip(), "Minimize");
+    inFramed->maximizeButton()->click();
+    EXPECT_TRUE(windows.maximized);
 }
 
 TEST(DashboardChrome, HoveredCardGrowsItsIconAboutItsCentre)
