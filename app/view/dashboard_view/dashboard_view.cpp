@@ -67,13 +67,17 @@ QWidget* spinner(QWidget* parent)
     return bar;
 }
 
-QWidget* centred(QWidget* child, QWidget* parent)
+// A row with the child `make` makes in it at its middle. The child is made in
+// the row: made elsewhere and moved in, it would be styled again for its new
+// parent.
+template <typename Make>
+QWidget* centred(QWidget* parent, Make make)
 {
     auto* box = new QWidget(parent);
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 12, 0, 12);
     layout->addStretch(1);
-    layout->addWidget(child);
+    layout->addWidget(make(box));
     layout->addStretch(1);
     return box;
 }
@@ -236,16 +240,9 @@ DashboardView::DashboardView(ControllerDashboard& controller, DashboardViewNeigh
     scrolledColumn->setContentsMargins(0, 0, 6, 24);
     m_grid = new DashboardGridWidget(scrolled);
     scrolledColumn->addWidget(m_grid);
-    m_loadMore = new QPushButton(QStringLiteral("Load more projects"), scrolled);
-    m_loadMore->setObjectName(QStringLiteral("DashboardLoadMore"));
-    m_loadMore->setCursor(Qt::PointingHandCursor);
-    m_loadMore->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
-                                             " font-weight: 600; padding: 8px; }")
-                                  .arg(ThemeHelper::primary.css()));
-    connect(m_loadMore, &QPushButton::clicked, this, [this] { GuardedScope::start(m_controller.loadMoreProjects()); });
-    scrolledColumn->addWidget(centred(m_loadMore, scrolled));
-    m_pagingSpinner = centred(spinner(scrolled), scrolled);
-    scrolledColumn->addWidget(m_pagingSpinner);
+    // The load-more row and the paging spinner come after the grid when first
+    // shown (showPaging).
+    m_scrolledColumn = scrolledColumn;
     scrolledColumn->addStretch(1);
     // The page's background shows through the scroll area and what it holds.
     // Said here, not in a style sheet, which would take every widget of the
@@ -294,7 +291,7 @@ QWidget* DashboardView::bodyPage(Body body)
     if (page)
         return page;
     if (body == Body::loading) {
-        page = centred(spinner(m_bodyStack), m_bodyStack);
+        page = centred(m_bodyStack, spinner);
     } else {
         page = new QWidget(m_bodyStack);
         auto* emptyColumn = new QVBoxLayout(page);
@@ -360,11 +357,8 @@ QWidget* DashboardView::buildTopBar()
     railRow->setSpacing(2);
     m_notificationsButton = addToolbarButton(m_rail, QStringLiteral("Notifications"), QStringLiteral("notifications_none"),
                                              [this] { if (m_neighbours.dialogs) m_neighbours.dialogs->showInvitations(); });
-    m_invitationDot = dotOn(m_notificationsButton);
-    m_usersButton = addToolbarButton(m_rail, QStringLiteral("Users"), QStringLiteral("people_outline"),
-                                     [this] { if (m_neighbours.routes) m_neighbours.routes->openUsers(); });
-    m_salesButton = addToolbarButton(m_rail, QStringLiteral("Sales"), QStringLiteral("business_center"),
-                                     [this] { if (m_neighbours.routes) m_neighbours.routes->openSales(); });
+    // The invitation dot, and the Users and Sales buttons that only some roles
+    // see, are made when first shown (rebuild).
     m_supportButton = addToolbarButton(m_rail, QStringLiteral("Support"), QStringLiteral("support_agent"),
                                        [this] { if (m_neighbours.routes) m_neighbours.routes->openSupport(); });
     m_supportDot = new SupportUnreadToolbarBadge(m_supportButton);
@@ -377,7 +371,7 @@ QWidget* DashboardView::buildTopBar()
 }
 
 QToolButton* DashboardView::addToolbarButton(QWidget* rail, const QString& tooltip, const QString& icon,
-                                             std::function<void()> action)
+                                             std::function<void()> action, int index)
 {
     auto* button = new QToolButton(rail);
     button->setObjectName(QStringLiteral("DashboardToolbarIconButton"));
@@ -392,7 +386,7 @@ QToolButton* DashboardView::addToolbarButton(QWidget* rail, const QString& toolt
                                          "QToolButton:hover { background: %1; }")
                               .arg(ThemeHelper::hoverFill.css()));
     connect(button, &QToolButton::clicked, this, [action] { action(); });
-    rail->layout()->addWidget(button);
+    static_cast<QBoxLayout*>(rail->layout())->insertWidget(index, button);
     return button;
 }
 
@@ -510,21 +504,63 @@ void DashboardView::rebuild()
     m_stack->setCurrentWidget(m_content);
     m_fab->setVisible(!m_controller.feedbackFabDismissed());
     m_bodyStack->setCurrentWidget(bodyPage(m_body));
-    m_usersButton->setVisible(showsUsersButton(viewer.role));
-    m_salesButton->setVisible(showsSalesButton(viewer.role));
+    // In the rail's order: Notifications, Users, Sales, Support, Settings.
+    const auto railIndexOf = [this](QWidget* button) { return m_rail->layout()->indexOf(button); };
+    if (showsUsersButton(viewer.role) && !m_usersButton)
+        m_usersButton = addToolbarButton(m_rail, QStringLiteral("Users"), QStringLiteral("people_outline"),
+                                         [this] { if (m_neighbours.routes) m_neighbours.routes->openUsers(); },
+                                         railIndexOf(m_notificationsButton) + 1);
+    if (showsSalesButton(viewer.role) && !m_salesButton)
+        m_salesButton = addToolbarButton(m_rail, QStringLiteral("Sales"), QStringLiteral("business_center"),
+                                         [this] { if (m_neighbours.routes) m_neighbours.routes->openSales(); },
+                                         railIndexOf(m_supportButton));
+    if (m_usersButton)
+        m_usersButton->setVisible(showsUsersButton(viewer.role));
+    if (m_salesButton)
+        m_salesButton->setVisible(showsSalesButton(viewer.role));
     const bool invitation = m_neighbours.badges && m_neighbours.badges->hasPendingInvitation();
     const bool unread = m_neighbours.badges && m_neighbours.badges->hasSupportUnread();
-    m_invitationDot->setVisible(invitation);
+    if (invitation && !m_invitationDot)
+        m_invitationDot = dotOn(m_notificationsButton);
+    if (m_invitationDot)
+        m_invitationDot->setVisible(invitation);
     m_supportDot->setVisible(unread);
     m_notificationsButton->setIcon(MaterialIcons::icon(QStringLiteral("notifications_none"), 20,
                                                        invitation ? ThemeHelper::primary : ThemeHelper::textSecondary));
     m_supportButton->setIcon(MaterialIcons::icon(QStringLiteral("support_agent"), 20,
                                                  unread ? ThemeHelper::primary : ThemeHelper::textSecondary));
     m_heroSubtitle->setText(heroSubtitle(m_controller.totalProjectCount()));
-    m_pagingSpinner->setVisible(m_controller.isSearching() || m_controller.isLoadingMore());
-    m_loadMore->parentWidget()->setVisible(!m_controller.isSearching() && !m_controller.isLoadingMore() &&
-                                           m_controller.hasMoreProjects());
+    showPaging(m_controller.isSearching() || m_controller.isLoadingMore(),
+               !m_controller.isSearching() && !m_controller.isLoadingMore() && m_controller.hasMoreProjects());
     rebuildCards();
+}
+
+void DashboardView::showPaging(bool spinning, bool offersMore)
+{
+    QWidget* scrolled = m_grid->parentWidget();
+    if (offersMore && !m_loadMoreRow) {
+        m_loadMoreRow = centred(scrolled, [this](QWidget* row) {
+            m_loadMore = new QPushButton(QStringLiteral("Load more projects"), row);
+            m_loadMore->setObjectName(QStringLiteral("DashboardLoadMore"));
+            m_loadMore->setCursor(Qt::PointingHandCursor);
+            m_loadMore->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                                                     " font-weight: 600; padding: 8px; }")
+                                          .arg(ThemeHelper::primary.css()));
+            connect(m_loadMore, &QPushButton::clicked, this,
+                    [this] { GuardedScope::start(m_controller.loadMoreProjects()); });
+            return m_loadMore;
+        });
+        m_scrolledColumn->insertWidget(m_scrolledColumn->indexOf(m_grid) + 1, m_loadMoreRow);
+    }
+    if (spinning && !m_pagingSpinner) {
+        m_pagingSpinner = centred(scrolled, spinner);
+        QWidget* before = m_loadMoreRow ? m_loadMoreRow : static_cast<QWidget*>(m_grid);
+        m_scrolledColumn->insertWidget(m_scrolledColumn->indexOf(before) + 1, m_pagingSpinner);
+    }
+    if (m_loadMoreRow)
+        m_loadMoreRow->setVisible(offersMore);
+    if (m_pagingSpinner)
+        m_pagingSpinner->setVisible(spinning);
 }
 
 void DashboardView::rebuildCards()

@@ -30,6 +30,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 
 class DashboardView : public QWidget {
     Q_OBJECT
@@ -65,6 +66,7 @@ public:
     DashboardGridWidget* grid() const { return m_grid; }
     QWidget* toolbarButton(const QString& tooltip) const;
     QScrollArea* scrollArea() const { return m_scroll; }
+    // None until the list first offers more.
     QPushButton* loadMoreButton() const { return m_loadMore; }
     OrvaneWindowsToolbarWindowControls* windowControls() const { return m_windowControls; }
     DashboardProfileMenuWidget* profileMenu() const { return m_profileMenu; }
@@ -95,8 +97,12 @@ private:
     void updateVisibleArea();
     void onScroll();
     QWidget* buildTopBar();
+    // At `index` of the rail's row; -1 puts it last.
     QToolButton* addToolbarButton(QWidget* rail, const QString& tooltip, const QString& icon,
-                                  std::function<void()> action);
+                                  std::function<void()> action, int index = -1);
+    // Shows the paging spinner and the load-more row, or hides them; each is
+    // made when first shown.
+    void showPaging(bool spinning, bool offersMore);
 
     ControllerDashboard& m_controller;
     DashboardViewNeighbours m_neighbours;
@@ -116,7 +122,9 @@ private:
     QLabel* m_heroSubtitle = nullptr;
     QScrollArea* m_scroll = nullptr;
     DashboardGridWidget* m_grid = nullptr;
+    QVBoxLayout* m_scrolledColumn = nullptr;
     QPushButton* m_loadMore = nullptr;
+    QWidget* m_loadMoreRow = nullptr;
     QWidget* m_pagingSpinner = nullptr;
     QWidget* m_rail = nullptr;
     QToolButton* m_usersButton = nullptr;

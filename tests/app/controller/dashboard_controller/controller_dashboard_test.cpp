@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -436,7 +437,60 @@ public:
     QWidget* makeBannedPage() override { return nullptr; }
 };
 
+// A signed-in viewer whose role the test changes.
+class RoleAccount final : public DashboardAccount {
+public:
+    UserRole role = UserRole::member;
+    Viewer viewer() override { return {QStringLiteral("me"), QStringLiteral("Me"), role, false}; }
+    bool needsProfileSetup() override { return false; }
+    QWidget* makeBannedPage() override { return nullptr; }
+};
+
 } // namespace
+
+// The rail shows the buttons the viewer's role calls for, in its own order,
+// also when the role changes after the screen is built; the load-more row
+// shows right below the grid while the list has more.
+TEST_F(Dashboard, TheRailAndTheLoadMoreRowFollowTheRoleAndTheList)
+{
+    auto account = std::make_shared<RoleAccount>();
+    DashboardView view(*controller, {account});
+    const auto rail = [&] {
+        QStringList shown;
+        QLayout* row = view.findChild<QFrame*>("DashboardToolbarRail")->layout();
+        for (int i = 0; i < row->count(); ++i)
+            if (QWidget* button = row->itemAt(i)->widget(); button && !button->isHidden())
+                shown << button->toolTip();
+        return shown;
+    };
+    const auto offersMore = [&] {
+        return view.loadMoreButton() && !view.loadMoreButton()->parentWidget()->isHidden();
+    };
+    EXPECT_EQ(rail(), (QStringList{"Notifications", "Support", "Settings"}));
+    EXPECT_FALSE(offersMore());
+
+    const struct {
+        UserRole role;
+        bool more;
+        QStringList rail;
+    } steps[] = {
+        {UserRole::sales, true, {"Notifications", "Sales", "Support", "Settings"}},
+        {UserRole::admin, true, {"Notifications", "Users", "Sales", "Support", "Settings"}},
+        {UserRole::member, false, {"Notifications", "Support", "Settings"}},
+        {UserRole::superAdmin, true, {"Notifications", "Users", "Sales", "Support", "Settings"}},
+    };
+    for (const auto& step : steps) {
+        account->role = step.role;
+        pages = {page(3, 0, step.more)};
+        recentCursors.clear();
+        runTask(controller->loadProjects());
+        EXPECT_EQ(rail(), step.rail) << int(step.role);
+        EXPECT_EQ(offersMore(), step.more) << int(step.role);
+    }
+    QLayout* column = view.grid()->parentWidget()->layout();
+    ASSERT_TRUE(view.loadMoreButton());
+    EXPECT_EQ(column->indexOf(view.loadMoreButton()->parentWidget()), column->indexOf(view.grid()) + 1);
+}
 
 // The first frame shows the list the start-up loaded; the screen's own load
 // (its bootstrap) begins once that frame is drawn, and only once.
