@@ -525,10 +525,17 @@ void DashboardView::rebuild()
     if (m_invitationDot)
         m_invitationDot->setVisible(invitation);
     m_supportDot->setVisible(unread);
-    m_notificationsButton->setIcon(MaterialIcons::icon(QStringLiteral("notifications_none"), 20,
-                                                       invitation ? ThemeHelper::primary : ThemeHelper::textSecondary));
-    m_supportButton->setIcon(MaterialIcons::icon(QStringLiteral("support_agent"), 20,
-                                                 unread ? ThemeHelper::primary : ThemeHelper::textSecondary));
+    // Drawn again only when their colour changes: the rail made them unlit.
+    if (invitation != m_notificationsLit) {
+        m_notificationsLit = invitation;
+        m_notificationsButton->setIcon(MaterialIcons::icon(QStringLiteral("notifications_none"), 20,
+                                                           invitation ? ThemeHelper::primary : ThemeHelper::textSecondary));
+    }
+    if (unread != m_supportLit) {
+        m_supportLit = unread;
+        m_supportButton->setIcon(MaterialIcons::icon(QStringLiteral("support_agent"), 20,
+                                                     unread ? ThemeHelper::primary : ThemeHelper::textSecondary));
+    }
     m_heroSubtitle->setText(heroSubtitle(m_controller.totalProjectCount()));
     showPaging(m_controller.isSearching() || m_controller.isLoadingMore(),
                !m_controller.isSearching() && !m_controller.isLoadingMore() && m_controller.hasMoreProjects());

@@ -132,6 +132,9 @@ private:
     QToolButton* m_notificationsButton = nullptr;
     QToolButton* m_supportButton = nullptr;
     QWidget* m_invitationDot = nullptr;
+    // Whether the Notifications and Support icons are drawn in the accent colour.
+    bool m_notificationsLit = false;
+    bool m_supportLit = false;
     QWidget* m_supportDot = nullptr;
     QWidget* m_fab = nullptr;
     OrvaneWindowsToolbarWindowControls* m_windowControls = nullptr;

@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -446,7 +447,71 @@ public:
     QWidget* makeBannedPage() override { return nullptr; }
 };
 
+// Badge flags the test sets.
+class FlagBadges final : public DashboardBadges {
+public:
+    bool invitation = false;
+    bool unread = false;
+    bool hasPendingInvitation() override { return invitation; }
+    bool hasSupportUnread() override { return unread; }
+    void start() override {}
+    void stop() override {}
+};
+
+// The colour of an icon's most covered pixel (inside its glyph).
+QColor inkOf(const QIcon& icon)
+{
+    const QImage image = icon.pixmap(20, 20).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor ink = Qt::transparent;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > ink.alpha())
+                ink = image.pixelColor(x, y);
+    return ink;
+}
+
+bool near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 && std::abs(a.blue() - b.blue()) <= 8;
+}
+
 } // namespace
+
+// A pending invitation puts the dot on Notifications and draws its icon in
+// the accent colour, unread support messages do so for Support, and both go
+// back once read.
+TEST_F(Dashboard, TheRailMarksInvitationsAndUnreadSupport)
+{
+    auto badges = std::make_shared<FlagBadges>();
+    DashboardView view(*controller, {std::make_shared<RoleAccount>(), nullptr, nullptr, badges});
+    auto* notifications = static_cast<QToolButton*>(view.toolbarButton("Notifications"));
+    auto* support = static_cast<QToolButton*>(view.toolbarButton("Support"));
+    ASSERT_TRUE(notifications && support);
+    const auto dotShown = [](QWidget* button) {
+        for (QWidget* child : button->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!child->isHidden())
+                return true;
+        return false;
+    };
+    const QColor unlit = ThemeHelper::textSecondary.toQColor();
+    const QColor lit = ThemeHelper::primary.toQColor();
+    const struct {
+        bool invitation;
+        bool unread;
+    } steps[] = {{false, false}, {true, false}, {true, true}, {false, true}, {false, false}};
+    for (const auto& step : steps) {
+        badges->invitation = step.invitation;
+        badges->unread = step.unread;
+        pages = {page(1, 0, false)};
+        recentCursors.clear();
+        runTask(controller->loadProjects());
+        const std::string at = std::to_string(step.invitation) + "/" + std::to_string(step.unread);
+        EXPECT_EQ(dotShown(notifications), step.invitation) << at;
+        EXPECT_EQ(dotShown(support), step.unread) << at;
+        EXPECT_TRUE(near(inkOf(notifications->icon()), step.invitation ? lit : unlit)) << at;
+        EXPECT_TRUE(near(inkOf(support->icon()), step.unread ? lit : unlit)) << at;
+    }
+}
 
 // The rail shows the buttons the viewer's role calls for, in its own order,
 // also when the role changes after the screen is built; the load-more row
