@@ -136,16 +136,13 @@ QList<DashboardProfileMenuWidget::Entry> DashboardProfileMenuWidget::entries(boo
 QString DashboardProfileMenuWidget::initialsFromName(const std::optional<QString>& name)
 {
     // The first letters of the first and the last word, words parted by runs
-    // of ASCII blanks. Parted by hand: a pattern would be compiled for it on
-    // the home screen's build.
+    // of white space (any of Unicode's). Parted by hand: a pattern would be
+    // compiled for it on the home screen's build.
     const QString text = name.value_or(QStringLiteral("User")).trimmed();
     if (text.isEmpty())
         return QStringLiteral("U");
-    const auto blank = [](QChar c) {
-        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
-    };
     qsizetype lastWord = text.size();
-    while (lastWord > 0 && !blank(text.at(lastWord - 1)))
+    while (lastWord > 0 && !text.at(lastWord - 1).isSpace())
         --lastWord;
     if (lastWord == 0)
         return text.left(1).toUpper();

@@ -73,7 +73,8 @@ TEST(ProfileMenu, InitialsAndThePictureFallBackInOrder)
         QString initials;
     } names[] = {{std::nullopt, "U"}, {QString("   "), "U"}, {QString("ada"), "A"},
                  {QString(" ada  byron lovelace "), "AL"}, {QString("Łukasz Nowak"), "ŁN"},
-                 {QString("ada\tbyron"), "AB"}, {QString("ada \r\n byron"), "AB"}};
+                 {QString("ada\tbyron"), "AB"}, {QString("ada \r\n byron"), "AB"},
+                 {QString::fromUtf8("ada\u00a0byron"), "AB"}, {QString::fromUtf8("ada\u3000byron"), "AB"}};
     for (const auto& row : names)
         EXPECT_EQ(DashboardProfileMenuWidget::initialsFromName(row.name), row.initials) << row.name.value_or("none").toStdString();
 
