@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 OrvaneNavigator::Options twoPages(std::chrono::milliseconds transition)
@@ -33,23 +35,32 @@ QWidget* filled(QColor colour)
     return page;
 }
 
-// A fade that began fully transparent would draw nothing of the page in its
-// first frame: the page is already partly drawn when it is pushed, then fully.
-// While it fades, the window shows the page at its opacity over the colour
-// behind the pages.
-TEST(OrvaneNavigator, APushedPageIsDrawnFromItsFirstFrameAtItsOpacityAndEndsOpaque)
+// A navigator over the colour (0, 40, 200) whose pushed pages are filled
+// with (200, 40, 0) and fade in, shown at `size`.
+std::unique_ptr<OrvaneNavigator> fadingNavigator(QSize size)
 {
     OrvaneNavigator::Options options = twoPages(OrvaneNavigator::defaultTransitionDuration);
     options.onGenerateRoute = [](const QString&, const QVariant&) {
         return std::optional<OrvaneNavigator::PageRoute>(OrvaneNavigator::PageRoute{
             [](const QVariant&) { return filled(QColor(200, 40, 0)); }, OrvaneNavigator::defaultTransitionDuration});
     };
-    OrvaneNavigator navigator(std::move(options));
-    QPalette palette = navigator.palette();
+    auto navigator = std::make_unique<OrvaneNavigator>(std::move(options));
+    QPalette palette = navigator->palette();
     palette.setColor(QPalette::Window, QColor(0, 40, 200));
-    navigator.setPalette(palette);
-    navigator.resize(200, 100);
-    navigator.show();
+    navigator->setPalette(palette);
+    navigator->resize(size);
+    navigator->show();
+    return navigator;
+}
+
+// A fade that began fully transparent would draw nothing of the page in its
+// first frame: the page is already partly drawn when it is pushed, then fully.
+// While it fades, the window shows the page at its opacity over the colour
+// behind the pages.
+TEST(OrvaneNavigator, APushedPageIsDrawnFromItsFirstFrameAtItsOpacityAndEndsOpaque)
+{
+    const std::unique_ptr<OrvaneNavigator> shown = fadingNavigator(QSize(200, 100));
+    OrvaneNavigator& navigator = *shown;
     ASSERT_TRUE(navigator.pushNamed(QStringLiteral("/second")));
     const double opacity = navigator.topPageOpacity();
     EXPECT_GT(opacity, 0.0);
@@ -69,17 +80,8 @@ TEST(OrvaneNavigator, APushedPageIsDrawnFromItsFirstFrameAtItsOpacityAndEndsOpaq
 // page, from its top to its bottom, without its cover.
 TEST(OrvaneNavigator, TheFadeOfATallPageIsDrawnWhileTheGlobalPoolIsBusy)
 {
-    OrvaneNavigator::Options options = twoPages(OrvaneNavigator::defaultTransitionDuration);
-    options.onGenerateRoute = [](const QString&, const QVariant&) {
-        return std::optional<OrvaneNavigator::PageRoute>(OrvaneNavigator::PageRoute{
-            [](const QVariant&) { return filled(QColor(200, 40, 0)); }, OrvaneNavigator::defaultTransitionDuration});
-    };
-    OrvaneNavigator navigator(std::move(options));
-    QPalette palette = navigator.palette();
-    palette.setColor(QPalette::Window, QColor(0, 40, 200));
-    navigator.setPalette(palette);
-    navigator.resize(120, 401);
-    navigator.show();
+    const std::unique_ptr<OrvaneNavigator> shown = fadingNavigator(QSize(120, 401));
+    OrvaneNavigator& navigator = *shown;
     ASSERT_TRUE(navigator.pushNamed(QStringLiteral("/second")));
 
     QThreadPool* pool = QThreadPool::globalInstance();
