@@ -147,10 +147,13 @@ void IdeProjectFolder::rememberFingerprint()
 QCoro::Task<void> IdeProjectFolder::rememberFingerprintAsync(QString root)
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
+    // A refresh begun meanwhile stores or compares the folder as it found it,
+    // which is newer than what this computation may have read.
+    const quint64 refreshes = m_refreshGeneration.current();
     try {
         auto compute = fingerprintAsync(root);
         const QString fingerprint = co_await compute;
-        if (alive && m_root == root)
+        if (alive && m_root == root && m_refreshGeneration.isCurrent(refreshes))
             m_fingerprint = fingerprint;
     } catch (const std::exception& error) {
         qWarning().noquote() << "ControllerIdeSession._rememberDiskFingerprintAsync: "

@@ -67,7 +67,8 @@ public:
     // Computes the folder's fingerprint in the background; the last one known
     // when that fails.
     QCoro::Task<QString> fingerprintAsync(QString root);
-    // Stores the root's fingerprint once it is computed (none without a root).
+    // Stores the root's fingerprint once it is computed (none without a root),
+    // unless a refresh began in the meantime.
     void rememberFingerprint();
 
     // No root, no revision; a refresh still running gives up.

@@ -6,6 +6,8 @@
 #include "support/temp_tree.h"
 
 #include <QDir>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QFile>
 
 using namespace std::chrono_literals;
@@ -355,6 +357,43 @@ TEST(IdeSessionFingerprint, ListsRootFilesThenEachFoldersFilesSortedAndSkipsGene
     for (const QString& line : fingerprint.split('\n', Qt::SkipEmptyParts))
         names.append(line.section(':', 0, 0) + ":" + line.section(':', 2));
     EXPECT_EQ(names, (QStringList{"package.json:2", "lib/a.dart:1", "lib/b.dart:2"}));
+}
+
+// The fingerprint asked for when watching began may be computed late, after
+// a refresh stored the folder as it found it and the folder changed again: it
+// must not put that change in the refresh's place, where the next refresh
+// would find nothing new.
+TEST(IdeProjectFolderTest, ALateRememberedFingerprintLeavesTheOneARefreshStored)
+{
+    QTemporaryDir folder;
+    writeTreeFile(folder.path() + "/pubspec.yaml", "name: x");
+    writeTreeFile(folder.path() + "/lib/a.dart", "a");
+    IdeProjectFolder projectFolder;
+    projectFolder.setRoot(folder.path());
+    projectFolder.setSourceOfTruth();
+
+    // The workers are held, so the remembered fingerprint is computed after
+    // the refresh below and the change.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->waitForDone();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore release;
+    pool->start([&release] { release.acquire(); });
+    projectFolder.rememberFingerprint();
+    (void)projectFolder.beginRefresh();
+    projectFolder.setFingerprint(QStringLiteral("as the refresh found it"));
+    writeTreeFile(folder.path() + "/lib/a.dart", "a longer text");
+    release.release();
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+    drainEvents();
+    EXPECT_EQ(projectFolder.fingerprint(), std::optional<QString>(QStringLiteral("as the refresh found it")));
+
+    // With no refresh in between, the remembered one is stored.
+    projectFolder.rememberFingerprint();
+    ASSERT_TRUE(waitUntil([&] { return projectFolder.fingerprint() != QStringLiteral("as the refresh found it"); }));
+    EXPECT_TRUE(projectFolder.fingerprint()->contains("lib/a.dart:"));
 }
 
 TEST_F(IdeSessionDiskTest, AReloadDropsTheEditAndItsWaitingSaveWritesNothing)
