@@ -143,14 +143,12 @@ int main(int argc, char** argv)
         widget->setFont(font);
         return texts.value(role).section(u':', 2);
     };
-    Label* last = nullptr;
     const auto label = [&](const QString& role, const QColor& colour, QWidget* parent) {
-        auto* made = new Label(parent);
+        auto* made = new QLabel(parent);
         made->setText(styled(made, role));
         QPalette palette = made->palette();
         palette.setColor(QPalette::WindowText, colour);
         made->setPalette(palette);
-        last = made;
         return made;
     };
     auto* root = new QWidget;
@@ -279,14 +277,10 @@ int main(int argc, char** argv)
     auto* feedback = new QPushButton;
     feedback->setText(styled(feedback, QStringLiteral("feedback")));
     column->addWidget(feedback, 0, Qt::AlignRight);
-    last = avatar;
 
-    QSize size(1280, 800);
-    if (const QStringList asked = argumentAfter(arguments, "--size").split(u'x');
-        asked.size() == 2 && asked[0].toInt() > 0 && asked[1].toInt() > 0)
-        size = QSize(asked[0].toInt(), asked[1].toInt());
-    root->resize(size);
-    last->painted = [&] {
+    root->resize(peer_frame::windowSize(arguments));
+    // The whole window is painted in one pass: the avatar's paint is its frame.
+    avatar->painted = [&] {
         peer_frame::report(sinceMain);
         // --grab FILE: the window as drawn, to compare with the program's screen.
         if (const QString grab = argumentAfter(arguments, "--grab"); !grab.isEmpty())

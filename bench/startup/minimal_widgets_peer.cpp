@@ -116,11 +116,7 @@ int main(int argc, char** argv)
         }
         column->addStretch();
     }
-    QSize size(1280, 800);
-    if (const QStringList asked = argumentAfter(arguments, "--size").split(u'x');
-        asked.size() == 2 && asked[0].toInt() > 0 && asked[1].toInt() > 0)
-        size = QSize(asked[0].toInt(), asked[1].toInt());
-    window->resize(size);
+    window->resize(peer_frame::windowSize(arguments));
     const int idleMs = idle_figures::idleMs(arguments);
     idle_figures::FrameCount frames;
     if (idleMs > 0)

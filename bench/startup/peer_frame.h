@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QSize>
 #include <QStringList>
 #include <QTimer>
 
@@ -23,6 +24,15 @@ inline QString argumentAfter(const QStringList& arguments, const char* flag)
 {
     const qsizetype at = arguments.indexOf(QLatin1String(flag));
     return at >= 0 ? arguments.value(at + 1) : QString();
+}
+
+// The window's size from --size WIDTHxHEIGHT, 1280x800 without it.
+inline QSize windowSize(const QStringList& arguments)
+{
+    const QStringList asked = argumentAfter(arguments, "--size").split(u'x');
+    if (asked.size() == 2 && asked[0].toInt() > 0 && asked[1].toInt() > 0)
+        return QSize(asked[0].toInt(), asked[1].toInt());
+    return QSize(1280, 800);
 }
 
 inline long long statusKb(const QByteArray& status, const char* name)

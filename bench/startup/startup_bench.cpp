@@ -449,9 +449,7 @@ QStringList dashboardFloorArguments(const QString& home, const QString& folder)
         std::fprintf(stderr, "the dashboard's logo could not be written out\n");
     QStringList arguments{QStringLiteral("--home"), home, QStringLiteral("--families"),
                           ThemeHelper::fontFamily + u',' + ThemeHelper::emojiFamily,
-                          // Debian's icon font, where MaterialIcons finds it first.
-                          QStringLiteral("--icon-font"),
-                          QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"),
+                          QStringLiteral("--icon-font"), MaterialIcons::fontFile(),
                           QStringLiteral("--logo"), logo + QStringLiteral(":34"), QStringLiteral("--colours"),
                           QStringList{QColor(ThemeHelper::surface).name(), QColor(ThemeHelper::text).name(),
                                       QColor(ThemeHelper::textMuted).name(), QColor(ThemeHelper::primary).name()}

@@ -18,6 +18,21 @@
 
 namespace MaterialIcons {
 
+const QString& fontFile()
+{
+    static const QString file = [] {
+        const QStringList candidates = {
+            QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"),
+            QStringLiteral("/usr/local/share/fonts/MaterialIcons-Regular.ttf"),
+        };
+        for (const QString& path : candidates)
+            if (QFile::exists(path))
+                return path;
+        return QString();
+    }();
+    return file;
+}
+
 namespace {
 
 // Code points from the font's own name list (its scss variables file).
@@ -215,22 +230,6 @@ const QHash<QString, char32_t>& codepoints()
         {QStringLiteral("trending_up"), 0xe8e5},
     };
     return table;
-}
-
-// The font file, the first candidate that exists; empty when none does.
-const QString& fontFile()
-{
-    static const QString file = [] {
-        const QStringList candidates = {
-            QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"),
-            QStringLiteral("/usr/local/share/fonts/MaterialIcons-Regular.ttf"),
-        };
-        for (const QString& path : candidates)
-            if (QFile::exists(path))
-                return path;
-        return QString();
-    }();
-    return file;
 }
 
 void warnMissing()

@@ -14,6 +14,10 @@ class QPainter;
 
 namespace MaterialIcons {
 
+// The font file, the first of the places it is installed that exists; empty
+// when none does.
+const QString& fontFile();
+
 // Begins adding the font file to the font database, and reading it for the
 // icons, on workers, so that the first icon a screen draws takes it from
 // there. Adding a font empties the adding thread's cache of font engines:
