@@ -10,7 +10,8 @@ function(orvane_warnings target)
   # header (a precompiled header must come before anything else).
   target_compile_options(${target} PRIVATE -Werror=unused-result)
   get_target_property(pch ${target} PRECOMPILE_HEADERS)
-  if(NOT pch)
+  get_target_property(reused_pch ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+  if(NOT pch AND NOT reused_pch)
     target_compile_options(${target} PRIVATE "SHELL:-include ${ORVANE_TASK_NODISCARD_HEADER}")
   endif()
 endfunction()
@@ -89,4 +90,56 @@ function(orvane_on_demand_library_files out)
     list(APPEND files $<TARGET_FILE:${library}>)
   endforeach()
   set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# orvane_unity_build(<target> [BATCH <n>]): the target's C++ files compile in
+# batches, each batch one translation unit, so that a header is parsed and
+# its templates instantiated once a batch instead of once a file. A batch
+# holds the files of one folder only (at most <n>, 16 by default, in name
+# order), so a new file moves the batches of its own folder and no other.
+# Names local to a file (an anonymous namespace's, a static function's) are
+# therefore unique within its folder. Files with compile definitions or
+# options of their own stay out of the batches; ORVANE_UNITY_BUILD=OFF
+# compiles every file on its own (the sanitizers' build does, which also
+# shows a file that leans on its batch-mates' includes).
+option(ORVANE_UNITY_BUILD "Compile the project's files in batches" ON)
+function(orvane_unity_build target)
+  if(NOT ORVANE_UNITY_BUILD)
+    return()
+  endif()
+  cmake_parse_arguments(arg "" "BATCH" "" ${ARGN})
+  set(size 16)
+  if(arg_BATCH)
+    set(size ${arg_BATCH})
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(folders "")
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\$<" OR NOT source MATCHES "\\.(cpp|cc)$")
+      continue()
+    endif()
+    get_filename_component(file ${source} ABSOLUTE BASE_DIR ${source_dir})
+    get_filename_component(folder ${file} DIRECTORY)
+    file(RELATIVE_PATH key ${PROJECT_SOURCE_DIR} ${folder})
+    string(MAKE_C_IDENTIFIER "${key}" key)
+    list(APPEND folders ${key})
+    list(APPEND files_${key} ${file})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  foreach(key IN LISTS folders)
+    list(SORT files_${key})
+    set(index 0)
+    foreach(file IN LISTS files_${key})
+      math(EXPR batch "${index} / ${size}")
+      set_source_files_properties(${file} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${key}_${batch})
+      math(EXPR index "${index} + 1")
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # In a batch every file but the batch's own is a header to the compiler,
+  # which then warns of each type of an anonymous namespace that a class
+  # (a coroutine's frame among them) holds. The build of single files still
+  # warns of it where it matters: in a real header.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()

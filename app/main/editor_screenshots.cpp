@@ -26,7 +26,7 @@
 
 namespace {
 
-const char* const fixtureSource = R"(import 'package:flutter/material.dart';
+const char* const editorFixtureSource = R"(import 'package:flutter/material.dart';
 
 void main() {
   runApp(const CounterApp());
@@ -83,7 +83,7 @@ QWidget* darkEditorView(
 {
     ensureEditorCore();
     auto* controller = new ScrivelController;
-    controller->setText(QString::fromUtf8(fixtureSource));
+    controller->setText(QString::fromUtf8(editorFixtureSource));
     auto* vertical = new ScrivelScrollController;
     auto* horizontal = new ScrivelScrollController;
     auto* renderer = new CodeFieldRenderer(controller, vertical, horizontal);
@@ -122,7 +122,7 @@ QWidget* navigationChooserView(bool usages)
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             file.write(text);
     };
-    write(QStringLiteral("lib/main.dart"), fixtureSource);
+    write(QStringLiteral("lib/main.dart"), editorFixtureSource);
     write(QStringLiteral("lib/widgets/counter_button.dart"),
           "import 'package:flutter/material.dart';\n\nclass CounterButton extends StatelessWidget {\n"
           "  const CounterButton({super.key, required this.onPressed});\n  final VoidCallback onPressed;\n}\n");
@@ -131,7 +131,7 @@ QWidget* navigationChooserView(bool usages)
           "    expect(find.text('0'), findsOneWidget);\n  });\n}\n");
     auto* host = new OrvaneScrivEditorWidget;
     host->setAbsolutePathResolver([root](const QString& path) -> std::optional<QString> { return root + "/" + path; });
-    host->update(QStringLiteral("lib/main.dart"), QString::fromUtf8(fixtureSource), CodeEditorThemeId::orvane, nullptr,
+    host->update(QStringLiteral("lib/main.dart"), QString::fromUtf8(editorFixtureSource), CodeEditorThemeId::orvane, nullptr,
                  false);
     const auto location = [root](const QString& path, int line, int character) {
         const QVariantMap start{{QStringLiteral("line"), line}, {QStringLiteral("character"), character}};
@@ -251,7 +251,7 @@ ScreenshotViews editorScreenshotViews()
     // The editor control as the host builds it: the product theme, the
     // grammar colours, focus (caret shown) and an extra caret.
     views.emplaceBack(QStringLiteral("editor-control"), [](QMainWindow*) -> QWidget* {
-        Scrivel* control = productEditorControl(QString::fromUtf8(fixtureSource));
+        Scrivel* control = productEditorControl(QString::fromUtf8(editorFixtureSource));
         ScrivelController* controller = control->controller();
         controller->setSelection(TextSelection{controller->document().getLineStartOffset(24), controller->document().getLineStartOffset(26) + 12});
         controller->addMultiCursor(MultiCursor{.character = 8, .line = 30});
@@ -267,11 +267,11 @@ ScreenshotViews editorScreenshotViews()
         QDir().mkpath(root + QStringLiteral("/lib"));
         QFile file(root + QStringLiteral("/lib/main.dart"));
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(fixtureSource);
+            file.write(editorFixtureSource);
         file.close();
         auto* host = new OrvaneScrivEditorWidget;
         host->setAbsolutePathResolver([root](const QString& path) -> std::optional<QString> { return root + "/" + path; });
-        host->update(QStringLiteral("lib/main.dart"), QString::fromUtf8(fixtureSource), CodeEditorThemeId::orvane, nullptr,
+        host->update(QStringLiteral("lib/main.dart"), QString::fromUtf8(editorFixtureSource), CodeEditorThemeId::orvane, nullptr,
                      false);
         host->controller()->setSelection(
             TextSelection{host->controller()->document().getLineStartOffset(23) + 8, host->controller()->document().getLineStartOffset(26) + 12});

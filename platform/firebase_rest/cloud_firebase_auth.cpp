@@ -21,7 +21,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr std::chrono::milliseconds requestTimeout{30000};
+constexpr std::chrono::milliseconds authRequestTimeout{30000};
 
 std::optional<QString> optionalText(const Json& object, const char* key)
 {
@@ -234,7 +234,7 @@ QCoro::Task<RestReply> CloudFirebaseAuth::post(QUrl url, QByteArray body, QByteA
     call.request = QNetworkRequest(url);
     call.request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     call.body = std::move(body);
-    call.timeout = requestTimeout;
+    call.timeout = authRequestTimeout;
     auto task = exchange(*m_clock, std::move(call));
     co_return co_await task;
 }

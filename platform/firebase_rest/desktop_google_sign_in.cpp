@@ -36,7 +36,7 @@ QByteArray randomBytes(int count)
     return bytes;
 }
 
-[[noreturn]] void fail(GoogleSignInErrorCode code, const QString& description)
+[[noreturn]] void failSignIn(GoogleSignInErrorCode code, const QString& description)
 {
     throw GoogleSignInException(code, description);
 }
@@ -110,9 +110,9 @@ platform::GoogleSignInAccount DesktopGoogleSignIn::accountOf(const QString& idTo
 QCoro::Task<platform::GoogleSignInAccount> DesktopGoogleSignIn::authenticate(QObject*)
 {
     if (m_clientId.isEmpty())
-        fail(GoogleSignInErrorCode::unavailable, QStringLiteral("Google sign-in is not configured (googleOAuthClientId)."));
+        failSignIn(GoogleSignInErrorCode::unavailable, QStringLiteral("Google sign-in is not configured (googleOAuthClientId)."));
     if (!m_openBrowser)
-        fail(GoogleSignInErrorCode::unavailable, QStringLiteral("No browser can be opened for Google sign-in."));
+        failSignIn(GoogleSignInErrorCode::unavailable, QStringLiteral("No browser can be opened for Google sign-in."));
 
     const QByteArray verifier = base64Url(randomBytes(32));
     const QByteArray challenge = base64Url(QCryptographicHash::hash(verifier, QCryptographicHash::Sha256));
@@ -160,7 +160,7 @@ QCoro::Task<platform::GoogleSignInAccount> DesktopGoogleSignIn::authenticate(QOb
     listenerPointer = listener.get();
     const quint16 port = listener->listen(0);
     if (port == 0)
-        fail(GoogleSignInErrorCode::failed, QStringLiteral("No local port could be opened for the sign-in's return."));
+        failSignIn(GoogleSignInErrorCode::failed, QStringLiteral("No local port could be opened for the sign-in's return."));
     const QString redirectUri = QStringLiteral("http://127.0.0.1:%1/").arg(port);
 
     QUrl consent = m_endpoints.authorization;
@@ -175,7 +175,7 @@ QCoro::Task<platform::GoogleSignInAccount> DesktopGoogleSignIn::authenticate(QOb
     consentQuery.addQueryItem(QStringLiteral("prompt"), QStringLiteral("select_account"));
     consent.setQuery(consentQuery);
     if (!m_openBrowser(consent))
-        fail(GoogleSignInErrorCode::unavailable, QStringLiteral("The browser could not be opened for Google sign-in."));
+        failSignIn(GoogleSignInErrorCode::unavailable, QStringLiteral("The browser could not be opened for Google sign-in."));
 
     std::shared_ptr<void> timer = m_clock->schedule(consentTimeout, [redirect] {
         if (redirect->settled)
@@ -189,11 +189,11 @@ QCoro::Task<platform::GoogleSignInAccount> DesktopGoogleSignIn::authenticate(QOb
     // The listener stays until the end, so the browser's page has been sent.
 
     if (redirect->error == QLatin1String("access_denied"))
-        fail(GoogleSignInErrorCode::canceled, QStringLiteral("Google sign-in was cancelled."));
+        failSignIn(GoogleSignInErrorCode::canceled, QStringLiteral("Google sign-in was cancelled."));
     if (redirect->error == QLatin1String("timeout"))
-        fail(GoogleSignInErrorCode::canceled, QStringLiteral("Google sign-in was not completed in time."));
+        failSignIn(GoogleSignInErrorCode::canceled, QStringLiteral("Google sign-in was not completed in time."));
     if (!redirect->error.isEmpty())
-        fail(GoogleSignInErrorCode::failed, QStringLiteral("Google sign-in failed (%1).").arg(redirect->error.left(64)));
+        failSignIn(GoogleSignInErrorCode::failed, QStringLiteral("Google sign-in failed (%1).").arg(redirect->error.left(64)));
 
     QUrlQuery form;
     const auto add = [&form](const QString& key, const QString& value) {
@@ -215,14 +215,14 @@ QCoro::Task<platform::GoogleSignInAccount> DesktopGoogleSignIn::authenticate(QOb
     auto exchanging = exchange(*m_clock, std::move(call));
     const RestReply reply = co_await exchanging;
     if (reply.status == 0)
-        fail(GoogleSignInErrorCode::failed, QStringLiteral("Google's sign-in service could not be reached."));
+        failSignIn(GoogleSignInErrorCode::failed, QStringLiteral("Google's sign-in service could not be reached."));
     const std::optional<Json> body = platform::parseJsonText(reply.body);
     const QString idToken = body ? stringField(*body, "id_token") : QString();
     if (!reply.ok() || idToken.isEmpty()) {
         QString reason = body ? stringField(*body, "error").left(64) : QString();
         if (reason.isEmpty())
             reason = QStringLiteral("HTTP %1").arg(reply.status);
-        fail(GoogleSignInErrorCode::failed, QStringLiteral("Google refused the sign-in (%1).").arg(reason));
+        failSignIn(GoogleSignInErrorCode::failed, QStringLiteral("Google refused the sign-in (%1).").arg(reason));
     }
     co_return accountOf(idToken);
 }

@@ -36,7 +36,7 @@ QCoro::Task<void> finish(QKeychain::Job* job)
     co_await qCoro(job, &QKeychain::Job::finished);
 }
 
-[[noreturn]] void fail(const char* operation, const QKeychain::Job& job)
+[[noreturn]] void failKeychainJob(const char* operation, const QKeychain::Job& job)
 {
     throw SecureStorageError(std::string("keychain ") + operation + " failed: " + job.errorString().toStdString());
 }
@@ -56,7 +56,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key)
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (job->error() != QKeychain::NoError)
-        fail("read", *job);
+        failKeychainJob("read", *job);
     co_return job->textData();
 }
 
@@ -70,7 +70,7 @@ QCoro::Task<void> KeychainSecureStorage::write(QString key, QString value)
     auto finishTask2 = finish(started);
     co_await finishTask2;
     if (job->error() != QKeychain::NoError)
-        fail("write", *job);
+        failKeychainJob("write", *job);
 }
 
 QCoro::Task<void> KeychainSecureStorage::remove(QString key)
@@ -82,7 +82,7 @@ QCoro::Task<void> KeychainSecureStorage::remove(QString key)
     auto finishTask3 = finish(started);
     co_await finishTask3;
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        fail("remove", *job);
+        failKeychainJob("remove", *job);
 }
 
 bool secretServiceRuns()

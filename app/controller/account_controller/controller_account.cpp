@@ -28,7 +28,7 @@ using orvane::platform::firebase::FirebaseAuthException;
 
 namespace {
 
-void print(const QString& line)
+void warnAccount(const QString& line)
 {
     qCWarning(lcAccount).noquote() << line;
 }
@@ -220,7 +220,7 @@ QCoro::Task<bool> ControllerAccount::initSignIn(bool isFirstSignIn)
             now = co_await asking;
             clockAnswered = true;
         } catch (const std::exception& error) {
-            print(QStringLiteral("ControllerAccount.initSignIn: ") + ErrorText::of(error));
+            warnAccount(QStringLiteral("ControllerAccount.initSignIn: ") + ErrorText::of(error));
         }
         if (!self)
             co_return false;
@@ -231,7 +231,7 @@ QCoro::Task<bool> ControllerAccount::initSignIn(bool isFirstSignIn)
                     UserMapReaders::readText(identity.toMap().value(QStringLiteral("photoPath")));
                 local = UserModel::fromMap(*stored, UserMapForm::local, nullptr, now, photoPath);
             } catch (const std::exception& error) {
-                print(QStringLiteral("ControllerAccount.initSignIn: ") + ErrorText::of(error));
+                warnAccount(QStringLiteral("ControllerAccount.initSignIn: ") + ErrorText::of(error));
             }
         }
     }
@@ -272,10 +272,10 @@ QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn)
         QCoro::Task<void> reloading = awaitWithTimeout(auth->reloadCurrentUser(), authReloadTimeout);
         co_await reloading;
     } catch (const TimeoutException&) {
-        print(QStringLiteral("Sign In Failed: auth reload timed out"));
+        warnAccount(QStringLiteral("Sign In Failed: auth reload timed out"));
         co_return false;
     } catch (...) {
-        print(QStringLiteral("Sign In Failed"));
+        warnAccount(QStringLiteral("Sign In Failed"));
         co_return false;
     }
     if (!self)
@@ -363,7 +363,7 @@ QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn)
         if (isFirstSignIn || !readFailed)
             m_deps.localCopy->clear();
     }
-    print(QStringLiteral("Sign In failed ") + ErrorText::of(failure));
+    warnAccount(QStringLiteral("Sign In failed ") + ErrorText::of(failure));
     co_return false;
 }
 
@@ -395,7 +395,7 @@ QCoro::Task<void> ControllerAccount::signInWithGoogle(QObject* context)
                     trace(QStringLiteral("Google sign-in cancelled."));
                 } else {
                     shown = googleFailedMessage;
-                    print(QStringLiteral("GoogleSignInException: ") + ErrorText::of(error));
+                    warnAccount(QStringLiteral("GoogleSignInException: ") + ErrorText::of(error));
                 }
             }
             if (account && self) {
@@ -417,10 +417,10 @@ QCoro::Task<void> ControllerAccount::signInWithGoogle(QObject* context)
     } catch (const FirebaseAuthException& error) {
         const QString message = m_deps.services->sanitizeMessage(error.message());
         shown = message.trimmed().isEmpty() ? signInFailedMessage : message;
-        print(QStringLiteral("FirebaseAuthException: ") + ErrorText::of(error));
+        warnAccount(QStringLiteral("FirebaseAuthException: ") + ErrorText::of(error));
     } catch (const std::exception& error) {
         shown = signInFailedMessage;
-        print(ErrorText::of(error));
+        warnAccount(ErrorText::of(error));
     }
     if (!self)
         co_return;
@@ -439,7 +439,7 @@ QCoro::Task<void> ControllerAccount::afterSignIn(QObject* context)
         trace(QStringLiteral("Not Guest"));
         const std::optional<AuthUser> user = authUser();
         if (!user) {
-            print(QStringLiteral("Sign In failed"));
+            warnAccount(QStringLiteral("Sign In failed"));
             co_return;
         }
 
@@ -497,7 +497,7 @@ QCoro::Task<void> ControllerAccount::afterSignIn(QObject* context)
             co_return;
         GuardedScope::start(m_deps.neighbours->loadIdeSettings());
     } catch (const std::exception& error) {
-        print(QStringLiteral("ControllerAccount.afterSignIn: ") + ErrorText::of(error));
+        warnAccount(QStringLiteral("ControllerAccount.afterSignIn: ") + ErrorText::of(error));
         if (self)
             show(mounted, afterSignInFailedMessage);
     }
@@ -567,7 +567,7 @@ void ControllerAccount::streamUser(const QString& uid, const QString& sessionId)
             if (self)
                 GuardedScope::start(self->handleUserEvent(document, sessionId));
         },
-        [](const QString& error) { print(QStringLiteral("ControllerAccount._streamUser: ") + error); }, this);
+        [](const QString& error) { warnAccount(QStringLiteral("ControllerAccount._streamUser: ") + error); }, this);
 }
 
 QCoro::Task<void> ControllerAccount::handleUserEvent(QVariantMap document, QString sessionId)
@@ -625,7 +625,7 @@ QCoro::Task<void> ControllerAccount::handleUserEvent(QVariantMap document, QStri
         Q_EMIT changed();
         applyBanGate();
     } catch (const std::exception& error) {
-        print(QStringLiteral("ControllerAccount._streamUser: ") + ErrorText::of(error));
+        warnAccount(QStringLiteral("ControllerAccount._streamUser: ") + ErrorText::of(error));
     }
 }
 

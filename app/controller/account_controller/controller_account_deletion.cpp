@@ -22,7 +22,7 @@
 
 namespace {
 
-void print(const QString& line)
+void warnAccountDeletion(const QString& line)
 {
     qCWarning(lcAccount).noquote() << line;
 }
@@ -90,7 +90,7 @@ QCoro::Task<bool> ControllerAccount::deleteAccount(QObject* context, QList<Delet
     try {
         m_deps.neighbours->stopProjectSync();
     } catch (...) {
-        print(QStringLiteral("ControllerAccount.deleteAccount: project sync \u2014 ") +
+        warnAccountDeletion(QStringLiteral("ControllerAccount.deleteAccount: project sync \u2014 ") +
               ErrorText::of(std::current_exception()));
     }
 
@@ -107,7 +107,7 @@ QCoro::Task<bool> ControllerAccount::deleteAccount(QObject* context, QList<Delet
         co_return false;
     bool projectsGone = projects.has_value();
     if (!projectsGone)
-        print(QStringLiteral("ControllerAccount.deleteAccount: the projects to delete could not be read"));
+        warnAccountDeletion(QStringLiteral("ControllerAccount.deleteAccount: the projects to delete could not be read"));
     if (projects && !projects->isEmpty()) {
         IdeTaskProgressHelper::Options<bool> options;
         options.onSuccess = [](const bool&) { return projectsDeletedText; };
@@ -123,7 +123,7 @@ QCoro::Task<bool> ControllerAccount::deleteAccount(QObject* context, QList<Delet
                 QString::fromUtf8("Deleting projects\u2026"), options);
             projectsGone = co_await running;
         } catch (const std::exception& error) {
-            print(QStringLiteral("ControllerAccount.deleteAccount: ") + ErrorText::of(error));
+            warnAccountDeletion(QStringLiteral("ControllerAccount.deleteAccount: ") + ErrorText::of(error));
             projectsGone = false;
         }
         if (!self)
@@ -142,13 +142,13 @@ QCoro::Task<bool> ControllerAccount::deleteAccount(QObject* context, QList<Delet
     m_deps.neighbours->cancelFeedbackBadge();
     auto ledger = deletion->deleteLedgerRows(uid);
     if (!co_await ledger)
-        print(QStringLiteral("ControllerAccount.deleteAccount: the ledger rows could not be deleted"));
+        warnAccountDeletion(QStringLiteral("ControllerAccount.deleteAccount: the ledger rows could not be deleted"));
     auto document = deletion->deleteUserDocument(uid);
     const bool documentGone = co_await document;
     if (!self)
         co_return false;
     if (!documentGone) {
-        print(QStringLiteral("ControllerAccount.deleteAccount: the user document could not be deleted"));
+        warnAccountDeletion(QStringLiteral("ControllerAccount.deleteAccount: the user document could not be deleted"));
         auto restarting = initSession();
         co_await restarting;
         if (self)

@@ -19,7 +19,7 @@
 
 namespace {
 
-void print(const QString& line)
+void warnBilling(const QString& line)
 {
     qWarning().noquote() << line;
 }
@@ -147,7 +147,7 @@ QCoro::Task<void> AiAssistantBilling::applyBillingReconcile(AiTurnContext contex
             co_return;
         if (!result->ok) {
             session->streamBillingHalted = true;
-            print(QStringLiteral("ControllerAiAssistant._applyBillingReconcile: ") + errorText(*result));
+            warnBilling(QStringLiteral("ControllerAiAssistant._applyBillingReconcile: ") + errorText(*result));
             co_return;
         }
     }
@@ -187,7 +187,7 @@ QCoro::Task<void> AiAssistantBilling::finalizeTurnBillingSettlement(AiTurnContex
     } else {
         if (session)
             session->streamBillingHalted = true;
-        print(QStringLiteral("ControllerAiAssistant._finalizeTurnBillingSettlement: ") + errorText(result));
+        warnBilling(QStringLiteral("ControllerAiAssistant._finalizeTurnBillingSettlement: ") + errorText(result));
     }
     if (session)
         clearTurnCredentialSecrets(*session);
@@ -258,7 +258,7 @@ QCoro::Task<void> AiAssistantBilling::runTurnBillingSettlement(QString chatId,
             co_await closing;
         }
     } catch (const std::exception& error) {
-        print(QStringLiteral("ControllerAiAssistant._runTurnBillingSettlement: ") + ErrorText::of(error));
+        warnBilling(QStringLiteral("ControllerAiAssistant._runTurnBillingSettlement: ") + ErrorText::of(error));
     }
     if (alive)
         releaseSettledSession(chatId);
@@ -317,13 +317,13 @@ QCoro::Task<bool> AiAssistantBilling::settleDurableBillingIntent(AiTurnBillingIn
     };
     if (!turnId) {
         if (discardWhenSessionMissing) {
-            print(QStringLiteral("ControllerAiAssistant._settleDurableBillingIntent: dropping intent %1 without "
+            warnBilling(QStringLiteral("ControllerAiAssistant._settleDurableBillingIntent: dropping intent %1 without "
                                  "aiTurnSessionId (server recover already ran)")
                       .arg(intent.id));
             m_intents->remove(intent.id, intent.uid);
         } else {
             keepOpen();
-            print(QStringLiteral("ControllerAiAssistant._settleDurableBillingIntent: ") +
+            warnBilling(QStringLiteral("ControllerAiAssistant._settleDurableBillingIntent: ") +
                   UserTokenBillingHelper::sessionNotReadyText);
         }
         co_return false;
@@ -340,7 +340,7 @@ QCoro::Task<bool> AiAssistantBilling::settleDurableBillingIntent(AiTurnBillingIn
         co_return result.ok;
     if (!result.ok) {
         keepOpen();
-        print(QStringLiteral("ControllerAiAssistant._settleDurableBillingIntent: ") + errorText(result));
+        warnBilling(QStringLiteral("ControllerAiAssistant._settleDurableBillingIntent: ") + errorText(result));
         co_return false;
     }
     if (result.balanceAfter)
@@ -370,7 +370,7 @@ QCoro::Task<void> AiAssistantBilling::recoverOpenBillingIntents()
             auto settling = settleDurableBillingIntent(intent, true);
             co_await settling;
         } catch (const std::exception& error) {
-            print(QStringLiteral("ControllerAiAssistant.recoverOpenBillingIntents: ") + ErrorText::of(error));
+            warnBilling(QStringLiteral("ControllerAiAssistant.recoverOpenBillingIntents: ") + ErrorText::of(error));
         }
         if (!alive)
             co_return;

@@ -26,7 +26,7 @@
 
 namespace {
 
-void print(const QString& line)
+void logStopPath(const QString& line)
 {
     qInfo().noquote() << line;
 }
@@ -375,7 +375,7 @@ QCoro::Task<void> AiAssistantStopPath::finishCursorTurnAfterStreamTransportFailu
         auto reloading = m_pieces.workspace.reloadDiskFileModels();
         co_await reloading;
     } catch (const std::exception& error) {
-        print(QStringLiteral("ControllerAiAssistant._finishCursorTurnAfterStreamTransportFailure reloadDisk: ") +
+        logStopPath(QStringLiteral("ControllerAiAssistant._finishCursorTurnAfterStreamTransportFailure reloadDisk: ") +
               ErrorText::of(error));
     }
     if (!alive)
@@ -488,7 +488,7 @@ QCoro::Task<void> AiAssistantStopPath::runRecycle(QString cause)
         auto recycling = m_neighbours.sidecar.forceRecycle(cause);
         co_await recycling;
     } catch (const std::exception& error) {
-        print(QStringLiteral("ControllerAiAssistant._recycleSidecarAfterStreamTransportDeath: ") +
+        logStopPath(QStringLiteral("ControllerAiAssistant._recycleSidecarAfterStreamTransportDeath: ") +
               ErrorText::of(error) + QStringLiteral("\n"));
     }
 }
@@ -605,7 +605,7 @@ QCoro::Task<void> AiAssistantStopPath::persistInterruptedAssistantMessage(Messag
             }
         }
     } catch (const std::exception& error) {
-        print(QStringLiteral("ControllerAiAssistant._persistInterruptedAssistantMessage: ") +
+        logStopPath(QStringLiteral("ControllerAiAssistant._persistInterruptedAssistantMessage: ") +
               ErrorText::of(error) + QStringLiteral("\n"));
     }
 }

@@ -26,7 +26,7 @@
 
 namespace {
 
-void print(const QString& line)
+void warnTurnStart(const QString& line)
 {
     qWarning().noquote() << line;
 }
@@ -515,7 +515,7 @@ QCoro::Task<void> AiAssistantTurnStart::startAgentStream(AiTurnContext context, 
     m_trimmedSkillContexts.remove(context.chatId);
     if (!failure || !alive)
         co_return;
-    print(QStringLiteral("ControllerAiAssistant._startCursorAgentStream: ") + *failure + QLatin1Char('\n'));
+    warnTurnStart(QStringLiteral("ControllerAiAssistant._startCursorAgentStream: ") + *failure + QLatin1Char('\n'));
     auto failing = stop.finishCursorTurnAfterFailure(context, *failure);
     co_await failing;
 }
@@ -542,7 +542,7 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
     if (!session)
         co_return;
     if (hasText(keyFailure)) {
-        print(QStringLiteral("ControllerAiAssistant._setCursorComposerError: ") + *keyFailure);
+        warnTurnStart(QStringLiteral("ControllerAiAssistant._setCursorComposerError: ") + *keyFailure);
         AiCursorComposerError::setCursorComposerError(*session, *keyFailure);
         auto failing = stop.finishCursorTurnAfterFailure(context, *keyFailure);
         co_await failing;
@@ -729,7 +729,7 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
             reloadFailure = ErrorText::of(error);
         }
         if (reloadFailure)
-            print(QStringLiteral("ControllerAiAssistant._startCursorAgentStream reloadDisk: ") + *reloadFailure);
+            warnTurnStart(QStringLiteral("ControllerAiAssistant._startCursorAgentStream reloadDisk: ") + *reloadFailure);
     }
     if (!alive || !sessionOf(context))
         co_return;
@@ -739,7 +739,7 @@ QCoro::Task<void> AiAssistantTurnStart::runAfterStream(std::shared_ptr<Road> roa
     if (!alive || !sessionOf(context))
         co_return;
     if (reverted > 0)
-        print(QStringLiteral("Ask mode blocked %1 file change%2.").arg(reverted).arg(reverted == 1 ? QString() : QStringLiteral("s")));
+        warnTurnStart(QStringLiteral("Ask mode blocked %1 file change%2.").arg(reverted).arg(reverted == 1 ? QString() : QStringLiteral("s")));
     finish.noteCursorTurnPathsForCloudSync(context);
 
     session = sessionOf(context);

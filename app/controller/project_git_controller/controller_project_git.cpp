@@ -22,7 +22,7 @@
 
 namespace {
 
-QString textOf(const GitCommandResult& result)
+QString gitResultText(const GitCommandResult& result)
 {
     const QString error = result.error.value_or(QString()).trimmed();
     return error.isEmpty() ? result.stdoutText.trimmed() : error;
@@ -337,7 +337,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::prepareRepo()
         auto committing = git.commitAll(firstVersionMessage, root);
         const GitCommandResult commit = co_await committing;
         if (!commit.ok && !saysNothingToCommit(commit))
-            co_return textOf(commit);
+            co_return gitResultText(commit);
     }
     co_return std::nullopt;
 }
@@ -514,7 +514,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::saveAndShare()
         auto committing = GitWorkflowHelper::instance().commitAll(autoVersionNote(), root);
         const GitCommandResult commit = co_await committing;
         if (!commit.ok && !saysNothingToCommit(commit)) {
-            m_lastError = textOf(commit);
+            m_lastError = gitResultText(commit);
             co_return m_lastError;
         }
         // The version holds what the editor wrote: a clean status after it
@@ -656,7 +656,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::applyIncomingVersion(Q
         auto checking = git.checkoutBranchFrom(branch, root, ref);
         const GitCommandResult checkout = co_await checking;
         if (!checkout.ok)
-            co_return textOf(checkout);
+            co_return gitResultText(checkout);
     } else {
         auto reconciling =
             applyIncoming([ref, root]() { return GitWorkflowHelper::instance().mergeBranch(ref, root, true); });
@@ -808,7 +808,7 @@ QCoro::Task<std::optional<QString>> ControllerProjectGit::undoLatestSave(QString
     auto undoing = git.undoLatestCommit(root);
     const GitCommandResult undone = co_await undoing;
     if (!undone.ok) {
-        m_lastError = textOf(undone);
+        m_lastError = gitResultText(undone);
         co_return m_lastError;
     }
     m_editor->discardUnsavedEditsAndRefreshFromDisk();

@@ -21,7 +21,7 @@ GitWorkflowHelper& git()
     return GitWorkflowHelper::instance();
 }
 
-QString textOf(const GitCommandResult& result)
+QString versionGitResultText(const GitCommandResult& result)
 {
     const QString error = result.error.value_or(QString()).trimmed();
     return error.isEmpty() ? result.stdoutText.trimmed() : error;
@@ -54,7 +54,7 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::park(QString branch, QSt
     const GitCommandResult stash = co_await stashing;
     if (stash.ok || saysInLowerCase(stash, QStringLiteral("no local changes")))
         co_return std::nullopt;
-    co_return textOf(stash);
+    co_return versionGitResultText(stash);
 }
 
 QCoro::Task<void> ProjectGitVersions::restore(QString branch, QString root)
@@ -162,7 +162,7 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::createVersion(QString na
             auto restoring = restore(current, root);
             co_await restoring;
         }
-        co_return textOf(created);
+        co_return versionGitResultText(created);
     }
     auto settling = afterBranchMove();
     co_await settling;
@@ -267,7 +267,7 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::deleteVersion(QString br
         auto deleting = git().deleteBranch(branch, root);
         const GitCommandResult deleted = co_await deleting;
         if (!deleted.ok)
-            co_return textOf(deleted);
+            co_return versionGitResultText(deleted);
     }
     auto untracking = git().deleteRef(root, GitWorkflowHelper::remoteTrackingRoot + branch);
     co_await untracking;
@@ -332,7 +332,7 @@ QCoro::Task<std::optional<QString>> ProjectGitVersions::discardPaths(QStringList
             continue;
         kept << path;
         if (firstReason.isEmpty())
-            firstReason = textOf(discarded);
+            firstReason = versionGitResultText(discarded);
     }
     m_editor->reloadPathsFromDisk(paths);
     auto rereading = m_editor->refreshFromDisk(true);

@@ -8,7 +8,7 @@ using namespace UserMapReaders;
 
 namespace {
 
-[[noreturn]] void wrongShape(const QString& key, const char* expected)
+[[noreturn]] void wrongProviderShape(const QString& key, const char* expected)
 {
     throw std::invalid_argument(
         QStringLiteral("userProvider.%1: expected %2").arg(key, QString::fromLatin1(expected)).toStdString());
@@ -18,7 +18,7 @@ QString requiredText(const QVariantMap& map, const QString& key)
 {
     const QVariant value = map.value(key);
     if (!isText(value))
-        wrongShape(key, "a text");
+        wrongProviderShape(key, "a text");
     return value.toString();
 }
 
@@ -28,7 +28,7 @@ std::optional<QString> optionalText(const QVariantMap& map, const QString& key)
     if (isNull(value))
         return std::nullopt;
     if (!isText(value))
-        wrongShape(key, "a text or none");
+        wrongProviderShape(key, "a text or none");
     return value.toString();
 }
 
@@ -38,7 +38,7 @@ bool optionalBool(const QVariantMap& map, const QString& key)
     if (isNull(value))
         return false;
     if (value.typeId() != QMetaType::Bool)
-        wrongShape(key, "a boolean or none");
+        wrongProviderShape(key, "a boolean or none");
     return value.toBool();
 }
 
@@ -53,7 +53,7 @@ std::optional<QDateTime> localDate(const QVariantMap& map, const QString& key)
         return parseIsoDate(value.toString());
     if (isTimestamp(value))
         return readDate(value, UserMapForm::local);
-    wrongShape(key, "an ISO-8601 text, a timestamp or none");
+    wrongProviderShape(key, "an ISO-8601 text, a timestamp or none");
 }
 
 } // namespace
@@ -93,7 +93,7 @@ UserProvider UserProvider::fromMap(const QVariantMap& map, UserMapForm form, con
         identity.displayName = requiredText(map, QStringLiteral("displayName"));
         const QVariant anonymous = map.value(QStringLiteral("isAnonymous"));
         if (anonymous.typeId() != QMetaType::Bool)
-            wrongShape(QStringLiteral("isAnonymous"), "a boolean");
+            wrongProviderShape(QStringLiteral("isAnonymous"), "a boolean");
         identity.isAnonymous = anonymous.toBool();
         identity.email = contactEmail(optionalText(map, QStringLiteral("email")));
         identity.emailVerified = optionalBool(map, QStringLiteral("emailVerified")) && identity.email.has_value();

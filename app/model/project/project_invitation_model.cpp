@@ -5,7 +5,7 @@
 
 namespace {
 
-QString textOr(const QVariantMap& map, const char* key)
+QString invitationText(const QVariantMap& map, const char* key)
 {
     const QVariant value = map.value(QLatin1String(key));
     return UserMapReaders::isNull(value) ? QString() : value.toString();
@@ -50,17 +50,17 @@ ProjectInvitationStatus projectInvitationStatusFromText(const QString& text)
 ProjectInvitationModel ProjectInvitationModel::fromMap(const QVariantMap& map)
 {
     ProjectInvitationModel model;
-    model.uid = textOr(map, "uid");
-    model.projectId = textOr(map, "projectId");
-    model.projectName = textOr(map, "projectName");
-    model.inviterUid = textOr(map, "inviterUid");
-    model.inviterName = textOr(map, "inviterName");
-    model.inviteeEmail = textOr(map, "inviteeEmail");
+    model.uid = invitationText(map, "uid");
+    model.projectId = invitationText(map, "projectId");
+    model.projectName = invitationText(map, "projectName");
+    model.inviterUid = invitationText(map, "inviterUid");
+    model.inviterName = invitationText(map, "inviterName");
+    model.inviteeEmail = invitationText(map, "inviteeEmail");
     const QVariant invitee = map.value(QStringLiteral("inviteeUid"));
     if (!UserMapReaders::isNull(invitee))
         model.inviteeUid = invitee.toString();
-    model.role = projectRoleFromText(textOr(map, "role"));
-    model.status = projectInvitationStatusFromText(textOr(map, "status"));
+    model.role = projectRoleFromText(invitationText(map, "role"));
+    model.status = projectInvitationStatusFromText(invitationText(map, "status"));
     model.createdAt = localDateOr(map, "createdAt");
     model.updatedAt = localDateOr(map, "updatedAt");
     return model;

@@ -2,7 +2,7 @@
 
 namespace {
 
-QString text(const QVariantMap& map, const QString& key)
+QString trimmedText(const QVariantMap& map, const QString& key)
 {
     const QVariant value = map.value(key);
     return value.typeId() == QMetaType::QString ? value.toString().trimmed() : QString();
@@ -20,16 +20,16 @@ qint64 count(const QVariantMap& map, const QString& key)
 SupportTicketModel SupportTicketModel::fromMap(const QVariantMap& map)
 {
     SupportTicketModel ticket;
-    ticket.id = text(map, QStringLiteral("uid"));
+    ticket.id = trimmedText(map, QStringLiteral("uid"));
     if (ticket.id.isEmpty())
-        ticket.id = text(map, QStringLiteral("id"));
-    ticket.ownerUid = text(map, QStringLiteral("ownerUid"));
-    if (const QString project = text(map, QStringLiteral("projectId")); !project.isEmpty())
+        ticket.id = trimmedText(map, QStringLiteral("id"));
+    ticket.ownerUid = trimmedText(map, QStringLiteral("ownerUid"));
+    if (const QString project = trimmedText(map, QStringLiteral("projectId")); !project.isEmpty())
         ticket.projectId = project;
-    ticket.subject = text(map, QStringLiteral("subject"));
+    ticket.subject = trimmedText(map, QStringLiteral("subject"));
     if (ticket.subject.isEmpty())
         ticket.subject = QStringLiteral("Support request");
-    ticket.status = text(map, QStringLiteral("status"));
+    ticket.status = trimmedText(map, QStringLiteral("status"));
     if (ticket.status.isEmpty())
         ticket.status = QStringLiteral("open");
     ticket.unreadCount = count(map, QStringLiteral("unreadCount"));

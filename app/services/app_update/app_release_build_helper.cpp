@@ -21,7 +21,7 @@ const QString notaryMissingMessage = QStringLiteral(
     "ORVANE_APPLE_API_KEY_PATH) or export those env vars. The .p8 stays on disk — do not paste it into chat. "
     "Set ORVANE_SKIP_NOTARIZE=1 only for local tests.");
 
-void report(const ReleaseProgressCallback& onProgress, double fraction, const QString& detail)
+void reportBuildProgress(const ReleaseProgressCallback& onProgress, double fraction, const QString& detail)
 {
     if (onProgress)
         onProgress(fraction, detail);
@@ -319,7 +319,7 @@ QCoro::Task<QString> AppReleaseBuildHelper::generateLinuxInstaller(ReleaseProgre
     if (const std::optional<QString> problem = validateRepoPath(folder))
         throw AppReleaseBuildFailure(*problem);
 
-    report(onProgress, 0.03, QStringLiteral("Preparing installer build…"));
+    reportBuildProgress(onProgress, 0.03, QStringLiteral("Preparing installer build…"));
     const QString buildDir = joinPath(folder, QStringLiteral("build/installer"));
     if (QFileInfo::exists(buildDir)) {
         std::error_code error;
@@ -334,7 +334,7 @@ QCoro::Task<QString> AppReleaseBuildHelper::generateLinuxInstaller(ReleaseProgre
     if (const QString secret = runSecretOf(environment); !secret.isEmpty())
         buildEnvironment.insert(QStringLiteral("AI_TURN_RUN_SECRET"), secret);
 
-    report(onProgress, 0.05, QStringLiteral("Configuring release build…"));
+    reportBuildProgress(onProgress, 0.05, QStringLiteral("Configuring release build…"));
     auto configuring = runBuildTool(QStringLiteral("cmake"),
                                     {QStringLiteral("-S"), folder, QStringLiteral("-B"), buildDir,
                                      QStringLiteral("-DCMAKE_BUILD_TYPE=Release"),
@@ -344,13 +344,13 @@ QCoro::Task<QString> AppReleaseBuildHelper::generateLinuxInstaller(ReleaseProgre
                                     folder, buildEnvironment, limits.build, {});
     co_await configuring;
 
-    report(onProgress, 0.08, QStringLiteral("Generating desktop icons…"));
+    reportBuildProgress(onProgress, 0.08, QStringLiteral("Generating desktop icons…"));
     auto icons = generateDesktopIcons(folder, limits.icons);
     co_await icons;
 
-    report(onProgress, 0.15, QStringLiteral("Building release…"));
+    reportBuildProgress(onProgress, 0.15, QStringLiteral("Building release…"));
     const auto building = [onProgress](double p, const QString&) {
-        report(onProgress, 0.15 + 0.65 * p, QStringLiteral("Building release…"));
+        reportBuildProgress(onProgress, 0.15 + 0.65 * p, QStringLiteral("Building release…"));
     };
     auto compiling = runBuildTool(QStringLiteral("cmake"),
                                   {QStringLiteral("--build"), buildDir, QStringLiteral("--config"),
@@ -365,7 +365,7 @@ QCoro::Task<QString> AppReleaseBuildHelper::generateLinuxInstaller(ReleaseProgre
     if (!QFileInfo(QDir(installTree).filePath(QStringLiteral(".orvane-install-root"))).isFile())
         throw AppReleaseBuildFailure(QStringLiteral("Built app not found at ") + installTree);
 
-    report(onProgress, 0.82, QStringLiteral("Signing app…"));
+    reportBuildProgress(onProgress, 0.82, QStringLiteral("Signing app…"));
     const QString signScript = joinPath(folder, QStringLiteral("scripts/release/codesign_mac_app.sh"));
     if (!QFileInfo(signScript).isFile())
         throw AppReleaseBuildFailure(QStringLiteral("Codesign script not found at ") + signScript);
@@ -376,7 +376,7 @@ QCoro::Task<QString> AppReleaseBuildHelper::generateLinuxInstaller(ReleaseProgre
     QDir().mkpath(QFileInfo(installer).absolutePath());
     QFile::remove(installer);
 
-    report(onProgress, 0.85, QStringLiteral("Creating installer…"));
+    reportBuildProgress(onProgress, 0.85, QStringLiteral("Creating installer…"));
     const QString packageDir = joinPath(folder, QStringLiteral("build/installer/package"));
     // CPack packs the signed install tree itself, not a fresh install of the build.
     auto packing = runBuildTool(QStringLiteral("cpack"),
@@ -392,7 +392,7 @@ QCoro::Task<QString> AppReleaseBuildHelper::generateLinuxInstaller(ReleaseProgre
         throw AppReleaseBuildFailure(QStringLiteral("Installer was not created at ") + installer);
 
     if (!skipNotarize) {
-        report(onProgress, 0.92, QStringLiteral("Notarizing installer…"));
+        reportBuildProgress(onProgress, 0.92, QStringLiteral("Notarizing installer…"));
         const QString notarizeScript = joinPath(folder, QStringLiteral("scripts/release/notarize_mac_dmg.sh"));
         if (!QFileInfo(notarizeScript).isFile())
             throw AppReleaseBuildFailure(QStringLiteral("Notarize script not found at ") + notarizeScript);
@@ -403,6 +403,6 @@ QCoro::Task<QString> AppReleaseBuildHelper::generateLinuxInstaller(ReleaseProgre
 
     if (environment.saveRepoPath && !folder.isEmpty())
         environment.saveRepoPath(folder);
-    report(onProgress, 1.0, QStringLiteral("Linux installer ready."));
+    reportBuildProgress(onProgress, 1.0, QStringLiteral("Linux installer ready."));
     co_return installer;
 }

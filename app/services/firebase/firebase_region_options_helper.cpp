@@ -11,7 +11,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::optional<Json> decodeObject(const QString& text)
+std::optional<Json> decodeJsonObject(const QString& text)
 {
     const QByteArray bytes = text.trimmed().toUtf8();
     if (bytes.isEmpty())
@@ -22,7 +22,7 @@ std::optional<Json> decodeObject(const QString& text)
     return value;
 }
 
-QString textOf(const Json& object, const char* key)
+QString trimmedStringMember(const Json& object, const char* key)
 {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_string())
@@ -44,11 +44,11 @@ std::optional<QString> lastPathSegment(const QString& text)
 std::optional<QString> locationIdFrom(const Json& element)
 {
     for (const char* key : {"locationId", "location", "id", "region"}) {
-        const QString value = textOf(element, key);
+        const QString value = trimmedStringMember(element, key);
         if (!value.isEmpty() && value != QLatin1String("-"))
             return lastPathSegment(value).value_or(value);
     }
-    return lastPathSegment(textOf(element, "name"));
+    return lastPathSegment(trimmedStringMember(element, "name"));
 }
 
 const QList<FirebaseRegionChoice>& labelTable()
@@ -221,7 +221,7 @@ QCoro::Task<FirebaseServiceRegionOptions> FirebaseRegionOptionsHelper::load(QStr
 
 QList<FirebaseRegionChoice> FirebaseRegionOptionsHelper::parseLocationsResourceJson(const QString& text)
 {
-    const auto object = decodeObject(text);
+    const auto object = decodeJsonObject(text);
     if (!object)
         return {};
     const auto locations = object->find("locations");
@@ -234,14 +234,14 @@ QList<FirebaseRegionChoice> FirebaseRegionOptionsHelper::parseLocationsResourceJ
         const auto id = locationIdFrom(element);
         if (!id)
             continue;
-        choices.append({*id, labelFor(*id, textOf(element, "displayName"))});
+        choices.append({*id, labelFor(*id, trimmedStringMember(element, "displayName"))});
     }
     return uniqueSorted(choices);
 }
 
 QList<FirebaseRegionChoice> FirebaseRegionOptionsHelper::parseComputeRegionsJson(const QString& text)
 {
-    const auto object = decodeObject(text);
+    const auto object = decodeJsonObject(text);
     if (!object)
         return {};
     const auto items = object->find("items");
@@ -251,12 +251,12 @@ QList<FirebaseRegionChoice> FirebaseRegionOptionsHelper::parseComputeRegionsJson
     for (const Json& element : *items) {
         if (!element.is_object())
             continue;
-        const QString status = textOf(element, "status").toUpper();
+        const QString status = trimmedStringMember(element, "status").toUpper();
         if (!status.isEmpty() && status != QLatin1String("UP"))
             continue;
         auto id = locationIdFrom(element);
         if (!id)
-            id = lastPathSegment(textOf(element, "name"));
+            id = lastPathSegment(trimmedStringMember(element, "name"));
         if (!id)
             continue;
         choices.append({*id, labelFor(*id)});

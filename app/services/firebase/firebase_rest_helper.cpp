@@ -18,14 +18,14 @@ std::shared_ptr<FirebaseRestNeighbours>& neighboursSlot()
     return slot;
 }
 
-QString setting(const char* key)
+QString trimmedSetting(const char* key)
 {
     return AppSettings::instance().value(QString::fromLatin1(key)).trimmed();
 }
 
 QString trimmedBase(const char* key)
 {
-    QString base = setting(key);
+    QString base = trimmedSetting(key);
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return base;
@@ -110,7 +110,7 @@ QString FirebaseRestHelper::firebaseStorageApi() { return trimmedBase(SettingKey
 QString FirebaseRestHelper::cloudStorageApi() { return trimmedBase(SettingKey::googleCloudStorageApi); }
 QString FirebaseRestHelper::serviceUsageApi() { return trimmedBase(SettingKey::googleServiceUsageApi); }
 QString FirebaseRestHelper::resourceManagerApi() { return trimmedBase(SettingKey::googleResourceManagerApi); }
-QString FirebaseRestHelper::oauthTokenUrl() { return setting(SettingKey::googleOAuthTokenUrl); }
+QString FirebaseRestHelper::oauthTokenUrl() { return trimmedSetting(SettingKey::googleOAuthTokenUrl); }
 QString FirebaseRestHelper::firestoreApi() { return trimmedBase(SettingKey::googleFirestoreApi); }
 QString FirebaseRestHelper::realtimeDatabaseApi() { return trimmedBase(SettingKey::googleRealtimeDatabaseApi); }
 QString FirebaseRestHelper::computeApi() { return trimmedBase(SettingKey::googleComputeApi); }
@@ -205,8 +205,8 @@ QCoro::Task<std::optional<QString>> FirebaseRestHelper::accessTokenFromFirebaseC
     const QString refresh = textOf(*tokens, "refresh_token");
     if (refresh.isEmpty())
         co_return std::nullopt;
-    const QString clientId = setting(SettingKey::firebaseCliOAuthClientId);
-    const QString clientSecret = setting(SettingKey::firebaseCliOAuthClientSecret);
+    const QString clientId = trimmedSetting(SettingKey::firebaseCliOAuthClientId);
+    const QString clientSecret = trimmedSetting(SettingKey::firebaseCliOAuthClientSecret);
     const QUrl tokenUrl(oauthTokenUrl());
     if (clientId.isEmpty() || !isHttpAddress(tokenUrl)) {
         qCWarning(lcRemote) << "FirebaseRestHelper.accessTokenFromFirebaseCredentials: no OAuth client is configured";

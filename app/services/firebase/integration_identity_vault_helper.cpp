@@ -11,7 +11,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-QString textOf(const json& object, const char* member)
+QString memberText(const json& object, const char* member)
 {
     if (!object.is_object())
         return {};
@@ -59,15 +59,15 @@ json IntegrationIdentityModel::toJson() const
 IntegrationIdentityModel IntegrationIdentityModel::fromJson(const json& value)
 {
     IntegrationIdentityModel model;
-    model.identityId = textOf(value, "identityId");
-    model.providerId = textOf(value, "providerId");
-    model.accountLabel = textOf(value, "accountLabel");
+    model.identityId = memberText(value, "identityId");
+    model.providerId = memberText(value, "providerId");
+    model.accountLabel = memberText(value, "accountLabel");
     if (value.is_object() && value.contains("scopes") && value["scopes"].is_array()) {
         for (const json& scope : value["scopes"])
             model.scopes.append(scope.is_string() ? QString::fromStdString(scope.get<std::string>())
                                                   : QString::fromStdString(scope.dump()));
     }
-    const QString updated = textOf(value, "updatedAt");
+    const QString updated = memberText(value, "updatedAt");
     if (!updated.isEmpty()) {
         const QDateTime parsed = QDateTime::fromString(updated, Qt::ISODateWithMs);
         if (parsed.isValid())
@@ -100,7 +100,7 @@ bool IntegrationIdentityVaultHelper::blobIsUsable(const json& blob)
 {
     if (!blob.is_object() || !blob.contains("tokens") || !blob["tokens"].is_object())
         return false;
-    return !textOf(blob["tokens"], "refresh_token").trimmed().isEmpty();
+    return !memberText(blob["tokens"], "refresh_token").trimmed().isEmpty();
 }
 
 bool IntegrationIdentityVaultHelper::legacyBlobLooksSignedIn(const std::optional<json>& blob)
@@ -112,7 +112,7 @@ QString IntegrationIdentityVaultHelper::emailFromCredentialBlob(const json& blob
 {
     if (!blob.is_object() || !blob.contains("user") || !blob["user"].is_object())
         return {};
-    return textOf(blob["user"], "email").trimmed();
+    return memberText(blob["user"], "email").trimmed();
 }
 
 QStringList IntegrationIdentityVaultHelper::scopesOf(const json& blob)

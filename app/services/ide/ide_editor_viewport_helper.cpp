@@ -6,7 +6,7 @@
 
 namespace {
 
-QString normalized(const QString& path)
+QString slashedPath(const QString& path)
 {
     return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
@@ -80,7 +80,7 @@ QVariantMap IdeEditorViewport::toMap() const
 
 void IdeEditorViewportHelper::discardPath(const QString& path)
 {
-    viewportStore().remove(normalized(path));
+    viewportStore().remove(slashedPath(path));
 }
 
 void IdeEditorViewportHelper::remapPaths(const std::function<QString(const QString&)>& mapping)
@@ -89,10 +89,10 @@ void IdeEditorViewportHelper::remapPaths(const std::function<QString(const QStri
     auto& viewports = viewportStore();
     // Entries whose key does not move first, so that they win over moved ones.
     for (auto it = viewports.cbegin(); it != viewports.cend(); ++it)
-        if (normalized(mapping(it.key())) == it.key())
+        if (slashedPath(mapping(it.key())) == it.key())
             remapped.insert(it.key(), it.value());
     for (auto it = viewports.cbegin(); it != viewports.cend(); ++it) {
-        const QString target = normalized(mapping(it.key()));
+        const QString target = slashedPath(mapping(it.key()));
         if (target != it.key() && !target.isEmpty() && !remapped.contains(target))
             remapped.insert(target, it.value());
     }
@@ -109,7 +109,7 @@ void IdeEditorViewportHelper::captureMounted()
     if (!mountedCapture())
         return;
     if (auto captured = mountedCapture()(); captured && !captured->first.isEmpty())
-        viewportStore().insert(normalized(captured->first), captured->second);
+        viewportStore().insert(slashedPath(captured->first), captured->second);
 }
 
 void IdeEditorViewportHelper::setMountedCapture(MountedCapture capture)
@@ -121,7 +121,7 @@ QList<std::pair<QString, IdeEditorViewport>> IdeEditorViewportHelper::snapshotFo
 {
     QList<std::pair<QString, IdeEditorViewport>> result;
     for (const QString& path : paths) {
-        const QString key = normalized(path);
+        const QString key = slashedPath(path);
         const auto it = viewportStore().constFind(key);
         if (it != viewportStore().cend())
             result.append({key, it.value()});
@@ -132,7 +132,7 @@ QList<std::pair<QString, IdeEditorViewport>> IdeEditorViewportHelper::snapshotFo
 void IdeEditorViewportHelper::restoreAll(const QList<std::pair<QString, IdeEditorViewport>>& viewports)
 {
     for (const auto& [path, viewport] : viewports) {
-        const QString key = normalized(path);
+        const QString key = slashedPath(path);
         if (!key.isEmpty())
             viewportStore().insert(key, viewport);
     }
@@ -140,7 +140,7 @@ void IdeEditorViewportHelper::restoreAll(const QList<std::pair<QString, IdeEdito
 
 std::optional<IdeEditorViewport> IdeEditorViewportHelper::viewportForPath(const QString& path)
 {
-    const auto it = viewportStore().constFind(normalized(path));
+    const auto it = viewportStore().constFind(slashedPath(path));
     if (it == viewportStore().cend())
         return std::nullopt;
     return it.value();
@@ -148,7 +148,7 @@ std::optional<IdeEditorViewport> IdeEditorViewportHelper::viewportForPath(const 
 
 void IdeEditorViewportHelper::store(const QString& path, const IdeEditorViewport& viewport)
 {
-    const QString key = normalized(path);
+    const QString key = slashedPath(path);
     if (!key.isEmpty())
         ::viewportStore().insert(key, viewport);
 }

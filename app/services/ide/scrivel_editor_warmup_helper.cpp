@@ -20,7 +20,7 @@ struct WarmupState {
     int runsStarted = 0;
 };
 
-WarmupState& state()
+WarmupState& warmupState()
 {
     static WarmupState s;
     return s;
@@ -28,7 +28,7 @@ WarmupState& state()
 
 QCoro::Task<bool> runWarmup()
 {
-    WarmupState& s = state();
+    WarmupState& s = warmupState();
     auto starting = ScrivelBootstrapHelper::ensureInitialized();
     if (!co_await starting)
         co_return false;
@@ -52,7 +52,7 @@ QCoro::Task<bool> runWarmup()
 
 QCoro::Task<void> ScrivelEditorWarmupHelper::warmup()
 {
-    WarmupState& s = state();
+    WarmupState& s = warmupState();
     if (!s.run) {
         ++s.runsStarted;
         s.run = startShared(runWarmup());
@@ -64,31 +64,31 @@ QCoro::Task<void> ScrivelEditorWarmupHelper::warmup()
 
 std::optional<EditorTheme> ScrivelEditorWarmupHelper::editorThemeIfCached(CodeEditorThemeId id)
 {
-    const auto found = state().editorThemes.constFind(int(id));
-    if (found == state().editorThemes.constEnd())
+    const auto found = warmupState().editorThemes.constFind(int(id));
+    if (found == warmupState().editorThemes.constEnd())
         return std::nullopt;
     return *found;
 }
 
 std::optional<EditorTextStyle> ScrivelEditorWarmupHelper::textStyleIfCached(CodeEditorThemeId id)
 {
-    const auto found = state().textStyles.constFind(int(id));
-    if (found == state().textStyles.constEnd())
+    const auto found = warmupState().textStyles.constFind(int(id));
+    if (found == warmupState().textStyles.constEnd())
         return std::nullopt;
     return *found;
 }
 
 void ScrivelEditorWarmupHelper::setFontLoaderForTesting(std::function<QCoro::Task<void>()> loader)
 {
-    state().fontLoader = std::move(loader);
+    warmupState().fontLoader = std::move(loader);
 }
 
 void ScrivelEditorWarmupHelper::resetForTesting()
 {
-    state() = WarmupState{};
+    warmupState() = WarmupState{};
 }
 
 int ScrivelEditorWarmupHelper::runsStarted()
 {
-    return state().runsStarted;
+    return warmupState().runsStarted;
 }

@@ -9,8 +9,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-bool isMap(const QVariant& value) { return value.metaType().id() == QMetaType::QVariantMap; }
-bool isList(const QVariant& value) { return value.metaType().id() == QMetaType::QVariantList; }
+bool isObject(const QVariant& value) { return value.metaType().id() == QMetaType::QVariantMap; }
+bool isArray(const QVariant& value) { return value.metaType().id() == QMetaType::QVariantList; }
 bool isText(const QVariant& value) { return value.metaType().id() == QMetaType::QString; }
 
 QString nonEmptyText(const QVariant& value) { return isText(value) ? value.toString() : QString(); }
@@ -38,14 +38,14 @@ CompletionItemType kindOf(const QVariant& kind)
 QList<LspCompletion> lspCompletionsFromResult(const QVariant& result, int* skipped)
 {
     QVariantList items;
-    if (isList(result))
+    if (isArray(result))
         items = result.toList();
-    else if (isMap(result))
+    else if (isObject(result))
         items = result.toMap().value(u"items"_s).toList();
     QList<LspCompletion> completions;
     int dropped = 0;
     for (const QVariant& element : items) {
-        if (!isMap(element) || !isText(element.toMap().value(u"label"_s))) {
+        if (!isObject(element) || !isText(element.toMap().value(u"label"_s))) {
             ++dropped;
             continue;
         }
@@ -55,7 +55,7 @@ QList<LspCompletion> lspCompletionsFromResult(const QVariant& result, int* skipp
         completion.kind = kindOf(item.value(u"kind"_s));
         completion.icon = completionItemIcon(completion.kind, 18);
         const QVariant data = item.value(u"data"_s);
-        if (isMap(data) && data.toMap().contains(u"importUris"_s)) {
+        if (isObject(data) && data.toMap().contains(u"importUris"_s)) {
             QStringList uris;
             for (const QVariant& uri : data.toMap().value(u"importUris"_s).toList())
                 uris.append(textForm(uri));
@@ -84,7 +84,7 @@ QString lspStripSnippetPlaceholders(const QString& text)
 QString lspCompletionInsertText(const QVariantMap& item, const QString& fallback)
 {
     const QVariant textEdit = item.value(u"textEdit"_s);
-    if (isMap(textEdit)) {
+    if (isObject(textEdit)) {
         const QString newText = nonEmptyText(textEdit.toMap().value(u"newText"_s));
         if (!newText.isEmpty())
             return lspStripSnippetPlaceholders(newText);
@@ -99,16 +99,16 @@ QString lspCompletionInsertText(const QVariantMap& item, const QString& fallback
 std::optional<LspTextEdit> lspCompletionPrimaryTextEdit(const QVariantMap& item)
 {
     const QVariant textEdit = item.value(u"textEdit"_s);
-    if (!isMap(textEdit))
+    if (!isObject(textEdit))
         return std::nullopt;
     const QVariantMap edit = textEdit.toMap();
     QList<LspTextEdit> read;
-    if (isMap(edit.value(u"range"_s))) {
+    if (isObject(edit.value(u"range"_s))) {
         read = lspTextEditsFromList(QVariantList{edit});
     } else {
         // An insert-or-replace edit: the replace range wins.
         const QVariant range = edit.contains(u"replace"_s) ? edit.value(u"replace"_s) : edit.value(u"insert"_s);
-        if (!isMap(range))
+        if (!isObject(range))
             return std::nullopt;
         read = lspTextEditsFromList(
             QVariantList{QVariantMap{{u"range"_s, range}, {u"newText"_s, edit.value(u"newText"_s).toString()}}});
@@ -132,10 +132,10 @@ QStringList lspCompletionImportUris(const QVariantMap& item)
 {
     QStringList uris;
     const QVariant data = item.value(u"data"_s);
-    if (!isMap(data))
+    if (!isObject(data))
         return uris;
     const QVariant list = data.toMap().value(u"importUris"_s);
-    if (!isList(list))
+    if (!isArray(list))
         return uris;
     for (const QVariant& uri : list.toList()) {
         const QString text = textForm(uri).trimmed();

@@ -8,11 +8,11 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-bool isMap(const QVariant& value) { return value.metaType().id() == QMetaType::QVariantMap; }
+bool isObjectVariant(const QVariant& value) { return value.metaType().id() == QMetaType::QVariantMap; }
 
 QString documentationText(const QVariant& value)
 {
-    return isMap(value) ? value.toMap().value(u"value"_s).toString() : value.toString();
+    return isObjectVariant(value) ? value.toMap().value(u"value"_s).toString() : value.toString();
 }
 
 } // namespace
@@ -20,7 +20,7 @@ QString documentationText(const QVariant& value)
 LspSignatureHelps LspSignatureHelps::fromResult(const QVariant& result)
 {
     LspSignatureHelps help;
-    if (!isMap(result))
+    if (!isObjectVariant(result))
         return help;
     const QVariantMap map = result.toMap();
     if (const auto active = lspMapInt(map.value(u"activeParameter"_s)))
@@ -34,7 +34,7 @@ LspSignatureHelps LspSignatureHelps::fromResult(const QVariant& result)
     for (const QVariant& parameter : first.value(u"parameters"_s).toList()) {
         if (parameter.metaType().id() == QMetaType::QString)
             help.parameters.append({{u"label"_s, parameter.toString()}});
-        else if (isMap(parameter))
+        else if (isObjectVariant(parameter))
             help.parameters.append(parameter.toMap());
         else
             help.parameters.append({{u"label"_s, parameter.toString()}});

@@ -17,8 +17,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-bool isMap(const QVariant& value) { return value.metaType().id() == QMetaType::QVariantMap; }
-bool isList(const QVariant& value) { return value.metaType().id() == QMetaType::QVariantList; }
+bool isMessageMap(const QVariant& value) { return value.metaType().id() == QMetaType::QVariantMap; }
+bool isMessageList(const QVariant& value) { return value.metaType().id() == QMetaType::QVariantList; }
 
 // An id as an integer (a fractional number truncated); nothing for any other kind.
 std::optional<qint64> integerId(const QVariant& id)
@@ -46,7 +46,7 @@ bool isAnswer(const QVariantMap& message) { return message.contains(u"result"_s)
 
 bool trueOrObject(const QVariant& value)
 {
-    return isMap(value) || (value.metaType().id() == QMetaType::Bool && value.toBool());
+    return isMessageMap(value) || (value.metaType().id() == QMetaType::Bool && value.toBool());
 }
 
 QString jsonText(const QVariant& value)
@@ -79,7 +79,7 @@ QVariantMap lspDeepMergeMaps(const QVariantMap& base, const QVariantMap& overrid
     QVariantMap result = base;
     for (auto it = overrides.constBegin(); it != overrides.constEnd(); ++it) {
         const auto existing = result.constFind(it.key());
-        if (existing != result.constEnd() && isMap(*existing) && isMap(it.value()))
+        if (existing != result.constEnd() && isMessageMap(*existing) && isMessageMap(it.value()))
             result.insert(it.key(), lspDeepMergeMaps(existing->toMap(), it.value().toMap()));
         else
             result.insert(it.key(), it.value());
@@ -278,7 +278,7 @@ QCoro::Task<void> LspStdioConfig::initialize()
     m_rangeTokens = false;
     m_fullTokens = false;
     const auto provider = capabilities.constFind(u"semanticTokensProvider"_s);
-    if (provider != capabilities.constEnd() && isMap(*provider)) {
+    if (provider != capabilities.constEnd() && isMessageMap(*provider)) {
         const QVariantMap tokens = provider->toMap();
         m_rangeTokens = trueOrObject(tokens.value(u"range"_s));
         m_fullTokens = trueOrObject(tokens.value(u"full"_s));
@@ -288,7 +288,7 @@ QCoro::Task<void> LspStdioConfig::initialize()
     // "renameProvider": true, or options whose "prepareProvider" offers the check.
     const QVariant renameProvider = capabilities.value(u"renameProvider"_s);
     m_renameSupport = !trueOrObject(renameProvider) ? LspRenameSupport::none
-                      : isMap(renameProvider) && renameProvider.toMap().value(u"prepareProvider"_s).toBool()
+                      : isMessageMap(renameProvider) && renameProvider.toMap().value(u"prepareProvider"_s).toBool()
                           ? LspRenameSupport::renameWithPrepare
                           : LspRenameSupport::rename;
     sendNotification(u"initialized"_s, QVariantMap{});
@@ -378,8 +378,8 @@ void LspStdioConfig::routeInbound(const QVariantMap& message)
     QVariant result = QVariant::fromValue(nullptr);
     if (name == u"workspace/configuration"_s) {
         const QVariant params = message.value(u"params"_s);
-        const QVariant items = isMap(params) ? params.toMap().value(u"items"_s) : QVariant{};
-        const qsizetype count = isList(items) ? items.toList().size() : 1;
+        const QVariant items = isMessageMap(params) ? params.toMap().value(u"items"_s) : QVariant{};
+        const qsizetype count = isMessageList(items) ? items.toList().size() : 1;
         result = QVariantList(count, QVariantMap{});
     }
     try {
@@ -412,10 +412,10 @@ void LspStdioConfig::answerApplyEdit(qint64 id, QVariantMap params)
 
 void LspStdioConfig::handleProgress(const QVariant& params)
 {
-    if (!isMap(params))
+    if (!isMessageMap(params))
         return;
     const QVariant value = params.toMap().value(u"value"_s);
-    if (!isMap(value))
+    if (!isMessageMap(value))
         return;
     const QString kind = value.toMap().value(u"kind"_s).toString();
     if (kind == u"begin"_s)
@@ -497,7 +497,7 @@ void LspStdioConfig::saveDocument(const QString& path, const QString& text)
 QList<LspSemanticToken> LspStdioConfig::decodeResult(const QVariantMap& response) const
 {
     const QVariant data = response.value(u"result"_s).toMap().value(u"data"_s);
-    if (!isList(data))
+    if (!isMessageList(data))
         return {};
     return decodeSemanticTokens(data.toList(), m_tokenTypes);
 }

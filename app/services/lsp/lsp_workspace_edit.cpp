@@ -11,8 +11,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-bool isMap(const QVariant& value) { return value.metaType().id() == QMetaType::QVariantMap; }
-bool isList(const QVariant& value) { return value.metaType().id() == QMetaType::QVariantList; }
+bool isEditMap(const QVariant& value) { return value.metaType().id() == QMetaType::QVariantMap; }
+bool isEditList(const QVariant& value) { return value.metaType().id() == QMetaType::QVariantList; }
 
 std::optional<QString> localPath(const QString& uri)
 {
@@ -38,22 +38,22 @@ QList<UriEdits> editsByUri(const QVariantMap& workspaceEdit)
 {
     QList<UriEdits> all;
     const QVariant changes = workspaceEdit.value(u"changes"_s);
-    if (isMap(changes)) {
+    if (isEditMap(changes)) {
         const QVariantMap map = changes.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it)
             all.append({it.key(), lspTextEditsFromList(it.value())});
     }
     const QVariant documentChanges = workspaceEdit.value(u"documentChanges"_s);
-    if (isList(documentChanges)) {
+    if (isEditList(documentChanges)) {
         for (const QVariant& entry : documentChanges.toList()) {
-            if (!isMap(entry))
+            if (!isEditMap(entry))
                 continue;
             const QVariantMap change = entry.toMap();
             const QVariant kind = change.value(u"kind"_s);
             if (kind.isValid() && !kind.isNull() && kind.toString() != u"edit"_s)
                 continue; // create, rename and delete change no text here
             const QVariant document = change.value(u"textDocument"_s);
-            const QString uri = isMap(document) ? document.toMap().value(u"uri"_s).toString()
+            const QString uri = isEditMap(document) ? document.toMap().value(u"uri"_s).toString()
                                                 : change.value(u"uri"_s).toString();
             all.append({uri, lspTextEditsFromList(change.value(u"edits"_s))});
         }
@@ -66,14 +66,14 @@ std::optional<LspCommandInvocation> commandOf(const QVariantMap& action)
     const QVariant command = action.value(u"command"_s);
     if (command.metaType().id() == QMetaType::QString && lspCommandAppliesWorkspaceEdit(command.toString())) {
         const QVariant arguments = action.value(u"arguments"_s);
-        return LspCommandInvocation{command.toString(), isList(arguments) ? arguments.toList() : QVariantList{}};
+        return LspCommandInvocation{command.toString(), isEditList(arguments) ? arguments.toList() : QVariantList{}};
     }
-    if (isMap(command)) {
+    if (isEditMap(command)) {
         const QVariantMap inner = command.toMap();
         const QVariant name = inner.value(u"command"_s);
         if (name.metaType().id() == QMetaType::QString && lspCommandAppliesWorkspaceEdit(name.toString())) {
             const QVariant arguments = inner.value(u"arguments"_s);
-            return LspCommandInvocation{name.toString(), isList(arguments) ? arguments.toList() : QVariantList{}};
+            return LspCommandInvocation{name.toString(), isEditList(arguments) ? arguments.toList() : QVariantList{}};
         }
     }
     return std::nullopt;
@@ -120,18 +120,18 @@ bool lspWorkspaceEditTargetsFile(const QString& uri, const QString& fileUri)
 QList<LspTextEdit> lspTextEditsFromList(const QVariant& value)
 {
     QList<LspTextEdit> edits;
-    if (!isList(value))
+    if (!isEditList(value))
         return edits;
     for (const QVariant& element : value.toList()) {
-        if (!isMap(element))
+        if (!isEditMap(element))
             continue;
         const QVariantMap edit = element.toMap();
         const QVariant range = edit.value(u"range"_s);
-        if (!isMap(range))
+        if (!isEditMap(range))
             continue;
         const QVariant start = range.toMap().value(u"start"_s);
         const QVariant end = range.toMap().value(u"end"_s);
-        if (!isMap(start) || !isMap(end))
+        if (!isEditMap(start) || !isEditMap(end))
             continue;
         const auto startLine = lspMapInt(start.toMap().value(u"line"_s));
         const auto startCharacter = lspMapInt(start.toMap().value(u"character"_s));
@@ -151,13 +151,13 @@ bool lspCommandAppliesWorkspaceEdit(const QString& command)
 
 LspWorkspaceEditPlan parseLspWorkspaceEditAction(const QVariant& action, const QString& fileUri)
 {
-    if (isList(action))
+    if (isEditList(action))
         return {lspTextEditsFromList(action), std::nullopt};
-    if (!isMap(action))
+    if (!isEditMap(action))
         return {};
     const QVariantMap map = action.toMap();
     const QVariant edit = map.value(u"edit"_s);
-    const QVariantMap workspaceEdit = isMap(edit) ? edit.toMap() : map;
+    const QVariantMap workspaceEdit = isEditMap(edit) ? edit.toMap() : map;
     LspWorkspaceEditPlan plan;
     // Only edits whose uri names this file are taken: a workspace edit for
     // other files is never applied here, not even when it names one file.

@@ -14,7 +14,7 @@ namespace {
 
 using Overflow = MessageFirestoreOverflowHelper;
 
-void print(const char* operation, const QString& text)
+void logPersistenceWarning(const char* operation, const QString& text)
 {
     qWarning().noquote() << QStringLiteral("MessageFirestorePersistenceHelper.") + QLatin1String(operation) +
                                 QStringLiteral(": ") + text;
@@ -41,7 +41,8 @@ bool mayFollow(const char* operation, const QString& messageId, const QString& i
         return false;
     if (Overflow::isOverflowIdOf(messageId, id))
         return true;
-    print(operation, QStringLiteral("the link \"%1\" is no overflow document of %2; the chain ends").arg(id, messageId));
+    logPersistenceWarning(operation,
+                          QStringLiteral("the link \"%1\" is no overflow document of %2; the chain ends").arg(id, messageId));
     return false;
 }
 
@@ -180,8 +181,8 @@ QList<MessageModel> MessageFirestorePersistenceHelper::mapPrimaryMessages(const 
         try {
             messages.append(Overflow::readPrimary(map));
         } catch (const std::exception& error) {
-            print("mapPrimaryMessages", QStringLiteral("skipping message %1: %2")
-                                            .arg(map.value(QStringLiteral("uid")).toString(), error.what()));
+            logPersistenceWarning("mapPrimaryMessages", QStringLiteral("skipping message %1: %2")
+                                                            .arg(map.value(QStringLiteral("uid")).toString(), error.what()));
         }
     }
     return messages;
@@ -199,9 +200,9 @@ QCoro::Task<QList<MessageModel>> MessageFirestorePersistenceHelper::loadMessages
             messages.append(Overflow::readPrimary(primaryMaps.at(index)));
             sourceOf.append(index);
         } catch (const std::exception& error) {
-            print("loadMessagesProgressive",
-                  QStringLiteral("skipping message %1: %2")
-                      .arg(primaryMaps.at(index).value(QStringLiteral("uid")).toString(), error.what()));
+            logPersistenceWarning("loadMessagesProgressive",
+                                  QStringLiteral("skipping message %1: %2")
+                                      .arg(primaryMaps.at(index).value(QStringLiteral("uid")).toString(), error.what()));
         }
     };
     const int total = int(primaryMaps.size());

@@ -23,7 +23,7 @@ struct ProcessRow {
     QString command;
 };
 
-bool containsAny(const QString& lower, std::initializer_list<const char*> markers)
+bool containsAnyMarker(const QString& lower, std::initializer_list<const char*> markers)
 {
     for (const char* marker : markers)
         if (lower.contains(QLatin1String(marker)))
@@ -31,17 +31,17 @@ bool containsAny(const QString& lower, std::initializer_list<const char*> marker
     return false;
 }
 
-bool isBrowser(const QString& lower)
+bool isBrowserProcess(const QString& lower)
 {
-    return containsAny(lower, {"chrome", "chromium", "msedge", "microsoft edge", "safari", "firefox", "brave"});
+    return containsAnyMarker(lower, {"chrome", "chromium", "msedge", "microsoft edge", "safari", "firefox", "brave"});
 }
 
 bool isCompiler(const QString& lower)
 {
-    return containsAny(lower, {"frontend_server", "kernel_worker", "kernel-service", "dart2js", "dart2wasm",
-                               "gen_snapshot", "flutter_tools.snapshot", "gradle", "kotlinc", "kotlin-compiler",
-                               "aapt2", "d8.jar", "r8.jar", "webpack", "turbopack", "next-swc", "next/dist",
-                               "esbuild", ".bin/tsc", "dart compile"});
+    return containsAnyMarker(lower, {"frontend_server", "kernel_worker", "kernel-service", "dart2js", "dart2wasm",
+                                     "gen_snapshot", "flutter_tools.snapshot", "gradle", "kotlinc", "kotlin-compiler",
+                                     "aapt2", "d8.jar", "r8.jar", "webpack", "turbopack", "next-swc", "next/dist",
+                                     "esbuild", ".bin/tsc", "dart compile"});
 }
 
 QString normalisedPath(const QString& text)
@@ -75,7 +75,7 @@ std::optional<PreviewBuildProcessStats> sumCompilers(const QList<ProcessRow>& ro
         const auto row = byPid.constFind(pid);
         if (row == byPid.constEnd())
             continue;
-        if (isBrowser(row->command.toLower()))
+        if (isBrowserProcess(row->command.toLower()))
             continue; // a browser belongs to the tree; what it starts does not
         stack.append(children.value(pid));
     }
@@ -104,10 +104,10 @@ std::optional<PreviewBuildProcessStats> sumCompilers(const QList<ProcessRow>& ro
 
 bool PreviewBuildProcessStatsHelper::isIdeOrPreviewProcess(const QString& command)
 {
-    return containsAny(command.toLower(),
-                       {"orvane_builder", "orvane builder", "analysis_server", "dart_language_server",
-                        "language_server_snapshot", "debug_adapter", "chrome", "chromium", "msedge",
-                        "microsoft edge", "safari", "firefox", "brave", "flutter_webview"});
+    return containsAnyMarker(command.toLower(),
+                             {"orvane_builder", "orvane builder", "analysis_server", "dart_language_server",
+                              "language_server_snapshot", "debug_adapter", "chrome", "chromium", "msedge",
+                              "microsoft edge", "safari", "firefox", "brave", "flutter_webview"});
 }
 
 std::optional<PreviewBuildProcessStats> PreviewBuildProcessStatsHelper::parseUnixPs(

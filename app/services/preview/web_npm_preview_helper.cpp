@@ -138,7 +138,7 @@ bool hasKey(const ImportMap& map, const QString& key)
     return false;
 }
 
-QString text(const Json& value)
+QString stringValue(const Json& value)
 {
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
@@ -146,7 +146,7 @@ QString text(const Json& value)
 // A JSON value as text, the way a script engine's toString gives it.
 QString asText(const Json& value)
 {
-    return value.is_string() ? text(value) : QString::fromStdString(value.dump());
+    return value.is_string() ? stringValue(value) : QString::fromStdString(value.dump());
 }
 
 std::optional<Json> readJsonFile(const QString& path)
@@ -197,12 +197,12 @@ ImportMap entriesFromExports(const Json& exports, const QString& name, QString p
         const QString key = QString::fromStdString(it.key());
         QString target;
         if (it.value().is_string()) {
-            target = text(it.value());
+            target = stringValue(it.value());
         } else if (it.value().is_object()) {
             const Json& conditions = it.value();
             const char* pick = conditions.contains("import") ? "import" : "default";
             if (conditions.contains(pick))
-                target = text(conditions[pick]);
+                target = stringValue(conditions[pick]);
         }
         if (target.isEmpty())
             continue;
@@ -503,7 +503,7 @@ ImportMap importEntriesForPackage(const QString& urlBase, const QString& nodeMod
             entries = entriesFromExports((*manifest)["exports"], name, prefix);
         if (!hasKey(entries, name)) {
             const char* field = manifest->contains("module") ? "module" : "main";
-            const QString entry = manifest->contains(field) ? text((*manifest)[field]) : QString();
+            const QString entry = manifest->contains(field) ? stringValue((*manifest)[field]) : QString();
             if (!entry.isEmpty())
                 put(entries, name, prefix + u'/' + entry);
         }

@@ -13,7 +13,7 @@
 
 namespace {
 
-QString slashed(QStringView path)
+QString trimmedSlashed(QStringView path)
 {
     QString text = path.toString();
     text.replace(u'\\', u'/');
@@ -100,7 +100,7 @@ bool isCredentialName(QStringView name)
 
 bool AiProtectedPathsHelper::isProjectDocsPath(QStringView path)
 {
-    const QString text = slashed(path).toLower();
+    const QString text = trimmedSlashed(path).toLower();
     if (!text.startsWith(QStringLiteral("docs/")))
         return false;
     return text.split(u'/', Qt::SkipEmptyParts).size() >= 3;
@@ -121,7 +121,7 @@ std::optional<QString> candidatePath(QStringView path)
 {
     if (jsIsBlank(path))
         return std::nullopt;
-    QString text = slashed(path);
+    QString text = trimmedSlashed(path);
     if (text.compare(u"readme.md", Qt::CaseInsensitive) == 0 || AiProtectedPathsHelper::isProjectDocsPath(text))
         return std::nullopt;
     return text;

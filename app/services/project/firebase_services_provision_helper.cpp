@@ -23,7 +23,7 @@ namespace {
 
 const char* const openRulesStoreKey = "firebaseOpenRulesProjects";
 
-QString slashed(const QString& root)
+QString slashedRoot(const QString& root)
 {
     return QString(root).replace(u'\\', u'/');
 }
@@ -44,7 +44,7 @@ std::optional<QString> setOrNone(const QString& text)
     return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
 }
 
-QString readText(const QString& path)
+QString readFileText(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -220,7 +220,7 @@ QString FirebaseServicesProvisionResult::summary() const
 
 QList<Service> FirebaseServicesProvisionHelper::detectRequiredServices(const QString& projectRoot)
 {
-    const QString root = slashed(projectRoot);
+    const QString root = slashedRoot(projectRoot);
     QList<Service> found;
     if (root.isEmpty() || !QFileInfo(root).isDir())
         return found;
@@ -235,12 +235,12 @@ QList<Service> FirebaseServicesProvisionHelper::detectRequiredServices(const QSt
             if (!found.contains(service) && pattern.match(text).hasMatch())
                 found << service;
     };
-    scan(readText(root + u"/pubspec.yaml"_s));
+    scan(readFileText(root + u"/pubspec.yaml"_s));
     for (const QString& folder : {u"lib"_s, u"remote"_s}) {
         QDirIterator it(root + u'/' + folder, QStringList{u"*.dart"_s}, QDir::Files | QDir::NoSymLinks,
                         QDirIterator::Subdirectories);
         while (it.hasNext())
-            scan(readText(it.next()));
+            scan(readFileText(it.next()));
     }
     return found;
 }
@@ -250,7 +250,7 @@ QList<Service> FirebaseServicesProvisionHelper::detectRequiredServices(const QSt
 FirebaseServicesPrefs FirebaseServicesProvisionHelper::readPrefs(const QString& projectRoot)
 {
     FirebaseServicesPrefs prefs;
-    QFile file(slashed(projectRoot) + u'/' + prefsRelativePath);
+    QFile file(slashedRoot(projectRoot) + u'/' + prefsRelativePath);
     if (file.open(QIODevice::ReadOnly)) {
         try {
             const json value = json::parse(file.readAll().toStdString());
@@ -279,7 +279,7 @@ FirebaseServicesPrefs FirebaseServicesProvisionHelper::readPrefs(const QString& 
 
 void FirebaseServicesProvisionHelper::writePrefs(const FirebaseServicesPrefs& prefs, const QString& projectRoot)
 {
-    const QString path = slashed(projectRoot) + u'/' + prefsRelativePath;
+    const QString path = slashedRoot(projectRoot) + u'/' + prefsRelativePath;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw std::runtime_error("Could not create the folder of " + path.toStdString());
     json value = json::object();
@@ -298,7 +298,7 @@ bool FirebaseServicesProvisionHelper::openRulesChosenInInterface(const QString& 
 {
     if (!GetStorageHelper::instance().isReady())
         return false;
-    const QString root = QFileInfo(slashed(projectRoot)).absoluteFilePath();
+    const QString root = QFileInfo(slashedRoot(projectRoot)).absoluteFilePath();
     return GetStorageHelper::instance().getByKey(QString::fromLatin1(openRulesStoreKey)).toStringList().contains(root);
 }
 
@@ -307,7 +307,7 @@ void FirebaseServicesProvisionHelper::setOpenRulesChosenInInterface(const QStrin
     if (!GetStorageHelper::instance().isReady())
         throw std::runtime_error("The program's local store is not open.");
     const QString key = QString::fromLatin1(openRulesStoreKey);
-    const QString root = QFileInfo(slashed(projectRoot)).absoluteFilePath();
+    const QString root = QFileInfo(slashedRoot(projectRoot)).absoluteFilePath();
     QStringList roots = GetStorageHelper::instance().getByKey(key).toStringList();
     roots.removeAll(root);
     if (open)
@@ -420,14 +420,14 @@ bool FirebaseServicesProvisionHelper::localRealtimeDatabaseHint(const QString& f
     const QString id = firebaseProjectId.trimmed().toLower();
     if (id.isEmpty())
         return false;
-    const QString root = slashed(projectRoot);
+    const QString root = slashedRoot(projectRoot);
     const auto looksLikeDatabase = [](const QString& text) {
         const QString value = text.trimmed().toLower();
         return !value.isEmpty() && !value.contains(u"placeholder"_s) && !value.contains(u"<your"_s)
                && (value.contains(u"firebaseio.com"_s) || value.contains(u"firebasedatabase.app"_s));
     };
     try {
-        const QString services = readText(root + u"/android/app/google-services.json"_s);
+        const QString services = readFileText(root + u"/android/app/google-services.json"_s);
         if (!services.isEmpty()) {
             const json value = json::parse(services.toStdString());
             if (value.is_object() && value.contains("project_info") && value["project_info"].is_object()) {
@@ -444,7 +444,7 @@ bool FirebaseServicesProvisionHelper::localRealtimeDatabaseHint(const QString& f
     } catch (const json::exception&) {
         // No hint from an unreadable file.
     }
-    const QString firebaseJson = readText(root + u"/firebase.json"_s).toLower();
+    const QString firebaseJson = readFileText(root + u"/firebase.json"_s).toLower();
     if (firebaseJson.contains(u"firebaseio.com"_s) || firebaseJson.contains(u"firebasedatabase.app"_s))
         return firebaseJson.contains(id);
     return false;
@@ -483,7 +483,7 @@ QCoro::Task<QList<Service>> FirebaseServicesProvisionHelper::missingServices(QLi
 void FirebaseServicesProvisionHelper::mergeFirebaseJson(const QString& firebaseProjectId, const QString& projectRoot,
                                                         FirebaseJsonSections sections)
 {
-    const QString root = slashed(projectRoot);
+    const QString root = slashedRoot(projectRoot);
     json object = readFirebaseJson(root);
     if (sections.firestore) {
         object["firestore"] = json{{"rules", "firestore.rules"}, {"indexes", "firestore.indexes.json"}};
@@ -504,7 +504,7 @@ void FirebaseServicesProvisionHelper::mergeFirebaseJson(const QString& firebaseP
 void FirebaseServicesProvisionHelper::setFirebaseJsonMember(const QString& projectRoot, const std::string& key,
                                                             const json& value)
 {
-    const QString root = slashed(projectRoot);
+    const QString root = slashedRoot(projectRoot);
     json object = readFirebaseJson(root);
     object[key] = value;
     writeJson(root + u"/firebase.json"_s, object);
@@ -513,7 +513,7 @@ void FirebaseServicesProvisionHelper::setFirebaseJsonMember(const QString& proje
 void FirebaseServicesProvisionHelper::syncFirebaseJsonFromWorkspace(const QString& firebaseProjectId,
                                                                     const QString& projectRoot)
 {
-    const QString root = slashed(projectRoot);
+    const QString root = slashedRoot(projectRoot);
     FirebaseJsonSections sections;
     sections.firestore = QFileInfo::exists(root + u"/firestore.rules"_s);
     sections.database = QFileInfo::exists(root + u"/database.rules.json"_s);
@@ -528,9 +528,9 @@ std::optional<QString> FirebaseServicesProvisionHelper::openRulesRefusal(const Q
                                                                          const QStringList& files)
 {
     static const QRegularExpression openRule(u"\\ballow\\s+[^;]*\\bif\\s+true\\s*;"_s);
-    const QString root = slashed(projectRoot);
+    const QString root = slashedRoot(projectRoot);
     for (const QString& name : files) {
-        const QString text = readText(root + u'/' + name);
+        const QString text = readFileText(root + u'/' + name);
         bool open = false;
         if (name.endsWith(u".json"_s)) {
             try {
@@ -656,7 +656,7 @@ FirebaseServicesProvisionHelper::ensureServices(QString firebaseProjectId, Fireb
                                                 FirebaseProvisionCaller caller)
 {
     const QString projectId = firebaseProjectId.trimmed();
-    const QString root = slashed(projectRoot);
+    const QString root = slashedRoot(projectRoot);
     const bool agent = caller == FirebaseProvisionCaller::agent;
     FirebaseServicesProvisionResult result;
     if (services.isEmpty()) {

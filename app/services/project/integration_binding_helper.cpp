@@ -17,7 +17,7 @@ using ordered_json = nlohmann::ordered_json;
 
 namespace {
 
-QString textOf(const ordered_json& value)
+QString jsonText(const ordered_json& value)
 {
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
@@ -31,10 +31,10 @@ std::optional<QString> optionalText(const ordered_json& object, const char* key)
     const auto found = object.find(key);
     if (found == object.end() || found->is_null())
         return std::nullopt;
-    return textOf(*found);
+    return jsonText(*found);
 }
 
-std::optional<QDateTime> timeOf(const ordered_json& object, const char* key)
+std::optional<QDateTime> isoTimeOf(const ordered_json& object, const char* key)
 {
     const auto found = object.find(key);
     if (found == object.end() || !found->is_string())
@@ -53,14 +53,14 @@ QString isoText(const QDateTime& time)
 IntegrationBindingModel bindingOf(const ordered_json& object)
 {
     IntegrationBindingModel binding;
-    binding.providerId = object.contains("providerId") ? textOf(object["providerId"]) : QString();
-    binding.resourceId = object.contains("resourceId") ? textOf(object["resourceId"]) : QString();
+    binding.providerId = object.contains("providerId") ? jsonText(object["providerId"]) : QString();
+    binding.resourceId = object.contains("resourceId") ? jsonText(object["resourceId"]) : QString();
     binding.resourceName = optionalText(object, "resourceName");
     binding.identityId = optionalText(object, "identityId");
     binding.regionId = optionalText(object, "regionId");
     if (object.contains("extra") && object["extra"].is_object())
         binding.extra = JsonVariant::fromJson(object["extra"]).toMap();
-    binding.updatedAt = timeOf(object, "updatedAt");
+    binding.updatedAt = isoTimeOf(object, "updatedAt");
     return binding;
 }
 
@@ -156,7 +156,7 @@ IntegrationBindingsCacheModel IntegrationBindingHelper::parse(const QByteArray& 
         for (auto it = bindings->begin(); it != bindings->end(); ++it)
             if (it.value().is_object())
                 cache.bindings.append({QString::fromStdString(it.key()), bindingOf(it.value())});
-    cache.updatedAt = timeOf(root, "updatedAt");
+    cache.updatedAt = isoTimeOf(root, "updatedAt");
     return cache;
 }
 

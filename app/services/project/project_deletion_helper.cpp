@@ -35,7 +35,7 @@ const char* const cacheKeyPrefixes[] = {
     "ControllerIdeSession._storageOpenEditorFilesPrefix",
 };
 
-void print(const QString& line)
+void logDeletionWarning(const QString& line)
 {
     qCWarning(lcProject).noquote() << line;
 }
@@ -70,7 +70,7 @@ QCoro::Task<void> runBeforeDeleteDocument(const ProjectDeletionHelper::RemoteOpt
         co_await action;
     } catch (...) {
         const QString error = ErrorText::of(std::current_exception());
-        print(QStringLiteral("ProjectDeletionHelper: beforeDeleteDocument failed \u2014 ") + error);
+        logDeletionWarning(QStringLiteral("ProjectDeletionHelper: beforeDeleteDocument failed \u2014 ") + error);
         if (options.onActionFailed)
             options.onActionFailed(error);
     }
@@ -115,8 +115,8 @@ QCoro::Task<bool> ProjectDeletionHelper::deleteRemoteProject(QString uid, QStrin
         co_return false;
     auto& running = remoteDeleteInFlight();
     if (running.contains(id)) {
-        print(QStringLiteral("ProjectDeletionHelper: deleteProjectRemote already in flight for ") + id +
-              QStringLiteral(" \u2014 skipping duplicate"));
+        logDeletionWarning(QStringLiteral("ProjectDeletionHelper: deleteProjectRemote already in flight for ") + id +
+                           QStringLiteral(" \u2014 skipping duplicate"));
         SharedFuture<bool> pending = running.value(id);
         auto waiting = pending.wait();
         const std::optional<bool> outcome = co_await waiting;
@@ -129,7 +129,7 @@ QCoro::Task<bool> ProjectDeletionHelper::deleteRemoteProject(QString uid, QStrin
         auto job = runRemoteDeletion(uid, id, options);
         gone = co_await job;
     } catch (...) {
-        print(QStringLiteral("ProjectDeletionHelper: ") + ErrorText::of(std::current_exception()));
+        logDeletionWarning(QStringLiteral("ProjectDeletionHelper: ") + ErrorText::of(std::current_exception()));
         gone = false;
     }
     remoteDeleteInFlight().remove(id);
@@ -146,10 +146,10 @@ QCoro::Task<bool> ProjectDeletionHelper::runRemoteDeletion(QString uid, QString 
         const QVariantMap reply = co_await calling;
         endpointDone = reply.value(QStringLiteral("ok")).toBool();
         if (!endpointDone)
-            print(QStringLiteral("ProjectDeletionHelper: deleteProjectRemote CF returned ") + replyText(reply));
+            logDeletionWarning(QStringLiteral("ProjectDeletionHelper: deleteProjectRemote CF returned ") + replyText(reply));
     } catch (...) {
-        print(QStringLiteral("ProjectDeletionHelper: deleteProjectRemote CF error \u2014 ") +
-              ErrorText::of(std::current_exception()));
+        logDeletionWarning(QStringLiteral("ProjectDeletionHelper: deleteProjectRemote CF error \u2014 ") +
+                           ErrorText::of(std::current_exception()));
     }
     if (endpointDone) {
         report(options, 0.8, QStringLiteral("Removing project from cloud\u2026"));
@@ -158,7 +158,7 @@ QCoro::Task<bool> ProjectDeletionHelper::runRemoteDeletion(QString uid, QString 
         report(options, 1.0, QStringLiteral("Removed from cloud"));
         co_return true;
     }
-    print(QStringLiteral("ProjectDeletionHelper: falling back to client-side remote delete"));
+    logDeletionWarning(QStringLiteral("ProjectDeletionHelper: falling back to client-side remote delete"));
     auto fallback = deleteRemoteWithClient(uid, projectId, options);
     const bool gone = co_await fallback;
     if (gone)
@@ -174,13 +174,13 @@ QCoro::Task<bool> ProjectDeletionHelper::deleteRemoteWithClient(QString uid, QSt
     auto reading = m_cloud->readProject(projectId);
     const FirestoreDocumentRead read = co_await reading;
     if (read.failed()) {
-        print(QStringLiteral("ProjectDeletionHelper: cannot read project ") + projectId);
+        logDeletionWarning(QStringLiteral("ProjectDeletionHelper: cannot read project ") + projectId);
         co_return false;
     }
     if (!read.exists())
         co_return true;
     if (!ProjectModel::fromMap(read.document).isOwner(uid)) {
-        print(QStringLiteral("ProjectDeletionHelper: only the owner deletes project ") + projectId);
+        logDeletionWarning(QStringLiteral("ProjectDeletionHelper: only the owner deletes project ") + projectId);
         co_return false;
     }
     report(options, 0.4, QStringLiteral("Removing invitations and files\u2026"));
@@ -199,12 +199,12 @@ QCoro::Task<bool> ProjectDeletionHelper::cleanupProjectArtifacts(QString project
     const QString field = QStringLiteral("projectId");
     auto invitations = m_cloud->deleteDocumentsWhere(QStringLiteral("Notifications"), field, projectId);
     if (!co_await invitations) {
-        print(QStringLiteral("ProjectDeletionHelper._deleteNotifications: the invitations could not be removed"));
+        logDeletionWarning(QStringLiteral("ProjectDeletionHelper._deleteNotifications: the invitations could not be removed"));
         co_return false;
     }
     auto listings = m_cloud->deleteDocumentsWhere(AppConstant::marketplaceCollection, field, projectId);
     if (!co_await listings) {
-        print(QStringLiteral("ProjectDeletionHelper._deleteMarketplaceListings: the listings could not be removed"));
+        logDeletionWarning(QStringLiteral("ProjectDeletionHelper._deleteMarketplaceListings: the listings could not be removed"));
         co_return false;
     }
     for (const QString& prefix : AppConstant::projectStoragePrefixes(projectId)) {
@@ -245,14 +245,16 @@ void ProjectDeletionHelper::clearLocalProjectCache(const QString& projectId)
                     }
         }
     } catch (...) {
-        print(QStringLiteral("ProjectDeletionHelper._clearLocalProjectCache: ") + ErrorText::of(std::current_exception()));
+        logDeletionWarning(QStringLiteral("ProjectDeletionHelper._clearLocalProjectCache: ") +
+                           ErrorText::of(std::current_exception()));
     }
     deleteLocalAgentWorktrees(id);
     try {
         if (m_traces)
             m_traces->removeTranscripts(id);
     } catch (...) {
-        print(QStringLiteral("ProjectDeletionHelper._clearLocalProjectCache: ") + ErrorText::of(std::current_exception()));
+        logDeletionWarning(QStringLiteral("ProjectDeletionHelper._clearLocalProjectCache: ") +
+                           ErrorText::of(std::current_exception()));
     }
 }
 
@@ -269,5 +271,5 @@ void ProjectDeletionHelper::deleteLocalAgentWorktrees(const QString& projectId)
         return;
     const bool removed = QFileInfo(folder).isSymLink() ? QFile::remove(folder) : QDir(folder).removeRecursively();
     if (!removed)
-        print(QStringLiteral("ProjectDeletionHelper._deleteLocalAgentWorktrees: could not remove ") + folder);
+        logDeletionWarning(QStringLiteral("ProjectDeletionHelper._deleteLocalAgentWorktrees: could not remove ") + folder);
 }

@@ -54,7 +54,7 @@ bool fileExists(const QString& folder, const char* name)
     return info.exists() && info.isFile();
 }
 
-bool folderExists(const QString& folder, const char* name)
+bool hasSubfolder(const QString& folder, const char* name)
 {
     const QFileInfo info(folder + QLatin1Char('/') + QLatin1String(name));
     return info.exists() && info.isDir();
@@ -64,7 +64,7 @@ bool isNextProjectRoot(const QString& folder)
 {
     if (!fileExists(folder, "package.json"))
         return false;
-    return folderExists(folder, "app") || folderExists(folder, "pages") || fileExists(folder, "next.config.js") ||
+    return hasSubfolder(folder, "app") || hasSubfolder(folder, "pages") || fileExists(folder, "next.config.js") ||
            fileExists(folder, "next.config.mjs") || fileExists(folder, "next.config.ts");
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-bool folderExists(const std::optional<QString>& path)
+bool isExistingFolder(const std::optional<QString>& path)
 {
     return path && !path->trimmed().isEmpty() && QFileInfo(path->trimmed()).isDir();
 }
@@ -121,7 +121,7 @@ QCoro::Task<ProjectEditorOpenOutcome> ProjectEditorOpenHelper::open(Neighbours n
 
         std::optional<QString> root = n.workspace->sessionFolder();
         if (!root) {
-            if (folderExists(project.localDiskPath)) {
+            if (isExistingFolder(project.localDiskPath)) {
                 const QString path = project.localDiskPath->trimmed();
                 root = ProjectDiskSyncHelper::resolveSupportedProjectRoot(path).value_or(path);
             } else {
@@ -156,7 +156,7 @@ QCoro::Task<ProjectEditorOpenOutcome> ProjectEditorOpenHelper::open(Neighbours n
         co_return ProjectEditorOpenOutcome{false, std::nullopt, run->message};
     if (run->resume)
         co_return ProjectEditorOpenOutcome{false, run->resume, std::nullopt};
-    if (!folderExists(project.localDiskPath)) {
+    if (!isExistingFolder(project.localDiskPath)) {
         auto restoring = n.workspace->restoreProjectPathIfExists(project.localDiskPath, project.uid);
         co_await restoring;
     }

@@ -27,7 +27,7 @@
 
 namespace {
 
-void print(const QString& line)
+void logExportInfo(const QString& line)
 {
     qCInfo(lcProject).noquote() << line;
 }
@@ -220,8 +220,8 @@ QCoro::Task<void> ProjectExportHelper::repairPubspecNameTo(QString packageName, 
     const std::optional<QString> newName = pubspecNameOf(repaired);
     if (oldName && newName && *oldName != *newName)
         rewritePackageImports(*newName, *oldName, folder);
-    print(QStringLiteral("ProjectExportHelper: repaired pubspec name ") + oldName.value_or(QStringLiteral("?")) +
-          QStringLiteral(" → ") + newName.value_or(QString()) + QStringLiteral(" in ") + folder);
+    logExportInfo(QStringLiteral("ProjectExportHelper: repaired pubspec name ") + oldName.value_or(QStringLiteral("?")) +
+                  QStringLiteral(" → ") + newName.value_or(QString()) + QStringLiteral(" in ") + folder);
 }
 
 QCoro::Task<void> ProjectExportHelper::repairPubspecName(QString projectDisplayName, QString folder)
@@ -335,7 +335,7 @@ QCoro::Task<ProjectExportResult> ProjectExportHelper::exportProjectOnce(QList<Fi
         givenPubspec = givenPubspec || QString(file.path).replace(QLatin1Char('\\'), QLatin1Char('/')) == pubspecName;
     if (!givenPubspec) {
         if (hadPubspec) {
-            print(QStringLiteral("ProjectExportHelper: kept the existing pubspec.yaml in ") + folder);
+            logExportInfo(QStringLiteral("ProjectExportHelper: kept the existing pubspec.yaml in ") + folder);
         } else {
             ScaffoldFiles::writeText(folder + QLatin1Char('/') + pubspecName, defaultPubspec(package, options.typeId));
             ++count;
@@ -358,9 +358,9 @@ QCoro::Task<ProjectExportResult> ProjectExportHelper::exportProjectOnce(QList<Fi
     ensureIntelliJProjectFiles(package, folder);
     if (AiProjectReadmeHelper::ensureOnDisk(package, projectName, folder, options.typeId))
         ++count;
-    print(QStringLiteral("ProjectExportHelper: exported %1 files to %2 (fullFlutter=%3, package=%4)")
-              .arg(count)
-              .arg(folder, fullFlutter ? QStringLiteral("true") : QStringLiteral("false"), package));
+    logExportInfo(QStringLiteral("ProjectExportHelper: exported %1 files to %2 (fullFlutter=%3, package=%4)")
+                      .arg(count)
+                      .arg(folder, fullFlutter ? QStringLiteral("true") : QStringLiteral("false"), package));
     co_return ProjectExportResult{folder, count, fullFlutter};
 }
 

@@ -26,7 +26,7 @@ namespace {
 
 const QLatin1String exportFolder("/Documents/OrvaneBuilder");
 
-void print(const QString& line)
+void logExportWarning(const QString& line)
 {
     qCWarning(lcProject).noquote() << line;
 }
@@ -198,7 +198,7 @@ QCoro::Task<bool> ProjectExportHelper::canWriteToDirectory(QString folder)
     if (QFile::exists(probe))
         QFile::remove(probe);
     if (!error.isEmpty())
-        print(QStringLiteral("ProjectExportHelper: cannot write to %1 \u2014 %2").arg(folder, error));
+        logExportWarning(QStringLiteral("ProjectExportHelper: cannot write to %1 \u2014 %2").arg(folder, error));
     co_return ok;
 }
 
@@ -318,8 +318,8 @@ QCoro::Task<std::optional<QString>> ProjectExportHelper::migrateManagedProjectTo
     if (!ProjectWorkspaceHelper::diskPathMatchesProjectSources(source, files, projectName))
         co_return std::nullopt;
     if (!QDir().rename(source, target)) {
-        print(QStringLiteral("ProjectExportHelper.migrateManagedProjectToUidFolder: %1 -> %2 failed \u2014 %3\n")
-                  .arg(source, target, QStringLiteral("rename refused")));
+        logExportWarning(QStringLiteral("ProjectExportHelper.migrateManagedProjectToUidFolder: %1 -> %2 failed \u2014 %3\n")
+                             .arg(source, target, QStringLiteral("rename refused")));
         co_return std::nullopt;
     }
     trace(QStringLiteral("ProjectExportHelper: migrated managed project %1 -> %2").arg(source, target));

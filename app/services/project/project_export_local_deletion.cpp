@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 // The pauses after the first and the second failed try.
 constexpr std::chrono::milliseconds retryPauses[] = {180ms, 360ms};
 
-void print(const QString& line)
+void logLocalDeletionWarning(const QString& line)
 {
     qCWarning(lcProject).noquote() << line;
 }
@@ -100,7 +100,7 @@ QCoro::Task<bool> deleteManagedDirectory(QString folder)
     ProjectExportHelper::FolderRemover& remover = folderRemover();
     for (int attempt = 0;; ++attempt) {
         if (remover.removeRecursively(folder)) {
-            print(QStringLiteral("ProjectExportHelper: deleted local project at ") + folder);
+            logLocalDeletionWarning(QStringLiteral("ProjectExportHelper: deleted local project at ") + folder);
             co_return !pathExists(folder);
         }
         if (attempt >= int(std::size(retryPauses)))
@@ -110,7 +110,8 @@ QCoro::Task<bool> deleteManagedDirectory(QString folder)
         auto pause = AppClock::instance().delay(retryPauses[attempt]);
         co_await pause;
     }
-    print(QStringLiteral("ProjectExportHelper.deleteManagedLocalProject(%1): the folder could not be removed").arg(folder));
+    logLocalDeletionWarning(
+        QStringLiteral("ProjectExportHelper.deleteManagedLocalProject(%1): the folder could not be removed").arg(folder));
     co_return !pathExists(folder);
 }
 
@@ -165,7 +166,8 @@ QCoro::Task<std::optional<QString>> ProjectExportHelper::deleteManagedLocalProje
                 appendOnce(candidates, managedRoot + QLatin1Char('/') + *segment);
         }
     } catch (...) {
-        print(QStringLiteral("ProjectExportHelper.deleteManagedLocalProject: ") + ErrorText::of(std::current_exception()));
+        logLocalDeletionWarning(QStringLiteral("ProjectExportHelper.deleteManagedLocalProject: ") +
+                                ErrorText::of(std::current_exception()));
     }
 
     QString documentsRoot;
@@ -173,8 +175,8 @@ QCoro::Task<std::optional<QString>> ProjectExportHelper::deleteManagedLocalProje
         auto documents = documentsExportRoot();
         documentsRoot = normalizeDirectoryPath(co_await documents);
     } catch (...) {
-        print(QStringLiteral("ProjectExportHelper.deleteManagedLocalProject: documents root \u2014 ") +
-              ErrorText::of(std::current_exception()));
+        logLocalDeletionWarning(QStringLiteral("ProjectExportHelper.deleteManagedLocalProject: documents root \u2014 ") +
+                                ErrorText::of(std::current_exception()));
     }
 
     const QString ownFolder = managedProjectDirectoryName(projectId);
@@ -208,7 +210,8 @@ QCoro::Task<void> ProjectExportHelper::deleteManagedWorkspaceFolder(std::optiona
         if (localPath && !localPath->trimmed().isEmpty())
             appendOnce(candidates, localPath->trimmed());
     } catch (...) {
-        print(QStringLiteral("ProjectExportHelper.deleteManagedWorkspaceFolder: ") + ErrorText::of(std::current_exception()));
+        logLocalDeletionWarning(QStringLiteral("ProjectExportHelper.deleteManagedWorkspaceFolder: ") +
+                                ErrorText::of(std::current_exception()));
         co_return;
     }
     const QString ownFolder = managedProjectDirectoryName(projectId);
@@ -217,9 +220,9 @@ QCoro::Task<void> ProjectExportHelper::deleteManagedWorkspaceFolder(std::optiona
             !pathExists(candidate))
             continue;
         if (folderRemover().removeRecursively(candidate))
-            print(QStringLiteral("ProjectExportHelper: deleted managed workspace at ") + candidate);
+            logLocalDeletionWarning(QStringLiteral("ProjectExportHelper: deleted managed workspace at ") + candidate);
         else
-            print(QStringLiteral("ProjectExportHelper.deleteManagedWorkspaceFolder(%1): the folder could not be removed")
-                      .arg(candidate));
+            logLocalDeletionWarning(QStringLiteral("ProjectExportHelper.deleteManagedWorkspaceFolder(%1): the folder could not be removed")
+                                        .arg(candidate));
     }
 }

@@ -18,7 +18,7 @@ namespace {
 
 bool running = false;
 
-void print(const QString& line)
+void logCleanupWarning(const QString& line)
 {
     qCWarning(lcProject).noquote() << line;
 }
@@ -43,7 +43,8 @@ QStringList storageKeys()
     try {
         return storage.getStorage().keys();
     } catch (...) {
-        print(QStringLiteral("ProjectOrphanLocalCleanupHelper: storage keys \u2014 ") + ErrorText::of(std::current_exception()));
+        logCleanupWarning(QStringLiteral("ProjectOrphanLocalCleanupHelper: storage keys \u2014 ") +
+                          ErrorText::of(std::current_exception()));
         return {};
     }
 }
@@ -56,7 +57,8 @@ QCoro::Task<QStringList> managedFolderNames()
         // Links are not followed: only real folders directly inside the root.
         co_return QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden);
     } catch (...) {
-        print(QStringLiteral("ProjectOrphanLocalCleanupHelper: folder scan \u2014 ") + ErrorText::of(std::current_exception()));
+        logCleanupWarning(QStringLiteral("ProjectOrphanLocalCleanupHelper: folder scan \u2014 ") +
+                          ErrorText::of(std::current_exception()));
         co_return QStringList();
     }
 }
@@ -81,8 +83,8 @@ QCoro::Task<void> purgeLocalProject(QString projectId, QString uid, ProjectOrpha
         co_await removing;
         neighbours.clearLocalProjectCache(projectId);
     } catch (...) {
-        print(QStringLiteral("ProjectOrphanLocalCleanupHelper._purgeLocalProject(") + projectId + QStringLiteral("): ") +
-              ErrorText::of(std::current_exception()));
+        logCleanupWarning(QStringLiteral("ProjectOrphanLocalCleanupHelper._purgeLocalProject(") + projectId +
+                          QStringLiteral("): ") + ErrorText::of(std::current_exception()));
     }
 }
 
@@ -161,13 +163,13 @@ QCoro::Task<void> cleanupUnreachableProjects(bool connected, QString uid, QSet<Q
         auto lookup = neighbours.fetchReachableProjectIds(uid, sorted(candidates));
         const std::optional<QSet<QString>> reachable = co_await lookup;
         if (!reachable) {
-            print(QStringLiteral("ProjectOrphanLocalCleanupHelper: lookup failed \u2014 skipping cleanup"));
+            logCleanupWarning(QStringLiteral("ProjectOrphanLocalCleanupHelper: lookup failed \u2014 skipping cleanup"));
             co_return;
         }
         auto purging = purgeUnreachableProjects(localIds, uid, keepIds, *reachable, ownKeyIds, neighbours);
         co_await purging;
     } catch (...) {
-        print(QStringLiteral("ProjectOrphanLocalCleanupHelper: ") + ErrorText::of(std::current_exception()));
+        logCleanupWarning(QStringLiteral("ProjectOrphanLocalCleanupHelper: ") + ErrorText::of(std::current_exception()));
     }
 }
 

@@ -31,7 +31,7 @@ namespace {
 
 constexpr int sourceSampleLimit = 20;
 
-void print(const QString& line)
+void logWorkspaceDebug(const QString& line)
 {
     qCDebug(lcProject).noquote() << line;
 }
@@ -273,11 +273,11 @@ bool ProjectWorkspaceHelper::writeFileSync(const QString& root, const QString& r
     try {
         if (!isFile(*full)) {
             if (!create && !createEmpty) {
-                print(QStringLiteral("ProjectWorkspaceHelper: skipped creating missing file ") + rel);
+                logWorkspaceDebug(QStringLiteral("ProjectWorkspaceHelper: skipped creating missing file ") + rel);
                 return false;
             }
             if (content.isEmpty() && !createEmpty) {
-                print(QStringLiteral("ProjectWorkspaceHelper: skipped creating empty new file ") + rel);
+                logWorkspaceDebug(QStringLiteral("ProjectWorkspaceHelper: skipped creating empty new file ") + rel);
                 return false;
             }
         }
@@ -310,7 +310,7 @@ bool ProjectWorkspaceHelper::writeTextFileUnlessDestructiveSync(const QString& r
 {
     const QString rel = ProjectDiskSyncHelper::normalizePath(relativePath);
     if (!allowEmptyOverwrite && wouldWipeDiskText(content, root, rel)) {
-        print(QStringLiteral("ProjectWorkspaceHelper: skipped empty overwrite of ") + rel);
+        logWorkspaceDebug(QStringLiteral("ProjectWorkspaceHelper: skipped empty overwrite of ") + rel);
         return false;
     }
     return writeFileSync(root, rel, content, create, false, flushToDisk);
@@ -472,8 +472,8 @@ bool ProjectWorkspaceHelper::diskPathMatchesProjectSources(const QString& diskPa
         return std::nullopt;
     };
     const auto reject = [&](const char* what, const QString& disk, const char* against, const QString& other) {
-        print(QStringLiteral("ProjectWorkspaceHelper: linked folder %1 name \"%2\" != %3 \"%4\" \u2014 rejecting %5")
-                  .arg(QLatin1String(what), disk, QLatin1String(against), other, folder));
+        logWorkspaceDebug(QStringLiteral("ProjectWorkspaceHelper: linked folder %1 name \"%2\" != %3 \"%4\" \u2014 rejecting %5")
+                              .arg(QLatin1String(what), disk, QLatin1String(against), other, folder));
         return false;
     };
 

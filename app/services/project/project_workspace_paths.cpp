@@ -27,7 +27,7 @@ bool fileExistsAt(const QString& path)
     return info.exists() && info.isFile();
 }
 
-bool endsWithAny(const QString& text, std::initializer_list<const char*> ends)
+bool hasAnySuffix(const QString& text, std::initializer_list<const char*> ends)
 {
     for (const char* end : ends)
         if (text.endsWith(QLatin1String(end)))
@@ -146,7 +146,7 @@ QString ProjectWorkspaceHelper::languageForPath(const QString& path)
     const QString lower = path.toLower();
     if (lower.endsWith(QLatin1String(".dart")))
         return QStringLiteral("dart");
-    if (endsWithAny(lower, {".yaml", ".yml"}))
+    if (hasAnySuffix(lower, {".yaml", ".yml"}))
         return QStringLiteral("yaml");
     if (lower.endsWith(QLatin1String(".json")))
         return QStringLiteral("json");
@@ -160,9 +160,9 @@ QString ProjectWorkspaceHelper::languageForPath(const QString& path)
         return QStringLiteral("javascript");
     if (ProjectNewFileTypesHelper::isTypeScriptSyntaxPath(lower))
         return QStringLiteral("typescript");
-    if (endsWithAny(lower, {".js", ".mjs", ".cjs"}))
+    if (hasAnySuffix(lower, {".js", ".mjs", ".cjs"}))
         return QStringLiteral("javascript");
-    if (endsWithAny(lower, {".gradle", ".kts"}))
+    if (hasAnySuffix(lower, {".gradle", ".kts"}))
         return QStringLiteral("kotlin");
     if (lower.endsWith(QLatin1String(".plist")))
         return QStringLiteral("xml");

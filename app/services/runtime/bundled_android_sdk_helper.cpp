@@ -20,7 +20,7 @@
 #include <algorithm>
 
 namespace {
-std::shared_ptr<RuntimeInstallCancelToken>& activeToken()
+std::shared_ptr<RuntimeInstallCancelToken>& androidInstallToken()
 {
     static std::shared_ptr<RuntimeInstallCancelToken> token;
     return token;
@@ -40,7 +40,7 @@ const QString hostName = QStringLiteral("linux");
 const QString homeSdkFolder = QStringLiteral("/Android/Sdk");
 #endif
 
-void report(const AndroidProgressCallback& onProgress, double fraction, const QString& label)
+void reportAndroidProgress(const AndroidProgressCallback& onProgress, double fraction, const QString& label)
 {
     if (onProgress)
         onProgress(fraction, label);
@@ -178,44 +178,44 @@ bool BundledAndroidSdkHelper::isDownloadConfigured()
 
 void BundledAndroidSdkHelper::requestCancelActiveInstall()
 {
-    if (activeToken())
-        activeToken()->cancel();
+    if (androidInstallToken())
+        androidInstallToken()->cancel();
 }
 
 void BundledAndroidSdkHelper::requestPauseActiveInstall()
 {
-    if (activeToken())
-        activeToken()->pause();
+    if (androidInstallToken())
+        androidInstallToken()->pause();
 }
 
 void BundledAndroidSdkHelper::requestResumeActiveInstall()
 {
-    if (activeToken())
-        activeToken()->resume();
+    if (androidInstallToken())
+        androidInstallToken()->resume();
 }
 
 QCoro::Task<void> BundledAndroidSdkHelper::ensureInstalled(std::shared_ptr<RuntimeInstallCancelToken> cancelToken,
                                                            AndroidProgressCallback onProgress)
 {
     if (isAvailable()) {
-        report(onProgress, 1.0, QStringLiteral("Android SDK ready"));
+        reportAndroidProgress(onProgress, 1.0, QStringLiteral("Android SDK ready"));
         co_return;
     }
     auto probing = isJavaAvailable();
     if (!(co_await probing))
         throw RuntimeInstallException(
             QStringLiteral("A Java runtime (JDK) is required to install the Android SDK. Install a JDK and retry."));
-    if (activeToken())
-        activeToken()->cancel();
+    if (androidInstallToken())
+        androidInstallToken()->cancel();
     std::shared_ptr<RuntimeInstallCancelToken> token =
         cancelToken ? cancelToken : std::make_shared<RuntimeInstallCancelToken>();
-    activeToken() = token;
+    androidInstallToken() = token;
     struct Finish {
         std::shared_ptr<RuntimeInstallCancelToken> token;
         ~Finish()
         {
-            if (activeToken() == token)
-                activeToken() = nullptr;
+            if (androidInstallToken() == token)
+                androidInstallToken() = nullptr;
             if (!BundledAndroidSdkHelper::isAvailable())
                 ManagedToolInstaller::removeTree(BundledAndroidSdkHelper::sdkRoot());
         }
@@ -234,12 +234,12 @@ QCoro::Task<void> BundledAndroidSdkHelper::ensureInstalled(std::shared_ptr<Runti
         {QStringLiteral("platform-tools"), QStringLiteral("platforms;") + platform, QStringLiteral("build-tools;") + buildTools},
         QStringLiteral("Installing Android SDK packages…"), root, 0.4, 0.88);
     co_await installing;
-    report(onProgress, 0.88, QStringLiteral("Android SDK packages installed"));
+    reportAndroidProgress(onProgress, 0.88, QStringLiteral("Android SDK packages installed"));
     auto licensing = acceptLicenses(token, onProgress, root);
     co_await licensing;
     auto pointing = pointFlutterAtSdk(token, root);
     co_await pointing;
-    report(onProgress, 1.0, QStringLiteral("Android SDK ready"));
+    reportAndroidProgress(onProgress, 1.0, QStringLiteral("Android SDK ready"));
 }
 
 QCoro::Task<void> BundledAndroidSdkHelper::downloadCmdlineTools(std::shared_ptr<RuntimeInstallCancelToken> token,
@@ -254,7 +254,7 @@ QCoro::Task<void> BundledAndroidSdkHelper::downloadCmdlineTools(std::shared_ptr<
             const qint64 total = progress.totalBytes().value_or(fallbackTotalBytes);
             const double share =
                 std::clamp(static_cast<double>(progress.receivedBytes()) / static_cast<double>(total), 0.0, 1.0);
-            report(onProgress, share * 0.3, QStringLiteral("Downloading Android SDK tools…"));
+            reportAndroidProgress(onProgress, share * 0.3, QStringLiteral("Downloading Android SDK tools…"));
         });
     co_await downloading;
 }
@@ -263,7 +263,7 @@ QCoro::Task<void> BundledAndroidSdkHelper::extractCmdlineTools(std::shared_ptr<R
                                                                AndroidProgressCallback onProgress, QString tempFolder)
 {
     RuntimeInstallCancelToken::check(token);
-    report(onProgress, 0.32, QStringLiteral("Extracting Android SDK tools…"));
+    reportAndroidProgress(onProgress, 0.32, QStringLiteral("Extracting Android SDK tools…"));
     const QString extract = tempFolder + QStringLiteral("/extract");
     if (!QDir().mkpath(extract))
         throw RuntimeInstallException(QStringLiteral("Could not create ") + extract);
@@ -285,7 +285,7 @@ QCoro::Task<void> BundledAndroidSdkHelper::extractCmdlineTools(std::shared_ptr<R
     if (!QDir().mkpath(root + QStringLiteral("/cmdline-tools")))
         throw RuntimeInstallException(QStringLiteral("Could not create ") + root + QStringLiteral("/cmdline-tools"));
     ManagedToolInstaller::moveTree(tools, toolsFolder(root));
-    report(onProgress, 0.4, QStringLiteral("Android SDK tools extracted"));
+    reportAndroidProgress(onProgress, 0.4, QStringLiteral("Android SDK tools extracted"));
 }
 
 double BundledAndroidSdkHelper::packageProgress(int chunks, double start, double end)
@@ -325,7 +325,7 @@ QCoro::Task<void> BundledAndroidSdkHelper::runSdkmanagerInstall(std::shared_ptr<
     auto tail = std::make_shared<QString>();
     run.onStdout = [count, start, end, label, onProgress](const QByteArray&) {
         ++*count;
-        report(onProgress, packageProgress(*count, start, end), label);
+        reportAndroidProgress(onProgress, packageProgress(*count, start, end), label);
     };
     run.onStderr = [tail](const QByteArray& chunk) { appendToTail(*tail, chunk); };
     auto running = RuntimeToolRunner::run(run, token);
@@ -344,12 +344,12 @@ QCoro::Task<void> BundledAndroidSdkHelper::acceptLicenses(std::shared_ptr<Runtim
                                                           AndroidProgressCallback onProgress, QString root)
 {
     RuntimeInstallCancelToken::check(token);
-    report(onProgress, 0.9, QStringLiteral("Accepting Android SDK licenses…"));
+    reportAndroidProgress(onProgress, 0.9, QStringLiteral("Accepting Android SDK licenses…"));
     auto running = RuntimeToolRunner::run(sdkmanagerRun({QStringLiteral("--sdk_root=") + root, QStringLiteral("--licenses")}, root),
                                           token);
     co_await running;
     RuntimeInstallCancelToken::check(token);
-    report(onProgress, 0.95, QStringLiteral("Android SDK licenses accepted"));
+    reportAndroidProgress(onProgress, 0.95, QStringLiteral("Android SDK licenses accepted"));
 }
 
 QCoro::Task<void> BundledAndroidSdkHelper::pointFlutterAtSdk(std::shared_ptr<RuntimeInstallCancelToken> token, QString root)
@@ -424,7 +424,7 @@ QCoro::Task<void> BundledAndroidSdkHelper::ensureEmulatorPackages(AndroidProgres
                                                QStringLiteral("Downloading emulator system image…"), sdkRoot(), 0.0, 0.95);
         co_await installing;
     }
-    report(onProgress, 1.0, QStringLiteral("Emulator image ready"));
+    reportAndroidProgress(onProgress, 1.0, QStringLiteral("Emulator image ready"));
 }
 
 QCoro::Task<void> BundledAndroidSdkHelper::clearManagedRuntime()

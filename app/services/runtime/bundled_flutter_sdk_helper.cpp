@@ -34,11 +34,11 @@
 #include <algorithm>
 
 namespace {
-constexpr std::chrono::milliseconds versionProbeLimit{120000};
+constexpr std::chrono::milliseconds flutterVersionProbeLimit{120000};
 constexpr std::chrono::milliseconds releaseListLimit{60000};
 constexpr qint64 progressIntervalMs = 100;
 
-std::shared_ptr<RuntimeInstallCancelToken>& activeToken()
+std::shared_ptr<RuntimeInstallCancelToken>& flutterInstallToken()
 {
     static std::shared_ptr<RuntimeInstallCancelToken> token;
     return token;
@@ -125,7 +125,7 @@ QString isoNow(bool utc)
 }
 
 // The text of a JSON value that is text; empty for anything else.
-QString textOf(const QVariant& value)
+QString releaseFieldText(const QVariant& value)
 {
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
@@ -189,8 +189,8 @@ QCoro::Task<std::optional<QString>> OrvaneRuntimeCliHelper::readFlutterVersion(Q
     try {
         ProcessOptions options;
         options.environment = BundledFlutterSdkHelper::environmentFor(executable);
-        auto running = SafeProcessHelper::runWithTimeout(executable, {QStringLiteral("--version")}, versionProbeLimit,
-                                                         options);
+        auto running = SafeProcessHelper::runWithTimeout(executable, {QStringLiteral("--version")},
+                                                         flutterVersionProbeLimit, options);
         const ProcessResult result = co_await running;
         if (result.exitCode != 0)
             co_return std::nullopt;
@@ -342,25 +342,25 @@ QCoro::Task<QString> BundledFlutterSdkHelper::replacePinnedRuntime(std::shared_p
 
 std::shared_ptr<RuntimeInstallCancelToken> BundledFlutterSdkHelper::activeInstallToken()
 {
-    return activeToken();
+    return flutterInstallToken();
 }
 
 void BundledFlutterSdkHelper::requestCancelActiveInstall()
 {
-    if (activeToken())
-        activeToken()->cancel();
+    if (flutterInstallToken())
+        flutterInstallToken()->cancel();
 }
 
 void BundledFlutterSdkHelper::requestPauseActiveInstall()
 {
-    if (activeToken())
-        activeToken()->pause();
+    if (flutterInstallToken())
+        flutterInstallToken()->pause();
 }
 
 void BundledFlutterSdkHelper::requestResumeActiveInstall()
 {
-    if (activeToken())
-        activeToken()->resume();
+    if (flutterInstallToken())
+        flutterInstallToken()->resume();
 }
 
 void BundledFlutterSdkHelper::cleanupPartialInstall()
@@ -379,17 +379,17 @@ QCoro::Task<QString> BundledFlutterSdkHelper::downloadOrUpdateManagedRuntime(
 {
     std::shared_ptr<RuntimeInstallCancelToken> token = cancelToken;
     if (!token) {
-        if (activeToken())
-            activeToken()->cancel();
+        if (flutterInstallToken())
+            flutterInstallToken()->cancel();
         token = std::make_shared<RuntimeInstallCancelToken>();
     }
-    activeToken() = token;
+    flutterInstallToken() = token;
     struct Unregister {
         std::shared_ptr<RuntimeInstallCancelToken> token;
         ~Unregister()
         {
-            if (activeToken() == token)
-                activeToken() = nullptr;
+            if (flutterInstallToken() == token)
+                flutterInstallToken() = nullptr;
         }
     } unregister{token};
 
@@ -447,16 +447,16 @@ QString BundledFlutterSdkHelper::pickPlatformArchive(bool isArm64, const QVarian
     QList<QVariantMap> stable;
     for (const QVariant& value : releases) {
         const QVariantMap release = value.toMap();
-        const QString archive = textOf(release.value(QStringLiteral("archive")));
+        const QString archive = releaseFieldText(release.value(QStringLiteral("archive")));
         const bool fits = isArm64 ? archive.contains(arm) : archive.contains(plain) && !archive.contains(arm);
-        if (textOf(release.value(QStringLiteral("channel"))) == QLatin1String("stable") && fits)
+        if (releaseFieldText(release.value(QStringLiteral("channel"))) == QLatin1String("stable") && fits)
             stable << release;
     }
     if (stable.isEmpty())
         throw RuntimeInstallException(QStringLiteral("No stable Flutter release found for this platform."));
     for (const QVariantMap& release : stable) {
-        if (textOf(release.value(QStringLiteral("version"))) == version)
-            return textOf(release.value(QStringLiteral("archive")));
+        if (releaseFieldText(release.value(QStringLiteral("version"))) == version)
+            return releaseFieldText(release.value(QStringLiteral("archive")));
     }
     throw RuntimeInstallException(QStringLiteral("Flutter ") + version + QStringLiteral(" is not available for this platform."));
 }
@@ -470,7 +470,7 @@ QCoro::Task<void> BundledFlutterSdkHelper::downloadAndInstallSdk(std::shared_ptr
                                          + QStringLiteral(".json"),
                                      token);
     const QVariantMap list = CursorJson::decodeObject(co_await fetching).value_or(QVariantMap());
-    QString archiveBase = textOf(list.value(QStringLiteral("base_url")));
+    QString archiveBase = releaseFieldText(list.value(QStringLiteral("base_url")));
     if (archiveBase.isEmpty())
         archiveBase = base + QStringLiteral("/flutter_infra_release/releases");
     const QVariantList releases = list.value(QStringLiteral("releases")).toList();
@@ -480,8 +480,8 @@ QCoro::Task<void> BundledFlutterSdkHelper::downloadAndInstallSdk(std::shared_ptr
     QString published;
     for (const QVariant& value : releases) {
         const QVariantMap release = value.toMap();
-        if (textOf(release.value(QStringLiteral("archive"))) == archive) {
-            published = textOf(release.value(QStringLiteral("sha256")));
+        if (releaseFieldText(release.value(QStringLiteral("archive"))) == archive) {
+            published = releaseFieldText(release.value(QStringLiteral("sha256")));
             break;
         }
     }

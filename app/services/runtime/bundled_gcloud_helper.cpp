@@ -14,9 +14,9 @@
 #include <chrono>
 
 namespace {
-constexpr std::chrono::milliseconds versionProbeLimit{20000};
+constexpr std::chrono::milliseconds gcloudVersionProbeLimit{20000};
 
-QHash<QString, QString>& probeCache()
+QHash<QString, QString>& gcloudProbeCache()
 {
     static QHash<QString, QString> cache;
     return cache;
@@ -96,13 +96,13 @@ QCoro::Task<QStringList> BundledGcloudHelper::candidateExecutables()
 QCoro::Task<std::optional<QString>> BundledGcloudHelper::readVersionFromGcloud(QString path)
 {
     auto probing = ManagedToolResolution::probeVersion(
-        &probeCache(), path,
+        &gcloudProbeCache(), path,
         [](const QString& output) {
             static const QRegularExpression pattern(QStringLiteral("Google Cloud SDK\\s+([0-9.]+)"));
             const QRegularExpressionMatch match = pattern.match(output);
             return match.hasMatch() ? match.captured(1) : QString();
         },
-        versionProbeLimit);
+        gcloudVersionProbeLimit);
     co_return co_await probing;
 }
 
@@ -206,7 +206,7 @@ QCoro::Task<void> BundledGcloudHelper::ensureInstalled(RuntimeLogCallback log,
             throw RuntimeInstallException(QStringLiteral("Could not create ") + root);
         ManagedToolInstaller::moveTree(found, sdkRoot);
         if (QFileInfo(executable).isFile()) {
-            probeCache().remove(executable);
+            gcloudProbeCache().remove(executable);
             ManagedToolInstaller::makeExecutable(executable);
         }
     };
@@ -246,7 +246,7 @@ QCoro::Task<ProcessEnvironment> BundledGcloudHelper::augmentEnvironment(std::opt
 
 QCoro::Task<void> BundledGcloudHelper::clearManagedRuntime()
 {
-    probeCache().clear();
+    gcloudProbeCache().clear();
     ManagedToolInstaller::removeTree(managedRoot());
     co_return;
 }

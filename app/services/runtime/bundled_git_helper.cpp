@@ -15,7 +15,7 @@
 #include <chrono>
 
 namespace {
-constexpr std::chrono::milliseconds probeLimit{10000};
+constexpr std::chrono::milliseconds gitProbeLimit{10000};
 
 struct ProbeKey {
     QString path;
@@ -100,7 +100,7 @@ QCoro::Task<std::optional<QString>> BundledGitHelper::readVersionFromGit(QString
         ++state().probes;
         ProcessOptions options;
         options.environment = OrvaneShellEnvironmentHelper::augmentedShellEnvironment();
-        auto run = SafeProcessHelper::runWithTimeout(path, {QStringLiteral("--version")}, probeLimit, options);
+        auto run = SafeProcessHelper::runWithTimeout(path, {QStringLiteral("--version")}, gitProbeLimit, options);
         const ProcessResult result = co_await run;
         if (result.exitCode != 0)
             co_return std::nullopt;

@@ -26,7 +26,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString runtimeFolderName = u"next"_s;
-const QString committedAssets = u":/assets/next_runtime/"_s;
+const QString nextRuntimeAssets = u":/assets/next_runtime/"_s;
 
 bool isFile(const QString& path)
 {
@@ -38,8 +38,8 @@ std::filesystem::path fsPath(const QString& path)
     return std::filesystem::path(path.toStdString());
 }
 
-void report(const RuntimeProgressCallback& onProgress, RuntimeInstallPhase phase, double fraction,
-            std::optional<QString> label = std::nullopt)
+void reportNextjsProgress(const RuntimeProgressCallback& onProgress, RuntimeInstallPhase phase, double fraction,
+                          std::optional<QString> label = std::nullopt)
 {
     if (onProgress)
         onProgress(RuntimeInstallProgress(phase, fraction, 0, std::nullopt, std::move(label), u"Next.js"_s));
@@ -261,7 +261,7 @@ bool BundledNextJsHelper::needsSetup()
 void BundledNextJsHelper::writeCommittedManifest(const QString& root)
 {
     for (const QString& name : {u"package.json"_s, u"package-lock.json"_s}) {
-        QFile source(committedAssets + name);
+        QFile source(nextRuntimeAssets + name);
         QFile target(root + u'/' + name);
         if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly | QIODevice::Truncate)
             || target.write(source.readAll()) < 0)
@@ -330,8 +330,8 @@ QCoro::Task<void> BundledNextJsHelper::npmInstallPackages(std::shared_ptr<Runtim
         if (token && token->isPaused())
             return;
         const qint64 elapsed = AppClock::instance().monotonicMs() - startedMs;
-        report(onProgress, RuntimeInstallPhase::downloading, easedFraction(elapsed, start, end),
-               npmProgressLabel(elapsed));
+        reportNextjsProgress(onProgress, RuntimeInstallPhase::downloading, easedFraction(elapsed, start, end),
+                             npmProgressLabel(elapsed));
     });
 
     auto waiting = SafeProcessHelper::exitWithinOrStop(process, npmInstallLimit);
@@ -364,7 +364,7 @@ QCoro::Task<void> BundledNextJsHelper::installBody(std::shared_ptr<RuntimeInstal
     const QString root = packageRoot();
     if (isAvailable() && !providesPackage(u"gsap"_s)) {
         // A runtime from before GSAP: completed from the committed lockfile.
-        report(onProgress, RuntimeInstallPhase::downloading, 0.4, u"Adding GSAP to Next.js runtime…"_s);
+        reportNextjsProgress(onProgress, RuntimeInstallPhase::downloading, 0.4, u"Adding GSAP to Next.js runtime…"_s);
         writeCommittedManifest(root);
         auto adding = npmInstallPackages(token, onProgress, npmCiArguments(), root, 0.85, 0.4);
         co_await adding;
@@ -374,20 +374,20 @@ QCoro::Task<void> BundledNextJsHelper::installBody(std::shared_ptr<RuntimeInstal
     auto checking = BundledNodeHelper::isNpmAvailable();
     if (!co_await checking)
         throw RuntimeInstallException(u"Node.js/npm is required before installing Next.js."_s);
-    report(onProgress, RuntimeInstallPhase::downloading, 0.05, u"Preparing Next.js runtime…"_s);
+    reportNextjsProgress(onProgress, RuntimeInstallPhase::downloading, 0.05, u"Preparing Next.js runtime…"_s);
     ManagedToolInstaller::removeTree(root);
     if (!QDir().mkpath(root))
         throw RuntimeInstallException(u"Could not create "_s + root);
     writeCommittedManifest(root);
     RuntimeInstallCancelToken::check(token);
-    report(onProgress, RuntimeInstallPhase::downloading, 0.2, u"npm install… starting"_s);
+    reportNextjsProgress(onProgress, RuntimeInstallPhase::downloading, 0.2, u"npm install… starting"_s);
     auto installing = npmInstallPackages(token, onProgress, npmCiArguments(), root, 0.9, 0.2);
     co_await installing;
     if (!isAvailable())
         throw RuntimeInstallException(u"Next.js install finished but next binary is missing."_s);
     if (!providesPackage(u"gsap"_s))
         throw RuntimeInstallException(u"Next.js install finished but gsap is missing."_s);
-    report(onProgress, RuntimeInstallPhase::configuring, 1.0, u"Next.js ready"_s);
+    reportNextjsProgress(onProgress, RuntimeInstallPhase::configuring, 1.0, u"Next.js ready"_s);
 }
 
 QCoro::Task<void> BundledNextJsHelper::ensureInstalled(std::shared_ptr<RuntimeInstallCancelToken> token,

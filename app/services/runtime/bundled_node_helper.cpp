@@ -17,16 +17,16 @@
 #include <chrono>
 
 namespace {
-constexpr std::chrono::milliseconds probeLimit{10000};
+constexpr std::chrono::milliseconds nodeProbeLimit{10000};
 constexpr std::chrono::milliseconds npmProbeLimit{15000};
 
-QHash<QString, QString>& probeCache()
+QHash<QString, QString>& nodeProbeCache()
 {
     static QHash<QString, QString> cache;
     return cache;
 }
 
-std::optional<QStringList>& fixedCandidatesOverride()
+std::optional<QStringList>& nodeCandidatesOverride()
 {
     static std::optional<QStringList> paths;
     return paths;
@@ -70,18 +70,18 @@ QString BundledNodeHelper::minimumVersion()
 
 void BundledNodeHelper::clearProbeCacheForTesting()
 {
-    probeCache().clear();
+    nodeProbeCache().clear();
 }
 
 void BundledNodeHelper::setFixedCandidatesForTesting(std::optional<QStringList> paths)
 {
-    fixedCandidatesOverride() = std::move(paths);
+    nodeCandidatesOverride() = std::move(paths);
 }
 
 QCoro::Task<bool> BundledNodeHelper::isArm64()
 {
     try {
-        auto run = SafeProcessHelper::runWithTimeout(QStringLiteral("uname"), {QStringLiteral("-m")}, probeLimit);
+        auto run = SafeProcessHelper::runWithTimeout(QStringLiteral("uname"), {QStringLiteral("-m")}, nodeProbeLimit);
         const ProcessResult result = co_await run;
         const QString machine = result.standardOutput.trimmed();
         co_return machine == QLatin1String("arm64") || machine == QLatin1String("aarch64");
@@ -112,7 +112,7 @@ QString BundledNodeHelper::archiveUrl(bool arm64)
 QCoro::Task<QStringList> BundledNodeHelper::candidateExecutables()
 {
     QStringList candidates;
-    const std::optional<QStringList>& fixed = fixedCandidatesOverride();
+    const std::optional<QStringList>& fixed = nodeCandidatesOverride();
     if (fixed) {
         candidates = *fixed;
     } else {
@@ -140,7 +140,7 @@ QCoro::Task<std::optional<QString>> BundledNodeHelper::readVersionFromNode(QStri
                 co_return marker;
     } catch (...) {
     }
-    auto probing = ManagedToolResolution::probeVersion(&probeCache(), path, [](const QString& output) { return output; });
+    auto probing = ManagedToolResolution::probeVersion(&nodeProbeCache(), path, [](const QString& output) { return output; });
     const std::optional<QString> version = co_await probing;
     co_return version;
 }

@@ -17,7 +17,7 @@
 #include <chrono>
 
 namespace {
-QHash<QString, QString>& probeCache()
+QHash<QString, QString>& ripgrepProbeCache()
 {
     static QHash<QString, QString> cache;
     return cache;
@@ -29,7 +29,7 @@ std::optional<QString>& remembered()
     return path;
 }
 
-std::optional<QStringList>& fixedCandidatesOverride()
+std::optional<QStringList>& ripgrepCandidatesOverride()
 {
     static std::optional<QStringList> paths;
     return paths;
@@ -61,7 +61,7 @@ std::optional<QString> BundledRipgrepHelper::rememberedExecutable()
 
 void BundledRipgrepHelper::setFixedCandidatesForTesting(std::optional<QStringList> paths)
 {
-    fixedCandidatesOverride() = std::move(paths);
+    ripgrepCandidatesOverride() = std::move(paths);
 }
 
 QString BundledRipgrepHelper::archiveUrl(bool arm64)
@@ -92,14 +92,14 @@ QCoro::Task<QStringList> BundledRipgrepHelper::candidateExecutables()
     auto lookup = OrvaneShellEnvironmentHelper::lookupOnPath(QStringLiteral("rg"));
     if (const std::optional<QString> onPath = co_await lookup)
         candidates << *onPath;
-    const std::optional<QStringList>& fixed = fixedCandidatesOverride();
+    const std::optional<QStringList>& fixed = ripgrepCandidatesOverride();
     candidates << (fixed ? *fixed : QStringList{QStringLiteral("/opt/homebrew/bin/rg"), QStringLiteral("/usr/local/bin/rg")});
     co_return candidates;
 }
 
 QCoro::Task<std::optional<QString>> BundledRipgrepHelper::readVersionFromRipgrep(QString path)
 {
-    auto probing = ManagedToolResolution::probeVersion(&probeCache(), path, [](const QString& output) {
+    auto probing = ManagedToolResolution::probeVersion(&ripgrepProbeCache(), path, [](const QString& output) {
         static const QRegularExpression pattern(QStringLiteral("ripgrep\\s+([0-9.]+)"));
         const QRegularExpressionMatch match = pattern.match(output);
         return match.hasMatch() ? match.captured(1) : QString();
@@ -186,7 +186,7 @@ QCoro::Task<void> BundledRipgrepHelper::installManagedCopy(std::shared_ptr<Runti
         ManagedToolInstaller::removeTree(root);
         if (!QDir().mkpath(root) || !QFile::copy(found, executable))
             throw RuntimeInstallException(QStringLiteral("Could not place ripgrep in ") + root);
-        probeCache().remove(executable);
+        ripgrepProbeCache().remove(executable);
         ManagedToolInstaller::makeExecutable(executable);
     };
     recipe.markerFolder = root;
@@ -198,7 +198,7 @@ QCoro::Task<void> BundledRipgrepHelper::installManagedCopy(std::shared_ptr<Runti
 QCoro::Task<void> BundledRipgrepHelper::clearManagedRuntime()
 {
     remembered() = std::nullopt;
-    probeCache().clear();
+    ripgrepProbeCache().clear();
     ManagedToolInstaller::removeTree(managedRoot());
     co_return;
 }

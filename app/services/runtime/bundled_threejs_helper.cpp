@@ -24,8 +24,8 @@ namespace {
 
 const QString toolName = u"Three.js"_s;
 
-void report(const RuntimeProgressCallback& onProgress, RuntimeInstallPhase phase, double fraction,
-            std::optional<qint64> total = std::nullopt)
+void reportThreejsProgress(const RuntimeProgressCallback& onProgress, RuntimeInstallPhase phase, double fraction,
+                           std::optional<qint64> total = std::nullopt)
 {
     if (onProgress)
         onProgress(RuntimeInstallProgress(phase, fraction, 0, total, std::nullopt, toolName));
@@ -97,14 +97,14 @@ QCoro::Task<void> BundledThreeJsHelper::downloadAndInstall(std::shared_ptr<Runti
                                                            RuntimeProgressCallback onProgress)
 {
     RuntimeInstallCancelToken::check(token);
-    report(onProgress, RuntimeInstallPhase::downloading, 0.0, fallbackTotalBytes);
+    reportThreejsProgress(onProgress, RuntimeInstallPhase::downloading, 0.0, fallbackTotalBytes);
     const ManagedDownload what{toolName, tarballUrl(),
                                AppSettings::instance().value(QString::fromLatin1(SettingKey::threeTarballSha256)),
                                fallbackTotalBytes, downloadShare};
     auto fetching = ManagedToolInstaller::downloadToMemory(what, token, onProgress);
     const QByteArray tarball = co_await fetching;
     RuntimeInstallCancelToken::check(token);
-    report(onProgress, RuntimeInstallPhase::extracting, 0.82);
+    reportThreejsProgress(onProgress, RuntimeInstallPhase::extracting, 0.82);
     const QString root = packageRoot();
     ManagedToolInstaller::removeTree(root);
     if (!QDir().mkpath(root))
@@ -112,7 +112,7 @@ QCoro::Task<void> BundledThreeJsHelper::downloadAndInstall(std::shared_ptr<Runti
     unpackTarball(tarball, root);
     if (!isAvailable())
         throw RuntimeInstallException(u"Three.js archive was missing build/three.module.js."_s);
-    report(onProgress, RuntimeInstallPhase::configuring, 1.0);
+    reportThreejsProgress(onProgress, RuntimeInstallPhase::configuring, 1.0);
 }
 
 QCoro::Task<void> BundledThreeJsHelper::ensureInstalled(std::shared_ptr<RuntimeInstallCancelToken> token,

@@ -49,7 +49,7 @@ QStringList installFolders()
     return installFoldersOverride().value_or(QStringList{u"/opt/homebrew/bin"_s, u"/usr/local/bin"_s});
 }
 
-const QString committedAssets = u":/assets/firebase_tools/"_s;
+const QString firebaseToolsAssets = u":/assets/firebase_tools/"_s;
 
 struct Marker {
     std::optional<QString> version;
@@ -91,7 +91,7 @@ bool atLeastMinimum(const std::optional<QString>& version)
 
 QString lockDigest()
 {
-    QFile lock(committedAssets + u"package-lock.json"_s);
+    QFile lock(firebaseToolsAssets + u"package-lock.json"_s);
     if (!lock.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLatin1(QCryptographicHash::hash(lock.readAll(), QCryptographicHash::Sha256).toHex());
@@ -414,7 +414,7 @@ QString FirebaseCliHelper::managedCliPath()
 
 QString FirebaseCliHelper::pinnedCliVersion()
 {
-    QFile manifest(committedAssets + u"package.json"_s);
+    QFile manifest(firebaseToolsAssets + u"package.json"_s);
     if (!manifest.open(QIODevice::ReadOnly))
         return {};
     try {
@@ -437,7 +437,7 @@ QCoro::Task<bool> FirebaseCliHelper::ensureManagedCliInstalled()
     if (!QDir().mkpath(root))
         co_return false;
     for (const QString& name : {u"package.json"_s, u"package-lock.json"_s}) {
-        QFile source(committedAssets + name);
+        QFile source(firebaseToolsAssets + name);
         if (!source.open(QIODevice::ReadOnly))
             co_return false;
         try {

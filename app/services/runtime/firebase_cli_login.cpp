@@ -49,7 +49,7 @@ std::shared_ptr<FirebaseLoginSession>& activeSlot()
     return slot;
 }
 
-QString setting(const char* key)
+QString trimmedSetting(const char* key)
 {
     return AppSettings::instance().value(QString::fromLatin1(key)).trimmed();
 }
@@ -74,7 +74,7 @@ json tokensObjectOf(const std::optional<json>& file)
     return json::object();
 }
 
-QString textOf(const json& object, const char* member)
+QString jsonMemberText(const json& object, const char* member)
 {
     if (!object.is_object() || !object.contains(member) || object[member].is_null())
         return {};
@@ -93,7 +93,7 @@ QCoro::Task<FirebaseCliAuthState> authStateFromStoredCredentials()
 
 QCoro::Task<std::shared_ptr<FirebaseLoginSession>> beginLoopbackLogin(bool reauth)
 {
-    if (setting(SettingKey::firebaseCliOAuthClientId).isEmpty())
+    if (trimmedSetting(SettingKey::firebaseCliOAuthClientId).isEmpty())
         throw std::runtime_error("no OAuth client of the Firebase command line is configured");
     const QString state = QUuid::createUuid().toString(QUuid::Id128);
     auto capture = FirebaseOAuthLoopbackHelper::start(state);
@@ -196,9 +196,9 @@ QString FirebaseCliHelper::pkceChallenge(const QString& verifier)
 QString FirebaseCliHelper::authorizationUrl(const QString& redirectUri, const QString& state, const QString& codeChallenge,
                                             bool reauth)
 {
-    QUrl url(setting(SettingKey::firebaseCliOAuthAuthorizeUrl));
+    QUrl url(trimmedSetting(SettingKey::firebaseCliOAuthAuthorizeUrl));
     QUrlQuery query;
-    query.addQueryItem(u"client_id"_s, setting(SettingKey::firebaseCliOAuthClientId));
+    query.addQueryItem(u"client_id"_s, trimmedSetting(SettingKey::firebaseCliOAuthClientId));
     query.addQueryItem(u"redirect_uri"_s, redirectUri);
     query.addQueryItem(u"response_type"_s, u"code"_s);
     query.addQueryItem(u"scope"_s, loginScopes().join(u' '));
@@ -356,15 +356,15 @@ QCoro::Task<bool> FirebaseCliHelper::completeRemoteLogin(QString code, QString r
     if (code.isEmpty() || redirectUri.isEmpty())
         co_return false;
     QNetworkAccessManager network;
-    QNetworkRequest request{QUrl(setting(SettingKey::googleOAuthTokenUrl))};
+    QNetworkRequest request{QUrl(trimmedSetting(SettingKey::googleOAuthTokenUrl))};
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
     request.setRawHeader("User-Agent", "FirebaseCLI/" + pinnedCliVersion().toLatin1());
     request.setRawHeader("X-Client-Version", "FirebaseCLI/" + pinnedCliVersion().toLatin1());
     request.setTransferTimeout(static_cast<int>(tokenExchangeTimeout.count()));
     QUrlQuery form;
     form.addQueryItem(u"code"_s, code);
-    form.addQueryItem(u"client_id"_s, setting(SettingKey::firebaseCliOAuthClientId));
-    form.addQueryItem(u"client_secret"_s, setting(SettingKey::firebaseCliOAuthClientSecret));
+    form.addQueryItem(u"client_id"_s, trimmedSetting(SettingKey::firebaseCliOAuthClientId));
+    form.addQueryItem(u"client_secret"_s, trimmedSetting(SettingKey::firebaseCliOAuthClientSecret));
     form.addQueryItem(u"redirect_uri"_s, redirectUri);
     form.addQueryItem(u"grant_type"_s, u"authorization_code"_s);
     form.addQueryItem(u"code_verifier"_s, codeVerifier);
@@ -386,11 +386,11 @@ QCoro::Task<bool> FirebaseCliHelper::completeRemoteLogin(QString code, QString r
             co_return false;
         }
         json tokens = json::parse(answer.toStdString());
-        if (!tokens.is_object() || textOf(tokens, "access_token").trimmed().isEmpty())
+        if (!tokens.is_object() || jsonMemberText(tokens, "access_token").trimmed().isEmpty())
             co_return false;
-        QString refresh = textOf(tokens, "refresh_token").trimmed();
+        QString refresh = jsonMemberText(tokens, "refresh_token").trimmed();
         if (refresh.isEmpty()) {
-            refresh = textOf(tokensObjectOf(FirebaseCliCredentialFile::read()), "refresh_token").trimmed();
+            refresh = jsonMemberText(tokensObjectOf(FirebaseCliCredentialFile::read()), "refresh_token").trimmed();
             if (refresh.isEmpty())
                 co_return false;
             tokens["refresh_token"] = refresh.toStdString();
@@ -399,7 +399,7 @@ QCoro::Task<bool> FirebaseCliHelper::completeRemoteLogin(QString code, QString r
             ? static_cast<qint64>(tokens["expires_in"].get<double>())
             : 3600;
         tokens["expiry_date"] = QDateTime::currentMSecsSinceEpoch() + 1000 * expiresIn;
-        const QString idToken = textOf(tokens, "id_token");
+        const QString idToken = jsonMemberText(tokens, "id_token");
         json user = userFromIdToken(idToken.isEmpty() ? std::nullopt : std::optional<QString>(idToken));
         auto writing = writeFirebaseCredentials(loginScopes(), tokens, user);
         co_await writing;
@@ -570,7 +570,7 @@ FirebaseCliAuthState FirebaseCliHelper::authStateFromProjectsListResult(const Fi
         const json value = json::parse(result.stdoutText.toStdString());
         if (value.is_object() && value.contains("result"))
             return FirebaseCliAuthState::authenticated;
-        if (value.is_object() && textOf(value, "status") == u"error"_s)
+        if (value.is_object() && jsonMemberText(value, "status") == u"error"_s)
             return FirebaseCliAuthState::needsReauth;
     } catch (const std::exception&) {
     }
@@ -584,7 +584,7 @@ QCoro::Task<bool> FirebaseCliHelper::hasStoredFirebaseCredentials()
         if (co_await checking)
             co_return true;
     }
-    co_return !textOf(tokensObjectOf(FirebaseCliCredentialFile::read()), "refresh_token").trimmed().isEmpty();
+    co_return !jsonMemberText(tokensObjectOf(FirebaseCliCredentialFile::read()), "refresh_token").trimmed().isEmpty();
 }
 
 QCoro::Task<FirebaseCliAuthState> FirebaseCliHelper::authState()

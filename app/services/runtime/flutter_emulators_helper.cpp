@@ -67,7 +67,7 @@ QString couldNotLaunch(const QString& id)
     return u"Could not launch "_s + id + u"."_s;
 }
 
-void report(const FlutterEmulatorProgress& onProgress, double fraction, const QString& message)
+void reportEmulatorProgress(const FlutterEmulatorProgress& onProgress, double fraction, const QString& message)
 {
     if (onProgress)
         onProgress(fraction, message);
@@ -256,8 +256,8 @@ QCoro::Task<FlutterEmulatorCreateResult> FlutterEmulatorsHelper::createDefaultAn
         if (BundledAndroidSdkHelper::isAvailable()) {
             auto completing = BundledAndroidSdkHelper::ensureEmulatorPackages(
                 [onProgress](double fraction, const QString& message) {
-                    report(onProgress, fraction * 0.85,
-                           message.isEmpty() ? u"Downloading emulator system image…"_s : message);
+                    reportEmulatorProgress(onProgress, fraction * 0.85,
+                                           message.isEmpty() ? u"Downloading emulator system image…"_s : message);
                 });
             co_await completing;
         }
@@ -268,7 +268,7 @@ QCoro::Task<FlutterEmulatorCreateResult> FlutterEmulatorsHelper::createDefaultAn
             knownIds.insert(emulator.id);
         const QString name = resolveCreateName(before);
 
-        report(onProgress, 0.9, u"Creating emulator…"_s);
+        reportEmulatorProgress(onProgress, 0.9, u"Creating emulator…"_s);
         auto preparing = flutterRun();
         FlutterRun run = co_await preparing;
         auto creating = SafeProcessHelper::runWithTimeout(
@@ -283,7 +283,7 @@ QCoro::Task<FlutterEmulatorCreateResult> FlutterEmulatorsHelper::createDefaultAn
                 std::nullopt, message.isEmpty() ? u"Could not create an Android emulator."_s : message, false};
         }
 
-        report(onProgress, 0.95, u"Starting emulator…"_s);
+        reportEmulatorProgress(onProgress, 0.95, u"Starting emulator…"_s);
         auto listingAfter = listEmulators();
         const QList<FlutterEmulatorInfo> after = co_await listingAfter;
         std::optional<QString> created;
@@ -297,7 +297,7 @@ QCoro::Task<FlutterEmulatorCreateResult> FlutterEmulatorsHelper::createDefaultAn
             for (const FlutterEmulatorInfo& emulator : after)
                 if (emulator.id == name)
                     created = emulator.id;
-        report(onProgress, 1.0, u"Done"_s);
+        reportEmulatorProgress(onProgress, 1.0, u"Done"_s);
         co_return FlutterEmulatorCreateResult{created.value_or(name), u"Android emulator created."_s, true};
     } catch (const std::exception& error) {
         const QString text = ErrorText::of(error);

@@ -24,7 +24,7 @@
 
 namespace {
 
-void report(const RuntimeProgressCallback& onProgress, const RuntimeInstallProgress& progress)
+void reportInstallProgress(const RuntimeProgressCallback& onProgress, const RuntimeInstallProgress& progress)
 {
     if (onProgress)
         onProgress(progress);
@@ -113,8 +113,8 @@ QCoro::Task<void> downloadInto(const ManagedDownload& recipe, QIODevice& file, c
             armStall();
             const double fraction =
                 std::clamp(static_cast<double>(received) / static_cast<double>(*total), 0.0, recipe.share);
-            report(onProgress, RuntimeInstallProgress(RuntimeInstallPhase::downloading, fraction, received, total,
-                                                      std::nullopt, recipe.toolName));
+            reportInstallProgress(onProgress, RuntimeInstallProgress(RuntimeInstallPhase::downloading, fraction, received,
+                                                                     total, std::nullopt, recipe.toolName));
         }
         if (reply->isFinished() && reply->bytesAvailable() == 0)
             break;
@@ -301,8 +301,8 @@ QCoro::Task<void> ManagedToolInstaller::install(ManagedToolRecipe recipe, std::s
     checkAddressAndDigest(recipe.toolName, recipe.url, recipe.sha256);
 
     log(recipe, QStringLiteral("Fetching ") + recipe.url + QStringLiteral("\n"));
-    report(onProgress, RuntimeInstallProgress(RuntimeInstallPhase::downloading, 0.0, 0, recipe.fallbackTotalBytes,
-                                              std::nullopt, recipe.toolName));
+    reportInstallProgress(onProgress, RuntimeInstallProgress(RuntimeInstallPhase::downloading, 0.0, 0,
+                                                             recipe.fallbackTotalBytes, std::nullopt, recipe.toolName));
 
     // Removed with everything in it when this frame ends, on every path.
     QTemporaryDir temp(QDir::tempPath() + QLatin1Char('/') + recipe.tempPrefix + QStringLiteral("XXXXXX"));
@@ -314,8 +314,8 @@ QCoro::Task<void> ManagedToolInstaller::install(ManagedToolRecipe recipe, std::s
     co_await fetching;
 
     log(recipe, QStringLiteral("Extracting ") + recipe.toolName + QStringLiteral("…\n"));
-    report(onProgress,
-           RuntimeInstallProgress(RuntimeInstallPhase::extracting, 0.82, 0, std::nullopt, std::nullopt, recipe.toolName));
+    reportInstallProgress(onProgress, RuntimeInstallProgress(RuntimeInstallPhase::extracting, 0.82, 0, std::nullopt,
+                                                             std::nullopt, recipe.toolName));
     const QString extractDir = temp.path() + QStringLiteral("/extract");
     if (!QDir().mkpath(extractDir))
         throw RuntimeInstallException(QStringLiteral("Could not create ") + extractDir);
@@ -326,8 +326,8 @@ QCoro::Task<void> ManagedToolInstaller::install(ManagedToolRecipe recipe, std::s
     if (!found)
         throw RuntimeInstallException(recipe.missingBinaryMessage);
     recipe.place(*found);
-    report(onProgress,
-           RuntimeInstallProgress(RuntimeInstallPhase::configuring, 1.0, 0, std::nullopt, std::nullopt, recipe.toolName));
+    reportInstallProgress(onProgress, RuntimeInstallProgress(RuntimeInstallPhase::configuring, 1.0, 0, std::nullopt,
+                                                             std::nullopt, recipe.toolName));
     writeMarker(recipe.markerFolder, recipe.markerText);
     log(recipe, recipe.toolName + QStringLiteral(" installed.\n"));
 }

@@ -60,7 +60,7 @@ QString requestKey(const QString& path, qint64 line, int column, const QString& 
 }
 
 // A zero-length delay: lets the event loop run once.
-QCoro::Task<void> yieldToEventLoop()
+QCoro::Task<void> yieldThroughZeroTimer()
 {
     QTimer timer;
     timer.setSingleShot(true);
@@ -218,7 +218,7 @@ QCoro::Task<void> ScrivelLanguageSession::fetchCompletions(quint64 id, QString p
         // the event loop runs the work the keystroke left (its paint among it).
         const std::shared_ptr<LspConfig> client = m_lspConfig;
         auto request = client->getCompletions(*m_document.openedFilePath(), int(line), column);
-        auto yielding = yieldToEventLoop();
+        auto yielding = yieldThroughZeroTimer();
         co_await yielding;
         QList<LspCompletion> items = co_await request;
         if (!self || m_disposed || !m_completionRequests.isCurrent(id))

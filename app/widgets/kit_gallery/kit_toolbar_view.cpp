@@ -41,7 +41,7 @@ private:
     std::optional<QString> m_project;
 };
 
-QLabel* caption(const QString& text, double size = 12, int weight = 600, PaletteColor color = T::textSecondary)
+QLabel* toolbarCaption(const QString& text, double size = 12, int weight = 600, PaletteColor color = T::textSecondary)
 {
     return themedLabel(text, {.pixelSize = size, .weight = weight, .color = color});
 }
@@ -74,7 +74,7 @@ QWidget* iconAndLabel(const QString& icon, const QString& text, PaletteColor col
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(new IconGlyph(icon, 16, color));
-    layout->addWidget(caption(text, 13, 600, color));
+    layout->addWidget(toolbarCaption(text, 13, 600, color));
     return content;
 }
 
@@ -135,7 +135,7 @@ QWidget* subviewToolbars(QObject* owner)
     auto* wizard = new FixedDestination({QStringLiteral("/CreateProjectView")}, std::nullopt, owner);
     layout->addWidget(new OrvaneToolbarBackBar([] {}, *wizard));
 
-    auto* title = caption(QStringLiteral("lib/screens/checkout_page.dart"), 13, 500, T::textSecondary);
+    auto* title = toolbarCaption(QStringLiteral("lib/screens/checkout_page.dart"), 13, 500, T::textSecondary);
     auto* modeBar = new QWidget;
     auto* modeLayout = new QHBoxLayout(modeBar);
     modeLayout->setContentsMargins(0, 0, 0, 0);
@@ -185,19 +185,19 @@ QWidget* chipsColumn()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
 
-    layout->addWidget(caption(QStringLiteral("Billing period, shrink-wrapped")));
+    layout->addWidget(toolbarCaption(QStringLiteral("Billing period, shrink-wrapped")));
     auto* period = new QHBoxLayout;
     period->addWidget(new OrvaneOptionChipRow({chip(QStringLiteral("Monthly"), false), chip(QStringLiteral("Yearly"), true)},
                                               8));
     period->addStretch(1);
     layout->addLayout(period);
 
-    layout->addWidget(caption(QStringLiteral("Amount presets, stretched in a tray")));
+    layout->addWidget(toolbarCaption(QStringLiteral("Amount presets, stretched in a tray")));
     layout->addWidget(new OrvaneOptionChipRow({chip(QStringLiteral("$10"), false), chip(QStringLiteral("$25"), true),
                                                chip(QStringLiteral("$50"), false), chip(QStringLiteral("$100"), false)},
                                               8, /*inTray=*/true, /*expand=*/true));
 
-    layout->addWidget(caption(QStringLiteral("Icons, icon-only 39 px, disabled")));
+    layout->addWidget(toolbarCaption(QStringLiteral("Icons, icon-only 39 px, disabled")));
     auto* icons = new QHBoxLayout;
     const QMarginsF square(8, 8, 8, 8);
     icons->addWidget(new OrvaneOptionChipRow(
@@ -209,7 +209,7 @@ QWidget* chipsColumn()
     icons->addStretch(1);
     layout->addLayout(icons);
 
-    layout->addWidget(caption(QStringLiteral("Off / On")));
+    layout->addWidget(toolbarCaption(QStringLiteral("Off / On")));
     auto* boolRows = new QHBoxLayout;
     boolRows->setSpacing(16);
     auto* plain = new OrvaneBooleanChipRow(false, {}, true, QStringLiteral("Off"), QStringLiteral("On"), true);
@@ -236,7 +236,7 @@ KitToolbarView::KitToolbarView(QWidget* parent) : QWidget(parent)
     body->setContentsMargins(24, 24, 24, 24);
     body->setSpacing(32);
     auto* popupColumn = new QVBoxLayout;
-    popupColumn->addWidget(caption(QStringLiteral("Popup menu rows")));
+    popupColumn->addWidget(toolbarCaption(QStringLiteral("Popup menu rows")));
     popupColumn->addWidget(popupMenu());
     popupColumn->addStretch(1);
     body->addLayout(popupColumn);

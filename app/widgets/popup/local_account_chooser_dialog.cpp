@@ -22,19 +22,19 @@ using orvane::platform::GoogleAccountChoice;
 
 namespace {
 
-constexpr double dialogWidth = 420;
-const QString routeName = QStringLiteral("orvane.modal.account_chooser");
+constexpr double chooserDialogWidth = 420;
+const QString chooserRouteName = QStringLiteral("orvane.modal.account_chooser");
 const QString emailKey = QStringLiteral("email");
 const QString displayNameKey = QStringLiteral("displayName");
 
-QLabel* caption(const QString& text, PaletteColor color, double size, int weight, QWidget* parent)
+QLabel* chooserCaption(const QString& text, PaletteColor color, double size, int weight, QWidget* parent)
 {
     QLabel* label = themedLabel(text, {.pixelSize = size, .weight = weight, .color = color}, parent);
     label->setWordWrap(true);
     return label;
 }
 
-OrvaneTextField* field(const QString& hint, const QString& name, bool autofocus,
+OrvaneTextField* chooserField(const QString& hint, const QString& name, bool autofocus,
                        std::function<void(const QString&)> onSubmitted, QWidget* parent)
 {
     OrvaneTextField::Options options;
@@ -88,13 +88,13 @@ LocalAccountChooserDialog::LocalAccountChooserDialog(const QList<GoogleAccountCa
 
     if (!known.isEmpty())
         layout->addSpacing(6);
-    layout->addWidget(caption(known.isEmpty() ? QStringLiteral("Create an account")
+    layout->addWidget(chooserCaption(known.isEmpty() ? QStringLiteral("Create an account")
                                               : QStringLiteral("Use another account"),
                               ThemeHelper::textSecondary, 13, 600, this));
     const auto submit = [this](const QString&) { submitNewAccount(); };
-    m_email = field(QStringLiteral("E-mail address"), QStringLiteral("email"), known.isEmpty(), submit, this);
-    m_name = field(QStringLiteral("Display name (optional)"), QStringLiteral("displayName"), false, submit, this);
-    m_error = caption(QString(), ThemeHelper::danger, 12, 500, this);
+    m_email = chooserField(QStringLiteral("E-mail address"), QStringLiteral("email"), known.isEmpty(), submit, this);
+    m_name = chooserField(QStringLiteral("Display name (optional)"), QStringLiteral("displayName"), false, submit, this);
+    m_error = chooserCaption(QString(), ThemeHelper::danger, 12, 500, this);
     m_error->setObjectName(QStringLiteral("error"));
     m_error->hide();
     layout->addWidget(m_email);
@@ -133,8 +133,8 @@ void LocalAccountChooserDialog::pop(const GoogleAccountChoice& choice)
 OrvaneModalRoute* LocalAccountChooserDialog::open(QWidget* context, const QList<GoogleAccountCandidate>& known)
 {
     AppDialogOptions options;
-    options.routeName = routeName;
-    options.kindKey = routeName; // one chooser at a time
+    options.routeName = chooserRouteName;
+    options.kindKey = chooserRouteName; // one chooser at a time
     return openAppDialog(
         context,
         [known](OrvaneModalRoute&) -> QWidget* {
@@ -143,7 +143,7 @@ OrvaneModalRoute* LocalAccountChooserDialog::open(QWidget* context, const QList<
             config.subtitle = QStringLiteral("Accounts on this computer sign in to the local backend.");
             config.icon = QStringLiteral("account_circle");
             config.accentColor = ThemeHelper::primary;
-            config.width = dialogWidth;
+            config.width = chooserDialogWidth;
             config.scrollable = true;
             auto* body = new LocalAccountChooserDialog(known);
             QPushButton* cancel =

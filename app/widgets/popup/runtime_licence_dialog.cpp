@@ -19,8 +19,8 @@
 
 namespace {
 
-const QString routeName = QStringLiteral("orvane.modal.runtime_licence");
-constexpr double dialogWidth = 560;
+const QString licenceRouteName = QStringLiteral("orvane.modal.runtime_licence");
+constexpr double licenceDialogWidth = 560;
 constexpr int textHeight = 260;
 
 void answer(QWidget* inside, bool accepted)
@@ -68,7 +68,7 @@ RuntimeLicenceDialog::RuntimeLicenceDialog(const QString& licenceText, QWidget* 
 OrvaneModalRoute* RuntimeLicenceDialog::open(QWidget* context, const QString& licenceText)
 {
     AppDialogOptions options;
-    options.routeName = routeName;
+    options.routeName = licenceRouteName;
     // An answer is needed: only the buttons and the close button end it.
     options.barrierDismissible = false;
     return openAppDialog(
@@ -78,7 +78,7 @@ OrvaneModalRoute* RuntimeLicenceDialog::open(QWidget* context, const QString& li
             config.title = QStringLiteral("Licence terms");
             config.subtitle = QStringLiteral("A toolchain install asks you to accept a licence");
             config.icon = QStringLiteral("fact_check");
-            config.width = dialogWidth;
+            config.width = licenceDialogWidth;
             auto* body = new RuntimeLicenceDialog(licenceText);
             return new OrvaneDialogShell(config, body, {body->declineButton(), body->acceptButton()});
         },

@@ -15,7 +15,7 @@ namespace {
 using C = OrvaneRuntimeComponent;
 using S = OrvaneRuntimeTaskStatus;
 
-QColor green()
+QColor readyColour()
 {
     return QColor::fromRgba(RuntimeTaskProgressRow::readyGreen);
 }
@@ -87,7 +87,7 @@ void RuntimeTaskCircularIndicator::paintEvent(QPaintEvent*)
     const QColor accent = ThemeHelper::primary.toQColor();
     switch (m_item->status) {
     case S::ready:
-        MaterialIcons::paint(&painter, box, QStringLiteral("check_circle"), glyphSize, green());
+        MaterialIcons::paint(&painter, box, QStringLiteral("check_circle"), glyphSize, readyColour());
         return;
     case S::failed:
         MaterialIcons::paint(&painter, box, QStringLiteral("error_outline"), glyphSize, accent);

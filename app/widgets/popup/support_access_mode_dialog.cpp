@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString routeName = QStringLiteral("orvane.modal.support_access_mode");
+const QString supportAccessRouteName = QStringLiteral("orvane.modal.support_access_mode");
 
 QPushButton* choice(const QString& title, const QString& detail, const QString& name, SupportAccessMode mode,
                     QWidget* parent)
@@ -35,8 +35,8 @@ QPushButton* choice(const QString& title, const QString& detail, const QString& 
 OrvaneModalRoute* SupportAccessModeDialog::open(QWidget* context)
 {
     AppDialogOptions options;
-    options.routeName = routeName;
-    options.kindKey = routeName;
+    options.routeName = supportAccessRouteName;
+    options.kindKey = supportAccessRouteName;
     return openAppDialog(
         context,
         [](OrvaneModalRoute&) -> QWidget* {

@@ -71,7 +71,7 @@ QWidget* divider(QWidget* parent)
     return line;
 }
 
-QLabel* sectionLabel(const QString& text, QWidget* parent)
+QLabel* dropdownSectionLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     QFont font = label->font();
@@ -123,7 +123,7 @@ public:
         m_browserRows->setSpacing(0);
         column->addLayout(m_browserRows);
         column->addWidget(divider(this));
-        column->addWidget(sectionLabel(u"Available devices"_s, this));
+        column->addWidget(dropdownSectionLabel(u"Available devices"_s, this));
         m_area = new QScrollArea(this);
         m_area->setFrameShape(QFrame::NoFrame);
         m_area->setWidgetResizable(true);
@@ -191,9 +191,9 @@ private:
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
         if (!m_list) {
-            rows->addWidget(sectionLabel(u"Loading devices…"_s, list));
+            rows->addWidget(dropdownSectionLabel(u"Loading devices…"_s, list));
         } else if (m_list->isEmpty()) {
-            rows->addWidget(sectionLabel(u"No devices found"_s, list));
+            rows->addWidget(dropdownSectionLabel(u"No devices found"_s, list));
         } else {
             for (const FlutterDevice& device : sortFlutterDevicesForSelector(*m_list)) {
                 OrvanePopupMenuRow::Options row;

@@ -32,7 +32,7 @@ ControllerAiAssistant& assistant()
     return appContainer().read(aiAssistantController);
 }
 
-QPushButton* answerButton(OrvaneModalRoute& route, const QString& label, const ButtonStyle& style, bool answer,
+QPushButton* reviewAnswerButton(OrvaneModalRoute& route, const QString& label, const ButtonStyle& style, bool answer,
                           const QString& name)
 {
     auto* button = new QPushButton(label);
@@ -201,9 +201,9 @@ public:
             body->setWordWrap(true);
             return new OrvaneDialogShell(
                 config, body,
-                {answerButton(route, QStringLiteral("Cancel"), ThemeHelper::orvaneDialogCancelButtonStyle(), false,
+                {reviewAnswerButton(route, QStringLiteral("Cancel"), ThemeHelper::orvaneDialogCancelButtonStyle(), false,
                               QStringLiteral("diffReview.confirm.cancel")),
-                 answerButton(route, QStringLiteral("Reject changes"), ThemeHelper::orvaneFilledButtonStyle(), true,
+                 reviewAnswerButton(route, QStringLiteral("Reject changes"), ThemeHelper::orvaneFilledButtonStyle(), true,
                               QStringLiteral("diffReview.confirm.reject"))});
         });
         const QVariant answer = co_await asking;

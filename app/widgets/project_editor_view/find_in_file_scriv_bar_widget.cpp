@@ -21,7 +21,7 @@ constexpr QRgb mutedColor = OrvanePalette::textMuted.argb();
 constexpr QRgb searchIconColor = OrvanePalette::textSecondary.argb();
 constexpr QRgb accentColor = OrvanePalette::primary.argb();
 
-QLabel* iconLabel(const QString& name, int size, QRgb color)
+QLabel* barIconLabel(const QString& name, int size, QRgb color)
 {
     auto* label = new QLabel;
     label->setPixmap(MaterialIcons::icon(name, size, QColor::fromRgba(color)).pixmap(size, size));
@@ -41,12 +41,12 @@ void setLabelStyle(QLabel* label, double size, int weight, QRgb color)
 }
 
 // An icon with 4 px of padding in an ink well of radius 4.
-OrvaneInkWell* iconButton(const QString& icon, int size, QRgb color, std::function<void()> onTap)
+OrvaneInkWell* barIconButton(const QString& icon, int size, QRgb color, std::function<void()> onTap)
 {
     auto* holder = new QWidget;
     auto* layout = new QHBoxLayout(holder);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(iconLabel(icon, size, color));
+    layout->addWidget(barIconLabel(icon, size, color));
     auto* well = new OrvaneInkWell(holder);
     well->setBorderRadius(4);
     well->setOnTap(std::move(onTap));
@@ -114,7 +114,7 @@ FindInFileScrivBarWidget::FindInFileScrivBarWidget(FindController* findControlle
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    layout->addWidget(iconLabel(QStringLiteral("search"), 16, searchIconColor));
+    layout->addWidget(barIconLabel(QStringLiteral("search"), 16, searchIconColor));
     layout->addSpacing(8);
 
     OrvaneTextField::Options options;
@@ -150,20 +150,20 @@ FindInFileScrivBarWidget::FindInFileScrivBarWidget(FindController* findControlle
     layout->addWidget(m_counter);
     layout->addSpacing(8);
 
-    m_previous = iconButton(QStringLiteral("keyboard_arrow_up"), 18, textColor, [this] {
+    m_previous = barIconButton(QStringLiteral("keyboard_arrow_up"), 18, textColor, [this] {
         if (m_find)
             m_find->previous();
     });
     m_previous->setObjectName(QStringLiteral("findPreviousButton"));
     layout->addWidget(m_previous);
-    m_next = iconButton(QStringLiteral("keyboard_arrow_down"), 18, textColor, [this] {
+    m_next = barIconButton(QStringLiteral("keyboard_arrow_down"), 18, textColor, [this] {
         if (m_find)
             m_find->next();
     });
     m_next->setObjectName(QStringLiteral("findNextButton"));
     layout->addWidget(m_next);
     layout->addSpacing(4);
-    m_close = iconButton(QStringLiteral("close"), 16, mutedColor, [this] { close(); });
+    m_close = barIconButton(QStringLiteral("close"), 16, mutedColor, [this] { close(); });
     m_close->setObjectName(QStringLiteral("findCloseButton"));
     m_close->setToolTip(QString::fromLatin1(closeTooltip));
     layout->addWidget(m_close);

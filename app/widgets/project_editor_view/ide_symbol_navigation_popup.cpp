@@ -56,7 +56,7 @@ QFont monoFont(double size)
     return sizedFont(font, size, 400);
 }
 
-void colour(QWidget* widget, const QColor& color)
+void setTextColour(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -67,7 +67,7 @@ QLabel* textLabel(const QString& text, const QColor& color, const QFont& font, c
 {
     auto* label = new QLabel(text);
     label->setFont(font);
-    colour(label, color);
+    setTextColour(label, color);
     if (name)
         label->setObjectName(QLatin1String(name));
     return label;
@@ -95,7 +95,7 @@ ElidedLabel* elidedLabel(const QString& text, const QColor& color, const QFont& 
     auto* label = new ElidedLabel(text);
     label->setFont(font);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    colour(label, color);
+    setTextColour(label, color);
     if (name)
         label->setObjectName(QLatin1String(name));
     return label;

@@ -39,14 +39,14 @@ constexpr int popupWidth = 280;
 constexpr int popupMaxFrames = 12;
 const QString chatsLoadingNotice = QStringLiteral("The assistant's chats are still loading. Try again in a moment.");
 const QColor titleColor = OrvanePalette::text;
-const QColor mutedColor = OrvanePalette::textMuted;
+const QColor popupMutedColor = OrvanePalette::textMuted;
 
-ControllerIdeSession* sessionIfCreated()
+ControllerIdeSession* ideSessionIfCreated()
 {
     return appContainer().isCreated(ideSessionController) ? &appContainer().read(ideSessionController) : nullptr;
 }
 
-QLabel* iconLabel(const QString& name, double size, const QColor& color)
+QLabel* diagnosticIconLabel(const QString& name, double size, const QColor& color)
 {
     auto* label = new QLabel;
     label->setPixmap(MaterialIcons::icon(name, size, color).pixmap(int(size), int(size)));
@@ -54,7 +54,7 @@ QLabel* iconLabel(const QString& name, double size, const QColor& color)
     return label;
 }
 
-QLabel* textLabel(const QString& text, const QColor& color, double size, int weight)
+QLabel* diagnosticTextLabel(const QString& text, const QColor& color, double size, int weight)
 {
     auto* label = new QLabel(text);
     QFont font = label->font();
@@ -68,7 +68,7 @@ QLabel* textLabel(const QString& text, const QColor& color, double size, int wei
 }
 
 // A 14 px icon in a small ink well; the copy button swaps it while copied.
-OrvaneInkWell* iconButton(QLabel* icon)
+OrvaneInkWell* diagnosticIconButton(QLabel* icon)
 {
     auto* holder = new QWidget;
     auto* layout = new QHBoxLayout(holder);
@@ -82,8 +82,8 @@ OrvaneInkWell* iconButton(QLabel* icon)
 // Copies "path:line\nmessage"; the icon shows a check for 1.4 s after.
 OrvaneInkWell* copyButton(const QString& text)
 {
-    QLabel* icon = iconLabel(QStringLiteral("content_copy"), 14, mutedColor);
-    OrvaneInkWell* well = iconButton(icon);
+    QLabel* icon = diagnosticIconLabel(QStringLiteral("content_copy"), 14, popupMutedColor);
+    OrvaneInkWell* well = diagnosticIconButton(icon);
     well->setObjectName(QStringLiteral("diagnosticCopyButton"));
     well->setToolTip(QStringLiteral("Copy error"));
     QPointer<OrvaneInkWell> guard = well;
@@ -99,7 +99,7 @@ OrvaneInkWell* copyButton(const QString& text)
         icon->setPixmap(MaterialIcons::icon(QStringLiteral("check"), 14, ThemeRole::copiedMark.toQColor()).pixmap(14, 14));
         guard->setToolTip(QStringLiteral("Copied"));
         QTimer::singleShot(1400, guard, [guard, icon] {
-            icon->setPixmap(MaterialIcons::icon(QStringLiteral("content_copy"), 14, mutedColor).pixmap(14, 14));
+            icon->setPixmap(MaterialIcons::icon(QStringLiteral("content_copy"), 14, popupMutedColor).pixmap(14, 14));
             guard->setToolTip(QStringLiteral("Copy error"));
         });
     });
@@ -116,8 +116,8 @@ public:
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(8, 7, 8, 7);
         rowLayout->setSpacing(8);
-        rowLayout->addWidget(iconLabel(QStringLiteral("lightbulb_outline"), 15, ThemeRole::fixSuggestionMark.toQColor()));
-        rowLayout->addWidget(textLabel(QStringLiteral("Ask AI to fix it"), titleColor, CustomTextSize::size12(), 600));
+        rowLayout->addWidget(diagnosticIconLabel(QStringLiteral("lightbulb_outline"), 15, ThemeRole::fixSuggestionMark.toQColor()));
+        rowLayout->addWidget(diagnosticTextLabel(QStringLiteral("Ask AI to fix it"), titleColor, CustomTextSize::size12(), 600));
         rowLayout->addStretch(1);
         m_well = new OrvaneInkWell(row);
         m_well->setBorderRadius(6);
@@ -148,28 +148,28 @@ QWidget* diagnosticPopup(const QString& relativePath, int line, const QString& m
     auto* header = new QHBoxLayout;
     header->setContentsMargins(8, 0, 8, 0);
     header->setSpacing(0);
-    header->addWidget(isError ? iconLabel(QStringLiteral("error_outline"), 14,
+    header->addWidget(isError ? diagnosticIconLabel(QStringLiteral("error_outline"), 14,
                                           QColor::fromRgba(ScrivDiagnosticOverviewRuler::errorColor))
-                              : iconLabel(QStringLiteral("warning_amber"), 14,
+                              : diagnosticIconLabel(QStringLiteral("warning_amber"), 14,
                                           QColor::fromRgba(ScrivDiagnosticOverviewRuler::warningColor)));
     header->addSpacing(6);
     const QString fileName = relativePath.section(QLatin1Char('/'), -1);
     QLabel* title =
-        textLabel(QStringLiteral("%1:%2").arg(fileName).arg(line), titleColor, CustomTextSize::size11(), 600);
+        diagnosticTextLabel(QStringLiteral("%1:%2").arg(fileName).arg(line), titleColor, CustomTextSize::size11(), 600);
     title->setObjectName(QStringLiteral("diagnosticPopupTitle"));
     title->setMinimumWidth(1);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(title, 1);
     header->addWidget(copyButton(ScrivDiagnosticOverviewRuler::copyText(relativePath, line, message)));
     header->addSpacing(2);
-    OrvaneInkWell* close = iconButton(iconLabel(QStringLiteral("close"), 14, mutedColor));
+    OrvaneInkWell* close = diagnosticIconButton(diagnosticIconLabel(QStringLiteral("close"), 14, popupMutedColor));
     close->setObjectName(QStringLiteral("diagnosticCloseButton"));
     close->setOnTap(std::move(onClose));
     header->addWidget(close);
     column->addLayout(header);
 
     column->addSpacing(6);
-    QLabel* text = textLabel(message, OrvanePalette::textSecondary, CustomTextSize::size11(), 400);
+    QLabel* text = diagnosticTextLabel(message, OrvanePalette::textSecondary, CustomTextSize::size11(), 400);
     text->setObjectName(QStringLiteral("diagnosticPopupMessage"));
     text->setWordWrap(true);
     text->setContentsMargins(8, 0, 8, 0);
@@ -225,9 +225,9 @@ ScrivDiagnosticOverviewRuler::ScrivDiagnosticOverviewRuler(ScrivelController* co
     }
     if (scrollController)
         connect(scrollController, &ScrivelScrollController::scrolled, this, [this] { update(); });
-    if (ControllerIdeSession* session = sessionIfCreated())
+    if (ControllerIdeSession* session = ideSessionIfCreated())
         connect(session, &ControllerIdeSession::changed, this, [this] {
-            if (ControllerIdeSession* current = sessionIfCreated(); current && current->pendingDiagnosticPopup())
+            if (ControllerIdeSession* current = ideSessionIfCreated(); current && current->pendingDiagnosticPopup())
                 tryShowPendingDiagnosticPopup();
         });
     refresh();
@@ -442,7 +442,7 @@ void ScrivDiagnosticOverviewRuler::dismissPopup()
 
 void ScrivDiagnosticOverviewRuler::askAiToFix(bool isError, int line, const QString& message)
 {
-    if (ControllerIdeSession* session = sessionIfCreated())
+    if (ControllerIdeSession* session = ideSessionIfCreated())
         session->ensureAiPanelExpanded();
     const ScrivAskAiFixRequest request = askAiFixRequest(m_relativePath, isError, line, message,
                                                          m_controller ? m_controller->document().text() : QString());
@@ -464,7 +464,7 @@ void ScrivDiagnosticOverviewRuler::askAiToFix(bool isError, int line, const QStr
 
 void ScrivDiagnosticOverviewRuler::tryShowPendingDiagnosticPopup(int attempt)
 {
-    ControllerIdeSession* session = sessionIfCreated();
+    ControllerIdeSession* session = ideSessionIfCreated();
     if (!session || !session->pendingDiagnosticPopup() || m_relativePath.isEmpty())
         return;
     const PendingDiagnosticPopup pending = *session->pendingDiagnosticPopup();

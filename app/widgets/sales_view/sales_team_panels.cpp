@@ -19,7 +19,7 @@
 
 namespace {
 
-QString usd(double amount)
+QString teamUsd(double amount)
 {
     return BillingConstantsHelper::formatUsd(amount);
 }
@@ -30,7 +30,7 @@ QWidget* summaryRow(const QString& label, double amount, bool highlighted, QWidg
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(SalesUi::label(label, TypeScale::body, QFont::Normal, ThemeHelper::textSecondary, row), 1);
-    line->addWidget(SalesUi::label(usd(amount), highlighted ? TypeScale::title : TypeScale::body,
+    line->addWidget(SalesUi::label(teamUsd(amount), highlighted ? TypeScale::title : TypeScale::body,
                                    highlighted ? QFont::Bold : QFont::DemiBold,
                                    highlighted ? SalesThemeRole::accent : ThemeHelper::text, row));
     return row;
@@ -64,10 +64,10 @@ SalesTeamSummaryPanel::SalesTeamSummaryPanel(const QString& periodLabel, const A
     column->addWidget(summaryRow(QStringLiteral("You earn (portfolio + override)"), a.youEarn, true, card));
     column->addWidget(summaryRow(QStringLiteral("Reps earn"), a.repsEarn, false, card));
     column->addWidget(summaryRow(QStringLiteral("Combined team commissions"), a.combined, true, card));
-    column->addWidget(SalesUi::label(usd(a.teamSpend) + QStringLiteral(" qualifying spend across you + reps"),
+    column->addWidget(SalesUi::label(teamUsd(a.teamSpend) + QStringLiteral(" qualifying spend across you + reps"),
                                      TypeScale::small, QFont::Normal, ThemeHelper::textMuted, card));
-    column->addWidget(SalesUi::label(QStringLiteral("Your portfolio ") + usd(a.portfolio) + QStringLiteral(" · Override ")
-                                         + usd(a.override),
+    column->addWidget(SalesUi::label(QStringLiteral("Your portfolio ") + teamUsd(a.portfolio) + QStringLiteral(" · Override ")
+                                         + teamUsd(a.override),
                                      TypeScale::small, QFont::Normal, ThemeHelper::textMuted, card));
 }
 
@@ -98,9 +98,9 @@ SalesTeamMemberEarningsRow::SalesTeamMemberEarningsRow(const QString& title, con
     row->addLayout(left, 1);
     auto* right = new QVBoxLayout;
     right->setSpacing(2);
-    right->addWidget(SalesUi::label(usd(commissionUsd), TypeScale::body, QFont::Bold, ThemeHelper::text, this), 0,
+    right->addWidget(SalesUi::label(teamUsd(commissionUsd), TypeScale::body, QFont::Bold, ThemeHelper::text, this), 0,
                      Qt::AlignRight);
-    right->addWidget(SalesUi::label(usd(spendUsd), TypeScale::caption, QFont::Normal, ThemeHelper::textMuted, this), 0,
+    right->addWidget(SalesUi::label(teamUsd(spendUsd), TypeScale::caption, QFont::Normal, ThemeHelper::textMuted, this), 0,
                      Qt::AlignRight);
     row->addLayout(right);
 }
@@ -123,8 +123,8 @@ SalesRepRow::SalesRepRow(const SalesRepModel& rep, bool busy, std::function<void
     texts->addWidget(SalesUi::label(rep.email, TypeScale::small, QFont::Normal, ThemeHelper::textMuted, this));
     const double override =
         SalesMetricsHelper::managerOverrideCommissionOnRepVolume(rep.commissionPercent, rep.purchaseVolumeUsd);
-    m_figures = SalesUi::label(usd(rep.commissionUsd) + QStringLiteral(" commission · ") + usd(rep.purchaseVolumeUsd)
-                                   + QStringLiteral(" spend · your override ") + usd(override),
+    m_figures = SalesUi::label(teamUsd(rep.commissionUsd) + QStringLiteral(" commission · ") + teamUsd(rep.purchaseVolumeUsd)
+                                   + QStringLiteral(" spend · your override ") + teamUsd(override),
                                TypeScale::small, QFont::Normal, ThemeHelper::textSecondary, this);
     texts->addWidget(m_figures);
     first->addLayout(texts, 1);

@@ -21,7 +21,7 @@
 
 namespace {
 
-QColor withAlpha(QColor color, int alpha)
+QColor guideWithAlpha(QColor color, int alpha)
 {
     color.setAlpha(alpha);
     return color;
@@ -159,7 +159,7 @@ void CodeFieldRenderer::drawIndentGuides(
         if (x < offset.x() + gutterColumnWidth || x > offset.x() + m_size.width())
             continue;
         const QLineF line(x, std::clamp(screenTop, 0.0, viewport), x, std::clamp(screenBottom, 0.0, viewport));
-        painter.setPen(QPen(strong ? color : withAlpha(color, 100), strong ? 1.0 : 0.5));
+        painter.setPen(QPen(strong ? color : guideWithAlpha(color, 100), strong ? 1.0 : 0.5));
         painter.drawLine(line);
         m_lastIndentGuides.append({line, strong});
     }
@@ -183,7 +183,7 @@ void CodeFieldRenderer::drawColumnRulers(QPainter& painter, QPointF offset, QCol
     const double left = offset.x() + gutterColumnWidth + paddingLeft;
     const double right = offset.x() + m_size.width();
     painter.save();
-    painter.setPen(QPen(withAlpha(color, 90), 1.0));
+    painter.setPen(QPen(guideWithAlpha(color, 90), 1.0));
     for (int column : std::as_const(m_columnRulerColumns)) {
         if (column < 1)
             continue;

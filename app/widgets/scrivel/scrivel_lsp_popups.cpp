@@ -43,7 +43,7 @@ namespace Place = ScrivelPopupPlacement;
 
 namespace {
 
-QColor withAlpha(QColor color, int alpha)
+QColor popupWithAlpha(QColor color, int alpha)
 {
     color.setAlpha(alpha);
     return color;
@@ -62,7 +62,7 @@ ScrivelPopupList::Look listLook(const SuggestionStyle& style, QColor rootText)
     look.radius = style.shapeBorderRadius;
     look.selectedBackground = QColor::fromRgba(style.selectedBackgroundColor);
     look.hover = QColor::fromRgba(style.hoverColor);
-    look.thumb = withAlpha(rootText, 80);
+    look.thumb = popupWithAlpha(rootText, 80);
     return look;
 }
 
@@ -193,7 +193,7 @@ PopupCardLook Scrivel::cardLook()
     look.radius = m_hoverDetailsStyle.shapeBorderRadius;
     look.borderWidth = m_hoverDetailsStyle.shapeBorderWidth;
     look.textStyle = m_hoverDetailsStyle.textStyle;
-    look.thumb = withAlpha(rootTextColor(), 100);
+    look.thumb = popupWithAlpha(rootTextColor(), 100);
     look.markdown = markdownColors();
     // Code blocks take the attached server's language, Dart without one.
     const QString language = m_controller->language().lspConfig() ? m_controller->language().lspConfig()->languageId().toLower() : u"dart"_s;

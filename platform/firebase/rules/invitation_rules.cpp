@@ -20,7 +20,7 @@ QString text(const QVariantMap& document, const QString& field)
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
-std::optional<QVariantMap> projectOf(const QVariantMap& invitation, const DocumentReader& read)
+std::optional<QVariantMap> invitedProjectOf(const QVariantMap& invitation, const DocumentReader& read)
 {
     const QString id = text(invitation, fieldProjectId);
     if (id.isEmpty() || id.contains(QLatin1Char('/')) || !read)
@@ -50,7 +50,7 @@ bool isRecipient(const QVariantMap& invitation, const QString& uid, const Docume
 
 bool isProjectOwnerOf(const QVariantMap& invitation, const QString& uid, const DocumentReader& read)
 {
-    const auto project = projectOf(invitation, read);
+    const auto project = invitedProjectOf(invitation, read);
     return project && isProjectOwner(*project, uid);
 }
 
@@ -155,7 +155,7 @@ bool decideInvitation(const RuleRequest& request, const Bindings& bound)
             if (status == QLatin1String("rejected"))
                 return true;
             // Accepted only with the join: written before, or in the same batch.
-            const auto project = projectOf(before, request.readAfter ? request.readAfter : request.read);
+            const auto project = invitedProjectOf(before, request.readAfter ? request.readAfter : request.read);
             return project && project->value(QStringLiteral("memberUids")).toList().contains(uid);
         }
         if (status == QLatin1String("cancelled") && (sender || isProjectOwnerOf(before, uid, request.read)))

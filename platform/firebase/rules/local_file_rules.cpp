@@ -13,12 +13,12 @@ namespace orvane::platform::firebase::rules {
 
 namespace {
 
-using Decide = std::function<bool(const ActingUser& user, FileAccess access, const Bindings& bound,
-                                  const FileProjectReader& project)>;
+using FileDecide = std::function<bool(const ActingUser& user, FileAccess access, const Bindings& bound,
+                                      const FileProjectReader& project)>;
 
 struct FileMatch {
     QStringList pattern;
-    Decide decide;
+    FileDecide decide;
 };
 
 bool signedInReads(const ActingUser& user, FileAccess access)

@@ -143,7 +143,7 @@ QJsonObject errorOut(const StoreError& error)
     return QJsonObject{{"error", error.codeText()}};
 }
 
-QVariantMap masked(const QVariantMap& data, const QJsonArray& mask)
+QVariantMap maskedData(const QVariantMap& data, const QJsonArray& mask)
 {
     QVariantMap out;
     for (const QJsonValue& field : mask) {
@@ -244,7 +244,7 @@ private:
             return errorOut(read.error());
         DocumentSnapshot snapshot = read.value();
         if (step.contains("mask") && snapshot.exists)
-            snapshot.data = masked(snapshot.data, step.value("mask").toArray());
+            snapshot.data = maskedData(snapshot.data, step.value("mask").toArray());
         return documentOut(snapshot);
     }
 

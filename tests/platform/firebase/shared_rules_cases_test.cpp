@@ -17,11 +17,11 @@ using namespace store_test;
 
 namespace {
 
-const QString casesFile = QDir::cleanPath(QStringLiteral(ORVANE_TEST_FIXTURES "/../../firebase/rules_cases.json"));
+const QString rulesCasesFile = QDir::cleanPath(QStringLiteral(ORVANE_TEST_FIXTURES "/../../firebase/rules_cases.json"));
 
 QVariantMap loadCases()
 {
-    QFile file(casesFile);
+    QFile file(rulesCasesFile);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const auto parsed = orvane::platform::parseJsonText(file.readAll());
@@ -57,7 +57,7 @@ TEST_F(SharedRulesCases, EmbeddedRulesDecideEveryCase)
 {
     const QVariantMap table = loadCases();
     const QVariantList cases = table.value(QStringLiteral("cases")).toList();
-    ASSERT_FALSE(cases.isEmpty()) << "cannot read " << casesFile.toStdString();
+    ASSERT_FALSE(cases.isEmpty()) << "cannot read " << rulesCasesFile.toStdString();
     const QVariantMap world = table.value(QStringLiteral("world")).toMap();
     const QVariantMap objects = table.value(QStringLiteral("files")).toMap();
     const auto serviceFiles = files->storeActingAs(ActingUser::service());

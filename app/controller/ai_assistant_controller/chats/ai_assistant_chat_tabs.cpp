@@ -119,7 +119,7 @@ std::optional<QString> AiAssistantChatList::createChat(std::optional<QString> ti
     if (isChatsLoading())
         return std::nullopt;
     const QString chosen =
-        title.value_or(AiChatDisplayHelper::defaultChatTitleForIndex(int(m_chats.chatList().size()) + 1));
+        title.value_or(AiChatDisplayTitles::defaultChatTitleForIndex(int(m_chats.chatList().size()) + 1));
     return createLocalDraftChat(chosen);
 }
 
@@ -329,7 +329,7 @@ QList<AiChatTabStripEntry> AiAssistantChatList::chatTabStripEntries() const
         const bool busy = isChatSessionBusy(id);
         entries << AiChatTabStripEntry{id, busy, m_turnWorkSide->worktreeIsolatedForChat(id),
                                        !id.isEmpty() && !busy && !isDraft(id),
-                                       AiChatDisplayHelper::displayTabTitle(chat->title)};
+                                       AiChatDisplayTitles::displayTabTitle(chat->title)};
     }
     return entries;
 }
@@ -522,7 +522,7 @@ void AiAssistantChatList::maybeOpenDefaultChatOnFirstEntry()
     case AiChatFirstEntryAction::open: {
         // The rule stays armed until a stored chat is open or every tab was closed.
         auto created =
-            createLocalDraftChat(AiChatDisplayHelper::defaultChatTitleForIndex(int(m_chats.chatList().size()) + 1));
+            createLocalDraftChat(AiChatDisplayTitles::defaultChatTitleForIndex(int(m_chats.chatList().size()) + 1));
         Q_UNUSED(created);
         return;
     }

@@ -39,7 +39,7 @@ const QString endedWithoutResult = u"stream_ended_without_result"_s;
 const QString stillWorking = u"Still working…"_s;
 const QString resuming = u"Resuming…"_s;
 
-QString trimmedOf(const std::optional<QString>& text)
+QString trimmedIdOf(const std::optional<QString>& text)
 {
     return text ? text->trimmed() : QString();
 }
@@ -255,7 +255,7 @@ QCoro::Task<void> AiAssistantAgentRun::runCursorAgentSend(QString chatId, QVaria
     if (plan->fresh) {
         AiActiveTurnSession& session = m_turns.ensureTurn(chatId);
         CursorAgentTurnRequest& request = plan->request;
-        const QString agentId = trimmedOf(session.cursorAgentId);
+        const QString agentId = trimmedIdOf(session.cursorAgentId);
         request.agentId = agentId.isEmpty() ? m_events.cursorAgentIdFor(chatId) : std::optional(agentId);
         request.agents = cursorAgentsForTurn(chatId).value_or(QVariantMap());
         request.apiKey = session.usesPersonalAgentKey ? CursorApiKeyResolver::resolve().key : session.turnAgentKey;
@@ -391,7 +391,7 @@ AiAssistantAgentRun::afterTransientBreak(std::shared_ptr<RunState> state, QStrin
     if (state->terminalSeen || state->subscription->isCancelled() || m_turns.isUserAbortedTurn(chatId))
         co_return std::nullopt; // the log held the run's end, or the user stopped it
     const AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
-    const QString runId = session ? trimmedOf(session->cursorRunId) : QString();
+    const QString runId = session ? trimmedIdOf(session->cursorRunId) : QString();
     if (!runId.isEmpty()) {
         auto probing = m_transport.probeRunLifecycle(runId);
         const CursorRunLifecycleProbe probe = co_await probing;
@@ -448,13 +448,13 @@ QCoro::Task<bool> AiAssistantAgentRun::catchUp(QString chatId, QString projectId
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
     const AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
-    if (!session || trimmedOf(session->cursorRunId).isEmpty() || !session->isBusy())
+    if (!session || trimmedIdOf(session->cursorRunId).isEmpty() || !session->isBusy())
         co_return false;
     QList<CursorStreamEvent> events;
     try {
         auto reading = m_transport.fetchRunEventsSince(
             int(std::clamp<qint64>(session->lastOrvaneSeq, 0, std::numeric_limits<int>::max())),
-            trimmedOf(session->cursorRunId));
+            trimmedIdOf(session->cursorRunId));
         events = co_await reading;
     } catch (const std::exception& error) {
         qCWarning(lcAi).noquote() << u"ControllerAiAssistant._catchUpDurableEventsForTurn: "_s
@@ -550,7 +550,7 @@ void AiAssistantAgentRun::abandonRun(const std::shared_ptr<RunState>& state, con
 void AiAssistantAgentRun::cancelActiveCursorRun(const QString& chatId)
 {
     const AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
-    const QString runId = session ? trimmedOf(session->cursorRunId) : QString();
+    const QString runId = session ? trimmedIdOf(session->cursorRunId) : QString();
     if (runId.isEmpty())
         return;
     AiAgentRunTransport* transport = &m_transport;

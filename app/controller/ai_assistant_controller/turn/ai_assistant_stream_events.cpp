@@ -26,14 +26,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString trimmedOf(const std::optional<QString>& text)
+QString trimmedFieldOf(const std::optional<QString>& text)
 {
     return text ? text->trimmed() : QString();
 }
 
 QString lowerStatus(const CursorStreamEvent& event)
 {
-    return trimmedOf(event.toolStatus).toLower();
+    return trimmedFieldOf(event.toolStatus).toLower();
 }
 
 bool isToolCall(const CursorStreamEvent& event)
@@ -77,7 +77,7 @@ QString commandLine(const AiCommandActivity& activity)
 
 QString appendedNotice(const std::optional<QString>& pending, const QString& notice)
 {
-    const QString before = trimmedOf(pending);
+    const QString before = trimmedFieldOf(pending);
     return before.isEmpty() ? notice : pending.value_or(QString()) + u"\n"_s + notice;
 }
 
@@ -118,7 +118,7 @@ bool AiAssistantStreamEvents::isWebProject() const
 bool AiAssistantStreamEvents::hasProjectFolder() const
 {
     const std::optional<ProjectModel> project = m_host.selectedProject();
-    return project && !trimmedOf(project->localDiskPath).isEmpty();
+    return project && !trimmedFieldOf(project->localDiskPath).isEmpty();
 }
 
 void AiAssistantStreamEvents::rememberTextBeforeReplaceEdit(const CursorStreamEvent& event,
@@ -128,7 +128,7 @@ void AiAssistantStreamEvents::rememberTextBeforeReplaceEdit(const CursorStreamEv
     if (!isToolCall(event) || !AiCursorEditPathsHelper::isFileEditTool(toolName) || !isCompletedStatus(lowerStatus(event)))
         return;
     const std::optional<ProjectModel> project = m_host.selectedProject();
-    const QString root = project ? trimmedOf(project->localDiskPath) : QString();
+    const QString root = project ? trimmedFieldOf(project->localDiskPath) : QString();
     const QStringList paths = AiCursorEditPathsHelper::pathsFromToolCall(event.args, event.result, toolName);
     if (root.isEmpty() || paths.size() != 1)
         return;
@@ -166,7 +166,7 @@ void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, cons
         return;
     persistDurableCheckpoint(chatId, projectId, session);
     m_billing.queueBillableWorkFloorDebit(context);
-    if (const QString agentId = trimmedOf(session.cursorAgentId); !agentId.isEmpty())
+    if (const QString agentId = trimmedFieldOf(session.cursorAgentId); !agentId.isEmpty())
     {
         m_cursorAgentIdByChat.insert(chatId, agentId);
         m_agentSidecarTokenByChat.insert(chatId, CursorSidecarProcess::instance().launchToken());
@@ -174,7 +174,7 @@ void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, cons
     if (event.usage) {
         const AiCursorUsage& usage = *event.usage;
         if (usage.inputTokens > 0 || usage.outputTokens > 0 || usage.cacheReadTokens > 0 || usage.cacheWriteTokens > 0) {
-            const QString runId = trimmedOf(event.runId);
+            const QString runId = trimmedFieldOf(event.runId);
             mergeCursorUsage(usage, chatId, runId.isEmpty() ? session.cursorRunId : std::optional(runId));
         }
     }
@@ -210,10 +210,10 @@ void AiAssistantStreamEvents::applyCursorStreamEvent(const QString& chatId, cons
 void AiAssistantStreamEvents::persistDurableCheckpoint(const QString& chatId, const QString& projectId,
                                                        const AiActiveTurnSession& session)
 {
-    const QString runId = trimmedOf(session.cursorRunId);
+    const QString runId = trimmedFieldOf(session.cursorRunId);
     if (runId.isEmpty())
         return;
-    const QString agentId = trimmedOf(session.cursorAgentId);
+    const QString agentId = trimmedFieldOf(session.cursorAgentId);
     AiCursorDurableCheckpointHelper::save(session.lastOrvaneSeq, agentId.isEmpty() ? cursorAgentIdFor(chatId) : agentId,
                                           chatId, projectId, runId);
 }
@@ -241,7 +241,7 @@ void AiAssistantStreamEvents::mergeCursorUsage(const std::optional<AiCursorUsage
 
 void AiAssistantStreamEvents::trackCursorActiveToolCall(const QString& chatId, const CursorStreamEvent& event)
 {
-    const QString callId = trimmedOf(event.callId);
+    const QString callId = trimmedFieldOf(event.callId);
     AiActiveTurnSession* session = m_turns.turnOrNull(chatId);
     if (callId.isEmpty() || !session)
         return;
@@ -283,7 +283,7 @@ void AiAssistantStreamEvents::noteCursorShellThrash(const QString& chatId, const
     const std::optional<AiCommandActivity> activity = shellActivityOf(event);
     if (!session || !activity || !(activity->isRunning || activity->isSuccess || activity->isError))
         return;
-    const QString callId = trimmedOf(event.callId);
+    const QString callId = trimmedFieldOf(event.callId);
     if (!callId.isEmpty()) {
         if (session->shellThrashNoted.contains(callId))
             return;

@@ -22,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void print(const QString& line)
+void warnContentLoad(const QString& line)
 {
     qCWarning(lcSkills).noquote() << line;
 }
@@ -197,7 +197,7 @@ QCoro::Task<std::optional<QString>> OrvaneSkillContentLoader::fromCloud(QString 
         co_return text;
     } catch (const std::exception& error) {
         if (!publish)
-            print(QStringLiteral("OrvaneSkillContentLoader: cloud unavailable for ") + path + QStringLiteral(" — ") +
+            warnContentLoad(QStringLiteral("OrvaneSkillContentLoader: cloud unavailable for ") + path + QStringLiteral(" — ") +
                   ErrorText::of(error));
         co_return std::nullopt;
     }
@@ -238,7 +238,7 @@ QCoro::Task<std::optional<QString>> OrvaneSkillContentLoader::loadIntoRam(QStrin
             }
         } catch (const std::exception& error) {
             lastError = ErrorText::of(error);
-            print(QStringLiteral("OrvaneSkillContentLoader: attempt %1/%2 failed for %3 — %4\n")
+            warnContentLoad(QStringLiteral("OrvaneSkillContentLoader: attempt %1/%2 failed for %3 — %4\n")
                       .arg(attempt)
                       .arg(attempts)
                       .arg(path, *lastError));
@@ -249,7 +249,7 @@ QCoro::Task<std::optional<QString>> OrvaneSkillContentLoader::loadIntoRam(QStrin
         }
     }
     if (lastError)
-        print(QStringLiteral("OrvaneSkillContentLoader: giving up on ") + path + QStringLiteral(" — ") + *lastError);
+        warnContentLoad(QStringLiteral("OrvaneSkillContentLoader: giving up on ") + path + QStringLiteral(" — ") + *lastError);
     co_return std::nullopt;
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-void print(const QString& line)
+void warnProjectLoad(const QString& line)
 {
     qCWarning(lcSkills).noquote() << line;
 }
@@ -220,7 +220,7 @@ QCoro::Task<bool> OrvaneSkillProjectLoader::waitForEditorOpen(QString projectId,
     auto waiting = preload.wait(editorOpenLimit);
     const std::optional<Outcome> outcome = co_await waiting;
     if (!outcome) {
-        print(QStringLiteral("OrvaneSkillProjectLoader: editor open timed out for ") + projectId +
+        warnProjectLoad(QStringLiteral("OrvaneSkillProjectLoader: editor open timed out for ") + projectId +
               QStringLiteral(" — continuing; skills keep loading in the background"));
         co_return false;
     }
@@ -228,9 +228,9 @@ QCoro::Task<bool> OrvaneSkillProjectLoader::waitForEditorOpen(QString projectId,
         try {
             std::rethrow_exception(outcome->error);
         } catch (const std::exception& error) {
-            print(QStringLiteral("OrvaneSkillProjectLoader: editor open failed — ") + ErrorText::of(error));
+            warnProjectLoad(QStringLiteral("OrvaneSkillProjectLoader: editor open failed — ") + ErrorText::of(error));
         } catch (...) {
-            print(QStringLiteral("OrvaneSkillProjectLoader: editor open failed — unknown error"));
+            warnProjectLoad(QStringLiteral("OrvaneSkillProjectLoader: editor open failed — unknown error"));
         }
         co_return false;
     }

@@ -8,7 +8,7 @@ namespace OrvaneSkillPromptText {
 
 namespace {
 
-QString utf8(const char* text)
+QString promptUtf8(const char* text)
 {
     return QString::fromUtf8(text);
 }
@@ -22,8 +22,8 @@ struct StepLabels {
 StepLabels stepLabels(bool web)
 {
     if (web)
-        return {utf8("Explore — app/page.tsx"), utf8("Update — app/page.tsx"), QStringLiteral("Verify changes (web check)")};
-    return {utf8("Explore — lib/view/first_view.dart"), utf8("Update — lib/view/first_view.dart"),
+        return {promptUtf8("Explore — app/page.tsx"), promptUtf8("Update — app/page.tsx"), QStringLiteral("Verify changes (web check)")};
+    return {promptUtf8("Explore — lib/view/first_view.dart"), promptUtf8("Update — lib/view/first_view.dart"),
             QStringLiteral("Verify changes (dart analyze + flutter test)")};
 }
 
@@ -37,7 +37,7 @@ QString identity(bool web)
 QString editingIntro(bool web, bool skillsAttached)
 {
     if (!web && !skillsAttached)
-        return utf8(R"(When generating or editing code:
+        return promptUtf8(R"(When generating or editing code:
 1. Name the target path of every change (under lib/, assets/ or functions/).
 2. Match the existing project patterns you see in the workspace context.
 3. Use package imports with the app's package name (package:<app>/...).
@@ -45,14 +45,14 @@ QString editingIntro(bool web, bool skillsAttached)
 5. Change only what the user asked for.
 6. No Orvane skill is attached to this turn: do not impose architecture refactors, do not migrate Provider/Riverpod, do not rename types and do not clean up unrelated code. For comments, typos and small tweaks touch only the named file and the requested lines.)");
     if (web && !skillsAttached)
-        return utf8(R"(When generating or editing code:
+        return promptUtf8(R"(When generating or editing code:
 1. Name the target path of every change (index.html, or under src/ or public/).
 2. Match the existing project patterns you see in the workspace context.
 3. Extend the existing patterns rather than adding new abstractions.
 4. Keep the scope minimal: change only what the user asked for.
 5. No Orvane skill is attached to this turn: no architecture refactors and no rewrites of unrelated code; small tweaks touch only the named file.)");
     if (!web)
-        return utf8(R"(You MUST follow the complete Orvane skill documentation below. It is authoritative for project structure, naming, code patterns, scaffolding, architecture templates, the Firebase data layout (Firestore, Realtime Database, Remote Config) and the Cloud Functions layout. Do not use any other architecture or database schema unless the user explicitly asks to deviate.
+        return promptUtf8(R"(You MUST follow the complete Orvane skill documentation below. It is authoritative for project structure, naming, code patterns, scaffolding, architecture templates, the Firebase data layout (Firestore, Realtime Database, Remote Config) and the Cloud Functions layout. Do not use any other architecture or database schema unless the user explicitly asks to deviate.
 
 When generating or editing code:
 1. Name the target path of every change (under lib/, assets/ or functions/).
@@ -62,7 +62,7 @@ When generating or editing code:
 5. Change only what the user asked for.
 6. New features follow the workflow of the skill document: database paths → model → remote → controller → app_controllers → view → route → widgets → assets.
 7. Files listed in the templates' README are copied verbatim from the matching template, changing only the package name, the navigator's home route and the app-specific blocks. Never invent the bootstrap flow, the sign-in and session start-up, the local store's core keys, the document-store base methods, the audio helper or the network clock sync.)");
-    return utf8(R"(You MUST follow the complete Orvane skill documentation below. It is authoritative for project structure, naming, Next.js/React patterns, HTML/CSS/JS fallbacks, accessibility, SEO and performance. Next.js (App Router and TypeScript) is the default for new web work unless the project already uses a plain index.html.
+    return promptUtf8(R"(You MUST follow the complete Orvane skill documentation below. It is authoritative for project structure, naming, Next.js/React patterns, HTML/CSS/JS fallbacks, accessibility, SEO and performance. Next.js (App Router and TypeScript) is the default for new web work unless the project already uses a plain index.html.
 
 When generating or editing code:
 1. Name the target path of every change (under app/, components/, public/ or legacy src/).
@@ -76,7 +76,7 @@ When generating or editing code:
 
 QString engineeringJudgment()
 {
-    return utf8(R"(
+    return promptUtf8(R"(
 
 ## Engineering judgment (always apply)
 
@@ -94,8 +94,8 @@ QString engineeringJudgment()
 
 QString toneLine(bool web)
 {
-    return utf8("\n\nBe precise and actionable — and sound human. ")
-           + (web ? utf8("Web defaults to Next.js — build immediately when they ask to implement; never ask stack "
+    return promptUtf8("\n\nBe precise and actionable — and sound human. ")
+           + (web ? promptUtf8("Web defaults to Next.js — build immediately when they ask to implement; never ask stack "
                          "questions.")
                   : QStringLiteral("When requirements are ambiguous, ask the user with a structured question block "
                                    "BEFORE generating code."));
@@ -104,7 +104,7 @@ QString toneLine(bool web)
 QString chatProtocol(bool web)
 {
     const StepLabels labels = stepLabels(web);
-    QString text = utf8(R"(
+    QString text = promptUtf8(R"(
 
 ## Development chat UX (Orvane — REQUIRED in chat panel)
 
@@ -132,13 +132,13 @@ List every task in a status block before work that changes code; skip it on pure
     text += QStringLiteral("active: ") + labels.update + QLatin1Char('\n');
     text += QStringLiteral("done: ") + labels.update + QLatin1Char('\n');
     text += QStringLiteral("done: ") + labels.verify + QLatin1Char('\n');
-    text += utf8(R"(```
+    text += promptUtf8(R"(```
 
 - `pending:` not started, `active:` in progress, `done:` finished, `skipped:` deliberately not done.
 - Evidence rule: an update step is done only after your tools really edited that step's path.
 - Never skip the design brief or the verify step on UI or code turns: run )");
-    text += web ? utf8("web check / orvane_verify") : utf8("dart analyze / flutter test");
-    text += utf8(R"( as appropriate.
+    text += web ? promptUtf8("web check / orvane_verify") : promptUtf8("dart analyze / flutter test");
+    text += promptUtf8(R"( as appropriate.
 - Work the tasks in order and show the full list at the start.
 
 ### 3. Tool activity (activity stream — do NOT invent fences)
@@ -146,11 +146,11 @@ Edit files only through the agent's tools (Write, StrReplace, shell). Never emit
 
 ### 4. Structured questions (when you need user input)
 )");
-    text += web ? utf8("Web defaults to Next.js (App Router, React, TypeScript). Never ask about the stack; use plain "
+    text += web ? promptUtf8("Web defaults to Next.js (App Router, React, TypeScript). Never ask about the stack; use plain "
                        "HTML/CSS/JS only where the project already has an index.html without Next.js.\n")
-                : utf8("When the user must choose between approaches, put the choice to them through the orvane_ask "
+                : promptUtf8("When the user must choose between approaches, put the choice to them through the orvane_ask "
                        "tool.\n");
-    text += utf8(R"(Call the orvane_ask custom tool (not MCP): it shows a choice card and blocks the turn until the user presses Continue. No question fence, no pasted JSON and no file edits until it returns. Always set allowCustom true; mark exactly one option recommended and place it first; set multiSelect true only when several options can apply; never recommend a custom or "other" option.
+    text += promptUtf8(R"(Call the orvane_ask custom tool (not MCP): it shows a choice card and blocks the turn until the user presses Continue. No question fence, no pasted JSON and no file edits until it returns. Always set allowCustom true; mark exactly one option recommended and place it first; set multiSelect true only when several options can apply; never recommend a custom or "other" option.
 
 ```json
 {"id": "auth-methods", "prompt": "Which sign-in methods should the app offer?", "options": [{"id": "email", "label": "Email and password", "recommended": true}, {"id": "google", "label": "Google sign-in"}, {"id": "apple", "label": "Apple sign-in"}], "allowCustom": true, "multiSelect": true}
@@ -177,7 +177,7 @@ Write visual artefacts into the project under docs/ with a topic folder and a fi
 
 QString designBriefSection()
 {
-    return utf8(R"(
+    return promptUtf8(R"(
 ## Design brief (REQUIRED before any code — this turn produces UI)
 
 Before any file edit, write a short Markdown section headed "## Design brief" that covers every item below (write "n/a" when unknown; never as an `orvane-design-brief` fence):
@@ -199,7 +199,7 @@ After the brief, implement it: every acceptance line must be observable in the c
 
 QString responseFormat()
 {
-    return utf8(R"(
+    return promptUtf8(R"(
 ## REQUIRED response format (Orvane Rezidez)
 
 Every response that scaffolds or changes the app gives a summary of one to three sentences, a short design outline for new UI, and its file changes through the built-in tools only:
@@ -215,12 +215,12 @@ Every response that scaffolds or changes the app gives a summary of one to three
 QString stackFileRules(bool web)
 {
     if (web)
-        return utf8(R"(- A brand-new web project replaces the empty scaffold entirely (app/layout.tsx, app/page.tsx, app/globals.css, package.json).
+        return promptUtf8(R"(- A brand-new web project replaces the empty scaffold entirely (app/layout.tsx, app/page.tsx, app/globals.css, package.json).
 - Layout, copy, palette and sections come from the business type — never the generic hero, three features and testimonials template unless SaaS was asked for.
 - Next.js paths only: never Dart files or pubspec.yaml.
 - Legacy static sites may use index.html, src/styles and src/main.js.
 - CSS is never delivered as a bare css fence.)");
-    return utf8(R"(- Every path is a real Orvane path (for example lib/model/foo/foo_model.dart).
+    return promptUtf8(R"(- Every path is a real Orvane path (for example lib/model/foo/foo_model.dart).
 - A greenfield app with no files is scaffolded at least with main.dart, app_controllers.dart, app_constant.dart, custom_colors.dart, custom_text_size.dart, navigation_service.dart, the `ControllerAccount` skeleton, `ControllerFirstView`, `InitAppHelper`, `FirstView` (initial route and bootstrap loading), `SignInView` (sign-in UI only) and the requested feature files.)");
 }
 
@@ -229,7 +229,7 @@ QString skillDocumentation(const QStringList& renderedSections, const std::optio
     QString text = QStringLiteral("\n---\n\n# Complete Orvane skill documentation\n\n");
     if (summary)
         text += QStringLiteral("_Loaded sections: ") + *summary
-                + utf8(". Anything not listed is not in context — follow workspace files for those paths._\n\n");
+                + promptUtf8(". Anything not listed is not in context — follow workspace files for those paths._\n\n");
     text += renderedSections.join(QStringLiteral("\n\n---\n\n"));
     text += QLatin1Char('\n');
     return text;

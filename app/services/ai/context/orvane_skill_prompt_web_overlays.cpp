@@ -10,14 +10,14 @@ namespace OrvaneSkillPromptText {
 
 namespace {
 
-QString utf8(const char* text)
+QString overlayUtf8(const char* text)
 {
     return QString::fromUtf8(text);
 }
 
 QString basicCreation(const QString& lock)
 {
-    return utf8("\n## Basic Static Web creation (static marketing only — REQUIRED)\n\n") + lock + utf8(R"(
+    return overlayUtf8("\n## Basic Static Web creation (static marketing only — REQUIRED)\n\n") + lock + overlayUtf8(R"(
 
 This tier is for clean static marketing sites with light GSAP — not games, databases, Firebase back ends or dashboards. For those, point the user to the Flutter Game or Flutter App project types; for pin effects to Premium Static Web; for fly-throughs to Cinematic Web.
 
@@ -39,7 +39,7 @@ This tier is for clean static marketing sites with light GSAP — not games, dat
 
 QString cinematicCreation(const QString& lock)
 {
-    return utf8("\n## Cinematic Web creation (scroll-world fly-through — REQUIRED)\n\n") + lock + utf8(R"(
+    return overlayUtf8("\n## Cinematic Web creation (scroll-world fly-through — REQUIRED)\n\n") + lock + overlayUtf8(R"(
 
 Not scroll-world: the Premium patterns, and slide-deck fakes built from pinned GSAP with Ken Burns zooms, progress dots or caption carousels, or a re-implemented mountScrollWorld without the vendor scrub-engine.js. Scroll-world is: copy templates/scrub-engine.js.txt to public/js/scrub-engine.js, call mountScrollWorld with sections and connectors, and scrub dive and connector MP4 clips — or ship stills-ready with the same engine.
 
@@ -68,7 +68,7 @@ This tier is for real estate, hospitality, luxury and travel sites.
 
 QString premiumCreation(const QString& lock)
 {
-    return utf8("\n## Premium Static Web creation (static marketing only — REQUIRED)\n\n") + lock + utf8(R"(
+    return overlayUtf8("\n## Premium Static Web creation (static marketing only — REQUIRED)\n\n") + lock + overlayUtf8(R"(
 
 This tier is for static marketing sites with heavy GSAP — not games, databases, Firebase back ends or dashboards.
 
@@ -146,14 +146,14 @@ QString webStackOverlay(const QString& projectTypeId)
     QString paragraph;
     if (tier == u"web_basic") {
         title = QStringLiteral("Basic Static Web stack (MANDATORY)");
-        paragraph = utf8("Clean static marketing sites with clear hierarchy, solid type and light GSAP at the "
+        paragraph = overlayUtf8("Clean static marketing sites with clear hierarchy, solid type and light GSAP at the "
                          "\"standard\" intensity (load stagger and scroll reveals). The user explicitly chose this "
                          "tier: never upgrade to Premium pin, horizontal-scroll or stacked-card effects, or to the "
                          "Cinematic scrub. Follow \"ux_ui_web_basic_skill\" and prefer the calm design families "
                          "services-trust, saas-clean, portfolio-minimal and hospitality-warm.");
     } else if (tier == u"web_scroll") {
         title = QStringLiteral("Cinematic Web stack (MANDATORY)");
-        paragraph = utf8("Scroll-scrubbed fly-through world sites: one continuous camera flight through photoreal "
+        paragraph = overlayUtf8("Scroll-scrubbed fly-through world sites: one continuous camera flight through photoreal "
                          "generated scene stills. Never downgrade to Basic or Premium. Forbidden on \"web_scroll\": "
                          "the product-scroll family, a pinned crossfade hero, pin-story chapters, the benefits, "
                          "marquee, FAQ and newsletter stack, the cinematic product-scroll demo, and SVG or CSS shape "
@@ -163,7 +163,7 @@ QString webStackOverlay(const QString& projectTypeId)
                          "the only scroll-driven story.");
     } else {
         title = QStringLiteral("Premium Static Web stack (MANDATORY)");
-        paragraph = utf8("Web-template structure with award-grade cinematic GSAP (pin, scrub, parallax, motion "
+        paragraph = overlayUtf8("Web-template structure with award-grade cinematic GSAP (pin, scrub, parallax, motion "
                          "throughline) through \"ux_ui_web_skill\". Never downgrade. Ship the full lib/motion.ts pack "
                          "with pin, horizontal scroll and stack; fade-up-only fails the bar.");
     }

@@ -33,7 +33,7 @@ QString tierTextName(OrvaneSkillTier tier)
 using TierTable = QList<std::pair<OrvaneSkillTier, QStringList>>;
 
 // Suffixes below the Flutter profiles' base folders.
-const TierTable& flutterTiers()
+const TierTable& flutterTierTable()
 {
     static const TierTable table = {
         {OrvaneSkillTier::core, {"/SKILL.md", "/projects.md", "/tiers.md"}},
@@ -82,7 +82,7 @@ const TierTable& flutterTiers()
 }
 
 // Paths below "assets/skills/web/".
-const TierTable& webTiers()
+const TierTable& webTierTable()
 {
     static const TierTable table = {
         {OrvaneSkillTier::core, {"SKILL.md", "tiers.md"}},
@@ -233,7 +233,7 @@ QList<OrvaneSkillTierAssetEntry> OrvaneSkillTierCatalog::tieredAssetsFor(const Q
     if (!profile)
         return entries;
     const bool web = *profile == OrvaneSkillProfile::web;
-    const TierTable& table = web ? webTiers() : flutterTiers();
+    const TierTable& table = web ? webTierTable() : flutterTierTable();
     const QString base = web ? QStringLiteral("assets/skills/web/")
                              : *profile == OrvaneSkillProfile::flutterGame ? QStringLiteral("assets/skills/flutter/game")
                                                                            : QStringLiteral("assets/skills/flutter/app");

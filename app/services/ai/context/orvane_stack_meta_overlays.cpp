@@ -10,7 +10,7 @@ namespace OrvaneStackMetaHelper {
 
 namespace {
 
-QString utf8(const char* text)
+QString stackMetaUtf8(const char* text)
 {
     return QString::fromUtf8(text);
 }
@@ -33,26 +33,26 @@ QString webStackAgentOverlay(const OrvaneStackMetaModel& meta)
     const QString typeId = ProjectType::fromId(meta.projectTypeId).id;
     const bool next = meta.webFlavor == QLatin1String("next");
     QStringList lines;
-    lines << QStringLiteral("## ") + tierTitle(typeId) + utf8(" stack (binding \u2014 ") +
+    lines << QStringLiteral("## ") + tierTitle(typeId) + stackMetaUtf8(" stack (binding \u2014 ") +
                  (next ? QStringLiteral("Next.js (App Router)") : QStringLiteral("static HTML/CSS/JS")) +
                  QLatin1Char(')');
     lines << QStringLiteral("- Project type id: **`") + meta.projectTypeId +
-                 utf8("`** \u2014 treat this as authoritative for motion tier.");
+                 stackMetaUtf8("`** \u2014 treat this as authoritative for motion tier.");
     const QString tierLock = AiWebTierLockHelper::bindingBullet(meta.projectTypeId).trimmed();
     if (!tierLock.isEmpty())
         lines << tierLock;
     lines << QString();
-    lines << utf8("- Verify with the **`orvane_verify` custom tool** (no args) \u2014 the same as ") + meta.verifyCommand +
-                 utf8(" / Problems + site preview. It is **not an MCP**: do not search MCP servers for verify, and "
+    lines << stackMetaUtf8("- Verify with the **`orvane_verify` custom tool** (no args) \u2014 the same as ") + meta.verifyCommand +
+                 stackMetaUtf8(" / Problems + site preview. It is **not an MCP**: do not search MCP servers for verify, and "
                       "do **not** curl the verify bridge or hardcode port 47822.");
-    lines << utf8("- Do not run `npm install`, `npm ci` or `yarn install`: dependencies are installed when the site "
+    lines << stackMetaUtf8("- Do not run `npm install`, `npm ci` or `yarn install`: dependencies are installed when the site "
                   "preview opens.");
-    lines << utf8("- Do not use `dart analyze`, `pub get` or ad-hoc `npm run build` loops to decide the turn is done "
+    lines << stackMetaUtf8("- Do not use `dart analyze`, `pub get` or ad-hoc `npm run build` loops to decide the turn is done "
                   "\u2014 the post-verify runs the production build.");
-    lines << utf8("- A shell command that exited with code 0 is finished: no polling, no rerun.");
-    lines << utf8("- Fix what the verify output lists instead of rerunning the same command.");
-    lines << utf8("- Never finish while the site preview is broken or unstyled.");
-    lines << utf8("- For Next.js, fix every TypeScript or `next build` failure before finishing.");
+    lines << stackMetaUtf8("- A shell command that exited with code 0 is finished: no polling, no rerun.");
+    lines << stackMetaUtf8("- Fix what the verify output lists instead of rerunning the same command.");
+    lines << stackMetaUtf8("- Never finish while the site preview is broken or unstyled.");
+    lines << stackMetaUtf8("- For Next.js, fix every TypeScript or `next build` failure before finishing.");
     return lines.join(QLatin1Char('\n')).trimmed();
 }
 
@@ -60,7 +60,7 @@ QString flutterFirebaseAgentOverlay(const OrvaneStackMetaModel& meta)
 {
     if (meta.isWeb())
         return QString();
-    return utf8(
+    return stackMetaUtf8(
         "## Firebase & integrations (binding \u2014 Flutter)\n"
         "- The user is **not a developer**. Orvane runs Firebase setup itself; the user only chooses a Google "
         "account, connects the app or picks a region in chat. Never send them to the Firebase console, a terminal or "
@@ -94,11 +94,11 @@ QString flutterFirebaseAgentOverlay(const OrvaneStackMetaModel& meta)
 
 QString firebaseProjectScopeOverlay(const std::optional<IntegrationBindingModel>& binding)
 {
-    const QString heading = utf8("## Firebase project scope (binding \u2014 enforced)\n");
+    const QString heading = stackMetaUtf8("## Firebase project scope (binding \u2014 enforced)\n");
     const QString id = binding ? binding->resourceId.trimmed() : QString();
     if (id.isEmpty())
         return heading +
-               utf8("- This app is not linked to a Firebase project yet; Orvane will open \"Connect Firebase\" when "
+               stackMetaUtf8("- This app is not linked to a Firebase project yet; Orvane will open \"Connect Firebase\" when "
                     "Firebase work is needed.\n"
                     "- Do not use the Firebase MCP server or report live Firebase data until the app is linked.\n"
                     "- Never touch other Firebase projects of the same Google account unless the user explicitly "
@@ -106,22 +106,22 @@ QString firebaseProjectScopeOverlay(const std::optional<IntegrationBindingModel>
     const QString name = binding->resourceName.value_or(QString()).trimmed();
     const QString label = name.isEmpty() ? id : name + QStringLiteral(" (`") + id + QStringLiteral("`)");
     return heading + QStringLiteral("- The bound project ") + label +
-           utf8(" is the **only** project you may read or mutate via Firebase MCP and Orvane Firebase tools for this "
+           stackMetaUtf8(" is the **only** project you may read or mutate via Firebase MCP and Orvane Firebase tools for this "
                 "app.\n"
                 "- Orvane sets `FIREBASE_PROJECT=") +
            id +
-           utf8("` on the MCP server: never call `firebase_list_projects` or switch projects.\n"
+           stackMetaUtf8("` on the MCP server: never call `firebase_list_projects` or switch projects.\n"
                 "- Do not access, deploy to or summarise other Firebase projects of the same Google account unless "
                 "the user explicitly names a different project in this chat turn.\n"
                 "- When local files such as `firebase_options.dart` or `.firebaserc` disagree with `") +
-           id + utf8("`, the binding is authoritative.");
+           id + stackMetaUtf8("`, the binding is authoritative.");
 }
 
 QString orvaneBuilderIdeFeaturesOverlay(const OrvaneStackMetaModel& meta)
 {
     if (meta.isWeb())
         return QString();
-    return utf8(
+    return stackMetaUtf8(
         "## Orvane Rezidez IDE (binding \u2014 user-facing product flows)\n"
         "When the user's goal matches one of these, tell them in one short sentence which toolbar button serves it.\n"
         "\n"

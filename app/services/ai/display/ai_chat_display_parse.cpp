@@ -188,12 +188,12 @@ std::optional<AiReport> reportOf(const Source& source, bool isStreaming)
     return AiReport::parse(*open);
 }
 
-const QString& textOf(const QString& text)
+const QString& briefSourceText(const QString& text)
 {
     return text;
 }
 
-const QString& textOf(const AiMessageBlocks& blocks)
+const QString& briefSourceText(const AiMessageBlocks& blocks)
 {
     return blocks.text();
 }
@@ -201,7 +201,7 @@ const QString& textOf(const AiMessageBlocks& blocks)
 template <class Source>
 std::optional<AiDesignBrief> designBriefOf(const Source& source, bool isStreaming)
 {
-    const QString& text = textOf(source);
+    const QString& text = briefSourceText(source);
     const QList<qsizetype> headingEnds = AiResponseHelper::designBriefHeadingEnds(source);
     for (qsizetype i = headingEnds.size() - 1; i >= 0; --i) {
         const qsizetype start = headingEnds.at(i);

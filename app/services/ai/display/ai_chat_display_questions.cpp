@@ -222,12 +222,12 @@ QStringList jsonFenceBodies(const AiMessageBlocks& blocks)
     return bodies;
 }
 
-const QString& textOf(const QString& text)
+const QString& questionSourceText(const QString& text)
 {
     return text;
 }
 
-const QString& textOf(const AiMessageBlocks& blocks)
+const QString& questionSourceText(const AiMessageBlocks& blocks)
 {
     return blocks.text();
 }
@@ -249,7 +249,7 @@ QList<AiQuestionPrompt> questionsOf(const Source& source)
         take(body);
     for (const QString& body : jsonFenceBodies(source))
         take(body);
-    for (const QString& candidate : AiChatDisplayHelper::jsonObjectCandidates(textOf(source)))
+    for (const QString& candidate : AiChatDisplayHelper::jsonObjectCandidates(questionSourceText(source)))
         take(candidate);
     return questions;
 }

@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <QString>
 
-namespace AiChatDisplayHelper {
+namespace AiChatDisplayTitles {
 
 inline constexpr int tabTitleMaxLength = 36;
 
@@ -33,4 +33,4 @@ inline QString displayTabTitle(const QString& title)
     return text.left(tabTitleMaxLength).trimmed() + QChar(0x2026);
 }
 
-} // namespace AiChatDisplayHelper
+} // namespace AiChatDisplayTitles

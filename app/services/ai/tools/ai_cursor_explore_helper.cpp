@@ -10,8 +10,8 @@ using Payload = AiCursorToolPayloadHelper;
 namespace {
 
 constexpr QStringView exploreMarker = u"<!-- orvane-cursor-explore -->";
-constexpr QStringView activityOpening = u"```orvane-activity";
-constexpr QStringView codeFence = u"```";
+constexpr QStringView exploreActivityOpening = u"```orvane-activity";
+constexpr QStringView exploreCodeFence = u"```";
 
 enum class Kind { None, Read, Grep, Glob, Semantic, List, WebSearch, Browse, Fetch, Task };
 
@@ -163,18 +163,18 @@ std::optional<QString> AiCursorExploreHelper::activityFenceFromLines(const QStri
 {
     if (lines.isEmpty())
         return std::nullopt;
-    return QStringLiteral("\n") + activityOpening.toString() + u'\n' + exploreMarker.toString() + u'\n' + lines.join(u'\n') + u'\n'
-        + codeFence.toString() + u'\n';
+    return QStringLiteral("\n") + exploreActivityOpening.toString() + u'\n' + exploreMarker.toString() + u'\n' + lines.join(u'\n') + u'\n'
+        + exploreCodeFence.toString() + u'\n';
 }
 
 QString AiCursorExploreHelper::upsertSynthesizedFence(const QString& text, const QString& block)
 {
-    return upsertMarkedFence(text, block, exploreMarker, activityOpening);
+    return upsertMarkedFence(text, block, exploreMarker, exploreActivityOpening);
 }
 
 AiCursorExploreHelper::FenceEdit AiCursorExploreHelper::synthesizedFenceEdit(const QString& text, const QString& block)
 {
-    return markedFenceEdit(text, block, exploreMarker, activityOpening);
+    return markedFenceEdit(text, block, exploreMarker, exploreActivityOpening);
 }
 
 QString AiCursorExploreHelper::upsertMarkedFence(const QString& text, const QString& block, QStringView marker,
@@ -195,10 +195,10 @@ AiCursorExploreHelper::FenceEdit AiCursorExploreHelper::markedFenceEdit(const QS
     if (start < 0)
         return append;
     const QString replacement = jsTrimStart(block);
-    const qsizetype close = text.indexOf(codeFence, markerAt);
+    const qsizetype close = text.indexOf(exploreCodeFence, markerAt);
     if (close < 0)
         return {start, text.size(), replacement};
-    qsizetype end = close + codeFence.size();
+    qsizetype end = close + exploreCodeFence.size();
     if (end < text.size() && text.at(end) == u'\n')
         ++end;
     return {start, end, replacement};

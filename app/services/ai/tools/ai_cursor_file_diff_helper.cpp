@@ -19,9 +19,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr QStringView fileDiffMarker = u"<!-- orvane-cursor-file-diff -->";
-constexpr QStringView codeFence = u"```";
+constexpr QStringView fileDiffCodeFence = u"```";
 
-bool isPlaceholder(const std::optional<QString>& text)
+bool isDiffPlaceholder(const std::optional<QString>& text)
 {
     return text && AiChatHistorySlimHelper::isOmittedPlaceholder(*text);
 }
@@ -29,7 +29,7 @@ bool isPlaceholder(const std::optional<QString>& text)
 // Absent for a placeholder: a text that was not passed along is no content.
 std::optional<QString> withoutPlaceholder(std::optional<QString> text)
 {
-    return isPlaceholder(text) ? std::nullopt : text;
+    return isDiffPlaceholder(text) ? std::nullopt : text;
 }
 
 bool isUsableOld(const std::optional<QString>& old)
@@ -310,13 +310,13 @@ QString AiCursorFileDiffHelper::upsertSynthesizedFence(const QString& text, cons
         // block's own closing fence, or a legacy block without a marker would
         // be replaced together with everything up to a later marked block.
         const qsizetype marker = text.indexOf(fileDiffMarker, m.start());
-        const qsizetype ownClose = text.indexOf(codeFence, m.end());
+        const qsizetype ownClose = text.indexOf(fileDiffCodeFence, m.end());
         if (marker < 0 || (ownClose >= 0 && ownClose < marker))
             continue;
-        const qsizetype close = text.indexOf(codeFence, marker + fileDiffMarker.size());
+        const qsizetype close = text.indexOf(fileDiffCodeFence, marker + fileDiffMarker.size());
         if (close < 0)
             return text.first(m.start()) + replacement;
-        qsizetype end = close + codeFence.size();
+        qsizetype end = close + fileDiffCodeFence.size();
         if (end < text.size() && text.at(end) == u'\n')
             ++end;
         return text.first(m.start()) + replacement + text.sliced(end);

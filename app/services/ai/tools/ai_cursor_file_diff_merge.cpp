@@ -18,7 +18,7 @@ using Payload = AiCursorToolPayloadHelper;
 
 namespace {
 
-bool isPlaceholder(const QString& text)
+bool isMergePlaceholder(const QString& text)
 {
     return AiChatHistorySlimHelper::isOmittedPlaceholder(text);
 }
@@ -58,7 +58,7 @@ std::optional<QString> resolveNewContent(const std::optional<QVariantMap>& args,
     if (value) {
         const QVariant after = value->value(QStringLiteral("fileContentAfterWrite"));
         const QString text = Payload::textOf(after).value_or(QString());
-        if (!text.isEmpty() && !isPlaceholder(text))
+        if (!text.isEmpty() && !isMergePlaceholder(text))
             return text;
     }
     if (!args)
@@ -69,7 +69,7 @@ std::optional<QString> resolveNewContent(const std::optional<QVariantMap>& args,
             continue;
         // The first present key decides, even when its text is empty.
         const QString text = Payload::textOf(field).value_or(QString());
-        if (!text.isEmpty() && !isPlaceholder(text))
+        if (!text.isEmpty() && !isMergePlaceholder(text))
             return text;
         return std::nullopt;
     }
@@ -80,12 +80,12 @@ std::optional<QString> resolveOldContent(const std::optional<QVariantMap>& args,
                                          const QString& path)
 {
     const auto baseline = AiCursorFileDiffHelper::lookupBaseline(path, baselines, {});
-    if (baseline && !baseline->isEmpty() && !isPlaceholder(*baseline))
+    if (baseline && !baseline->isEmpty() && !isMergePlaceholder(*baseline))
         return baseline;
     if (args) {
         const QVariant oldText = args->value(QStringLiteral("oldText"));
         const QString text = Payload::textOf(oldText).value_or(QString());
-        if (!text.isEmpty() && !isPlaceholder(text))
+        if (!text.isEmpty() && !isMergePlaceholder(text))
             return text;
     }
     return std::nullopt;
@@ -93,7 +93,7 @@ std::optional<QString> resolveOldContent(const std::optional<QVariantMap>& args,
 
 bool usableOld(const std::optional<QString>& old)
 {
-    return old && !old->isEmpty() && !isPlaceholder(*old);
+    return old && !old->isEmpty() && !isMergePlaceholder(*old);
 }
 
 AiFileDiffActivity mergeMissingFields(const AiFileDiffActivity& fallback, const AiFileDiffActivity& primary)

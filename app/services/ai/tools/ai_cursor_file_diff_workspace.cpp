@@ -40,20 +40,20 @@ bool skippedEntry(const QString& name)
     return name.startsWith(u'.') || skipped.contains(name);
 }
 
-bool isPlaceholder(const QString& text)
+bool isWorkspacePlaceholder(const QString& text)
 {
     return AiChatHistorySlimHelper::isOmittedPlaceholder(text);
 }
 
 bool missingOrPlaceholder(const std::optional<QString>& text)
 {
-    return !text || isPlaceholder(*text);
+    return !text || isWorkspacePlaceholder(*text);
 }
 
 // Not empty and not a placeholder.
 bool present(const std::optional<QString>& text)
 {
-    return text && !text->isEmpty() && !isPlaceholder(*text);
+    return text && !text->isEmpty() && !isWorkspacePlaceholder(*text);
 }
 
 QString gitHeadText(const QString& folder, const QString& path)
@@ -270,7 +270,7 @@ AiFileDiffActivity AiCursorFileDiffHelper::enrichFromWorkspace(const AiFileDiffA
             found = syncedCleanContent;
         if (!found)
             found = head(relative);
-        baseline = found && !isPlaceholder(*found) ? *found : QString();
+        baseline = found && !isWorkspacePlaceholder(*found) ? *found : QString();
     }
 
     // 7: a baseline that paints the whole file gives way to the most surgical one.
@@ -285,7 +285,7 @@ AiFileDiffActivity AiCursorFileDiffHelper::enrichFromWorkspace(const AiFileDiffA
     }
 
     // 8-9: without a baseline, an edit is reversed out of its diff text.
-    bool hasBaseline = !baseline.isEmpty() && !isPlaceholder(baseline);
+    bool hasBaseline = !baseline.isEmpty() && !isWorkspacePlaceholder(baseline);
     if (!hasBaseline) {
         const int lines = lineCount(text);
         const bool claimsEdit =

@@ -14,7 +14,7 @@ namespace {
 
 constexpr QStringView shellMarker = u"<!-- orvane-cursor-shell -->";
 constexpr QStringView commandOpening = u"```orvane-command";
-constexpr QStringView codeFence = u"```";
+constexpr QStringView shellCodeFence = u"```";
 
 const JsRegex& exitCodePattern()
 {
@@ -275,8 +275,8 @@ std::optional<QString> AiCursorShellHelper::commandFenceFromActivity(const AiCom
         line(output);
     // Commands and output are kept verbatim: a fence longer than any backtick
     // run in them is the only thing that closes the block.
-    const QString fence(std::max(codeFence.size(), longestBacktickRun(body) + 1), u'`');
-    return fence + commandOpening.sliced(codeFence.size()).toString() + u'\n' + body + fence + QStringLiteral("\n\n");
+    const QString fence(std::max(shellCodeFence.size(), longestBacktickRun(body) + 1), u'`');
+    return fence + commandOpening.sliced(shellCodeFence.size()).toString() + u'\n' + body + fence + QStringLiteral("\n\n");
 }
 
 QString AiCursorShellHelper::upsertSynthesizedFence(const QString& blockId, const QString& text, const QString& block)
@@ -303,9 +303,9 @@ QString AiCursorShellHelper::stripShellFencesForKey(const QString& text, const Q
         // without one it is read from a later backtick of its run, down to
         // three (a closer glued to the opener).
         qsizetype start = runStart(out, opening);
-        qsizetype width = opening + codeFence.size() - start;
+        qsizetype width = opening + shellCodeFence.size() - start;
         qsizetype close = runOfAtLeast(out, from, width);
-        while (close < 0 && width > codeFence.size()) {
+        while (close < 0 && width > shellCodeFence.size()) {
             ++start;
             --width;
             close = runOfAtLeast(out, from, width);

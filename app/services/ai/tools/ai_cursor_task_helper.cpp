@@ -10,7 +10,7 @@ using Payload = AiCursorToolPayloadHelper;
 namespace {
 
 constexpr QStringView tasksMarker = u"<!-- orvane-cursor-tasks -->";
-constexpr QStringView activityOpening = u"```orvane-activity";
+constexpr QStringView tasksActivityOpening = u"```orvane-activity";
 
 QString cut(const QString& text, qsizetype max)
 {
@@ -158,13 +158,13 @@ std::optional<QString> AiCursorTaskHelper::activityLine(const QString& defaultMo
 
 QString AiCursorTaskHelper::activityFenceFromLines(const QStringList& lines)
 {
-    return QStringLiteral("\n") + activityOpening.toString() + u'\n' + tasksMarker.toString() + u'\n' + lines.join(u'\n')
+    return QStringLiteral("\n") + tasksActivityOpening.toString() + u'\n' + tasksMarker.toString() + u'\n' + lines.join(u'\n')
         + QStringLiteral("\n```\n");
 }
 
 QString AiCursorTaskHelper::upsertSynthesizedFence(const QString& text, const QString& block)
 {
-    return AiCursorExploreHelper::upsertMarkedFence(text, block, tasksMarker, activityOpening);
+    return AiCursorExploreHelper::upsertMarkedFence(text, block, tasksMarker, tasksActivityOpening);
 }
 
 std::optional<AiCursorTaskHelper::TaskPayload> AiCursorTaskHelper::parseActivityPayload(QStringView value)

@@ -6,56 +6,56 @@
 
 namespace {
 
-constexpr auto multiline = JsRegex::Multiline;
+constexpr auto workBlockMultiline = JsRegex::Multiline;
 
 // The reading patterns (multi-line, case-sensitive): group 1 is the body,
 // except for editedPathPattern, whose group 1 is the path.
 const JsRegex& closedStatusPattern()
 {
-    static const JsRegex re(u"```orvane-status\\s*\\n([\\s\\S]*?)```", multiline);
+    static const JsRegex re(u"```orvane-status\\s*\\n([\\s\\S]*?)```", workBlockMultiline);
     return re;
 }
 
 const JsRegex& openStatusPattern()
 {
-    static const JsRegex re(u"```orvane-status\\s*\\n([\\s\\S]*)$", multiline);
+    static const JsRegex re(u"```orvane-status\\s*\\n([\\s\\S]*)$", workBlockMultiline);
     return re;
 }
 
 const JsRegex& closedQuestionPattern()
 {
-    static const JsRegex re(u"```orvane-question\\s*\\n([\\s\\S]*?)```", multiline);
+    static const JsRegex re(u"```orvane-question\\s*\\n([\\s\\S]*?)```", workBlockMultiline);
     return re;
 }
 
 const JsRegex& closedReportPattern()
 {
-    static const JsRegex re(u"```orvane-report\\s*\\n([\\s\\S]*?)```", multiline);
+    static const JsRegex re(u"```orvane-report\\s*\\n([\\s\\S]*?)```", workBlockMultiline);
     return re;
 }
 
 const JsRegex& openReportPattern()
 {
-    static const JsRegex re(u"```orvane-report\\s*\\n([\\s\\S]*)$", multiline);
+    static const JsRegex re(u"```orvane-report\\s*\\n([\\s\\S]*)$", workBlockMultiline);
     return re;
 }
 
 const JsRegex& closedDesignBriefPattern()
 {
-    static const JsRegex re(u"```orvane-design-brief\\s*\\n([\\s\\S]*?)```", multiline);
+    static const JsRegex re(u"```orvane-design-brief\\s*\\n([\\s\\S]*?)```", workBlockMultiline);
     return re;
 }
 
 const JsRegex& openDesignBriefPattern()
 {
-    static const JsRegex re(u"```orvane-design-brief\\s*\\n([\\s\\S]*)$", multiline);
+    static const JsRegex re(u"```orvane-design-brief\\s*\\n([\\s\\S]*)$", workBlockMultiline);
     return re;
 }
 
 const JsRegex& editedPathPattern()
 {
     static const JsRegex re(u"```orvane-(?:write|str-replace|file)\\s+path=\"([^\"]+)\"[^\\n]*\\n[\\s\\S]*?```",
-                            multiline);
+                            workBlockMultiline);
     return re;
 }
 
@@ -99,7 +99,7 @@ std::optional<QString> firstOpenBody(const JsRegex& pattern, const QString& text
 
 const JsRegex& AiAgentWorkBlockHelper::jsonFencePattern()
 {
-    static const JsRegex re(u"```(?:json|JSON)?\\s*\\n([\\s\\S]*?)```", multiline);
+    static const JsRegex re(u"```(?:json|JSON)?\\s*\\n([\\s\\S]*?)```", workBlockMultiline);
     return re;
 }
 

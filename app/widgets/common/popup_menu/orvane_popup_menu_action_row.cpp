@@ -12,9 +12,9 @@
 #include <cmath>
 
 namespace {
-constexpr PaletteColor pressedFill = OrvanePalette::pressedOverlay;
-constexpr PaletteColor hoveredFill = OrvanePalette::hoverOverlay;
-constexpr double labelLineHeight = 1.1;
+constexpr PaletteColor actionPressedFill = OrvanePalette::pressedOverlay;
+constexpr PaletteColor actionHoveredFill = OrvanePalette::hoverOverlay;
+constexpr double actionLabelLineHeight = 1.1;
 constexpr int textFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
 } // namespace
 
@@ -31,8 +31,8 @@ OrvanePopupMenuActionRow::OrvanePopupMenuActionRow(const QString& icon, const QS
 PaletteColor OrvanePopupMenuActionRow::backgroundColor(bool pressed, bool hovered)
 {
     if (pressed)
-        return pressedFill;
-    return hovered ? hoveredFill : ThemeHelper::transparent;
+        return actionPressedFill;
+    return hovered ? actionHoveredFill : ThemeHelper::transparent;
 }
 
 PaletteColor OrvanePopupMenuActionRow::backgroundColor() const
@@ -50,7 +50,7 @@ QFont OrvanePopupMenuActionRow::labelFont() const
     TextStyleSpec style;
     style.pixelSize = qMax(1.0, CustomTextSize::size12());
     style.weight = 500;
-    style.lineHeight = labelLineHeight;
+    style.lineHeight = actionLabelLineHeight;
     return ThemeHelper::font(style, font());
 }
 

@@ -25,12 +25,12 @@ namespace {
 constexpr PaletteColor conflictAmber = OrvanePalette::secondary;
 constexpr PaletteColor theirsBlue = OrvanePalette::severityInfo;
 
-ControllerProjectGit& git()
+ControllerProjectGit& conflictGit()
 {
     return appContainer().read(projectGitController);
 }
 
-QFont uiFont(double size, int weight = 400)
+QFont conflictFont(double size, int weight = 400)
 {
     return ThemeHelper::font({size, weight, std::nullopt});
 }
@@ -79,7 +79,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QFont tagFont = uiFont(10, 600);
+        const QFont tagFont = conflictFont(10, 600);
         const double tagWidth = QFontMetricsF(tagFont).horizontalAdvance(m_tag.first) + 12;
         const QRectF tag(width() - tagWidth - 8, (height() - 18) / 2.0, tagWidth, 18);
         painter.setPen(Qt::NoPen);
@@ -136,7 +136,7 @@ CloudSyncConflictPane::CloudSyncConflictPane(QWidget* parent) : QWidget(parent)
     m_banner = new QLabel(this);
     m_banner->setObjectName(QStringLiteral("conflict_banner"));
     m_banner->setWordWrap(true);
-    m_banner->setFont(uiFont(12, 600));
+    m_banner->setFont(conflictFont(12, 600));
     m_banner->setStyleSheet(QStringLiteral("#conflict_banner { color: %1; background: %2; border: 1px solid %3; "
                                            "border-radius: 8px; padding: 10px 12px; }")
                                 .arg(conflictAmber.css(), conflictAmber.at(0.1).css(), conflictAmber.at(0.35).css()));
@@ -203,7 +203,7 @@ CloudSyncConflictPane::CloudSyncConflictPane(QWidget* parent) : QWidget(parent)
         showChoice();
         Q_EMIT choicesChanged();
     });
-    connect(&git(), &ControllerProjectGit::changed, this, [this] { refresh(); });
+    connect(&conflictGit(), &ControllerProjectGit::changed, this, [this] { refresh(); });
     refresh();
 }
 
@@ -214,7 +214,7 @@ CloudSyncConflictPane::~CloudSyncConflictPane()
 
 void CloudSyncConflictPane::refresh()
 {
-    const QStringList paths = git().conflict() ? git().conflict()->paths : QStringList{};
+    const QStringList paths = conflictGit().conflict() ? conflictGit().conflict()->paths : QStringList{};
     const bool changed = paths != m_paths;
     m_paths = paths;
     for (const QString& path : m_choices.keys())
@@ -359,7 +359,7 @@ QCoro::Task<void> CloudSyncConflictPane::loadSides(QString path)
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
     const int request = m_requests.begin();
-    auto reading = git().conflictSides(path);
+    auto reading = conflictGit().conflictSides(path);
     const GitConflictSides sides = co_await reading;
     if (!alive || !m_requests.accepts(request, m_selected, path))
         co_return;

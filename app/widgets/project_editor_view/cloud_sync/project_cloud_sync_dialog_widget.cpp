@@ -42,7 +42,7 @@ namespace {
 
 constexpr PaletteColor bannerAmber = OrvanePalette::secondary;
 
-ControllerProjectGit& git()
+ControllerProjectGit& dialogGit()
 {
     return appContainer().read(projectGitController);
 }
@@ -185,7 +185,7 @@ ProjectCloudSyncDialogWidget::ProjectCloudSyncDialogWidget(ProjectModel project,
     connect(m_discard, &QPushButton::clicked, this, [this] { GuardedScope::start(discardChanges()); });
     connect(m_fetch, &QPushButton::clicked, this, [this] { GuardedScope::start(fetchLatest()); });
 
-    connect(&git(), &ControllerProjectGit::changed, this, [this] { refresh(); });
+    connect(&dialogGit(), &ControllerProjectGit::changed, this, [this] { refresh(); });
     connect(&appContainer().read(ideSessionController), &ControllerIdeSession::changed, this, [this] { refresh(); });
     connect(&appContainer().read(projectController), &ControllerProject::changed, this, [this] { refresh(); });
     connect(&appContainer().read(aiAssistantController), &ControllerAiAssistant::changed, this, [this] { refresh(); });
@@ -210,7 +210,7 @@ ProjectCloudSyncDialogWidget::~ProjectCloudSyncDialogWidget()
 
 ProjectCloudSyncDialogState ProjectCloudSyncDialogWidget::state() const
 {
-    ControllerProjectGit& controller = git();
+    ControllerProjectGit& controller = dialogGit();
     ControllerIdeSession& session = appContainer().read(ideSessionController);
     const ControllerProject& projects = appContainer().read(projectController);
     const std::optional<UserModel>& user = appContainer().read(controllerAccount).userModel();
@@ -256,7 +256,7 @@ void ProjectCloudSyncDialogWidget::refresh()
     m_syncIcon->setSpinning(m_rules.fetchingShown);
     m_close->setButtonEnabled(m_rules.mayClose);
     m_close->setToolTip(m_rules.closeTooltip);
-    m_branch->setInputs(s.currentBranch, git().branchNames(), m_rules.branchActionsAllowed);
+    m_branch->setInputs(s.currentBranch, dialogGit().branchNames(), m_rules.branchActionsAllowed);
 
     // Files both versions changed: the conflict screen instead of the tabs.
     m_tabs->setVisible(!s.conflictPending);
@@ -266,7 +266,7 @@ void ProjectCloudSyncDialogWidget::refresh()
     if (m_panes->currentWidget() != pane)
         m_panes->setCurrentWidget(pane);
 
-    ControllerProjectGit& controller = git();
+    ControllerProjectGit& controller = dialogGit();
     int changeCount = int(controller.changeViews().size());
     if (changeCount == 0) {
         for (const QString& path : appContainer().read(ideSessionController).dirtyPaths())
@@ -342,12 +342,12 @@ void ProjectCloudSyncDialogWidget::snack(const std::optional<QString>& failure, 
 QCoro::Task<void> ProjectCloudSyncDialogWidget::start()
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
-    auto attaching = git().attachProject(m_project.uid, appContainer().read(ideSessionController).lastExportPath());
+    auto attaching = dialogGit().attachProject(m_project.uid, appContainer().read(ideSessionController).lastExportPath());
     co_await attaching;
     if (!alive)
         co_return;
-    git().fetchRemotesInBackground();
-    auto refreshing = git().refresh(true, true);
+    dialogGit().fetchRemotesInBackground();
+    auto refreshing = dialogGit().refresh(true, true);
     co_await refreshing;
 }
 
@@ -357,13 +357,13 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::saveProject()
     m_saving = true;
     refresh();
     // While a conflict waits, Save settles it with the choices made here.
-    auto saving = git().conflict() ? git().settleConflict(m_conflict->choices()) : git().saveAndShare();
+    auto saving = dialogGit().conflict() ? dialogGit().settleConflict(m_conflict->choices()) : dialogGit().saveAndShare();
     const std::optional<QString> failure = co_await saving;
     if (!alive)
         co_return;
     m_saving = false;
     refresh();
-    snack(failure, git().incoming() < 1 ? QStringLiteral("Saved")
+    snack(failure, dialogGit().incoming() < 1 ? QStringLiteral("Saved")
                                         : QStringLiteral("Saved. Fetch the newer version to continue."));
 }
 
@@ -382,7 +382,7 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::discardChanges()
         co_return;
     m_discarding = true;
     refresh();
-    auto discarding = git().versions().discardAll();
+    auto discarding = dialogGit().versions().discardAll();
     const std::optional<QString> failure = co_await discarding;
     if (!alive)
         co_return;
@@ -394,11 +394,11 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::discardChanges()
 QCoro::Task<void> ProjectCloudSyncDialogWidget::fetchLatest()
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
-    auto fetching = git().fetchLatest();
+    auto fetching = dialogGit().fetchLatest();
     const std::optional<QString> failure = co_await fetching;
     if (!alive)
         co_return;
-    snack(failure, git().lastFetchAppliedIncoming() ? QStringLiteral("Fetched the latest version")
+    snack(failure, dialogGit().lastFetchAppliedIncoming() ? QStringLiteral("Fetched the latest version")
                                                     : QStringLiteral("You're up to date"));
 }
 
@@ -406,14 +406,14 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::fetchLatest()
 
 bool ProjectCloudSyncDialogWidget::hasUnsavedWork() const
 {
-    return appContainer().read(ideSessionController).hasVisibleUnsavedEdits() || git().hasLocalEdits();
+    return appContainer().read(ideSessionController).hasVisibleUnsavedEdits() || dialogGit().hasLocalEdits();
 }
 
 QCoro::Task<std::optional<bool>> ProjectCloudSyncDialogWidget::carryFlag(QString to)
 {
     if (!hasUnsavedWork())
         co_return true;
-    const QString from = git().status().branch.value_or(QStringLiteral("main"));
+    const QString from = dialogGit().status().branch.value_or(QStringLiteral("main"));
     auto asking = askSaveDialogCarryQuestion(this, from, to);
     co_return co_await asking;
 }
@@ -447,13 +447,13 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::onBranchMenuResult(SaveBranchMen
 QCoro::Task<void> ProjectCloudSyncDialogWidget::changeBranch(QString branch)
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
-    if (branch == git().status().branch)
+    if (branch == dialogGit().status().branch)
         co_return;
     auto asking = carryFlag(branch);
     const std::optional<bool> carry = co_await asking;
     if (!carry || !alive)
         co_return;
-    auto switching = git().versions().switchVersion(branch, *carry);
+    auto switching = dialogGit().versions().switchVersion(branch, *carry);
     const std::optional<QString> failure = co_await switching;
     if (alive)
         snack(failure, QStringLiteral("Changed branch to ") + branch);
@@ -474,7 +474,7 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::createBranch()
     const std::optional<bool> carry = co_await asking;
     if (!carry || !alive)
         co_return;
-    auto creating = git().versions().createVersion(*name, *carry);
+    auto creating = dialogGit().versions().createVersion(*name, *carry);
     const std::optional<QString> failure = co_await creating;
     if (alive)
         snack(failure, QStringLiteral("Changed branch to ") + *name);
@@ -483,7 +483,7 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::createBranch()
 QCoro::Task<void> ProjectCloudSyncDialogWidget::combineBranch(QString branch)
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
-    const QString current = git().status().branch.value_or(QStringLiteral("main"));
+    const QString current = dialogGit().status().branch.value_or(QStringLiteral("main"));
     ConfirmDialogOptions options;
     options.title = QStringLiteral("Combine into %1?").arg(current);
     options.message = QStringLiteral("Stay on %1 and bring in the work from %2.").arg(current, branch);
@@ -493,7 +493,7 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::combineBranch(QString branch)
     const bool confirmed = co_await asking;
     if (!confirmed || !alive)
         co_return;
-    auto combining = git().versions().combineWith(branch);
+    auto combining = dialogGit().versions().combineWith(branch);
     const std::optional<QString> failure = co_await combining;
     if (alive)
         snack(failure, QStringLiteral("Combined %1 into %2").arg(branch, current));
@@ -512,7 +512,7 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::deleteBranch(QString branch)
     const bool confirmed = co_await asking;
     if (!confirmed || !alive)
         co_return;
-    auto deleting = git().versions().deleteVersion(branch);
+    auto deleting = dialogGit().versions().deleteVersion(branch);
     const std::optional<QString> failure = co_await deleting;
     if (alive)
         snack(failure, QStringLiteral("Deleted ") + branch);

@@ -11,13 +11,13 @@ namespace orvane::platform::firebase {
 
 namespace {
 
-const QString usersCollection = QStringLiteral("Users");
+const QString grantUsersCollection = QStringLiteral("Users");
 const QString aiAccess = QStringLiteral("aiAccessExpiresAt");
 
 QCoro::Task<bool> grantOnce(EndpointContext context, DevelopmentGrantOptions options, QString uid)
 {
     const QDateTime now = context.now();
-    const QString userPath = documentPathOf(usersCollection, uid);
+    const QString userPath = documentPathOf(grantUsersCollection, uid);
     const QString rowPath = documentPathOf(AiTurnLedger::historyCollection, DevelopmentGrants::rowPrefix + uid);
     const platform::firebase::TransactionFunction attempt =
         [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
@@ -103,7 +103,7 @@ void DevelopmentGrants::start()
                          QStringLiteral("Development grant for ") + user.id);
         }
     };
-    m_listener = m_context.serviceStore->listenQuery(platform::firebase::Query(usersCollection), attempt);
+    m_listener = m_context.serviceStore->listenQuery(platform::firebase::Query(grantUsersCollection), attempt);
 }
 
 } // namespace orvane::platform::firebase

@@ -13,14 +13,14 @@ namespace orvane::platform::firebase {
 
 namespace {
 
-const QString usersCollection = QStringLiteral("Users");
+const QString sampleUsersCollection = QStringLiteral("Users");
 
 QString monthKeyOf(const QDate& day)
 {
     return day.toString(QStringLiteral("yyyy-MM"));
 }
 
-double cents(double amount)
+double roundedToCents(double amount)
 {
     return std::round(amount * 100.0) / 100.0;
 }
@@ -38,14 +38,14 @@ Spend spendOf(const QDate& today, double base, int seed)
     Spend spend;
     for (int back = 6; back >= 1; --back) {
         const QDate month = today.addMonths(-back);
-        spend.monthly.insert(monthKeyOf(month), cents(base * (1.0 + 0.12 * double((6 - back + seed) % 5))));
+        spend.monthly.insert(monthKeyOf(month), roundedToCents(base * (1.0 + 0.12 * double((6 - back + seed) % 5))));
     }
     for (int day = 1; day <= today.day(); ++day) {
         if ((day + seed) % 3 != 0)
             continue;
-        const double amount = cents(base / 9.0 * double(1 + (day * 7 + seed) % 4));
+        const double amount = roundedToCents(base / 9.0 * double(1 + (day * 7 + seed) % 4));
         spend.daily.insert(QDate(today.year(), today.month(), day).toString(Qt::ISODate), amount);
-        spend.runningMonth = cents(spend.runningMonth + amount);
+        spend.runningMonth = roundedToCents(spend.runningMonth + amount);
     }
     spend.monthly.insert(monthKeyOf(today), spend.runningMonth);
     return spend;
@@ -87,7 +87,7 @@ QCoro::Task<bool> seedAround(EndpointContext context, QString ownerUid)
     const StoreResult<DocumentSnapshot> marker = co_await markerTask;
     if (!marker || marker.value().exists)
         co_return false;
-    auto usersTask = store->runQuery(Query(usersCollection));
+    auto usersTask = store->runQuery(Query(sampleUsersCollection));
     const StoreResult<QuerySnapshot> users = co_await usersTask;
     if (!users)
         co_return false;
@@ -114,14 +114,14 @@ QCoro::Task<bool> seedAround(EndpointContext context, QString ownerUid)
     const auto scaled = [](const QVariantMap& amounts) {
         QVariantMap out;
         for (auto it = amounts.constBegin(); it != amounts.constEnd(); ++it)
-            out.insert(it.key(), cents(it.value().toDouble() * 0.4));
+            out.insert(it.key(), roundedToCents(it.value().toDouble() * 0.4));
         return out;
     };
     owner.insert(QStringLiteral("salesTeamOverrideMonthlyVolumeUsd"), scaled(repA.monthly));
     owner.insert(QStringLiteral("salesTeamOverrideMonthKey"), monthKeyOf(today));
-    owner.insert(QStringLiteral("salesTeamOverrideMonthPurchaseVolumeUsd"), cents(repA.runningMonth * 0.4));
+    owner.insert(QStringLiteral("salesTeamOverrideMonthPurchaseVolumeUsd"), roundedToCents(repA.runningMonth * 0.4));
     owner.insert(QStringLiteral("salesTeamOverrideMonthDailyVolumeUsd"), scaled(repA.daily));
-    batch.update(documentPathOf(usersCollection, ownerUid), owner);
+    batch.update(documentPathOf(sampleUsersCollection, ownerUid), owner);
 
     // People who joined the owner's portfolio with the code.
     struct Member {
@@ -146,7 +146,7 @@ QCoro::Task<bool> seedAround(EndpointContext context, QString ownerUid)
         if (m.key)
             document.insert(QStringLiteral("personalCursorApiKey"), QString::fromLatin1(m.key));
         document.insert(QStringLiteral("isBanned"), m.banned);
-        batch.set(documentPathOf(usersCollection, uid(m.id)), document);
+        batch.set(documentPathOf(sampleUsersCollection, uid(m.id)), document);
     }
 
     // The owner's team.
@@ -157,7 +157,7 @@ QCoro::Task<bool> seedAround(EndpointContext context, QString ownerUid)
         document.insert(QStringLiteral("salesManagerUid"), manager);
         document.insert(QStringLiteral("salesRepCommissionPercent"), percent);
         addSpend(document, spend, today);
-        batch.set(documentPathOf(usersCollection, uid(id)), document);
+        batch.set(documentPathOf(sampleUsersCollection, uid(id)), document);
     };
     rep("rep-ines", "Ines Laurent", "ines.laurent@example.com", ownerUid, 3, repA);
     rep("rep-tom", "Tom Becker", "tom.becker@example.com", ownerUid, 5, repB);
@@ -166,11 +166,11 @@ QCoro::Task<bool> seedAround(EndpointContext context, QString ownerUid)
     QVariantMap manager = person(uid("manager-maya"), QStringLiteral("Maya Chen"), QStringLiteral("maya.chen@example.com"),
                                  QStringLiteral("salesmanager"), now);
     addSpend(manager, spendOf(today, 340, 3), today);
-    batch.set(documentPathOf(usersCollection, uid("manager-maya")), manager);
+    batch.set(documentPathOf(sampleUsersCollection, uid("manager-maya")), manager);
     rep("rep-omar", "Omar Haddad", "omar.haddad@example.com", uid("manager-maya"), 2, spendOf(today, 300, 4));
 
     // Someone who may still be given the sales role.
-    batch.set(documentPathOf(usersCollection, uid("lena")),
+    batch.set(documentPathOf(sampleUsersCollection, uid("lena")),
               person(uid("lena"), QStringLiteral("Lena Vogt"), QStringLiteral("lena.vogt@example.com"),
                      QStringLiteral("member"), now));
 
@@ -217,7 +217,7 @@ void DevelopmentSampleOrganisation::start()
             return;
         }
     };
-    m_listener = m_context.serviceStore->listenQuery(Query(usersCollection), attempt);
+    m_listener = m_context.serviceStore->listenQuery(Query(sampleUsersCollection), attempt);
 }
 
 } // namespace orvane::platform::firebase

@@ -21,7 +21,7 @@ const char* const endpointName = "deleteProjectRemote";
 constexpr int batchSize = 100;
 constexpr int listPageSize = 1000;
 
-CallableError refusal(const char* code, const char* message)
+CallableError deletionRefusal(const char* code, const char* message)
 {
     return CallableError(QString::fromLatin1(code), QString::fromUtf8(message));
 }
@@ -97,7 +97,7 @@ QCoro::Task<QVariant> deleteProjectRemote(EndpointContext context, CallableCall 
     const QString uid = requireCaller(call, QStringLiteral("Sign in to delete a project."));
     const QString projectId = textArgument(call.data, "projectId");
     if (!isProjectIdSegment(projectId))
-        throw refusal("INVALID_ARGUMENT", "Unknown project.");
+        throw deletionRefusal("INVALID_ARGUMENT", "Unknown project.");
     if (!context.serviceStore || !context.documentBackend || !context.serviceFiles)
         throw CallableError(QStringLiteral("UNAVAILABLE"), QStringLiteral("The backend store is unavailable. Try again."));
     DocumentStore& store = *context.serviceStore;
@@ -109,7 +109,7 @@ QCoro::Task<QVariant> deleteProjectRemote(EndpointContext context, CallableCall 
     if (!project.value().exists)
         co_return QVariantMap{{QStringLiteral("ok"), true}};
     if (!rules::isProjectOwner(project.value().data, uid))
-        throw refusal("PERMISSION_DENIED", "Only the project owner can delete this project.");
+        throw deletionRefusal("PERMISSION_DENIED", "Only the project owner can delete this project.");
 
     auto invitations = removeWhereProjectIs(store, QStringLiteral("Notifications"), projectId);
     co_await invitations;

@@ -13,12 +13,12 @@ namespace orvane::platform::firebase {
 
 namespace {
 
-const QString usersCollection = QStringLiteral("Users");
+const QString sharingUsersCollection = QStringLiteral("Users");
 const QString projects = QStringLiteral("Projects");
 // More accounts on one address than a picker shows is not a lookup any more.
 constexpr int maxAccountsPerAddress = 20;
 
-CallableError refusal(const char* code, const char* message)
+CallableError sharingRefusal(const char* code, const char* message)
 {
     return CallableError(QString::fromLatin1(code), QString::fromUtf8(message));
 }
@@ -35,14 +35,14 @@ QVariantMap publicProfile(const QString& uid, const QVariantMap& user)
 QCoro::Task<QVariantMap> readProject(EndpointContext context, QString projectId, const char* endpoint)
 {
     if (projectId.isEmpty() || projectId.contains(QLatin1Char('/')))
-        throw refusal("INVALID_ARGUMENT", "Unknown project.");
+        throw sharingRefusal("INVALID_ARGUMENT", "Unknown project.");
     auto reading = context.serviceStore->getDocument(documentPathOf(projects, projectId));
     const StoreResult<DocumentSnapshot> project = co_await reading;
     if (!project)
         throw storeFailure(endpoint, project.error());
     // A missing project and someone else's answer alike.
     if (!project.value().exists)
-        throw refusal("PERMISSION_DENIED", "You do not have access to this project.");
+        throw sharingRefusal("PERMISSION_DENIED", "You do not have access to this project.");
     co_return project.value().data;
 }
 
@@ -51,13 +51,13 @@ QCoro::Task<QVariant> lookupProjectUsersByEmail(EndpointContext context, Callabl
     const QString uid = requireCaller(call, QStringLiteral("Sign in to invite people."));
     const QString email = textArgument(call.data, "email").trimmed().toLower();
     if (!MailOutbox::isMailAddress(email))
-        throw refusal("INVALID_ARGUMENT", "Enter a valid email address.");
+        throw sharingRefusal("INVALID_ARGUMENT", "Enter a valid email address.");
     auto loading = readProject(context, textArgument(call.data, "projectId"), "lookupProjectUsersByEmail");
     const QVariantMap project = co_await loading;
     if (!platform::firebase::rules::isProjectOwner(project, uid))
-        throw refusal("PERMISSION_DENIED", "You do not have access to this project.");
+        throw sharingRefusal("PERMISSION_DENIED", "You do not have access to this project.");
 
-    Query holders(usersCollection);
+    Query holders(sharingUsersCollection);
     holders.where(QStringLiteral("userProvider.email"), FilterOperator::Equal, email).limitTo(maxAccountsPerAddress);
     auto querying = context.serviceStore->runQuery(holders);
     const StoreResult<platform::firebase::QuerySnapshot> found = co_await querying;
@@ -79,13 +79,13 @@ QCoro::Task<QVariant> projectMemberProfiles(EndpointContext context, CallableCal
     auto loading = readProject(context, textArgument(call.data, "projectId"), "projectMemberProfiles");
     const QVariantMap project = co_await loading;
     if (!platform::firebase::rules::isProjectMember(project, uid))
-        throw refusal("PERMISSION_DENIED", "You do not have access to this project.");
+        throw sharingRefusal("PERMISSION_DENIED", "You do not have access to this project.");
     QVariantList members;
     for (const QVariant& member : project.value(QStringLiteral("memberUids")).toList()) {
         const QString memberUid = member.toString();
         if (memberUid.isEmpty() || memberUid.contains(QLatin1Char('/')))
             continue;
-        auto reading = context.serviceStore->getDocument(documentPathOf(usersCollection, memberUid));
+        auto reading = context.serviceStore->getDocument(documentPathOf(sharingUsersCollection, memberUid));
         const StoreResult<DocumentSnapshot> user = co_await reading;
         if (!user)
             throw storeFailure("projectMemberProfiles", user.error());

@@ -14,7 +14,7 @@ namespace orvane::platform::firebase {
 
 namespace {
 
-const QString usersCollection = QStringLiteral("Users");
+const QString salesUsersCollection = QStringLiteral("Users");
 const QString roleField = QStringLiteral("userRole");
 const QString managerField = QStringLiteral("salesManagerUid");
 const QString percentField = QStringLiteral("salesRepCommissionPercent");
@@ -62,7 +62,7 @@ QCoro::Task<Caller> requireSeat(const EndpointContext& context, const CallableCa
 {
     Caller caller;
     caller.uid = requireCaller(call, QStringLiteral("Sign in first."));
-    auto getTask = context.serviceStore->getDocument(documentPathOf(usersCollection, caller.uid));
+    auto getTask = context.serviceStore->getDocument(documentPathOf(salesUsersCollection, caller.uid));
     const StoreResult<DocumentSnapshot> found = co_await getTask;
     if (!found)
         throw storeFailure(endpoint, found.error());
@@ -76,7 +76,7 @@ QCoro::Task<Caller> requireSeat(const EndpointContext& context, const CallableCa
 QCoro::Task<QList<DocumentSnapshot>> usersWhere(const EndpointContext& context, const char* endpoint,
                                                 const QString& field, const QVariant& value)
 {
-    Query query(usersCollection);
+    Query query(salesUsersCollection);
     query.where(field, FilterOperator::Equal, value);
     auto runQueryTask = context.serviceStore->runQuery(query);
     const StoreResult<platform::firebase::QuerySnapshot> found = co_await runQueryTask;
@@ -177,7 +177,7 @@ QCoro::Task<QVariant> rotateSalesReferralCode(EndpointContext context, CallableC
         throw CallableError(QStringLiteral("UNAVAILABLE"), QStringLiteral("Could not make a new code. Try again."));
     const QVariantMap fields{{QStringLiteral("salesReferralCode"), code},
                              {QStringLiteral("salesReferralCodeExpiresAt"), context.now().addDays(codeValidDays)}};
-    auto updateTask = context.serviceStore->updateDocument(documentPathOf(usersCollection, caller.uid), fields);
+    auto updateTask = context.serviceStore->updateDocument(documentPathOf(salesUsersCollection, caller.uid), fields);
     const StoreResult<void> written = co_await updateTask;
     if (!written)
         throw storeFailure("rotateSalesReferralCode", written.error());
@@ -231,7 +231,7 @@ QCoro::Task<DocumentSnapshot> requireTarget(const EndpointContext& context, cons
     const QString targetUid = textArgument(call.data, "targetUid").trimmed();
     if (targetUid.isEmpty() || targetUid.contains(QLatin1Char('/')))
         throw CallableError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Name the user."));
-    auto getTask = context.serviceStore->getDocument(documentPathOf(usersCollection, targetUid));
+    auto getTask = context.serviceStore->getDocument(documentPathOf(salesUsersCollection, targetUid));
     const StoreResult<DocumentSnapshot> found = co_await getTask;
     if (!found)
         throw storeFailure(endpoint, found.error());

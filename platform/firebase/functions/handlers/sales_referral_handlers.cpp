@@ -15,21 +15,21 @@ using FieldValue::serverTimestamp;
 
 namespace {
 
-const QString usersCollection = QStringLiteral("Users");
+const QString referralUsersCollection = QStringLiteral("Users");
 const QString codeField = QStringLiteral("salesReferralCode");
 const QString expiresField = QStringLiteral("salesReferralCodeExpiresAt");
 const QString ownerField = QStringLiteral("salesPortfolioOwnerUid");
 const QString claimedField = QStringLiteral("salesReferralClaimedAt");
 const QString memberCountField = QStringLiteral("salesPortfolioMemberCount");
 
-CallableError refusal(const char* status, const char* message)
+CallableError referralRefusal(const char* status, const char* message)
 {
     return CallableError(QString::fromLatin1(status), QString::fromUtf8(message));
 }
 
 CallableError notValid()
 {
-    return refusal("NOT_FOUND", "That referral code is not valid.");
+    return referralRefusal("NOT_FOUND", "That referral code is not valid.");
 }
 
 bool isCurrentCodeOf(const QVariantMap& owner, const QString& code, const QDateTime& now)
@@ -46,12 +46,12 @@ QCoro::Task<QVariant> applySalesReferralCode(EndpointContext context, CallableCa
     static const QRegularExpression shape(QStringLiteral("^[A-Z0-9]{8}$"));
     const QString code = textArgument(call.data, "code").trimmed().toUpper();
     if (!shape.match(code).hasMatch())
-        throw refusal("INVALID_ARGUMENT", "Enter a valid 8-character referral code.");
+        throw referralRefusal("INVALID_ARGUMENT", "Enter a valid 8-character referral code.");
 
     const QDateTime now = context.now();
     // Queries and transaction functions are named, not built inside co_await:
     // g++ 12 mishandles temporaries there.
-    Query holders(usersCollection);
+    Query holders(referralUsersCollection);
     holders.where(codeField, FilterOperator::Equal, code).limitTo(2);
     auto runQueryTask = context.serviceStore->runQuery(holders);
     const StoreResult<platform::firebase::QuerySnapshot> found = co_await runQueryTask;
@@ -63,13 +63,13 @@ QCoro::Task<QVariant> applySalesReferralCode(EndpointContext context, CallableCa
         qWarning().noquote() << "applySalesReferralCode: a referral code is held by more than one user";
     const QString ownerUid = found.value().documents.first().id;
     if (ownerUid == uid)
-        throw refusal("INVALID_ARGUMENT", "You cannot use your own referral code.");
+        throw referralRefusal("INVALID_ARGUMENT", "You cannot use your own referral code.");
     if (!isCurrentCodeOf(found.value().documents.first().data, code, now))
-        throw refusal("FAILED_PRECONDITION", "That referral code has expired.");
+        throw referralRefusal("FAILED_PRECONDITION", "That referral code has expired.");
 
     std::optional<CallableError> refused;
-    const QString callerPath = documentPathOf(usersCollection, uid);
-    const QString ownerPath = documentPathOf(usersCollection, ownerUid);
+    const QString callerPath = documentPathOf(referralUsersCollection, uid);
+    const QString ownerPath = documentPathOf(referralUsersCollection, ownerUid);
     const platform::firebase::TransactionFunction attempt =
         [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
             auto getTask = transaction.get(callerPath);
@@ -88,12 +88,13 @@ QCoro::Task<QVariant> applySalesReferralCode(EndpointContext context, CallableCa
             if (!owner.value().exists || !isCurrentCodeOf(owner.value().data, code, now))
                 co_return end(notValid());
             if (!caller.value().exists)
-                co_return end(refusal("FAILED_PRECONDITION", "Your profile was not found. Sign in again."));
+                co_return end(referralRefusal("FAILED_PRECONDITION", "Your profile was not found. Sign in again."));
             const QString currentOwner = caller.value().data.value(ownerField).toString().trimmed();
             if (currentOwner == ownerUid)
                 co_return QVariant(false); // applied before: nothing to change
             if (!currentOwner.isEmpty())
-                co_return end(refusal("ALREADY_EXISTS", "A referral code was already applied to this account."));
+                co_return end(
+                    referralRefusal("ALREADY_EXISTS", "A referral code was already applied to this account."));
             transaction.update(callerPath, QVariantMap{{ownerField, ownerUid}, {claimedField, serverTimestamp()}});
             transaction.update(ownerPath, QVariantMap{{memberCountField, increment(qint64(1))}});
             co_return QVariant(true);

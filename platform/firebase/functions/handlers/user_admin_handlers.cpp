@@ -14,7 +14,7 @@ namespace orvane::platform::firebase {
 
 namespace {
 
-const QString usersCollection = QStringLiteral("Users");
+const QString adminUsersCollection = QStringLiteral("Users");
 
 QString roleOf(const QVariantMap& user)
 {
@@ -36,7 +36,7 @@ struct Staff {
 QCoro::Task<Staff> requireAdministrator(const EndpointContext& context, const CallableCall& call, const char* endpoint)
 {
     const QString uid = requireCaller(call, QStringLiteral("Sign in first."));
-    auto getTask = context.serviceStore->getDocument(documentPathOf(usersCollection, uid));
+    auto getTask = context.serviceStore->getDocument(documentPathOf(adminUsersCollection, uid));
     const StoreResult<DocumentSnapshot> found = co_await getTask;
     if (!found)
         throw storeFailure(endpoint, found.error());
@@ -69,7 +69,7 @@ QCoro::Task<QVariant> adminSetUserBanned(EndpointContext context, CallableCall c
         throw CallableError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Say whether the user is banned."));
     if (target == staff.uid)
         throw CallableError(QStringLiteral("FAILED_PRECONDITION"), QStringLiteral("You cannot ban yourself."));
-    const QString path = documentPathOf(usersCollection, target);
+    const QString path = documentPathOf(adminUsersCollection, target);
     auto getTask = context.serviceStore->getDocument(path);
     const StoreResult<DocumentSnapshot> found = co_await getTask;
     if (!found)
@@ -103,7 +103,7 @@ QCoro::Task<QVariant> adminSetUserTokenBalance(EndpointContext context, Callable
         throw CallableError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The amount is a whole number, zero or more."));
     const QString note = args.value(QStringLiteral("note")).toString().trimmed().left(500);
 
-    const QString path = documentPathOf(usersCollection, target);
+    const QString path = documentPathOf(adminUsersCollection, target);
     const QDateTime now = context.now();
     qint64 balanceAfter = 0;
     bool missing = false;

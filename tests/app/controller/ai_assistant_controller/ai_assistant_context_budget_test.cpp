@@ -26,7 +26,7 @@ using namespace turn_start_test;
 
 namespace {
 
-const QString chat = QStringLiteral("c");
+const QString budgetChat = QStringLiteral("c");
 
 // The turn being checked: a trim brings the chat's skill prompt down to `trimmedTokens`.
 class FakeTurnSide final : public AiTurnBudgetSide {
@@ -67,12 +67,12 @@ protected:
             return std::optional(project);
         });
         ChatSessionModel record;
-        record.uid = chat;
+        record.uid = budgetChat;
         record.projectId = "p";
         AiAssistantChats::Testing(piecesOf(controller).chats()).chatList() << record;
-        piecesOf(controller).chats().setSelectedChatId(chat);
+        piecesOf(controller).chats().setSelectedChatId(budgetChat);
         useModel("claude-opus-5");
-        piecesOf(controller).turns().ensureTurn(chat);
+        piecesOf(controller).turns().ensureTurn(budgetChat);
     }
     void useModel(const QString& id, bool max = false)
     {
@@ -81,15 +81,15 @@ protected:
         composer.autoModel() = false;
         composer.maxMode() = max;
     }
-    qint64 stored() const { return controller.chatSessionById(chat)->contextTokenBudget; }
+    qint64 stored() const { return controller.chatSessionById(budgetChat)->contextTokenBudget; }
     void store(qint64 tokens)
     {
         QList<ChatSessionModel> list = piecesOf(controller).chats().chatList();
         list[0].contextTokenBudget = tokens;
         piecesOf(controller).chats().setChatList(list);
     }
-    bool check() { return runTask(budget.finalizeContextBudgetForCursorSend({chat}, "/work/p", turn)); }
-    std::optional<QString> composerError() { return piecesOf(controller).turns().ensureTurn(chat).composerError; }
+    bool check() { return runTask(budget.finalizeContextBudgetForCursorSend({budgetChat}, "/work/p", turn)); }
+    std::optional<QString> composerError() { return piecesOf(controller).turns().ensureTurn(budgetChat).composerError; }
 
     FakeClock clock;
     FakeClockScope clockScope{clock};
@@ -179,7 +179,7 @@ TEST_F(ContextBudget, TheFinalCheckRefusesWhatCannotFit)
     EXPECT_EQ(usage.calls.mid(0, 2), (QStringList{"compaction", "invalidate"}));
     EXPECT_EQ(turn.trims, 0);
 
-    budget.setSkillPromptTokens(chat, 40000);
+    budget.setSkillPromptTokens(budgetChat, 40000);
     EXPECT_TRUE(check()) << "skills over the budget are trimmed until the turn fits";
     EXPECT_EQ(turn.trims, 1);
 
@@ -205,30 +205,30 @@ TEST_F(ContextBudget, TheFinalCheckRefusesWhatCannotFit)
 
 TEST_F(ContextBudget, TheLastUsageIsKeptOnTheChat)
 {
-    budget.setLastCursorUsage(chat, AiCursorUsage{0, 0, 0, 0, 7});
-    budget.setAgentToolNames(chat, {"read", "edit"});
-    budget.setSkillPromptTokens(chat, 900);
-    runTask(budget.persistContextUsageForChat(chat));
+    budget.setLastCursorUsage(budgetChat, AiCursorUsage{0, 0, 0, 0, 7});
+    budget.setAgentToolNames(budgetChat, {"read", "edit"});
+    budget.setSkillPromptTokens(budgetChat, 900);
+    runTask(budget.persistContextUsageForChat(budgetChat));
     ASSERT_EQ(documents.merges.size(), 1);
     EXPECT_FALSE(documents.merges.first().contains("lastCursorUsage")) << "a usage of zero counts is not written";
     EXPECT_EQ(documents.merges.first().value("lastCursorToolNames").toStringList(), (QStringList{"read", "edit"}));
-    EXPECT_EQ(piecesOf(controller).chats().chatSessionById(chat)->lastOrvaneSkillPromptTokens, 900);
+    EXPECT_EQ(piecesOf(controller).chats().chatSessionById(budgetChat)->lastOrvaneSkillPromptTokens, 900);
 
-    runTask(budget.persistContextUsageForChat(chat));
+    runTask(budget.persistContextUsageForChat(budgetChat));
     EXPECT_EQ(documents.merges.size(), 1) << "nothing changed, nothing written";
 
-    budget.setLastCursorUsage(chat, AiCursorUsage{1200, 300, 0, 0, 0});
+    budget.setLastCursorUsage(budgetChat, AiCursorUsage{1200, 300, 0, 0, 0});
     documents.mergeFailure = "offline";
     ConsoleCapture console;
-    runTask(budget.persistContextUsageForChat(chat));
+    runTask(budget.persistContextUsageForChat(budgetChat));
     EXPECT_TRUE(console.contains("ControllerAiAssistant._persistContextUsageForChat: offline"));
-    EXPECT_FALSE(piecesOf(controller).chats().chatSessionById(chat)->lastCursorUsage) << "the next turn tries again";
+    EXPECT_FALSE(piecesOf(controller).chats().chatSessionById(budgetChat)->lastCursorUsage) << "the next turn tries again";
 
     documents.mergeFailure.reset();
-    runTask(budget.persistContextUsageForChat(chat));
-    EXPECT_EQ(piecesOf(controller).chats().chatSessionById(chat)->lastCursorUsage, (AiCursorUsage{1200, 300, 0, 0, 0}));
+    runTask(budget.persistContextUsageForChat(budgetChat));
+    EXPECT_EQ(piecesOf(controller).chats().chatSessionById(budgetChat)->lastCursorUsage, (AiCursorUsage{1200, 300, 0, 0, 0}));
 
-    ChatSessionModel reopened = *piecesOf(controller).chats().chatSessionById(chat);
+    ChatSessionModel reopened = *piecesOf(controller).chats().chatSessionById(budgetChat);
     reopened.uid = "d";
     reopened.lastCursorToolNames = {};
     budget.setAgentToolNames("d", {"kept"});

@@ -15,11 +15,11 @@ namespace {
 using namespace std::chrono_literals;
 using Status = MessageAssistantDeliveryStatus;
 
-const QString projectId = "tp";
+const QString transcriptProjectId = "tp";
 
 QString messagesPathOf(const QString& chatId)
 {
-    return "Projects/" + projectId + "/Chats/" + chatId + "/Messages";
+    return "Projects/" + transcriptProjectId + "/Chats/" + chatId + "/Messages";
 }
 
 MessageModel msg(const QString& id, MessageRole role, const QString& content, int second,
@@ -27,7 +27,7 @@ MessageModel msg(const QString& id, MessageRole role, const QString& content, in
 {
     MessageModel m;
     m.uid = id;
-    m.projectId = projectId;
+    m.projectId = transcriptProjectId;
     m.chatId = chatId;
     m.role = role;
     m.content = content;
@@ -53,19 +53,19 @@ protected:
     {
         AssistantStoreFixture::SetUp();
         AiChatMessageSnapshotCache::instance().clear();
-        AiChatLocalTranscriptStore::instance().removeProject(projectId);
-        controller.setSelectedProjectSource([] { return std::optional(ProjectModel{projectId, "Project", "flutter_app"}); });
-        AiAssistantChats::Testing(chats).sessionProjectId() = projectId;
+        AiChatLocalTranscriptStore::instance().removeProject(transcriptProjectId);
+        controller.setSelectedProjectSource([] { return std::optional(ProjectModel{transcriptProjectId, "Project", "flutter_app"}); });
+        AiAssistantChats::Testing(chats).sessionProjectId() = transcriptProjectId;
     }
     void TearDown() override
     {
         // Pending writes and first-paint records of this test's chats go with it.
         drainEvents();
         for (const char* chatId : {"c1", "c2", "A", "B", "empty", "draft"}) {
-            AiChatLocalTranscriptStore::instance().remove(chatId, projectId);
+            AiChatLocalTranscriptStore::instance().remove(chatId, transcriptProjectId);
             AiChatFirstPaintStore::remove(chatId);
         }
-        AiChatLocalTranscriptStore::instance().removeProject(projectId);
+        AiChatLocalTranscriptStore::instance().removeProject(transcriptProjectId);
         AiChatMessageSnapshotCache::instance().clear();
         AssistantStoreFixture::TearDown();
     }
@@ -80,8 +80,8 @@ protected:
     void putCloud(const MessageModel& m) { put(messagesPathOf(m.chatId) + "/" + m.uid, m.toMap(MessageModel::Form::store)); }
     void writeLocalFile(const QString& chatId, const QList<MessageModel>& messages)
     {
-        runTask(AiChatLocalTranscriptStore::instance().saveNow(chatId, messages, projectId, {}));
-        ASSERT_TRUE(AiChatLocalTranscriptStore::instance().exists(chatId, projectId));
+        runTask(AiChatLocalTranscriptStore::instance().saveNow(chatId, messages, transcriptProjectId, {}));
+        ASSERT_TRUE(AiChatLocalTranscriptStore::instance().exists(chatId, transcriptProjectId));
     }
     // Runs queued work (and worker threads) until no cloud import is left.
     void settleImports()
@@ -194,7 +194,7 @@ TEST_F(TranscriptLoading, ACloudImportPaintsTheNewestUserMessageFirstThenTheWhol
     EXPECT_EQ(chats.messages().size(), 24);
     EXPECT_EQ(chats.messages().first().uid, "m00");
     EXPECT_TRUE(loader.cloudEmptyChatIds().isEmpty());
-    EXPECT_TRUE(AiChatLocalTranscriptStore::instance().exists("c1", projectId)) << "written to disk at once";
+    EXPECT_TRUE(AiChatLocalTranscriptStore::instance().exists("c1", transcriptProjectId)) << "written to disk at once";
     EXPECT_EQ(context.backfilled, 1);
 }
 
@@ -344,7 +344,7 @@ TEST_F(TranscriptLoading, SelectingAStoredChatInTheChatListLoadsItsTranscript)
     putCloud(msg("a1", MessageRole::assistant, "answer", 2));
     ChatSessionModel chat;
     chat.uid = "c1";
-    chat.projectId = projectId;
+    chat.projectId = transcriptProjectId;
     AiAssistantChats::Testing(chats).chatList() = {chat};
 
     latency->holdQueries();

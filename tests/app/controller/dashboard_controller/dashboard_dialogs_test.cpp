@@ -27,7 +27,7 @@
 
 namespace {
 
-class DashboardDialogs : public crud_test::CrudFixture {
+class DashboardDialogsTest : public crud_test::CrudFixture {
 protected:
     void SetUp() override
     {
@@ -89,7 +89,7 @@ protected:
     // The panel's viewer is the caller; every question is confirmed and written down.
     class PanelNeighbours final : public TeamAccessViewer, public TeamAccessDialogs {
     public:
-        explicit PanelNeighbours(DashboardDialogs& fixture) : f(fixture) {}
+        explicit PanelNeighbours(DashboardDialogsTest& fixture) : f(fixture) {}
         QString currentUid() override { return f.caller.uid; }
         void reloadDashboard() override { ++f.dashboardReloads; }
         QCoro::Task<bool> confirmTransfer(QWidget*, QString name, QString projectName) override
@@ -110,7 +110,7 @@ protected:
         void showMessage(QWidget*, QString text) override { f.messages << text; }
 
     private:
-        DashboardDialogs& f;
+        DashboardDialogsTest& f;
     };
 
     std::unique_ptr<ProjectTeamAccessPanel> panel(const QString& viewer)
@@ -174,7 +174,7 @@ TEST(DashboardDialogTexts, SubtitlesInitialsAndCounts)
     EXPECT_EQ(ProjectTeamAccessPanel::membersHeaderText(false, 2), "2 people with access");
 }
 
-TEST_F(DashboardDialogs, NotificationsDialogLoadsAfterItsFirstFrameAnswersAndResetsOnClose)
+TEST_F(DashboardDialogsTest, NotificationsDialogLoadsAfterItsFirstFrameAnswersAndResetsOnClose)
 {
     invitation("i1", "p1");
     invitation("i2", "p1");
@@ -209,7 +209,7 @@ TEST_F(DashboardDialogs, NotificationsDialogLoadsAfterItsFirstFrameAnswersAndRes
     EXPECT_TRUE(controller->pendingInvitations().isEmpty()) << "reopening starts from the first page";
 }
 
-TEST_F(DashboardDialogs, NotificationsPageOnWithin200PixelsOfTheEnd)
+TEST_F(DashboardDialogsTest, NotificationsPageOnWithin200PixelsOfTheEnd)
 {
     for (int i = 0; i < 25; ++i)
         invitation(QString("n%1").arg(i, 2, 10, QChar('0')), "p1");
@@ -242,7 +242,7 @@ TEST_F(DashboardDialogs, NotificationsPageOnWithin200PixelsOfTheEnd)
     EXPECT_TRUE(controller->pendingInvitations().isEmpty()) << "closed, the list starts over";
 }
 
-TEST_F(DashboardDialogs, TransferPopupEnablesItsConfirmAfterFiveSeconds)
+TEST_F(DashboardDialogsTest, TransferPopupEnablesItsConfirmAfterFiveSeconds)
 {
     TransferProjectOwnershipPopupWidget popup("Ed Editor", "Garden");
     EXPECT_EQ(popup.confirmButton()->text(), "Transfer ownership (5s)");
@@ -260,7 +260,7 @@ TEST_F(DashboardDialogs, TransferPopupEnablesItsConfirmAfterFiveSeconds)
     EXPECT_TRUE(text->text().contains("Transferring ownership to Ed Editor will make you an Editor."));
 }
 
-TEST_F(DashboardDialogs, OwnerPanelLooksUpAddressesPicksAccountsAndInvites)
+TEST_F(DashboardDialogsTest, OwnerPanelLooksUpAddressesPicksAccountsAndInvites)
 {
     auto owner = panel("owner");
     EXPECT_EQ(memberRows(*owner), (QStringList{"owner/owner", "ed/edit"}));
@@ -317,7 +317,7 @@ TEST_F(DashboardDialogs, OwnerPanelLooksUpAddressesPicksAccountsAndInvites)
     IdeTaskProgressHelper::resetForTesting();
 }
 
-TEST_F(DashboardDialogs, TheLookupRuns400MillisecondsAfterTheLastChange)
+TEST_F(DashboardDialogsTest, TheLookupRuns400MillisecondsAfterTheLastChange)
 {
     auto owner = panel("owner");
     const auto settle = [] {
@@ -339,7 +339,7 @@ TEST_F(DashboardDialogs, TheLookupRuns400MillisecondsAfterTheLastChange)
     EXPECT_EQ(owner->candidates().first().uid, "ed");
 }
 
-TEST_F(DashboardDialogs, PanelRollsBackAFailedRemovalAndTransfersWhenConfirmed)
+TEST_F(DashboardDialogsTest, PanelRollsBackAFailedRemovalAndTransfersWhenConfirmed)
 {
     auto owner = panel("owner");
     // The store refuses every write to a project it does not hold.
@@ -365,7 +365,7 @@ TEST_F(DashboardDialogs, PanelRollsBackAFailedRemovalAndTransfersWhenConfirmed)
     EXPECT_EQ(dashboardReloads, 1);
 }
 
-TEST_F(DashboardDialogs, PanelWorksOnTheProjectsDocumentNotTheHostsOlderCopy)
+TEST_F(DashboardDialogsTest, PanelWorksOnTheProjectsDocumentNotTheHostsOlderCopy)
 {
     // Nina joined on another computer after the host read the project.
     ProjectModel joined = project;
@@ -384,7 +384,7 @@ TEST_F(DashboardDialogs, PanelWorksOnTheProjectsDocumentNotTheHostsOlderCopy)
     EXPECT_EQ(memberRows(*owner), (QStringList{"owner/owner", "ed/view", "new/edit"}));
 }
 
-TEST_F(DashboardDialogs, EditorSeesBadgesAndLeavesThroughTheHostCallback)
+TEST_F(DashboardDialogsTest, EditorSeesBadgesAndLeavesThroughTheHostCallback)
 {
     auto editor = panel("ed");
     EXPECT_TRUE(editor->inviteSection()->isHidden());
@@ -399,7 +399,7 @@ TEST_F(DashboardDialogs, EditorSeesBadgesAndLeavesThroughTheHostCallback)
     EXPECT_FALSE(ProjectModel::fromMap(read("Projects/p1")).memberUids.contains("ed"));
 }
 
-TEST_F(DashboardDialogs, SettingsDialogOpensOnTeamAccessOnlyForAProject)
+TEST_F(DashboardDialogsTest, SettingsDialogOpensOnTeamAccessOnlyForAProject)
 {
     const auto hooks = std::make_shared<FakeSettingsDialogNeighbours>();
     const auto titles = [](const IdeSettingsDialog& dialog) {
@@ -477,7 +477,7 @@ TEST(DashboardChrome, HoveredCardGrowsItsIconAboutItsCentre)
     EXPECT_EQ(card.icon()->width(), ProjectCardWidget::iconSize);
 }
 
-TEST_F(DashboardDialogs, SentInvitationsCancelOneAtATimeAndCloseWhenNoneAreLeft)
+TEST_F(DashboardDialogsTest, SentInvitationsCancelOneAtATimeAndCloseWhenNoneAreLeft)
 {
     caller = {"owner", "Olga Owner", "olga@example.com"};
     for (const QString& address : {QString("a@example.com"), QString("b@example.com")}) {

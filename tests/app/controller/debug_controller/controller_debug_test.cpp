@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class NoBuildStats final : public PreviewBuildStatsSource {
+class NoRigBuildStats final : public PreviewBuildStatsSource {
 public:
     QCoro::Task<std::optional<PreviewBuildProcessStats>> readTree(std::optional<QString>, qint64) override
     {
@@ -29,7 +29,7 @@ struct Rig {
     std::shared_ptr<FakeDebugProjectRoots> projects = std::make_shared<FakeDebugProjectRoots>();
     std::shared_ptr<FakeDebugWebPreview> web = std::make_shared<FakeDebugWebPreview>();
     std::shared_ptr<FakeDebugFlutterTool> flutter = std::make_shared<FakeDebugFlutterTool>();
-    ControllerPreviewPerformance performance{std::make_shared<NoBuildStats>()};
+    ControllerPreviewPerformance performance{std::make_shared<NoRigBuildStats>()};
     ControllerDebug debug{{projects, web, flutter}, &performance};
     int notifications = 0;
 

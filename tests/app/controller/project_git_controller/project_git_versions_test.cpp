@@ -18,7 +18,7 @@ namespace {
 
 using namespace storage_test;
 
-QString readText(const QString& file)
+QString readWorkingFile(const QString& file)
 {
     QFile in(file);
     return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QStringLiteral("<missing>");
@@ -48,7 +48,7 @@ TEST_F(GitVersions, WorkLeftOnABranchIsParkedAndBroughtBackOnReturn)
     repo.write("lib/a.dart", "unsaved on main\n");
     EXPECT_EQ(run(versions.createVersion(" feature ", false)), std::nullopt);
     EXPECT_EQ(host.currentBranch(), "feature");
-    EXPECT_EQ(readText(repo.path("lib/a.dart")), "one\n") << "the new branch starts clean";
+    EXPECT_EQ(readWorkingFile(repo.path("lib/a.dart")), "one\n") << "the new branch starts clean";
     EXPECT_TRUE(stashes().contains("orvane-leave-on:main"));
     EXPECT_EQ(host.busyLabels, (QStringList{ProjectGitVersions::creatingLabel, "-"}));
     EXPECT_EQ(host.gitWriteDepth, 0);
@@ -57,15 +57,15 @@ TEST_F(GitVersions, WorkLeftOnABranchIsParkedAndBroughtBackOnReturn)
     // Work on the new branch is parked there when the user goes back.
     repo.write("lib/b.dart", "new on feature\n");
     EXPECT_EQ(run(versions.switchVersion("main")), std::nullopt);
-    EXPECT_EQ(readText(repo.path("lib/a.dart")), "unsaved on main\n");
+    EXPECT_EQ(readWorkingFile(repo.path("lib/a.dart")), "unsaved on main\n");
     EXPECT_FALSE(QFileInfo::exists(repo.path("lib/b.dart")));
     EXPECT_TRUE(stashes().contains("orvane-leave-on:feature"));
     EXPECT_FALSE(stashes().contains("orvane-leave-on:main"));
 
     // Taken along: the edit follows to the other branch.
     EXPECT_EQ(run(versions.switchVersion("feature", true)), std::nullopt);
-    EXPECT_EQ(readText(repo.path("lib/a.dart")), "unsaved on main\n");
-    EXPECT_EQ(readText(repo.path("lib/b.dart")), "new on feature\n");
+    EXPECT_EQ(readWorkingFile(repo.path("lib/a.dart")), "unsaved on main\n");
+    EXPECT_EQ(readWorkingFile(repo.path("lib/b.dart")), "new on feature\n");
 
     // The current branch again: nothing happens at all.
     host.busyLabels.clear();
@@ -75,7 +75,7 @@ TEST_F(GitVersions, WorkLeftOnABranchIsParkedAndBroughtBackOnReturn)
     EXPECT_EQ(run(versions.createVersion("  ")), ProjectGitVersions::nameBranchMessage);
     EXPECT_EQ(run(versions.createVersion("-x")), GitRemoteStore::invalidBranchMessage);
     EXPECT_EQ(run(versions.createVersion("main", false)).has_value(), true) << "an existing name fails";
-    EXPECT_EQ(readText(repo.path("lib/b.dart")), "new on feature\n") << "and the parked work comes back";
+    EXPECT_EQ(readWorkingFile(repo.path("lib/b.dart")), "new on feature\n") << "and the parked work comes back";
 }
 
 TEST_F(GitVersions, SwitchingToABranchOnlyTheCloudHasStartsItFromTheCloudVersion)
@@ -90,7 +90,7 @@ TEST_F(GitVersions, SwitchingToABranchOnlyTheCloudHasStartsItFromTheCloudVersion
     repo.write("lib/a.dart", "dirty\n");
     EXPECT_EQ(run(versions.switchVersion("nowhere")), ProjectGitVersions::branchNotFoundMessage);
     EXPECT_EQ(host.currentBranch(), "main");
-    EXPECT_EQ(readText(repo.path("lib/a.dart")), "dirty\n") << "nothing changed";
+    EXPECT_EQ(readWorkingFile(repo.path("lib/a.dart")), "dirty\n") << "nothing changed";
     EXPECT_TRUE(stashes().isEmpty());
 
     EXPECT_EQ(run(versions.switchVersion("shared")), std::nullopt);
@@ -99,7 +99,7 @@ TEST_F(GitVersions, SwitchingToABranchOnlyTheCloudHasStartsItFromTheCloudVersion
 
     // Combining a cloud-only branch merges its cloud version.
     EXPECT_EQ(run(versions.switchVersion("main")), std::nullopt);
-    EXPECT_EQ(readText(repo.path("lib/a.dart")), "dirty\n");
+    EXPECT_EQ(readWorkingFile(repo.path("lib/a.dart")), "dirty\n");
     EXPECT_EQ(run(versions.combineWith("nowhere")), ProjectGitVersions::branchNotFoundMessage);
 }
 
@@ -111,8 +111,8 @@ TEST_F(GitVersions, CombiningMergesAnotherBranchAndAConflictWaitsForTheUsersChoi
     repo.git({"switch", "-q", "main"});
     repo.write("lib/a.dart", "unsaved\n");
     EXPECT_EQ(run(versions.combineWith("side")), std::nullopt);
-    EXPECT_EQ(readText(repo.path("lib/side.dart")), "from side\n");
-    EXPECT_EQ(readText(repo.path("lib/a.dart")), "unsaved\n");
+    EXPECT_EQ(readWorkingFile(repo.path("lib/side.dart")), "from side\n");
+    EXPECT_EQ(readWorkingFile(repo.path("lib/a.dart")), "unsaved\n");
     EXPECT_EQ(run(versions.combineWith("main")), std::nullopt) << "the current branch: nothing to do";
 
     // Both sides change one line: the merge waits, the files marked, the edit
@@ -128,7 +128,7 @@ TEST_F(GitVersions, CombiningMergesAnotherBranchAndAConflictWaitsForTheUsersChoi
     const int refreshes = host.refreshes;
     EXPECT_EQ(run(versions.combineWith("side")), GitAiReconcileHelper::conflictMessage.arg("lib/a.dart"));
     EXPECT_EQ(repo.head(), mainHead);
-    EXPECT_TRUE(GitAiReconcileHelper::hasConflictMarkers(readText(repo.path("lib/a.dart"))));
+    EXPECT_TRUE(GitAiReconcileHelper::hasConflictMarkers(readWorkingFile(repo.path("lib/a.dart"))));
     EXPECT_TRUE(stashes().contains(": orvane-keep-edits"));
     EXPECT_GT(host.refreshes, refreshes);
     EXPECT_GT(editor->rereads, 0);
@@ -162,7 +162,7 @@ TEST_F(GitVersions, DiscardRestoresChangedFilesDeletesNewOnesAndSkipsUnknownPath
     repo.write("lib/a.dart", "changed\n");
     repo.write("lib/new.dart", "never saved\n");
     EXPECT_EQ(run(versions.discardPaths({"lib/unknown.dart", "lib/a.dart", "lib/new.dart"})), std::nullopt);
-    EXPECT_EQ(readText(repo.path("lib/a.dart")), "one\n");
+    EXPECT_EQ(readWorkingFile(repo.path("lib/a.dart")), "one\n");
     EXPECT_FALSE(QFileInfo::exists(repo.path("lib/new.dart")));
     EXPECT_EQ(editor->suppressed, (QStringList{"lib/unknown.dart", "lib/a.dart", "lib/new.dart"}));
     EXPECT_EQ(editor->reloaded.size(), 1);
@@ -173,7 +173,7 @@ TEST_F(GitVersions, DiscardRestoresChangedFilesDeletesNewOnesAndSkipsUnknownPath
     repo.write("lib/a.dart", "again\n");
     editor->dirty = {"lib/a.dart"};
     EXPECT_EQ(run(versions.discardAll()), std::nullopt);
-    EXPECT_EQ(readText(repo.path("lib/a.dart")), "one\n");
+    EXPECT_EQ(readWorkingFile(repo.path("lib/a.dart")), "one\n");
     editor->dirty.clear();
     EXPECT_EQ(run(versions.discardAll()), std::nullopt);
     EXPECT_EQ(editor->discardedEdits, 1);
@@ -189,7 +189,7 @@ TEST_F(GitVersions, DiscardingAllDeletesTheFilesOfANewFolderAndNamesWhatItCannot
     EXPECT_EQ(host.statusPaths(), (QStringList{"lib/a.dart", "lib/widgets/button.dart", "lib/widgets/deep/card.dart"}))
         << "the status lists each new file";
     EXPECT_EQ(run(versions.discardAll()), std::nullopt);
-    EXPECT_EQ(readText(repo.path("lib/a.dart")), "one\n");
+    EXPECT_EQ(readWorkingFile(repo.path("lib/a.dart")), "one\n");
     EXPECT_FALSE(QFileInfo::exists(repo.path("lib/widgets"))) << "the new folder's files are gone, and so is it";
     EXPECT_TRUE(host.statusPaths().isEmpty());
     EXPECT_EQ(host.localEditsCleared, 1);
@@ -201,7 +201,7 @@ TEST_F(GitVersions, DiscardingAllDeletesTheFilesOfANewFolderAndNamesWhatItCannot
     EXPECT_EQ(run(versions.discardAll()),
               ProjectGitVersions::notDiscardedMessage.arg("lib/kit/", GitWorkflowHelper::nestedRepositoryMessage));
     EXPECT_FALSE(QFileInfo::exists(repo.path("lib/fresh.dart")));
-    EXPECT_EQ(readText(repo.path("lib/kit/kit.dart")), "theirs\n");
+    EXPECT_EQ(readWorkingFile(repo.path("lib/kit/kit.dart")), "theirs\n");
 }
 
 TEST_F(GitVersions, DifferencesAndChangedFilesOfSavedVersions)

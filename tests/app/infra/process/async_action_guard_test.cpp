@@ -14,7 +14,7 @@ namespace {
 
 // Starts `task` and records its outcome once it finishes.
 template <class T>
-QCoro::Task<void> collect(QCoro::Task<T> task, std::optional<T>& result, QString& error)
+QCoro::Task<void> recordOutcome(QCoro::Task<T> task, std::optional<T>& result, QString& error)
 {
     try {
         result = co_await std::move(task);
@@ -43,8 +43,8 @@ TEST(AsyncActionGuard, RunsOneActionAtATimeAndIsFreeAgainAfterAFailure)
 
     std::optional<std::optional<int>> first, second;
     QString firstError, secondError;
-    auto a = collect(guard.run(action), first, firstError);
-    auto b = collect(guard.run(action), second, secondError);
+    auto a = recordOutcome(guard.run(action), first, firstError);
+    auto b = recordOutcome(guard.run(action), second, secondError);
     EXPECT_TRUE(guard.isBusy());
     ASSERT_TRUE(second.has_value());  // answered at once
     EXPECT_EQ(*second, std::nullopt);
@@ -55,14 +55,14 @@ TEST(AsyncActionGuard, RunsOneActionAtATimeAndIsFreeAgainAfterAFailure)
 
     fail = true;
     first.reset();
-    auto c = collect(guard.run(action), first, firstError);
+    auto c = recordOutcome(guard.run(action), first, firstError);
     clock.advance(100ms);
     EXPECT_EQ(firstError, QStringLiteral("picker crashed"));
     EXPECT_FALSE(first.has_value());
     EXPECT_FALSE(guard.isBusy());
 
     fail = false;
-    auto d = collect(guard.run(action), first, firstError);
+    auto d = recordOutcome(guard.run(action), first, firstError);
     clock.advance(100ms);
     EXPECT_EQ(first, std::optional<std::optional<int>>(3));
 }

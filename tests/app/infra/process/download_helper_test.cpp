@@ -15,7 +15,7 @@
 
 namespace {
 
-QByteArray readFile(const QString& path)
+QByteArray readDownloaded(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -63,7 +63,7 @@ TEST_F(DownloadHelperTest, WritesTheBytesAsTheProfilePhotoAndPrintsOnlyStatusAnd
 
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(*path, AppPaths::documentsDir() + "/data/profiles/profile.png");
-    EXPECT_EQ(readFile(*path), bytes);
+    EXPECT_EQ(readDownloaded(*path), bytes);
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().first().path, "/u/ana/photo.png");
     EXPECT_TRUE(console.contains("statusCode: 200"));
@@ -73,7 +73,7 @@ TEST_F(DownloadHelperTest, WritesTheBytesAsTheProfilePhotoAndPrintsOnlyStatusAnd
     // A new photo replaces the old one.
     server.setDefaultReply({200, "second", "image/png"});
     EXPECT_EQ(runTask(DownloadHelper::downloadFile(server.url("/u/ana/photo.png"))), path);
-    EXPECT_EQ(readFile(*path), "second");
+    EXPECT_EQ(readDownloaded(*path), "second");
 }
 
 TEST_F(DownloadHelperTest, RefusedAddressesAndFailedDownloadsKeepThePreviousPhoto)
@@ -102,7 +102,7 @@ TEST_F(DownloadHelperTest, RefusedAddressesAndFailedDownloadsKeepThePreviousPhot
     setOnline(false);
     EXPECT_EQ(runTask(DownloadHelper::downloadFile(server.url("/p.png"))), std::nullopt);
     EXPECT_EQ(server.requests().size(), requestsBefore + 1) << "offline, nothing is fetched";
-    EXPECT_EQ(readFile(*path), "old photo");
+    EXPECT_EQ(readDownloaded(*path), "old photo");
 }
 
 TEST_F(DownloadHelperTest, AnUnwritableFolderIsPrintedAndGivesNone)

@@ -79,7 +79,7 @@ struct Collected {
     bool outDone = false;
 };
 
-std::shared_ptr<Collected> collect(OrvaneProcess& process)
+std::shared_ptr<Collected> collectOutput(OrvaneProcess& process)
 {
     auto collected = std::make_shared<Collected>();
     process.standardOutput().listen(nullptr, [collected](const QByteArray& c) { collected->out += c; },
@@ -105,7 +105,7 @@ TEST(SafeProcessHelperChannel, RoutesEventsByTheirIdTypeAndStream)
 
     // Chunks that came before anybody listened are kept for the listener.
     host.send(event(7, "data", {{QStringLiteral("stream"), QStringLiteral("stdout")}, {QStringLiteral("bytes"), QByteArray("a")}}));
-    auto collected = collect(*process);
+    auto collected = collectOutput(*process);
 
     const QList<QVariant> events = {
         event(7, "data", {{QStringLiteral("stream"), QStringLiteral("stdout")}, {QStringLiteral("bytes"), QByteArray()}}),
@@ -209,7 +209,7 @@ using ProcessPaths = ProcessPathsTest;
 TEST_P(ProcessPaths, BinaryInputAndMalformedOutputRoundTrip)
 {
     auto cat = awaitReal(SafeProcessHelper::start(QStringLiteral("cat"), {}));
-    auto collected = collect(*cat);
+    auto collected = collectOutput(*cat);
     QByteArray binary;
     for (int i = 0; i < 256; ++i)
         binary.append(char(i));

@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 namespace {
-QVariantMap json(const char* text)
+QVariantMap jsonObject(const char* text)
 {
     return CursorJson::decodeObject(QByteArray(text)).value();
 }
 
 std::optional<CursorStreamEvent> parse(const char* name, const char* payload, int seq = 0)
 {
-    return CursorStreamParser::parseLoggedEvent(QLatin1String(name), json(payload), seq);
+    return CursorStreamParser::parseLoggedEvent(QLatin1String(name), jsonObject(payload), seq);
 }
 } // namespace
 
@@ -40,7 +40,7 @@ TEST(CursorStreamParser, EventNamesErrorsAndSequenceNumbers)
 
 TEST(CursorStreamParser, OrvaneSeqNeverShowsInArgs)
 {
-    const QVariantMap payload = json(R"({"type":"tool_call","name":"edit","args":{"path":"a"},"_orvaneSeq":5})");
+    const QVariantMap payload = jsonObject(R"({"type":"tool_call","name":"edit","args":{"path":"a"},"_orvaneSeq":5})");
     EXPECT_FALSE(CursorStreamParser::withoutOrvaneSeq(payload).contains(QStringLiteral("_orvaneSeq")));
     auto event = CursorStreamParser::parseLoggedEvent(QStringLiteral("message"), payload, 5);
     ASSERT_TRUE(event);
@@ -112,7 +112,7 @@ TEST(CursorStreamParser, MessageTypesAndTheirSuppressions)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.payload);
-        const auto event = CursorStreamParser::parseSdkMessage(json(row.payload));
+        const auto event = CursorStreamParser::parseSdkMessage(jsonObject(row.payload));
         ASSERT_EQ(event.has_value(), row.event);
         if (event && row.check)
             row.check(*event);
@@ -121,19 +121,19 @@ TEST(CursorStreamParser, MessageTypesAndTheirSuppressions)
 
 TEST(CursorStreamParser, DonePayloads)
 {
-    auto failed = CursorStreamParser::parseDonePayload(json(R"({"status":"error","error":{"code":7},"durationMs":"1500"})"));
+    auto failed = CursorStreamParser::parseDonePayload(jsonObject(R"({"status":"error","error":{"code":7},"durationMs":"1500"})"));
     EXPECT_EQ(failed.kind, CursorStreamEventKind::done);
     EXPECT_EQ(failed.code, QStringLiteral("7"));
     EXPECT_FALSE(failed.message);
     EXPECT_EQ(failed.durationMs, 1500);
     EXPECT_EQ(failed.runStatus, QStringLiteral("error"));
 
-    auto text = CursorStreamParser::parseDonePayload(json(R"({"error":"  boom ","usage":{"inputTokens":3}})"));
+    auto text = CursorStreamParser::parseDonePayload(jsonObject(R"({"error":"  boom ","usage":{"inputTokens":3}})"));
     EXPECT_EQ(text.message, QStringLiteral("boom"));
     EXPECT_FALSE(text.code);
     EXPECT_EQ(text.usage->inputTokens, 3);
-    EXPECT_FALSE(CursorStreamParser::parseDonePayload(json(R"({"error":"   "})")).message);
-    EXPECT_FALSE(CursorStreamParser::parseDonePayload(json(R"({"error":[1]})")).message);
+    EXPECT_FALSE(CursorStreamParser::parseDonePayload(jsonObject(R"({"error":"   "})")).message);
+    EXPECT_FALSE(CursorStreamParser::parseDonePayload(jsonObject(R"({"error":[1]})")).message);
 }
 
 TEST(CursorStreamParser, ArgumentSummariesFollowTheWrittenKeyOrderAndAreCut)
@@ -179,7 +179,7 @@ TEST(CursorStreamParser, UsageRecord)
     EXPECT_TRUE(reasoningOnly.isEmpty());
     EXPECT_EQ(reasoningOnly.toVertexUsage(), (AiVertexUsage{0, 9, 0}));
 
-    const auto usage = AiCursorUsage::fromJson(json(R"({"inputTokens":1,"outputTokens":2,"cacheReadTokens":3,"cacheWriteTokens":4,"reasoningTokens":5})"));
+    const auto usage = AiCursorUsage::fromJson(jsonObject(R"({"inputTokens":1,"outputTokens":2,"cacheReadTokens":3,"cacheWriteTokens":4,"reasoningTokens":5})"));
     EXPECT_EQ(usage.toVertexUsage(), (AiVertexUsage{5, 7, 3}));
     EXPECT_EQ(AiCursorUsage::fromJson(usage.toMap()), usage);
     EXPECT_FALSE(usage.isEmpty());

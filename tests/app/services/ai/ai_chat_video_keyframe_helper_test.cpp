@@ -13,7 +13,7 @@
 
 namespace {
 
-using Helper = AiChatVideoKeyframeHelper;
+using Keyframes = AiChatVideoKeyframeHelper;
 
 MessageAttachmentModel video(const QString& name, const QString& mime = QStringLiteral("video/mp4"))
 {
@@ -25,7 +25,7 @@ MessageAttachmentModel video(const QString& name, const QString& mime = QStringL
 }
 
 // Bytes by file name; a name without an entry cannot be read.
-Helper::BytesReader readerOf(QHash<QString, QByteArray> bytes)
+Keyframes::BytesReader readerOf(QHash<QString, QByteArray> bytes)
 {
     return [bytes](MessageAttachmentModel a) -> QCoro::Task<std::optional<QByteArray>> {
         if (!bytes.contains(a.fileName))
@@ -63,7 +63,7 @@ protected:
             qunsetenv("TMPDIR");
         else
             qputenv("TMPDIR", m_oldTmp);
-        Helper::setLimitsForTesting();
+        Keyframes::setLimitsForTesting();
     }
     QString tmp() const { return m_root.filePath("tmp"); }
     QString bin() const { return m_root.filePath("bin"); }
@@ -78,7 +78,7 @@ protected:
     }
     QStringList leftoverProbeFolders() const
     {
-        return QDir(tmp()).entryList({Helper::tempFolderPrefix + "*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+        return QDir(tmp()).entryList({Keyframes::tempFolderPrefix + "*"}, QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
 private:
@@ -104,7 +104,7 @@ TEST(AiChatVideoKeyframeHelperTest, SampleTimesSpreadOverTheClip)
         {2, 0.03, {"0.000", "0.000"}}, // the last time is never below 0
     };
     for (const Case& c : cases)
-        EXPECT_EQ(formatted(Helper::computeSampleTimestamps(c.count, c.duration)), c.times)
+        EXPECT_EQ(formatted(Keyframes::computeSampleTimestamps(c.count, c.duration)), c.times)
             << c.count << " frames of " << c.duration << " s";
 }
 
@@ -122,7 +122,7 @@ TEST_F(KeyframeEnvironment, RealClipsShareTheBudgetOfEightFrames)
     ASSERT_TRUE(clipFile.open(QIODevice::ReadOnly));
     const QByteArray bytes = clipFile.readAll();
 
-    const AiChatVideoKeyframeResult result = runTask(Helper::extractForAttachments(
+    const AiChatVideoKeyframeResult result = runTask(Keyframes::extractForAttachments(
         {video("a.mp4"), video("note.txt", "text/plain"), video("b.mp4"), video("c.mp4")},
         readerOf({{"a.mp4", bytes}, {"b.mp4", bytes}, {"c.mp4", bytes}, {"note.txt", "text"}})));
 
@@ -145,7 +145,7 @@ TEST_F(KeyframeEnvironment, UnknownDurationTakesEveryFrameAtTheStartAndUnreadabl
                             "'; shift; done\nprintf 'JPEG'");
     ourBinFirst();
 
-    const AiChatVideoKeyframeResult result = runTask(Helper::extractForAttachments(
+    const AiChatVideoKeyframeResult result = runTask(Keyframes::extractForAttachments(
         {video("gone.mp4"), video("empty.mp4"), video("a.mov", "video/quicktime"), video("b.mp4"), video("c.mp4")},
         readerOf({{"empty.mp4", QByteArray()}, {"a.mov", "x"}, {"b.mp4", "x"}, {"c.mp4", "x"}})));
 
@@ -163,12 +163,12 @@ TEST_F(KeyframeEnvironment, MissingToolsSetTheFlagOnlyWhenThereIsVideo)
     onlyOurBin();
 
     const AiChatVideoKeyframeResult noVideo = runTask(
-        Helper::extractForAttachments({video("a.png", "image/png")}, readerOf({{"a.png", "x"}})));
+        Keyframes::extractForAttachments({video("a.png", "image/png")}, readerOf({{"a.png", "x"}})));
     EXPECT_FALSE(noVideo.toolsMissing) << "no video, no look for the tools";
     EXPECT_TRUE(noVideo.frames.isEmpty());
 
     const AiChatVideoKeyframeResult missing =
-        runTask(Helper::extractForAttachments({video("a.mp4")}, readerOf({{"a.mp4", "x"}})));
+        runTask(Keyframes::extractForAttachments({video("a.mp4")}, readerOf({{"a.mp4", "x"}})));
     EXPECT_TRUE(missing.toolsMissing) << "ffprobe alone is not enough";
     EXPECT_TRUE(missing.frames.isEmpty());
     EXPECT_TRUE(missing.framesByFileName.isEmpty());
@@ -179,12 +179,12 @@ TEST_F(KeyframeEnvironment, AProbeThatHangsIsStoppedAtItsLimit)
     writeTool("ffprobe", "exec sleep 60");
     writeTool("ffmpeg", "printf 'JPEG'");
     ourBinFirst();
-    Helper::setLimitsForTesting(std::chrono::milliseconds(300));
+    Keyframes::setLimitsForTesting(std::chrono::milliseconds(300));
 
     QElapsedTimer elapsed;
     elapsed.start();
     const AiChatVideoKeyframeResult result =
-        runTask(Helper::extractForAttachments({video("a.mp4")}, readerOf({{"a.mp4", "x"}})));
+        runTask(Keyframes::extractForAttachments({video("a.mp4")}, readerOf({{"a.mp4", "x"}})));
     EXPECT_LT(elapsed.elapsed(), 15000);
     EXPECT_TRUE(result.frames.isEmpty());
     EXPECT_FALSE(result.toolsMissing);

@@ -12,7 +12,7 @@ namespace Paths = AiComposerOtherProjectPathsHelper;
 
 namespace {
 
-ProjectModel project(const QString& id)
+ProjectModel projectWithId(const QString& id)
 {
     ProjectModel model;
     model.uid = id;
@@ -31,7 +31,7 @@ TEST(AiComposerOtherProjectPaths, RootsAreAskedForOtherProjectsOfASignedInUserOn
             co_return std::nullopt;
         co_return QStringLiteral("/work/") + p.uid;
     };
-    const QList<ProjectModel> projects{project("open"), project("a"), project("none")};
+    const QList<ProjectModel> projects{projectWithId("open"), projectWithId("a"), projectWithId("none")};
     const QHash<QString, QString> roots = runTask(Paths::resolveRoots(QStringLiteral("open"), "u1", projects, resolve));
     EXPECT_EQ(asked, (QStringList{"a", "none"}));
     EXPECT_EQ(roots, (QHash<QString, QString>{{"a", "/work/a"}}));

@@ -8,7 +8,7 @@
 #include <limits>
 
 namespace {
-QString s(const char* text)
+QString utf8(const char* text)
 {
     return QString::fromUtf8(text);
 }
@@ -58,14 +58,14 @@ TEST(AiModelPricing, WorkedTableAtTheDefaults)
         const AiModelOption& model = models.at(i);
         const Row& row = rows[i];
         SCOPED_TRACE(row.label);
-        EXPECT_EQ(model.label, s(row.label));
-        EXPECT_EQ(AiModelCatalog::formatCostBadgeForModel(settings, model), s(row.badge));
+        EXPECT_EQ(model.label, utf8(row.label));
+        EXPECT_EQ(AiModelCatalog::formatCostBadgeForModel(settings, model), utf8(row.badge));
         EXPECT_EQ(AiModelCatalog::effectiveTokenPerCentForModel(settings, model), row.blended);
         EXPECT_EQ(AiModelCatalog::effectiveInputTokenPerCentForModel(settings, model), row.input);
         EXPECT_EQ(AiModelCatalog::effectiveOutputTokenPerCentForModel(settings, model), row.output);
         EXPECT_EQ(AiModelCatalog::effectiveCacheReadTokenPerCentForModel(settings, model), row.cacheRead);
     }
-    EXPECT_EQ(AiModelCatalog::formatCostMultiplierRange(100), s("x0.27 → x5.71"));
+    EXPECT_EQ(AiModelCatalog::formatCostMultiplierRange(100), utf8("x0.27 → x5.71"));
 }
 
 TEST(AiModelPricing, MarginAndRatioEdges)
@@ -110,18 +110,18 @@ TEST(AiModelPricing, BadgesAndSelections)
         {2.0, "x2"}, {1.5, "x1.50"}, {0.004, "x0"}, {-1.0, "x0"}, {0.0, "x0"}, {0.999, "x1"}, {1.005, "x1"}, {1.234, "x1.23"},
     };
     for (const auto& [value, text] : formats)
-        EXPECT_EQ(AiModelCatalog::formatCostMultiplier(value), s(text)) << value;
+        EXPECT_EQ(AiModelCatalog::formatCostMultiplier(value), utf8(text)) << value;
 
     const AiBillingSettings settings(100, 35, 6);
-    EXPECT_EQ(AiModelCatalog::formatCostBadgeForSelection(false, settings, false, s("claude-opus-5")), s("x2.86"));
+    EXPECT_EQ(AiModelCatalog::formatCostBadgeForSelection(false, settings, false, utf8("claude-opus-5")), utf8("x2.86"));
     // Auto and MAX show the multiplier of the model they resolve to.
-    EXPECT_EQ(AiModelCatalog::formatCostBadgeForSelection(true, settings, false, s("claude-opus-5")), s("x1.71"));
-    EXPECT_EQ(AiModelCatalog::formatCostBadgeForSelection(false, settings, true, s("claude-opus-5")), s("x2.86"));
-    EXPECT_EQ(AiModelCatalog::formatCostBadgeForSelection(false, settings, false, s("gone")), s("x1.71"));
-    EXPECT_EQ(AiModelCatalog::memberTierCostBadge(settings, AiMemberModelTier::fable), s("x5.71"));
-    EXPECT_EQ(AiModelCatalog::memberTierCostBadge(settings, AiMemberModelTier::grok), s("x0.76"));
+    EXPECT_EQ(AiModelCatalog::formatCostBadgeForSelection(true, settings, false, utf8("claude-opus-5")), utf8("x1.71"));
+    EXPECT_EQ(AiModelCatalog::formatCostBadgeForSelection(false, settings, true, utf8("claude-opus-5")), utf8("x2.86"));
+    EXPECT_EQ(AiModelCatalog::formatCostBadgeForSelection(false, settings, false, utf8("gone")), utf8("x1.71"));
+    EXPECT_EQ(AiModelCatalog::memberTierCostBadge(settings, AiMemberModelTier::fable), utf8("x5.71"));
+    EXPECT_EQ(AiModelCatalog::memberTierCostBadge(settings, AiMemberModelTier::grok), utf8("x0.76"));
     // At a ratio of 0 only the input price counts.
-    EXPECT_EQ(AiModelCatalog::formatCostMultiplierRange(0), s("x0.20 → x6.67"));
+    EXPECT_EQ(AiModelCatalog::formatCostMultiplierRange(0), utf8("x0.20 → x6.67"));
 }
 
 TEST(AiVertexUsage, MergeEmptyAndJson)
@@ -133,7 +133,7 @@ TEST(AiVertexUsage, MergeEmptyAndJson)
     EXPECT_FALSE((AiVertexUsage{0, 0, 1}).isEmpty());
     const QVariantMap json = merged.toJson();
     EXPECT_EQ(json.size(), 3);
-    EXPECT_EQ(json.value(s("inputTokens")).toLongLong(), 105);
-    EXPECT_EQ(json.value(s("outputTokens")).toLongLong(), 20);
-    EXPECT_EQ(json.value(s("cacheReadTokens")).toLongLong(), 300);
+    EXPECT_EQ(json.value(utf8("inputTokens")).toLongLong(), 105);
+    EXPECT_EQ(json.value(utf8("outputTokens")).toLongLong(), 20);
+    EXPECT_EQ(json.value(utf8("cacheReadTokens")).toLongLong(), 300);
 }

@@ -30,7 +30,7 @@ AiTurnBillingIntent intent(const QString& id, const QString& uid = QStringLitera
     return made;
 }
 
-QStringList idsOf(const QList<AiTurnBillingIntent>& intents)
+QStringList intentIds(const QList<AiTurnBillingIntent>& intents)
 {
     QStringList ids;
     for (const AiTurnBillingIntent& one : intents)
@@ -101,9 +101,9 @@ TEST_F(IntentStoreTest, KeepsOneIntentPerIdPerUserAndDropsEmptyUsers)
     AiTurnBillingIntent updated = intent("a");
     updated.alreadyBilled = 5;
     store.upsert(updated);
-    EXPECT_EQ(idsOf(store.listForUid("u")), (QStringList{"b", "a"})) << "an upsert moves the intent last";
+    EXPECT_EQ(intentIds(store.listForUid("u")), (QStringList{"b", "a"})) << "an upsert moves the intent last";
     EXPECT_EQ(store.read("a", "u")->alreadyBilled, 5);
-    EXPECT_EQ(idsOf(store.listForUid("other")), QStringList{"x"}) << "users do not see each other's intents";
+    EXPECT_EQ(intentIds(store.listForUid("other")), QStringList{"x"}) << "users do not see each other's intents";
 
     store.upsert(intent("", "u"));
     store.upsert(intent("nouid", ""));
@@ -112,7 +112,7 @@ TEST_F(IntentStoreTest, KeepsOneIntentPerIdPerUserAndDropsEmptyUsers)
     AiTurnBillingIntent settled = intent("s");
     settled.status = AiTurnBillingIntentStatus::settled;
     store.upsert(settled);
-    EXPECT_EQ(idsOf(store.listOpenForUid("u")), (QStringList{"b", "a"}));
+    EXPECT_EQ(intentIds(store.listOpenForUid("u")), (QStringList{"b", "a"}));
 
     store.remove("x", "other");
     EXPECT_FALSE(container.read(AiTurnBillingIntentStore::storageKey).toMap().contains("other"))
@@ -124,7 +124,7 @@ TEST_F(IntentStoreTest, DamagedStoredValuesReadAsEmptyOrAreSkipped)
     container.write(AiTurnBillingIntentStore::storageKey,
                     QVariantMap{{"u", QVariantList{QVariant(7), intent("").toJson(), intent("ok").toJson()}},
                                 {"v", QStringLiteral("not a list")}});
-    EXPECT_EQ(idsOf(store.listForUid("u")), QStringList{"ok"});
+    EXPECT_EQ(intentIds(store.listForUid("u")), QStringList{"ok"});
     EXPECT_TRUE(store.listForUid("v").isEmpty());
     EXPECT_TRUE(store.listForUid("").isEmpty());
     container.write(AiTurnBillingIntentStore::storageKey, QStringLiteral("garbage"));

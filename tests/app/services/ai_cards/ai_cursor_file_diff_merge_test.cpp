@@ -45,7 +45,7 @@ TEST(AiCursorFileDiffMergeTest, CardsFromToolCalls)
     EXPECT_TRUE(Helper::activitiesFromToolCall(writeArgs, {}, {}, "read", "running").isEmpty());
 }
 
-AiFileDiffActivity card(const QString& path, int additions, int previewLines = 0)
+AiFileDiffActivity previewCard(const QString& path, int additions, int previewLines = 0)
 {
     AiFileDiffActivity c;
     c.path = path;
@@ -65,17 +65,17 @@ QList<AiActivityItem> itemsOf(const QList<AiFileDiffActivity>& cards)
 
 TEST(AiCursorFileDiffMergeTest, RichnessAndPreferRicher)
 {
-    AiFileDiffActivity rich = card("lib/a.dart", 2, 4);
+    AiFileDiffActivity rich = previewCard("lib/a.dart", 2, 4);
     rich.deletions = 1;
     rich.diffString = "@@ -1 +1 @@";
     rich.newContent = "text";
     rich.oldContent = "old";
     EXPECT_EQ(Helper::cardRichness(rich), 300 + 40 + 50 + 20);
-    AiFileDiffActivity created = card("lib/n.dart", 1);
+    AiFileDiffActivity created = previewCard("lib/n.dart", 1);
     created.isNewFile = true;
     EXPECT_EQ(Helper::cardRichness(created), 105);
 
-    AiFileDiffActivity poor = card("lib/a.dart", 0);
+    AiFileDiffActivity poor = previewCard("lib/a.dart", 0);
     poor.isStreaming = true;
     poor.newContent = "fresh\n";
     poor.hunkCount = 4;
@@ -91,29 +91,29 @@ TEST(AiCursorFileDiffMergeTest, RichnessAndPreferRicher)
 TEST(AiCursorFileDiffMergeTest, DedupeKeepsTheRichestCardPerFile)
 {
     // Equal richness: the longer normalised path wins.
-    const auto items = itemsOf({card("/Users/x/projects/p1/lib/main.dart", 1), card("lib/main.dart", 1)});
+    const auto items = itemsOf({previewCard("/Users/x/projects/p1/lib/main.dart", 1), previewCard("lib/main.dart", 1)});
     EXPECT_EQ(Helper::fileDiffDedupeKeepIndexes(items, std::nullopt), QList<int>{1});
     // 100, 300, 300: the first of the richest.
-    EXPECT_EQ(Helper::fileDiffDedupeKeepIndexes(itemsOf({card("a/b.dart", 1), card("a/b.dart", 3), card("a/b.dart", 3),
-                                                         card("lib/other.dart", 1)}),
+    EXPECT_EQ(Helper::fileDiffDedupeKeepIndexes(itemsOf({previewCard("a/b.dart", 1), previewCard("a/b.dart", 3), previewCard("a/b.dart", 3),
+                                                         previewCard("lib/other.dart", 1)}),
                                                 std::nullopt),
               (QList<int>{2, 4}));
     // A bare name joins its one match, but never two different files.
-    EXPECT_EQ(Helper::fileDiffDedupeKeepIndexes(itemsOf({card("a.dart", 1), card("lib/a.dart", 2)}), std::nullopt),
+    EXPECT_EQ(Helper::fileDiffDedupeKeepIndexes(itemsOf({previewCard("a.dart", 1), previewCard("lib/a.dart", 2)}), std::nullopt),
               QList<int>{2});
     EXPECT_EQ(Helper::fileDiffDedupeKeepIndexes(
-                  itemsOf({card("lib/a.dart", 1), card("a.dart", 5), card("test/a.dart", 1)}), std::nullopt),
+                  itemsOf({previewCard("lib/a.dart", 1), previewCard("a.dart", 5), previewCard("test/a.dart", 1)}), std::nullopt),
               (QList<int>{1, 2, 3}));
 
     // A finished empty card is dropped, a streaming one stays.
-    AiFileDiffActivity streaming = card("lib/s.dart", 0);
+    AiFileDiffActivity streaming = previewCard("lib/s.dart", 0);
     streaming.isStreaming = true;
     const QList<AiActivityItem> deduped =
-        Helper::dedupeFileDiffActivityItems(itemsOf({card("lib/e.dart", 0), streaming, card("lib/s.dart", 0)}));
+        Helper::dedupeFileDiffActivityItems(itemsOf({previewCard("lib/e.dart", 0), streaming, previewCard("lib/s.dart", 0)}));
     ASSERT_EQ(deduped.size(), 2);
     EXPECT_EQ(deduped[0].kind(), AiActivityKind::status);
     EXPECT_TRUE(deduped[1].fileDiff()->isStreaming);
-    const auto plain = itemsOf({card("lib/a.dart", 1)});
+    const auto plain = itemsOf({previewCard("lib/a.dart", 1)});
     EXPECT_EQ(Helper::withoutEmptyFileDiffStubs(plain), plain);
 }
 

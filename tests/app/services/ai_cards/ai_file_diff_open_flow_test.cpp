@@ -33,7 +33,7 @@ struct OpenFlowTest : ::testing::Test {
     void openCard(const AiFileDiffActivity& card) { runTask(AiFileDiffOpenFlow::openCard(world.neighbours(), card)); }
 };
 
-AiFileDiffActivity card(const QString& path, int additions, int deletions)
+AiFileDiffActivity fileCard(const QString& path, int additions, int deletions)
 {
     AiFileDiffActivity out;
     out.path = path;
@@ -46,7 +46,7 @@ AiFileDiffActivity card(const QString& path, int additions, int deletions)
 
 TEST_F(OpenFlowTest, ADeletedFileOpensAReviewOfTheAgentTextAgainstEmpty)
 {
-    AiFileDiffActivity gone = card(QStringLiteral("lib/gone.dart"), 2, 0);
+    AiFileDiffActivity gone = fileCard(QStringLiteral("lib/gone.dart"), 2, 0);
     gone.newContent = QStringLiteral("a\nb\n");
     gone.isNewFile = true;
     openCard(gone);
@@ -61,7 +61,7 @@ TEST_F(OpenFlowTest, ADeletedFileOpensAReviewOfTheAgentTextAgainstEmpty)
 
     // With no text known anywhere, a plain tab.
     world.calls.clear();
-    openCard(card(QStringLiteral("lib/unknown.dart"), 1, 0));
+    openCard(fileCard(QStringLiteral("lib/unknown.dart"), 1, 0));
     EXPECT_EQ(world.calls.last(), QStringLiteral("openFileInEditor lib/unknown.dart"));
     EXPECT_TRUE(world.callsNamed(QStringLiteral("openDiffReview")).isEmpty());
 }
@@ -69,7 +69,7 @@ TEST_F(OpenFlowTest, ADeletedFileOpensAReviewOfTheAgentTextAgainstEmpty)
 TEST_F(OpenFlowTest, ARenamedFileIsFoundByItsPathEndAndOpensInATab)
 {
     write(QStringLiteral("app/lib/moved.dart"), "x\n");
-    openCard(card(QStringLiteral("lib/moved.dart"), 1, 0));
+    openCard(fileCard(QStringLiteral("lib/moved.dart"), 1, 0));
     EXPECT_EQ(world.calls.last(), QStringLiteral("openFileInEditor app/lib/moved.dart"));
 }
 
@@ -77,7 +77,7 @@ TEST_F(OpenFlowTest, AnEqualPairDismissesThePendingChange)
 {
     write(QStringLiteral("lib/same.dart"), "one\ntwo\n");
     world.baselines.insert(QStringLiteral("lib/same.dart"), QStringLiteral("one\ntwo\n"));
-    AiFileDiffActivity same = card(QStringLiteral("lib/same.dart"), 0, 0);
+    AiFileDiffActivity same = fileCard(QStringLiteral("lib/same.dart"), 0, 0);
     same.diffString = QStringLiteral("@@");
     openCard(same);
     EXPECT_EQ(world.callsNamed(QStringLiteral("dismissAiDiff")), QStringList{QStringLiteral("dismissAiDiff lib/same.dart")});
@@ -89,7 +89,7 @@ TEST_F(OpenFlowTest, APendingChangeOpensAReviewAgainstItsBaseline)
 {
     write(QStringLiteral("lib/main.dart"), "one\nTWO\n");
     world.baselines.insert(QStringLiteral("lib/main.dart"), QStringLiteral("one\ntwo\n"));
-    AiFileDiffActivity changed = card(QStringLiteral("lib/main.dart"), 1, 1);
+    AiFileDiffActivity changed = fileCard(QStringLiteral("lib/main.dart"), 1, 1);
     changed.previewLines = {{AiDiffLineType::remove, QStringLiteral("two"), 2, std::nullopt}, added(QStringLiteral("TWO"), 2)};
     changed.oldContent = QStringLiteral("one\ntwo\n");
     changed.newContent = QStringLiteral("one\nTWO\n");
@@ -108,7 +108,7 @@ TEST_F(OpenFlowTest, ACardWithoutTheEarlierTextReviewsAgainstTheChatsBaselineNot
     for (const std::optional<QString>& earlier : {std::optional<QString>(), std::optional<QString>(QString())}) {
         world.calls.clear();
         world.baselines.clear();
-        AiFileDiffActivity edited = card(QStringLiteral("app/page.tsx"), 1, 0);
+        AiFileDiffActivity edited = fileCard(QStringLiteral("app/page.tsx"), 1, 0);
         edited.previewLines = {added(QStringLiteral("// kept"), 1)};
         edited.isNewFile = true;
         edited.oldContent = earlier;
@@ -122,7 +122,7 @@ TEST_F(OpenFlowTest, ACardWithoutTheEarlierTextReviewsAgainstTheChatsBaselineNot
 TEST_F(OpenFlowTest, NoPendingDiffOpensAPlainTabAndClearsOldReviewState)
 {
     write(QStringLiteral("lib/main.dart"), "one\n");
-    openCard(card(QStringLiteral("lib/main.dart"), 3, 1));
+    openCard(fileCard(QStringLiteral("lib/main.dart"), 3, 1));
     EXPECT_EQ(world.calls, (QStringList{QStringLiteral("reveal lib/main.dart"), QStringLiteral("clearDiffReview lib/main.dart"),
                                         QStringLiteral("clearAiDiffReviewDisplayPair lib/main.dart"),
                                         QStringLiteral("clearOpenFileContentSeed lib/main.dart"),
@@ -132,7 +132,7 @@ TEST_F(OpenFlowTest, NoPendingDiffOpensAPlainTabAndClearsOldReviewState)
 TEST_F(OpenFlowTest, PathsLeavingTheProjectAreRefused)
 {
     world.assistantTexts.insert(QStringLiteral("../outside.txt"), QStringLiteral("secret"));
-    AiFileDiffActivity escape = card(QStringLiteral("../outside.txt"), 1, 0);
+    AiFileDiffActivity escape = fileCard(QStringLiteral("../outside.txt"), 1, 0);
     escape.newContent = QStringLiteral("secret");
     escape.isNewFile = true;
     for (const QString& path : {QStringLiteral("../outside.txt"), QStringLiteral("/etc/passwd")}) {
@@ -149,7 +149,7 @@ TEST_F(OpenFlowTest, ACardClosedWhileItsFileIsReadOpensNothing)
     auto* owner = new QObject;
     // The card goes once the open has started, before the worker's answer.
     world.whileResolving = [&owner] { delete std::exchange(owner, nullptr); };
-    runTask(AiFileDiffOpenFlow::openCard(world.neighbours(), card(QStringLiteral("lib/main.dart"), 1, 1), owner));
+    runTask(AiFileDiffOpenFlow::openCard(world.neighbours(), fileCard(QStringLiteral("lib/main.dart"), 1, 1), owner));
     EXPECT_TRUE(world.calls.isEmpty()) << world.calls.join(u'\n').toStdString();
 }
 
@@ -198,7 +198,7 @@ TEST(AiCursorFileDiffWorkspace, EnrichingADumpDiffsTheDiskFileAgainstAKnownBasel
 {
     QTemporaryDir dir;
     writeTreeFile(dir.filePath(QStringLiteral("lib/a.dart")), "one\nTWO\nthree\n");
-    AiFileDiffActivity dump = card(QStringLiteral("lib/a.dart"), 3, 0);
+    AiFileDiffActivity dump = fileCard(QStringLiteral("lib/a.dart"), 3, 0);
     dump.previewLines = {added(QStringLiteral("one"), 1), added(QStringLiteral("TWO"), 2), added(QStringLiteral("three"), 3)};
     ASSERT_TRUE(AiCursorFileDiffHelper::looksLikeMissingBaselineDump(dump));
     const AiFileTextMap baselines{{QStringLiteral("lib/a.dart"), QStringLiteral("one\ntwo\nthree\n")}};
@@ -217,7 +217,7 @@ TEST(AiCursorFileDiffWorkspace, AnInflatedReviewPairTakesTheBaselineThatMatchesT
         before += QStringLiteral("line %1\n").arg(n);
     QString after = before;
     after.replace(QStringLiteral("line 7\n"), QStringLiteral("line seven\n"));
-    AiFileDiffActivity changed = card(QStringLiteral("a.txt"), 1, 1);
+    AiFileDiffActivity changed = fileCard(QStringLiteral("a.txt"), 1, 1);
     const AiFileTextMap baselines{{QStringLiteral("a.txt"), before}};
     const auto [newText, oldText] = AiCursorFileDiffHelper::repairInflatedReviewPair(
         changed, baselines, std::nullopt, after, QString(), QStringLiteral("a.txt"), std::nullopt);

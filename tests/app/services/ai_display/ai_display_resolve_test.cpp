@@ -41,7 +41,7 @@ std::shared_ptr<Outcome> watch(const Future& future)
     return outcome;
 }
 
-ParsedAiChatDisplay withSummary(const QString& summary)
+ParsedAiChatDisplay displayWithSummary(const QString& summary)
 {
     ParsedAiChatDisplay display;
     display.visibleSummary = summary;
@@ -106,14 +106,14 @@ TEST_F(DisplayResolve, SharesOneParsePerRequestAndStoresItsResult)
 
 TEST_F(DisplayResolve, AProvisionalShellIsShownUntilTheRealParseReplacesIt)
 {
-    cache.store(withSummary("shell"), baselines, "m", "text of m", /*provisional=*/true);
+    cache.store(displayWithSummary("shell"), baselines, "m", "text of m", /*provisional=*/true);
     cache.prefetch(baselines, baselines, "m", std::nullopt, "text of m");
     EXPECT_EQ(parses.pending(), 0);
     const auto outcome = watch(resolve("m"));
     ASSERT_EQ(parses.pending(), 1);
     EXPECT_FALSE(outcome->done);
     EXPECT_EQ(cache.peek(baselines, "m", "text of m")->visibleSummary, "shell");
-    parses.finishWith(0, withSummary("real"));
+    parses.finishWith(0, displayWithSummary("real"));
     ASSERT_TRUE(outcome->display);
     EXPECT_EQ(outcome->display->visibleSummary, "real");
     EXPECT_TRUE(resolve("m").isSettled());
@@ -169,7 +169,7 @@ TEST_F(DisplayResolve, AFullQueueDropsItsTailWithTheStateError)
 TEST_F(DisplayResolve, DeprioritizingKeepsTheFirstTwoAndAnswersTheRestFromTheCache)
 {
     occupyWorkers();
-    cache.store(withSummary("cached shell"), baselines, "q3", "text of q3", /*provisional=*/true);
+    cache.store(displayWithSummary("cached shell"), baselines, "q3", "text of q3", /*provisional=*/true);
     QList<std::shared_ptr<Outcome>> queued;
     for (int i = 0; i < 5; ++i)
         queued.append(watch(resolve(QStringLiteral("q%1").arg(i))));
@@ -192,8 +192,8 @@ TEST_F(DisplayResolve, ALiveSeedDuringTheParseWinsOverTheHistoryParse)
 {
     const auto outcome = watch(resolve("m"));
     ASSERT_EQ(parses.pending(), 1);
-    cache.seed(withSummary("sealed from the stream"), "m", "text of m");
-    parses.finishWith(0, withSummary("late history parse"));
+    cache.seed(displayWithSummary("sealed from the stream"), "m", "text of m");
+    parses.finishWith(0, displayWithSummary("late history parse"));
     ASSERT_TRUE(outcome->display);
     EXPECT_EQ(outcome->display->visibleSummary, "sealed from the stream");
     EXPECT_EQ(cache.peek(baselines, "m", "text of m")->visibleSummary, "sealed from the stream");
@@ -203,7 +203,7 @@ TEST_F(DisplayResolve, ALiveSeedDuringTheParseWinsOverTheHistoryParse)
     // A seed while the request still waits answers it at once.
     occupyWorkers();
     const auto waiting = watch(resolve("w"));
-    cache.seed(withSummary("seeded"), "w", "text of w");
+    cache.seed(displayWithSummary("seeded"), "w", "text of w");
     ASSERT_TRUE(waiting->display);
     EXPECT_EQ(waiting->display->visibleSummary, "seeded");
     EXPECT_EQ(cache.queuedCount(), 0);
@@ -226,7 +226,7 @@ TEST_F(DisplayResolve, AFailedParseReachesTheCallerAndTheQueueGoesOn)
 TEST_F(DisplayResolve, RemovingAMessageCancelsItsWaitingRequests)
 {
     occupyWorkers();
-    cache.store(withSummary("old"), baselines, "m", "older text");
+    cache.store(displayWithSummary("old"), baselines, "m", "older text");
     const auto queued = watch(resolve("m"));
     const auto other = watch(resolve("other"));
     QSignalSpy changed(&cache, &Cache::changed);

@@ -14,7 +14,7 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
+QByteArray readBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -115,7 +115,7 @@ protected:
 TEST_F(AppReleaseBuildHelperTest, TheStepsRunInOrderAndTheSecretStaysOutOfEveryArgument)
 {
     EXPECT_EQ(build(), repo() + "/build/release/orvane-builder-linux.tar.gz");
-    const QString calls = QString::fromUtf8(readAll(log()));
+    const QString calls = QString::fromUtf8(readBytes(log()));
     const QString buildDir = repo() + "/build/installer";
     EXPECT_EQ(calls, "cmake -S " + repo() + " -B " + buildDir + " -DCMAKE_BUILD_TYPE=Release -DORVANE_RELEASE_BUILD=ON -DORVANE_BUILD_TESTS=OFF "
                      "-DORVANE_BUILD_BENCH=OFF secret=set\n"
@@ -124,9 +124,9 @@ TEST_F(AppReleaseBuildHelperTest, TheStepsRunInOrderAndTheSecretStaysOutOfEveryA
                      "cpack -G TGZ -B " + buildDir + "/package -D CPACK_INSTALL_CMAKE_PROJECTS= -D "
                      "CPACK_INSTALLED_DIRECTORIES=" + buildDir + "/install;. secret=\n");
     EXPECT_FALSE(calls.contains(runSecret));
-    EXPECT_EQ(readAll(buildDir + "/install/signed"), "signed\n");
+    EXPECT_EQ(readBytes(buildDir + "/install/signed"), "signed\n");
     // Only the three notary keys reach the notarisation script; the secret does not.
-    EXPECT_EQ(QString::fromUtf8(readAll(log() + ".notary")),
+    EXPECT_EQ(QString::fromUtf8(readBytes(log() + ".notary")),
               "ORVANE_APPLE_API_ISSUER_ID=ISS\nORVANE_APPLE_API_KEY_ID=KEY1\nORVANE_APPLE_API_KEY_PATH="
                   + scratch.path() + "/key.p8\n");
     EXPECT_EQ(saved, repo());

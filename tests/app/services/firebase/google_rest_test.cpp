@@ -55,7 +55,7 @@ public:
     void showProgress(const QString& message) override { progress << message; }
 };
 
-Reply json(int status, const char* body)
+Reply jsonReply(int status, const char* body)
 {
     return Reply{status, QByteArray(body)};
 }
@@ -73,7 +73,7 @@ protected:
         AppSettings::instance().set(QString::fromLatin1(SettingKey::googleOAuthTokenUrl), server.url("/token"));
         AppSettings::instance().set(QString::fromLatin1(SettingKey::firebaseCliOAuthClientId), "client-id");
         AppSettings::instance().set(QString::fromLatin1(SettingKey::firebaseCliOAuthClientSecret), "client-secret");
-        server.setDefaultReply(json(404, R"({"error":{"message":"Not routed"}})"));
+        server.setDefaultReply(jsonReply(404, R"({"error":{"message":"Not routed"}})"));
         FirebaseRestHelper::setNeighbours(neighbours);
         signIn("stored-token", clock.nowUtc().toMSecsSinceEpoch() + 3600000);
     }
@@ -116,7 +116,7 @@ TEST_F(GoogleRest, TheChosenSignInComesFirstAndIsRefreshedWithinAMinuteOfItsExpi
     for (const Case& c : {Case{R"({"access_token":"fresh","expires_in":1800})", "fresh", now + 1800000},
                           Case{R"({"access_token":"fresh"})", "fresh", now + 3600000}}) {
         signIn("old", now + 59000);
-        server.queueReply(json(200, c.answer));
+        server.queueReply(jsonReply(200, c.answer));
         ConsoleCapture console;
         EXPECT_EQ(runTask(FirebaseRestHelper::accessTokenFromFirebaseCredentials()), c.token);
         const auto& refresh = server.requests().last();
@@ -133,7 +133,7 @@ TEST_F(GoogleRest, TheChosenSignInComesFirstAndIsRefreshedWithinAMinuteOfItsExpi
 TEST_F(GoogleRest, WithoutAUsableSignInGcloudServesAndADifferentAccountIsNamed)
 {
     signIn("old", 0);
-    server.queueReply(json(400, R"({"error":"invalid_grant"})"));
+    server.queueReply(jsonReply(400, R"({"error":"invalid_grant"})"));
     neighbours->gcloudToken = QStringLiteral(" gcloud-token\n");
     neighbours->gcloudUser = QStringLiteral("other@example.com");
     ConsoleCapture console;
@@ -142,16 +142,16 @@ TEST_F(GoogleRest, WithoutAUsableSignInGcloudServesAndADifferentAccountIsNamed)
     EXPECT_EQ(neighbours->writes, 0);
 
     // The upload and the project's deletion take only the stored sign-in.
-    server.queueReply(json(400, "{}"));
+    server.queueReply(jsonReply(400, "{}"));
     EXPECT_EQ(runTask(FirebaseRestHelper::deleteGoogleCloudProject("my-project")).stderrText,
               FirebaseRestHelper::deleteSignInText);
 }
 
 TEST_F(GoogleRest, RestResultsCarryTheStatusAndGoogleMessageAndNeverPrintTheToken)
 {
-    server.setRoute("GET", "/a", json(200, "ok"));
-    server.setRoute("GET", "/b", json(403, R"({"error":{"message":" Denied "}})"));
-    server.setRoute("GET", "/c", json(500, "<html>"));
+    server.setRoute("GET", "/a", jsonReply(200, "ok"));
+    server.setRoute("GET", "/b", jsonReply(403, R"({"error":{"message":" Denied "}})"));
+    server.setRoute("GET", "/c", jsonReply(500, "<html>"));
     ConsoleCapture console;
     const auto get = [&](const char* path) {
         return runTask(FirebaseRestHelper::httpJson("GET", "secret-token", QUrl(server.url(path) + "?key=1")));
@@ -173,21 +173,21 @@ TEST_F(GoogleRest, RestResultsCarryTheStatusAndGoogleMessageAndNeverPrintTheToke
 TEST_F(GoogleRest, TheDefaultBucketIsResolvedFromTheApiThenTheListingsThenTheCommandLine)
 {
     server.setRoute("GET", "/v1alpha/projects/proj-one/defaultBucket",
-                    json(200, R"({"bucket":{"name":"projects/proj-one/buckets/proj-one.firebasestorage.app"}})"));
+                    jsonReply(200, R"({"bucket":{"name":"projects/proj-one/buckets/proj-one.firebasestorage.app"}})"));
     EXPECT_EQ(runTask(FirebaseRestHelper::resolveDefaultStorageBucket(" proj-one ")),
               QStringLiteral("proj-one.firebasestorage.app"));
 
-    server.setRoute("GET", "/v1beta/projects/proj-two/buckets", json(200, R"({"buckets":[]})"));
-    server.setRoute("GET", "/storage/v1/b", json(200, R"({"items":[{"name":"aaa"},{"name":"proj-two-storage"}]})"));
+    server.setRoute("GET", "/v1beta/projects/proj-two/buckets", jsonReply(200, R"({"buckets":[]})"));
+    server.setRoute("GET", "/storage/v1/b", jsonReply(200, R"({"items":[{"name":"aaa"},{"name":"proj-two-storage"}]})"));
     EXPECT_EQ(runTask(FirebaseRestHelper::resolveDefaultStorageBucket("proj-two")), QStringLiteral("proj-two-storage"));
     EXPECT_EQ(server.requests().last().query, QStringLiteral("project=proj-two"));
 
-    server.setRoute("GET", "/storage/v1/b", json(200, R"({"items":[]})"));
+    server.setRoute("GET", "/storage/v1/b", jsonReply(200, R"({"items":[]})"));
     EXPECT_EQ(runTask(FirebaseRestHelper::resolveDefaultStorageBucket("proj-two")), std::nullopt);
     EXPECT_TRUE(neighbours->firebaseRuns.isEmpty()) << "Google answered: the project has no bucket";
 
-    server.setRoute("GET", "/storage/v1/b", json(403, "{}"));
-    server.setRoute("GET", "/v1beta/projects/proj-two/buckets", json(403, "{}"));
+    server.setRoute("GET", "/storage/v1/b", jsonReply(403, "{}"));
+    server.setRoute("GET", "/v1beta/projects/proj-two/buckets", jsonReply(403, "{}"));
     neighbours->firebaseReplies.insert("projects:describe proj-two",
                                        FirebaseCliResult{0, "storageBucket: proj-two.appspot.com\n", {}});
     EXPECT_EQ(runTask(FirebaseRestHelper::resolveDefaultStorageBucket("proj-two")), QStringLiteral("proj-two.appspot.com"));
@@ -197,13 +197,13 @@ TEST_F(GoogleRest, TheDefaultBucketIsResolvedFromTheApiThenTheListingsThenTheCom
 TEST_F(GoogleRest, ACreationRefusedForDomainOwnershipGoesOnToTheFallbackNames)
 {
     server.setRoute("POST", "/v1alpha/projects/proj-three/defaultBucket",
-                    json(409, R"({"error":{"message":"Verify domain ownership for firebasestorage.app"}})"));
-    server.setRoute("GET", "/v1beta/projects/proj-three/buckets", json(200, "{}"));
-    server.setRoute("GET", "/storage/v1/b", json(200, "{}"));
-    server.setRoute("POST", "/storage/v1/b", json(409, R"({"error":{"message":"You already own it"}})"));
+                    jsonReply(409, R"({"error":{"message":"Verify domain ownership for firebasestorage.app"}})"));
+    server.setRoute("GET", "/v1beta/projects/proj-three/buckets", jsonReply(200, "{}"));
+    server.setRoute("GET", "/storage/v1/b", jsonReply(200, "{}"));
+    server.setRoute("POST", "/storage/v1/b", jsonReply(409, R"({"error":{"message":"You already own it"}})"));
     server.setRoute("POST", "/v1beta/projects/proj-three/buckets/proj-three:addFirebase",
-                    json(400, R"({"error":{"message":"nope"}})"));
-    server.setRoute("POST", "/v1beta/projects/proj-three/buckets/proj-three-storage:addFirebase", json(200, "{}"));
+                    jsonReply(400, R"({"error":{"message":"nope"}})"));
+    server.setRoute("POST", "/v1beta/projects/proj-three/buckets/proj-three-storage:addFirebase", jsonReply(200, "{}"));
 
     const auto result = runTask(FirebaseRestHelper::createDefaultStorageBucket("proj-three", " us-central1 "));
     EXPECT_EQ(result, (FirebaseCliResult{0, "Created Storage bucket proj-three-storage in us-central1.", ""}));
@@ -251,12 +251,12 @@ TEST_F(GoogleRest, AProjectIdIsCheckedBeforeItNamesTheProjectToDelete)
             << bad;
     }
     EXPECT_TRUE(server.requests().isEmpty());
-    server.setRoute("DELETE", "/v1/projects/my-project-1", json(200, "{}"));
+    server.setRoute("DELETE", "/v1/projects/my-project-1", jsonReply(200, "{}"));
     EXPECT_EQ(runTask(FirebaseRestHelper::deleteGoogleCloudProject("my-project-1")), (FirebaseCliResult{0, "", ""}));
     EXPECT_EQ(neighbours->progress.value(0), QStringLiteral("Removing linked Firebase project…"));
 
     // A refused DELETE goes on to a signed-in gcloud.
-    server.setRoute("DELETE", "/v1/projects/my-project-2", json(403, "denied"));
+    server.setRoute("DELETE", "/v1/projects/my-project-2", jsonReply(403, "denied"));
     EXPECT_EQ(runTask(FirebaseRestHelper::deleteGoogleCloudProject("my-project-2")).stderrText,
               FirebaseRestHelper::deleteFailedText);
     EXPECT_TRUE(neighbours->gcloudRuns.isEmpty());
@@ -328,11 +328,11 @@ TEST_F(GoogleRest, LiveListsFallBackToTheCommandLineAndThenTheTables)
     EXPECT_EQ(blank.storage.size(), 10);
     EXPECT_TRUE(server.requests().isEmpty());
 
-    server.setRoute("GET", "/v1/projects/proj-r/locations", json(500, "{}"));
+    server.setRoute("GET", "/v1/projects/proj-r/locations", jsonReply(500, "{}"));
     neighbours->firebaseReplies.insert("firestore:locations --json --project proj-r",
                                        FirebaseCliResult{0, R"({"locations":[{"locationId":"eur3"}]})", {}});
     server.setRoute("GET", "/compute/v1/projects/proj-r/regions",
-                    json(200, R"({"items":[{"name":"us-west1"},{"name":"europe-west4"}]})"));
+                    jsonReply(200, R"({"items":[{"name":"us-west1"},{"name":"europe-west4"}]})"));
     const auto live = runTask(FirebaseRegionOptionsHelper::load("proj-r", {true, true, true}));
     EXPECT_EQ(live.firestore, (QList<FirebaseRegionChoice>{{"eur3", "Europe (eur3)"}}));
     EXPECT_EQ(live.realtimeDatabase, FirebaseRegionOptionsHelper::realtimeDatabaseFallback());
@@ -344,8 +344,8 @@ TEST_F(GoogleRest, LiveListsFallBackToTheCommandLineAndThenTheTables)
 
 TEST_F(GoogleRest, SignInWithAppleIsCreatedAndPatchedWhenItExists)
 {
-    server.setRoute("POST", "/v2/projects/proj-a/defaultSupportedIdpConfigs", json(409, "{}"));
-    server.setRoute("PATCH", "/v2/projects/proj-a/defaultSupportedIdpConfigs/apple.com", json(200, "{}"));
+    server.setRoute("POST", "/v2/projects/proj-a/defaultSupportedIdpConfigs", jsonReply(409, "{}"));
+    server.setRoute("PATCH", "/v2/projects/proj-a/defaultSupportedIdpConfigs/apple.com", jsonReply(200, "{}"));
     EXPECT_TRUE(runTask(FirebaseAuthProvidersHelper::enableAppleSignIn("proj-a", "")));
     ASSERT_EQ(server.requests().size(), 2);
     const auto& post = server.requests().at(0);
@@ -357,7 +357,7 @@ TEST_F(GoogleRest, SignInWithAppleIsCreatedAndPatchedWhenItExists)
     EXPECT_EQ(FirebaseAuthProvidersHelper::buildAppleIdpConfig("p", " com.x ").at("appleSignInConfig"),
               Json::parse(R"({"bundleIds":["com.x"]})"));
 
-    server.setRoute("PATCH", "/v2/projects/proj-a/defaultSupportedIdpConfigs/apple.com", json(403, "{}"));
+    server.setRoute("PATCH", "/v2/projects/proj-a/defaultSupportedIdpConfigs/apple.com", jsonReply(403, "{}"));
     EXPECT_FALSE(runTask(FirebaseAuthProvidersHelper::enableAppleSignIn("proj-a", "com.x")));
     neighbours->file.reset();
     EXPECT_FALSE(runTask(FirebaseAuthProvidersHelper::enableAppleSignIn("proj-a", "com.x")));
@@ -370,8 +370,8 @@ protected:
     void SetUp() override
     {
         GoogleRest::SetUp();
-        server.setRoute("GET", "/v1alpha/projects/proj-u/defaultBucket", json(200, R"({"bucket":{"name":"bkt"}})"));
-        server.setRoute("POST", "/upload/storage/v1/b/bkt/o", json(200, "{}"));
+        server.setRoute("GET", "/v1alpha/projects/proj-u/defaultBucket", jsonReply(200, R"({"bucket":{"name":"bkt"}})"));
+        server.setRoute("POST", "/upload/storage/v1/b/bkt/o", jsonReply(200, "{}"));
         QDir(root.path()).mkpath("a");
         QDir(root.path()).mkpath("b");
         write("a/logo one.PNG", "one");
@@ -452,21 +452,21 @@ TEST_F(StorageUpload, PathsOutsideTheProjectAreNeverReadAndFailuresSayWhy)
     }
     EXPECT_TRUE(uploads().isEmpty());
 
-    server.setRoute("POST", "/upload/storage/v1/b/bkt/o", json(403, R"({"error":{"message":"denied"}})"));
+    server.setRoute("POST", "/upload/storage/v1/b/bkt/o", jsonReply(403, R"({"error":{"message":"denied"}})"));
     const auto refused = upload({"notes.txt"});
     EXPECT_TRUE(refused.summary().startsWith("Upload failed for notes.txt: this Google account cannot write to Storage."));
 }
 
 TEST_F(StorageUpload, AProjectWithoutABucketNeedsARegionAndGetsOneCreated)
 {
-    server.setRoute("GET", "/v1alpha/projects/proj-v/defaultBucket", json(404, "{}"));
-    server.setRoute("GET", "/v1beta/projects/proj-v/buckets", json(200, "{}"));
-    server.setRoute("GET", "/storage/v1/b", json(200, "{}"));
+    server.setRoute("GET", "/v1alpha/projects/proj-v/defaultBucket", jsonReply(404, "{}"));
+    server.setRoute("GET", "/v1beta/projects/proj-v/buckets", jsonReply(200, "{}"));
+    server.setRoute("GET", "/storage/v1/b", jsonReply(200, "{}"));
     const auto noRegion = runTask(FirebaseStorageUploadHelper::uploadFiles("m", "proj-v", {"notes.txt"}, root.path(), " "));
     EXPECT_TRUE(noRegion.summary().startsWith("Cloud Storage is not enabled on this Firebase project yet."));
 
-    server.setRoute("POST", "/v1alpha/projects/proj-v/defaultBucket", json(200, R"({"bucket":{"name":"projects/proj-v/buckets/made"}})"));
-    server.setRoute("POST", "/upload/storage/v1/b/made/o", json(200, "{}"));
+    server.setRoute("POST", "/v1alpha/projects/proj-v/defaultBucket", jsonReply(200, R"({"bucket":{"name":"projects/proj-v/buckets/made"}})"));
+    server.setRoute("POST", "/upload/storage/v1/b/made/o", jsonReply(200, "{}"));
     const auto made = runTask(FirebaseStorageUploadHelper::uploadFiles("m", "proj-v", {"notes.txt"}, root.path(), "EU"));
     EXPECT_TRUE(made.ok) << made.summary().toStdString();
     EXPECT_EQ(made.files.value(0).objectPath, QStringLiteral("m/notes.txt"));

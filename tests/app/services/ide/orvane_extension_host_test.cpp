@@ -38,7 +38,7 @@ public:
     }
 };
 
-QString readText(const QString& path)
+QString readExtensionFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -299,7 +299,7 @@ TEST_F(ExtensionHost, AProjectsScriptRunsOnlyOnceTrustedForItsExactContent)
     EXPECT_EQ(run("greeter.greet"), "Hello from the project");
     EXPECT_EQ(m_neighbours->asked, (QStringList{"greeter|Greet|greet.sh", "greeter|Greet|greet.sh"}))
         << "asked until answered, then never again";
-    EXPECT_EQ(readText(marker), "hi\nhi\n");
+    EXPECT_EQ(readExtensionFile(marker), "hi\nhi\n");
 
     // A changed script is a new question; a refusal is kept and runs nothing.
     writeScript(folder + "/greet.sh", "echo changed >> \"" + marker.toUtf8() + "\"\n");
@@ -307,7 +307,7 @@ TEST_F(ExtensionHost, AProjectsScriptRunsOnlyOnceTrustedForItsExactContent)
     EXPECT_EQ(run("greeter.greet"), "greeter.greet did not run: the project's extension is not trusted.");
     EXPECT_EQ(run("greeter.greet"), "greeter.greet did not run: the project's extension is not trusted.");
     EXPECT_EQ(m_neighbours->asked.size(), 3);
-    EXPECT_EQ(readText(marker), "hi\nhi\n");
+    EXPECT_EQ(readExtensionFile(marker), "hi\nhi\n");
 }
 
 TEST_F(ExtensionHost, AScriptPastItsLimitIsStoppedWithWhatItStarted)
@@ -323,7 +323,7 @@ TEST_F(ExtensionHost, AScriptPastItsLimitIsStoppedWithWhatItStarted)
     FakeClock clock;
     FakeClockScope scope(clock);
     runTaskWaiting(command->run(IdeCommandInvocation{}), [&](const bool& done) {
-        if (!processEventsWhile([&] { return readText(pidFile).trimmed().isEmpty(); }))
+        if (!processEventsWhile([&] { return readExtensionFile(pidFile).trimmed().isEmpty(); }))
             return false;
         clock.advance(OrvaneExtensionHost::scriptLimit);
         return processEventsWhile([&] {
@@ -332,7 +332,7 @@ TEST_F(ExtensionHost, AScriptPastItsLimitIsStoppedWithWhatItStarted)
         });
     });
     EXPECT_EQ(OrvaneExtensionHost::instance().consumeLastUserMessage(), "tools.go failed: timed out after 120s");
-    const pid_t child = pid_t(readText(pidFile).trimmed().toLongLong());
+    const pid_t child = pid_t(readExtensionFile(pidFile).trimmed().toLongLong());
     ASSERT_GT(child, 0);
     EXPECT_TRUE(processEventsWhile([&] { return ::kill(child, 0) == 0; })) << "the sleeping child was stopped too";
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-QStringList ids(const QList<LspServerConfig>& servers)
+QStringList serverIds(const QList<LspServerConfig>& servers)
 {
     QStringList list;
     for (const LspServerConfig& server : servers)
@@ -51,14 +51,14 @@ TEST(LspServerRegistry, LanguageIdsAndTheServersOfEachProjectType)
     EXPECT_EQ(typescript.languageIdForExtension("tsx"), "typescriptreact");
     EXPECT_EQ(typescript.languageIdForExtension("cjs"), "javascript");
     EXPECT_EQ(typescript.languageIdForExtension("css"), "plaintext");
-    EXPECT_EQ(ids(LspServerRegistry::all()), (QStringList{"dart", "typescript", "html", "css", "json", "yaml"}));
+    EXPECT_EQ(serverIds(LspServerRegistry::all()), (QStringList{"dart", "typescript", "html", "css", "json", "yaml"}));
 
     const QStringList flutter{"dart", "json", "yaml"};
     const QStringList web{"typescript", "html", "css", "json"};
     for (const std::optional<QString>& type :
          {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>("flutter_app"),
           std::optional<QString>("flutter_game"), std::optional<QString>("unknown")})
-        EXPECT_EQ(ids(LspServerRegistry::serversForProjectType(type)), flutter) << type.value_or("<none>").toStdString();
+        EXPECT_EQ(serverIds(LspServerRegistry::serversForProjectType(type)), flutter) << type.value_or("<none>").toStdString();
     for (const char* type : {"web_basic", "web_premium", "web_scroll"})
-        EXPECT_EQ(ids(LspServerRegistry::serversForProjectType(QString(type))), web) << type;
+        EXPECT_EQ(serverIds(LspServerRegistry::serversForProjectType(QString(type))), web) << type;
 }

@@ -24,7 +24,7 @@ struct Outcome {
 };
 
 template <class T>
-std::shared_ptr<Outcome<T>> launch(QCoro::Task<T> task)
+std::shared_ptr<Outcome<T>> launchObserved(QCoro::Task<T> task)
 {
     auto out = std::make_shared<Outcome<T>>();
     (void)[](QCoro::Task<T> running, std::shared_ptr<Outcome<T>> result) -> QCoro::Task<void> {
@@ -37,9 +37,9 @@ std::shared_ptr<Outcome<T>> launch(QCoro::Task<T> task)
     return out;
 }
 
-std::shared_ptr<Outcome<bool>> launch(QCoro::Task<void> task)
+std::shared_ptr<Outcome<bool>> launchObserved(QCoro::Task<void> task)
 {
-    return launch([](QCoro::Task<void> running) -> QCoro::Task<bool> {
+    return launchObserved([](QCoro::Task<void> running) -> QCoro::Task<bool> {
         co_await running;
         co_return true;
     }(std::move(task)));
@@ -72,8 +72,8 @@ protected:
 
 TEST_F(LspSession, RequestsRunOneAtATimeWithIdsAndTimeOutAfter45Seconds)
 {
-    auto hover = launch(client->sendRequest("textDocument/hover", {}));
-    auto second = launch(client->sendRequest("textDocument/definition", {}));
+    auto hover = launchObserved(client->sendRequest("textDocument/hover", {}));
+    auto second = launchObserved(client->sendRequest("textDocument/definition", {}));
     drainEvents();
     ASSERT_EQ(server->received.size(), 1); // the second waits for the first
     EXPECT_EQ(server->received[0].value("id").toInt(), 1);
@@ -96,7 +96,7 @@ TEST_F(LspSession, RequestsRunOneAtATimeWithIdsAndTimeOutAfter45Seconds)
     EXPECT_EQ(second->value->value("result").toMap().value("ok"), true);
 
     // An error response is not a failure: the message comes back as it is.
-    auto failed = launch(client->sendRequest("textDocument/references", {}));
+    auto failed = launchObserved(client->sendRequest("textDocument/references", {}));
     drainEvents();
     server->send({{"jsonrpc", "2.0"}, {"id", 3}, {"error", QVariantMap{{"code", -32601}}}});
     drainEvents();
@@ -153,7 +153,7 @@ TEST_F(LspSession, HandshakeSendsCapabilitiesAndReadsTheTokenProvider)
                                              QVariantMap{{"range", QVariantMap{}},
                                                          {"full", false},
                                                          {"legend", QVariantMap{{"tokenTypes", QStringList{"type", "class"}}}}}}}}});
-    auto done = launch(client->initialize());
+    auto done = launchObserved(client->initialize());
     drainEvents();
     ASSERT_TRUE(done->value.has_value()) << done->error.value_or("").toStdString();
     EXPECT_TRUE(client->isInitialized());
@@ -187,7 +187,7 @@ TEST_F(LspSession, TheHandshakeReadsWhatTheServerOffersForRenaming)
         if (c.provider.isValid())
             capabilities.insert("renameProvider", c.provider);
         server->answer("initialize", QVariantMap{{"capabilities", capabilities}});
-        launch(client->initialize());
+        launchObserved(client->initialize());
         drainEvents();
         EXPECT_EQ(client->renameSupport(), c.support);
     }
@@ -199,7 +199,7 @@ TEST_F(LspSession, TheHandshakeReadsWhatTheServerOffersForRenaming)
 TEST_F(LspSession, FailedHandshakeLeavesTheClientUninitialized)
 {
     server->send({});
-    auto done = launch(client->initialize());
+    auto done = launchObserved(client->initialize());
     drainEvents();
     ASSERT_EQ(server->received.size(), 1);
     server->send({{"jsonrpc", "2.0"}, {"id", 1}, {"error", QVariantMap{{"code", -1}, {"message", "no"}}}});
@@ -256,19 +256,19 @@ TEST_F(LspSession, DocumentVersionsAndFullSync)
 
 TEST_F(LspSession, ExitAndDisposalCloseTheConnection)
 {
-    auto pending = launch(client->sendRequest("textDocument/hover", {}));
+    auto pending = launchObserved(client->sendRequest("textDocument/hover", {}));
     drainEvents();
     server->exit(0);
     drainEvents();
     ASSERT_TRUE(pending->error.has_value());
     EXPECT_EQ(*pending->error, "Bad state: LSP connection closed");
-    auto later = launch(client->sendRequest("textDocument/hover", {}));
+    auto later = launchObserved(client->sendRequest("textDocument/hover", {}));
     drainEvents();
     EXPECT_EQ(later->error.value_or(""), "Bad state: LSP connection closed");
     EXPECT_THROW(client->sendNotification("x", {}), LspConnectionClosedException);
 
     attach({});
-    auto waiting = launch(client->sendRequest("textDocument/hover", {}));
+    auto waiting = launchObserved(client->sendRequest("textDocument/hover", {}));
     drainEvents();
     client->dispose();
     drainEvents();
@@ -284,7 +284,7 @@ TEST_F(LspSession, ExitAndDisposalCloseTheConnection)
 
 TEST_F(LspSession, OversizedFrameDropsTheConnection)
 {
-    auto pending = launch(client->sendRequest("textDocument/hover", {}));
+    auto pending = launchObserved(client->sendRequest("textDocument/hover", {}));
     drainEvents();
     server->sendRaw("Content-Length: 999999999999\r\n\r\n");
     drainEvents();
@@ -322,7 +322,7 @@ TEST_F(LspSession, AServerThatCrashesOrSendsWhatCannotBeReadFailsTheConnection)
         int closes = 0;
         QObject::connect(client.get(), &LspStdioConfig::failed, [&](const QString& reason) { failures << reason; });
         QObject::connect(client.get(), &LspStdioConfig::closed, [&] { ++closes; });
-        auto pending = launch(client->sendRequest("textDocument/hover", {}));
+        auto pending = launchObserved(client->sendRequest("textDocument/hover", {}));
         drainEvents();
         c.act(*server);
         drainEvents();
@@ -392,7 +392,7 @@ TEST_F(LspSession, SemanticTokensDecodeAndFollowTheProvider)
 
     const QString path = dir.filePath("a.cpp");
     // Neither kind offered: nothing is sent.
-    auto none = launch(client->getSemanticTokensRange(path, 10, 4, 2));
+    auto none = launchObserved(client->getSemanticTokensRange(path, 10, 4, 2));
     drainEvents();
     EXPECT_TRUE(none->value.has_value() && none->value->isEmpty());
     EXPECT_TRUE(server->received.isEmpty());
@@ -401,18 +401,18 @@ TEST_F(LspSession, SemanticTokensDecodeAndFollowTheProvider)
     server->answer("initialize", QVariantMap{{"capabilities", QVariantMap{{"semanticTokensProvider", QVariantMap{{"full", true}}}}}});
     server->answer("textDocument/semanticTokens/full", QVariantMap{{"data", QVariantList{1, 0, 2, 0, 0}}});
     server->answer("textDocument/semanticTokens/range", QVariantMap{{"data", QVariantList{3, 1, 2, 0, 0}}});
-    launch(client->initialize());
+    launchObserved(client->initialize());
     drainEvents();
-    auto full = launch(client->getSemanticTokensRange(path, 10, 4, 2));
+    auto full = launchObserved(client->getSemanticTokensRange(path, 10, 4, 2));
     drainEvents();
     ASSERT_TRUE(full->value.has_value());
     EXPECT_EQ(full->value->value(0).line, 1);
     EXPECT_TRUE(server->receivedWithMethod("textDocument/semanticTokens/range").isEmpty());
 
     server->answer("initialize", QVariantMap{{"capabilities", QVariantMap{{"semanticTokensProvider", QVariantMap{{"range", true}}}}}});
-    launch(client->initialize());
+    launchObserved(client->initialize());
     drainEvents();
-    auto range = launch(client->getSemanticTokensRange(path, 10, 4, 2));
+    auto range = launchObserved(client->getSemanticTokensRange(path, 10, 4, 2));
     drainEvents();
     ASSERT_TRUE(range->value.has_value());
     EXPECT_EQ(range->value->value(0).line, 3);

@@ -38,7 +38,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-int freePort()
+int pickFreePort()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -51,7 +51,7 @@ bool portBindable(int port)
     return probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), quint16(port));
 }
 
-QString readText(const QString& path)
+QString readFileText(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -163,8 +163,8 @@ class WebDebugSessionTest : public ::testing::Test {
 public:
     void SetUp() override
     {
-        m_settings.staticPort = freePort();
-        m_settings.nextPort = freePort();
+        m_settings.staticPort = pickFreePort();
+        m_settings.nextPort = pickFreePort();
         m_settings.devToolsPort = int(m_devTools.port());
         m_settings.browserExecutable = m_bin.add(QStringLiteral("browser"));
         m_devTools.setDefaultReply({200, "[]"});
@@ -206,8 +206,8 @@ public:
     // The arguments of the first browser started, once it has written them.
     QStringList browserArguments() const
     {
-        processEventsWhile([this] { return !readText(browserLog()).contains(QStringLiteral("--\n")); }, 5000);
-        QStringList lines = readText(browserLog()).split(u'\n');
+        processEventsWhile([this] { return !readFileText(browserLog()).contains(QStringLiteral("--\n")); }, 5000);
+        QStringList lines = readFileText(browserLog()).split(u'\n');
         return lines.mid(0, lines.indexOf(QStringLiteral("--")));
     }
 
@@ -319,7 +319,7 @@ TEST_F(WebDebugSessionTest, StaticServerAnswersFilesOfTheProjectOnly)
         }
     }
     EXPECT_FALSE(QFile::exists(file("index.html.tmp")));
-    EXPECT_FALSE(readText(file("index.html")).contains(QString::fromUtf8(importMap))) << "nothing written to disk";
+    EXPECT_FALSE(readFileText(file("index.html")).contains(QString::fromUtf8(importMap))) << "nothing written to disk";
 
     // A managed runtime answers its own paths before the project.
     writeTreeFile(elsewhere.path() + QStringLiteral("/three.module.js"), "managed copy");
@@ -468,8 +468,8 @@ TEST_F(WebDebugSessionTest, NextDevServerRunsWithItsLaunchAndTakesTheAddressItPr
     const std::shared_ptr<WebDebugSession> session = start(PreviewTargetPlatform::firefox);
     const QString port = QString::number(m_settings.nextPort);
     EXPECT_EQ(m_runtimes.launchRequests, (QList<QStringList>{{"dev", "--port", port, "--hostname", "127.0.0.1"}}));
-    EXPECT_EQ(readText(argumentsLog), QStringLiteral("dev --port %1 --hostname 127.0.0.1\n").arg(port));
-    EXPECT_EQ(readText(environmentLog),
+    EXPECT_EQ(readFileText(argumentsLog), QStringLiteral("dev --port %1 --hostname 127.0.0.1\n").arg(port));
+    EXPECT_EQ(readFileText(environmentLog),
               QStringLiteral("cwd=%1 NODE_PATH=/managed/node_modules\n").arg(QFileInfo(root()).canonicalFilePath()));
     const QString address = QStringLiteral("http://127.0.0.1:%1").arg(dev.port());
     EXPECT_EQ(session->previewUrl(), address) << "localhost becomes 127.0.0.1, no slash is added";
@@ -627,7 +627,7 @@ TEST_F(WebDebugSessionTest, AStopDuringStartFailsItAndReleasesWhatCameLate)
         EXPECT_TRUE(portBindable(m_settings.staticPort));
         EXPECT_FALSE(m_created->buildProcessPid());
         if (row.next) {
-            const qint64 pid = readText(pidFile).trimmed().toLongLong();
+            const qint64 pid = readFileText(pidFile).trimmed().toLongLong();
             ASSERT_GT(pid, 0) << "the dev server started";
             EXPECT_NE(::kill(pid_t(pid), 0), 0) << "the dev server that came late was ended";
         }

@@ -26,7 +26,7 @@ using Helper = FirebaseServicesProvisionHelper;
 using Flutterfire = FirebaseFlutterfireSetupHelper;
 using json = nlohmann::ordered_json;
 
-void writeFile(const QString& path, const QByteArray& text)
+void writeBytes(const QString& path, const QByteArray& text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -34,7 +34,7 @@ void writeFile(const QString& path, const QByteArray& text)
     file.write(text);
 }
 
-QByteArray readFile(const QString& path)
+QByteArray readFileBytes(const QString& path)
 {
     QFile file(path);
     file.open(QIODevice::ReadOnly);
@@ -100,11 +100,11 @@ protected:
 
 TEST_F(FirebaseServicesFiles, ServicesAreDetectedInOrderOfFirstUseAndLinksAreNotFollowed)
 {
-    writeFile(path("pubspec.yaml"), "dependencies:\n  firebase_storage: ^12.0.0\n");
-    writeFile(path("lib/data/repo.dart"), "import 'package:cloud_firestore/cloud_firestore.dart';\nfinal x = 'my_cloud_functions';\n");
-    writeFile(path("remote/api.dart"), "FirebaseFunctions.instance;");
+    writeBytes(path("pubspec.yaml"), "dependencies:\n  firebase_storage: ^12.0.0\n");
+    writeBytes(path("lib/data/repo.dart"), "import 'package:cloud_firestore/cloud_firestore.dart';\nfinal x = 'my_cloud_functions';\n");
+    writeBytes(path("remote/api.dart"), "FirebaseFunctions.instance;");
     QTemporaryDir outside;
-    writeFile(outside.filePath("db.dart"), "FirebaseDatabase.instance;");
+    writeBytes(outside.filePath("db.dart"), "FirebaseDatabase.instance;");
     QFile::link(outside.filePath("db.dart"), path("lib/db.dart"));
     EXPECT_EQ(Helper::detectRequiredServices(root()),
               (QList<Service>{Service::storage, Service::firestore, Service::cloudFunctions}));
@@ -115,7 +115,7 @@ TEST_F(FirebaseServicesFiles, PreferencesReadStrictlyAndOpenRulesOnlyFromTheInte
 {
     if (!GetStorageHelper::instance().isReady())
         runTask(GetStorageHelper::instance().init());
-    writeFile(path(".orvane/firebase-services.json"),
+    writeBytes(path(".orvane/firebase-services.json"),
               R"({"countryCode":"  ","basicRegionId":" eu ","advancedRegions":"true","openSecurityRulesUntilAuth":true,"x":1})");
     FirebaseServicesPrefs read = Helper::readPrefs(root());
     EXPECT_EQ(read.countryCode, std::nullopt);
@@ -129,27 +129,27 @@ TEST_F(FirebaseServicesFiles, PreferencesReadStrictlyAndOpenRulesOnlyFromTheInte
 
     read.countryCode = QStringLiteral("DE");
     Helper::writePrefs(read, root());
-    EXPECT_EQ(readFile(path(".orvane/firebase-services.json")),
+    EXPECT_EQ(readFileBytes(path(".orvane/firebase-services.json")),
               QByteArray("{\n  \"countryCode\": \"DE\",\n  \"basicRegionId\": \"eu\"\n}\n"));
-    writeFile(path(".orvane/firebase-services.json"), "not json");
+    writeBytes(path(".orvane/firebase-services.json"), "not json");
     EXPECT_EQ(Helper::readPrefs(root()), FirebaseServicesPrefs{});
 }
 
 TEST_F(FirebaseServicesFiles, TheMergeKeepsUnknownKeysInPlaceAndNeverReplacesAnUnreadableFile)
 {
-    writeFile(path("firebase.json"), R"({"hosting":{"public":"build/web"},"storage":{"rules":"old"}})");
-    writeFile(path(".firebaserc"), R"({"projects":{"default":"other-project"}})");
+    writeBytes(path("firebase.json"), R"({"hosting":{"public":"build/web"},"storage":{"rules":"old"}})");
+    writeBytes(path(".firebaserc"), R"({"projects":{"default":"other-project"}})");
     Helper::mergeFirebaseJson(QStringLiteral("demo-app"), root(), {.firestore = true, .storage = true});
-    const json merged = json::parse(readFile(path("firebase.json")).toStdString());
+    const json merged = json::parse(readFileBytes(path("firebase.json")).toStdString());
     EXPECT_EQ(merged.dump(), R"({"hosting":{"public":"build/web"},"storage":{"rules":"storage.rules"},)"
                              R"("firestore":{"rules":"firestore.rules","indexes":"firestore.indexes.json"}})");
-    EXPECT_EQ(readFile(path("firestore.indexes.json")), Helper::indexesContent.toUtf8());
-    EXPECT_EQ(readFile(path(".firebaserc")), QByteArray(R"({"projects":{"default":"other-project"}})"));
+    EXPECT_EQ(readFileBytes(path("firestore.indexes.json")), Helper::indexesContent.toUtf8());
+    EXPECT_EQ(readFileBytes(path(".firebaserc")), QByteArray(R"({"projects":{"default":"other-project"}})"));
 
     QFile::remove(path(".firebaserc"));
-    writeFile(path("firebase.json"), "{ \"hosting\": ");
+    writeBytes(path("firebase.json"), "{ \"hosting\": ");
     EXPECT_THROW(Helper::mergeFirebaseJson(QStringLiteral("demo-app"), root(), {.database = true}), FirebaseJsonUnreadable);
-    EXPECT_EQ(readFile(path("firebase.json")), QByteArray("{ \"hosting\": "));
+    EXPECT_EQ(readFileBytes(path("firebase.json")), QByteArray("{ \"hosting\": "));
     EXPECT_FALSE(QFileInfo::exists(path(".firebaserc")));
 }
 
@@ -179,7 +179,7 @@ TEST_F(FirebaseProvisioning, PreflightChecksTheLinkAndTheCountryBeforeTheSignIn)
             cli.signOut();
         const auto blocked = runTask(Helper::preflight(QString::fromLatin1(c.projectId), {}, c.services));
         EXPECT_EQ(blocked ? std::optional(blocked->userAction) : std::nullopt, c.action) << c.projectId;
-        const bool askedSignIn = readFile(cli.log()).contains("login:list");
+        const bool askedSignIn = readFileBytes(cli.log()).contains("login:list");
         EXPECT_EQ(askedSignIn, c.action != Action::firebaseLinkProject && c.action != Action::countryForRegion);
     }
 }
@@ -206,9 +206,9 @@ TEST_F(FirebaseProvisioning, EachServiceIsReportedAndAFailedOneIsAnErrorBesideTh
     EXPECT_TRUE(calls.contains("deploy --only firestore:rules --project demo-app"));
     EXPECT_FALSE(calls.contains("deploy --only database --project demo-app")) << "no rules without a database";
     EXPECT_TRUE(calls.contains("deploy --only storage --project demo-app"));
-    EXPECT_TRUE(readFile(path("firestore.rules")).contains("allow read, write: if request.auth != null;"));
-    EXPECT_EQ(json::parse(readFile(path("database.rules.json")).toStdString())["rules"][".read"], "auth != null");
-    EXPECT_EQ(readFile(path(".firebaserc")), QByteArray("{\n  \"projects\": {\n    \"default\": \"demo-app\"\n  }\n}\n"));
+    EXPECT_TRUE(readFileBytes(path("firestore.rules")).contains("allow read, write: if request.auth != null;"));
+    EXPECT_EQ(json::parse(readFileBytes(path("database.rules.json")).toStdString())["rules"][".read"], "auth != null");
+    EXPECT_EQ(readFileBytes(path(".firebaserc")), QByteArray("{\n  \"projects\": {\n    \"default\": \"demo-app\"\n  }\n}\n"));
 
     // Every service failing for the sign-in asks for it again.
     cli.clearReplies();
@@ -232,17 +232,17 @@ TEST_F(FirebaseProvisioning, OpenRulesAreWrittenOnlyForTheInterfaceAndNeverDeplo
     });
     // The agent's request takes the rules that require sign-in, whatever the preferences say.
     runTask(Helper::ensureServices("demo-app", prefs, root(), {Service::firestore}, FirebaseProvisionCaller::agent));
-    EXPECT_TRUE(readFile(path("firestore.rules")).contains("if request.auth != null;"));
+    EXPECT_TRUE(readFileBytes(path("firestore.rules")).contains("if request.auth != null;"));
     EXPECT_TRUE(cli.calls().contains("deploy --only firestore:rules --project demo-app"));
 
     QTemporaryDir other;
     runTask(Helper::ensureServices("demo-app", prefs, other.path(), {Service::firestore}, FirebaseProvisionCaller::interface));
-    EXPECT_TRUE(readFile(other.filePath("firestore.rules")).contains("allow read, write: if true;"));
-    EXPECT_EQ(readFile(other.filePath("database.rules.json")), QByteArray("{\n  \"rules\": {\n    \".read\": true,\n    \".write\": true\n  }\n}\n"));
+    EXPECT_TRUE(readFileBytes(other.filePath("firestore.rules")).contains("allow read, write: if true;"));
+    EXPECT_EQ(readFileBytes(other.filePath("database.rules.json")), QByteArray("{\n  \"rules\": {\n    \".read\": true,\n    \".write\": true\n  }\n}\n"));
 
     // Rules opened in the project by hand are refused for the agent.
     cli.clearLog();
-    writeFile(path("firestore.rules"), readFile(other.filePath("firestore.rules")));
+    writeBytes(path("firestore.rules"), readFileBytes(other.filePath("firestore.rules")));
     const auto refused = runTask(Helper::ensureServices("demo-app", prefs, root(), {Service::firestore}));
     EXPECT_TRUE(refused.error && refused.error->contains("firestore.rules lets anyone read and write")) << refused.summary().toStdString();
     EXPECT_FALSE(cli.calls().contains("deploy --only firestore:rules --project demo-app"));
@@ -274,17 +274,17 @@ TEST_F(FirebaseServicesFiles, FlutterfireArgumentsFollowThePlatformsAndTheProjec
                                                                   c.web, std::nullopt),
                   c.expected);
 
-    writeFile(path("android/app/build.gradle.kts"), "android { defaultConfig { applicationId = \"com.example.demo\" } }");
-    writeFile(path("ios/Runner.xcodeproj/project.pbxproj"),
+    writeBytes(path("android/app/build.gradle.kts"), "android { defaultConfig { applicationId = \"com.example.demo\" } }");
+    writeBytes(path("ios/Runner.xcodeproj/project.pbxproj"),
               "PRODUCT_BUNDLE_IDENTIFIER = \"$(ID)\";\nPRODUCT_BUNDLE_IDENTIFIER = com.acme.RunnerTests;\n"
               "PRODUCT_BUNDLE_IDENTIFIER = com.acme.shop;\n");
     EXPECT_EQ(Flutterfire::resolveNativeAppIds("shop", root()), (FirebaseNativeAppIds{"com.example.demo", "com.acme.shop"}));
     for (const char* bad : {"example", "com.1bad"}) {
-        writeFile(path("android/app/build.gradle.kts"), QByteArray("applicationId = \"") + bad + "\"");
+        writeBytes(path("android/app/build.gradle.kts"), QByteArray("applicationId = \"") + bad + "\"");
         EXPECT_NE(Flutterfire::resolveNativeAppIds("shop", root()).androidPackageName, QString::fromLatin1(bad));
     }
 
-    writeFile(path("pubspec.yaml"), "name: harbor_shop\nversion: 2.3.1+45\n");
+    writeBytes(path("pubspec.yaml"), "name: harbor_shop\nversion: 2.3.1+45\n");
     EXPECT_EQ(Flutterfire::readPubspecVersion(root()), QStringLiteral("2.3.1"));
     EXPECT_EQ(Flutterfire::readPackageName("Other", root()), QStringLiteral("harbor_shop"));
     EXPECT_EQ(Flutterfire::buildRemoteConfigTemplate("2.3.1")["parameterGroups"]["App Version"]["parameters"]
@@ -315,21 +315,21 @@ TEST_F(FirebaseProvisioning, ADuplicateRedirectIsRetriedWithTheExistingWebAppAnd
     cli.tools().setEnv("FAKE_FLUTTERFIRE_DUPLICATE", "1");
     cli.tools().setEnv("FAKE_DART_LOG", dartLog.toUtf8());
     cli.tools().setEnv("FAKE_DART_OUTPUT", dartOutput.toUtf8());
-    writeFile(dartOutput, "flutterfire_cli 1.2.0\n");
+    writeBytes(dartOutput, "flutterfire_cli 1.2.0\n");
     cli.reply("apps:list WEB*", 0, R"({"result":[{"appId":"1:9:web:other","displayName":"Other"},{"appId":"1:9:web:shop","displayName":"harbor shop web"}]})");
     QDir(root()).mkpath("web");
 
     const FirebaseCliResult result = runTask(Flutterfire::configureFlutterfire("", true, "demo-app", "", {"web"},
                                                                                 {"Harbor Shop", "harbor_shop"}, root()));
     EXPECT_EQ(result.exitCode, 0) << result.combinedOutput().toStdString();
-    const QStringList runs = QString::fromUtf8(readFile(flutterfireLog)).split('\n', Qt::SkipEmptyParts);
+    const QStringList runs = QString::fromUtf8(readFileBytes(flutterfireLog)).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(runs, (QStringList{"configure --project=demo-app --platforms=web --yes",
                                  "configure --project=demo-app --platforms=web --yes --web-app-id=1:9:web:shop"}));
-    EXPECT_FALSE(readFile(dartLog).contains("activate")) << "a recent enough FlutterFire is kept";
+    EXPECT_FALSE(readFileBytes(dartLog).contains("activate")) << "a recent enough FlutterFire is kept";
 
-    writeFile(dartOutput, "flutterfire_cli 0.2.7\n");
+    writeBytes(dartOutput, "flutterfire_cli 0.2.7\n");
     runTask(FirebaseCliHelper::runFlutterfire({"--version"}, root()));
-    EXPECT_TRUE(readFile(dartLog).contains("pub global activate flutterfire_cli " + FirebaseCliHelper::flutterfireCliVersion.toUtf8()));
+    EXPECT_TRUE(readFileBytes(dartLog).contains("pub global activate flutterfire_cli " + FirebaseCliHelper::flutterfireCliVersion.toUtf8()));
 
     // No app to reuse: the first failure stands.
     cli.clearReplies();
@@ -340,12 +340,12 @@ TEST_F(FirebaseProvisioning, ADuplicateRedirectIsRetriedWithTheExistingWebAppAnd
 TEST_F(FirebaseProvisioning, TheAuthDeployDropsRedirectsAfterADuplicateAndKeepsOtherSettings)
 {
     QDir(root()).mkpath("web");
-    writeFile(path("firebase.json"), R"({"hosting":{"public":"build/web"}})");
+    writeBytes(path("firebase.json"), R"({"hosting":{"public":"build/web"}})");
     cli.reply("deploy --only auth*", 1, "Error: redirect uri duplicate");
     const FirebaseCliResult first = runTask(Flutterfire::deployAuthProvidersForProject("", "demo-app", root(), " ada@example.com "));
     EXPECT_NE(first.exitCode, 0);
     EXPECT_EQ(cli.calls().count("deploy --only auth --project demo-app"), 2);
-    const json written = json::parse(readFile(path("firebase.json")).toStdString());
+    const json written = json::parse(readFileBytes(path("firebase.json")).toStdString());
     EXPECT_EQ(written["hosting"]["public"], "build/web");
     EXPECT_EQ(written["auth"]["providers"]["googleSignIn"].dump(),
               R"({"oAuthBrandDisplayName":"demo-app","supportEmail":"ada@example.com"})");
@@ -363,12 +363,12 @@ TEST_F(FirebaseProvisioning, TheAuthDeployDropsRedirectsAfterADuplicateAndKeepsO
     EXPECT_EQ(cli.calls().count("deploy --only auth --project demo-app"), 1);
 
     // An unreadable firebase.json stops the deploy and stays as it was.
-    writeFile(path("firebase.json"), "[1,");
+    writeBytes(path("firebase.json"), "[1,");
     cli.clearLog();
     const FirebaseCliResult refused = runTask(Flutterfire::deployRemoteConfigBootstrap("demo-app", root()));
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.stderrText.contains("firebase.json is not valid JSON"));
-    EXPECT_EQ(readFile(path("firebase.json")), QByteArray("[1,"));
+    EXPECT_EQ(readFileBytes(path("firebase.json")), QByteArray("[1,"));
     EXPECT_FALSE(QFileInfo::exists(path("remoteconfig.template.json")));
     EXPECT_TRUE(cli.calls().isEmpty());
 }

@@ -25,7 +25,7 @@ namespace {
 
 using Helper = BundledCursorSidecarHelper;
 
-QString readText(const QString& path)
+QString readOrMissing(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
@@ -78,7 +78,7 @@ protected:
     static QString installed(const QString& relative) { return Helper::managedRoot() + QLatin1Char('/') + relative; }
     QStringList npmRuns() const
     {
-        return QFileInfo::exists(m_npmLog) ? readText(m_npmLog).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+        return QFileInfo::exists(m_npmLog) ? readOrMissing(m_npmLog).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
     }
 
     FakeNodeBin m_node;
@@ -98,7 +98,7 @@ TEST_F(SidecarInstall, CopiesTheProgramRunsNpmFromTheLockfileAndWritesTheMarkerL
     EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("misc/stray.proto")))) << "a .proto outside a proto folder";
     EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("notes.js"))));
     EXPECT_EQ(npmRuns(), QStringList{QStringLiteral("ci --omit=dev --ignore-scripts --no-audit --no-fund")});
-    EXPECT_EQ(readText(installed(Helper::markerName)), Helper::expectedVersion);
+    EXPECT_EQ(readOrMissing(installed(Helper::markerName)), Helper::expectedVersion);
     EXPECT_EQ(fractions, (QList<double>{0.1, 1.0}));
     EXPECT_FALSE(runTask(Helper::needsSetup()));
 
@@ -216,7 +216,7 @@ TEST_F(SidecarInstall, OverlappingInstallsTakeTurnsAndACancelLetsNpmFinishWithou
     const QStringList runs = npmRuns();
     EXPECT_EQ(runs.size(), 2) << "the cancelled install left no marker, so the next one ran npm again: " << qPrintable(runs.join(u'|'));
     EXPECT_FALSE(runs.contains(QStringLiteral("overlap"))) << "npm runs never overlap";
-    EXPECT_EQ(readText(installed(Helper::markerName)), Helper::expectedVersion);
+    EXPECT_EQ(readOrMissing(installed(Helper::markerName)), Helper::expectedVersion);
 }
 
 } // namespace

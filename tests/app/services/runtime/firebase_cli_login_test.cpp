@@ -60,7 +60,7 @@ QString titleOf(const QString& page)
     return start < 0 || end < 0 ? QString() : page.mid(start + 4, end - start - 4);
 }
 
-QString readText(const QString& path)
+QString readLoginFile(const QString& path)
 {
     QFile file(path);
     file.open(QIODevice::ReadOnly);
@@ -262,8 +262,8 @@ TEST_F(FirebaseSignIn, WithoutAnOAuthClientTheClisOwnSignInRunsInAPseudoTerminal
     EXPECT_FALSE(session->waitsForBrowser());
     EXPECT_EQ(session->authUrl, QStringLiteral("https://auth.firebase.tools/login?code_challenge=abc&session=s1"));
     EXPECT_TRUE(runTask(FirebaseCliHelper::completeLogin(QStringLiteral(" 4/typed "), session)));
-    EXPECT_TRUE(readText(log).contains(QStringLiteral("login --no-localhost")));
-    EXPECT_TRUE(readText(log).contains(QStringLiteral("code 4/typed")));
+    EXPECT_TRUE(readLoginFile(log).contains(QStringLiteral("login --no-localhost")));
+    EXPECT_TRUE(readLoginFile(log).contains(QStringLiteral("code 4/typed")));
 
     m_tools.setEnv("FAKE_FIREBASE_ALREADY", "1");
     try {
@@ -405,8 +405,8 @@ TEST_F(FirebaseSignIn, PreparingWithAnInstalledCliKeepsWhatTheMarkerSaysOfFlutte
         FirebaseCliHelper::writeMarker(QStringLiteral("1.0.0"), flutterfire);
         EXPECT_TRUE(runTask(FirebaseCliHelper::prepareLoginTooling()));
         EXPECT_EQ(FirebaseCliHelper::markerSaysFlutterfire(), flutterfire);
-        EXPECT_TRUE(readText(FirebaseCliHelper::markerPath()).contains(QStringLiteral("15.37.0")))
-            << readText(FirebaseCliHelper::markerPath()).toStdString();
+        EXPECT_TRUE(readLoginFile(FirebaseCliHelper::markerPath()).contains(QStringLiteral("15.37.0")))
+            << readLoginFile(FirebaseCliHelper::markerPath()).toStdString();
     }
 }
 

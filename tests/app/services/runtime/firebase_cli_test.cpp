@@ -25,7 +25,7 @@
 
 namespace {
 
-QString readText(const QString& path)
+QString readCliFile(const QString& path)
 {
     QFile file(path);
     file.open(QIODevice::ReadOnly);
@@ -155,8 +155,8 @@ TEST_F(FirebaseCli, ARunPastItsLimitEndsWith124AndTheChildsWholeTreeIsGone)
     EXPECT_EQ(result.exitCode, 124);
     EXPECT_EQ(result.stdoutText, QString());
     EXPECT_TRUE(result.stderrText.contains(QStringLiteral("Process timed out"))) << result.stderrText.toStdString();
-    const QStringList both = readText(pids).trimmed().split(QLatin1Char(' '));
-    ASSERT_EQ(both.size(), 2) << readText(pids).toStdString();
+    const QStringList both = readCliFile(pids).trimmed().split(QLatin1Char(' '));
+    ASSERT_EQ(both.size(), 2) << readCliFile(pids).toStdString();
     for (const QString& pid : both)
         EXPECT_TRUE(processEventsWhile([&] { return alive(pid.toLongLong()); }, 5000)) << "still running: " << pid.toStdString();
 
@@ -192,11 +192,11 @@ TEST_F(FirebaseCli, WithoutAnInstalledCliTheToolingStepInstallsThePinnedCopyFrom
 
     EXPECT_FALSE(runTask(FirebaseCliHelper::isFirebaseCliReady()));
     EXPECT_TRUE(runTask(FirebaseCliHelper::ensureFirebaseCliAvailable()));
-    EXPECT_EQ(linesStartingWith(readText(npmLog), QStringLiteral("ci")),
+    EXPECT_EQ(linesStartingWith(readCliFile(npmLog), QStringLiteral("ci")),
               QStringList{QStringLiteral("ci --ignore-scripts --no-fund --no-audit --progress=false")});
     QFile committed(QStringLiteral(":/assets/firebase_tools/package-lock.json"));
     ASSERT_TRUE(committed.open(QIODevice::ReadOnly));
-    EXPECT_EQ(readText(FirebaseCliHelper::managedToolsRoot() + QStringLiteral("/package-lock.json")).toUtf8(),
+    EXPECT_EQ(readCliFile(FirebaseCliHelper::managedToolsRoot() + QStringLiteral("/package-lock.json")).toUtf8(),
               committed.readAll());
     EXPECT_EQ(FirebaseCliHelper::pinnedCliVersion(), QStringLiteral("15.37.0"));
     EXPECT_TRUE(runTask(FirebaseCliHelper::isFirebaseCliReady()));
@@ -205,11 +205,11 @@ TEST_F(FirebaseCli, WithoutAnInstalledCliTheToolingStepInstallsThePinnedCopyFrom
     // Runs go to the managed copy; a second availability check installs nothing.
     const FirebaseCliResult listed = runTask(FirebaseCliHelper::runFirebase({QStringLiteral("projects:list")}));
     EXPECT_EQ(listed.exitCode, 0);
-    EXPECT_TRUE(readText(cliLog).contains(QStringLiteral("projects:list")));
+    EXPECT_TRUE(readCliFile(cliLog).contains(QStringLiteral("projects:list")));
     runTask(FirebaseCliHelper::clearManagedTooling());
     EXPECT_TRUE(runTask(FirebaseCliHelper::ensureFirebaseCliAvailable()));
-    EXPECT_EQ(linesStartingWith(readText(npmLog), QStringLiteral("ci")).size(), 1);
-    EXPECT_FALSE((readText(npmLog) + readText(cliLog)).contains(QStringLiteral("@latest")));
+    EXPECT_EQ(linesStartingWith(readCliFile(npmLog), QStringLiteral("ci")).size(), 1);
+    EXPECT_FALSE((readCliFile(npmLog) + readCliFile(cliLog)).contains(QStringLiteral("@latest")));
 
     // The runtime table's Firebase item reports the same version.
     const auto audit = runTask(RuntimeComponentDrivers::driverFor(OrvaneRuntimeComponent::firebaseCli).installedVersion());
@@ -249,7 +249,7 @@ TEST_F(FirebaseCli, FailureTextsTakeTheTableFirstThenTheUsefulLine)
     EXPECT_EQ(FirebaseCliHelper::parseLoggedInAccountEmail(QStringLiteral("No authorized accounts")), std::nullopt);
 }
 
-class FixedUid final : public FirebaseCliNeighbours {
+class SpacedUid final : public FirebaseCliNeighbours {
 public:
     std::optional<QString> currentOrvaneUid() const override { return QStringLiteral(" user-1 "); }
     void showProgressChunk(const QString&) override {}
@@ -263,7 +263,7 @@ TEST_F(FirebaseCli, BeforeARunTheCredentialFilesSignInMovesIntoAnEmptyVaultAndTh
     m_tools.setEnv("USER", "orvane-test-no-such-user");
     orvane::platform::PluginRegistry::instance().registerService<orvane::platform::SecureStorage>(
         std::make_shared<orvane::secure_storage::FileSecureStorage>(home.filePath(QStringLiteral("secure.json"))));
-    FirebaseCliHelper::setNeighbours(std::make_shared<FixedUid>());
+    FirebaseCliHelper::setNeighbours(std::make_shared<SpacedUid>());
     installCli("15.37.0");
     nlohmann::ordered_json signedIn = {{"user", {{"email", "ada@example.com"}}},
                                        {"tokens", {{"refresh_token", "r1"}}},

@@ -25,13 +25,13 @@ namespace {
 
 const QString fixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
 
-QString readText(const QString& path)
+QString readEmulatorFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-void writeText(const QString& path, const QString& text)
+void writeEmulatorFile(const QString& path, const QString& text)
 {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
@@ -74,7 +74,7 @@ protected:
     QString emulatorCalls() const
     {
         QString calls;
-        for (const QString& line : readText(flutterLog()).split(u'\n', Qt::SkipEmptyParts))
+        for (const QString& line : readEmulatorFile(flutterLog()).split(u'\n', Qt::SkipEmptyParts))
             if (line.startsWith(u"emulators"_s))
                 calls += line + u'\n';
         return calls;
@@ -126,7 +126,7 @@ TEST(FlutterEmulatorsListing, RowsAfterTheHeaderWithFourColumnsOfAKnownPlatform)
 
 TEST_F(FlutterEmulators, TheListingRunsTheToolAndIsEmptyOnEveryFailure)
 {
-    writeText(emulatorsFile(), u"pixel_7 • Pixel 7 • Google • android\napple_ios_simulator • iOS Simulator • Apple • ios\n"_s);
+    writeEmulatorFile(emulatorsFile(), u"pixel_7 • Pixel 7 • Google • android\napple_ios_simulator • iOS Simulator • Apple • ios\n"_s);
     EXPECT_EQ(idsOf(runTask(FlutterEmulatorsHelper::listEmulators())), (QStringList{u"pixel_7"_s, u"apple_ios_simulator"_s}));
     EXPECT_EQ(emulatorCalls(), u"emulators\n"_s);
 
@@ -180,8 +180,8 @@ TEST_F(FlutterEmulators, AnAndroidLaunchIsWatchedForThreeSecondsAndExplainsAnEar
     // Started from the SDK's emulator folder with the SDK in front.
     const QString root = sdk.root();
     const QString expected = u"-avd pixel_7 | cwd=%1/emulator | home=%1 | root=%1 | path=%1/emulator:%1/platform-tools\n"_s.arg(root);
-    EXPECT_EQ(readText(emulatorLog()).section(u'\n', 0, 0) + u'\n', expected);
-    EXPECT_EQ(readText(emulatorLog()).count(u'\n'), 5);
+    EXPECT_EQ(readEmulatorFile(emulatorLog()).section(u'\n', 0, 0) + u'\n', expected);
+    EXPECT_EQ(readEmulatorFile(emulatorLog()).count(u'\n'), 5);
     EXPECT_TRUE(emulatorCalls().isEmpty()) << "Android devices are started without the tool";
 }
 
@@ -227,7 +227,7 @@ TEST_F(FlutterEmulators, TheIosSimulatorIsLaunchedThroughTheTool)
 TEST_F(FlutterEmulators, CreatingPicksTheFirstFreeNameAndReportsItsSteps)
 {
     FakeAndroidSdk sdk;
-    writeText(emulatorsFile(), u"orvane_phone • Orvane phone • Google • android\n"
+    writeEmulatorFile(emulatorsFile(), u"orvane_phone • Orvane phone • Google • android\n"
                                u"orvane_phone_2 • Orvane phone 2 • Google • android\n"_s);
     QList<std::pair<double, QString>> steps;
     const FlutterEmulatorCreateResult result = runTask(FlutterEmulatorsHelper::createDefaultAndroidEmulator(

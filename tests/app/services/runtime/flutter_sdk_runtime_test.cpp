@@ -26,9 +26,9 @@
 
 namespace {
 
-const QString fixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
+const QString sdkFixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
 
-void writeFile(const QString& path, const QByteArray& content)
+void writeSdkFile(const QString& path, const QByteArray& content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -42,9 +42,9 @@ QString makeSdk(const QString& root, const QString& version)
     QDir().mkpath(root + QStringLiteral("/bin"));
     const QString flutter = root + QStringLiteral("/bin/flutter");
     QFile::remove(flutter);
-    QFile::copy(fixtureBin + QStringLiteral("/flutter"), flutter);
+    QFile::copy(sdkFixtureBin + QStringLiteral("/flutter"), flutter);
     QFile::setPermissions(flutter, QFile::permissions(flutter) | QFileDevice::ExeOwner);
-    writeFile(root + QStringLiteral("/version"), version.toUtf8());
+    writeSdkFile(root + QStringLiteral("/version"), version.toUtf8());
     return flutter;
 }
 
@@ -163,7 +163,7 @@ TEST_F(FlutterSdkRuntime, VersionIsReadFromTheToolWhenTheSdkHasNoVersionFile)
               QStringLiteral("3.44.4"));
     EXPECT_EQ(OrvaneRuntimeCliHelper::parseFlutterVersion(QStringLiteral("Dart 3.9.0")), std::nullopt);
     const QString folder = m_bin.path() + QStringLiteral("/noversion/bin");
-    writeFile(folder + QStringLiteral("/flutter"), "#!/bin/sh\necho 'Flutter 3.44.4 \xe2\x80\xa2 channel stable'\n");
+    writeSdkFile(folder + QStringLiteral("/flutter"), "#!/bin/sh\necho 'Flutter 3.44.4 \xe2\x80\xa2 channel stable'\n");
     QFile::setPermissions(folder + QStringLiteral("/flutter"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     qputenv("FLUTTER_ROOT", (m_bin.path() + QStringLiteral("/noversion")).toUtf8());
     EXPECT_EQ(runTask(BundledFlutterSdkHelper::resolveFlutterExecutable()), folder + QStringLiteral("/flutter"));
@@ -329,7 +329,7 @@ protected:
         file.open(QIODevice::ReadOnly);
         return file.readAll();
     }
-    void doctorSays(int run, const QByteArray& output) { writeFile(m_doctor.path() + QStringLiteral("/%1.txt").arg(run), output); }
+    void doctorSays(int run, const QByteArray& output) { writeSdkFile(m_doctor.path() + QStringLiteral("/%1.txt").arg(run), output); }
     QTemporaryDir m_doctor;
 };
 
@@ -361,9 +361,9 @@ TEST_F(FlutterDoctor, SuccessWritesTheMarkerForThePinnedVersionOnly)
     marker.close();
     EXPECT_FALSE(runTask(BundledFlutterSdkHelper::needsDoctorSetup()));
     // A marker of another pin, or a broken one, counts as missing.
-    writeFile(OrvaneRuntimePaths::flutterDoctorMarkerFile(), "{\"ok\":true,\"pinnedVersion\":\"3.40.0\"}");
+    writeSdkFile(OrvaneRuntimePaths::flutterDoctorMarkerFile(), "{\"ok\":true,\"pinnedVersion\":\"3.40.0\"}");
     EXPECT_TRUE(runTask(BundledFlutterSdkHelper::needsDoctorSetup()));
-    writeFile(OrvaneRuntimePaths::flutterDoctorMarkerFile(), "not json");
+    writeSdkFile(OrvaneRuntimePaths::flutterDoctorMarkerFile(), "not json");
     EXPECT_TRUE(runTask(BundledFlutterSdkHelper::needsDoctorSetup()));
     // No SDK of the pin: nothing to check, and the doctor does not run.
     makeSdk(m_bin.path() + QStringLiteral("/sdk"), QStringLiteral("3.44.3"));

@@ -17,11 +17,11 @@
 
 namespace {
 
-const QString fixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
+const QString toolsFixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
 
 class FlutterCommands : public ::testing::Test {
 protected:
-    void SetUp() override { OrvaneShellEnvironmentHelper::setLocatorForTesting(fixtureBin + QStringLiteral("/which")); }
+    void SetUp() override { OrvaneShellEnvironmentHelper::setLocatorForTesting(toolsFixtureBin + QStringLiteral("/which")); }
     void TearDown() override { OrvaneShellEnvironmentHelper::setLocatorForTesting(std::nullopt); }
 
     FakeToolBin m_tools;

@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString fixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
+const QString managedFixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
 
 // Copies a fake tool into `folder` under `name`, answering `version`.
 QString placeFake(const QString& folder, const QString& tool, const QString& version, const QString& name = {})
@@ -33,7 +33,7 @@ QString placeFake(const QString& folder, const QString& tool, const QString& ver
     QDir().mkpath(folder);
     const QString path = folder + QLatin1Char('/') + (name.isEmpty() ? tool : name);
     QFile::remove(path);
-    QFile::copy(fixtureBin + QLatin1Char('/') + tool, path);
+    QFile::copy(managedFixtureBin + QLatin1Char('/') + tool, path);
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
     QFile marker(path + QStringLiteral(".version"));
     marker.open(QIODevice::WriteOnly);

@@ -29,7 +29,7 @@
 
 namespace {
 
-const QString fixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
+const QString webFixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
 
 QString readText(const QString& path)
 {
@@ -67,7 +67,7 @@ protected:
     {
         BundledNodeHelper::setFixedCandidatesForTesting(QStringList{});
         BundledNodeHelper::clearProbeCacheForTesting();
-        OrvaneShellEnvironmentHelper::setLocatorForTesting(fixtureBin + QStringLiteral("/which"));
+        OrvaneShellEnvironmentHelper::setLocatorForTesting(webFixtureBin + QStringLiteral("/which"));
         runTask(BundledNextJsHelper::clearManagedRuntime());
         runTask(BundledThreeJsHelper::clearManagedRuntime());
     }

@@ -20,8 +20,8 @@ using orvane::platform::GoogleAccountCandidate;
 using orvane::platform::GoogleAccountChoice;
 
 // A shown window the chooser opens over.
-struct Window {
-    Window()
+struct ChooserWindow {
+    ChooserWindow()
     {
         widget.resize(1000, 700);
         widget.show();
@@ -40,7 +40,7 @@ QPushButton* buttonOf(OrvaneModalRoute* route, const char* name)
 // The chooser is the kit's modal dialog inside the window, not a window of its own.
 TEST(LocalAccountChooserDialog, OpensAsTheKitsModalDialogOverTheWindow)
 {
-    Window window;
+    ChooserWindow window;
     const QList<GoogleAccountCandidate> known = {{"ann@example.com", "Ann"}, {"bob@example.com", ""}};
     auto answer = startTask(LocalAccountChooserDialog::choose(&window.widget, known));
     drainEvents();
@@ -79,7 +79,7 @@ TEST(LocalAccountChooserDialog, ANewAccountNeedsAnAddressAndNamesItselfAfterIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.email);
-        Window window;
+        ChooserWindow window;
         OrvaneModalRoute* route = LocalAccountChooserDialog::open(&window.widget, {});
         ASSERT_NE(route, nullptr);
         auto answer = startTask(OrvaneModalRoute::popResult(route));
@@ -114,7 +114,7 @@ TEST(LocalAccountChooserDialog, ANewAccountNeedsAnAddressAndNamesItselfAfterIt)
 
 TEST(LocalAccountChooserDialog, CancelAndEscapeChooseNothing)
 {
-    Window window;
+    ChooserWindow window;
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "escape" : "cancel");
         auto answer = startTask(LocalAccountChooserDialog::choose(&window.widget, {{"ann@example.com", "Ann"}}));

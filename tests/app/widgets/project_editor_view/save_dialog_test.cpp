@@ -39,12 +39,12 @@ ProjectModel sampleProject()
     return project;
 }
 
-struct BusyScope {
-    explicit BusyScope(const QString& label) { appContainer().read(projectGitController).setBusy(label); }
-    ~BusyScope() { appContainer().read(projectGitController).setBusy(std::nullopt); }
+struct GitBusyScope {
+    explicit GitBusyScope(const QString& label) { appContainer().read(projectGitController).setBusy(label); }
+    ~GitBusyScope() { appContainer().read(projectGitController).setBusy(std::nullopt); }
 };
 
-QString readText(const QString& file)
+QString readOrMissing(const QString& file)
 {
     QFile in(file);
     return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QStringLiteral("<missing>");
@@ -56,7 +56,7 @@ TEST(ProjectCloudSyncDialog, EscapeIsRefusedWhileTheControllerIsBusy)
 {
     ProjectCloudSyncDialogWidget dialog(sampleProject(), nullptr);
     {
-        BusyScope busy(ControllerProjectGit::savingLabel);
+        GitBusyScope busy(ControllerProjectGit::savingLabel);
         EXPECT_FALSE(dialog.rules().mayClose);
         EXPECT_FALSE(dialog.requestClose());
         EXPECT_TRUE(dialog.rules().savingShown);
@@ -96,7 +96,7 @@ TEST(ProjectCloudSyncDialog, EscapeWhereverTheFocusIsInTheDialogClosesItOnceItMa
         QWidget* focus = QApplication::focusWidget();
         ASSERT_TRUE(focus && OrvaneModalRoute::of(focus)) << "the focus is not in the dialog's route";
         {
-            BusyScope busy(ControllerProjectGit::savingLabel);
+            GitBusyScope busy(ControllerProjectGit::savingLabel);
             QTest::keyClick(focus, Qt::Key_Escape);
             drainEvents();
             EXPECT_TRUE(shown()) << "closed while the controller is busy";
@@ -191,13 +191,13 @@ TEST(CloudSyncChangesPane, DiscardingAFileAsksFirstAndThenRestoresItsSavedText)
         EXPECT_TRUE(titled);
         asked->findChild<QPushButton*>("orvane.dialogCancel")->click();
         drainEvents();
-        EXPECT_EQ(readText(repo.path("lib/a.dart")), "edited\n");
+        EXPECT_EQ(readOrMissing(repo.path("lib/a.dart")), "edited\n");
 
         asked = askDiscard();
         ASSERT_NE(asked, nullptr);
         asked->findChild<QPushButton*>("orvane.dialogConfirm")->click();
         processEventsWhile([&] { return !pane->changes().isEmpty(); });
-        EXPECT_EQ(readText(repo.path("lib/a.dart")), "saved\n");
+        EXPECT_EQ(readOrMissing(repo.path("lib/a.dart")), "saved\n");
         EXPECT_TRUE(pane->changes().isEmpty());
     }
     runTask(git.attachProject(QString(), std::nullopt));

@@ -18,7 +18,7 @@ namespace {
 
 constexpr double fontSize = 13;
 constexpr double chipWidth = fontSize * 0.85 + 4;
-constexpr double textLeft = CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft;
+constexpr double decorationTextLeft = CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft;
 
 LspErrors diagnostic(int severity, int startLine, int startCharacter, int endLine, int endCharacter)
 {
@@ -29,7 +29,7 @@ LspErrors diagnostic(int severity, int startLine, int startCharacter, int endLin
     return error;
 }
 
-QMouseEvent mouse(QEvent::Type type, QPointF at)
+QMouseEvent mouseAt(QEvent::Type type, QPointF at)
 {
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
     return QMouseEvent(type, at, at, Qt::LeftButton, buttons, {});
@@ -74,8 +74,8 @@ protected:
     std::shared_ptr<ScrivelFixedDecorationSource> m_decorations;
     void tap(QPointF at)
     {
-        renderer->handleEvent(mouse(QEvent::MouseButtonPress, at));
-        renderer->handleEvent(mouse(QEvent::MouseButtonRelease, at));
+        renderer->handleEvent(mouseAt(QEvent::MouseButtonPress, at));
+        renderer->handleEvent(mouseAt(QEvent::MouseButtonRelease, at));
     }
 };
 
@@ -98,7 +98,7 @@ TEST_F(DecorationFixture, DiagnosticWavesAreOrderedWidenedAndSkippedByTheirRules
     // Hint, then warning, then error on top.
     EXPECT_EQ(waves[0].color, QColor::fromRgba(0xFF9E9E9Eu));
     EXPECT_NEAR(waves[0].segment.width(), charWidth, 0.5);
-    EXPECT_NEAR(waves[0].segment.left(), textLeft + 7 * charWidth, 0.5);
+    EXPECT_NEAR(waves[0].segment.left(), decorationTextLeft + 7 * charWidth, 0.5);
     EXPECT_EQ(waves[1].color, QColor::fromRgba(0xFFFBC02Du));
     EXPECT_EQ(waves[2].color, QColor::fromRgba(0xFFF44336u));
     EXPECT_NEAR(waves[2].segment.width(), 5 * charWidth, 0.5);
@@ -137,22 +137,22 @@ TEST_F(DecorationFixture, ColourChipsTakeASlotThatMovesTheCaretTheSelectionAndTh
     paint();
     const QList<QRectF> chips = internals().lastColorChipRects();
     ASSERT_EQ(chips.size(), 2);
-    EXPECT_NEAR(chips[0].left(), textLeft + at7, 0.01);
+    EXPECT_NEAR(chips[0].left(), decorationTextLeft + at7, 0.01);
     EXPECT_NEAR(chips[0].width(), fontSize * 0.85, 0.01);
     EXPECT_GT(chips[1].left(), chips[0].right() + chipWidth) << "the second chip sits after the first one's text";
 
     ASSERT_FALSE(internals().lastDocumentHighlightRects().isEmpty());
-    EXPECT_NEAR(internals().lastDocumentHighlightRects().first().left(), textLeft + at7 + chipWidth, 0.01);
+    EXPECT_NEAR(internals().lastDocumentHighlightRects().first().left(), decorationTextLeft + at7 + chipWidth, 0.01);
     ASSERT_FALSE(internals().lastDiagnosticWaves().isEmpty());
-    EXPECT_NEAR(internals().lastDiagnosticWaves().first().segment.left(), textLeft + at7 + chipWidth, 0.01);
+    EXPECT_NEAR(internals().lastDiagnosticWaves().first().segment.left(), decorationTextLeft + at7 + chipWidth, 0.01);
     ASSERT_FALSE(internals().lastSelectionRects().isEmpty());
     const QRectF selected = internals().lastSelectionRects().last();
-    EXPECT_NEAR(selected.left(), textLeft + at7 + chipWidth, 0.01);
-    EXPECT_NEAR(selected.right(), textLeft + at10 + chipWidth, 0.01);
+    EXPECT_NEAR(selected.left(), decorationTextLeft + at7 + chipWidth, 0.01);
+    EXPECT_NEAR(selected.right(), decorationTextLeft + at10 + chipWidth, 0.01);
     EXPECT_EQ(internals().lastPaintedLayers().count(12), 1);
 
     // A click on the text after a chip lands on the character drawn there.
-    const double middleOf10 = textLeft + (at10 + columnX(11)) / 2 + chipWidth;
+    const double middleOf10 = decorationTextLeft + (at10 + columnX(11)) / 2 + chipWidth;
     setColors({DocumentColor{0, 7, 14, 0xFFFF0000u}, DocumentColor{0, 19, 26, 0x8000FF00u}});
     tap(QPointF(middleOf10 - 1, renderer->lineHeight() / 2));
     EXPECT_EQ(controller->selection().extentOffset.value(), 10);
@@ -282,7 +282,7 @@ TEST_F(DecorationFixture, ChipsOnALineHiddenByAFoldAreNeitherPaintedNorHit)
     setColors({DocumentColor{1, 9, 16, 0xFFFF0000u}});
     paint();
     EXPECT_TRUE(internals().lastColorChipRects().isEmpty());
-    EXPECT_FALSE(renderer->documentColorAt(QPointF(textLeft + 60, 30)).has_value());
+    EXPECT_FALSE(renderer->documentColorAt(QPointF(decorationTextLeft + 60, 30)).has_value());
 }
 
 TEST_F(DecorationFixture, InlayHintsArePillsInColumnOrderWhileShownAndLeaveTheTextAlone)
@@ -308,7 +308,7 @@ TEST_F(DecorationFixture, InlayHintsArePillsInColumnOrderWhileShownAndLeaveTheTe
     // Two hints at one column: adjacent pills, no text between them.
     EXPECT_NEAR(pills[2].pill.left(), pills[1].pill.right(), 0.01);
     const double x5 = pills[0].pill.left() + 2;
-    EXPECT_NEAR(x5, textLeft + columnX(5), 0.01);
+    EXPECT_NEAR(x5, decorationTextLeft + columnX(5), 0.01);
     EXPECT_EQ(controller->selection().extentOffset.value(), caretBefore);
     EXPECT_EQ(controller->document().text(), "let x = f(1, 2);\nlet y = 3;");
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double rowHeight = ScrivelParagraph::defaultLineHeight;
+constexpr double foldRowHeight = ScrivelParagraph::defaultLineHeight;
 
 std::optional<std::pair<qint64, qint64>> lines(const FoldRangePtr& range)
 {
@@ -200,18 +200,18 @@ TEST_F(FoldFixture, TheMotionRuns160MsAndMovesOnlyTheLinesThatAppear)
     ASSERT_TRUE(renderer->foldMotionActive());
     EXPECT_EQ(internals().foldMotionLines(), (std::vector<qint64>{1, 4, 5})) << "lines 2-3 were hidden already";
     advance(16);
-    EXPECT_DOUBLE_EQ(internals().foldMotionRemainder(), 3 * rowHeight) << "the first frame starts the clock";
+    EXPECT_DOUBLE_EQ(internals().foldMotionRemainder(), 3 * foldRowHeight) << "the first frame starts the clock";
     advance(80);
-    const double expected = 3 * rowHeight * (1 - ScrivelFoldMotionHelper::easedProgress(0.5));
+    const double expected = 3 * foldRowHeight * (1 - ScrivelFoldMotionHelper::easedProgress(0.5));
     EXPECT_NEAR(internals().foldMotionRemainder(), expected, 1e-6);
-    EXPECT_NEAR(renderer->getLineYOffset(6, true), rowHeight + expected, 1e-6) << "lines below keep the space open";
+    EXPECT_NEAR(renderer->getLineYOffset(6, true), foldRowHeight + expected, 1e-6) << "lines below keep the space open";
     layout();
     paint();
     EXPECT_TRUE(internals().lastPaintedLayers().contains(8)) << "the collapsing body is drawn in its window";
     EXPECT_EQ(internals().lastLineNumberColors().keys(), (QList<qint64>{0, 6, 7}));
     advance(80);
     EXPECT_FALSE(renderer->foldMotionActive());
-    EXPECT_DOUBLE_EQ(renderer->getLineYOffset(6, true), rowHeight);
+    EXPECT_DOUBLE_EQ(renderer->getLineYOffset(6, true), foldRowHeight);
 
     // Unfolding: only the lines that become visible move.
     renderer->toggleFold(0);

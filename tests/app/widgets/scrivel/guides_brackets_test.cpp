@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr double rowHeight = ScrivelParagraph::defaultLineHeight;
-constexpr double textLeft = CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft;
+constexpr double guideRowHeight = ScrivelParagraph::defaultLineHeight;
+constexpr double guideTextLeft = CodeFieldRenderer::gutterColumnWidth + CodeFieldRenderer::paddingLeft;
 
 QString flatLines(int count, const QMap<int, QString>& special)
 {
@@ -33,7 +33,7 @@ protected:
     {
         QList<std::pair<double, double>> rows;
         for (const auto& guide : internals().lastIndentGuides())
-            rows.append({guide.line.y1() / rowHeight, guide.line.y2() / rowHeight});
+            rows.append({guide.line.y1() / guideRowHeight, guide.line.y2() / guideRowHeight});
         return rows;
     }
 };
@@ -79,7 +79,7 @@ TEST_F(GuideFixture, TheInnermostBlockAroundTheCaretIsStrongAndGuidesUnderTheGut
     EXPECT_FALSE(internals().lastIndentGuides()[0].active) << "10-20";
     EXPECT_TRUE(internals().lastIndentGuides()[1].active) << "11-14";
     const double indent = renderer->buildParagraph(QStringLiteral("  "), ScrivelParagraph::unbounded)->maxIntrinsicWidth();
-    EXPECT_NEAR(internals().lastIndentGuides()[1].line.x1(), textLeft + indent, 1e-9) << "at the header's indent";
+    EXPECT_NEAR(internals().lastIndentGuides()[1].line.x1(), guideTextLeft + indent, 1e-9) << "at the header's indent";
 
     // Scrolled sideways past the indent, the inner guide is under the gutter.
     horizontalPosition.applyDimensions(viewportWidth, 500);
@@ -100,12 +100,12 @@ TEST_F(GuideFixture, ARulerSitsAtTheWidthOfItsColumnsAndMovesWithTheText)
     renderer->setColumnRulerColumns({80, 0, -3});
     paint();
     const double eighty = renderer->buildParagraph(QString(80, QLatin1Char(' ')), ScrivelParagraph::unbounded)->maxIntrinsicWidth();
-    ASSERT_EQ(internals().lastRulerXs(), (QList<double>{textLeft + eighty})) << "columns below 1 draw nothing";
+    ASSERT_EQ(internals().lastRulerXs(), (QList<double>{guideTextLeft + eighty})) << "columns below 1 draw nothing";
     horizontalPosition.applyDimensions(viewportWidth, 500);
     horizontalPosition.jumpTo(40);
     paint();
     ASSERT_EQ(internals().lastRulerXs().size(), 1);
-    EXPECT_NEAR(internals().lastRulerXs()[0], textLeft + eighty - 40, 1e-9);
+    EXPECT_NEAR(internals().lastRulerXs()[0], guideTextLeft + eighty - 40, 1e-9);
 }
 
 TEST_F(GuideFixture, BracketBoxesMarkThePairBesideTheCaretUnlessTyping)
@@ -144,7 +144,7 @@ TEST_F(GuideFixture, BracketBoxesMarkThePairBesideTheCaretUnlessTyping)
     paint();
     ASSERT_EQ(internals().lastBracketBoxes().size(), 1);
     const QRectF box = internals().lastBracketBoxes()[0];
-    EXPECT_NEAR(box.height(), rowHeight + 2.5, 1e-9);
+    EXPECT_NEAR(box.height(), guideRowHeight + 2.5, 1e-9);
 
     // Typing hides the boxes until 500 ms after the last keystroke.
     controller->replaceRange(ScalarOffset(ScalarOffset(controller->document().length())), ScalarOffset(controller->document().length()), QStringLiteral(";"));

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double rowHeight = ScrivelParagraph::defaultLineHeight;
+constexpr double boxRowHeight = ScrivelParagraph::defaultLineHeight;
 
 } // namespace
 
@@ -83,7 +83,7 @@ TEST_F(RenderFixture, PastingMoreThanFourLinesDefersLayoutBy24Ms)
         if (c.deferred) {
             // Meanwhile the size is the cached height moved by the new lines.
             layout();
-            EXPECT_DOUBLE_EQ(renderer->size().height(), std::max(viewportHeight, (50 + 5) * rowHeight));
+            EXPECT_DOUBLE_EQ(renderer->size().height(), std::max(viewportHeight, (50 + 5) * boxRowHeight));
             EXPECT_FALSE(internals().cachedContentHeightExact());
             advance(23);
             EXPECT_TRUE(internals().layoutDeferred());
@@ -155,7 +155,7 @@ TEST_F(RenderFixture, WrappedDocumentsAreMeasuredExactlyUpTo512Lines)
         else
             EXPECT_LE(internals().lineHeightCache().size(), 64);
         // Every line is one row here, so even the estimate is exact.
-        EXPECT_NEAR(renderer->size().height(), c.lines * rowHeight, 1e-6);
+        EXPECT_NEAR(renderer->size().height(), c.lines * boxRowHeight, 1e-6);
     }
 }
 
@@ -163,9 +163,9 @@ TEST_F(RenderFixture, WrappedLongLinesTakeWholeRows)
 {
     open(QStringLiteral("short\n") + QString(400, QLatin1Char('w')) + QStringLiteral("\nafter"), true);
     const double second = internals().getWrappedLineHeight(1);
-    EXPECT_GT(second, rowHeight);
-    EXPECT_NEAR(std::remainder(second, rowHeight), 0, 1e-9);
-    EXPECT_DOUBLE_EQ(renderer->getLineYOffset(2, false), rowHeight + second);
+    EXPECT_GT(second, boxRowHeight);
+    EXPECT_NEAR(std::remainder(second, boxRowHeight), 0, 1e-9);
+    EXPECT_DOUBLE_EQ(renderer->getLineYOffset(2, false), boxRowHeight + second);
 }
 
 TEST_F(RenderFixture, FoldedLinesTakeNoHeight)
@@ -181,24 +181,24 @@ TEST_F(RenderFixture, FoldedLinesTakeNoHeight)
     for (int line = 11; line <= 20; ++line)
         EXPECT_TRUE(internals().isLineFolded(line)) << line;
     EXPECT_FALSE(internals().isLineFolded(21));
-    EXPECT_DOUBLE_EQ(renderer->getLineYOffset(21, true), 11 * rowHeight);
-    EXPECT_EQ(internals().findVisibleLineByYPosition(11 * rowHeight + 1), 21);
+    EXPECT_DOUBLE_EQ(renderer->getLineYOffset(21, true), 11 * boxRowHeight);
+    EXPECT_EQ(internals().findVisibleLineByYPosition(11 * boxRowHeight + 1), 21);
     EXPECT_EQ(internals().findVisibleLineByYPosition(-5), 0);
     EXPECT_EQ(internals().findVisibleLineByYPosition(1e9), 39);
     layout();
-    EXPECT_DOUBLE_EQ(renderer->size().height(), std::max(viewportHeight, 30 * rowHeight));
+    EXPECT_DOUBLE_EQ(renderer->size().height(), std::max(viewportHeight, 30 * boxRowHeight));
 }
 
 TEST_F(RenderFixture, TheVisibleRangeCoversTheViewport)
 {
     open(numberedLines(1000));
-    for (double s : {0.0, 10.3 * rowHeight, 500 * rowHeight + 7, 1000 * rowHeight - viewportHeight}) {
+    for (double s : {0.0, 10.3 * boxRowHeight, 500 * boxRowHeight + 7, 1000 * boxRowHeight - viewportHeight}) {
         SCOPED_TRACE(s);
         const VisibleLineRange range = renderer->visibleLineRange(s, viewportHeight);
         EXPECT_LE(range.firstY, s + 1e-3);
-        EXPECT_GT(range.firstY + rowHeight, s);
-        EXPECT_NEAR(range.firstY, range.firstLine * rowHeight, 1e-3);
-        EXPECT_TRUE((range.lastLine + 1) * rowHeight >= s + viewportHeight || range.lastLine == 999);
+        EXPECT_GT(range.firstY + boxRowHeight, s);
+        EXPECT_NEAR(range.firstY, range.firstLine * boxRowHeight, 1e-3);
+        EXPECT_TRUE((range.lastLine + 1) * boxRowHeight >= s + viewportHeight || range.lastLine == 999);
     }
 }
 
@@ -207,7 +207,7 @@ TEST_F(RenderFixture, WrappedScrollPastTheContentPaintsFromTheLastRowNotLineZero
     open(numberedLines(30), true);
     const VisibleLineRange range = renderer->visibleLineRange(5000, viewportHeight);
     EXPECT_EQ(range.firstLine, 29);
-    EXPECT_DOUBLE_EQ(range.firstY, 29 * rowHeight);
+    EXPECT_DOUBLE_EQ(range.firstY, 29 * boxRowHeight);
     EXPECT_EQ(range.lastLine, 29);
 }
 
@@ -258,7 +258,7 @@ TEST_F(RenderFixture, TextReachesTheBottomEdgeOfTheViewport)
 {
     // Every line is a bar of dark glyphs on the white default background.
     open(numberedLines(1000, QStringLiteral("MMMMMMMMMMMMMMMMMMMM")));
-    verticalPosition.jumpTo(200 * rowHeight + 2);
+    verticalPosition.jumpTo(200 * boxRowHeight + 2);
     QImage image(int(viewportWidth), int(viewportHeight), QImage::Format_ARGB32_Premultiplied);
     {
         QPainter painter(&image);
@@ -275,7 +275,7 @@ TEST_F(RenderFixture, TextReachesTheBottomEdgeOfTheViewport)
     };
     // The line that the bottom edge cuts is drawn, as is the one cut at the top.
     EXPECT_TRUE(inkInRows(int(viewportHeight) - 10, int(viewportHeight)));
-    EXPECT_EQ(renderer->visibleLineRange(200 * rowHeight + 2, viewportHeight).lastLine, 246);
+    EXPECT_EQ(renderer->visibleLineRange(200 * boxRowHeight + 2, viewportHeight).lastLine, 246);
     EXPECT_TRUE(inkInRows(0, 8));
 }
 
@@ -331,10 +331,10 @@ TEST_F(RenderFixture, ScrollbarLineNumberFollowsTheOffset)
 {
     open(numberedLines(100));
     EXPECT_EQ(renderer->getScrollbarLineNumberAtScrollOffset(0), 1);
-    EXPECT_EQ(renderer->getScrollbarLineNumberAtScrollOffset(10 * rowHeight + 1), 11);
+    EXPECT_EQ(renderer->getScrollbarLineNumberAtScrollOffset(10 * boxRowHeight + 1), 11);
     EXPECT_EQ(renderer->getScrollbarLineNumberAtScrollOffset(1e9), 100);
     vertical.detach(&verticalPosition);
-    EXPECT_EQ(renderer->getScrollbarLineNumberAtScrollOffset(10 * rowHeight + 1), 1);
+    EXPECT_EQ(renderer->getScrollbarLineNumberAtScrollOffset(10 * boxRowHeight + 1), 1);
 }
 
 TEST_F(RenderFixture, ANewWrapWidthIsAdoptedAfter150MsOfQuiet)

@@ -21,7 +21,7 @@ namespace {
 
 inline constexpr PaletteColor tickGreen = ThemeRole::planStepDone;
 
-double size12()
+double planTextSize()
 {
     const double size = CustomTextSize::size12();
     return size > 0 ? size : 12;
@@ -82,7 +82,7 @@ AiPlanCanvasWidget::AiPlanCanvasWidget(QString messageId, AiPlanCanvasHost& host
     OrvaneTextField::Options options;
     options.minLines = 8;
     options.maxLines = 20;
-    options.style = TextStyleSpec{size12(), 400, ThemeHelper::text, 1.45};
+    options.style = TextStyleSpec{planTextSize(), 400, ThemeHelper::text, 1.45};
     options.decoration = ThemeHelper::orvaneDialogFieldDecoration(
         {.hintText = QStringLiteral("Edit the plan. Use - [ ] checklist items for steps.")});
     m_editor = new OrvaneTextField(options, this);

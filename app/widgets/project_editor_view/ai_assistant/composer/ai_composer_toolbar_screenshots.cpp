@@ -96,7 +96,7 @@ public:
 };
 
 // The toolbar above a field-like box, at the bottom of a panel-wide column.
-QWidget* page(SampleToolbarSource* source, AiComposerToolbarWidget** made)
+QWidget* toolbarPage(SampleToolbarSource* source, AiComposerToolbarWidget** made)
 {
     auto* page = new QWidget;
     page->setAutoFillBackground(true);
@@ -122,7 +122,7 @@ QWidget* page(SampleToolbarSource* source, AiComposerToolbarWidget** made)
 QWidget* toolbarView(QMainWindow*)
 {
     AiComposerToolbarWidget* toolbar = nullptr;
-    return page(new SampleToolbarSource, &toolbar);
+    return toolbarPage(new SampleToolbarSource, &toolbar);
 }
 
 QWidget* modeMenuView(QMainWindow*)
@@ -130,7 +130,7 @@ QWidget* modeMenuView(QMainWindow*)
     auto* source = new SampleToolbarSource;
     source->mode = AiAgentMode::autoMode;
     AiComposerToolbarWidget* toolbar = nullptr;
-    QWidget* made = page(source, &toolbar);
+    QWidget* made = toolbarPage(source, &toolbar);
     QTimer::singleShot(50, toolbar, [toolbar] { GuardedScope::start(toolbar->modeSelector()->openMenu()); });
     return made;
 }
@@ -138,7 +138,7 @@ QWidget* modeMenuView(QMainWindow*)
 QWidget* modelMenuView(QMainWindow*)
 {
     AiComposerToolbarWidget* toolbar = nullptr;
-    QWidget* made = page(new SampleToolbarSource, &toolbar);
+    QWidget* made = toolbarPage(new SampleToolbarSource, &toolbar);
     QTimer::singleShot(50, toolbar, [toolbar] { GuardedScope::start(toolbar->modelSelector()->openMenu()); });
     return made;
 }
@@ -150,7 +150,7 @@ QWidget* memberModelsView(QMainWindow*)
     source->model.memberTier = AiMemberModelTier::pro;
     source->model.selectedModelId = QStringLiteral("claude-sonnet-5");
     AiComposerToolbarWidget* toolbar = nullptr;
-    QWidget* made = page(source, &toolbar);
+    QWidget* made = toolbarPage(source, &toolbar);
     QTimer::singleShot(50, toolbar, [toolbar] { GuardedScope::start(toolbar->modelSelector()->openMenu()); });
     return made;
 }
@@ -158,7 +158,7 @@ QWidget* memberModelsView(QMainWindow*)
 QWidget* settingsView(QMainWindow*)
 {
     AiComposerToolbarWidget* toolbar = nullptr;
-    QWidget* made = page(new SampleToolbarSource, &toolbar);
+    QWidget* made = toolbarPage(new SampleToolbarSource, &toolbar);
     QTimer::singleShot(50, toolbar, [toolbar] { GuardedScope::start(toolbar->modelSelector()->openSettings()); });
     return made;
 }

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int toolbarGap = 6;
+constexpr int selectorGap = 6;
 
 QWidget* scrolled(QWidget* content, int maxHeight)
 {
@@ -557,11 +557,11 @@ AiComposerToolbarWidget::AiComposerToolbarWidget(AiComposerToolbarSource& source
     row->setSpacing(0);
     m_mode = new AiComposerModeSelector(source, this);
     row->addWidget(m_mode);
-    row->addSpacing(toolbarGap);
+    row->addSpacing(selectorGap);
     m_skill = new AiComposerPill(QStringLiteral("menu_book"), nullptr, this);
     m_skill->setObjectName(QStringLiteral("composer_skill_pill"));
     row->addWidget(m_skill, 2);
-    row->addSpacing(toolbarGap);
+    row->addSpacing(selectorGap);
     m_model = new AiComposerModelSelector(source, this);
     row->addWidget(m_model, 3);
     connect(&source, &AiComposerToolbarSource::changed, this, &AiComposerToolbarWidget::refresh);

@@ -39,7 +39,7 @@ const QString editTooltip = QStringLiteral("Edit in composer");
 const QString removeTooltip = QStringLiteral("Remove");
 
 
-QLabel* iconLabel(const QString& name, double size, PaletteColor color, QWidget* parent)
+QLabel* queueIconLabel(const QString& name, double size, PaletteColor color, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setPixmap(MaterialIcons::icon(name, size, color).pixmap(qCeil(size), qCeil(size)));
@@ -471,7 +471,7 @@ AiPromptQueueWidget::AiPromptQueueWidget(AiPromptQueueAssistant& assistant, QWid
     auto* header = new QHBoxLayout(m_header);
     header->setContentsMargins(2, 0, 0, 0);
     header->setSpacing(6);
-    header->addWidget(iconLabel(QStringLiteral("queue"), 16, ThemeHelper::primary, m_header));
+    header->addWidget(queueIconLabel(QStringLiteral("queue"), 16, ThemeHelper::primary, m_header));
     m_chevron = new QLabel(m_header);
     header->addWidget(m_chevron);
     m_count = new QLabel(m_header);

@@ -25,7 +25,7 @@
 namespace {
 
 // The amber of a chat whose agent edits go to a worktree of its own.
-constexpr PaletteColor isolatedColor = OrvanePalette::secondary;
+constexpr PaletteColor isolatedTabColor = OrvanePalette::secondary;
 
 QLabel* glyph(const QString& name, int size, PaletteColor color)
 {
@@ -73,7 +73,7 @@ AiChatTabWidget::AiChatTabWidget(const Inputs& inputs, Listener& listener, QWidg
         boxLayout->setContentsMargins(0, 0, 0, 0);
         QWidget* mark = entry.isBusy || entry.showDone
                             ? aiChatSessionStatusIcon(entry.isBusy, entry.showDone)
-                            : glyph(QStringLiteral("call_split"), 12, isolatedColor);
+                            : glyph(QStringLiteral("call_split"), 12, isolatedTabColor);
         if (!entry.isBusy && !entry.showDone)
             mark->setObjectName(QStringLiteral("isolated"));
         boxLayout->addWidget(mark, 0, Qt::AlignCenter);

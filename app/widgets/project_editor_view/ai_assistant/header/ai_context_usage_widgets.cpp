@@ -28,7 +28,7 @@ namespace {
 constexpr PaletteColor warningColor = OrvanePalette::secondary;
 constexpr PaletteColor trackColor = OrvanePalette::outline;
 
-QLabel* text(const QString& content, double size, int weight, PaletteColor color, QWidget* parent)
+QLabel* usageLabel(const QString& content, double size, int weight, PaletteColor color, QWidget* parent)
 {
     auto* label = new QLabel(content, parent);
     QFont font(ThemeHelper::fontFamily);
@@ -42,7 +42,7 @@ QLabel* text(const QString& content, double size, int weight, PaletteColor color
     return label;
 }
 
-QWidget* divider(QWidget* parent)
+QWidget* usageDivider(QWidget* parent)
 {
     auto* line = new QWidget(parent);
     line->setFixedHeight(1);
@@ -264,7 +264,7 @@ AiContextUsagePanel::AiContextUsagePanel(const AiContextUsageReport& report, int
     column->setSpacing(8);
 
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(text(QStringLiteral("Context Usage"), 14, 600, OrvanePalette::text, this), 1);
+    titleRow->addWidget(usageLabel(QStringLiteral("Context Usage"), 14, 600, OrvanePalette::text, this), 1);
     auto* close = new QToolButton(this);
     close->setIcon(MaterialIcons::icon(QStringLiteral("close"), 16, OrvanePalette::textMuted.toQColor()));
     close->setToolTip(QStringLiteral("Close"));
@@ -278,10 +278,10 @@ AiContextUsagePanel::AiContextUsagePanel(const AiContextUsageReport& report, int
 
     const bool near = report.isNearLimit();
     auto* figures = new QHBoxLayout;
-    figures->addWidget(text(QString::number(report.percentFull()) + QStringLiteral("% full"), 13, 600,
+    figures->addWidget(usageLabel(QString::number(report.percentFull()) + QStringLiteral("% full"), 13, 600,
                             near ? warningColor : OrvanePalette::text, this));
     figures->addStretch(1);
-    figures->addWidget(text(QStringLiteral("~") + formatCompactNumber(AiContextUsageTexts::usedTokens(report))
+    figures->addWidget(usageLabel(QStringLiteral("~") + formatCompactNumber(AiContextUsageTexts::usedTokens(report))
                                 + QStringLiteral(" / ") + formatCompactNumber(report.budget)
                                 + QStringLiteral(" tokens"),
                             12, 400, OrvanePalette::textSecondary, this));
@@ -299,20 +299,20 @@ AiContextUsagePanel::AiContextUsagePanel(const AiContextUsageReport& report, int
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         row->addWidget(new ColourPill(segment.color, false, body), 0, Qt::AlignVCenter);
-        row->addWidget(text(segment.label, 12, 400, colour, body), 1);
-        row->addWidget(text(formatCompactNumber(segment.tokens), 12, 500, colour, body));
+        row->addWidget(usageLabel(segment.label, 12, 400, colour, body), 1);
+        row->addWidget(usageLabel(formatCompactNumber(segment.tokens), 12, 500, colour, body));
         rows->addLayout(row);
     }
     const QList<AiContextSegment> lastRun = report.lastRunSegments();
     if (!lastRun.isEmpty()) {
-        rows->addWidget(divider(body));
-        rows->addWidget(text(QStringLiteral("Last run"), 11, 700, OrvanePalette::textMuted, body));
+        rows->addWidget(usageDivider(body));
+        rows->addWidget(usageLabel(QStringLiteral("Last run"), 11, 700, OrvanePalette::textMuted, body));
         for (const AiContextSegment& segment : lastRun) {
             auto* row = new QHBoxLayout;
             row->setSpacing(8);
             row->addWidget(new ColourPill(segment.color, true, body), 0, Qt::AlignVCenter);
-            row->addWidget(text(segment.label, 12, 400, OrvanePalette::textSecondary, body), 1);
-            QLabel* value = text(formatCompactNumber(segment.tokens), 12, 500, OrvanePalette::textSecondary, body);
+            row->addWidget(usageLabel(segment.label, 12, 400, OrvanePalette::textSecondary, body), 1);
+            QLabel* value = usageLabel(formatCompactNumber(segment.tokens), 12, 500, OrvanePalette::textSecondary, body);
             // Figures of even width.
             QFont figuresFont(QStringLiteral("monospace"));
             figuresFont.setStyleHint(QFont::Monospace);
@@ -329,12 +329,12 @@ AiContextUsagePanel::AiContextUsagePanel(const AiContextUsageReport& report, int
             : QStringLiteral("Composition estimate for the context window. Last run is billed TokenUsage across "
                              "tool rounds (not window fill). Skills stay lean; older chat auto-compacts near 100% "
                              "into a summary plus a recoverable history file.");
-    auto* noteLabel = text(note, 11, 400, OrvanePalette::textMuted, body);
+    auto* noteLabel = usageLabel(note, 11, 400, OrvanePalette::textMuted, body);
     noteLabel->setWordWrap(true);
     rows->addWidget(noteLabel);
     if (near) {
         const QString limit = formatCompactNumber(report.budget);
-        auto* warning = text(report.outsideCount <= 0
+        auto* warning = usageLabel(report.outsideCount <= 0
                                  ? QStringLiteral("Near the ") + limit
                                        + QStringLiteral(" token limit. Older chat will auto-summarize before the "
                                                         "next send.")
@@ -349,7 +349,7 @@ AiContextUsagePanel::AiContextUsagePanel(const AiContextUsageReport& report, int
         bool summarized = false;
         for (const AiContextSegment& segment : report.segments)
             summarized = summarized || (segment.id == QLatin1String("summarized") && segment.tokens > 0);
-        auto* outside = text(QString::number(report.outsideCount)
+        auto* outside = usageLabel(QString::number(report.outsideCount)
                                  + (summarized ? QStringLiteral(" older message(s) compacted into conversation summary")
                                                : QStringLiteral(" older message(s) outside the active window")),
                              11, 400, OrvanePalette::textMuted, body);
@@ -357,7 +357,7 @@ AiContextUsagePanel::AiContextUsagePanel(const AiContextUsageReport& report, int
         rows->addWidget(outside);
     }
     if (excludedCount >= 1) {
-        rows->addWidget(divider(body));
+        rows->addWidget(usageDivider(body));
         auto* include = new QPushButton(QStringLiteral("Include all"), body);
         include->setIcon(MaterialIcons::icon(QStringLiteral("unfold_more"), 16, OrvanePalette::primary.toQColor()));
         include->setFlat(true);
@@ -511,8 +511,8 @@ AiUsageChipHeaderSection::AiUsageChipHeaderSection(AiContextUsageSource& usage, 
     m_indexChip = new AiCodebaseIndexChip(index, this);
     row->addWidget(m_indexChip);
     column->addLayout(row);
-    column->addWidget(divider(this));
-    m_dropped = text(QString(), 11, 400, OrvanePalette::textMuted, this);
+    column->addWidget(usageDivider(this));
+    m_dropped = usageLabel(QString(), 11, 400, OrvanePalette::textMuted, this);
     column->addWidget(m_dropped);
     connect(&usage, &AiContextUsageSource::changed, this, &AiUsageChipHeaderSection::refresh);
     refresh();

@@ -18,7 +18,7 @@
 
 namespace {
 
-class SampleWorkspace final : public AiWorkLogWorkspace {
+class ChatSampleWorkspace final : public AiWorkLogWorkspace {
 public:
     std::optional<QString> projectFolder() const override { return std::nullopt; }
     void revealAndOpen(const QString&) override {}
@@ -127,7 +127,7 @@ public:
 };
 
 struct Samples {
-    SampleWorkspace workspace;
+    ChatSampleWorkspace workspace;
     SampleChat chat;
     SampleDelivery delivery;
     SampleTurn turn;

@@ -42,7 +42,7 @@
 
 namespace {
 
-ControllerEditorLanguage& languageController()
+ControllerEditorLanguage& navigationLanguageController()
 {
     return appContainer().read(editorLanguageController);
 }
@@ -81,7 +81,7 @@ struct NavigationFixture {
         root = lspCanonicalFilePath(root);
         outside = lspCanonicalFilePath(outside);
         appContainer().read(analyzerController).setAnalyzing(false);
-        ControllerEditorLanguage& language = languageController();
+        ControllerEditorLanguage& language = navigationLanguageController();
         tooling->clientFor = [this](const LspServerLaunch& launch) -> std::shared_ptr<LspConfig> {
             return launch.executable.endsWith("/dart") ? server : nullptr;
         };
@@ -106,8 +106,8 @@ struct NavigationFixture {
             session.closeFile(path);
         session.consumePendingReveal(session.pendingRevealPath().value_or(QString()));
         drainEvents();
-        runTask(languageController().detach());
-        languageController().setTooling(nullptr);
+        runTask(navigationLanguageController().detach());
+        navigationLanguageController().setTooling(nullptr);
     }
     QString file(const QString& relative) const { return root + "/" + relative; }
     void open(const QString& path)
@@ -541,7 +541,7 @@ TEST(OrvaneScrivEditorWidgetNavigation, TheReadinessWaitPrimesAtOnceOrGivesUpAft
 
     // Before the first analysis has finished nothing is asked; the wait ends
     // after 1.5 s.
-    languageController().setInitialAnalysisPassCompleteForTesting(false);
+    navigationLanguageController().setInitialAnalysisPassCompleteForTesting(false);
     f.server->sent.clear();
     f.goToDefinition();
     clock.advance(std::chrono::milliseconds(OrvaneScrivEditorWidget::navigationReadyWaitMs - 60));

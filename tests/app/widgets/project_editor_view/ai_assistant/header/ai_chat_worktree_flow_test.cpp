@@ -31,7 +31,7 @@
 namespace {
 
 const QString projectId = QStringLiteral("p");
-const QString chat = QStringLiteral("agentchat");
+const QString worktreeChat = QStringLiteral("agentchat");
 
 class OpenProjectHost final : public AiAssistantHost {
 public:
@@ -88,12 +88,12 @@ protected:
 
         // The agent's edit waits in the chat's worktree; the user edited the file too.
         const std::optional<AiAgentWorktreeRecord> record =
-            runTask(helper.ensureForChat(chat, projectId, project.root())).record;
+            runTask(helper.ensureForChat(worktreeChat, projectId, project.root())).record;
         ASSERT_TRUE(record);
         worktree = record->path;
         write(worktree + QStringLiteral("/a.txt"), "agent\n");
-        runTask(worktrees.markWorktreePendingAfterTurn({chat}, projectId, project.root()));
-        ASSERT_TRUE(flow.pendingApplyForChat(chat));
+        runTask(worktrees.markWorktreePendingAfterTurn({worktreeChat}, projectId, project.root()));
+        ASSERT_TRUE(flow.pendingApplyForChat(worktreeChat));
     }
 
     OrvaneModalRoute* top() { return OrvaneModalRoute::topOf(&window); }
@@ -142,27 +142,27 @@ TEST_F(WorktreeFlow, TheConflictListShowsTwelvePathsAndCountsTheRest)
 TEST_F(WorktreeFlow, ApplyAsksAboutTheLocalEditAndTakesTheAgentsFileWhenTold)
 {
     write(project.path(QStringLiteral("a.txt")), "mine\n");
-    QCoro::Task<void> applying = flow.apply(chat);
+    QCoro::Task<void> applying = flow.apply(worktreeChat);
     ASSERT_TRUE(processEventsWhile([&] { return top() == nullptr; })) << "the conflict dialog";
     EXPECT_EQ(read(project.path(QStringLiteral("a.txt"))), QByteArray("mine\n")) << "nothing applied before the answer";
     press("worktreeConflict.takeAgent");
     runTask(std::move(applying));
     EXPECT_EQ(read(project.path(QStringLiteral("a.txt"))), QByteArray("agent\n"));
-    EXPECT_FALSE(flow.pendingApplyForChat(chat));
+    EXPECT_FALSE(flow.pendingApplyForChat(worktreeChat));
     EXPECT_TRUE(notices.isEmpty());
 }
 
 TEST_F(WorktreeFlow, ClosingATabKeepsItOpenOrDiscardsAsAnswered)
 {
-    QCoro::Task<bool> keeping = flow.settleBeforeClose(chat);
+    QCoro::Task<bool> keeping = flow.settleBeforeClose(worktreeChat);
     press("worktreeClose.keepOpen");
     EXPECT_FALSE(runTask(std::move(keeping)));
-    EXPECT_TRUE(flow.pendingApplyForChat(chat));
+    EXPECT_TRUE(flow.pendingApplyForChat(worktreeChat));
 
-    QCoro::Task<bool> discarding = flow.settleBeforeClose(chat);
+    QCoro::Task<bool> discarding = flow.settleBeforeClose(worktreeChat);
     press("worktreeClose.discard");
     EXPECT_TRUE(runTask(std::move(discarding)));
-    EXPECT_FALSE(flow.pendingApplyForChat(chat));
+    EXPECT_FALSE(flow.pendingApplyForChat(worktreeChat));
     EXPECT_FALSE(QFileInfo::exists(worktree));
     EXPECT_EQ(read(project.path(QStringLiteral("a.txt"))), QByteArray("a0\n"));
 }
