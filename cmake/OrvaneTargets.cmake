@@ -92,51 +92,118 @@ function(orvane_on_demand_library_files out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# orvane_unity_build(<target> [BATCH <n>]): the target's C++ files compile in
-# batches, each batch one translation unit, so that a header is parsed and
-# its templates instantiated once a batch instead of once a file. A batch
-# holds the files of one folder only (at most <n>, 16 by default, in name
-# order), so a new file moves the batches of its own folder and no other.
-# Names local to a file (an anonymous namespace's, a static function's) are
-# therefore unique within its folder. Files with compile definitions or
-# options of their own stay out of the batches; ORVANE_UNITY_BUILD=OFF
-# compiles every file on its own (the sanitizers' build does, which also
-# shows a file that leans on its batch-mates' includes).
+# orvane_unity_build(<target>): the target's C++ files compile in batches,
+# each batch one translation unit, so that a header is parsed and its
+# templates instantiated once a batch instead of once a file. A batch holds
+# the files of one folder, in name order, up to 16 files or 160 KB of source
+# (a batch costs at most about half a minute to compile again); a folder of
+# fewer than 6 files joins its parent folder's batches. A new file therefore
+# moves the batches of its own folder (or its parent's) and no other, and a
+# name local to a file (an anonymous namespace's, a static function's) is
+# unique among its batch-mates (scripts/check-unity-names).
+#
+# A batch is a file below the build folder, batches/<target>/<folder>_<n>.cpp,
+# that includes its files by their path relative to it: another checkout of
+# the same sources with its build folder in the same place writes the same
+# batches, so the compiler cache serves it. The files themselves stay in the
+# target as headers (for the meta-object compiler and the editors). Files
+# with compile definitions, options or include folders of their own stay out
+# of the batches; ORVANE_UNITY_BUILD=OFF compiles every file on its own (the
+# sanitizers' build does, which also shows a file that leans on its
+# batch-mates' includes).
 option(ORVANE_UNITY_BUILD "Compile the project's files in batches" ON)
+set(ORVANE_UNITY_BATCH_FILES 16)
+set(ORVANE_UNITY_BATCH_BYTES 160000)
+set(ORVANE_UNITY_FOLDER_FILES 6)
 function(orvane_unity_build target)
   if(NOT ORVANE_UNITY_BUILD)
     return()
   endif()
-  cmake_parse_arguments(arg "" "BATCH" "" ${ARGN})
-  set(size 16)
-  if(arg_BATCH)
-    set(size ${arg_BATCH})
-  endif()
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
-  set(folders "")
+  set(files "")
   foreach(source IN LISTS sources)
     if(source MATCHES "\\$<" OR NOT source MATCHES "\\.(cpp|cc)$")
       continue()
     endif()
     get_filename_component(file ${source} ABSOLUTE BASE_DIR ${source_dir})
+    set(own "")
+    foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
+        SKIP_UNITY_BUILD_INCLUSION GENERATED HEADER_FILE_ONLY)
+      get_source_file_property(value ${file} TARGET_DIRECTORY ${target} ${property})
+      if(value)
+        set(own ${property})
+      endif()
+    endforeach()
+    # Only the project's own sources: none the build writes.
+    string(FIND "${file}" "${PROJECT_SOURCE_DIR}/" in_sources)
+    string(FIND "${file}" "${PROJECT_BINARY_DIR}/" in_build)
+    if(own OR NOT in_sources EQUAL 0 OR in_build EQUAL 0)
+      continue()
+    endif()
     get_filename_component(folder ${file} DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${folder}" folder_key)
+    if(NOT DEFINED count_${folder_key})
+      set(count_${folder_key} 0)
+    endif()
+    math(EXPR count_${folder_key} "${count_${folder_key}} + 1")
+    list(APPEND files ${file})
+  endforeach()
+  # Each file's group: its folder, or its parent folder when its own holds
+  # few files.
+  set(groups "")
+  foreach(file IN LISTS files)
+    get_filename_component(folder ${file} DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${folder}" folder_key)
+    if(count_${folder_key} LESS ORVANE_UNITY_FOLDER_FILES)
+      get_filename_component(folder ${folder} DIRECTORY)
+    endif()
     file(RELATIVE_PATH key ${PROJECT_SOURCE_DIR} ${folder})
     string(MAKE_C_IDENTIFIER "${key}" key)
-    list(APPEND folders ${key})
+    list(APPEND groups ${key})
     list(APPEND files_${key} ${file})
   endforeach()
-  list(REMOVE_DUPLICATES folders)
-  foreach(key IN LISTS folders)
+  list(REMOVE_DUPLICATES groups)
+  set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/batches/${target})
+  set(batch_files "")
+  foreach(key IN LISTS groups)
     list(SORT files_${key})
-    set(index 0)
+    set(batch 0)
+    set(count 0)
+    set(bytes 0)
+    set(content_${key}_0 "")
     foreach(file IN LISTS files_${key})
-      math(EXPR batch "${index} / ${size}")
-      set_source_files_properties(${file} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${key}_${batch})
-      math(EXPR index "${index} + 1")
+      file(SIZE ${file} file_bytes)
+      math(EXPR next_count "${count} + 1")
+      math(EXPR next_bytes "${bytes} + ${file_bytes}")
+      if(count GREATER 0 AND (next_count GREATER ORVANE_UNITY_BATCH_FILES OR next_bytes GREATER ORVANE_UNITY_BATCH_BYTES))
+        math(EXPR batch "${batch} + 1")
+        set(content_${key}_${batch} "")
+        set(next_count 1)
+        set(next_bytes ${file_bytes})
+      endif()
+      set(count ${next_count})
+      set(bytes ${next_bytes})
+      file(RELATIVE_PATH included ${batch_dir} ${file})
+      string(APPEND content_${key}_${batch} "#include \"${included}\"\n")
+      set_source_files_properties(${file} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    endforeach()
+    foreach(index RANGE ${batch})
+      set(batch_file ${batch_dir}/${key}_${index}.cpp)
+      # Written only when it changes, so a configure run rebuilds nothing.
+      file(CONFIGURE OUTPUT ${batch_file} CONTENT "// One translation unit of ${target}'s files (orvane_unity_build).\n${content_${key}_${index}}" @ONLY)
+      list(APPEND batch_files ${batch_file})
     endforeach()
   endforeach()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A batch of an earlier configure that no longer exists is removed.
+  file(GLOB stale ${batch_dir}/*.cpp)
+  if(batch_files)
+    list(REMOVE_ITEM stale ${batch_files})
+  endif()
+  if(stale)
+    file(REMOVE ${stale})
+  endif()
+  target_sources(${target} PRIVATE ${batch_files})
   # In a batch every file but the batch's own is a header to the compiler,
   # which then warns of each type of an anonymous namespace that a class
   # (a coroutine's frame among them) holds. The build of single files still

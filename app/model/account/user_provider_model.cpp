@@ -14,7 +14,7 @@ namespace {
         QStringLiteral("userProvider.%1: expected %2").arg(key, QString::fromLatin1(expected)).toStdString());
 }
 
-QString requiredText(const QVariantMap& map, const QString& key)
+QString requiredIdentityText(const QVariantMap& map, const QString& key)
 {
     const QVariant value = map.value(key);
     if (!isText(value))
@@ -22,7 +22,7 @@ QString requiredText(const QVariantMap& map, const QString& key)
     return value.toString();
 }
 
-std::optional<QString> optionalText(const QVariantMap& map, const QString& key)
+std::optional<QString> optionalIdentityText(const QVariantMap& map, const QString& key)
 {
     const QVariant value = map.value(key);
     if (isNull(value))
@@ -89,17 +89,17 @@ UserProvider UserProvider::fromMap(const QVariantMap& map, UserMapForm form, con
 {
     UserProvider identity;
     if (form == UserMapForm::local) {
-        identity.uid = requiredText(map, QStringLiteral("uid"));
-        identity.displayName = requiredText(map, QStringLiteral("displayName"));
+        identity.uid = requiredIdentityText(map, QStringLiteral("uid"));
+        identity.displayName = requiredIdentityText(map, QStringLiteral("displayName"));
         const QVariant anonymous = map.value(QStringLiteral("isAnonymous"));
         if (anonymous.typeId() != QMetaType::Bool)
             wrongProviderShape(QStringLiteral("isAnonymous"), "a boolean");
         identity.isAnonymous = anonymous.toBool();
-        identity.email = contactEmail(optionalText(map, QStringLiteral("email")));
+        identity.email = contactEmail(optionalIdentityText(map, QStringLiteral("email")));
         identity.emailVerified = optionalBool(map, QStringLiteral("emailVerified")) && identity.email.has_value();
-        identity.phoneNumber = optionalText(map, QStringLiteral("phoneNumber"));
-        identity.photoURL = optionalText(map, QStringLiteral("photoURL"));
-        identity.photoPath = optionalText(map, QStringLiteral("photoPath"));
+        identity.phoneNumber = optionalIdentityText(map, QStringLiteral("phoneNumber"));
+        identity.photoURL = optionalIdentityText(map, QStringLiteral("photoURL"));
+        identity.photoPath = optionalIdentityText(map, QStringLiteral("photoPath"));
         identity.creationTime = localDate(map, QStringLiteral("creationTime"));
         identity.lastSignInTime = localDate(map, QStringLiteral("lastSignInTime"));
         identity.lastAutoSignInTime = localDate(map, QStringLiteral("lastAutoSignInTime"));

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::optional<QString> optionalText(const QVariantMap& map, const QString& key)
+std::optional<QString> optionalRecordText(const QVariantMap& map, const QString& key)
 {
     const QVariant value = map.value(key);
     if (!value.isValid() || value.isNull())
@@ -14,12 +14,12 @@ std::optional<QString> optionalText(const QVariantMap& map, const QString& key)
 
 QString documentId(const QVariantMap& map)
 {
-    if (const auto uid = optionalText(map, QStringLiteral("uid")))
+    if (const auto uid = optionalRecordText(map, QStringLiteral("uid")))
         return *uid;
-    return optionalText(map, QStringLiteral("id")).value_or(QString());
+    return optionalRecordText(map, QStringLiteral("id")).value_or(QString());
 }
 
-std::optional<QDateTime> timestamp(const QVariant& value)
+std::optional<QDateTime> recordTimestamp(const QVariant& value)
 {
     if (value.metaType().id() != QMetaType::QDateTime)
         return std::nullopt;
@@ -108,12 +108,12 @@ QString subscriptionTypeLabel(SubscriptionType type)
 
 std::optional<TokenTransactionRecord> TokenTransactionRecord::fromMap(const QVariantMap& map)
 {
-    const auto createdAt = timestamp(map.value(QStringLiteral("createdAt")));
+    const auto createdAt = recordTimestamp(map.value(QStringLiteral("createdAt")));
     if (!createdAt)
         return std::nullopt;
     TokenTransactionRecord row;
     row.id = documentId(map);
-    row.userUid = optionalText(map, QStringLiteral("userUid")).value_or(QString());
+    row.userUid = optionalRecordText(map, QStringLiteral("userUid")).value_or(QString());
     const QString type = map.value(QStringLiteral("type")).toString();
     row.type = type == QLatin1String("credit")       ? TokenTransactionType::credit
                : type == QLatin1String("adjustment") ? TokenTransactionType::adjustment
@@ -125,25 +125,25 @@ std::optional<TokenTransactionRecord> TokenTransactionRecord::fromMap(const QVar
     if (!subscriptionType.isEmpty())
         row.subscriptionType = subscriptionTypeFromString(subscriptionType);
     row.usdAmount = lenientNumber(map.value(QStringLiteral("usdAmount")));
-    row.subscriptionId = optionalText(map, QStringLiteral("subscriptionId"));
+    row.subscriptionId = optionalRecordText(map, QStringLiteral("subscriptionId"));
     if (!row.subscriptionId)
-        row.subscriptionId = optionalText(map, QStringLiteral("aiSubscriptionId"));
-    row.projectId = optionalText(map, QStringLiteral("projectId"));
-    row.note = optionalText(map, QStringLiteral("note"));
+        row.subscriptionId = optionalRecordText(map, QStringLiteral("aiSubscriptionId"));
+    row.projectId = optionalRecordText(map, QStringLiteral("projectId"));
+    row.note = optionalRecordText(map, QStringLiteral("note"));
     return row;
 }
 
 std::optional<SubscriptionModel> SubscriptionModel::fromMap(const QVariantMap& map)
 {
-    const auto renewDate = timestamp(map.value(QStringLiteral("renewDate")));
-    const auto createdAt = timestamp(map.value(QStringLiteral("createdAt")));
+    const auto renewDate = recordTimestamp(map.value(QStringLiteral("renewDate")));
+    const auto createdAt = recordTimestamp(map.value(QStringLiteral("createdAt")));
     if (!renewDate || !createdAt)
         return std::nullopt;
-    if (map.contains(QStringLiteral("updatedAt")) && !timestamp(map.value(QStringLiteral("updatedAt"))))
+    if (map.contains(QStringLiteral("updatedAt")) && !recordTimestamp(map.value(QStringLiteral("updatedAt"))))
         return std::nullopt;
     SubscriptionModel subscription;
     subscription.id = documentId(map);
-    subscription.userUid = optionalText(map, QStringLiteral("userUid")).value_or(QString());
+    subscription.userUid = optionalRecordText(map, QStringLiteral("userUid")).value_or(QString());
     subscription.type = subscriptionTypeFromString(map.value(QStringLiteral("type")).toString());
     const QString period = map.value(QStringLiteral("period")).toString();
     subscription.period = period == QLatin1String("yearly") || period == QLatin1String("annual")
@@ -152,8 +152,8 @@ std::optional<SubscriptionModel> SubscriptionModel::fromMap(const QVariantMap& m
     subscription.usdAmount = lenientNumber(map.value(QStringLiteral("usdAmount"))).value_or(0);
     subscription.renewDate = *renewDate;
     subscription.createdAt = *createdAt;
-    subscription.projectId = optionalText(map, QStringLiteral("projectId"));
-    subscription.note = optionalText(map, QStringLiteral("note"));
+    subscription.projectId = optionalRecordText(map, QStringLiteral("projectId"));
+    subscription.note = optionalRecordText(map, QStringLiteral("note"));
     return subscription;
 }
 

@@ -33,7 +33,7 @@ const QString fieldParentMessageId = QStringLiteral("parentMessageId");
 const QString fieldCreatedAt = QStringLiteral("createdAt");
 
 // The keys a message reads, in `keyOrder()`'s order.
-enum class Key {
+enum class MessageKey {
     uid, projectId, chatId, role, content, fileBaselines, attachments, deliveryStatus, cloudPushId,
     overflowNext, isOverflowPart, parentMessageId, createdAt, count
 };
@@ -41,11 +41,11 @@ enum class Key {
 // The value of each key, null when the key is missing.
 class MessageFields {
 public:
-    const QVariant* operator[](Key key) const { return m_values[std::size_t(key)]; }
+    const QVariant* operator[](MessageKey key) const { return m_values[std::size_t(key)]; }
     void set(std::size_t key, const QVariant* value) { m_values[key] = value; }
 
 private:
-    std::array<const QVariant*, std::size_t(Key::count)> m_values{};
+    std::array<const QVariant*, std::size_t(MessageKey::count)> m_values{};
 };
 
 // Finds every key in one walk: the map's keys and this list are both in
@@ -55,7 +55,7 @@ MessageFields fieldsOf(const QVariantMap& map)
 {
     static const std::vector<std::pair<QString, std::size_t>> sorted = [] {
         const QStringList& names = MessageModel::keyOrder();
-        Q_ASSERT(names.size() == qsizetype(Key::count));
+        Q_ASSERT(names.size() == qsizetype(MessageKey::count));
         std::vector<std::pair<QString, std::size_t>> keys;
         for (qsizetype i = 0; i < names.size(); ++i)
             keys.emplace_back(names.at(i), std::size_t(i));
@@ -88,7 +88,7 @@ const QVariant& valueOf(const QVariant* value)
 
 // A text key: missing gives empty; present and not text fails, and so does
 // null unless `nullIsEmpty`.
-QString requiredText(const QVariant* value, const QString& key, bool nullIsEmpty)
+QString requiredMessageText(const QVariant* value, const QString& key, bool nullIsEmpty)
 {
     if (!value)
         return {};
@@ -100,7 +100,7 @@ QString requiredText(const QVariant* value, const QString& key, bool nullIsEmpty
 }
 
 // The text form of a present, non-null value.
-std::optional<QString> optionalText(const QVariant* value)
+std::optional<QString> optionalMessageText(const QVariant* value)
 {
     if (!value || isNull(*value))
         return std::nullopt;
@@ -216,31 +216,31 @@ MessageModel MessageModel::fromMap(const QVariantMap& map, Form form)
 {
     const MessageFields fields = fieldsOf(map);
     MessageModel message;
-    message.uid = requiredText(fields[Key::uid], fieldUid, true);
-    message.projectId = requiredText(fields[Key::projectId], fieldProjectId, false);
-    message.chatId = requiredText(fields[Key::chatId], fieldChatId, false);
-    message.role = messageRoleFromName(valueOf(fields[Key::role]));
-    message.content = requiredText(fields[Key::content], fieldContent, false);
-    const QVariant& baselines = valueOf(fields[Key::fileBaselines]);
+    message.uid = requiredMessageText(fields[MessageKey::uid], fieldUid, true);
+    message.projectId = requiredMessageText(fields[MessageKey::projectId], fieldProjectId, false);
+    message.chatId = requiredMessageText(fields[MessageKey::chatId], fieldChatId, false);
+    message.role = messageRoleFromName(valueOf(fields[MessageKey::role]));
+    message.content = requiredMessageText(fields[MessageKey::content], fieldContent, false);
+    const QVariant& baselines = valueOf(fields[MessageKey::fileBaselines]);
     if (baselines.typeId() == QMetaType::QVariantMap) {
         const QVariantMap entries = baselines.toMap();
         for (auto it = entries.cbegin(); it != entries.cend(); ++it)
             message.fileBaselines.insert(it.key(), isNull(it.value()) ? QStringLiteral("null") : it.value().toString());
     }
-    const QVariant& attachments = valueOf(fields[Key::attachments]);
+    const QVariant& attachments = valueOf(fields[MessageKey::attachments]);
     if (attachments.typeId() == QMetaType::QVariantList) {
         for (const QVariant& element : attachments.toList())
             if (element.typeId() == QMetaType::QVariantMap)
                 message.attachments.append(MessageAttachmentModel::fromMap(element.toMap()));
     }
-    message.assistantDeliveryStatus = deliveryStatusFromName(valueOf(fields[Key::deliveryStatus]));
-    message.cloudPushId = optionalText(fields[Key::cloudPushId]);
+    message.assistantDeliveryStatus = deliveryStatusFromName(valueOf(fields[MessageKey::deliveryStatus]));
+    message.cloudPushId = optionalMessageText(fields[MessageKey::cloudPushId]);
     if (message.cloudPushId && message.cloudPushId->isEmpty())
         message.cloudPushId.reset();
-    message.overflowNextPartId = optionalText(fields[Key::overflowNext]);
-    message.isOverflowPart = UserMapReaders::isTrue(valueOf(fields[Key::isOverflowPart]));
-    message.parentMessageId = optionalText(fields[Key::parentMessageId]);
-    message.createdAt = readCreatedAt(fields[Key::createdAt], form);
+    message.overflowNextPartId = optionalMessageText(fields[MessageKey::overflowNext]);
+    message.isOverflowPart = UserMapReaders::isTrue(valueOf(fields[MessageKey::isOverflowPart]));
+    message.parentMessageId = optionalMessageText(fields[MessageKey::parentMessageId]);
+    message.createdAt = readCreatedAt(fields[MessageKey::createdAt], form);
     return message;
 }
 

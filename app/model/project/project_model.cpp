@@ -6,7 +6,7 @@
 
 namespace {
 
-QString textOr(const QVariantMap& map, const char* key)
+QString projectText(const QVariantMap& map, const char* key)
 {
     const QVariant value = map.value(QLatin1String(key));
     return UserMapReaders::isNull(value) ? QString() : value.toString();
@@ -39,7 +39,7 @@ QMap<QString, QString> legacyRoles(const QStringList& members, const QString& ow
 
 // Dates travel as timestamps of microsecond precision; QDateTime holds
 // milliseconds, which the store keeps exactly.
-QVariant timestamp(const QDateTime& date)
+QVariant storedTimestamp(const QDateTime& date)
 {
     return date.toUTC();
 }
@@ -54,18 +54,18 @@ ProjectModel ProjectModel::fromMap(const QVariantMap& map)
 ProjectModel ProjectModel::fromMap(const QVariantMap& map, const QDateTime& now)
 {
     ProjectModel model;
-    model.uid = textOr(map, "uid");
-    model.name = textOr(map, "name");
-    model.description = textOr(map, "description");
-    model.iconEmoji = textOr(map, "iconEmoji");
-    const QString type = textOr(map, "typeId");
+    model.uid = projectText(map, "uid");
+    model.name = projectText(map, "name");
+    model.description = projectText(map, "description");
+    model.iconEmoji = projectText(map, "iconEmoji");
+    const QString type = projectText(map, "typeId");
     model.typeId = type.isEmpty() ? QStringLiteral("flutter_app") : type;
     const QVariant disk = map.value(QStringLiteral("localDiskPath"));
     if (!UserMapReaders::isNull(disk))
         model.localDiskPath = disk.toString();
     for (const QVariant& member : map.value(QStringLiteral("memberUids")).toList())
         model.memberUids.append(member.toString());
-    const QString owner = textOr(map, "ownerUid");
+    const QString owner = projectText(map, "ownerUid");
     model.ownerUid = !owner.isEmpty() ? owner : model.memberUids.value(0);
     if (map.contains(QStringLiteral("memberRoles"))) {
         const QVariantMap roles = map.value(QStringLiteral("memberRoles")).toMap();
@@ -107,8 +107,8 @@ QVariantMap ProjectModel::toMap() const
     for (auto it = memberRoles.cbegin(); it != memberRoles.cend(); ++it)
         roles.insert(it.key(), it.value());
     map.insert(QStringLiteral("memberRoles"), roles);
-    map.insert(QStringLiteral("createdAt"), timestamp(createdAt));
-    map.insert(QStringLiteral("updatedAt"), timestamp(updatedAt));
+    map.insert(QStringLiteral("createdAt"), storedTimestamp(createdAt));
+    map.insert(QStringLiteral("updatedAt"), storedTimestamp(updatedAt));
     map.insert(QStringLiteral("nameSortKey"), nameSortKeyOf(name));
     map.insert(QStringLiteral("isSkillChanged"), isSkillChanged);
     map.insert(QStringLiteral("supportTier"), supportTierText(supportTier));

@@ -13,7 +13,7 @@
 
 namespace {
 
-void print(const QString& line)
+void warnTokenBilling(const QString& line)
 {
     qCWarning(lcBilling).noquote() << line;
 }
@@ -72,7 +72,7 @@ UserTokenBillingResult walletReply(const Services::Map& reply, const QString& fa
 // insufficient-tokens text), every other failure as `failed`.
 UserTokenBillingResult walletFailure(const QString& line, const std::exception& error, const QString& failed)
 {
-    print(line + describe(error));
+    warnTokenBilling(line + describe(error));
     const auto failure = CallableFailure::inspect(error);
     if (failure && failure->code == QLatin1String("failed-precondition"))
         return UserTokenBillingResult::failure(failure->message.isEmpty() ? UserTokenBillingHelper::insufficientTokensText
@@ -87,7 +87,7 @@ QCoro::Task<bool> recoverOnce()
         co_await calling;
     } catch (const std::exception& error) {
         if (!CallableFailure::isTransient(error))
-            print(QStringLiteral("UserTokenBillingHelper.recoverAiTurnSessions: ") + describe(error));
+            warnTokenBilling(QStringLiteral("UserTokenBillingHelper.recoverAiTurnSessions: ") + describe(error));
     }
     co_return true;
 }
@@ -143,7 +143,7 @@ QCoro::Task<UserTokenBillingResult> UserTokenBillingHelper::beginAiTurnSession(Q
             integerOf(reply->value(QStringLiteral("reservedBillable"))).value_or(estimateBillableFloor);
         co_return result;
     } catch (const std::exception& error) {
-        print(QStringLiteral("UserTokenBillingHelper.beginAiTurnSession: ") + describe(error));
+        warnTokenBilling(QStringLiteral("UserTokenBillingHelper.beginAiTurnSession: ") + describe(error));
         const auto failure = CallableFailure::inspect(error);
         if (!failure)
             co_return UserTokenBillingResult::failure(beginFailedText);

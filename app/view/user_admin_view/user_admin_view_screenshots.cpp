@@ -35,7 +35,7 @@ QList<QVariantMap> sampleAccounts()
             account("root", "Root Admin", "", "admin", 1500)};
 }
 
-class SampleSession final : public UserAdminSession {
+class UserAdminSampleSession final : public UserAdminSession {
 public:
     std::optional<UserModel> actingUser() override { return owner(); }
     void applyTokenBalance(qint64) override {}
@@ -63,13 +63,13 @@ public:
 
 class SampleUser final : public SalesSignedInUser {
 public:
-    std::optional<UserModel> user() const override { return SampleSession::owner(); }
+    std::optional<UserModel> user() const override { return UserAdminSampleSession::owner(); }
 };
 
 QWidget* directory(QMainWindow* window, int dialog)
 {
     auto* controller =
-        new ControllerUserAdmin({std::make_shared<SampleSession>(), std::make_shared<SampleBackend>()});
+        new ControllerUserAdmin({std::make_shared<UserAdminSampleSession>(), std::make_shared<SampleBackend>()});
     auto* user = new SampleUser();
     auto* view = new UserAdminView(*controller, *user, NavigatorBackDestinationSource::application(),
                                    std::make_shared<UserAdminView::Neighbours>());

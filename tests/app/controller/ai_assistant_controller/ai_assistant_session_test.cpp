@@ -12,7 +12,7 @@ namespace {
 const QString projectId = "sp";
 const QString chatsPath = "Projects/sp/Chats";
 
-ChatSessionModel chatOf(const QString& id, qint64 budget = 0, int updatedSecond = 0)
+ChatSessionModel sessionChatOf(const QString& id, qint64 budget = 0, int updatedSecond = 0)
 {
     ChatSessionModel chat;
     chat.uid = id;
@@ -23,7 +23,7 @@ ChatSessionModel chatOf(const QString& id, qint64 budget = 0, int updatedSecond 
     return chat;
 }
 
-MessageModel messageOf(const QString& id, const QString& chatId)
+MessageModel sessionMessageOf(const QString& id, const QString& chatId)
 {
     MessageModel m;
     m.uid = id;
@@ -77,7 +77,7 @@ TEST_F(ChatSession, ResetClearsTheSessionAndKeepsTheSurvivors)
 {
     AiAssistantChats::Testing testing(chats);
     testing.sessionProjectId() = projectId;
-    testing.chatList() = {chatOf("c1")};
+    testing.chatList() = {sessionChatOf("c1")};
     testing.selectedChatId() = "c1";
     AiAssistantChatList::Testing listTesting(realChatList);
     listTesting.draftChatIds() << "d1";
@@ -85,7 +85,7 @@ TEST_F(ChatSession, ResetClearsTheSessionAndKeepsTheSurvivors)
     listTesting.openDefaultChatOnFirstEntryProjectIds() << projectId;
     testing.questionAnswers().insert("a1:q1", "yes");
     GetStorageHelper::instance().setByKey(AiAssistantSession::firstEntryStorageKey(projectId), true);
-    chats.setMessages({messageOf("m1", "c1")});
+    chats.setMessages({sessionMessageOf("m1", "c1")});
     AiChatMessageSnapshotCache::instance().put("c1", chats.messages());
     draft.setComposerPendingAttachments({attachmentOf("f1")});
     ASSERT_TRUE(draft.composerDrafts().contains("c1"));
@@ -142,10 +142,10 @@ TEST_F(ChatSession, AChatDocumentWriteKeepsTheNewerBudgetAndRollsBackOnFailure)
         qint64 budget;
     };
     const Row rows[] = {
-        {"the held copy is newer: its budget stays", chatOf("c", 200000, 10), chatOf("c", 50000, 5), 200000},
-        {"the held copy is older: the new budget", chatOf("c", 200000, 5), chatOf("c", 50000, 10), 50000},
-        {"same time: the held budget", chatOf("c", 200000, 5), chatOf("c", 50000, 5), 200000},
-        {"equal budgets", chatOf("c", 50000, 10), chatOf("c", 50000, 5), 50000},
+        {"the held copy is newer: its budget stays", sessionChatOf("c", 200000, 10), sessionChatOf("c", 50000, 5), 200000},
+        {"the held copy is older: the new budget", sessionChatOf("c", 200000, 5), sessionChatOf("c", 50000, 10), 50000},
+        {"same time: the held budget", sessionChatOf("c", 200000, 5), sessionChatOf("c", 50000, 5), 200000},
+        {"equal budgets", sessionChatOf("c", 50000, 10), sessionChatOf("c", 50000, 5), 50000},
     };
     for (const Row& row : rows) {
         testing.chatList() = {row.held};
@@ -155,10 +155,10 @@ TEST_F(ChatSession, AChatDocumentWriteKeepsTheNewerBudgetAndRollsBackOnFailure)
     }
 
     // A failed write puts the previous copy back and does not throw.
-    ChatSessionModel held = chatOf("c", 1000, 1);
+    ChatSessionModel held = sessionChatOf("c", 1000, 1);
     held.title = "Before";
     testing.chatList() = {held};
-    ChatSessionModel renamed = chatOf("c", 1000, 2);
+    ChatSessionModel renamed = sessionChatOf("c", 1000, 2);
     renamed.title = "After";
     latency->failWrites = true;
     EXPECT_NO_THROW(runTask(session.updateChatSession(renamed)));
@@ -166,9 +166,9 @@ TEST_F(ChatSession, AChatDocumentWriteKeepsTheNewerBudgetAndRollsBackOnFailure)
 
     // Nothing without a chat id or without an open project.
     latency->failWrites = false;
-    runTask(session.updateChatSession(chatOf("")));
+    runTask(session.updateChatSession(sessionChatOf("")));
     openProject.reset();
-    runTask(session.updateChatSession(chatOf("other")));
+    runTask(session.updateChatSession(sessionChatOf("other")));
     EXPECT_TRUE(read(chatsPath + "/other").isEmpty());
 }
 

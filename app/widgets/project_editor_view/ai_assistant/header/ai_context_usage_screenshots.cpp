@@ -70,7 +70,7 @@ public:
     void setRespectIgnoreFiles(bool) override {}
 };
 
-QWidget* page(bool nearLimit, AiUsageChipHeaderSection** made)
+QWidget* usagePage(bool nearLimit, AiUsageChipHeaderSection** made)
 {
     auto* page = new QWidget;
     page->setAutoFillBackground(true);
@@ -100,13 +100,13 @@ QWidget* page(bool nearLimit, AiUsageChipHeaderSection** made)
 QWidget* rowView(QMainWindow*)
 {
     AiUsageChipHeaderSection* section = nullptr;
-    return page(false, &section);
+    return usagePage(false, &section);
 }
 
 QWidget* panelView(QMainWindow*)
 {
     AiUsageChipHeaderSection* section = nullptr;
-    QWidget* made = page(true, &section);
+    QWidget* made = usagePage(true, &section);
     QTimer::singleShot(50, section, [section] { GuardedScope::start(section->openUsagePanel()); });
     return made;
 }
@@ -114,7 +114,7 @@ QWidget* panelView(QMainWindow*)
 QWidget* indexView(QMainWindow*)
 {
     AiUsageChipHeaderSection* section = nullptr;
-    QWidget* made = page(false, &section);
+    QWidget* made = usagePage(false, &section);
     QTimer::singleShot(50, section, [section] { GuardedScope::start(section->indexChip()->openPanel()); });
     return made;
 }

@@ -102,7 +102,7 @@ public:
 };
 
 // No question of the samples is answered yet.
-class SampleAnswers final : public AiQuestionAnswers {
+class MessagesSampleAnswers final : public AiQuestionAnswers {
 public:
     std::optional<QString> questionAnswerFor(const QString&, const QString&) const override { return std::nullopt; }
     QCoro::Task<std::optional<QString>> submitQuestionAnswer(QString, std::optional<QString>, AiQuestionPrompt,
@@ -132,7 +132,7 @@ struct Samples {
     SampleDelivery delivery;
     SampleTurn turn;
     SampleFeedback feedback;
-    SampleAnswers answers;
+    MessagesSampleAnswers answers;
     AiMessageDisplayCache cache;
     AiMessageViewServices services{chat, delivery, cache, workspace, AiPlanCanvasNoPlan::application(), answers,
                                    &feedback};
