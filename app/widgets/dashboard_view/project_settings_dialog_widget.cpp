@@ -762,8 +762,13 @@ QCoro::Task<void> ProjectTeamAccessPanel::loadSentInvitations()
 
 QCoro::Task<void> ProjectTeamAccessPanel::reloadProjectAndMembers()
 {
+    // The panel may close while the members load (the user leaves the
+    // dialog): its neighbours are then no longer its to reach.
+    const LifetimeGuard::Token alive = m_lifetime.token();
     auto loading = loadMembers();
     co_await loading;
+    if (!alive)
+        co_return;
     if (m_neighbours.viewer)
         m_neighbours.viewer->reloadDashboard();
 }

@@ -38,7 +38,8 @@ protected:
         caller = {"new", "Nina New", "nina@example.com"};
         ControllerProjectCollaboration::Dependencies d;
         d.session = session;
-        d.directory = std::make_shared<store_profile_reads::Directory>(service);
+        directory = std::make_shared<store_profile_reads::Directory>(service);
+        d.directory = directory;
         controller = std::make_unique<ControllerProjectCollaboration>(std::move(d));
         user("owner", "Olga Owner", "olga@example.com");
         user("ed", "Ed Editor", "ed@example.com");
@@ -142,6 +143,7 @@ protected:
 
     std::shared_ptr<FakeCollaboration> session = std::make_shared<FakeCollaboration>();
     ControllerProjectCollaboration::Caller& caller = session->who;
+    std::shared_ptr<store_profile_reads::Directory> directory;
     ProjectModel project;
     std::unique_ptr<ControllerProjectCollaboration> controller;
     int dashboardReloads = 0;
@@ -363,6 +365,22 @@ TEST_F(DashboardDialogsTest, PanelRollsBackAFailedRemovalAndTransfersWhenConfirm
     EXPECT_EQ(owner->currentRole(), ProjectRole::edit) << "the former owner's panel shows the new owner at once";
     EXPECT_TRUE(owner->inviteSection()->isHidden());
     EXPECT_EQ(dashboardReloads, 1);
+}
+
+// The user may close the dialog while the members load again after a
+// removal: the reload then ends without reaching the closed panel's viewer.
+TEST_F(DashboardDialogsTest, APanelClosedWhileItsMembersReloadAsksNothingOfItsViewer)
+{
+    auto owner = panel("owner");
+    const ProjectMemberInfo ed = owner->members().last();
+    directory->memberReadDelay = std::chrono::milliseconds(200);
+    QCoro::Task<void> removing = owner->removeMember(ed);
+    ASSERT_TRUE(processEventsWhile([&] { return !owner->isLoadingMembers() && !removing.isReady(); }, 5000));
+    ASSERT_TRUE(owner->isLoadingMembers()) << "the removal did not reload the members";
+    owner.reset();
+    EXPECT_TRUE(processEventsWhile([&] { return !removing.isReady(); }, 5000));
+    EXPECT_EQ(dashboardReloads, 0);
+    EXPECT_FALSE(ProjectModel::fromMap(read("Projects/p1")).memberUids.contains("ed"));
 }
 
 TEST_F(DashboardDialogsTest, PanelWorksOnTheProjectsDocumentNotTheHostsOlderCopy)

@@ -7,6 +7,9 @@
 
 #include "orvane/platform/firebase/document_store.h"
 
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -34,6 +37,10 @@ public:
     }
     QCoro::Task<std::optional<QList<QVariantMap>>> memberProfiles(QString projectId) override
     {
+        if (memberReadDelay.count() > 0) {
+            auto waiting = QCoro::sleepFor(memberReadDelay);
+            co_await waiting;
+        }
         auto reading = m_store->getDocument("Projects/" + projectId);
         const auto project = co_await reading;
         QList<QVariantMap> members;
@@ -44,6 +51,9 @@ public:
         }
         co_return members;
     }
+
+    // How long each read of the members takes, for tests that act meanwhile.
+    std::chrono::milliseconds memberReadDelay{0};
 
 private:
     std::shared_ptr<orvane::platform::firebase::DocumentStore> m_store;
