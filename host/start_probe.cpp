@@ -7,7 +7,7 @@
 //           <anonymous KB> <file-backed KB> <shared KB> <width>x<height>
 // and quits the way a termination signal does (children stopped, the stores
 // written out). With --idle MS it stays, prints what it drew and holds after
-// MS ms (bench/startup/idle_figures.h) and runs until it is ended.
+// MS ms (idle_figures.h) and runs until it is ended.
 
 #include "idle_figures.h"
 #include "main_window.h"

@@ -1,6 +1,6 @@
 #include "main/orvane_builder_app.h"
 
-#include "main/app_routes.h"
+#include "main/app_route_table.h"
 #include "main/app_update_gate_app_neighbours.h"
 #include "main/close_gate_app_neighbours.h"
 #include "infra/analytics/analytics_route_observer.h"

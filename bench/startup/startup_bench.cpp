@@ -50,7 +50,7 @@
 
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/local_backend.h"
-#include "firebase/private_files.h"
+#include "firebase/common/private_files.h"
 #include "firebase/store/local_document_backend.h"
 #include "orvane/platform/firebase/document_store.h"
 #include "orvane/platform/firebase/firebase_auth.h"

@@ -1,4 +1,4 @@
-#include "firebase/cloud_document_library.h"
+#include "firebase/firestore/cloud_document_library.h"
 
 #include "orvane/platform/on_demand_library.h"
 

@@ -1,6 +1,6 @@
 #include "firebase/local_backend.h"
 
-#include "firebase/private_files.h"
+#include "firebase/common/private_files.h"
 #include "firebase/analytics/local_analytics.h"
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/auth/local_firebase_auth.h"
@@ -18,7 +18,7 @@
 #include "firebase/functions/handlers/user_admin_handlers.h"
 #include "firebase/functions/handlers/development_sample_organisation.h"
 #include "firebase/functions/handlers/sales_referral_handlers.h"
-#include "firebase/functions/mail_outbox.h"
+#include "firebase/common/mail_outbox.h"
 #include "firebase/remote_config/local_remote_config.h"
 #include "firebase/functions/handlers/app_release_handlers.h"
 #include "firebase/store/local_document_backend.h"

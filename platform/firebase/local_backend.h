@@ -9,7 +9,7 @@
 // plugins and points the endpoint template setting at endpointTemplate().
 
 #include "firebase/functions/handlers/ai_turn_model_price.h"
-#include "firebase/local_result.h"
+#include "firebase/common/local_result.h"
 
 #include "orvane/platform/google_sign_in.h"
 

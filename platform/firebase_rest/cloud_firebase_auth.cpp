@@ -2,7 +2,7 @@
 
 #include "firebase_rest/rest_exchange.h"
 
-#include "firebase/private_files.h"
+#include "firebase/common/private_files.h"
 
 #include "orvane/platform/firebase/store_clock.h"
 #include "orvane/platform/json_value.h"

@@ -1,6 +1,6 @@
 #include "process/child_run_file.h"
 
-#include "firebase/private_files.h"
+#include "firebase/common/private_files.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "services/ide/ide_keymap.h"
-#include "firebase/functions/mail_outbox.h"
+#include "firebase/common/mail_outbox.h"
 #include "support/coro_test.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "services/firebase/firebase_config_model.h"

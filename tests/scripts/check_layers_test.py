@@ -88,6 +88,15 @@ class CheckLayers(unittest.TestCase):
               'app/controller/c/v/q/q.h': '#include "controller/c/v/r/r.h"\n',
               'app/controller/c/v/r/r.h': '#include "controller/c/v/p/p.h"\n'},
              '', 'controller/c/v/p -> controller/c/v/q -> controller/c/v/r -> controller/c/v/p'),
+            ('two folders of platform/, by the include paths its build uses',
+             {'platform/firebase/rules/r.cpp': '#include "firebase/store/s.h"\n',
+              'platform/firebase/store/s.cpp': '#include "../rules/r.h"\n', 'platform/firebase/rules/r.h': '',
+              'platform/firebase/store/s.h': ''},
+             '', 'platform/firebase: folders in a cycle: firebase/rules -> firebase/store -> firebase/rules'),
+            ('host/\'s own files and a sub-folder',
+             {'host/main.cpp': '#include "sub/s.h"\n', 'host/sub/s.cpp': '#include "main.h"\n', 'host/main.h': '',
+              'host/sub/s.h': ''},
+             '', 'host: folders in a cycle: . -> sub -> .'),
         ]
         for name, files, extra, message in cases:
             with self.subTest(name):
@@ -100,6 +109,13 @@ class CheckLayers(unittest.TestCase):
         self.assertEqual(code, 1, out)
         self.assertIn('services/a -> services/b (app/services/a/back.cpp includes "services/b/b.cpp")', out)
         self.assertIn('services/b -> services/a (app/services/b/b.cpp includes "services/a/a.h")', out)
+
+    def test_platform_folders_that_lean_one_way_pass(self):
+        code, out = run({'platform/firebase/store/s.cpp': '#include "firebase/common/c.h"\n#include "orvane/p.h"\n',
+                         'platform/firebase/common/c.h': '', 'platform/include/orvane/p.h': '',
+                         'platform/firebase/backend.cpp': '#include "firebase/store/s.h"\n',
+                         'platform/firebase/store/s.h': '#include "firebase/common/c.h"\n'})
+        self.assertEqual(code, 0, out)
 
     def test_sub_folders_that_lean_one_way_pass(self):
         code, out = run({'app/services/a/x/x.h': '#include "services/a/y/y.h"\n',

@@ -48,7 +48,8 @@ ARGB = re.compile(r'\b0x([0-9A-Fa-f]{8})u?\b')
 NOT_COLOURS = {'00FFFFFF'}
 # A colour from channel numbers, a colour name, or one of Qt's global colours
 # (Qt::transparent stays, as "transparent" in a style sheet: it paints nothing).
-CHANNELS = re.compile(r'\bQColor(?:::from(?:Rgb|RgbF|Rgba64|Hsv|HsvF|Hsl|HslF|Cmyk|CmykF)|\s+\w+)?\s*[({]\s*[-\d.]+\s*,')
+CHANNELS = re.compile(r'\bQColor(?:::from(?:Rgb|RgbF|Rgba64|Hsv|HsvF|Hsl|HslF|Cmyk|CmykF)|\s+\w+)?\s*[({]\s*'
+                      r'(?:0[xX][0-9A-Fa-f]+|[-\d.]+)\s*,')
 NAMED = re.compile(r'\bQColor(?:\s+\w+)?\s*[({]\s*(?:QStringLiteral\s*\(\s*|QLatin1String\s*\(\s*|u)?"')
 GLOBAL = re.compile(r'\bQt::(white|black|red|green|blue|cyan|magenta|yellow|gray|darkGray|lightGray|darkRed'
                     r'|darkGreen|darkBlue|darkCyan|darkMagenta|darkYellow|color0|color1)\b')
@@ -165,6 +166,7 @@ class PaletteLiterals(unittest.TestCase):
              [('colour', 'FFFFFFFF'), ('colour', 'FFAABBCC')]),
             ('painter.fillRect(r, QColor(0, 0, 0, 60));', [('colour', 'QColor(0,')]),
             ('QColor c = QColor::fromRgbF(0.5, 0.5, 0.5);', [('colour', 'QColor::fromRgbF(0.5,')]),
+            ('QColor thumb = QColor(0x9E, 0x9E, 0x9E, 100);', [('colour', 'QColor(0x9E,')]),
             ('QColor c(QStringLiteral("white"));', [('colour', 'QColor c(QStringLiteral("')]),
             ('painter.setPen(Qt::white);', [('colour', 'Qt::white')]),
             ('setStyleSheet("QPushButton { background: %1; color: white; }");', [('colour', 'white')]),

@@ -7,7 +7,7 @@
 // `held`. The backend's clock is the test's FakeClock.
 
 #include "firebase/auth/local_account_registry.h"
-#include "firebase/functions/mail_outbox.h"
+#include "firebase/common/mail_outbox.h"
 #include "firebase/local_backend.h"
 #include "firebase/store/local_document_backend.h"
 #include "secure_storage/file_secure_storage.h"

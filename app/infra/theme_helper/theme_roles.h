@@ -115,6 +115,7 @@ struct ThemeRole {
     static constexpr PaletteColor lineFlash{0xFFFFEB3Bu}; // a line flashed after a jump, without a theme text colour
     static constexpr PaletteColor symbolIconMethod{0xFFB180D7u};
     static constexpr PaletteColor symbolIconOperator{0xFFC5C5C5u};
+    static constexpr PaletteColor editorScrollThumb = OrvanePalette::neutralGrey.withAlpha(100); // its own thin scrollbars
 
     // --- The integrations catalog ------------------------------------------
     static constexpr PaletteColor integrationLive = OrvanePalette::done;          // the status of a connected or signed-in integration
@@ -127,6 +128,13 @@ struct ThemeRole {
     static constexpr PaletteColor integrationGoogleFill = OrvanePalette::amber.at(0.14);
     static constexpr PaletteColor integrationOtherGlyph = OrvanePalette::primary; // the puzzle piece of any other provider
     static constexpr PaletteColor integrationOtherFill = OrvanePalette::primary.at(0.12);
+
+    // --- The dashboard ------------------------------------------------------
+    // The badges of a project card: its kind, and a premium support tier.
+    static constexpr PaletteColor projectKindBadgeFill{0xFF333A55u};
+    static constexpr PaletteColor projectKindBadgeText{0xFFA8C0D8u};
+    static constexpr PaletteColor premiumBadgeFill{0xFF4D3A10u};
+    static constexpr PaletteColor premiumBadgeText{0xFFF5B731u};
 
     // --- Elsewhere ----------------------------------------------------------
     static constexpr PaletteColor failedPartBackground = OrvanePalette::schemeBackground; // what stands in for a part that failed to build

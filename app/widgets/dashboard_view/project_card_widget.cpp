@@ -7,6 +7,7 @@
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/theme_roles.h"
 #include "infra/theme_helper/type_scale.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
@@ -85,9 +86,9 @@ ProjectCardWidget::ProjectCardWidget(Inputs inputs, QWidget* parent)
 
     const ProjectType& type = ProjectType::fromId(m_inputs.project.typeId);
     m_type = new QLabel(type.label, this);
-    m_type->setStyleSheet(badgeStyle(QColor(0x33, 0x3A, 0x55), QColor(0xA8, 0xC0, 0xD8)));
+    m_type->setStyleSheet(badgeStyle(ThemeRole::projectKindBadgeFill, ThemeRole::projectKindBadgeText));
     m_premium = new QLabel(QStringLiteral("Premium"), this);
-    m_premium->setStyleSheet(badgeStyle(QColor(0x4D, 0x3A, 0x10), QColor(0xF5, 0xB7, 0x31)));
+    m_premium->setStyleSheet(badgeStyle(ThemeRole::premiumBadgeFill, ThemeRole::premiumBadgeText));
     m_premium->setVisible(m_inputs.project.supportTier == SupportTier::premium);
     m_time = new QLabel(timeText(), this);
     m_time->setObjectName(QStringLiteral("ProjectCardTime"));

@@ -3,6 +3,7 @@
 // axis: 6 px thick, a thumb of at least 48 px, shown on activity and faded out
 // over 300 ms after 600 ms of quiet. CustomViewport holds the render box.
 
+#include "infra/theme_helper/theme_roles.h"
 #include "services/scrivel/scroll.h"
 
 #include <QColor>
@@ -65,7 +66,7 @@ private:
     QPointer<ScrivelScrollController> m_controller;
     Qt::Orientation m_orientation;
     double m_leadingPadding = 0;
-    QColor m_thumbColor = QColor(0x9E, 0x9E, 0x9E, 100);
+    QColor m_thumbColor = ThemeRole::editorScrollThumb;
     bool m_pointerOver = false;
     qint64 m_lastActivityMs = -1;
     int m_lineNumber = 1;

@@ -1,5 +1,5 @@
 #include "firebase/analytics/local_analytics.h"
-#include "firebase/private_files.h"
+#include "firebase/common/private_files.h"
 
 #include "orvane/platform/firebase/store_clock.h"
 

@@ -1,6 +1,6 @@
 #include "firebase/auth/local_account_registry.h"
-#include "firebase/functions/mail_outbox.h"
-#include "firebase/private_files.h"
+#include "firebase/common/mail_outbox.h"
+#include "firebase/common/private_files.h"
 #include "orvane/platform/json_value.h"
 
 #include "orvane/platform/firebase/store_clock.h"

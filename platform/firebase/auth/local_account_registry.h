@@ -10,7 +10,7 @@
 // An unreadable or malformed accounts file is left untouched: the registry
 // reports the failure and refuses to write until the file is mended.
 
-#include "firebase/local_result.h"
+#include "firebase/common/local_result.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,5 +1,5 @@
 #include "firebase/auth/local_firebase_auth.h"
-#include "firebase/private_files.h"
+#include "firebase/common/private_files.h"
 #include "orvane/platform/json_value.h"
 
 #include "orvane/platform/firebase/store_clock.h"

@@ -11,7 +11,7 @@
 // account registry; signing in verifies it there. ID tokens handed to the
 // callable client are issued by the registry and kept in memory only.
 
-#include "firebase/local_result.h"
+#include "firebase/common/local_result.h"
 
 #include "orvane/platform/firebase/firebase_auth.h"
 #include "orvane/platform/firebase/id_token_source.h"

@@ -2,7 +2,7 @@
 
 #include "firebase/files/file_index.h"
 #include "firebase/files/object_path.h"
-#include "firebase/private_files.h"
+#include "firebase/common/private_files.h"
 #include "firebase/rules/local_file_rules.h"
 #include "orvane/platform/plugin_registry.h"
 

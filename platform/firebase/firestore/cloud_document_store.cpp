@@ -1,11 +1,11 @@
 // liborvane_cloud_documents: the cloud document store over gRPC.
 #include "firebase/firestore/cloud_document_store.h"
 
-#include "firebase/cloud_document_library.h"
+#include "firebase/firestore/cloud_document_library.h"
 #include "firebase/firestore/firestore_connection.h"
 #include "firebase/firestore/firestore_listener.h"
 #include "firebase/store/buffered_transaction.h"
-#include "firebase/store/value_codec.h"
+#include "firebase/common/value_codec.h"
 
 namespace orvane::platform::firebase {
 

@@ -46,7 +46,7 @@ inline constexpr int maxMessageBytes = 32 * 1024 * 1024;
 // A store acting for whoever `config.idTokens` signs in. It comes from the
 // library liborvane_cloud_documents.so, loaded by the first call; when that
 // cannot be loaded, every call of the store made instead fails with
-// "unavailable" (cloud_document_library.h).
+// "unavailable" (firestore/cloud_document_library.h).
 std::shared_ptr<DocumentStore> createCloudDocumentStore(CloudDocumentStoreConfig config);
 
 } // namespace orvane::platform::firebase

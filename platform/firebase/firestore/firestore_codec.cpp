@@ -1,6 +1,6 @@
 #include "firebase/firestore/firestore_codec.h"
 
-#include "firebase/store/value_codec.h"
+#include "firebase/common/value_codec.h"
 #include "orvane/platform/firebase/field_value.h"
 
 #include <grpcpp/support/status.h>

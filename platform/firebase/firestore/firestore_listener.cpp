@@ -1,7 +1,7 @@
 #include "firebase/firestore/firestore_listener.h"
 
-#include "firebase/guarded_start.h"
-#include "firebase/store/value_codec.h"
+#include "firebase/common/guarded_start.h"
+#include "firebase/common/value_codec.h"
 
 #include <QMetaObject>
 

@@ -2,7 +2,7 @@
 
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/functions/callable_error.h"
-#include "firebase/guarded_start.h"
+#include "firebase/common/guarded_start.h"
 
 #include "orvane/platform/json_value.h"
 

@@ -1,5 +1,5 @@
 #include "firebase/remote_config/local_remote_config.h"
-#include "firebase/private_files.h"
+#include "firebase/common/private_files.h"
 #include "orvane/platform/json_value.h"
 
 #include <QDir>

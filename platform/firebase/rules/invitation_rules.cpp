@@ -1,7 +1,7 @@
 #include "firebase/rules/invitation_rules.h"
 
 #include "firebase/rules/project_rules.h"
-#include "firebase/store/value_codec.h"
+#include "firebase/common/value_codec.h"
 
 namespace orvane::platform::firebase::rules {
 

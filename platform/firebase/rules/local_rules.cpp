@@ -8,7 +8,7 @@
 #include "firebase/rules/invitation_rules.h"
 #include "firebase/rules/path_pattern.h"
 #include "firebase/rules/project_rules.h"
-#include "firebase/store/value_codec.h"
+#include "firebase/common/value_codec.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "firebase/store/document_writes.h"
 
-#include "firebase/store/value_codec.h"
+#include "firebase/common/value_codec.h"
 #include "orvane/platform/firebase/field_value.h"
 
 #include <limits>

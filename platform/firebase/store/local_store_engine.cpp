@@ -5,7 +5,7 @@
 #include "firebase/store/document_writes.h"
 #include "firebase/store/query_sql.h"
 #include "firebase/store/sqlite_db.h"
-#include "firebase/store/value_codec.h"
+#include "firebase/common/value_codec.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,6 +1,6 @@
 #include "firebase/store/query_sql.h"
 
-#include "firebase/store/value_codec.h"
+#include "firebase/common/value_codec.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "main/app_main.h"
-#include "main/app_routes.h"
+#include "main/app_route_table.h"
 #include "main/orvane_builder_app.h"
 #include "infra/custom_text_size/custom_text_size.h"
 #include "infra/navigation/navigation_modal_observer.h"

@@ -3,7 +3,7 @@
 // as the service expects it (the test server shares the client's codec, so
 // these shapes are checked against the protocol's rules here).
 
-#include "firebase/cloud_document_library.h"
+#include "firebase/firestore/cloud_document_library.h"
 #include "firebase/firestore/firestore_codec.h"
 #include "store_fixture.h"
 #include "support/message_capture.h"

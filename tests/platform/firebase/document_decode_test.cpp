@@ -2,7 +2,7 @@
 // kind, the null and empty forms, nesting, kinds read only through the stream,
 // and damaged bytes.
 
-#include "firebase/store/value_codec.h"
+#include "firebase/common/value_codec.h"
 
 #include <QDateTime>
 #include <QPoint>

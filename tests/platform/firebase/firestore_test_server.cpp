@@ -2,7 +2,7 @@
 
 #include "firebase/firestore/firestore_codec.h"
 #include "firebase/firestore/firestore_connection.h"
-#include "firebase/store/value_codec.h"
+#include "firebase/common/value_codec.h"
 #include "google/firestore/v1/firestore.grpc.pb.h"
 
 #include <grpcpp/security/server_credentials.h>

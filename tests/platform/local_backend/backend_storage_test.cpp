@@ -6,7 +6,7 @@
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/auth/local_firebase_auth.h"
 #include "firebase/files/local_file_backend.h"
-#include "firebase/functions/mail_outbox.h"
+#include "firebase/common/mail_outbox.h"
 #include "firebase/local_backend.h"
 #include "firebase/store/local_document_backend.h"
 

@@ -2,7 +2,7 @@
 // ID tokens kept only as hashes, expiry, revocation and a damaged file.
 
 #include "firebase/auth/local_account_registry.h"
-#include "firebase/functions/mail_outbox.h"
+#include "firebase/common/mail_outbox.h"
 #include "support/fake_clock.h"
 #include "infra/clock/app_store_clock.h"
 

@@ -3,7 +3,7 @@
 
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/functions/handlers/account_mail_handlers.h"
-#include "firebase/functions/mail_outbox.h"
+#include "firebase/common/mail_outbox.h"
 #include "firebase/store/local_document_backend.h"
 #include "local_backend_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/auth/local_firebase_auth.h"
-#include "firebase/functions/mail_outbox.h"
+#include "firebase/common/mail_outbox.h"
 #include "firebase/store/local_document_backend.h"
 #include "local_backend_fixture.h"
 

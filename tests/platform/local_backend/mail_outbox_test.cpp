@@ -1,6 +1,6 @@
 // The outbox writes one RFC 5322 file per mail and lets no caller text become a header.
 
-#include "firebase/functions/mail_outbox.h"
+#include "firebase/common/mail_outbox.h"
 #include "support/fake_clock.h"
 #include "infra/clock/app_store_clock.h"
 

@@ -3,7 +3,7 @@
 #include "firebase/auth/local_account_registry.h"
 #include "firebase/functions/callable_endpoint_server.h"
 #include "firebase/functions/callable_error.h"
-#include "firebase/functions/mail_outbox.h"
+#include "firebase/common/mail_outbox.h"
 
 #include "orvane/platform/firebase/document_store.h"
 #include "orvane/platform/firebase/field_value.h"

@@ -1,7 +1,7 @@
 #include "firebase/functions/handlers/development_grants.h"
 
 #include "firebase/functions/handlers/ai_turn_billing_handlers.h"
-#include "firebase/guarded_start.h"
+#include "firebase/common/guarded_start.h"
 
 #include "orvane/platform/firebase/document_store.h"
 

@@ -1,6 +1,6 @@
 #include "firebase/functions/handlers/development_sample_organisation.h"
 
-#include "firebase/guarded_start.h"
+#include "firebase/common/guarded_start.h"
 
 #include "orvane/platform/firebase/document_store.h"
 #include "orvane/platform/firebase/write_batch.h"

@@ -2,7 +2,7 @@
 
 #include "firebase/functions/callable_endpoint_server.h"
 #include "firebase/functions/callable_error.h"
-#include "firebase/functions/mail_outbox.h"
+#include "firebase/common/mail_outbox.h"
 #include "firebase/rules/chat_rules.h"
 #include "firebase/rules/local_rules.h"
 #include "firebase/rules/project_rules.h"

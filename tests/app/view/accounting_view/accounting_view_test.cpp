@@ -8,7 +8,7 @@
 #include "infra/clock/app_store_clock.h"
 #include "infra/navigation/back_destination_source.h"
 #include "infra/navigation_service/app_routes.h"
-#include "main/app_routes.h"
+#include "main/app_route_table.h"
 #include "orvane/platform/plugin_registry.h"
 #include "support/coro_test.h"
 #include "support/process_wait.h"

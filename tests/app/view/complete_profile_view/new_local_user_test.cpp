@@ -9,7 +9,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "firebase/auth/local_account_registry.h"
-#include "firebase/functions/mail_outbox.h"
+#include "firebase/common/mail_outbox.h"
 #include "firebase/local_backend.h"
 #include "firebase/store/local_document_backend.h"
 #include "infra/locale/get_storage_helper.h"

@@ -4,7 +4,7 @@
 #include "controller/support_controller/controller_support.h"
 #include "infra/navigation_service/app_routes.h"
 #include "infra/window/launch_screen_holder.h"
-#include "main/app_routes.h"
+#include "main/app_route_table.h"
 #include "main/orvane_builder_app.h"
 #include "view/publish_view/publish_view.h"
 #include "view/support_view/support_view.h"

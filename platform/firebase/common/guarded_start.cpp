@@ -1,4 +1,4 @@
-#include "firebase/guarded_start.h"
+#include "firebase/common/guarded_start.h"
 
 #include <QDebug>
 

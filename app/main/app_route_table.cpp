@@ -1,4 +1,4 @@
-#include "main/app_routes.h"
+#include "main/app_route_table.h"
 
 #include "infra/navigation_service/app_routes.h"
 #include "view/account_banned_view/account_banned_view.h"

@@ -6,7 +6,7 @@
 // Header fields refuse line breaks and control characters, so a caller's text can
 // never add a header or a recipient.
 
-#include "firebase/local_result.h"
+#include "firebase/common/local_result.h"
 
 #include <QDateTime>
 #include <QString>

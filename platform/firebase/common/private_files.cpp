@@ -1,4 +1,4 @@
-#include "firebase/private_files.h"
+#include "firebase/common/private_files.h"
 
 #include <QDir>
 #include <QFile>

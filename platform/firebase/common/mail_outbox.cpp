@@ -1,5 +1,5 @@
-#include "firebase/functions/mail_outbox.h"
-#include "firebase/private_files.h"
+#include "firebase/common/mail_outbox.h"
+#include "firebase/common/private_files.h"
 
 #include "orvane/platform/firebase/store_clock.h"
 

@@ -1,4 +1,4 @@
-#include "firebase/store/value_codec.h"
+#include "firebase/common/value_codec.h"
 
 #include <QDataStream>
 #include <QDateTime>
