@@ -200,11 +200,21 @@ export function toolRefusal(tools, name, mode) {
 // The temporary file a write goes through has a short name of its own beside
 // the target (a file name may use all of the file system's 255 bytes, so one
 // made longer from it would not fit), and is removed when the write fails.
+// A file that is there keeps its mode, as the editor's save keeps it (a
+// script stays executable, a private file private); a new one gets the usual
+// mode (0666 less the umask).
 function writeAtomically(file, content) {
   fs.mkdirSync(path.dirname(file), { recursive: true });
   const temporary = path.join(path.dirname(file), `.orvane-agent-${randomBytes(8).toString('hex')}.tmp`);
+  let kept = null;
   try {
-    fs.writeFileSync(temporary, content, { flag: 'wx' });
+    kept = fs.statSync(file).mode & 0o7777;
+  } catch {
+    // a new file
+  }
+  try {
+    fs.writeFileSync(temporary, content, { flag: 'wx', mode: kept ?? 0o666 });
+    if (kept !== null) fs.chmodSync(temporary, kept);
     fs.renameSync(temporary, file);
   } catch (error) {
     fs.rmSync(temporary, { force: true });

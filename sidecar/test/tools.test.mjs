@@ -100,6 +100,27 @@ test('write and edit take names up to the file system limit', () => {
   assert.deepEqual(fs.readdirSync(path.join(root, 'lib')).sort(), [...names].sort());
 });
 
+// An edit is a change of content only: the file keeps its mode, as the
+// editor's save keeps it; a new file gets the mode any new file gets here.
+test('write and edit keep the mode of the file they change', () => {
+  const root = tempProject();
+  fs.writeFileSync(path.join(root, 'plain'), '');
+  const usual = fs.statSync(path.join(root, 'plain')).mode & 0o7777;
+  const modeOf = (name) => fs.statSync(path.join(root, name)).mode & 0o7777;
+  for (const [name, mode] of [['tool/build.sh', 0o755], ['secrets.txt', 0o600], ['lib/shared.dart', 0o664]]) {
+    fs.mkdirSync(path.dirname(path.join(root, name)), { recursive: true });
+    fs.writeFileSync(path.join(root, name), 'one\n');
+    fs.chmodSync(path.join(root, name), mode);
+    editFileTool(root, { path: name, old_string: 'one', new_string: 'two' });
+    assert.equal(modeOf(name).toString(8), mode.toString(8), `${name} after edit`);
+    writeFileTool(root, { path: name, content: 'three\n' });
+    assert.equal(modeOf(name).toString(8), mode.toString(8), `${name} after write`);
+    assert.equal(fs.readFileSync(path.join(root, name), 'utf8'), 'three\n');
+  }
+  writeFileTool(root, { path: 'lib/new.dart', content: 'new\n' });
+  assert.equal(modeOf('lib/new.dart').toString(8), usual.toString(8), 'a new file');
+});
+
 // The table of cases the program's tests run as well.
 test('the protection rule holds every shared case', () => {
   const here = path.dirname(fileURLToPath(import.meta.url));
