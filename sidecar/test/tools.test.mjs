@@ -5,7 +5,10 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { isProtectedCredentialPath, isProtectedFromAi, resolveInside } from '../confidential_asset_guard.mjs';
-import { BWRAP_ENV, HIDDEN_FOLDERS_ENV, REAPER_ENV, forgetSandboxProbe, sandboxAvailability } from '../command_sandbox.mjs';
+import {
+  BWRAP_ENV, DEFAULT_FILE_BYTES, DEFAULT_TMPFS_BYTES, FILE_BYTES_ENV, HIDDEN_FOLDERS_ENV, REAPER_ENV, TMPFS_BYTES_ENV,
+  forgetSandboxProbe, sandboxArguments, sandboxAvailability, sandboxLimits,
+} from '../command_sandbox.mjs';
 import { OUTPUT_CAP_BYTES, editFileTool, forgetUnsandboxedNotice, readFileTool, runCommandTool, writeFileTool } from '../orvane_custom_tools.mjs';
 import { logLines, reaperPath, shellLaunch, sidecarWith, withoutNotice, turn } from './helpers.mjs';
 
@@ -482,6 +485,125 @@ test('a command runs in a sandbox where bubblewrap runs, and says once where it 
     process.env.HOME = keptEnv.HOME;
     if (keptEnv.hidden === undefined) delete process.env[HIDDEN_FOLDERS_ENV];
     else process.env[HIDDEN_FOLDERS_ENV] = keptEnv.hidden;
+  }
+});
+
+// Skips `t` where bubblewrap cannot run (no user namespaces here), saying why;
+// true when it runs.
+function needsSandbox(t) {
+  forgetSandboxProbe();
+  const sandbox = sandboxAvailability();
+  if (!sandbox.available) t.skip(`bubblewrap cannot run here (${sandbox.reason})`);
+  return sandbox.available;
+}
+
+// A command that says whether it reaches a TCP server of this machine's
+// loopback interface, where the program's bridge listens.
+async function loopbackProbe() {
+  const net = await import('node:net');
+  const server = net.createServer((socket) => socket.end('hello\n'));
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const script = `require('net').connect(${server.address().port}, '127.0.0.1')`
+    + ".on('data', () => { console.log('reached'); process.exit(0); })"
+    + ".on('error', (error) => { console.log('unreachable: ' + error.code); process.exit(0); })";
+  return { launch: { executable: process.execPath, arguments: ['-e', script] }, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+// The sandbox has a network of its own, with a loopback interface only: a
+// command reaches neither the internet nor the program's bridge, unless it
+// asked for the network and the user allowed it for that command.
+test('a sandboxed command has no network unless the user allows it for that command', async (t) => {
+  if (!needsSandbox(t)) return;
+  const root = tempProject();
+  const probe = await loopbackProbe();
+  const answering = (selected) => async (cwd, question) => ({ success: true, id: question.id, selectedOptionIds: selected });
+  const rows = [
+    ['not asked for', {}, answering(['allow']), /^unreachable: ECONNREFUSED\n/, false],
+    ['allowed', { network: true }, answering(['allow']), /^reached\n/, true],
+    ['run offline', { network: true }, answering(['offline']), /^\[network access was not allowed: the command runs without it\]\nunreachable/, true],
+    ['cancelled question', { network: true }, async () => ({ success: false, cancelled: true }), /^\[network access was not allowed.*\nunreachable/, true],
+    ['no bridge', { network: true }, async () => { throw new Error('no discovery file'); }, /^\[network access was not allowed.*\nunreachable/, true],
+  ];
+  try {
+    for (const [name, extra, ask, expected, asks] of rows) {
+      const questions = [];
+      const askUser = (cwd, question, signal) => {
+        questions.push(question);
+        return ask(cwd, question, signal);
+      };
+      const result = await runCommandTool(root, { command: 'dart pub get', ...extra }, { judge: async () => ({ launch: probe.launch }), askUser });
+      assert.match(result.output, expected, name);
+      assert.equal(questions.length, asks ? 1 : 0, name);
+      if (asks) {
+        assert.equal(questions[0].prompt, 'Allow network access for the command "dart pub get"?', name);
+        assert.deepEqual(questions[0].options.map((option) => option.id), ['allow', 'offline'], name);
+      }
+    }
+  } finally {
+    await probe.close();
+  }
+});
+
+// The agent's question reaches the program's bridge as a question card of
+// the run (its "/ask"), and the user's choice decides.
+test('the network question goes to the program and its answer holds for that command only', async (t) => {
+  if (!needsSandbox(t)) return;
+  const probe = await loopbackProbe();
+  const s = await sidecarWith([
+    { toolCalls: [{ name: 'run_command', arguments: { command: 'dart pub get', network: true } }] },
+    { toolCalls: [{ name: 'run_command', arguments: { command: 'dart run tool/sync.dart' } }] },
+    { text: 'done' },
+  ]);
+  try {
+    s.bridge.decide = () => ({ launch: probe.launch });
+    s.bridge.ask = (body) => ({ success: true, id: body.id, prompt: body.prompt, answer: 'Allow network access', selectedOptionIds: ['allow'] });
+    const { runId } = await s.client.startTurn(turn(s.project));
+    const events = await s.client.followRun({ runId, afterSeq: 0 });
+    const results = events.filter((e) => e.payload.type === 'tool_call' && e.payload.status !== 'running').map((e) => e.payload.result);
+    assert.deepEqual(results.map((result) => result.output.split('\n')[0]), ['reached', 'unreachable: ECONNREFUSED']);
+    const asked = s.bridge.requests.filter((request) => request.url.startsWith('/ask'));
+    assert.equal(asked.length, 1);
+    assert.equal(asked[0].body.prompt, 'Allow network access for the command "dart pub get"?');
+  } finally {
+    await s.close();
+    await probe.close();
+  }
+});
+
+// Each tmpfs of the sandbox has a size and no file a command writes passes
+// the file-size limit, by default and as set.
+test('a sandboxed command has a byte budget for its /tmp, the hidden folders and each file', async (t) => {
+  const hidden = tempProject();
+  const defaults = sandboxArguments({ executable: 'dart', arguments: ['pub', 'get'] }, tempProject(), [hidden], '',
+    { tmpfsBytes: DEFAULT_TMPFS_BYTES, fileBytes: DEFAULT_FILE_BYTES });
+  const joined = defaults.join(' ');
+  assert.equal(DEFAULT_TMPFS_BYTES, 512 * 1024 * 1024);
+  assert.equal(DEFAULT_FILE_BYTES, 1024 * 1024 * 1024);
+  assert.ok(joined.includes(`--size ${DEFAULT_TMPFS_BYTES} --tmpfs /tmp`), joined);
+  assert.ok(joined.includes(`--size ${DEFAULT_TMPFS_BYTES} --tmpfs ${fs.realpathSync(hidden)}`), joined);
+  assert.deepEqual(defaults.slice(defaults.indexOf('--') + 1).slice(3), ['sh', String(DEFAULT_FILE_BYTES / 512), 'dart', 'pub', 'get']);
+  assert.deepEqual(sandboxLimits({ [TMPFS_BYTES_ENV]: '1048576', [FILE_BYTES_ENV]: 'lots' }), { tmpfsBytes: 1048576, fileBytes: DEFAULT_FILE_BYTES });
+  if (!needsSandbox(t)) return;
+  const root = tempProject();
+  const kept = { tmpfs: process.env[TMPFS_BYTES_ENV], file: process.env[FILE_BYTES_ENV], hidden: process.env[HIDDEN_FOLDERS_ENV] };
+  process.env[TMPFS_BYTES_ENV] = String(1024 * 1024);
+  process.env[FILE_BYTES_ENV] = String(2 * 1024 * 1024);
+  process.env[HIDDEN_FOLDERS_ENV] = JSON.stringify([hidden]);
+  const fill = [
+    'head -c 3000000 /dev/zero > /tmp/fill 2>/dev/null; echo tmp: $(wc -c < /tmp/fill)',
+    `head -c 3000000 /dev/zero > ${fs.realpathSync(hidden)}/fill 2>/dev/null; echo hidden: $(wc -c < ${fs.realpathSync(hidden)}/fill)`,
+    'head -c 5000000 /dev/zero > big.bin 2>/dev/null; echo file: $?',
+  ].join('; ');
+  try {
+    const result = await runCommandTool(root, { command: fill }, { judge: shell });
+    assert.match(result.output, /^tmp: 1048576\nhidden: 1048576\nfile: (153|[1-9][0-9]*)\n/, result.output);
+    assert.equal(fs.statSync(path.join(root, 'big.bin')).size, 2 * 1024 * 1024, 'the file stops at the limit');
+    assert.equal(fs.existsSync(path.join(hidden, 'fill')), false);
+  } finally {
+    for (const [name, value] of [[TMPFS_BYTES_ENV, kept.tmpfs], [FILE_BYTES_ENV, kept.file], [HIDDEN_FOLDERS_ENV, kept.hidden]]) {
+      if (value === undefined) delete process.env[name];
+      else process.env[name] = value;
+    }
   }
 });
 
