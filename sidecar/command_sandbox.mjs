@@ -27,6 +27,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { BRIDGE_FOLDER_ENV } from './ide_bridge.mjs';
 
 // The bubblewrap to run (default: "bwrap" on the search path).
 export const BWRAP_ENV = 'ORVANE_AGENT_BWRAP';
@@ -142,6 +143,8 @@ export function hiddenFolders(env = process.env) {
     env.XDG_RUNTIME_DIR,
     // the installed sidecar, with the launch token file beside it
     here,
+    // the bridge's address and token
+    env[BRIDGE_FOLDER_ENV],
     socket ? path.dirname(socket) : '',
   ].filter((folder) => folder && path.isAbsolute(folder));
   return [...new Set(candidates.map(canonical).filter(Boolean))];

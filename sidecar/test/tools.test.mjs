@@ -9,8 +9,9 @@ import {
   BWRAP_ENV, DEFAULT_FILE_BYTES, DEFAULT_TMPFS_BYTES, FILE_BYTES_ENV, HIDDEN_FOLDERS_ENV, REAPER_ENV, TMPFS_BYTES_ENV,
   forgetSandboxProbe, sandboxArguments, sandboxAvailability, sandboxLimits,
 } from '../command_sandbox.mjs';
+import { BRIDGE_FOLDER_ENV, discoveryFile } from '../ide_bridge.mjs';
 import { OUTPUT_CAP_BYTES, editFileTool, forgetUnsandboxedNotice, readFileTool, runCommandTool, writeFileTool } from '../orvane_custom_tools.mjs';
-import { logLines, reaperPath, shellLaunch, sidecarWith, withoutNotice, turn } from './helpers.mjs';
+import { logLines, reaperPath, shellLaunch, sidecarWith, withoutNotice, turn, writeDiscovery } from './helpers.mjs';
 
 // The program's answer for every command of a test that calls the runner directly.
 const shell = async (cwd, command) => shellLaunch(command);
@@ -274,7 +275,9 @@ test('a dropped or stalled model stream ends the run with an error', async () =>
   }
 });
 
-test('ask goes to the bridge named in the project discovery file, loopback only', async () => {
+// The discovery file is the program's, outside the project: one the project
+// holds (where an earlier version wrote it, or a command could) is not read.
+test('ask goes to the bridge named in the program\'s discovery file of the project, loopback only', async () => {
   const { askTool } = await import('../orvane_custom_tools.mjs');
   const http = await import('node:http');
   const root = tempProject();
@@ -290,14 +293,21 @@ test('ask goes to the bridge named in the project discovery file, loopback only'
     });
   });
   await new Promise((resolve) => bridge.listen(0, '127.0.0.1', resolve));
+  const address = `http://127.0.0.1:${bridge.address().port}/verify?token=abc`;
   fs.mkdirSync(path.join(root, '.dart_tool'));
-  const discovery = path.join(root, '.dart_tool', 'orvane_verify_bridge.json');
+  fs.writeFileSync(path.join(root, '.dart_tool', 'orvane_verify_bridge.json'), JSON.stringify({ verifyBridgeUrl: address }));
   try {
-    fs.writeFileSync(discovery, JSON.stringify({ verifyBridgeUrl: `http://127.0.0.1:${bridge.address().port}/verify?token=abc` }));
+    await assert.rejects(askTool(root, { prompt: 'q' }), /not available \(no discovery file\)/, 'the project\'s own file is not read');
+    assert.equal(received.length, 0);
+    // Named by the project's canonical path, as the program names it.
+    fs.symlinkSync(root, `${root}-alias`);
+    tempProjects.push(`${root}-alias`);
+    writeDiscovery(`${root}-alias`, address);
+    assert.equal(path.basename(discoveryFile('/nonexistent/orvane/project')), '11ba1724969e6e0722b97739666a3f76a558b3d9b5633b24891a415aa3c21c5c.json');
     const options = [{ id: 'blue', label: 'Blue', recommended: true }, { id: 'red', label: 'Red' }];
     assert.deepEqual(await askTool(root, { prompt: 'Colour?', options, projectRoot: '/elsewhere' }), { answer: 'blue' });
     assert.deepEqual(received[0], { url: '/ask?token=abc', body: { prompt: 'Colour?', options, projectRoot: root } }, 'the bridge is told the working folder');
-    fs.writeFileSync(discovery, JSON.stringify({ verifyBridgeUrl: 'http://example.com:80/verify' }));
+    writeDiscovery(root, 'http://example.com:80/verify');
     await assert.rejects(askTool(root, { prompt: 'q' }), /loopback/);
   } finally {
     bridge.close();
@@ -320,9 +330,7 @@ test('each Firebase tool passes only its own fields to the bridge\'s Firebase ro
     });
   });
   await new Promise((resolve) => bridge.listen(0, '127.0.0.1', resolve));
-  fs.mkdirSync(path.join(root, '.dart_tool'));
-  fs.writeFileSync(path.join(root, '.dart_tool', 'orvane_verify_bridge.json'),
-    JSON.stringify({ verifyBridgeUrl: `http://127.0.0.1:${bridge.address().port}/verify?token=abc` }));
+  writeDiscovery(root, `http://127.0.0.1:${bridge.address().port}/verify?token=abc`);
   // Every call names a deploy, an upload and services; each tool keeps its own.
   const everything = { services: ['firestore'], basicRegionId: 'eu', deploy: 'deployFunctions', localPaths: ['a.png'],
     destFolder: 'img', projectRoot: '/elsewhere' };
@@ -410,7 +418,7 @@ test('a command runs only as the program answers it', async () => {
         // The next command meets a discovery file that names somebody else's port.
         const port = new Promise((resolve) => stranger.stdout.once('data', (chunk) => resolve(String(chunk).trim())));
         return port.then((value) => {
-          fs.writeFileSync(path.join(s.project, '.dart_tool', 'orvane_verify_bridge.json'), JSON.stringify({ verifyBridgeUrl: `http://127.0.0.1:${value}/verify?token=t` }));
+          writeDiscovery(s.project, `http://127.0.0.1:${value}/verify?token=t`);
           return answers[command];
         });
       }
@@ -438,7 +446,7 @@ test('a command runs only as the program answers it', async () => {
 test('a command runs in a sandbox where bubblewrap runs, and says once where it cannot', async () => {
   const home = tempProject();
   const config = tempProject();
-  const keptEnv = { HOME: process.env.HOME, hidden: process.env[HIDDEN_FOLDERS_ENV] };
+  const keptEnv = { HOME: process.env.HOME, hidden: process.env[HIDDEN_FOLDERS_ENV], bridge: process.env[BRIDGE_FOLDER_ENV] };
   fs.writeFileSync(path.join(config, 'settings.json'), '{"modelApiKey": "sk-live-123456"}');
   process.env.HOME = home;
   process.env[HIDDEN_FOLDERS_ENV] = JSON.stringify([config]);
@@ -447,6 +455,7 @@ test('a command runs in a sandbox where bubblewrap runs, and says once where it 
     'echo home > "$HOME/home.txt" 2>/dev/null',
     `cat ${config}/settings.json 2>/dev/null || echo no-settings`,
     'cat .program-data/token 2>/dev/null || echo no-token',
+    'cat .program-bridge/project.json 2>/dev/null || echo no-bridge',
     `echo tmp > ${os.tmpdir()}/sandbox-probe-${process.pid}.txt`,
     'touch /usr/sandbox-probe 2>/dev/null || echo system-read-only',
     `test -e /proc/${process.pid} && echo sidecar-visible || echo sidecar-hidden`,
@@ -462,6 +471,10 @@ test('a command runs in a sandbox where bubblewrap runs, and says once where it 
       const root = fs.mkdtempSync(path.join(home, 'project-'));
       fs.mkdirSync(path.join(root, '.program-data'));
       fs.writeFileSync(path.join(root, '.program-data', 'token'), 'token-8d1e');
+      // The program's bridge folder, which it names apart from the others.
+      fs.mkdirSync(path.join(root, '.program-bridge'));
+      fs.writeFileSync(path.join(root, '.program-bridge', 'project.json'), '{"verifyBridgeUrl": "http://127.0.0.1:1?token=b"}');
+      process.env[BRIDGE_FOLDER_ENV] = path.join(root, '.program-bridge');
       process.env[HIDDEN_FOLDERS_ENV] = JSON.stringify([config, path.join(root, '.program-data')]);
       const first = await runCommandTool(root, { command: 'probe' }, { judge });
       const second = await runCommandTool(root, { command: 'echo again' }, { judge: shell });
@@ -473,7 +486,7 @@ test('a command runs in a sandbox where bubblewrap runs, and says once where it 
       if (sandboxed) {
         assert.equal(first.output.startsWith('[commands run without a sandbox'), false, form);
         assert.equal(wroteTmp, false, `${form}: /tmp is the sandbox's own`);
-        assert.match(first.output, /^no-settings\nno-token\nsystem-read-only\nsidecar-hidden\nprocesses: [1-9]\n/, form);
+        assert.match(first.output, /^no-settings\nno-token\nno-bridge\nsystem-read-only\nsidecar-hidden\nprocesses: [1-9]\n/, form);
         assert.equal(fs.existsSync(path.join(home, 'home.txt')), false, `${form}: the home is not the user's`);
       } else {
         assert.match(first.output, /^\[commands run without a sandbox: bubblewrap cannot run here \(.+\)\]\n/, form);
@@ -485,6 +498,8 @@ test('a command runs in a sandbox where bubblewrap runs, and says once where it 
     process.env.HOME = keptEnv.HOME;
     if (keptEnv.hidden === undefined) delete process.env[HIDDEN_FOLDERS_ENV];
     else process.env[HIDDEN_FOLDERS_ENV] = keptEnv.hidden;
+    if (keptEnv.bridge === undefined) delete process.env[BRIDGE_FOLDER_ENV];
+    else process.env[BRIDGE_FOLDER_ENV] = keptEnv.bridge;
   }
 });
 
