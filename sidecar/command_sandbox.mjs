@@ -5,10 +5,11 @@
 // without capabilities, a network namespace of its own with only a loopback
 // interface (no way out, nor to the program's loopback bridge) unless the
 // user allowed the network for that command, and none of the program's
-// folders nor the user's home outside the project. The folders of the command's tool that the program
-// names are there read-only, with the files in them it must write. The
-// sandbox ends with its command, so nothing the command leaves running
-// survives it, and with the sidecar (--die-with-parent).
+// folders nor the user's home outside the project. The folders of the
+// command's tool that the program names are there read-only, with the files
+// in them it must write. The sandbox ends with its command, so nothing the
+// command leaves running survives it, and with the sidecar
+// (--die-with-parent).
 //
 // A sandboxed command has a budget of bytes. Every tmpfs the sandbox mounts
 // (its /tmp and the empty folders standing for hidden ones) holds at most
