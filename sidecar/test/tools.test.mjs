@@ -622,6 +622,26 @@ test('a sandboxed command has a byte budget for its /tmp, the hidden folders and
   }
 });
 
+// A bubblewrap older than --size still sandboxes, with tmpfs unsized.
+test('a bubblewrap that cannot size a tmpfs still runs the sandbox, without sizes', async (t) => {
+  if (!needsSandbox(t)) return;
+  const folder = tempProject();
+  const older = path.join(folder, 'bwrap');
+  fs.writeFileSync(older, `#!/bin/sh\nfor a in "$@"; do [ "$a" = --size ] && { echo "bwrap: Unknown option --size" >&2; exit 1; }; done\nexec ${sandboxAvailability().bwrap} "$@"\n`, { mode: 0o755 });
+  const kept = process.env[BWRAP_ENV];
+  process.env[BWRAP_ENV] = older;
+  forgetSandboxProbe();
+  try {
+    assert.deepEqual([sandboxAvailability().available, sandboxAvailability().sized], [true, false]);
+    const result = await runCommandTool(tempProject(), { command: 'echo in-sandbox; test -e /proc/1/cmdline && ls /proc | grep -c "^[0-9]"' }, { judge: shell });
+    assert.match(result.output, /^in-sandbox\n[1-9]\nexit code: 0\n$/);
+  } finally {
+    if (kept === undefined) delete process.env[BWRAP_ENV];
+    else process.env[BWRAP_ENV] = kept;
+    forgetSandboxProbe();
+  }
+});
+
 // What a command leaves running ends with it at the latest: in the sandbox
 // with its PID namespace, without one under the reaper, whatever group,
 // session or environment it moved to. The rest of a run's commands end with
