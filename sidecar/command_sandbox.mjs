@@ -2,11 +2,23 @@
 // of its own: the system read-only, the project folder writable, a private
 // /tmp, a new PID namespace (so /proc shows the command's own processes and
 // no parent whose memory or environment it could read), a user namespace
-// without capabilities, and none of the program's folders nor the user's home
-// outside the project. The folders of the command's tool that the program
-// names are there read-only, with the files in them it must write. The
-// sandbox ends with its command, so nothing the command leaves running
-// survives it, and with the sidecar (--die-with-parent).
+// without capabilities, a network namespace of its own with only a loopback
+// interface (no way out, nor to the program's loopback bridge) unless the
+// user allowed the network for that command, and none of the program's
+// folders nor the user's home outside the project. The folders of the
+// command's tool that the program names are there read-only, with the files
+// in them it must write. The sandbox ends with its command, so nothing the
+// command leaves running survives it, and with the sidecar
+// (--die-with-parent).
+//
+// A sandboxed command has a budget of bytes. Every tmpfs the sandbox mounts
+// (its /tmp and the empty folders standing for hidden ones) holds at most
+// ORVANE_AGENT_TMPFS_BYTES (default 512 MiB; bubblewrap's --size, where it
+// has it), so it cannot take half the machine's memory, and no file the
+// command writes grows past ORVANE_AGENT_FILE_BYTES (default 1 GiB;
+// RLIMIT_FSIZE, set by the shell's `ulimit -f` just before the command
+// starts): a write past it fails, and the process that tries is ended by
+// SIGXFSZ unless it handles that. Builds of a project stay well below both.
 //
 // Where bubblewrap cannot run (not installed, no user namespaces) the sidecar
 // says so once and runs commands as it did before, each under the program's
@@ -16,6 +28,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { BRIDGE_FOLDER_ENV } from './ide_bridge.mjs';
 
 // The bubblewrap to run (default: "bwrap" on the search path).
 export const BWRAP_ENV = 'ORVANE_AGENT_BWRAP';
@@ -24,29 +37,68 @@ export const BWRAP_ENV = 'ORVANE_AGENT_BWRAP';
 export const HIDDEN_FOLDERS_ENV = 'ORVANE_AGENT_HIDDEN_FOLDERS';
 // The program's command reaper, for commands run without a sandbox.
 export const REAPER_ENV = 'ORVANE_AGENT_REAPER';
+// The size of each tmpfs of the sandbox, and the size no file a command
+// writes may pass, in bytes (positive integers; anything else: the default).
+export const TMPFS_BYTES_ENV = 'ORVANE_AGENT_TMPFS_BYTES';
+export const FILE_BYTES_ENV = 'ORVANE_AGENT_FILE_BYTES';
+export const DEFAULT_TMPFS_BYTES = 512 * 1024 * 1024;
+export const DEFAULT_FILE_BYTES = 1024 * 1024 * 1024;
+// The shell's `ulimit -f` counts blocks of 512 bytes (POSIX; dash, bash as
+// sh and busybox alike).
+const ULIMIT_BLOCK_BYTES = 512;
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const PROBE_LIMIT_MS = 10_000;
 
-function baseArguments() {
+function byteSetting(env, name, fallback) {
+  const text = String(env[name] ?? '').trim();
+  return /^[1-9][0-9]{0,15}$/.test(text) ? Number(text) : fallback;
+}
+
+// The byte budget of a sandboxed command: {tmpfsBytes, fileBytes}.
+export function sandboxLimits(env = process.env) {
+  return {
+    tmpfsBytes: byteSetting(env, TMPFS_BYTES_ENV, DEFAULT_TMPFS_BYTES),
+    fileBytes: byteSetting(env, FILE_BYTES_ENV, DEFAULT_FILE_BYTES),
+  };
+}
+
+// A tmpfs at `folder`, of `bytes` at most where bubblewrap can size it.
+function tmpfsArguments(folder, bytes) {
+  return bytes ? ['--size', String(bytes), '--tmpfs', folder] : ['--tmpfs', folder];
+}
+
+function baseArguments({ network = false, tmpfsBytes = 0 } = {}) {
   return [
-    '--unshare-user', '--unshare-pid', '--cap-drop', 'ALL', '--die-with-parent', '--new-session',
-    '--ro-bind', '/', '/', '--dev', '/dev', '--proc', '/proc', '--tmpfs', '/tmp',
+    '--unshare-user', '--unshare-pid', ...(network ? [] : ['--unshare-net']), '--cap-drop', 'ALL', '--die-with-parent',
+    '--new-session', '--ro-bind', '/', '/', '--dev', '/dev', '--proc', '/proc', ...tmpfsArguments('/tmp', tmpfsBytes),
   ];
 }
 
 let probe = null;
 
-// Whether bubblewrap runs here: {available, bwrap, reason}. Tried once.
+// Whether bubblewrap runs here: {available, bwrap, reason, sized}, `sized`
+// when it can size a tmpfs (--size came with bubblewrap 0.9; an older one
+// still sandboxes, with tmpfs sized as the kernel sizes them). Tried once.
 export function sandboxAvailability() {
   if (probe) return probe;
   const bwrap = (process.env[BWRAP_ENV] || '').trim() || 'bwrap';
-  const tried = spawnSync(bwrap, [...baseArguments(), '--', 'true'], { stdio: ['ignore', 'ignore', 'pipe'], timeout: PROBE_LIMIT_MS });
+  const attempt = (tmpfsBytes) =>
+    spawnSync(bwrap, [...baseArguments({ tmpfsBytes }), '--', 'true'], { stdio: ['ignore', 'ignore', 'pipe'], timeout: PROBE_LIMIT_MS });
+  let sized = true;
+  let tried = attempt(DEFAULT_TMPFS_BYTES);
+  if (!tried.error && tried.status !== 0) {
+    const unsized = attempt(0);
+    if (!unsized.error && unsized.status === 0) {
+      sized = false;
+      tried = unsized;
+    }
+  }
   if (!tried.error && tried.status === 0) {
-    probe = { available: true, bwrap, reason: '' };
+    probe = { available: true, bwrap, reason: '', sized };
   } else {
     const said = tried.error ? tried.error.message : String(tried.stderr ?? '').trim().split('\n')[0] || `exit ${tried.status}`;
-    probe = { available: false, bwrap, reason: said };
+    probe = { available: false, bwrap, reason: said, sized: false };
   }
   return probe;
 }
@@ -92,6 +144,8 @@ export function hiddenFolders(env = process.env) {
     env.XDG_RUNTIME_DIR,
     // the installed sidecar, with the launch token file beside it
     here,
+    // the bridge's address and token
+    env[BRIDGE_FOLDER_ENV],
     socket ? path.dirname(socket) : '',
   ].filter((folder) => folder && path.isAbsolute(folder));
   return [...new Set(candidates.map(canonical).filter(Boolean))];
@@ -124,11 +178,13 @@ function outermost(folders) {
 // The bubblewrap arguments that run `launch` in `cwd`: the project writable,
 // the hidden folders replaced by empty ones (also those inside the project),
 // the tool's folders read-only, and its executable where it lies in a hidden
-// folder. The root folder is never hidden.
-export function sandboxArguments(launch, cwd, hidden, searchPath = '') {
+// folder. The root folder is never hidden. `network` keeps the machine's
+// network; `tmpfsBytes` (0: unsized) and `fileBytes` are the command's
+// budget (sandboxLimits).
+export function sandboxArguments(launch, cwd, hidden, searchPath = '', { network = false, tmpfsBytes = 0, fileBytes = DEFAULT_FILE_BYTES } = {}) {
   const project = canonical(cwd) ?? cwd;
-  const args = baseArguments();
-  const mask = (folder) => args.push('--tmpfs', folder);
+  const args = baseArguments({ network, tmpfsBytes });
+  const mask = (folder) => args.push(...tmpfsArguments(folder, tmpfsBytes));
   const hiddenHere = hidden.filter((folder) => folder !== project && path.dirname(folder) !== folder);
   for (const folder of outermost(hiddenHere.filter((folder) => !isWithin(folder, project)))) mask(folder);
   args.push('--bind', project, project);
@@ -146,17 +202,23 @@ export function sandboxArguments(launch, cwd, hidden, searchPath = '') {
   if (executable && hiddenHere.some((folder) => isWithin(executable, folder)) && !shown.some((folder) => isWithin(executable, folder))) {
     args.push('--ro-bind', executable, executable);
   }
-  args.push('--chdir', project, '--', launch.executable, ...launch.arguments);
+  // The shell sets the file-size limit and then becomes the command.
+  const blocks = Math.max(1, Math.ceil(fileBytes / ULIMIT_BLOCK_BYTES));
+  args.push('--chdir', project, '--', '/bin/sh', '-c', 'ulimit -f "$1" && shift && exec "$@"', 'sh', String(blocks),
+    launch.executable, ...launch.arguments);
   return args;
 }
 
 // The program that runs a launch and its arguments: bubblewrap with the
 // sandbox, else the reaper, else the command itself. `sandboxed` says which.
-export function commandLine(launch, cwd, env = process.env) {
+// `network`: the user allowed this command the network.
+export function commandLine(launch, cwd, env = process.env, { network = false } = {}) {
   const sandbox = sandboxAvailability();
   if (sandbox.available) {
     const searchPath = launch.environment?.PATH ?? env.PATH ?? '';
-    return { file: sandbox.bwrap, args: sandboxArguments(launch, cwd, hiddenFolders(env), searchPath), sandboxed: true, reaped: false };
+    const limits = sandboxLimits(env);
+    const options = { network, tmpfsBytes: sandbox.sized ? limits.tmpfsBytes : 0, fileBytes: limits.fileBytes };
+    return { file: sandbox.bwrap, args: sandboxArguments(launch, cwd, hiddenFolders(env), searchPath, options), sandboxed: true, reaped: false };
   }
   const reaper = (env[REAPER_ENV] || '').trim();
   if (reaper && fs.existsSync(reaper)) {

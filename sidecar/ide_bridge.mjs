@@ -1,15 +1,32 @@
-// The IDE's loopback bridge, whose address and access token the project's
-// discovery file names (.dart_tool/orvane_verify_bridge.json). That file lies
-// in the project, where the agent's tools and commands may write, so it is
-// trusted only as far as the listener on the port it names is the desktop
-// program that started this sidecar (our parent), or this process itself:
-// on Linux /proc says which process holds the listening socket. Elsewhere the
-// file is taken as it is.
+// The IDE's loopback bridge, whose address and access token the program's
+// discovery file for the project names: in the program's bridge folder
+// (ORVANE_AGENT_BRIDGE_FOLDER, in its data folder), the file named by the
+// SHA-256 of the project's canonical path. It lies outside the project, so
+// neither a commit nor the agent's commands reach it (the sandbox hides the
+// folder). It is still trusted only as far as the listener on the port it
+// names is the desktop program that started this sidecar (our parent), or
+// this process itself: on Linux /proc says which process holds the listening
+// socket. Elsewhere the file is taken as it is.
+import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 
-export const DISCOVERY_FILE = path.join('.dart_tool', 'orvane_verify_bridge.json');
+export const BRIDGE_FOLDER_ENV = 'ORVANE_AGENT_BRIDGE_FOLDER';
 const LOOPBACK_HOSTS = ['127.0.0.1', 'localhost', '[::1]'];
+
+// The discovery file of the project in `cwd`, or null without a bridge folder.
+export function discoveryFile(cwd, env = process.env) {
+  const folder = String(env[BRIDGE_FOLDER_ENV] ?? '').trim();
+  if (!folder || !path.isAbsolute(folder)) return null;
+  let root;
+  try {
+    root = fs.realpathSync(cwd);
+  } catch {
+    root = path.resolve(cwd);
+  }
+  const digest = createHash('sha256').update(root.replaceAll('\\', '/'), 'utf8').digest('hex');
+  return path.join(folder, `${digest}.json`);
+}
 
 // The inodes of the sockets that listen on `port` (TCP over IPv4 or IPv6), or
 // null where /proc does not tell.
@@ -62,13 +79,13 @@ export function listenerBelongsTo(port, pids) {
   return pids.some((pid) => pid > 1 && holdsSocket(pid, inodes));
 }
 
-// The address of `route` on the bridge the discovery file in `cwd` names,
+// The address of `route` on the bridge the discovery file of `cwd` names,
 // with its token. Throws when there is no file, the address is not on the
 // loopback interface, or the listener there is not the program's.
 export function bridgeAddress(cwd, route) {
   let url;
   try {
-    url = new URL(JSON.parse(fs.readFileSync(path.join(cwd, DISCOVERY_FILE), 'utf8')).verifyBridgeUrl);
+    url = new URL(JSON.parse(fs.readFileSync(discoveryFile(cwd), 'utf8')).verifyBridgeUrl);
   } catch {
     throw new Error('the IDE bridge is not available (no discovery file)');
   }

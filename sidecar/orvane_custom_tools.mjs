@@ -6,7 +6,9 @@
 // or started here as the program names it (an argument list, no shell), in
 // the sandbox of command_sandbox.mjs, with a time limit and an output cap;
 // it is killed on cancel and carries its run's tag, so that what it leaves
-// running ends with the run (run_process_sweep.mjs).
+// running ends with the run (run_process_sweep.mjs). In the sandbox a command
+// has no network unless the user, asked on the IDE's bridge, allows it for
+// that command.
 //
 // The tool names and the results of the file tools are what the IDE reads
 // from the event stream to draw its work log: "read" an explore line,
@@ -98,10 +100,12 @@ export const TOOL_DEFINITIONS = [
       name: 'run_command',
       description:
         'Run a command in the project folder and return its output. Only dart, flutter, git and gh commands and "web check" '
-        + 'are allowed, and there is no shell: pipes, redirections, "&&", variables and globs are not available.',
+        + 'are allowed, and there is no shell: pipes, redirections, "&&", variables and globs are not available. '
+        + 'Commands run without network access; set network to true for one that needs the internet (fetching '
+        + 'packages, for example): the user is asked to allow it.',
       parameters: {
         type: 'object',
-        properties: { command: { type: 'string' }, timeout_ms: { type: 'integer' } },
+        properties: { command: { type: 'string' }, timeout_ms: { type: 'integer' }, network: { type: 'boolean' } },
         required: ['command'],
       },
     },
@@ -200,11 +204,21 @@ export function toolRefusal(tools, name, mode) {
 // The temporary file a write goes through has a short name of its own beside
 // the target (a file name may use all of the file system's 255 bytes, so one
 // made longer from it would not fit), and is removed when the write fails.
+// A file that is there keeps its mode, as the editor's save keeps it (a
+// script stays executable, a private file private); a new one gets the usual
+// mode (0666 less the umask).
 function writeAtomically(file, content) {
   fs.mkdirSync(path.dirname(file), { recursive: true });
   const temporary = path.join(path.dirname(file), `.orvane-agent-${randomBytes(8).toString('hex')}.tmp`);
+  let kept = null;
   try {
-    fs.writeFileSync(temporary, content, { flag: 'wx' });
+    kept = fs.statSync(file).mode & 0o7777;
+  } catch {
+    // a new file
+  }
+  try {
+    fs.writeFileSync(temporary, content, { flag: 'wx', mode: kept ?? 0o666 });
+    if (kept !== null) fs.chmodSync(temporary, kept);
     fs.renameSync(temporary, file);
   } catch (error) {
     fs.rmSync(temporary, { force: true });
@@ -361,13 +375,45 @@ function isLaunch(launch) {
   );
 }
 
+const NETWORK_ALLOW = 'allow';
+
+// The question that asks the user whether `command` may use the network.
+export function networkQuestion(command) {
+  return {
+    id: `network-${randomBytes(6).toString('hex')}`,
+    prompt: `Allow network access for the command "${command}"?`,
+    options: [
+      { id: NETWORK_ALLOW, label: 'Allow network access' },
+      { id: 'offline', label: 'Run it without network access', recommended: true },
+    ],
+    allowCustom: false,
+    multiSelect: false,
+  };
+}
+
+// Whether the user's answer to networkQuestion allows the network.
+function allowsNetwork(answer) {
+  return Boolean(answer && answer.success !== false && Array.isArray(answer.selectedOptionIds)
+    && answer.selectedOptionIds.includes(NETWORK_ALLOW));
+}
+
+// Asks the user on the IDE's bridge.
+function askUserOnBridge(cwd, question, signal) {
+  return askTool(cwd, question, { signal });
+}
+
 // Runs one of the agent's commands in `cwd` as the program's rules say.
 // `onOutput(text, stream)` sees the output as it comes, up to
 // OUTPUT_CAP_BYTES, then the truncation marker; `signal` (an AbortSignal)
 // kills the command; `runTag` goes into the command's environment and
 // `onStart(pid)` hears the pid, which is also the command's process group.
-// `judge(cwd, command, signal)` asks the rules (askProgram).
-export async function runCommandTool(cwd, args, { onOutput = () => {}, signal, runTag = '', onStart = () => {}, judge = askProgram } = {}) {
+// `judge(cwd, command, signal)` asks the rules (askProgram). A command the
+// agent says needs the network (`network: true`) gets it, in the sandbox,
+// only when the user allows it: `askUser(cwd, question, signal)` puts the
+// question (askTool); without the user's yes it runs offline.
+export async function runCommandTool(cwd, args, {
+  onOutput = () => {}, signal, runTag = '', onStart = () => {}, judge = askProgram, askUser = askUserOnBridge,
+} = {}) {
   const command = String(args.command ?? '').trim();
   if (!command) throw new Error('command is empty');
   const requested = Number.isInteger(args.timeout_ms) && args.timeout_ms > 0 ? args.timeout_ms : DEFAULT_COMMAND_TIMEOUT_MS;
@@ -382,7 +428,18 @@ export async function runCommandTool(cwd, args, { onOutput = () => {}, signal, r
   }
   if (answer?.result && typeof answer.result === 'object') return answeredResult(answer.result, onOutput);
   if (!isLaunch(answer?.launch)) throw new Error('the command did not run: the program gave no answer about it');
-  return runLaunch(cwd, answer.launch, { onOutput, signal, runTag, onStart, timeoutMs });
+  let network = false;
+  let networkNotice = '';
+  if (args.network === true && sandboxAvailability().available) {
+    try {
+      network = allowsNetwork(await askUser(cwd, networkQuestion(command), signal));
+    } catch {
+      // no answer: offline
+      if (signal?.aborted) return { exitCode: null, output: '', error: 'cancelled' };
+    }
+    if (!network) networkNotice = '[network access was not allowed: the command runs without it]\n';
+  }
+  return runLaunch(cwd, answer.launch, { onOutput, signal, runTag, onStart, timeoutMs, network, networkNotice });
 }
 
 // A command the program refused or ran itself, as a result of this tool.
@@ -403,12 +460,12 @@ function answeredResult(answered, onOutput) {
 
 // Starts `launch` (executable, arguments, environment laid over ours) in its
 // own process group, in the sandbox where there is one.
-function runLaunch(cwd, launch, { onOutput, signal, runTag, onStart, timeoutMs }) {
+function runLaunch(cwd, launch, { onOutput, signal, runTag, onStart, timeoutMs, network = false, networkNotice = '' }) {
   const env = { ...process.env };
   for (const [name, value] of Object.entries(launch.environment ?? {})) if (typeof value === 'string') env[name] = value;
   for (const name of HIDDEN_ENV) delete env[name];
   if (runTag) env[RUN_TAG_ENV] = runTag;
-  const line = commandLine(launch, cwd, process.env);
+  const line = commandLine(launch, cwd, process.env, { network });
   return new Promise((resolve) => {
     let output = '';
     const cap = new OutputCap();
@@ -426,6 +483,7 @@ function runLaunch(cwd, launch, { onOutput, signal, runTag, onStart, timeoutMs }
       process.stderr.write(`${notice}\n`);
       keep(`${notice}\n`, 'stderr');
     }
+    if (networkNotice) keep(networkNotice, 'stderr');
     const child = spawn(line.file, line.args, { cwd, env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
     if (child.pid) onStart(child.pid);
     let ended = null;

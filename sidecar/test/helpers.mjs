@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import grpc from '@grpc/grpc-js';
 import protoLoader from '@grpc/proto-loader';
 import { startServer } from '../grpc_server.mjs';
+import { BRIDGE_FOLDER_ENV, discoveryFile } from '../ide_bridge.mjs';
 import { startScriptedModelServer } from '../../tests/support/scripted_model_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -50,13 +51,24 @@ export function clientFor(socketPath, token = TOKEN) {
   };
 }
 
+// Names the bridge at `url` for `project`, as the program does: in its bridge
+// folder (one temporary folder for the test process, made on first use).
+export function writeDiscovery(project, url) {
+  if (!process.env[BRIDGE_FOLDER_ENV]) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'sidecar-bridge-'));
+    process.env[BRIDGE_FOLDER_ENV] = folder;
+    process.on('exit', () => fs.rmSync(folder, { recursive: true, force: true }));
+  }
+  fs.writeFileSync(discoveryFile(project), JSON.stringify({ verifyBridgeUrl: url }), { mode: 0o600 });
+}
+
 // How the stand-in for the program answers a command by default: run it with
 // the shell, so the runner's behaviour can be shown on any command line. The
 // program's own rules are the C++ side's and are tested there.
 export const shellLaunch = (command) => ({ launch: { executable: '/bin/sh', arguments: ['-c', command] } });
 
 // A stand-in for the desktop program's bridge, in this process, named by the
-// project's discovery file: "/command" answers with `decide(command)`,
+// project's discovery file (writeDiscovery): "/command" answers with `decide(command)`,
 // "/ask" with `ask(body)`. `requests` records every call's route and body.
 export async function programBridge(project, { decide = shellLaunch, ask = () => ({ answer: 'yes' }) } = {}) {
   const requests = [];
@@ -74,11 +86,7 @@ export async function programBridge(project, { decide = shellLaunch, ask = () =>
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  fs.mkdirSync(path.join(project, '.dart_tool'), { recursive: true });
-  fs.writeFileSync(
-    path.join(project, '.dart_tool', 'orvane_verify_bridge.json'),
-    JSON.stringify({ verifyBridgeUrl: `http://127.0.0.1:${server.address().port}/verify?token=t` }),
-  );
+  writeDiscovery(project, `http://127.0.0.1:${server.address().port}/verify?token=t`);
   bridge.close = () => new Promise((resolve) => server.close(resolve));
   return bridge;
 }

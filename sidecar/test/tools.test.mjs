@@ -5,9 +5,13 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { isProtectedCredentialPath, isProtectedFromAi, resolveInside } from '../confidential_asset_guard.mjs';
-import { BWRAP_ENV, HIDDEN_FOLDERS_ENV, REAPER_ENV, forgetSandboxProbe, sandboxAvailability } from '../command_sandbox.mjs';
+import {
+  BWRAP_ENV, DEFAULT_FILE_BYTES, DEFAULT_TMPFS_BYTES, FILE_BYTES_ENV, HIDDEN_FOLDERS_ENV, REAPER_ENV, TMPFS_BYTES_ENV,
+  forgetSandboxProbe, sandboxArguments, sandboxAvailability, sandboxLimits,
+} from '../command_sandbox.mjs';
+import { BRIDGE_FOLDER_ENV, discoveryFile } from '../ide_bridge.mjs';
 import { OUTPUT_CAP_BYTES, editFileTool, forgetUnsandboxedNotice, readFileTool, runCommandTool, writeFileTool } from '../orvane_custom_tools.mjs';
-import { logLines, reaperPath, shellLaunch, sidecarWith, withoutNotice, turn } from './helpers.mjs';
+import { logLines, reaperPath, shellLaunch, sidecarWith, withoutNotice, turn, writeDiscovery } from './helpers.mjs';
 
 // The program's answer for every command of a test that calls the runner directly.
 const shell = async (cwd, command) => shellLaunch(command);
@@ -98,6 +102,27 @@ test('write and edit take names up to the file system limit', () => {
     assert.equal(fs.readFileSync(path.join(root, 'lib', name), 'utf8'), 'two\n');
   }
   assert.deepEqual(fs.readdirSync(path.join(root, 'lib')).sort(), [...names].sort());
+});
+
+// An edit is a change of content only: the file keeps its mode, as the
+// editor's save keeps it; a new file gets the mode any new file gets here.
+test('write and edit keep the mode of the file they change', () => {
+  const root = tempProject();
+  fs.writeFileSync(path.join(root, 'plain'), '');
+  const usual = fs.statSync(path.join(root, 'plain')).mode & 0o7777;
+  const modeOf = (name) => fs.statSync(path.join(root, name)).mode & 0o7777;
+  for (const [name, mode] of [['tool/build.sh', 0o755], ['secrets.txt', 0o600], ['lib/shared.dart', 0o664]]) {
+    fs.mkdirSync(path.dirname(path.join(root, name)), { recursive: true });
+    fs.writeFileSync(path.join(root, name), 'one\n');
+    fs.chmodSync(path.join(root, name), mode);
+    editFileTool(root, { path: name, old_string: 'one', new_string: 'two' });
+    assert.equal(modeOf(name).toString(8), mode.toString(8), `${name} after edit`);
+    writeFileTool(root, { path: name, content: 'three\n' });
+    assert.equal(modeOf(name).toString(8), mode.toString(8), `${name} after write`);
+    assert.equal(fs.readFileSync(path.join(root, name), 'utf8'), 'three\n');
+  }
+  writeFileTool(root, { path: 'lib/new.dart', content: 'new\n' });
+  assert.equal(modeOf('lib/new.dart').toString(8), usual.toString(8), 'a new file');
 });
 
 // The table of cases the program's tests run as well.
@@ -250,7 +275,9 @@ test('a dropped or stalled model stream ends the run with an error', async () =>
   }
 });
 
-test('ask goes to the bridge named in the project discovery file, loopback only', async () => {
+// The discovery file is the program's, outside the project: one the project
+// holds (where an earlier version wrote it, or a command could) is not read.
+test('ask goes to the bridge named in the program\'s discovery file of the project, loopback only', async () => {
   const { askTool } = await import('../orvane_custom_tools.mjs');
   const http = await import('node:http');
   const root = tempProject();
@@ -266,14 +293,21 @@ test('ask goes to the bridge named in the project discovery file, loopback only'
     });
   });
   await new Promise((resolve) => bridge.listen(0, '127.0.0.1', resolve));
+  const address = `http://127.0.0.1:${bridge.address().port}/verify?token=abc`;
   fs.mkdirSync(path.join(root, '.dart_tool'));
-  const discovery = path.join(root, '.dart_tool', 'orvane_verify_bridge.json');
+  fs.writeFileSync(path.join(root, '.dart_tool', 'orvane_verify_bridge.json'), JSON.stringify({ verifyBridgeUrl: address }));
   try {
-    fs.writeFileSync(discovery, JSON.stringify({ verifyBridgeUrl: `http://127.0.0.1:${bridge.address().port}/verify?token=abc` }));
+    await assert.rejects(askTool(root, { prompt: 'q' }), /not available \(no discovery file\)/, 'the project\'s own file is not read');
+    assert.equal(received.length, 0);
+    // Named by the project's canonical path, as the program names it.
+    fs.symlinkSync(root, `${root}-alias`);
+    tempProjects.push(`${root}-alias`);
+    writeDiscovery(`${root}-alias`, address);
+    assert.equal(path.basename(discoveryFile('/nonexistent/orvane/project')), '11ba1724969e6e0722b97739666a3f76a558b3d9b5633b24891a415aa3c21c5c.json');
     const options = [{ id: 'blue', label: 'Blue', recommended: true }, { id: 'red', label: 'Red' }];
     assert.deepEqual(await askTool(root, { prompt: 'Colour?', options, projectRoot: '/elsewhere' }), { answer: 'blue' });
     assert.deepEqual(received[0], { url: '/ask?token=abc', body: { prompt: 'Colour?', options, projectRoot: root } }, 'the bridge is told the working folder');
-    fs.writeFileSync(discovery, JSON.stringify({ verifyBridgeUrl: 'http://example.com:80/verify' }));
+    writeDiscovery(root, 'http://example.com:80/verify');
     await assert.rejects(askTool(root, { prompt: 'q' }), /loopback/);
   } finally {
     bridge.close();
@@ -296,9 +330,7 @@ test('each Firebase tool passes only its own fields to the bridge\'s Firebase ro
     });
   });
   await new Promise((resolve) => bridge.listen(0, '127.0.0.1', resolve));
-  fs.mkdirSync(path.join(root, '.dart_tool'));
-  fs.writeFileSync(path.join(root, '.dart_tool', 'orvane_verify_bridge.json'),
-    JSON.stringify({ verifyBridgeUrl: `http://127.0.0.1:${bridge.address().port}/verify?token=abc` }));
+  writeDiscovery(root, `http://127.0.0.1:${bridge.address().port}/verify?token=abc`);
   // Every call names a deploy, an upload and services; each tool keeps its own.
   const everything = { services: ['firestore'], basicRegionId: 'eu', deploy: 'deployFunctions', localPaths: ['a.png'],
     destFolder: 'img', projectRoot: '/elsewhere' };
@@ -386,7 +418,7 @@ test('a command runs only as the program answers it', async () => {
         // The next command meets a discovery file that names somebody else's port.
         const port = new Promise((resolve) => stranger.stdout.once('data', (chunk) => resolve(String(chunk).trim())));
         return port.then((value) => {
-          fs.writeFileSync(path.join(s.project, '.dart_tool', 'orvane_verify_bridge.json'), JSON.stringify({ verifyBridgeUrl: `http://127.0.0.1:${value}/verify?token=t` }));
+          writeDiscovery(s.project, `http://127.0.0.1:${value}/verify?token=t`);
           return answers[command];
         });
       }
@@ -414,7 +446,7 @@ test('a command runs only as the program answers it', async () => {
 test('a command runs in a sandbox where bubblewrap runs, and says once where it cannot', async () => {
   const home = tempProject();
   const config = tempProject();
-  const keptEnv = { HOME: process.env.HOME, hidden: process.env[HIDDEN_FOLDERS_ENV] };
+  const keptEnv = { HOME: process.env.HOME, hidden: process.env[HIDDEN_FOLDERS_ENV], bridge: process.env[BRIDGE_FOLDER_ENV] };
   fs.writeFileSync(path.join(config, 'settings.json'), '{"modelApiKey": "sk-live-123456"}');
   process.env.HOME = home;
   process.env[HIDDEN_FOLDERS_ENV] = JSON.stringify([config]);
@@ -423,6 +455,7 @@ test('a command runs in a sandbox where bubblewrap runs, and says once where it 
     'echo home > "$HOME/home.txt" 2>/dev/null',
     `cat ${config}/settings.json 2>/dev/null || echo no-settings`,
     'cat .program-data/token 2>/dev/null || echo no-token',
+    'cat .program-bridge/project.json 2>/dev/null || echo no-bridge',
     `echo tmp > ${os.tmpdir()}/sandbox-probe-${process.pid}.txt`,
     'touch /usr/sandbox-probe 2>/dev/null || echo system-read-only',
     `test -e /proc/${process.pid} && echo sidecar-visible || echo sidecar-hidden`,
@@ -438,6 +471,10 @@ test('a command runs in a sandbox where bubblewrap runs, and says once where it 
       const root = fs.mkdtempSync(path.join(home, 'project-'));
       fs.mkdirSync(path.join(root, '.program-data'));
       fs.writeFileSync(path.join(root, '.program-data', 'token'), 'token-8d1e');
+      // The program's bridge folder, which it names apart from the others.
+      fs.mkdirSync(path.join(root, '.program-bridge'));
+      fs.writeFileSync(path.join(root, '.program-bridge', 'project.json'), '{"verifyBridgeUrl": "http://127.0.0.1:1?token=b"}');
+      process.env[BRIDGE_FOLDER_ENV] = path.join(root, '.program-bridge');
       process.env[HIDDEN_FOLDERS_ENV] = JSON.stringify([config, path.join(root, '.program-data')]);
       const first = await runCommandTool(root, { command: 'probe' }, { judge });
       const second = await runCommandTool(root, { command: 'echo again' }, { judge: shell });
@@ -449,7 +486,7 @@ test('a command runs in a sandbox where bubblewrap runs, and says once where it 
       if (sandboxed) {
         assert.equal(first.output.startsWith('[commands run without a sandbox'), false, form);
         assert.equal(wroteTmp, false, `${form}: /tmp is the sandbox's own`);
-        assert.match(first.output, /^no-settings\nno-token\nsystem-read-only\nsidecar-hidden\nprocesses: [1-9]\n/, form);
+        assert.match(first.output, /^no-settings\nno-token\nno-bridge\nsystem-read-only\nsidecar-hidden\nprocesses: [1-9]\n/, form);
         assert.equal(fs.existsSync(path.join(home, 'home.txt')), false, `${form}: the home is not the user's`);
       } else {
         assert.match(first.output, /^\[commands run without a sandbox: bubblewrap cannot run here \(.+\)\]\n/, form);
@@ -461,6 +498,147 @@ test('a command runs in a sandbox where bubblewrap runs, and says once where it 
     process.env.HOME = keptEnv.HOME;
     if (keptEnv.hidden === undefined) delete process.env[HIDDEN_FOLDERS_ENV];
     else process.env[HIDDEN_FOLDERS_ENV] = keptEnv.hidden;
+    if (keptEnv.bridge === undefined) delete process.env[BRIDGE_FOLDER_ENV];
+    else process.env[BRIDGE_FOLDER_ENV] = keptEnv.bridge;
+  }
+});
+
+// Skips `t` where bubblewrap cannot run (no user namespaces here), saying why;
+// true when it runs.
+function needsSandbox(t) {
+  forgetSandboxProbe();
+  const sandbox = sandboxAvailability();
+  if (!sandbox.available) t.skip(`bubblewrap cannot run here (${sandbox.reason})`);
+  return sandbox.available;
+}
+
+// A command that says whether it reaches a TCP server of this machine's
+// loopback interface, where the program's bridge listens.
+async function loopbackProbe() {
+  const net = await import('node:net');
+  const server = net.createServer((socket) => socket.end('hello\n'));
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const script = `require('net').connect(${server.address().port}, '127.0.0.1')`
+    + ".on('data', () => { console.log('reached'); process.exit(0); })"
+    + ".on('error', (error) => { console.log('unreachable: ' + error.code); process.exit(0); })";
+  return { launch: { executable: process.execPath, arguments: ['-e', script] }, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+// The sandbox has a network of its own, with a loopback interface only: a
+// command reaches neither the internet nor the program's bridge, unless it
+// asked for the network and the user allowed it for that command.
+test('a sandboxed command has no network unless the user allows it for that command', async (t) => {
+  if (!needsSandbox(t)) return;
+  const root = tempProject();
+  const probe = await loopbackProbe();
+  const answering = (selected) => async (cwd, question) => ({ success: true, id: question.id, selectedOptionIds: selected });
+  const rows = [
+    ['not asked for', {}, answering(['allow']), /^unreachable: ECONNREFUSED\n/, false],
+    ['allowed', { network: true }, answering(['allow']), /^reached\n/, true],
+    ['run offline', { network: true }, answering(['offline']), /^\[network access was not allowed: the command runs without it\]\nunreachable/, true],
+    ['cancelled question', { network: true }, async () => ({ success: false, cancelled: true }), /^\[network access was not allowed.*\nunreachable/, true],
+    ['no bridge', { network: true }, async () => { throw new Error('no discovery file'); }, /^\[network access was not allowed.*\nunreachable/, true],
+  ];
+  try {
+    for (const [name, extra, ask, expected, asks] of rows) {
+      const questions = [];
+      const askUser = (cwd, question, signal) => {
+        questions.push(question);
+        return ask(cwd, question, signal);
+      };
+      const result = await runCommandTool(root, { command: 'dart pub get', ...extra }, { judge: async () => ({ launch: probe.launch }), askUser });
+      assert.match(result.output, expected, name);
+      assert.equal(questions.length, asks ? 1 : 0, name);
+      if (asks) {
+        assert.equal(questions[0].prompt, 'Allow network access for the command "dart pub get"?', name);
+        assert.deepEqual(questions[0].options.map((option) => option.id), ['allow', 'offline'], name);
+      }
+    }
+  } finally {
+    await probe.close();
+  }
+});
+
+// The agent's question reaches the program's bridge as a question card of
+// the run (its "/ask"), and the user's choice decides.
+test('the network question goes to the program and its answer holds for that command only', async (t) => {
+  if (!needsSandbox(t)) return;
+  const probe = await loopbackProbe();
+  const s = await sidecarWith([
+    { toolCalls: [{ name: 'run_command', arguments: { command: 'dart pub get', network: true } }] },
+    { toolCalls: [{ name: 'run_command', arguments: { command: 'dart run tool/sync.dart' } }] },
+    { text: 'done' },
+  ]);
+  try {
+    s.bridge.decide = () => ({ launch: probe.launch });
+    s.bridge.ask = (body) => ({ success: true, id: body.id, prompt: body.prompt, answer: 'Allow network access', selectedOptionIds: ['allow'] });
+    const { runId } = await s.client.startTurn(turn(s.project));
+    const events = await s.client.followRun({ runId, afterSeq: 0 });
+    const results = events.filter((e) => e.payload.type === 'tool_call' && e.payload.status !== 'running').map((e) => e.payload.result);
+    assert.deepEqual(results.map((result) => result.output.split('\n')[0]), ['reached', 'unreachable: ECONNREFUSED']);
+    const asked = s.bridge.requests.filter((request) => request.url.startsWith('/ask'));
+    assert.equal(asked.length, 1);
+    assert.equal(asked[0].body.prompt, 'Allow network access for the command "dart pub get"?');
+  } finally {
+    await s.close();
+    await probe.close();
+  }
+});
+
+// Each tmpfs of the sandbox has a size and no file a command writes passes
+// the file-size limit, by default and as set.
+test('a sandboxed command has a byte budget for its /tmp, the hidden folders and each file', async (t) => {
+  const hidden = tempProject();
+  const defaults = sandboxArguments({ executable: 'dart', arguments: ['pub', 'get'] }, tempProject(), [hidden], '',
+    { tmpfsBytes: DEFAULT_TMPFS_BYTES, fileBytes: DEFAULT_FILE_BYTES });
+  const joined = defaults.join(' ');
+  assert.equal(DEFAULT_TMPFS_BYTES, 512 * 1024 * 1024);
+  assert.equal(DEFAULT_FILE_BYTES, 1024 * 1024 * 1024);
+  assert.ok(joined.includes(`--size ${DEFAULT_TMPFS_BYTES} --tmpfs /tmp`), joined);
+  assert.ok(joined.includes(`--size ${DEFAULT_TMPFS_BYTES} --tmpfs ${fs.realpathSync(hidden)}`), joined);
+  assert.deepEqual(defaults.slice(defaults.indexOf('--') + 1).slice(3), ['sh', String(DEFAULT_FILE_BYTES / 512), 'dart', 'pub', 'get']);
+  assert.deepEqual(sandboxLimits({ [TMPFS_BYTES_ENV]: '1048576', [FILE_BYTES_ENV]: 'lots' }), { tmpfsBytes: 1048576, fileBytes: DEFAULT_FILE_BYTES });
+  if (!needsSandbox(t)) return;
+  const root = tempProject();
+  const kept = { tmpfs: process.env[TMPFS_BYTES_ENV], file: process.env[FILE_BYTES_ENV], hidden: process.env[HIDDEN_FOLDERS_ENV] };
+  process.env[TMPFS_BYTES_ENV] = String(1024 * 1024);
+  process.env[FILE_BYTES_ENV] = String(2 * 1024 * 1024);
+  process.env[HIDDEN_FOLDERS_ENV] = JSON.stringify([hidden]);
+  const fill = [
+    'head -c 3000000 /dev/zero > /tmp/fill 2>/dev/null; echo tmp: $(wc -c < /tmp/fill)',
+    `head -c 3000000 /dev/zero > ${fs.realpathSync(hidden)}/fill 2>/dev/null; echo hidden: $(wc -c < ${fs.realpathSync(hidden)}/fill)`,
+    'head -c 5000000 /dev/zero > big.bin 2>/dev/null; echo file: $?',
+  ].join('; ');
+  try {
+    const result = await runCommandTool(root, { command: fill }, { judge: shell });
+    assert.match(result.output, /^tmp: 1048576\nhidden: 1048576\nfile: (153|[1-9][0-9]*)\n/, result.output);
+    assert.equal(fs.statSync(path.join(root, 'big.bin')).size, 2 * 1024 * 1024, 'the file stops at the limit');
+    assert.equal(fs.existsSync(path.join(hidden, 'fill')), false);
+  } finally {
+    for (const [name, value] of [[TMPFS_BYTES_ENV, kept.tmpfs], [FILE_BYTES_ENV, kept.file], [HIDDEN_FOLDERS_ENV, kept.hidden]]) {
+      if (value === undefined) delete process.env[name];
+      else process.env[name] = value;
+    }
+  }
+});
+
+// A bubblewrap older than --size still sandboxes, with tmpfs unsized.
+test('a bubblewrap that cannot size a tmpfs still runs the sandbox, without sizes', async (t) => {
+  if (!needsSandbox(t)) return;
+  const folder = tempProject();
+  const older = path.join(folder, 'bwrap');
+  fs.writeFileSync(older, `#!/bin/sh\nfor a in "$@"; do [ "$a" = --size ] && { echo "bwrap: Unknown option --size" >&2; exit 1; }; done\nexec ${sandboxAvailability().bwrap} "$@"\n`, { mode: 0o755 });
+  const kept = process.env[BWRAP_ENV];
+  process.env[BWRAP_ENV] = older;
+  forgetSandboxProbe();
+  try {
+    assert.deepEqual([sandboxAvailability().available, sandboxAvailability().sized], [true, false]);
+    const result = await runCommandTool(tempProject(), { command: 'echo in-sandbox; test -e /proc/1/cmdline && ls /proc | grep -c "^[0-9]"' }, { judge: shell });
+    assert.match(result.output, /^in-sandbox\n[1-9]\nexit code: 0\n$/);
+  } finally {
+    if (kept === undefined) delete process.env[BWRAP_ENV];
+    else process.env[BWRAP_ENV] = kept;
+    forgetSandboxProbe();
   }
 });
 

@@ -121,6 +121,18 @@ namespace {
 // the map is put in a page read whole into memory.
 constexpr qint64 maxImportMapPageBytes = 16 * 1024 * 1024;
 
+// Whether a path below the served folder names a dot-file or lies in a dot
+// folder (".env", ".git/config", ".svn/", ".npmrc"): the project's secrets
+// and version control are not the site's. ".well-known" is a site's own.
+bool isHiddenFromPreview(const QString& relativePath)
+{
+    const QStringList segments = QString(relativePath).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+    for (const QString& segment : segments)
+        if (segment.startsWith(u'.') && segment != u".well-known"_s)
+            return true;
+    return false;
+}
+
 // Answers one request of the static server, on the server's thread (what it
 // reads is its own copy, and the runtimes' file lookup); throws on a failure
 // of its own (an index page that is not UTF-8), which the caller turns into a
@@ -141,10 +153,16 @@ struct StaticRequest {
             path = u"/index.html"_s;
         const QString relative = path.startsWith(u'/') ? path.mid(1) : path;
 
+        if (isHiddenFromPreview(relative))
+            return {notFoundBody, "text/html; charset=utf-8", 404, {}};
         std::optional<QString> file = runtimes.runtimeFileForWebRequest(relative);
         if (!file) {
             file = safeJoin(root, relative);
             if (!file || !QFileInfo(*file).isFile())
+                return {notFoundBody, "text/html; charset=utf-8", 404, {}};
+            // Nor through a link to one.
+            const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+            if (isHiddenFromPreview(QDir(canonicalRoot).relativeFilePath(QFileInfo(*file).canonicalFilePath())))
                 return {notFoundBody, "text/html; charset=utf-8", 404, {}};
         }
         if (importMap.isEmpty() || !isIndexPage(relative) || QFileInfo(*file).size() > maxImportMapPageBytes)

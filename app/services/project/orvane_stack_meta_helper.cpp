@@ -2,10 +2,12 @@
 
 #include "model/project/project_type.h"
 #include "infra/file_system/atomic_file_writer.h"
+#include "infra/settings/app_paths.h"
 #include "kernels/js/js_json.h"
 #include "services/project/ai_analyzer_helper.h"
 #include "services/preview/next_project_helper.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -143,18 +145,35 @@ bool ensureStableOnDisk(const OrvaneStackMetaModel& meta, const QString& project
     return true;
 }
 
+QString bridgeFolder()
+{
+    return QDir(AppPaths::dataDir()).filePath(QStringLiteral("agent-bridge"));
+}
+
+QString bridgeFilePath(const QString& projectRoot)
+{
+    const QString canonical = QFileInfo(slashed(projectRoot)).canonicalFilePath();
+    const QString root = canonical.isEmpty() ? QDir::cleanPath(slashed(projectRoot)) : canonical;
+    const QByteArray digest = QCryptographicHash::hash(root.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QDir(bridgeFolder()).filePath(QString::fromLatin1(digest) + QStringLiteral(".json"));
+}
+
 void writeLocalBridgeUrl(const QString& projectRoot, const QString& url)
 {
     const QString address = url.trimmed();
     if (address.isEmpty())
         return;
-    const QString path = fileIn(projectRoot, bridgeFileRelativePath);
-    ensureFolder(QFileInfo(path).absolutePath());
+    const QString folder = bridgeFolder();
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error(QStringLiteral("Cannot create the folder %1").arg(folder).toStdString());
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     json["verifyBridgeUrl"] = address.toStdString();
     // AtomicFileWriter::write gives the file mode 0600: the address carries
     // the bridge's token.
-    AtomicFileWriter::write(path, JsJson::stringify(json).toUtf8() + '\n');
+    AtomicFileWriter::write(bridgeFilePath(projectRoot), JsJson::stringify(json).toUtf8() + '\n');
+    // Its token was an earlier run's, which no bridge takes any more.
+    QFile::remove(fileIn(projectRoot, oldBridgeFileRelativePath));
 }
 
 } // namespace OrvaneStackMetaHelper

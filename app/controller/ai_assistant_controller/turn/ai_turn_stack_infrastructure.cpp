@@ -45,8 +45,9 @@ void AiTurnStackInfrastructure::prepare(const QString& workingFolder, const QStr
 {
     bindHandlers();
     m_bridge.ensureRunning();
-    // The address carries the bridge's access token: it goes into the
-    // project's files for the agent and nowhere else.
+    // The address carries the bridge's access token: it goes to the agent's
+    // sidecar through the program's data folder and nowhere else, the
+    // project's files least of all.
     const QString address = m_bridge.baseUri().toString();
     m_stackMeta = OrvaneStackMetaHelper::resolve(workingFolder, projectTypeId, address);
     OrvaneStackMetaHelper::writeLocalBridgeUrl(workingFolder, address);

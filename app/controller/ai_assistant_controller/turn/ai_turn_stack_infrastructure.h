@@ -3,7 +3,8 @@
 // loopback callback bridge (started once, with the handlers the agent's
 // verify, Firebase services and ask tools reach), the project's stack
 // description resolved with the bridge's address, and the bridge's discovery
-// file written into the folder for the agent to read.
+// file written for the agent to read, in the program's data folder
+// (OrvaneStackMetaHelper::bridgeFilePath), not in the working folder.
 
 #include "infra/async/lifetime_guard.h"
 #include "services/orvane/orvane_verify_bridge_request.h"

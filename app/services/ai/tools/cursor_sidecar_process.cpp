@@ -17,6 +17,7 @@
 #include "remote/cursor/cursor_grpc_client.h"
 #include "remote/cursor/cursor_grpc_error.h"
 #include "services/ai/tools/cursor_api_key_resolver.h"
+#include "services/project/orvane_stack_meta_helper.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "services/runtime/bundled_node_helper.h"
 #include "services/runtime/orvane_runtime_version_helper.h"
@@ -293,6 +294,9 @@ QMap<QString, QString> CursorSidecarProcess::sidecarEnvironment(QMap<QString, QS
     // is no sandbox, under the command reaper.
     base.insert(u"ORVANE_AGENT_HIDDEN_FOLDERS"_s,
                 compactJson(JsonVariant::toJson(QVariant(foldersHiddenFromCommands()))));
+    // Where the sidecar finds the bridge's address and token for a project;
+    // the sidecar keeps it from the commands as well.
+    base.insert(u"ORVANE_AGENT_BRIDGE_FOLDER"_s, OrvaneStackMetaHelper::bridgeFolder());
     if (const std::optional<QString> reaper = commandReaperPath())
         base.insert(u"ORVANE_AGENT_REAPER"_s, *reaper);
     for (const QString& variable : secretVariables())

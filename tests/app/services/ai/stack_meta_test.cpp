@@ -8,8 +8,10 @@
 #include "services/project/ai_analyzer_helper.h"
 #include "services/project/orvane_stack_meta_helper.h"
 
+#include "infra/settings/app_paths.h"
 #include "support/temp_tree.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -41,7 +43,8 @@ protected:
     QTemporaryDir dir;
     QString root() const { return dir.path(); }
     QString metaPath() const { return root() + "/.orvane/stack-meta.json"; }
-    QString bridgePath() const { return root() + "/.dart_tool/orvane_verify_bridge.json"; }
+    QString bridgePath() const { return OrvaneStackMetaHelper::bridgeFilePath(root()); }
+    QString oldBridgePath() const { return root() + "/.dart_tool/orvane_verify_bridge.json"; }
 };
 
 TEST_F(StackMetaTest, ResolveWritesCompactOrderedJsonPerTypeAndFolder)
@@ -113,19 +116,40 @@ TEST_F(StackMetaTest, ReadTakesDefaultsAndTextForms)
     EXPECT_EQ(meta->toJson().dump(), R"({"projectTypeId":"7","stack":"flutter_app","verifyCommand":"true","verifyBridgeUrl":"http://b"})");
 }
 
-TEST_F(StackMetaTest, BridgeFileIsPrivateCompactAndReplaced)
+// The bridge address carries its token: it stays out of the project (where a
+// commit of everything and the agent's commands reach), in a private file of
+// the program's data folder named for the project, which is where the
+// sidecar looks (ide_bridge.mjs names the same file for the same path).
+TEST_F(StackMetaTest, BridgeFileIsPrivateCompactReplacedAndOutsideTheProject)
 {
-    OrvaneStackMetaHelper::writeLocalBridgeUrl(root(), "   ");
-    EXPECT_FALSE(QFileInfo::exists(root() + "/.dart_tool")) << "a blank address writes nothing";
+    const QString folder = AppPaths::dataDir() + "/agent-bridge";
+    EXPECT_EQ(OrvaneStackMetaHelper::bridgeFolder(), folder);
+    EXPECT_EQ(OrvaneStackMetaHelper::bridgeFilePath("/nonexistent/orvane/project/"),
+              folder + "/11ba1724969e6e0722b97739666a3f76a558b3d9b5633b24891a415aa3c21c5c.json")
+        << "the SHA-256 of the cleaned path, as the sidecar names it";
+    QTemporaryDir other;
+    QFile::link(root(), other.path() + "/alias");
+    EXPECT_EQ(OrvaneStackMetaHelper::bridgeFilePath(other.path() + "/alias"), bridgePath()) << "by the canonical path";
+    EXPECT_NE(OrvaneStackMetaHelper::bridgeFilePath(other.path()), bridgePath());
 
+    OrvaneStackMetaHelper::writeLocalBridgeUrl(root(), "   ");
+    EXPECT_FALSE(QFileInfo::exists(bridgePath())) << "a blank address writes nothing";
+
+    // An earlier version's file in the project goes.
+    writeTreeFile(oldBridgePath(), R"({"verifyBridgeUrl":"http://127.0.0.1:47821?token=old"})");
     OrvaneStackMetaHelper::writeLocalBridgeUrl(root(), " http://127.0.0.1:47822?token=first ");
     OrvaneStackMetaHelper::writeLocalBridgeUrl(root(), "http://127.0.0.1:47823?token=second");
     EXPECT_EQ(readBytes(bridgePath()), "{\"verifyBridgeUrl\":\"http://127.0.0.1:47823?token=second\"}\n");
+    EXPECT_FALSE(QFileInfo::exists(oldBridgePath()));
+    QDirIterator files(root(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        EXPECT_FALSE(readBytes(files.next()).contains("token=")) << qPrintable(files.filePath());
     EXPECT_EQ(QFileInfo(bridgePath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
                                                        QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::Permissions())
         << "the address carries the bridge token: owner only";
-    EXPECT_EQ(QFileInfo(root() + "/.dart_tool").permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther),
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                 QFileDevice::ExeOther),
               QFileDevice::Permissions());
 }
 

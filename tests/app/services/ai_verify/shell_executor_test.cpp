@@ -490,7 +490,10 @@ TEST_F(AiShellExecutorRoutes, TheAgentsCommandsAreDecidedByTheSameRulesAndNothin
     ASSERT_TRUE(format.launch);
     EXPECT_EQ(format.launch->executable, tools.folder() + "/cache/dart-sdk/bin/dart");
     EXPECT_TRUE(format.launch->toolFolders.contains(tools.root()));
-    for (const AiShellDecision* launch : {&pub, &format}) {
+    const AiShellDecision script = decide("dart run tool/clean.dart");
+    ASSERT_TRUE(script.launch) << "a project's script runs where the sidecar starts it, in its sandbox";
+    EXPECT_EQ(script.launch->arguments, (QStringList{"run", "tool/clean.dart"}));
+    for (const AiShellDecision* launch : {&pub, &format, &script}) {
         EXPECT_FALSE(launch->launch->environment.contains("ORVANE_MODEL_API_KEY"));
         EXPECT_FALSE(launch->launch->environment.contains("AI_TURN_RUN_SECRET"));
     }

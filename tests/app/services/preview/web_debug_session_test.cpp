@@ -251,6 +251,14 @@ TEST_F(WebDebugSessionTest, StaticServerAnswersFilesOfTheProjectOnly)
     writeTreeFile(elsewhere.path() + QStringLiteral("/secret.txt"), "secret");
     ASSERT_TRUE(QFile::link(elsewhere.path(), file("link")));
     ASSERT_TRUE(QFile::link(elsewhere.path() + QStringLiteral("/secret.txt"), file("secret-link.txt")));
+    // The project's secrets and version control are not the site's; a site's
+    // ".well-known" is.
+    writeTreeFile(file(".env"), "API_KEY=live-secret");
+    writeTreeFile(file(".git/config"), "[remote] url = secret");
+    writeTreeFile(file("docs/.npmrc"), "//registry/:_authToken=secret");
+    writeTreeFile(file(".well-known/security.txt"), "Contact: security");
+    ASSERT_TRUE(QFile::link(file(".env"), file("env.txt")));
+    ASSERT_TRUE(QFile::link(file(".git"), file("vcs")));
     m_runtimes.three = true;
 
     const std::shared_ptr<WebDebugSession> session = start();
@@ -300,6 +308,14 @@ TEST_F(WebDebugSessionTest, StaticServerAnswersFilesOfTheProjectOnly)
         {"GET", "/link/secret.txt", host, 404, html, notFound, {}},
         {"GET", "/secret-link.txt", host, 404, html, notFound, {}},
         {"GET", "/orvane-runtime/three/build/three.module.js", host, 200, js, "project copy", {}},
+        {"GET", "/.env", host, 404, html, notFound, "secret"},
+        {"GET", "/.git/config", host, 404, html, notFound, "secret"},
+        {"GET", "/%2Egit/config", host, 404, html, notFound, "secret"},
+        {"GET", "/docs/../.git/config", host, 404, html, notFound, "secret"},
+        {"GET", "/docs/.npmrc", host, 404, html, notFound, "secret"},
+        {"GET", "/env.txt", host, 404, html, notFound, "secret"},
+        {"GET", "/vcs/config", host, 404, html, notFound, "secret"},
+        {"GET", "/.well-known/security.txt", host, 200, octets, "Contact: security", {}},
         {"GET", "/", "evil.example:" + QByteArray::number(port), 403, {}, {}, importMap},
         {"GET", "/", "127.0.0.1.evil.example", 403, {}, {}, importMap},
         {"GET", "/", "", 403, {}, {}, importMap},

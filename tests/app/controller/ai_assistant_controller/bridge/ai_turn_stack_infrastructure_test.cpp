@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -89,8 +90,9 @@ TEST_F(StackInfrastructure, StartsTheBridgeAndTellsTheAgentWhereItIsWithoutPutti
     const QString address = bridge.baseUri().toString();
     const QString token = QUrlQuery(bridge.baseUri()).queryItemValue("token");
     ASSERT_FALSE(token.isEmpty());
-    const QJsonObject discovery = QJsonDocument::fromJson(readAll(root + "/.dart_tool/orvane_verify_bridge.json")).object();
+    const QJsonObject discovery = QJsonDocument::fromJson(readAll(OrvaneStackMetaHelper::bridgeFilePath(root))).object();
     EXPECT_EQ(discovery.value("verifyBridgeUrl").toString(), address);
+    EXPECT_FALSE(QFileInfo::exists(root + "/.dart_tool/orvane_verify_bridge.json")) << "the token stays out of the project";
     ASSERT_TRUE(infrastructure->stackMeta());
     EXPECT_EQ(infrastructure->stackMeta()->projectTypeId, "web_basic");
     EXPECT_EQ(infrastructure->stackMeta()->verifyBridgeUrl, address);

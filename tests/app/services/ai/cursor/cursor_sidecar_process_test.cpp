@@ -233,6 +233,8 @@ TEST_F(SidecarLifecycle, StartsTheInstalledSidecarWithItsEnvironmentAndReusesIt)
     for (const QString& folder : {AppPaths::configDir(), AppPaths::dataDir(), AppPaths::runtimeDir(), qEnvironmentVariable("HOME")})
         EXPECT_TRUE(hidden.contains(QDir::cleanPath(folder))) << qPrintable(folder);
     EXPECT_TRUE(QFileInfo(environment.value(QStringLiteral("ORVANE_AGENT_REAPER"))).isExecutable());
+    EXPECT_EQ(environment.value(QStringLiteral("ORVANE_AGENT_BRIDGE_FOLDER")), AppPaths::dataDir() + "/agent-bridge")
+        << "where the bridge's address is, out of the project";
     // Its input stays open while the program lives: only the program's end
     // (a kill -9 included) closes it, and the sidecar takes that for the sign.
     const auto linkOf = [](const QString& path) {
