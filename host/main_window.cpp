@@ -3,6 +3,7 @@
 #include "platform_plugins.h"
 
 #include "main/app_main.h"
+#include "infra/crash/guarded_scope.h"
 #include "infra/logging/start_trace.h"
 #include "orvane/platform/plugin_registry.h"
 #include "process/child_run_file.h"
@@ -33,7 +34,14 @@ std::shared_ptr<OrvaneSafeProcessPlugin> makeProcessPlugin()
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_processPlugin(makeProcessPlugin()) {}
+MainWindow::MainWindow(QWidget* parent) : MainWindow(nullptr, parent) {}
+
+MainWindow::MainWindow(std::unique_ptr<TitleBarButtons> buttons, QWidget* parent)
+    : QMainWindow(parent), m_processPlugin(makeProcessPlugin()), m_titleBarButtons(std::move(buttons))
+{
+    if (!m_titleBarButtons)
+        m_titleBarButtons = platformTitleBarButtons(*this);
+}
 
 MainWindow::~MainWindow() = default;
 
@@ -45,6 +53,32 @@ void MainWindow::setUp()
     StartTrace::mark("plugins");
     OrvaneSafeProcessPlugin::registerWith(m_processPlugin);
     AppMain::run(this);
+    applyTrafficLightPointingHandCursor();
+    // Both later passes hold the window by its lifetime: gone, nothing runs.
+    GuardedScope::post(this, [this] { applyTrafficLightPointingHandCursor(); });
+    AppClock::instance().singleShot(cursorSettleDelay, this, [this] { applyTrafficLightPointingHandCursor(); });
+}
+
+void MainWindow::applyTrafficLightPointingHandCursor()
+{
+    for (const TitleBarButton which : {TitleBarButton::close, TitleBarButton::miniaturize, TitleBarButton::zoom}) {
+        const std::optional<TitleBarButtonState> button = m_titleBarButtons->button(which);
+        if (!button || button->hidden)
+            continue;
+        m_titleBarButtons->setPointingHandCursorRect(which, button->bounds);
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    applyTrafficLightPointingHandCursor();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    applyTrafficLightPointingHandCursor();
 }
 
 } // namespace host

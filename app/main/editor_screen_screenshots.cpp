@@ -1,6 +1,7 @@
 // The editor screen on a small sample project: the explorer, two open tabs,
 // the analysis banner (no language services run here) and the assistant zone;
-// also with the preview target menu or the device manager open.
+// also with the preview target menu or the device manager open, and with a
+// preview build's log of every line class.
 #include "main/editor_screen_screenshots.h"
 
 #include "controller/analyzer_controller/controller_analyzer.h"
@@ -9,6 +10,7 @@
 #include "controller/editor_language_controller/controller_editor_language.h"
 #include "controller/find_in_file_controller/controller_find_in_file.h"
 #include "controller/find_in_files_controller/controller_find_in_files.h"
+#include "controller/preview_performance_controller/controller_preview_performance.h"
 #include "widgets/project_editor_view/find_in_files/find_in_files_overlay_layer.h"
 #include "widgets/project_editor_view/find_in_files/find_in_files_panel_widget.h"
 #include "services/scrivel/find_controller.h"
@@ -264,6 +266,29 @@ QWidget* editorBottomPanelScreen(QMainWindow* window, IdeBottomPanelTab tab)
     return screen;
 }
 
+// A preview build under way on the sample: the build log shows its lines with
+// their class bars, the colours of their control sequences and an error.
+QWidget* editorBuildLogScreen(QMainWindow* window)
+{
+    QWidget* screen = editorScreen(window);
+    auto& performance = appContainer().read(previewPerformanceController);
+    performance.beginSession(PreviewTargetPlatform::chrome,
+                             QDir::temp().filePath(QStringLiteral("orvane-editor-screenshot/aurora_notes")));
+    const QString esc(QChar(0x1B));
+    for (const QString& line : {
+             QStringLiteral("Launching lib/main.dart on Web Server in debug mode..."),
+             esc + QStringLiteral("[1mResolving dependencies...") + esc + QStringLiteral("[22m"),
+             QStringLiteral("Warning: the package 'intl' is deprecated; use 'intl_utils'."),
+             QStringLiteral("lib/view/home_view.dart:3:7: ") + esc + QStringLiteral("[31mError:") + esc
+                 + QStringLiteral("[0m Type 'StatelesWidget' not found."),
+             QStringLiteral("Compiling lib/main.dart for the Web...   ") + esc + QStringLiteral("[36m14.2s") + esc
+                 + QStringLiteral("[0m"),
+             esc + QStringLiteral("[32m[\u2713] Build succeeded") + esc + QStringLiteral("[0m"),
+         })
+        performance.appendLog(line);
+    return screen;
+}
+
 // Types `text` into a field as the user would, so its change reaches the
 // field's owner.
 void typeInto(QWidget* editor, const QString& text)
@@ -348,6 +373,7 @@ ScreenshotViews editorScreenScreenshotViews()
     views.emplaceBack(QStringLiteral("project-editor"), editorScreen);
     views.emplaceBack(QStringLiteral("project-editor-leave"), editorLeaveScreen);
     views.emplaceBack(QStringLiteral("project-editor-preview-live"), previewLiveScreen);
+    views.emplaceBack(QStringLiteral("project-editor-build-log"), editorBuildLogScreen);
     views.emplaceBack(QStringLiteral("project-editor-preview-target-menu"), editorTargetMenuScreen);
     views.emplaceBack(QStringLiteral("project-editor-device-manager"), editorDeviceManagerScreen);
     views.emplaceBack(QStringLiteral("project-editor-find"), editorFindScreen);

@@ -12,7 +12,7 @@
 #include "model/project/project_model.h"
 #include "services/ide/project_explorer_clipboard.h"
 #include "widgets/project_editor_view/explorer/new_file_dialog.h"
-#include "controller/analyzer_controller/scriv_diagnostics_bridge.h"
+#include "controller/analyzer_controller/controller_analyzer.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
@@ -46,17 +46,18 @@ QWidget* explorerView(QMainWindow*)
     auto& session = appContainer().read(ideSessionController);
     session.expandAllFolders({"lib", "lib/view", "assets", "web", "docs"});
     session.openFileInEditor(QStringLiteral("lib/view/home_view.dart"));
+    // The analyzer's diagnostics, as the language servers would report them:
+    // the explorer marks the file with the error and its folders.
+    appContainer().read(analyzerController).setDiagnostics({
+        AnalyzerDiagnosticModel{"lib/model/user.dart", 3, 1, "Undefined name", "error", 1, "dart"},
+        AnalyzerDiagnosticModel{"lib/main.dart", 1, 8, "Unused import", "warning", 6, "dart"},
+    });
     auto* explorer = new ProjectExplorerWidget(files, false);
     explorer->setAutoFillBackground(true);
     QPalette palette = explorer->palette();
     palette.setColor(QPalette::Window, ThemeHelper::surface.toQColor());
     explorer->setPalette(palette);
     explorer->setMinimumSize(300, 660);
-    QTimer::singleShot(200, explorer, [explorer] {
-        if (explorer->pane())
-            explorer->pane()->setMarks(ScrivDiagnosticsBridge::explorerMarksByPath(
-                {AnalyzerDiagnosticModel{"lib/model/user.dart", 3, 1, "Undefined name", "error", 1, "dart"}}));
-    });
     return explorer;
 }
 

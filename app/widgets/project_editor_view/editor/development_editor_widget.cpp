@@ -749,9 +749,8 @@ void DevelopmentEditorWidget::syncBottomPanel()
         ScrivDiagnosticsBridge::codeIssuesFromDiagnostics(appContainer().read(analyzerController).diagnostics());
     config.showBuildLog = chrome;
     if (chrome) {
-        // The debug session's log; the performance session mirrors every line.
         const ControllerDebug& debug = appContainer().read(debugController);
-        config.buildLog = debug.logLines().join(QLatin1Char('\n'));
+        config.buildLog = previewBuildLog(debug.logLines(), preview.logLines());
         if (debug.isSessionActive())
             config.previewUrl = debug.session().previewUrl;
     }
@@ -767,8 +766,13 @@ void DevelopmentEditorWidget::syncBottomPanel()
             m_bottomPanel = new IdeBottomPanelWidget(
                 config, m_bottomPanelExpanded, chrome ? IdeBottomPanelTab::logs : IdeBottomPanelTab::errors, m_session,
                 appContainer().read(editorLanguageController));
+            // A panel replaced by the other mode's (deleted later) may still
+            // report its first frame; only the shown panel's state counts.
             connect(m_bottomPanel, &IdeBottomPanelWidget::expandedChanged, this,
-                    [this](bool expanded) { setBottomPanelExpanded(expanded); });
+                    [this, panel = m_bottomPanel.data()](bool expanded) {
+                        if (panel == m_bottomPanel)
+                            setBottomPanelExpanded(expanded);
+                    });
             m_bottomPanel->setObjectName(QStringLiteral("ide-bottom-panel-") + key);
             m_bottomHost->layout()->addWidget(new DevelopmentEditorContentInset(m_bottomPanel));
         }
@@ -791,6 +795,12 @@ void DevelopmentEditorWidget::syncBottomPanel()
         m_bottomPanel->setBodyHeight(
             int(std::lround(ControllerIdeSettings::clampBottomPanelHeight(settings.bottomPanelHeight(), available))));
     }
+}
+
+QString DevelopmentEditorWidget::previewBuildLog(const QStringList& debugLines, const QStringList& buildLines)
+{
+    const QStringList& lines = buildLines.isEmpty() ? debugLines : buildLines;
+    return lines.isEmpty() ? waitingForPreviewText : lines.join(QLatin1Char('\n'));
 }
 
 void DevelopmentEditorWidget::resizeEvent(QResizeEvent* event)

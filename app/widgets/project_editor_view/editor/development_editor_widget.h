@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 #include <QWidget>
 
 #include <chrono>
@@ -69,6 +70,10 @@ public:
     static DevelopmentEditorViewerKind chooseViewer(const ViewerInputs& inputs);
     static bool codeEditorReadOnly(bool canEdit, bool fileExists, const QString& path);
     static bool shouldShowBottomPanel(const std::optional<QString>& path, bool docsSourceMode);
+    // The build log's text: the preview build's lines when it has any, else
+    // the debug session's; with neither, `waitingForPreviewText`.
+    static QString previewBuildLog(const QStringList& debugLines, const QStringList& buildLines);
+    static inline const QString waitingForPreviewText = QStringLiteral("Waiting for preview output\u2026");
     // How long the notice of a failed save stays.
     static constexpr std::chrono::seconds saveFailureNoticeDuration{8};
     // The marks of the tabs whose file is not on disk: a failed save with its

@@ -1,5 +1,7 @@
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 
+#include "controller/analyzer_controller/controller_analyzer.h"
+#include "controller/analyzer_controller/scriv_diagnostics_bridge.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
@@ -225,6 +227,7 @@ ProjectExplorerWidget::ProjectExplorerWidget(QList<FileModel> files, bool isCrea
     connect(&m_session, &ControllerIdeSession::changed, this, [this] { sync(); });
     connect(m_loader, &ProjectExplorerDiskPathsLoader::changed, this, [this] { sync(); });
     connect(&appContainer().read(ideSettingsController), &ControllerIdeSettings::changed, this, [this] { updateHeader(); });
+    appContainer().watch(analyzerController, this, [this] { syncMarks(); });
     sync();
     GuardedScope::start(m_loader->reload());
 }
@@ -320,12 +323,25 @@ void ProjectExplorerWidget::startTreeBuild()
             connect(m_pane, &ProjectExplorerTreePane::contextMenuRequested, this,
                     [this](const ProjectExplorerTarget& t, const QPoint& p) { showContextMenu(t, p); });
             m_paneHost->layout()->addWidget(m_pane);
+            syncMarks(true);
         } else {
             m_pane->setTree(m_tree, m_index);
         }
         sync();
     });
     watcher->setFuture(QtConcurrent::run(buildTree, paths, name));
+}
+
+void ProjectExplorerWidget::syncMarks(bool force)
+{
+    if (!m_pane)
+        return;
+    const ControllerAnalyzer& analyzer = appContainer().read(analyzerController);
+    const qint64 signature = analyzer.errorFileSignature();
+    if (!force && m_marksSignature == signature)
+        return; // the same files have errors: the same marks
+    m_marksSignature = signature;
+    m_pane->setMarks(ScrivDiagnosticsBridge::explorerMarksByPath(analyzer.diagnostics()));
 }
 
 bool ProjectExplorerWidget::showsHeaderButtons() const

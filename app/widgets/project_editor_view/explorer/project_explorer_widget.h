@@ -3,7 +3,9 @@
 // the explorer's actions (a menu when the zone is narrow), and the tree pane
 // or a hint. It lists the project folder when the session's folder or disk
 // revision changes (one listing at a time), builds the tree and its index on
-// a worker when the paths change, and owns the inline rename state.
+// a worker when the paths change, and owns the inline rename state. The
+// tree's error marks follow the analyzer: they are computed again only when
+// the set of files with errors changes (the analyzer's error signature).
 
 #include "infra/async/generation.h"
 #include "model/ide/project_explorer_tree.h"
@@ -61,6 +63,9 @@ private:
 
     void sync();
     void updateHeader();
+    // Gives the pane the marks of the analyzer's diagnostics when the error
+    // signature moved since the pane last got them (or the pane is new).
+    void syncMarks(bool force = false);
     void startTreeBuild();
     void startInlineRename(const ProjectExplorerTarget& target);
     void commitInlineRename(const ProjectExplorerTarget& target, const QString& name);
@@ -91,6 +96,7 @@ private:
     ProjectFileNodePtr m_tree;
     std::shared_ptr<const ProjectExplorerTreeIndex> m_index;
     QStringList m_folderPaths;
+    std::optional<qint64> m_marksSignature; // what the pane's marks were computed for
 
     QWidget* m_buttonsBox = nullptr;
     IdePanelHeaderIconButton* m_menuButton = nullptr;

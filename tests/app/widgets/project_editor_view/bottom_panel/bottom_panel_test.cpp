@@ -3,6 +3,7 @@
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "infra/theme_helper/orvane_palette.h"
+#include "services/ide/ide_terminal_colors.h"
 #include "widgets/project_editor_view/bottom_panel/editor_language_status_chip.h"
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
 #include "widgets/project_editor_view/bottom_panel/ide_log_output_view.h"
@@ -17,10 +18,15 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -176,6 +182,99 @@ TEST(IdeLogOutputView, BlankLinesSplitSectionsAndABlankTextShowsThePlaceholder)
     EXPECT_TRUE(view.showsPlaceholder());
     EXPECT_TRUE(view.toPlainText().isEmpty());
     EXPECT_EQ(view.placeholderText(), "No output yet.");
+}
+
+namespace {
+
+// The colour a run of the block is drawn in, at a position of the block.
+QColor logTextColourAt(const IdeLogOutputView& view, int blockNumber, int position)
+{
+    const QTextBlock block = view.document()->findBlockByNumber(blockNumber);
+    for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+        if (position >= range.start && position < range.start + range.length)
+            return range.format.foreground().color();
+    }
+    return {};
+}
+
+int logWeightAt(const IdeLogOutputView& view, int blockNumber, int position)
+{
+    const QTextBlock block = view.document()->findBlockByNumber(blockNumber);
+    for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+        if (position >= range.start && position < range.start + range.length)
+            return range.format.fontWeight();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(IdeLogOutputView, EachLineShowsItsClassBarAndItsControlSequencesStyleTheTextInsteadOfShowing)
+{
+    const QString esc(QChar(0x1B));
+    IdeLogOutputView view(false);
+    view.setAutoFillBackground(true); // an opaque ground under the gutter, as the panel gives it
+    view.resize(520, 320);
+    view.show();
+    view.setLogText(QStringList{
+        "Launching lib/main.dart on Web Server",   // 0 normal
+        esc + "[31mred" + esc + "[0m plain",        // 1 normal, two runs
+        "WARNING: unused variable",                 // 2 warning
+        "Error: no pubspec.yaml",                   // 3 error
+        esc + "[0m",                                // 4 nothing but a control sequence: shown as received
+        "",                                         // 5 the divider
+        "Build succeeded" + esc + "[2K",            // 6 success, the erase sequence taken out
+        "progress 50%\r" + esc + "[1;32mdone",      // 7 and 8: a carriage return starts a row
+    }.join('\n'));
+    drainEvents();
+    EXPECT_EQ(view.toPlainText(), "Launching lib/main.dart on Web Server\nred plain\nWARNING: unused variable\n"
+                                  "Error: no pubspec.yaml\n" + esc + "[0m\n\nBuild succeeded\nprogress 50%\ndone");
+
+    using namespace IdeTerminalColors;
+    const QColor text = view.palette().color(QPalette::Text);
+    EXPECT_EQ(logTextColourAt(view, 0, 0), text);
+    EXPECT_EQ(logTextColourAt(view, 1, 0), red());
+    EXPECT_EQ(logTextColourAt(view, 1, 4), text);
+    EXPECT_EQ(logTextColourAt(view, 2, 0), withOpacity(orange(), 0.95));
+    EXPECT_EQ(logTextColourAt(view, 3, 0), withOpacity(red(), 0.95));
+    EXPECT_EQ(logTextColourAt(view, 6, 0), withOpacity(green(), 0.95));
+    EXPECT_EQ(logTextColourAt(view, 8, 0), green());
+    EXPECT_EQ(logWeightAt(view, 8, 0), 600);
+    EXPECT_EQ(logWeightAt(view, 7, 0), 400);
+
+    // The bar of each row, painted over the gutter's ground.
+    const QImage image = view.grab().toImage();
+    const int barX = IdeLogOutputView::gutterBarMargin + 1;
+    const auto barOf = [&](int blockNumber) {
+        const QRect caret = view.cursorRect(QTextCursor(view.document()->findBlockByNumber(blockNumber)));
+        const int y = view.viewport()->y() + caret.center().y();
+        return std::pair(image.pixelColor(barX, y), image.pixelColor(1, y));
+    };
+    const auto blended = [](const QColor& over, const QColor& ground) {
+        const double a = over.alphaF();
+        return QColor(int(std::lround(over.red() * a + ground.red() * (1 - a))),
+                      int(std::lround(over.green() * a + ground.green() * (1 - a))),
+                      int(std::lround(over.blue() * a + ground.blue() * (1 - a))));
+    };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3
+               && std::abs(a.blue() - b.blue()) <= 3;
+    };
+    const struct {
+        int block;
+        IdeLogLineKind kind;
+    } rows[] = {{0, IdeLogLineKind::normal},  {1, IdeLogLineKind::normal},  {2, IdeLogLineKind::warning},
+                {3, IdeLogLineKind::error},   {4, IdeLogLineKind::normal},  {5, IdeLogLineKind::normal},
+                {6, IdeLogLineKind::success}, {7, IdeLogLineKind::normal},  {8, IdeLogLineKind::normal}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(view.shownLines().value(row.block).kind, row.kind) << row.block;
+        const auto [bar, ground] = barOf(row.block);
+        const QColor expected = row.kind == IdeLogLineKind::normal
+                                    ? ground
+                                    : blended(IdeLogLineClassifier::gutterColor(row.kind), ground);
+        EXPECT_TRUE(near(bar, expected)) << row.block << " " << bar.name().toStdString() << " "
+                                         << expected.name().toStdString();
+    }
 }
 
 TEST(PreviewLogsPanel, NewLinesJumpToTheEndAfterTheNextFrameWhileScrolledUp)

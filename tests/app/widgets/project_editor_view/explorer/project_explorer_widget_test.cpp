@@ -1,5 +1,8 @@
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 
+#include "controller/analyzer_controller/controller_analyzer.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_session_controller/controller_ide_session.h"
 #include "services/ide/ide_keymap.h"
 #include "support/fake_clock.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
@@ -90,4 +93,42 @@ TEST(ProjectExplorerWidget, HeaderHintsTakeTheirShortcutsFromTheKeyMap)
                 EXPECT_FALSE(tooltip.contains(symbol)) << tooltip.toStdString();
         }
     }
+}
+
+TEST(ProjectExplorerWidget, RowMarksFollowTheAnalyzersErrorsAsTheyArrive)
+{
+    auto& analyzer = appContainer().read(analyzerController);
+    auto& session = appContainer().read(ideSessionController);
+    // Diagnostics that came before the explorer was opened.
+    analyzer.setDiagnostics({{"lib/src/a.dart", 2, 1, "Undefined name 'x'.", "error", 3, "dart"}});
+    session.expandAllFolders({"lib", "lib/src"});
+    ProjectExplorerWidget explorer(filesAt({"lib/main.dart", "lib/src/a.dart", "README.md"}), false);
+    waitForTree(explorer);
+    ProjectExplorerTreePane* pane = explorer.pane();
+    ASSERT_NE(pane, nullptr);
+    const auto marks = [pane] {
+        QStringList marked;
+        for (int row = 0; row < int(pane->rows().size()); ++row) {
+            if (pane->rowMark(row) == IdeDiagnosticMark::error)
+                marked << pane->rows()[size_t(row)].listKey();
+        }
+        return marked;
+    };
+    EXPECT_EQ(marks(), (QStringList{"d:lib", "d:lib/src", "f:lib/src/a.dart"}));
+
+    // The error moves to another file; the fixed one keeps only a warning.
+    analyzer.setDiagnostics({{"lib/main.dart", 1, 1, "Expected ';'.", "error", 1, "dart"},
+                             {"lib/src/a.dart", 2, 1, "Unused import.", "warning", 3, "dart"}});
+    EXPECT_EQ(marks(), (QStringList{"d:lib", "f:lib/main.dart"}));
+
+    // Warnings and information mark nothing.
+    analyzer.setDiagnostics({{"README.md", 1, 1, "Heading level skipped.", "warning", 1, "md"},
+                             {"lib/main.dart", 1, 1, "Prefer const.", "info", 1, "dart"}});
+    EXPECT_EQ(marks(), QStringList());
+
+    analyzer.setDiagnostics({{"lib\\main.dart", 1, 1, "Expected ';'.", "error", 1, "dart"}});
+    EXPECT_EQ(marks(), (QStringList{"d:lib", "f:lib/main.dart"})); // a path with backslashes still finds its row
+    analyzer.clear();
+    EXPECT_EQ(marks(), QStringList());
+    session.collapseAllFolders();
 }

@@ -27,6 +27,8 @@
 #include "widgets/common/snack_bar/orvane_snack_bar.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
+#include "widgets/project_editor_view/bottom_panel/ide_log_output_view.h"
+#include "widgets/project_editor_view/bottom_panel/preview_logs_panel.h"
 #include "widgets/project_editor_view/find_in_file_scriv_bar_widget.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/popup/export_project_dialog.h"
@@ -46,6 +48,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
@@ -546,6 +549,57 @@ TEST(DevelopmentEditorWidget, ShowsTheDocsMediaAndBuildPerformancePreviewsInPlac
     EXPECT_EQ(view->phaseText(), QStringLiteral("Preparing"));
     performance.endSession(QStringLiteral("Build failed"));
     EXPECT_TRUE(view->showsError());
+    performance.reset();
+    drainEvents();
+}
+
+TEST(DevelopmentEditorWidget, TheBuildLogShowsThePreviewBuildsLinesStyledAndWaitsForThemFirst)
+{
+    EXPECT_EQ(DevelopmentEditorWidget::previewBuildLog({}, {}), "Waiting for preview output…");
+    EXPECT_EQ(DevelopmentEditorWidget::previewBuildLog({"Starting preview…", "Project: /p"}, {}),
+              "Starting preview…\nProject: /p");
+    EXPECT_EQ(DevelopmentEditorWidget::previewBuildLog({"Starting preview…"}, {"Compiling", "Serving"}),
+              "Compiling\nServing");
+
+    SessionProject project;
+    QWidget window;
+    window.resize(1000, 700);
+    auto* area = new DevelopmentEditorWidget(&window);
+    area->setGeometry(0, 0, 1000, 700);
+    window.show();
+    // The preview starts before the workspace panel's first frame: that
+    // panel's late report must not collapse the build log.
+    auto& performance = appContainer().read(previewPerformanceController);
+    performance.beginSession(PreviewTargetPlatform::chrome, project.root.path());
+    drainEvents();
+    IdeBottomPanelWidget* panel = area->bottomPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->activeTab(), IdeBottomPanelTab::logs);
+    EXPECT_TRUE(panel->isExpanded());
+    EXPECT_TRUE(area->bottomPanelExpanded());
+    IdeLogOutputView* log = panel->logsPanel()->view();
+    EXPECT_EQ(log->toPlainText(), "Waiting for preview output…");
+
+    const QString esc(QChar(0x1B));
+    performance.appendLog("Compiling lib/main.dart for the Web...");
+    performance.appendLog(esc + "[1;31mError:" + esc + "[0m lib/main.dart:3:5: Expected ';' after this.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->toPlainText().startsWith("Compiling"); }));
+    EXPECT_EQ(log->toPlainText(),
+              "Compiling lib/main.dart for the Web...\nError: lib/main.dart:3:5: Expected ';' after this.");
+    drainEvents();
+
+    // The error line carries the red bar in the gutter, the other line none.
+    const QImage image = log->grab().toImage();
+    const auto barAt = [&](int blockNumber) {
+        const QRect caret = log->cursorRect(QTextCursor(log->document()->findBlockByNumber(blockNumber)));
+        return image.pixelColor(IdeLogOutputView::gutterBarMargin + 1, log->viewport()->y() + caret.center().y());
+    };
+    const QColor ground = image.pixelColor(1, log->viewport()->y() + 2);
+    EXPECT_EQ(barAt(0).rgb(), ground.rgb());
+    const QColor error = barAt(1);
+    EXPECT_GT(error.red(), 2 * error.green()) << error.name().toStdString();
+    EXPECT_GT(error.red(), 150);
+
     performance.reset();
     drainEvents();
 }
