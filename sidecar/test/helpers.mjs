@@ -1,7 +1,7 @@
 // Starts the sidecar in-process against the scripted model server, with a
 // temporary HOME for run logs and a private folder for its socket, and a
-// typed client that sends the launch token; the project's bridge is a stand-in
-// for the desktop program's (programBridge).
+// typed client that sends the launch token; the project's bridge is a fake of
+// the desktop program's (programBridge).
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -62,12 +62,12 @@ export function writeDiscovery(project, url) {
   fs.writeFileSync(discoveryFile(project), JSON.stringify({ verifyBridgeUrl: url }), { mode: 0o600 });
 }
 
-// How the stand-in for the program answers a command by default: run it with
+// How the fake program answers a command by default: run it with
 // the shell, so the runner's behaviour can be shown on any command line. The
 // program's own rules are the C++ side's and are tested there.
 export const shellLaunch = (command) => ({ launch: { executable: '/bin/sh', arguments: ['-c', command] } });
 
-// A stand-in for the desktop program's bridge, in this process, named by the
+// A fake of the desktop program's bridge, in this process, named by the
 // project's discovery file (writeDiscovery): "/command" answers with `decide(command)`,
 // "/ask" with `ask(body)`. `requests` records every call's route and body.
 export async function programBridge(project, { decide = shellLaunch, ask = () => ({ answer: 'yes' }) } = {}) {

@@ -1,7 +1,7 @@
 #pragma once
-// What the device manager needs of this computer, answered by the test: the
-// Android SDK's status and the Xcode check at once or when the test says
-// (hold*), the SDK download when the test completes it, the App Store opens
+// What the device manager needs of this computer, answered by the test:
+// whether it can run the iOS Simulator, the Android SDK's status and the
+// Xcode check at once or when the test says (hold*), the SDK download when the test completes it, the App Store opens
 // counted, and a runtime installer of its own that the test binds runs to.
 // The virtual devices themselves come from the fake SDK (fake_android_sdk.h,
 // tests/fixtures/bin) through the program's own emulator engine.
@@ -18,6 +18,8 @@
 class FakeDeviceManagerSetup final : public DeviceManagerSetup {
 public:
     AndroidSdkRuntimeStatus status{true, true};
+    // A Mac unless the test says otherwise.
+    bool iosSimulatorHere = true;
     bool xcodeInstalled = false;
     // Set: the next queries wait for the test to complete them.
     std::shared_ptr<PendingResult<AndroidSdkRuntimeStatus>> heldStatus;
@@ -25,6 +27,7 @@ public:
     PendingResult<bool> download;
     int statusQueries = 0;
     int appStoreOpens = 0;
+    int xcodeChecks = 0;
     ControllerRuntimeInstall installs;
 
     QCoro::Task<AndroidSdkRuntimeStatus> androidSdkStatus() override
@@ -36,8 +39,10 @@ public:
         }
         co_return status;
     }
+    bool supportsIosSimulator() const override { return iosSimulatorHere; }
     QCoro::Task<bool> isXcodeInstalled() override
     {
+        ++xcodeChecks;
         if (const auto held = heldXcode) {
             auto waiting = held->get();
             co_return co_await waiting;

@@ -35,10 +35,24 @@ void AiProjectSkills::syncSkillsForProject()
     m_assistant.composer().refreshEffectiveSkill(false);
 }
 
+namespace {
+
+AiProjectSkillSettings storedSkillSettingsOf(const QString& projectId)
+{
+    return AiProjectSkillSettings::fromStorage(
+        GetStorageHelper::instance().getByKey(AiCustomSkillHelper::storageKeyForProject(projectId)));
+}
+
+} // namespace
+
+bool AiProjectSkills::orvaneSkillEnabledFor(const QString& projectId)
+{
+    return storedSkillSettingsOf(projectId).orvaneSkillEnabled;
+}
+
 void AiProjectSkills::loadProjectSkillSettings(const QString& projectId)
 {
-    const AiProjectSkillSettings stored = AiProjectSkillSettings::fromStorage(
-        GetStorageHelper::instance().getByKey(AiCustomSkillHelper::storageKeyForProject(projectId)));
+    const AiProjectSkillSettings stored = storedSkillSettingsOf(projectId);
     AiAssistantComposer& composer = m_assistant.composer();
     composer.setSkillChoices(stored.orvaneSkillEnabled, stored.enabledCustomSkillIds);
     composer.refreshDiscoveredCustomSkills(projectRoot(), false);

@@ -25,6 +25,10 @@ public:
 
     explicit AiProjectSkills(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
 
+    // Whether the built-in standards apply to the project, as its stored
+    // choices say (on unless they turned them off).
+    static bool orvaneSkillEnabledFor(const QString& projectId);
+
     // A project was selected (or none is open any more).
     void syncSkillsForProject();
     void loadProjectSkillSettings(const QString& projectId);

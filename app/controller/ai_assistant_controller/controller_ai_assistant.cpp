@@ -91,7 +91,7 @@ struct ControllerAiAssistant::QueueDrainForward final : AiPromptQueueDrain {
     }
 };
 
-// The turn start and its neighbours (least forms where their pieces have not landed).
+// The turn start and the neighbours it works with.
 struct ControllerAiAssistant::TurnStartParts {
     TurnStartParts(ControllerAiAssistant& c, AiTurnFinishSteps& finish)
         : conversation(*c.m_conversation, *c.m_streamEvents, *c.m_agentRun),

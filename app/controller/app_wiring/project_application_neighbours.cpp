@@ -1,6 +1,7 @@
 #include "controller/app_wiring/project_application_neighbours.h"
 
 #include "controller/account_controller/controller_account.h"
+#include "controller/ai_assistant_controller/ai_project_skills.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "controller/dashboard_controller/controller_dashboard.h"
@@ -132,9 +133,11 @@ public:
     {
         return RuntimeBootstrapCoordinator::ensureReadyBlocking(context, std::move(typeId));
     }
-    // The assistant's Orvane skill is on unless the project turned it off;
-    // the per-project switch comes with the assistant's project wiring.
-    bool skillsEnabled(const QString&) override { return true; }
+    // The assistant's Orvane skill is on unless the project turned it off.
+    bool skillsEnabled(const QString& projectId) override
+    {
+        return AiProjectSkills::orvaneSkillEnabledFor(projectId);
+    }
     QCoro::Task<bool> waitForSkills(QString projectId, QString typeId) override
     {
         return OrvaneSkillProjectLoader::waitForEditorOpen(std::move(projectId), std::move(typeId));

@@ -149,6 +149,15 @@ bool PreviewTargetPlatformHelper::xcodeSelectAnswerMeansInstalled(int exitCode, 
     return exitCode == 0 && !standardOutput.trimmed().isEmpty();
 }
 
+bool PreviewTargetPlatformHelper::xcodeRunsHere()
+{
+#ifdef Q_OS_MACOS
+    return true;
+#else
+    return false;
+#endif
+}
+
 QCoro::Task<bool> PreviewTargetPlatformHelper::isXcodeInstalled()
 {
 #ifdef Q_OS_MACOS

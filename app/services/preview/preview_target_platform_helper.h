@@ -41,6 +41,9 @@ public:
     // A browser beside the devices of a Flutter project: "Chrome (web)" and so
     // on; the plain name for the other targets.
     static QString flutterBrowserMenuLabel(PreviewTargetPlatform target);
+    // Whether Xcode (and with it the iOS Simulator) can run on this computer:
+    // on macOS only.
+    static bool xcodeRunsHere();
     // On macOS `xcode-select -p` answers 0 with a folder; false elsewhere and
     // on every failure.
     static QCoro::Task<bool> isXcodeInstalled();

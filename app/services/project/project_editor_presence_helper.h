@@ -2,7 +2,7 @@
 // Presence documents of open projects, and the list operations the editor's
 // presence session applies to what it streams. The store operations go through
 // CRUDFirestore; they are virtual so the session can run against a recording
-// stand-in.
+// fake.
 
 #include "model/project/project_editor_presence_model.h"
 

@@ -152,12 +152,21 @@ QCoro::Task<void> OrvaneRuntimeBootstrapHelper::ensureReady(QList<OrvaneRuntimeC
                                             .detail = text});
                     report(state);
                 };
-                auto installing = driver.install(cancelToken, step);
-                co_await installing;
-                auto reading = driver.installedVersion();
-                const std::optional<QString> version = co_await reading;
+                std::optional<QString> skipped;
+                if (driver.skipReason) {
+                    auto asking = driver.skipReason();
+                    skipped = co_await asking;
+                }
+                std::optional<QString> version = RuntimeComponentDrivers::skippedVersion;
+                if (!skipped) {
+                    auto installing = driver.install(cancelToken, step);
+                    co_await installing;
+                    auto reading = driver.installedVersion();
+                    version = co_await reading;
+                }
+                const QString readyText = skipped ? *skipped : driver.readyText;
                 state = state.updateItem(component, [&](const Item& item) {
-                    Item::Changes changes{.status = S::ready, .progress = 1.0, .detail = driver.readyText};
+                    Item::Changes changes{.status = S::ready, .progress = 1.0, .detail = readyText};
                     if (version)
                         changes.installedVersion = version;
                     return item.copyWith(changes);

@@ -19,6 +19,7 @@ const QString RuntimeComponentDrivers::androidWithoutJavaDetail =
     QStringLiteral("Skipped — install a JDK for Android device builds");
 const QString RuntimeComponentDrivers::androidNotConfiguredDetail =
     QStringLiteral("Skipped — no pinned download of the Android SDK tools is configured");
+const QString RuntimeComponentDrivers::doctorWithoutFlutterDetail = QStringLiteral("Skipped — Flutter SDK missing");
 
 namespace {
 
@@ -50,6 +51,22 @@ QCoro::Task<void> nothing()
 QCoro::Task<bool> negate(QCoro::Task<bool> task)
 {
     co_return !(co_await task);
+}
+
+// The Flutter SDK's step: nothing to do when a usable SDK is found, else the
+// pinned release in place of whatever is there.
+QCoro::Task<void> ensureFlutterStep(std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report)
+{
+    auto checking = BundledFlutterSdkHelper::needsSetup();
+    if (!co_await checking) {
+        report(1.0, QStringLiteral("Flutter SDK up to date"));
+        co_return;
+    }
+    const QString pin = BundledFlutterSdkHelper::requiredPinVersion().trimmed();
+    if (!pin.isEmpty())
+        report(0.02, QStringLiteral("Replacing Flutter SDK with v") + pin + QStringLiteral("…"));
+    auto installing = BundledFlutterSdkHelper::ensureInstalled(token, recordsTo(report));
+    co_await installing;
 }
 
 QHash<C, RuntimeComponentDriver> defaults()
@@ -147,9 +164,8 @@ QHash<C, RuntimeComponentDriver> defaults()
     RuntimeComponentDriver flutter;
     flutter.audit = auditOf([] { return BundledFlutterSdkHelper::installedVersion(); },
                             [] { return BundledFlutterSdkHelper::needsSetup(); });
-    flutter.install = [](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) -> QCoro::Task<void> {
-        auto installing = BundledFlutterSdkHelper::ensureInstalled(token, recordsTo(report));
-        co_await installing;
+    flutter.install = [](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) {
+        return ensureFlutterStep(std::move(token), std::move(report));
     };
     flutter.installedVersion = [] { return BundledFlutterSdkHelper::installedVersion(); };
     flutter.uninstall = [] { return BundledFlutterSdkHelper::clearManagedRuntime(); };
@@ -163,13 +179,25 @@ QHash<C, RuntimeComponentDriver> defaults()
     RuntimeComponentDriver doctor;
     doctor.audit = auditOf([] { return BundledFlutterSdkHelper::installedVersion(); },
                            [] { return BundledFlutterSdkHelper::needsDoctorSetup(); });
-    doctor.install = [](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) {
-        return BundledFlutterSdkHelper::runDoctorAndRepair(
-            token, [report](double fraction) { report(fraction, QStringLiteral("Checking the Flutter toolchain")); });
+    // The doctor needs the SDK, which the step before it installs: without
+    // one it is skipped rather than failed.
+    doctor.skipReason = []() -> QCoro::Task<std::optional<QString>> {
+        auto probing = BundledFlutterSdkHelper::isAvailable();
+        if (co_await probing)
+            co_return std::nullopt;
+        co_return RuntimeComponentDrivers::doctorWithoutFlutterDetail;
+    };
+    doctor.install = [](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) -> QCoro::Task<void> {
+        auto checking = BundledFlutterSdkHelper::needsDoctorSetup();
+        if (!co_await checking)
+            co_return;
+        auto doctoring = BundledFlutterSdkHelper::runDoctorAndRepair(
+            token, [report](double fraction) { report(fraction, QStringLiteral("Running flutter doctor…")); });
+        co_await doctoring;
     };
     doctor.installedVersion = [] { return BundledFlutterSdkHelper::installedVersion(); };
     doctor.uninstall = [] { return nothing(); };
-    doctor.readyText = QStringLiteral("Flutter Doctor ready");
+    doctor.readyText = QStringLiteral("Flutter doctor complete");
     drivers.insert(C::flutterDoctor, doctor);
 
     RuntimeComponentDriver gcloud;
@@ -189,7 +217,7 @@ QHash<C, RuntimeComponentDriver> defaults()
     firebase.install = [](std::shared_ptr<RuntimeInstallCancelToken>, RuntimeStepReport report) {
         return FirebaseCliHelper::ensureToolingInstalled([report](double fraction) {
             if (report)
-                report(fraction, QStringLiteral("Preparing Firebase tools…"));
+                report(fraction, QStringLiteral("Installing Firebase tooling…"));
         });
     };
     firebase.installedVersion = [] { return FirebaseCliHelper::installedVersion(); };
@@ -198,7 +226,7 @@ QHash<C, RuntimeComponentDriver> defaults()
         co_await clearing;
         ManagedToolInstaller::removeTree(FirebaseCliHelper::managedToolsRoot());
     };
-    firebase.readyText = QStringLiteral("Firebase tools ready");
+    firebase.readyText = QStringLiteral("Firebase CLI ready");
     drivers.insert(C::firebaseCli, firebase);
 
     RuntimeComponentDriver sidecar;

@@ -27,8 +27,12 @@ using RuntimeStepReport = std::function<void(double fraction, const QString& tex
 
 struct RuntimeComponentDriver {
     std::function<QCoro::Task<RuntimeComponentAudit>()> audit;
-    // Brings the component to a usable state. May set `skippedVersion` to mark
-    // the component ready without a version of its own ("skipped").
+    // Asked when the component's turn comes, before `install`: a text means
+    // the step cannot apply on this computer now (what it needs is missing),
+    // and the component is marked ready with `skippedVersion` and that text
+    // instead of being installed. Absent: never skipped.
+    std::function<QCoro::Task<std::optional<QString>>()> skipReason;
+    // Brings the component to a usable state.
     std::function<QCoro::Task<void>(std::shared_ptr<RuntimeInstallCancelToken>, RuntimeStepReport)> install;
     std::function<QCoro::Task<std::optional<QString>>()> installedVersion;
     std::function<QCoro::Task<void>()> uninstall;
@@ -50,6 +54,8 @@ public:
     // its tools' download (address and pinned digest) is not configured.
     static const QString androidWithoutJavaDetail;
     static const QString androidNotConfiguredDetail;
+    // The doctor's item when its turn comes and no Flutter SDK is there.
+    static const QString doctorWithoutFlutterDetail;
 
     RuntimeComponentDrivers() = delete;
 };

@@ -150,8 +150,9 @@ UserAdminView::UserAdminView(ControllerUserAdmin& controller, SalesSignedInUser&
     outer->addWidget(m_main, 1);
     QWidget* content = page->parentWidget();
     page->addWidget(SalesUi::pageHeader(QStringLiteral("Users"),
-                                        QStringLiteral("Assign Cursor keys, adjust token balances, and ban accounts. "
-                                                       "Settings cannot paste a key."),
+                                        QStringLiteral("Assign model endpoint keys, adjust token balances, and ban "
+                                                       "accounts. A user without an assigned key can save their own "
+                                                       "in Settings."),
                                         content, QStringLiteral("people")));
 
     auto* panel = new SalesCard(content, 12);
@@ -325,7 +326,7 @@ void UserAdminView::rebuild()
         message = QStringLiteral("Accounts will appear here after they sign in.");
     } else if (controller.keyFilter() == UserAdminKeyFilter::withKey) {
         m_emptyTitle = QStringLiteral("No keys assigned");
-        message = QStringLiteral("Assign a Cursor key from Without key to see them here.");
+        message = QStringLiteral("Assign a model endpoint key from Without key to see them here.");
     } else {
         m_emptyTitle = QStringLiteral("Everyone has a key");
         message = QStringLiteral("Switch to With key to review or replace assigned keys.");

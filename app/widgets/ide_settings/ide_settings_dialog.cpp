@@ -49,8 +49,8 @@ const QList<IdeSettingsDialog::SectionInfo>& IdeSettingsDialog::sections()
         {Section::installedRuntimes, QStringLiteral("Installed runtimes"), QStringLiteral("Environment"), false,
          QStringLiteral("Flutter, Node.js, AI assistant, and other preview tools."), QStringLiteral("build")},
         {Section::personalApiKey, QStringLiteral("Personal API key"), QStringLiteral("AI"), false,
-         QStringLiteral("Your own model endpoint key, kept in the secure store, and the Cursor key an admin assigned "
-                        "from Users."),
+         QStringLiteral("Your own model endpoint key, kept in the secure store, and the model endpoint key an admin "
+                        "assigned from Users."),
          QStringLiteral("vpn_key")},
         {Section::promptOptimization, QStringLiteral("Prompt optimization"), QStringLiteral("AI"), false,
          QStringLiteral("Whether the composer asks before a charged rewrite of your draft prompt."),
@@ -110,7 +110,7 @@ QString IdeSettingsDialog::searchCorpus(Section section, const std::optional<Pro
         break;
     case Section::personalApiKey:
         texts << QStringLiteral("api key") << QStringLiteral("personal") << QStringLiteral("byok")
-              << QStringLiteral("credits") << QStringLiteral("admin") << QStringLiteral("cursor")
+              << QStringLiteral("credits") << QStringLiteral("admin") << QStringLiteral("endpoint")
               << QStringLiteral("assigned");
         break;
     case Section::promptOptimization:
@@ -164,12 +164,12 @@ QString IdeSettingsDialog::apiKeyStatusText(bool administrator, bool keySet)
         return QStringLiteral("This key was assigned from Users. Open Users to replace it for yourself, a dev, or any "
                               "other account.");
     if (administrator)
-        return QStringLiteral("Assign Cursor keys from Users \u2014 including your own and every dev. Without an "
+        return QStringLiteral("Assign model endpoint keys from Users \u2014 including your own and every dev. Without an "
                               "assigned key, AI uses your model endpoint key below.");
     if (keySet)
-        return QStringLiteral("An admin assigned a Cursor API key to this account. AI uses that key and does not spend "
+        return QStringLiteral("An admin assigned a model endpoint key to this account. AI uses that key and does not spend "
                               "Orvane credits. Ask an admin if you need it changed.");
-    return QStringLiteral("Only an admin or super admin can assign a Cursor API key from Users. Without one, AI uses "
+    return QStringLiteral("Only an admin or super admin can assign a model endpoint key from Users. Without one, AI uses "
                           "your model endpoint key below.");
 }
 

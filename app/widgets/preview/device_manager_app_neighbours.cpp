@@ -36,6 +36,7 @@ public:
         auto querying = BundledAndroidSdkHelper::getRuntimeStatus();
         co_return co_await querying;
     }
+    bool supportsIosSimulator() const override { return PreviewTargetPlatformHelper::xcodeRunsHere(); }
     QCoro::Task<bool> isXcodeInstalled() override
     {
         auto checking = PreviewTargetPlatformHelper::isXcodeInstalled();

@@ -148,11 +148,13 @@ QWidget* setupBlock(const QString& name, const QString& icon, const QString& tit
     return box;
 }
 
-OrvaneDialogShellConfig shellConfig(double windowHeight, const std::function<void()>& onClose)
+OrvaneDialogShellConfig shellConfig(double windowHeight, bool iosSimulatorHere, const std::function<void()>& onClose)
 {
     OrvaneDialogShellConfig config;
     config.title = u"Device Manager"_s;
-    config.subtitle = u"Launch virtual devices for preview. Android emulators need the SDK; iOS uses Xcode on Mac."_s;
+    config.subtitle = iosSimulatorHere
+        ? u"Launch virtual devices for preview. Android emulators need the SDK; iOS uses Xcode on Mac."_s
+        : u"Launch virtual devices for preview. Android emulators need the SDK."_s;
     config.icon = u"devices"_s;
     config.width = DeviceManagerDialog::dialogWidth;
     config.maxHeight = windowHeight * DeviceManagerDialog::windowHeightShare;
@@ -165,12 +167,13 @@ OrvaneDialogShellConfig shellConfig(double windowHeight, const std::function<voi
 
 DeviceManagerDialog::DeviceManagerDialog(OrvaneModalRoute& route, double windowHeight,
                                          DeviceManagerNeighbours neighbours, QWidget* parent)
-    : OrvaneDialogShell(shellConfig(windowHeight, [this] { requestClose(); }), new QWidget,
+    : OrvaneDialogShell(shellConfig(windowHeight, neighbours.setup->supportsIosSimulator(), [this] { requestClose(); }),
+                        new QWidget,
                         {actionButton(u"Close"_s, ThemeHelper::orvaneDialogCancelButtonStyle(), u"deviceManager.close"_s),
                          actionButton(createLabel, ThemeHelper::orvaneFilledButtonStyle(),
                                       u"deviceManager.create"_s)},
                         parent),
-      m_route(&route), m_neighbours(std::move(neighbours))
+      m_route(&route), m_neighbours(std::move(neighbours)), m_iosSimulatorHere(m_neighbours.setup->supportsIosSimulator())
 {
     setObjectName(u"deviceManager"_s);
     m_closeAction = qobject_cast<QPushButton*>(actions().at(0));
@@ -182,11 +185,12 @@ DeviceManagerDialog::DeviceManagerDialog(OrvaneModalRoute& route, double windowH
     m_column->setSpacing(0);
     connect(&m_neighbours.setup->runtimeInstall(), &ControllerRuntimeInstall::changed, this, [this] { rebuild(); });
 
-    // The three loads run side by side; each ends without effect once the
-    // dialog has closed.
+    // The loads run side by side; each ends without effect once the dialog
+    // has closed. Xcode is asked about only where it can run.
     GuardedScope::start(reload());
     GuardedScope::start(refreshAndroidStatus());
-    GuardedScope::start(refreshXcodeStatus());
+    if (m_iosSimulatorHere)
+        GuardedScope::start(refreshXcodeStatus());
     rebuild();
 }
 
@@ -212,7 +216,7 @@ bool DeviceManagerDialog::androidSdkInstalled() const
 
 bool DeviceManagerDialog::needsXcodeSetup() const
 {
-    return m_xcodeInstalled == false && !m_checkingXcode;
+    return m_iosSimulatorHere && m_xcodeInstalled == false && !m_checkingXcode;
 }
 
 bool DeviceManagerDialog::needsAndroidSdkSetup() const
@@ -228,7 +232,7 @@ bool DeviceManagerDialog::showSetupSection() const
 QList<FlutterEmulatorInfo> DeviceManagerDialog::visibleEmulators() const
 {
     QList<FlutterEmulatorInfo> shown = m_emulators.value_or(QList<FlutterEmulatorInfo>());
-    if (m_xcodeInstalled == false)
+    if (!m_iosSimulatorHere || m_xcodeInstalled == false)
         shown.removeIf([](const FlutterEmulatorInfo& emulator) { return emulator.platform == u"ios"_s; });
     return shown;
 }
@@ -494,7 +498,7 @@ QCoro::Task<void> DeviceManagerDialog::downloadAndroidSdk()
 
 void DeviceManagerDialog::openXcodeAppStore()
 {
-    if (isBusy())
+    if (isBusy() || !m_iosSimulatorHere)
         return;
     m_neighbours.setup->openXcodeAppStore();
 }

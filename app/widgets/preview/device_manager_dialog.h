@@ -2,7 +2,9 @@
 // The device manager: a modal dialog that lists the virtual devices the
 // Flutter SDK knows, launches one for previewing, creates and launches a
 // default Android emulator, and completes what the devices need (the managed
-// Android SDK, Xcode).
+// Android SDK, Xcode). Only the platforms this computer can run are offered:
+// where no iOS Simulator can run, iOS devices, Xcode's check and its block
+// are left out.
 //
 // One action at a time: while a launch or a creation runs the dialog is busy,
 // and nothing else starts, nothing closes it (Close, the header's close
@@ -82,6 +84,8 @@ private:
     bool m_creating = false;
     std::optional<AndroidSdkRuntimeStatus> m_androidStatus;
     bool m_loadingAndroidStatus = true;
+    // Fixed when the dialog opens.
+    bool m_iosSimulatorHere = false;
     std::optional<bool> m_xcodeInstalled;
     bool m_checkingXcode = false;
 };

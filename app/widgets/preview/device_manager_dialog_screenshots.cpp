@@ -4,6 +4,7 @@
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "services/preview/preview_target_platform_helper.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/preview/device_manager_dialog.h"
@@ -49,7 +50,8 @@ private:
 
 class SampleSetup final : public DeviceManagerSetup {
 public:
-    SampleSetup(bool sdkInstalled, bool installing) : m_sdkInstalled(sdkInstalled)
+    SampleSetup(bool sdkInstalled, bool installing, bool iosSimulatorHere)
+        : m_sdkInstalled(sdkInstalled), m_iosSimulatorHere(iosSimulatorHere)
     {
         if (!installing)
             return;
@@ -64,6 +66,7 @@ public:
     {
         co_return AndroidSdkRuntimeStatus{m_sdkInstalled, true};
     }
+    bool supportsIosSimulator() const override { return m_iosSimulatorHere; }
     QCoro::Task<bool> isXcodeInstalled() override { co_return false; }
     QCoro::Task<bool> downloadAndroidSdk() override { co_return false; }
     void openXcodeAppStore() override {}
@@ -71,6 +74,7 @@ public:
 
 private:
     bool m_sdkInstalled;
+    bool m_iosSimulatorHere;
     ControllerRuntimeInstall m_installs;
 };
 
@@ -107,9 +111,12 @@ QWidget* dialogOver(QMainWindow*, DeviceManagerSample sample)
 
 DeviceManagerNeighbours deviceManagerSampleNeighbours(DeviceManagerSample sample)
 {
-    const bool bare = sample == DeviceManagerSample::setup || sample == DeviceManagerSample::installing;
+    const bool bare = sample == DeviceManagerSample::setup || sample == DeviceManagerSample::installing
+                      || sample == DeviceManagerSample::setupOnMac;
+    const bool iosSimulatorHere =
+        sample == DeviceManagerSample::setupOnMac || PreviewTargetPlatformHelper::xcodeRunsHere();
     return {std::make_shared<SampleEmulators>(bare),
-            std::make_shared<SampleSetup>(!bare, sample == DeviceManagerSample::installing)};
+            std::make_shared<SampleSetup>(!bare, sample == DeviceManagerSample::installing, iosSimulatorHere)};
 }
 
 ScreenshotViews deviceManagerScreenshotViews()
@@ -119,7 +126,8 @@ ScreenshotViews deviceManagerScreenshotViews()
         {u"device-manager"_s, DeviceManagerSample::devices},
         {u"device-manager-launching"_s, DeviceManagerSample::launching},
         {u"device-manager-setup"_s, DeviceManagerSample::setup},
-        {u"device-manager-installing"_s, DeviceManagerSample::installing}};
+        {u"device-manager-installing"_s, DeviceManagerSample::installing},
+        {u"device-manager-setup-mac"_s, DeviceManagerSample::setupOnMac}};
     for (const auto& [name, sample] : samples)
         views.emplaceBack(name, [sample](QMainWindow* window) { return dialogOver(window, sample); });
     return views;

@@ -27,6 +27,9 @@ class DeviceManagerSetup {
 public:
     virtual ~DeviceManagerSetup() = default;
     virtual QCoro::Task<AndroidSdkRuntimeStatus> androidSdkStatus() = 0;
+    // Whether this computer can run the iOS Simulator at all (only a Mac can);
+    // where it cannot, Xcode is neither checked nor offered.
+    virtual bool supportsIosSimulator() const = 0;
     virtual QCoro::Task<bool> isXcodeInstalled() = 0;
     // Installs the managed Android SDK in the background (the runtime
     // installer shows its progress and goes on when the dialog closes); true

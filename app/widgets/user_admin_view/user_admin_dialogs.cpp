@@ -226,8 +226,9 @@ UserAdminCursorKeyDialog::UserAdminCursorKeyDialog(ControllerUserAdmin& controll
 {
     m_confirm = [](QWidget* context) -> QCoro::Task<bool> {
         ConfirmDialogOptions ask;
-        ask.title = QStringLiteral("Remove Cursor key?");
-        ask.message = QStringLiteral("This user will fall back to Orvane credits and the company Cursor key.");
+        ask.title = QStringLiteral("Remove model endpoint key?");
+        ask.message = QStringLiteral("This user will fall back to Orvane credits and the model endpoint key set up on "
+                                     "their computer.");
         ask.confirmLabel = QStringLiteral("Remove key");
         ask.tone = OrvaneDialogTone::Destructive;
         auto asking = showOrvaneConfirmDialog(context, ask);
@@ -237,7 +238,7 @@ UserAdminCursorKeyDialog::UserAdminCursorKeyDialog(ControllerUserAdmin& controll
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    QLabel* intro = SalesUi::label(QStringLiteral("Paste a key from the Cursor team dashboard. Use one key per person. "
+    QLabel* intro = SalesUi::label(QStringLiteral("Paste the model endpoint key this person's AI turns use. Use one key per person. "
                                                   "The list only shows a fingerprint, not the full secret."),
                                    TypeScale::body, QFont::Normal, ThemeHelper::textSecondary, this);
     intro->setWordWrap(true);
@@ -268,7 +269,7 @@ UserAdminCursorKeyDialog::UserAdminCursorKeyDialog(ControllerUserAdmin& controll
     };
     m_field = new OrvaneTextField(options, this);
     m_field->setObjectName(QStringLiteral("userAdminKeyField"));
-    m_field->editor()->setAccessibleName(QStringLiteral("New Cursor API key"));
+    m_field->editor()->setAccessibleName(QStringLiteral("New model endpoint key"));
     row->addWidget(m_field, 1);
     m_eye = new QPushButton(this);
     m_eye->setFlat(true);
@@ -341,7 +342,7 @@ QCoro::Task<void> UserAdminCursorKeyDialog::save()
     const QString key = m_field->text().trimmed();
     if (uid.isEmpty() || key.isEmpty()) {
         m_success = false;
-        m_message = key.isEmpty() ? QStringLiteral("Paste a Cursor API key.") : QStringLiteral("Missing user id.");
+        m_message = key.isEmpty() ? QStringLiteral("Paste a model endpoint key.") : QStringLiteral("Missing user id.");
         refresh();
         co_return;
     }
@@ -428,6 +429,6 @@ QCoro::Task<void> showUserAdminTokenDialog(QWidget* context, ControllerUserAdmin
 QCoro::Task<void> showUserAdminCursorKeyDialog(QWidget* context, ControllerUserAdmin& controller, UserModel user)
 {
     auto showing = showDialog<UserAdminCursorKeyDialog>(context, controller, std::move(user),
-                                                        QStringLiteral("Cursor API key"), QStringLiteral("key"));
+                                                        QStringLiteral("Model endpoint key"), QStringLiteral("key"));
     co_await showing;
 }

@@ -124,7 +124,7 @@ UserAdminUserTileWidget::UserAdminUserTileWidget(const UserModel& user, Actions 
         mono.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("monospace")});
         m_key->setFont(mono);
     }
-    m_key->setToolTip(hasKey ? QStringLiteral("Replace Cursor key") : QStringLiteral("Assign Cursor key"));
+    m_key->setToolTip(hasKey ? QStringLiteral("Replace model endpoint key") : QStringLiteral("Assign model endpoint key"));
     connect(m_key, &QPushButton::clicked, this, [run = actions.openKey] {
         if (run)
             run();

@@ -2,6 +2,7 @@
 
 #include "infra/error/error_text.h"
 #include "infra/process/safe_process_helper.h"
+#include "infra/pickers/chat_attachment_mime.h"
 #include "services/ai/conversations/chat_attachment_helper.h"
 #include "services/runtime/ffmpeg_cli_helper.h"
 #include "services/runtime/orvane_shell_environment_helper.h"
@@ -153,7 +154,7 @@ QCoro::Task<AiChatVideoKeyframeResult> AiChatVideoKeyframeHelper::extractForAtta
 {
     QList<MessageAttachmentModel> videos;
     for (const MessageAttachmentModel& attachment : attachments)
-        if (attachment.mimeType.startsWith(QLatin1String("video/")))
+        if (ChatAttachmentMime::isVideoMime(attachment.mimeType))
             videos.append(attachment);
     if (videos.isEmpty())
         co_return {};

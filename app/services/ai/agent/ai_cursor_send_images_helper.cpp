@@ -29,9 +29,14 @@ bool isTakenOnDisk(const QString& projectRoot, const QString& relativePath)
 
 } // namespace
 
+bool AiCursorSendImagesHelper::isVideoMime(const QString& mimeType)
+{
+    return ChatAttachmentMime::isVideoMime(mimeType);
+}
+
 bool AiCursorSendImagesHelper::isStageableMime(const QString& mimeType)
 {
-    return ChatAttachmentMime::isImageMime(mimeType) || isVideoMime(mimeType);
+    return ChatAttachmentMime::isStageableMediaMime(mimeType);
 }
 
 QString AiCursorSendImagesHelper::normalizeImageMime(const QString& mimeType)

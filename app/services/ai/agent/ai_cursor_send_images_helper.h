@@ -67,6 +67,6 @@ public:
     static QString uniqueRelativePath(const QString& fileName, const QString& mimeType, const QString& projectTypeId,
                                       const QSet<QString>& used, const QString& projectRoot = {});
     static QString normalizeImageMime(const QString& mimeType);
-    static bool isVideoMime(const QString& mimeType) { return mimeType.startsWith(QLatin1String("video/")); }
+    static bool isVideoMime(const QString& mimeType);
     static bool isStageableMime(const QString& mimeType);
 };

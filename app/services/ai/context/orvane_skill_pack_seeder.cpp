@@ -14,7 +14,7 @@ using orvane::platform::firebase::FileStoreErrorCode;
 using orvane::platform::firebase::FileStoreResult;
 
 namespace {
-// Stand-ins of earlier versions are a few hundred bytes.
+// The placeholder documents of earlier versions are a few hundred bytes.
 constexpr qint64 standInMaxBytes = 1024;
 
 void warn(const QString& storagePath, const QString& message)
@@ -66,7 +66,7 @@ QCoro::Task<std::optional<int>> OrvaneSkillPackSeeder::seed(std::shared_ptr<orva
             co_return std::nullopt;
         }
         if (existing.ok()) {
-            // A document kept from an earlier version stays unless it is a stand-in.
+            // A document kept from an earlier version stays unless it is a placeholder.
             if (existing.value().size > standInMaxBytes)
                 continue;
             QCoro::Task<FileStoreResult<QByteArray>> reading = store->getData(storagePath, standInMaxBytes);

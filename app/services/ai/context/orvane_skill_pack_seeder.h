@@ -26,12 +26,12 @@ public:
     static std::optional<QString> guidanceFor(const QString& assetPath);
     // The catalogue's entries of a skill that the set holds, in catalogue order.
     static QList<OrvaneSkillTierAssetEntry> shippedAssetsFor(const QString& projectTypeId, const QString& skillId);
-    // Whether a stored text is one of the stand-in documents that earlier
+    // Whether a stored text is one of the placeholder documents that earlier
     // versions wrote for paths without guidance.
     static bool isEarlierStandIn(const QByteArray& text);
 
     // Writes every shipped document that the store does not hold yet, and
-    // replaces or removes the stand-ins of earlier versions; answers how many
+    // replaces or removes the placeholders of earlier versions; answers how many
     // documents were written, or none when the store failed.
     static QCoro::Task<std::optional<int>> seed(std::shared_ptr<orvane::platform::firebase::FileStore> store);
 

@@ -23,7 +23,7 @@ public:
 
     explicit OrvaneToolbarActionCluster(const QList<QWidget*>& children, QWidget* parent = nullptr);
 
-    // The stand-in for a hidden button: an empty widget of size 0 x 0.
+    // What takes a hidden button's place: an empty widget of size 0 x 0.
     static QWidget* placeholder();
     static bool isPlaceholder(const QWidget* widget);
 

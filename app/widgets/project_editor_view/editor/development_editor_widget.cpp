@@ -880,8 +880,10 @@ QCoro::Task<void> DevelopmentEditorWidget::runExport(QString projectName)
     m_exporting = true;
     syncHeader();
     try {
-        // The assistant keeps no file models yet: the export takes the disk.
-        auto running = exportActiveProject(this, *choice, {}, projectName);
+        // The project's files as the assistant holds them: what its turns
+        // wrote and the disk has not caught up with goes along.
+        auto running = exportActiveProject(this, *choice, appContainer().read(aiAssistantController).effectiveFileModels(),
+                                           projectName);
         co_await running;
     } catch (...) {
         if (alive) {

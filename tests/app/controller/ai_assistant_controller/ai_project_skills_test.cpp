@@ -1,11 +1,12 @@
 // The open project's custom skills through the assistant: import, enable,
-// remove and the built-in standards switch, stored per project; only users
-// who may edit the workspace change them.
+// remove and the built-in standards switch, stored per project and followed
+// when the project opens; only users who may edit the workspace change them.
 
 #include "controller/ai_assistant_controller/ai_project_skills.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/app_wiring/project_application_neighbours.h"
 #include "infra/locale/get_storage_helper.h"
 #include "services/ai/context/ai_custom_skill_helper.h"
 #include "support/coro_test.h"
@@ -54,6 +55,11 @@ TEST(AiProjectSkills, ImportEnableRemoveAndTheEditRole)
         GetStorageHelper::instance().getByKey(AiCustomSkillHelper::storageKeyForProject("skills-p")));
     EXPECT_FALSE(stored.orvaneSkillEnabled);
     EXPECT_EQ(stored.enabledCustomSkillIds, QStringList({"brand-voice"}));
+    // Opening the project for the editor follows its switch: no skill packs
+    // to wait for; another project keeps the default.
+    const ProjectEditorOpenHelper::Neighbours opening = ProjectApplicationNeighbours::editorOpen();
+    EXPECT_FALSE(opening.preparation->skillsEnabled("skills-p"));
+    EXPECT_TRUE(opening.preparation->skillsEnabled("skills-other"));
 
     // A fresh load reads the stored choices back.
     piecesOf(assistant).composer().setSkillChoices(true, {});
@@ -67,6 +73,7 @@ TEST(AiProjectSkills, ImportEnableRemoveAndTheEditRole)
     EXPECT_EQ(assistant.skillDisplayLabel(), "No standards");
 
     skills.setOrvaneSkillEnabled(true);
+    EXPECT_TRUE(opening.preparation->skillsEnabled("skills-p"));
     GetStorageHelper::instance().setByKey(AiCustomSkillHelper::storageKeyForProject("skills-p"), QVariant());
     skills.setProjectRootSource({});
     skills.setMayEditSource({});

@@ -14,6 +14,7 @@
 #include "support/coro_test.h"
 #include "support/fake_node_bin.h"
 #include "support/fake_tool_bin.h"
+#include "support/runtime_step_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -214,6 +215,20 @@ TEST_F(FirebaseCli, WithoutAnInstalledCliTheToolingStepInstallsThePinnedCopyFrom
     // The runtime table's Firebase item reports the same version.
     const auto audit = runTask(RuntimeComponentDrivers::driverFor(OrvaneRuntimeComponent::firebaseCli).installedVersion());
     EXPECT_EQ(audit, QStringLiteral("15.37.0"));
+}
+
+TEST_F(FirebaseCli, TheSetupStepOfTheToolingSaysWhatItDoesAndWhenTheCliIsReady)
+{
+    FakeNodeBin node;
+    installCli("15.37.0");
+    FirebaseCliHelper::writeMarker(QStringLiteral("15.37.0"), true);
+    using C = OrvaneRuntimeComponent;
+    const RuntimeStepRun run = runProgramSteps({C::firebaseCli}, {C::firebaseCli});
+    EXPECT_TRUE(run.showedRunning(C::firebaseCli, QStringLiteral("Installing Firebase tooling…")));
+    const OrvaneRuntimeTaskItem item = run.last(C::firebaseCli);
+    EXPECT_EQ(item.status, OrvaneRuntimeTaskStatus::ready);
+    EXPECT_EQ(item.detail, QStringLiteral("Firebase CLI ready"));
+    EXPECT_EQ(item.installedVersion, QStringLiteral("15.37.0"));
 }
 
 TEST_F(FirebaseCli, FailureTextsTakeTheTableFirstThenTheUsefulLine)

@@ -11,6 +11,7 @@
 #include "support/coro_test.h"
 #include "support/loopback_fixture_server.h"
 #include "support/runtime_install_failure.h"
+#include "support/runtime_step_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -282,6 +283,28 @@ TEST_F(FlutterSdkRuntime, PauseDuringTheDownloadRerunsWithTheSameToken)
     EXPECT_FALSE(QFileInfo::exists(OrvaneRuntimePaths::flutterSdkRoot() + QStringLiteral("/bin")));
 }
 
+TEST_F(FlutterSdkRuntime, TheSetupStepReplacesAnOlderSdkWithThePinnedReleaseAndSaysSo)
+{
+    // Only an SDK older than the pin is there: the step fetches the pinned release.
+    makeSdk(m_bin.path() + QStringLiteral("/sdk-old"), QStringLiteral("3.44.3"));
+    qputenv("FLUTTER_ROOT", (m_bin.path() + QStringLiteral("/sdk-old")).toUtf8());
+    serveRelease();
+    using C = OrvaneRuntimeComponent;
+    const RuntimeStepRun run = runProgramSteps({C::flutterSdk}, {});
+    const QList<OrvaneRuntimeTaskItem> items = run.itemsOf(C::flutterSdk);
+    ASSERT_GE(items.size(), 3);
+    EXPECT_EQ(items.first().status, OrvaneRuntimeTaskStatus::pending);
+    const auto replacing = std::find_if(items.begin(), items.end(), [](const OrvaneRuntimeTaskItem& item) {
+        return item.detail == QStringLiteral("Replacing Flutter SDK with v3.44.4…");
+    });
+    ASSERT_NE(replacing, items.end());
+    EXPECT_DOUBLE_EQ(replacing->progress, 0.02);
+    EXPECT_EQ(items.last().status, OrvaneRuntimeTaskStatus::ready);
+    EXPECT_EQ(items.last().detail, QStringLiteral("Flutter SDK ready"));
+    EXPECT_EQ(items.last().installedVersion, QStringLiteral("3.44.4"));
+    EXPECT_TRUE(QFileInfo::exists(OrvaneRuntimePaths::flutterSdkRoot() + QStringLiteral("/bin/flutter")));
+}
+
 struct DoctorCase {
     const char* output;
     bool ready;
@@ -395,6 +418,35 @@ TEST_F(FlutterDoctor, AndroidLicencesAreAcceptedOnlyAfterTheUserSawThem)
     runTask(BundledFlutterSdkHelper::runDoctorAndRepair(nullptr, {}));
     EXPECT_TRUE(calls().contains("answer: y\n"));
     EXPECT_EQ(shown.size(), 2);
+}
+
+TEST_F(FlutterDoctor, TheSetupStepsRunTheDoctorOnlyWithAnSdkAndLeaveAPresentSdkAsItIs)
+{
+    using C = OrvaneRuntimeComponent;
+    doctorSays(1, "[✓] Flutter\nNo issues found!\n");
+    // The SDK of the pin is there; its step runs anyway and finds it current.
+    RuntimeStepRun run = runProgramSteps({C::flutterSdk, C::flutterDoctor}, {C::flutterSdk});
+    EXPECT_TRUE(run.showedRunning(C::flutterSdk, QStringLiteral("Flutter SDK up to date")));
+    EXPECT_EQ(run.last(C::flutterSdk).detail, QStringLiteral("Flutter SDK ready"));
+    EXPECT_FALSE(calls().contains("config")) << "nothing is downloaded or configured";
+    // No doctor marker yet: the doctor runs and reports as it goes.
+    EXPECT_TRUE(run.showedRunning(C::flutterDoctor, QStringLiteral("Running flutter doctor…")));
+    EXPECT_EQ(run.last(C::flutterDoctor).status, OrvaneRuntimeTaskStatus::ready);
+    EXPECT_EQ(run.last(C::flutterDoctor).detail, QStringLiteral("Flutter doctor complete"));
+    EXPECT_EQ(run.last(C::flutterDoctor).installedVersion, QStringLiteral("3.44.4"));
+    EXPECT_TRUE(calls().contains("doctor -v"));
+
+    // Without a Flutter SDK when its turn comes the doctor is skipped, not run.
+    QFile::remove(log());
+    QFile::remove(OrvaneRuntimePaths::flutterDoctorMarkerFile());
+    ASSERT_TRUE(QDir(m_bin.path() + QStringLiteral("/sdk")).removeRecursively());
+    run = runProgramSteps({C::flutterDoctor}, {C::flutterDoctor});
+    const OrvaneRuntimeTaskItem doctor = run.last(C::flutterDoctor);
+    EXPECT_EQ(doctor.status, OrvaneRuntimeTaskStatus::ready);
+    EXPECT_EQ(doctor.installedVersion, QStringLiteral("skipped"));
+    EXPECT_EQ(doctor.detail, QStringLiteral("Skipped — Flutter SDK missing"));
+    EXPECT_EQ(run.states.last().detail, QStringLiteral("Setup complete."));
+    EXPECT_FALSE(calls().contains("doctor")) << calls().constData();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "support/sales_screen_fakes.h"
 #include "support/user_admin_fakes.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,44 @@ TEST_F(UserAdminViewTest, TheTokenDialogValidatesAndKeepsTheModeAndTheNote)
     EXPECT_EQ(dialog.mode(), UserAdminTokenMode::set);
 }
 
+TEST_F(UserAdminViewTest, ThePageAndItsKeyDialogSayWhatTheKeyIsAndWhereUsersSetTheirOwn)
+{
+    QStringList shown;
+    const auto collect = [&shown](const QWidget& root) {
+        for (const QWidget* widget : root.findChildren<QWidget*>()) {
+            if (const auto* label = qobject_cast<const QLabel*>(widget))
+                shown << label->text();
+            shown << widget->toolTip() << widget->accessibleName();
+        }
+    };
+    UserAdminView view(admin, account, back, neighbours());
+    view.show();
+    settle();
+    ASSERT_EQ(view.listState(), "rows");
+    collect(view);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Replace model endpoint key")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Assign model endpoint key")));
+    UserAdminCursorKeyDialog dialog(admin, admin.users().at(2));
+    dialog.show();
+    settle();
+    collect(dialog);
+    // Nobody holds a key: the With key list says how to get one there.
+    backend->documents = QList<QVariantMap>{userAdminAccount("plain", "sales")};
+    runTask(admin.loadUsers(true));
+    admin.setKeyFilter(UserAdminKeyFilter::withKey);
+    settle();
+    ASSERT_EQ(view.listState(), "empty");
+    collect(view);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Assign model endpoint keys, adjust token balances, and ban accounts. "
+                                              "A user without an assigned key can save their own in Settings.")))
+        << shown.join(" / ").toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Assign a model endpoint key from Without key to see them here.")));
+    for (const QString& text : shown) {
+        EXPECT_FALSE(text.contains(QStringLiteral("Cursor"), Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("cannot paste"))) << text.toStdString();
+    }
+}
+
 TEST_F(UserAdminViewTest, TheKeyDialogShowsTheKeyAsOpenedAndNeverLogsIt)
 {
     runTask(admin.loadUsers());
@@ -188,7 +227,7 @@ TEST_F(UserAdminViewTest, TheKeyDialogShowsTheKeyAsOpenedAndNeverLogsIt)
     EXPECT_EQ(dialog.currentKeyText(), "key_abcdef\u2026nopqrstu");
     dialog.keyField()->setText("   ");
     runTask(dialog.save());
-    EXPECT_EQ(dialog.message(), QStringLiteral("Paste a Cursor API key."));
+    EXPECT_EQ(dialog.message(), QStringLiteral("Paste a model endpoint key."));
     EXPECT_TRUE(backend->merges.isEmpty());
 
     const QString key = QStringLiteral("key_new_secret_value_0123456789");

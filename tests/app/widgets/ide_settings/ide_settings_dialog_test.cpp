@@ -98,8 +98,8 @@ TEST(IdeSettingsDialogTest, TheKeyStatusExplainsWithoutShowingTheKey)
     const QString key = QStringLiteral("key-0123456789-secret-WXYZ");
     const Case cases[] = {
         {true, key, "This key was assigned from Users."},
-        {true, QStringLiteral("   "), "Assign Cursor keys from Users"},
-        {false, key, "An admin assigned a Cursor API key"},
+        {true, QStringLiteral("   "), "Assign model endpoint keys from Users"},
+        {false, key, "An admin assigned a model endpoint key"},
         {false, std::nullopt, "Only an admin or super admin"},
     };
     for (const Case& c : cases) {
@@ -108,6 +108,29 @@ TEST(IdeSettingsDialogTest, TheKeyStatusExplainsWithoutShowingTheKey)
         const QString shown = status.findChild<QLabel*>("AssignedApiKeyFingerprint")->text();
         EXPECT_FALSE(shown.contains("secret"));
         EXPECT_EQ(shown == "No key assigned", !AssignedApiKeyStatus::keyIsSet(c.key));
+    }
+}
+
+TEST(IdeSettingsDialogTest, ThePersonalKeySectionCallsBothKeysWhatTheyAre)
+{
+    for (const bool administrator : {true, false}) {
+        for (const std::optional<QString>& key : {std::optional<QString>(), std::optional<QString>("key-assigned-0123")}) {
+            IdeSettingsDialog dialog(std::nullopt, std::nullopt, quietHooks(administrator, key));
+            dialog.select(Section::personalApiKey);
+            dialog.show();
+            drainEvents();
+            QStringList shown;
+            for (const QLabel* label : dialog.findChildren<QLabel*>())
+                if (label->isVisibleTo(&dialog))
+                    shown << label->text();
+            EXPECT_TRUE(shown.contains(QStringLiteral("Your own model endpoint key, kept in the secure store, and the "
+                                                      "model endpoint key an admin assigned from Users.")))
+                << shown.join(" / ").toStdString();
+            for (const QString& text : shown) {
+                EXPECT_FALSE(text.contains(QStringLiteral("Cursor"), Qt::CaseInsensitive)) << text.toStdString();
+                EXPECT_FALSE(text.contains(QStringLiteral("cannot paste"))) << text.toStdString();
+            }
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "widgets/preview/device_manager_dialog.h"
 #include "widgets/preview/preview_target_platform_dropdown.h"
 
+#include "services/preview/preview_target_platform_helper.h"
 #include "services/runtime/flutter_emulators_helper.h"
 #include "services/runtime/orvane_shell_environment_helper.h"
 #include "widgets/common/dialog/dialog_close_button.h"
@@ -205,9 +206,15 @@ TEST_F(DeviceManager, TheTargetMenuOpensItOverTheProgramsWiringAndALaunchedDevic
     DeviceManagerDialog* shell = dialog();
     ASSERT_NE(shell, nullptr);
     EXPECT_EQ(shell->titleLabel()->text(), "Device Manager");
-    // Xcode is missing here: the iOS Simulator is not offered, its block is.
+    // No iOS Simulator runs on this computer: neither the iOS device nor
+    // Xcode is offered, and no text speaks of them.
     ASSERT_EQ(rows(), QStringList{u"pixel_7"_s}) << texts(shell).join(u" / "_s).toStdString();
-    EXPECT_NE(button(shell, u"deviceManager.downloadXcode"_s), nullptr);
+    if (!PreviewTargetPlatformHelper::xcodeRunsHere()) {
+        EXPECT_TRUE(shown<QWidget>(shell, u"deviceManagerXcode"_s).isEmpty());
+        EXPECT_EQ(button(shell, u"deviceManager.downloadXcode"_s), nullptr);
+        for (const QString& text : texts(shell))
+            EXPECT_FALSE(text.contains(u"Xcode"_s) || text.contains(u"iOS"_s)) << text.toStdString();
+    }
     ASSERT_TRUE(settle([&] { return shell->createAction()->isEnabled(); })) << "the managed SDK is installed";
     EXPECT_EQ(button(shell, u"deviceManager.downloadAndroid"_s), nullptr);
     const int listings = devices->listings;
@@ -222,7 +229,6 @@ TEST_F(DeviceManager, TheTargetMenuOpensItOverTheProgramsWiringAndALaunchedDevic
     EXPECT_FALSE(shell->closeAction()->isEnabled());
     EXPECT_FALSE(shell->createAction()->isEnabled());
     EXPECT_FALSE(shell->closeButton()->isEnabled());
-    EXPECT_FALSE(button(shell, u"deviceManager.downloadXcode"_s)->isEnabled());
     QTest::keyClick(shell, Qt::Key_Escape);
     OrvaneModalRoute* route = OrvaneModalRoute::of(shell);
     QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(4, 4));
@@ -255,16 +261,21 @@ TEST_F(DeviceManager, TheHintAndTheSetupSayWhatThisComputerLacks)
         bool downloadButton;
         bool xcodeBlock;
         bool create;
+        bool iosSimulatorHere = true;
     };
     for (const Case& c : {Case{"all there", {true, true}, true, withSdk, false, false, false, true},
                           Case{"no Xcode", {true, true}, false, noXcode, false, false, true, true},
                           Case{"no SDK", {false, true}, true, noSdk, true, true, false, false},
                           Case{"neither", {false, true}, false, neither, true, true, true, false},
-                          Case{"no Java", {false, false}, true, noSdk, true, false, false, false}}) {
+                          Case{"no Java", {false, false}, true, noSdk, true, false, false, false},
+                          // Without a Mac there is no Xcode to miss.
+                          Case{"no Mac", {true, true}, false, withSdk, false, false, false, true, false},
+                          Case{"no Mac, no SDK", {false, true}, false, noSdk, true, true, false, false, false}}) {
         SCOPED_TRACE(c.what);
         auto setup = std::make_shared<FakeDeviceManagerSetup>();
         setup->status = c.status;
         setup->xcodeInstalled = c.xcode;
+        setup->iosSimulatorHere = c.iosSimulatorHere;
         open(deviceManagerWithSetup(setup));
         ASSERT_TRUE(listed());
         DeviceManagerDialog* shell = dialog();
@@ -282,6 +293,8 @@ TEST_F(DeviceManager, TheHintAndTheSetupSayWhatThisComputerLacks)
             xcode->click();
             EXPECT_EQ(setup->appStoreOpens, 1);
         }
+        EXPECT_EQ(setup->xcodeChecks, c.iosSimulatorHere ? 1 : 0) << "Xcode is asked about only on a Mac";
+        EXPECT_EQ(shell->config().subtitle.contains(u"Xcode"_s), c.iosSimulatorHere);
         shell->pressClose();
         ASSERT_TRUE(settle([&] { return closed(); }));
     }

@@ -2,7 +2,7 @@
 // The question cards' view of the assistant controller: answers read from
 // its chats (by "messageId:questionId", else by the question id alone), a
 // change signal on every controller notification, and submission through
-// the controller's question-answer road (its least form so far).
+// the controller's question-answer road.
 
 #include "widgets/project_editor_view/ai_assistant/cards/ai_question_answers.h"
 

@@ -11,7 +11,7 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_response_feedback_host.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_response_feedback_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_streaming_turn_source.h"
-#include "widgets/project_editor_view/ai_assistant/cards/ai_plan_canvas_no_plan.h"
+#include "widgets/project_editor_view/ai_assistant/cards/ai_plan_canvas_host.h"
 #include "widgets/project_editor_view/ai_assistant/work_log/ai_work_log_workspace.h"
 
 #include <QVBoxLayout>
@@ -112,6 +112,17 @@ public:
     }
 };
 
+// No message of the samples is a plan.
+class MessagesSampleNoPlan final : public AiPlanCanvasHost {
+public:
+    bool canBuildPlanForMessage(const QString&) const override { return false; }
+    std::optional<QString> planBodyForMessage(const QString&) const override { return std::nullopt; }
+    void updatePlanBodyForMessage(const QString&, const QString&) override {}
+    void togglePlanChecklistItem(const QString&, int) override {}
+    bool isSelectedChatTurnBusy() const override { return false; }
+    QCoro::Task<std::optional<QString>> buildPlanFromMessage(QString, bool) override { co_return std::nullopt; }
+};
+
 // Feedback is asked on the answers "a-markdown" and "a-feedback".
 class SampleFeedback final : public AiResponseFeedbackHost {
 public:
@@ -133,9 +144,9 @@ struct Samples {
     SampleTurn turn;
     SampleFeedback feedback;
     MessagesSampleAnswers answers;
+    MessagesSampleNoPlan plans;
     AiMessageDisplayCache cache;
-    AiMessageViewServices services{chat, delivery, cache, workspace, AiPlanCanvasNoPlan::application(), answers,
-                                   &feedback};
+    AiMessageViewServices services{chat, delivery, cache, workspace, plans, answers, &feedback};
 };
 
 Samples& samples()

@@ -8,6 +8,7 @@
 #include "services/ai/context/ai_chat_display_helper.h"
 #include "services/ai/display/ai_message_display_cache.h"
 #include "services/scrivel/frame_scheduler.h"
+#include "support/ai/plan_canvas_fakes.h"
 #include "support/ai/assistant_panel_fakes.h"
 #include "support/ai/manual_display_parse_runner.h"
 #include "support/ai/message_row_fakes.h"
@@ -20,7 +21,6 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_user_layout_change.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_row_factory_app.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services.h"
-#include "widgets/project_editor_view/ai_assistant/cards/ai_plan_canvas_no_plan.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -48,7 +48,7 @@ struct PanelRig {
     ManualDisplayParseRunner runner;
     ScopedDisplayParseRunner runnerScope{cache, runner};
     FakeWorkLogWorkspace workspace;
-    AiPlanCanvasNoPlan planHost;
+    FakeNoPlanCanvasHost planHost;
     FakeQuestionAnswers answers;
     FakeStreamingTurnSource turn;
     AiMessageRowFactoryOfApplication rows{{display, actions, cache, workspace, planHost, answers}, turn};

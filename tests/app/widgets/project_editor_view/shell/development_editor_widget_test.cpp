@@ -1,6 +1,7 @@
 #include "widgets/project_editor_view/editor/development_editor_widget.h"
 
 #include "controller/account_controller/controller_account.h"
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/find_in_file_controller/controller_find_in_file.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
@@ -435,6 +436,12 @@ TEST(DevelopmentEditorWidget, ExportAsksWhereAndWritesWhatTheUserMayTakeAway)
     ControllerAccount& account = appContainer().read(controllerAccount);
     ControllerAccount::Testing::holdUserModel(account, owner);
     runTask(projects.selectProject(project, false, false));
+    // A page the assistant's turn wrote that the folder does not hold yet
+    // (its files start empty, as after the switch to this project).
+    ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
+    assistant.resetSessionState();
+    runTask(assistant.registerNewFileLocal(QStringLiteral("app/about/page.tsx"),
+                                           QStringLiteral("export default function About() { return null; }\n")));
     auto chooser = std::make_shared<OneFolderChooser>(destination.path());
     NativeChooser::install(chooser);
 
@@ -473,8 +480,10 @@ TEST(DevelopmentEditorWidget, ExportAsksWhereAndWritesWhatTheUserMayTakeAway)
     dialog->exportButton()->click();
 
     ASSERT_TRUE(processEventsWhile([&] { return area->isExporting() || !messenger->current(); }, 60000));
-    EXPECT_EQ(messenger->current()->snackBar().content, QStringLiteral("Web project ready (3 files)"));
+    EXPECT_EQ(messenger->current()->snackBar().content, QStringLiteral("Web project ready (4 files)"));
     EXPECT_EQ(bytesOf(target + "/app/page.tsx"), "export default function Page() { return null; }\n");
+    EXPECT_EQ(bytesOf(target + "/app/about/page.tsx"), "export default function About() { return null; }\n")
+        << "the assistant's files go along";
     EXPECT_EQ(bytesOf(target + "/public/logo.png"), png) << "a binary keeps its bytes";
     for (const char* kept : {".env", ".cursor", "node_modules", ".next"})
         EXPECT_FALSE(QFileInfo::exists(target + "/" + kept)) << kept;
@@ -503,6 +512,7 @@ TEST(DevelopmentEditorWidget, ExportAsksWhereAndWritesWhatTheUserMayTakeAway)
 
     ControllerAccount::Testing::holdUserModel(account, std::nullopt);
     NativeChooser::install(nullptr);
+    assistant.resetSessionState();
     projects.clearProject();
     appContainer().read(ideSessionController).setLastExportPath(QString(), false);
     drainEvents();

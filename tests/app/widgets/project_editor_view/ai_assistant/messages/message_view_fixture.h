@@ -6,8 +6,8 @@
 #include "services/ai/display/ai_message_display_cache.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_message_view_services.h"
-#include "widgets/project_editor_view/ai_assistant/cards/ai_plan_canvas_no_plan.h"
 
+#include "support/ai/plan_canvas_fakes.h"
 #include "support/ai/question_answers_fake.h"
 #include "support/ai/manual_display_parse_runner.h"
 #include "support/ai/message_row_fakes.h"
@@ -27,7 +27,7 @@ protected:
     ManualDisplayParseRunner runner;
     ScopedDisplayParseRunner runnerScope{cache, runner};
     FakeWorkLogWorkspace workspace;
-    AiPlanCanvasNoPlan planHost;
+    FakeNoPlanCanvasHost planHost;
     FakeQuestionAnswers answers;
     AiMessageViewServices services{display, actions, cache, workspace, planHost, answers};
 
