@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
@@ -49,6 +50,17 @@ constexpr int acceptRetryMs = 1000;
 // taken, instead of dropping a client's connection attempt, which it repeats
 // only a second or more later. The system caps it (somaxconn).
 constexpr int listenBacklog = 4096;
+// How long a connection must have sent nothing before it may be closed for a
+// client that waits for a slot. A client that has just connected (or just
+// had its answer) sends its request within moments, though on a busy machine
+// its thread may wait its turn for a good part of a second first.
+constexpr qint64 quietBeforeRoomMs = 1000;
+// The same while a flood holds the slots (a quarter of them or more held by
+// connections that have sent nothing for this long): short, so that the
+// flood (every slot taken, one batch after another) is drained within a
+// second. A flood stays assumed for quietBeforeRoomMs after it was last seen.
+constexpr qint64 quietInFloodMs = 50;
+constexpr int floodShareOfSlots = 4;
 
 QByteArray reasonPhrase(int status)
 {
@@ -116,6 +128,7 @@ public:
     Worker(HttpLimits limits, Deliver deliver, Activity activity, Screen screen)
         : m_limits(limits), m_deliver(std::move(deliver)), m_activity(std::move(activity)), m_screen(std::move(screen))
     {
+        m_sinceStart.start();
     }
 
     std::atomic<int> openCount{0};
@@ -124,6 +137,9 @@ public:
     {
         if (!m_server) {
             m_server = new QTcpServer(this);
+            m_roomRetry = new QTimer(this);
+            m_roomRetry->setSingleShot(true);
+            QObject::connect(m_roomRetry, &QTimer::timeout, this, [this] { acceptPending(); });
             QObject::connect(m_server, &QTcpServer::newConnection, this, [this] { acceptPending(); });
             // A failed accept (out of descriptors) pauses accepting; retry later
             // instead of spinning on the listening socket.
@@ -169,6 +185,8 @@ public:
             drop(m_connections.begin()->first);
         delete m_server; // and the sockets, its children
         m_server = nullptr;
+        delete m_roomRetry;
+        m_roomRetry = nullptr;
     }
 
     void tick(qint64 now)
@@ -258,6 +276,7 @@ public:
             connection.socket->write("HTTP/1.1 100 Continue\r\n\r\n");
         // What arrived while the head was screened waits in the socket.
         connection.buffer += connection.socket->readAll();
+        connection.heardAt = m_sinceStart.elapsed();
         process(id);
     }
 
@@ -285,6 +304,7 @@ private:
         quint64 receivingSinceTick = 0; // the tick that stamped requestStart; 0 until then
         bool served = false;            // at least one request was answered on it
         quint64 requestOrder = 0; // when the request began, among all connections
+        qint64 heardAt = 0;       // on the listener's own clock: accepted, last bytes read or last answer
         bool trusted = false;     // the last screened request showed a valid token
         bool chunkedBody = false;
         bool expectContinue = false;
@@ -316,21 +336,23 @@ private:
         return receivingRequest && connection.receivingSinceTick != 0 && connection.receivingSinceTick < m_ticks;
     }
 
-    // Receiving a request without a token and with nothing of it waiting to
-    // be read, here or in the system: a client that opened the connection
-    // and sends nothing (or stopped halfway). A client on its way has sent
-    // its request by the time it is taken from the queue, so such a
-    // connection holds a slot another client waits for.
-    static bool isSilent(const Connection& connection)
+    // Whether bytes of the connection's client wait to be read, here or in
+    // the system (not so at the end of the stream or on a broken connection).
+    static bool clientSending(const Connection& connection)
+    {
+        if (connection.socket->bytesAvailable() > 0)
+            return true;
+        char byte;
+        return ::recv(int(connection.socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    }
+
+    // Receiving a request without a token: a connection that may be closed
+    // for a waiting client once its client has gone quiet.
+    static bool mayBeSilent(const Connection& connection)
     {
         const bool receivingRequest = connection.phase == Phase::Headers || connection.phase == Phase::Body ||
                                       connection.phase == Phase::Chunked;
-        if (!receivingRequest || connection.trusted || connection.socket->bytesAvailable() > 0)
-            return false;
-        // Nothing waiting, the end of the stream or a broken connection: no
-        // request is on its way.
-        char byte;
-        return ::recv(int(connection.socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+        return receivingRequest && !connection.trusted;
     }
 
     bool clientsWaiting() const
@@ -339,44 +361,71 @@ private:
     }
 
     // Closes one connection to make room for a waiting client: an idle one
-    // first, else, while connections without a trusted request hold more than
-    // their share, the slow one of those that began its request first. False
-    // when none may go; the client then waits in the queue, which is served in
-    // arrival order as connections close.
+    // first, else one without a token that is receiving a request and has
+    // gone quiet (the one that began its request first), else, while
+    // connections without a trusted request hold more than their share, the
+    // slow one of those that began its request first. Quiet: nothing of its
+    // client has come or waits to be read for quietBeforeRoomMs (quietInFloodMs
+    // during a flood), so that a request on its way, or a client that has just
+    // connected or been answered, is not cut off. False when none may go; the
+    // client then waits in the queue, which is served in arrival order as
+    // connections close, and `m_roomRetryAt` says when to look again.
     bool makeRoom()
     {
-        std::optional<quint64> idle;
-        std::optional<quint64> silent;
-        quint64 silentOrder = 0;
+        const qint64 now = m_sinceStart.elapsed();
+        struct Candidate {
+            quint64 id;
+            bool idle;
+            qint64 heardAt;
+            quint64 requestOrder;
+        };
+        QVarLengthArray<Candidate, 32> quiet; // for at least quietInFloodMs
+        m_roomRetryAt = now + quietInFloodMs;
         std::optional<quint64> oldest;
         quint64 oldestOrder = 0;
         int untrusted = 0;
         for (const auto& [id, connection] : m_connections) {
             if (!connection.trusted)
                 ++untrusted;
-            if (isIdle(connection)) {
-                if (!idle)
-                    idle = id;
+            const bool idleKind = isIdle(connection);
+            if (idleKind || mayBeSilent(connection)) {
+                // Heard from only just now: the system is not even asked.
+                if (now - connection.heardAt < quietInFloodMs)
+                    m_roomRetryAt = std::min(m_roomRetryAt, connection.heardAt + quietInFloodMs);
+                else if (!clientSending(connection))
+                    quiet.append({id, idleKind, connection.heardAt, connection.requestOrder});
+            }
+            if (idleKind)
                 continue;
-            }
-            if (isSilent(connection) && (!silent || connection.requestOrder < silentOrder)) {
-                silent = id;
-                silentOrder = connection.requestOrder;
-            }
             if (!connection.trusted && isSlow(connection) && (!oldest || connection.requestOrder < oldestOrder)) {
                 oldest = id;
                 oldestOrder = connection.requestOrder;
             }
         }
+        if (qsizetype(quiet.size()) * floodShareOfSlots >= m_limits.maxConnections)
+            m_floodUntil = now + quietBeforeRoomMs;
+        const qint64 quietFor = now < m_floodUntil ? quietInFloodMs : quietBeforeRoomMs;
+        const Candidate* idle = nullptr;
+        const Candidate* silent = nullptr;
+        for (const Candidate& candidate : quiet) {
+            if (now - candidate.heardAt < quietFor) {
+                m_roomRetryAt = std::min(m_roomRetryAt, candidate.heardAt + quietFor);
+                continue;
+            }
+            if (candidate.idle && !idle)
+                idle = &candidate;
+            if (!candidate.idle && (!silent || candidate.requestOrder < silent->requestOrder))
+                silent = &candidate;
+        }
         if (idle) {
-            drop(*idle, true);
+            drop(idle->id, true);
             return true;
         }
         // At once, not at the next tick: a flood of connections that send
         // nothing is drained as fast as it is accepted, and the client behind
         // it is served within moments.
         if (silent) {
-            drop(*silent);
+            drop(silent->id);
             return true;
         }
         if (oldest && untrusted > m_limits.maxConnections - m_limits.reservedForTrusted) {
@@ -418,13 +467,19 @@ private:
     void acceptPending()
     {
         while (m_server && m_server->hasPendingConnections()) {
-            if (int(m_connections.size()) >= m_limits.maxConnections && !makeRoom())
-                break; // the client waits in the queue until a connection closes
+            if (int(m_connections.size()) >= m_limits.maxConnections && !makeRoom()) {
+                // The client waits in the queue until a connection closes or
+                // one that holds a slot has gone quiet long enough.
+                if (m_roomRetry)
+                    m_roomRetry->start(int(std::max<qint64>(1, m_roomRetryAt - m_sinceStart.elapsed())));
+                break;
+            }
             QTcpSocket* socket = m_server->nextPendingConnection();
             socket->setReadBufferSize(socketReadBuffer);
             const quint64 id = ++m_nextId;
             Connection& connection = m_connections[id];
             connection.socket = socket;
+            connection.heardAt = m_sinceStart.elapsed();
             setPhase(connection, Phase::Headers);
             openCount.store(int(m_connections.size()));
             QObject::connect(socket, &QTcpSocket::readyRead, this, [this, id] { readFrom(id); });
@@ -493,10 +548,14 @@ private:
         switch (connection.phase) {
         case Phase::Headers:
         case Phase::Body:
-        case Phase::Chunked:
-            connection.buffer += connection.socket->readAll();
+        case Phase::Chunked: {
+            const QByteArray received = connection.socket->readAll();
+            if (!received.isEmpty())
+                connection.heardAt = m_sinceStart.elapsed();
+            connection.buffer += received;
             process(id);
             return;
+        }
         case Phase::Lingering:
             connection.lingered += connection.socket->readAll().size();
             if (connection.lingered > m_limits.lingerBytes)
@@ -551,6 +610,7 @@ private:
         }
         connection.request = HttpRequest();
         connection.served = true;
+        connection.heardAt = m_sinceStart.elapsed();
         setPhase(connection, Phase::Headers);
         // A request sent behind the last one is already waiting.
         connection.buffer += connection.socket->readAll();
@@ -795,6 +855,10 @@ private:
     quint64 m_requestOrder = 0;
     quint64 m_ticks = 0;
     QTcpServer* m_server = nullptr;
+    QTimer* m_roomRetry = nullptr;
+    qint64 m_roomRetryAt = 0; // on m_sinceStart, set by makeRoom()
+    qint64 m_floodUntil = -1; // on m_sinceStart: quiet connections held a share of the slots until then
+    QElapsedTimer m_sinceStart;
     quint16 m_port = 0;
     QList<QByteArray> m_allowedHosts;
     std::map<quint64, Connection> m_connections;

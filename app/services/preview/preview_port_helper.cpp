@@ -232,21 +232,30 @@ QCoro::Task<bool> releaseQuietly(int port)
     }
 }
 
+// No runner of this program serves the shared runner's ports; a child left
+// on them by an older preview is ended, and the ports get a moment to settle.
+QCoro::Task<void> releaseWebRunnerPorts(QList<int> ports)
+{
+    bool ended = false;
+    for (const int port : ports) {
+        auto releasing = releaseQuietly(port);
+        ended = co_await releasing || ended;
+    }
+    if (ended) {
+        auto settle = pause(WebPreviewRunner::stopAllPause);
+        co_await settle;
+    }
+}
+
 } // namespace
 
 QCoro::Task<void> WebPreviewRunner::stopAll()
 {
-    auto gated = webRunnerPortGate().run<void>([]() -> QCoro::Task<void> {
-        // No runner of this program serves 3848 or 3849; a child left on them
-        // by an older preview is ended, and the ports get a moment to settle.
-        auto first = releaseQuietly(3848);
-        const bool firstEnded = co_await first;
-        auto second = releaseQuietly(3849);
-        const bool secondEnded = co_await second;
-        if (firstEnded || secondEnded) {
-            auto settle = pause(stopAllPause);
-            co_await settle;
-        }
-    });
+    return stopAll({sharedRunnerPorts.begin(), sharedRunnerPorts.end()});
+}
+
+QCoro::Task<void> WebPreviewRunner::stopAll(QList<int> ports)
+{
+    auto gated = webRunnerPortGate().run<void>([ports] { return releaseWebRunnerPorts(ports); });
     co_await gated;
 }

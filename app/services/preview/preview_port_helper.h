@@ -17,6 +17,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <array>
 #include <chrono>
 
 class PreviewPortHelper {
@@ -69,7 +70,10 @@ public:
 class WebPreviewRunner {
 public:
     static constexpr std::chrono::milliseconds stopAllPause{150};
+    static constexpr std::array<int, 2> sharedRunnerPorts{3848, 3849};
     static QCoro::Task<void> stopAll();
+    // The same on other ports, in this order (the tests' free ones).
+    static QCoro::Task<void> stopAll(QList<int> ports);
 
     WebPreviewRunner() = delete;
 };

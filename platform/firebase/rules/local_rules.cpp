@@ -114,6 +114,12 @@ bool isUserAdministrator(const ActingUser& user, const DocumentReader& read)
     return storedRoleIn(user, read, {QLatin1String("admin"), QLatin1String("superadmin")});
 }
 
+// Whether a user document names a super admin.
+bool namesSuperAdmin(const QVariantMap& user)
+{
+    return user.value(QStringLiteral("userRole")).toString().trimmed().toLower() == QLatin1String("superadmin");
+}
+
 // An administrator's write to another user's document changes only the
 // personal agent key and the update time; every other field stays as it was.
 bool onlyAgentKeyChanged(const QVariantMap& before, const QVariantMap& after)
@@ -141,7 +147,8 @@ const QList<Match>& matches()
         // ban and no used referral: the store records the privileged state and
         // puts it back.
         // Administrators read every user document and may change another
-        // user's personal agent key, nothing else of it.
+        // user's personal agent key, nothing else of it; a super admin's key
+        // only another super admin changes.
         {{QStringLiteral("Users"), QStringLiteral("{uid}")},
          [](const RuleRequest& request, const Bindings& bound) {
              if (!isOwner(request, bound)) {
@@ -149,6 +156,9 @@ const QList<Match>& matches()
                      return false;
                  if (request.access == Access::Get || request.access == Access::List)
                      return true;
+                 if (request.before && namesSuperAdmin(*request.before)
+                     && !storedRoleIn(request.user, request.read, {QLatin1String("superadmin")}))
+                     return false;
                  return request.access == Access::Update && request.before && request.after
                         && onlyAgentKeyChanged(*request.before, *request.after);
              }
@@ -349,6 +359,7 @@ const QList<PrivilegedField>& userPrivilegedFields()
         {QStringLiteral("marketplaceEarningsUsd"), qint64(0)},
         {QStringLiteral("personalCursorApiKey"), QVariant()},
         {QStringLiteral("salesPortfolioOwnerUid"), QVariant()},
+        {QStringLiteral("salesManagerUid"), QVariant()},
         {QStringLiteral("salesReferralClaimedAt"), QVariant()},
         {QStringLiteral("salesReferralCode"), QVariant()},
         {QStringLiteral("salesReferralCodeExpiresAt"), QVariant()},

@@ -54,6 +54,7 @@ TEST_F(DocumentStoreRules, UserCreatesOwnDocumentOnlyWithDefaultPrivileges)
         {"AI access", "Users/u1", {{"aiAccessExpiresAt", QDateTime::currentDateTimeUtc()}}, false},
         {"a personal agent key", "Users/u1", {{"personalCursorApiKey", "secret"}}, false},
         {"a sales referral code", "Users/u1", {{"salesReferralCode", "CODE"}}, false},
+        {"a sales manager", "Users/u1", {{"salesManagerUid", "m1"}}, false},
         {"someone else's document", "Users/u2", {}, false},
     };
     for (const Row& row : rows) {
@@ -96,6 +97,7 @@ TEST_F(DocumentStoreRules, UserChangesProfileButNotPrivilegedFields)
         {"a cleared ban flag that was absent", {{"isBanned", false}}, false},
         {"a removed balance", {{"tokenBalance", FieldValue::deleteField()}}, false},
         {"a changed sales figure", {{"salesMonthlyVolumeUsd", QVariantMap{{"2026-01", 99.0}}}}, false},
+        {"another sales manager", {{"salesManagerUid", "m2"}}, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -271,7 +273,8 @@ TEST(LocalRules, PrivilegedFieldsCoverTheUserDocumentConstants)
     QStringList expected = AppConstant::userSalesFields;
     expected << "userRole" << "tokenBalance" << AppConstant::fieldAiAccessExpiresAt
              << AppConstant::fieldAiModelDiscountPercent << AppConstant::fieldIsBanned
-             << AppConstant::fieldMarketplaceEarningsUsd << AppConstant::fieldPersonalCursorApiKey;
+             << AppConstant::fieldMarketplaceEarningsUsd << AppConstant::fieldPersonalCursorApiKey
+             << "salesManagerUid"; // the team a sales rep is on: set by the sales endpoints only
     names.sort();
     expected.sort();
     EXPECT_EQ(names, expected);

@@ -368,6 +368,72 @@ TEST_F(HostileRequestsTest, BodiesWithoutATokenAreRefusedBeyondAFewKiB)
     EXPECT_EQ(statusLine(request(p, post("no-such-endpoint", R"({"data":{}})", host(p)))), "HTTP/1.1 501 Not Implemented");
 }
 
+// Raises the limit of open files to `wanted`; false when the system does not allow it.
+bool allowOpenFiles(rlim_t wanted)
+{
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < wanted) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, wanted);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    return files.rlim_cur >= wanted;
+}
+
+// Two hundred clients, more than the server's slots, each asking again as
+// soon as it is answered for a few seconds: keep-alive connections that are
+// between two requests, and connections just taken whose request has not
+// arrived yet, are never closed for the clients that wait. Every request is
+// answered.
+TEST(ManyClients, EveryRequestOfTwoHundredClientsIsAnswered)
+{
+    constexpr int clients = 200;
+    if (!allowOpenFiles(rlim_t(2 * clients + 600)))
+        GTEST_SKIP() << "needs " << 2 * clients + 600 << " open files";
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    QTemporaryDir folder;
+    auto accounts = std::make_shared<orvane::platform::firebase::LocalAccountRegistry>(folder.path(), appStoreClock());
+    CallableEndpointServer server(accounts, appStoreClock());
+    ASSERT_TRUE(server.listen());
+    const quint16 p = server.port();
+    const QByteArray head = "HEAD / HTTP/1.1\r\n" + host(p) + "\r\n";
+
+    std::atomic<int> answered{0};
+    std::atomic<int> dropped{0};
+    std::atomic<int> sample{0};
+    QByteArray dropSample;
+    whileServing([&] {
+        const auto until = std::chrono::steady_clock::now() + 3s;
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c) {
+            threads.emplace_back([&] {
+                std::unique_ptr<RawClient> client;
+                while (std::chrono::steady_clock::now() < until) {
+                    if (!client)
+                        client = std::make_unique<RawClient>(p);
+                    const QByteArray response = client->send(head) ? client->response() : QByteArray();
+                    if (response.startsWith("HTTP/1.1 204")) {
+                        ++answered;
+                    } else {
+                        if (sample.fetch_add(1) == 0)
+                            dropSample = response.isEmpty() ? QByteArray("(closed unanswered)") : response;
+                        ++dropped;
+                    }
+                    if (!response.startsWith("HTTP/1.1 204") || response.contains("Connection: close"))
+                        client.reset();
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        return QByteArray();
+    });
+    EXPECT_EQ(dropped.load(), 0) << "of " << answered.load() + dropped.load() << " requests; the first: "
+                                 << dropSample.toStdString();
+    EXPECT_GT(answered.load(), clients);
+}
+
 // 1,487 connections that never send a byte (many still in the system's queue,
 // some not even accepted by it yet) hold every slot and the queue behind
 // them; a real request that comes after them is served within a second. The
@@ -375,14 +441,8 @@ TEST_F(HostileRequestsTest, BodiesWithoutATokenAreRefusedBeyondAFewKiB)
 TEST(HalfOpenConnections, ARealRequestBehindAFloodIsServedWithinASecond)
 {
     constexpr int flood = 1487;
-    rlimit files{};
-    ::getrlimit(RLIMIT_NOFILE, &files);
-    if (files.rlim_cur < rlim_t(flood + 600)) {
-        files.rlim_cur = std::min<rlim_t>(files.rlim_max, flood + 600);
-        ::setrlimit(RLIMIT_NOFILE, &files);
-    }
-    if (files.rlim_cur < rlim_t(flood + 600))
-        GTEST_SKIP() << "needs " << flood + 600 << " open files, may have " << files.rlim_cur;
+    if (!allowOpenFiles(rlim_t(flood + 600)))
+        GTEST_SKIP() << "needs " << flood + 600 << " open files";
     FakeClock clock;
     FakeClockScope scope(clock);
     QTemporaryDir folder;
@@ -416,6 +476,55 @@ TEST(HalfOpenConnections, ARealRequestBehindAFloodIsServedWithinASecond)
     constexpr qint64 limitMs = 3000; // every step runs several times slower under the sanitizers
 #else
     constexpr qint64 limitMs = 1000;
+#endif
+    EXPECT_LT(elapsedMs, limitMs);
+}
+
+// The same behind 1,487 connections that each sent the first half of a
+// request line and then nothing: they hold every slot and the queue behind
+// them, and the real request still comes through long before any time-out
+// could help (the server's clock does not move). A second is the aim; the
+// bound here leaves room for a loaded machine.
+TEST(HalfOpenConnections, ARealRequestBehindAFloodOfHalfSentHeadsIsServedQuickly)
+{
+    constexpr int flood = 1487;
+    if (!allowOpenFiles(rlim_t(flood + 600)))
+        GTEST_SKIP() << "needs " << flood + 600 << " open files";
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    QTemporaryDir folder;
+    auto accounts = std::make_shared<orvane::platform::firebase::LocalAccountRegistry>(folder.path(), appStoreClock());
+    CallableEndpointServer server(accounts, appStoreClock());
+    ASSERT_TRUE(server.listen());
+    const quint16 p = server.port();
+
+    std::vector<int> halfSent;
+    const QByteArray half = "GET /slow HTTP/1.1\r\n" + host(p) + "X-Wait: ";
+    for (int i = 0; i < flood; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(p);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            ::send(fd, half.constData(), size_t(half.size()), MSG_NOSIGNAL);
+        halfSent.push_back(fd);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    const QByteArray response = whileServing([p] {
+        RawClient caller(p);
+        caller.send("HEAD / HTTP/1.1\r\n" + host(p) + "\r\n");
+        return caller.response();
+    });
+    const qint64 elapsedMs = waited.elapsed();
+    for (const int fd : halfSent)
+        ::close(fd);
+    EXPECT_EQ(statusLine(response), "HTTP/1.1 204 No Content");
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 limitMs = 8000;
+#else
+    constexpr qint64 limitMs = 3000;
 #endif
     EXPECT_LT(elapsedMs, limitMs);
 }

@@ -1,7 +1,8 @@
 // The user administration's endpoints and store rules, called as the program
 // calls them: only administrators ban and change balances, a ban spares the
 // caller and (for plain admins) super admins, and another user's document is
-// read by administrators and written by them only in its agent key. Also the
+// read by administrators and written by them only in its agent key (a super
+// admin's by super admins only). Also the
 // sample back office the embedded backend writes around its first account.
 
 #include "sales_backend_fixture.h"
@@ -86,6 +87,48 @@ TEST_F(UserAdminEndpoints, BalancesAreSetAddedAndRemovedNeverBelowZeroAndLedgere
         sum += row.data.value("amount").toLongLong();
     }
     EXPECT_EQ(sum, 7 - 100) << "the rows add up to the change";
+}
+
+// A plain admin acts on no super admin (their balance, their agent key), and
+// nobody changes their own balance; a super admin acts on another.
+TEST_F(UserAdminEndpoints, AnAdminCannotActOnASuperAdminNorCreditThemselves)
+{
+    Services& s = Services::instance();
+    const QString root = seat("root@example.com", "superadmin", {{"tokenBalance", 70}, {"personalCursorApiKey", "root-key"}});
+    const QString other = seat("other-root@example.com", "superadmin", {{"tokenBalance", 30}});
+    const QString admin = seat("admin@example.com", "admin", {{"tokenBalance", 10}});
+    const QVariantMap keyWrite{{"personalCursorApiKey", "admin-key"}, {"updatedAt", clock.nowUtc()}};
+
+    struct Attempt {
+        const char* what;
+        std::function<QString()> run;
+        const char* expected;
+    };
+    const Attempt byAdmin[] = {
+        {"zero a super admin's balance", [&] { return outcome(s.adminSetUserTokenBalance(root, "set", 0)); },
+         "permission-denied"},
+        {"credit a super admin", [&] { return outcome(s.adminSetUserTokenBalance(root, "add", 5)); },
+         "permission-denied"},
+        {"credit themselves", [&] { return outcome(s.adminSetUserTokenBalance(admin, "add", 1000)); },
+         "failed-precondition"},
+        {"replace a super admin's agent key",
+         [&] { return runTask(actingAs(admin)->setDocument("Users/" + root, keyWrite, true)).ok() ? "ok" : "refused"; },
+         "refused"},
+    };
+    for (const Attempt& attempt : byAdmin)
+        EXPECT_EQ(attempt.run(), attempt.expected) << attempt.what;
+    EXPECT_EQ(document(root).value("tokenBalance").toLongLong(), 70);
+    EXPECT_EQ(document(root).value("personalCursorApiKey"), QVariant("root-key"));
+    EXPECT_EQ(document(admin).value("tokenBalance").toLongLong(), 10);
+
+    signIn("root@example.com");
+    EXPECT_EQ(outcome(s.adminSetUserTokenBalance(root, "add", 5)), "failed-precondition") << "nor a super admin";
+    EXPECT_EQ(outcome(s.adminSetUserTokenBalance(other, "add", 5)), "ok");
+    EXPECT_EQ(outcome(s.adminSetUserTokenBalance(admin, "add", 5)), "ok");
+    EXPECT_TRUE(runTask(actingAs(root)->setDocument("Users/" + other, keyWrite, true)).ok());
+    EXPECT_EQ(document(other).value("tokenBalance").toLongLong(), 35);
+    EXPECT_EQ(document(other).value("personalCursorApiKey"), QVariant("admin-key"));
+    EXPECT_EQ(document(root).value("tokenBalance").toLongLong(), 70);
 }
 
 TEST_F(UserAdminEndpoints, AdministratorsReadEveryUserAndWriteOnlyAnotherUsersAgentKey)

@@ -129,15 +129,20 @@ QStringView withoutDurationLines(QStringView body, const DurationLines& lines, Q
 // Whether the body without `lines` cleans to the clean prose of the whole
 // body: the clean-up drops a duration line as a work line, so taking out none,
 // or one that closes the body on a line of its own (after a line feed, where
-// the clean-up splits lines), leaves the same lines to read.
+// the clean-up splits lines), leaves the same lines to read. A number on a
+// line after its label ("duration_ms:", a line feed, "2400") is not such a
+// line: the clean-up drops the label's line and keeps the number's.
 bool cleansAsWholeBody(QStringView body, const DurationLines& lines)
 {
     if (lines.isEmpty())
         return true;
     if (lines.size() != 1 || lines.front().end != body.size())
         return false;
-    const qsizetype start = lines.front().start;
-    return start == 0 || body[start - 1] == u'\n';
+    const DurationLine& line = lines.front();
+    const qsizetype digitsEnd = qsizetype(line.digits.data() - body.data()) + line.digits.size();
+    if (body.sliced(line.start, digitsEnd - line.start).contains(u'\n'))
+        return false;
+    return line.start == 0 || body[line.start - 1] == u'\n';
 }
 
 // `wholeProse`: sanitizeThinkingProse(body) when the caller has it.

@@ -102,11 +102,15 @@ QCoro::Task<QVariant> adminSetUserTokenBalance(EndpointContext context, Callable
         || double(amount) != amountValue.toDouble())
         throw CallableError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("The amount is a whole number, zero or more."));
     const QString note = args.value(QStringLiteral("note")).toString().trimmed().left(500);
+    if (target == staff.uid)
+        throw CallableError(QStringLiteral("FAILED_PRECONDITION"),
+                            QStringLiteral("You cannot change your own token balance."));
 
     const QString path = documentPathOf(adminUsersCollection, target);
     const QDateTime now = context.now();
     qint64 balanceAfter = 0;
     bool missing = false;
+    bool outranked = false;
     const TransactionFunction attempt = [&](Transaction& transaction) -> QCoro::Task<StoreResult<QVariant>> {
         auto getTask = transaction.get(path);
         const StoreResult<DocumentSnapshot> user = co_await getTask;
@@ -114,6 +118,10 @@ QCoro::Task<QVariant> adminSetUserTokenBalance(EndpointContext context, Callable
             co_return user.error();
         if (!user.value().exists) {
             missing = true;
+            co_return refusedInTransaction();
+        }
+        if (isSuperAdmin(user.value().data) && !staff.superAdmin) {
+            outranked = true;
             co_return refusedInTransaction();
         }
         const qint64 before = user.value().data.value(QStringLiteral("tokenBalance")).toLongLong();
@@ -143,6 +151,9 @@ QCoro::Task<QVariant> adminSetUserTokenBalance(EndpointContext context, Callable
     const StoreResult<QVariant> committed = co_await runTransactionTask;
     if (missing)
         throw notFound();
+    if (outranked)
+        throw CallableError(QStringLiteral("PERMISSION_DENIED"),
+                            QStringLiteral("Only a super admin may change a super admin's token balance."));
     if (!committed)
         throw storeFailure("adminSetUserTokenBalance", committed.error());
     co_return QVariantMap{{QStringLiteral("ok"), true}, {QStringLiteral("tokenBalance"), balanceAfter}};

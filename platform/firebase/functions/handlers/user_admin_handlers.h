@@ -6,7 +6,9 @@
 //   admin-set-user-token-balance  sets, adds to or removes from an account's
 //                                 "tokenBalance" (never below zero) and records the
 //                                 change as an adjustment row of the token ledger;
-//                                 answers the new balance as "tokenBalance".
+//                                 answers the new balance as "tokenBalance". Nobody
+//                                 changes their own balance, and only a super admin
+//                                 changes a super admin's.
 
 #include "firebase/functions/handlers/endpoint_context.h"
 

@@ -18,17 +18,21 @@
 // At most maxConnections are open at once, reservedForTrusted of them kept
 // for connections whose requests the screen admitted as trusted (they showed
 // a valid token). When every slot is taken and a client waits, room is made:
-// an idle keep-alive connection (one answered before) closes first, else at
-// once the oldest one without a token that is receiving a request of which
-// nothing waits to be read (a client that connected and sends nothing, or
-// stopped halfway: a flood of them is drained as fast as it is accepted),
-// else (while connections without a trusted request hold more than their
-// share) the one of those that has been sending its request the longest,
-// once it has been at it for a tick. A connection taken from the queue with
-// its request sent is never closed for another, and while clients wait
-// replies close their connection, so waiting clients are served in the order
-// they came; otherwise accepting pauses (the system queues the rest) until a
-// connection closes.
+// an idle keep-alive connection (one answered before) closes first, else the
+// oldest one without a token that is receiving a request (a client that
+// connected and sends nothing, or stopped halfway), either only once nothing
+// of its client has come or waits to be read for a second of the listener's
+// own time, so that a request on its way, or a client that has just
+// connected or been answered, is not cut off; while such quiet connections
+// hold a quarter of the slots or more (a flood of them), tens of milliseconds
+// of quiet are enough, and the flood is drained within a second. Else (while
+// connections without a trusted request hold more than their share) the one
+// of those that has been sending its request the longest goes, once it has
+// been at it for a tick. A connection taken from the queue with its request
+// sent is never closed for another, and while clients wait replies close
+// their connection, so waiting clients are served in the order they came;
+// otherwise the system queues the rest until a connection closes or goes
+// quiet.
 //
 // Time comes from tick(): the owner calls it about every second, with its own
 // clock's monotonic milliseconds, while activity(true) says connections are

@@ -1,5 +1,6 @@
 #include "accounting_rows.h"
 #include "services/accounting/accounting_subscription_ledger_helper.h"
+#include "support/random_seed.h"
 #include "support/scoped_time_zone.h"
 
 #include <QRandomGenerator>
@@ -252,9 +253,8 @@ QStringList naiveMergeIds(const QList<TokenTransactionRecord>& ledger, const QLi
 TEST(AccountingSubscriptionLedger, TheWindowedCoverageAnswersAsTheFullScanDoes)
 {
     ScopedTimeZone zone("Europe/Berlin");
-    const quint32 seed = QRandomGenerator::global()->generate();
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
-    QRandomGenerator random(seed);
+    const testsupport::RandomSeed seed;
+    QRandomGenerator random(seed.value());
     const QDateTime origin = localAt(2024, 1, 1, 0);
     for (int round = 0; round < 20; ++round) {
         QList<TokenTransactionRecord> ledger;

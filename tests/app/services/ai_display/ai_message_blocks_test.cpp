@@ -32,6 +32,8 @@ QStringList framingCases()
 {
     return {
         "```thinking \t\r\n\nWeigh the grid first.\nduration_ms: 2400```",
+        // The duration's number on the line after its label.
+        "```thinking\nWeigh the grid first.\nduration_ms:\n 2400```",
         "````orvane-status\ndone: Read lib/a.dart\n```",
         "```orvane-status x\ndone: not a status block\n```",
         "```orvane-status  \u2028\n\u00a0active: Update lib/a.dart\n",
@@ -225,10 +227,10 @@ TEST(AiMessageBlocksTest, RandomRepliesParseAsTheReference)
 }
 
 // Random replies joined up to `length` characters: long enough for the parse
-// to read its stages on worker threads.
-QString longReply(unsigned stream, qsizetype length)
+// to read its stages on worker threads. The caller holds the seed, so that
+// its failures name it.
+QString longReply(const testsupport::RandomSeed& seed, unsigned stream, qsizetype length)
 {
-    const testsupport::RandomSeed seed;
     std::mt19937 rng(seed.derived(stream));
     QString text;
     while (text.size() < length)
@@ -241,7 +243,8 @@ QString longReply(unsigned stream, qsizetype length)
 // one-thread reference does.
 TEST(AiMessageBlocksTest, LongRepliesParseOnWorkerThreadsAsTheReference)
 {
-    const QString text = longReply(7, 200 * 1024);
+    const testsupport::RandomSeed seed;
+    const QString text = longReply(seed, 7, 200 * 1024);
     expectSameDisplay(text);
 
     AiBlockParseCache cache;
@@ -261,7 +264,8 @@ TEST(AiMessageBlocksTest, LongRepliesParseOnWorkerThreadsAsTheReference)
 // the calling thread.
 TEST(AiMessageBlocksTest, LongReplyParsesWhileThePoolIsBusy)
 {
-    const QString text = longReply(11, 100 * 1024);
+    const testsupport::RandomSeed seed;
+    const QString text = longReply(seed, 11, 100 * 1024);
     QThreadPool* pool = QThreadPool::globalInstance();
     QSemaphore release;
     QSemaphore started;

@@ -146,18 +146,23 @@ TEST(PreviewPorts, WebRunnerStopAllsRunOneAfterAnother)
 {
     FakeClock clock;
     FakeClockScope scope(clock);
-    // Nobody on 3848 or 3849: nothing to run and nothing to wait for.
-    if (portTaken(3848) || portTaken(3849))
-        GTEST_SKIP() << "3848 or 3849 is taken on this machine";
-    auto idle = launch(WebPreviewRunner::stopAll());
+    // Free ports of its own, in place of the shared runner's, which another
+    // program on this machine may hold. Nobody on them: nothing to run and
+    // nothing to wait for.
+    QList<int> ports{freePort()};
+    while (ports.size() < 2) {
+        if (const int port = freePort(); port != ports.first())
+            ports.append(port);
+    }
+    auto idle = launch(WebPreviewRunner::stopAll(ports));
     drainEvents();
     EXPECT_TRUE(idle->done);
 
-    const auto child = awaitReal(SafeProcessHelper::start(u"node"_s, listenerArguments(3848)));
-    ASSERT_TRUE(waitUntil([&] { return portTaken(3848); }));
+    const auto child = awaitReal(SafeProcessHelper::start(u"node"_s, listenerArguments(ports.first())));
+    ASSERT_TRUE(waitUntil([&] { return portTaken(ports.first()); }));
     const qint64 startMs = clock.monotonicMs();
-    auto first = launch(WebPreviewRunner::stopAll());
-    auto second = launch(WebPreviewRunner::stopAll());
+    auto first = launch(WebPreviewRunner::stopAll(ports));
+    auto second = launch(WebPreviewRunner::stopAll(ports));
     ASSERT_TRUE(driveUntil(clock, [&] { return first->done || second->done; }));
     EXPECT_TRUE(first->done); // the second starts only after the first one's pause
     EXPECT_EQ(clock.monotonicMs() - startMs, 120 + 150);
