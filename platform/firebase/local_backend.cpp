@@ -150,6 +150,8 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
     installProjectSharingHandlers(*backend->m_server, context);
     installProjectDeletionHandlers(*backend->m_server, context);
     installAiTurnBillingHandlers(*backend->m_server, context, AiTurnBillingOptions{options.aiModelPrices, options.modelApiKey});
+    backend->m_turnExpiry = std::make_unique<AiTurnExpiry>(context);
+    backend->m_turnExpiry->start();
     backend->m_grants = std::make_unique<DevelopmentGrants>(
         context, DevelopmentGrantOptions{options.devGrantTokens, options.devGrantAiAccessDays});
     backend->m_grants->start();

@@ -5,6 +5,8 @@
 // endpoints, whose handlers act with service rights over the document store,
 // and the file store's download route.
 //
+// Abandoned AI turns are settled by the backend itself (AiTurnExpiry).
+//
 // The host starts it when the embedded backend is selected, registers its
 // plugins and points the endpoint template setting at endpointTemplate().
 
@@ -21,6 +23,7 @@
 
 namespace orvane::platform::firebase {
 
+class AiTurnExpiry;
 class LocalAnalytics;
 class LocalDocumentBackend;
 class LocalFileBackend;
@@ -123,6 +126,7 @@ private:
     std::unique_ptr<CallableEndpointServer> m_server;
     std::unique_ptr<DevelopmentGrants> m_grants;
     std::unique_ptr<DevelopmentSampleOrganisation> m_sample;
+    std::unique_ptr<AiTurnExpiry> m_turnExpiry;
 };
 
 } // namespace orvane::platform::firebase

@@ -13,6 +13,7 @@
 #include "model/ai/ai_vertex_usage.h"
 #include "services/ai/models/ai_model_catalog.h"
 #include "services/ai/models/ai_model_pricing.h"
+#include "services/ai/billing/ai_cursor_usage_billing_helper.h"
 #include "services/ai/billing/ai_turn_billing_settlement_helper.h"
 #include "services/ai/turn/ai_turn_progressive_billing_helper.h"
 #include "services/ai/context/conversation_context_helper.h"
@@ -347,23 +348,21 @@ QCoro::Task<void> AiAssistantBilling::billCursorVertexUsage(AiTurnContext contex
     if (!session || session->streamBillingHalted)
         co_return;
     const QString runKey = runId.trimmed();
-    const bool alreadyBilled = runKey.isEmpty() ? session->vertexUsageBilled : session->billedVertexUsageKeys.contains(runKey);
-    if (alreadyBilled || usage.isEmpty())
+    const std::optional<QString> run = runKey.isEmpty() ? std::nullopt : std::optional(runKey);
+    if (!AiCursorUsageBillingHelper::shouldBillRunUsage(session->billedVertexUsageKeys,
+                                                        [session] { return session->vertexUsageBilled; }, run))
         co_return;
     const qint64 in = session->pendingTurnInputTokenPerCent.value_or(0);
     const qint64 out = session->pendingTurnOutputTokenPerCent.value_or(0);
     if (in < 1 || out < 1)
         co_return;
-    const qint64 cost = UserTokenBillingHelper::billingTokensForVertexUsage(
-        usage.inputTokens, usage.outputTokens, in, out, usage.cacheReadTokens,
-        session->pendingTurnCacheReadTokenPerCent.value_or(0));
+    const qint64 cost = AiCursorUsageBillingHelper::billableTokensForUsage(
+        session->pendingTurnCacheReadTokenPerCent.value_or(0), in, out, usage);
     if (cost == 0)
         co_return;
-    const auto markBilled = [&runKey](AiActiveTurnSession& billed) {
-        if (runKey.isEmpty())
-            billed.vertexUsageBilled = true;
-        else
-            billed.billedVertexUsageKeys.insert(runKey);
+    const auto markBilled = [&run](AiActiveTurnSession& billed) {
+        AiCursorUsageBillingHelper::markRunUsageBilled(billed.billedVertexUsageKeys, run,
+                                                       [&billed](bool done) { billed.vertexUsageBilled = done; });
     };
     session->billedVertexUsageTotal += cost;
     // Usage is charged only beyond what the turn has paid, its hold included.

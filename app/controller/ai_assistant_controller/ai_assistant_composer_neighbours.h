@@ -1,8 +1,8 @@
 #pragma once
 // The composer's neighbours as the assistant controller has them: the chats,
 // the chat document write (a chat's composer mode is stored on it) and the
-// budget. The worktree notice reaches the panel from the chat worktrees
-// themselves (project/ai_chat_worktrees.h), so the composer shows none here.
+// budget. The composer's notices reach the panel through the sink the panel
+// sets on the composer.
 
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/composer/ai_composer_settings_neighbours.h"
@@ -38,7 +38,6 @@ public:
     void updateChatAgentMode(const QString& chatId, const QString& agentModeId) override;
     void reconcileContextBudgetAfterModelChange(bool previousAutoModel, bool previousMaxMode,
                                                 const QString& previousModelId, qint64 chatBudget) override;
-    void showComposerNotice(const QString&) override {}
 
 private:
     ControllerAiAssistant& m_controller;

@@ -8,15 +8,15 @@
 #include "controller/ai_assistant_controller/turn/ai_stream_event_neighbours.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/crash/guarded_scope.h"
-#include "services/ai/tools/cursor_sidecar_process.h"
+#include "services/ai/tools/ai_runtime_launch_helper.h"
 
 #include <QDebug>
 
 void AiForegroundSideOfController::checkSidecarAfterTimeAway(std::chrono::milliseconds away)
 {
     qInfo().noquote() << QStringLiteral("ControllerAiAssistant.onAppLifecycleResumed: away %1 ms").arg(away.count());
-    // A healthy sidecar is left alone; the reload waits while a protected turn runs.
-    GuardedScope::start(CursorSidecarProcess::instance().reloadIfUnhealthy(QStringLiteral("app_resumed")));
+    // A healthy sidecar is left alone, and so is one serving a protected turn.
+    GuardedScope::start(AiRuntimeLaunchHelper::ensureHealthyAfterForeground(away));
 }
 
 void AiForegroundSideOfController::tryAutomaticDurableResume(const QString& chatId)

@@ -290,6 +290,11 @@ public:
     AiProjectSkills& projectSkills() { return *m_projectSkills; }
     // After staff changed the signed-in user's personal agent key.
     void onPersonalCursorApiKeyUpdated() { m_billing.onPersonalCursorApiKeyUpdated(); }
+    // Where the composer's short notices (the worktree set-up notice) show.
+    void setComposerNoticeSink(std::function<void(const QString&)> sink)
+    {
+        m_composer.setNoticeSink(std::move(sink));
+    }
 
     // --- The editor's lifecycle -----------------------------------------------
     // Some chat of the open project has agent edits waiting in its worktree.

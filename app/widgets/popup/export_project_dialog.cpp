@@ -2,7 +2,7 @@
 
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
-#include "infra/pickers/native_folder_picker_helper.h"
+#include "infra/pickers/native_file_picker_helper.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "services/project/project_export_helper.h"
 #include "widgets/common/dialog/dialog_push_button.h"
@@ -139,7 +139,7 @@ QCoro::Task<void> ExportProjectDialog::chooseFolder()
         co_return;
     m_choosing = true;
     const QPointer<ExportProjectDialog> self(this);
-    auto picking = NativeFolderPickerHelper::pickFolder(QStringLiteral("Choose where to export the project"));
+    auto picking = NativeFilePickerHelper::pickExportFolder(QStringLiteral("Choose where to export the project"));
     const std::optional<QString> folder = co_await picking;
     if (!self)
         co_return;

@@ -318,7 +318,8 @@ TEST_F(AiTurnBillingTest, RecoverySettlesOnlyTurnsAbandonedLongerThanTheGrace)
     runTask(Billing::recoverAiTurnSessions(false));
     EXPECT_EQ(document(turnsCollection + "/" + old).value("status"), "settled");
     EXPECT_EQ(document(turnsCollection + "/" + recent).value("status"), "open");
-    EXPECT_EQ(balance(uid), developmentGrant - 200 - 1000) << "the abandoned turn pays what it reported";
+    EXPECT_EQ(balance(uid), developmentGrant - 1000 - 1000)
+        << "the abandoned turn that reported less than its estimate pays the estimate";
     EXPECT_EQ(ledgerSum(uid), balance(uid));
 
     // The grace is the backend's own: a request for none settles no live turn.
@@ -329,11 +330,39 @@ TEST_F(AiTurnBillingTest, RecoverySettlesOnlyTurnsAbandonedLongerThanTheGrace)
     EXPECT_EQ(document(turnsCollection + "/" + live).value("status"), "open");
     EXPECT_EQ(document(turnsCollection + "/" + recent).value("status"), "open");
 
-    // An abandoned turn that reported nothing gives all of its reservation back.
     clock.advance(6min);
     runTask(Billing::recoverAiTurnSessions(false));
     EXPECT_EQ(document(turnsCollection + "/" + live).value("status"), "settled");
-    EXPECT_EQ(balance(uid), developmentGrant - 200);
+    EXPECT_EQ(balance(uid), developmentGrant - 3000);
+    EXPECT_EQ(ledgerSum(uid), balance(uid));
+}
+
+// A turn whose client never reports usage nor settles is settled by the
+// backend on its own once abandoned: it pays its estimate (or what it
+// reported, when more), and a turn still in use is left open.
+TEST_F(AiTurnBillingTest, TheBackendSettlesATurnItsClientAbandonedAtItsEstimate)
+{
+    const QString uid = richUser("quiet@example.com", 50000);
+    const QString silent = *begin(1000).turnId;
+    const QString heavy = *begin(1000).turnId;
+    ASSERT_TRUE(runTask(Billing::debitForAiTurn(heavy, 2500, 10)).ok);
+    clock.advance(4min);
+    const QString running = *begin(700).turnId;
+    clock.advance(2min); // silent and heavy: 6 min untouched; running: 2 min
+    EXPECT_TRUE(processEventsWhile(
+        [&] { return document(turnsCollection + "/" + silent).value("status") != "settled"; }, 5000));
+    EXPECT_TRUE(processEventsWhile(
+        [&] { return document(turnsCollection + "/" + heavy).value("status") != "settled"; }, 5000));
+    EXPECT_EQ(document(turnsCollection + "/" + running).value("status"), "open");
+    EXPECT_EQ(document(historyCollection + "/" + silent).value("amount").toLongLong(), -1000)
+        << "no usage report, still a debit";
+    EXPECT_EQ(document(historyCollection + "/" + heavy).value("amount").toLongLong(), -2500);
+    EXPECT_EQ(balance(uid), 50000 - 1000 - 2500 - 700);
+    EXPECT_EQ(ledgerSum(uid), balance(uid));
+
+    // The client's late settlement claiming no work changes nothing.
+    ASSERT_TRUE(runTask(Billing::settleAiTurnSession(silent, 0, false, 0)).ok);
+    EXPECT_EQ(document(historyCollection + "/" + silent).value("amount").toLongLong(), -1000);
     EXPECT_EQ(ledgerSum(uid), balance(uid));
 }
 
@@ -380,7 +409,7 @@ TEST_F(AiTurnBillingTest, TheLedgerNeverLosesOrDoubleCounts)
              runTask(Billing::recoverAiTurnSessions(false));
              ASSERT_TRUE(runTask(Billing::settleAiTurnSession(turnId, 0, false, 10)).ok);
          },
-         300},
+         1000},
         {"a crash between debit and settle, then the intent's top-up",
          [](FakeClock& clock, const QString& turnId) {
              ASSERT_TRUE(runTask(Billing::debitForAiTurn(turnId, 300, 10, "", "d1")).ok);

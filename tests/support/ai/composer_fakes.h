@@ -67,13 +67,11 @@ public:
     {
         reconciles.append({previousAutoModel, previousMaxMode, previousModelId, chatBudget});
     }
-    void showComposerNotice(const QString& text) override { notices << text; }
 
     std::optional<QString> selected;
     QList<ChatSessionModel> chats;
     QStringList modeWrites;
     QList<Reconcile> reconciles;
-    QStringList notices;
 };
 
 class InMemoryPromptQueueStorage final : public AiPromptQueueStorage {

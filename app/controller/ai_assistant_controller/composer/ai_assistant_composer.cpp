@@ -482,8 +482,8 @@ void AiAssistantComposer::showEffectiveModeNotice(bool composerIsAuto, AiAgentMo
 
 void AiAssistantComposer::showComposerNotice()
 {
-    if (m_neighbours)
-        m_neighbours->showComposerNotice(worktreeNotice);
+    if (m_noticeSink)
+        m_noticeSink(worktreeNotice);
 }
 
 void AiAssistantComposer::initFirebaseForComposer()

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -88,6 +89,8 @@ public:
     const std::optional<QString>& modeNotice() const { return m_modeNotice; }
     // The controller ends: the notice's timer is dropped.
     void cancelModeNoticeTimer();
+    // Where the composer's short notices go (the panel sets it; none without a panel).
+    void setNoticeSink(std::function<void(const QString&)> sink) { m_noticeSink = std::move(sink); }
     // The worktree set-up notice.
     void showComposerNotice();
     // Token estimates of the turn being prepared follow the composer's model.
@@ -153,6 +156,7 @@ private:
 
     AiAssistantHost& m_host;
     AiComposerSettingsNeighbours* m_neighbours = nullptr;
+    std::function<void(const QString&)> m_noticeSink;
     AiAgentMode m_agentMode = AiAgentMode::autoMode;
     AiAgentMode m_defaultAgentMode = AiAgentMode::autoMode;
     AiAgentMode m_effectiveAgentMode = AiAgentMode::autoMode;

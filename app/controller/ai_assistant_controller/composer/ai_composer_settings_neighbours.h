@@ -21,8 +21,6 @@ public:
     // Keeps the selected chat's budget sensible for the model chosen now.
     virtual void reconcileContextBudgetAfterModelChange(bool previousAutoModel, bool previousMaxMode,
                                                         const QString& previousModelId, qint64 chatBudget) = 0;
-    // A short notice as the composer's snack bar.
-    virtual void showComposerNotice(const QString& text) = 0;
 
 protected:
     AiComposerSettingsNeighbours() = default;

@@ -67,8 +67,8 @@ QCoro::Task<std::optional<QString>> AiChatWorktrees::ensureAgentWorktreeForTurn(
     }
     auto ensuring = m_helper.ensureForChat(chatId, projectId, projectFolder);
     const AiAgentWorktreeHelper::EnsureResult result = co_await ensuring;
-    if (result.gitInitialized && m_notice)
-        m_notice(gitInitializedNotice);
+    if (result.gitInitialized)
+        m_composer.showComposerNotice();
     if (!result.record) {
         if (anotherInProjectFolder)
             co_return std::nullopt;

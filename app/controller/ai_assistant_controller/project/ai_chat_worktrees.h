@@ -39,17 +39,12 @@ public:
 class AiChatWorktrees final : public AiAgentWorktrees, public AiWorktreeNeighbour {
 public:
     static inline const QString projectNotReadyMessage = QStringLiteral("Project is not ready on disk.");
-    static inline const QString gitInitializedNotice =
-        QStringLiteral("Initialized git for parallel agent editing in this project.");
 
     AiChatWorktrees(AiAssistantHost& host, AiAssistantChats& chats, AiAssistantTurns& turns,
                     AiAssistantComposer& composer, AiChatWorktreesSide& side,
                     AiAgentWorktreeHelper& helper = AiAgentWorktreeHelper::instance());
     AiChatWorktrees(const AiChatWorktrees&) = delete;
     AiChatWorktrees& operator=(const AiChatWorktrees&) = delete;
-
-    // Where the composer's short notices go (the panel sets it).
-    void setNoticeSink(std::function<void(const QString&)> sink) { m_notice = std::move(sink); }
 
     // --- AiAgentWorktrees ---
     QCoro::Task<std::optional<QString>> ensureAgentWorktreeForTurn(AiTurnContext context, QString projectId,
@@ -90,5 +85,4 @@ private:
     AiAssistantComposer& m_composer;
     AiChatWorktreesSide& m_side;
     AiAgentWorktreeHelper& m_helper;
-    std::function<void(const QString&)> m_notice;
 };

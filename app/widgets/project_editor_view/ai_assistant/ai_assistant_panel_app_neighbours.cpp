@@ -48,7 +48,7 @@ AiAssistantPanelAppNeighbours::AiAssistantPanelAppNeighbours()
 AiAssistantPanelAppNeighbours::~AiAssistantPanelAppNeighbours()
 {
     AiAgentWorktreeHelper::instance().setQuestions(nullptr);
-    m_assistant.chatWorktrees().setNoticeSink({});
+    m_assistant.setComposerNoticeSink({});
 }
 
 QWidget* AiAssistantPanelAppNeighbours::createHeader(QWidget* parent)
@@ -73,7 +73,7 @@ void AiAssistantPanelAppNeighbours::attach(AiAssistantPanelWidget* panel)
     m_worktreeFlow.setContext(panel, notice);
     m_worktreeQuestions.setContext(panel);
     AiAgentWorktreeHelper::instance().setQuestions(&m_worktreeQuestions);
-    m_assistant.chatWorktrees().setNoticeSink(notice);
+    m_assistant.setComposerNoticeSink(notice);
     QObject::connect(&m_assistant, &ControllerAiAssistant::changed, panel, [panel] { panel->onAssistantChanged(); });
     QObject::connect(&m_assistant.streamSurface(), &AiSurfaceNotifier::changed, panel,
                      [panel] { panel->onStreamSurfaceChanged(); });

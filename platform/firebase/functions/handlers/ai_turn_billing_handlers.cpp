@@ -2,8 +2,10 @@
 
 #include "firebase/functions/callable_endpoint_server.h"
 #include "firebase/functions/callable_error.h"
+#include "firebase/common/guarded_start.h"
 
 #include "orvane/platform/firebase/document_store.h"
+#include "orvane/platform/firebase/store_clock.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -392,13 +394,41 @@ QCoro::Task<QVariant> settleAiTurn(EndpointContext context, CallableCall call)
     co_return QVariantMap{{QStringLiteral("balanceAfter"), balanceAfter}};
 }
 
+// Settles the open turns among `found` untouched since before `abandonedBefore`
+// (each read again in its transaction). An abandoned turn pays at least its
+// reservation: what it was begun at is the backend's charge for a turn whose
+// client never settled it.
+QCoro::Task<int> settleAbandoned(EndpointContext context, const char* endpoint, QList<DocumentSnapshot> found,
+                                 QDateTime abandonedBefore)
+{
+    const QDateTime now = context.now();
+    const TurnDecision decide = [&](const QVariantMap& turn, qint64 balance) -> std::variant<CallableError, TurnChange> {
+        if (turn.value(fieldStatus).toString() == AiTurnLedger::statusSettled ||
+            turn.value(fieldUpdatedAt).toDateTime() > abandonedBefore)
+            return TurnChange{true, 0, {}};
+        TurnChange change = settlement(turn, balance, integerField(turn, fieldReserved), now);
+        change.turnFields.insert(QStringLiteral("settledAsAbandoned"), true);
+        return change;
+    };
+    int settled = 0;
+    for (const DocumentSnapshot& turn : found) {
+        if (turn.data.value(fieldStatus).toString() != AiTurnLedger::statusOpen ||
+            turn.data.value(fieldUpdatedAt).toDateTime() > abandonedBefore)
+            continue;
+        QCoro::Task<qint64> changing =
+            changeTurn(context, endpoint, turn.data.value(fieldUserUid).toString(), turn.id, decide);
+        co_await changing;
+        ++settled;
+    }
+    co_return settled;
+}
+
 QCoro::Task<QVariant> recoverAiTurns(EndpointContext context, CallableCall call)
 {
     const QString uid = requireCaller(call, QStringLiteral("Sign in to use Orvane AI."));
     // The request's "graceMs" is not asked: a shorter grace would settle a
     // turn that is still running.
-    const QDateTime now = context.now();
-    const QDateTime abandonedBefore = now.addMSecs(-abandonedTurnGraceMs);
+    const QDateTime abandonedBefore = context.now().addMSecs(-abandonedTurnGraceMs);
 
     Query open(AiTurnLedger::turnsCollection);
     open.where(fieldUserUid, FilterOperator::Equal, uid).where(fieldStatus, FilterOperator::Equal, AiTurnLedger::statusOpen);
@@ -406,26 +436,70 @@ QCoro::Task<QVariant> recoverAiTurns(EndpointContext context, CallableCall call)
     const StoreResult<QuerySnapshot> found = co_await runQueryTask;
     if (!found)
         throw storeFailure("recoverAiTurns", found.error());
-
-    // An abandoned turn pays what it reported; its unused reservation returns.
-    const TurnDecision decide = [&](const QVariantMap& turn, qint64 balance) -> std::variant<CallableError, TurnChange> {
-        if (turn.value(fieldStatus).toString() == AiTurnLedger::statusSettled ||
-            turn.value(fieldUpdatedAt).toDateTime() > abandonedBefore)
-            return TurnChange{true, 0, {}};
-        return settlement(turn, balance, 0, now);
-    };
-    qint64 recovered = 0;
-    for (const DocumentSnapshot& turn : found.value().documents) {
-        if (turn.data.value(fieldUpdatedAt).toDateTime() > abandonedBefore)
-            continue;
-        QCoro::Task<qint64> changing = changeTurn(context, "recoverAiTurns", uid, turn.id, decide);
-        co_await changing;
-        ++recovered;
-    }
+    QCoro::Task<int> settling = settleAbandoned(context, "recoverAiTurns", found.value().documents, abandonedBefore);
+    const qint64 recovered = co_await settling;
     co_return QVariantMap{{QStringLiteral("recovered"), recovered}};
 }
 
 } // namespace
+
+QCoro::Task<int> settleAbandonedAiTurns(EndpointContext context)
+{
+    const QDateTime abandonedBefore = context.now().addMSecs(-abandonedTurnGraceMs);
+    Query open(AiTurnLedger::turnsCollection);
+    open.where(fieldStatus, FilterOperator::Equal, AiTurnLedger::statusOpen);
+    auto runQueryTask = context.serviceStore->runQuery(open);
+    const StoreResult<QuerySnapshot> found = co_await runQueryTask;
+    if (!found)
+        throw storeFailure("settleAbandonedAiTurns", found.error());
+    QCoro::Task<int> settling =
+        settleAbandoned(context, "settleAbandonedAiTurns", found.value().documents, abandonedBefore);
+    co_return co_await settling;
+}
+
+AiTurnExpiry::AiTurnExpiry(EndpointContext context) : m_context(std::move(context)) {}
+
+AiTurnExpiry::~AiTurnExpiry()
+{
+    *m_alive = false;
+}
+
+void AiTurnExpiry::start()
+{
+    if (m_timer || m_sweeping || !m_context.clock)
+        return;
+    sweepAndScheduleNext();
+}
+
+void AiTurnExpiry::sweepAndScheduleNext()
+{
+    m_timer.reset();
+    m_sweeping = true;
+    // The next sweep is scheduled once this one is over, so sweeps never overlap.
+    startGuarded([](AiTurnExpiry* self, EndpointContext context, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
+        struct Next {
+            AiTurnExpiry* self;
+            std::shared_ptr<bool> alive;
+            ~Next()
+            {
+                if (*alive)
+                    self->scheduleNext();
+            }
+        } next{self, alive};
+        QCoro::Task<int> settling = settleAbandonedAiTurns(context);
+        co_await settling;
+    }(this, m_context, m_alive),
+                 QStringLiteral("Settling abandoned AI turns"));
+}
+
+void AiTurnExpiry::scheduleNext()
+{
+    m_sweeping = false;
+    m_timer = m_context.clock->schedule(sweepInterval, [this, alive = m_alive] {
+        if (*alive)
+            sweepAndScheduleNext();
+    });
+}
 
 QCoro::Task<std::optional<QString>> openTurnForRunToken(EndpointContext context, QString runToken)
 {

@@ -12,7 +12,14 @@
 //                         model's largest turn), the unused reservation goes
 //                         back. A second settle changes nothing.
 //   recover-ai-turns      settles the caller's open turns untouched for longer
-//                         than abandonedTurnGraceMs at what they used.
+//                         than abandonedTurnGraceMs.
+//
+// A turn the client never settles is not left to the client: AiTurnExpiry,
+// which the backend runs itself, settles every user's abandoned turns. An
+// abandoned turn pays its reservation (the estimate it was begun with, held
+// to the model's largest turn) or what its reports recorded when that is
+// more: its run token and agent key were handed out, so a turn that reported
+// nothing has not shown that it cost nothing.
 //
 // Invariant: every change of a wallet comes with its ledger row in the same
 // transaction, so a user's "tokenBalance" always equals the sum of the
@@ -40,7 +47,9 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace orvane::platform::firebase {
@@ -67,6 +76,33 @@ inline const QString statusSettled = QStringLiteral("settled");
 
 void installAiTurnBillingHandlers(CallableEndpointServer& server, const EndpointContext& context,
                                   const AiTurnBillingOptions& options);
+
+// Settles the open turns of every user untouched for longer than
+// abandonedTurnGraceMs; answers how many it settled.
+QCoro::Task<int> settleAbandonedAiTurns(EndpointContext context);
+
+// The backend's own sweep of abandoned turns: once at start, then every
+// sweepInterval on the backend's clock, until it is destroyed.
+class AiTurnExpiry {
+public:
+    static constexpr std::chrono::milliseconds sweepInterval{60000};
+
+    explicit AiTurnExpiry(EndpointContext context);
+    ~AiTurnExpiry();
+    AiTurnExpiry(const AiTurnExpiry&) = delete;
+    AiTurnExpiry& operator=(const AiTurnExpiry&) = delete;
+
+    void start();
+
+private:
+    void sweepAndScheduleNext();
+    void scheduleNext();
+
+    EndpointContext m_context;
+    std::shared_ptr<void> m_timer;
+    bool m_sweeping = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
 
 // The id of the open turn whose run token this is, for whoever is handed a run
 // token instead of a user's ID token; none for unknown tokens and settled turns.

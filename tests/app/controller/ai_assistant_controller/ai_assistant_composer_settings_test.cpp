@@ -253,6 +253,9 @@ TEST_F(ComposerSettings, ANewerModeNoticeReplacesTheOlderForItsFullTime)
     composer().showEffectiveModeNotice(false, AiAgentMode::agent, AiAgentMode::plan, true);
     EXPECT_EQ(composer().modeNotice(), "Agent suggests Plan mode");
 
+    composer().showComposerNotice(); // no panel: nothing, no failure
+    QStringList notices;
+    composer().setNoticeSink([&notices](const QString& text) { notices << text; });
     composer().showComposerNotice();
-    EXPECT_EQ(neighbours.notices, QStringList{"Initialized git for parallel agent editing in this project."});
+    EXPECT_EQ(notices, QStringList{"Initialized git for parallel agent editing in this project."});
 }

@@ -20,7 +20,10 @@
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "infra/settings/app_paths.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
+#include "services/ai/tools/cursor_sidecar_process.h"
+#include "support/console_capture.h"
 #include "support/fake_agent_service.h"
+#include "support/fake_clock.h"
 #include "support/temp_tree.h"
 #include "support/assistant_pieces.h"
 
@@ -198,6 +201,30 @@ TEST_F(AssistantWiring, TheForegroundTriesTheSelectedChatsDurableResume)
     comeBackToTheForeground();
     EXPECT_TRUE(processEventsWhile([this] { return AiCursorDurableCheckpointHelper::load(chat).has_value(); }, 5000));
     EXPECT_FALSE(piecesOf(controller).delivery().durableResumeEligible().value(chat, true));
+}
+
+// Back after 25 s away with a healthy runtime: the wake check reports it and
+// leaves it running. With a protected turn in flight it does not even look.
+TEST_F(AssistantWiring, TheForegroundWakeCheckReportsTheRuntimeAfterTimeAway)
+{
+    FakeClock clock;
+    FakeClockScope scope{clock};
+    ConsoleCapture console;
+    const QString healthyLine = QString::fromUtf8("AiRuntimeLaunchHelper: wake \u2014 sidecar healthy (away=25s)");
+    controller.onAppLifecyclePaused();
+    clock.advance(std::chrono::seconds(25));
+    controller.onAppLifecycleResumed();
+    EXPECT_TRUE(processEventsWhile([&] { return !console.contains(healthyLine); }, 5000));
+    EXPECT_FALSE(console.contains("recycling AI runtime"));
+
+    CursorSidecarProcess::instance().beginProtectedSession();
+    controller.onAppLifecyclePaused();
+    clock.advance(std::chrono::seconds(60));
+    controller.onAppLifecycleResumed();
+    CursorSidecarProcess::instance().endProtectedSession();
+    EXPECT_TRUE(console.contains(
+        QString::fromUtf8("AiRuntimeLaunchHelper: wake reload skipped \u2014 protected turn in flight")));
+    drainEvents();
 }
 
 // A send waits for the open project's codebase index, as the panel's button

@@ -103,6 +103,28 @@ TEST_F(ChatWorktreesWiring, OnlyAnotherChatsBusyEditingTurnIsolatesATurn)
     }
 }
 
+// A project without git gets one for the first isolated turn, and the panel's
+// composer notice says so once.
+TEST_F(ChatWorktreesWiring, InitialisingGitForAnIsolatedTurnShowsTheComposerNotice)
+{
+    TempGitRepository plain(false);
+    plain.write(QStringLiteral("lib/main.dart"), "void main() {}\n");
+    QStringList notices;
+    controller.setComposerNoticeSink([&notices](const QString& text) { notices << text; });
+    busy(QStringLiteral("first"), AiAgentMode::agent);
+    const auto turnIn = [this, &plain](const QString& chatId) {
+        return runTask(worktrees().ensureAgentWorktreeForTurn({chatId}, projectId, plain.root()));
+    };
+    const std::optional<QString> folder = turnIn(QStringLiteral("second"));
+    ASSERT_TRUE(folder);
+    EXPECT_NE(*folder, plain.root());
+    EXPECT_EQ(notices, QStringList{"Initialized git for parallel agent editing in this project."});
+    turnIn(QStringLiteral("third"));
+    EXPECT_EQ(notices.size(), 1) << "the repository exists now";
+    controller.setComposerNoticeSink({});
+    runTask(AiAgentWorktreeHelper::instance().discardAllForProject(projectId, plain.root()));
+}
+
 TEST_F(ChatWorktreesWiring, AnIsolatedTurnsEditsWaitAndApplyToTheProject)
 {
     busy(QStringLiteral("first"), AiAgentMode::agent);

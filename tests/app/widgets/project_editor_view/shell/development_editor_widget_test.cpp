@@ -10,6 +10,7 @@
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
 #include "controller/preview_performance_controller/controller_preview_performance.h"
 #include "infra/clock/app_clock.h"
+#include "infra/async_action_guard/async_action_guard.h"
 #include "infra/pickers/native_chooser.h"
 #include "model/project/project_model.h"
 #include "orvane/platform/firebase/firebase_auth.h"
@@ -374,16 +375,21 @@ TEST(DevelopmentEditorWidget, TypingIsKeptWhenTheTabChangesOrTheEditorGoesBefore
 
 namespace {
 
-// Answers every folder request with one folder.
+// Answers every folder request with one folder, noting which chooser guard
+// the request holds.
 class OneFolderChooser final : public NativeChooser {
 public:
     explicit OneFolderChooser(QString folder) : m_folder(std::move(folder)) {}
     QCoro::Task<std::optional<QStringList>> choose(NativeChooserRequest request) override
     {
         kinds << request.kind;
+        prompts << request.prompt;
+        underFileGuard << GlobalActionGuards::filePicker().isBusy();
         co_return QStringList{m_folder};
     }
     QList<NativeChooserRequest::Kind> kinds;
+    QStringList prompts;
+    QList<bool> underFileGuard;
 
 private:
     QString m_folder;
@@ -475,6 +481,8 @@ TEST(DevelopmentEditorWidget, ExportAsksWhereAndWritesWhatTheUserMayTakeAway)
     QTest::mouseClick(dialog->chip(ExportProjectDialog::Destination::chosenFolder)->inkWell(), Qt::LeftButton);
     ASSERT_TRUE(processEventsWhile([&] { return dialog->destination() != ExportProjectDialog::Destination::chosenFolder; }));
     EXPECT_EQ(chooser->kinds, QList<NativeChooserRequest::Kind>{NativeChooserRequest::Kind::folder});
+    EXPECT_EQ(chooser->prompts, QStringList{"Choose where to export the project"});
+    EXPECT_EQ(chooser->underFileGuard, QList<bool>{true}) << "the export chooser shares the file choosers' guard";
     const QString target = ProjectExportHelper::instance().projectPathInParent(destination.path(), project.name);
     EXPECT_EQ(dialog->targetLabel()->text(), target);
     dialog->exportButton()->click();
