@@ -242,6 +242,7 @@ TEST_F(EditorControlTest, PopupsSeeTheirKeysFirstAndTabAndEscapeFollowTheirRules
     EXPECT_TRUE(press(Qt::Key_Down));
     EXPECT_EQ(control->selectedSuggestionIndex(), 0) << "wraps around";
     press(Qt::Key_Up);
+    advance(int(Scrivel::completionListSeenAfterMs)); // the user has read the list
     EXPECT_TRUE(press(Qt::Key_Tab));
     EXPECT_EQ(controller->document().text(), QStringLiteral("private")) << "Tab accepts the selected entry";
     EXPECT_FALSE(controller->language().suggestions().has_value());
