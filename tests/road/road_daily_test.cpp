@@ -4,8 +4,9 @@
 // fix applied from Ctrl+., F12 going to a definition in another file, a fold
 // collapsed and expanded from the gutter, find in files finding a text in
 // three files and opening a hit, the command palette running a command by
-// its typed name, the terminal running `node --version`, and an input
-// method's composition typing a word that is not ASCII.
+// its typed name, the terminal running `node --version`, an input
+// method's composition typing a word that is not ASCII, and Enter after a
+// call with a digit breaking the line, with a string typed whole after it.
 //
 // Everything happens through keys and clicks delivered to the widgets (and
 // the input method's events to the editor); the screens' own objects are
@@ -55,10 +56,12 @@ namespace {
 using road::press;
 using road::readText;
 using road::shownTexts;
+using namespace std::chrono_literals;
 
 const QString page = QStringLiteral("app/page.tsx");
 const QString layout = QStringLiteral("app/layout.tsx");
 const QString motionRoot = QStringLiteral("components/MotionRoot.tsx");
+const QString motion = QStringLiteral("lib/motion.ts");
 // Generous for a language server's answer on a busy machine.
 constexpr int answerLimitMs = 120000;
 // How long a user waits for an answer before asking again.
@@ -205,6 +208,8 @@ TEST_F(DailyRoad, TheDaysKeysInAWebProject)
             std::printf("the list with max came after asking again %d times\n", asked);
         while (suggestions().value(control()->selectedSuggestionIndex()) != QStringLiteral("max"))
             key(Qt::Key_Down);
+        // The user reads the list before Enter.
+        clock.advance(std::chrono::milliseconds(Scrivel::completionListSeenAfterMs));
         key(Qt::Key_Return);
         ASSERT_TRUE(waitFor(accepted, 20000)) << "the first Enter on the shown list did not accept max: "
                                               << line(widthLine).toStdString() << "; lines: " << editorController().document().lineCount()
@@ -450,6 +455,41 @@ TEST_F(DailyRoad, TheDaysKeysInAWebProject)
         type(QStringLiteral(";"));
         ASSERT_TRUE(waitFor([&] { return saved(page); })) << "the composed word is not saved";
         EXPECT_TRUE(readText(projectFile(page)).contains(QStringLiteral("日本語"))) << shownTexts().toStdString();
+    }
+
+    {
+        SCOPED_TRACE("step 11: in lib/motion.ts, Enter after a call with a digit breaks the line and a string keeps its quotes");
+        std::printf("-- %s\n", "step 11: Enter after a call with a digit, a string typed whole"); // an exception shows no trace
+        ASSERT_EQ(walk.openFromExplorer(motion), QString());
+        focusEditor();
+        ASSERT_TRUE(waitFor([&] { return walk.editor()->holdsLspAttachment(); }, answerLimitMs))
+            << "the file has no language server";
+        const QString firstLine = line(0);
+        key(Qt::Key_End, Qt::ControlModifier);
+        if (!caretLine().isEmpty())
+            key(Qt::Key_Return);
+        const qint64 at = editorController().document().lineCount() - 1;
+        // Typed at a user's pace: the pause after the digit is longer than
+        // the one the editor waits before it asks for a list.
+        type(QStringLiteral("foo(1"));
+        clock.advance(300ms);
+        type(QStringLiteral(");"));
+        // Time for a late answer to come (the server knows the project by now).
+        QElapsedTimer late;
+        late.start();
+        waitFor([&] { return late.elapsed() > 3000; });
+        EXPECT_FALSE(editorController().language().suggestions().has_value())
+            << "a list opened after the digit: " << suggestions().join(u',').toStdString();
+        key(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return editorController().document().lineCount() == at + 2; }))
+            << "Enter made no new line: " << line(at).toStdString();
+        EXPECT_EQ(line(at), QStringLiteral("foo(1);"));
+        EXPECT_EQ(line(0), firstLine) << "an import came in";
+        type(QStringLiteral("const s = 'ab';"));
+        EXPECT_EQ(line(at + 1), QStringLiteral("const s = 'ab';"));
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return saved(motion); })) << "the lines are not saved";
+        EXPECT_TRUE(readText(projectFile(motion)).contains(QStringLiteral("foo(1);\nconst s = 'ab';")));
     }
 }
 

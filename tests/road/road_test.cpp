@@ -4,8 +4,9 @@
 // account, the profile wizard with the code from the backend's mail outbox, the
 // dashboard, a new basic web project through the create screen (its runtime
 // step runs with the machine's node, npm, npx, rg and git), an edit of
-// app/page.tsx saved 400 ms after the last key, back to the dashboard, the quit
-// through the window's close gate, and a second start of the program.
+// app/page.tsx typed after a click on its tab and saved 400 ms after the last
+// key, back to the dashboard, the quit through the window's close gate, and a
+// second start of the program.
 //
 // Everything happens through clicks and keys on the widgets; the screens'
 // own objects are only read. Time that the program measures runs on the test's
@@ -200,9 +201,16 @@ TEST_F(MainRoad, ANewUserSignsInCreatesAWebProjectEditsAFileAndItIsSaved)
         original = editor->text();
 
         QWidget* control = editor->control();
-        control->setFocus(); // a file just opened has its caret at the top
+        // A click on the file's tab puts the keys into its text (a file
+        // just opened has its caret at the top).
+        OpenFileTab* pageTab = top<ProjectEditorView>()->shell()->editor()->tabStrip()->tabFor(page);
+        ASSERT_NE(pageTab, nullptr);
+        QTest::mouseClick(pageTab, Qt::LeftButton, {}, QPoint(12, OpenFileTab::height / 2));
+        ASSERT_TRUE(waitFor([&] { return control->hasFocus(); }, false))
+            << "the tab click left the focus on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
         const QString line = QStringLiteral("const road = 1;");
-        QTest::keyClicks(control, line);
+        QTest::keyClicks(QApplication::focusWidget(), line);
         QTest::keyClick(control, Qt::Key_Return);
         ASSERT_EQ(editor->text(), line + "\n" + original);
         // Undo takes the line back a piece at a time (the line break, then

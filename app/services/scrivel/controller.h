@@ -215,6 +215,12 @@ private:
     void finishBufferedDeletion(
         ScalarOffset at, const QString& removed, const TextSelection& before, const TextSelection& after);
     QChar firstNonBlankFrom(ScalarOffset offset) const;
+    // Auto-closed quotes: the typed edit that replaced start … end with
+    // `inserted` characters moves the closers it was typed before; an edit
+    // outside them, or any other change of the text since the last typed
+    // edit (versionBefore), lets them go.
+    void trackAutoClosedQuotes(qint64 versionBefore, ScalarOffset start, ScalarOffset end, qint64 inserted);
+    bool typeOverAutoClosedQuote(ScalarOffset offset, QChar typed);
     bool removeSelection(const TextSelection& before);
     void removeLineBreakAt(ScalarOffset at, const TextSelection& before, const TextSelection& after);
     enum class MultiCaretEdit { insert, backspace, forwardDelete };
@@ -283,6 +289,16 @@ private:
     bool m_lastEditWasDeletion = false;
     std::optional<QString> m_lastInsertedCharacter;
     bool m_acceptingSuggestion = false;
+    // The closing quotes that auto-pairing inserted and the typing since has
+    // kept: a quote typed right before one moves over it. Each covers the
+    // text typed between its opener and it (contentStart … closer). They
+    // hold for the document version in m_autoClosedQuotesVersion only.
+    struct AutoClosedQuote {
+        ScalarOffset contentStart;
+        ScalarOffset closer;
+    };
+    QList<AutoClosedQuote> m_autoClosedQuotes;
+    qint64 m_autoClosedQuotesVersion = -1;
 
     // Platform text input: the window of the document the platform sees
     // (scalar offsets, selection and composing relative to its start).

@@ -14,8 +14,9 @@
 
 namespace {
 
-// Auto-closing pairs for typed single characters; the quotes count as
-// openers only, so they are never typed over.
+// Auto-closing pairs for typed single characters. A bracket closer is typed
+// over wherever it stands; a quote only where auto-pairing put it (the
+// controller keeps those).
 QChar closerFor(QChar opener)
 {
     switch (opener.unicode()) {
@@ -37,6 +38,11 @@ QChar closerFor(QChar opener)
 bool isTypedOverCloser(QChar c)
 {
     return c == u')' || c == u'}' || c == u']';
+}
+
+bool isQuote(QChar c)
+{
+    return c == u'"' || c == u'\'';
 }
 
 // The block pairs of the line-break rule: the auto-closing pairs without the
@@ -192,11 +198,19 @@ void ScrivelController::handleInsertion(ScalarOffset offset, const QString& text
     if (offset < ScalarOffset(0) || offset > m_document.end())
         return;
 
+    const qint64 versionBefore = m_document.version();
     QString inserted = text;
     TextSelection after = selectionAfter;
+    bool pairedQuote = false;
     if (ScalarOffsets::scalarLength(text) == 1 && text.size() == 1) {
         const QChar typed = text.at(0);
+        if (isQuote(typed) && typeOverAutoClosedQuote(offset, typed)) {
+            m_view.storeSelection(TextSelection::collapsed(offset + 1));
+            notifyListeners();
+            return;
+        }
         if (const QChar closer = closerFor(typed); !closer.isNull()) {
+            pairedQuote = isQuote(typed);
             inserted = QString(typed) + closer;
             after = TextSelection::collapsed(offset + 1);
         } else if (isTypedOverCloser(typed) && offset < m_document.end() && m_document.characterAt(offset) == text) {
@@ -224,6 +238,7 @@ void ScrivelController::handleInsertion(ScalarOffset offset, const QString& text
             caret = offset + 1 + ScalarOffsets::scalarLength(continued);
         }
         after = TextSelection::collapsed(caret);
+        m_autoClosedQuotes.clear();
         m_document.insert(offset, inserted);
         m_view.storeSelection(after);
         m_document.recordInsertion(offset, inserted, before, after);
@@ -234,6 +249,9 @@ void ScrivelController::handleInsertion(ScalarOffset offset, const QString& text
     }
 
     m_document.typeIntoBuffer(offset, inserted);
+    trackAutoClosedQuotes(versionBefore, offset, offset, ScalarOffsets::scalarLength(inserted));
+    if (pairedQuote)
+        m_autoClosedQuotes.append(AutoClosedQuote{offset + 1, offset + 1});
     m_view.storeSelection(after);
     m_document.recordInsertion(offset, inserted, before, after);
     invalidateImeSnapshotAndScheduleSync();
@@ -241,6 +259,31 @@ void ScrivelController::handleInsertion(ScalarOffset offset, const QString& text
     // bridge after the platform's whole report.
     if (inserted.size() == 2 && inserted.at(0) != inserted.at(1))
         notifyListeners();
+}
+
+void ScrivelController::trackAutoClosedQuotes(qint64 versionBefore, ScalarOffset start, ScalarOffset end, qint64 inserted)
+{
+    if (versionBefore != m_autoClosedQuotesVersion)
+        m_autoClosedQuotes.clear();
+    m_autoClosedQuotes.removeIf([&](const AutoClosedQuote& quote) { return start < quote.contentStart || end > quote.closer; });
+    for (AutoClosedQuote& quote : m_autoClosedQuotes)
+        quote.closer = quote.closer - (end - start) + inserted;
+    m_autoClosedQuotesVersion = m_document.version();
+}
+
+bool ScrivelController::typeOverAutoClosedQuote(ScalarOffset offset, QChar typed)
+{
+    if (m_autoClosedQuotesVersion != m_document.version() || offset >= m_document.end()
+        || m_document.characterAt(offset) != QString(typed))
+        return false;
+    // The innermost pair whose closer stands at the caret.
+    for (qsizetype i = m_autoClosedQuotes.size() - 1; i >= 0; --i) {
+        if (m_autoClosedQuotes.at(i).closer == offset) {
+            m_autoClosedQuotes.remove(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 QChar ScrivelController::firstNonBlankFrom(ScalarOffset offset) const
@@ -381,9 +424,11 @@ void ScrivelController::backspace()
             removeLineBreakAt(at, before, after);
             m_lastEditWasDeletion = true;
         } else {
+            const qint64 versionBefore = m_document.version();
             if (!m_document.openBufferForDeletion(at))
                 return;
             const QString removed = m_document.removeFromBuffer(at, at + 1);
+            trackAutoClosedQuotes(versionBefore, at, at + 1, 0);
             m_pending.range = TextRange::collapsed(at);
             finishBufferedDeletion(at, removed, before, after);
             m_language.noteUserEdit();

@@ -253,6 +253,10 @@ private:
     // Shows what of the server's last answer matches the prefix, best first;
     // closes the list when nothing does.
     void narrowSuggestions(const QString& prefix);
+    // The word typed at the caret while the caret is still in the word a
+    // request was made for (at `column` after `prefix` on `line`); none once
+    // the user has left it.
+    std::optional<QString> wordStillAt(qint64 line, int column, const QString& prefix) const;
     QCoro::Task<void> fetchCompletions(quint64 id, QString prefix, qint64 line, int column);
     void scheduleDocumentColorRefresh();
     void scheduleCodeActionRefresh();

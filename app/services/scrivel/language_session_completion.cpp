@@ -143,6 +143,15 @@ void ScrivelLanguageSession::scheduleCompletionRequest(const QString& text, cons
     const qint64 line = m_document.getLineAtOffset(extent);
     const int column = lspColumnForOffset(extent);
     const QString prefix = getCurrentWordPrefix(text, extent);
+    // A digit that starts no word ("foo(1", "x = 10") asks for nothing: the
+    // server would offer every global name. Only Ctrl+Space asks there.
+    if (isIdentifierCharacter(typed) && prefix.isEmpty()) {
+        if (m_completionTimer)
+            m_completionTimer->stop();
+        if (!m_disposed)
+            closeSuggestions();
+        return;
+    }
     // A letter narrows the open list at once; the server's answer for the
     // longer word follows the pause. After a trigger character the old
     // answer is for another place: it is not narrowed again.
@@ -223,9 +232,14 @@ QCoro::Task<void> ScrivelLanguageSession::fetchCompletions(quint64 id, QString p
         QList<LspCompletion> items = co_await request;
         if (!self || m_disposed || !m_completionRequests.isCurrent(id))
             co_return;
-        m_receivedCompletions = std::move(items);
-        narrowSuggestions(prefix);
-        Q_EMIT changed(0);
+        // The answer opens the list only while the caret is still in the
+        // word it was asked for (typing on in it narrows the list); for a
+        // place the user has left it is dropped.
+        if (const std::optional<QString> typed = wordStillAt(line, column, prefix)) {
+            m_receivedCompletions = std::move(items);
+            narrowSuggestions(*typed);
+            Q_EMIT changed(0);
+        }
         const std::optional<QueuedCompletion> queued = std::exchange(m_pendingCompletion, std::nullopt);
         m_lastCompletionKey.reset();
         if (queued && !m_disposed && m_documentOpen && m_document.openedFilePath() && queued->path == *m_document.openedFilePath()) {
@@ -240,6 +254,20 @@ QCoro::Task<void> ScrivelLanguageSession::fetchCompletions(quint64 id, QString p
             m_lastCompletionKey.reset();
         }
     }
+}
+
+std::optional<QString> ScrivelLanguageSession::wordStillAt(qint64 line, int column, const QString& prefix) const
+{
+    if (!m_document.openedFilePath())
+        return std::nullopt;
+    const ScalarOffset caret = std::clamp(m_view.selectionInText().extentOffset, ScalarOffset(0), m_document.end());
+    if (m_document.getLineAtOffset(caret) != line)
+        return std::nullopt;
+    // Columns and the prefix count UTF-16 units, as the server does.
+    const QString typed = getCurrentWordPrefixAt(caret);
+    if (lspColumnForOffset(caret) - typed.size() != column - prefix.size() || !typed.startsWith(prefix))
+        return std::nullopt;
+    return typed;
 }
 
 void ScrivelLanguageSession::narrowSuggestions(const QString& prefix)

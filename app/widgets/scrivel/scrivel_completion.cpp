@@ -2,6 +2,7 @@
 // snippets merged in front, its placement, selection and acceptance, and the
 // detail panel that resolves the selected server item once per item.
 
+#include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
@@ -187,6 +188,12 @@ void Scrivel::insertSnippetWithCursors(const CustomCodeSnippet& snippet)
     }
 }
 
+bool Scrivel::completionListSeen() const
+{
+    return m_completionList && m_completionList->isVisibleTo(this)
+           && AppClock::instance().monotonicMs() - m_completionListShownAtMs >= completionListSeenAfterMs;
+}
+
 void Scrivel::scrollToSelectedSuggestion()
 {
     if (m_completionList)
@@ -334,6 +341,8 @@ void Scrivel::layoutCompletionPopup()
     m_completionList->setGeometry(Place::keptInside(QRectF(p.left, top, p.width, p.maxHeight), area).toRect());
     m_completionList->setRowCount(n);
     m_completionList->setSelectedRows(m_selectedSuggestionIndex, c.language().selectedSuggestion());
+    if (m_completionList->isHidden())
+        m_completionListShownAtMs = AppClock::instance().monotonicMs();
     m_completionList->show();
     m_completionList->raise();
     updateSuggestionDetail();

@@ -135,6 +135,11 @@ public:
     ValueNotifier<std::optional<QVariantList>>& codeActionsNotifier() { return m_codeActionsNotifier; }
     // The entry of the completion list the keys have moved to.
     int selectedSuggestionIndex() const { return m_selectedSuggestionIndex; }
+    // Enter and Tab accept only a list that has stood on screen this long:
+    // one that opened as the key was pressed was not seen, and the key does
+    // what it does without a list.
+    static constexpr qint64 completionListSeenAfterMs = 150;
+    bool completionListSeen() const;
     int selectedCodeActionIndex() const { return m_selectedCodeActionIndex; }
     bool signatureHelpActive() const { return m_signatureHelpActive; }
     // The detail panel's text; it is cleared for every new list.
@@ -272,6 +277,9 @@ private:
     ValueNotifier<int> m_scrollbarLineNumberNotifier{1};
     ValueNotifier<std::optional<QVariantList>> m_codeActionsNotifier;
     int m_selectedSuggestionIndex = 0;
+    // When the completion list last came on screen (the app clock's
+    // milliseconds).
+    qint64 m_completionListShownAtMs = 0;
     int m_selectedCodeActionIndex = 0;
     bool m_signatureHelpActive = false;
     ScrivelParameters m_parameters;

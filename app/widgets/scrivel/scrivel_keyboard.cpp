@@ -498,6 +498,14 @@ bool Scrivel::handleKeyEvent(QKeyEvent* event)
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Tab:
+            if (!completionListSeen()) {
+                // A list that was not on screen long enough to be read (or
+                // not at all): it closes and the key breaks the line or
+                // indents as it would without one.
+                closeCompletionList();
+                layoutPopups();
+                break;
+            }
             acceptSuggestion();
             m_signatureHelpActive = true;
             layoutPopups();

@@ -50,6 +50,7 @@
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "infra/file_system/safe_join.h"
 #include "widgets/project_editor_view/ide_panel_shell.h"
+#include "widgets/scrivel/scrivel_control.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,6 +59,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <utility>
 
 namespace {
 
@@ -220,10 +223,16 @@ DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
              // Selecting a tab closes the file's change review and shows it.
              const QString resolved = m_session.resolveEditorRelativePath(path);
              m_session.clearDiffReview(resolved);
+             const bool alreadyShown = m_session.selectedFilePath() == resolved;
+             // The editor takes the focus once the chosen file shows.
+             m_focusEditorForTab = true;
              if (m_session.openFilePaths().contains(resolved))
                  m_session.selectOpenFile(resolved);
              else
                  m_session.openFileInEditor(resolved);
+             // The tab of the file on screen may change nothing to sync.
+             if (alreadyShown)
+                 focusEditorOfChosenTab();
          },
          [this](const QString& path) {
              // A file changed on disk under its edit closes once the user chose.
@@ -389,6 +398,7 @@ void DevelopmentEditorWidget::sync()
     syncHeader();
     syncTabs();
     syncContent();
+    focusEditorOfChosenTab();
     syncBottomPanel();
     askAboutSelectedChangedOnDisk();
 }
@@ -724,6 +734,18 @@ void DevelopmentEditorWidget::syncContent()
             m_banner->raise();
         }
     }
+}
+
+void DevelopmentEditorWidget::focusEditorOfChosenTab()
+{
+    if (!std::exchange(m_focusEditorForTab, false) || !m_codeEditor || !m_codeEditor->control())
+        return;
+    // Posted: an editor made in this pass is shown by its layout only after
+    // it, and a hidden widget cannot take the focus.
+    GuardedScope::post(m_codeEditor->control(), [editor = m_codeEditor] {
+        if (editor && editor->control())
+            editor->control()->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void DevelopmentEditorWidget::syncBottomPanel()

@@ -122,6 +122,9 @@ private:
     void syncTabs();
     void syncContent();
     void syncBottomPanel();
+    // After a tab was chosen: the code editor showing its file takes the
+    // keyboard focus (none for a file shown without one).
+    void focusEditorOfChosenTab();
     void setTabsShown(bool shown);
     void applyHeaderGroupHeight();
     QString projectId() const;
@@ -160,6 +163,8 @@ private:
     QString m_viewerIdentity;
     DevelopmentEditorViewerKind m_viewerKind = DevelopmentEditorViewerKind::selectFile;
     QPointer<OrvaneScrivEditorWidget> m_codeEditor;
+    // A tab was chosen and its editor is to take the focus.
+    bool m_focusEditorForTab = false;
     QPointer<EditorAnalysisRetryBanner> m_banner;
     int m_bannerStatus = -1;
     BottomGap* m_bottomGap = nullptr;

@@ -242,6 +242,7 @@ TEST_F(EditorControlTest, PopupsSeeTheirKeysFirstAndTabAndEscapeFollowTheirRules
     EXPECT_TRUE(press(Qt::Key_Down));
     EXPECT_EQ(control->selectedSuggestionIndex(), 0) << "wraps around";
     press(Qt::Key_Up);
+    advance(int(Scrivel::completionListSeenAfterMs)); // the user has read the list
     EXPECT_TRUE(press(Qt::Key_Tab));
     EXPECT_EQ(controller->document().text(), QStringLiteral("private")) << "Tab accepts the selected entry";
     EXPECT_FALSE(controller->language().suggestions().has_value());
@@ -362,6 +363,45 @@ TEST_F(EditorControlTest, PageKeysScroll650PxOver300Ms)
     press(Qt::Key_PageDown);
     advance(310);
     EXPECT_DOUBLE_EQ(position->pixels(), position->maxScrollExtent()) << "the end stays the end";
+}
+
+TEST_F(EditorControlTest, AQuoteTypesOverTheClosingQuoteThatAutoPairingInserted)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        qint64 caret;
+        // Typed one by one; "<" and ">" are the Left and Right keys and "\b"
+        // is Backspace.
+        QString keys;
+        QString expected;
+        qint64 expectedCaret;
+    };
+    const Case cases[] = {
+        {"a string typed whole", "", 0, "const s = 'ab';", "const s = 'ab';", 15},
+        {"an empty string", "", 0, "''", "''", 2},
+        {"double quotes in parentheses", "", 0, "f(\"x\")", "f(\"x\")", 6},
+        {"a letter taken back", "", 0, "'abc\b'", "'ab'", 4},
+        {"the caret out of the string and back", "", 0, "'ab<<<>>>'", "'ab'", 4},
+        // A quote auto-pairing did not insert is no closer: a new pair opens.
+        {"a quote that was there before", "\"", 0, "\"", "\"\"\"", 1},
+    };
+    for (const Case& c : cases) {
+        open(c.text);
+        caretAt(c.caret);
+        for (const QChar key : c.keys) {
+            if (key == u'\b')
+                type(Qt::Key_Backspace);
+            else if (key == u'<')
+                type(Qt::Key_Left);
+            else if (key == u'>')
+                type(Qt::Key_Right);
+            else
+                type(0, {}, QString(key));
+        }
+        EXPECT_EQ(controller->document().text(), c.expected) << c.name;
+        EXPECT_EQ(controller->selection(), TextSelection::collapsed(ScalarOffset(c.expectedCaret))) << c.name;
+    }
 }
 
 TEST_F(EditorControlTest, TypingAndShortcutsReachTheDocument)

@@ -146,6 +146,7 @@ TEST_F(ScrivelPopups, TypedPrefixMergesSnippetsAheadOfTheServerAndStfGivesSixCur
     EXPECT_EQ(shown(), (QStringList{"stf", "stl", "stful", "stanim", "stless", "StatelessWidget"}));
     EXPECT_EQ(control->completionList()->rowCount(), 6);
 
+    clock.advance(std::chrono::milliseconds(Scrivel::completionListSeenAfterMs)); // the user reads the list
     key(Qt::Key_Return);
     EXPECT_FALSE(controller->language().suggestions());
     const QString text = controller->document().text();
@@ -178,6 +179,7 @@ TEST_F(ScrivelPopups, AcceptingAServerItemAsksForSignatureHelp)
     open("pri");
     caretAt(3);
     serverAnswers({QVariantMap{{"label", "print"}, {"kind", 3}}});
+    clock.advance(std::chrono::milliseconds(Scrivel::completionListSeenAfterMs));
     key(Qt::Key_Tab);
     settle();
     EXPECT_EQ(controller->document().text(), "print");

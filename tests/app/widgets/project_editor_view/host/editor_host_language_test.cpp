@@ -19,6 +19,7 @@
 #include "widgets/project_editor_view/scriv_diagnostic_overview_ruler.h"
 #include "widgets/scrivel/scrivel_context_menu.h"
 #include "widgets/scrivel/scrivel_control.h"
+#include "widgets/scrivel/scrivel_popup_list.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -30,6 +31,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -398,4 +401,97 @@ TEST(OrvaneScrivEditorWidgetLanguage, TypingOpensTheServersCompletionsBehindTheT
         asked = asked || request.method == "textDocument/codeAction";
     EXPECT_TRUE(asked);
     EXPECT_FALSE(control->contextMenu()->isVisibleTo(control)) << "closed while the actions are fetched";
+}
+
+TEST(OrvaneScrivEditorWidgetLanguage, ALateCompletionOpensNoListWhereTheUserHasLeftAndEnterBreaksTheLine)
+{
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    LanguageFixture f;
+    // The server's list for an empty word: every global name, the first one
+    // with its import.
+    const QVariantMap header{{"label", "ACTION_HEADER"}, {"kind", 21}};
+    QVariantMap resolved = header;
+    resolved.insert("additionalTextEdits",
+                    QVariantList{fakeTextEdit(0, 0, 0, 0, "import { ACTION_HEADER } from './actions';\n")});
+    f.server->replies["textDocument/completion"]
+        = QVariantList{header, QVariantMap{{"label", "Zone"}, {"kind", 7}}};
+    f.server->replies["completionItem/resolve"] = resolved;
+    f.show("lib/a.dart", "int a = 1;\nfoo");
+    ScrivelController* controller = f.host->controller();
+    Scrivel* control = f.host->control();
+    const auto completionsAsked = [&] {
+        return std::count_if(f.server->sent.cbegin(), f.server->sent.cend(),
+                             [](const FakeLspConfig::SentRequest& r) { return r.method == "textDocument/completion"; });
+    };
+    const auto key = [&](int k, const QString& text = {}) {
+        QKeyEvent event(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(control, &event);
+    };
+    // A user's pace: each key a little after the list's pause.
+    const auto typeSlowly = [&](const QString& text) {
+        for (const QChar c : text) {
+            key(0, QString(c));
+            clock.advance(150ms);
+            drainEvents();
+        }
+    };
+    const auto answerAll = [&] {
+        while (f.server->releaseOldestHeld())
+            drainEvents();
+    };
+    const auto lineText = [&](qint64 line) { return controller->document().getLineText(line); };
+    f.server->holdReplies = true;
+
+    // The statement of the report: a digit asks for nothing, and Enter is a
+    // new line.
+    controller->setSelection(TextSelection::collapsed(controller->document().end()));
+    const qint64 asked = completionsAsked();
+    typeSlowly("(1);");
+    answerAll();
+    clock.advance(500ms); // the user looks at the screen
+    drainEvents();
+    EXPECT_EQ(completionsAsked(), asked) << "a request went out for the digit";
+    EXPECT_FALSE(controller->language().suggestions().has_value());
+    key(Qt::Key_Return);
+    answerAll();
+    EXPECT_EQ(controller->document().text(), "int a = 1;\nfoo(1);\n");
+
+    // An answer on its way while the user types on in the word opens the
+    // list for the longer word; one for a place the caret has left opens
+    // nothing.
+    typeSlowly("Zo");
+    ASSERT_GT(completionsAsked(), asked) << "a word asks the server";
+    key(0, "n");
+    answerAll();
+    EXPECT_EQ(controller->language().suggestions(), QStringList{"Zone"});
+    key(Qt::Key_Escape);
+    typeSlowly("e");
+    ASSERT_GT(f.server->heldCount(), 0);
+    key(Qt::Key_Home);
+    answerAll();
+    EXPECT_FALSE(controller->language().suggestions().has_value()) << "the caret left the word";
+
+    // A list that opens as Enter is pressed was not seen: Enter breaks the
+    // line. One that stood on screen is accepted.
+    key(Qt::Key_End);
+    key(Qt::Key_Return);
+    typeSlowly("Zo");
+    answerAll();
+    ASSERT_EQ(controller->language().suggestions(), QStringList{"Zone"});
+    ASSERT_TRUE(control->completionList()->isVisibleTo(control));
+    key(Qt::Key_Return);
+    answerAll();
+    EXPECT_EQ(lineText(2), "Zone");
+    EXPECT_EQ(lineText(3), "Zo");
+    EXPECT_FALSE(controller->language().suggestions().has_value());
+    f.server->replies["completionItem/resolve"] = QVariantMap{{"label", "Zone"}, {"kind", 7}};
+    typeSlowly("Zon");
+    answerAll();
+    ASSERT_EQ(controller->language().suggestions(), QStringList{"Zone"});
+    clock.advance(std::chrono::milliseconds(Scrivel::completionListSeenAfterMs));
+    key(Qt::Key_Return);
+    answerAll();
+    EXPECT_EQ(lineText(4), "Zone");
+    EXPECT_FALSE(controller->document().text().contains("ACTION_HEADER"));
 }

@@ -20,6 +20,7 @@
 #include "services/scrivel/find_controller.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
+#include "support/process_wait.h"
 #include "support/temp_tree.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
@@ -31,6 +32,7 @@
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
 #include "widgets/project_editor_view/bottom_panel/ide_log_output_view.h"
 #include "widgets/project_editor_view/bottom_panel/preview_logs_panel.h"
+#include "widgets/project_editor_view/editor/open_file_tab_strip.h"
 #include "widgets/project_editor_view/find_in_file_scriv_bar_widget.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/popup/export_project_dialog.h"
@@ -46,6 +48,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -323,6 +326,56 @@ TEST(DevelopmentEditorWidget, FindBarTakesTheToolbarsPlaceAndIsDrivenByKeys)
     EXPECT_FALSE(find->isReplaceMode());
     drainEvents();
     EXPECT_EQ(area.findBar(), nullptr);
+}
+
+TEST(DevelopmentEditorWidget, ATabClickGivesTheEditorTheFocusSoTypingGoesIntoTheFile)
+{
+    SessionProject project;
+    DevelopmentEditorWidget area;
+    // Where the focus was before the click (the explorer, the assistant).
+    QLineEdit elsewhere(&area);
+    area.resize(800, 600);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    project.session.openFileInEditor("lib/util.dart");
+    project.session.openFileInEditor("lib/main.dart");
+    drainEvents();
+    struct Case {
+        const char* name;
+        QString tab;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the tab of another file", "lib/util.dart", "int one() => 1;\n"},
+        {"the tab of the file shown", "lib/util.dart", "int one() => 1;\n"},
+        {"back to the first file", "lib/main.dart", "void main() {}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        elsewhere.setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(elsewhere.hasFocus());
+        OpenFileTab* tab = area.tabStrip()->tabFor(c.tab);
+        ASSERT_NE(tab, nullptr);
+        QTest::mouseClick(tab, Qt::LeftButton, {}, QPoint(12, OpenFileTab::height / 2));
+        drainEvents();
+        ASSERT_NE(area.codeEditor(), nullptr);
+        ASSERT_EQ(area.codeEditor()->relativePath(), c.tab);
+        EXPECT_TRUE(area.codeEditor()->control()->hasFocus()) << "the focus is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        // The keys go where the focus is, as a user's do.
+        area.codeEditor()->controller()->setSelection(TextSelection::collapsed(ScalarOffset(0)));
+        QTest::keyClicks(QApplication::focusWidget(), "x");
+        EXPECT_EQ(area.codeEditor()->text(), "x" + c.expected);
+        EXPECT_TRUE(elsewhere.text().isEmpty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        EXPECT_EQ(area.codeEditor()->text(), c.expected);
+    }
+    // Saved before the project's folder goes.
+    area.codeEditor()->reportPendingEdit();
+    EXPECT_TRUE(waitUntil([&] {
+        return !project.session.isPathDirty("lib/main.dart") && !project.session.isPathDirty("lib/util.dart");
+    }));
 }
 
 TEST(DevelopmentEditorWidget, TypingIsKeptWhenTheTabChangesOrTheEditorGoesBeforeItIsReported)
