@@ -88,6 +88,10 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     }
     rebuildLayoutMap();
     m_lineCount = controller->document().lineCount();
+    m_highlighter->setDocumentLines([controller = QPointer<ScrivelController>(controller)](qint64 line) {
+        return controller && line < controller->document().lineCount() ? controller->document().getLineText(line)
+                                                                       : QString();
+    });
     // The box starts from the document as it is: an edit made before it
     // existed counts as processed (the bracket boxes wait for none).
 
@@ -475,6 +479,16 @@ void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
     // The gate repaints by itself.
     if (change.kinds == ScrivelChange::semanticRefresh)
         return;
+    // A keystroke that opens or closes a comment or string running past its
+    // line changes how the lines after it look.
+    if (change.has(ScrivelChange::typing) && c.document().bufferedLine()) {
+        const qint64 typed = *c.document().bufferedLine();
+        if (m_highlighter->noteTypedLine(typed, c.document().getLineText(typed))) {
+            clearFromLine(typed + 1);
+            markNeedsPaint();
+            return;
+        }
+    }
     // A keystroke in the typing buffer changes its line alone (a scroll of
     // the reveal asks for a whole paint by itself).
     if (change.kinds == ScrivelChange::typing && c.document().bufferedLine() && !m_layoutDeferred) {
@@ -517,7 +531,10 @@ void CodeFieldRenderer::textChangePath()
         pauseBracketHighlightDuringTyping();
     }
 
+    // Whether the highlighter heard of this change as an edit of lines.
+    bool editReported = false;
     if (m_dirtyRange && m_lastText) {
+        editReported = true;
         const qint64 newLength = ScalarOffsets::scalarLength(text);
         const qint64 oldLength = ScalarOffsets::scalarLength(*m_lastText);
         const qint64 start = std::clamp<qint64>(m_dirtyRange->start.value(), 0, newLength);
@@ -556,6 +573,10 @@ void CodeFieldRenderer::textChangePath()
         m_highlighter->invalidateLine(*dirtyLine);
     }
     m_dirtyRange.reset();
+    // A text that changed with neither an edit nor a line to go by: what
+    // lines leave open is worked out afresh.
+    if (textChanged && m_lastText && !editReported && !dirtyLine)
+        m_highlighter->invalidateAll();
 
     const qint64 count = c.document().lineCount();
     if (count == m_lineCount) {
@@ -578,7 +599,7 @@ void CodeFieldRenderer::textChangePath()
         const qint64 delta = count - m_lineCount;
         m_lineCount = count;
         clearLineCaches();
-        m_highlighter->invalidateAll();
+        m_highlighter->invalidateAll(editReported);
         if (m_enableFolding)
             shiftFoldRanges(changeLine, delta);
         else
