@@ -124,6 +124,12 @@ void RenderLineHighlighter::invalidateLine(qint64 line)
         m_grammar->invalidateLines({int(line)});
 }
 
+void RenderLineHighlighter::noteLinesChanged(const ChangedLines& changed)
+{
+    if (m_grammar)
+        m_grammar->noteLinesChanged(changed.line, changed.removed, changed.added);
+}
+
 bool RenderLineHighlighter::noteTypedLine(qint64 line, const QString& text)
 {
     return m_grammar && m_grammar->noteTypedLine(int(line), text);

@@ -17,6 +17,15 @@
 class SyntaxHighlighter;
 struct HighlightSpan;
 
+// A change of the text as lines: old lines line..line+removed became new
+// lines line..line+added.
+struct ChangedLines {
+    int line = 0;
+    int removed = 0;
+    int added = 0;
+    bool operator==(const ChangedLines&) const = default;
+};
+
 struct SemanticToken {
     qint64 line = 0;
     qint64 startCharacter = 0;
@@ -50,10 +59,13 @@ public:
     void applyEdit(qint64 line, qint64 startColumn, qint64 oldEndColumn, const QString& inserted,
         const QString& replaced);
     void invalidateLine(qint64 line);
+    // Every change of the text, for the states lines leave open (the edits
+    // above carry only one range of a change).
+    void noteLinesChanged(const ChangedLines& changed);
     // The line being typed in reads `text` now: true when the lines after it
     // look different (it opened or closed a comment or string that runs on).
     bool noteTypedLine(qint64 line, const QString& text);
-    // keepLineStates: the edits were reported through applyEdit.
+    // keepLineStates: the change was reported through noteLinesChanged.
     void invalidateAll(bool keepLineStates = false);
     void preHighlight(qint64 firstLine, qint64 lastLine, const LineReader& lineText);
 

@@ -465,8 +465,6 @@ void SyntaxHighlighter::applyDocumentEdit(int line, int startColumn, int oldEndC
     const int removed = int(removedText.count(QLatin1Char('\n')));
     const bool pureInsertion = startColumn == oldEndColumn;
     const bool pureDeletion = insertedText.isEmpty() && startColumn < oldEndColumn;
-    if (!insertedText.isEmpty() || !removedText.isEmpty())
-        m_lineStates.applyEdit(line, removed, added);
     if (added != removed && (pureInsertion || pureDeletion)) {
         const int shift = added - removed;
         QHash<int, QList<SemanticWordSpan>> moved;
@@ -526,7 +524,6 @@ void SyntaxHighlighter::invalidateLines(const std::set<int>& lines)
     for (const int line : lines) {
         m_grammarLineCache.remove(line);
         m_lineCache.remove(line);
-        m_lineStates.applyEdit(line, 0, 0);
     }
     m_cacheGeneration.invalidate();
 }

@@ -101,6 +101,10 @@ public:
     // The line being typed in reads `text` now: true when the state it
     // leaves moved, so the lines after it look different.
     bool noteTypedLine(int line, const QString& text);
+    // The bound document's lines line..line+removed became line..line+added
+    // (every change of its text is told here, edits below carry only the
+    // spans' side of it).
+    void noteLinesChanged(int line, int removed, int added) { m_lineStates.applyEdit(line, removed, added); }
     const GrammarLineStates& lineStates() const { return m_lineStates; }
 
     std::optional<HighlightSpan> getLineSpan(int line, const QString& text);
@@ -114,7 +118,7 @@ public:
                            const QString& removedText);
     void invalidateLines(const std::set<int>& lines);
     // Forgets every highlighted line; the states of the lines too unless
-    // they are known to be kept up to date by the edits reported.
+    // they are kept up to date through noteLinesChanged.
     void invalidateAll(bool keepLineStates = false);
     void setAnalyzerRichHighlightingEnabled(bool enabled);
     void clearSemanticHighlighting();

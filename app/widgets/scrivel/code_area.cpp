@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 using namespace ScrivelScrollControllerX;
 
@@ -50,6 +51,37 @@ void pruneOutside(Cache& cache, qint64 keepFirst, qint64 keepLast, qint64 thresh
         else
             ++it;
     }
+}
+
+// The lines a text change spans: old lines line..line+removed became new
+// lines line..line+added, found from the common start and end of the texts
+// (compared a block at a time).
+ChangedLines changedLinesBetween(const QString& before, const QString& after)
+{
+    constexpr qsizetype block = 4096;
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype prefix = 0;
+    while (prefix + block <= shorter
+           && std::memcmp(before.constData() + prefix, after.constData() + prefix, block * sizeof(QChar)) == 0)
+        prefix += block;
+    while (prefix < shorter && before[prefix] == after[prefix])
+        ++prefix;
+    const qsizetype limit = shorter - prefix;
+    qsizetype suffix = 0;
+    while (suffix + block <= limit
+           && std::memcmp(before.constData() + before.size() - suffix - block,
+                          after.constData() + after.size() - suffix - block, block * sizeof(QChar))
+                  == 0)
+        suffix += block;
+    while (suffix < limit && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    const QStringView old(before);
+    const QStringView now(after);
+    ChangedLines changed;
+    changed.line = int(old.left(prefix).count(u'\n'));
+    changed.removed = int(old.mid(prefix, old.size() - prefix - suffix).count(u'\n'));
+    changed.added = int(now.mid(prefix, now.size() - prefix - suffix).count(u'\n'));
+    return changed;
 }
 
 QString yOffsetKey(qint64 line, bool folds)
@@ -531,10 +563,19 @@ void CodeFieldRenderer::textChangePath()
         pauseBracketHighlightDuringTyping();
     }
 
-    // Whether the highlighter heard of this change as an edit of lines.
-    bool editReported = false;
+    // The lines the change spans, from the texts themselves: the grammar's
+    // per-line states must hear of every changed line, also of those of a
+    // change that reports only one range (several cursors, a replace-all).
+    if (m_lastText && textChanged) {
+        const ChangedLines changed = changedLinesBetween(*m_lastText, text);
+        m_highlighter->noteLinesChanged(changed);
+        // The first changed line decides how the lines after it look.
+        clearFromLine(changed.line);
+    } else if (textChanged) {
+        m_highlighter->invalidateAll();
+    }
+
     if (m_dirtyRange && m_lastText) {
-        editReported = true;
         const qint64 newLength = ScalarOffsets::scalarLength(text);
         const qint64 oldLength = ScalarOffsets::scalarLength(*m_lastText);
         const qint64 start = std::clamp<qint64>(m_dirtyRange->start.value(), 0, newLength);
@@ -573,10 +614,6 @@ void CodeFieldRenderer::textChangePath()
         m_highlighter->invalidateLine(*dirtyLine);
     }
     m_dirtyRange.reset();
-    // A text that changed with neither an edit nor a line to go by: what
-    // lines leave open is worked out afresh.
-    if (textChanged && m_lastText && !editReported && !dirtyLine)
-        m_highlighter->invalidateAll();
 
     const qint64 count = c.document().lineCount();
     if (count == m_lineCount) {
@@ -599,7 +636,7 @@ void CodeFieldRenderer::textChangePath()
         const qint64 delta = count - m_lineCount;
         m_lineCount = count;
         clearLineCaches();
-        m_highlighter->invalidateAll(editReported);
+        m_highlighter->invalidateAll(true); // the line states heard of the change above
         if (m_enableFolding)
             shiftFoldRanges(changeLine, delta);
         else

@@ -259,11 +259,13 @@ TEST(SyntaxHighlighterTest, ABoundDocumentCarriesCommentsIntoTheLinesBelowThroug
     // Closing the comment on its first line: the line below is code again.
     lines[0] = QStringLiteral("/* open */");
     h->applyDocumentEdit(0, 7, 7, QStringLiteral(" */"), QString());
+    h->noteLinesChanged(0, 0, 0);
     EXPECT_NE(colorOf(h->getLineSpan(1, lines[1]), "Inside"), comment);
 
     // Opening one above lines the worker highlights: they come back as comment.
     lines[2] = QStringLiteral("/* class After {}");
     h->applyDocumentEdit(2, 0, 0, QStringLiteral("/* "), QString());
+    h->noteLinesChanged(2, 0, 0);
     int workerCalls = 0;
     h->setBackgroundRunner([&](BackgroundHighlightData data) {
         ++workerCalls;

@@ -411,4 +411,14 @@ TEST_F(RenderFixture, TypingACommentOpenerColoursTheLinesBelowAndTheyFollowLater
     EXPECT_NE(colourAt(1, 0), comment);
     EXPECT_EQ(colourAt(2, 0), comment);
     EXPECT_EQ(colourAt(3, 0), comment);
+
+    // One change that reports only its last range (two edits, one notice):
+    // the comment closed by the first one ends all the same.
+    controller->document().insert(controller->document().getLineStartOffset(2), QStringLiteral("*/ "));
+    controller->document().insert(ScalarOffset(controller->document().getLineStartOffset(3).value() + 6),
+                                  QStringLiteral(" x"));
+    controller->notifyListeners();
+    paint();
+    EXPECT_NE(colourAt(2, 3), comment) << "after the comment's end";
+    EXPECT_NE(colourAt(3, 0), comment);
 }
