@@ -492,6 +492,12 @@ std::optional<ProjectExplorerTarget> ProjectExplorerTreePane::keyTarget() const
 
 void ProjectExplorerTreePane::keyPressEvent(QKeyEvent* event)
 {
+    // A key a row's rename field left (its Enter among them) is not the tree's.
+    const QWidget* focused = window()->focusWidget();
+    if (focused && focused != this && isAncestorOf(focused)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     const std::optional<QString> choice = ProjectExplorerMenuHelper::shortcutChoice(*event);
     const std::optional<ProjectExplorerTarget> target = choice && !m_renamingPath ? keyTarget() : std::nullopt;
     // The project's root offers none of these entries.

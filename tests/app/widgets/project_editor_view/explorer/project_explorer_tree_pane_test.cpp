@@ -6,8 +6,11 @@
 #include "services/ide/ide_explorer_tap_helper.h"
 #include "services/scrivel/shortcut_label.h"
 #include "widgets/common/text_input/orvane_inline_rename_field.h"
+#include "widgets/common/text_input/orvane_text_field.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
 #include <QListView>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -292,6 +295,21 @@ TEST(ProjectExplorerTreePane, MenuKeysActOnTheRowTappedLastElseTheSelectedFile)
     EXPECT_TRUE(press(Qt::Key_Backspace, primary));
     EXPECT_FALSE(press(Qt::Key_Backspace)) << "other keys are left to the parent";
     EXPECT_EQ(activated, (QStringList{"duplicate lib/main.dart", "rename test", "delete README.md"}));
+
+    // The Enter that commits a rename field is the field's, also once the
+    // panel has ended the rename.
+    f.pane->show();
+    QObject::connect(f.pane.get(), &ProjectExplorerTreePane::renameCommitted,
+                     [&] { f.pane->setRenamingPath(std::nullopt); });
+    f.pane->setRenamingPath(QStringLiteral("README.md"));
+    ASSERT_NE(f.pane->renameField(), nullptr);
+    QLineEdit* field = f.pane->renameField()->field()->lineEdit();
+    field->setFocus();
+    activated.clear();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(f.commits, QStringList{"README.md->README.md"});
+    EXPECT_TRUE(activated.isEmpty());
+    f.pane->setFocus();
 
     // The root and a rename in progress take none of them.
     activated.clear();
