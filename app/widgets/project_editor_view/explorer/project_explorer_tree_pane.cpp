@@ -492,9 +492,10 @@ std::optional<ProjectExplorerTarget> ProjectExplorerTreePane::keyTarget() const
 
 void ProjectExplorerTreePane::keyPressEvent(QKeyEvent* event)
 {
-    // A key a row's rename field left (its Enter among them) is not the tree's.
-    const QWidget* focused = window()->focusWidget();
-    if (focused && focused != this && isAncestorOf(focused)) {
+    // Only keys pressed while the tree itself has the focus: not one a
+    // child left, such as the Enter that ends a rename (the field may be
+    // gone by then, and the focus with it).
+    if (window()->focusWidget() != this) {
         QWidget::keyPressEvent(event);
         return;
     }

@@ -287,6 +287,9 @@ TEST(ProjectExplorerTreePane, MenuKeysActOnTheRowTappedLastElseTheSelectedFile)
         QCoreApplication::sendEvent(f.pane.get(), &event);
         return event.isAccepted();
     };
+    // Not without the focus.
+    EXPECT_FALSE(press(Qt::Key_D, primary));
+    f.pane->setFocus();
     // Nothing tapped yet: the selected file.
     EXPECT_TRUE(press(Qt::Key_D, primary));
     f.tapAt("d:test", 1000);
@@ -299,8 +302,11 @@ TEST(ProjectExplorerTreePane, MenuKeysActOnTheRowTappedLastElseTheSelectedFile)
     // The Enter that commits a rename field is the field's, also once the
     // panel has ended the rename.
     f.pane->show();
-    QObject::connect(f.pane.get(), &ProjectExplorerTreePane::renameCommitted,
-                     [&] { f.pane->setRenamingPath(std::nullopt); });
+    QObject::connect(f.pane.get(), &ProjectExplorerTreePane::renameCommitted, [&] {
+        if (QWidget* focused = f.pane->window()->focusWidget())
+            focused->clearFocus();
+        f.pane->setRenamingPath(std::nullopt);
+    });
     f.pane->setRenamingPath(QStringLiteral("README.md"));
     ASSERT_NE(f.pane->renameField(), nullptr);
     QLineEdit* field = f.pane->renameField()->field()->lineEdit();
