@@ -11,6 +11,7 @@
 #include "infra/crash/guarded_scope.h"
 #include "model/project/project_model.h"
 #include "services/ide/project_explorer_clipboard.h"
+#include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/project_editor_view/explorer/new_file_dialog.h"
 #include "controller/analyzer_controller/controller_analyzer.h"
 #include "infra/theme_helper/theme_helper.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
 #include <QPointer>
@@ -120,13 +122,28 @@ QWidget* explorerMenuView(const QString& path)
     return explorer;
 }
 
-QWidget* newFileDialogView(QMainWindow*)
+// The New File dialog for lib/view, which holds home_view.dart: it proposes
+// a free name, or, with `typed`, shows that name in the field.
+QWidget* newFileDialogView(const QString& typed = {})
 {
     ProjectExplorerWidget* explorer = explorerOnDisk();
     QPointer<QWidget> context = explorer;
-    QTimer::singleShot(200, explorer, [context] {
-        if (context)
-            openNewFileDialog(context, QStringLiteral("lib/view"));
+    QTimer::singleShot(200, explorer, [context, typed] {
+        if (!context)
+            return;
+        openNewFileDialog(context, QStringLiteral("lib/view"), true,
+                          {QStringLiteral("home_view.dart"), QStringLiteral("settings_view.dart")});
+        QTimer::singleShot(100, context, [context, typed] {
+            if (typed.isEmpty())
+                return;
+            // Typed as a user would: the dialog hears of edits, not of set texts.
+            for (NewFileDialog* dialog : context->window()->findChildren<NewFileDialog*>()) {
+                if (auto* edit = qobject_cast<QLineEdit*>(dialog->nameField()->editor())) {
+                    edit->selectAll();
+                    edit->insert(typed);
+                }
+            }
+        });
     });
     return explorer;
 }
@@ -141,6 +158,8 @@ ScreenshotViews explorerScreenshotViews()
                       [](QMainWindow*) { return explorerMenuView(QStringLiteral("lib/view")); });
     views.emplaceBack(QStringLiteral("project-explorer-file-menu"),
                       [](QMainWindow*) { return explorerMenuView(QStringLiteral(".gitignore")); });
-    views.emplaceBack(QStringLiteral("project-explorer-new-file"), newFileDialogView);
+    views.emplaceBack(QStringLiteral("project-explorer-new-file"), [](QMainWindow*) { return newFileDialogView(); });
+    views.emplaceBack(QStringLiteral("project-explorer-new-file-taken"),
+                      [](QMainWindow*) { return newFileDialogView(QStringLiteral("home_view")); });
     return views;
 }

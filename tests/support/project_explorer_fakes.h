@@ -149,6 +149,7 @@ public:
     // What was asked.
     QList<QList<ProjectExplorerContextMenuItem>> menusShown;
     QStringList asked;
+    QStringList takenNamesShown; // the names the last new-file dialog was told are in its folder
 
     QCoro::Task<std::optional<QString>> showContextMenu(QPoint, QList<ProjectExplorerContextMenuItem> items) override
     {
@@ -166,9 +167,11 @@ public:
                      (confirmation.destructive ? ", destructive]" : "]");
         co_return take(confirmations).value_or(false);
     }
-    QCoro::Task<std::optional<NewFileDialogResult>> showNewFileDialog(QString folder, bool flutterProject) override
+    QCoro::Task<std::optional<NewFileDialogResult>> showNewFileDialog(QString folder, bool flutterProject,
+                                                                      QStringList takenNames) override
     {
         asked << "new file dialog " + folder + (flutterProject ? QString() : QStringLiteral(" (web)"));
+        takenNamesShown = takenNames;
         co_return take(newFiles).value_or(std::nullopt);
     }
 

@@ -24,8 +24,9 @@ ReadOnlyEngine& shared()
     return s;
 }
 
-// The parse of a snippet: its lines tokenized one by one, tokens as scoped
-// nodes, the text between them (line feeds included) as plain nodes.
+// The parse of a snippet: its lines tokenized one by one, each from the state
+// the line before left, tokens as scoped nodes, the text between them (line
+// feeds included) as plain nodes.
 QList<DartSyntaxHighlighter::Node> parse(const GrammarEngine& engine, const QString& grammar, const QString& code)
 {
     QList<DartSyntaxHighlighter::Node> nodes;
@@ -36,13 +37,17 @@ QList<DartSyntaxHighlighter::Node> parse(const GrammarEngine& engine, const QStr
         plain.clear();
     };
     qsizetype lineStart = 0;
+    GrammarLineState state = grammarLineOpen;
+    QList<GrammarToken> tokens;
     while (lineStart <= code.size()) {
         qsizetype lineEnd = code.indexOf(QLatin1Char('\n'), lineStart);
         if (lineEnd < 0)
             lineEnd = code.size();
         const QStringView line = QStringView(code).mid(lineStart, lineEnd - lineStart);
         int position = 0;
-        for (const auto& token : engine.highlightLine(grammar, line)) {
+        tokens.clear();
+        state = engine.highlightLine(grammar, line, state, &tokens);
+        for (const auto& token : tokens) {
             plain += line.mid(position, token.start - position);
             flushPlain();
             nodes.append({grammarScopeName(token.scope), line.mid(token.start, token.length).toString(), {}});

@@ -2,10 +2,38 @@
 
 #include "services/project/project_workspace_helper.h"
 
-NewFileDialogState::NewFileDialogState(QString folderPath, bool flutterProject)
-    : m_folderPath(std::move(folderPath)), m_selectedType(ProjectNewFileTypesHelper::defaultTypeFor(flutterProject)),
-      m_name(m_selectedType.defaultBaseName.value_or(QString()))
+NewFileDialogState::NewFileDialogState(QString folderPath, bool flutterProject, QStringList takenNames)
+    : m_folderPath(std::move(folderPath)), m_selectedType(ProjectNewFileTypesHelper::defaultTypeFor(flutterProject))
 {
+    for (const QString& name : takenNames)
+        m_taken.insert(name.toLower());
+    m_name = freeBaseName(m_selectedType.defaultBaseName.value_or(QString()), m_selectedType);
+}
+
+QString NewFileDialogState::searchHint(bool flutterProject)
+{
+    return flutterProject ? QString::fromUtf8("dart, markdown, png\xE2\x80\xA6")
+                          : QString::fromUtf8("tsx, css, png\xE2\x80\xA6");
+}
+
+bool NewFileDialogState::isTaken(const QString& fileName) const
+{
+    return m_taken.contains(fileName.trimmed().toLower());
+}
+
+QString NewFileDialogState::freeBaseName(const QString& base, const ProjectNewFileType& type) const
+{
+    if (!isTaken(ProjectNewFileTypesHelper::resolveFileName(base, type)))
+        return base;
+    // An empty name stands for "untitled" (resolveFileName).
+    const QString stem = base.isEmpty() ? QStringLiteral("untitled") : base;
+    // One more number than there are taken names is always free.
+    for (qsizetype number = 2; number <= m_taken.size() + 2; ++number) {
+        const QString numbered = stem + QLatin1Char('_') + QString::number(number);
+        if (!isTaken(ProjectNewFileTypesHelper::resolveFileName(numbered, type)))
+            return numbered;
+    }
+    return base;
 }
 
 QString NewFileDialogState::groupHeading(ProjectNewFileCategory category)
@@ -38,7 +66,7 @@ void NewFileDialogState::selectType(const ProjectNewFileType& type)
 {
     m_selectedType = type;
     if (type.usesBaseName())
-        m_name = type.defaultBaseName.value_or(QString());
+        m_name = freeBaseName(type.defaultBaseName.value_or(QString()), type);
     else if (type.fixedFileName)
         m_name.clear();
 }
@@ -68,7 +96,20 @@ QString NewFileDialogState::resolvedFileName() const
 bool NewFileDialogState::canCreate() const
 {
     const QString name = resolvedFileName().trimmed();
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !ProjectWorkspaceHelper::holdsControlCharacter(name);
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !ProjectWorkspaceHelper::holdsControlCharacter(name)
+           && !nameTaken();
+}
+
+bool NewFileDialogState::nameTaken() const
+{
+    return isTaken(resolvedFileName());
+}
+
+QString NewFileDialogState::takenText() const
+{
+    if (!nameTaken())
+        return {};
+    return QStringLiteral("\"%1\" already exists in this folder.").arg(resolvedFileName().trimmed());
 }
 
 QString NewFileDialogState::previewPath() const

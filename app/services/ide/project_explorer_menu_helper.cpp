@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 
 #include <algorithm>
 #include <exception>
@@ -49,6 +50,34 @@ bool existsInProject(const QString& root, const QString& relativePath)
     return full && (QFileInfo::exists(*full) || QFileInfo(*full).isSymLink());
 }
 
+// The keys of the menu's entries, which the tree answers too.
+ShortcutActivator explorerDuplicateKey()
+{
+    return ShortcutActivator::primary(Qt::Key_D);
+}
+
+ShortcutActivator explorerRenameKey()
+{
+    ShortcutActivator enter;
+    enter.key = Qt::Key_Return;
+    return enter;
+}
+
+ShortcutActivator explorerDeleteKey()
+{
+    return ShortcutActivator::primary(Qt::Key_Backspace);
+}
+
+// The names of the entries in a project folder ("" is the root); empty when
+// it cannot be listed or lies outside the project.
+QStringList entriesOfFolder(const QString& root, const QString& folder)
+{
+    const std::optional<QString> full = folder.trimmed().isEmpty() ? std::optional<QString>(root) : safeJoin(root, folder);
+    if (!full)
+        return {};
+    return QDir(*full).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
 // The path of a file below `newFolder` as it was below `oldFolder`.
 QString oldPathBelow(const QString& oldFolder, const QString& newFolder, const QString& newFile)
 {
@@ -60,6 +89,11 @@ QString oldPathBelow(const QString& oldFolder, const QString& newFolder, const Q
 QString ProjectExplorerMenuHelper::outsideProjectNotice(const QString& name)
 {
     return QStringLiteral("\"%1\" would lie outside the project folder.").arg(name);
+}
+
+QString ProjectExplorerMenuHelper::nameTakenNotice(const QString& name)
+{
+    return QStringLiteral("\"%1\" already exists in this folder.").arg(name);
 }
 
 std::shared_ptr<ProjectExplorerMenuHelper> ProjectExplorerMenuHelper::create(Neighbours neighbours)
@@ -103,15 +137,14 @@ QList<ProjectExplorerContextMenuItem> ProjectExplorerMenuHelper::menuItems(const
     }
     clipboardGroup << entry("paste", QStringLiteral("Paste"), primary(Qt::Key_V), isFolderLike && clipboardHasContent);
     if (!isRoot)
-        clipboardGroup << entry("duplicate", QStringLiteral("Duplicate"), primary(Qt::Key_D));
+        clipboardGroup << entry("duplicate", QStringLiteral("Duplicate"),
+                                IdeKeymap::formatActivator(explorerDuplicateKey()));
     groups.append(clipboardGroup);
     groups.append({entry("copy_relative_path", QStringLiteral("Copy Relative Path"), primary(Qt::Key_C, true, true))});
     if (!isRoot) {
-        ShortcutActivator enter;
-        enter.key = Qt::Key_Return;
-        groups.append({entry("rename", QStringLiteral("Rename..."), IdeKeymap::formatActivator(enter)),
-                       entry("delete", QStringLiteral("Delete"),
-                             IdeKeymap::formatActivator(ShortcutActivator::primary(Qt::Key_Backspace)), true, true)});
+        groups.append({entry("rename", QStringLiteral("Rename..."), IdeKeymap::formatActivator(explorerRenameKey())),
+                       entry("delete", QStringLiteral("Delete"), IdeKeymap::formatActivator(explorerDeleteKey()),
+                             true, true)});
     }
     QList<Item> last{entry("refresh", QStringLiteral("Refresh"))};
     if (isFolderLike)
@@ -173,6 +206,32 @@ QCoro::Task<void> ProjectExplorerMenuHelper::show(QPoint globalPosition, Project
     if (!offered)
         co_return;
     auto run = runMenuChoice(*chosen, target);
+    co_await run;
+}
+
+std::optional<QString> ProjectExplorerMenuHelper::shortcutChoice(const QKeyEvent& event)
+{
+    if (explorerDuplicateKey().accepts(event))
+        return QStringLiteral("duplicate");
+    ShortcutActivator keypadEnter = explorerRenameKey();
+    keypadEnter.key = Qt::Key_Enter;
+    if (explorerRenameKey().accepts(event) || keypadEnter.accepts(event))
+        return QStringLiteral("rename");
+    if (explorerDeleteKey().accepts(event))
+        return QStringLiteral("delete");
+    return std::nullopt;
+}
+
+QCoro::Task<void> ProjectExplorerMenuHelper::runShortcut(QString id, ProjectExplorerTarget target)
+{
+    const auto keep = shared_from_this();
+    if (target.kind == ProjectExplorerTargetKind::root)
+        co_return;
+    if (id != QLatin1String("duplicate") && id != QLatin1String("rename") && id != QLatin1String("delete"))
+        co_return;
+    if (!mayEdit())
+        co_return;
+    auto run = runMenuChoice(id, target);
     co_await run;
 }
 
@@ -297,7 +356,9 @@ QCoro::Task<void> ProjectExplorerMenuHelper::createFile(QString folder, bool use
     QString name;
     ProjectNewFileType type = initialType.value_or(ProjectNewFileTypesHelper::defaultType());
     if (useDialog) {
-        auto dialog = m_n.dialogs->showNewFileDialog(folder, m_n.project->isFlutterProject());
+        const std::optional<QString> root = m_n.session->projectRoot();
+        auto dialog = m_n.dialogs->showNewFileDialog(folder, m_n.project->isFlutterProject(),
+                                                     root ? entriesOfFolder(*root, folder) : QStringList());
         const std::optional<NewFileDialogResult> result = co_await dialog;
         if (!result || result->fileName.trimmed().isEmpty())
             co_return;
@@ -325,7 +386,9 @@ QCoro::Task<void> ProjectExplorerMenuHelper::createFile(QString folder, bool use
     const QString content = ProjectNewFileTypesHelper::defaultContentForType(type).value_or(QString());
     auto create = ProjectWorkspaceHelper::createEmptyFile(*root, *path, content);
     if (!co_await create) {
-        notice(createFileFailedNotice);
+        // A create never replaces an entry: say so when that is why.
+        const bool taken = existsInProject(*root, *path);
+        notice(taken ? nameTakenNotice(ProjectWorkspaceHelper::fileNameForPath(*path)) : createFileFailedNotice);
         co_return;
     }
     if (ProjectWorkspaceHelper::shouldTrackInAiSession(*path)) {

@@ -24,6 +24,8 @@
 
 #include <memory>
 
+class QKeyEvent;
+
 class ProjectExplorerMenuHelper : public std::enable_shared_from_this<ProjectExplorerMenuHelper> {
 public:
     struct Neighbours {
@@ -48,6 +50,8 @@ public:
         QStringLiteral("A name cannot hold line breaks, tabs or other control characters.");
     // The refusal of a typed name or a pasted path that leads outside the project folder.
     static QString outsideProjectNotice(const QString& name);
+    // The refusal of a new file whose name is already in its folder.
+    static QString nameTakenNotice(const QString& name);
 
     // Every neighbour must be given.
     static std::shared_ptr<ProjectExplorerMenuHelper> create(Neighbours neighbours);
@@ -65,6 +69,12 @@ public:
     // view-only: a notice instead; not without a project folder), waits for
     // the choice and runs it.
     QCoro::Task<void> show(QPoint globalPosition, ProjectExplorerTarget target);
+    // The menu entry a key press in the tree stands for, by the shortcuts the
+    // menu lists: "duplicate", "rename" or "delete"; none for other keys.
+    static std::optional<QString> shortcutChoice(const QKeyEvent& event);
+    // Runs a shortcut's entry for the target as the menu would (not on the
+    // project root, which offers none of them; not while view-only).
+    QCoro::Task<void> runShortcut(QString id, ProjectExplorerTarget target);
     // Trims the name; an empty or unchanged name changes nothing and yields
     // true. False, with a notice, when the rename was refused or failed on disk.
     QCoro::Task<bool> commitRename(QString newName, ProjectExplorerTarget target);

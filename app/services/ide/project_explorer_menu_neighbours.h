@@ -126,6 +126,8 @@ public:
     // The trimmed text; none when dismissed.
     virtual QCoro::Task<std::optional<QString>> promptForName(QString title, QString hint) = 0;
     virtual QCoro::Task<bool> confirm(ProjectExplorerConfirmation confirmation) = 0;
-    // The new-file dialog, opened on the project's default kind.
-    virtual QCoro::Task<std::optional<NewFileDialogResult>> showNewFileDialog(QString folder, bool flutterProject) = 0;
+    // The new-file dialog, opened on the project's default kind; `takenNames`
+    // are the entries already in the folder.
+    virtual QCoro::Task<std::optional<NewFileDialogResult>> showNewFileDialog(QString folder, bool flutterProject,
+                                                                              QStringList takenNames) = 0;
 };

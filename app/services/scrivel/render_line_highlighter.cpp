@@ -46,7 +46,18 @@ void RenderLineHighlighter::setGrammarHighlighter(std::shared_ptr<SyntaxHighligh
 {
     m_grammar = std::move(grammar);
     m_editBumps = m_grammar ? m_grammar->version() : 0;
+    if (m_grammar && m_documentLines)
+        m_grammar->setDocumentLines([lineText = m_documentLines](int line) { return lineText(line); });
     ++m_version;
+}
+
+void RenderLineHighlighter::setDocumentLines(LineReader lineText)
+{
+    m_documentLines = std::move(lineText);
+    if (m_grammar) {
+        m_grammar->setDocumentLines([lineText = m_documentLines](int line) { return lineText(line); });
+        m_grammar->invalidateAll();
+    }
 }
 
 int RenderLineHighlighter::version() const
@@ -113,10 +124,21 @@ void RenderLineHighlighter::invalidateLine(qint64 line)
         m_grammar->invalidateLines({int(line)});
 }
 
-void RenderLineHighlighter::invalidateAll()
+void RenderLineHighlighter::noteLinesChanged(const ChangedLines& changed)
 {
     if (m_grammar)
-        m_grammar->invalidateAll();
+        m_grammar->noteLinesChanged(changed.line, changed.removed, changed.added);
+}
+
+bool RenderLineHighlighter::noteTypedLine(qint64 line, const QString& text)
+{
+    return m_grammar && m_grammar->noteTypedLine(int(line), text);
+}
+
+void RenderLineHighlighter::invalidateAll(bool keepLineStates)
+{
+    if (m_grammar)
+        m_grammar->invalidateAll(keepLineStates);
 }
 
 void RenderLineHighlighter::preHighlight(qint64 firstLine, qint64 lastLine, const LineReader& lineText)

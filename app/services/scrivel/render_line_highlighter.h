@@ -17,6 +17,15 @@
 class SyntaxHighlighter;
 struct HighlightSpan;
 
+// A change of the text as lines: old lines line..line+removed became new
+// lines line..line+added.
+struct ChangedLines {
+    int line = 0;
+    int removed = 0;
+    int added = 0;
+    bool operator==(const ChangedLines&) const = default;
+};
+
 struct SemanticToken {
     qint64 line = 0;
     qint64 startCharacter = 0;
@@ -36,6 +45,9 @@ public:
     static QList<QTextLayout::FormatRange> formatsOf(const HighlightSpan& span);
 
     void setGrammarHighlighter(std::shared_ptr<SyntaxHighlighter> grammar);
+    // The document's lines, for the grammar to carry what a line leaves open
+    // (a block comment, a multi-line string) into the lines after it.
+    void setDocumentLines(LineReader lineText);
     SyntaxHighlighter* grammarHighlighter() const { return m_grammar.get(); }
 
     // Rises whenever highlighted output may differ from what was painted.
@@ -47,7 +59,14 @@ public:
     void applyEdit(qint64 line, qint64 startColumn, qint64 oldEndColumn, const QString& inserted,
         const QString& replaced);
     void invalidateLine(qint64 line);
-    void invalidateAll();
+    // Every change of the text, for the states lines leave open (the edits
+    // above carry only one range of a change).
+    void noteLinesChanged(const ChangedLines& changed);
+    // The line being typed in reads `text` now: true when the lines after it
+    // look different (it opened or closed a comment or string that runs on).
+    bool noteTypedLine(qint64 line, const QString& text);
+    // keepLineStates: the change was reported through noteLinesChanged.
+    void invalidateAll(bool keepLineStates = false);
     void preHighlight(qint64 firstLine, qint64 lastLine, const LineReader& lineText);
 
     const QList<SemanticToken>& semanticTokens() const { return m_tokens; }
@@ -55,6 +74,7 @@ public:
 private:
     int m_version = 0;
     std::shared_ptr<SyntaxHighlighter> m_grammar;
+    LineReader m_documentLines;
     // Grammar version rises caused by edits: the render box already drops the
     // edited lines, so they do not count as a change of every line.
     quint64 m_editBumps = 0;

@@ -110,10 +110,25 @@ EditorTextStyle SyntaxHighlighter::baseStyle() const
     return {};
 }
 
-bool SyntaxHighlighter::hasGrammarEntry(int line, const QString& text) const
+bool SyntaxHighlighter::hasGrammarEntry(int line, const QString& text, GrammarLineState start) const
 {
     const auto found = m_grammarLineCache.constFind(line);
-    return found != m_grammarLineCache.constEnd() && m_cacheGeneration.isCurrent(found->generation) && found->text == text;
+    return found != m_grammarLineCache.constEnd() && m_cacheGeneration.isCurrent(found->generation)
+           && found->startState == start && found->text == text;
+}
+
+GrammarLineState SyntaxHighlighter::lineStartState(int line)
+{
+    if (!m_documentLines)
+        return grammarLineOpen;
+    return m_lineStates.startState(line, m_language.language, m_documentLines);
+}
+
+bool SyntaxHighlighter::noteTypedLine(int line, const QString& text)
+{
+    if (!m_documentLines)
+        return false;
+    return m_lineStates.noteLineText(line, text, m_language.language);
 }
 
 std::optional<HighlightSpan> SyntaxHighlighter::renderTokens(const QString& text,
@@ -124,13 +139,20 @@ std::optional<HighlightSpan> SyntaxHighlighter::renderTokens(const QString& text
 
 std::optional<HighlightSpan> SyntaxHighlighter::highlightLine(const QString& text) const
 {
+    return highlightLine(text, grammarLineOpen);
+}
+
+std::optional<HighlightSpan> SyntaxHighlighter::highlightLine(const QString& text, GrammarLineState start) const
+{
     if (text.isEmpty())
         return std::nullopt;
     const HighlightSpan plain{text, baseStyle(), {}};
     if (text.size() > maxHighlightedLineLength)
         return plain;
     try {
-        std::optional<HighlightSpan> span = renderTokens(text, m_highlight.highlightLine(m_langId, text));
+        QList<GrammarToken> tokens;
+        m_highlight.highlightLine(m_langId, text, start, &tokens);
+        std::optional<HighlightSpan> span = renderTokens(text, tokens);
         if (isDart() && m_analyzerRichHighlighting)
             return applyDartSyntaxFallback(text, span);
         return span;
@@ -141,20 +163,31 @@ std::optional<HighlightSpan> SyntaxHighlighter::highlightLine(const QString& tex
 
 std::optional<HighlightSpan> SyntaxHighlighter::getLineSpan(int line, const QString& text)
 {
+    const GrammarLineState start = lineStartState(line);
     const auto cached = m_lineCache.constFind(line);
-    if (cached != m_lineCache.constEnd() && m_cacheGeneration.isCurrent(cached->generation) && cached->text == text)
+    if (cached != m_lineCache.constEnd() && m_cacheGeneration.isCurrent(cached->generation)
+        && cached->startState == start && cached->text == text)
         return cached->span;
 
     std::optional<HighlightSpan> grammar;
     bool haveGrammar = false;
-    const auto grammarEntry = m_grammarLineCache.constFind(line);
-    if (grammarEntry != m_grammarLineCache.constEnd() && m_cacheGeneration.isCurrent(grammarEntry->generation)
-        && grammarEntry->text == text) {
-        grammar = grammarEntry->span;
+    if (hasGrammarEntry(line, text, start)) {
+        grammar = m_grammarLineCache.constFind(line)->span;
         haveGrammar = true;
     }
     const auto semantic = m_semanticSpans.constFind(line);
     const bool noSemantic = semantic == m_semanticSpans.constEnd() || semantic->isEmpty();
+    // The by-text cache holds lines read from the open state only: the same
+    // text inside a comment looks different.
+    const bool byTextCacheable = start == grammarLineOpen;
+    if (!byTextCacheable) {
+        if (!haveGrammar)
+            grammar = highlightLine(text, start);
+        std::optional<HighlightSpan> result =
+            m_semanticSpansIgnored || noSemantic ? grammar : mergeGrammarAndSemantic(text, grammar, *semantic);
+        m_lineCache.insert(line, HighlightedLine{text, result, m_cacheGeneration.current(), start});
+        return result;
+    }
     if (m_semanticSpansIgnored || noSemantic) {
         const auto byText = m_spanCacheByText.constFind(text);
         if (byText != m_spanCacheByText.constEnd())
@@ -174,7 +207,7 @@ std::optional<HighlightSpan> SyntaxHighlighter::getLineSpan(int line, const QStr
     std::optional<HighlightSpan> result =
         noSemantic ? grammar : mergeGrammarAndSemantic(text, grammar, *semantic);
     m_spanCacheByText.insert(text, result);
-    m_lineCache.insert(line, HighlightedLine{text, result, m_cacheGeneration.current()});
+    m_lineCache.insert(line, HighlightedLine{text, result, m_cacheGeneration.current(), start});
     return result;
 }
 
@@ -495,8 +528,10 @@ void SyntaxHighlighter::invalidateLines(const std::set<int>& lines)
     m_cacheGeneration.invalidate();
 }
 
-void SyntaxHighlighter::invalidateAll()
+void SyntaxHighlighter::invalidateAll(bool keepLineStates)
 {
+    if (!keepLineStates)
+        m_lineStates.reset();
     m_grammarLineCache.clear();
     m_lineCache.clear();
     ++m_version;
@@ -615,7 +650,9 @@ BackgroundHighlightResult SyntaxHighlighter::highlightLinesInBackground(const Ba
             continue;
         }
         try {
-            const auto span = renderWith(*it, engine.highlightLine(data.langId, *it), base, scopeStyles);
+            QList<GrammarToken> tokens;
+            engine.highlightLine(data.langId, *it, data.startStates.value(it.key(), grammarLineOpen), &tokens);
+            const auto span = renderWith(*it, tokens, base, scopeStyles);
             result.insert(it.key(), span ? std::optional<HighlightSpanData>(toSpanData(*span)) : std::nullopt);
         } catch (const std::exception&) {
             result.insert(it.key(), HighlightSpanData{*it, std::nullopt, {}});
@@ -661,13 +698,19 @@ QCoro::Task<void> SyntaxHighlighter::runPreHighlight(int first, int last, LineRe
 {
     pruneCachesForViewport(first, last);
     QHash<int, QString> uncached;
+    QHash<int, GrammarLineState> startStates;
     for (int line = first; line <= last; ++line) {
         const QString text = lineText(line);
-        if (!hasGrammarEntry(line, text))
+        const GrammarLineState start = lineStartState(line);
+        if (!hasGrammarEntry(line, text, start)) {
             uncached.insert(line, text);
+            if (start != grammarLineOpen)
+                startStates.insert(line, start);
+        }
     }
     if (uncached.size() >= backgroundLineThreshold) {
-        BackgroundHighlightData data{m_langId, uncached, m_language, m_extraLanguages, m_resolvedTheme, m_textStyle};
+        BackgroundHighlightData data{m_langId,          uncached,     startStates, m_language, m_extraLanguages,
+                                     m_resolvedTheme, m_textStyle};
         const LifetimeGuard::Token alive = m_lifetime.token();
         QFuture<BackgroundHighlightResult> future = m_backgroundRunner(std::move(data));
         const BackgroundHighlightResult result = co_await future;
@@ -677,7 +720,8 @@ QCoro::Task<void> SyntaxHighlighter::runPreHighlight(int first, int last, LineRe
             std::optional<HighlightSpan> span;
             if (*it)
                 span = spanFromData(**it);
-            m_grammarLineCache.insert(it.key(), HighlightedLine{uncached.value(it.key()), span, generation});
+            m_grammarLineCache.insert(it.key(), HighlightedLine{uncached.value(it.key()), span, generation,
+                                                                startStates.value(it.key(), grammarLineOpen)});
         }
         pruneCachesForViewport(first, last);
         co_return;
@@ -685,6 +729,8 @@ QCoro::Task<void> SyntaxHighlighter::runPreHighlight(int first, int last, LineRe
     for (auto it = uncached.cbegin(); it != uncached.cend(); ++it) {
         if (!m_cacheGeneration.isCurrent(generation))
             break;
-        m_grammarLineCache.insert(it.key(), HighlightedLine{*it, highlightLine(*it), m_cacheGeneration.current()});
+        const GrammarLineState start = startStates.value(it.key(), grammarLineOpen);
+        m_grammarLineCache.insert(it.key(),
+                                  HighlightedLine{*it, highlightLine(*it, start), m_cacheGeneration.current(), start});
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The editor's line highlighter. Three layers colour a line, in order of
-// precedence: the grammar (each line alone, scopes coloured through the
-// theme); then semantic tokens of the language server and the Dart fallback,
+// precedence: the grammar (each line from the state the lines above leave,
+// scopes coloured through the theme); then semantic tokens of the language server and the Dart fallback,
 // both only on text the grammar left plain.
 //
 // Every result is cached per line and per line text. Entries carry the cache
@@ -10,10 +10,17 @@
 // searched for. Lines of the visible range that are not cached yet are
 // highlighted ahead of painting, 50 or more of them on a background worker
 // whose result is applied only if the generation did not move meanwhile.
+//
+// With the document's lines bound, the state each line starts in (inside a
+// block comment or a multi-line string) is worked out from the top as far as
+// a line is asked for and kept per line; an edit re-reads from the edited
+// line only while the states come out different from before. Unbound, every
+// line is read as if it began a text.
 
 #include "infra/async/lifetime_guard.h"
 #include "services/lsp/lsp_semantic_tokens.h"
 #include "services/scrivel/editor_text_style.h"
+#include "services/scrivel/grammar/grammar_line_states.h"
 #include "services/scrivel/grammar/highlight_grammar.h"
 #include "services/scrivel/highlight_span.h"
 #include "infra/async/shared_future.h"
@@ -38,6 +45,7 @@ struct HighlightedLine {
     QString text;
     std::optional<HighlightSpan> span;
     quint64 generation = 0;
+    GrammarLineState startState = grammarLineOpen;
 };
 
 struct SemanticWordSpan {
@@ -58,6 +66,7 @@ struct HighlightSpanData {
 struct BackgroundHighlightData {
     QString langId;
     QHash<int, QString> lines;
+    QHash<int, GrammarLineState> startStates; // lines not in it start open
     HighlightGrammar language;
     QList<HighlightGrammar> extraLanguages;
     EditorTheme resolvedTheme;
@@ -85,6 +94,18 @@ public:
     SyntaxHighlighter& operator=(const SyntaxHighlighter&) = delete;
 
     void dispose();
+    // The document's lines, for the state each line starts in.
+    void setDocumentLines(LineReader lineText) { m_documentLines = std::move(lineText); }
+    // The state the line starts in (open when no document is bound).
+    GrammarLineState lineStartState(int line);
+    // The line being typed in reads `text` now: true when the state it
+    // leaves moved, so the lines after it look different.
+    bool noteTypedLine(int line, const QString& text);
+    // The bound document's lines line..line+removed became line..line+added
+    // (every change of its text is told here, edits below carry only the
+    // spans' side of it).
+    void noteLinesChanged(int line, int removed, int added) { m_lineStates.applyEdit(line, removed, added); }
+    const GrammarLineStates& lineStates() const { return m_lineStates; }
 
     std::optional<HighlightSpan> getLineSpan(int line, const QString& text);
     // A laid-out paragraph of the line at the width (unbounded when none).
@@ -96,7 +117,9 @@ public:
     void applyDocumentEdit(int line, int startColumn, int oldEndColumn, const QString& insertedText,
                            const QString& removedText);
     void invalidateLines(const std::set<int>& lines);
-    void invalidateAll();
+    // Forgets every highlighted line; the states of the lines too unless
+    // they are kept up to date through noteLinesChanged.
+    void invalidateAll(bool keepLineStates = false);
     void setAnalyzerRichHighlightingEnabled(bool enabled);
     void clearSemanticHighlighting();
     void updateSemanticTokens(const QList<LspSemanticToken>& tokens, const LineReader& lineText, int lineCount);
@@ -118,9 +141,10 @@ public:
     int textCacheSize() const { return int(m_spanCacheByText.size()); }
     int semanticLineCount() const { return int(m_semanticSpans.size()); }
     QList<SemanticWordSpan> semanticSpans(int line) const { return m_semanticSpans.value(line); }
-    bool hasGrammarEntry(int line, const QString& text) const;
+    bool hasGrammarEntry(int line, const QString& text, GrammarLineState start = grammarLineOpen) const;
     // The highlight of one line by the grammar alone, with the length limit.
     std::optional<HighlightSpan> highlightLine(const QString& text) const;
+    std::optional<HighlightSpan> highlightLine(const QString& text, GrammarLineState start) const;
 
 private:
     struct Segment {
@@ -161,10 +185,13 @@ private:
     std::optional<EditorTextStyle> m_scopeStyles[grammarScopeCount];
     QHash<QString, QStringList> m_semanticMapping;
 
+    LineReader m_documentLines;
+    GrammarLineStates m_lineStates;
     QHash<int, HighlightedLine> m_grammarLineCache;
     QHash<int, HighlightedLine> m_lineCache;
     QHash<int, QList<SemanticWordSpan>> m_semanticSpans;
-    QHash<QString, std::optional<HighlightSpan>> m_spanCacheByText;
+    QHash<QString, std::optional<HighlightSpan>> m_spanCacheByText; // lines that start open
+
     Generation m_cacheGeneration;
     quint64 m_version = 0;
     std::optional<SharedFuture<QString>> m_preHighlightJob; // settles with the failure text, empty on success

@@ -124,6 +124,7 @@ void EditorHighlightGalleryView::paintEvent(QPaintEvent*)
                                       ScrivEditorThemeMapper::editorTheme(theme), {}, language.language,
                                       language.languageId);
         const QStringList lines = QString::fromUtf8(fixture.code).split(QLatin1Char('\n'));
+        highlighter.setDocumentLines([&lines](int line) { return line < lines.size() ? lines.at(line) : QString(); });
         painter.save();
         painter.setClipRect(cell.adjusted(0, titleHeight, 0, 0));
         for (int line = 0; line < lines.size(); ++line) {

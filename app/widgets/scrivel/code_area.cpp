@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 using namespace ScrivelScrollControllerX;
 
@@ -50,6 +51,37 @@ void pruneOutside(Cache& cache, qint64 keepFirst, qint64 keepLast, qint64 thresh
         else
             ++it;
     }
+}
+
+// The lines a text change spans: old lines line..line+removed became new
+// lines line..line+added, found from the common start and end of the texts
+// (compared a block at a time).
+ChangedLines changedLinesBetween(const QString& before, const QString& after)
+{
+    constexpr qsizetype block = 4096;
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype prefix = 0;
+    while (prefix + block <= shorter
+           && std::memcmp(before.constData() + prefix, after.constData() + prefix, block * sizeof(QChar)) == 0)
+        prefix += block;
+    while (prefix < shorter && before[prefix] == after[prefix])
+        ++prefix;
+    const qsizetype limit = shorter - prefix;
+    qsizetype suffix = 0;
+    while (suffix + block <= limit
+           && std::memcmp(before.constData() + before.size() - suffix - block,
+                          after.constData() + after.size() - suffix - block, block * sizeof(QChar))
+                  == 0)
+        suffix += block;
+    while (suffix < limit && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    const QStringView old(before);
+    const QStringView now(after);
+    ChangedLines changed;
+    changed.line = int(old.left(prefix).count(u'\n'));
+    changed.removed = int(old.mid(prefix, old.size() - prefix - suffix).count(u'\n'));
+    changed.added = int(now.mid(prefix, now.size() - prefix - suffix).count(u'\n'));
+    return changed;
 }
 
 QString yOffsetKey(qint64 line, bool folds)
@@ -88,6 +120,10 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     }
     rebuildLayoutMap();
     m_lineCount = controller->document().lineCount();
+    m_highlighter->setDocumentLines([controller = QPointer<ScrivelController>(controller)](qint64 line) {
+        return controller && line < controller->document().lineCount() ? controller->document().getLineText(line)
+                                                                       : QString();
+    });
     // The box starts from the document as it is: an edit made before it
     // existed counts as processed (the bracket boxes wait for none).
 
@@ -475,6 +511,16 @@ void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
     // The gate repaints by itself.
     if (change.kinds == ScrivelChange::semanticRefresh)
         return;
+    // A keystroke that opens or closes a comment or string running past its
+    // line changes how the lines after it look.
+    if (change.has(ScrivelChange::typing) && c.document().bufferedLine()) {
+        const qint64 typed = *c.document().bufferedLine();
+        if (m_highlighter->noteTypedLine(typed, c.document().getLineText(typed))) {
+            clearFromLine(typed + 1);
+            markNeedsPaint();
+            return;
+        }
+    }
     // A keystroke in the typing buffer changes its line alone (a scroll of
     // the reveal asks for a whole paint by itself).
     if (change.kinds == ScrivelChange::typing && c.document().bufferedLine() && !m_layoutDeferred) {
@@ -515,6 +561,18 @@ void CodeFieldRenderer::textChangePath()
         m_caretInfoCache.clear();
         m_caretLineCacheOffset = -1;
         pauseBracketHighlightDuringTyping();
+    }
+
+    // The lines the change spans, from the texts themselves: the grammar's
+    // per-line states must hear of every changed line, also of those of a
+    // change that reports only one range (several cursors, a replace-all).
+    if (m_lastText && textChanged) {
+        const ChangedLines changed = changedLinesBetween(*m_lastText, text);
+        m_highlighter->noteLinesChanged(changed);
+        // The first changed line decides how the lines after it look.
+        clearFromLine(changed.line);
+    } else if (textChanged) {
+        m_highlighter->invalidateAll();
     }
 
     if (m_dirtyRange && m_lastText) {
@@ -578,7 +636,7 @@ void CodeFieldRenderer::textChangePath()
         const qint64 delta = count - m_lineCount;
         m_lineCount = count;
         clearLineCaches();
-        m_highlighter->invalidateAll();
+        m_highlighter->invalidateAll(true); // the line states heard of the change above
         if (m_enableFolding)
             shiftFoldRanges(changeLine, delta);
         else

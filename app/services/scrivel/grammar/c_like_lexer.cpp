@@ -83,15 +83,67 @@ bool regexAllowedAfter(QStringView line, int index)
     return QStringView(u"(,=:[!&|?{};+-*%<>~^").contains(c);
 }
 
+// The end of a template literal from `i` (inside it): the position after
+// its closing backtick, or -1 when it runs past the line.
+int scanTemplateRest(QStringView line, int i)
+{
+    const int n = int(line.size());
+    while (i < n) {
+        const QChar c = line[i];
+        if (c == u'\\') {
+            i += 2;
+            continue;
+        }
+        ++i;
+        if (c == u'`')
+            return i;
+    }
+    return -1;
+}
+
+// The end of a triple-quoted string from `i` (inside it): the position after
+// its three closing quotes, or -1 when it runs past the line.
+int scanTripleRest(QStringView line, int i, QChar quote)
+{
+    const QChar triple[3] = {quote, quote, quote};
+    const qsizetype close = line.indexOf(QStringView(triple, 3), i);
+    return close < 0 ? -1 : int(close) + 3;
+}
+
+// Where a line that starts inside a comment or string left open goes on:
+// the position after that construct closes, or -1 when it covers the line.
+int resumeOpenConstruct(QStringView line, GrammarLineState start, QList<GrammarToken>* out)
+{
+    int end = -1;
+    GrammarScope scope = GrammarScope::string;
+    switch (start) {
+    case cLikeInBlockComment: {
+        const qsizetype close = line.indexOf(u"*/");
+        end = close < 0 ? -1 : int(close) + 2;
+        scope = GrammarScope::comment;
+        break;
+    }
+    case cLikeInTemplate: end = scanTemplateRest(line, 0); break;
+    case cLikeInTripleSingle: end = scanTripleRest(line, 0, u'\''); break;
+    case cLikeInTripleDouble: end = scanTripleRest(line, 0, u'"'); break;
+    default: return 0;
+    }
+    addToken(out, 0, end < 0 ? int(line.size()) : end, scope);
+    return end;
+}
+
 } // namespace
 
-void lexCLike(GrammarLanguage language, QStringView line, QList<GrammarToken>& out)
+GrammarLineState lexCLike(GrammarLanguage language, QStringView line, GrammarLineState start,
+                          QList<GrammarToken>* out)
 {
     const bool dart = language == GrammarLanguage::dart;
     const Words& words = dart ? dartWords() : scriptWords(language == GrammarLanguage::typescript);
     const int n = int(line.size());
     enum class Pending { none, className, functionName } pending = Pending::none;
-    int i = 0;
+    int i = resumeOpenConstruct(line, start, out);
+    if (i < 0)
+        return start;
     while (i < n) {
         const QChar c = line[i];
         const char16_t u = c.unicode();
@@ -101,11 +153,15 @@ void lexCLike(GrammarLanguage language, QStringView line, QList<GrammarToken>& o
         }
         if (u == '/' && i + 1 < n && line[i + 1] == u'/') {
             addToken(out, i, n, GrammarScope::comment);
-            return;
+            return grammarLineOpen;
         }
         if (u == '/' && i + 1 < n && line[i + 1] == u'*') {
             const qsizetype close = line.indexOf(u"*/", i + 2);
-            const int end = close < 0 ? n : int(close) + 2;
+            if (close < 0) {
+                addToken(out, i, n, GrammarScope::comment);
+                return cLikeInBlockComment;
+            }
+            const int end = int(close) + 2;
             addToken(out, i, end, GrammarScope::comment);
             i = end;
             continue;
@@ -121,9 +177,21 @@ void lexCLike(GrammarLanguage language, QStringView line, QList<GrammarToken>& o
             }
             int end;
             if (i + 2 < n && line[i + 1] == c && line[i + 2] == c) {
-                const QChar triple[3] = {c, c, c};
-                const qsizetype close = line.indexOf(QStringView(triple, 3), i + 3);
-                end = close < 0 ? n : int(close) + 3;
+                end = scanTripleRest(line, i + 3, c);
+                if (end < 0 && dart && u != '`') {
+                    // A Dart multi-line string runs on to the next line.
+                    addToken(out, start, n, GrammarScope::string);
+                    return u == '"' ? cLikeInTripleDouble : cLikeInTripleSingle;
+                }
+                if (end < 0)
+                    end = n;
+            } else if (u == '`' && !dart) {
+                end = scanTemplateRest(line, i + 1);
+                if (end < 0) {
+                    // A template literal runs on to the next line.
+                    addToken(out, start, n, GrammarScope::string);
+                    return cLikeInTemplate;
+                }
             } else {
                 end = scanQuoted(line, i, c, !raw);
             }
@@ -182,6 +250,10 @@ void lexCLike(GrammarLanguage language, QStringView line, QList<GrammarToken>& o
                 i = end;
                 continue;
             }
+            if (!out) { // only the state: words colour nothing that spans lines
+                i = end;
+                continue;
+            }
             const std::u16string_view word = u16(line.mid(i, end - i));
             const bool memberAccess = i > 0 && line[i - 1] == u'.';
             if (!memberAccess && words.keywords.count(word)) {
@@ -214,6 +286,7 @@ void lexCLike(GrammarLanguage language, QStringView line, QList<GrammarToken>& o
             pending = Pending::none;
         ++i;
     }
+    return grammarLineOpen;
 }
 
 } // namespace grammar_detail

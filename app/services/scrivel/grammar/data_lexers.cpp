@@ -4,7 +4,7 @@
 
 namespace grammar_detail {
 
-void lexJson(QStringView line, QList<GrammarToken>& out)
+void lexJson(QStringView line, QList<GrammarToken>* out)
 {
     const int n = int(line.size());
     int i = 0;
@@ -63,7 +63,7 @@ bool isYamlNumber(QStringView word)
 }
 
 // A plain scalar value from `i` to the end of the line or a comment.
-void lexYamlValue(QStringView line, int i, QList<GrammarToken>& out)
+void lexYamlValue(QStringView line, int i, QList<GrammarToken>* out)
 {
     const int n = int(line.size());
     i = skipSpaces(line, i);
@@ -110,7 +110,7 @@ void lexYamlValue(QStringView line, int i, QList<GrammarToken>& out)
 
 } // namespace
 
-void lexYaml(QStringView line, QList<GrammarToken>& out)
+void lexYaml(QStringView line, QList<GrammarToken>* out)
 {
     const int n = int(line.size());
     int i = skipSpaces(line, 0);

@@ -35,19 +35,27 @@ QString HighlightGrammar::name() const
 QList<GrammarToken> tokenizeLine(GrammarLanguage language, QStringView line)
 {
     QList<GrammarToken> out;
+    tokenizeLine(language, line, grammarLineOpen, &out);
+    return out;
+}
+
+GrammarLineState tokenizeLine(GrammarLanguage language, QStringView line, GrammarLineState start,
+                              QList<GrammarToken>* out)
+{
+    // An empty line passes on what the line before left open.
     if (line.isEmpty())
-        return out;
+        return start;
     switch (language) {
     case GrammarLanguage::dart:
     case GrammarLanguage::typescript:
-    case GrammarLanguage::javascript: grammar_detail::lexCLike(language, line, out); break;
-    case GrammarLanguage::xml: grammar_detail::lexXml(line, out); break;
-    case GrammarLanguage::css: grammar_detail::lexCss(line, out); break;
+    case GrammarLanguage::javascript: return grammar_detail::lexCLike(language, line, start, out);
+    case GrammarLanguage::xml: return grammar_detail::lexXml(line, start, out);
+    case GrammarLanguage::css: return grammar_detail::lexCss(line, start, out);
     case GrammarLanguage::json: grammar_detail::lexJson(line, out); break;
     case GrammarLanguage::yaml: grammar_detail::lexYaml(line, out); break;
     case GrammarLanguage::none: break;
     }
-    return out;
+    return grammarLineOpen;
 }
 
 void GrammarEngine::registerLanguage(const QString& key, HighlightGrammar grammar)
@@ -57,8 +65,16 @@ void GrammarEngine::registerLanguage(const QString& key, HighlightGrammar gramma
 
 QList<GrammarToken> GrammarEngine::highlightLine(const QString& key, QStringView line) const
 {
+    QList<GrammarToken> out;
+    highlightLine(key, line, grammarLineOpen, &out);
+    return out;
+}
+
+GrammarLineState GrammarEngine::highlightLine(const QString& key, QStringView line, GrammarLineState start,
+                                              QList<GrammarToken>* out) const
+{
     const auto found = m_languages.constFind(key);
     if (found == m_languages.constEnd())
         throw std::invalid_argument("no grammar registered under " + key.toStdString());
-    return tokenizeLine(found->language, line);
+    return tokenizeLine(found->language, line, start, out);
 }

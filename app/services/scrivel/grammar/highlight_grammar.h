@@ -1,8 +1,10 @@
 #pragma once
 // The highlighting grammars and the engine that runs them. Each grammar is a
-// hand-written lexer that reads one line alone, with no state carried from
-// the line before: a comment or string left open runs to the end of its line.
-// That keeps re-highlighting after an edit to the edited lines.
+// hand-written lexer that reads one line at a time from the state the line
+// before left (a block comment or a multi-line string still open) and gives
+// the state it leaves for the next. The state is one small number, so a
+// caller can keep it per line and re-read after an edit only the lines whose
+// start state moved.
 //
 // Tokens name the scopes the editor themes key on ("keyword",
 // "title.class", ...). Offsets are UTF-16 positions in the line; tokens are
@@ -72,15 +74,32 @@ struct HighlightGrammar {
     static HighlightGrammar plain() { return {GrammarLanguage::none}; }
 };
 
-// The tokens of one line in the language.
+// What a line leaves open for the next one. grammarLineOpen means nothing
+// runs on; the other values are each grammar's own.
+using GrammarLineState = std::uint8_t;
+inline constexpr GrammarLineState grammarLineOpen = 0;
+inline constexpr GrammarLineState cLikeInBlockComment = 1;
+inline constexpr GrammarLineState cLikeInTemplate = 2;     // a `template` literal
+inline constexpr GrammarLineState cLikeInTripleSingle = 3; // a Dart ''' string
+inline constexpr GrammarLineState cLikeInTripleDouble = 4; // a Dart """ string
+inline constexpr GrammarLineState cssInComment = 1;
+inline constexpr GrammarLineState xmlInComment = 1;
+
+// The tokens of one line in the language, read as the first line of a text.
 QList<GrammarToken> tokenizeLine(GrammarLanguage language, QStringView line);
+// The tokens of one line read from the state the line before left, appended
+// to `out`; returns the state this line leaves. Without `out` only the
+// state is worked out, which skips the word look-ups.
+GrammarLineState tokenizeLine(GrammarLanguage language, QStringView line, GrammarLineState start,
+                              QList<GrammarToken>* out);
 
 namespace grammar_detail {
-void lexCLike(GrammarLanguage language, QStringView line, QList<GrammarToken>& out);
-void lexXml(QStringView line, QList<GrammarToken>& out);
-void lexCss(QStringView line, QList<GrammarToken>& out);
-void lexJson(QStringView line, QList<GrammarToken>& out);
-void lexYaml(QStringView line, QList<GrammarToken>& out);
+GrammarLineState lexCLike(GrammarLanguage language, QStringView line, GrammarLineState start,
+                          QList<GrammarToken>* out);
+GrammarLineState lexXml(QStringView line, GrammarLineState start, QList<GrammarToken>* out);
+GrammarLineState lexCss(QStringView line, GrammarLineState start, QList<GrammarToken>* out);
+void lexJson(QStringView line, QList<GrammarToken>* out);
+void lexYaml(QStringView line, QList<GrammarToken>* out);
 } // namespace grammar_detail
 
 // An engine instance: grammars registered under keys, highlighted by key.
@@ -90,6 +109,10 @@ public:
     bool hasLanguage(const QString& key) const { return m_languages.contains(key); }
     // Throws std::invalid_argument for a key nothing was registered under.
     QList<GrammarToken> highlightLine(const QString& key, QStringView line) const;
+    // The line read from the state the line before left; returns the state
+    // it leaves (see tokenizeLine).
+    GrammarLineState highlightLine(const QString& key, QStringView line, GrammarLineState start,
+                                   QList<GrammarToken>* out) const;
 
 private:
     QHash<QString, HighlightGrammar> m_languages;

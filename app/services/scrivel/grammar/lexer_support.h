@@ -46,10 +46,11 @@ inline bool isSpace(QChar c)
     return c.unicode() == ' ' || c.unicode() == '\t' || c.unicode() == '\r';
 }
 
-inline void addToken(QList<GrammarToken>& out, int start, int end, GrammarScope scope)
+// Lexers called without a token list only work out the state a line leaves.
+inline void addToken(QList<GrammarToken>* out, int start, int end, GrammarScope scope)
 {
-    if (end > start)
-        out.append(GrammarToken{start, end - start, scope});
+    if (out && end > start)
+        out->append(GrammarToken{start, end - start, scope});
 }
 
 // A quoted string from `start` (the quote) with backslash escapes; returns the

@@ -20,7 +20,7 @@ bool isNameChar(QChar c)
 }
 
 // Inside a tag from `i` (after its name): attributes, values, up to ">".
-int lexTagBody(QStringView line, int i, QList<GrammarToken>& out)
+int lexTagBody(QStringView line, int i, QList<GrammarToken>* out)
 {
     const int n = int(line.size());
     while (i < n) {
@@ -48,13 +48,21 @@ int lexTagBody(QStringView line, int i, QList<GrammarToken>& out)
 
 } // namespace
 
-void lexXml(QStringView line, QList<GrammarToken>& out)
+GrammarLineState lexXml(QStringView line, GrammarLineState start, QList<GrammarToken>* out)
 {
     const int n = int(line.size());
     int i = 0;
-    // A line that opens inside a tag begun on an earlier line ("  attr="x">")
-    // is read as the rest of that tag when it starts with an attribute.
-    {
+    if (start == xmlInComment) {
+        const qsizetype close = line.indexOf(u"-->");
+        if (close < 0) {
+            addToken(out, 0, n, GrammarScope::comment);
+            return xmlInComment;
+        }
+        i = int(close) + 3;
+        addToken(out, 0, i, GrammarScope::comment);
+    } else {
+        // A line that opens inside a tag begun on an earlier line ("  attr="x">")
+        // is read as the rest of that tag when it starts with an attribute.
         const int first = skipSpaces(line, 0);
         int end = first;
         while (end < n && isNameChar(line[end]))
@@ -67,7 +75,11 @@ void lexXml(QStringView line, QList<GrammarToken>& out)
         if (c == u'<') {
             if (line.mid(i).startsWith(u"<!--")) {
                 const qsizetype close = line.indexOf(u"-->", i + 4);
-                const int end = close < 0 ? n : int(close) + 3;
+                if (close < 0) {
+                    addToken(out, i, n, GrammarScope::comment);
+                    return xmlInComment;
+                }
+                const int end = int(close) + 3;
                 addToken(out, i, end, GrammarScope::comment);
                 i = end;
                 continue;
@@ -105,16 +117,28 @@ void lexXml(QStringView line, QList<GrammarToken>& out)
         }
         ++i;
     }
+    return grammarLineOpen;
 }
 
-void lexCss(QStringView line, QList<GrammarToken>& out)
+GrammarLineState lexCss(QStringView line, GrammarLineState start, QList<GrammarToken>* out)
 {
     const int n = int(line.size());
+    int i = 0;
+    if (start == cssInComment) {
+        const qsizetype close = line.indexOf(u"*/");
+        if (close < 0) {
+            addToken(out, 0, n, GrammarScope::comment);
+            return cssInComment;
+        }
+        i = int(close) + 2;
+        addToken(out, 0, i, GrammarScope::comment);
+    }
     // Declarations ("color: red;") sit inside a block; a line is read as one
-    // when its first word is followed by ":" and it does not open a block.
+    // when its first word (after a comment that ends on it) is followed by
+    // ":" and it does not open a block.
     bool inBlock = false;
     {
-        const int first = skipSpaces(line, 0);
+        const int first = skipSpaces(line, i);
         int end = first;
         end = scanCssName(line, end);
         const int colon = skipSpaces(line, end);
@@ -122,19 +146,22 @@ void lexCss(QStringView line, QList<GrammarToken>& out)
                   && (colon + 1 >= n || line[colon + 1] != u':');
     }
     bool inValue = false;
-    int i = 0;
     while (i < n) {
         const QChar c = line[i];
         if (c == u'/' && i + 1 < n && line[i + 1] == u'*') {
             const qsizetype close = line.indexOf(u"*/", i + 2);
-            const int end = close < 0 ? n : int(close) + 2;
+            if (close < 0) {
+                addToken(out, i, n, GrammarScope::comment);
+                return cssInComment;
+            }
+            const int end = int(close) + 2;
             addToken(out, i, end, GrammarScope::comment);
             i = end;
             continue;
         }
         if (c == u'/' && i + 1 < n && line[i + 1] == u'/') { // scss and less
             addToken(out, i, n, GrammarScope::comment);
-            return;
+            return grammarLineOpen;
         }
         if (c == u'"' || c == u'\'') {
             const int end = scanQuoted(line, i, c);
@@ -260,6 +287,7 @@ void lexCss(QStringView line, QList<GrammarToken>& out)
         }
         ++i;
     }
+    return grammarLineOpen;
 }
 
 } // namespace grammar_detail

@@ -272,8 +272,8 @@ void NewFileTypeList::paintEvent(QPaintEvent*)
 
 // --- the dialog ---------------------------------------------------------------------
 
-NewFileDialog::NewFileDialog(QString folderPath, bool flutterProject, QWidget* parent)
-    : QWidget(parent), m_state(std::move(folderPath), flutterProject)
+NewFileDialog::NewFileDialog(QString folderPath, bool flutterProject, QStringList takenNames, QWidget* parent)
+    : QWidget(parent), m_state(std::move(folderPath), flutterProject, std::move(takenNames))
 {
     setObjectName(QStringLiteral("newFileDialog"));
     auto* column = new QVBoxLayout(this);
@@ -281,7 +281,7 @@ NewFileDialog::NewFileDialog(QString folderPath, bool flutterProject, QWidget* p
     column->setSpacing(12);
 
     OrvaneSearchTextField::Options search;
-    search.hintText = QString::fromUtf8("dart, markdown, png\xE2\x80\xA6");
+    search.hintText = NewFileDialogState::searchHint(flutterProject);
     search.autofocus = true;
     search.onChanged = [this](const QString& text) {
         m_state.setQuery(text);
@@ -333,6 +333,11 @@ NewFileDialog::NewFileDialog(QString folderPath, bool flutterProject, QWidget* p
     m_nameArea->addWidget(m_banner);
     column->addWidget(m_nameArea);
 
+    m_taken = themedLabel(QString(), {.pixelSize = 12, .color = ThemeHelper::danger}, this);
+    m_taken->setObjectName(QStringLiteral("newFileNameTaken"));
+    m_taken->setWordWrap(true);
+    column->addWidget(m_taken);
+
     m_preview = themedLabel(QString(), {.pixelSize = 12, .color = ThemeHelper::textMuted}, this);
     m_preview->setObjectName(QStringLiteral("newFilePathPreview"));
     m_preview->setWordWrap(true);
@@ -364,6 +369,11 @@ QString NewFileDialog::previewText() const
     return m_preview->isHidden() ? QString() : m_preview->text();
 }
 
+QString NewFileDialog::takenText() const
+{
+    return m_taken->isHidden() ? QString() : m_taken->text();
+}
+
 void NewFileDialog::selectType(const ProjectNewFileType& type)
 {
     m_state.selectType(type);
@@ -385,6 +395,9 @@ void NewFileDialog::refresh()
     const bool canCreate = m_state.canCreate();
     m_preview->setText(m_state.previewPath());
     m_preview->setVisible(canCreate);
+    const QString taken = m_state.takenText();
+    m_taken->setText(taken);
+    m_taken->setVisible(!taken.isEmpty());
     if (m_create)
         m_create->setEnabled(canCreate);
 }
@@ -398,9 +411,10 @@ void NewFileDialog::submit()
         route->pop(QVariantMap{{fileNameKey, result->fileName}, {typeIdKey, result->type.id}});
 }
 
-OrvaneModalRoute* openNewFileDialog(QWidget* context, const QString& folder, bool flutterProject)
+OrvaneModalRoute* openNewFileDialog(QWidget* context, const QString& folder, bool flutterProject,
+                                    const QStringList& takenNames)
 {
-    return openAppDialog(context, [folder, flutterProject](OrvaneModalRoute&) -> QWidget* {
+    return openAppDialog(context, [folder, flutterProject, takenNames](OrvaneModalRoute&) -> QWidget* {
         OrvaneDialogShellConfig config;
         config.title = QStringLiteral("New File");
         config.icon = QStringLiteral("note_add");
@@ -410,7 +424,7 @@ OrvaneModalRoute* openNewFileDialog(QWidget* context, const QString& folder, boo
         config.showCloseButton = true;
         config.closeOnEscape = true;
         config.scrollable = true;
-        auto* body = new NewFileDialog(folder, flutterProject);
+        auto* body = new NewFileDialog(folder, flutterProject, takenNames);
         auto* create = new QPushButton(QStringLiteral("Create"));
         create->setObjectName(QStringLiteral("newFileCreate"));
         create->setAutoDefault(false);
@@ -423,9 +437,9 @@ OrvaneModalRoute* openNewFileDialog(QWidget* context, const QString& folder, boo
 }
 
 QCoro::Task<std::optional<NewFileDialogResult>> showNewFileDialog(QWidget* context, QString folder,
-                                                                  bool flutterProject)
+                                                                  bool flutterProject, QStringList takenNames)
 {
-    OrvaneModalRoute* route = openNewFileDialog(context, folder, flutterProject);
+    OrvaneModalRoute* route = openNewFileDialog(context, folder, flutterProject, takenNames);
     QCoro::Task<QVariant> waiting = OrvaneModalRoute::popResult(route);
     const QVariant result = co_await std::move(waiting);
     const QVariantMap answer = result.toMap();

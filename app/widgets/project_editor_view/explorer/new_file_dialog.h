@@ -4,7 +4,8 @@
 // groups (220 px, filtered by the search), the name field or, for a special
 // kind, its fixed name, and the path to be made. It creates nothing: it
 // answers the resolved file name and the kind, and only while that name can
-// be created. "Create" and Enter in the name field submit.
+// be created; a name already in the folder is said so under the field.
+// "Create" and Enter in the name field submit.
 
 #include "services/ide/new_file_dialog_state.h"
 
@@ -29,8 +30,10 @@ public:
     static constexpr double dialogMaxHeight = 560;
     static constexpr int typeListHeight = 220;
 
-    // Opens on the project's default kind (Dart, or TSX in a web project).
-    explicit NewFileDialog(QString folderPath, bool flutterProject = true, QWidget* parent = nullptr);
+    // Opens on the project's default kind (Dart, or TSX in a web project);
+    // `takenNames` are the entries already in the folder.
+    explicit NewFileDialog(QString folderPath, bool flutterProject = true, QStringList takenNames = {},
+                           QWidget* parent = nullptr);
 
     const NewFileDialogState& state() const { return m_state; }
     OrvaneSearchTextField* searchField() const { return m_search; }
@@ -40,6 +43,8 @@ public:
     bool showsSpecialBanner() const;
     // The path preview's text; empty while it is hidden.
     QString previewText() const;
+    // What is said of a taken name; empty while it is hidden.
+    QString takenText() const;
     // The suffix shown at the name field's end ("" for none).
     QString nameSuffixText() const;
     // The "Create" button the shell shows; the dialog enables it.
@@ -61,6 +66,7 @@ private:
     QWidget* m_banner = nullptr;
     QLabel* m_bannerName = nullptr;
     QLabel* m_preview = nullptr;
+    QLabel* m_taken = nullptr;
     QPushButton* m_create = nullptr;
 };
 
@@ -109,8 +115,10 @@ private:
     int m_hovered = -1;
 };
 
-// Opens the dialog for `folder`; null when it could not open.
-OrvaneModalRoute* openNewFileDialog(QWidget* context, const QString& folder, bool flutterProject = true);
+// Opens the dialog for `folder` (holding `takenNames`); null when it could not open.
+OrvaneModalRoute* openNewFileDialog(QWidget* context, const QString& folder, bool flutterProject = true,
+                                    const QStringList& takenNames = {});
 // The answer; none when the dialog closed without creating.
 QCoro::Task<std::optional<NewFileDialogResult>> showNewFileDialog(QWidget* context, QString folder,
-                                                                  bool flutterProject = true);
+                                                                  bool flutterProject = true,
+                                                                  QStringList takenNames = {});

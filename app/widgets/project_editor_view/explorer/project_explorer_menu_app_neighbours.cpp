@@ -163,11 +163,12 @@ QCoro::Task<bool> AppProjectExplorerDialogs::confirm(ProjectExplorerConfirmation
 }
 
 QCoro::Task<std::optional<NewFileDialogResult>> AppProjectExplorerDialogs::showNewFileDialog(QString folder,
-                                                                                          bool flutterProject)
+                                                                                          bool flutterProject,
+                                                                                          QStringList takenNames)
 {
     if (!m_context)
         co_return std::nullopt;
-    auto dialog = ::showNewFileDialog(m_context, folder, flutterProject);
+    auto dialog = ::showNewFileDialog(m_context, folder, flutterProject, std::move(takenNames));
     const std::optional<NewFileDialogResult> result = co_await dialog;
     co_return result;
 }

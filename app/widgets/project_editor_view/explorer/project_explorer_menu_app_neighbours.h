@@ -63,7 +63,8 @@ public:
                                                         QList<ProjectExplorerContextMenuItem> items) override;
     QCoro::Task<std::optional<QString>> promptForName(QString title, QString hint) override;
     QCoro::Task<bool> confirm(ProjectExplorerConfirmation confirmation) override;
-    QCoro::Task<std::optional<NewFileDialogResult>> showNewFileDialog(QString folder, bool flutterProject) override;
+    QCoro::Task<std::optional<NewFileDialogResult>> showNewFileDialog(QString folder, bool flutterProject,
+                                                                      QStringList takenNames) override;
 
 private:
     QPointer<QWidget> m_context;

@@ -4,6 +4,7 @@
 #include "infra/async/event_loop_yield.h"
 #include "infra/clock/app_clock.h"
 #include "services/ide/ide_explorer_tap_helper.h"
+#include "services/ide/project_explorer_menu_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ide/ide_file_icon.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractListModel>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -242,6 +244,7 @@ ProjectExplorerTreePane::ProjectExplorerTreePane(ProjectFileNodePtr tree,
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
     m_list->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::ClickFocus); // the pane takes the keys, not the list
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     m_list->setModel(m_model);
@@ -436,6 +439,7 @@ void ProjectExplorerTreePane::tapRow(int index)
                           && IdeExplorerTapHelper::isDoubleTap(nowMicros, key, m_lastTapKey, m_lastTapMicros);
     m_lastTapMicros = nowMicros;
     m_lastTapKey = key;
+    m_keyTargetKey = key;
     if (isDouble) {
         Q_EMIT renameStarted(ProjectExplorerTarget::forRow(row));
         return;
@@ -466,8 +470,44 @@ void ProjectExplorerTreePane::secondaryTapRow(int index, const QPoint& globalPos
     if (index < 0 || index >= int(rows().size()))
         return;
     const ProjectExplorerTarget target = ProjectExplorerTarget::forRow(rows()[size_t(index)]);
+    m_keyTargetKey = rowKey(rows()[size_t(index)]);
     finishRename();
     Q_EMIT contextMenuRequested(target, globalPosition);
+}
+
+std::optional<ProjectExplorerTarget> ProjectExplorerTreePane::keyTarget() const
+{
+    const std::optional<QString> selected = m_fileSelection->selectedPath();
+    for (const std::optional<QString>& key : {m_keyTargetKey, selected ? std::optional<QString>(
+                                                                    ProjectDiskSyncHelper::normalizePath(*selected))
+                                                                         : std::nullopt}) {
+        if (!key)
+            continue;
+        for (const ProjectExplorerVisibleRow& row : rows())
+            if (rowKey(row) == *key)
+                return ProjectExplorerTarget::forRow(row);
+    }
+    return std::nullopt;
+}
+
+void ProjectExplorerTreePane::keyPressEvent(QKeyEvent* event)
+{
+    // Only keys pressed while the tree itself has the focus: not one a
+    // child left, such as the Enter that ends a rename (the field may be
+    // gone by then, and the focus with it).
+    if (window()->focusWidget() != this) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const std::optional<QString> choice = ProjectExplorerMenuHelper::shortcutChoice(*event);
+    const std::optional<ProjectExplorerTarget> target = choice && !m_renamingPath ? keyTarget() : std::nullopt;
+    // The project's root offers none of these entries.
+    if (!target || target->kind == ProjectExplorerTargetKind::root) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    Q_EMIT shortcutActivated(*choice, *target);
 }
 
 void ProjectExplorerTreePane::finishRename()
@@ -685,6 +725,7 @@ bool ProjectExplorerTreePane::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        setFocus(Qt::MouseFocusReason);
         if (mouse->button() == Qt::RightButton) {
             const QModelIndex index = m_list->indexAt(mouse->position().toPoint());
             if (index.isValid()) {

@@ -8,6 +8,10 @@
 //
 // The pane mirrors the session's expanded folders and selected file through
 // `ProjectExplorerPaneSession`; the panel owns the rename state and actions.
+//
+// A click gives the pane the keyboard focus; while it has it, the keys the
+// context menu lists (duplicate, rename, delete) act on the row tapped last,
+// else on the selected file.
 
 #include "model/ide/ide_diagnostic_mark.h"
 #include "model/ide/project_explorer_tree.h"
@@ -67,6 +71,9 @@ public:
     void secondaryTapRow(int row, const QPoint& globalPosition);
     // Commits the rename field when there is one, else cancels a rename.
     void finishRename();
+    // What the explorer's keys act on: the row tapped last while it is
+    // listed, else the selected file's row; none without either.
+    std::optional<ProjectExplorerTarget> keyTarget() const;
     bool scrollToSelectedFileIfNeeded();
 
     const ProjectExplorerRows& rows() const;
@@ -90,9 +97,12 @@ Q_SIGNALS:
     void renameCommitted(const ProjectExplorerTarget& target, const QString& name);
     void renameCancelled();
     void contextMenuRequested(const ProjectExplorerTarget& target, const QPoint& globalPosition);
+    // A menu entry's key ("duplicate", "rename", "delete") pressed for the target.
+    void shortcutActivated(const QString& id, const ProjectExplorerTarget& target);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class ProjectExplorerRowDelegate;
@@ -126,6 +136,7 @@ private:
     std::optional<QString> m_pendingScrollPath;
     std::optional<qint64> m_lastTapMicros;
     std::optional<QString> m_lastTapKey;
+    std::optional<QString> m_keyTargetKey; // the row tapped last, either button
     bool m_skipNextAutoScroll = false;
     int m_lastSelectionRepaints = 0;
     int m_hoverRow = -1;

@@ -322,6 +322,10 @@ void ProjectExplorerWidget::startTreeBuild()
             connect(m_pane, &ProjectExplorerTreePane::renameCancelled, this, [this] { cancelInlineRename(); });
             connect(m_pane, &ProjectExplorerTreePane::contextMenuRequested, this,
                     [this](const ProjectExplorerTarget& t, const QPoint& p) { showContextMenu(t, p); });
+            connect(m_pane, &ProjectExplorerTreePane::shortcutActivated, this,
+                    [this](const QString& id, const ProjectExplorerTarget& t) {
+                        GuardedScope::start(m_menu->runShortcut(id, t));
+                    });
             m_paneHost->layout()->addWidget(m_pane);
             syncMarks(true);
         } else {

@@ -106,3 +106,44 @@ TEST(NewFileDialogState, ListsTheKindsInGroupsAndFiltersThem)
     EXPECT_EQ(state.selectedType().extension, ".dart");
     EXPECT_TRUE(state.canCreate());
 }
+
+TEST(NewFileDialogState, ProposesAFreeNameAndSaysWhenTheTypedOneIsTaken)
+{
+    // The proposal skips the taken names, whatever their case.
+    NewFileDialogState state("lib", true, {"home_view.dart", "HOME_VIEW_2.dart", "widgets"});
+    EXPECT_EQ(state.name(), "home_view_3");
+    EXPECT_TRUE(state.canCreate());
+    EXPECT_EQ(state.takenText(), "");
+
+    state.setName("home_view");
+    EXPECT_TRUE(state.nameTaken());
+    EXPECT_FALSE(state.canCreate());
+    EXPECT_FALSE(state.submit().has_value());
+    EXPECT_EQ(state.takenText(), "\"home_view.dart\" already exists in this folder.");
+    state.setName("Home_View.dart");
+    EXPECT_TRUE(state.nameTaken());
+    state.setName("home_view_4");
+    EXPECT_FALSE(state.nameTaken());
+    EXPECT_TRUE(state.canCreate());
+
+    // Choosing a kind proposes a free name of its own; a fixed name that
+    // exists is named taken; a kind without a base name numbers "untitled".
+    NewFileDialogState other("", true, {"data.json", ".gitignore", "untitled.png"});
+    other.selectType(typeWith(".json"));
+    EXPECT_EQ(other.name(), "data_2");
+    other.selectType(typeWith(".gitignore"));
+    EXPECT_FALSE(other.canCreate());
+    EXPECT_EQ(other.takenText(), "\".gitignore\" already exists in this folder.");
+    other.selectType(typeWith(".png"));
+    EXPECT_EQ(other.resolvedFileName(), "untitled_2.png");
+
+    // A web project's dialog proposes its own default kind's free name.
+    NewFileDialogState web("app", false, {"page.tsx"});
+    EXPECT_EQ(web.previewPath(), "app/page_2.tsx");
+}
+
+TEST(NewFileDialogState, TheSearchHintNamesTheProjectsOwnKindsOfFiles)
+{
+    EXPECT_EQ(NewFileDialogState::searchHint(true), QString::fromUtf8("dart, markdown, png\xE2\x80\xA6"));
+    EXPECT_EQ(NewFileDialogState::searchHint(false), QString::fromUtf8("tsx, css, png\xE2\x80\xA6"));
+}

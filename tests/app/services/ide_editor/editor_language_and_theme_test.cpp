@@ -77,6 +77,17 @@ TEST(DartSyntaxHighlighterTest, ColoursFromThePaletteWithSharedStyles)
     DartSyntaxHighlighter::Node parent{QStringLiteral("string"), std::nullopt, {{std::nullopt, QStringLiteral("s"), {}}}};
     EXPECT_EQ(DartSyntaxHighlighter::spanFromNode(parent, palette, 13)[0].style->color, palette.stringColor);
 
+    // A comment that opens on one line of a snippet colours the next ones.
+    const HighlightSpan commented =
+        DartSyntaxHighlighter::highlight(QStringLiteral("/* a\nfinal b\n*/ final"), "a.dart", palette, 13);
+    QList<std::pair<QString, std::optional<quint32>>> pieces;
+    for (const HighlightSpan& child : commented.children)
+        pieces.append({child.text, child.style ? child.style->color : std::nullopt});
+    ASSERT_GE(pieces.size(), 4);
+    EXPECT_EQ(pieces[0], std::pair(QStringLiteral("/* a"), std::optional<quint32>(palette.commentColor)));
+    EXPECT_EQ(pieces[2], std::pair(QStringLiteral("final b"), std::optional<quint32>(palette.commentColor)));
+    EXPECT_EQ(pieces.last(), std::pair(QStringLiteral("final"), std::optional<quint32>(palette.keywordColor)));
+
     // Thousands of lines share one style per colour.
     const int before = DartSyntaxHighlighter::cachedStyleCount();
     QString many;

@@ -239,3 +239,44 @@ TEST(SyntaxHighlighterTest, CachesArePrunedAboveTheirLimits)
     runTask(h->preHighlightLines(0, 0, reader));
     EXPECT_EQ(h->textCacheSize(), 0);
 }
+
+TEST(SyntaxHighlighterTest, ABoundDocumentCarriesCommentsIntoTheLinesBelowThroughEditsAndTheWorker)
+{
+    auto h = makeHighlighter();
+    QStringList lines{QStringLiteral("/* open"), QStringLiteral("class Inside {}"), QStringLiteral("*/ class After {}")};
+    for (int i = 0; i < 60; ++i)
+        lines << QStringLiteral("final v%1 = 1;").arg(i);
+    auto reader = [&](int line) { return line < lines.size() ? lines.at(line) : QString(); };
+    h->setDocumentLines(reader);
+    const quint32 comment = colorOf(h->getLineSpan(0, lines[0]), "open");
+    ASSERT_NE(comment, palette().foreground);
+    EXPECT_EQ(colorOf(h->getLineSpan(1, lines[1]), "Inside"), comment);
+    EXPECT_NE(colorOf(h->getLineSpan(2, lines[2]), "After"), comment);
+    // The same text on a line outside the comment is code: the by-text
+    // cache tells the two apart.
+    EXPECT_NE(colorOf(h->getLineSpan(5, lines[1]), "Inside"), comment);
+
+    // Closing the comment on its first line: the line below is code again.
+    lines[0] = QStringLiteral("/* open */");
+    h->applyDocumentEdit(0, 7, 7, QStringLiteral(" */"), QString());
+    h->noteLinesChanged(0, 0, 0);
+    EXPECT_NE(colorOf(h->getLineSpan(1, lines[1]), "Inside"), comment);
+
+    // Opening one above lines the worker highlights: they come back as comment.
+    lines[2] = QStringLiteral("/* class After {}");
+    h->applyDocumentEdit(2, 0, 0, QStringLiteral("/* "), QString());
+    h->noteLinesChanged(2, 0, 0);
+    int workerCalls = 0;
+    h->setBackgroundRunner([&](BackgroundHighlightData data) {
+        ++workerCalls;
+        return QtFuture::makeReadyFuture(SyntaxHighlighter::highlightLinesInBackground(data));
+    });
+    runTask(h->preHighlightLines(3, 62, reader));
+    EXPECT_EQ(workerCalls, 1);
+    EXPECT_TRUE(h->hasGrammarEntry(40, lines[40], cLikeInBlockComment));
+    EXPECT_EQ(colorOf(h->getLineSpan(40, lines[40]), "final"), comment);
+
+    // Unbound, every line reads as the first line of a text.
+    auto unbound = makeHighlighter();
+    EXPECT_NE(colorOf(unbound->getLineSpan(1, QStringLiteral("class Inside {}")), "Inside"), comment);
+}

@@ -1,7 +1,12 @@
 // The render box's reaction to settings and edits, its line geometry, the
-// paint pass and the semantic-token version rules.
+// paint pass, the semantic-token version rules and the grammar's colours of
+// comments that run over lines.
 
 #include "render_fixture.h"
+
+#include "services/ide/code_editor_theme_palette.h"
+#include "services/ide/scriv_editor_theme_mapper.h"
+#include "services/scrivel/syntax_highlighter.h"
 
 #include <QImage>
 #include <QPainter>
@@ -354,4 +359,66 @@ TEST_F(RenderFixture, ANewWrapWidthIsAdoptedAfter150MsOfQuiet)
     EXPECT_DOUBLE_EQ(renderer->wrapWidth(), 1000 - 84);
     EXPECT_EQ(internals().layoutRequests(), layouts + 1);
     EXPECT_TRUE(internals().lineHeightCache().isEmpty());
+}
+
+TEST_F(RenderFixture, TypingACommentOpenerColoursTheLinesBelowAndTheyFollowLaterEdits)
+{
+    open(QStringLiteral("int a = 1;\nclass B {}\nint c;"));
+    const CodeEditorThemePalette& palette = CodeEditorThemes::byId(CodeEditorThemeId::orvane);
+    renderer->highlighter().setGrammarHighlighter(std::make_shared<SyntaxHighlighter>(
+        ScrivEditorThemeMapper::buildTextStyle(palette), ScrivEditorThemeMapper::buildEditorTheme(palette),
+        QList<HighlightGrammar>{}, HighlightGrammar::dart(), QStringLiteral("dart")));
+    int wholePaints = 0;
+    QObject::connect(renderer.get(), &CodeFieldRenderer::paintRectRequested, [](QRectF) {});
+    QObject::connect(renderer.get(), &CodeFieldRenderer::paintRequested, [&wholePaints] { ++wholePaints; });
+    auto paint = [&] {
+        QImage image(int(viewportWidth), int(viewportHeight), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        renderer->paint(painter, QPointF());
+    };
+    // The colour the painted paragraph of the line gives the column.
+    auto colourAt = [&](qint64 line, int column) -> quint32 {
+        const ScrivelParagraphPtr paragraph = internals().paragraphCache().value(line);
+        if (!paragraph)
+            return 0;
+        for (const auto& range : paragraph->layout().formats())
+            if (column >= range.start && column < range.start + range.length)
+                return range.format.foreground().color().rgba();
+        return 0;
+    };
+    paint();
+    const quint32 code = colourAt(1, 0); // "class"
+    ASSERT_NE(code, 0u);
+
+    // A keystroke in the typing buffer at the end of the first line.
+    renderer->setHasFocus(true);
+    const qint64 at = QStringLiteral("int a = 1;").size();
+    controller->setSelection(TextSelection::collapsed(ScalarOffset(at)));
+    wholePaints = 0;
+    controller->handleInsertion(ScalarOffset(at), QStringLiteral(" /*"), TextSelection::collapsed(ScalarOffset(at + 3)));
+    controller->notifyListeners();
+    ASSERT_TRUE(controller->document().hasDirtyBuffer());
+    EXPECT_GE(wholePaints, 1) << "the lines below the typed one change too";
+    paint();
+    const quint32 comment = QColor::fromRgba(palette.commentColor).rgba();
+    EXPECT_EQ(colourAt(1, 0), comment);
+    EXPECT_EQ(colourAt(2, 0), comment);
+
+    // A line break added above moves the comment down with its lines.
+    controller->handleInsertion(ScalarOffset(0), QStringLiteral("\n"), TextSelection::collapsed(ScalarOffset(1)));
+    controller->notifyListeners();
+    paint();
+    EXPECT_NE(colourAt(1, 0), comment);
+    EXPECT_EQ(colourAt(2, 0), comment);
+    EXPECT_EQ(colourAt(3, 0), comment);
+
+    // One change that reports only its last range (two edits, one notice):
+    // the comment closed by the first one ends all the same.
+    controller->document().insert(controller->document().getLineStartOffset(2), QStringLiteral("*/ "));
+    controller->document().insert(ScalarOffset(controller->document().getLineStartOffset(3).value() + 6),
+                                  QStringLiteral(" x"));
+    controller->notifyListeners();
+    paint();
+    EXPECT_NE(colourAt(2, 3), comment) << "after the comment's end";
+    EXPECT_NE(colourAt(3, 0), comment);
 }

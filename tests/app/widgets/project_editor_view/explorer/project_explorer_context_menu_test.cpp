@@ -5,6 +5,7 @@
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
 #include "model/project/project_model.h"
 #include "services/ide/project_explorer_menu_helper.h"
+#include "services/scrivel/shortcut_label.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/temp_tree.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,6 +170,38 @@ TEST(NewFileDialog, ListsFiltersPreviewsAndAnswers)
     EXPECT_EQ(result->type.id, id);
 }
 
+TEST(NewFileDialog, AWebProjectsDialogHintsItsKindsAndSaysWhenANameIsTaken)
+{
+    Window window;
+    QCoro::Task<std::optional<NewFileDialogResult>> answer =
+        showNewFileDialog(&window.widget, "app", false, {"page.tsx", "page_2.tsx"});
+    drainEvents();
+    auto* dialog = window.top()->findChild<NewFileDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    auto* search = qobject_cast<QLineEdit*>(dialog->searchField()->field()->editor());
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->placeholderText(), QString::fromUtf8("tsx, css, png\xE2\x80\xA6"));
+    EXPECT_EQ(dialog->previewText(), "app/page_3.tsx");
+    EXPECT_EQ(dialog->takenText(), "");
+
+    // Typing a name that is there: said under the field, and no Create.
+    auto* create = window.top()->findChild<QPushButton*>("newFileCreate");
+    auto* name = qobject_cast<QLineEdit*>(dialog->nameField()->editor());
+    ASSERT_NE(name, nullptr);
+    name->selectAll();
+    QTest::keyClicks(name, "page");
+    EXPECT_EQ(dialog->takenText(), "\"page.tsx\" already exists in this folder.");
+    EXPECT_FALSE(create->isEnabled());
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(window.top()->isOpen());
+    QTest::keyClicks(name, "s");
+    EXPECT_EQ(dialog->takenText(), "");
+    create->click();
+    const std::optional<NewFileDialogResult> result = runTask(std::move(answer));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->fileName, "pages.tsx");
+}
+
 // The menu and the dialog open from the real explorer of the editor screen.
 TEST(ProjectExplorerContextMenu, OpensFromTheExplorerAndRunsItsChoice)
 {
@@ -216,6 +250,43 @@ TEST(ProjectExplorerContextMenu, OpensFromTheExplorerAndRunsItsChoice)
             drainEvents();
         EXPECT_TRUE(QFileInfo::exists(root.filePath("home_view.dart")));
         OrvaneScaffoldMessenger::of(&window.widget)->clearSnackBars();
+
+        // Opened again, the dialog proposes a name that is still free.
+        explorer->pane()->secondaryTapRow(0, window.global(40, 40));
+        drainEvents();
+        click(window.top()->findChild<Menu*>(), "new_file");
+        drainEvents();
+        dialog = window.top() ? window.top()->findChild<NewFileDialog*>() : nullptr;
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->state().name(), "home_view_2");
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.top()->content(),
+                        Qt::Key_Escape);
+        drainEvents();
+
+        // A click gives the tree the keys the menu lists: the duplicate key
+        // copies the clicked folder.
+        ProjectExplorerTreePane* pane = explorer->pane();
+        int libRow = -1;
+        for (int i = 0; i < int(pane->rows().size()); ++i)
+            if (pane->rows()[size_t(i)].node->path == "lib")
+                libRow = i;
+        ASSERT_GE(libRow, 0);
+        QListView* list = pane->listView();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(libRow, 0)).center());
+        drainEvents();
+        EXPECT_EQ(pane->window()->focusWidget(), pane);
+        const ShortcutActivator duplicate = ShortcutActivator::primary(Qt::Key_D);
+        QTest::keyClick(pane, Qt::Key_D, duplicate.qtModifiers());
+        for (int i = 0; i < 50 && !QFileInfo::exists(root.filePath("lib copy/main.dart")); ++i)
+            drainEvents();
+        EXPECT_TRUE(QFileInfo::exists(root.filePath("lib copy/main.dart")));
+        // Enter starts renaming it in the tree.
+        QTest::keyClick(pane, Qt::Key_Return);
+        drainEvents();
+        EXPECT_EQ(pane->renamingPath(), std::optional<QString>("lib"));
+        pane->finishRename();
+        drainEvents();
     }
     runTask(lock.stopSession());
     for (const QString& path : QStringList(session.openFilePaths()))

@@ -4,8 +4,13 @@
 #include "services/scrivel/frame_scheduler.h"
 #include "support/fake_clock.h"
 #include "services/ide/ide_explorer_tap_helper.h"
+#include "services/scrivel/shortcut_label.h"
 #include "widgets/common/text_input/orvane_inline_rename_field.h"
+#include "widgets/common/text_input/orvane_text_field.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
 #include <QListView>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -268,4 +273,57 @@ TEST(ExplorerRowShell, OnlyErrorsChangeTheLabelColour)
     EXPECT_NE(ExplorerRowShell::labelColor(false, IdeDiagnosticMark::error),
               ExplorerRowShell::labelColor(false, IdeDiagnosticMark::none));
     EXPECT_EQ(ExplorerRowShell::labelFont(true).weight(), QFont::DemiBold);
+}
+
+TEST(ProjectExplorerTreePane, MenuKeysActOnTheRowTappedLastElseTheSelectedFile)
+{
+    PaneFixture f(treePaths, {projectRootFolderKey, "lib"}, QStringLiteral("lib/main.dart"));
+    QStringList activated;
+    QObject::connect(f.pane.get(), &ProjectExplorerTreePane::shortcutActivated,
+                     [&](const QString& id, const ProjectExplorerTarget& target) { activated << id + " " + target.path; });
+    const Qt::KeyboardModifiers primary = ShortcutActivator::primary(Qt::Key_D).qtModifiers();
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(f.pane.get(), &event);
+        return event.isAccepted();
+    };
+    // Not without the focus.
+    EXPECT_FALSE(press(Qt::Key_D, primary));
+    f.pane->setFocus();
+    // Nothing tapped yet: the selected file.
+    EXPECT_TRUE(press(Qt::Key_D, primary));
+    f.tapAt("d:test", 1000);
+    EXPECT_TRUE(press(Qt::Key_Return));
+    f.pane->secondaryTapRow(f.rowOf("f:README.md"), QPoint(5, 5));
+    EXPECT_TRUE(press(Qt::Key_Backspace, primary));
+    EXPECT_FALSE(press(Qt::Key_Backspace)) << "other keys are left to the parent";
+    EXPECT_EQ(activated, (QStringList{"duplicate lib/main.dart", "rename test", "delete README.md"}));
+
+    // The Enter that commits a rename field is the field's, also once the
+    // panel has ended the rename.
+    f.pane->show();
+    QObject::connect(f.pane.get(), &ProjectExplorerTreePane::renameCommitted, [&] {
+        if (QWidget* focused = f.pane->window()->focusWidget())
+            focused->clearFocus();
+        f.pane->setRenamingPath(std::nullopt);
+    });
+    f.pane->setRenamingPath(QStringLiteral("README.md"));
+    ASSERT_NE(f.pane->renameField(), nullptr);
+    QLineEdit* field = f.pane->renameField()->field()->lineEdit();
+    field->setFocus();
+    activated.clear();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(f.commits, QStringList{"README.md->README.md"});
+    EXPECT_TRUE(activated.isEmpty());
+    f.pane->setFocus();
+
+    // The root and a rename in progress take none of them.
+    activated.clear();
+    f.tapAt("d:__project_root__", 5000);
+    EXPECT_FALSE(press(Qt::Key_D, primary));
+    f.tapAt("d:__project_root__", 5100); // expanded again
+    f.pane->setRenamingPath(QStringLiteral("README.md"));
+    f.tapAt("f:lib/main.dart", 9000);
+    EXPECT_FALSE(press(Qt::Key_Return));
+    EXPECT_TRUE(activated.isEmpty());
 }
