@@ -651,6 +651,16 @@ QCoro::Task<FileStoreResult<FileListPage>> LocalFileBackend::list(ActingUser use
     co_return self->m_index->list(folder.base, maxResults, pageToken);
 }
 
+FileStoreResult<int> LocalFileBackend::rotateDownloadTokens(const QString& folder)
+{
+    const files::FolderBase base = files::folderBaseOf(folder);
+    if (base.problem)
+        return FileStoreError{FileStoreErrorCode::InvalidArgument, *base.problem};
+    if (base.base.isEmpty())
+        return FileStoreError{FileStoreErrorCode::InvalidArgument, QStringLiteral("Name the folder whose tokens change.")};
+    return m_index->replaceDownloadTokens(base.base, [] { return newDownloadToken(); });
+}
+
 QCoro::Task<FileStoreResult<void>> LocalFileBackend::deleteObject(ActingUser user, QString path)
 {
     auto self = shared_from_this();
