@@ -181,6 +181,7 @@ FileStoreResult<std::optional<QString>> FileIndex::remove(const QString& path)
         return removed.error();
     if (auto committed = transaction.commit(); !committed)
         return indexError(committed.error());
+    (void)m_db->reclaimFreePages();
     return std::optional<QString>(previous.value()->blob);
 }
 
