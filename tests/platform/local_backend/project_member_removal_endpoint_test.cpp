@@ -48,6 +48,17 @@ protected:
         invite("by-mail", "p", QVariant(), "edd@example.com");
         invite("other-project", "q", editor, "edd@example.com");
         invite("someone-else", "p", stranger, "sam@example.com");
+        // A chat message that keeps its picture's download address.
+        ASSERT_TRUE(runTask(files->putData(attachmentPath, "png", "image/png", {})).ok());
+        put("Projects/p/Chats/c1/Messages/m1",
+            {{"text", "look"},
+             {"attachments", QVariantList{QVariantMap{{"id", "a1"}, {"fileName", "shot.png"}, {"storagePath", attachmentPath},
+                                                      {"storageUrl", runTask(files->getDownloadUrl(attachmentPath)).value()}}}}});
+    }
+    const QString attachmentPath = QStringLiteral("Projects/p/Chats/c1/attachments/m1/shot.png");
+    QString storedAttachmentUrl()
+    {
+        return read("Projects/p/Chats/c1/Messages/m1").value("attachments").toList().value(0).toMap().value("storageUrl").toString();
     }
 
     void put(const QString& path, const QVariantMap& data) { ASSERT_TRUE(runTask(service->setDocument(path, data)).ok()); }
@@ -109,7 +120,9 @@ TEST_F(ProjectMemberRemovalEndpoint, TheRemovedMemberCannotRejoinAndOldDownloadA
 {
     const QString before = downloadUrl("p");
     const QString otherProject = downloadUrl("q");
+    const QString attachmentBefore = storedAttachmentUrl();
     ASSERT_EQ(download(before), 200);
+    ASSERT_EQ(download(attachmentBefore), 200);
 
     // Refusals change nothing, the download addresses included.
     signIn("sam@example.com");
@@ -134,10 +147,14 @@ TEST_F(ProjectMemberRemovalEndpoint, TheRemovedMemberCannotRejoinAndOldDownloadA
     EXPECT_FALSE(read("Projects/p").value("memberUids").toList().contains(editor));
 
     EXPECT_EQ(download(before), 404) << "an address made before the removal";
+    EXPECT_EQ(download(attachmentBefore), 404);
     const QString after = downloadUrl("p");
     EXPECT_NE(after, before);
     EXPECT_EQ(download(after), 200);
     EXPECT_EQ(download(otherProject), 200) << "another project's addresses stay";
+    // The message holds its picture's new address, which works.
+    EXPECT_EQ(storedAttachmentUrl(), runTask(files->getDownloadUrl(attachmentPath)).value());
+    EXPECT_EQ(download(storedAttachmentUrl()), 200);
 }
 
 // A member who leaves goes the same way; the owner cannot leave.

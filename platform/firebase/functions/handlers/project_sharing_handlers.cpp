@@ -7,8 +7,10 @@
 #include "firebase/rules/chat_rules.h"
 #include "firebase/rules/local_rules.h"
 #include "firebase/rules/project_rules.h"
+#include "firebase/store/local_document_backend.h"
 
 #include "orvane/platform/firebase/document_store.h"
+#include "orvane/platform/firebase/file_store.h"
 #include "orvane/platform/firebase/write_batch.h"
 
 #include <QDebug>
@@ -132,11 +134,56 @@ QCoro::Task<QStringList> pendingInvitationsOf(EndpointContext context, QString p
     co_return paths;
 }
 
+// The project's chat messages keep the download addresses of their
+// attachments: after the tokens changed they get the new ones, so the
+// remaining members still open them. A message that cannot be renewed keeps
+// its old address (its attachment still opens by its object path).
+QCoro::Task<void> renewAttachmentAddresses(EndpointContext context, QString projectPath)
+{
+    if (!context.documentBackend || !context.serviceFiles)
+        co_return;
+    const StoreResult<QStringList> below = context.documentBackend->documentPathsBelow(projectPath);
+    if (!below) {
+        qWarning().noquote() << removeMemberEndpoint << "cannot list the project's messages:" << below.error().message;
+        co_return;
+    }
+    for (const QString& path : below.value()) {
+        const QStringList segments = path.split(QLatin1Char('/'));
+        if (segments.size() != 6 || segments.at(2) != QLatin1String("Chats") || segments.at(4) != QLatin1String("Messages"))
+            continue;
+        auto reading = context.serviceStore->getDocument(path);
+        const StoreResult<DocumentSnapshot> message = co_await reading;
+        if (!message || !message.value().exists)
+            continue;
+        QVariantList attachments = message.value().data.value(QStringLiteral("attachments")).toList();
+        bool renewed = false;
+        for (QVariant& entry : attachments) {
+            QVariantMap attachment = entry.toMap();
+            const QString objectPath = attachment.value(QStringLiteral("storagePath")).toString();
+            if (objectPath.isEmpty() || attachment.value(QStringLiteral("storageUrl")).toString().isEmpty())
+                continue;
+            auto addressing = context.serviceFiles->getDownloadUrl(objectPath);
+            const FileStoreResult<QString> address = co_await addressing;
+            if (!address)
+                continue;
+            attachment.insert(QStringLiteral("storageUrl"), address.value());
+            entry = attachment;
+            renewed = true;
+        }
+        if (!renewed)
+            continue;
+        auto writing = context.serviceStore->updateDocument(path, {{QStringLiteral("attachments"), attachments}});
+        if (const StoreResult<void> written = co_await writing; !written)
+            qWarning().noquote() << removeMemberEndpoint << "cannot renew the addresses of" << path << written.error().message;
+    }
+}
+
 // Takes a member out of a project: the owner removes another member, or a
 // member who is not the owner leaves. In one batch the member loses the role
 // and every invitation of theirs to the project that is still pending is
 // cancelled, so none of them lets them back in; then the project's files get
-// new download tokens, so addresses the member was given stop working.
+// new download tokens, so addresses the member was given stop working (the
+// project's messages get their attachments' new addresses).
 QCoro::Task<QVariant> removeProjectMember(EndpointContext context, CallableCall call)
 {
     const QString uid = requireCaller(call, QStringLiteral("Sign in to change the project's members."));
@@ -191,6 +238,8 @@ QCoro::Task<QVariant> removeProjectMember(EndpointContext context, CallableCall 
         qWarning().noquote() << removeMemberEndpoint << "file store failure:" << rotated.error().toString();
         throw CallableError(QStringLiteral("UNAVAILABLE"), QStringLiteral("The backend store is unavailable. Try again."));
     }
+    auto renewing = renewAttachmentAddresses(context, documentPathOf(projects, projectId));
+    co_await renewing;
     co_return QVariantMap{{QStringLiteral("ok"), true}, {QStringLiteral("cancelledInvitations"), int(invitations.size())}};
 }
 
