@@ -141,7 +141,8 @@ LocalResult<std::shared_ptr<LocalBackend>> LocalBackend::start(const LocalBacken
                                   backend->m_outbox,
                                   clock,
                                   backend->m_documents,
-                                  backend->m_files->storeActingAs(ActingUser::service())};
+                                  backend->m_files->storeActingAs(ActingUser::service()),
+                                  backend->m_files};
     installAccountMailHandlers(*backend->m_server, context);
     installSalesReferralHandlers(*backend->m_server, context);
     installAppReleaseHandlers(*backend->m_server, context, backend->m_remoteConfig);

@@ -108,7 +108,8 @@ const decide = async (context, row) => {
       return query.get();
     }
     case 'file-read': return storage.ref(row.path).getMetadata();
-    case 'file-write': return storage.ref(row.path).put(new TextEncoder().encode('bytes'));
+    case 'file-write':
+      return storage.ref(row.path).put(row.bytes === undefined ? new TextEncoder().encode('bytes') : new Uint8Array(row.bytes));
     case 'file-delete': return storage.ref(row.path).delete();
     case 'file-list': return storage.ref(row.path).list({ maxResults: 100 });
     default: throw new Error(`unknown op ${row.op}`);

@@ -45,6 +45,18 @@ QCoro::Task<std::optional<QList<QVariantMap>>> BackendCollaborationDirectory::me
     co_return listedIn(reply, "members");
 }
 
+QCoro::Task<bool> BackendCollaborationDirectory::removeMember(QString projectId, QString memberUid)
+{
+    Services::Map reply;
+    try {
+        auto calling = Services::instance().removeProjectMember(projectId, memberUid);
+        reply = co_await calling;
+    } catch (const std::exception&) {
+        reply.reset();
+    }
+    co_return reply && reply->value(QStringLiteral("ok")).toBool();
+}
+
 QCoro::Task<void> BackendCollaborationMessages::sendNotification(QString recipientUid, QString text)
 {
     return Services::instance().sendNotificationFireBaseNJS(recipientUid, text);

@@ -548,10 +548,17 @@ QCoro::Task<std::optional<QString>> ControllerProjectCollaboration::removeMember
     QStringList members = project.memberUids;
     members.removeAll(memberUid);
     upsertProjectLocally(project.copyWith({.memberRoles = roles, .memberUids = members, .updatedAt = now}));
-    auto writing = updateProjectDocument(project.uid, {{QStringLiteral("memberUids"), fv::arrayRemove({memberUid})},
-                                                       {QStringLiteral("memberRoles"), rolesMap(roles)},
-                                                       {QStringLiteral("updatedAt"), now}});
-    if (!co_await writing) {
+    bool removed = false;
+    if (m_deps.directory && m_deps.directory->removesMembers()) {
+        auto removing = m_deps.directory->removeMember(project.uid, memberUid);
+        removed = co_await removing;
+    } else {
+        auto writing = updateProjectDocument(project.uid, {{QStringLiteral("memberUids"), fv::arrayRemove({memberUid})},
+                                                           {QStringLiteral("memberRoles"), rolesMap(roles)},
+                                                           {QStringLiteral("updatedAt"), now}});
+        removed = co_await writing;
+    }
+    if (!removed) {
         upsertProjectLocally(project);
         co_return QStringLiteral("Could not remove member");
     }

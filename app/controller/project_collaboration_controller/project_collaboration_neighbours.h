@@ -62,6 +62,11 @@ public:
     virtual ~CollaborationDirectory() = default;
     virtual QCoro::Task<std::optional<QList<QVariantMap>>> lookupUsers(QString email, QString projectId) = 0;
     virtual QCoro::Task<std::optional<QList<QVariantMap>>> memberProfiles(QString projectId) = 0;
+    // Whether removeMember() takes members out through the backend, which then
+    // also cancels their pending invitations to the project and renews its
+    // files' download tokens. Otherwise the controller writes the project.
+    virtual bool removesMembers() const { return false; }
+    virtual QCoro::Task<bool> removeMember(QString /*projectId*/, QString /*memberUid*/) { co_return false; }
 };
 
 // Where invitations are read, newest first, instead of the document store.

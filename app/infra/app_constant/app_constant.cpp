@@ -93,7 +93,7 @@ QString AppConstant::hostingCnameTarget()
 
 QString AppConstant::aiTurnRunSecret()
 {
-    return setting(SettingKey::aiTurnRunSecret);
+    return AppSettings::instance().aiTurnRunSecret();
 }
 
 const QStringList& AppConstant::callableEndpointNames()

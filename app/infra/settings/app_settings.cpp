@@ -11,14 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
-// A release build's run secret (app/CMakeLists.txt); none in other builds.
-#ifdef ORVANE_HAS_BUILT_IN_RUN_SECRET
-#include "orvane_built_in_run_secret.h"
-#else
-#define ORVANE_BUILT_IN_RUN_SECRET ""
-#endif
+#include <QRandomGenerator>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -49,7 +46,7 @@ constexpr Default defaults[] = {
     {SettingKey::googleServerClientId, "", false},
     {SettingKey::installerTokenMac, "", true},
     {SettingKey::installerTokenWindows, "", true},
-    {SettingKey::aiTurnRunSecret, ORVANE_BUILT_IN_RUN_SECRET, true},
+    {SettingKey::aiTurnRunSecret, "", true},
     {SettingKey::internetProbeHost, "", false},
     {SettingKey::networkTimeUrl, "", false},
     // A resolver of one public DNS service, one of another, the second of the first.
@@ -154,6 +151,55 @@ void warnWhenReadableByOthers(const QString& path)
                                 .arg(path, QString::number(info.st_mode & 0777, 8));
 }
 
+constexpr int installRunSecretLength = 66;
+
+bool isInstallRunSecret(const QByteArray& text)
+{
+    if (text.size() != installRunSecretLength)
+        return false;
+    for (char c : text)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+QByteArray newInstallRunSecret()
+{
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray secret(installRunSecretLength, Qt::Uninitialized);
+    for (char& c : secret)
+        c = alphabet[QRandomGenerator::system()->bounded(int(sizeof(alphabet) - 1))];
+    return secret;
+}
+
+QByteArray readInstallRunSecret(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = file.read(installRunSecretLength + 2).trimmed();
+    return isInstallRunSecret(text) ? text : QByteArray();
+}
+
+// Writes a new secret through a temporary file that only the owner may read,
+// then renames it into place: a reader sees the whole secret or none.
+bool writeInstallRunSecret(const QString& path, const QByteArray& secret)
+{
+    const QByteArray temporary = QFile::encodeName(path + QStringLiteral(".new.") + QString::number(::getpid()));
+    ::unlink(temporary.constData());
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray line = secret + '\n';
+    const bool written = ::write(fd, line.constData(), size_t(line.size())) == line.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 AppSettings::AppSettings()
@@ -229,6 +275,28 @@ void AppSettings::load()
         if (qEnvironmentVariableIsSet(env.constData()))
             m_values.insert(key, qEnvironmentVariable(env.constData()));
     }
+}
+
+QString AppSettings::aiTurnRunSecret()
+{
+    const QString key = QString::fromLatin1(SettingKey::aiTurnRunSecret);
+    const QString configured = m_values.value(key).trimmed();
+    if (!configured.isEmpty())
+        return configured;
+    const QString folder = AppPaths::configDir();
+    ensureConfigFolder(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("run_secret"));
+    QByteArray secret = readInstallRunSecret(path);
+    if (secret.isEmpty()) {
+        if (!writeInstallRunSecret(path, newInstallRunSecret())) {
+            qWarning().noquote() << "AppSettings: cannot write" << path << "- the agent runs without a run secret";
+            return {};
+        }
+        secret = readInstallRunSecret(path);
+    }
+    // Kept as the setting's value, so that what masks secrets masks it too.
+    m_values.insert(key, QString::fromLatin1(secret));
+    return QString::fromLatin1(secret);
 }
 
 QString AppSettings::value(const QString& key) const

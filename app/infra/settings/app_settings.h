@@ -162,6 +162,12 @@ public:
     // Every key with its value, secrets masked; for diagnostics.
     QStringList describe() const;
 
+    // The run secret of the agent's turns: the aiTurnRunSecret setting when it
+    // is set, else this installation's own, made once (66 random letters and
+    // digits) and kept owner-only in run_secret beside settings.json. No build
+    // carries one. Empty only when that file can be neither read nor made.
+    QString aiTurnRunSecret();
+
     static QString environmentName(const QString& key);
     // The settings file: settings.json in the application-config folder.
     static QString settingsFilePath();

@@ -104,6 +104,10 @@ public:
     QCoro::Task<Map> lookupProjectUsersByEmail(QString email, QString projectId);
     // Every member of the project, for a member: {"members": [...]}.
     QCoro::Task<Map> projectMemberProfiles(QString projectId);
+    // Takes the member out of the project (the owner removing someone, or a
+    // member leaving); the backend also cancels the member's pending
+    // invitations to it and renews its files' download tokens: {"ok": true}.
+    QCoro::Task<Map> removeProjectMember(QString projectId, QString memberUid);
 
     // --- Sales and back office (F) ---
     QCoro::Task<Map> applySalesReferralCode(QString code);

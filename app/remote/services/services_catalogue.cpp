@@ -300,6 +300,14 @@ QCoro::Task<Services::Map> Services::projectMemberProfiles(QString projectId)
     co_return co_await calling;
 }
 
+QCoro::Task<Services::Map> Services::removeProjectMember(QString projectId, QString memberUid)
+{
+    CallableRequest request;
+    request.text("projectId", projectId).text("memberUid", memberUid);
+    auto calling = callMap(QStringLiteral("removeProjectMember"), request);
+    co_return co_await calling;
+}
+
 QCoro::Task<std::optional<OrvaneCallableResult>> Services::sendWelcomeEmail(QString mailto, QString displayName)
 {
     CallableRequest request;

@@ -1,6 +1,5 @@
 #include "services/app_update/app_release_build_helper.h"
 
-#include "infra/app_constant/app_constant.h"
 #include "infra/locale/get_storage_helper.h"
 #include "infra/process/safe_process_helper.h"
 
@@ -37,25 +36,17 @@ QString joinPath(const QString& root, const QString& relative)
     return QDir(root).filePath(relative);
 }
 
-// The environment a child gets on top of the tool's own, without the run
-// secret unless `secret` is given.
+// The environment a child gets on top of the tool's own, never with a run
+// secret: a build that found one could carry it into every installer.
 ProcessOptions optionsIn(const QString& folder, QMap<QString, QString> extra = {})
 {
     ProcessOptions options;
     options.workingDirectory = folder;
+    extra.remove(QStringLiteral("AI_TURN_RUN_SECRET"));
     if (!extra.isEmpty())
         options.environment = std::move(extra);
-    if (!options.environment || !options.environment->contains(QStringLiteral("AI_TURN_RUN_SECRET")))
-        options.unsetVariables << QStringLiteral("AI_TURN_RUN_SECRET");
+    options.unsetVariables << QStringLiteral("AI_TURN_RUN_SECRET");
     return options;
-}
-
-QString runSecretOf(const AppReleaseBuildHelper::Environment& environment)
-{
-    const QString configured = environment.configuredRunSecret.trimmed();
-    if (!configured.isEmpty())
-        return configured;
-    return variableOf(environment, QStringLiteral("AI_TURN_RUN_SECRET")).trimmed();
 }
 
 // Runs one build tool command; a failure names the command, never the secret.
@@ -150,7 +141,6 @@ AppReleaseBuildHelper::Environment AppReleaseBuildHelper::applicationEnvironment
             return std::nullopt;
         return system.value(name);
     };
-    environment.configuredRunSecret = AppConstant::aiTurnRunSecret();
     environment.savedRepoPath = []() -> std::optional<QString> {
         const QVariant value = GetStorageHelper::instance().getByKey(repoPathKey);
         if (value.isNull() || !value.isValid())
@@ -329,10 +319,7 @@ QCoro::Task<QString> AppReleaseBuildHelper::generateLinuxInstaller(ReleaseProgre
                                          + QString::fromStdString(error.message()));
     }
 
-    // The secret reaches the build through its environment only.
-    QMap<QString, QString> buildEnvironment;
-    if (const QString secret = runSecretOf(environment); !secret.isEmpty())
-        buildEnvironment.insert(QStringLiteral("AI_TURN_RUN_SECRET"), secret);
+    const QMap<QString, QString> buildEnvironment;
 
     reportBuildProgress(onProgress, 0.05, QStringLiteral("Configuring release build…"));
     auto configuring = runBuildTool(QStringLiteral("cmake"),

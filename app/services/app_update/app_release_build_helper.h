@@ -19,9 +19,9 @@
 //                only the three notary keys added to its environment
 //   1.0          "Linux installer ready."
 //
-// The run secret the build compiles in reaches the build tool through its
-// environment (AI_TURN_RUN_SECRET), never its arguments or any text; a
-// release configuration writes it into a header only the owner reads.
+// A release carries no secret: the run secret of the agent's turns is made per
+// installation (AppSettings::aiTurnRunSecret), and no step of the build sees
+// one (AI_TURN_RUN_SECRET is taken out of every child's environment).
 
 #include <QMap>
 #include <QString>
@@ -64,11 +64,10 @@ public:
 
     using Limits = AppReleaseBuildLimits;
 
-    // What the build reads from outside: the environment, the configured run
-    // secret and the remembered folder (tests give their own).
+    // What the build reads from outside: the environment and the remembered
+    // folder (tests give their own).
     struct Environment {
         std::function<std::optional<QString>(const QString& name)> variable;
-        QString configuredRunSecret;
         std::function<std::optional<QString>()> savedRepoPath;
         std::function<void(const QString&)> saveRepoPath;
     };

@@ -181,7 +181,42 @@ FileStoreResult<std::optional<QString>> FileIndex::remove(const QString& path)
         return removed.error();
     if (auto committed = transaction.commit(); !committed)
         return indexError(committed.error());
+    (void)m_db->reclaimFreePages();
     return std::optional<QString>(previous.value()->blob);
+}
+
+FileStoreResult<int> FileIndex::replaceDownloadTokens(const QString& base, const std::function<QString()>& newToken)
+{
+    if (!base.endsWith(QLatin1Char('/')))
+        return FileStoreError{FileStoreErrorCode::InvalidArgument, QStringLiteral("Not a folder: ") + base};
+    SqliteTransaction transaction(*m_db);
+    if (auto begun = transaction.begin(); !begun)
+        return indexError(begun.error());
+    QStringList paths;
+    {
+        auto statement = m_db->prepare("SELECT path FROM objects WHERE path >= ?1 AND path < ?2",
+                                       {sqlText(base), sqlText(endOfFolder(base))});
+        if (!statement)
+            return indexError(statement.error());
+        for (;;) {
+            auto row = statement.value()->step();
+            if (!row)
+                return indexError(row.error());
+            if (!row.value())
+                break;
+            paths.append(statement.value()->text(0));
+        }
+        if (auto reset = statement.value()->reset({}); !reset)
+            return indexError(reset.error());
+    }
+    for (const QString& path : paths)
+        if (auto updated = execute(*m_db, "UPDATE objects SET download_token = ?1 WHERE path = ?2",
+                                   {sqlText(newToken()), sqlText(path)});
+            !updated)
+            return updated.error();
+    if (auto committed = transaction.commit(); !committed)
+        return indexError(committed.error());
+    return int(paths.size());
 }
 
 FileStoreResult<bool> FileIndex::blobInUse(const QString& blob)

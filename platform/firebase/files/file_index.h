@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,6 +51,10 @@ public:
     FileStoreResult<PutOutcome> put(const IndexedObject& object);
     // Removes the object's row; gives its blob, or none when there was no row.
     FileStoreResult<std::optional<QString>> remove(const QString& path);
+    // Gives every object below `base` (a folder path ending in "/") a new
+    // download token made by `newToken`, in one transaction: addresses handed
+    // out before stop working. Answers how many objects there were.
+    FileStoreResult<int> replaceDownloadTokens(const QString& base, const std::function<QString()>& newToken);
     // Whether some row refers to the blob.
     FileStoreResult<bool> blobInUse(const QString& blob);
     // Every blob some row refers to (its name's bytes), read in one query.

@@ -581,6 +581,16 @@ QCoro::Task<FileStoreResult<FileMetadata>> LocalFileBackend::storeBlob(ActingUse
     auto written = resultOf(std::move(outcome));
     if (!written)
         co_return written.error();
+    // What the rules bound is refused whole: its blob goes, what was stored
+    // at the path stays.
+    if (const std::optional<qint64> most = rules::maxWriteBytes(user, path.split(QLatin1Char('/')));
+        most && written.value() > *most) {
+        QFile::remove(self->blobPath(blob));
+        co_return failure(FileStoreErrorCode::Unauthorized,
+                          QStringLiteral("The access rules do not let this user write %1: %2 bytes is more than "
+                                         "the %3 it may hold.")
+                              .arg(path, QString::number(written.value()), QString::number(*most)));
+    }
     co_return self->indexBlob(path, blob, written.value(), contentType, customMetadata);
 }
 
@@ -649,6 +659,16 @@ QCoro::Task<FileStoreResult<FileListPage>> LocalFileBackend::list(ActingUser use
     if (!fault)
         co_return fault.error();
     co_return self->m_index->list(folder.base, maxResults, pageToken);
+}
+
+FileStoreResult<int> LocalFileBackend::rotateDownloadTokens(const QString& folder)
+{
+    const files::FolderBase base = files::folderBaseOf(folder);
+    if (base.problem)
+        return FileStoreError{FileStoreErrorCode::InvalidArgument, *base.problem};
+    if (base.base.isEmpty())
+        return FileStoreError{FileStoreErrorCode::InvalidArgument, QStringLiteral("Name the folder whose tokens change.")};
+    return m_index->replaceDownloadTokens(base.base, [] { return newDownloadToken(); });
 }
 
 QCoro::Task<FileStoreResult<void>> LocalFileBackend::deleteObject(ActingUser user, QString path)

@@ -91,6 +91,12 @@ public:
     FileDownloadReply serveDownload(const QByteArray& method, const QString& encodedPath,
                                     const QString& encodedQuery);
 
+    // Gives every object below `folder` (an object path; with or without the
+    // trailing "/") a new download token, so that the addresses handed out so
+    // far stop working; new ones carry the new token. For the backend's own
+    // handlers (no rules apply). Answers how many objects there were.
+    FileStoreResult<int> rotateDownloadTokens(const QString& folder);
+
     // Blob files younger than this are never swept: another instance of the
     // application may be between writing a blob and indexing it.
     static constexpr std::chrono::minutes sweepGrace{10};

@@ -92,6 +92,19 @@ const QList<FileMatch>& fileMatches()
 
 } // namespace
 
+std::optional<qint64> maxWriteBytes(const ActingUser& user, const QStringList& path)
+{
+    if (user.isService())
+        return std::nullopt;
+    static const QStringList attachments{QStringLiteral("Projects"), QStringLiteral("{projectId}"),
+                                         QStringLiteral("Chats"),    QStringLiteral("{chatId}"),
+                                         QStringLiteral("attachments"), anyRest};
+    Bindings bound;
+    if (matchPattern(attachments, path, bound))
+        return chatAttachmentMaxBytes;
+    return std::nullopt;
+}
+
 bool allowsFile(const ActingUser& user, FileAccess access, const QStringList& path, const FileProjectReader& project)
 {
     if (user.isService())

@@ -32,4 +32,10 @@ using FileProjectReader = std::function<std::optional<QVariantMap>(const QString
 bool allowsFile(const ActingUser& user, FileAccess access, const QStringList& path,
                 const FileProjectReader& project = {});
 
+// The most bytes a chat attachment may hold (10 MiB, what the composer attaches).
+inline constexpr qint64 chatAttachmentMaxBytes = 10LL * 1024 * 1024;
+// The most bytes a user (service rights aside) may write as the object with
+// these path segments; none where no rule bounds the size.
+std::optional<qint64> maxWriteBytes(const ActingUser& user, const QStringList& path);
+
 } // namespace orvane::platform::firebase::rules

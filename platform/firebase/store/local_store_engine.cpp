@@ -8,6 +8,7 @@
 #include "firebase/common/value_codec.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QMetaObject>
 
 #include <chrono>
@@ -1044,6 +1045,10 @@ LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& 
         return {false, ran};
     if (auto committed = transaction.commit(); !committed)
         return {false, committed};
+    // Deletes and shrunk documents leave free pages; enough of them go back
+    // to the file system. A failure only leaves them for reuse.
+    if (auto reclaimed = m_db->reclaimFreePages(); !reclaimed)
+        qWarning().noquote() << "LocalStoreEngine: free pages stay in the store file:" << reclaimed.error().message;
     notifyWritten(changed);
     return {false, {}};
 }

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <string>
+
 namespace orvane::platform::firebase::store {
 
 namespace {
@@ -127,9 +129,17 @@ StoreResult<void> SqliteDatabase::ensureSchema(const char* schemaSql, qint64 ver
         if (empty)
             (void)exec("PRAGMA synchronous=NORMAL");
     });
-    if (auto mode = exec(empty ? "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; PRAGMA cache_size=-16384"
-                               : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384");
-        !mode)
+    // Page size and vacuum mode can only be chosen before the first table (and
+    // the page size before the switch to WAL). The WAL file is cut back to
+    // journalSizeLimit after each checkpoint instead of keeping its largest size.
+    static const std::string newFileSettings = "PRAGMA page_size=" + std::to_string(newFilePageSize) +
+                                               "; PRAGMA auto_vacuum=INCREMENTAL; ";
+    const std::string settings =
+        empty ? newFileSettings + "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; PRAGMA cache_size=-16384; "
+                                  "PRAGMA journal_size_limit=4194304"
+              : std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384; "
+                            "PRAGMA journal_size_limit=4194304");
+    if (auto mode = exec(settings.c_str()); !mode)
         return mode;
     auto current = queryInteger("PRAGMA user_version");
     if (!current)
@@ -144,6 +154,21 @@ StoreResult<void> SqliteDatabase::ensureSchema(const char* schemaSql, qint64 ver
     if (auto created = exec(schemaSql); !created)
         return created;
     return transaction.commit();
+}
+
+StoreResult<void> SqliteDatabase::reclaimFreePages(qint64 threshold)
+{
+    auto mode = queryInteger("PRAGMA auto_vacuum");
+    if (!mode)
+        return mode.error();
+    if (mode.value() != 2) // not INCREMENTAL
+        return {};
+    auto free = queryInteger("PRAGMA freelist_count");
+    if (!free)
+        return free.error();
+    if (free.value() < threshold)
+        return {};
+    return exec("PRAGMA incremental_vacuum");
 }
 
 SqliteStatement::~SqliteStatement()

@@ -55,6 +55,17 @@ public:
     // holds no page yet gets its mode and schema without flushes to the disk.
     StoreResult<void> ensureSchema(const char* schemaSql, qint64 version);
 
+    // A new file is made with pages of this size (with 4 KiB pages a row of
+    // about 1 KiB no longer fits a page of a WITHOUT ROWID table and takes an
+    // overflow page of its own) and with auto_vacuum=INCREMENTAL; a file made
+    // before keeps the settings it was made with.
+    static constexpr int newFilePageSize = 16384;
+    // Once the file holds at least `threshold` free pages (left by deletes),
+    // gives them back to the file system. A file made without incremental
+    // vacuum keeps them for reuse. Outside a transaction only.
+    StoreResult<void> reclaimFreePages(qint64 threshold = freePagesWorthReclaiming);
+    static constexpr qint64 freePagesWorthReclaiming = 16;
+
     // How long a write waits for another process that holds the file's write lock.
     static constexpr int busyTimeoutMs = 5000;
     void setBusyTimeout(int ms);

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -116,5 +118,47 @@ TEST(AppSettings, FirebaseEmulatorHostsAndProjectSelection)
     for (const char* name : {"FIREBASE_AUTH_EMULATOR_HOST", "FIRESTORE_EMULATOR_HOST", "FIREBASE_STORAGE_EMULATOR_HOST",
                              "ORVANE_FIREBASE_STORAGE_EMULATOR_HOST", "ORVANE_FIREBASE_PROJECT_ID", "ORVANE_BACKEND_MODE"})
         qunsetenv(name);
+    AppSettings::reload();
+}
+
+// No build carries a run secret: without the setting each installation makes
+// its own once and keeps it owner-only; the setting, when given, wins.
+TEST(AppSettings, TheRunSecretIsTheSettingElseThisInstallationsOwn)
+{
+    const QByteArray previousHome = qgetenv("ORVANE_HOME");
+    qunsetenv("ORVANE_AI_TURN_RUN_SECRET");
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const auto secretIn = [](const QString& home) {
+        qputenv("ORVANE_HOME", home.toUtf8());
+        AppSettings::reload();
+        EXPECT_TRUE(AppSettings::instance().value(SettingKey::aiTurnRunSecret).isEmpty());
+        return AppSettings::instance().aiTurnRunSecret();
+    };
+    const QString made = secretIn(first.path());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{66}$")).match(made).hasMatch());
+    const QString file = QDir(AppPaths::configDir()).filePath(QStringLiteral("run_secret"));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // Masked like any secret once made.
+    EXPECT_TRUE(AppSettings::instance().describe().contains(QStringLiteral("aiTurnRunSecret = (set)")));
+    EXPECT_EQ(secretIn(first.path()), made);
+    EXPECT_NE(secretIn(second.path()), made);
+
+    // A damaged file is replaced by a new secret.
+    QFile damaged(file);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("short");
+    damaged.close();
+    const QString replaced = secretIn(first.path());
+    EXPECT_EQ(replaced.size(), 66);
+    EXPECT_NE(replaced, made);
+
+    qputenv("ORVANE_AI_TURN_RUN_SECRET", " from-the-setting ");
+    AppSettings::reload();
+    EXPECT_EQ(AppSettings::instance().aiTurnRunSecret(), QStringLiteral("from-the-setting"));
+    qunsetenv("ORVANE_AI_TURN_RUN_SECRET");
+    qputenv("ORVANE_HOME", previousHome);
     AppSettings::reload();
 }

@@ -361,3 +361,41 @@ TEST_F(FileStoreTest, GitBundlesAreReadByMembersAndWrittenByEditorsAndTheOwner)
     }
     EXPECT_EQ(code(runTask(backend->storeActingAs(ActingUser::signedOut())->getData(bundle, 10))), "unauthorized");
 }
+
+// A chat attachment holds at most 10 MiB: a larger upload, from bytes or from
+// a file, is refused whole; what was stored at the path stays and no blob of
+// the refused upload is left. The backend itself is not bounded.
+TEST_F(FileStoreTest, ChatAttachmentsOverTheSizeLimitAreRefusedWhole)
+{
+    auto documents = LocalDocumentBackend::open(dir.filePath(QStringLiteral("documents.sqlite")), appStoreClock());
+    ASSERT_TRUE(documents.ok());
+    auto projects = documents.value()->storeActingAs(ActingUser::service());
+    ASSERT_TRUE(runTask(projects->setDocument("Projects/p1", {{"ownerUid", "own"},
+                                                              {"memberUids", QVariantList{"own", "ed"}},
+                                                              {"memberRoles", QVariantMap{{"own", "owner"}, {"ed", "edit"}}}}))
+                    .ok());
+    backend->setProjectDocuments(projects);
+    const QString attachment = QStringLiteral("Projects/p1/Chats/c1/attachments/m1/clip.mov");
+    put(attachment, "old");
+    const QStringList blobsBefore = blobFiles();
+    auto editor = backend->storeActingAs(ActingUser::user("ed"));
+    const qint64 limit = 10LL * 1024 * 1024;
+
+    const QString bigFile = dir.filePath(QStringLiteral("big.mov"));
+    {
+        QFile file(bigFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(limit + 1));
+    }
+    auto fromBytes = runTask(editor->putData(attachment, QByteArray(limit + 1, 'x'), QString(), {}));
+    ASSERT_FALSE(fromBytes.ok());
+    EXPECT_EQ(fromBytes.error().codeText(), "unauthorized");
+    auto fromFile = runTask(editor->putFile(attachment, bigFile, QString(), {}));
+    ASSERT_FALSE(fromFile.ok());
+    EXPECT_EQ(fromFile.error().codeText(), "unauthorized");
+    EXPECT_EQ(runTask(service->getData(attachment, 100)).value(), "old");
+    EXPECT_EQ(blobFiles(), blobsBefore);
+
+    EXPECT_TRUE(runTask(editor->putData(attachment, QByteArray(limit, 'x'), QString(), {})).ok()) << "exactly the limit";
+    EXPECT_TRUE(runTask(service->putFile(QStringLiteral("Projects/p1/Chats/c1/attachments/m2/a.bin"), bigFile, QString(), {})).ok());
+}

@@ -111,7 +111,9 @@ TEST_F(SharedRulesCases, EmbeddedRulesDecideEveryCase)
         } else if (op == QLatin1String("file-read")) {
             fileOutcome(runTask(fileStore->getData(path, 1 << 20)));
         } else if (op == QLatin1String("file-write")) {
-            fileOutcome(runTask(fileStore->putData(path, "bytes", {}, {})));
+            const QVariant bytes = row.value(QStringLiteral("bytes"));
+            fileOutcome(runTask(fileStore->putData(
+                path, bytes.isValid() ? QByteArray(bytes.toLongLong(), 'x') : QByteArray("bytes"), {}, {})));
         } else if (op == QLatin1String("file-delete")) {
             fileOutcome(runTask(fileStore->deleteObject(path)));
         } else if (op == QLatin1String("file-list")) {

@@ -20,6 +20,7 @@ namespace orvane::platform::firebase {
 
 class CallableError;
 class LocalAccountRegistry;
+class LocalFileBackend;
 class LocalDocumentBackend;
 class MailOutbox;
 struct CallableCall;
@@ -33,6 +34,9 @@ struct EndpointContext {
     // store with service rights.
     std::shared_ptr<LocalDocumentBackend> documentBackend;
     std::shared_ptr<platform::firebase::FileStore> serviceFiles;
+    // The file store itself, for what no rights-checked call does (giving a
+    // project's files new download tokens).
+    std::shared_ptr<LocalFileBackend> fileBackend;
 
     QDateTime now() const;
 };

@@ -63,7 +63,9 @@ protected:
         writeTreeFile(scratch.path() + "/key.p8", "private");
         previousPath = qgetenv("PATH");
         qputenv("PATH", (bin() + ":" + QString::fromUtf8(previousPath)).toUtf8());
-        variables = {{"HOME", scratch.path() + "/home"}};
+        variables = {{"HOME", scratch.path() + "/home"}, {"AI_TURN_RUN_SECRET", runSecret}};
+        // A secret in the tool's own environment must not reach a build step either.
+        qputenv("AI_TURN_RUN_SECRET", runSecret.toUtf8());
     }
     void TearDown() override
     {
@@ -71,6 +73,7 @@ protected:
         qunsetenv("FAIL_BUILD");
         qunsetenv("NO_PACKAGE");
         qunsetenv("SLOW_BUILD");
+        qunsetenv("AI_TURN_RUN_SECRET");
     }
 
     QString repo() const { return scratch.path() + "/repo"; }
@@ -85,7 +88,6 @@ protected:
                 return std::nullopt;
             return variables.value(name);
         };
-        env.configuredRunSecret = runSecret;
         env.savedRepoPath = [this]() { return saved; };
         env.saveRepoPath = [this](const QString& path) { saved = path; };
         return env;
@@ -112,14 +114,15 @@ protected:
     QList<std::pair<double, QString>> reports;
 };
 
-TEST_F(AppReleaseBuildHelperTest, TheStepsRunInOrderAndTheSecretStaysOutOfEveryArgument)
+// No build step sees a run secret, so no installer can carry one.
+TEST_F(AppReleaseBuildHelperTest, TheStepsRunInOrderAndNoStepSeesARunSecret)
 {
     EXPECT_EQ(build(), repo() + "/build/release/orvane-builder-linux.tar.gz");
     const QString calls = QString::fromUtf8(readBytes(log()));
     const QString buildDir = repo() + "/build/installer";
     EXPECT_EQ(calls, "cmake -S " + repo() + " -B " + buildDir + " -DCMAKE_BUILD_TYPE=Release -DORVANE_RELEASE_BUILD=ON -DORVANE_BUILD_TESTS=OFF "
-                     "-DORVANE_BUILD_BENCH=OFF secret=set\n"
-                     "cmake --build " + buildDir + " --config Release secret=set\n"
+                     "-DORVANE_BUILD_BENCH=OFF secret=\n"
+                     "cmake --build " + buildDir + " --config Release secret=\n"
                      "cmake --install " + buildDir + " --prefix " + buildDir + "/install secret=\n"
                      "cpack -G TGZ -B " + buildDir + "/package -D CPACK_INSTALL_CMAKE_PROJECTS= -D "
                      "CPACK_INSTALLED_DIRECTORIES=" + buildDir + "/install;. secret=\n");

@@ -182,8 +182,11 @@ TEST(SidecarEnvironment, HeapRuleSecretAndSignalNotes)
         EXPECT_FALSE(environment.contains(QString::fromLatin1(name))) << name;
     EXPECT_FALSE(environment.contains(QStringLiteral("ORVANE_MODEL_NAME"))) << "only the settings choose the model";
     EXPECT_EQ(environment.value(QStringLiteral("CURSOR_SIDECAR_GRPC_SOCKET")), QStringLiteral("/run/x/agent.sock"));
-    EXPECT_EQ(CursorSidecarProcess::sidecarSecrets(QStringLiteral("tok")), QByteArray("{\"launchToken\":\"tok\"}\n"))
-        << "a blank secret is not sent";
+    // A blank setting: the sidecar gets this installation's own run secret.
+    const QString ownSecret = AppSettings::instance().aiTurnRunSecret();
+    EXPECT_EQ(ownSecret.size(), 66);
+    EXPECT_EQ(CursorSidecarProcess::sidecarSecrets(QStringLiteral("tok")),
+              "{\"launchToken\":\"tok\",\"runSecret\":\"" + ownSecret.toUtf8() + "\"}\n");
     AppSettings::instance().set(QStringLiteral("aiTurnRunSecret"), QStringLiteral(" s3 "));
     AppSettings::instance().set(QStringLiteral("modelApiKey"), QStringLiteral("mk"));
     EXPECT_EQ(CursorSidecarProcess::sidecarSecrets(QStringLiteral("tok")),
