@@ -1,6 +1,7 @@
 #include "controller/project_collaboration_controller/collaboration_backend.h"
 
 #include "infra/analytics/product_analytics_helper.h"
+#include "orvane/platform/coded_exception.h"
 #include "remote/services/services.h"
 
 #include <exception>
@@ -45,16 +46,21 @@ QCoro::Task<std::optional<QList<QVariantMap>>> BackendCollaborationDirectory::me
     co_return listedIn(reply, "members");
 }
 
-QCoro::Task<bool> BackendCollaborationDirectory::removeMember(QString projectId, QString memberUid)
+QCoro::Task<CollaborationDirectory::Removal> BackendCollaborationDirectory::removeMember(QString projectId,
+                                                                                        QString memberUid)
 {
     Services::Map reply;
     try {
         auto calling = Services::instance().removeProjectMember(projectId, memberUid);
         reply = co_await calling;
+    } catch (const orvane::platform::CodedException& error) {
+        if (error.code() == QLatin1String("not-found") || error.code() == QLatin1String("unimplemented"))
+            co_return Removal::unsupported;
+        reply.reset();
     } catch (const std::exception&) {
         reply.reset();
     }
-    co_return reply && reply->value(QStringLiteral("ok")).toBool();
+    co_return reply && reply->value(QStringLiteral("ok")).toBool() ? Removal::removed : Removal::failed;
 }
 
 QCoro::Task<void> BackendCollaborationMessages::sendNotification(QString recipientUid, QString text)

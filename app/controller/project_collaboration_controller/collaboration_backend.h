@@ -11,8 +11,8 @@ public:
     // A refused or failed call reads as no answer; the services layer has logged it.
     QCoro::Task<std::optional<QList<QVariantMap>>> lookupUsers(QString email, QString projectId) override;
     QCoro::Task<std::optional<QList<QVariantMap>>> memberProfiles(QString projectId) override;
-    bool removesMembers() const override { return true; }
-    QCoro::Task<bool> removeMember(QString projectId, QString memberUid) override;
+    // A backend of an older release answers "not-found" or "unimplemented".
+    QCoro::Task<Removal> removeMember(QString projectId, QString memberUid) override;
 };
 
 class BackendCollaborationMessages final : public CollaborationMessages {

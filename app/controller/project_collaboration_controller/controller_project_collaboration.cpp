@@ -548,11 +548,16 @@ QCoro::Task<std::optional<QString>> ControllerProjectCollaboration::removeMember
     QStringList members = project.memberUids;
     members.removeAll(memberUid);
     upsertProjectLocally(project.copyWith({.memberRoles = roles, .memberUids = members, .updatedAt = now}));
-    bool removed = false;
-    if (m_deps.directory && m_deps.directory->removesMembers()) {
+    CollaborationDirectory::Removal removal = CollaborationDirectory::Removal::unsupported;
+    if (m_deps.directory) {
         auto removing = m_deps.directory->removeMember(project.uid, memberUid);
-        removed = co_await removing;
-    } else {
+        removal = co_await removing;
+    }
+    bool removed = removal == CollaborationDirectory::Removal::removed;
+    // A backend without the removal endpoint (a deployment of an older
+    // release) still lets the owner take the member out of the project's
+    // document; the store's rules decide, as before the endpoint existed.
+    if (removal == CollaborationDirectory::Removal::unsupported) {
         auto writing = updateProjectDocument(project.uid, {{QStringLiteral("memberUids"), fv::arrayRemove({memberUid})},
                                                            {QStringLiteral("memberRoles"), rolesMap(roles)},
                                                            {QStringLiteral("updatedAt"), now}});

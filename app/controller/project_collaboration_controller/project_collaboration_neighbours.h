@@ -62,11 +62,15 @@ public:
     virtual ~CollaborationDirectory() = default;
     virtual QCoro::Task<std::optional<QList<QVariantMap>>> lookupUsers(QString email, QString projectId) = 0;
     virtual QCoro::Task<std::optional<QList<QVariantMap>>> memberProfiles(QString projectId) = 0;
-    // Whether removeMember() takes members out through the backend, which then
-    // also cancels their pending invitations to the project and renews its
-    // files' download tokens. Otherwise the controller writes the project.
-    virtual bool removesMembers() const { return false; }
-    virtual QCoro::Task<bool> removeMember(QString /*projectId*/, QString /*memberUid*/) { co_return false; }
+    // Takes a member out through the backend, which then also cancels their
+    // pending invitations to the project and renews its files' download
+    // tokens. `unsupported`: this backend has no such endpoint (or none is
+    // wired), and the controller writes the project's document itself.
+    enum class Removal { removed, failed, unsupported };
+    virtual QCoro::Task<Removal> removeMember(QString /*projectId*/, QString /*memberUid*/)
+    {
+        co_return Removal::unsupported;
+    }
 };
 
 // Where invitations are read, newest first, instead of the document store.

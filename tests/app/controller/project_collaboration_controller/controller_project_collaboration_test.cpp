@@ -21,7 +21,8 @@ protected:
         clock.advance(std::chrono::hours(24 * 300));
         caller = {"owner", "Olga Owner", "olga@example.com"};
         ControllerProjectCollaboration::Dependencies d = fakeCollaborationDependencies(fake);
-        d.directory = std::make_shared<store_profile_reads::Directory>(service);
+        directory = std::make_shared<store_profile_reads::Directory>(service);
+        d.directory = directory;
         controller = std::make_unique<ControllerProjectCollaboration>(std::move(d));
         user("owner", "Olga Owner", "olga@example.com");
         user("ed", "Ed Editor", "ed@example.com");
@@ -89,10 +90,35 @@ protected:
     QStringList& notifications = fake->notifications;
     QStringList& events = fake->events;
     QStringList& workspaces = fake->workspaces;
+    std::shared_ptr<store_profile_reads::Directory> directory;
     std::unique_ptr<ControllerProjectCollaboration> controller;
 };
 
 } // namespace
+
+// A removal goes through the backend, which also cancels the member's
+// invitations and renews the download tokens; only a backend that has no such
+// endpoint leaves the controller to write the project itself. A failed call
+// writes nothing and says so.
+TEST_F(Collaboration, ARemovalGoesThroughTheBackendAndFallsBackOnlyWhereItHasNoEndpoint)
+{
+    const ProjectModel project = storeProject({{"owner", "owner"}, {"ed", "edit"}, {"new", "view"}});
+    using Removal = CollaborationDirectory::Removal;
+    directory->removalAnswer = Removal::failed;
+    EXPECT_EQ(runTask(controller->removeMember("ed", project)), std::optional<QString>("Could not remove member"));
+    EXPECT_TRUE(ProjectModel::fromMap(read("Projects/p1")).memberUids.contains("ed"));
+    EXPECT_EQ(upserts.last(), project) << "the local picture is put back";
+
+    directory->removalAnswer = Removal::removed;
+    EXPECT_EQ(runTask(controller->removeMember("ed", project)), std::nullopt);
+    EXPECT_TRUE(ProjectModel::fromMap(read("Projects/p1")).memberUids.contains("ed"))
+        << "the backend removed the member: the controller wrote nothing itself";
+
+    directory->removalAnswer = Removal::unsupported;
+    EXPECT_EQ(runTask(controller->removeMember("new", project)), std::nullopt);
+    EXPECT_FALSE(ProjectModel::fromMap(read("Projects/p1")).memberUids.contains("new"));
+    EXPECT_EQ(directory->removals, (QStringList{"p1/ed", "p1/ed", "p1/new"}));
+}
 
 TEST_F(Collaboration, InvitingChecksRightsAddressAccountsMembershipAndDuplicates)
 {

@@ -52,8 +52,18 @@ public:
         co_return members;
     }
 
+    QCoro::Task<Removal> removeMember(QString projectId, QString memberUid) override
+    {
+        removals << projectId + "/" + memberUid;
+        co_return removalAnswer;
+    }
+
     // How long each read of the members takes, for tests that act meanwhile.
     std::chrono::milliseconds memberReadDelay{0};
+    // What the backend's removal endpoint answers (none by default: the
+    // controller writes the project itself), and the removals asked of it.
+    Removal removalAnswer = Removal::unsupported;
+    QStringList removals;
 
 private:
     std::shared_ptr<orvane::platform::firebase::DocumentStore> m_store;
