@@ -19,7 +19,7 @@ bool usable(const std::optional<QString>& text)
     return AiCursorFileDiffHelper::isUsableBaseline(text);
 }
 
-int changedLines(const QString& newText, const QString& oldText)
+int changedLinesForDiffOpen(const QString& newText, const QString& oldText)
 {
     return AiCursorFileDiffHelper::changedLineCount(newText, oldText);
 }
@@ -67,10 +67,10 @@ std::optional<QString> preferredNewTextOf(const AiFileDiffActivity& card, const 
     const int expected = card.additions + card.deletions;
     const QString content = card.newContent.value_or(QString());
     if (DiffBaselineHelper::isUsableBaselineText(oldText) && expected > 0 && !content.isEmpty()) {
-        const int changed = changedLines(content, oldText);
+        const int changed = changedLinesForDiffOpen(content, oldText);
         if (changed > 0 && changed <= expected + 4)
             return content;
-        if (diskText && !diskText->isEmpty() && changedLines(*diskText, oldText) > expected + 12
+        if (diskText && !diskText->isEmpty() && changedLinesForDiffOpen(*diskText, oldText) > expected + 12
             && changed <= expected + 4)
             return content;
     }
