@@ -25,6 +25,7 @@
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
 #include "remote/cursor/ai_cursor_transport_metrics.h"
 #include "services/ai/tools/ai_web_project_checks.h"
+#include "services/app_update/app_auto_update_helper.h"
 #include "services/ide/web_project_check_helper.h"
 #include "services/account/google_sign_in_helper.h"
 #include "infra/analytics/analytics_helper.h"
@@ -108,6 +109,7 @@
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_screenshots.h"
 
 #include <QApplication>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMainWindow>
@@ -451,6 +453,11 @@ void run(QMainWindow* window)
     StartTrace::mark("run-registrations");
     if (QCoreApplication::arguments().contains(QStringLiteral("--screenshot")))
         return;
+    // What an interrupted self-update left beside the install goes, off the
+    // window's thread.
+    (void)QtConcurrent::run([program = QCoreApplication::applicationFilePath()] {
+        AppAutoUpdateHelper::sweepUpdateLeftovers(program);
+    });
     // Runs on its own; the window shows its progress.
     GuardedScope::start(runEntry(applicationEntryNeighbours(window)));
 }

@@ -24,12 +24,13 @@ public:
     QString requiredVersion() override { return QStringLiteral("1.5.0"); }
     QString downloadUrl() override { return QStringLiteral("https://updates.orvane.test/orvane-1.5.0.tar.gz"); }
     QString downloadSha256() override { return QString(64, QLatin1Char('0')); }
+    qint64 downloadSize() override { return 0; }
     bool hasPendingChatTurnWork() override { return m_kind == Kind::waiting; }
     void markOnlineFromTraffic() override {}
     QMetaObject::Connection listenToConfig(QObject*, std::function<void()>) override { return {}; }
     std::optional<QString> lastChangelogSeenVersion() override { return std::nullopt; }
     void setLastChangelogSeenVersion(const QString&) override {}
-    QCoro::Task<void> downloadAndInstall(QString, QString, AppUpdateProgressCallback onProgress) override
+    QCoro::Task<void> downloadAndInstall(QString, QString, qint64, AppUpdateProgressCallback onProgress) override
     {
         if (m_kind == Kind::failed)
             throw AppUpdateFailure(QStringLiteral("Installer not found"), AppUpdateFailure::Kind::httpStatus, 404);

@@ -29,6 +29,7 @@ public:
     QString required = QStringLiteral("1.4.2");
     QString link = QStringLiteral("https://updates.test/orvane.tar.gz");
     QString sha256 = QString(64, QLatin1Char('a'));
+    qint64 size = 0;
     bool aiBusy = false;
     int trafficMarks = 0;
     std::optional<QString> changelogSeen;
@@ -44,6 +45,7 @@ public:
     std::function<void()> relaunchFails;
     QString lastLink;
     QString lastSha256;
+    qint64 lastSize = -1;
 
     void release()
     {
@@ -56,6 +58,7 @@ public:
     QString requiredVersion() override { return required; }
     QString downloadUrl() override { return link; }
     QString downloadSha256() override { return sha256; }
+    qint64 downloadSize() override { return size; }
     bool hasPendingChatTurnWork() override { return aiBusy; }
     void markOnlineFromTraffic() override { ++trafficMarks; }
     QMetaObject::Connection listenToConfig(QObject* context, std::function<void()> listener) override
@@ -64,11 +67,13 @@ public:
     }
     std::optional<QString> lastChangelogSeenVersion() override { return changelogSeen; }
     void setLastChangelogSeenVersion(const QString& version) override { changelogSeen = version; }
-    QCoro::Task<void> downloadAndInstall(QString link, QString sha, AppUpdateProgressCallback onProgress) override
+    QCoro::Task<void> downloadAndInstall(QString link, QString sha, qint64 bytes,
+                                         AppUpdateProgressCallback onProgress) override
     {
         ++installs;
         lastLink = link;
         lastSha256 = sha;
+        lastSize = bytes;
         for (const auto& [fraction, detail] : reports)
             onProgress(fraction, detail);
         if (hold) {

@@ -17,10 +17,12 @@ public:
     // The installed version (AppVersion::currentVersion; throws when unreadable).
     virtual QString currentVersion() = 0;
     // From the remote configuration: the lowest version allowed, the
-    // installer's link and its SHA-256 digest.
+    // installer's link, its SHA-256 digest and its size in bytes (0 when the
+    // release published none).
     virtual QString requiredVersion() = 0;
     virtual QString downloadUrl() = 0;
     virtual QString downloadSha256() = 0;
+    virtual qint64 downloadSize() = 0;
     // A chat turn runs, a prompt queue is processed, or prompts wait in a chat.
     virtual bool hasPendingChatTurnWork() = 0;
     virtual void markOnlineFromTraffic() = 0;
@@ -31,7 +33,8 @@ public:
     virtual std::optional<QString> lastChangelogSeenVersion() = 0;
     virtual void setLastChangelogSeenVersion(const QString& version) = 0;
     // The physical update.
-    virtual QCoro::Task<void> downloadAndInstall(QString link, QString sha256, AppUpdateProgressCallback onProgress) = 0;
+    virtual QCoro::Task<void> downloadAndInstall(QString link, QString sha256, qint64 size,
+                                                 AppUpdateProgressCallback onProgress) = 0;
     // Starts the new program and ends this one; throws when it cannot start.
     virtual void relaunchApp() = 0;
 };

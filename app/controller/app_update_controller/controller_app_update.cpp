@@ -171,6 +171,7 @@ QCoro::Task<void> ControllerAppUpdate::runDownloadAndInstall()
     QString failure;
     try {
         auto installing = neighbours->downloadAndInstall(link, neighbours->downloadSha256(),
+                                                         neighbours->downloadSize(),
                                                          [self](double fraction, const QString& detail) {
                                                              if (self)
                                                                  self->onProgress(fraction, detail);

@@ -19,6 +19,7 @@ public:
     QString requiredVersion() override { return config().appVersionMacOS; }
     QString downloadUrl() override { return config().appDownloadUrlMacOS; }
     QString downloadSha256() override { return config().appDownloadSha256MacOS; }
+    qint64 downloadSize() override { return config().appDownloadSizeMacOS; }
     bool hasPendingChatTurnWork() override
     {
         // An assistant that was never made has no work.
@@ -44,9 +45,10 @@ public:
     {
         GetStorageHelper::instance().setByKey(QString::fromLatin1(ControllerAppUpdate::lastChangelogSeenKey), version);
     }
-    QCoro::Task<void> downloadAndInstall(QString link, QString sha256, AppUpdateProgressCallback onProgress) override
+    QCoro::Task<void> downloadAndInstall(QString link, QString sha256, qint64 size,
+                                         AppUpdateProgressCallback onProgress) override
     {
-        return m_helper.downloadAndInstall(std::move(link), std::move(sha256), std::move(onProgress));
+        return m_helper.downloadAndInstall(std::move(link), std::move(sha256), size, std::move(onProgress));
     }
     void relaunchApp() override { m_helper.relaunchApp(); }
 

@@ -61,6 +61,11 @@ RemoteConfigModel RemoteConfigModel::parse(const ValueLookup& lookup)
     model.appDownloadUrlMacOS = text(keyAppDownloadUrlMacOS, model.appDownloadUrlMacOS);
     model.appDownloadUrlWindows = text(keyAppDownloadUrlWindows, model.appDownloadUrlWindows);
     model.appDownloadSha256MacOS = text(keyAppDownloadSha256MacOS, model.appDownloadSha256MacOS);
+    if (const std::optional<QString> size = lookup(keyAppDownloadSizeMacOS)) {
+        bool ok = false;
+        const qint64 bytes = size->trimmed().toLongLong(&ok, 10);
+        model.appDownloadSizeMacOS = ok && bytes > 0 ? bytes : 0;
+    }
     model.marketplaceCommissionPercent = integer(keyMarketplaceCommissionPercent, model.marketplaceCommissionPercent,
                                                  [](int v) { return v >= 0 && v <= 100; });
     return model;
@@ -81,6 +86,7 @@ std::vector<std::pair<QString, QVariant>> RemoteConfigModel::fields() const
         {keyAppDownloadUrlMacOS, appDownloadUrlMacOS},
         {keyAppDownloadUrlWindows, appDownloadUrlWindows},
         {keyAppDownloadSha256MacOS, appDownloadSha256MacOS},
+        {keyAppDownloadSizeMacOS, appDownloadSizeMacOS},
         {keyMarketplaceCommissionPercent, marketplaceCommissionPercent},
     };
 }
@@ -96,6 +102,9 @@ QString RemoteConfigModel::toText() const
             break;
         case QMetaType::Int:
             entry = value.toInt();
+            break;
+        case QMetaType::LongLong:
+            entry = value.toLongLong();
             break;
         default:
             entry = value.toString().toStdString();

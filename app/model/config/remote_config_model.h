@@ -29,6 +29,9 @@ public:
     // The SHA-256 digest (hex) of the installer at appDownloadUrlMacOS, which
     // the self-update checks before it installs anything.
     static inline const QString keyAppDownloadSha256MacOS = QStringLiteral("appDownloadSha256MacOS");
+    // That installer's size in bytes; the self-update stops a download that
+    // grows past it. Absent (older releases): no size was published.
+    static inline const QString keyAppDownloadSizeMacOS = QStringLiteral("appDownloadSizeMacOS");
     static inline const QString keyMarketplaceCommissionPercent = QStringLiteral("marketplaceCommissionPercent");
 
     // One value as the configuration holds it: its text, or none when the key
@@ -68,5 +71,6 @@ public:
     QString appDownloadUrlMacOS;
     QString appDownloadUrlWindows;
     QString appDownloadSha256MacOS; // empty by default: nothing is installed unchecked
+    qint64 appDownloadSizeMacOS = 0; // 0: not published
     int marketplaceCommissionPercent;
 };

@@ -22,6 +22,10 @@
 #include <filesystem>
 #include <memory>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+
 namespace {
 
 using Kind = AppUpdateFailure::Kind;
@@ -73,6 +77,36 @@ bool isLoopbackHost(const QString& host)
         return true;
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
+}
+
+// The suffixes of the folders an update puts beside the install root.
+const QStringList& siblingSuffixesOfUpdate()
+{
+    static const QStringList suffixes{QStringLiteral(".update-"), QStringLiteral(".previous-"),
+                                      QStringLiteral(".failed-")};
+    return suffixes;
+}
+
+enum class FolderExchange { exchanged, unsupported, failed };
+
+// Swaps two folders of one file system in one step: a kill leaves either
+// both as they were or both swapped.
+FolderExchange exchangeInstallFolders(const QString& first, const QString& second)
+{
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    const QByteArray a = QFile::encodeName(first);
+    const QByteArray b = QFile::encodeName(second);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0)
+        return FolderExchange::exchanged;
+    // The kernel or the file system has no exchanging rename.
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)
+        return FolderExchange::unsupported;
+    return FolderExchange::failed;
+#else
+    Q_UNUSED(first);
+    Q_UNUSED(second);
+    return FolderExchange::unsupported;
+#endif
 }
 
 QString uniqueSibling(const QString& root, const QString& suffix)
@@ -153,7 +187,34 @@ bool AppAutoUpdateHelper::isAllowedUrl(const QUrl& url, bool allowLoopbackHttp)
     return allowLoopbackHttp && scheme == QLatin1String("http") && isLoopbackHost(url.host());
 }
 
-QCoro::Task<void> AppAutoUpdateHelper::downloadAndInstall(QString link, QString expectedSha256,
+void AppAutoUpdateHelper::sweepUpdateLeftovers(const QString& executable)
+{
+    const std::optional<QString> root = installRootFor(executable);
+    if (!root)
+        return;
+    const QFileInfo rootInfo(*root);
+    QStringList patterns;
+    for (const QString& suffix : siblingSuffixesOfUpdate())
+        patterns << QRegularExpression::escape(rootInfo.fileName() + suffix);
+    const QRegularExpression leftover(QStringLiteral("^(?:") + patterns.join(QLatin1Char('|'))
+                                      + QStringLiteral(")[0-9a-f]{12}$"));
+    const QDir parent = rootInfo.absoluteDir();
+    for (const QFileInfo& entry : parent.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (entry.isSymLink() || !leftover.match(entry.fileName()).hasMatch())
+            continue;
+        qInfo().noquote() << QStringLiteral("AppAutoUpdateHelper: removing what an update left: ")
+                                 + entry.absoluteFilePath();
+        deleteDirectoryQuietly(entry.absoluteFilePath());
+    }
+}
+
+void AppAutoUpdateHelper::passCheckpoint(const QString& step) const
+{
+    if (m_options.checkpoint)
+        m_options.checkpoint(step);
+}
+
+QCoro::Task<void> AppAutoUpdateHelper::downloadAndInstall(QString link, QString expectedSha256, qint64 expectedBytes,
                                                           AppUpdateProgressCallback onProgress)
 {
     const QUrl url(link.trimmed(), QUrl::StrictMode);
@@ -173,7 +234,7 @@ QCoro::Task<void> AppAutoUpdateHelper::downloadAndInstall(QString link, QString 
     const QString folder = temporary.path();
     try {
         report(onProgress, 0.0, QStringLiteral("Connecting to update server…"));
-        auto downloading = downloadInstaller(folder, onProgress, url, digest);
+        auto downloading = downloadInstaller(folder, onProgress, url, digest, std::max<qint64>(expectedBytes, 0));
         const QString archive = co_await downloading;
         report(onProgress, 0.9, QStringLiteral("Installing update…"));
         auto installing = installArchive(archive, onProgress);
@@ -187,8 +248,15 @@ QCoro::Task<void> AppAutoUpdateHelper::downloadAndInstall(QString link, QString 
 }
 
 QCoro::Task<QString> AppAutoUpdateHelper::downloadInstaller(QString folder, AppUpdateProgressCallback onProgress,
-                                                           QUrl url, QString expectedSha256)
+                                                           QUrl url, QString expectedSha256, qint64 expectedBytes)
 {
+    // The download stops once it passes what the release published.
+    const qint64 allowedBytes = expectedBytes > 0 ? expectedBytes : maximumInstallerBytes;
+    const QString tooLarge = expectedBytes > 0
+        ? QStringLiteral("The update download is larger than the published installer (")
+            + QString::number(expectedBytes) + QStringLiteral(" bytes).")
+        : QStringLiteral("The update download is larger than an installer can be (")
+            + QString::number(maximumInstallerBytes) + QStringLiteral(" bytes).");
     const Limits limits = m_options.limits;
     const bool allowLoopbackHttp = m_options.allowLoopbackHttp;
     const QString path = folder + QLatin1Char('/') + fileNameFromUrl(url);
@@ -267,6 +335,8 @@ QCoro::Task<QString> AppAutoUpdateHelper::downloadInstaller(QString folder, AppU
                 }
                 const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
                 announced = length.isValid() ? length.toLongLong() : 0;
+                if (announced > allowedBytes)
+                    throw AppUpdateFailure(tooLarge, Kind::integrity);
                 if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
                     throw AppUpdateFailure(QStringLiteral("Could not write the installer: ") + file.errorString());
                 opened = true;
@@ -280,6 +350,9 @@ QCoro::Task<QString> AppAutoUpdateHelper::downloadInstaller(QString folder, AppU
             if (headersSeen && reply->bytesAvailable() > 0) {
                 if (AppClock::instance().monotonicMs() - startedAt > limits.whole.count())
                     throw AppUpdateFailure(QStringLiteral("The update download took too long."), Kind::timeout);
+                const qint64 room = allowedBytes - received;
+                if (reply->bytesAvailable() > room)
+                    throw AppUpdateFailure(tooLarge, Kind::integrity);
                 const QByteArray chunk = reply->readAll();
                 if (file.write(chunk) != chunk.size())
                     throw AppUpdateFailure(QStringLiteral("Could not write the installer: ") + file.errorString());
@@ -341,6 +414,11 @@ QCoro::Task<QString> AppAutoUpdateHelper::downloadInstaller(QString folder, AppU
             throw AppUpdateFailure(QStringLiteral("Downloaded file is too small to be an installer (")
                                        + QString::number(received) + QStringLiteral(" bytes)."),
                                    Kind::tooSmall);
+        if (expectedBytes > 0 && received != expectedBytes)
+            throw AppUpdateFailure(QStringLiteral("Download incomplete (") + QString::number(received)
+                                       + QStringLiteral(" / ") + QString::number(expectedBytes)
+                                       + QStringLiteral(" bytes)."),
+                                   Kind::incomplete);
         if (announced > 0 && announced != received)
             throw AppUpdateFailure(QStringLiteral("Download incomplete (") + QString::number(received)
                                    + QStringLiteral(" / ") + QString::number(announced) + QStringLiteral(" bytes)."),
@@ -375,6 +453,7 @@ QCoro::Task<void> AppAutoUpdateHelper::installArchive(QString archive, AppUpdate
     const QString staging = uniqueSibling(*root, QStringLiteral(".update-"));
     if (!QDir().mkdir(staging))
         throw AppUpdateFailure(QStringLiteral("Could not install update: cannot create ") + staging);
+    bool keepStaging = false;
     try {
         auto unpacking = SafeProcessHelper::runWithTimeout(
             QStringLiteral("tar"),
@@ -392,20 +471,41 @@ QCoro::Task<void> AppAutoUpdateHelper::installArchive(QString archive, AppUpdate
             throw AppUpdateFailure(QStringLiteral("Update image does not contain Orvane Rezidez."));
 
         report(onProgress, 0.92, QStringLiteral("Copying Orvane Rezidez…"));
-        const QString previous = uniqueSibling(*root, QStringLiteral(".previous-"));
-        if (!QDir().rename(*root, previous))
-            throw AppUpdateFailure(QStringLiteral("Could not install update: cannot move ") + *root);
-        if (!QDir().rename(*newRoot, *root)) {
-            QDir().rename(previous, *root);
+        passCheckpoint(QStringLiteral("unpacked"));
+        QString previous = uniqueSibling(*root, QStringLiteral(".previous-"));
+        const FolderExchange exchange =
+            m_options.twoRenameSwap ? FolderExchange::unsupported : exchangeInstallFolders(*newRoot, *root);
+        if (exchange == FolderExchange::failed)
             throw AppUpdateFailure(QStringLiteral("Could not install update: cannot move the new version into ")
                                    + *root);
+        if (exchange == FolderExchange::exchanged) {
+            // The old tree now sits where the new one was unpacked.
+            passCheckpoint(QStringLiteral("exchanged"));
+            if (QDir().rename(*newRoot, previous)) {
+                passCheckpoint(QStringLiteral("moved-aside"));
+            } else {
+                // It stays inside the staging folder until the relaunch.
+                previous = *newRoot;
+                keepStaging = true;
+            }
+        } else {
+            if (!QDir().rename(*root, previous))
+                throw AppUpdateFailure(QStringLiteral("Could not install update: cannot move ") + *root);
+            passCheckpoint(QStringLiteral("set-aside"));
+            if (!QDir().rename(*newRoot, *root)) {
+                QDir().rename(previous, *root);
+                throw AppUpdateFailure(QStringLiteral("Could not install update: cannot move the new version into ")
+                                       + *root);
+            }
+            passCheckpoint(QStringLiteral("moved-aside"));
         }
         m_swapped = Swapped{*root, previous, *root + QLatin1Char('/') + relativeProgram};
     } catch (...) {
         deleteDirectoryQuietly(staging);
         throw;
     }
-    deleteDirectoryQuietly(staging);
+    if (!keepStaging)
+        deleteDirectoryQuietly(staging);
 }
 
 void AppAutoUpdateHelper::relaunchApp()
@@ -413,9 +513,22 @@ void AppAutoUpdateHelper::relaunchApp()
     const QString program = m_swapped ? m_swapped->program : executablePath();
     if (!m_options.startDetached(program, {})) {
         if (m_swapped) {
-            const QString failed = uniqueSibling(m_swapped->root, QStringLiteral(".failed-"));
-            if (QDir().rename(m_swapped->root, failed) && QDir().rename(m_swapped->previous, m_swapped->root))
-                deleteDirectoryQuietly(failed);
+            // The old tree goes back in one step where it can; the new one is
+            // then where the old one was kept.
+            const FolderExchange exchange = m_options.twoRenameSwap
+                ? FolderExchange::unsupported
+                : exchangeInstallFolders(m_swapped->previous, m_swapped->root);
+            if (exchange == FolderExchange::exchanged) {
+                deleteDirectoryQuietly(m_swapped->previous);
+            } else {
+                const QString failed = uniqueSibling(m_swapped->root, QStringLiteral(".failed-"));
+                if (QDir().rename(m_swapped->root, failed)) {
+                    if (QDir().rename(m_swapped->previous, m_swapped->root))
+                        deleteDirectoryQuietly(failed);
+                    else
+                        QDir().rename(failed, m_swapped->root);
+                }
+            }
             m_swapped.reset();
         }
         throw AppUpdateFailure(QStringLiteral("Could not restart Orvane Rezidez: ") + program

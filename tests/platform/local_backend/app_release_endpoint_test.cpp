@@ -132,6 +132,7 @@ TEST_F(AppReleaseEndpoint, APublishedReleaseIsWhatASecondInstallationUpdatesTo)
     const QString url = config.value("appDownloadUrlMacOS").toString();
     EXPECT_TRUE(url.startsWith("http://127.0.0.1:")) << url.toStdString();
     EXPECT_EQ(config.value("appDownloadSha256MacOS").toString(), LoopbackFixtureServer::sha256Hex(tarball));
+    EXPECT_EQ(config.value("appDownloadSizeMacOS").toInteger(), tarball.size());
 
     orvane::platform::firebase::Query changelog("Product/roadmap/changelog");
     changelog.where("version", orvane::platform::firebase::FilterOperator::Equal, "1.5.0");
@@ -156,7 +157,8 @@ TEST_F(AppReleaseEndpoint, APublishedReleaseIsWhatASecondInstallationUpdatesTo)
     QList<int> exits;
     options.exit = [&](int code) { exits << code; };
     AppAutoUpdateHelper helper(options);
-    runTask(helper.downloadAndInstall(url, config.value("appDownloadSha256MacOS").toString(), {}));
+    runTask(helper.downloadAndInstall(url, config.value("appDownloadSha256MacOS").toString(),
+                                      config.value("appDownloadSizeMacOS").toInteger(), {}));
     QFile marker(root + "/.orvane-install-root");
     ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
     EXPECT_EQ(marker.readAll(), "1.5.0");

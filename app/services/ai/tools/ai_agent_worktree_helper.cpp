@@ -174,7 +174,7 @@ std::optional<QString> AiAgentWorktreeHelper::pathForChat(const QString& project
 QString AiAgentWorktreeHelper::branchNameForChat(const QString& chatId)
 {
     const QString id = chatId.trimmed();
-    return branchPrefix + (id.isEmpty() ? QStringLiteral("unknown") : id.left(8));
+    return branchPrefix + (id.isEmpty() ? QStringLiteral("unknown") : id);
 }
 
 std::optional<AiAgentWorktreeRecord> AiAgentWorktreeHelper::recordForChat(const QString& chatId,
@@ -302,8 +302,20 @@ QCoro::Task<AiAgentWorktreeHelper::EnsureResult> AiAgentWorktreeHelper::ensureFo
     }
     if (!added)
         co_return EnsureResult{repository.initialized, std::nullopt};
+    // The later forms let git choose or reuse the branch: the record names the
+    // one it checked out, which the apply compares against.
+    auto reading = checkedOutBranch(*folder);
+    const std::optional<QString> madeBranch = co_await reading;
+    if (!madeBranch) {
+        qWarning().noquote() << s("AiAgentWorktreeHelper: the new worktree has no branch checked out");
+        auto removing = git().runGitArgs({s("worktree"), s("remove"), s("--force"), *folder}, projectRoot);
+        co_await removing;
+        if (const std::optional<QString> root = worktreeRoot(projectId))
+            removeTreeInside(*root, *folder);
+        co_return EnsureResult{repository.initialized, std::nullopt};
+    }
 
-    AiAgentWorktreeRecord record{chatId, *folder, branch, QDateTime::currentDateTime(), false};
+    AiAgentWorktreeRecord record{chatId, *folder, *madeBranch, QDateTime::currentDateTime(), false};
     putRecord(projectId, record);
     AiAgentWorktreeStore::instance().upsert(record.toStoreEntry(), projectId);
     AiWorktreeTelemetryHelper::log(s("worktree_created"), chatId, std::nullopt);
@@ -319,25 +331,74 @@ QCoro::Task<bool> AiAgentWorktreeHelper::enforceCap(QString projectId, QString p
                          [](const AiAgentWorktreeRecord& a, const AiAgentWorktreeRecord& b) {
                              return a.createdAt < b.createdAt;
                          });
-        const auto idle = std::find_if(records.cbegin(), records.cend(),
-                                       [](const AiAgentWorktreeRecord& record) { return !record.pendingApply; });
-        QString victim;
-        if (idle != records.cend()) {
-            victim = idle->chatId;
-        } else {
-            // Only worktrees whose edits wait are left: one goes only when the
-            // user agrees to lose its edits.
-            if (!mayAsk || !m_questions)
-                co_return false;
-            auto asking = m_questions->confirmDiscardPendingWorktree(records.first().chatId);
-            if (!co_await asking)
-                co_return false;
-            victim = records.first().chatId;
+        // The oldest worktree without changes goes. One whose flag says idle
+        // may still hold edits (a turn that was stopped or failed never
+        // marked it): its files decide, and one with changes waits instead.
+        bool discardedIdle = false;
+        for (const AiAgentWorktreeRecord& record : records) {
+            if (record.pendingApply)
+                continue;
+            auto discarding = discardUnlessChanged(record.chatId, projectId, projectRoot);
+            if (co_await discarding) {
+                discardedIdle = true;
+                break;
+            }
         }
-        auto discarding = discard(victim, projectId, projectRoot);
+        if (discardedIdle)
+            continue;
+        // Only worktrees whose edits wait are left: one goes only when the
+        // user agrees to lose its edits.
+        const QString oldest = records.first().chatId;
+        if (!mayAsk || !m_questions)
+            co_return false;
+        auto asking = m_questions->confirmDiscardPendingWorktree(oldest);
+        if (!co_await asking)
+            co_return false;
+        auto discarding = discard(oldest, projectId, projectRoot);
         co_await discarding;
     }
     co_return true;
+}
+
+QCoro::Task<bool> AiAgentWorktreeHelper::discardUnlessChanged(QString chatId, QString projectId,
+                                                              QString repositoryFolder)
+{
+    return m_lanes.run<bool>(projectId, [this, chatId, projectId, repositoryFolder]() -> QCoro::Task<bool> {
+        const std::optional<AiAgentWorktreeRecord> record = recordForChat(chatId, projectId);
+        if (!record)
+            co_return true;
+        auto checking = worktreeHasChanges(*record, repositoryFolder);
+        if (co_await checking) {
+            auto marking = markPendingApply(chatId, projectId);
+            co_await marking;
+            co_return false;
+        }
+        auto discarding = discardInLane(chatId, projectId, repositoryFolder);
+        co_await discarding;
+        co_return true;
+    });
+}
+
+QCoro::Task<std::optional<QString>> AiAgentWorktreeHelper::checkedOutBranch(QString folder)
+{
+    auto reading = git().runGitArgs({s("symbolic-ref"), s("-q"), s("--short"), s("HEAD")}, folder);
+    const GitCommandResult result = co_await reading;
+    const QString branch = result.stdoutText.trimmed();
+    if (!result.ok || branch.isEmpty())
+        co_return std::nullopt;
+    co_return branch;
+}
+
+QCoro::Task<bool> AiAgentWorktreeHelper::worktreeHasChanges(AiAgentWorktreeRecord record, QString repositoryFolder)
+{
+    if (!QFileInfo(record.path).isDir())
+        co_return false;
+    auto status = git().runGitArgs({s("status"), s("--porcelain")}, record.path);
+    const GitCommandResult files = co_await status;
+    if (!files.ok || !files.stdoutText.trimmed().isEmpty())
+        co_return true;
+    auto diffing = git().runGitArgs({s("diff"), s("--quiet"), s("HEAD...") + record.branch}, repositoryFolder);
+    co_return (co_await diffing).exitCode != 0;
 }
 
 QList<QStringList> AiAgentWorktreeHelper::setupCommands(const QString& projectId, const QString& projectRoot,
@@ -426,7 +487,23 @@ QCoro::Task<void> AiAgentWorktreeHelper::restoreForProject(QString projectId, QS
         // path elsewhere is never used, and never deleted later.
         const std::optional<QString> expected = pathForChat(id, entry.chatId);
         if (expected && QDir::cleanPath(entry.path) == *expected && QFileInfo(entry.path).isDir()) {
-            putRecord(id, {entry.chatId, entry.path, entry.branch, entry.createdAt, entry.pendingApply});
+            AiAgentWorktreeRecord record{entry.chatId, entry.path, entry.branch, entry.createdAt, entry.pendingApply};
+            // The branch checked out there is the one to apply, whatever an
+            // older record wrote down.
+            auto reading = checkedOutBranch(entry.path);
+            if (const std::optional<QString> branch = co_await reading; branch && *branch != record.branch) {
+                record.branch = *branch;
+                store.upsert(record.toStoreEntry(), id);
+            }
+            putRecord(id, record);
+            // A turn that ended without marking its worktree left its edits.
+            if (!record.pendingApply) {
+                auto checking = worktreeHasChanges(record, projectRoot);
+                if (co_await checking) {
+                    auto marking = markPendingApply(record.chatId, id);
+                    co_await marking;
+                }
+            }
             continue;
         }
         store.remove(entry.chatId, id);
@@ -437,14 +514,18 @@ QCoro::Task<void> AiAgentWorktreeHelper::restoreForProject(QString projectId, QS
     AiWorktreeTelemetryHelper::log(s("worktree_restore"), std::nullopt, id, int(m_records.value(id).size()));
 }
 
-QCoro::Task<QList<AiWorktreeChangedPath>> AiAgentWorktreeHelper::listChangedPaths(QString branch, QString projectRoot)
+QCoro::Task<std::optional<QList<AiWorktreeChangedPath>>>
+AiAgentWorktreeHelper::listChangedPaths(QString branch, QString projectRoot, QString* error)
 {
     QList<AiWorktreeChangedPath> changes;
     auto diffing = git().runGitArgs(
         {s("diff"), s("--name-status"), s("--no-renames"), s("-z"), s("HEAD...") + branch}, projectRoot);
     const GitCommandResult result = co_await diffing;
-    if (!result.ok)
-        co_return changes;
+    if (!result.ok) {
+        if (error)
+            *error = gitFailureText(result);
+        co_return std::nullopt;
+    }
     const QStringList fields = result.stdoutText.split(QChar(0), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
         const QString path = fields.at(i + 1).trimmed();
@@ -470,14 +551,16 @@ QCoro::Task<bool> AiAgentWorktreeHelper::isPathDirty(QString path, QString proje
 {
     auto status = git().runGitArgs({s("status"), s("--porcelain"), s("--"), path}, projectRoot);
     const GitCommandResult result = co_await status;
-    co_return result.ok && !result.stdoutText.trimmed().isEmpty();
+    // Unknown counts as dirty: the user's file is never overwritten unasked.
+    co_return !result.ok || !result.stdoutText.trimmed().isEmpty();
 }
 
 QCoro::Task<bool> AiAgentWorktreeHelper::pathDiffersOnBranch(QString branch, QString path, QString projectRoot)
 {
     auto diffing = git().runGitArgs({s("diff"), s("--quiet"), s("HEAD"), branch, s("--"), path}, projectRoot);
     const GitCommandResult result = co_await diffing;
-    co_return result.exitCode == 1;
+    // Unknown counts as different, so the conflict checks still run.
+    co_return result.exitCode != 0;
 }
 
 QCoro::Task<bool> AiAgentWorktreeHelper::pathChangedInMainSinceFork(QString branch, QString path, QString projectRoot)
@@ -485,27 +568,45 @@ QCoro::Task<bool> AiAgentWorktreeHelper::pathChangedInMainSinceFork(QString bran
     auto basing = git().runGitArgs({s("merge-base"), s("HEAD"), branch}, projectRoot);
     const GitCommandResult base = co_await basing;
     if (!base.ok || base.stdoutText.trimmed().isEmpty())
-        co_return false;
+        co_return true;
     auto diffing = git().runGitArgs({s("diff"), s("--quiet"), base.stdoutText.trimmed(), s("HEAD"), s("--"), path},
                                     projectRoot);
-    co_return (co_await diffing).exitCode == 1;
+    co_return (co_await diffing).exitCode != 0;
 }
 
 QCoro::Task<AiWorktreeApplyResult> AiAgentWorktreeHelper::applyToMain(QString chatId,
                                                                       AiWorktreeApplyConflictResolution resolution,
                                                                       QString projectId, QString projectRoot)
 {
+    return m_lanes.run<AiWorktreeApplyResult>(projectId, [this, chatId, resolution, projectId, projectRoot] {
+        return applyInLane(chatId, resolution, projectId, projectRoot);
+    });
+}
+
+QCoro::Task<AiWorktreeApplyResult> AiAgentWorktreeHelper::applyInLane(QString chatId,
+                                                                      AiWorktreeApplyConflictResolution resolution,
+                                                                      QString projectId, QString projectRoot)
+{
     const std::optional<AiAgentWorktreeRecord> record = recordForChat(chatId, projectId);
     if (!record)
         co_return AiWorktreeApplyResult{false, noWorktreeMessage, {}, {}};
-    // Edits the agent left since its last turn belong to the apply too.
+    // Edits the agent left since its last turn belong to the apply too; when
+    // they cannot be committed the worktree stays with them.
     auto committing = commitWorktreeChanges(chatId, projectId);
-    co_await committing;
+    if (!co_await committing)
+        co_return AiWorktreeApplyResult{false, commitFailedMessage, {}, {}};
 
-    auto listing = listChangedPaths(record->branch, projectRoot);
-    const QList<AiWorktreeChangedPath> changes = co_await listing;
+    QString listError;
+    auto listing = listChangedPaths(record->branch, projectRoot, &listError);
+    const std::optional<QList<AiWorktreeChangedPath>> listed = co_await listing;
+    if (!listed) {
+        AiWorktreeTelemetryHelper::log(s("worktree_apply_failed"), chatId, std::nullopt);
+        co_return AiWorktreeApplyResult{
+            false, readChangesFailedMessage + (listError.isEmpty() ? s(".") : s(": ") + listError), {}, {}};
+    }
+    const QList<AiWorktreeChangedPath>& changes = *listed;
     if (changes.isEmpty()) {
-        auto discarding = discard(chatId, projectId, projectRoot);
+        auto discarding = discardInLane(chatId, projectId, projectRoot);
         co_await discarding;
         AiWorktreeTelemetryHelper::log(s("worktree_apply_success"), chatId, std::nullopt);
         co_return AiWorktreeApplyResult{true, std::nullopt, {}, {}};
@@ -554,7 +655,7 @@ QCoro::Task<AiWorktreeApplyResult> AiAgentWorktreeHelper::applyToMain(QString ch
         }
         applied << change.path;
     }
-    auto discarding = discard(chatId, projectId, projectRoot);
+    auto discarding = discardInLane(chatId, projectId, projectRoot);
     co_await discarding;
     AiWorktreeTelemetryHelper::log(s("worktree_apply_success"), chatId, std::nullopt);
     co_return AiWorktreeApplyResult{true, std::nullopt, conflictPaths, applied};
@@ -578,6 +679,14 @@ QCoro::Task<bool> AiAgentWorktreeHelper::branchHasChanges(QString branch, QStrin
 
 QCoro::Task<std::optional<QString>> AiAgentWorktreeHelper::discard(QString chatId, QString projectId,
                                                                    QString repositoryFolder)
+{
+    return m_lanes.run<std::optional<QString>>(projectId, [this, chatId, projectId, repositoryFolder] {
+        return discardInLane(chatId, projectId, repositoryFolder);
+    });
+}
+
+QCoro::Task<std::optional<QString>> AiAgentWorktreeHelper::discardInLane(QString chatId, QString projectId,
+                                                                         QString repositoryFolder)
 {
     const std::optional<AiAgentWorktreeRecord> record = recordForChat(chatId, projectId);
     if (!record)
@@ -608,9 +717,16 @@ QCoro::Task<std::optional<QString>> AiAgentWorktreeHelper::discard(QString chatI
 
 QCoro::Task<void> AiAgentWorktreeHelper::discardAllForProject(QString projectId, QString repositoryFolder)
 {
+    return m_lanes.run<void>(projectId, [this, projectId, repositoryFolder] {
+        return discardAllInLane(projectId, repositoryFolder);
+    });
+}
+
+QCoro::Task<void> AiAgentWorktreeHelper::discardAllInLane(QString projectId, QString repositoryFolder)
+{
     const QList<AiAgentWorktreeRecord> records = recordsForProject(projectId);
     for (const AiAgentWorktreeRecord& record : records) {
-        auto discarding = discard(record.chatId, projectId, repositoryFolder);
+        auto discarding = discardInLane(record.chatId, projectId, repositoryFolder);
         co_await discarding;
     }
     AiAgentWorktreeStore::instance().clearProject(projectId);

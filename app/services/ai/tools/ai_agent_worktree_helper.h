@@ -2,18 +2,24 @@
 // Per-chat git worktrees: a chat whose editing turn starts while another
 // chat's editing turn runs gets a checkout of the project's repository of its
 // own, under HOME/.orvane/worktrees/<project id>/<chat id>, on the branch
-// "orvane/agent/" + the first eight characters of the chat id. The helper
-// makes the repository when the project has none (a first commit without
-// ignored or credential files), runs the project's setup commands in a new
-// worktree once the user trusts them, keeps at most 8 worktrees per project
-// (never discarding one that waits for an apply without asking), commits the
-// agent's edits in the worktree after each turn, and applies a worktree back
-// to the project file by file against the branch's merge base, detecting
-// files the user changed meanwhile.
+// "orvane/agent/" + the chat id (the record keeps the branch git actually
+// checked out there). The helper makes the repository when the project has
+// none (a first commit without ignored or credential files), runs the
+// project's setup commands in a new worktree once the user trusts them, keeps
+// at most 8 worktrees per project (never discarding one with changes without
+// asking: a worktree whose files or branch changed counts as waiting for an
+// apply, whatever its flag says), commits the agent's edits in the worktree
+// after each turn, and applies a worktree back to the project file by file
+// against the branch's merge base, detecting files the user changed meanwhile.
+// A git step that fails fails the apply and keeps the worktree.
+//
+// The applies and discards of one project run one after another, so that two
+// applies never interleave their checks and checkouts.
 //
 // Records live in memory per project and mirror into AiAgentWorktreeStore.
 // UI thread only; every git run goes through GitWorkflowHelper.
 
+#include "infra/async/keyed_serial_queue.h"
 #include "services/ai/tools/ai_agent_worktree_store.h"
 
 #include <QCoro/QCoroTask>
@@ -73,6 +79,10 @@ public:
     static inline const QString setupConsentKind = QStringLiteral("worktreeSetupHooks");
     static inline const QString noWorktreeMessage = QStringLiteral("No isolated worktree for this chat.");
     static inline const QString conflictMessage = QStringLiteral("Merge conflict with local edits.");
+    static inline const QString commitFailedMessage =
+        QStringLiteral("Could not commit the agent's edits in the isolated worktree.");
+    static inline const QString readChangesFailedMessage =
+        QStringLiteral("Could not read the isolated worktree's changes");
     // A project keeps at most this many worktrees; adding one leaves one fewer first.
     static constexpr int cap = 8;
     static constexpr std::chrono::minutes setupCommandLimit{10};
@@ -99,8 +109,10 @@ public:
     bool pendingApplyForChat(const QString& chatId, const QString& projectId) const;
     QCoro::Task<AiWorktreeApplyResult> applyToMain(QString chatId, AiWorktreeApplyConflictResolution resolution,
                                                    QString projectId, QString projectRoot);
-    // The paths the branch changed since its merge base with the project's HEAD.
-    QCoro::Task<QList<AiWorktreeChangedPath>> listChangedPaths(QString branch, QString projectRoot);
+    // The paths the branch changed since its merge base with the project's HEAD;
+    // none when git could not tell (`error` then says why, when given).
+    QCoro::Task<std::optional<QList<AiWorktreeChangedPath>>> listChangedPaths(QString branch, QString projectRoot,
+                                                                               QString* error = nullptr);
     // Commits what the agent left in the chat's worktree (new ignored and
     // credential files stay out); false when a commit was needed and failed.
     QCoro::Task<bool> commitWorktreeChanges(QString chatId, QString projectId);
@@ -113,6 +125,9 @@ public:
     static QString branchNameForChat(const QString& chatId);
 
     QCoro::Task<void> markPendingApply(QString chatId, QString projectId);
+    // Whether the worktree holds anything an apply would take: files changed
+    // in its folder or commits on its branch. A git failure counts as changes.
+    QCoro::Task<bool> worktreeHasChanges(AiAgentWorktreeRecord record, QString repositoryFolder);
     // The branch changed something since its merge base with HEAD.
     QCoro::Task<bool> branchHasChanges(QString branch, QString repositoryFolder);
     // Removes the chat's worktree, branch, record and folder; the text of a
@@ -129,6 +144,16 @@ public:
 
 private:
     QCoro::Task<bool> enforceCap(QString projectId, QString projectRoot, bool mayAsk);
+    // Discards the chat's worktree unless it has changes, which marks it
+    // pending instead; whether it was discarded. Runs in the project's lane.
+    QCoro::Task<bool> discardUnlessChanged(QString chatId, QString projectId, QString repositoryFolder);
+    // The bodies of the public calls of the same names, run in the project's lane.
+    QCoro::Task<AiWorktreeApplyResult> applyInLane(QString chatId, AiWorktreeApplyConflictResolution resolution,
+                                                   QString projectId, QString projectRoot);
+    QCoro::Task<std::optional<QString>> discardInLane(QString chatId, QString projectId, QString repositoryFolder);
+    QCoro::Task<void> discardAllInLane(QString projectId, QString repositoryFolder);
+    // The branch checked out in `folder`; none for a detached HEAD or a failure.
+    static QCoro::Task<std::optional<QString>> checkedOutBranch(QString folder);
     QCoro::Task<void> runSetupHooks(QString projectId, QString projectRoot, QString worktreeFolder);
     QCoro::Task<bool> isPathDirty(QString path, QString projectRoot);
     QCoro::Task<bool> pathDiffersOnBranch(QString branch, QString path, QString projectRoot);
@@ -137,5 +162,7 @@ private:
     void dropRecord(const QString& projectId, const QString& chatId);
 
     QHash<QString, QList<AiAgentWorktreeRecord>> m_records;
+    // One lane per project id for applies and discards.
+    KeyedSerialQueue m_lanes;
     AiWorktreeQuestions* m_questions = nullptr;
 };

@@ -14,12 +14,12 @@
 
 namespace {
 
-bool usable(const std::optional<QString>& text)
+bool usableForDiffOpen(const std::optional<QString>& text)
 {
     return AiCursorFileDiffHelper::isUsableBaseline(text);
 }
 
-int changedLines(const QString& newText, const QString& oldText)
+int changedLinesForDiffOpen(const QString& newText, const QString& oldText)
 {
     return AiCursorFileDiffHelper::changedLineCount(newText, oldText);
 }
@@ -67,10 +67,10 @@ std::optional<QString> preferredNewTextOf(const AiFileDiffActivity& card, const 
     const int expected = card.additions + card.deletions;
     const QString content = card.newContent.value_or(QString());
     if (DiffBaselineHelper::isUsableBaselineText(oldText) && expected > 0 && !content.isEmpty()) {
-        const int changed = changedLines(content, oldText);
+        const int changed = changedLinesForDiffOpen(content, oldText);
         if (changed > 0 && changed <= expected + 4)
             return content;
-        if (diskText && !diskText->isEmpty() && changedLines(*diskText, oldText) > expected + 12
+        if (diskText && !diskText->isEmpty() && changedLinesForDiffOpen(*diskText, oldText) > expected + 12
             && changed <= expected + 4)
             return content;
     }
@@ -163,9 +163,9 @@ ReviewPair reviewPairOf(const ReviewInputs& in)
     const std::optional<QString> known = AiCursorFileDiffHelper::lookupExisting(path, baselines);
     if (in.reviewBaseline)
         oldText = *in.reviewBaseline;
-    else if (usable(card.oldContent))
+    else if (usableForDiffOpen(card.oldContent))
         oldText = *card.oldContent;
-    else if (usable(known))
+    else if (usableForDiffOpen(known))
         oldText = *known;
     else if (card.oldContent)
         oldText = *card.oldContent;
@@ -306,7 +306,7 @@ QCoro::Task<void> AiFileDiffOpenFlow::open(AiFileDiffActivity card, QPointer<QOb
     inputs.folder = folder;
     inputs.diskText = diskText;
     inputs.baselines = overlaidBaselines();
-    inputs.enrich = !usable(card.oldContent) || !AiCursorFileDiffHelper::hasUsefulPreview(card)
+    inputs.enrich = !usableForDiffOpen(card.oldContent) || !AiCursorFileDiffHelper::hasUsefulPreview(card)
                     || card.newContent.value_or(QString()).isEmpty();
     // The committed text, read here: no git runs on the worker.
     auto repairing = m_n.sources.repairStoredBaseline(*folder, path, QString());

@@ -36,6 +36,7 @@ bool isAllowedInstallerPath(QString path)
 struct PublishedInstaller {
     QString url;
     QString sha256;
+    qint64 size = 0;
 };
 
 QCoro::Task<PublishedInstaller> readInstaller(const EndpointContext& context, QString path)
@@ -50,7 +51,8 @@ QCoro::Task<PublishedInstaller> readInstaller(const EndpointContext& context, QS
         throw CallableError(QStringLiteral("UNAVAILABLE"), QStringLiteral("Could not give the installer an address."));
     co_return PublishedInstaller{url.value(),
                                  QString::fromLatin1(QCryptographicHash::hash(bytes.value(), QCryptographicHash::Sha256)
-                                                         .toHex())};
+                                                         .toHex()),
+                                 qint64(bytes.value().size())};
 }
 
 // Sets `values` in the configuration file, keeping every other key.
@@ -108,6 +110,7 @@ QCoro::Task<QVariant> publishAppRelease(EndpointContext context, std::shared_ptr
         values.insert(QStringLiteral("appVersionMacOS"), version);
         values.insert(QStringLiteral("appDownloadUrlMacOS"), mac.url);
         values.insert(QStringLiteral("appDownloadSha256MacOS"), mac.sha256);
+        values.insert(QStringLiteral("appDownloadSizeMacOS"), mac.size);
     }
     if (!windowsPath.isEmpty()) {
         auto publishing = readInstaller(context, windowsPath);

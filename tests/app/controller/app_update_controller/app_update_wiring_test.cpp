@@ -57,7 +57,7 @@ TEST(AppUpdateWiring, TheEmbeddedBackendsLoopbackInstallerIsInstalledAndACloudIn
         QString failure;
         try {
             runTask(neighbours->downloadAndInstall(server.url("/installer.tar.gz"), LoopbackFixtureServer::sha256Hex(tarball),
-                                                   {}));
+                                                   tarball.size(), {}));
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }

@@ -52,6 +52,7 @@ TEST_F(ControllerAppUpdateTest, WaitsForTheAssistantPollingEveryTwoSecondsThenDo
 {
     requireUpdate();
     fake->aiBusy = true;
+    fake->size = 2097152;
     fake->reports = {{0.02, "Connecting to update server…"}, {0.5, "Downloading 1.0 MB / 2.0 MB"},
                      {0.85, "Download complete (2.0 MB)"}, {1.0, "Restarting…"}};
     runTask(controller.startUpdateFlow());
@@ -77,6 +78,7 @@ TEST_F(ControllerAppUpdateTest, WaitsForTheAssistantPollingEveryTwoSecondsThenDo
     EXPECT_EQ(controller.detailText(), "Restarting Orvane Rezidez…");
     EXPECT_EQ(fake->relaunches, 1);
     EXPECT_EQ(fake->lastSha256, fake->sha256);
+    EXPECT_EQ(fake->lastSize, 2097152);
     EXPECT_EQ(fake->trafficMarks, 4);
 }
 

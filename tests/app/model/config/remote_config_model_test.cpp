@@ -32,6 +32,7 @@ QVariant commission(const RemoteConfigModel& m) { return m.marketplaceCommission
 QVariant maintenance(const RemoteConfigModel& m) { return m.isMaintenance; }
 QVariant macVersion(const RemoteConfigModel& m) { return m.appVersionMacOS; }
 QVariant macUrl(const RemoteConfigModel& m) { return m.appDownloadUrlMacOS; }
+QVariant macSize(const RemoteConfigModel& m) { return m.appDownloadSizeMacOS; }
 
 } // namespace
 
@@ -59,6 +60,9 @@ TEST(RemoteConfigModel, ParseKeepsEachFieldWithinItsLimits)
         {"appVersionMacOS", " 2.3.4 ", macVersion, QStringLiteral("2.3.4")},
         {"appDownloadUrlMacOS", "", macUrl, builtInMacUrl},
         {"appDownloadUrlMacOS", " https://example.test/app.dmg ", macUrl, QStringLiteral("https://example.test/app.dmg")},
+        {"appDownloadSizeMacOS", " 3000000000 ", macSize, qint64(3000000000)},
+        {"appDownloadSizeMacOS", "-5", macSize, qint64(0)},
+        {"appDownloadSizeMacOS", "big", macSize, qint64(0)},
     };
     for (const ClampCase& c : cases) {
         const RemoteConfigModel model = parseOf({{QString::fromLatin1(c.key), QString::fromLatin1(c.text)}});
@@ -89,5 +93,5 @@ TEST(RemoteConfigModel, TextFormIsOneJsonLineInKeyOrder)
               "\"isMaintenance\":true,\"appVersionAndroid\":\"1.0.0\",\"appVersionIos\":\"1.0.0\","
               "\"appVersionWeb\":\"1.0.0\",\"appVersionWindows\":\"1.0.0\",\"appVersionMacOS\":\"1.4.2\","
               "\"appDownloadUrlMacOS\":\"https://d.test/a\\\"b\",\"appDownloadUrlWindows\":\"https://d.test/w.exe\","
-              "\"appDownloadSha256MacOS\":\"\",\"marketplaceCommissionPercent\":5}");
+              "\"appDownloadSha256MacOS\":\"\",\"appDownloadSizeMacOS\":0,\"marketplaceCommissionPercent\":5}");
 }

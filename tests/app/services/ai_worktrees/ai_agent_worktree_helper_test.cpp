@@ -82,7 +82,7 @@ TEST(AgentWorktreeNames, BranchAndFolderFollowTheChatIdAndRefuseUnsafeIds)
 {
     EXPECT_EQ(AiAgentWorktreeHelper::branchNameForChat(QStringLiteral("abcde")), QStringLiteral("orvane/agent/abcde"));
     EXPECT_EQ(AiAgentWorktreeHelper::branchNameForChat(QStringLiteral(" 0123456789abcdef ")),
-              QStringLiteral("orvane/agent/01234567"));
+              QStringLiteral("orvane/agent/0123456789abcdef"));
     EXPECT_EQ(AiAgentWorktreeHelper::branchNameForChat(QString()), QStringLiteral("orvane/agent/unknown"));
 
     QTemporaryDir home;
@@ -138,7 +138,7 @@ TEST_F(AgentWorktrees, AProjectWithoutGitGetsAFirstCommitWithoutSecretsBeforeIts
         runTask(helper.ensureForChat(QStringLiteral("0123456789ab"), projectId, project.root()));
     ASSERT_TRUE(first.record);
     EXPECT_TRUE(first.gitInitialized);
-    EXPECT_EQ(first.record->branch, QStringLiteral("orvane/agent/01234567"));
+    EXPECT_EQ(first.record->branch, QStringLiteral("orvane/agent/0123456789ab"));
     EXPECT_TRUE(QFileInfo(first.record->path + QStringLiteral("/lib/main.dart")).isFile());
     EXPECT_EQ(project.git({QStringLiteral("ls-files")}).trimmed(), QStringLiteral("lib/main.dart"));
     EXPECT_TRUE(readFile(project.path(QStringLiteral(".git/info/exclude"))).contains("*.keystore"));
@@ -186,6 +186,118 @@ TEST_F(AgentWorktrees, TheCapLeavesSevenAndNeverDropsAPendingWorktreeUnasked)
     questions.discardAnswer = true;
     ensure(QStringLiteral("chat9"), project.root());
     EXPECT_FALSE(helper.recordForChat(chats.at(0), projectId));
+}
+
+TEST_F(AgentWorktrees, TheCapKeepsAWorktreeWithChangesThatWasNeverMarkedPending)
+{
+    TempGitRepository project;
+    project.write(QStringLiteral("a.txt"), "a0\n").commit();
+    QList<AiAgentWorktreeRecord> records;
+    for (int i = 0; i < AiAgentWorktreeHelper::cap; ++i)
+        records << ensure(QStringLiteral("chat%1").arg(i), project.root());
+    // A stopped turn left an edit in the oldest folder, and a failed one left
+    // a commit on the next branch; neither was marked.
+    writeFile(records.at(0).path + QStringLiteral("/a.txt"), "left over\n");
+    writeFile(records.at(1).path + QStringLiteral("/new.txt"), "kept\n");
+    EXPECT_TRUE(runTask(helper.commitWorktreeChanges(records.at(1).chatId, projectId)));
+    ASSERT_FALSE(helper.pendingApplyForChat(records.at(0).chatId, projectId));
+
+    ensure(QStringLiteral("chat8"), project.root());
+    EXPECT_TRUE(questions.discardAsked.isEmpty());
+    EXPECT_EQ(helper.recordsForProject(projectId).size(), AiAgentWorktreeHelper::cap);
+    for (int i : {0, 1}) {
+        EXPECT_TRUE(QFileInfo::exists(records.at(i).path)) << i;
+        EXPECT_TRUE(helper.pendingApplyForChat(records.at(i).chatId, projectId)) << i;
+        EXPECT_TRUE(AiAgentWorktreeStore::instance().entryForChat(records.at(i).chatId, projectId)->pendingApply);
+    }
+    EXPECT_EQ(readFile(records.at(0).path + QStringLiteral("/a.txt")), QByteArray("left over\n"));
+    EXPECT_FALSE(helper.recordForChat(records.at(2).chatId, projectId)) << "the oldest one without changes goes";
+    EXPECT_FALSE(QFileInfo::exists(records.at(2).path));
+
+    // A restart marks a changed worktree pending without waiting for the cap.
+    writeFile(records.at(3).path + QStringLiteral("/a.txt"), "edited\n");
+    AiAgentWorktreeHelper restarted;
+    runTask(restarted.restoreForProject(projectId, project.root()));
+    // (The restore's own cap takes the oldest unchanged one, chat4.)
+    EXPECT_TRUE(restarted.pendingApplyForChat(records.at(3).chatId, projectId));
+    EXPECT_EQ(readFile(records.at(3).path + QStringLiteral("/a.txt")), QByteArray("edited\n"));
+    EXPECT_FALSE(restarted.recordForChat(records.at(4).chatId, projectId));
+    ASSERT_TRUE(restarted.recordForChat(records.at(5).chatId, projectId));
+    EXPECT_FALSE(restarted.pendingApplyForChat(records.at(5).chatId, projectId));
+}
+
+TEST_F(AgentWorktrees, ConcurrentAppliesOfOneProjectRunInTurnAndTheSecondShowsTheConflict)
+{
+    TempGitRepository project;
+    project.write(QStringLiteral("shared.txt"), "base\n").commit();
+    // The ids share their first characters: each chat still gets a branch of its own.
+    const AiAgentWorktreeRecord first = ensure(QStringLiteral("agentchat-first"), project.root());
+    const AiAgentWorktreeRecord second = ensure(QStringLiteral("agentchat-second"), project.root());
+    ASSERT_NE(first.branch, second.branch);
+    for (const AiAgentWorktreeRecord& record : {first, second})
+        EXPECT_EQ(project.git({QStringLiteral("-C"), record.path, QStringLiteral("symbolic-ref"),
+                               QStringLiteral("--short"), QStringLiteral("HEAD")})
+                      .trimmed(),
+                  record.branch);
+    writeFile(first.path + QStringLiteral("/shared.txt"), "first\n");
+    writeFile(second.path + QStringLiteral("/shared.txt"), "second\n");
+    writeFile(second.path + QStringLiteral("/own.txt"), "own\n");
+
+    std::optional<AiWorktreeApplyResult> firstResult;
+    std::optional<AiWorktreeApplyResult> secondResult;
+    auto applyInto = [this, &project](QString chatId, std::optional<AiWorktreeApplyResult>& into) -> QCoro::Task<void> {
+        into = co_await helper.applyToMain(chatId, AiWorktreeApplyConflictResolution::cancel, projectId,
+                                           project.root());
+    };
+    auto firstApply = applyInto(first.chatId, firstResult);
+    auto secondApply = applyInto(second.chatId, secondResult);
+    ASSERT_TRUE(processEventsWhile([&] { return !firstResult || !secondResult; }));
+
+    EXPECT_TRUE(firstResult->success);
+    EXPECT_EQ(readFile(project.path(QStringLiteral("shared.txt"))), QByteArray("first\n"));
+    EXPECT_FALSE(secondResult->success);
+    EXPECT_EQ(secondResult->message, AiAgentWorktreeHelper::conflictMessage);
+    EXPECT_EQ(secondResult->conflictingPaths, QStringList{QStringLiteral("shared.txt")});
+    EXPECT_TRUE(QFileInfo::exists(second.path));
+    EXPECT_TRUE(helper.recordForChat(second.chatId, projectId));
+
+    // Taking the agent's side now lands the second chat's own files.
+    const AiWorktreeApplyResult taken = runTask(helper.applyToMain(
+        second.chatId, AiWorktreeApplyConflictResolution::takeAgent, projectId, project.root()));
+    EXPECT_TRUE(taken.success);
+    EXPECT_EQ(readFile(project.path(QStringLiteral("own.txt"))), QByteArray("own\n"));
+    EXPECT_EQ(readFile(project.path(QStringLiteral("shared.txt"))), QByteArray("second\n"));
+}
+
+TEST_F(AgentWorktrees, AnApplyWhoseChangesCannotBeReadFailsAndKeepsTheWorktree)
+{
+    TempGitRepository project;
+    project.write(QStringLiteral("a.txt"), "a0\n").commit();
+    const AiAgentWorktreeRecord record = ensure(QStringLiteral("renamed"), project.root());
+    writeFile(record.path + QStringLiteral("/a.txt"), "agent\n");
+    // The branch the record names is gone: git cannot diff against it.
+    project.git({QStringLiteral("-C"), record.path, QStringLiteral("branch"), QStringLiteral("-m"),
+                 QStringLiteral("elsewhere")});
+
+    const AiWorktreeApplyResult result = runTask(
+        helper.applyToMain(record.chatId, AiWorktreeApplyConflictResolution::takeAgent, projectId, project.root()));
+    EXPECT_FALSE(result.success);
+    ASSERT_TRUE(result.message);
+    EXPECT_TRUE(result.message->startsWith(AiAgentWorktreeHelper::readChangesFailedMessage)) << qPrintable(*result.message);
+    EXPECT_TRUE(helper.recordForChat(record.chatId, projectId));
+    EXPECT_EQ(readFile(record.path + QStringLiteral("/a.txt")), QByteArray("agent\n"));
+    EXPECT_EQ(readFile(project.path(QStringLiteral("a.txt"))), QByteArray("a0\n"));
+
+    // A restart takes up the branch that is checked out there, and the apply lands.
+    AiAgentWorktreeHelper restarted;
+    runTask(restarted.restoreForProject(projectId, project.root()));
+    ASSERT_TRUE(restarted.recordForChat(record.chatId, projectId));
+    EXPECT_EQ(restarted.recordForChat(record.chatId, projectId)->branch, QStringLiteral("elsewhere"));
+    EXPECT_TRUE(restarted.pendingApplyForChat(record.chatId, projectId));
+    EXPECT_TRUE(runTask(restarted.applyToMain(record.chatId, AiWorktreeApplyConflictResolution::cancel, projectId,
+                                              project.root()))
+                    .success);
+    EXPECT_EQ(readFile(project.path(QStringLiteral("a.txt"))), QByteArray("agent\n"));
 }
 
 TEST_F(AgentWorktrees, RestoreKeepsRecordsWhoseFoldersExistAndDropsTheRest)

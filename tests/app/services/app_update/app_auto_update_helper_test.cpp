@@ -204,6 +204,134 @@ TEST_F(AppAutoUpdateHelperTest, NothingChangesUnlessTheDownloadIsWholeAndMatches
     }
 }
 
+TEST_F(AppAutoUpdateHelperTest, TheDownloadStopsPastThePublishedSize)
+{
+    const QByteArray archive = nextVersion();
+    const QString digest = LoopbackFixtureServer::sha256Hex(archive);
+    const qint64 size = archive.size();
+    // A server that sends more than the release published, then hangs: the
+    // download ends at the published size, not at the stall.
+    const QByteArray endless = archive + noise(400000);
+    struct Row {
+        const char* name;
+        LoopbackFixtureServer::Route route;
+        qint64 published;
+        std::optional<Kind> kind; // none: installs
+        QString message;
+    };
+    const Row rows[] = {
+        {"announced past the size", {200, archive}, size - 1, Kind::integrity,
+         QString("The update download is larger than the published installer (%1 bytes).").arg(size - 1)},
+        {"streamed past the size", {200, endless, false, {}, archive.size() + 200000}, size, Kind::integrity,
+         QString("The update download is larger than the published installer (%1 bytes).").arg(size)},
+        {"short of the size", {200, archive, false}, size + 1, Kind::incomplete,
+         QString("Download incomplete (%1 / %2 bytes).").arg(size).arg(size + 1)},
+        {"no published size", {200, archive}, 0, std::nullopt, {}},
+        {"the published size", {200, archive, false}, size, std::nullopt, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeTreeFile(root() + "/share/version.txt", "old");
+        const QString path = "/" + QString(row.name).replace(' ', '-');
+        server.setRoute(path, row.route);
+        AppAutoUpdateHelper helper(options());
+        std::optional<AppUpdateFailure> failure;
+        try {
+            runTask(helper.downloadAndInstall(server.url(path), digest, row.published, {}));
+        } catch (const AppUpdateFailure& error) {
+            failure = error;
+        }
+        if (!row.kind) {
+            EXPECT_FALSE(failure.has_value()) << failure->message().toStdString();
+            EXPECT_EQ(readAll(root() + "/share/version.txt"), "new");
+            helper.relaunchApp();
+            continue;
+        }
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->kind(), *row.kind);
+        EXPECT_EQ(failure->message(), row.message);
+        EXPECT_EQ(readAll(root() + "/share/version.txt"), "old");
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+    }
+}
+
+// A kill leaves the folders as they are at that moment: at every step of the
+// swap a copy of them holds a program that runs, and the next start of it
+// sweeps everything the update left beside the install.
+TEST_F(AppAutoUpdateHelperTest, AKillAtAnyStepOfTheSwapLeavesARunnableInstallThatTheNextStartTidies)
+{
+    const QByteArray archive = nextVersion();
+    server.setRoute("/a.tar.gz", {200, archive});
+    struct Killed {
+        QString step;
+        QString apps;
+    };
+    QList<Killed> kills;
+    AppAutoUpdateHelper::Options o = options();
+    o.checkpoint = [&](const QString& step) {
+        const QString copy = scratch.path() + QString("/killed-%1/apps").arg(kills.size());
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(copy.toStdString()).parent_path(), error);
+        std::filesystem::copy((scratch.path() + "/apps").toStdString(), copy.toStdString(),
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+                              error);
+        ASSERT_FALSE(error) << error.message();
+        kills.append({step, copy});
+    };
+    AppAutoUpdateHelper helper(o);
+    ASSERT_FALSE(install(helper, server.url("/a.tar.gz"), LoopbackFixtureServer::sha256Hex(archive)).has_value());
+    QStringList steps;
+    for (const Killed& kill : kills)
+        steps << kill.step;
+    ASSERT_EQ(steps, (QStringList{"unpacked", "exchanged", "moved-aside"}));
+
+    for (const Killed& kill : kills) {
+        SCOPED_TRACE(kill.step.toStdString());
+        const QString killedProgram = kill.apps + "/orvane/bin/orvane_builder";
+        ASSERT_TRUE(QFileInfo(kill.apps + "/orvane/.orvane-install-root").isFile());
+        QProcess run;
+        run.start(killedProgram, {});
+        ASSERT_TRUE(run.waitForFinished(10000)) << run.errorString().toStdString();
+        EXPECT_EQ(run.readAllStandardOutput(), kill.step == "unpacked" ? "old\n" : "new\n");
+        AppAutoUpdateHelper::sweepUpdateLeftovers(killedProgram);
+        EXPECT_EQ(QDir(kill.apps).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  (QStringList{"neighbour.txt", "orvane"}));
+    }
+    // The sweep takes only the update's own folders.
+    writeTreeFile(scratch.path() + "/apps/orvane.previous-notanupdate/x", "keep");
+    writeTreeFile(scratch.path() + "/apps/other.update-0123456789ab/x", "keep");
+    AppAutoUpdateHelper::sweepUpdateLeftovers(program());
+    EXPECT_EQ(QDir(scratch.path() + "/apps").entryList({"*.*-*"}, QDir::Dirs | QDir::Hidden),
+              (QStringList{"orvane.previous-notanupdate", "other.update-0123456789ab"}));
+    helper.relaunchApp();
+    EXPECT_EQ(readAll(root() + "/share/version.txt"), "new");
+}
+
+TEST_F(AppAutoUpdateHelperTest, WithoutTheExchangingRenameTheSwapStillInstallsAndARelaunchFailurePutsTheOldBack)
+{
+    const QByteArray archive = nextVersion();
+    server.setRoute("/a.tar.gz", {200, archive});
+    for (const bool exchanging : {true, false}) {
+        SCOPED_TRACE(exchanging);
+        writeTreeFile(root() + "/share/version.txt", "old");
+        QStringList steps;
+        AppAutoUpdateHelper::Options o = options();
+        o.twoRenameSwap = !exchanging;
+        o.checkpoint = [&](const QString& step) { steps << step; };
+        AppAutoUpdateHelper helper(o);
+        ASSERT_FALSE(install(helper, server.url("/a.tar.gz"), LoopbackFixtureServer::sha256Hex(archive)).has_value());
+        const QStringList expected = exchanging ? QStringList{"unpacked", "exchanged", "moved-aside"}
+                                                : QStringList{"unpacked", "set-aside", "moved-aside"};
+        EXPECT_EQ(steps, expected);
+        EXPECT_EQ(readAll(root() + "/share/version.txt"), "new");
+        launchSucceeds = false;
+        EXPECT_THROW(helper.relaunchApp(), AppUpdateFailure);
+        launchSucceeds = true;
+        EXPECT_EQ(readAll(root() + "/share/version.txt"), "old");
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+    }
+}
+
 TEST_F(AppAutoUpdateHelperTest, LinksMustBeHttpsAndRedirectsStopAfterEight)
 {
     const QByteArray archive = nextVersion();
