@@ -1,12 +1,12 @@
 // Where the agent's commands run. With bubblewrap each command gets a sandbox
-// of its own: the system read-only, the project folder writable, a private
-// /tmp, a new PID namespace (so /proc shows the command's own processes and
-// no parent whose memory or environment it could read), a user namespace
-// without capabilities, and none of the program's folders nor the user's home
-// outside the project. The folders of the command's tool that the program
-// names are there read-only, with the files in them it must write. The
-// sandbox ends with its command, so nothing the command leaves running
-// survives it, and with the sidecar (--die-with-parent).
+// of its own: the system read-only, the project folder writable but for its
+// ".git" (read-only), a private /tmp, a new PID namespace (so /proc shows the
+// command's own processes and no parent whose memory or environment it could
+// read), a user namespace without capabilities, and none of the program's
+// folders nor the user's home outside the project. The folders of the
+// command's tool that the program names are there read-only, with the files
+// in them it must write. The sandbox ends with its command, so nothing the
+// command leaves running survives it, and with the sidecar (--die-with-parent).
 //
 // Where bubblewrap cannot run (not installed, no user namespaces) the sidecar
 // says so once and runs commands as it did before, each under the program's
@@ -121,6 +121,12 @@ function outermost(folders) {
   return kept;
 }
 
+// The canonical ".git" of `project` when it lies inside it; null when there is none.
+function repositoryFolderOf(project) {
+  const real = canonical(path.join(project, '.git'));
+  return real && isWithin(real, project) && real !== project ? real : null;
+}
+
 // The bubblewrap arguments that run `launch` in `cwd`: the project writable,
 // the hidden folders replaced by empty ones (also those inside the project),
 // the tool's folders read-only, and its executable where it lies in a hidden
@@ -132,6 +138,10 @@ export function sandboxArguments(launch, cwd, hidden, searchPath = '') {
   const hiddenHere = hidden.filter((folder) => folder !== project && path.dirname(folder) !== folder);
   for (const folder of outermost(hiddenHere.filter((folder) => !isWithin(folder, project)))) mask(folder);
   args.push('--bind', project, project);
+  // The project's repository folder (or the ".git" file of a linked work
+  // tree) stays read-only: its settings and hooks name programs git runs.
+  const repository = repositoryFolderOf(project);
+  if (repository) args.push('--ro-bind', repository, repository);
   for (const folder of outermost(hiddenHere.filter((folder) => isWithin(folder, project)))) mask(folder);
   for (const folder of launch.toolFolders ?? []) {
     const real = typeof folder === 'string' ? canonical(folder) : null;

@@ -22,7 +22,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { StringDecoder } from 'node:string_decoder';
 import { commandLine, sandboxAvailability, unsandboxedNotice } from './command_sandbox.mjs';
-import { isProtectedCredentialPath, isProtectedFromAi, resolveInside } from './confidential_asset_guard.mjs';
+import { isProtectedCredentialPath, isProtectedFromAi, isRepositoryFolderPath, resolveInside } from './confidential_asset_guard.mjs';
 import { callBridge } from './ide_bridge.mjs';
 import { RUN_TAG_ENV } from './run_process_sweep.mjs';
 import { SECRET_ENV } from './run_token_verify.mjs';
@@ -255,12 +255,17 @@ export function fileChange(relative, before, after) {
 }
 
 // The file a tool may touch, or a refusal for credential files ("reading",
-// "editing", "writing"), and for reading, for every protected file. The path
-// is the canonical one, so a link to a protected file is refused as the file
-// is; the name the link was asked by is judged too.
+// "editing", "writing"), for editing and writing in a repository's own
+// folder (".git" anywhere in the path: its settings and hooks name programs
+// that git runs), and for reading, for every protected file. The path is the
+// canonical one, so a link to a protected file is refused as the file is;
+// the name the link was asked by is judged too.
 function allowedFile(cwd, requested, doing) {
   const resolved = resolveInside(cwd, requested);
   if (isProtectedCredentialPath(resolved.relative)) throw new Error(`${doing} credential files is not allowed: ${resolved.relative}`);
+  if (doing !== 'reading' && (isRepositoryFolderPath(resolved.relative) || isRepositoryFolderPath(String(requested ?? '').trim()))) {
+    throw new Error(`${doing} files of a git repository's own folder is not allowed: ${resolved.relative}`);
+  }
   if (doing === 'reading' && (isProtectedFromAi(resolved.relative) || (!path.isAbsolute(String(requested ?? '').trim()) && isProtectedFromAi(String(requested ?? '').trim())))) {
     throw new Error(`reading protected files is not allowed: ${resolved.relative}`);
   }
