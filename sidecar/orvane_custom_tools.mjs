@@ -1,7 +1,8 @@
 // The agent's tools: read, write and edit a file, run a command, ask the user.
 // File tools are confined to the working folder on canonical paths and
 // refuse credential files, whether to read, edit or write them (so no diff
-// ever shows one). A command runs only as the desktop program's command rules
+// ever shows one); edit and write also refuse a repository's own folder
+// (".git"). A command runs only as the desktop program's command rules
 // say, asked over the IDE's bridge: refused, answered by the program itself,
 // or started here as the program names it (an argument list, no shell), in
 // the sandbox of command_sandbox.mjs, with a time limit and an output cap;
