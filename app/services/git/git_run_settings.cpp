@@ -67,6 +67,15 @@ Prefix forFolder(const QString& folder)
     add(arguments, QStringLiteral("credential.helper"), QString());
     add(arguments, QStringLiteral("commit.gpgSign"), QStringLiteral("false"));
     add(arguments, QStringLiteral("log.showSignature"), QStringLiteral("false"));
+    add(arguments, QStringLiteral("tag.gpgSign"), QStringLiteral("false"));
+    add(arguments, QStringLiteral("push.gpgSign"), QStringLiteral("false"));
+    add(arguments, QStringLiteral("merge.verifySignatures"), QStringLiteral("false"));
+    // Whatever still asks for a signature or its check (a "pretty.<name>"
+    // format with "%G?") finds no program to run.
+    for (const char* program : {"gpg.program", "gpg.openpgp.program", "gpg.x509.program", "gpg.ssh.program",
+                                "gpg.ssh.defaultKeyCommand"})
+        add(arguments, QString::fromLatin1(program), QString());
+    add(arguments, QStringLiteral("interactive.diffFilter"), QString());
     add(arguments, QStringLiteral("protocol.allow"), QStringLiteral("never"));
     add(arguments, QStringLiteral("protocol.file.allow"), QStringLiteral("always"));
 

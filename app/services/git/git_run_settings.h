@@ -6,8 +6,11 @@
 //   (core.hooksPath; "/dev/null" when that folder cannot be made or is not
 //   empty), and the file-system monitor is off (core.fsmonitor=false);
 // - no pager (--no-pager), editor (":"), ssh command, password prompt,
-//   credential helper or signing program runs, and only local files can be
-//   fetched from (protocol.allow=never, protocol.file.allow=always);
+//   credential helper, signing or signature program (gpg.program,
+//   gpg.openpgp.program, gpg.x509.program, gpg.ssh.program,
+//   gpg.ssh.defaultKeyCommand, all empty) or patch filter runs, and only
+//   local files can be fetched from (protocol.allow=never,
+//   protocol.file.allow=always);
 // - every filter driver the repository's configuration names passes the
 //   content through unchanged, and every merge driver it names is git's own
 //   three-way text merge with conflict markers (GitConfigDrivers).
