@@ -83,6 +83,12 @@ Prefix forFolder(const QString& folder)
     if (!gitDir)
         return prefix;
     const GitConfigDrivers::Names names = GitConfigDrivers::ofRepository(*gitDir);
+    if (!names.unreadable.isEmpty()) {
+        qCWarning(lcProject).noquote() << QStringLiteral("GitRunSettings: cannot read %1 whole; git does not run")
+                                              .arg(names.unreadable.join(QStringLiteral(", ")));
+        prefix.refusal = unreadableMessage;
+        return prefix;
+    }
     for (const QString& name : names.filters + names.merges) {
         if (!carriable(name)) {
             prefix.refusal = refusedMessage;

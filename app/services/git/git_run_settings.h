@@ -31,13 +31,18 @@ namespace GitRunSettings {
 inline const QString refusedMessage =
     QStringLiteral("This project's git settings name a driver that cannot be switched off");
 
+inline const QString unreadableMessage =
+    QStringLiteral("This project's git settings cannot be read in full, so git does not run");
+
 struct Prefix {
     QStringList arguments;          // the options ahead of the subcommand
     std::optional<QString> refusal; // set: the run must not start
 };
 
 // The options for a run whose working folder is `folder`. A driver name that
-// "-c" cannot carry (one with "=" or a line break) refuses the run.
+// "-c" cannot carry (one with "=" or a line break) refuses the run, and so
+// does a configuration file (or one it includes) that cannot be read whole:
+// git would read drivers from it that no setting switches off.
 Prefix forFolder(const QString& folder);
 
 // The empty folder core.hooksPath names: "<data>/git/no-hooks", made on first use.

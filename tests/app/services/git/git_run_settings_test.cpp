@@ -4,7 +4,8 @@
 // an external diff, a signing program and a credential helper each leave a
 // marker file when they run. The program's own operations and the
 // assistant's git lines run through the real runner; no marker may appear.
-// Then the configuration reader's table of texts.
+// Then configurations the reader cannot read whole, and the reader's table
+// of texts.
 
 #include "services/git/git_config_drivers.h"
 #include "services/git/git_run_settings.h"
@@ -226,6 +227,66 @@ TEST(GitRunSettings, ADriverNameThatSettingsCannotCarryRefusesTheRun)
     EXPECT_EQ(refused.error, GitRunSettings::refusedMessage);
     // Outside any repository nothing is read and the run goes ahead.
     EXPECT_TRUE(GitRunSettings::forFolder(QDir::rootPath()).refusal == std::nullopt);
+}
+
+// A configuration git reads whole but the reader could not (too large, a
+// folder for a file, a name that is not UTF-8) refuses the run: a filter in
+// it would run on every save. A byte order mark ahead of the first line and
+// an include that does not exist are read as git reads them.
+TEST(GitRunSettings, AConfigurationThatCannotBeReadWholeRefusesTheRun)
+{
+    QTemporaryDir markers;
+    const QString clean = markers.filePath("clean");
+    {
+        QFile out(clean);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("#!/bin/sh\ntouch '" + markers.filePath("ran-clean").toUtf8() + "'\ncat\n");
+    }
+    QFile::setPermissions(clean, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(markers.filePath("a-folder"));
+    const QByteArray filter = "\tclean = " + clean.toUtf8() + "\n\trequired = true\n";
+    struct Row {
+        const char* why;
+        QByteArray before;  // ahead of the repository's own settings
+        QByteArray after;   // after them
+        QByteArray name;    // the filter .gitattributes names
+        bool refused;
+    };
+    const Row rows[] = {
+        {"a filter after more than 1 MiB of comment", {},
+         "#" + QByteArray(1024 * 1024 + 16, 'x') + "\n[filter \"big\"]\n" + filter, "big", true},
+        {"an include that is a folder", {}, "[include]\n\tpath = " + markers.filePath("a-folder").toUtf8() +
+         "\n[filter \"f\"]\n" + filter, "f", true},
+        {"a filter name that is not UTF-8", {}, "[filter \"\xff\"]\n" + filter, "\xff", true},
+        {"a byte order mark ahead of the first line", "\xef\xbb\xbf[filter \"bom\"]\n" + filter, {}, "bom", false},
+        {"an include that does not exist", {}, "[include]\n\tpath = " + markers.filePath("none").toUtf8() +
+         "\n[filter \"f\"]\n" + filter, "f", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        TempGitRepository repo;
+        repo.write(".gitattributes", "*.txt filter=" + row.name + "\n");
+        QFile config(repo.path(".git/config"));
+        ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+        const QByteArray own = config.readAll();
+        config.close();
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write(row.before + own + row.after);
+        config.close();
+        repo.write("a.txt", "text\n");
+
+        for (const QStringList& args : {QStringList{"add", "a.txt"}, QStringList{"status"}}) {
+            const GitCommandResult result = runTask(git().runGitArgs(args, repo.root()));
+            if (row.refused) {
+                EXPECT_FALSE(result.ok);
+                EXPECT_EQ(result.error, GitRunSettings::unreadableMessage);
+            } else {
+                EXPECT_TRUE(result.ok) << result.error.value_or(QString()).toStdString();
+            }
+        }
+        EXPECT_FALSE(QFile::exists(markers.filePath("ran-clean"))) << "the filter ran";
+        QFile::remove(markers.filePath("ran-clean"));
+    }
 }
 
 TEST(GitConfigDrivers, NamesAndIncludesOfAConfigurationText)
