@@ -38,14 +38,18 @@ bool isRefusedWord(const QString& word)
 // Long options that start a program of the repository's configuration or
 // the user's: trailer commands (trailer.<key>.cmd), signing and signature
 // programs (gpg.program, gpg.ssh.program and the rest), the interactive
-// patch modes (interactive.diffFilter) and runs in submodules, whose own
-// settings the run's do not cover. Per subcommand, as git names them.
+// patch modes (interactive.diffFilter), the patch of "status -v" and
+// "commit -v" (which converts with diff.<driver>.textconv) and runs in
+// submodules, whose own settings the run's do not cover. Per subcommand, as
+// git names them.
 const QStringList& programLongOptions(const QString& subcommand)
 {
     static const QStringList none;
     static const QStringList add{QStringLiteral("--patch"), QStringLiteral("--interactive"), QStringLiteral("--edit")};
     static const QStringList commit{QStringLiteral("--trailer"), QStringLiteral("--gpg-sign"),
-                                    QStringLiteral("--patch"), QStringLiteral("--interactive")};
+                                    QStringLiteral("--patch"), QStringLiteral("--interactive"),
+                                    QStringLiteral("--verbose")};
+    static const QStringList status{QStringLiteral("--verbose")};
     static const QStringList logOrShow{QStringLiteral("--show-signature")};
     static const QStringList restore{QStringLiteral("--patch")};
     if (subcommand == QLatin1String("add"))
@@ -56,6 +60,8 @@ const QStringList& programLongOptions(const QString& subcommand)
         return logOrShow;
     if (subcommand == QLatin1String("restore"))
         return restore;
+    if (subcommand == QLatin1String("status"))
+        return status;
     return none;
 }
 
@@ -70,7 +76,9 @@ ShortLetters programShortLetters(const QString& subcommand)
     if (subcommand == QLatin1String("add"))
         return {QStringLiteral("pie"), {}};
     if (subcommand == QLatin1String("commit"))
-        return {QStringLiteral("pS"), QStringLiteral("mFcCtu")};
+        return {QStringLiteral("pSv"), QStringLiteral("mFcCtu")};
+    if (subcommand == QLatin1String("status"))
+        return {QStringLiteral("v"), QStringLiteral("u")};
     if (subcommand == QLatin1String("restore"))
         return {QStringLiteral("p"), QStringLiteral("s")};
     return {};

@@ -186,7 +186,10 @@ TEST_F(HostileRepository, AssistantLinesThatWouldStartAProgramAreRefusedOrRunWit
         "git log --pretty=format:%GS signed", "git log \"--format=%h %GK\" signed", "git show -s --format=%GG signed",
         "git branch --list --format=%G?", "git add -p", "git add --patch lib", "git add -i", "git add --inter",
         "git add -e lib/c.dart", "git add -Ap", "git restore -p lib/a.dart", "git restore --recurse-submodules lib",
-        "git diff --submodule=diff", "git diff --ext", "git diff --textc", "git log --ext-diff -p"};
+        "git diff --submodule=diff", "git diff --ext", "git diff --textc", "git log --ext-diff -p",
+        "git status -v", "git status -sv", "git status --verb", "git commit -v", "git commit -av -m t"};
+    // Something staged, so "status -v" and "commit -v" would have a patch to show.
+    ASSERT_TRUE(runTask(git().addPaths({"lib/c.dart"}, root)).ok);
     for (const QString& line : refused) {
         const GitCommandResult result = runTask(git().runGitCommand(line, {}, root));
         EXPECT_FALSE(result.ok) << line.toStdString();
@@ -194,7 +197,7 @@ TEST_F(HostileRepository, AssistantLinesThatWouldStartAProgramAreRefusedOrRunWit
     }
     EXPECT_TRUE(ran().isEmpty()) << "ran: " << ran().join(u' ').toStdString();
 
-    const QStringList admitted{"git status", "git log --pretty=sig signed", "git log -3 signed", "git show signed",
+    const QStringList admitted{"git status", "git status -s -uno", "git log --pretty=sig signed", "git log -3 signed", "git show signed",
                                "git log -p -2", "git diff --text", "git add lib/c.dart",
                                "git commit -m \"%G? and --trailer are text in a message\"",
                                "git commit --allow-empty -m again", "git restore lib/b.dart", "git switch side",
