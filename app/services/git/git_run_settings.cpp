@@ -66,6 +66,8 @@ Prefix forFolder(const QString& folder)
     add(arguments, QStringLiteral("core.askPass"), QString());
     add(arguments, QStringLiteral("credential.helper"), QString());
     add(arguments, QStringLiteral("commit.gpgSign"), QStringLiteral("false"));
+    // A commit's message template with its patch would run the text conversion.
+    add(arguments, QStringLiteral("commit.verbose"), QStringLiteral("false"));
     add(arguments, QStringLiteral("log.showSignature"), QStringLiteral("false"));
     add(arguments, QStringLiteral("tag.gpgSign"), QStringLiteral("false"));
     add(arguments, QStringLiteral("push.gpgSign"), QStringLiteral("false"));

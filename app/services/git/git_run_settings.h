@@ -8,9 +8,9 @@
 // - no pager (--no-pager), editor (":"), ssh command, password prompt,
 //   credential helper, signing or signature program (gpg.program,
 //   gpg.openpgp.program, gpg.x509.program, gpg.ssh.program,
-//   gpg.ssh.defaultKeyCommand, all empty) or patch filter runs, and only
-//   local files can be fetched from (protocol.allow=never,
-//   protocol.file.allow=always);
+//   gpg.ssh.defaultKeyCommand, all empty) or patch filter runs, no commit
+//   shows its patch (commit.verbose=false), and only local files can be
+//   fetched from (protocol.allow=never, protocol.file.allow=always);
 // - every filter driver the repository's configuration names passes the
 //   content through unchanged, and every merge driver it names is git's own
 //   three-way text merge with conflict markers (GitConfigDrivers).

@@ -156,7 +156,7 @@ TEST_F(HostileRepository, AssistantLinesThatWouldStartAProgramAreRefusedOrRunWit
                  "[gpg]\n\tformat = openpgp\n[gpg \"openpgp\"]\n\tprogram = " + script("openpgp") +
                  "\n[gpg \"x509\"]\n\tprogram = " + script("x509") + "\n[gpg \"ssh\"]\n\tprogram = " + script("ssh-sign") +
                  "\n\tallowedSignersFile = " + signers + "\n\tdefaultKeyCommand = " + script("ssh-key") + "\n"
-                 "[log]\n\tshowSignature = true\n[pretty]\n\tsig = format:%h %G? %GS\n"
+                 "[log]\n\tshowSignature = true\n[commit]\n\tverbose = true\n[pretty]\n\tsig = format:%h %G? %GS\n"
                  "[core]\n\thooksPath = " + markers.filePath("hooks") + "\n\tsshCommand = " + script("ssh") + "\n"
                  "[interactive]\n\tdiffFilter = " + script("diff-filter") + "\n"
                  "[pager]\n\tlog = " + script("log-pager") + "\n\tdiff = " + script("diff-pager") + "\n");
@@ -195,6 +195,9 @@ TEST_F(HostileRepository, AssistantLinesThatWouldStartAProgramAreRefusedOrRunWit
         EXPECT_FALSE(result.ok) << line.toStdString();
         EXPECT_EQ(result.error, QStringLiteral("Blocked git command: ") + line);
     }
+    EXPECT_TRUE(ran().isEmpty()) << "ran: " << ran().join(u' ').toStdString();
+    // A commit without a message stops at the empty one, its patch never made.
+    EXPECT_FALSE(runTask(git().runGitCommand("git commit", {}, root)).ok);
     EXPECT_TRUE(ran().isEmpty()) << "ran: " << ran().join(u' ').toStdString();
 
     const QStringList admitted{"git status", "git status -s -uno", "git log --pretty=sig signed", "git log -3 signed", "git show signed",
