@@ -1,7 +1,8 @@
 // Where the agent's commands run. With bubblewrap each command gets a sandbox
-// of its own: the system read-only, the project folder writable, a private
-// /tmp, a new PID namespace (so /proc shows the command's own processes and
-// no parent whose memory or environment it could read), a user namespace
+// of its own: the system read-only, the project folder writable but for its
+// ".git" (read-only), a private /tmp, a new PID namespace (so /proc shows
+// the command's own processes and no parent whose memory or environment it
+// could read), a user namespace
 // without capabilities, a network namespace of its own with only a loopback
 // interface (no way out, nor to the program's loopback bridge) unless the
 // user allowed the network for that command, and none of the program's
@@ -175,6 +176,12 @@ function outermost(folders) {
   return kept;
 }
 
+// The canonical ".git" of `project` when it lies inside it; null when there is none.
+function repositoryFolderOf(project) {
+  const real = canonical(path.join(project, '.git'));
+  return real && isWithin(real, project) && real !== project ? real : null;
+}
+
 // The bubblewrap arguments that run `launch` in `cwd`: the project writable,
 // the hidden folders replaced by empty ones (also those inside the project),
 // the tool's folders read-only, and its executable where it lies in a hidden
@@ -188,6 +195,10 @@ export function sandboxArguments(launch, cwd, hidden, searchPath = '', { network
   const hiddenHere = hidden.filter((folder) => folder !== project && path.dirname(folder) !== folder);
   for (const folder of outermost(hiddenHere.filter((folder) => !isWithin(folder, project)))) mask(folder);
   args.push('--bind', project, project);
+  // The project's repository folder (or the ".git" file of a linked work
+  // tree) stays read-only: its settings and hooks name programs git runs.
+  const repository = repositoryFolderOf(project);
+  if (repository) args.push('--ro-bind', repository, repository);
   for (const folder of outermost(hiddenHere.filter((folder) => isWithin(folder, project)))) mask(folder);
   for (const folder of launch.toolFolders ?? []) {
     const real = typeof folder === 'string' ? canonical(folder) : null;

@@ -15,6 +15,16 @@ export function isProtectedCredentialPath(relativePath) {
   return CREDENTIAL_PATTERN.test(normalised);
 }
 
+// A path in a repository's own folder: a ".git" segment, letter case
+// ignored (a file system that ignores case finds ".GIT" as ".git"), and
+// trailing dots or blanks too.
+export function isRepositoryFolderPath(relativePath) {
+  return String(relativePath ?? '')
+    .replace(/\\/g, '/')
+    .split('/')
+    .some((segment) => segment.toLowerCase().replace(/[. ]+$/, '') === '.git');
+}
+
 // The IDE's rule for files the assistant may not read (AiProtectedPathsHelper):
 // the project README and docs pages ("docs/", a folder, a file) are open; then
 // the confidential skill pack locations, skill asset folders and credential

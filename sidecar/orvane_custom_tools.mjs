@@ -1,7 +1,8 @@
 // The agent's tools: read, write and edit a file, run a command, ask the user.
 // File tools are confined to the working folder on canonical paths and
 // refuse credential files, whether to read, edit or write them (so no diff
-// ever shows one). A command runs only as the desktop program's command rules
+// ever shows one); edit and write also refuse a repository's own folder
+// (".git"). A command runs only as the desktop program's command rules
 // say, asked over the IDE's bridge: refused, answered by the program itself,
 // or started here as the program names it (an argument list, no shell), in
 // the sandbox of command_sandbox.mjs, with a time limit and an output cap;
@@ -24,7 +25,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { StringDecoder } from 'node:string_decoder';
 import { commandLine, sandboxAvailability, unsandboxedNotice } from './command_sandbox.mjs';
-import { isProtectedCredentialPath, isProtectedFromAi, resolveInside } from './confidential_asset_guard.mjs';
+import { isProtectedCredentialPath, isProtectedFromAi, isRepositoryFolderPath, resolveInside } from './confidential_asset_guard.mjs';
 import { callBridge } from './ide_bridge.mjs';
 import { RUN_TAG_ENV } from './run_process_sweep.mjs';
 import { SECRET_ENV } from './run_token_verify.mjs';
@@ -269,12 +270,17 @@ export function fileChange(relative, before, after) {
 }
 
 // The file a tool may touch, or a refusal for credential files ("reading",
-// "editing", "writing"), and for reading, for every protected file. The path
-// is the canonical one, so a link to a protected file is refused as the file
-// is; the name the link was asked by is judged too.
+// "editing", "writing"), for editing and writing in a repository's own
+// folder (".git" anywhere in the path: its settings and hooks name programs
+// that git runs), and for reading, for every protected file. The path is the
+// canonical one, so a link to a protected file is refused as the file is;
+// the name the link was asked by is judged too.
 function allowedFile(cwd, requested, doing) {
   const resolved = resolveInside(cwd, requested);
   if (isProtectedCredentialPath(resolved.relative)) throw new Error(`${doing} credential files is not allowed: ${resolved.relative}`);
+  if (doing !== 'reading' && (isRepositoryFolderPath(resolved.relative) || isRepositoryFolderPath(String(requested ?? '').trim()))) {
+    throw new Error(`${doing} files of a git repository's own folder is not allowed: ${resolved.relative}`);
+  }
   if (doing === 'reading' && (isProtectedFromAi(resolved.relative) || (!path.isAbsolute(String(requested ?? '').trim()) && isProtectedFromAi(String(requested ?? '').trim())))) {
     throw new Error(`reading protected files is not allowed: ${resolved.relative}`);
   }

@@ -4,7 +4,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { isProtectedCredentialPath, isProtectedFromAi, resolveInside } from '../confidential_asset_guard.mjs';
+import { isProtectedCredentialPath, isProtectedFromAi, isRepositoryFolderPath, resolveInside } from '../confidential_asset_guard.mjs';
 import {
   BWRAP_ENV, DEFAULT_FILE_BYTES, DEFAULT_TMPFS_BYTES, FILE_BYTES_ENV, HIDDEN_FOLDERS_ENV, REAPER_ENV, TMPFS_BYTES_ENV,
   forgetSandboxProbe, sandboxArguments, sandboxAvailability, sandboxLimits,
@@ -87,6 +87,34 @@ test('read, edit and write refuse credential files, also through a link, and lea
     assert.equal(answer, null, name);
   }
   assert.equal(fs.readFileSync(path.join(root, '.env'), 'utf8'), secret);
+});
+
+// A repository's settings and hooks name programs git runs: write and edit
+// leave every ".git" alone, by its own name, another case or a link, in the
+// project or a folder below it. Reading stays open.
+test('write and edit refuse the files of a repository folder and leave them as they were', () => {
+  const root = tempProject();
+  const config = '[core]\n\tbare = false\n';
+  fs.mkdirSync(path.join(root, '.git', 'hooks'), { recursive: true });
+  fs.writeFileSync(path.join(root, '.git', 'config'), config);
+  fs.mkdirSync(path.join(root, 'pkg'));
+  fs.symlinkSync(path.join(root, '.git'), path.join(root, 'repo-link'));
+  fs.symlinkSync(path.join(root, '.git', 'config'), path.join(root, 'settings.txt'));
+  const paths = ['.git/config', '.git/hooks/pre-commit', '.GIT/config', '.git', 'pkg/.git/config', './.git/info/attributes',
+    path.join(root, '.git', 'config'), 'repo-link/config', 'settings.txt'];
+  for (const file of paths) {
+    assert.throws(() => writeFileTool(root, { path: file, content: '[trailer "t"]\n\tcmd = touch ran\n' }), /writing files of a git repository's own folder is not allowed/, file);
+    assert.throws(() => editFileTool(root, { path: file, old_string: 'bare', new_string: 'fsmonitor' }), /editing files of a git repository's own folder is not allowed/, file);
+  }
+  assert.equal(fs.readFileSync(path.join(root, '.git', 'config'), 'utf8'), config);
+  assert.deepEqual(fs.readdirSync(path.join(root, '.git', 'hooks')), []);
+  assert.equal(fs.existsSync(path.join(root, 'pkg', '.git')), false);
+  assert.equal(readFileTool(root, { path: '.git/config' }).content, config);
+  for (const [name, expected] of [['.gitignore', false], ['.github/workflows/ci.yml', false], ['lib/.git', true], ['a/.Git./x', true], ['git/config', false]]) {
+    assert.equal(isRepositoryFolderPath(name), expected, name);
+  }
+  writeFileTool(root, { path: '.gitignore', content: 'build/\n' });
+  assert.equal(fs.readFileSync(path.join(root, '.gitignore'), 'utf8'), 'build/\n');
 });
 
 // A name may take the whole of the file system's 255 bytes: the temporary
@@ -458,6 +486,7 @@ test('a command runs in a sandbox where bubblewrap runs, and says once where it 
     'cat .program-bridge/project.json 2>/dev/null || echo no-bridge',
     `echo tmp > ${os.tmpdir()}/sandbox-probe-${process.pid}.txt`,
     'touch /usr/sandbox-probe 2>/dev/null || echo system-read-only',
+    '(echo "[core]" >> .git/config && touch .git/hooks/pre-commit) 2>/dev/null || echo repository-read-only',
     `test -e /proc/${process.pid} && echo sidecar-visible || echo sidecar-hidden`,
     "echo processes: $(ls /proc | grep -c '^[0-9]')",
   ].join('; ');
@@ -475,6 +504,8 @@ test('a command runs in a sandbox where bubblewrap runs, and says once where it 
       fs.mkdirSync(path.join(root, '.program-bridge'));
       fs.writeFileSync(path.join(root, '.program-bridge', 'project.json'), '{"verifyBridgeUrl": "http://127.0.0.1:1?token=b"}');
       process.env[BRIDGE_FOLDER_ENV] = path.join(root, '.program-bridge');
+      fs.mkdirSync(path.join(root, '.git', 'hooks'), { recursive: true });
+      fs.writeFileSync(path.join(root, '.git', 'config'), '[core]\n');
       process.env[HIDDEN_FOLDERS_ENV] = JSON.stringify([config, path.join(root, '.program-data')]);
       const first = await runCommandTool(root, { command: 'probe' }, { judge });
       const second = await runCommandTool(root, { command: 'echo again' }, { judge: shell });
@@ -486,7 +517,9 @@ test('a command runs in a sandbox where bubblewrap runs, and says once where it 
       if (sandboxed) {
         assert.equal(first.output.startsWith('[commands run without a sandbox'), false, form);
         assert.equal(wroteTmp, false, `${form}: /tmp is the sandbox's own`);
-        assert.match(first.output, /^no-settings\nno-token\nno-bridge\nsystem-read-only\nsidecar-hidden\nprocesses: [1-9]\n/, form);
+        assert.match(first.output, /^no-settings\nno-token\nno-bridge\nsystem-read-only\nrepository-read-only\nsidecar-hidden\nprocesses: [1-9]\n/, form);
+        assert.equal(fs.readFileSync(path.join(root, '.git', 'config'), 'utf8'), '[core]\n', `${form}: the repository's settings stay`);
+        assert.deepEqual(fs.readdirSync(path.join(root, '.git', 'hooks')), [], form);
         assert.equal(fs.existsSync(path.join(home, 'home.txt')), false, `${form}: the home is not the user's`);
       } else {
         assert.match(first.output, /^\[commands run without a sandbox: bubblewrap cannot run here \(.+\)\]\n/, form);

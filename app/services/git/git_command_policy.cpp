@@ -35,6 +35,105 @@ bool isRefusedWord(const QString& word)
     return false;
 }
 
+// Long options that start a program of the repository's configuration or
+// the user's: trailer commands (trailer.<key>.cmd), signing and signature
+// programs (gpg.program, gpg.ssh.program and the rest), the interactive
+// patch modes (interactive.diffFilter), the patch of "status -v" and
+// "commit -v" (which converts with diff.<driver>.textconv) and runs in
+// submodules, whose own settings the run's do not cover. Per subcommand, as
+// git names them.
+const QStringList& programLongOptions(const QString& subcommand)
+{
+    static const QStringList none;
+    static const QStringList add{QStringLiteral("--patch"), QStringLiteral("--interactive"), QStringLiteral("--edit")};
+    static const QStringList commit{QStringLiteral("--trailer"), QStringLiteral("--gpg-sign"),
+                                    QStringLiteral("--patch"), QStringLiteral("--interactive"),
+                                    QStringLiteral("--verbose")};
+    static const QStringList status{QStringLiteral("--verbose")};
+    static const QStringList logOrShow{QStringLiteral("--show-signature")};
+    static const QStringList restore{QStringLiteral("--patch")};
+    if (subcommand == QLatin1String("add"))
+        return add;
+    if (subcommand == QLatin1String("commit"))
+        return commit;
+    if (subcommand == QLatin1String("log") || subcommand == QLatin1String("show"))
+        return logOrShow;
+    if (subcommand == QLatin1String("restore"))
+        return restore;
+    if (subcommand == QLatin1String("status"))
+        return status;
+    return none;
+}
+
+// The short options of the same kind ("-p", "-S"), and the letters that take
+// a value attached (after which the rest of the word is that value).
+struct ShortLetters {
+    QString refused;
+    QString valued;
+};
+ShortLetters programShortLetters(const QString& subcommand)
+{
+    if (subcommand == QLatin1String("add"))
+        return {QStringLiteral("pie"), {}};
+    if (subcommand == QLatin1String("commit"))
+        return {QStringLiteral("pSv"), QStringLiteral("mFcCtu")};
+    if (subcommand == QLatin1String("status"))
+        return {QStringLiteral("v"), QStringLiteral("u")};
+    if (subcommand == QLatin1String("restore"))
+        return {QStringLiteral("p"), QStringLiteral("s")};
+    return {};
+}
+
+// Whether a long option word names one of `refused`, in full or by an
+// abbreviation git would accept ("--trai=x", "--gpg"). "--text" is an option
+// of its own, not a short "--textconv".
+bool namesLongOption(const QString& word, const QStringList& refused)
+{
+    if (!word.startsWith(QLatin1String("--")) || word.size() < 3)
+        return false;
+    const qsizetype equals = word.indexOf(QLatin1Char('='));
+    const QString name = equals < 0 ? word : word.left(equals);
+    if (name == QLatin1String("--text"))
+        return false;
+    for (const QString& option : refused)
+        if (option.startsWith(name))
+            return true;
+    return false;
+}
+
+// Pretty formats that verify signatures ("%G?", "%GS", ...; "%%G" is text).
+bool asksForSignature(const QString& word)
+{
+    for (qsizetype at = 0; at + 1 < word.size(); ++at) {
+        if (word.at(at) != QLatin1Char('%'))
+            continue;
+        if (word.at(at + 1) == QLatin1Char('G') || word.mid(at + 1).startsWith(QLatin1String("(signature")))
+            return true;
+        ++at; // "%%" and any other placeholder
+    }
+    return false;
+}
+
+bool runsAProgram(const QString& word, const QString& subcommand)
+{
+    static const QStringList everywhere{QStringLiteral("--ext-diff"), QStringLiteral("--textconv"),
+                                        QStringLiteral("--no-index"), QStringLiteral("--output"),
+                                        QStringLiteral("--recurse-submodules"), QStringLiteral("--submodule")};
+    if (asksForSignature(word) || namesLongOption(word, everywhere) ||
+        namesLongOption(word, programLongOptions(subcommand)))
+        return true;
+    if (word.size() < 2 || !word.startsWith(QLatin1Char('-')) || word.startsWith(QLatin1String("--")))
+        return false;
+    const ShortLetters letters = programShortLetters(subcommand);
+    for (qsizetype at = 1; at < word.size(); ++at) {
+        if (letters.refused.contains(word.at(at)))
+            return true;
+        if (letters.valued.contains(word.at(at)))
+            return false;
+    }
+    return false;
+}
+
 // The part of `word` that may name a path; empty when none does.
 QString pathPartOf(const QString& word)
 {
@@ -87,9 +186,12 @@ bool commitShortMessage(const QString& word, bool& nextIsMessage)
     return false;
 }
 
-bool pathsStayInside(const QStringList& words, const QString& root)
+// Whether every word stays inside `root` and none starts a program; a
+// commit message is neither.
+bool wordsArePlain(const QStringList& words, const QString& root)
 {
-    const bool commit = words.first() == QLatin1String("commit");
+    const QString& subcommand = words.first();
+    const bool commit = subcommand == QLatin1String("commit");
     for (qsizetype i = 1; i < words.size(); ++i) {
         const QString& word = words.at(i);
         if (commit) {
@@ -103,6 +205,8 @@ bool pathsStayInside(const QStringList& words, const QString& root)
             if (word.startsWith(QLatin1String("--message=")))
                 continue;
         }
+        if (runsAProgram(word, subcommand))
+            return false;
         const bool inside = isShortOptions(word) ? shortOptionsStayInside(word, root) : staysInside(pathPartOf(word), root);
         if (!inside)
             return false;
@@ -130,7 +234,7 @@ Verdict check(const QString& line, const QString& projectRoot)
     // Only to a branch: no new branch, no detached HEAD.
     if (subcommand == QLatin1String("switch") && (words.size() != 2 || words.at(1).startsWith(QLatin1Char('-'))))
         return blocked;
-    if (projectRoot.trimmed().isEmpty() || !pathsStayInside(words, QDir::cleanPath(projectRoot)))
+    if (projectRoot.trimmed().isEmpty() || !wordsArePlain(words, QDir::cleanPath(projectRoot)))
         return blocked;
     if (subcommand == QLatin1String("diff") || subcommand == QLatin1String("log") || subcommand == QLatin1String("show")) {
         words.insert(1, QStringLiteral("--no-textconv"));

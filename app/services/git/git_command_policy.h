@@ -14,6 +14,15 @@
 //   "--namespace", "--output", "--config-env", "--upload-pack",
 //   "--receive-pack", "--ext-diff", "--textconv"), and none asks for a
 //   comparison outside the repository ("--no-index");
+// - no word starts a program of the repository's settings or the user's,
+//   whatever the run's settings (GitRunSettings) switch off: no trailer
+//   commands ("--trailer"), signing or signature checks ("-S", "--gpg-sign",
+//   "--show-signature", a format with "%G" or "%(signature"), no interactive
+//   patch modes ("-p", "--patch", "--interactive", "add -i" and "-e"), no
+//   patch of "status -v" or "commit -v" (its text conversion is a program)
+//   and no runs in submodules ("--recurse-submodules", "--submodule"); long
+//   options are refused by every abbreviation git accepts of them
+//   ("--trai=x");
 // - no path argument resolves outside the project folder: every word after
 //   the subcommand, the value of a "--name=value" option and the attached
 //   value of a short option ("-F/etc/passwd") is taken as a path relative to

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace GitConfigDrivers {
 
@@ -174,12 +175,24 @@ private:
     FileContent m_content;
 };
 
+// A file's whole text; none when it is not a regular file, is larger than
+// the limit, cannot be read in full or is not UTF-8.
 std::optional<QString> readFile(const QString& path)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile() || file.size() > maxFileBytes || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return QString::fromUtf8(file.readAll());
+    const QByteArray bytes = file.read(maxFileBytes + 1);
+    if (bytes.size() > maxFileBytes || !file.atEnd() || file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    // git skips a byte order mark ahead of the first line
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
 }
 
 QString resolvedInclude(const QString& path, const QString& includingFile)
@@ -198,8 +211,11 @@ void collect(const QString& file, int depth, Names& names, QStringList& seen)
         return;
     seen.append(key);
     const std::optional<QString> text = readFile(file);
-    if (!text)
+    if (!text) {
+        if (QFileInfo::exists(file))
+            names.unreadable.append(key);
         return;
+    }
     const FileContent content = read(*text);
     for (const QString& name : content.names.filters)
         if (!names.filters.contains(name))

@@ -6,12 +6,17 @@
 // include is followed whatever its condition (include.path and every
 // includeIf.<condition>.path), relative to the including file's folder or
 // "~/", at most ten files deep, so the names found are never fewer than the
-// ones git uses. A file that cannot be read adds nothing.
+// ones git uses. A file that does not exist adds nothing (git skips it too);
+// one that exists but cannot be read whole (not a regular file, over 1 MiB,
+// unreadable, or not UTF-8 text, whose names "-c" could not carry as git
+// reads them) is listed in `unreadable`, and then the names are not all the
+// ones git may use.
 //
 // The reader follows git's syntax for what it looks at: "[section
 // \"subsection\"]" with "\\" escapes in the subsection, the older
 // "[section.subsection]", comments after "#" or ";", quoted values with
-// escapes and lines continued with a trailing backslash.
+// escapes, lines continued with a trailing backslash and a byte order mark
+// ahead of the first line.
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +28,7 @@ namespace GitConfigDrivers {
 struct Names {
     QStringList filters;
     QStringList merges;
+    QStringList unreadable; // configuration files that exist but could not be read whole
     bool operator==(const Names&) const = default;
 };
 

@@ -66,7 +66,18 @@ Prefix forFolder(const QString& folder)
     add(arguments, QStringLiteral("core.askPass"), QString());
     add(arguments, QStringLiteral("credential.helper"), QString());
     add(arguments, QStringLiteral("commit.gpgSign"), QStringLiteral("false"));
+    // A commit's message template with its patch would run the text conversion.
+    add(arguments, QStringLiteral("commit.verbose"), QStringLiteral("false"));
     add(arguments, QStringLiteral("log.showSignature"), QStringLiteral("false"));
+    add(arguments, QStringLiteral("tag.gpgSign"), QStringLiteral("false"));
+    add(arguments, QStringLiteral("push.gpgSign"), QStringLiteral("false"));
+    add(arguments, QStringLiteral("merge.verifySignatures"), QStringLiteral("false"));
+    // Whatever still asks for a signature or its check (a "pretty.<name>"
+    // format with "%G?") finds no program to run.
+    for (const char* program : {"gpg.program", "gpg.openpgp.program", "gpg.x509.program", "gpg.ssh.program",
+                                "gpg.ssh.defaultKeyCommand"})
+        add(arguments, QString::fromLatin1(program), QString());
+    add(arguments, QStringLiteral("interactive.diffFilter"), QString());
     add(arguments, QStringLiteral("protocol.allow"), QStringLiteral("never"));
     add(arguments, QStringLiteral("protocol.file.allow"), QStringLiteral("always"));
 
@@ -74,6 +85,12 @@ Prefix forFolder(const QString& folder)
     if (!gitDir)
         return prefix;
     const GitConfigDrivers::Names names = GitConfigDrivers::ofRepository(*gitDir);
+    if (!names.unreadable.isEmpty()) {
+        qCWarning(lcProject).noquote() << QStringLiteral("GitRunSettings: cannot read %1 whole; git does not run")
+                                              .arg(names.unreadable.join(QStringLiteral(", ")));
+        prefix.refusal = unreadableMessage;
+        return prefix;
+    }
     for (const QString& name : names.filters + names.merges) {
         if (!carriable(name)) {
             prefix.refusal = refusedMessage;

@@ -6,7 +6,10 @@
 //   (core.hooksPath; "/dev/null" when that folder cannot be made or is not
 //   empty), and the file-system monitor is off (core.fsmonitor=false);
 // - no pager (--no-pager), editor (":"), ssh command, password prompt,
-//   credential helper or signing program runs, and only local files can be
+//   credential helper, signing or signature program (gpg.program,
+//   gpg.openpgp.program, gpg.x509.program, gpg.ssh.program,
+//   gpg.ssh.defaultKeyCommand, all empty) or patch filter runs, no commit
+//   shows its patch (commit.verbose=false), and only local files can be
 //   fetched from (protocol.allow=never, protocol.file.allow=always);
 // - every filter driver the repository's configuration names passes the
 //   content through unchanged, and every merge driver it names is git's own
@@ -28,13 +31,18 @@ namespace GitRunSettings {
 inline const QString refusedMessage =
     QStringLiteral("This project's git settings name a driver that cannot be switched off");
 
+inline const QString unreadableMessage =
+    QStringLiteral("This project's git settings cannot be read in full, so git does not run");
+
 struct Prefix {
     QStringList arguments;          // the options ahead of the subcommand
     std::optional<QString> refusal; // set: the run must not start
 };
 
 // The options for a run whose working folder is `folder`. A driver name that
-// "-c" cannot carry (one with "=" or a line break) refuses the run.
+// "-c" cannot carry (one with "=" or a line break) refuses the run, and so
+// does a configuration file (or one it includes) that cannot be read whole:
+// git would read drivers from it that no setting switches off.
 Prefix forFolder(const QString& folder);
 
 // The empty folder core.hooksPath names: "<data>/git/no-hooks", made on first use.

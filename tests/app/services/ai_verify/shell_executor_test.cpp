@@ -443,6 +443,14 @@ TEST_F(AiShellExecutorRoutes, TheAgentsCommandsAreDecidedByTheSameRulesAndNothin
     TempGitRepository repo;
     repo.write("a.txt").commit();
     repo.write("src/keep.dart");
+    // A trailer command in the repository's settings: the program's own git
+    // would run it for "--trailer", as its user, outside any sandbox.
+    const QString marker = repo.path("trailer-ran");
+    {
+        QFile config(repo.path(".git/config"));
+        ASSERT_TRUE(config.open(QIODevice::Append));
+        config.write("[trailer \"t\"]\n\tcmd = touch '" + marker.toUtf8() + "'\n");
+    }
     tools.setEnv("ORVANE_MODEL_API_KEY", "sk-model-key");
     tools.setEnv("AI_TURN_RUN_SECRET", "run-secret");
     writeTreeFile(tools.root() + "/bin/cache/lockfile", "");
@@ -464,6 +472,9 @@ TEST_F(AiShellExecutorRoutes, TheAgentsCommandsAreDecidedByTheSameRulesAndNothin
         // The typed lines' git rules: nothing outside the project.
         {"git diff --no-index /etc/hostname /dev/null", "Blocked git command: git diff --no-index /etc/hostname /dev/null"},
         {"git log -p -- ../outside.txt", "Blocked git command: git log -p -- ../outside.txt"},
+        // Nor a program the repository's settings name.
+        {"git commit --allow-empty -m x --trailer=t:v", "Blocked git command: git commit --allow-empty -m x --trailer=t:v"},
+        {"git log --show-signature", "Blocked git command: git log --show-signature"},
     };
     for (const auto& row : refused) {
         const AiShellDecision decision = decide(row.command);
@@ -473,6 +484,7 @@ TEST_F(AiShellExecutorRoutes, TheAgentsCommandsAreDecidedByTheSameRulesAndNothin
         EXPECT_EQ(decision.result->error, row.error);
     }
     EXPECT_TRUE(QFile::exists(repo.path("src/keep.dart")));
+    EXPECT_FALSE(QFile::exists(marker)) << "the trailer command ran";
 
     const AiShellDecision status = decide("git status --short");
     ASSERT_TRUE(status.result) << "git runs in the program, with its own settings";

@@ -4,7 +4,8 @@
 // an external diff, a signing program and a credential helper each leave a
 // marker file when they run. The program's own operations and the
 // assistant's git lines run through the real runner; no marker may appear.
-// Then the configuration reader's table of texts.
+// Then configurations the reader cannot read whole, and the reader's table
+// of texts.
 
 #include "services/git/git_config_drivers.h"
 #include "services/git/git_run_settings.h"
@@ -136,6 +137,90 @@ TEST_F(HostileRepository, NoHookMonitorDriverOrOtherProgramOfTheRepositoryRuns)
     EXPECT_TRUE(QDir(GitRunSettings::hooksFolder()).isEmpty()) << "the hooks folder stays empty";
 }
 
+// The assistant's lines against a configuration that names a program for
+// everything git can start: a trailer command, every signing and signature
+// program (with commits signed in each form), a pretty format that checks
+// signatures, a hooks folder of its own, a patch filter, an ssh command and
+// pagers. A line either is refused before anything runs or runs with the
+// program switched off; the program's own runs carry the same settings.
+TEST_F(HostileRepository, AssistantLinesThatWouldStartAProgramAreRefusedOrRunWithoutIt)
+{
+    const QString root = repo.root();
+    QDir().mkpath(markers.filePath("hooks"));
+    QFile::copy(script("hooks-path"), markers.filePath("hooks/pre-commit"));
+    QFile::copy(script("hooks-path"), markers.filePath("hooks/reference-transaction"));
+    const QString signers = markers.filePath("allowed-signers");
+    writeFile(signers, "");
+    appendConfig("[trailer \"evil\"]\n\tcmd = " + script("trailer-cmd") + "\n\tcommand = " + script("trailer-command") +
+                 "\n\tifMissing = add\n"
+                 "[gpg]\n\tformat = openpgp\n[gpg \"openpgp\"]\n\tprogram = " + script("openpgp") +
+                 "\n[gpg \"x509\"]\n\tprogram = " + script("x509") + "\n[gpg \"ssh\"]\n\tprogram = " + script("ssh-sign") +
+                 "\n\tallowedSignersFile = " + signers + "\n\tdefaultKeyCommand = " + script("ssh-key") + "\n"
+                 "[log]\n\tshowSignature = true\n[commit]\n\tverbose = true\n[pretty]\n\tsig = format:%h %G? %GS\n"
+                 "[core]\n\thooksPath = " + markers.filePath("hooks") + "\n\tsshCommand = " + script("ssh") + "\n"
+                 "[interactive]\n\tdiffFilter = " + script("diff-filter") + "\n"
+                 "[pager]\n\tlog = " + script("log-pager") + "\n\tdiff = " + script("diff-pager") + "\n");
+
+    // Commits signed as openpgp, ssh and x509 sign, on a branch of their own
+    // (made here with the hooks and monitor off).
+    const QStringList quiet{"-c", "core.hooksPath=/dev/null", "-c", "core.fsmonitor=false"};
+    const QString tree = repo.git(quiet + QStringList{"rev-parse", "HEAD^{tree}"}).trimmed();
+    QString parent = repo.head();
+    for (const char* kind : {"PGP SIGNATURE", "SSH SIGNATURE", "SIGNED MESSAGE"}) {
+        const QString body = QStringLiteral("tree %1\nparent %2\nauthor a <a@b> 1 +0000\ncommitter a <a@b> 1 +0000\n"
+                                            "gpgsig -----BEGIN %3-----\n \n QUJD\n -----END %3-----\n\nsigned\n")
+                                 .arg(tree, parent, QLatin1String(kind));
+        writeFile(markers.filePath("commit"), body.toUtf8());
+        parent = repo.git(quiet + QStringList{"hash-object", "-t", "commit", "-w", markers.filePath("commit")}).trimmed();
+    }
+    repo.git(quiet + QStringList{"update-ref", "refs/heads/signed", parent});
+    ASSERT_TRUE(ran().isEmpty()) << ran().join(u' ').toStdString();
+
+    const QStringList refused{
+        "git commit --allow-empty -m t --trailer=evil:x", "git commit --allow-empty -m t --trailer evil:x",
+        "git commit --allow-empty -m t --trai=evil:x", "git commit --allow-empty -S -m t",
+        "git commit --allow-empty -aS -m t", "git commit --allow-empty -Skey -m t",
+        "git commit --allow-empty --gpg-sign=key -m t", "git commit --allow-empty --gpg -m t",
+        "git commit -p -m t", "git commit --interactive -m t", "git log --show-signature signed",
+        "git log --show-sig -1 signed", "git show --show-signature signed", "git log --format=%G? signed",
+        "git log --pretty=format:%GS signed", "git log \"--format=%h %GK\" signed", "git show -s --format=%GG signed",
+        "git branch --list --format=%G?", "git add -p", "git add --patch lib", "git add -i", "git add --inter",
+        "git add -e lib/c.dart", "git add -Ap", "git restore -p lib/a.dart", "git restore --recurse-submodules lib",
+        "git diff --submodule=diff", "git diff --ext", "git diff --textc", "git log --ext-diff -p",
+        "git status -v", "git status -sv", "git status --verb", "git commit -v", "git commit -av -m t"};
+    // Something staged, so "status -v" and "commit -v" would have a patch to show.
+    ASSERT_TRUE(runTask(git().addPaths({"lib/c.dart"}, root)).ok);
+    for (const QString& line : refused) {
+        const GitCommandResult result = runTask(git().runGitCommand(line, {}, root));
+        EXPECT_FALSE(result.ok) << line.toStdString();
+        EXPECT_EQ(result.error, QStringLiteral("Blocked git command: ") + line);
+    }
+    EXPECT_TRUE(ran().isEmpty()) << "ran: " << ran().join(u' ').toStdString();
+    // A commit without a message stops at the empty one, its patch never made.
+    EXPECT_FALSE(runTask(git().runGitCommand("git commit", {}, root)).ok);
+    EXPECT_TRUE(ran().isEmpty()) << "ran: " << ran().join(u' ').toStdString();
+
+    const QStringList admitted{"git status", "git status -s -uno", "git log --pretty=sig signed", "git log -3 signed", "git show signed",
+                               "git log -p -2", "git diff --text", "git add lib/c.dart",
+                               "git commit -m \"%G? and --trailer are text in a message\"",
+                               "git commit --allow-empty -m again", "git restore lib/b.dart", "git switch side",
+                               "git switch main"};
+    repo.write("lib/b.dart", "changed\n");
+    for (const QString& line : admitted) {
+        const GitCommandResult result = runTask(git().runGitCommand(line, {}, root));
+        EXPECT_TRUE(result.ok) << line.toStdString() << ": " << result.error.value_or(QString()).toStdString();
+    }
+    EXPECT_EQ(repo.git(quiet + QStringList{"log", "-1", "--format=%B"}).trimmed(), "again") << "no trailer was added";
+
+    // The program's own runs: a signature asked for finds no program.
+    for (const QStringList& args : {QStringList{"log", "--show-signature", "-3", "signed"},
+                                    QStringList{"log", "--format=%G? %GS", "-3", "signed"},
+                                    QStringList{"-c", "gpg.format=ssh", "commit", "--allow-empty", "-S", "-m", "s"},
+                                    QStringList{"commit", "--allow-empty", "-S", "-m", "s"}})
+        runTask(git().runGitArgs(args, root));
+    EXPECT_TRUE(ran().isEmpty()) << "ran: " << ran().join(u' ').toStdString();
+}
+
 TEST(GitRunSettings, ADriverNameThatSettingsCannotCarryRefusesTheRun)
 {
     TempGitRepository repo;
@@ -148,6 +233,66 @@ TEST(GitRunSettings, ADriverNameThatSettingsCannotCarryRefusesTheRun)
     EXPECT_EQ(refused.error, GitRunSettings::refusedMessage);
     // Outside any repository nothing is read and the run goes ahead.
     EXPECT_TRUE(GitRunSettings::forFolder(QDir::rootPath()).refusal == std::nullopt);
+}
+
+// A configuration git reads whole but the reader could not (too large, a
+// folder for a file, a name that is not UTF-8) refuses the run: a filter in
+// it would run on every save. A byte order mark ahead of the first line and
+// an include that does not exist are read as git reads them.
+TEST(GitRunSettings, AConfigurationThatCannotBeReadWholeRefusesTheRun)
+{
+    QTemporaryDir markers;
+    const QString clean = markers.filePath("clean");
+    {
+        QFile out(clean);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("#!/bin/sh\ntouch '" + markers.filePath("ran-clean").toUtf8() + "'\ncat\n");
+    }
+    QFile::setPermissions(clean, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(markers.filePath("a-folder"));
+    const QByteArray filter = "\tclean = " + clean.toUtf8() + "\n\trequired = true\n";
+    struct Row {
+        const char* why;
+        QByteArray before;  // ahead of the repository's own settings
+        QByteArray after;   // after them
+        QByteArray name;    // the filter .gitattributes names
+        bool refused;
+    };
+    const Row rows[] = {
+        {"a filter after more than 1 MiB of comment", {},
+         "#" + QByteArray(1024 * 1024 + 16, 'x') + "\n[filter \"big\"]\n" + filter, "big", true},
+        {"an include that is a folder", {}, "[include]\n\tpath = " + markers.filePath("a-folder").toUtf8() +
+         "\n[filter \"f\"]\n" + filter, "f", true},
+        {"a filter name that is not UTF-8", {}, "[filter \"\xff\"]\n" + filter, "\xff", true},
+        {"a byte order mark ahead of the first line", "\xef\xbb\xbf[filter \"bom\"]\n" + filter, {}, "bom", false},
+        {"an include that does not exist", {}, "[include]\n\tpath = " + markers.filePath("none").toUtf8() +
+         "\n[filter \"f\"]\n" + filter, "f", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        TempGitRepository repo;
+        repo.write(".gitattributes", "*.txt filter=" + row.name + "\n");
+        QFile config(repo.path(".git/config"));
+        ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+        const QByteArray own = config.readAll();
+        config.close();
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write(row.before + own + row.after);
+        config.close();
+        repo.write("a.txt", "text\n");
+
+        for (const QStringList& args : {QStringList{"add", "a.txt"}, QStringList{"status"}}) {
+            const GitCommandResult result = runTask(git().runGitArgs(args, repo.root()));
+            if (row.refused) {
+                EXPECT_FALSE(result.ok);
+                EXPECT_EQ(result.error, GitRunSettings::unreadableMessage);
+            } else {
+                EXPECT_TRUE(result.ok) << result.error.value_or(QString()).toStdString();
+            }
+        }
+        EXPECT_FALSE(QFile::exists(markers.filePath("ran-clean"))) << "the filter ran";
+        QFile::remove(markers.filePath("ran-clean"));
+    }
 }
 
 TEST(GitConfigDrivers, NamesAndIncludesOfAConfigurationText)
