@@ -185,7 +185,8 @@ TEST_F(ControllerConfigTest, InitConfigRegistersDefaultsFetchesEveryTimeAndPrint
     EXPECT_EQ(client->defaults.value("billingSecurityPercent"), "6");
     EXPECT_EQ(client->defaults.value("appVersionWeb"), "1.0.0");
     EXPECT_EQ(client->defaults.value("appDownloadSha256MacOS"), "");
-    EXPECT_EQ(client->defaults.size(), 13);
+    EXPECT_EQ(client->defaults.value("appDownloadSizeMacOS"), "0");
+    EXPECT_EQ(client->defaults.size(), 14);
 
     EXPECT_EQ(controller->remoteConfig().billingMarginPercent, 40);
     EXPECT_EQ(controller->remoteConfig().appVersionMacOS, "2.1.0");
