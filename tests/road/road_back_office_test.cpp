@@ -23,6 +23,7 @@
 
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/sales_controller/controller_sales.h"
 #include "firebase/local_backend.h"
 #include "firebase/store/local_document_backend.h"
 #include "infra/app_constant/app_constant.h"
@@ -272,6 +273,13 @@ TEST_F(BackOfficeRoad, StaffWorkTheirScreensAndAPlainUserReachesNone)
         }, QStringLiteral("Rotate")), QString());
         EXPECT_TRUE(waitFor([&] { return !code().isEmpty() && code() != first; }))
             << "the code stays " << first.toStdString() << "; shown: " << road::shownTexts().toStdString();
+
+        // The portfolio and the team the sales screens keep for this account.
+        ControllerSales& held = appContainer().read(salesController);
+        runTask(held.loadPortfolioMembers());
+        runTask(held.loadTeamReps());
+        EXPECT_EQ(held.portfolioMembers().size(), 4) << "the administrator's portfolio";
+        EXPECT_TRUE(held.teamLeader().has_value()) << "the administrator's team";
         ASSERT_EQ(road::leaveScreen(walk, before), QString());
     }
 
@@ -337,6 +345,14 @@ TEST_F(BackOfficeRoad, StaffWorkTheirScreensAndAPlainUserReachesNone)
         SCOPED_TRACE("step 7: the accountant opens accounting from the wallet and sees the month's revenue");
         ASSERT_EQ(walk.signInKnownUser(accountantEmail), QString());
         EXPECT_EQ(staffButton(QStringLiteral("Users")), nullptr) << "an accountant sees Users";
+        // Nothing of the administrator's sales figures stays for the next account.
+        ControllerSales& held = appContainer().read(salesController);
+        EXPECT_TRUE(held.portfolioMembers().isEmpty() && !held.portfolioLoaded()) << "the administrator's portfolio stays";
+        EXPECT_TRUE(held.teamReps().isEmpty() && !held.teamLeader()) << "the administrator's team stays";
+        runTask(held.loadPortfolioMembers());
+        runTask(held.loadTeamReps());
+        EXPECT_TRUE(held.portfolioMembers().isEmpty()) << "the accountant is shown the administrator's portfolio";
+        EXPECT_FALSE(held.teamLeader().has_value()) << "the accountant is shown the administrator's team";
         const QStringList before = walk.pages();
         ASSERT_EQ(road::openScreen(walk, dashboard()->findChild<AccountBillingChipWidget*>(), AppRoutes::billingView), QString());
         auto* wallet = walk.top<BillingView>();
