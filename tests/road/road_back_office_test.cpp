@@ -41,6 +41,8 @@
 #include "view/billing_view/billing_view.h"
 #include "view/dashboard_view/dashboard_view.h"
 #include "view/project_editor_view/project_editor_view.h"
+#include "view/sales_admin_view/sales_admin_view.h"
+#include "view/sales_team_view/sales_team_view.h"
 #include "view/sales_view/sales_view.h"
 #include "view/user_admin_view/user_admin_view.h"
 #include "widgets/billing/account_billing_chip_widget.h"
@@ -273,6 +275,35 @@ TEST_F(BackOfficeRoad, StaffWorkTheirScreensAndAPlainUserReachesNone)
         }, QStringLiteral("Rotate")), QString());
         EXPECT_TRUE(waitFor([&] { return !code().isEmpty() && code() != first; }))
             << "the code stays " << first.toStdString() << "; shown: " << road::shownTexts().toStdString();
+
+        // The team and the organisation, each reached from the dashboard's
+        // shortcuts: the administrator's own reps, and the other manager.
+        const QStringList onSales = walk.pages();
+        const auto shortcut = [&](int index) -> QWidget* {
+            SalesNavShortcutsWidget* shortcuts = sales->shortcuts();
+            return shortcuts && shortcuts->rows().size() > index ? shortcuts->rows().at(index) : nullptr;
+        };
+        ASSERT_TRUE(waitFor([&] { return shortcut(1) != nullptr; })) << "no team and organisation shortcuts: " << shown();
+        ASSERT_EQ(road::openScreen(walk, shortcut(0), AppRoutes::salesTeamView), QString());
+        SalesTeamView* team = walk.top<SalesTeamView>();
+        ASSERT_NE(team, nullptr);
+        EXPECT_TRUE(waitFor([&] {
+            return team->repRows().size() == 2 && road::showsText(team, QStringLiteral("Ines Laurent")) &&
+                   road::showsText(team, QStringLiteral("Tom Becker"));
+        })) << "the team shows: " << shown();
+        ASSERT_EQ(road::leaveScreen(walk, onSales), QString());
+        sales = walk.top<SalesView>();
+        ASSERT_NE(sales, nullptr);
+        ASSERT_TRUE(waitFor([&] { return shortcut(1) != nullptr; }));
+        ASSERT_EQ(road::openScreen(walk, shortcut(1), AppRoutes::salesAdminView), QString());
+        SalesAdminView* organisation = walk.top<SalesAdminView>();
+        ASSERT_NE(organisation, nullptr);
+        EXPECT_TRUE(organisation->allowed());
+        EXPECT_TRUE(waitFor([&] {
+            return organisation->organisationState() == QStringLiteral("cards") &&
+                   road::showsText(organisation, QStringLiteral("Maya Chen")) && !organisation->totalLine().isEmpty();
+        })) << "the organisation shows " << organisation->organisationState().toStdString() << ": " << shown();
+        ASSERT_EQ(road::leaveScreen(walk, onSales), QString());
 
         // The portfolio and the team the sales screens keep for this account.
         ControllerSales& held = appContainer().read(salesController);
