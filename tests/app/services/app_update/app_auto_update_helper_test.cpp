@@ -262,7 +262,17 @@ TEST_F(AppAutoUpdateHelperTest, TheConnectionAndIdleLimitsEndAStalledTransfer)
             done = true;
         };
         auto running = run();
-        ASSERT_TRUE(processEventsWhile([&] { return !silent.hasPendingConnections(); }));
+        // The request goes out at once; its headers then get the limit.
+        QByteArray request;
+        QTcpSocket* peer = nullptr;
+        ASSERT_TRUE(processEventsWhile([&] {
+            if (!peer && silent.hasPendingConnections())
+                peer = silent.nextPendingConnection();
+            if (peer)
+                request += peer->readAll();
+            return !request.contains("\r\n\r\n");
+        }));
+        QCoreApplication::processEvents();
         clock.advance(44s);
         EXPECT_FALSE(done);
         clock.advance(1s);
