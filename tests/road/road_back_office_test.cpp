@@ -23,6 +23,7 @@
 
 #include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/sales_controller/controller_sales.h"
 #include "firebase/local_backend.h"
 #include "firebase/store/local_document_backend.h"
 #include "infra/app_constant/app_constant.h"
@@ -40,6 +41,8 @@
 #include "view/billing_view/billing_view.h"
 #include "view/dashboard_view/dashboard_view.h"
 #include "view/project_editor_view/project_editor_view.h"
+#include "view/sales_admin_view/sales_admin_view.h"
+#include "view/sales_team_view/sales_team_view.h"
 #include "view/sales_view/sales_view.h"
 #include "view/user_admin_view/user_admin_view.h"
 #include "widgets/billing/account_billing_chip_widget.h"
@@ -272,6 +275,42 @@ TEST_F(BackOfficeRoad, StaffWorkTheirScreensAndAPlainUserReachesNone)
         }, QStringLiteral("Rotate")), QString());
         EXPECT_TRUE(waitFor([&] { return !code().isEmpty() && code() != first; }))
             << "the code stays " << first.toStdString() << "; shown: " << road::shownTexts().toStdString();
+
+        // The team and the organisation, each reached from the dashboard's
+        // shortcuts: the administrator's own reps, and the other manager.
+        const QStringList onSales = walk.pages();
+        const auto shortcut = [&](int index) -> QWidget* {
+            SalesNavShortcutsWidget* shortcuts = sales->shortcuts();
+            return shortcuts && shortcuts->rows().size() > index ? shortcuts->rows().at(index) : nullptr;
+        };
+        ASSERT_TRUE(waitFor([&] { return shortcut(1) != nullptr; })) << "no team and organisation shortcuts: " << shown();
+        ASSERT_EQ(road::openScreen(walk, shortcut(0), AppRoutes::salesTeamView), QString());
+        SalesTeamView* team = walk.top<SalesTeamView>();
+        ASSERT_NE(team, nullptr);
+        EXPECT_TRUE(waitFor([&] {
+            return team->repRows().size() == 2 && road::showsText(team, QStringLiteral("Ines Laurent")) &&
+                   road::showsText(team, QStringLiteral("Tom Becker"));
+        })) << "the team shows: " << shown();
+        ASSERT_EQ(road::leaveScreen(walk, onSales), QString());
+        sales = walk.top<SalesView>();
+        ASSERT_NE(sales, nullptr);
+        ASSERT_TRUE(waitFor([&] { return shortcut(1) != nullptr; }));
+        ASSERT_EQ(road::openScreen(walk, shortcut(1), AppRoutes::salesAdminView), QString());
+        SalesAdminView* organisation = walk.top<SalesAdminView>();
+        ASSERT_NE(organisation, nullptr);
+        EXPECT_TRUE(organisation->allowed());
+        EXPECT_TRUE(waitFor([&] {
+            return organisation->organisationState() == QStringLiteral("cards") &&
+                   road::showsText(organisation, QStringLiteral("Maya Chen")) && !organisation->totalLine().isEmpty();
+        })) << "the organisation shows " << organisation->organisationState().toStdString() << ": " << shown();
+        ASSERT_EQ(road::leaveScreen(walk, onSales), QString());
+
+        // The portfolio and the team the sales screens keep for this account.
+        ControllerSales& held = appContainer().read(salesController);
+        runTask(held.loadPortfolioMembers());
+        runTask(held.loadTeamReps());
+        EXPECT_EQ(held.portfolioMembers().size(), 4) << "the administrator's portfolio";
+        EXPECT_TRUE(held.teamLeader().has_value()) << "the administrator's team";
         ASSERT_EQ(road::leaveScreen(walk, before), QString());
     }
 
@@ -337,6 +376,14 @@ TEST_F(BackOfficeRoad, StaffWorkTheirScreensAndAPlainUserReachesNone)
         SCOPED_TRACE("step 7: the accountant opens accounting from the wallet and sees the month's revenue");
         ASSERT_EQ(walk.signInKnownUser(accountantEmail), QString());
         EXPECT_EQ(staffButton(QStringLiteral("Users")), nullptr) << "an accountant sees Users";
+        // Nothing of the administrator's sales figures stays for the next account.
+        ControllerSales& held = appContainer().read(salesController);
+        EXPECT_TRUE(held.portfolioMembers().isEmpty() && !held.portfolioLoaded()) << "the administrator's portfolio stays";
+        EXPECT_TRUE(held.teamReps().isEmpty() && !held.teamLeader()) << "the administrator's team stays";
+        runTask(held.loadPortfolioMembers());
+        runTask(held.loadTeamReps());
+        EXPECT_TRUE(held.portfolioMembers().isEmpty()) << "the accountant is shown the administrator's portfolio";
+        EXPECT_FALSE(held.teamLeader().has_value()) << "the accountant is shown the administrator's team";
         const QStringList before = walk.pages();
         ASSERT_EQ(road::openScreen(walk, dashboard()->findChild<AccountBillingChipWidget*>(), AppRoutes::billingView), QString());
         auto* wallet = walk.top<BillingView>();

@@ -765,6 +765,11 @@ TEST_F(TeamRoad, TheComposersAskModeFilePickCommandAndModelPickReachTheTurn)
         ASSERT_TRUE(waitFor([&] { return !bar->isSlashMenuShown(); }));
         EXPECT_TRUE(field->toPlainText().startsWith(QStringLiteral("Polish the visual design")))
             << "the field holds: " << field->toPlainText().toStdString();
+        // The composer's text outlives the editor: the next road finds the field empty.
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+        EXPECT_TRUE(waitFor([&] { return field->toPlainText().isEmpty(); })) << "the field keeps its text";
     }
 }
 
@@ -1100,6 +1105,11 @@ TEST_F(TeamRoad, OptimizeRewritesTheDraftThroughABilledCallOnceConfirmed)
         EXPECT_TRUE(waitFor([&] { return account.tokenBalance() < balance; }))
             << "the balance stays " << account.tokenBalance();
         EXPECT_FALSE(transcript().contains(rewritten)) << "the rewrite was sent as a message";
+        // The composer's text outlives the editor: the next road finds the field empty.
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+        EXPECT_TRUE(waitFor([&] { return field->toPlainText().isEmpty(); })) << "the field keeps its text";
     }
 }
 

@@ -344,8 +344,8 @@ void ControllerAccounting::finishLoadingIfReady()
 void ControllerAccounting::cancelStream()
 {
     m_generation.invalidate();
-    if (m_rebuildTimer)
-        m_rebuildTimer->stop();
+    // The next stream makes its timer anew, from the clock in place then.
+    m_rebuildTimer.reset();
     m_ledgerStream.reset();
     m_usageStream.reset();
     m_subscriptionsStream.reset();

@@ -37,6 +37,7 @@
 #include "controller/project_git_controller/controller_project_git.h"
 #include "controller/project_sync_controller/controller_project_sync.h"
 #include "controller/roadmap_controller/controller_roadmap.h"
+#include "controller/sales_controller/controller_sales.h"
 #include "controller/support_controller/controller_support.h"
 #include "controller/user_admin_controller/controller_user_admin.h"
 
@@ -53,6 +54,25 @@ void AppWiring::install(ProviderContainer& container)
     container.define(feedbackController, [] { return std::make_unique<ControllerRoadmap>(supportNeighbours()); });
     container.define(userAdminController,
                      [] { return std::make_unique<ControllerUserAdmin>(userAdminNeighbours()); });
+    // The sales figures belong to the account they were loaded for: a
+    // sign-out or another account's sign-in drops them.
+    container.define(salesController, [&container] {
+        auto sales = std::make_unique<ControllerSales>();
+        ControllerAccount& account = container.read(controllerAccount);
+        const auto uidOf = [&account] {
+            const std::optional<UserModel>& user = account.userModel();
+            return user ? user->uid() : QString();
+        };
+        QObject::connect(&account, &ControllerAccount::changed, sales.get(),
+                         [uidOf, held = uidOf(), sales = sales.get()]() mutable {
+                             const QString uid = uidOf();
+                             if (uid == held)
+                                 return;
+                             held = uid;
+                             sales->forgetAccount();
+                         });
+        return sales;
+    });
     container.define(navigatorController, [] { return std::make_unique<ControllerNavigator>(navigatorNeighbours()); });
     container.define(configController, [] { return std::make_unique<ControllerConfig>(configNeighbours()); });
     container.define(networkController, [] { return std::make_unique<ControllerNetwork>(networkNeighbours()); });

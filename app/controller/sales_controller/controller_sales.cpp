@@ -46,24 +46,31 @@ QCoro::Task<void> ControllerSales::bootstrapForUser(std::optional<UserModel> use
 {
     if (!user || !user->salesReferralCode.value_or(QString()).trimmed().isEmpty())
         co_return;
+    const quint64 account = m_account;
     m_isBootstrapping = true;
     m_errorMessage.reset();
     Q_EMIT changed();
     auto call = Services::instance().rotateSalesReferralCode();
     auto outcome = outcomeOf(std::move(call), QStringLiteral("Could not create referral code"));
-    m_errorMessage = co_await outcome;
+    std::optional<QString> failure = co_await outcome;
+    if (isForgotten(account))
+        co_return;
+    m_errorMessage = std::move(failure);
     m_isBootstrapping = false;
     Q_EMIT changed();
 }
 
 QCoro::Task<std::optional<QString>> ControllerSales::rotateReferralCode()
 {
+    const quint64 account = m_account;
     m_isRotatingCode = true;
     m_errorMessage.reset();
     Q_EMIT changed();
     auto call = Services::instance().rotateSalesReferralCode();
     auto outcome = outcomeOf(std::move(call), QStringLiteral("Could not rotate referral code"));
     const std::optional<QString> result = co_await outcome;
+    if (isForgotten(account))
+        co_return result;
     m_isRotatingCode = false;
     Q_EMIT changed();
     co_return result;
@@ -73,12 +80,15 @@ QCoro::Task<void> ControllerSales::loadPortfolioMembers()
 {
     if (m_isLoadingPortfolio || m_portfolioLoaded)
         co_return;
+    const quint64 account = m_account;
     m_isLoadingPortfolio = true;
     m_errorMessage.reset();
     Q_EMIT changed();
     try {
         auto call = Services::instance().listSalesPortfolioMembers();
         const Services::Map reply = co_await call;
+        if (isForgotten(account))
+            co_return;
         if (isOk(reply)) {
             m_portfolioMembers = salesRowsOf<SalesPortfolioMemberModel>(reply->value(QStringLiteral("members")));
             m_portfolioLoaded = true;
@@ -87,6 +97,8 @@ QCoro::Task<void> ControllerSales::loadPortfolioMembers()
             m_portfolioMembers.clear();
         }
     } catch (...) {
+        if (isForgotten(account))
+            co_return;
         m_errorMessage = failureText(std::current_exception());
         m_portfolioMembers.clear();
     }
@@ -110,27 +122,34 @@ QCoro::Task<void> ControllerSales::loadTeamReps(bool force, std::optional<SalesM
     const QString key = QStringLiteral("%1-%2").arg(chosen.year()).arg(chosen.month());
     if (!force && m_teamRepsKey == key && m_teamLeader)
         co_return;
+    const quint64 account = m_account;
     m_isLoadingTeam = true;
     Q_EMIT changed();
-    auto first = fetchTeam(chosen);
+    auto first = fetchTeam(chosen, account);
     co_await first;
+    if (isForgotten(account))
+        co_return;
     while (m_teamReloadQueued) {
         m_teamReloadQueued = false;
         // The screens show the answer had so far while the next one comes.
         Q_EMIT changed();
-        auto again = fetchTeam(m_teamMonth.value_or(chosen));
+        auto again = fetchTeam(m_teamMonth.value_or(chosen), account);
         co_await again;
+        if (isForgotten(account))
+            co_return;
     }
     m_isLoadingTeam = false;
     Q_EMIT changed();
 }
 
-QCoro::Task<void> ControllerSales::fetchTeam(SalesMonthSelection month)
+QCoro::Task<void> ControllerSales::fetchTeam(SalesMonthSelection month, quint64 account)
 {
     const QString key = QStringLiteral("%1-%2").arg(month.year()).arg(month.month());
     try {
         auto call = Services::instance().getSalesTeamReps(month.year(), month.month());
         const Services::Map reply = co_await call;
+        if (isForgotten(account))
+            co_return;
         if (isOk(reply)) {
             m_teamReps = salesRowsOf<SalesRepModel>(reply->value(QStringLiteral("salesReps")));
             m_teamLeader = modelOf<SalesTeamLeaderModel>(reply->value(QStringLiteral("leader")));
@@ -140,6 +159,8 @@ QCoro::Task<void> ControllerSales::fetchTeam(SalesMonthSelection month)
         }
     } catch (...) {
     }
+    if (isForgotten(account))
+        co_return;
     m_teamReps.clear();
     m_teamLeader.reset();
     m_teamTotals.reset();
@@ -192,6 +213,7 @@ QCoro::Task<void> ControllerSales::loadAdminOverview(SalesPeriodSelection period
 {
     if (m_isLoadingAdminOverview)
         co_return;
+    const quint64 account = m_account;
     m_isLoadingAdminOverview = true;
     m_errorMessage.reset();
     Q_EMIT changed();
@@ -201,6 +223,8 @@ QCoro::Task<void> ControllerSales::loadAdminOverview(SalesPeriodSelection period
             wholeYear ? QStringLiteral("year") : QStringLiteral("month"), period.year(),
             wholeYear ? std::nullopt : std::optional<int>(period.month()));
         const Services::Map reply = co_await call;
+        if (isForgotten(account))
+            co_return;
         if (isOk(reply)) {
             m_adminManagers = salesRowsOf<SalesAdminManagerRowModel>(reply->value(QStringLiteral("managers")));
             m_adminTotals = modelOf<SalesAdminOverviewTotalsModel>(reply->value(QStringLiteral("totals")));
@@ -210,11 +234,35 @@ QCoro::Task<void> ControllerSales::loadAdminOverview(SalesPeriodSelection period
             m_errorMessage = QStringLiteral("Could not load sales organization");
         }
     } catch (...) {
+        if (isForgotten(account))
+            co_return;
         m_adminManagers.clear();
         m_adminTotals.reset();
         m_errorMessage = failureText(std::current_exception());
     }
     m_isLoadingAdminOverview = false;
+    Q_EMIT changed();
+}
+
+void ControllerSales::forgetAccount()
+{
+    ++m_account;
+    m_isBootstrapping = false;
+    m_isRotatingCode = false;
+    m_isLoadingPortfolio = false;
+    m_isLoadingTeam = false;
+    m_isLoadingAdminOverview = false;
+    m_teamReloadQueued = false;
+    m_errorMessage.reset();
+    m_portfolioMembers.clear();
+    m_portfolioLoaded = false;
+    m_teamReps.clear();
+    m_teamLeader.reset();
+    m_teamTotals.reset();
+    m_teamRepsKey.reset();
+    m_teamMonth.reset();
+    m_adminManagers.clear();
+    m_adminTotals.reset();
     Q_EMIT changed();
 }
 

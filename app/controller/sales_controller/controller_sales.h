@@ -56,11 +56,21 @@ public:
     QCoro::Task<std::optional<QString>> setRepCommissionPercent(int percent, QString uid);
     QCoro::Task<void> loadAdminOverview(SalesPeriodSelection period);
 
+    // Drops everything held for the signed-in account (code state, portfolio,
+    // team, overview, error); answers still on their way for it are dropped
+    // when they come. Called on sign-out and when another account signs in.
+    void forgetAccount();
+
 Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<void> fetchTeam(SalesMonthSelection month);
+    QCoro::Task<void> fetchTeam(SalesMonthSelection month, quint64 account);
+    bool isForgotten(quint64 account) const { return account != m_account; }
+
+    // Counts forgetAccount() calls: work begun for an earlier account leaves
+    // what this one holds alone.
+    quint64 m_account = 0;
 
     bool m_isBootstrapping = false;
     bool m_isRotatingCode = false;

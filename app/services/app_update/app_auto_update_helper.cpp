@@ -295,14 +295,25 @@ QCoro::Task<QString> AppAutoUpdateHelper::downloadInstaller(QString folder, AppU
             reply->abort();
         });
     };
-    arm(limits.connect, QStringLiteral("Timed out connecting to the update server."));
+    // Opening the connection and then the response headers get the connect
+    // limit each; every redirect hop opens again.
+    const QString connectTimeout = QStringLiteral("Timed out connecting to the update server.");
+    arm(limits.connect, connectTimeout);
+    bool headersSeen = false;
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [&] {
+        if (!headersSeen)
+            arm(limits.connect, connectTimeout);
+    });
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [&] {
+        if (!headersSeen)
+            arm(limits.connect, connectTimeout);
+    });
 
     QFile file(path);
     bool opened = false;
     qint64 received = 0;
     qint64 announced = 0;
     qint64 startedAt = 0;
-    bool headersSeen = false;
     QCryptographicHash digest(QCryptographicHash::Sha256);
 
     auto closeFile = [&] {

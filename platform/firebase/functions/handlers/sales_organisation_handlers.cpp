@@ -164,12 +164,14 @@ QVariantMap ok(QVariantMap reply = {})
 
 QCoro::Task<QVariant> rotateSalesReferralCode(EndpointContext context, CallableCall call)
 {
-    const Caller caller = co_await requireSeat(context, call, "rotateSalesReferralCode", anySalesSeat);
+    auto seatTask = requireSeat(context, call, "rotateSalesReferralCode", anySalesSeat);
+    const Caller caller = co_await seatTask;
     QString code;
     for (int attempt = 0; attempt < 5 && code.isEmpty(); ++attempt) {
         const QString candidate = newCode();
-        const QList<DocumentSnapshot> holders =
-            co_await usersWhere(context, "rotateSalesReferralCode", QStringLiteral("salesReferralCode"), candidate);
+        auto holdersTask =
+            usersWhere(context, "rotateSalesReferralCode", QStringLiteral("salesReferralCode"), candidate);
+        const QList<DocumentSnapshot> holders = co_await holdersTask;
         if (holders.isEmpty())
             code = candidate;
     }
@@ -186,10 +188,12 @@ QCoro::Task<QVariant> rotateSalesReferralCode(EndpointContext context, CallableC
 
 QCoro::Task<QVariant> listSalesPortfolioMembers(EndpointContext context, CallableCall call)
 {
-    const Caller caller = co_await requireSeat(context, call, "listSalesPortfolioMembers", anySalesSeat);
+    auto seatTask = requireSeat(context, call, "listSalesPortfolioMembers", anySalesSeat);
+    const Caller caller = co_await seatTask;
     const int limit = std::clamp(call.data.toMap().value(QStringLiteral("limit"), 25).toInt(), 1, portfolioLimitMax);
-    const QList<DocumentSnapshot> members = co_await usersWhere(context, "listSalesPortfolioMembers",
-                                                                QStringLiteral("salesPortfolioOwnerUid"), caller.uid);
+    auto membersTask =
+        usersWhere(context, "listSalesPortfolioMembers", QStringLiteral("salesPortfolioOwnerUid"), caller.uid);
+    const QList<DocumentSnapshot> members = co_await membersTask;
     QVariantList rows;
     for (const DocumentSnapshot& member : members) {
         if (rows.size() >= limit)
@@ -204,7 +208,8 @@ QCoro::Task<QVariant> listSalesPortfolioMembers(EndpointContext context, Callabl
 
 QCoro::Task<QVariant> searchUsersForSales(EndpointContext context, CallableCall call)
 {
-    co_await requireSeat(context, call, "searchUsersForSales", managerOrStaff);
+    auto seatTask = requireSeat(context, call, "searchUsersForSales", managerOrStaff);
+    co_await seatTask;
     const QString email = textArgument(call.data, "email").trimmed().toLower();
     if (!email.contains(QLatin1Char('@')))
         throw CallableError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Enter an e-mail address."));
@@ -242,9 +247,10 @@ QCoro::Task<DocumentSnapshot> requireTarget(const EndpointContext& context, cons
 
 QCoro::Task<QVariant> promoteUserToSales(EndpointContext context, CallableCall call)
 {
-    const Caller caller =
-        co_await requireSeat(context, call, "promoteUserToSales", managerOrStaff);
-    const DocumentSnapshot target = co_await requireTarget(context, call, "promoteUserToSales");
+    auto seatTask = requireSeat(context, call, "promoteUserToSales", managerOrStaff);
+    const Caller caller = co_await seatTask;
+    auto targetTask = requireTarget(context, call, "promoteUserToSales");
+    const DocumentSnapshot target = co_await targetTask;
     if (seatOf(target.data) != Seat::other)
         throw CallableError(QStringLiteral("FAILED_PRECONDITION"), QStringLiteral("That user already has a sales or staff role."));
     const QVariantMap fields{{roleField, QStringLiteral("sales")}, {managerField, caller.uid}, {percentField, 5}};
@@ -257,8 +263,10 @@ QCoro::Task<QVariant> promoteUserToSales(EndpointContext context, CallableCall c
 
 QCoro::Task<QVariant> promoteUserToSalesManager(EndpointContext context, CallableCall call)
 {
-    co_await requireSeat(context, call, "promoteUserToSalesManager", staffOnly);
-    const DocumentSnapshot target = co_await requireTarget(context, call, "promoteUserToSalesManager");
+    auto seatTask = requireSeat(context, call, "promoteUserToSalesManager", staffOnly);
+    co_await seatTask;
+    auto targetTask = requireTarget(context, call, "promoteUserToSalesManager");
+    const DocumentSnapshot target = co_await targetTask;
     if (seatOf(target.data) == Seat::staff)
         throw CallableError(QStringLiteral("FAILED_PRECONDITION"), QStringLiteral("That user is staff."));
     const QVariantMap fields{{roleField, QStringLiteral("salesmanager")}};
@@ -271,9 +279,10 @@ QCoro::Task<QVariant> promoteUserToSalesManager(EndpointContext context, Callabl
 
 QCoro::Task<QVariant> setSalesRepCommissionPercent(EndpointContext context, CallableCall call)
 {
-    const Caller caller =
-        co_await requireSeat(context, call, "setSalesRepCommissionPercent", managerOrStaff);
-    const DocumentSnapshot target = co_await requireTarget(context, call, "setSalesRepCommissionPercent");
+    auto seatTask = requireSeat(context, call, "setSalesRepCommissionPercent", managerOrStaff);
+    const Caller caller = co_await seatTask;
+    auto targetTask = requireTarget(context, call, "setSalesRepCommissionPercent");
+    const DocumentSnapshot target = co_await targetTask;
     bool isNumber = false;
     const int percent = call.data.toMap().value(QStringLiteral("commissionPercent")).toInt(&isNumber);
     if (!isNumber || percent < 1 || percent > 5)
@@ -302,7 +311,8 @@ QCoro::Task<TeamFigures> teamOf(const EndpointContext& context, const char* endp
                                 const PeriodKey& key)
 {
     TeamFigures team;
-    const QList<DocumentSnapshot> members = co_await usersWhere(context, endpoint, managerField, managerUid);
+    auto membersTask = usersWhere(context, endpoint, managerField, managerUid);
+    const QList<DocumentSnapshot> members = co_await membersTask;
     for (const DocumentSnapshot& rep : members) {
         if (seatOf(rep.data) != Seat::sales)
             continue;
@@ -328,9 +338,11 @@ QCoro::Task<TeamFigures> teamOf(const EndpointContext& context, const char* endp
 
 QCoro::Task<QVariant> getSalesTeamReps(EndpointContext context, CallableCall call)
 {
-    const Caller caller = co_await requireSeat(context, call, "getSalesTeamReps", managerOrStaff);
+    auto seatTask = requireSeat(context, call, "getSalesTeamReps", managerOrStaff);
+    const Caller caller = co_await seatTask;
     const PeriodKey key = periodKeyOf(call.data);
-    const TeamFigures team = co_await teamOf(context, "getSalesTeamReps", caller.uid, key);
+    auto teamTask = teamOf(context, "getSalesTeamReps", caller.uid, key);
+    const TeamFigures team = co_await teamTask;
     const double personalVolume = volumeOf(caller.data, QStringLiteral("salesMonthlyVolumeUsd"), key.prefix, key.wholeYear);
     const double personalCommission = cents(personalVolume * 0.05);
     const QVariantMap leader{{QStringLiteral("uid"), caller.uid},
@@ -352,16 +364,18 @@ QCoro::Task<QVariant> getSalesTeamReps(EndpointContext context, CallableCall cal
 
 QCoro::Task<QVariant> getSalesAdminOverview(EndpointContext context, CallableCall call)
 {
-    co_await requireSeat(context, call, "getSalesAdminOverview", staffOnly);
+    auto seatTask = requireSeat(context, call, "getSalesAdminOverview", staffOnly);
+    co_await seatTask;
     const PeriodKey key = periodKeyOf(call.data);
-    const QList<DocumentSnapshot> managers =
-        co_await usersWhere(context, "getSalesAdminOverview", roleField, QStringLiteral("salesmanager"));
+    auto managersTask = usersWhere(context, "getSalesAdminOverview", roleField, QStringLiteral("salesmanager"));
+    const QList<DocumentSnapshot> managers = co_await managersTask;
     QVariantList rows;
     double managerPersonal = 0;
     double managerOverride = 0;
     double repCommission = 0;
     for (const DocumentSnapshot& manager : managers) {
-        const TeamFigures team = co_await teamOf(context, "getSalesAdminOverview", manager.id, key);
+        auto teamTask = teamOf(context, "getSalesAdminOverview", manager.id, key);
+        const TeamFigures team = co_await teamTask;
         const double volume = volumeOf(manager.data, QStringLiteral("salesMonthlyVolumeUsd"), key.prefix, key.wholeYear);
         const double personal = cents(volume * 0.05);
         const double total = cents(personal + team.overrideCommission);

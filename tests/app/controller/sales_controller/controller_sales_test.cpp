@@ -119,6 +119,34 @@ TEST_F(SalesControllerTest, RefusalsBecomeTextsAndThePortfolioLoadsOnce)
     EXPECT_EQ(countChanges(sales, [&] { runTask(sales.bootstrapForUser(user)); }), 0);
 }
 
+TEST_F(SalesControllerTest, AnswersForAForgottenAccountAreDropped)
+{
+    const QString rep = seat("rep@example.com", "sales");
+    ASSERT_TRUE(runTask(service->setDocument("Users/joined", {{"salesPortfolioOwnerUid", rep}})).ok());
+    seat("boss@example.com", "salesmanager");
+    runTask(sales.loadTeamReps());
+    ASSERT_TRUE(sales.teamLeader());
+
+    // The next account signs in while the previous one's answers are on their way.
+    seat("rep@example.com", "sales");
+    auto portfolio = sales.loadPortfolioMembers();
+    auto team = sales.loadTeamReps(true);
+    ASSERT_TRUE(sales.isLoadingPortfolio() && sales.isLoadingTeam());
+    EXPECT_GT(countChanges(sales, [&] { sales.forgetAccount(); }), 0);
+    EXPECT_FALSE(sales.teamLeader());
+    EXPECT_FALSE(sales.isLoadingPortfolio() || sales.isLoadingTeam());
+    runTask(std::move(portfolio));
+    runTask(std::move(team));
+    EXPECT_FALSE(sales.portfolioLoaded());
+    EXPECT_TRUE(sales.portfolioMembers().isEmpty());
+    EXPECT_FALSE(sales.teamLeader());
+    EXPECT_FALSE(sales.teamRepsKey());
+
+    // Loads asked afterwards are made for the account now signed in.
+    runTask(sales.loadPortfolioMembers());
+    EXPECT_EQ(sales.portfolioMembers().size(), 1);
+}
+
 TEST(SalesModels, RowsAreReadLeniently)
 {
     const auto reps = salesRowsOf<SalesRepModel>(QVariantList{

@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QCoreApplication>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -388,8 +390,60 @@ TEST_F(AppAutoUpdateHelperTest, TheConnectionAndIdleLimitsEndAStalledTransfer)
             done = true;
         };
         auto running = run();
-        ASSERT_TRUE(processEventsWhile([&] { return !silent.hasPendingConnections(); }));
+        // The request goes out at once; its headers then get the limit.
+        QByteArray request;
+        QTcpSocket* peer = nullptr;
+        ASSERT_TRUE(processEventsWhile([&] {
+            if (!peer && silent.hasPendingConnections())
+                peer = silent.nextPendingConnection();
+            if (peer)
+                request += peer->readAll();
+            return !request.contains("\r\n\r\n");
+        }));
+        QCoreApplication::processEvents();
         clock.advance(44s);
+        EXPECT_FALSE(done);
+        clock.advance(1s);
+        ASSERT_TRUE(processEventsUntil(done));
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->kind(), Kind::timeout);
+        EXPECT_EQ(failure->message(), "Timed out connecting to the update server.");
+    }
+    {
+        // Opening takes 30 s; the headers then get 45 s of their own.
+        QTcpServer slowHeaders;
+        ASSERT_TRUE(slowHeaders.listen(QHostAddress::LocalHost));
+        AppAutoUpdateHelper helper(options());
+        std::optional<AppUpdateFailure> failure;
+        bool done = false;
+        bool connecting = false;
+        auto run = [&]() -> QCoro::Task<void> {
+            try {
+                co_await helper.downloadAndInstall(QString("http://127.0.0.1:%1/b.tar.gz").arg(slowHeaders.serverPort()),
+                                                   digest, [&](double fraction, const QString&) {
+                                                       if (fraction >= 0.02)
+                                                           connecting = true;
+                                                   });
+            } catch (const AppUpdateFailure& error) {
+                failure = error;
+            }
+            done = true;
+        };
+        auto running = run();
+        ASSERT_TRUE(connecting);
+        clock.advance(30s);
+        QByteArray request;
+        QTcpSocket* peer = nullptr;
+        ASSERT_TRUE(processEventsWhile([&] {
+            if (!peer && slowHeaders.hasPendingConnections())
+                peer = slowHeaders.nextPendingConnection();
+            if (peer)
+                request += peer->readAll();
+            return !request.contains("\r\n\r\n");
+        }));
+        QCoreApplication::processEvents();
+        clock.advance(44s);
+        QCoreApplication::processEvents();
         EXPECT_FALSE(done);
         clock.advance(1s);
         ASSERT_TRUE(processEventsUntil(done));

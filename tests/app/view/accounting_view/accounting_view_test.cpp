@@ -217,6 +217,9 @@ protected:
     }
     void TearDown() override
     {
+        // What the test's screens posted on their way out (the wallet's stop)
+        // runs now, not in the next test.
+        drainEvents();
         ControllerAccount::Testing::holdUserModel(appContainer().read(controllerAccount), std::nullopt);
         appContainer().read(accountingController).cancelStream();
         appContainer().read(billingController).stop();
