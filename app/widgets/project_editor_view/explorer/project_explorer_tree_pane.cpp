@@ -194,11 +194,14 @@ private:
 namespace {
 
 // The row under rename: the row's look with the inline field over the label.
+// Its row points into the tree it was made from, which it keeps alive: the
+// list deletes it only later when the pane's tree is replaced, and it may
+// paint once more before that.
 class ExplorerRenameRow final : public QWidget {
 public:
-    ExplorerRenameRow(ProjectExplorerRowDelegate* delegate, const ProjectExplorerVisibleRow& row,
+    ExplorerRenameRow(ProjectExplorerRowDelegate* delegate, const ProjectExplorerVisibleRow& row, ProjectFileNodePtr tree,
                       OrvaneInlineRenameField* field, QWidget* parent)
-        : QWidget(parent), m_delegate(delegate), m_row(row)
+        : QWidget(parent), m_delegate(delegate), m_row(row), m_tree(std::move(tree))
     {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(int(indentFor(row) + leadingWidthFor(row) + ExplorerRowShell::labelGap), 0,
@@ -221,6 +224,7 @@ protected:
 private:
     ProjectExplorerRowDelegate* m_delegate;
     ProjectExplorerVisibleRow m_row;
+    ProjectFileNodePtr m_tree;
 };
 
 } // namespace
@@ -700,7 +704,7 @@ void ProjectExplorerTreePane::syncRenameField()
                 Q_EMIT guard->renameCancelled();
         },
         true);
-    auto* holder = new ExplorerRenameRow(m_delegate, visible, field, nullptr);
+    auto* holder = new ExplorerRenameRow(m_delegate, visible, m_tree, field, nullptr);
     m_renameRow = holder;
     m_renameField = field;
     m_renameRowKey = *m_renamingPath;

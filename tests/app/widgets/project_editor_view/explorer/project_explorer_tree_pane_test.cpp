@@ -189,6 +189,30 @@ TEST(ProjectExplorerTreePane, RenameFieldCommitsBeforeAnotherRowOrTheMenu)
     EXPECT_EQ(f.cancels, 1);
 }
 
+// A new tree while a row is under rename (the folder refreshed after a
+// duplicate): the old rename row, which the list deletes only later, still
+// paints from the tree it was made from.
+TEST(ProjectExplorerTreePane, ARenameRowPaintsAfterTheTreeUnderItIsReplaced)
+{
+    PaneFixture f(treePaths, {projectRootFolderKey, "lib"});
+    f.pane->show();
+    f.pane->setRenamingPath(QStringLiteral("lib"));
+    ASSERT_NE(f.pane->renameField(), nullptr);
+    QPointer<QWidget> oldRow = f.pane->renameField()->parentWidget();
+    ASSERT_NE(oldRow, nullptr);
+    ProjectFileNodePtr refreshed = ProjectFileTreeBuilder::buildFromPaths(
+        QStringList(treePaths) << "lib copy/main.dart", QStringLiteral("App"));
+    auto index = std::make_shared<ProjectExplorerTreeIndex>(ProjectExplorerTreeIndex::fromTree(*refreshed));
+    f.pane->setTree(refreshed, index);
+    f.index = index;
+    f.tree = refreshed; // the first tree's last owner outside the pane goes
+    if (oldRow) {
+        EXPECT_FALSE(oldRow->grab().isNull());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(f.keys().count("d:lib copy"), 1);
+}
+
 TEST(ProjectExplorerTreePane, SelectionScrollsIntoViewOrWaitsUntilItsRowExists)
 {
     QStringList paths;
