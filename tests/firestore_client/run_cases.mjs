@@ -70,7 +70,7 @@ function errorOut(error) {
   if (code) return { error: code };
   // A reply the client cannot read fails inside the client: named by the
   // step that met it.
-  if (error instanceof TypeError) return { error: `client: ${error.message}` };
+  if (typeof error.code !== 'number') return { error: `client: ${error.message}` };
   throw error;
 }
 
@@ -190,20 +190,23 @@ async function listen(spec) {
     while (seen.length < count && !failure && Date.now() < deadline)
       await new Promise((resolve) => { wake = resolve; setTimeout(resolve, 100); });
   };
-  await next(1);
-  for (const step of spec.then) {
-    if (step === 'drop') {
-      console.log(JSON.stringify({ drop: true }));
-      await lines.next();
-      continue;
+  try {
+    await next(1);
+    for (const step of spec.then) {
+      if (step === 'drop') {
+        console.log(JSON.stringify({ drop: true }));
+        await lines.next();
+        continue;
+      }
+      const before = seen.length;
+      await commit(step);
+      await next(before + 1);
     }
-    const before = seen.length;
-    await commit(step);
-    await next(before + 1);
+    // Nothing further comes after the last change.
+    await new Promise((resolve) => setTimeout(resolve, 300));
+  } finally {
+    unsubscribe();
   }
-  // Nothing further comes after the last change.
-  await new Promise((resolve) => setTimeout(resolve, 300));
-  unsubscribe();
   if (failure) return { snapshots: seen, error: errorOut(failure).error };
   return { snapshots: seen };
 }

@@ -649,6 +649,18 @@ protected:
         }
     }
 
+    // The "drop" steps of the table's listeners: after each, the listener
+    // comes back with the resume token of the last snapshot it heard.
+    int listenerDrops() const
+    {
+        int drops = 0;
+        for (const QJsonValue& testCase : cases)
+            for (const QJsonValue& step : testCase.toObject().value("steps").toArray())
+                for (const QJsonValue& then : step.toObject().value("listen").toObject().value("then").toArray())
+                    drops += then.isString() ? 1 : 0;
+        return drops;
+    }
+
     QTemporaryDir dir;
     QJsonArray cases;
 };
@@ -667,6 +679,7 @@ TEST_F(DocumentCases, TheOfficialClientTheCloudStoreAndTheEmbeddedStoreAgree)
     auto cloudStore = cloudStoreOn(cloudServer);
     const Outputs cloud = StoreRunner(cloudStore, [&] { cloudServer.dropListenStreams(); }).run(cases);
     expectSame("the cloud store", embedded, cloud);
+    EXPECT_EQ(cloudServer.resumedTargets(), listenerDrops()) << "the cloud store's listeners resumed without a token";
 
     auto nodeBackend = freshBackend("node.sqlite");
     ASSERT_TRUE(nodeBackend);
@@ -676,4 +689,5 @@ TEST_F(DocumentCases, TheOfficialClientTheCloudStoreAndTheEmbeddedStoreAgree)
         GTEST_SKIP() << "the official client does not run: " << qPrintable(node.skipped);
     ASSERT_TRUE(node.failure.isEmpty()) << qPrintable(node.failure);
     expectSame("the official client", embedded, node.outputs);
+    EXPECT_EQ(nodeServer.resumedTargets(), listenerDrops()) << "the official client's listeners resumed without a token";
 }

@@ -586,6 +586,7 @@ public:
         return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "The token has expired.");
     }
     int listenCalls() const { return m_listenCalls; }
+    int resumedTargets() const { return m_resumedTargets; }
 
     void dropListenStreams()
     {
@@ -929,6 +930,7 @@ private:
         if (const auto resumed = m_resumeStates.find(target.resume_token()); resumed != m_resumeStates.end()) {
             state->resumed = true;
             state->shown = resumed->second;
+            ++m_resumedTargets;
         }
         ListenCall* call = session.get();
         if (target.has_documents() && target.documents().documents_size() == 1) {
@@ -995,6 +997,7 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_listenCalls{0};
+    std::atomic<int> m_resumedTargets{0};
     std::mutex m_mutex;
     std::map<std::string, QHash<QString, qint64>> m_transactions;
     quint64 m_nextTransaction = 0;
@@ -1025,6 +1028,11 @@ void FirestoreTestServer::dropListenStreams()
 int FirestoreTestServer::listenCalls() const
 {
     return m_impl->listenCalls();
+}
+
+int FirestoreTestServer::resumedTargets() const
+{
+    return m_impl->resumedTargets();
 }
 
 void FirestoreTestServer::refuseToken(const QString& token)
