@@ -55,9 +55,11 @@ function fromClient(value) {
   return out;
 }
 
-function documentOut(snapshot) {
+function documentOut(snapshot, times) {
   if (!snapshot.exists) return { id: snapshot.id, missing: true };
-  return { id: snapshot.id, data: fromClient(snapshot.data()) };
+  const out = { id: snapshot.id, data: fromClient(snapshot.data()) };
+  if (times) out.updated = snapshot.updateTime instanceof Timestamp ? '$timestamp' : null;
+  return out;
 }
 
 // gRPC status numbers in the store's words, as the cloud store maps them.
@@ -65,8 +67,11 @@ const codes = { 3: 'invalid-argument', 5: 'not-found', 4: 'deadline-exceeded', 7
   16: 'permission-denied', 10: 'aborted', 9: 'invalid-argument', 6: 'invalid-argument' };
 function errorOut(error) {
   const code = codes[error.code];
-  if (!code) throw error;
-  return { error: code };
+  if (code) return { error: code };
+  // A reply the client cannot read fails inside the client: named by the
+  // step that met it.
+  if (typeof error.code !== 'number') return { error: `client: ${error.message}` };
+  throw error;
 }
 
 function updateData(data) {
@@ -98,7 +103,7 @@ async function runQuery(spec) {
   if (spec.endAt) query = query.endAt(...(await cursorArgs(spec.endAt)));
   if (spec.endBefore) query = query.endBefore(...(await cursorArgs(spec.endBefore)));
   const snapshot = await query.get();
-  return snapshot.docs.map(documentOut);
+  return snapshot.docs.map((document) => documentOut(document, spec.times));
 }
 
 function addWrite(batch, write) {
@@ -120,18 +125,33 @@ async function withUpdateTime(write) {
   return { ...write, since: read.updateTime };
 }
 
-async function commit(writes) {
+// With "report", each write's result read against the document after the
+// commit: "same" when the update time the write reported is the one a read
+// gives, "deleted" for a delete whose result carries the commit's time.
+async function commit(writes, report) {
   const batch = db.batch();
   for (const write of writes) addWrite(batch, await withUpdateTime(write));
-  await batch.commit();
-  return 'ok';
+  const results = await batch.commit();
+  if (!report) return 'ok';
+  const out = [];
+  for (let i = 0; i < Math.max(writes.length, results.length); ++i) {
+    const write = writes[i];
+    const result = results[i];
+    if (!write) { out.push('extra result'); continue; }
+    if (!result) { out.push('no result'); continue; }
+    const docPath = write.set || write.merge || write.update || write.delete;
+    const read = await db.doc(docPath).get();
+    if (write.delete) out.push(!read.exists && result.writeTime instanceof Timestamp ? 'deleted' : 'not deleted');
+    else out.push(read.exists && result.writeTime.isEqual(read.updateTime) ? 'same' : 'differs');
+  }
+  return { results: out };
 }
 
 async function transaction(spec) {
   if (spec.readOnly) {
     return db.runTransaction(async (t) => {
       const read = await t.getAll(...spec.readOnly.map((p) => db.doc(p)));
-      return read.map(documentOut);
+      return read.map((document) => documentOut(document));
     }, { readOnly: true });
   }
   // Read the document, let another writer change it on the first attempt,
@@ -151,7 +171,7 @@ async function transaction(spec) {
 function snapshotOut(snapshot) {
   const changes = snapshot.docChanges().map((change) => [change.type, change.doc.id]);
   changes.sort((a, b) => (a[1] < b[1] ? -1 : a[1] > b[1] ? 1 : 0));
-  return { docs: snapshot.docs.map(documentOut), changes };
+  return { docs: snapshot.docs.map((document) => documentOut(document)), changes };
 }
 
 async function listen(spec) {
@@ -170,20 +190,23 @@ async function listen(spec) {
     while (seen.length < count && !failure && Date.now() < deadline)
       await new Promise((resolve) => { wake = resolve; setTimeout(resolve, 100); });
   };
-  await next(1);
-  for (const step of spec.then) {
-    if (step === 'drop') {
-      console.log(JSON.stringify({ drop: true }));
-      await lines.next();
-      continue;
+  try {
+    await next(1);
+    for (const step of spec.then) {
+      if (step === 'drop') {
+        console.log(JSON.stringify({ drop: true }));
+        await lines.next();
+        continue;
+      }
+      const before = seen.length;
+      await commit(step);
+      await next(before + 1);
     }
-    const before = seen.length;
-    await commit(step);
-    await next(before + 1);
+    // Nothing further comes after the last change.
+    await new Promise((resolve) => setTimeout(resolve, 300));
+  } finally {
+    unsubscribe();
   }
-  // Nothing further comes after the last change.
-  await new Promise((resolve) => setTimeout(resolve, 300));
-  unsubscribe();
   if (failure) return { snapshots: seen, error: errorOut(failure).error };
   return { snapshots: seen };
 }
@@ -193,14 +216,14 @@ async function runStep(step) {
     if (step.get) {
       const options = step.mask ? [{ fieldMask: step.mask }] : [];
       const [snapshot] = await db.getAll(db.doc(step.get), ...options);
-      return documentOut(snapshot);
+      return documentOut(snapshot, step.times);
     }
     if (step.getAll) {
       const options = step.mask ? [{ fieldMask: step.mask }] : [];
-      return (await db.getAll(...step.getAll.map((p) => db.doc(p)), ...options)).map(documentOut);
+      return (await db.getAll(...step.getAll.map((p) => db.doc(p)), ...options)).map((d) => documentOut(d, step.times));
     }
     if (step.query) return await runQuery(step.query);
-    if (step.commit) return await commit(step.commit);
+    if (step.commit) return await commit(step.commit, step.report);
     if (step.transaction) return await transaction(step.transaction);
     if (step.listen) return await listen(step.listen);
   } catch (error) {

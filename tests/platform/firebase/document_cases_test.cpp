@@ -172,11 +172,15 @@ QVariantMap maskedData(const QVariantMap& data, const QJsonArray& mask)
     return out;
 }
 
-QJsonObject documentOut(const DocumentSnapshot& snapshot)
+// With `times`, whether the document came with its update time.
+QJsonObject documentOut(const DocumentSnapshot& snapshot, bool times = false)
 {
     if (!snapshot.exists)
         return QJsonObject{{"id", snapshot.id}, {"missing", true}};
-    return QJsonObject{{"id", snapshot.id}, {"data", fromStore(snapshot.data)}};
+    QJsonObject out{{"id", snapshot.id}, {"data", fromStore(snapshot.data)}};
+    if (times)
+        out.insert("updated", snapshot.updateTime.isValid() ? QJsonValue("$timestamp") : QJsonValue::Null);
+    return out;
 }
 
 // ---- runner of the C++ stores
@@ -228,7 +232,7 @@ private:
         if (step.contains("query"))
             return query(step.value("query").toObject());
         if (step.contains("commit"))
-            return commit(step.value("commit").toArray());
+            return commit(step.value("commit").toArray(), step.value("report").toBool());
         if (step.contains("transaction"))
             return transaction(step.value("transaction").toObject());
         if (step.contains("listen"))
@@ -245,7 +249,7 @@ private:
         DocumentSnapshot snapshot = read.value();
         if (step.contains("mask") && snapshot.exists)
             snapshot.data = maskedData(snapshot.data, step.value("mask").toArray());
-        return documentOut(snapshot);
+        return documentOut(snapshot, step.value("times").toBool());
     }
 
     static FilterOperator operatorOf(const QString& op)
@@ -339,11 +343,14 @@ private:
             std::reverse(documents.begin(), documents.end());
         QJsonArray out;
         for (const DocumentSnapshot& document : documents)
-            out.append(documentOut(document));
+            out.append(documentOut(document, spec.value("times").toBool()));
         return out;
     }
 
-    QJsonValue commit(const QJsonArray& writes)
+    // With `report`, each write against a read of its document after the
+    // commit. The store's commit gives no write results: a written document
+    // must read back with an update time, a deleted one must be gone.
+    QJsonValue commit(const QJsonArray& writes, bool report = false)
     {
         WriteBatch batch;
         for (const QJsonValue& value : writes) {
@@ -388,7 +395,25 @@ private:
         auto written = runTask(m_store->commitBatch(batch));
         if (!written)
             return errorOut(written.error());
-        return QStringLiteral("ok");
+        if (!report)
+            return QStringLiteral("ok");
+        QJsonArray results;
+        for (const QJsonValue& value : writes) {
+            const QJsonObject write = value.toObject();
+            const bool deletes = write.contains("delete");
+            QString path;
+            for (const char* kind : {"set", "merge", "update", "delete"})
+                if (write.contains(kind))
+                    path = write.value(kind).toString();
+            auto read = runTask(m_store->getDocument(path));
+            if (!read)
+                return errorOut(read.error());
+            if (deletes)
+                results.append(read.value().exists ? "not deleted" : "deleted");
+            else
+                results.append(read.value().exists && read.value().updateTime.isValid() ? "same" : "differs");
+        }
+        return QJsonObject{{"results", results}};
     }
 
     QJsonValue transaction(const QJsonObject& spec)
@@ -624,6 +649,18 @@ protected:
         }
     }
 
+    // The "drop" steps of the table's listeners: after each, the listener
+    // comes back with the resume token of the last snapshot it heard.
+    int listenerDrops() const
+    {
+        int drops = 0;
+        for (const QJsonValue& testCase : cases)
+            for (const QJsonValue& step : testCase.toObject().value("steps").toArray())
+                for (const QJsonValue& then : step.toObject().value("listen").toObject().value("then").toArray())
+                    drops += then.isString() ? 1 : 0;
+        return drops;
+    }
+
     QTemporaryDir dir;
     QJsonArray cases;
 };
@@ -642,6 +679,7 @@ TEST_F(DocumentCases, TheOfficialClientTheCloudStoreAndTheEmbeddedStoreAgree)
     auto cloudStore = cloudStoreOn(cloudServer);
     const Outputs cloud = StoreRunner(cloudStore, [&] { cloudServer.dropListenStreams(); }).run(cases);
     expectSame("the cloud store", embedded, cloud);
+    EXPECT_EQ(cloudServer.resumedTargets(), listenerDrops()) << "the cloud store's listeners resumed without a token";
 
     auto nodeBackend = freshBackend("node.sqlite");
     ASSERT_TRUE(nodeBackend);
@@ -651,4 +689,5 @@ TEST_F(DocumentCases, TheOfficialClientTheCloudStoreAndTheEmbeddedStoreAgree)
         GTEST_SKIP() << "the official client does not run: " << qPrintable(node.skipped);
     ASSERT_TRUE(node.failure.isEmpty()) << qPrintable(node.failure);
     expectSame("the official client", embedded, node.outputs);
+    EXPECT_EQ(nodeServer.resumedTargets(), listenerDrops()) << "the official client's listeners resumed without a token";
 }

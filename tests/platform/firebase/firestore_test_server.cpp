@@ -70,13 +70,18 @@ ActingUser userOf(const grpc::ServerContext& context)
 // The service's update times are distinct per write of a document; the
 // embedded store keeps milliseconds on a clock that tests hold still, so the
 // store's version counter fills the microseconds.
+void encodeUpdateTime(const DocumentSnapshot& snapshot, google::protobuf::Timestamp* out)
+{
+    encodeTimestamp(snapshot.updateTime, out);
+    out->set_nanos(out->nanos() + int(snapshot.version % 1000) * 1000);
+}
+
 void encodeStored(const ResourceNames& names, const DocumentSnapshot& snapshot, v1::Document* out)
 {
     out->set_name(names.nameOf(snapshot.path));
     for (auto it = snapshot.data.cbegin(); it != snapshot.data.cend(); ++it)
         (void)encodeValue(it.value(), &(*out->mutable_fields())[it.key().toStdString()]);
-    encodeTimestamp(snapshot.updateTime, out->mutable_update_time());
-    out->mutable_update_time()->set_nanos(out->update_time().nanos() + int(snapshot.version % 1000) * 1000);
+    encodeUpdateTime(snapshot, out->mutable_update_time());
     *out->mutable_create_time() = out->update_time();
 }
 
@@ -471,7 +476,22 @@ QCoro::Task<grpc::StatusCode> unmetCondition(std::shared_ptr<DocumentStore> stor
     co_return grpc::StatusCode::OK;
 }
 
-QCoro::Task<StoreResult<void>> writeBatch(std::shared_ptr<DocumentStore> store, QList<WriteOperation> writes)
+// Each write's document as it reads right after the commit (a read the acting
+// user may not make leaves a missing snapshot), for the commit's reply.
+QCoro::Task<QList<DocumentSnapshot>> writtenDocuments(std::shared_ptr<DocumentStore> store,
+                                                      QList<WriteOperation> writes)
+{
+    QList<DocumentSnapshot> out;
+    for (const WriteOperation& write : writes) {
+        auto read = store->getDocument(write.documentPath);
+        auto snapshot = co_await read;
+        out.append(snapshot ? snapshot.value() : DocumentSnapshot{});
+    }
+    co_return out;
+}
+
+QCoro::Task<StoreResult<QList<DocumentSnapshot>>> writeBatch(std::shared_ptr<DocumentStore> store,
+                                                             QList<WriteOperation> writes)
 {
     WriteBatch batch;
     for (const WriteOperation& write : writes) {
@@ -483,10 +503,13 @@ QCoro::Task<StoreResult<void>> writeBatch(std::shared_ptr<DocumentStore> store, 
             batch.remove(write.documentPath);
     }
     auto commit = store->commitBatch(batch);
-    co_return co_await commit;
+    auto committed = co_await commit;
+    if (!committed)
+        co_return committed.error();
+    co_return co_await writtenDocuments(store, writes);
 }
 
-QCoro::Task<StoreResult<QVariant>> commitTransaction(std::shared_ptr<DocumentStore> store,
+QCoro::Task<StoreResult<QList<DocumentSnapshot>>> commitTransaction(std::shared_ptr<DocumentStore> store,
                                                      QHash<QString, qint64> readVersions,
                                                      QList<WriteOperation> writes)
 {
@@ -515,7 +538,10 @@ QCoro::Task<StoreResult<QVariant>> commitTransaction(std::shared_ptr<DocumentSto
             }(transaction, readVersions, writes);
         },
         TransactionOptions{1, 0ms});
-    co_return co_await run;
+    auto committed = co_await run;
+    if (!committed)
+        co_return committed.error();
+    co_return co_await writtenDocuments(store, writes);
 }
 
 } // namespace
@@ -560,6 +586,7 @@ public:
         return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "The token has expired.");
     }
     int listenCalls() const { return m_listenCalls; }
+    int resumedTargets() const { return m_resumedTargets; }
 
     void dropListenStreams()
     {
@@ -714,12 +741,14 @@ public:
             if (*unmet != grpc::StatusCode::OK)
                 return grpc::Status(*unmet, "A write's precondition does not hold.");
         }
+        QList<DocumentSnapshot> written;
         if (request->transaction().empty()) {
-            auto written = onMain<StoreResult<void>>([store, writes] { return writeBatch(store, writes); });
-            if (!written)
+            auto committed = onMain<StoreResult<QList<DocumentSnapshot>>>([store, writes] { return writeBatch(store, writes); });
+            if (!committed)
                 return grpc::Status::CANCELLED;
-            if (!*written)
-                return statusOf(written->error());
+            if (!*committed)
+                return statusOf(committed->error());
+            written = committed->value();
         } else {
             QHash<QString, qint64> versions;
             {
@@ -730,17 +759,33 @@ public:
                 versions = found->second;
                 m_transactions.erase(found);
             }
-            auto committed = onMain<StoreResult<QVariant>>(
+            auto committed = onMain<StoreResult<QList<DocumentSnapshot>>>(
                 [store, versions, writes] { return commitTransaction(store, versions, writes); });
             if (!committed)
                 return grpc::Status::CANCELLED;
             if (!*committed)
                 return statusOf(committed->error());
+            written = committed->value();
         }
-        // Clients read the commit's time and each write's update time.
-        encodeTimestamp(QDateTime::currentDateTimeUtc(), response->mutable_commit_time());
-        for (int i = 0; i < request->writes_size(); ++i)
-            *response->add_write_results()->mutable_update_time() = response->commit_time();
+        // One result per write, in the writes' order: the update time a read of
+        // the document gives now (none for a delete, as at the service), and the
+        // commit's time, the latest of those (the clock's time when none).
+        google::protobuf::Timestamp latest;
+        encodeTimestamp(QDateTime::currentDateTimeUtc(), &latest);
+        bool anyTime = false;
+        for (qsizetype i = 0; i < writes.size(); ++i) {
+            v1::WriteResult* result = response->add_write_results();
+            const DocumentSnapshot& document = written.value(i);
+            if (writes.at(i).kind == WriteOperation::Kind::Delete || !document.exists)
+                continue;
+            encodeUpdateTime(document, result->mutable_update_time());
+            const auto& time = result->update_time();
+            if (!anyTime || time.seconds() > latest.seconds()
+                || (time.seconds() == latest.seconds() && time.nanos() > latest.nanos()))
+                latest = time;
+            anyTime = true;
+        }
+        *response->mutable_commit_time() = latest;
         return grpc::Status::OK;
     }
 
@@ -885,6 +930,7 @@ private:
         if (const auto resumed = m_resumeStates.find(target.resume_token()); resumed != m_resumeStates.end()) {
             state->resumed = true;
             state->shown = resumed->second;
+            ++m_resumedTargets;
         }
         ListenCall* call = session.get();
         if (target.has_documents() && target.documents().documents_size() == 1) {
@@ -951,6 +997,7 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_listenCalls{0};
+    std::atomic<int> m_resumedTargets{0};
     std::mutex m_mutex;
     std::map<std::string, QHash<QString, qint64>> m_transactions;
     quint64 m_nextTransaction = 0;
@@ -981,6 +1028,11 @@ void FirestoreTestServer::dropListenStreams()
 int FirestoreTestServer::listenCalls() const
 {
     return m_impl->listenCalls();
+}
+
+int FirestoreTestServer::resumedTargets() const
+{
+    return m_impl->resumedTargets();
 }
 
 void FirestoreTestServer::refuseToken(const QString& token)

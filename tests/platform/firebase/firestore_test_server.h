@@ -37,6 +37,8 @@ public:
     void dropListenStreams();
     // Listen calls started so far.
     int listenCalls() const;
+    // Listen targets added with a resume token this server gave.
+    int resumedTargets() const;
     // Calls with this bearer token are refused as unauthenticated (an expired token).
     void refuseToken(const QString& token);
 
