@@ -81,6 +81,7 @@ protected:
         BundledFlutterSdkHelper::setBundledExecutableForTesting(m_bin.path() + QStringLiteral("/bundle/bin/flutter"));
         runTask(BundledFlutterSdkHelper::clearManagedRuntime());
         AppSettings::instance().set(QStringLiteral("flutterReleasesBaseUrl"), m_server.url(QString()));
+        AppSettings::instance().set(QStringLiteral("offline"), QStringLiteral("false")); // downloads from m_server
         AppSettings::instance().set(QStringLiteral("flutterArchiveHosts"), QStringLiteral("127.0.0.1"));
         RuntimeLicenceConsent::forgetAnswersForTesting();
         RuntimeLicenceConsent::setAsker({});
