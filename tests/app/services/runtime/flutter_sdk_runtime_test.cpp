@@ -242,6 +242,17 @@ TEST_F(FlutterSdkRuntime, ReleaseListCannotSendTheDownloadElsewhereOrSkipThePinn
     EXPECT_FALSE(QFileInfo::exists(OrvaneRuntimePaths::runtimeManifestFile()));
 }
 
+TEST_F(FlutterSdkRuntime, OfflineNeitherTheReleaseListNorTheArchiveIsFetched)
+{
+    serveRelease();
+    AppSettings::instance().set(QStringLiteral("backendMode"), QStringLiteral("embedded"));
+    AppSettings::instance().set(QStringLiteral("offline"), QString()); // the default: offline with this backend
+    EXPECT_EQ(failureOf(BundledFlutterSdkHelper::replacePinnedRuntime(nullptr, {})),
+              QStringLiteral("The Flutter release list is not downloaded: the program is offline (the offline setting)."));
+    EXPECT_TRUE(m_server.requests().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(OrvaneRuntimePaths::flutterSdkRoot() + QStringLiteral("/bin/flutter")));
+}
+
 TEST_F(FlutterSdkRuntime, PauseDuringTheDownloadRerunsWithTheSameToken)
 {
     const QByteArray archive = serveRelease();
