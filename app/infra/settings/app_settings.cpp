@@ -86,6 +86,7 @@ constexpr Default defaults[] = {
     {SettingKey::gcloudArchiveSha256Arm64, "", false},
     // The npm registry's tarball of three 0.160.0 and its SHA-256 (the
     // registry publishes the sha512 integrity of the same file).
+    {SettingKey::offline, "", false},
     {SettingKey::threeRegistryBaseUrl, "https://registry.npmjs.org", false},
     {SettingKey::threeTarballSha256, "1ee2f935c4f555814b388e87b5ef78a44856bd2e9d0feb88643a6e193fb42856", false},
     {SettingKey::previewNpmAllowScripts, "false", false},
@@ -313,6 +314,16 @@ bool AppSettings::isSecret(const QString& key) const
 bool AppSettings::usesEmbeddedBackend() const
 {
     return value(QString::fromLatin1(SettingKey::backendMode)) != QLatin1String("cloud");
+}
+
+bool AppSettings::downloadsOffline() const
+{
+    const QString setting = value(QString::fromLatin1(SettingKey::offline)).trimmed().toLower();
+    if (setting == QLatin1String("true"))
+        return true;
+    if (setting == QLatin1String("false"))
+        return false;
+    return usesEmbeddedBackend();
 }
 
 bool AppSettings::usesFirebaseProject() const

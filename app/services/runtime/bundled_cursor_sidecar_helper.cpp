@@ -3,6 +3,7 @@
 #include "infra/async/serial_queue.h"
 #include "infra/json/cursor_json.h"
 #include "services/runtime/bundled_node_helper.h"
+#include "services/runtime/managed_tool_installer.h"
 #include "services/runtime/orvane_runtime_paths.h"
 #include "infra/process/safe_process_helper.h"
 #include "infra/settings/app_settings.h"
@@ -195,7 +196,9 @@ QCoro::Task<void> installBody(RuntimeProgressCallback onProgress, std::shared_pt
     ProcessResult result;
     try {
         auto running = SafeProcessHelper::runWithTimeout(
-            *npm, {u"ci"_s, u"--omit=dev"_s, u"--ignore-scripts"_s, u"--no-audit"_s, u"--no-fund"_s},
+            *npm,
+            QStringList{u"ci"_s, u"--omit=dev"_s, u"--ignore-scripts"_s, u"--no-audit"_s, u"--no-fund"_s}
+                + ManagedToolInstaller::npmOfflineArguments(),
             BundledCursorSidecarHelper::installLimit, options);
         result = co_await running;
     } catch (const ProcessTimeoutException&) {

@@ -89,6 +89,7 @@ bool archiveHostAllowed(const QString& url)
 
 QCoro::Task<QByteArray> fetchReleaseList(QString url, std::shared_ptr<RuntimeInstallCancelToken> token)
 {
+    ManagedToolInstaller::checkOnline(QStringLiteral("The Flutter release list"));
     if (!ManagedToolInstaller::isAllowedAddress(url))
         throw RuntimeInstallException(QStringLiteral("Could not read Flutter releases metadata."));
     QNetworkAccessManager client;

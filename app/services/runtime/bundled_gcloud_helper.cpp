@@ -241,6 +241,7 @@ QCoro::Task<ProcessEnvironment> BundledGcloudHelper::augmentEnvironment(std::opt
         co_return environment;
     environment = OrvaneShellEnvironmentHelper::withPathPrefix(std::move(environment), prefix);
     environment.insert(QStringLiteral("CLOUDSDK_CORE_DISABLE_USAGE_REPORTING"), QStringLiteral("true"));
+    environment.insert(QStringLiteral("CLOUDSDK_COMPONENT_MANAGER_DISABLE_UPDATE_CHECK"), QStringLiteral("true"));
     co_return environment;
 }
 

@@ -285,10 +285,12 @@ QString BundledNextJsHelper::npmProgressLabel(qint64 elapsedMs)
 }
 
 // The npm install arguments of the committed lockfile: exact versions with
-// integrity, and no install scripts.
-static QStringList npmCiArguments()
+// integrity, and no install scripts. Offline, npm takes the packages from its
+// cache only and fails for any it does not hold.
+QStringList BundledNextJsHelper::npmCiArguments()
 {
-    return {u"ci"_s, u"--ignore-scripts"_s, u"--no-fund"_s, u"--no-audit"_s, u"--progress=false"_s};
+    return QStringList{u"ci"_s, u"--ignore-scripts"_s, u"--no-fund"_s, u"--no-audit"_s, u"--progress=false"_s}
+        + ManagedToolInstaller::npmOfflineArguments();
 }
 
 QCoro::Task<void> BundledNextJsHelper::npmInstallPackages(std::shared_ptr<RuntimeInstallCancelToken> token,

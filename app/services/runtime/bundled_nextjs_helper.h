@@ -46,6 +46,8 @@ public:
     static QCoro::Task<std::optional<CliLaunch>> resolveCliLaunch(QStringList arguments, QString projectPath);
     // "run", the first argument ("dev" without one), then "--" and the rest.
     static QStringList npmRunArguments(const QStringList& arguments);
+    // `npm ci` of the committed lockfile; with "--offline" while the program is.
+    static QStringList npmCiArguments();
     static QStringList nextShimCandidates(const QString& binFolder);
 
     // Links the runtime's packages and its next launcher into the project's

@@ -11,6 +11,7 @@
 #include "services/runtime/bundled_gcloud_helper.h"
 #include "services/runtime/bundled_node_helper.h"
 #include "services/runtime/flutter_process_helper.h"
+#include "services/runtime/managed_tool_installer.h"
 #include "services/runtime/orvane_runtime_bootstrap_models.h"
 #include "services/runtime/orvane_runtime_paths.h"
 #include "services/runtime/orvane_runtime_version_helper.h"
@@ -447,7 +448,9 @@ QCoro::Task<bool> FirebaseCliHelper::ensureManagedCliInstalled()
         }
     }
     // Exact versions with integrity from the lockfile, and no install scripts.
-    auto installing = runCommand({u"ci"_s, u"--ignore-scripts"_s, u"--no-fund"_s, u"--no-audit"_s, u"--progress=false"_s},
+    auto installing = runCommand(QStringList{u"ci"_s, u"--ignore-scripts"_s, u"--no-fund"_s, u"--no-audit"_s,
+                                             u"--progress=false"_s}
+                                     + ManagedToolInstaller::npmOfflineArguments(),
                                  *npm, managedInstallTimeout, std::nullopt, root);
     const FirebaseCliResult result = co_await installing;
     if (result.exitCode != 0 || !QFileInfo(managedCliPath()).isFile()) {

@@ -4,6 +4,7 @@
 #include "infra/network/reply_events.h"
 #include "infra/process/orvane_process.h"
 #include "infra/process/safe_process_helper.h"
+#include "infra/settings/app_settings.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -182,8 +183,27 @@ QCoro::Task<void> unpack(const ManagedToolRecipe& recipe, const QString& archive
 
 } // namespace
 
+QString ManagedToolInstaller::offlineText(const QString& toolName)
+{
+    return toolName + QStringLiteral(" is not downloaded: the program is offline (the offline setting).");
+}
+
+QStringList ManagedToolInstaller::npmOfflineArguments()
+{
+    if (AppSettings::instance().downloadsOffline())
+        return {QStringLiteral("--offline")};
+    return {};
+}
+
+void ManagedToolInstaller::checkOnline(const QString& toolName)
+{
+    if (AppSettings::instance().downloadsOffline())
+        throw RuntimeInstallException(offlineText(toolName));
+}
+
 void ManagedToolInstaller::checkAddressAndDigest(const QString& toolName, const QString& url, const QString& sha256)
 {
+    checkOnline(toolName);
     if (url.trimmed().isEmpty())
         throw RuntimeInstallException(QStringLiteral("No download address is configured for ") + toolName
                                       + QStringLiteral("."));

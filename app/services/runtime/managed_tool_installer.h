@@ -11,6 +11,7 @@
 #include "services/runtime/orvane_runtime_bootstrap_models.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -66,7 +67,15 @@ public:
     static QCoro::Task<void> downloadToFile(ManagedDownload what, QString path,
                                             std::shared_ptr<RuntimeInstallCancelToken> token,
                                             RuntimeProgressCallback onProgress);
-    // Fails when the address is missing or not https, or no digest is pinned.
+    // Fails, before any request, while the program is offline
+    // (AppSettings::downloadsOffline), with `offlineText`.
+    static void checkOnline(const QString& toolName);
+    static QString offlineText(const QString& toolName);
+    // What the program's own npm installs add while it is offline: npm takes
+    // the packages from its cache only ("--offline"); else nothing.
+    static QStringList npmOfflineArguments();
+    // Fails when offline, when the address is missing or not https, or no
+    // digest is pinned.
     static void checkAddressAndDigest(const QString& toolName, const QString& url, const QString& sha256);
     // True for https, and for http to a loopback host.
     static bool isAllowedAddress(const QString& url);

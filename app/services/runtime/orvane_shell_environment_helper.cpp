@@ -57,9 +57,24 @@ ProcessEnvironment OrvaneShellEnvironmentHelper::withPathPrefix(ProcessEnvironme
     return environment;
 }
 
+const ProcessEnvironment& OrvaneShellEnvironmentHelper::toolTelemetrySwitches()
+{
+    static const ProcessEnvironment switches{
+        {QStringLiteral("NEXT_TELEMETRY_DISABLED"), QStringLiteral("1")},
+        {QStringLiteral("npm_config_update_notifier"), QStringLiteral("false")},
+        {QStringLiteral("npm_config_audit"), QStringLiteral("false")},
+        {QStringLiteral("npm_config_fund"), QStringLiteral("false")},
+        {QStringLiteral("NO_UPDATE_NOTIFIER"), QStringLiteral("1")},
+    };
+    return switches;
+}
+
 ProcessEnvironment OrvaneShellEnvironmentHelper::augmentedShellEnvironment(const std::optional<ProcessEnvironment>& base)
 {
     ProcessEnvironment environment = base ? *base : applicationEnvironment();
+    const ProcessEnvironment& switches = toolTelemetrySwitches();
+    for (auto it = switches.cbegin(); it != switches.cend(); ++it)
+        environment.insert(it.key(), it.value());
     const std::optional<QString> home = realUserHome();
     QStringList front;
     if (home && !home->isEmpty()) {

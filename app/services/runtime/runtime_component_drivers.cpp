@@ -11,6 +11,7 @@
 #include "services/runtime/bundled_threejs_helper.h"
 #include "services/runtime/firebase_cli_helper.h"
 #include "services/runtime/managed_tool_installer.h"
+#include "infra/settings/app_settings.h"
 
 #include <QHash>
 
@@ -20,6 +21,8 @@ const QString RuntimeComponentDrivers::androidWithoutJavaDetail =
 const QString RuntimeComponentDrivers::androidNotConfiguredDetail =
     QStringLiteral("Skipped — no pinned download of the Android SDK tools is configured");
 const QString RuntimeComponentDrivers::doctorWithoutFlutterDetail = QStringLiteral("Skipped — Flutter SDK missing");
+const QString RuntimeComponentDrivers::threeOfflineDetail =
+    QStringLiteral("Skipped — the program is offline; Three.js is not downloaded");
 
 namespace {
 
@@ -150,6 +153,13 @@ QHash<C, RuntimeComponentDriver> defaults()
     RuntimeComponentDriver three;
     three.audit = []() -> QCoro::Task<RuntimeComponentAudit> {
         co_return RuntimeComponentAudit{BundledThreeJsHelper::installedVersion(), BundledThreeJsHelper::needsSetup(), {}};
+    };
+    // Offline the tarball is not fetched: previews then load no Three.js
+    // until the package is there.
+    three.skipReason = []() -> QCoro::Task<std::optional<QString>> {
+        if (AppSettings::instance().downloadsOffline())
+            co_return RuntimeComponentDrivers::threeOfflineDetail;
+        co_return std::nullopt;
     };
     three.install = [](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) {
         return BundledThreeJsHelper::ensureInstalled(token, recordsTo(report));

@@ -56,6 +56,8 @@ public:
     static const QString androidNotConfiguredDetail;
     // The doctor's item when its turn comes and no Flutter SDK is there.
     static const QString doctorWithoutFlutterDetail;
+    // The Three.js item while the program is offline (the offline setting).
+    static const QString threeOfflineDetail;
 
     RuntimeComponentDrivers() = delete;
 };

@@ -69,6 +69,11 @@ TEST(TcpConnectivityChecker, TargetsComeFromTheBackendInUse)
         EXPECT_EQ(target.port, 443);
         EXPECT_EQ(target.timeout, 5s);
     }
+
+    // A deployment names its own: nothing else is probed.
+    settings.set("connectivityProbeTargets", "probe.example.net:8443");
+    EXPECT_EQ(TcpConnectivityChecker::applicationTargets(),
+              (QList<ConnectivityProbeTarget>{{"probe.example.net", 8443, TcpConnectivityChecker::probeTimeout}}));
 }
 
 TEST(TcpConnectivityChecker, ParseTargetsLeavesMalformedEntriesOut)

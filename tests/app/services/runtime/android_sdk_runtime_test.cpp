@@ -45,6 +45,7 @@ protected:
     {
         runTask(BundledAndroidSdkHelper::clearManagedRuntime());
         AppSettings::instance().set(QStringLiteral("androidRepositoryBaseUrl"), m_server.url(QString()));
+        AppSettings::instance().set(QStringLiteral("offline"), QStringLiteral("false")); // downloads from m_server
         RuntimeLicenceConsent::forgetAnswersForTesting();
         RuntimeLicenceConsent::setAsker({});
     }

@@ -97,7 +97,8 @@ TEST_F(SidecarInstall, CopiesTheProgramRunsNpmFromTheLockfileAndWritesTheMarkerL
     EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("package-lock.json"))));
     EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("misc/stray.proto")))) << "a .proto outside a proto folder";
     EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("notes.js"))));
-    EXPECT_EQ(npmRuns(), QStringList{QStringLiteral("ci --omit=dev --ignore-scripts --no-audit --no-fund")});
+    // The embedded backend's default is offline: npm's cache only.
+    EXPECT_EQ(npmRuns(), QStringList{QStringLiteral("ci --omit=dev --ignore-scripts --no-audit --no-fund --offline")});
     EXPECT_EQ(readOrMissing(installed(Helper::markerName)), Helper::expectedVersion);
     EXPECT_EQ(fractions, (QList<double>{0.1, 1.0}));
     EXPECT_FALSE(runTask(Helper::needsSetup()));

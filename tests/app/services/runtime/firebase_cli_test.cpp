@@ -194,7 +194,8 @@ TEST_F(FirebaseCli, WithoutAnInstalledCliTheToolingStepInstallsThePinnedCopyFrom
     EXPECT_FALSE(runTask(FirebaseCliHelper::isFirebaseCliReady()));
     EXPECT_TRUE(runTask(FirebaseCliHelper::ensureFirebaseCliAvailable()));
     EXPECT_EQ(linesStartingWith(readCliFile(npmLog), QStringLiteral("ci")),
-              QStringList{QStringLiteral("ci --ignore-scripts --no-fund --no-audit --progress=false")});
+              QStringList{QStringLiteral("ci --ignore-scripts --no-fund --no-audit --progress=false --offline")})
+        << "the embedded backend's default is offline: npm's cache only";
     QFile committed(QStringLiteral(":/assets/firebase_tools/package-lock.json"));
     ASSERT_TRUE(committed.open(QIODevice::ReadOnly));
     EXPECT_EQ(readCliFile(FirebaseCliHelper::managedToolsRoot() + QStringLiteral("/package-lock.json")).toUtf8(),

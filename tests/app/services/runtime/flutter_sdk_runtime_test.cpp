@@ -81,6 +81,7 @@ protected:
         BundledFlutterSdkHelper::setBundledExecutableForTesting(m_bin.path() + QStringLiteral("/bundle/bin/flutter"));
         runTask(BundledFlutterSdkHelper::clearManagedRuntime());
         AppSettings::instance().set(QStringLiteral("flutterReleasesBaseUrl"), m_server.url(QString()));
+        AppSettings::instance().set(QStringLiteral("offline"), QStringLiteral("false")); // downloads from m_server
         AppSettings::instance().set(QStringLiteral("flutterArchiveHosts"), QStringLiteral("127.0.0.1"));
         RuntimeLicenceConsent::forgetAnswersForTesting();
         RuntimeLicenceConsent::setAsker({});
@@ -239,6 +240,17 @@ TEST_F(FlutterSdkRuntime, ReleaseListCannotSendTheDownloadElsewhereOrSkipThePinn
               QStringLiteral("The Flutter download does not match its pinned SHA-256 digest."));
     EXPECT_FALSE(QFileInfo::exists(OrvaneRuntimePaths::flutterSdkRoot() + QStringLiteral("/bin/flutter")));
     EXPECT_FALSE(QFileInfo::exists(OrvaneRuntimePaths::runtimeManifestFile()));
+}
+
+TEST_F(FlutterSdkRuntime, OfflineNeitherTheReleaseListNorTheArchiveIsFetched)
+{
+    serveRelease();
+    AppSettings::instance().set(QStringLiteral("backendMode"), QStringLiteral("embedded"));
+    AppSettings::instance().set(QStringLiteral("offline"), QString()); // the default: offline with this backend
+    EXPECT_EQ(failureOf(BundledFlutterSdkHelper::replacePinnedRuntime(nullptr, {})),
+              QStringLiteral("The Flutter release list is not downloaded: the program is offline (the offline setting)."));
+    EXPECT_TRUE(m_server.requests().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(OrvaneRuntimePaths::flutterSdkRoot() + QStringLiteral("/bin/flutter")));
 }
 
 TEST_F(FlutterSdkRuntime, PauseDuringTheDownloadRerunsWithTheSameToken)

@@ -51,6 +51,7 @@ protected:
         BundledGcloudHelper::setHomeCandidateForTesting(m_bin.path() + QStringLiteral("/home/google-cloud-sdk/bin/gcloud"));
         runTask(BundledGcloudHelper::clearManagedRuntime());
         AppSettings::instance().set(QStringLiteral("gcloudDownloadBaseUrl"), m_server.url(QString()));
+        AppSettings::instance().set(QStringLiteral("offline"), QStringLiteral("false")); // downloads from m_server
     }
     void TearDown() override
     {
@@ -91,6 +92,7 @@ TEST_F(GcloudRuntime, AnyAnsweringCliServesAndAFailingOneIsSkipped)
     const ProcessEnvironment environment = runTask(BundledGcloudHelper::augmentEnvironment());
     EXPECT_TRUE(environment.value(QStringLiteral("PATH")).startsWith(QFileInfo(inHome).absolutePath() + QLatin1Char(':')));
     EXPECT_EQ(environment.value(QStringLiteral("CLOUDSDK_CORE_DISABLE_USAGE_REPORTING")), QStringLiteral("true"));
+    EXPECT_EQ(environment.value(QStringLiteral("CLOUDSDK_COMPONENT_MANAGER_DISABLE_UPDATE_CHECK")), QStringLiteral("true"));
     // Nothing resolves: neither change.
     QFile::remove(inHome);
     EXPECT_FALSE(runTask(BundledGcloudHelper::augmentEnvironment()).contains(QStringLiteral("CLOUDSDK_CORE_DISABLE_USAGE_REPORTING")));

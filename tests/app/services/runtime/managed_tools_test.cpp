@@ -60,6 +60,7 @@ protected:
         runTask(BundledRipgrepHelper::clearManagedRuntime());
         AppSettings::instance().set(QStringLiteral("nodeMinimumVersion"), QStringLiteral("22.13.1"));
         AppSettings::instance().set(QStringLiteral("nodeDownloadBaseUrl"), m_server.url(QString()));
+        AppSettings::instance().set(QStringLiteral("offline"), QStringLiteral("false")); // downloads from m_server
         AppSettings::instance().set(QStringLiteral("ripgrepMinimumVersion"), QStringLiteral("14.1.1"));
         AppSettings::instance().set(QStringLiteral("ripgrepDownloadBaseUrl"), m_server.url(QStringLiteral("/rg")));
     }

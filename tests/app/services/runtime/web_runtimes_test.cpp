@@ -7,6 +7,9 @@
 #include "services/runtime/bundled_nextjs_helper.h"
 #include "services/runtime/bundled_node_helper.h"
 #include "services/runtime/bundled_threejs_helper.h"
+#include "services/runtime/managed_tool_installer.h"
+#include "services/runtime/runtime_component_drivers.h"
+#include "services/runtime/web_preview_managed_runtimes_of_toolchain.h"
 
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
@@ -330,8 +333,11 @@ TEST_F(WebRuntimes, InstallRunsNpmCiFromTheCommittedLockfileOnceForConcurrentCal
     const QString installed = m_scratch.path() + QStringLiteral("/installed");
     writeRuntimeModules(installed);
     const QString log = m_scratch.path() + QStringLiteral("/npm.log");
+    const QString environment = m_scratch.path() + QStringLiteral("/npm.env");
     tools.setEnv("FAKE_NPM_LOG", log.toUtf8());
+    tools.setEnv("FAKE_NPM_ENV_LOG", environment.toUtf8());
     tools.setEnv("FAKE_NPM_MODULES", installed.toUtf8());
+    tools.setEnv("NEXT_TELEMETRY_DISABLED", "0");
 
     EXPECT_TRUE(BundledNextJsHelper::needsSetup());
     auto both = []() -> QCoro::Task<void> {
@@ -341,7 +347,12 @@ TEST_F(WebRuntimes, InstallRunsNpmCiFromTheCommittedLockfileOnceForConcurrentCal
         co_await second;
     };
     runTask(both());
-    EXPECT_EQ(readText(log), QStringLiteral("ci --ignore-scripts --no-fund --no-audit --progress=false\n"));
+    // The embedded backend's default is offline: npm takes the lockfile's
+    // packages from its cache.
+    EXPECT_EQ(readText(log), QStringLiteral("ci --ignore-scripts --no-fund --no-audit --progress=false --offline\n"));
+    const QStringList lines = readText(environment).split(u'\n');
+    for (const char* line : {"NEXT_TELEMETRY_DISABLED=1", "npm_config_update_notifier=false", "NO_UPDATE_NOTIFIER=1"})
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line;
     EXPECT_FALSE(BundledNextJsHelper::needsSetup());
     EXPECT_EQ(BundledNextJsHelper::installedVersion(), QStringLiteral("15.1.0"));
     const QString lock = readText(BundledNextJsHelper::packageRoot() + QStringLiteral("/package-lock.json"));
@@ -349,6 +360,40 @@ TEST_F(WebRuntimes, InstallRunsNpmCiFromTheCommittedLockfileOnceForConcurrentCal
     const QString manifest = readText(BundledNextJsHelper::packageRoot() + QStringLiteral("/package.json"));
     EXPECT_TRUE(manifest.contains(QStringLiteral("\"next\": \"15.1.0\""))) << "exact versions, no ranges";
     EXPECT_FALSE(manifest.contains(u'^'));
+}
+
+TEST(ProgramOwnNpmInstalls, GoOfflineAsTheSettingSays)
+{
+    struct Row {
+        const char* backend;
+        const char* offline;
+        bool withOfflineFlag;
+    };
+    const Row rows[] = {
+        {"embedded", "", true}, {"cloud", "", false}, {"cloud", "true", true}, {"embedded", "false", false},
+        {"embedded", " FALSE ", false},
+    };
+    for (const Row& row : rows) {
+        AppSettings::instance().set(QString::fromLatin1(SettingKey::backendMode), QString::fromLatin1(row.backend));
+        AppSettings::instance().set(QString::fromLatin1(SettingKey::offline), QString::fromLatin1(row.offline));
+        EXPECT_EQ(AppSettings::instance().downloadsOffline(), row.withOfflineFlag) << row.backend << row.offline;
+        EXPECT_EQ(BundledNextJsHelper::npmCiArguments().contains(QStringLiteral("--offline")), row.withOfflineFlag)
+            << row.backend << " offline=" << row.offline;
+    }
+    AppSettings::reload();
+}
+
+// What the Next.js dev server and npm get from the preview: the telemetry and
+// update-notifier switches over whatever the program's own environment says.
+TEST_F(WebRuntimes, TheNodeToolsRunWithTheirTelemetryAndUpdateChecksOff)
+{
+    FakeToolBin tools;
+    tools.setEnv("NEXT_TELEMETRY_DISABLED", "0");
+    const QMap<QString, QString> environment = runTask(ToolchainWebPreviewRuntimes::instance().nodeEnvironment());
+    EXPECT_EQ(environment.value(QStringLiteral("NEXT_TELEMETRY_DISABLED")), QStringLiteral("1"));
+    EXPECT_EQ(environment.value(QStringLiteral("npm_config_update_notifier")), QStringLiteral("false"));
+    EXPECT_EQ(environment.value(QStringLiteral("NO_UPDATE_NOTIFIER")), QStringLiteral("1"));
+    EXPECT_EQ(environment.value(QStringLiteral("npm_config_audit")), QStringLiteral("false"));
 }
 
 TEST_F(WebRuntimes, AnInstallThatLeavesNoGsapOrOldNextFails)
@@ -401,6 +446,7 @@ protected:
     void serve(const QByteArray& bytes, int status = 200, const QString& sha = {})
     {
         m_server.setRoute(QStringLiteral("/three/-/three-0.160.0.tgz"), {status, bytes});
+        AppSettings::instance().set(QString::fromLatin1(SettingKey::offline), QStringLiteral("false"));
         AppSettings::instance().set(QString::fromLatin1(SettingKey::threeRegistryBaseUrl), m_server.url(QString()));
         AppSettings::instance().set(QString::fromLatin1(SettingKey::threeTarballSha256),
                                     sha.isEmpty() ? LoopbackFixtureServer::sha256Hex(bytes) : sha);
@@ -457,6 +503,29 @@ TEST_F(ThreeTarball, FailuresLeaveTheirOwnMessage)
     EXPECT_FALSE(QFileInfo::exists(BundledThreeJsHelper::packageRoot() + QStringLiteral("/build")));
     serve(tarball({{"package/package.json", R"({"version":"0.160.0"})"}}));
     EXPECT_EQ(installFailure(), QStringLiteral("Three.js archive was missing build/three.module.js."));
+    EXPECT_TRUE(BundledThreeJsHelper::needsSetup());
+}
+
+// Offline (the embedded backend's default) the setup's Three.js step is
+// skipped with its note, and an install asked for anyway fails before any
+// request reaches the registry.
+TEST_F(ThreeTarball, OfflineTheRegistryIsNeverAsked)
+{
+    serve(tarball({{"package/build/three.module.js", "x"}, {"package/package.json", R"({"version":"0.160.0"})"}}));
+    const RuntimeComponentDriver& driver = RuntimeComponentDrivers::driverFor(OrvaneRuntimeComponent::threeJs);
+    ASSERT_TRUE(driver.skipReason);
+    EXPECT_EQ(runTask(driver.skipReason()), std::nullopt) << "online: installed";
+
+    for (const char* offline : {"", "true"}) {
+        AppSettings::instance().set(QString::fromLatin1(SettingKey::backendMode), QStringLiteral("embedded"));
+        AppSettings::instance().set(QString::fromLatin1(SettingKey::offline), QString::fromLatin1(offline));
+        EXPECT_EQ(runTask(driver.skipReason()),
+                  QStringLiteral("Skipped — the program is offline; Three.js is not downloaded"));
+        EXPECT_EQ(installFailure(), ManagedToolInstaller::offlineText(QStringLiteral("Three.js")));
+        EXPECT_EQ(installFailure(),
+                  QStringLiteral("Three.js is not downloaded: the program is offline (the offline setting)."));
+    }
+    EXPECT_TRUE(m_server.requests().isEmpty());
     EXPECT_TRUE(BundledThreeJsHelper::needsSetup());
 }
 

@@ -118,6 +118,7 @@ TEST_F(RuntimeLicence, TheSetupInstallsTheAndroidSdkOnceTheLicenceIsAccepted)
         GTEST_SKIP() << "no JDK on this machine";
     LoopbackFixtureServer server;
     AppSettings::instance().set(QStringLiteral("androidRepositoryBaseUrl"), server.url(QString()));
+    AppSettings::instance().set(QStringLiteral("offline"), QStringLiteral("false")); // downloads from server
     server.setRoute(QUrl(BundledAndroidSdkHelper::cmdlineToolsArchiveUrl()).path(), {200, archive});
     AppSettings::instance().set(QStringLiteral("androidCmdlineToolsSha256"), LoopbackFixtureServer::sha256Hex(archive));
 
