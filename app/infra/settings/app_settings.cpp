@@ -321,9 +321,9 @@ bool AppSettings::downloadsOffline() const
     const QString setting = value(QString::fromLatin1(SettingKey::offline)).trimmed().toLower();
     if (setting == QLatin1String("true"))
         return true;
-    if (setting == QLatin1String("false"))
-        return false;
-    return usesEmbeddedBackend();
+    // Unset: the setup downloads what the user's projects need (a Flutter
+    // project's SDK, for one); README.md lists where each download goes.
+    return false;
 }
 
 bool AppSettings::usesFirebaseProject() const

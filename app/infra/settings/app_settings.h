@@ -100,8 +100,8 @@ inline constexpr const char* gcloudArchiveSha256X64 = "gcloudArchiveSha256X64";
 inline constexpr const char* gcloudArchiveSha256Arm64 = "gcloudArchiveSha256Arm64";
 // "true": the program downloads no tool by itself (the runtimes' archives and
 // packages, the Three.js tarball; npm installs of the managed runtimes use its
-// cache only). "false": it does. Empty (the default): offline with the
-// embedded backend, online with a cloud deployment.
+// cache only). "false" or empty (the default): it does, from the addresses
+// README.md lists.
 inline constexpr const char* offline = "offline";
 // The npm registry that serves the Three.js tarball, and its pinned digest.
 inline constexpr const char* threeRegistryBaseUrl = "threeRegistryBaseUrl";
@@ -156,8 +156,7 @@ public:
     QString value(const QString& key) const;
     bool isSecret(const QString& key) const;
     bool usesEmbeddedBackend() const;
-    // The offline setting as it applies: its "true" or "false", else whether
-    // the embedded backend is in use.
+    // The offline setting as it applies: true only when it says "true".
     bool downloadsOffline() const;
     // True when backendMode is "cloud" and a Firebase project id is set: the
     // Firebase implementations of the backend interfaces are registered.

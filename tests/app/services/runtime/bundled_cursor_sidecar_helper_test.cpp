@@ -90,14 +90,16 @@ protected:
 TEST_F(SidecarInstall, CopiesTheProgramRunsNpmFromTheLockfileAndWritesTheMarkerLast)
 {
     QList<double> fractions;
+    AppSettings::instance().set(QStringLiteral("offline"), QStringLiteral("true"));
     runTask(Helper::ensureInstalled([&](const RuntimeInstallProgress& progress) { fractions << progress.fraction(); }));
+    AppSettings::instance().set(QStringLiteral("offline"), QString());
 
     EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("lib/extra.mjs"))));
     EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("proto/orvane/agent.proto"))));
     EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("package-lock.json"))));
     EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("misc/stray.proto")))) << "a .proto outside a proto folder";
     EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("notes.js"))));
-    // The embedded backend's default is offline: npm's cache only.
+    // Offline: npm's cache only.
     EXPECT_EQ(npmRuns(), QStringList{QStringLiteral("ci --omit=dev --ignore-scripts --no-audit --no-fund --offline")});
     EXPECT_EQ(readOrMissing(installed(Helper::markerName)), Helper::expectedVersion);
     EXPECT_EQ(fractions, (QList<double>{0.1, 1.0}));

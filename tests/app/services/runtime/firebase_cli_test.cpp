@@ -3,6 +3,7 @@
 // lockfile, the user texts of failures, and the vault written as the CLI's
 // credential file before a run.
 
+#include "infra/settings/app_settings.h"
 #include "services/firebase/firebase_cli_credential_file.h"
 #include "services/firebase/integration_identity_vault_helper.h"
 #include "services/runtime/firebase_cli_helper.h"
@@ -192,10 +193,12 @@ TEST_F(FirebaseCli, WithoutAnInstalledCliTheToolingStepInstallsThePinnedCopyFrom
     m_tools.setEnv("FAKE_FIREBASE_VERSION", "15.37.0");
 
     EXPECT_FALSE(runTask(FirebaseCliHelper::isFirebaseCliReady()));
+    AppSettings::instance().set(QStringLiteral("offline"), QStringLiteral("true"));
     EXPECT_TRUE(runTask(FirebaseCliHelper::ensureFirebaseCliAvailable()));
+    AppSettings::instance().set(QStringLiteral("offline"), QString());
     EXPECT_EQ(linesStartingWith(readCliFile(npmLog), QStringLiteral("ci")),
               QStringList{QStringLiteral("ci --ignore-scripts --no-fund --no-audit --progress=false --offline")})
-        << "the embedded backend's default is offline: npm's cache only";
+        << "offline: npm's cache only";
     QFile committed(QStringLiteral(":/assets/firebase_tools/package-lock.json"));
     ASSERT_TRUE(committed.open(QIODevice::ReadOnly));
     EXPECT_EQ(readCliFile(FirebaseCliHelper::managedToolsRoot() + QStringLiteral("/package-lock.json")).toUtf8(),

@@ -246,7 +246,7 @@ TEST_F(FlutterSdkRuntime, OfflineNeitherTheReleaseListNorTheArchiveIsFetched)
 {
     serveRelease();
     AppSettings::instance().set(QStringLiteral("backendMode"), QStringLiteral("embedded"));
-    AppSettings::instance().set(QStringLiteral("offline"), QString()); // the default: offline with this backend
+    AppSettings::instance().set(QStringLiteral("offline"), QStringLiteral("true"));
     EXPECT_EQ(failureOf(BundledFlutterSdkHelper::replacePinnedRuntime(nullptr, {})),
               QStringLiteral("The Flutter release list is not downloaded: the program is offline (the offline setting)."));
     EXPECT_TRUE(m_server.requests().isEmpty());

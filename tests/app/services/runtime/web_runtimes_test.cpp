@@ -346,9 +346,10 @@ TEST_F(WebRuntimes, InstallRunsNpmCiFromTheCommittedLockfileOnceForConcurrentCal
         co_await first;
         co_await second;
     };
+    // Offline, npm takes the lockfile's packages from its cache.
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::offline), QStringLiteral("true"));
     runTask(both());
-    // The embedded backend's default is offline: npm takes the lockfile's
-    // packages from its cache.
+    AppSettings::instance().set(QString::fromLatin1(SettingKey::offline), QString());
     EXPECT_EQ(readText(log), QStringLiteral("ci --ignore-scripts --no-fund --no-audit --progress=false --offline\n"));
     const QStringList lines = readText(environment).split(u'\n');
     for (const char* line : {"NEXT_TELEMETRY_DISABLED=1", "npm_config_update_notifier=false", "NO_UPDATE_NOTIFIER=1"})
@@ -370,8 +371,8 @@ TEST(ProgramOwnNpmInstalls, GoOfflineAsTheSettingSays)
         bool withOfflineFlag;
     };
     const Row rows[] = {
-        {"embedded", "", true}, {"cloud", "", false}, {"cloud", "true", true}, {"embedded", "false", false},
-        {"embedded", " FALSE ", false},
+        {"embedded", "", false}, {"cloud", "", false}, {"cloud", "true", true}, {"embedded", "true", true},
+        {"embedded", " TRUE ", true}, {"embedded", "false", false},
     };
     for (const Row& row : rows) {
         AppSettings::instance().set(QString::fromLatin1(SettingKey::backendMode), QString::fromLatin1(row.backend));
@@ -506,7 +507,7 @@ TEST_F(ThreeTarball, FailuresLeaveTheirOwnMessage)
     EXPECT_TRUE(BundledThreeJsHelper::needsSetup());
 }
 
-// Offline (the embedded backend's default) the setup's Three.js step is
+// Offline (the setting "true") the setup's Three.js step is
 // skipped with its note, and an install asked for anyway fails before any
 // request reaches the registry.
 TEST_F(ThreeTarball, OfflineTheRegistryIsNeverAsked)
@@ -516,7 +517,7 @@ TEST_F(ThreeTarball, OfflineTheRegistryIsNeverAsked)
     ASSERT_TRUE(driver.skipReason);
     EXPECT_EQ(runTask(driver.skipReason()), std::nullopt) << "online: installed";
 
-    for (const char* offline : {"", "true"}) {
+    for (const char* offline : {"true", " TRUE "}) {
         AppSettings::instance().set(QString::fromLatin1(SettingKey::backendMode), QStringLiteral("embedded"));
         AppSettings::instance().set(QString::fromLatin1(SettingKey::offline), QString::fromLatin1(offline));
         EXPECT_EQ(runTask(driver.skipReason()),
