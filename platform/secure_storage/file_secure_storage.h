@@ -23,6 +23,7 @@ public:
     QCoro::Task<void> remove(QString key) override;
 
     const QString& filePath() const { return m_filePath; }
+    std::optional<QString> keptInFile() const override { return m_filePath; }
 
 private:
     QJsonObject load() const;

@@ -142,6 +142,12 @@ public:
         co_await removeTask;
     }
 
+    // Known once the store is chosen (at its first use).
+    std::optional<QString> keptInFile() const override
+    {
+        return m_state->chosen ? m_state->chosen->keptInFile() : std::nullopt;
+    }
+
 private:
     struct State {
         std::unique_ptr<platform::SecureStorage> chosen;

@@ -26,6 +26,7 @@
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 #include "services/firebase/firebase_config_model.h"
 #include "services/ide/orvane_extension_host.h"
+#include "services/runtime/browser_launch.h"
 #include "services/runtime/firebase_cli_helper.h"
 #include "services/runtime/firebase_oauth_loopback_helper.h"
 #include "view/project_editor_view/project_editor_view.h"
@@ -134,6 +135,10 @@ protected:
         placeTools();
         placeGoogle();
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+        BrowserLaunch::setOpenerForTesting([this](const QUrl& url) -> std::optional<QString> {
+            browser.open(url);
+            return std::nullopt;
+        });
         FirebaseOAuthLoopbackHelper::setPortForTesting(std::nullopt);
         // The port is in the system's range for outgoing connections: one of
         // them may hold it for a moment.
@@ -143,6 +148,7 @@ protected:
     void TearDown() override
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        BrowserLaunch::setOpenerForTesting(std::nullopt);
         // A sign-in a failed step left open lets the loopback port go.
         runTask(FirebaseCliHelper::cancelActiveLogin());
     }

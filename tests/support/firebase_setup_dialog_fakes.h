@@ -21,6 +21,7 @@ public:
     std::deque<QString> beginFailures;   // one per begin; empty: a session
     bool automaticLogin = true;
     bool completes = true;
+    std::optional<QString> browserFailure; // what openUrl answers: none, the browser opened
     QStringList calls;
 
     QCoro::Task<bool> hasStoredFirebaseCredentials() override
@@ -99,7 +100,12 @@ public:
         calls << QStringLiteral("complete ") + code;
         co_return completes && (automaticLogin || code == QLatin1String("good"));
     }
-    void openUrl(const QUrl& url) override { calls << QStringLiteral("open ") + url.toString(); }
+    QCoro::Task<std::optional<QString>> openUrl(QUrl url) override
+    {
+        calls << QStringLiteral("open ") + url.toString();
+        const std::optional<QString> copy = browserFailure;
+        co_return copy;
+    }
     void openConsole(const QString& projectId) override { calls << QStringLiteral("console ") + projectId; }
 
     int count(const QString& start) const

@@ -41,6 +41,12 @@ QCoro::Task<void> GetSecureStorageHelper::write(QString key, QString value)
     co_await writeTask;
 }
 
+std::optional<QString> GetSecureStorageHelper::keptInFile() const
+{
+    const std::shared_ptr<SecureStorage> store = orvane::platform::PluginRegistry::instance().service<SecureStorage>();
+    return store ? store->keptInFile() : std::nullopt;
+}
+
 QCoro::Task<void> GetSecureStorageHelper::remove(QString key)
 {
     const std::shared_ptr<SecureStorage> store = storage();

@@ -17,6 +17,9 @@ public:
     QCoro::Task<std::optional<QString>> read(QString key);
     QCoro::Task<void> write(QString key, QString value);
     QCoro::Task<void> remove(QString key);
+    // The owner-only file the store keeps its values in where no secret
+    // service runs; none for the system keychain or without a store.
+    std::optional<QString> keptInFile() const;
 
     GetSecureStorageHelper(const GetSecureStorageHelper&) = delete;
     GetSecureStorageHelper& operator=(const GetSecureStorageHelper&) = delete;

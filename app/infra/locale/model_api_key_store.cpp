@@ -5,6 +5,7 @@
 #include "infra/settings/app_settings.h"
 
 #include <QDebug>
+#include <QDir>
 
 #include <exception>
 #include <optional>
@@ -76,6 +77,15 @@ QCoro::Task<void> remove()
 bool isStored()
 {
     return state().stored;
+}
+
+QString placeText()
+{
+    const std::optional<QString> file = GetSecureStorageHelper::instance().keptInFile();
+    if (!file)
+        return QStringLiteral("the system's secure store");
+    return QStringLiteral("an owner-only file, %1 (no secret service runs on this computer)")
+        .arg(QDir::toNativeSeparators(*file));
 }
 
 } // namespace ModelApiKeyStore

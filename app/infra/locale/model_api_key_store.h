@@ -27,5 +27,8 @@ QCoro::Task<void> save(QString key);
 QCoro::Task<void> remove();
 // A key was stored (loaded at start or saved since).
 bool isStored();
+// Where a stored key is, for the page: "the system's secure store", or the
+// owner-only file where no secret service runs.
+QString placeText();
 
 } // namespace ModelApiKeyStore

@@ -4,7 +4,9 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/app_wiring/navigator_back_action.h"
 #include "controller/app_wiring/navigator_back_destination_source.h"
+#include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/navigator_controller/controller_navigator.h"
+#include "controller/project_controller/controller_project.h"
 #include "controller/support_controller/controller_support.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
@@ -38,6 +40,19 @@ QWidget* ticketRow(const SupportTicketModel& ticket, bool staff, QWidget* parent
     return frame;
 }
 
+// The name of the project `projectId` among those the program holds (the open
+// one first, then the dashboard's); none when it holds no such project.
+std::optional<QString> supportProjectNameOf(const QString& projectId)
+{
+    const std::optional<ProjectModel>& open = appContainer().read(projectController).selectedProject();
+    std::optional<ProjectModel> found = open && open->uid == projectId ? open : std::nullopt;
+    if (!found)
+        found = appContainer().read(dashboardController).projectById(projectId);
+    if (!found || found->name.trimmed().isEmpty())
+        return std::nullopt;
+    return found->name.trimmed();
+}
+
 } // namespace
 
 SupportView* SupportView::create(const QVariant& arguments)
@@ -48,6 +63,8 @@ SupportView* SupportView::create(const QVariant& arguments)
     auto* view = new SupportView(appContainer().read(supportController), user ? user->uid() : QString(),
                                  project.isEmpty() ? std::nullopt : std::optional<QString>(project),
                                  NavigatorBackDestinationSource::application(), back.callback());
+    if (!project.isEmpty())
+        view->setProjectName(supportProjectNameOf(project));
     back.bind(view);
     return view;
 }
@@ -94,6 +111,12 @@ void SupportView::showEvent(QShowEvent* event)
     });
 }
 
+void SupportView::setProjectName(std::optional<QString> name)
+{
+    m_projectName = std::move(name);
+    rebuild();
+}
+
 void SupportView::rebuild()
 {
     if (!m_controller)
@@ -105,8 +128,11 @@ void SupportView::rebuild()
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(8);
     QString heading = staff ? QStringLiteral("All tickets (staff)") : QStringLiteral("Your tickets");
+    // The project by its name; its id means nothing to the user.
     if (controller.selectedProjectId())
-        heading += QStringLiteral(" \u00b7 project ") + *controller.selectedProjectId();
+        heading += m_projectName && controller.selectedProjectId() == m_projectId
+                       ? QStringLiteral(" \u00b7 ") + *m_projectName
+                       : QStringLiteral(" \u00b7 this project");
     column->addWidget(subviewTextLine(heading, TypeScale::lead, QFont::DemiBold, ThemeHelper::text, list));
     const QList<SupportTicketModel> tickets = controller.visibleTickets();
     // Nobody signed in has no tickets to wait for.

@@ -2,7 +2,8 @@
 // The support desk ("/SupportView"): the tickets the access mode shows (a
 // client's own, or every ticket for staff), newest change first, each with its
 // subject, status and an unread mark. An optional project id, given with the
-// route, narrows the list to that project once the first frame is up. Opening
+// route, narrows the list to that project once the first frame is up; the
+// heading names the project. Opening
 // new tickets needs the cloud backend; the screen says so.
 
 #include "widgets/common/placeholder/subview_notice_page.h"
@@ -24,6 +25,8 @@ public:
     ~SupportView() override;
 
     static QString newTicketsUnavailableText();
+    // The name of the project given with the route, which the heading shows.
+    void setProjectName(std::optional<QString> name);
     // The list shown now: "loading", "empty" or "content".
     QString listState() const { return m_listState; }
 
@@ -36,6 +39,7 @@ private:
     QPointer<ControllerSupport> m_controller;
     QString m_uid;
     std::optional<QString> m_projectId;
+    std::optional<QString> m_projectName;
     bool m_started = false;
     QString m_listState;
 };

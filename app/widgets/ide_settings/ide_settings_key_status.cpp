@@ -53,7 +53,8 @@ ModelEndpointKeyForm::ModelEndpointKeyForm(QWidget* parent) : QWidget(parent)
     column->addWidget(CollaborationUi::label(QStringLiteral("Your model endpoint key"), 13, 600, ThemeHelper::text, this));
     QLabel* about = CollaborationUi::label(
         QStringLiteral("The AI model endpoint is called with this key when no key is assigned to this account. It is "
-                       "kept in the system's secure store; only its fingerprint is shown here."),
+                       "kept in %1; only its fingerprint is shown here.")
+            .arg(ModelApiKeyStore::placeText()),
         13, 400, ThemeHelper::textSecondary, this);
     about->setWordWrap(true);
     column->addWidget(about);
@@ -115,7 +116,7 @@ void ModelEndpointKeyForm::refresh()
     const QString key = modelKeyInEffect();
     m_fingerprint->setText(key.isEmpty() ? QStringLiteral("No key saved") : UserAdminDirectoryHelper::cursorKeyFingerprint(key));
     m_source->setText(key.isEmpty()                     ? QString()
-                      : ModelApiKeyStore::isStored() ? QStringLiteral("Saved in the secure store.")
+                      : ModelApiKeyStore::isStored() ? QStringLiteral("Saved in %1.").arg(ModelApiKeyStore::placeText())
                                                      : QStringLiteral("Set in %1 or the environment; a key saved here "
                                                                       "takes its place.")
                                                            .arg(AppSettings::settingsFilePath()));
@@ -154,7 +155,7 @@ QCoro::Task<void> ModelEndpointKeyForm::saveTypedKey()
         co_return;
     }
     m_field->setText(QString());
-    setStatus(QStringLiteral("Saved in the secure store. The next AI turn uses this key."), false);
+    setStatus(QStringLiteral("Saved in %1. The next AI turn uses this key.").arg(ModelApiKeyStore::placeText()), false);
     refresh();
 }
 
@@ -170,7 +171,7 @@ QCoro::Task<void> ModelEndpointKeyForm::removeStoredKey()
     }
     if (!self)
         co_return;
-    setStatus(failure.isEmpty() ? QStringLiteral("The key was removed from the secure store.")
+    setStatus(failure.isEmpty() ? QStringLiteral("The key was removed from %1.").arg(ModelApiKeyStore::placeText())
                                 : QStringLiteral("The key could not be removed: ") + failure,
               !failure.isEmpty());
     refresh();

@@ -17,6 +17,7 @@
 #include "widgets/common/snack_bar/orvane_snack_bar.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QPointer>
 #include <QWidget>
 
@@ -114,7 +115,9 @@ QCoro::Task<bool> exportActiveProject(QWidget* context, ExportProjectDialogResul
                                                                    : QStringLiteral("Web project ready (");
     if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(screen)) {
         OrvaneSnackBar snackBar;
-        snackBar.content = lead + QString::number(result->fileCount) + QStringLiteral(" files)");
+        // Where the project went: the folder a chosen destination resolved to.
+        snackBar.content = lead + QString::number(result->fileCount) + QStringLiteral(" files) in ")
+                           + QDir::toNativeSeparators(result->path);
         snackBar.duration = std::chrono::seconds(5);
         messenger->showSnackBar(snackBar);
     }

@@ -3,9 +3,9 @@
 #include "infra/crash/guarded_scope.h"
 #include "services/project/firebase_console_launcher_helper.h"
 #include "services/project/firebase_integration_adapter.h"
+#include "services/runtime/browser_launch.h"
 #include "services/runtime/firebase_cli_projects.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -86,7 +86,11 @@ public:
         auto completeLoginTask = FirebaseCliHelper::completeLogin(std::move(code), session);
         co_return co_await completeLoginTask;
     }
-    void openUrl(const QUrl& url) override { QDesktopServices::openUrl(url); }
+    QCoro::Task<std::optional<QString>> openUrl(QUrl url) override
+    {
+        auto opening = BrowserLaunch::open(std::move(url));
+        co_return co_await opening;
+    }
     void openConsole(const QString& projectId) override
     {
         GuardedScope::start(FirebaseConsoleLauncherHelper::openConsole(projectId));

@@ -47,7 +47,8 @@ public:
     virtual QCoro::Task<FirebaseSetupLogin> beginLogin(bool reauth) = 0;
     // Completes the current sign-in with a pasted code (empty for an automatic one).
     virtual QCoro::Task<bool> completeLogin(QString code) = 0;
-    virtual void openUrl(const QUrl& url) = 0;
+    // None when the browser opened `url`; else what went wrong and what to do.
+    virtual QCoro::Task<std::optional<QString>> openUrl(QUrl url) = 0;
     // The console on the linked project of `projectId` (its home page when none).
     virtual void openConsole(const QString& projectId) = 0;
 };

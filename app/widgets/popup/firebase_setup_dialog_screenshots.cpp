@@ -41,7 +41,7 @@ public:
         co_return FirebaseSetupLogin{QStringLiteral("about:blank"), false};
     }
     QCoro::Task<bool> completeLogin(QString) override { co_return false; }
-    void openUrl(const QUrl&) override {}
+    QCoro::Task<std::optional<QString>> openUrl(QUrl) override { co_return std::nullopt; }
     void openConsole(const QString&) override {}
 
 private:

@@ -223,7 +223,7 @@ FirebaseSetupDialogWidget::FirebaseSetupDialogWidget(Inputs inputs,
     connect(m_waitCode, &QLineEdit::returnPressed, this, [this] { GuardedScope::start(completeSignIn()); });
     const auto reopen = [this] {
         if (m_session)
-            m_n->openUrl(QUrl(m_session->authUrl));
+            GuardedScope::start(openSignInPage(QUrl(m_session->authUrl)));
     };
     connect(m_reopen, &QPushButton::clicked, this, reopen);
     connect(m_waitReopen, &QPushButton::clicked, this, reopen);
@@ -308,6 +308,8 @@ void FirebaseSetupDialogWidget::render()
     QString status;
     if (m_preparing)
         status = m_loginStatus;
+    else if (m_sessionActive && m_browserFailure)
+        status = *m_browserFailure;
     else if (m_sessionActive && automatic)
         status = QStringLiteral("Finish Google sign-in in your browser. Orvane will continue automatically — nothing "
                                 "to paste.");
@@ -356,7 +358,9 @@ void FirebaseSetupDialogWidget::render()
 
     m_progressText->setText(m_progress);
     QString explanation;
-    if (m_waitingForBrowser)
+    if (m_waitingForBrowser && m_browserFailure)
+        explanation = *m_browserFailure;
+    else if (m_waitingForBrowser)
         explanation = QStringLiteral("Sign in with Google in the browser tab. Orvane will continue creating the project "
                                      "automatically — nothing to paste.");
     else if (m_mode == LinkMode::createNew)
@@ -779,8 +783,13 @@ QCoro::Task<void> FirebaseSetupDialogWidget::startInAppLogin(bool reauth, bool i
         if (!self)
             co_return;
         const QUrl url(login.authUrl);
-        if (url.isValid() && !url.scheme().isEmpty())
-            m_n->openUrl(url);
+        m_browserFailure.reset();
+        if (url.isValid() && !url.scheme().isEmpty()) {
+            auto opening = m_n->openUrl(url);
+            m_browserFailure = co_await opening;
+            if (!self)
+                co_return;
+        }
         m_session = login;
         m_sessionActive = true;
         m_preparing = false;
@@ -815,6 +824,17 @@ QCoro::Task<void> FirebaseSetupDialogWidget::startInAppLogin(bool reauth, bool i
     }
     auto handleLoginFailureTask = handleLoginFailure(FirebaseCliHelper::friendlyCliError(*failure), reauth);
     co_await handleLoginFailureTask;
+}
+
+QCoro::Task<void> FirebaseSetupDialogWidget::openSignInPage(QUrl url)
+{
+    const QPointer<FirebaseSetupDialogWidget> self(this);
+    auto opening = m_n->openUrl(std::move(url));
+    const std::optional<QString> failure = co_await opening;
+    if (!self)
+        co_return;
+    m_browserFailure = failure;
+    render();
 }
 
 QCoro::Task<void> FirebaseSetupDialogWidget::handleLoginFailure(QString text, bool reauth)

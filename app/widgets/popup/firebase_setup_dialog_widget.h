@@ -98,6 +98,8 @@ private:
     QCoro::Task<void> startInAppLogin(bool reauth = false, bool isRetry = false);
     QCoro::Task<void> handleLoginFailure(QString text, bool reauth);
     QCoro::Task<void> completeSignIn();
+    // Opens the sign-in page again; a browser that did not open is said.
+    QCoro::Task<void> openSignInPage(QUrl url);
     QCoro::Task<void> finishConnected();
     QCoro::Task<void> cancelFlow();
     void pressMain();
@@ -132,6 +134,8 @@ private:
     bool m_idEdited = false;
     bool m_settingId = false;
     std::optional<QString> m_errorText;
+    // Why the browser did not open the sign-in page; none when it did.
+    std::optional<QString> m_browserFailure;
     bool m_closed = false;
 
     QVBoxLayout* m_column = nullptr;

@@ -44,7 +44,9 @@ void showMessage(QLabel* line, const std::optional<QString>& message, bool succe
     line->setVisible(message.has_value());
     line->setText(message.value_or(QString()));
     QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, (success ? ThemeHelper::primary : ThemeHelper::danger).toQColor());
+    // A success reads in the success green: the accent is an orange that
+    // passes for the error red.
+    palette.setColor(QPalette::WindowText, (success ? OrvanePalette::success : ThemeHelper::danger).toQColor());
     line->setPalette(palette);
 }
 

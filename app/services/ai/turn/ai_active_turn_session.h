@@ -84,6 +84,9 @@ struct AiActiveTurnSession {
     std::optional<FileBaselines> cachedStreamBaselinesForDisplay;
     qint64 cachedStreamBaselinesAppliedSignature = 0;
     QSet<QString> streamAppliedFilePaths;
+    // The card block of each file's last edit that went through, by path: a
+    // later failed edit of the file puts it back in place of its own card.
+    QHash<QString, QString> appliedFileDiffBlocks;
     FileBaselines streamBaselineFiles;
     // The project's files that existed with no text before the agent's writes
     // were read back (set once per turn, by that read): an empty baseline of

@@ -376,9 +376,24 @@ void AiStreamHandler::upsertFileDiffFence(const CursorStreamEvent& event, AiActi
     const QString status = event.toolStatus.value_or(QString());
     if (!AiCursorEditPathsHelper::isFileEditTool(toolName))
         return;
+    // A failed or refused edit (Ask mode, a path outside the project) changed
+    // nothing: its running card goes, and the file's card shows the last edit
+    // that went through in this turn, if any.
+    if (AiCursorToolPayloadHelper::isOneOf(normalizedStatus(event.toolStatus), {u"error", u"failed"})) {
+        QString text = turn.currentStreamText();
+        const QString before = text;
+        for (const QString& rawPath : AiCursorEditPathsHelper::pathsFromToolCall(event.args, event.result, toolName)) {
+            const QString path = jsTrim(rawPath);
+            if (path.isEmpty())
+                continue;
+            text = AiCursorFileDiffHelper::upsertSynthesizedFence(text, turn.appliedFileDiffBlocks.value(path), path);
+        }
+        if (text != before)
+            turn.rewriteStreamingText(text);
+        return;
+    }
     if (!AiCursorToolPayloadHelper::isOneOf(normalizedStatus(event.toolStatus),
-                                            {u"running", u"in_progress", u"completed", u"complete", u"success",
-                                             u"error"}))
+                                            {u"running", u"in_progress", u"completed", u"complete", u"success"}))
         return;
     const QList<AiFileDiffActivity> activities = AiCursorFileDiffHelper::activitiesFromToolCall(
         event.args, turn.streamBaselineFiles, event.result, toolName, status);
@@ -402,6 +417,7 @@ void AiStreamHandler::upsertFileDiffFence(const CursorStreamEvent& event, AiActi
         if (AiCursorEditPathsHelper::shouldRecordToolStatus(status)) {
             turn.editedPaths.insert(path);
             turn.streamAppliedFilePaths.insert(path);
+            turn.appliedFileDiffBlocks.insert(path, *block);
         }
     }
     if (changed)

@@ -26,6 +26,9 @@ public:
     virtual QCoro::Task<void> write(QString key, QString value) = 0;
     // Removing a missing key does nothing.
     virtual QCoro::Task<void> remove(QString key) = 0;
+    // The file the values are kept in, for a store that keeps them in a file
+    // of its own; none for the system keychain.
+    virtual std::optional<QString> keptInFile() const { return std::nullopt; }
 };
 
 } // namespace orvane::platform

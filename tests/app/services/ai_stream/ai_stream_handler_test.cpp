@@ -1,5 +1,6 @@
 #include "services/ai/turn/ai_active_turn_session.h"
 #include "services/ai/turn/ai_stream_handler.h"
+#include "services/ai/context/ai_chat_display_helper.h"
 #include "infra/settings/app_paths.h"
 
 #include "support/fake_clock.h"
@@ -238,6 +239,57 @@ TEST(AiStreamHandlerTest, ToolCallsBecomeWorkBlocks)
     EXPECT_EQ(turn.currentStreamText().count("<!-- orvane-cursor-todos -->"), 1);
     EXPECT_TRUE(turn.currentStreamText().contains("done: Edit theme"));
     EXPECT_FALSE(turn.currentStreamText().contains("done: Read main"));
+}
+
+// An edit the agent's host refused (Ask mode) or that failed changed no file:
+// the reply neither counts it nor shows a card for it, and a file's earlier
+// edit in the same turn keeps its card.
+TEST(AiStreamHandlerTest, FailedOrRefusedEditsAreNoFileChanges)
+{
+    const QVariantMap refusedArgs{{"path", "lib/main.dart"}, {"oldText", "a"}, {"newText", "b"}};
+    const QVariantMap refusal{
+        {"error", "edit is not available in ask mode: this turn may only read files and ask the user, not change "
+                  "the project. Describe the change instead."}};
+    const auto displayOf = [](const AiActiveTurnSession& turn) {
+        AiChatDisplayHelper::ParseOptions options;
+        options.processLogOnly = true;
+        return AiChatDisplayHelper::parse(turn.currentStreamText(), options);
+    };
+
+    for (const QString& failure : {QStringLiteral("error"), QStringLiteral("failed")}) {
+        AiActiveTurnSession turn;
+        applyAll(turn, {
+                           toolCall("edit", "running", refusedArgs, "c1"),
+                           toolCall("edit", failure, refusedArgs, "c1", refusal),
+                       });
+        EXPECT_FALSE(turn.currentStreamText().contains("orvane-file")) << failure.toStdString();
+        EXPECT_FALSE(turn.editedPaths.contains("lib/main.dart"));
+        const ParsedAiChatDisplay display = displayOf(turn);
+        EXPECT_EQ(display.fileChangeCount, 0);
+        EXPECT_FALSE(display.hasFileChanges);
+        EXPECT_FALSE(display.processLogCollapseSummary().contains("file change"));
+    }
+
+    // A write that went through, then a refused edit of the same file and of
+    // another: the write's card stays as it was, the other file gets none.
+    AiActiveTurnSession turn;
+    const QVariantMap writeArgs{{"path", "lib/a.dart"}, {"contents", "one\ntwo\n"}};
+    const QVariantMap laterEdit{{"path", "lib/a.dart"}, {"oldText", "one"}, {"newText", "uno"}};
+    applyAll(turn, {
+                       toolCall("write", "running", writeArgs, "w1"),
+                       toolCall("write", "completed", writeArgs, "w1", QVariantMap{{"path", "lib/a.dart"}}),
+                   });
+    const QString afterWrite = turn.currentStreamText();
+    applyAll(turn, {
+                       toolCall("edit", "running", laterEdit, "e1"),
+                       toolCall("edit", "running", refusedArgs, "e2"),
+                       toolCall("edit", "error", laterEdit, "e1", refusal),
+                       toolCall("edit", "error", refusedArgs, "e2", refusal),
+                   });
+    EXPECT_EQ(turn.currentStreamText().trimmed().toStdString(), afterWrite.trimmed().toStdString());
+    const ParsedAiChatDisplay display = displayOf(turn);
+    EXPECT_EQ(display.fileChangeCount, 1);
+    EXPECT_EQ(display.processLogCollapseSummary(), QStringLiteral("1 file change"));
 }
 
 TEST(AiStreamHandlerTest, CapturesPlanBodiesAndModeSwitches)

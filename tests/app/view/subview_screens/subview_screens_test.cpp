@@ -1,4 +1,5 @@
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/publish_controller/controller_publish.h"
 #include "controller/support_controller/controller_support.h"
@@ -74,21 +75,37 @@ TEST(PublishScreen, OpensThroughTheNavigatorOnTheSiteTabAndSaysPublishingIsUnava
     EXPECT_EQ(root->navigator()->pageNames().last(), AppRoutes::multiAccountView);
 }
 
-// The support desk opened with a project selects it once its first frame is up.
+// The support desk opened with a project selects it once its first frame is
+// up, and its heading names the project, never by its id.
 TEST(SupportScreen, OpenedWithAProjectSelectsItAfterTheFirstFrame)
 {
     FakeClock clock;
     FakeClockScope clockScope{clock};
-    std::unique_ptr<QWidget> screen(AppRouteTable::routes().value(AppRoutes::supportView)(QStringLiteral("p1")));
-    auto* view = qobject_cast<SupportView*>(screen.get());
-    ASSERT_NE(view, nullptr);
-    ControllerSupport& controller = appContainer().read(supportController);
-    EXPECT_FALSE(controller.selectedProjectId());
-    view->show();
-    drainEvents();
-    EXPECT_EQ(controller.selectedProjectId(), QStringLiteral("p1"));
-    EXPECT_TRUE(texts(*view).contains(SupportView::newTicketsUnavailableText()));
-    controller.selectProject(std::nullopt);
+    ProjectModel shop;
+    shop.uid = QStringLiteral("p1");
+    shop.name = QStringLiteral("Corner Shop");
+    ControllerDashboard& dashboard = appContainer().read(dashboardController);
+    dashboard.upsertProjectLocally(shop);
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("p1"), QStringLiteral("Your tickets \u00b7 Corner Shop")},
+        {QStringLiteral("p-unknown"), QStringLiteral("Your tickets \u00b7 this project")},
+    };
+    for (const auto& [projectId, heading] : cases) {
+        std::unique_ptr<QWidget> screen(AppRouteTable::routes().value(AppRoutes::supportView)(projectId));
+        auto* view = qobject_cast<SupportView*>(screen.get());
+        ASSERT_NE(view, nullptr);
+        ControllerSupport& controller = appContainer().read(supportController);
+        EXPECT_FALSE(controller.selectedProjectId());
+        view->show();
+        drainEvents();
+        EXPECT_EQ(controller.selectedProjectId(), projectId);
+        const QStringList shown = texts(*view);
+        EXPECT_TRUE(shown.contains(SupportView::newTicketsUnavailableText()));
+        EXPECT_TRUE(shown.contains(heading)) << shown.join(" | ").toStdString();
+        EXPECT_FALSE(shown.join(" ").contains(projectId)) << projectId.toStdString();
+        controller.selectProject(std::nullopt);
+    }
+    dashboard.removeProjectLocally(QStringLiteral("p1"));
 }
 
 // A staff user's choice of access; closing the dialog chooses nothing.

@@ -9,6 +9,7 @@
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/user_admin_view/user_admin_dialogs.h"
 #include "widgets/user_admin_view/user_admin_user_tile.h"
+#include "infra/theme_helper/theme_helper.h"
 
 #include "support/coro_test.h"
 #include "support/message_capture.h"
@@ -163,6 +164,11 @@ TEST_F(UserAdminViewTest, TheTokenDialogValidatesAndKeepsTheModeAndTheNote)
     runTask(dialog.save());
     EXPECT_EQ(dialog.message(), QStringLiteral("Enter a whole number of tokens."));
     EXPECT_TRUE(backend->calls.isEmpty());
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Enter a whole number of tokens.")) {
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), ThemeHelper::danger.toQColor());
+        }
+    }
 
     dialog.selectMode(UserAdminTokenMode::subtract);
     EXPECT_EQ(dialog.explanation(), "Remove this many tokens. The balance cannot go below zero.");
@@ -174,6 +180,14 @@ TEST_F(UserAdminViewTest, TheTokenDialogValidatesAndKeepsTheModeAndTheNote)
     EXPECT_EQ(backend->calls.last(), "balance plain set 0 reset");
     EXPECT_TRUE(dialog.success());
     EXPECT_EQ(dialog.message(), QStringLiteral("Token balance updated."));
+    // The success reads in the success colour, the refusals above in the error one.
+    const auto messageColour = [&dialog](const QString& text) -> std::optional<QColor> {
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->text() == text && !label->isHidden())
+                return label->palette().color(QPalette::WindowText);
+        return std::nullopt;
+    };
+    EXPECT_EQ(messageColour(QStringLiteral("Token balance updated.")), OrvanePalette::success.toQColor());
     EXPECT_EQ(dialog.currentBalanceText(), "0 tokens");
     EXPECT_TRUE(dialog.amountField()->text().isEmpty());
     EXPECT_EQ(dialog.noteField()->text(), " reset ");

@@ -7,6 +7,7 @@
 #include "infra/settings/app_settings.h"
 #include "orvane/platform/plugin_registry.h"
 #include "orvane/platform/secure_storage.h"
+#include "secure_storage/file_secure_storage.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/ide_settings/ide_settings_key_status.h"
 #include "widgets/ide_settings/ide_settings_panels.h"
@@ -301,4 +302,42 @@ TEST(IdeSettingsDialogTest, ThePersonalKeyPageStoresAPastedKeySecurelyAndShowsIt
     EXPECT_EQ(AppSettings::instance().value(settingKey), QString());
     EXPECT_EQ(form->fingerprintText(), "No key saved");
     orvane::platform::PluginRegistry::instance().unregisterService<orvane::platform::SecureStorage>();
+}
+
+// The page says where the key really is: the system's secure store where a
+// secret service keeps it, else the owner-only file and its path.
+TEST(IdeSettingsDialogTest, ThePersonalKeyPageSaysWhichStoreHoldsTheKey)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("secure_storage.json"));
+    const QString inFile = QStringLiteral("an owner-only file, %1 (no secret service runs on this computer)")
+                               .arg(QDir::toNativeSeparators(file));
+    const QString inKeychain = QStringLiteral("the system's secure store");
+    const QString settingKey = QString::fromLatin1(SettingKey::modelApiKey);
+    const std::pair<std::shared_ptr<orvane::platform::SecureStorage>, QString> cases[] = {
+        {std::make_shared<MapSecureStorage>(), inKeychain},
+        {std::make_shared<orvane::secure_storage::FileSecureStorage>(file), inFile},
+    };
+    for (const auto& [storage, place] : cases) {
+        orvane::platform::PluginRegistry::instance().registerService<orvane::platform::SecureStorage>(storage);
+        AppSettings::instance().set(settingKey, QString());
+        ModelEndpointKeyForm form;
+        QStringList shown;
+        for (const QLabel* label : form.findChildren<QLabel*>())
+            shown << label->text();
+        EXPECT_TRUE(shown.contains(QStringLiteral("The AI model endpoint is called with this key when no key is "
+                                                  "assigned to this account. It is kept in %1; only its fingerprint "
+                                                  "is shown here.")
+                                       .arg(place)))
+            << shown.join(" | ").toStdString();
+        form.field()->setText(QStringLiteral("sk-live-where-is-it-0001"));
+        runTask(form.saveTypedKey());
+        EXPECT_EQ(form.statusText(), QStringLiteral("Saved in %1. The next AI turn uses this key.").arg(place));
+        EXPECT_EQ(form.findChild<QLabel*>("ModelApiKeySource")->text(), QStringLiteral("Saved in %1.").arg(place));
+        runTask(form.removeStoredKey());
+        EXPECT_EQ(form.statusText(), QStringLiteral("The key was removed from %1.").arg(place));
+        orvane::platform::PluginRegistry::instance().unregisterService<orvane::platform::SecureStorage>();
+    }
+    AppSettings::instance().set(settingKey, QString());
 }

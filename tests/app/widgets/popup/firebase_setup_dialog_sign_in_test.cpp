@@ -3,6 +3,7 @@
 // "Sign in with Google" sends the address to the browser, the pasted code
 // finishes the sign-in, a wrong code opens a fresh sign-in, and Cancel ends it.
 
+#include "services/runtime/browser_launch.h"
 #include "widgets/popup/firebase_setup_dialog_neighbours.h"
 #include "widgets/popup/firebase_setup_dialog_widget.h"
 
@@ -60,11 +61,16 @@ protected:
         QFile::setPermissions(cli, QFile::permissions(cli) | QFileDevice::ExeOwner);
         FirebaseCliHelper::writeMarker(QStringLiteral("15.37.0"), true);
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
+        BrowserLaunch::setOpenerForTesting([this](const QUrl& url) -> std::optional<QString> {
+            m_browser.open(url);
+            return std::nullopt;
+        });
     }
     void TearDown() override
     {
         m_dialog.reset();
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        BrowserLaunch::setOpenerForTesting(std::nullopt);
         runTask(FirebaseCliHelper::cancelActiveLogin());
         FirebaseOAuthLoopbackHelper::setPortForTesting(std::nullopt);
         FirebaseCliHelper::setInstallFoldersForTesting(std::nullopt);

@@ -174,6 +174,32 @@ TEST_F(FirebaseSetupDialog, AConnectThatNeedsASignInResumesOnceThenShowsTheError
     EXPECT_EQ(again->errorLabel()->text(), FirebaseProjectSetupHelper::noAccountEmailText);
 }
 
+// A browser that did not open the sign-in page is said, with what to do,
+// instead of telling the user it opened; opening it again that works says so.
+TEST_F(FirebaseSetupDialog, ABrowserThatDidNotOpenIsSaidNotClaimed)
+{
+    const QString failure = QStringLiteral("The browser did not open: xdg-open exited at once with code 3. Set a "
+                                           "default web browser for your desktop, or open this address in your "
+                                           "browser yourself: https://sign-in.test/start");
+    fake->state = FirebaseCliAuthState::notLoggedIn;
+    fake->automaticLogin = false;
+    fake->browserFailure = failure;
+    auto* dialog = open(modal());
+    dialog->mainButton()->click();
+    settle();
+    EXPECT_EQ(fake->count("open https://sign-in.test/start"), 1);
+    EXPECT_EQ(dialog->statusLabel()->text(), failure);
+    EXPECT_FALSE(dialog->statusLabel()->text().contains("We opened"));
+
+    fake->browserFailure.reset();
+    auto* reopen = dialog->findChild<QPushButton*>(QStringLiteral("firebaseReopen"));
+    ASSERT_TRUE(reopen);
+    reopen->click();
+    settle();
+    EXPECT_EQ(fake->count("open https://sign-in.test/start"), 2);
+    EXPECT_TRUE(dialog->statusLabel()->text().startsWith("We opened Firebase sign-in in your browser."));
+}
+
 TEST_F(FirebaseSetupDialog, APastedCodeFinishesTheSignInWhileAConnectWaits)
 {
     fake->automaticLogin = false;

@@ -541,7 +541,8 @@ TEST(DevelopmentEditorWidget, ExportAsksWhereAndWritesWhatTheUserMayTakeAway)
     dialog->exportButton()->click();
 
     ASSERT_TRUE(processEventsWhile([&] { return area->isExporting() || !messenger->current(); }, 60000));
-    EXPECT_EQ(messenger->current()->snackBar().content, QStringLiteral("Web project ready (4 files)"));
+    EXPECT_EQ(messenger->current()->snackBar().content,
+              QStringLiteral("Web project ready (4 files) in ") + QDir::toNativeSeparators(target));
     EXPECT_EQ(bytesOf(target + "/app/page.tsx"), "export default function Page() { return null; }\n");
     EXPECT_EQ(bytesOf(target + "/app/about/page.tsx"), "export default function About() { return null; }\n")
         << "the assistant's files go along";
