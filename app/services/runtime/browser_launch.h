@@ -25,7 +25,7 @@ inline constexpr std::chrono::milliseconds watchTime{1500};
 QCoro::Task<std::optional<QString>> open(QUrl url, QString opener = {},
                                          std::chrono::milliseconds watch = watchTime);
 
-// While set, every launch goes to `opener` instead (a test's browser stand-in);
+// While set, every launch goes to `opener` instead (a test's fake browser);
 // none puts the desktop's opener back.
 using Opener = std::function<std::optional<QString>(const QUrl& url)>;
 void setOpenerForTesting(std::optional<Opener> opener);
