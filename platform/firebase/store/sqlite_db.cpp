@@ -158,10 +158,13 @@ StoreResult<void> SqliteDatabase::ensureSchema(const char* schemaSql, qint64 ver
 
 StoreResult<void> SqliteDatabase::reclaimFreePages(qint64 threshold)
 {
-    auto mode = queryInteger("PRAGMA auto_vacuum");
-    if (!mode)
-        return mode.error();
-    if (mode.value() != 2) // not INCREMENTAL
+    if (!m_incrementalVacuum) {
+        auto mode = queryInteger("PRAGMA auto_vacuum");
+        if (!mode)
+            return mode.error();
+        m_incrementalVacuum = mode.value() == 2; // INCREMENTAL
+    }
+    if (!*m_incrementalVacuum)
         return {};
     auto free = queryInteger("PRAGMA freelist_count");
     if (!free)

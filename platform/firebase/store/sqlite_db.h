@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -74,6 +75,9 @@ private:
     explicit SqliteDatabase(sqlite3* handle) : m_handle(handle) {}
     sqlite3* m_handle;
     std::map<std::string, std::unique_ptr<SqliteStatement>> m_statements;
+    // The file's vacuum mode, read at the first reclaim: it is chosen when
+    // the file is made and stays (nothing here runs VACUUM).
+    std::optional<bool> m_incrementalVacuum;
 };
 
 class SqliteStatement {
