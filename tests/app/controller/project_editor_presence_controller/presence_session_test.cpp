@@ -83,7 +83,7 @@ private:
     };
 };
 
-ProjectModel project(const QString& id)
+ProjectModel presenceProject(const QString& id)
 {
     ProjectModel model;
     model.uid = id;
@@ -105,7 +105,7 @@ protected:
     }
     void start(const QString& projectId, bool canEdit = false, const QString& name = "Ana")
     {
-        auto started = startTask(presence.startSession(name, canEdit, false, QString("me"), project(projectId)));
+        auto started = startTask(presence.startSession(name, canEdit, false, QString("me"), presenceProject(projectId)));
         drainEvents();
         ASSERT_TRUE(*started);
     }
@@ -181,7 +181,7 @@ TEST_F(PresenceSession, AStartOvertakenDuringItsFirstWriteStartsNoHeartbeat)
 {
     auto firstWrite = std::make_shared<PendingResult<bool>>();
     store.hangWrite = firstWrite;
-    auto overtaken = startTask(presence.startSession("Ana", true, false, QString("me"), project("p1")));
+    auto overtaken = startTask(presence.startSession("Ana", true, false, QString("me"), presenceProject("p1")));
     drainEvents();
     ASSERT_FALSE(*overtaken);
     auto stopped = startTask(presence.stopSession());
@@ -264,8 +264,8 @@ TEST_F(PresenceSession, TheSupportWatchSetOpensAndPrunesStreams)
 
 TEST_F(PresenceSession, NothingIsAnnouncedWithoutAUser)
 {
-    auto started = startTask(presence.startSession("Ana", true, false, std::nullopt, project("p1")));
-    auto startedEmpty = startTask(presence.startSession("Ana", true, false, QString(), project("p1")));
+    auto started = startTask(presence.startSession("Ana", true, false, std::nullopt, presenceProject("p1")));
+    auto startedEmpty = startTask(presence.startSession("Ana", true, false, QString(), presenceProject("p1")));
     drainEvents();
     EXPECT_TRUE(*started && *startedEmpty);
     EXPECT_TRUE(store.writes.isEmpty());
@@ -288,7 +288,7 @@ TEST(EditorLock, CanEditFollowsTheRoleUnlessOpenedAsSupport)
     for (const Case& c : cases) {
         SCOPED_TRACE((c.user.value_or("(none)") + (c.support ? " as support" : "")).toStdString());
         ControllerProjectEditorLock lock;
-        auto started = startTask(lock.startSession(c.user, project("p1"), c.support));
+        auto started = startTask(lock.startSession(c.user, presenceProject("p1"), c.support));
         drainEvents();
         ASSERT_TRUE(*started);
         EXPECT_EQ(lock.canEditProject(), c.canEdit);

@@ -17,7 +17,7 @@
 
 namespace {
 
-ProjectModel project(const QString& id, const QStringList& members = {QStringLiteral("u1")})
+ProjectModel syncedProject(const QString& id, const QStringList& members = {QStringLiteral("u1")})
 {
     ProjectModel model;
     model.uid = id;
@@ -172,7 +172,7 @@ TEST_F(ProjectSync, ComposerPrefetchPreparesTheFirstSixPinnedProjectsOtherThanTh
 {
     composer->pinned = {"open", "a", "b", "c", "not-member", "d", "seventh"};
     for (const QString& id : composer->pinned)
-        composer->projects << project(id, id == "not-member" ? QStringList{"someone"} : QStringList{"u1"});
+        composer->projects << syncedProject(id, id == "not-member" ? QStringList{"someone"} : QStringList{"u1"});
     runTask(sync.prefetchOtherProjectsForComposer("open"));
     EXPECT_EQ(composer->fetchedIds, (QList<QStringList>{{"open", "a", "b", "c", "not-member", "d"}}));
     EXPECT_EQ(composer->prepared, (QStringList{"a", "b", "c", "d"}));
@@ -180,8 +180,8 @@ TEST_F(ProjectSync, ComposerPrefetchPreparesTheFirstSixPinnedProjectsOtherThanTh
     // Two prefetches of one project started together prepare it once.
     composer->prepared.clear();
     composer->hold = SharedFuture<bool>();
-    const auto first = startTask(sync.prefetchProjectForComposerContext(project("a")));
-    const auto second = startTask(sync.prefetchProjectForComposerContext(project("a")));
+    const auto first = startTask(sync.prefetchProjectForComposerContext(syncedProject("a")));
+    const auto second = startTask(sync.prefetchProjectForComposerContext(syncedProject("a")));
     EXPECT_TRUE(*second);
     EXPECT_FALSE(*first);
     EXPECT_TRUE(sync.isPrefetchingForComposer("a"));

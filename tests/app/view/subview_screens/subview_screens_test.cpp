@@ -32,7 +32,7 @@
 
 namespace {
 
-QStringList texts(const QWidget& root)
+QStringList subviewTexts(const QWidget& root)
 {
     QStringList found;
     for (const QLabel* label : root.findChildren<QLabel*>())
@@ -64,8 +64,8 @@ TEST(PublishScreen, OpensThroughTheNavigatorOnTheSiteTabAndSaysPublishingIsUnava
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(root->navigator()->pageNames().last(), AppRoutes::publishView);
     EXPECT_EQ(navigator.routeStack().last(), AppRoutes::publishView);
-    EXPECT_TRUE(texts(*view).contains("Publish"));
-    EXPECT_TRUE(texts(*view).contains("Publishing is not available with the embedded backend"));
+    EXPECT_TRUE(subviewTexts(*view).contains("Publish"));
+    EXPECT_TRUE(subviewTexts(*view).contains("Publishing is not available with the embedded backend"));
     EXPECT_EQ(view->publish().tab(), PublishTab::site);
     EXPECT_EQ(&view->publish(), &appContainer().read(publishController));
     EXPECT_EQ(&view->hosting(), &appContainer().read(hostingController));
@@ -99,7 +99,7 @@ TEST(SupportScreen, OpenedWithAProjectSelectsItAfterTheFirstFrame)
         view->show();
         drainEvents();
         EXPECT_EQ(controller.selectedProjectId(), projectId);
-        const QStringList shown = texts(*view);
+        const QStringList shown = subviewTexts(*view);
         EXPECT_TRUE(shown.contains(SupportView::newTicketsUnavailableText()));
         EXPECT_TRUE(shown.contains(heading)) << shown.join(" | ").toStdString();
         EXPECT_FALSE(shown.join(" ").contains(projectId)) << projectId.toStdString();

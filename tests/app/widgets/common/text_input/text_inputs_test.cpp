@@ -20,8 +20,8 @@
 namespace {
 
 // A shown, active window holding the widgets under test.
-struct Window {
-    Window()
+struct InputWindow {
+    InputWindow()
     {
         widget.resize(400, 300);
         layout = new QVBoxLayout(&widget);
@@ -82,7 +82,7 @@ TEST(OrvaneTextField, KeyboardRules)
         SCOPED_TRACE(row.name);
         QStringList submitted;
         int changes = 0;
-        Window window;
+        InputWindow window;
         OrvaneTextField::Options options;
         options.maxLines = row.kind == Kind::SingleLine ? std::optional<int>(1) : std::nullopt;
         options.onSubmitted = [&](const QString& text) { submitted.append(text); };
@@ -172,7 +172,7 @@ struct Rename {
 
     QStringList commits;
     int cancels = 0;
-    Window window;
+    InputWindow window;
     OrvaneInlineRenameField* field = nullptr;
     QPushButton* other = nullptr;
 };
@@ -224,7 +224,7 @@ TEST(OrvaneInlineRenameField, EndsExactlyOnce)
 TEST(OrvaneInlineRenameField, FocusChangesBeforeArmingDoNotCommit)
 {
     QStringList commits;
-    Window window;
+    InputWindow window;
     auto* other = new QPushButton(QStringLiteral("elsewhere"));
     window.layout->addWidget(other);
     window.show();
@@ -245,7 +245,7 @@ TEST(OrvaneInlineRenameField, FocusChangesBeforeArmingDoNotCommit)
 TEST(OrvaneSearchTextField, ClearButtonOnlyWithText)
 {
     QStringList changes;
-    Window window;
+    InputWindow window;
     OrvaneSearchTextField::Options options;
     options.hintText = QStringLiteral("Search models");
     options.onChanged = [&](const QString& text) { changes.append(text); };
@@ -279,7 +279,7 @@ TEST(OrvaneSelectableText, NewTextDropsTheSelection)
 
 TEST(OrvaneSelectionArea, SelectableFromTheSecondFrameWhileEnabled)
 {
-    Window window;
+    InputWindow window;
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     auto* label = new QLabel(QStringLiteral("Build log"));
