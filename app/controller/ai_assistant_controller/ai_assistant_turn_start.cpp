@@ -8,6 +8,7 @@
 #include "controller/ai_assistant_controller/turn/ai_cursor_composer_error.h"
 #include "infra/async/shared_future.h"
 #include "infra/error/error_text.h"
+#include "services/ai/context/ai_cursor_verify_orchestrator.h"
 #include "services/ai/conversations/ai_chat_freshness_helper.h"
 #include "services/ai/core/ai_cursor_harness_policy.h"
 #include "services/ai/turn/ai_cursor_verify_skip_helper.h"
@@ -62,29 +63,6 @@ AiAssistantTurnStart::AiAssistantTurnStart(Pieces pieces, AiTurnStartNeighbours 
 }
 
 AiAssistantTurnStart::~AiAssistantTurnStart() = default;
-
-// --- Reading the request --------------------------------------------------------
-
-QString AiAssistantTurnStart::extractLatestUserPrompt(const QList<AiChatContent>& contents)
-{
-    for (auto it = contents.crbegin(); it != contents.crend(); ++it) {
-        QString joined;
-        for (const AiChatTextPart& part : it->parts)
-            joined += part.text;
-        joined = joined.trimmed();
-        if (!joined.isEmpty())
-            return joined;
-    }
-    return {};
-}
-
-QString AiAssistantTurnStart::extractUserRequestBody(const QString& text)
-{
-    const qsizetype at = text.indexOf(userRequestHeading);
-    if (at < 0)
-        return text.trimmed();
-    return text.mid(at + userRequestHeading.size()).trimmed();
-}
 
 // --- Small state of the road ----------------------------------------------------
 
@@ -384,8 +362,9 @@ QString AiAssistantTurnStart::composeCursorTaskMessage(const AiTurnContext& cont
                                                        const AiCursorModeContract& contract,
                                                        const OrvaneCursorSkillContext& skillContext,
                                                        const std::optional<QString>& ideSection,
-                                                       const QString& requestText)
+                                                       const AiUserRequest& request)
 {
+    const QString& requestText = request.text;
     AiActiveTurnSession* session = sessionOf(context);
     if (!session)
         return {};
@@ -428,7 +407,7 @@ QString AiAssistantTurnStart::composeCursorTaskMessage(const AiTurnContext& cont
     const QString shellNotice = trimmedOr(std::exchange(session->pendingShellNotice, std::nullopt));
     if (!shellNotice.isEmpty())
         append(midTurnVerifyHeading + QLatin1Char('\n') + shellNotice);
-    append(trimmedOr(std::exchange(session->agentMediaOverlay, std::nullopt)));
+    append(trimmedOr(request.notes));
     return message.trimmed();
 }
 
@@ -475,15 +454,12 @@ QCoro::Task<void> AiAssistantTurnStart::startAgentStream(AiTurnContext context, 
         co_return;
     }
     road->workingFolder = m_neighbours.workspace.agentCwdForChat(context.chatId, road->projectRoot);
-    const QString latestPrompt = extractLatestUserPrompt(road->request.contents);
-    if (latestPrompt.isEmpty()) {
+    road->requestText = road->request.user.text.trimmed();
+    if (road->requestText.isEmpty()) {
         auto stopping = stopWith(enterMessageText);
         co_await stopping;
         co_return;
     }
-    road->requestText = extractUserRequestBody(latestPrompt);
-    if (road->requestText.isEmpty())
-        road->requestText = latestPrompt;
     road->skipVerify = AiCursorVerifySkipHelper::shouldSkipVerifyForUserMessage(road->requestText);
 
     resetTurn(*session);
@@ -551,13 +527,7 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
 
     session->cursorTurnModelParams = resolveCursorTurnModelParams(context, road->modelId, road->requestText);
 
-    QList<QStringList> contents;
-    for (const AiChatContent& content : road->request.contents) {
-        QStringList parts;
-        for (const AiChatTextPart& part : content.parts)
-            parts << part.text;
-        contents << parts;
-    }
+    const QList<QStringList> contents{{AiCursorVerifyOrchestrator::userRequestSection(road->requestText)}};
     auto beginning = m_pieces.billing.ensureSufficientBalanceForCursorTurn(context.chatId, contents,
                                                                            road->request.projectId);
     const bool begun = co_await beginning;
@@ -615,7 +585,7 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
     const std::optional<QString> ideSection = ideContextSectionForMode(road->contract);
     const QString taskMessage =
         composeCursorTaskMessage(context, m_neighbours.budget.contextTokenBudget(), resume, road->contract,
-                                 road->skillContext, ideSection, road->requestText);
+                                 road->skillContext, ideSection, road->request.user);
     session = sessionOf(context);
     session->cursorTurnModelParams = resolveCursorTurnModelParams(context, road->modelId, road->requestText);
 

@@ -53,7 +53,6 @@ public:
     static inline const QString resolvingPhase = QStringLiteral("Resolving context & skills…");
     static inline const QString thinkingPhase = QStringLiteral("Thinking…");
     static inline const QString executingPhase = QStringLiteral("Executing…");
-    static inline const QString userRequestHeading = QStringLiteral("## User request");
     static inline const QString debugAnalyzerHeading = QStringLiteral("## Live analyzer errors (Debug mode)");
     static inline const QString midTurnVerifyHeading = QStringLiteral("## Orvane mid-turn verify (binding)");
     static constexpr int debugAnalyzerErrorLimit = 6;
@@ -93,22 +92,18 @@ public:
     QCoro::Task<std::optional<QString>> resolveHarnessResumeSection(AiTurnContext context,
                                                                     std::optional<AiTurnPlan> plan,
                                                                     QString requestText);
-    // Consumes the session's one-shot notices (the pending shell notice and
-    // the media overlay).
+    // Consumes the session's one-shot shell notice; the request's notes (its
+    // attachments) close the message.
     QString composeCursorTaskMessage(const AiTurnContext& context, int contextBudget,
                                      const std::optional<QString>& resumeSection, const AiCursorModeContract& contract,
                                      const OrvaneCursorSkillContext& skillContext,
-                                     const std::optional<QString>& ideSection, const QString& requestText);
+                                     const std::optional<QString>& ideSection, const AiUserRequest& request);
 
     // --- Mode and model -------------------------------------------------------
     AiCursorModeContract modeContractForTurn(const AiTurnContext& context);
     AiCursorTurnModelParams resolveCursorTurnModelParams(const AiTurnContext& context, const QString& modelId,
                                                          const QString& requestText);
     void applyPendingSdkModeSwitch(const AiTurnContext& context);
-
-    // --- Reading the request --------------------------------------------------
-    static QString extractLatestUserPrompt(const QList<AiChatContent>& contents);
-    static QString extractUserRequestBody(const QString& text);
 
 private:
     struct Road;

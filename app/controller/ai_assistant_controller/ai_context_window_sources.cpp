@@ -8,6 +8,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "services/ai/context/ai_cursor_verify_orchestrator.h"
 #include "services/ai/models/cursor_model_thinking_helper.h"
 #include "services/ide/workspace_diagnostics_source.h"
 
@@ -214,5 +215,5 @@ int AiAssistantContextSources::projectFileCount() const
 
 QString AiAssistantContextSources::contextualUserMessage(const QString& text) const
 {
-    return AiAssistantOutgoingContext::buildContextualUserMessage(text);
+    return AiCursorVerifyOrchestrator::userRequestSection(text);
 }

@@ -74,12 +74,12 @@ QCoro::Task<void> AiFailedTurnRecovery::retryBound(AiTurnContext context, Messag
     co_await frame;
 
     auto preparing = m_assistant.outgoingContext().prepareContextForOutgoingTurn(context, message.content);
-    AiContextPlan plan = co_await preparing;
+    co_await preparing;
     if (turns.isUserAbortedTurn(chatId)) {
         m_assistant.promptSend().finalizeAbortedOutgoingPipeline(chatId);
         co_return;
     }
-    auto launching = m_assistant.promptSend().launchRetriedTurn(context, std::move(plan), message);
+    auto launching = m_assistant.promptSend().launchRetriedTurn(context, message);
     co_await launching;
 }
 

@@ -224,14 +224,3 @@ QStringList AiAssistantOutgoingContext::conversationTextsForRelevance()
         texts << messages.at(i).content;
     return texts;
 }
-
-QString AiAssistantOutgoingContext::buildContextualUserMessage(const QString& message)
-{
-    return QStringLiteral("## User request\n") + message.trimmed();
-}
-
-QList<AiChatContent> AiAssistantOutgoingContext::buildContents(const AiContextPlan& plan, const QString& message)
-{
-    Q_UNUSED(plan);
-    return {AiChatContent::user(buildContextualUserMessage(message))};
-}

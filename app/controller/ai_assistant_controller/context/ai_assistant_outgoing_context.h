@@ -126,8 +126,6 @@ public:
 
     // The contents of the last 12 messages of the agent context.
     QStringList conversationTextsForRelevance();
-    static QString buildContextualUserMessage(const QString& message);
-    static QList<AiChatContent> buildContents(const AiContextPlan& plan, const QString& message);
     void refreshContextUsageReport() { m_side.refreshContextUsageReport(); }
     // Shows a preparation phase on the chat's status line while it streams.
     static void patchOutgoingPrepDisplay(AiActiveTurnSession& session, const QString& phase);

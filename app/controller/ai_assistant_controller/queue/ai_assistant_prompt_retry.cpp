@@ -21,8 +21,7 @@ std::optional<QString> AiAssistantPromptSend::retryRefusal(const QString& text)
     return m_neighbours.account->insufficientTokensMessage(text);
 }
 
-QCoro::Task<void> AiAssistantPromptSend::launchRetriedTurn(AiTurnContext context, AiContextPlan plan,
-                                                           MessageModel message)
+QCoro::Task<void> AiAssistantPromptSend::launchRetriedTurn(AiTurnContext context, MessageModel message)
 {
     const QString chatId = context.chatId;
     bindLiveComposerConfigForTurn(context);
@@ -34,7 +33,7 @@ QCoro::Task<void> AiAssistantPromptSend::launchRetriedTurn(AiTurnContext context
         co_return;
     }
     const std::optional<ProjectModel> project = m_pieces.host.selectedProject();
-    auto launching = launchAgentTurn(context, std::move(plan), project ? project->uid : QString(), message.content,
+    auto launching = launchAgentTurn(context, project ? project->uid : QString(), message.content,
                                      message.attachments);
     co_await launching;
     if (aborted(context))

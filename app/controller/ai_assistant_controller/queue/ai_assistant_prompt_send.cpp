@@ -299,7 +299,7 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendStep(AiTurnContex
 
     const QString agentText = consumeFirebaseAgentNote(finalText);
     auto preparing = m_pieces.context.prepareContextForOutgoingTurn(context, agentText);
-    const AiContextPlan plan = co_await preparing;
+    co_await preparing;
     if (aborted(context)) {
         finalizeAbortedOutgoingPipeline(chatId);
         co_return std::nullopt;
@@ -309,7 +309,7 @@ QCoro::Task<std::optional<QString>> AiAssistantPromptSend::sendStep(AiTurnContex
     if (ownsComposer)
         draft.clearComposerDraftForChat(chatId);
     bindLiveComposerConfigForTurn(context);
-    auto launching = launchAgentTurn(context, plan, projectId, agentText, uploaded);
+    auto launching = launchAgentTurn(context, projectId, agentText, uploaded);
     co_await launching;
     if (aborted(context))
         finalizeAbortedOutgoingPipeline(chatId);
@@ -480,7 +480,7 @@ QString composerModeForAnalytics(const AiAssistantComposer& composer)
 
 } // namespace
 
-QCoro::Task<void> AiAssistantPromptSend::launchAgentTurn(AiTurnContext context, AiContextPlan plan, QString projectId,
+QCoro::Task<void> AiAssistantPromptSend::launchAgentTurn(AiTurnContext context, QString projectId,
                                                          QString text, QList<MessageAttachmentModel> attachments)
 {
     AiAssistantTurns& turns = m_pieces.turns;
@@ -499,7 +499,6 @@ QCoro::Task<void> AiAssistantPromptSend::launchAgentTurn(AiTurnContext context, 
         session.agentTurnCompleter = SharedFuture<bool>();
     }
     m_pieces.host.notifyUi();
-    const QList<AiChatContent> contents = AiAssistantOutgoingContext::buildContents(plan, text);
     if (aborted(context)) {
         finalizeAbortedOutgoingPipeline(chatId);
         co_return;
@@ -527,8 +526,9 @@ QCoro::Task<void> AiAssistantPromptSend::launchAgentTurn(AiTurnContext context, 
         auto staging = media.stageMediaAttachments(projectRoot, project->typeId, attachments, reader, imageNames);
         staged = co_await staging;
     }
-    turns.turnFor(context).agentMediaOverlay =
-        attachments.isEmpty() ? std::nullopt : media.buildAgentOverlay(attachments, int(images.size()), staged);
+    AiUserRequest request{text.trimmed(), attachments, std::nullopt};
+    if (!attachments.isEmpty())
+        request.notes = media.buildAgentOverlay(attachments, int(images.size()), staged);
 
     const qint64 startedMs = AppClock::instance().monotonicMs();
     ProductAnalyticsHelper::aiPromptSent(composerModeForAnalytics(m_pieces.composer),
@@ -539,7 +539,7 @@ QCoro::Task<void> AiAssistantPromptSend::launchAgentTurn(AiTurnContext context, 
                                               AppClock::instance().monotonicMs() - startedMs, outcome);
     };
     try {
-        auto starting = m_neighbours.starter->startAgentStream(context, {chatId, contents, images, projectId});
+        auto starting = m_neighbours.starter->startAgentStream(context, {chatId, std::move(request), images, projectId});
         co_await starting;
         AiActiveTurnSession* session = turns.turnOrNull(chatId);
         if (aborted(context)) {

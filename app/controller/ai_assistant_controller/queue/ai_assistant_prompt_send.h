@@ -103,7 +103,7 @@ public:
     // Inside the retry bound to the message's chat, after its context was
     // prepared: binds the composer's model, then the instant reply or the
     // agent turn answers the message (it is not saved again).
-    QCoro::Task<void> launchRetriedTurn(AiTurnContext context, AiContextPlan plan, MessageModel message);
+    QCoro::Task<void> launchRetriedTurn(AiTurnContext context, MessageModel message);
     // Winds up the half-sent turn of a chat the user stopped; nothing for a
     // chat that was not stopped.
     void finalizeAbortedOutgoingPipeline(const QString& chatId) override;
@@ -136,7 +136,7 @@ private:
     QCoro::Task<std::optional<QString>> send(QString text, bool fromPromptQueue, QueuedAttachments queued);
     QCoro::Task<std::optional<QString>> sendStep(AiTurnContext context, QString raw, QString outgoing,
                                                  bool fromPromptQueue, QueuedAttachments queued);
-    QCoro::Task<void> launchAgentTurn(AiTurnContext context, AiContextPlan plan, QString projectId, QString text,
+    QCoro::Task<void> launchAgentTurn(AiTurnContext context, QString projectId, QString text,
                                       QList<MessageAttachmentModel> attachments);
     void bindLiveComposerConfigForTurn(const AiTurnContext& context);
     void markStreaming(const AiTurnContext& context);

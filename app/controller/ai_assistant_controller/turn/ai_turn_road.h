@@ -13,6 +13,7 @@
 // others.
 
 #include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
+#include "model/message/message_attachment_model.h"
 #include "services/ai/conversations/ai_chat_records.h"
 
 #include <QCoro/QCoroTask>
@@ -22,11 +23,21 @@
 #include <QStringList>
 #include <QVariantList>
 
+// The user's request as the composer sent it. It travels typed to the agent's
+// task message, which writes its heading once, at the end; nothing reads it
+// back out of text.
+struct AiUserRequest {
+    QString text;
+    QList<MessageAttachmentModel> attachments;
+    // What the agent is told of the attachments (the pictures it sees, where
+    // staged files went); empty without attachments.
+    std::optional<QString> notes;
+};
+
 // What a launched prompt hands the turn start.
 struct AiAgentTurnStartRequest {
     QString chatId;
-    // The request contents built from the context plan and the prompt text.
-    QList<AiChatContent> contents;
+    AiUserRequest user;
     // The images for the agent ({"data", "mimeType"} maps, base64 data).
     QVariantList images;
     QString projectId;

@@ -189,7 +189,11 @@ QString AiCursorVerifyOrchestrator::buildUserTaskMessage(int contextBudget, cons
                                 "different topic."));
         out.blank();
     }
-    out.line(QStringLiteral("## User request"));
-    out.line(userRequest.trimmed());
+    out.line(userRequestSection(userRequest));
     return out.text().trimmed();
+}
+
+QString AiCursorVerifyOrchestrator::userRequestSection(const QString& userRequest)
+{
+    return QStringLiteral("## User request\n") + userRequest.trimmed();
 }

@@ -34,6 +34,8 @@ struct AiCursorTaskMessageOptions {
 
 namespace AiCursorVerifyOrchestrator {
 QString buildUserTaskMessage(int contextBudget, const QString& userRequest, const AiCursorTaskMessageOptions& options = {});
+// The task message's last section: the user's request under its heading.
+QString userRequestSection(const QString& userRequest);
 QString formatRecentConversationSection(const QList<AiRecentTurn>& recentTurns, int charCapPerTurn);
 // 6000 from 128000 tokens, 4000 from 64000, 2400 from 32000, else 1200.
 int recentTurnCharCap(int contextBudget);

@@ -102,7 +102,6 @@ struct AiActiveTurnSession {
     std::optional<AiCursorTurnModelParams> cursorTurnModelParams;
     std::optional<QString> turnModelId;
     std::optional<QString> turnModelLabel;
-    std::optional<QString> agentMediaOverlay;
     bool turnHasAttachments = false;
     bool sawToolCall = false;
     std::optional<QString> agentSummaryText;

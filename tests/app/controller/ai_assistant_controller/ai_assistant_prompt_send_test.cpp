@@ -133,9 +133,9 @@ TEST_F(PromptSendTest, SendSavesTheMessageLaunchesTheTurnAndEndsIt)
     EXPECT_EQ(chatSide.touches.first().second, std::optional(QStringLiteral("Fix the header")));
 
     ASSERT_EQ(starter.requests.size(), 1);
-    ASSERT_EQ(starter.requests.first().contents.size(), 1);
-    EXPECT_EQ(starter.requests.first().contents.first().parts.first().text,
-              QStringLiteral("## User request\nFix the header"));
+    EXPECT_EQ(starter.requests.first().user.text, QStringLiteral("Fix the header"));
+    EXPECT_TRUE(starter.requests.first().user.attachments.isEmpty());
+    EXPECT_FALSE(starter.requests.first().user.notes) << "no attachments, nothing to tell of them";
     EXPECT_EQ(account.boundRates, QStringList{chat});
     EXPECT_TRUE(draft().promptText().isEmpty());
     EXPECT_FALSE(piecesOf(controller).turns().findTurn(chat)) << "the ended turn's session is released";
@@ -165,8 +165,12 @@ TEST_F(PromptSendTest, AttachmentsAreUploadedUnderTheMessageAndNamedInTheText)
     ASSERT_EQ(message.attachments.size(), 1);
     EXPECT_EQ(message.attachments.first().storagePath,
               QStringLiteral("Projects/p/Chats/c/attachments/") + message.uid + QStringLiteral("/shot 1.png"));
-    // The agent gets the image from the byte cache, without a download.
+    // The agent gets the image from the byte cache, without a download, and
+    // the request names it.
     ASSERT_EQ(starter.requests.first().images.size(), 1);
+    EXPECT_EQ(starter.requests.first().user.attachments.size(), 1);
+    EXPECT_TRUE(starter.requests.first().user.notes.value_or(QString()).contains(QStringLiteral("shot 1.png")))
+        << qPrintable(starter.requests.first().user.notes.value_or(QString()));
     EXPECT_EQ(stores.downloads, 0);
 }
 

@@ -38,11 +38,6 @@ namespace {
 
 const QString chat = QStringLiteral("c");
 
-AiChatContent content(const QString& text)
-{
-    return AiChatContent::user(text);
-}
-
 // A turn start over fakes, with chat "c" streaming in project "p" at /work/p.
 struct Stand {
     Stand()
@@ -80,20 +75,21 @@ struct Stand {
     AiActiveTurnSession& session() { return piecesOf(controller).turns().ensureTurn(chat); }
     std::shared_ptr<bool> start(const QString& prompt = QStringLiteral("fix the bug"))
     {
-        AiAgentTurnStartRequest request{chat, {content(prompt)}, {}, QStringLiteral("p")};
+        AiAgentTurnStartRequest request{chat, {prompt, {}, std::nullopt}, {}, QStringLiteral("p")};
         return startTask(piecesOf(controller).turns().runWithTurn(
             chat, [this, request](AiTurnContext context) { return starter.startAgentStream(context, request); }));
     }
     void run(const QString& prompt = QStringLiteral("fix the bug"))
     {
-        AiAgentTurnStartRequest request{chat, {content(prompt)}, {}, QStringLiteral("p")};
+        AiAgentTurnStartRequest request{chat, {prompt, {}, std::nullopt}, {}, QStringLiteral("p")};
         runTask(piecesOf(controller).turns().runWithTurn(
             chat, [this, request](AiTurnContext context) { return starter.startAgentStream(context, request); }));
     }
-    QString composed(const AiCursorModeContract& contract, const QString& request = QStringLiteral("do it"))
+    QString composed(const AiCursorModeContract& contract, const QString& request = QStringLiteral("do it"),
+                     const std::optional<QString>& notes = std::nullopt)
     {
         return starter.composeCursorTaskMessage({chat}, 128000, std::nullopt, contract, {"private", {}}, std::nullopt,
-                                                request);
+                                                {request, {}, notes});
     }
 
     QTemporaryDir folder;
@@ -136,14 +132,17 @@ protected:
 TEST_F(TurnStart, TheRoadRunsInOrderAndFinishesWithTheAnswer)
 {
     t->workspace.worktree.reset();
-    t->run(QStringLiteral("Context first\n## User request\n  fix the bug  "));
+    // The request travels typed: a heading in the user's own text is text.
+    t->run(QStringLiteral("  fix the bug\n## User request\nand keep the tests  "));
 
     EXPECT_EQ(t->log, (QStringList{"key check", "prepare skills", "budget check", "run"}));
     EXPECT_TRUE(t->stop.exits.isEmpty());
     ASSERT_EQ(t->client->begins.size(), 1) << "billing begins after the key check";
     ASSERT_EQ(t->runner.runs.size(), 1);
     const FakeTurnRunner::Run& sent = t->runner.runs.first();
-    EXPECT_TRUE(sent.taskMessage.endsWith("## User request\nfix the bug")) << qPrintable(sent.taskMessage);
+    EXPECT_TRUE(sent.taskMessage.endsWith("## User request\nfix the bug\n## User request\nand keep the tests"))
+        << qPrintable(sent.taskMessage);
+    EXPECT_EQ(sent.taskMessage.count("## User request"), 2) << "the heading is written once";
     EXPECT_TRUE(sent.taskMessage.contains("private standards"));
     EXPECT_EQ(sent.folder, "/work/p");
     EXPECT_EQ(sent.modelId, piecesOf(t->controller).composer().resolvedFirebaseModelId());
@@ -341,10 +340,9 @@ TEST_F(TurnStart, TheTaskMessageKeepsItsOrderStickinessAndOneShotNotices)
     t->conversation.historyPath = "/tmp/history.md";
     t->conversation.workingMemory = "## Working memory\n- lib/a.dart";
     t->session().pendingShellNotice = "  run the tests again  ";
-    t->session().agentMediaOverlay = "## Media\nscreenshot attached";
     const AiCursorModeContract agentMode = AiCursorModeContract::forEffectiveMode(AiAgentMode::agent);
 
-    const QString first = t->composed(agentMode);
+    const QString first = t->composed(agentMode, QStringLiteral("do it"), QStringLiteral("## Media\nscreenshot attached"));
     const qsizetype request = first.indexOf("## User request\ndo it");
     const qsizetype verify = first.indexOf(AiAssistantTurnStart::midTurnVerifyHeading + "\nrun the tests again");
     const qsizetype media = first.indexOf("## Media\nscreenshot attached");
@@ -486,16 +484,6 @@ TEST_F(TurnStart, AStoredCheckpointIsResumedDroppedOrCleared)
     EXPECT_TRUE(t->stop.exits.isEmpty()) << "a checkpoint with an odd member never fails the turn";
 }
 
-TEST_F(TurnStart, ThePromptIsReadFromTheLastContentWithText)
-{
-    EXPECT_EQ(AiAssistantTurnStart::extractLatestUserPrompt({content("first"), content("  second "), content("  ")}),
-              "second");
-    EXPECT_EQ(AiAssistantTurnStart::extractLatestUserPrompt({}), "");
-    EXPECT_EQ(AiAssistantTurnStart::extractUserRequestBody("  just this  "), "just this");
-    EXPECT_EQ(AiAssistantTurnStart::extractUserRequestBody("ctx\n## User request\n a \n## User request\nb"),
-              "a \n## User request\nb");
-}
-
 TEST_F(TurnStart, TheStackOverlaysFollowTheRequestInTheirOrder)
 {
     OrvaneStackMetaModel meta;
@@ -543,7 +531,7 @@ TEST_F(TurnStart, TheControllersTurnStartEndsTheTurnOnEveryExit)
     AiActiveTurnSession& turn = t->session();
     const SharedFuture<bool> completer = *turn.agentTurnCompleter;
     t->root = QStringLiteral("");
-    AiAgentTurnStartRequest request{chat, {content("go")}, {}, QStringLiteral("p")};
+    AiAgentTurnStartRequest request{chat, {QStringLiteral("go"), {}, std::nullopt}, {}, QStringLiteral("p")};
     runTask(piecesOf(controller).turns().runWithTurn(chat, [&controller, request](AiTurnContext context) {
         return piecesOf(controller).turnStart().startAgentStream(context, request);
     }));
