@@ -319,7 +319,9 @@ QString AccountingTypeChartsPanelWidget::captionFor(const AccountingTypeSeries& 
 {
     if (series.count == 0)
         return QStringLiteral("No activity in this period");
-    return QString::number(series.count) + (series.isUsage ? QStringLiteral(" AI turns") : QStringLiteral(" payments"));
+    if (!series.isUsage)
+        return accountingPaymentCountText(series.count);
+    return QString::number(series.count) + (series.count == 1 ? QStringLiteral(" AI turn") : QStringLiteral(" AI turns"));
 }
 
 AccountingTypeChartsPanelWidget::AccountingTypeChartsPanelWidget(const QList<AccountingTypeSeries>& series,

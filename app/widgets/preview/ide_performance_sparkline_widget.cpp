@@ -113,10 +113,11 @@ void SparklineChartArea::paintEvent(QPaintEvent*)
         return;
     }
     const auto bounds = IdePerformanceSparklineWidget::boundsFor(config.values, config.minY, config.maxY);
-    drawLabel(painter, IdePerformanceSparklineWidget::formatAxis(bounds.hi, config.decimals), w, plotTop);
-    drawLabel(painter, IdePerformanceSparklineWidget::formatAxis(bounds.lo + (bounds.hi - bounds.lo) / 2, config.decimals),
-              w, plotTop + h / 2);
-    drawLabel(painter, IdePerformanceSparklineWidget::formatAxis(bounds.lo, config.decimals), w, bottom);
+    const std::array<QString, 3> labels = IdePerformanceSparklineWidget::axisLabels(bounds, config.decimals);
+    drawLabel(painter, labels[0], w, plotTop);
+    if (!labels[1].isEmpty())
+        drawLabel(painter, labels[1], w, plotTop + h / 2);
+    drawLabel(painter, labels[2], w, bottom);
 
     const QList<QPointF> points = IdePerformanceSparklineWidget::plotPoints(config.values, bounds, width(), height());
     const QColor color = config.color.toQColor();
@@ -309,6 +310,19 @@ QString IdePerformanceSparklineWidget::formatHoverTime(const QDateTime& time, co
 QString IdePerformanceSparklineWidget::formatAxis(double value, int decimals)
 {
     return QString::number(value, 'f', std::abs(value) >= 100 ? 0 : std::max(0, decimals));
+}
+
+std::array<QString, 3> IdePerformanceSparklineWidget::axisLabels(Bounds bounds, int decimals)
+{
+    const double middle = bounds.lo + (bounds.hi - bounds.lo) / 2;
+    const QString top = formatAxis(bounds.hi, decimals);
+    const QString bottom = formatAxis(bounds.lo, decimals);
+    QString said = formatAxis(middle, decimals);
+    // Whole numbers are counts: half of one is not rounded into another count.
+    const bool whole = std::abs(middle) >= 100 || decimals <= 0;
+    if ((whole && std::abs(std::round(middle) - middle) > 1e-9) || said == top || said == bottom)
+        said.clear();
+    return {top, said, bottom};
 }
 
 IdePerformanceSparklineWidget::Bounds IdePerformanceSparklineWidget::boundsFor(const QList<double>& values,

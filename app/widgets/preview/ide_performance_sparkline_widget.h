@@ -16,6 +16,7 @@
 #include <QPointF>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 class QLabel;
@@ -70,6 +71,10 @@ public:
     };
     // From the fixed bounds or the data; a flat range gets hi = lo + 1.
     static Bounds boundsFor(const QList<double>& values, std::optional<double> minY, std::optional<double> maxY);
+    // The axis's labels, top, middle and bottom. The middle one is left empty
+    // when it would repeat a neighbour or round a count (0.5 on an axis of
+    // whole numbers would read as a second 1 or 0).
+    static std::array<QString, 3> axisLabels(Bounds bounds, int decimals);
     // The line's points in a chart area of the given size (a single value is
     // drawn as two equal ones).
     static QList<QPointF> plotPoints(const QList<double>& values, Bounds bounds, double width, double height);

@@ -8,12 +8,15 @@
 #include "widgets/common/option_chip/orvane_option_chip_row.h"
 #include "widgets/sales_view/sales_ui.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -108,6 +111,18 @@ void SalesPeriodMenuButton::openMenu()
     pick(picked);
 }
 
+void SalesPeriodMenuButton::reserveWidthFor(const QStringList& texts)
+{
+    const QString shown = m_button->text();
+    int widest = 0;
+    for (const QString& text : texts) {
+        m_button->setText(text);
+        widest = std::max(widest, m_button->sizeHint().width());
+    }
+    m_button->setText(shown);
+    m_button->setMinimumWidth(widest);
+}
+
 SalesMonthFilterWidget::SalesMonthFilterWidget(const SalesMonthSelection& selection, const UserModel& user,
                                                OnChanged onChanged, bool compact, QWidget* parent)
     : QWidget(parent)
@@ -148,8 +163,16 @@ SalesPeriodFilterWidget::SalesPeriodFilterWidget(const SalesPeriodSelection& sel
         return;
     }
     column->setSpacing(compact ? 8 : 10);
-    if (!compact)
-        column->addWidget(heading(SalesMetricsHelper::periodLabel(selection), this));
+    if (!compact) {
+        QWidget* row = heading(SalesMetricsHelper::periodLabel(selection), this);
+        // The label of either scope fits, so the toggle below keeps its place.
+        auto* shown = row->findChild<QLabel*>(QStringLiteral("salesFilterPeriodLabel"));
+        const QFontMetrics metrics(shown->font());
+        shown->setMinimumWidth(std::max(
+            metrics.horizontalAdvance(SalesMetricsHelper::periodLabel(selection.withScope(SalesPeriodScope::month))),
+            metrics.horizontalAdvance(SalesMetricsHelper::periodLabel(selection.withScope(SalesPeriodScope::year)))));
+        column->addWidget(row);
+    }
 
     QList<QWidget*> chips;
     for (const auto& [text, scope] : {std::pair{QStringLiteral("Month"), SalesPeriodScope::month},
@@ -191,6 +214,10 @@ SalesPeriodFilterWidget::SalesPeriodFilterWidget(const SalesPeriodSelection& sel
                                            },
                                            this);
     }
+    QStringList either = monthTexts(SalesMetricsHelper::availableMonths(user)) << noOption;
+    for (const int year : SalesMetricsHelper::availableYears(user))
+        either << QString::number(year);
+    m_menu->reserveWidthFor(either);
     column->addWidget(m_menu);
 }
 

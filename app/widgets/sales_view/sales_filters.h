@@ -29,6 +29,9 @@ public:
     const QStringList& options() const { return m_options; }
     // What picking the option at `index` of the menu does.
     void pick(int index);
+    // Keeps the button as wide as the widest of `texts`, so that another
+    // choice does not move what stands beside it.
+    void reserveWidthFor(const QStringList& texts);
 
 private:
     void openMenu();

@@ -172,6 +172,12 @@ TEST(AccountingTable, NewAndRenewalsShowADashWithoutABreakdownAndTheFooterSumsTh
     EXPECT_EQ(AccountingTypeChartsPanelWidget::headlineFor(usage), QStringLiteral("1 234 567"));
     EXPECT_EQ(AccountingTypeChartsPanelWidget::captionFor(usage), QStringLiteral("9 AI turns"));
     EXPECT_EQ(AccountingTypeChartsPanelWidget::captionFor(all.at(3)), QStringLiteral("No activity in this period"));
+    // One of a thing is said in the singular on the charts too.
+    AccountingTypeSeries single = all.at(3);
+    single.count = 1;
+    EXPECT_EQ(AccountingTypeChartsPanelWidget::captionFor(single), QStringLiteral("1 payment"));
+    usage.count = 1;
+    EXPECT_EQ(AccountingTypeChartsPanelWidget::captionFor(usage), QStringLiteral("1 AI turn"));
 }
 
 TEST_F(AccountingScreen, TheMonthButtonShowsTheNewestMonthWhenTheSelectedOneHasNoRows)

@@ -101,6 +101,15 @@ TEST(SparklineChart, BoundsLabelsAndPoints)
     EXPECT_EQ(Card::boundsFor({5.0004, 5}, std::nullopt, std::nullopt).hi, 6) << "a range below 0.001 is flat";
     EXPECT_EQ(Card::boundsFor({5, 6}, 0.0, 120.0).hi, 120);
 
+    // An axis of whole numbers from 0 to 1 has no middle label to say: never "1, 1, 0".
+    using Labels = std::array<QString, 3>;
+    EXPECT_EQ(Card::axisLabels({0, 1}, 0), (Labels{"1", "", "0"}));
+    EXPECT_EQ(Card::axisLabels({0, 4}, 0), (Labels{"4", "2", "0"}));
+    EXPECT_EQ(Card::axisLabels({0, 1}, 2), (Labels{"1.00", "0.50", "0.00"}));
+    EXPECT_EQ(Card::axisLabels({0, 9.04}, 2), (Labels{"9.04", "4.52", "0.00"})) << "money is rounded to the cent";
+    EXPECT_EQ(Card::axisLabels({0, 301}, 2), (Labels{"301", "", "0.00"}));
+    EXPECT_EQ(Card::axisLabels({0, 0.01}, 2), (Labels{"0.01", "", "0.00"})) << "never a repeated label";
+
     EXPECT_EQ(Card::formatAxis(250, 2), QStringLiteral("250"));
     EXPECT_EQ(Card::formatAxis(99.5, 2), QStringLiteral("99.50"));
 

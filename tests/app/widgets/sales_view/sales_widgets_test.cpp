@@ -60,6 +60,20 @@ TEST_F(SalesWidgetsTest, TheYearChoiceIsOfferedOnlyWhenAskedAndSwitchingScopesKe
     EXPECT_EQ(*picked, SalesPeriodSelection(SalesPeriodScope::month, 2024, 11)) << "the month was kept";
 }
 
+TEST_F(SalesWidgetsTest, TheScopeToggleStaysInPlaceBetweenMonthAndYear)
+{
+    // The filter is placed at the end of a header row: a width that followed
+    // the menu's text ("March 2025" against "2025") moved the toggle sideways.
+    const UserModel user = withMonths({"2024-11", "2025-01"});
+    for (const bool compact : {true, false}) {
+        SCOPED_TRACE(compact ? "compact" : "full");
+        SalesPeriodFilterWidget month({SalesPeriodScope::month, 2025, 3}, user, {}, true, compact);
+        SalesPeriodFilterWidget year({SalesPeriodScope::year, 2025, 3}, user, {}, true, compact);
+        EXPECT_EQ(month.sizeHint().width(), year.sizeHint().width());
+        EXPECT_EQ(month.minimumSizeHint().width(), year.minimumSizeHint().width());
+    }
+}
+
 TEST_F(SalesWidgetsTest, UnlistedSelectionsShowTheNewestOptionAndNoOptionsShowADash)
 {
     const UserModel bare = salesUser("u", UserRole::sales);
