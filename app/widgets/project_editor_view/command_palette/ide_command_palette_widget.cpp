@@ -285,7 +285,9 @@ QRect IdeCommandPaletteWidget::cardFrame(QSize size, int windowHeight) const
     const int maxHeight = std::min(int(windowHeight * cardHeightShare), std::max(0, size.height() - 32));
     const int content = fieldRowHeight + 1 + (m_results.isEmpty() ? emptyHeight : m_list->sizeHint().height()) + 2;
     const int height = std::min(content, maxHeight);
-    return {(size.width() - width) / 2, (size.height() - height) / 2, width, height};
+    // The card's top stays where the tallest card would sit, so the field
+    // keeps its place while the list grows and shrinks below it.
+    return {(size.width() - width) / 2, std::max(0, (size.height() - maxHeight) / 2), width, height};
 }
 
 void IdeCommandPaletteWidget::place()

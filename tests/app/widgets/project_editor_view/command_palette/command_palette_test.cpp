@@ -223,9 +223,11 @@ TEST(IdeCommandPalette, ArrowsWrapTypingResetsAndEnterRunsTheSelectionOrIsConsum
     drainEvents();
     EXPECT_EQ(palette->results().size(), IdeCommandRegistry::instance().commands().size());
     QWidget* editor = palette->queryField()->editor();
+    const int top = palette->card()->geometry().top();
 
     typeInto(editor, "find");
     EXPECT_EQ(titlesOf(palette->results()), QStringList({"Find All References", "Find in File", "Find in Files"}));
+    EXPECT_EQ(palette->card()->geometry().top(), top) << "the field keeps its place as the list narrows";
     const auto press = [&](Qt::Key key) { QTest::keyClick(editor, key); };
     press(Qt::Key_Up);
     EXPECT_EQ(palette->selectedIndex(), 2) << "up from the first row selects the last";
@@ -244,6 +246,7 @@ TEST(IdeCommandPalette, ArrowsWrapTypingResetsAndEnterRunsTheSelectionOrIsConsum
 
     typeInto(editor, "zzz");
     EXPECT_TRUE(palette->showsEmptyText());
+    EXPECT_EQ(palette->card()->geometry().top(), top);
     int submitted = 0;
     QObject::connect(palette->queryField()->lineEdit(), &QLineEdit::returnPressed, [&] { ++submitted; });
     press(Qt::Key_Return);
