@@ -353,6 +353,13 @@ void Scrivel::onPointerInside(bool inside)
         m_scrollbarPulseTimer->stop();
     m_pointerInsideEditor = inside;
     syncScrollbarThumbVisibility();
+    // A pointer that leaves the text for another panel, or for a dialog
+    // opening over it, takes the hover card with it unless it went into the
+    // card itself.
+    if (inside)
+        m_hoverHideTimer->stop();
+    else
+        hoveringPopupListener();
 }
 
 // --- Focus and the platform text input ---

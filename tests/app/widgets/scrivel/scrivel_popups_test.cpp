@@ -22,6 +22,7 @@
 #include "widgets/scrivel/scroll_view.h"
 
 #include <QCoreApplication>
+#include <QEnterEvent>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
@@ -405,6 +406,23 @@ TEST_F(ScrivelPopups, LeavingTheCardHidesItAfter120MsUnlessThePointerReturns)
     EXPECT_TRUE(n.hoverNotifier.value());
     clock.advance(1ms);
     EXPECT_FALSE(n.hoverNotifier.value());
+
+    // Leaving the text for another panel (or a dialog opening over it) closes
+    // the card as leaving the card does; coming back in time keeps it.
+    n.hoverNotifier.setValue(HoverAnchor{QPointF(20, 10), 0, 1});
+    settle();
+    ASSERT_TRUE(n.hoverNotifier.value());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(control->viewport(), &leave);
+    clock.advance(119ms);
+    EXPECT_TRUE(n.hoverNotifier.value());
+    QEnterEvent enter(QPointF(20, 10), QPointF(20, 10), QPointF(20, 10));
+    QCoreApplication::sendEvent(control->viewport(), &enter);
+    clock.advance(200ms);
+    EXPECT_TRUE(n.hoverNotifier.value()) << "the pointer came back in time";
+    QCoreApplication::sendEvent(control->viewport(), &leave);
+    clock.advance(120ms);
+    EXPECT_FALSE(n.hoverNotifier.value()) << "the pointer went elsewhere";
 }
 
 // --- Signature help ---
