@@ -65,6 +65,9 @@ const ProcessEnvironment& OrvaneShellEnvironmentHelper::toolTelemetrySwitches()
         {QStringLiteral("npm_config_audit"), QStringLiteral("false")},
         {QStringLiteral("npm_config_fund"), QStringLiteral("false")},
         {QStringLiteral("NO_UPDATE_NOTIFIER"), QStringLiteral("1")},
+        // The Flutter tool's own switch, the environment's form of its
+        // --suppress-analytics option, for every flutter the program starts.
+        {QStringLiteral("FLUTTER_SUPPRESS_ANALYTICS"), QStringLiteral("true")},
     };
     return switches;
 }

@@ -395,6 +395,7 @@ TEST_F(WebRuntimes, TheNodeToolsRunWithTheirTelemetryAndUpdateChecksOff)
     EXPECT_EQ(environment.value(QStringLiteral("npm_config_update_notifier")), QStringLiteral("false"));
     EXPECT_EQ(environment.value(QStringLiteral("NO_UPDATE_NOTIFIER")), QStringLiteral("1"));
     EXPECT_EQ(environment.value(QStringLiteral("npm_config_audit")), QStringLiteral("false"));
+    EXPECT_EQ(environment.value(QStringLiteral("FLUTTER_SUPPRESS_ANALYTICS")), QStringLiteral("true"));
 }
 
 TEST_F(WebRuntimes, AnInstallThatLeavesNoGsapOrOldNextFails)
