@@ -2,24 +2,20 @@
 
 #include "macos_control_click_monitor.h"
 #include "main_window.h"
-#include "platform_plugins.h"
+#include "program_start.h"
 #include "quit_signals.h"
 
 #include "main/app_main.h"
-#include "infra/logging/log_file.h"
 #include "infra/logging/start_trace.h"
-#include "infra/settings/app_paths.h"
 #include "widgets/common/ui_utils/crash/orvane_application.h"
 #include "process/orvane_safe_process_plugin.h"
 
 #include <algorithm>
 #include <QApplication>
-#include <QDir>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
 
-#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -63,20 +59,9 @@ int screenshot(QApplication& app, QMainWindow& window, const QString& name, cons
 
 int main(int argc, char** argv)
 {
-    // A write into a pipe whose reader has gone (a child's input) then fails
-    // with an error instead of ending the program.
     StartTrace::mark("main");
-    std::signal(SIGPIPE, SIG_IGN);
-    QApplication::setApplicationName(QStringLiteral("Orvane Rezidez"));
-    QApplication::setOrganizationName(QStringLiteral("Orvane"));
-    // Developer output goes to the log file, not to the user's terminal.
-    LogFile::install(QDir(AppPaths::dataDir()).filePath(QStringLiteral("logs/orvane.log")));
-    host::beginLocalBackend();
+    host::beforeApplication();
     // Exceptions escaping event delivery are reported, not fatal.
-    // The embedded web view's engine (loaded on demand) shares its drawing
-    // context with the application's; that is asked for before the
-    // application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     OrvaneApplication app(argc, argv);
     StartTrace::mark("application");
     QApplication::setApplicationVersion(QStringLiteral(ORVANE_APP_VERSION));

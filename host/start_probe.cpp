@@ -11,7 +11,7 @@
 
 #include "idle_figures.h"
 #include "main_window.h"
-#include "platform_plugins.h"
+#include "program_start.h"
 #include "quit_signals.h"
 
 #include "main/app_main.h"
@@ -27,7 +27,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -99,10 +98,7 @@ int main(int argc, char** argv)
 {
     sinceMain().start();
     StartTrace::mark("main");
-    std::signal(SIGPIPE, SIG_IGN);
-    QApplication::setApplicationName(QStringLiteral("Orvane Rezidez"));
-    QApplication::setOrganizationName(QStringLiteral("Orvane"));
-    host::beginLocalBackend();
+    host::beforeApplication();
     OrvaneApplication app(argc, argv);
     StartTrace::mark("application");
     host::MainWindow window;

@@ -1,8 +1,11 @@
 // Message display parse benchmark. A reply of about 1 MB holding every block
 // kind (thinking, checklist, explore, command, file card, question, report,
 // design brief, diagram, prose) is
-//   1. parsed whole, as for a finished message, beside one cmark-gfm pass
-//      (parse and HTML render with the table extension) over the same text;
+//   1. parsed whole, as for a finished message, beside one cmark-gfm parse
+//      (with the table extension) over the same text: the same work on both
+//      sides, the text read into a structure that is then freed, and no
+//      rendering (the display parse renders no HTML); cmark-gfm's parse with
+//      its HTML render is printed beside it for reference;
 //   2. re-parsed while streaming in 200-character chunks the way the turn
 //      refreshes its display: the work-log-only parse per chunk, merged with
 //      the previous display so unchanged rows stay the same objects, the
@@ -12,8 +15,8 @@
 //      timed over the first 64 KB, as each chunk re-reads the text so far),
 //      without and with the block cache that keeps what earlier parses read
 //      from unchanged blocks.
-// The full parse is timed cold (no block cache, an empty file-card cache, the
-// previous round's display freed after the timing) on one thread first,
+// The full parse is timed cold (no block cache, an empty file-card cache; the
+// display freed within the timing, as cmark-gfm's tree is) on one thread first,
 // beside cmark-gfm's one thread and a floor pass (finding the blocks and
 // copying their bodies), taking turns round by round (medians): the shared
 // thread pool is held busy, so the parse's caller runs every stage itself. A long reply's parse otherwise reads
@@ -251,6 +254,26 @@ qsizetype floorPass(const QString& text)
     return bodies.size();
 }
 
+// cmark-gfm's parse of the text into its tree, freed again: the peer's side of
+// the display parse.
+size_t cmarkParse(const QByteArray& utf8)
+{
+    cmark_gfm_core_extensions_ensure_registered();
+    cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
+    if (cmark_syntax_extension* table = cmark_find_syntax_extension("table"))
+        cmark_parser_attach_syntax_extension(parser, table);
+    cmark_parser_feed(parser, utf8.constData(), size_t(utf8.size()));
+    cmark_node* document = cmark_parser_finish(parser);
+    size_t nodes = 0;
+    for (cmark_node* node = cmark_node_first_child(document); node; node = cmark_node_next(node))
+        ++nodes;
+    cmark_node_free(document);
+    cmark_parser_free(parser);
+    return nodes;
+}
+
+// The same parse with its HTML render (reference only: the display parse
+// renders nothing).
 size_t cmarkPass(const QByteArray& utf8)
 {
     cmark_gfm_core_extensions_ensure_registered();
@@ -296,34 +319,38 @@ int main(int argc, char** argv)
     // Each round of ours parses cold: a file-card cache of its own, empty.
     std::vector<double> oursRounds;
     std::vector<double> peerRounds;
+    std::vector<double> htmlRounds;
     std::vector<double> floorRounds;
     size_t htmlLength = 0;
+    size_t peerBlocks = 0;
     qsizetype floorBodies = 0;
     for (int round = 0; round < 7; ++round) {
         {
             const OneThread held;
             AiFileDiffCache roundCache;
             full.fileDiffCache = &roundCache;
-            // The previous round's display is let go after the timed parse,
-            // as the program replaces a shown display: the parse's figure
-            // holds building the new display, not freeing the old one.
-            ParsedAiChatDisplay previous = std::move(display);
-            oursRounds.push_back(millis([&] { display = AiChatDisplayHelper::parse(text, full); }, 1));
+            // Built and freed within the timing, as cmark-gfm's tree is.
+            oursRounds.push_back(millis([&] { const ParsedAiChatDisplay parsed = AiChatDisplayHelper::parse(text, full); }, 1));
             full.fileDiffCache = &fileCache;
         }
-        peerRounds.push_back(millis([&] { htmlLength = cmarkPass(utf8); }, 1));
+        peerRounds.push_back(millis([&] { peerBlocks = cmarkParse(utf8); }, 1));
+        htmlRounds.push_back(millis([&] { htmlLength = cmarkPass(utf8); }, 1));
         floorRounds.push_back(millis([&] { floorBodies = floorPass(text); }, 1));
     }
     const double oneThreadMs = median(oursRounds);
     const double peerMs = median(peerRounds);
+    const double htmlMs = median(htmlRounds);
     const double floorMs = median(floorRounds);
+    display = AiChatDisplayHelper::parse(text, full);
     std::printf("full parse of %lld characters (%d activities, %d steps, %d timeline items)\n",
                 static_cast<long long>(text.size()), int(display.activities.size()), int(display.statusSteps.size()),
                 int(display.timeline.size()));
     std::printf("  one thread against one thread (wall, median of 7 alternating rounds):\n");
-    std::printf("    ours (display parse):     %10.2f ms\n", oneThreadMs);
-    std::printf("    peer (cmark-gfm to HTML): %10.2f ms (%zu bytes of HTML)\n", peerMs, htmlLength);
-    std::printf("    ratio ours / peer:        %10.2f\n", oneThreadMs / peerMs);
+    std::printf("    ours (display parse, freed):   %10.2f ms\n", oneThreadMs);
+    std::printf("    peer (cmark-gfm parse, freed): %10.2f ms (%zu top-level blocks)\n", peerMs, peerBlocks);
+    std::printf("    ratio ours / peer:             %10.2f\n", oneThreadMs / peerMs);
+    std::printf("    for reference, cmark-gfm's parse and HTML render: %.2f ms (%zu bytes of HTML; ours %.2f of it)\n",
+                htmlMs, htmlLength, oneThreadMs / htmlMs);
     std::printf("    floor (find the blocks, copy their %lld bodies): %.2f ms (%.2f of the peer)\n",
                 static_cast<long long>(floorBodies), floorMs, floorMs / peerMs);
     const double oursMs = bestMillis([&] { display = AiChatDisplayHelper::parse(text, full); }, 7);
@@ -333,7 +360,7 @@ int main(int argc, char** argv)
     full.fileDiffCache = &cpuCache;
     const double oursCpu =
         cpuMillis([&] { display = AiChatDisplayHelper::parse(text, full); }, 3, CLOCK_PROCESS_CPUTIME_ID);
-    const double peerCpu = cpuMillis([&] { htmlLength = cmarkPass(utf8); }, 3, CLOCK_PROCESS_CPUTIME_ID);
+    const double peerCpu = cpuMillis([&] { peerBlocks = cmarkParse(utf8); }, 3, CLOCK_PROCESS_CPUTIME_ID);
     std::printf("  processor time, all threads: ours %.2f ms, peer %.2f ms, ratio %.2f\n", oursCpu, peerCpu,
                 oursCpu / peerCpu);
     AiBlockParseCache blockCache;
@@ -354,7 +381,7 @@ int main(int argc, char** argv)
     live.includeDeliveryFallback = false;
     std::printf("streaming parse per %d-character chunk (work log only)\n", chunkChars);
     std::printf("  %10s %12s %12s %16s %14s\n", "length", "ours (ms)", "ms per KB", "block cache (ms)",
-                "cmark (ms)");
+                "cmark parse (ms)");
     for (const qsizetype length : {qsizetype(64 * 1024), qsizetype(256 * 1024), text.size()}) {
         const QString prefix = text.left(length);
         AiFileDiffCache cache;
@@ -372,7 +399,7 @@ int main(int argc, char** argv)
             cachedMs += millis([&] { AiChatDisplayHelper::parse(prefix, withCache); }, 1) / 5;
         }
         const QByteArray prefixUtf8 = prefix.toUtf8();
-        const double peer = millis([&] { cmarkPass(prefixUtf8); }, 5);
+        const double peer = millis([&] { cmarkParse(prefixUtf8); }, 5);
         std::printf("  %10lld %12.3f %12.4f %16.3f %14.3f\n", static_cast<long long>(length), ms,
                     ms / (length / 1024.0), cachedMs, peer);
     }

@@ -24,10 +24,8 @@
 #include <QStringEncoder>
 #include <QStringList>
 
-#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -370,22 +368,8 @@ int strategies(const char* oldPath, const char* newPath)
 
 int main(int argc, char** argv)
 {
-    // One short process: memory freed along the way is kept for the next
-    // allocation instead of going back to the system and being faulted in,
-    // zeroed page by page, again.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    mallopt(M_TOP_PAD, 16 << 20);
-    // The heap, grown once now, is backed by huge pages where the kernel gives
-    // them on request: a fault per 2 MB of the texts and the engine's tables
-    // instead of one per 4 KB page.
-    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
-    void* first = std::malloc(1 << 20);
-    const auto from = (reinterpret_cast<std::uintptr_t>(first) + hugePage - 1) & ~(hugePage - 1);
-    const auto to = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(hugePage - 1);
-    if (first && to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    std::free(first);
+    // No tuning of the allocator or the pages: the engine runs as in the
+    // program.
     if (argc == 5 && std::strcmp(argv[1], "generate") == 0)
         return generate(argv[2], argv[3], argv[4]);
     if (argc == 4 && std::strcmp(argv[1], "run") == 0)

@@ -1,4 +1,4 @@
-// orvane_minimal_widgets_peer [--size WIDTHxHEIGHT]
+// orvane_minimal_widgets_peer [--size WIDTHxHEIGHT] [--shared-drawing-context]
 //                             [--families A,B --styles PIXELS:WEIGHT,...]:
 // the start-up benchmark's peer, a program of its own that links nothing but
 // Qt Widgets and does nothing a minimal Qt program would not: an application,
@@ -18,6 +18,9 @@
 // --text PIXELS:WEIGHT:TEXT (repeated; PIXELS may be fractional) and --image
 // FILE:SIZE (repeated) the labels hold those texts, each in its own style,
 // and the images follow them, each read at SIZE device-independent pixels.
+// With --shared-drawing-context it sets Qt::AA_ShareOpenGLContexts before its
+// application exists, so that the application makes the application-wide
+// shared drawing context at its construction: what that costs a start.
 // Built a second time as orvane_platform_floor_peer, which links every shared
 // library the program links: the same window after the program's libraries
 // have been loaded and initialised.
@@ -74,6 +77,9 @@ int main(int argc, char** argv)
 {
     QElapsedTimer sinceMain;
     sinceMain.start();
+    for (int at = 1; at < argc; ++at)
+        if (std::strcmp(argv[at], "--shared-drawing-context") == 0)
+            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const QStringList styles = argumentAfter(arguments, "--styles").split(u',', Qt::SkipEmptyParts);

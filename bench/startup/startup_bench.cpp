@@ -2,7 +2,7 @@
 //
 // Start-up to the first frame in RUNS rounds (default 10), first offscreen,
 // then under an X server of its own (Xvfb, through the xcb platform), each
-// round starting the eight below one after the other:
+// round starting the nine below one after the other:
 // - cold: the program with a fresh ORVANE_HOME each run, to the first frame of
 //   the sign-in screen;
 // - warm: the program with the home of a signed-in user whose profile is
@@ -12,6 +12,10 @@
 // - the peer: a minimal Qt program, one label as its window of the size the
 //   program's own window has, linking Qt Widgets only and doing nothing else
 //   (orvane_minimal_widgets_peer), started the same way;
+// - the peer with the shared drawing context: that program setting
+//   Qt::AA_ShareOpenGLContexts before its application exists, which makes the
+//   application make the application-wide drawing context at its start (the
+//   program makes it with its first web view instead): what that costs;
 // - the floor: that program with one label in each text style of the
 //   dashboard's first frame (its families, pixel sizes and weights) in place
 //   of its one label: what showing those styles costs with nothing else in the
@@ -629,11 +633,11 @@ QString compareLoadedLibraries(const QString& program, const QString& floorProgr
         .arg(differ.join(u' '));
 }
 
-// The eight sides on the current platform, RUNS rounds; their figures and
+// The nine sides on the current platform, RUNS rounds; their figures and
 // ratios printed. The idle rounds come after the offscreen ones only.
 bool measurePlatform(int runs, const QString& warmHome, const std::function<QString()>& freshHome, bool idleRounds)
 {
-    std::printf("%s: start-up to the first frame, %d rounds in which the eight take turns\n", platform.name, runs);
+    std::printf("%s: start-up to the first frame, %d rounds in which the nine take turns\n", platform.name, runs);
     // The first start of that home writes what later starts find; its window
     // is the size the peer's window gets.
     const std::optional<Run> first = startOnce(QStringLiteral(ORVANE_START_PROBE), warmHome);
@@ -644,6 +648,9 @@ bool measurePlatform(int runs, const QString& warmHome, const std::function<QStr
                   QStringLiteral(ORVANE_MINIMAL_PEER)};
     if (first && !first->window.isEmpty())
         peerSide.arguments = {QStringLiteral("--size"), first->window};
+    Side sharedContextSide{"peer: + shared drawing context", QStringLiteral("peer"), [&] { return peerHome.path(); },
+                           QStringLiteral(ORVANE_MINIMAL_PEER),
+                           peerSide.arguments + QStringList{QStringLiteral("--shared-drawing-context")}};
     std::printf("  the peer's window: %s\n", peerSide.arguments.isEmpty()
                                                 ? "1280x800 (the program did not report the size of its own)"
                                                 : qPrintable(peerSide.arguments.at(1) + QStringLiteral(", as the program's")));
@@ -675,7 +682,7 @@ bool measurePlatform(int runs, const QString& warmHome, const std::function<QStr
     const QString sameForTheDashboard =
         compareLoadedLibraries(QStringLiteral(ORVANE_START_PROBE), QStringLiteral(ORVANE_DASHBOARD_FLOOR));
     const QString loadBefore = loadAverages();
-    if (!measure({&coldSide, &warmSide, &peerSide, &floorSide, &platformSide, &platformStylesSide, &platformSignInSide,
+    if (!measure({&coldSide, &warmSide, &peerSide, &sharedContextSide, &floorSide, &platformSide, &platformStylesSide, &platformSignInSide,
                   &platformDashboardSide},
                  runs))
         return false;
@@ -683,6 +690,7 @@ bool measurePlatform(int runs, const QString& warmHome, const std::function<QStr
     const Summary cold = summarise(coldSide);
     const Summary warm = summarise(warmSide);
     const Summary peer = summarise(peerSide);
+    const Summary sharedContext = summarise(sharedContextSide);
     const Summary floor = summarise(floorSide);
     const Summary platformFloor = summarise(platformSide);
     const Summary platformStyles = summarise(platformStylesSide);
@@ -694,6 +702,13 @@ bool measurePlatform(int runs, const QString& warmHome, const std::function<QStr
                 "(%.2fx: %s)\n",
                 warm.medianMs / floor.medianMs, warm.medianMs <= 1.2 * floor.medianMs ? "met" : "NOT met",
                 cold.medianMs / peer.medianMs, cold.medianMs <= 1.2 * peer.medianMs ? "met" : "NOT met");
+    // What asking for the shared drawing context at the start would cost: the
+    // program makes it with its first web view instead.
+    std::printf("  the shared drawing context asked for at the start (Qt::AA_ShareOpenGLContexts): the peer %.1f ms "
+                "with it against %.1f ms without (%.2fx, %+.1f ms); the program asks for it with its first web view, "
+                "not at its start\n",
+                sharedContext.medianMs, peer.medianMs, sharedContext.medianMs / peer.medianMs,
+                sharedContext.medianMs - peer.medianMs);
     // What the platform alone costs our program: the same shared libraries
     // loaded, relocated and initialised, then the peer's window.
     std::printf("  the platform's floor (%s): one label %.1f ms (%.2fx the peer), the styles %.1f ms (%.2fx the floor)\n",

@@ -202,10 +202,14 @@ public:
         if (projectSyncFails)
             throw std::runtime_error("sync stop failed");
     }
-    QCoro::Task<void> syncUserModelFromAuth() override
+    QCoro::Task<void> syncUserModelFromAuth(std::function<QCoro::Task<void>()> beforeSave) override
     {
         m_events << QStringLiteral("sync profile");
-        co_return;
+        if (beforeSave) {
+            auto waiting = beforeSave();
+            co_await waiting;
+            m_events << QStringLiteral("save synced profile");
+        }
     }
     QCoro::Task<void> loadIdeSettings() override
     {

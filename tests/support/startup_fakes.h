@@ -68,8 +68,11 @@ public:
     // The profile's save throws "save exploded" once it may begin.
     bool profileSaveFails = false;
 
-    QCoro::Task<void> initSignIn() override
+    // The gate the restore's writes waited for.
+    std::function<QCoro::Task<void>()> restoreWritesGate;
+    QCoro::Task<void> initSignIn(std::function<QCoro::Task<void>()> beforeWrites) override
     {
+        restoreWritesGate = std::move(beforeWrites);
         auto getTask = signIn.get();
         co_await getTask;
         if (signInFails)

@@ -99,7 +99,9 @@ public:
     virtual void cancelFeedbackBadge() = 0;
     // Stops the project auto-sync and the watching of remote changes; may throw.
     virtual void stopProjectSync() = 0;
-    virtual QCoro::Task<void> syncUserModelFromAuth() = 0;
+    // Brings the held profile in line with the identity at once; its save
+    // waits for `beforeSave` first, when given.
+    virtual QCoro::Task<void> syncUserModelFromAuth(std::function<QCoro::Task<void>()> beforeSave) = 0;
     virtual QCoro::Task<void> loadIdeSettings() = 0;
     virtual void personalKeyChanged() = 0;
     virtual QCoro::Task<void> restartAgentSidecar() = 0;

@@ -14,6 +14,7 @@
 #include "infra/logging/log_categories.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtDebug>
 
 #include <exception>
@@ -198,10 +199,10 @@ bool ControllerAccount::isUiEquivalent(const UserModel& a, const UserModel& b)
 
 // --- Restore and account load ------------------------------------------------
 
-QCoro::Task<bool> ControllerAccount::initSignIn(bool isFirstSignIn)
+QCoro::Task<bool> ControllerAccount::initSignIn(bool isFirstSignIn, std::function<QCoro::Task<void>()> beforeWrites)
 {
     if (isFirstSignIn) {
-        QCoro::Task<bool> loading = loadAccount(true);
+        QCoro::Task<bool> loading = loadAccount(true, {});
         co_return co_await loading;
     }
 
@@ -256,11 +257,11 @@ QCoro::Task<bool> ControllerAccount::initSignIn(bool isFirstSignIn)
             co_return true;
         }
     }
-    QCoro::Task<bool> loading = loadAccount(false);
+    QCoro::Task<bool> loading = loadAccount(false, std::move(beforeWrites));
     co_return co_await loading;
 }
 
-QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn)
+QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn, std::function<QCoro::Task<void>()> beforeWrites)
 {
     QPointer<ControllerAccount> self(this);
 
@@ -336,7 +337,20 @@ QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn)
             co_return true;
         }
 
-        // 7. At start-up.
+        // 7. At start-up. With a gate before the writes, the held model is
+        // the restored one now (the sync's change made on it at once) and
+        // the writes follow the gate in the same order.
+        const bool syncs = model.provider != guestProvider && (!model.userProvider || !model.userProvider->isAnonymous);
+        if (beforeWrites) {
+            SharedFuture<bool> writtenBack;
+            GuardedScope::start(writeBackAfter(beforeWrites(), model, writtenBack));
+            trace(QStringLiteral("Sign In Success"));
+            if (syncs)
+                GuardedScope::start(syncAfter(writtenBack));
+            m_deps.neighbours->reconcileSkills();
+            Q_EMIT changed();
+            co_return true;
+        }
         if (model.provider != guestProvider) {
             QCoro::Task<bool> writing = m_deps.userDocuments->writeUser(user->uid, model.toClientWriteMap(), true);
             co_await writing;
@@ -345,8 +359,8 @@ QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn)
             m_deps.localCopy->store(model.toMap(UserMapForm::local));
         }
         trace(QStringLiteral("Sign In Success"));
-        if (model.provider != guestProvider && (!model.userProvider || !model.userProvider->isAnonymous)) {
-            QCoro::Task<void> syncing = m_deps.neighbours->syncUserModelFromAuth();
+        if (syncs) {
+            QCoro::Task<void> syncing = m_deps.neighbours->syncUserModelFromAuth({});
             co_await syncing;
             if (!self)
                 co_return false;
@@ -365,6 +379,39 @@ QCoro::Task<bool> ControllerAccount::loadAccount(bool isFirstSignIn)
     }
     warnAccount(QStringLiteral("Sign In failed ") + ErrorText::of(failure));
     co_return false;
+}
+
+QCoro::Task<void> ControllerAccount::writeBackAfter(QCoro::Task<void> gate, UserModel restored,
+                                                   SharedFuture<bool> writtenBack)
+{
+    QPointer<ControllerAccount> self(this);
+    // The sync's save waits for this, whatever happens here.
+    const auto settle = qScopeGuard([writtenBack]() mutable { writtenBack.settle(true); });
+    co_await gate;
+    // Signed out or another user meanwhile: nothing of this one is written.
+    const auto stillHeld = [&] { return self && m_userModel && m_userModel->uid() == restored.uid(); };
+    if (!stillHeld() || restored.provider == guestProvider)
+        co_return;
+    QCoro::Task<bool> writing = m_deps.userDocuments->writeUser(restored.uid(), restored.toClientWriteMap(), true);
+    co_await writing;
+    if (stillHeld())
+        m_deps.localCopy->store(restored.toMap(UserMapForm::local));
+}
+
+QCoro::Task<void> ControllerAccount::syncAfter(SharedFuture<bool> writtenBack)
+{
+    try {
+        QCoro::Task<void> syncing = m_deps.neighbours->syncUserModelFromAuth([writtenBack] {
+            return [](SharedFuture<bool> future) -> QCoro::Task<void> {
+                auto waiting = future.wait();
+                co_await waiting;
+            }(writtenBack);
+        });
+        co_await syncing;
+    } catch (...) {
+        warnAccount(QStringLiteral("ControllerAccount.initSignIn: the profile's sync was not saved: ") +
+                    ErrorText::of(std::current_exception()));
+    }
 }
 
 // --- Interactive sign-in -----------------------------------------------------
@@ -486,7 +533,7 @@ QCoro::Task<void> ControllerAccount::afterSignIn(QObject* context)
         if (!mounted)
             co_return;
         trace(QStringLiteral("After Sign In Success"));
-        QCoro::Task<void> syncing = m_deps.neighbours->syncUserModelFromAuth();
+        QCoro::Task<void> syncing = m_deps.neighbours->syncUserModelFromAuth({});
         co_await syncing;
         if (!self || !mounted)
             co_return;
@@ -518,15 +565,14 @@ QCoro::Task<void> ControllerAccount::initSession(std::function<QCoro::Task<void>
 
     // The old listener stops before the new id is written, so it never sees it.
     cancelStreamUser();
+    if (beforeListening) {
+        GuardedScope::start(listenAfter(beforeListening(), user->uid, sessionId, session));
+        co_return;
+    }
     const QVariantMap idField{{QStringLiteral("sessionId"), sessionId}};
     QCoro::Task<bool> writing = m_deps.userDocuments->writeUser(user->uid, idField, true);
     co_await writing;
-    if (!self)
-        co_return;
-
-    if (beforeListening)
-        GuardedScope::start(listenAfter(beforeListening(), user->uid, sessionId, session));
-    else
+    if (self)
         startListening(user->uid, sessionId);
 }
 
@@ -534,10 +580,16 @@ QCoro::Task<void> ControllerAccount::listenAfter(QCoro::Task<void> gate, QString
 {
     QPointer<ControllerAccount> self(this);
     co_await gate;
-    if (!self || session != m_sessionStarts)
+    const auto current = [&] {
+        const std::optional<AuthUser> user = self ? authUser() : std::nullopt;
+        return self && session == m_sessionStarts && user && user->uid == uid;
+    };
+    if (!current())
         co_return;
-    const std::optional<AuthUser> user = authUser();
-    if (user && user->uid == uid)
+    const QVariantMap idField{{QStringLiteral("sessionId"), sessionId}};
+    QCoro::Task<bool> writing = m_deps.userDocuments->writeUser(uid, idField, true);
+    co_await writing;
+    if (current())
         startListening(uid, sessionId);
 }
 

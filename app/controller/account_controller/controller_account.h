@@ -24,6 +24,7 @@
 
 #include "controller/account_controller/account_dependencies.h"
 #include "infra/async/generation.h"
+#include "infra/async/shared_future.h"
 #include "model/account/user_model.h"
 #include "remote/firebase/crud_firestore/firestore_types.h"
 #include "services/account/account_profile_dependencies.h"
@@ -98,8 +99,13 @@ public:
     bool isUserSignedInOrGuest() const;
 
     // Restores the signed-in user at start-up (false) or loads an existing
-    // account after sign-in (true). Callers decide by isUserSignedIn().
-    QCoro::Task<bool> initSignIn(bool isFirstSignIn = false);
+    // account after sign-in (true). Callers decide by isUserSignedIn(). With
+    // `beforeWrites` the restore writes nothing until it completes (the
+    // start-up's routed screen has drawn its first frame): the held model is
+    // the restored one, synced with the identity, when the call ends; the
+    // document's write-back, the local copy and the sync's save follow the
+    // gate, in that order, and a failure of theirs is printed.
+    QCoro::Task<bool> initSignIn(bool isFirstSignIn = false, std::function<QCoro::Task<void>()> beforeWrites = {});
     // The whole interactive sign-in, with `context` the sign-in screen.
     QCoro::Task<void> signInWithGoogle(QObject* context);
     // Creates or loads the user document, routes and starts the session.
@@ -107,8 +113,9 @@ public:
     // Starts a new session: id, listener, badge watchers. With
     // `beforeListening` the listener and the watchers begin once it completes
     // (the start-up's routed screen has drawn its first frame), unless a
-    // sign-out or a newer session came first; the call itself ends once the
-    // id is written.
+    // sign-out or a newer session came first, and so is the id written (no
+    // write holds the start's first frame back); without it the call ends
+    // once the id is written.
     QCoro::Task<void> initSession(std::function<QCoro::Task<void>()> beforeListening = {});
     // Stops the listener and the pending store of the local copy.
     void cancelStreamUser();
@@ -164,10 +171,16 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<bool> loadAccount(bool isFirstSignIn);
+    QCoro::Task<bool> loadAccount(bool isFirstSignIn, std::function<QCoro::Task<void>()> beforeWrites);
+    // The restore's writes after `gate`: the document written back (unless a
+    // guest), the local copy stored, then `writtenBack` settled.
+    QCoro::Task<void> writeBackAfter(QCoro::Task<void> gate, UserModel restored, SharedFuture<bool> writtenBack);
+    // The restore's profile sync, its save after `writtenBack`; a failure is printed.
+    QCoro::Task<void> syncAfter(SharedFuture<bool> writtenBack);
     QCoro::Task<void> handleUserEvent(QVariantMap document, QString sessionId);
     void streamUser(const QString& uid, const QString& sessionId);
     void startListening(const QString& uid, const QString& sessionId);
+    // Writes the session's id after `gate`, then listens.
     QCoro::Task<void> listenAfter(QCoro::Task<void> gate, QString uid, QString sessionId, quint64 session);
     void schedulePersist();
     void applyBanGate();

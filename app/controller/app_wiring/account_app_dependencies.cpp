@@ -116,7 +116,10 @@ public:
         sync.stopAutoSync();
         sync.stopWatchingRemoteChanges();
     }
-    QCoro::Task<void> syncUserModelFromAuth() override { return AccountProfileSetupHelper::syncUserModelFromAuth(); }
+    QCoro::Task<void> syncUserModelFromAuth(std::function<QCoro::Task<void>()> beforeSave) override
+    {
+        return AccountProfileSetupHelper::syncUserModelFromAuth(std::move(beforeSave));
+    }
     QCoro::Task<void> loadIdeSettings() override { return appContainer().read(ideSettingsController).hydrateFromServer(); }
     void personalKeyChanged() override { appContainer().read(aiAssistantController).onPersonalCursorApiKeyUpdated(); }
     QCoro::Task<void> restartAgentSidecar() override { return CursorSidecarProcess::instance().forceRestart(); }

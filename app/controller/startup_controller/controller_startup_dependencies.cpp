@@ -33,9 +33,9 @@ public:
 
 class ApplicationAccount final : public StartUpAccount {
 public:
-    QCoro::Task<void> initSignIn() override
+    QCoro::Task<void> initSignIn(std::function<QCoro::Task<void>()> beforeWrites) override
     {
-        auto initSignInTask = appContainer().read(controllerAccount).initSignIn();
+        auto initSignInTask = appContainer().read(controllerAccount).initSignIn(false, std::move(beforeWrites));
         co_await initSignInTask;
     }
     bool hasSignInToRestore() override { return appContainer().read(controllerAccount).hasAuthUser(); }

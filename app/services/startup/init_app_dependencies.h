@@ -28,14 +28,15 @@ public:
 class StartUpAccount {
 public:
     virtual ~StartUpAccount() = default;
-    // Restores the sign-in of the last run.
-    virtual QCoro::Task<void> initSignIn() = 0;
+    // Restores the sign-in of the last run; what the restore writes waits for
+    // `beforeWrites` first (the held profile is restored before the call ends).
+    virtual QCoro::Task<void> initSignIn(std::function<QCoro::Task<void>()> beforeWrites) = 0;
     // Whether the last run left a signed-in account to restore; known once
     // initSignIn has begun, long before the restore ends.
     virtual bool hasSignInToRestore() = 0;
     virtual bool isUserSignedIn() = 0;
-    // Writes the new session's id; the session's listeners begin once
-    // `beforeListening` completes.
+    // Starts the new session: once `beforeListening` completes its id is
+    // written and its listeners begin.
     virtual QCoro::Task<void> initSession(std::function<QCoro::Task<void>()> beforeListening) = 0;
     // Brings the held profile in line with the signed-in identity at once,
     // before the call returns (all the route reads of it); its save waits for

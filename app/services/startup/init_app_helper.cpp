@@ -155,7 +155,8 @@ QCoro::Task<void> InitAppHelper::init(qint64 runId, bool fromStartView, AfterRou
 
     std::vector<QCoro::Task<void>> started;
     started.push_back(m_deps.network->initConnectivity());
-    started.push_back(m_deps.account->initSignIn());
+    // What the restore writes waits for the routed screen's first frame.
+    started.push_back(m_deps.account->initSignIn([drawn = afterRoute.drawn] { return settled(drawn); }));
     // The restore's round trips, or the connection and configuration checks,
     // leave the UI thread turns to spare.
     if (m_deps.account->hasSignInToRestore())

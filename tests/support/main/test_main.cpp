@@ -18,9 +18,8 @@
 int main(int argc, char** argv)
 {
     const TestHome home;
-    // The embedded web view's engine shares its drawing context with the
-    // application's; it can only be asked for before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As in the program, no shared drawing context is asked for here: the
+    // first embedded web view makes it.
     QApplication app(argc, argv);
     AppSettings::reload();
     // What the program's start hands the lower layers: the crash reports' sink

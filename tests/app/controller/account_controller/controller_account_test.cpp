@@ -267,6 +267,41 @@ TEST_F(AccountRestore, TimeOutsOfTheReloadAndOfTheRead)
     EXPECT_FALSE(a->events.contains("clear local copy"));
 }
 
+// With a gate before its writes (the start-up's routed screen drawn), the
+// restore holds the account, synced, when it ends and writes nothing before
+// the gate: then the document, the local copy and the sync's save. A sign-out
+// before the gate leaves nothing of the account written.
+TEST_F(AccountRestore, AtStartTheRestoreWritesNothingBeforeItsGate)
+{
+    a->serviceWrite(uid, {{"tokenBalance", 77}});
+    const int writesBefore = a->userDocuments->writes;
+    PendingVoid drawn;
+    EXPECT_TRUE(runTask(a->controller->initSignIn(false, [&drawn] { return drawn.get(); })));
+    EXPECT_EQ(a->controller->userModel()->tokenBalance, 77) << "the document's account is held";
+    EXPECT_EQ(console.startingWith("Sign In Success").size(), 1);
+    EXPECT_TRUE(a->events.contains("sync profile")) << "the sync's change is made on the held model at once";
+    drainEvents();
+    EXPECT_EQ(a->userDocuments->writes, writesBefore);
+    EXPECT_EQ(a->storage->getUserModel()->value("tokenBalance").toInt(), 42) << "the local copy waits too";
+    EXPECT_FALSE(a->events.contains("save synced profile"));
+
+    drawn.complete();
+    drainEvents();
+    EXPECT_EQ(a->userDocuments->writes, writesBefore + 1);
+    EXPECT_EQ(a->storage->getUserModel()->value("tokenBalance").toInt(), 77);
+    EXPECT_TRUE(a->events.contains("save synced profile"));
+
+    restart();
+    PendingVoid later;
+    EXPECT_TRUE(runTask(a->controller->initSignIn(false, [&later] { return later.get(); })));
+    runTask(a->controller->signOut());
+    const int writesAtSignOut = a->userDocuments->writes;
+    later.complete();
+    drainEvents();
+    EXPECT_EQ(a->userDocuments->writes, writesAtSignOut);
+    EXPECT_FALSE(a->storage->getUserModel()) << "the sign-out's cleared copy stays cleared";
+}
+
 // A refused read at start-up drops the held model and keeps the copy, so the
 // next start restores the account.
 TEST_F(AccountRestore, AFailedReadAtStartKeepsTheLocalCopy)
@@ -348,11 +383,12 @@ TEST_F(AccountFixture, ASessionsListenersCanWaitAndASignOutMeanwhileStartsNone)
     PendingVoid drawn;
     runTask(a->controller->initSession([&drawn] { return drawn.get(); }));
     drainEvents();
-    EXPECT_EQ(a->document(uid).value("sessionId"), "a-session-2") << "the id is written at once";
+    EXPECT_NE(a->document(uid).value("sessionId"), "a-session-2") << "nothing is written before the gate";
     EXPECT_FALSE(a->controller->isListening());
     EXPECT_FALSE(a->events.contains("watch support badge"));
     drawn.complete();
     drainEvents();
+    EXPECT_EQ(a->document(uid).value("sessionId"), "a-session-2");
     EXPECT_TRUE(a->controller->isListening());
     EXPECT_TRUE(a->controller->isSessionConfirmed());
     EXPECT_EQ(a->events.filter("watch").size(), 2);

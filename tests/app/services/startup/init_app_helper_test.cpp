@@ -338,7 +338,7 @@ TEST_F(InitAppHelperTest, TheRunRoutesBeforeTheClockCheckAnswers)
 }
 
 // The AI runtime's reconciliation, the clock check, the signed-in profile's
-// save and the session's listeners run in the background: they begin once the
+// save, what the restore writes and the session's listeners run in the background: they begin once the
 // screen the run routed to has drawn its first frame.
 TEST_F(InitAppHelperTest, BackgroundWorkBeginsOnceTheRoutedScreenIsDrawn)
 {
@@ -366,9 +366,14 @@ TEST_F(InitAppHelperTest, BackgroundWorkBeginsOnceTheRoutedScreenIsDrawn)
         EXPECT_FALSE(steps.contains("profile saved"));
         EXPECT_FALSE(steps.contains("listening"));
         EXPECT_FALSE(run.isReady());
+        ASSERT_TRUE(account->restoreWritesGate);
+        QCoro::Task<void> restoreWrites = account->restoreWritesGate();
+        drainEvents();
+        EXPECT_FALSE(restoreWrites.isReady()) << "what the restore writes waits as well";
 
         drawn.complete();
         runTask(std::move(run));
+        EXPECT_TRUE(restoreWrites.isReady());
         EXPECT_EQ(features->reconciles, 1);
         EXPECT_EQ(features->backgroundWrites, 1);
         EXPECT_EQ(network->internetChecks, 2);

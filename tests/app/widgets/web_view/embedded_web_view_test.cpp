@@ -8,7 +8,9 @@
 
 #include "support/coro_test.h"
 #include "support/loopback_fixture_server.h"
+#include "support/message_capture.h"
 
+#include <QOpenGLContext>
 #include <QTest>
 #include <QWidget>
 
@@ -20,6 +22,21 @@ constexpr int engineWaitMs = 60000;
 
 const QString flow = QStringLiteral("graph TD\n  A[Alpha] --> B[Beta]\n  B --> C[Gamma]\n  C --> D[Delta]\n"
                                     "  D --> E[Epsilon]");
+
+// The program asks for no shared drawing context at its start: the first web
+// view makes it before the engine loads, and the engine finds it (it warns when
+// it loads without one, and then draws in software only).
+TEST(EmbeddedWebView, TheFirstViewMakesTheSharedDrawingContextBeforeTheEngineLoads)
+{
+    MessageCapture messages;
+    QWidget host;
+    std::unique_ptr<EmbeddedWebViewController> web = EmbeddedWebView::create(&host);
+    ASSERT_TRUE(web && web->view());
+    EXPECT_NE(QOpenGLContext::globalShareContext(), nullptr);
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+    for (const QString& message : messages.messages())
+        EXPECT_FALSE(message.contains("AA_ShareOpenGLContexts")) << message.toStdString();
+}
 
 TEST(EmbeddedWebView, AnAnswersDiagramIsDrawnReadBackAndZoomed)
 {
