@@ -183,6 +183,7 @@ public:
     explicit RecordingAccountNeighbours(QStringList& events) : m_events(events) {}
 
     bool projectSyncFails = false;
+    bool profileSaveFails = false;
 
     void reconcileSkills() override { m_events << QStringLiteral("reconcile skills"); }
     void setAnalyticsUserId(const std::optional<QString>& uid) override
@@ -208,6 +209,8 @@ public:
         if (beforeSave) {
             auto waiting = beforeSave();
             co_await waiting;
+            if (profileSaveFails)
+                throw std::runtime_error("profile save failed");
             m_events << QStringLiteral("save synced profile");
         }
     }

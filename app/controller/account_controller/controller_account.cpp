@@ -400,6 +400,9 @@ QCoro::Task<void> ControllerAccount::writeBackAfter(QCoro::Task<void> gate, User
 
 QCoro::Task<void> ControllerAccount::syncAfter(SharedFuture<bool> writtenBack)
 {
+    QPointer<ControllerAccount> self(this);
+    const QString uid = m_userModel ? m_userModel->uid() : QString();
+    std::exception_ptr failure;
     try {
         QCoro::Task<void> syncing = m_deps.neighbours->syncUserModelFromAuth([writtenBack] {
             return [](SharedFuture<bool> future) -> QCoro::Task<void> {
@@ -409,9 +412,17 @@ QCoro::Task<void> ControllerAccount::syncAfter(SharedFuture<bool> writtenBack)
         });
         co_await syncing;
     } catch (...) {
-        warnAccount(QStringLiteral("ControllerAccount.initSignIn: the profile's sync was not saved: ") +
-                    ErrorText::of(std::current_exception()));
+        failure = std::current_exception();
     }
+    if (!failure)
+        co_return;
+    // A restore whose sync fails ends as it would before the first frame:
+    // signed out, the local copy cleared.
+    warnAccount(QStringLiteral("Sign In failed ") + ErrorText::of(failure));
+    if (!self || !m_userModel || m_userModel->uid() != uid)
+        co_return;
+    QCoro::Task<void> signingOut = signOut();
+    co_await signingOut;
 }
 
 // --- Interactive sign-in -----------------------------------------------------

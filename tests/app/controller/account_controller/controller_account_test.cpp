@@ -302,6 +302,20 @@ TEST_F(AccountRestore, AtStartTheRestoreWritesNothingBeforeItsGate)
     EXPECT_FALSE(a->storage->getUserModel()) << "the sign-out's cleared copy stays cleared";
 }
 
+// A sync that fails after the gate signs out, as one before it would.
+TEST_F(AccountRestore, ASyncThatFailsAfterTheGateSignsOut)
+{
+    a->neighbours->profileSaveFails = true;
+    PendingVoid shown;
+    EXPECT_TRUE(runTask(a->controller->initSignIn(false, [&shown] { return shown.get(); })));
+    ASSERT_TRUE(a->controller->userModel());
+    shown.complete();
+    drainEvents();
+    EXPECT_EQ(console.startingWith("Sign In failed ").size(), 1);
+    EXPECT_FALSE(a->controller->userModel());
+    EXPECT_FALSE(a->storage->getUserModel());
+}
+
 // A refused read at start-up drops the held model and keeps the copy, so the
 // next start restores the account.
 TEST_F(AccountRestore, AFailedReadAtStartKeepsTheLocalCopy)
