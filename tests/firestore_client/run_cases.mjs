@@ -5,7 +5,9 @@
 // A listener's "drop" step prints {"drop": true} and waits for a line on
 // standard input: the caller ends the server's Listen streams meanwhile.
 //
-// Usage: node run_cases.mjs CASES.json PROJECT_ID
+// Cases the table skips on SERVER ("skip": {SERVER: reason}) are not run.
+//
+// Usage: node run_cases.mjs CASES.json PROJECT_ID [SERVER]
 // Exits 3 with a message when the client is not installed.
 
 import fs from 'node:fs';
@@ -23,8 +25,9 @@ if (!fs.existsSync(installed)) {
 const require = createRequire(installed);
 const { Firestore, FieldValue, FieldPath, Timestamp } = require('@google-cloud/firestore');
 
-const [casesFile, projectId] = process.argv.slice(2);
+const [casesFile, projectId, server] = process.argv.slice(2);
 const table = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
+const cases = table.cases.filter((testCase) => !(server && testCase.skip && server in testCase.skip));
 const db = new Firestore({ projectId, preferRest: false });
 
 const input = readline.createInterface({ input: process.stdin });
@@ -71,7 +74,8 @@ function errorOut(error) {
   // A reply the client cannot read fails inside the client: named by the
   // step that met it.
   if (typeof error.code !== 'number') return { error: `client: ${error.message}` };
-  throw error;
+  // A status the store has no word for is printed as its number.
+  return { error: `status ${error.code}` };
 }
 
 function updateData(data) {
@@ -178,8 +182,10 @@ async function listen(spec) {
   const seen = [];
   let wake = null;
   let failure = null;
-  const unsubscribe = buildQuery(spec.query).onSnapshot((snapshot) => {
-    seen.push(snapshotOut(snapshot));
+  // A document listener ("doc") prints each snapshot of its document.
+  const target = spec.doc ? db.doc(spec.doc) : buildQuery(spec.query);
+  const unsubscribe = target.onSnapshot((snapshot) => {
+    seen.push(spec.doc ? documentOut(snapshot) : snapshotOut(snapshot));
     if (wake) wake();
   }, (error) => {
     failure = error;
@@ -233,13 +239,13 @@ async function runStep(step) {
 }
 
 // The seed as the other runners write it, with a plain batch per case.
-for (const testCase of table.cases) {
+for (const testCase of cases) {
   if (!testCase.seed) continue;
   const batch = db.batch();
   for (const [docPath, data] of Object.entries(testCase.seed)) batch.set(db.doc(docPath), toClient(data));
   await batch.commit();
 }
-for (const testCase of table.cases) {
+for (const testCase of cases) {
   for (let i = 0; i < testCase.steps.length; ++i) {
     const out = await runStep(testCase.steps[i]);
     console.log(JSON.stringify({ case: testCase.name, step: i, out }));
