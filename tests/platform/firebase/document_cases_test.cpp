@@ -694,12 +694,13 @@ public:
 
     QString address() const { return m_address; }
 
-    // Ends every open Listen call, as a lost connection would.
+    // Ends every open Listen call, as a lost connection would: a listener's
+    // "drop" step has one open.
     void dropListenStreams()
     {
         m_process.write("drop\n");
         const QJsonObject answer = nextLine(5000);
-        EXPECT_TRUE(answer.contains("dropped")) << "the independent server did not drop its streams";
+        EXPECT_GE(answer.value("dropped").toInt(), 1) << "the independent server dropped no Listen stream";
     }
 
 private:
