@@ -160,14 +160,21 @@ async function transaction(spec) {
   }
   // Read the document, let another writer change it on the first attempt,
   // then write the read value plus one: the commit conflicts and is retried.
+  // With "create", the document is missing when first read and the other
+  // writer makes it: the transaction writes with a merge.
   let attempts = 0;
   const ref = db.doc(spec.increment);
   const field = spec.field;
   await db.runTransaction(async (t) => {
     attempts += 1;
     const snapshot = await t.get(ref);
-    if (attempts === 1) await ref.update({ [field]: toClient(spec.meanwhile) });
-    t.update(ref, { [field]: snapshot.get(field) + 1 });
+    if (attempts === 1) {
+      if (spec.create) await ref.set({ [field]: toClient(spec.meanwhile) });
+      else await ref.update({ [field]: toClient(spec.meanwhile) });
+    }
+    const next = { [field]: (snapshot.get(field) ?? 0) + 1 };
+    if (spec.create) t.set(ref, next, { merge: true });
+    else t.update(ref, next);
   });
   return { attempts };
 }

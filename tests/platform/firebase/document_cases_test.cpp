@@ -460,30 +460,38 @@ private:
                 out.append(documentOut(document));
             return out;
         }
+        // With "create", the document is missing when first read and the
+        // other writer makes it: the transaction writes with a merge.
         const QString path = spec.value("increment").toString();
         const QString field = spec.value("field").toString();
         const QVariant meanwhile = toStore(spec.value("meanwhile"));
+        const bool creates = spec.value("create").toBool();
         auto attempts = std::make_shared<int>(0);
         auto store = m_store;
-        auto result = runTask(store->runTransaction([store, attempts, path, field, meanwhile](Transaction& transaction) {
+        auto result = runTask(store->runTransaction([store, attempts, path, field, meanwhile, creates](Transaction& transaction) {
             return [](Transaction& tx, std::shared_ptr<DocumentStore> outside, std::shared_ptr<int> tries,
-                      QString doc, QString name, QVariant other) -> QCoro::Task<StoreResult<QVariant>> {
+                      QString doc, QString name, QVariant other, bool create) -> QCoro::Task<StoreResult<QVariant>> {
                 ++*tries;
-                auto snapshot = co_await tx.get(doc);
+                auto read = tx.get(doc);
+                auto snapshot = co_await read;
                 if (!snapshot)
                     co_return snapshot.error();
                 if (*tries == 1) {
                     QVariantMap change;
                     change.insert(name, other);
-                    auto written = co_await outside->updateDocument(doc, change);
+                    auto write = create ? outside->setDocument(doc, change, false) : outside->updateDocument(doc, change);
+                    auto written = co_await write;
                     if (!written)
                         co_return written.error();
                 }
                 QVariantMap next;
                 next.insert(name, snapshot.value().data.value(name).toLongLong() + 1);
-                tx.update(doc, next);
+                if (create)
+                    tx.set(doc, next, true);
+                else
+                    tx.update(doc, next);
                 co_return QVariant(true);
-            }(transaction, store, attempts, path, field, meanwhile);
+            }(transaction, store, attempts, path, field, meanwhile, creates);
         }));
         if (!result)
             return errorOut(result.error());
