@@ -65,6 +65,15 @@ function documentOut(snapshot, times) {
   return out;
 }
 
+// When the document was made, against its last write.
+function createdOut(snapshot) {
+  const { createTime: made, updateTime: last } = snapshot;
+  if (!(made instanceof Timestamp) || !(last instanceof Timestamp)) return 'no times';
+  if (made.isEqual(last)) return 'at the last write';
+  const before = made.seconds < last.seconds || (made.seconds === last.seconds && made.nanoseconds < last.nanoseconds);
+  return before ? 'before the last write' : 'after the last write';
+}
+
 // gRPC status numbers in the store's words, as the cloud store maps them.
 const codes = { 3: 'invalid-argument', 5: 'not-found', 4: 'deadline-exceeded', 7: 'permission-denied',
   16: 'permission-denied', 10: 'aborted', 9: 'invalid-argument', 6: 'invalid-argument' };
@@ -229,7 +238,9 @@ async function runStep(step) {
     if (step.get) {
       const options = step.mask ? [{ fieldMask: step.mask }] : [];
       const [snapshot] = await db.getAll(db.doc(step.get), ...options);
-      return documentOut(snapshot, step.times);
+      const out = documentOut(snapshot, step.times);
+      if (step.created && snapshot.exists) out.created = createdOut(snapshot);
+      return out;
     }
     if (step.getAll) {
       const options = step.mask ? [{ fieldMask: step.mask }] : [];
