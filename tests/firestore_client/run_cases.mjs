@@ -5,7 +5,9 @@
 // A listener's "drop" step prints {"drop": true} and waits for a line on
 // standard input: the caller ends the server's Listen streams meanwhile.
 //
-// Usage: node run_cases.mjs CASES.json PROJECT_ID
+// Cases the table skips on SERVER ("skip": {SERVER: reason}) are not run.
+//
+// Usage: node run_cases.mjs CASES.json PROJECT_ID [SERVER]
 // Exits 3 with a message when the client is not installed.
 
 import fs from 'node:fs';
@@ -23,8 +25,9 @@ if (!fs.existsSync(installed)) {
 const require = createRequire(installed);
 const { Firestore, FieldValue, FieldPath, Timestamp } = require('@google-cloud/firestore');
 
-const [casesFile, projectId] = process.argv.slice(2);
+const [casesFile, projectId, server] = process.argv.slice(2);
 const table = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
+const cases = table.cases.filter((testCase) => !(server && testCase.skip && server in testCase.skip));
 const db = new Firestore({ projectId, preferRest: false });
 
 const input = readline.createInterface({ input: process.stdin });
@@ -62,6 +65,15 @@ function documentOut(snapshot, times) {
   return out;
 }
 
+// When the document was made, against its last write.
+function createdOut(snapshot) {
+  const { createTime: made, updateTime: last } = snapshot;
+  if (!(made instanceof Timestamp) || !(last instanceof Timestamp)) return 'no times';
+  if (made.isEqual(last)) return 'at the last write';
+  const before = made.seconds < last.seconds || (made.seconds === last.seconds && made.nanoseconds < last.nanoseconds);
+  return before ? 'before the last write' : 'after the last write';
+}
+
 // gRPC status numbers in the store's words, as the cloud store maps them.
 const codes = { 3: 'invalid-argument', 5: 'not-found', 4: 'deadline-exceeded', 7: 'permission-denied',
   16: 'permission-denied', 10: 'aborted', 9: 'invalid-argument', 6: 'invalid-argument' };
@@ -71,7 +83,8 @@ function errorOut(error) {
   // A reply the client cannot read fails inside the client: named by the
   // step that met it.
   if (typeof error.code !== 'number') return { error: `client: ${error.message}` };
-  throw error;
+  // A status the store has no word for is printed as its number.
+  return { error: `status ${error.code}` };
 }
 
 function updateData(data) {
@@ -156,14 +169,21 @@ async function transaction(spec) {
   }
   // Read the document, let another writer change it on the first attempt,
   // then write the read value plus one: the commit conflicts and is retried.
+  // With "create", the document is missing when first read and the other
+  // writer makes it: the transaction writes with a merge.
   let attempts = 0;
   const ref = db.doc(spec.increment);
   const field = spec.field;
   await db.runTransaction(async (t) => {
     attempts += 1;
     const snapshot = await t.get(ref);
-    if (attempts === 1) await ref.update({ [field]: toClient(spec.meanwhile) });
-    t.update(ref, { [field]: snapshot.get(field) + 1 });
+    if (attempts === 1) {
+      if (spec.create) await ref.set({ [field]: toClient(spec.meanwhile) });
+      else await ref.update({ [field]: toClient(spec.meanwhile) });
+    }
+    const next = { [field]: (snapshot.get(field) ?? 0) + 1 };
+    if (spec.create) t.set(ref, next, { merge: true });
+    else t.update(ref, next);
   });
   return { attempts };
 }
@@ -178,8 +198,10 @@ async function listen(spec) {
   const seen = [];
   let wake = null;
   let failure = null;
-  const unsubscribe = buildQuery(spec.query).onSnapshot((snapshot) => {
-    seen.push(snapshotOut(snapshot));
+  // A document listener ("doc") prints each snapshot of its document.
+  const target = spec.doc ? db.doc(spec.doc) : buildQuery(spec.query);
+  const unsubscribe = target.onSnapshot((snapshot) => {
+    seen.push(spec.doc ? documentOut(snapshot) : snapshotOut(snapshot));
     if (wake) wake();
   }, (error) => {
     failure = error;
@@ -216,7 +238,9 @@ async function runStep(step) {
     if (step.get) {
       const options = step.mask ? [{ fieldMask: step.mask }] : [];
       const [snapshot] = await db.getAll(db.doc(step.get), ...options);
-      return documentOut(snapshot, step.times);
+      const out = documentOut(snapshot, step.times);
+      if (step.created && snapshot.exists) out.created = createdOut(snapshot);
+      return out;
     }
     if (step.getAll) {
       const options = step.mask ? [{ fieldMask: step.mask }] : [];
@@ -233,13 +257,13 @@ async function runStep(step) {
 }
 
 // The seed as the other runners write it, with a plain batch per case.
-for (const testCase of table.cases) {
+for (const testCase of cases) {
   if (!testCase.seed) continue;
   const batch = db.batch();
   for (const [docPath, data] of Object.entries(testCase.seed)) batch.set(db.doc(docPath), toClient(data));
   await batch.commit();
 }
-for (const testCase of table.cases) {
+for (const testCase of cases) {
   for (let i = 0; i < testCase.steps.length; ++i) {
     const out = await runStep(testCase.steps[i]);
     console.log(JSON.stringify({ case: testCase.name, step: i, out }));

@@ -1,8 +1,11 @@
-// The table of document operations in document_cases.json, run three ways:
-// by the official Node client against the test server, by the cloud store
-// against the same kind of server, and by the embedded store directly. Each
-// runner starts from an empty store of its own; the three must print the same
-// documents, orders, errors and snapshot sequences, step by step.
+// The table of document operations in document_cases.json, run by two
+// clients (the cloud store and the official Node client) on two servers (the
+// in-test server over the embedded store, and an independent server of the
+// same protocol in Node), and by the embedded store directly. Each runner
+// starts from an empty store of its own; all must print the same documents,
+// orders, errors and snapshot sequences, step by step. A case may be skipped
+// on a server ("skip": {server: reason}) where that server is wrong or lacks
+// what the case needs; the reason stays in the table.
 //
 // Where the table asks for what the store's interface has no word for (a
 // field mask, a batch get, limit to last, an exists precondition on a
@@ -28,7 +31,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <map>
+#include <set>
 
 using namespace orvane::platform::firebase;
 
@@ -183,18 +188,28 @@ QJsonObject documentOut(const DocumentSnapshot& snapshot, bool times = false)
     return out;
 }
 
+// The case is not run on `server`: the table names why.
+bool skippedOn(const QJsonObject& testCase, const QString& server)
+{
+    return !server.isEmpty() && testCase.value("skip").toObject().contains(server);
+}
+
 // ---- runner of the C++ stores
 
 class StoreRunner {
 public:
-    StoreRunner(std::shared_ptr<DocumentStore> store, std::function<void()> drop)
-        : m_store(std::move(store)), m_drop(std::move(drop))
+    // `server` names the server the store talks to, for the table's skips
+    // (empty for the embedded store, which runs every case).
+    StoreRunner(std::shared_ptr<DocumentStore> store, std::function<void()> drop, QString server = {})
+        : m_store(std::move(store)), m_drop(std::move(drop)), m_server(std::move(server))
     {
     }
 
     Outputs run(const QJsonArray& cases)
     {
         for (const QJsonValue& testCase : cases) {
+            if (skippedOn(testCase.toObject(), m_server))
+                continue;
             const QJsonObject seed = testCase.toObject().value("seed").toObject();
             WriteBatch batch;
             for (auto it = seed.begin(); it != seed.end(); ++it)
@@ -205,6 +220,8 @@ public:
         Outputs out;
         for (const QJsonValue& testCase : cases) {
             const QJsonObject object = testCase.toObject();
+            if (skippedOn(object, m_server))
+                continue;
             const QJsonArray steps = object.value("steps").toArray();
             for (int i = 0; i < steps.size(); ++i)
                 out[{object.value("name").toString(), i}] = runStep(steps.at(i).toObject());
@@ -249,7 +266,12 @@ private:
         DocumentSnapshot snapshot = read.value();
         if (step.contains("mask") && snapshot.exists)
             snapshot.data = maskedData(snapshot.data, step.value("mask").toArray());
-        return documentOut(snapshot, step.value("times").toBool());
+        QJsonObject out = documentOut(snapshot, step.value("times").toBool());
+        // The store's snapshots carry no creation time: the table's word for
+        // it stands, for the official client to check on each server.
+        if (step.contains("created") && snapshot.exists)
+            out.insert("created", step.value("created"));
+        return out;
     }
 
     static FilterOperator operatorOf(const QString& op)
@@ -443,45 +465,67 @@ private:
                 out.append(documentOut(document));
             return out;
         }
+        // With "create", the document is missing when first read and the
+        // other writer makes it: the transaction writes with a merge.
         const QString path = spec.value("increment").toString();
         const QString field = spec.value("field").toString();
         const QVariant meanwhile = toStore(spec.value("meanwhile"));
+        const bool creates = spec.value("create").toBool();
         auto attempts = std::make_shared<int>(0);
         auto store = m_store;
-        auto result = runTask(store->runTransaction([store, attempts, path, field, meanwhile](Transaction& transaction) {
+        auto result = runTask(store->runTransaction([store, attempts, path, field, meanwhile, creates](Transaction& transaction) {
             return [](Transaction& tx, std::shared_ptr<DocumentStore> outside, std::shared_ptr<int> tries,
-                      QString doc, QString name, QVariant other) -> QCoro::Task<StoreResult<QVariant>> {
+                      QString doc, QString name, QVariant other, bool create) -> QCoro::Task<StoreResult<QVariant>> {
                 ++*tries;
-                auto snapshot = co_await tx.get(doc);
+                auto read = tx.get(doc);
+                auto snapshot = co_await read;
                 if (!snapshot)
                     co_return snapshot.error();
                 if (*tries == 1) {
                     QVariantMap change;
                     change.insert(name, other);
-                    auto written = co_await outside->updateDocument(doc, change);
+                    auto write = create ? outside->setDocument(doc, change, false) : outside->updateDocument(doc, change);
+                    auto written = co_await write;
                     if (!written)
                         co_return written.error();
                 }
                 QVariantMap next;
                 next.insert(name, snapshot.value().data.value(name).toLongLong() + 1);
-                tx.update(doc, next);
+                if (create)
+                    tx.set(doc, next, true);
+                else
+                    tx.update(doc, next);
                 co_return QVariant(true);
-            }(transaction, store, attempts, path, field, meanwhile);
+            }(transaction, store, attempts, path, field, meanwhile, creates);
         }));
         if (!result)
             return errorOut(result.error());
         return QJsonObject{{"attempts", *attempts}};
     }
 
+    // A query listener prints each snapshot's documents and changes; a
+    // document listener ("doc") prints each snapshot of its document.
     QJsonValue listen(const QJsonObject& spec)
     {
-        auto built = buildQuery(spec.value("query").toObject());
-        if (!built)
-            return errorOut(built.error());
         QJsonArray snapshots;
         QList<DocumentSnapshot> previous;
         std::optional<StoreError> failure;
-        auto registration = m_store->listenQuery(built.value(), [&](const StoreResult<QuerySnapshot>& event) {
+        std::unique_ptr<ListenerRegistration> registration;
+        if (spec.contains("doc")) {
+            registration = m_store->listenDocument(spec.value("doc").toString(),
+                                                   [&](const StoreResult<DocumentSnapshot>& event) {
+                                                       if (!event) {
+                                                           failure = event.error();
+                                                           return;
+                                                       }
+                                                       snapshots.append(documentOut(event.value()));
+                                                   });
+            return heard(spec, snapshots, failure, registration);
+        }
+        auto built = buildQuery(spec.value("query").toObject());
+        if (!built)
+            return errorOut(built.error());
+        registration = m_store->listenQuery(built.value(), [&](const StoreResult<QuerySnapshot>& event) {
             if (!event) {
                 failure = event.error();
                 return;
@@ -511,6 +555,14 @@ private:
             previous = event.value().documents;
             snapshots.append(QJsonObject{{"docs", docs}, {"changes", changeList}});
         });
+        return heard(spec, snapshots, failure, registration);
+    }
+
+    // Runs the listener's steps, each write waited on until a snapshot
+    // follows it, and what the listener heard.
+    QJsonValue heard(const QJsonObject& spec, const QJsonArray& snapshots, const std::optional<StoreError>& failure,
+                     std::unique_ptr<ListenerRegistration>& registration)
+    {
         const auto waitFor = [&](qsizetype count) {
             processEventsWhile([&] { return snapshots.size() < count && !failure; }, 10000);
         };
@@ -537,6 +589,7 @@ private:
 
     std::shared_ptr<DocumentStore> m_store;
     std::function<void()> m_drop;
+    QString m_server;
 };
 
 // ---- the Node client as a child process
@@ -547,7 +600,9 @@ struct NodeRun {
     QString failure;
 };
 
-NodeRun runNodeClient(FirestoreTestServer& server)
+// The client against the server at `address`, skipping the cases the table
+// skips on `server`; `drop` ends the server's Listen streams.
+NodeRun runNodeClient(const QString& address, const QString& server, const std::function<void()>& drop)
 {
     NodeRun run;
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
@@ -557,7 +612,7 @@ NodeRun runNodeClient(FirestoreTestServer& server)
     }
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("FIRESTORE_EMULATOR_HOST"), server.address());
+    environment.insert(QStringLiteral("FIRESTORE_EMULATOR_HOST"), address);
     environment.remove(QStringLiteral("GOOGLE_APPLICATION_CREDENTIALS"));
     // The client looks for a cloud machine's metadata server unless told there is none.
     environment.insert(QStringLiteral("METADATA_SERVER_DETECTION"), QStringLiteral("none"));
@@ -576,7 +631,7 @@ NodeRun runNodeClient(FirestoreTestServer& server)
                 continue;
             }
             if (object.value("drop").toBool()) {
-                server.dropListenStreams();
+                drop();
                 process.write("\n");
                 continue;
             }
@@ -584,7 +639,7 @@ NodeRun runNodeClient(FirestoreTestServer& server)
         }
     });
     process.start(node, {QDir(repositoryRoot).filePath(QStringLiteral("tests/firestore_client/run_cases.mjs")), casesFile,
-                         QString::fromLatin1(projectId)});
+                         QString::fromLatin1(projectId), server});
     if (!process.waitForStarted()) {
         run.skipped = QStringLiteral("node does not start");
         return run;
@@ -603,6 +658,79 @@ NodeRun runNodeClient(FirestoreTestServer& server)
     return run;
 }
 
+// ---- the independent server as a child process
+
+// tests/firestore_server/serve.mjs: a server of the same protocol that this
+// repository did not write, on 127.0.0.1 at a port the system picks. It stops
+// when its standard input closes.
+class IndependentServer {
+public:
+    ~IndependentServer()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    // Empty when the server listens; otherwise why it does not run.
+    QString start()
+    {
+        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+        if (node.isEmpty()) {
+            m_missing = true;
+            return QStringLiteral("node is not installed");
+        }
+        m_process.start(node, {QDir(repositoryRoot).filePath(QStringLiteral("tests/firestore_server/serve.mjs"))});
+        if (!m_process.waitForStarted()) {
+            m_missing = true;
+            return QStringLiteral("node does not start");
+        }
+        const QJsonObject ready = nextLine(20000);
+        if (ready.contains("port")) {
+            m_address = QStringLiteral("127.0.0.1:%1").arg(ready.value("port").toInt());
+            return {};
+        }
+        m_process.waitForFinished(5000);
+        m_missing = m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::NormalExit
+                    && m_process.exitCode() == 3;
+        const QString errors = QString::fromUtf8(m_process.readAllStandardError()).trimmed();
+        return errors.isEmpty() ? QStringLiteral("the server did not start") : errors;
+    }
+
+    // Whether the server could not run for want of node or of its package,
+    // rather than failing.
+    bool notInstalled() const { return m_missing; }
+
+    QString address() const { return m_address; }
+
+    // Ends every open Listen call, as a lost connection would: a listener's
+    // "drop" step has one open.
+    void dropListenStreams()
+    {
+        m_process.write("drop\n");
+        const QJsonObject answer = nextLine(5000);
+        EXPECT_GE(answer.value("dropped").toInt(), 1) << "the independent server dropped no Listen stream";
+    }
+
+private:
+    QJsonObject nextLine(int limitMs)
+    {
+        processEventsWhile(
+            [&] { return !m_process.canReadLine() && m_process.state() == QProcess::Running; }, limitMs);
+        if (!m_process.canReadLine())
+            return {};
+        return QJsonDocument::fromJson(m_process.readLine()).object();
+    }
+
+    QProcess m_process;
+    QString m_address;
+    bool m_missing = false;
+};
+
 class DocumentCases : public ::testing::Test {
 protected:
     void SetUp() override
@@ -620,11 +748,11 @@ protected:
         return opened ? opened.value() : nullptr;
     }
 
-    std::shared_ptr<DocumentStore> cloudStoreOn(FirestoreTestServer& server)
+    std::shared_ptr<DocumentStore> cloudStoreOn(const QString& address)
     {
         CloudDocumentStoreConfig config;
         config.projectId = QString::fromLatin1(projectId);
-        config.emulatorHost = server.address();
+        config.emulatorHost = address;
         auto tokens = std::make_shared<TestIdTokenSource>();
         tokens->signedIn = true;
         tokens->token = QStringLiteral("owner");
@@ -633,20 +761,57 @@ protected:
         return createCloudDocumentStore(config);
     }
 
-    // Every step of `actual` prints what the embedded store printed.
-    void expectSame(const char* runner, const Outputs& expected, const Outputs& actual)
+    // Every step of `actual` prints what the embedded store printed, save
+    // the cases skipped on `server`. The cases where one differs go into
+    // `differing`.
+    void expectSame(const char* runner, const QString& server, const Outputs& expected, const Outputs& actual,
+                    std::set<QString>* differing)
     {
         for (const auto& [key, value] : expected) {
+            if (skipped(key.first, server))
+                continue;
             const auto found = actual.find(key);
             if (found == actual.end()) {
                 ADD_FAILURE() << runner << ", case \"" << qPrintable(key.first) << "\" step " << key.second
                               << ": no output";
+                differing->insert(key.first);
                 continue;
             }
-            EXPECT_EQ(text(normalised(found->second)), text(normalised(value)))
-                << runner << ", case \"" << qPrintable(key.first) << "\" step " << key.second
-                << " (left: " << runner << ", right: the embedded store)";
+            const std::string left = text(normalised(found->second));
+            const std::string right = text(normalised(value));
+            EXPECT_EQ(left, right) << runner << ", case \"" << qPrintable(key.first) << "\" step " << key.second
+                                   << " (left: " << runner << ", right: the embedded store)";
+            if (left != right)
+                differing->insert(key.first);
         }
+    }
+
+    bool skipped(const QString& name, const QString& server) const
+    {
+        for (const QJsonValue& testCase : cases)
+            if (testCase.toObject().value("name").toString() == name)
+                return skippedOn(testCase.toObject(), server);
+        return false;
+    }
+
+    // "<server>: N rows passed, M skipped", with each skip's reason.
+    std::string tally(const QString& server, const std::set<QString>& differing) const
+    {
+        int passed = 0;
+        QStringList skips;
+        for (const QJsonValue& testCase : cases) {
+            const QJsonObject object = testCase.toObject();
+            const QString name = object.value("name").toString();
+            if (skippedOn(object, server))
+                skips.append(QStringLiteral("  skipped \"%1\": %2")
+                                 .arg(name, object.value("skip").toObject().value(server).toString()));
+            else if (!differing.count(name))
+                ++passed;
+        }
+        QString out = QStringLiteral("%1: %2 rows passed, %3 skipped").arg(server).arg(passed).arg(skips.size());
+        for (const QString& skip : skips)
+            out += QLatin1Char('\n') + skip;
+        return out.toStdString();
     }
 
     // The "drop" steps of the table's listeners: after each, the listener
@@ -667,27 +832,70 @@ protected:
 
 } // namespace
 
-TEST_F(DocumentCases, TheOfficialClientTheCloudStoreAndTheEmbeddedStoreAgree)
+TEST_F(DocumentCases, TwoClientsOnTwoServersPrintWhatTheEmbeddedStorePrints)
 {
     auto embeddedBackend = freshBackend("embedded.sqlite");
     ASSERT_TRUE(embeddedBackend);
     const Outputs embedded = StoreRunner(embeddedBackend->storeActingAs(ActingUser::service()), [] {}).run(cases);
+    QStringList notRun;
 
-    auto cloudBackend = freshBackend("cloud.sqlite");
-    ASSERT_TRUE(cloudBackend);
-    FirestoreTestServer cloudServer(cloudBackend, QString::fromLatin1(projectId));
-    auto cloudStore = cloudStoreOn(cloudServer);
-    const Outputs cloud = StoreRunner(cloudStore, [&] { cloudServer.dropListenStreams(); }).run(cases);
-    expectSame("the cloud store", embedded, cloud);
-    EXPECT_EQ(cloudServer.resumedTargets(), listenerDrops()) << "the cloud store's listeners resumed without a token";
+    const QString inTest = QStringLiteral("in-test server");
+    std::set<QString> inTestDiffering;
+    {
+        auto cloudBackend = freshBackend("cloud.sqlite");
+        ASSERT_TRUE(cloudBackend);
+        FirestoreTestServer cloudServer(cloudBackend, QString::fromLatin1(projectId));
+        auto cloudStore = cloudStoreOn(cloudServer.address());
+        const Outputs cloud = StoreRunner(cloudStore, [&] { cloudServer.dropListenStreams(); }, inTest).run(cases);
+        expectSame("the cloud store on the in-test server", inTest, embedded, cloud, &inTestDiffering);
+        EXPECT_EQ(cloudServer.resumedTargets(), listenerDrops()) << "the cloud store's listeners resumed without a token";
 
-    auto nodeBackend = freshBackend("node.sqlite");
-    ASSERT_TRUE(nodeBackend);
-    FirestoreTestServer nodeServer(nodeBackend, QString::fromLatin1(projectId));
-    const NodeRun node = runNodeClient(nodeServer);
-    if (!node.skipped.isEmpty())
-        GTEST_SKIP() << "the official client does not run: " << qPrintable(node.skipped);
-    ASSERT_TRUE(node.failure.isEmpty()) << qPrintable(node.failure);
-    expectSame("the official client", embedded, node.outputs);
-    EXPECT_EQ(nodeServer.resumedTargets(), listenerDrops()) << "the official client's listeners resumed without a token";
+        auto nodeBackend = freshBackend("node.sqlite");
+        ASSERT_TRUE(nodeBackend);
+        FirestoreTestServer nodeServer(nodeBackend, QString::fromLatin1(projectId));
+        const NodeRun node = runNodeClient(nodeServer.address(), inTest, [&] { nodeServer.dropListenStreams(); });
+        if (!node.skipped.isEmpty()) {
+            notRun.append(QStringLiteral("the official client: ") + node.skipped);
+        } else {
+            EXPECT_TRUE(node.failure.isEmpty()) << qPrintable(node.failure);
+            expectSame("the official client on the in-test server", inTest, embedded, node.outputs, &inTestDiffering);
+            EXPECT_EQ(nodeServer.resumedTargets(), listenerDrops())
+                << "the official client's listeners resumed without a token";
+        }
+    }
+
+    const QString independent = QStringLiteral("independent server");
+    std::set<QString> independentDiffering;
+    {
+        IndependentServer cloudServer;
+        const QString cloudProblem = cloudServer.start();
+        if (!cloudProblem.isEmpty()) {
+            ASSERT_TRUE(cloudServer.notInstalled()) << qPrintable(cloudProblem);
+            notRun.append(QStringLiteral("the independent server: ") + cloudProblem);
+        } else {
+            auto cloudStore = cloudStoreOn(cloudServer.address());
+            const Outputs cloud =
+                StoreRunner(cloudStore, [&] { cloudServer.dropListenStreams(); }, independent).run(cases);
+            expectSame("the cloud store on the independent server", independent, embedded, cloud,
+                       &independentDiffering);
+
+            IndependentServer nodeServer;
+            const QString nodeProblem = nodeServer.start();
+            ASSERT_TRUE(nodeProblem.isEmpty()) << qPrintable(nodeProblem);
+            const NodeRun node =
+                runNodeClient(nodeServer.address(), independent, [&] { nodeServer.dropListenStreams(); });
+            if (!node.skipped.isEmpty()) {
+                notRun.append(QStringLiteral("the official client: ") + node.skipped);
+            } else {
+                EXPECT_TRUE(node.failure.isEmpty()) << qPrintable(node.failure);
+                expectSame("the official client on the independent server", independent, embedded, node.outputs,
+                           &independentDiffering);
+            }
+        }
+    }
+
+    std::cout << "[  table   ] " << tally(inTest, inTestDiffering) << "\n[  table   ] "
+              << tally(independent, independentDiffering) << std::endl;
+    if (!notRun.isEmpty())
+        GTEST_SKIP() << "not run: " << qPrintable(notRun.join(QStringLiteral("; ")));
 }

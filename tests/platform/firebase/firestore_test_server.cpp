@@ -18,6 +18,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <set>
 
 using namespace orvane::platform::firebase;
@@ -76,13 +77,16 @@ void encodeUpdateTime(const DocumentSnapshot& snapshot, google::protobuf::Timest
     out->set_nanos(out->nanos() + int(snapshot.version % 1000) * 1000);
 }
 
-void encodeStored(const ResourceNames& names, const DocumentSnapshot& snapshot, v1::Document* out)
+// `created` is the update time of the write that made the document, when
+// the server saw it; otherwise the document counts as made by its last write.
+void encodeStored(const ResourceNames& names, const DocumentSnapshot& snapshot, v1::Document* out,
+                  const std::optional<google::protobuf::Timestamp>& created = std::nullopt)
 {
     out->set_name(names.nameOf(snapshot.path));
     for (auto it = snapshot.data.cbegin(); it != snapshot.data.cend(); ++it)
         (void)encodeValue(it.value(), &(*out->mutable_fields())[it.key().toStdString()]);
     encodeUpdateTime(snapshot, out->mutable_update_time());
-    *out->mutable_create_time() = out->update_time();
+    *out->mutable_create_time() = created ? *created : out->update_time();
 }
 
 void insertAt(QVariantMap& map, const QStringList& segments, const QVariant& value)
@@ -628,9 +632,10 @@ public:
             sentFirst = true;
             encodeTimestamp(QDateTime::currentDateTimeUtc(), response.mutable_read_time());
             if (snapshot.exists && request->has_mask())
-                encodeStored(m_names, masked(snapshot, request->mask()), response.mutable_found());
+                encodeStored(m_names, masked(snapshot, request->mask()), response.mutable_found(),
+                             createTimeOf(snapshot.path));
             else if (snapshot.exists)
-                encodeStored(m_names, snapshot, response.mutable_found());
+                encodeStored(m_names, snapshot, response.mutable_found(), createTimeOf(snapshot.path));
             else
                 response.set_missing(m_names.nameOf(snapshot.path));
             writer->Write(response);
@@ -670,7 +675,7 @@ public:
             v1::RunQueryResponse response = sentFirst ? v1::RunQueryResponse() : first;
             sentFirst = true;
             encodeTimestamp(QDateTime::currentDateTimeUtc(), response.mutable_read_time());
-            encodeStored(m_names, snapshot, response.mutable_document());
+            encodeStored(m_names, snapshot, response.mutable_document(), createTimeOf(snapshot.path));
             writer->Write(response);
         }
         if (!sentFirst) {
@@ -687,6 +692,34 @@ public:
             return refusedToken();
         response->set_transaction(beginTransaction());
         return grpc::Status::OK;
+    }
+
+    // A document's creation time is the update time of the write that made
+    // it; a delete forgets it. Every write comes through Commit.
+    void noteCreations(const QList<WriteOperation>& writes, const QList<DocumentSnapshot>& written)
+    {
+        std::lock_guard lock(m_mutex);
+        for (qsizetype i = 0; i < writes.size(); ++i) {
+            const DocumentSnapshot& document = written.value(i);
+            if (!document.exists) {
+                m_createTimes.remove(writes.at(i).documentPath);
+                continue;
+            }
+            if (m_createTimes.contains(document.path))
+                continue;
+            google::protobuf::Timestamp created;
+            encodeUpdateTime(document, &created);
+            m_createTimes.insert(document.path, created);
+        }
+    }
+
+    std::optional<google::protobuf::Timestamp> createTimeOf(const QString& path)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_createTimes.constFind(path);
+        if (found == m_createTimes.cend())
+            return std::nullopt;
+        return *found;
     }
 
     std::string beginTransaction()
@@ -767,6 +800,7 @@ public:
                 return statusOf(committed->error());
             written = committed->value();
         }
+        noteCreations(writes, written);
         // One result per write, in the writes' order: the update time a read of
         // the document gives now (none for a delete, as at the service), and the
         // commit's time, the latest of those (the clock's time when none).
@@ -876,7 +910,8 @@ private:
             if (state.shown.value(document.path, -1) == document.version)
                 continue;
             v1::ListenResponse change;
-            encodeStored(m_names, document, change.mutable_document_change()->mutable_document());
+            encodeStored(m_names, document, change.mutable_document_change()->mutable_document(),
+                         createTimeOf(document.path));
             change.mutable_document_change()->add_target_ids(state.id);
             out.push_back(change);
         }
@@ -1003,6 +1038,7 @@ private:
     quint64 m_nextTransaction = 0;
     std::set<std::shared_ptr<ListenCall>> m_sessions;
     std::set<std::string> m_refusedTokens;
+    QHash<QString, google::protobuf::Timestamp> m_createTimes;
     // What each resume token's snapshot showed (the store's thread only).
     std::map<std::string, QHash<QString, qint64>> m_resumeStates;
     quint64 m_resumeTokens = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // A document service on 127.0.0.1 that speaks the Firestore v1 gRPC protocol
 // over the embedded store, so the cloud store's tests run against a real
-// server of the same protocol: gets and batch gets, structured queries,
+// server of the same protocol: gets and batch gets (documents carry the update
+// time of the write that made them as their creation time), structured queries,
 // field masks, commits with transforms and the exists and update-time
 // preconditions, transactions (begun by a call of their own or by their first
 // read; the commit refuses with ABORTED when a document read in the
