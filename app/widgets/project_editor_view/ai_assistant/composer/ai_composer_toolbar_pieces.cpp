@@ -331,7 +331,9 @@ AiComposerMenuRow::AiComposerMenuRow(const Look& look, QWidget* leading, std::fu
     if (!look.badge.isEmpty() && !look.badgeBesideLabel)
         texts->addWidget(plainLabel(look.badge, 11, 600, badgeColor, this));
     if (!look.subtitle.isEmpty()) {
-        auto* hint = new AiClampedLabel(look.subtitle, 2, this);
+        // The modes' and models' descriptions run to three lines at the
+        // menus' width: shown whole, with room for one more.
+        auto* hint = new AiClampedLabel(look.subtitle, subtitleLines, this);
         hint->setFont(uiFont(11, 400));
         QPalette palette = hint->palette();
         palette.setColor(QPalette::WindowText, quiet.toQColor());

@@ -133,6 +133,8 @@ public:
         bool selected = false;
         bool enabled = true;
     };
+    // The most lines a row's subtitle takes before it is cut.
+    static constexpr int subtitleLines = 4;
     AiComposerMenuRow(const Look& look, QWidget* leading, std::function<void()> onTap, QWidget* parent = nullptr);
     const Look& look() const { return m_look; }
     void tap();

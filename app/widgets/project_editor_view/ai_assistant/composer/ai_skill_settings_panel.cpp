@@ -339,12 +339,13 @@ AiSkillSettingsPanel::AiSkillSettingsPanel(const AiSkillSettingsInputs& inputs,
     });
     titleRow->addWidget(close, 0, Qt::AlignTop);
     headerColumn->addLayout(titleRow);
-    headerColumn->addWidget(clipped(
-        text(QStringLiteral("Orvane applies architecture and design standards per project type. Upload design "
-                            "guidance for look and feel — it never changes structure. Upload structure guidance only "
-                            "to replace Orvane architecture."),
-             11, 400, OrvanePalette::textMuted, header),
-        2));
+    QLabel* about = text(QStringLiteral("Orvane applies architecture and design standards per project type. Upload "
+                                        "design guidance for look and feel — it never changes structure. Upload "
+                                        "structure guidance only to replace Orvane architecture."),
+                         11, 400, OrvanePalette::textMuted, header);
+    about->setObjectName(QStringLiteral("guidanceAbout"));
+    about->setWordWrap(true);
+    headerColumn->addWidget(about);
     outer->addWidget(header);
 
     auto* body = new QWidget;

@@ -1,6 +1,7 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_pieces.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_model_settings_panel.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_clamped_label.h"
 
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/option_chip/orvane_boolean_chip_row.h"
@@ -196,6 +197,13 @@ TEST(AiComposerModeMenu, AutoDisablesTheManualRowsAndTurningItOffSelectsAgent)
         EXPECT_FALSE(row->look().selected);
     }
     EXPECT_EQ(order, QStringList({"Agent", "Plan", "Ask", "Debug", "Multitask"}));
+    // Each mode's description is shown whole at the menu's width.
+    for (AiComposerMenuRow* row : w.rows()) {
+        const auto* hint = row->findChild<AiClampedLabel*>();
+        ASSERT_NE(hint, nullptr);
+        EXPECT_FALSE(hint->text().endsWith(QChar(0x2026))) << qPrintable(hint->fullText());
+        EXPECT_EQ(hint->text().simplified(), hint->fullText().simplified());
+    }
     // A disabled row does nothing and the menu stays.
     w.row("Plan")->tap();
     drainEvents();
