@@ -194,10 +194,15 @@ export class AgentHost {
       // A server's tools may change the project: plan and ask turns only read.
       log(`AgentHost: ${servers.length} MCP server(s) not started in ${run.mode} mode`);
     } else if (servers.length > 0) {
-      run.mcp = await startMcpServers(request.mcpServersJson, { cwd: agent.cwd, runTag: commandTracking(run).runTag, log });
+      run.mcp = await startMcpServers(request.mcpServersJson, {
+        cwd: agent.cwd,
+        runTag: commandTracking(run).runTag,
+        log: (line) => log(redact(line, run.secrets ?? [])),
+      });
       if (run.finished) return run.mcp.close();
       run.tools = [...run.tools, ...run.mcp.tools];
-      system.mcp_servers = run.mcp.statuses;
+      // A server's failure may quote its output: no secret goes into the run.
+      system.mcp_servers = redactValue(run.mcp.statuses, run.secrets ?? []);
     }
     system.tools = run.tools.map((tool) => tool.function.name);
     run.emit('message', system);
