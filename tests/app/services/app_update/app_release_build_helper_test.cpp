@@ -1,3 +1,5 @@
+#include "controller/app_wiring/app_release_wiring.h"
+#include "infra/locale/get_storage_helper.h"
 #include "services/app_update/app_release_build_helper.h"
 
 #include "support/coro_test.h"
@@ -310,12 +312,13 @@ TEST(AppReleaseBuildWithCMake, TheCheckoutBecomesATarballAndADebianPackageOfItsI
         EXPECT_TRUE(packed.contains(QString::fromUtf8(entry))) << entry << "\n" << packed.toStdString();
 }
 
-// The program's own checkout, built and packed as the release tool does
-// (its environment, the program's release scripts), in the build folder these
-// tests were built in: the tarball holds the program, its desktop entry and
-// icons; the Debian package holds the same tree in /opt, the entry and icons
-// in /usr/share, the system libraries the programs link as its dependencies,
-// and, unpacked, a program whose libraries all resolve.
+// The program's own checkout, built and packed through the release tool's
+// wiring in the running program (its environment, the program's release
+// scripts, the remembered folder), in the build folder these tests were built
+// in: the tarball holds the program, its desktop entry and icons; the Debian
+// package holds the same tree in /opt, the entry and icons in /usr/share, the
+// system libraries the programs link as its dependencies, and, unpacked, a
+// program whose libraries all resolve.
 TEST(AppReleaseOfThisCheckout, TheProgramsCheckoutBecomesItsTarballAndDebianPackage)
 {
     const QString checkout = QDir::cleanPath(QStringLiteral(ORVANE_TEST_FIXTURES "/../.."));
@@ -327,18 +330,23 @@ TEST(AppReleaseOfThisCheckout, TheProgramsCheckoutBecomesItsTarballAndDebianPack
         GTEST_SKIP() << "no rsvg-convert for the icons (./dev installs it)";
     const QByteArray reused = qgetenv("ORVANE_RELEASE_BUILD_DIR");
     qputenv("ORVANE_RELEASE_BUILD_DIR", up.absolutePath().toUtf8());
-    AppReleaseBuildHelper::Environment environment = AppReleaseBuildHelper::applicationEnvironment();
-    environment.saveRepoPath = [](const QString&) {};
+    if (!GetStorageHelper::instance().isReady())
+        runTask(GetStorageHelper::instance().init());
     QString failure;
     QString installer;
+    QList<double> progress;
     try {
-        installer = runTaskWaiting(AppReleaseBuildHelper::generateLinuxInstaller({}, checkout, environment),
+        installer = runTaskWaiting(AppWiring::appReleaseNeighbours()->buildDesktopInstaller(
+                                       [&progress](double fraction, const QString&) { progress << fraction; }, checkout),
                                    [](const bool& done) { return processEventsWhile([&done] { return !done; }, 600000); });
     } catch (const AppReleaseBuildFailure& error) {
         failure = error.message();
     }
     qputenv("ORVANE_RELEASE_BUILD_DIR", reused);
     ASSERT_EQ(failure, QString());
+    EXPECT_EQ(installer, checkout + "/build/release/orvane-builder-linux.tar.gz");
+    EXPECT_EQ(progress.value(progress.size() - 1), 1.0);
+    EXPECT_EQ(AppReleaseBuildHelper::loadSavedRepoPath(AppReleaseBuildHelper::applicationEnvironment()), checkout);
     const QString version = AppReleaseBuildHelper::readVersionFromProject(checkout).value_or(QString());
     const QString top = "OrvaneRezidez-" + version + "-Linux/";
     const QString entries = run("tar", {"-tzf", installer});
