@@ -850,11 +850,12 @@ TEST_F(AiTurnBelowTheScreens, TheAgentsCommandsPassTheProgramsRulesAndRunInTheSa
 }
 
 // A project linked to Firebase: its send carries the Firebase MCP server as
-// the program attaches it (the binding's project, the installed command line
-// started with "mcp --dir" and the project's folder); the sidecar starts it,
+// the program attaches it (the binding's project, the pinned install of the
+// command line started with "mcp --dir" and the project's folder); the
+// sidecar starts it,
 // the run lists its tools, the model is offered them, and a call of one is
-// answered by the server. The installed command line is the tests' own MCP
-// server (the real one reaches out to the network).
+// answered by the server. The pinned install is the tests' own MCP server
+// (the real one reaches out to the network).
 TEST_F(AiTurnBelowTheScreens, ALinkedProjectsFirebaseMcpServerReachesTheAgent)
 {
     const QString tool = QStringLiteral("mcp__orvane-firebase__project_info");
@@ -867,8 +868,17 @@ TEST_F(AiTurnBelowTheScreens, ALinkedProjectsFirebaseMcpServerReachesTheAgent)
     // The command line's credential file goes into this test's home (a user
     // without a passwd entry falls back to HOME; the home scope restores USER).
     qputenv("USER", "orvane-test-no-such-user");
+    // The pinned install is the tests' MCP server; a command line installed on
+    // the machine as well is not the one started.
+    const QString pinned = FirebaseCliHelper::managedCliPath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(pinned).path()));
+    ASSERT_TRUE(QFile::link(repo + QStringLiteral("/tests/support/stdio_mcp_server.mjs"), pinned));
     QTemporaryDir installed;
-    ASSERT_TRUE(QFile::link(repo + QStringLiteral("/tests/support/stdio_mcp_server.mjs"), installed.filePath(QStringLiteral("firebase"))));
+    QFile other(installed.filePath(QStringLiteral("firebase")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("#!/bin/sh\necho 'not the pinned install' >&2\nexit 3\n");
+    other.close();
+    other.setPermissions(other.permissions() | QFileDevice::ExeOwner);
     FirebaseCliHelper::setInstallFoldersForTesting(QStringList{installed.path()});
     IntegrationBindingModel binding;
     binding.providerId = IntegrationBindingHelper::googleProviderId;
