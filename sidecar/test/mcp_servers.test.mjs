@@ -48,9 +48,19 @@ test('a run starts its MCP servers, lists their tools, calls one and stops them 
     ]);
     const answers = s.model.requests[1].body.messages.filter((m) => m.role === 'tool').map((m) => JSON.parse(m.content));
     assert.deepEqual(answers, results.map((r) => r.result));
-    const methods = ['initialize', 'notifications/initialized', 'tools/list', 'tools/list', 'tools/call', 'tools/call', 'ended'];
-    for (let waited = 0; waited < 10_000 && !fs.readFileSync(log, 'utf8').includes('ended'); waited += 50) await new Promise((r) => setTimeout(r, 50));
-    assert.deepEqual(fs.readFileSync(log, 'utf8').trim().split('\n'), methods, 'the server is stopped when the run ends');
+    const [started, ...methods] = fs.readFileSync(log, 'utf8').trim().split('\n');
+    assert.deepEqual(methods, ['initialize', 'notifications/initialized', 'tools/list', 'tools/list', 'tools/call', 'tools/call']);
+    const pid = Number(started.replace('pid ', ''));
+    const alive = () => {
+      try {
+        process.kill(pid, 0);
+        return true;
+      } catch {
+        return false;
+      }
+    };
+    for (let waited = 0; waited < 10_000 && alive(); waited += 50) await new Promise((r) => setTimeout(r, 50));
+    assert.equal(alive(), false, 'the server is stopped when the run ends');
 
     // An ask turn only reads: its servers are not started.
     fs.rmSync(log);

@@ -3,8 +3,8 @@
 // answering initialize, tools/list (two tools, over two pages) and tools/call.
 // "project_info" answers with the project its environment names
 // (FIREBASE_PROJECT) and the folder its "--dir" argument names; "fail" answers
-// with a tool error. STDIO_MCP_LOG names a file that gets each method received,
-// and "ended" when the server is stopped (SIGTERM).
+// with a tool error. STDIO_MCP_LOG names a file that gets the server's pid
+// ("pid N") and then each method received.
 // With STDIO_MCP_SILENT set it reads and never answers.
 import fs from 'node:fs';
 import readline from 'node:readline';
@@ -20,10 +20,7 @@ const tools = [
   { name: 'fail', description: 'Always fails', inputSchema: { type: 'object', properties: {} } },
 ];
 
-process.on('SIGTERM', () => {
-  record('ended');
-  process.exit(0);
-});
+record(`pid ${process.pid}`);
 process.stderr.write('stdio MCP server ready\n');
 readline.createInterface({ input: process.stdin }).on('line', (line) => {
   let message;
