@@ -125,8 +125,8 @@ TEST_F(RuntimeLicence, TheSetupInstallsTheAndroidSdkOnceTheLicenceIsAccepted)
                     {200, android_tools_archive::manifest(BundledAndroidSdkHelper::cmdlineToolsArchiveName(), archive)});
     ASSERT_EQ(AppSettings::instance().value(QStringLiteral("androidCmdlineToolsSha256")), QString());
 
-    // Without Java, or without a repository address, the component is ready
-    // and skipped, so setup never waits on it.
+    // Without Java, without a repository address, or offline, the component
+    // is ready and skipped, so setup never waits on it.
     const auto skipped = [](const QString& detail) {
         const OrvaneRuntimeBootstrapState state = runTask(OrvaneRuntimeBootstrapHelper::audit({C::androidSdk}));
         ASSERT_NE(state.itemFor(C::androidSdk), nullptr);
@@ -140,6 +140,10 @@ TEST_F(RuntimeLicence, TheSetupInstallsTheAndroidSdkOnceTheLicenceIsAccepted)
     AppSettings::instance().set(QStringLiteral("androidRepositoryBaseUrl"), QString());
     skipped(RuntimeComponentDrivers::androidNotConfiguredDetail);
     AppSettings::instance().set(QStringLiteral("androidRepositoryBaseUrl"), server.url(QString()));
+    AppSettings::instance().set(QStringLiteral("offline"), QStringLiteral("true"));
+    skipped(RuntimeComponentDrivers::androidOfflineDetail);
+    AppSettings::instance().set(QStringLiteral("offline"), QStringLiteral("false"));
+    EXPECT_TRUE(server.requests().isEmpty()) << "nothing is fetched to decide";
 
     const OrvaneRuntimeBootstrapState audited = runTask(OrvaneRuntimeBootstrapHelper::audit({C::androidSdk}));
     EXPECT_EQ(audited.itemFor(C::androidSdk)->status, S::pending);
