@@ -1,11 +1,12 @@
 // The agent: one run per StartTurn, a loop over a chat-completions endpoint
-// with the file, command, ask and Firebase tools, every step reported as a protocol
-// event and written to the run's log.
+// with the file, command, ask and Firebase tools and the tools of the run's MCP
+// servers, every step reported as a protocol event and written to the run's log.
 import { randomUUID } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { Agent, AgentStore, Run } from './agent_store.mjs';
 import { endpointSettings, listEndpointModels, streamChatCompletion } from './chat_completions.mjs';
+import { mcpServerConfigs, startMcpServers } from './mcp_servers.mjs';
 import {
   TURN_MODES,
   askTool,
@@ -135,8 +136,6 @@ export class AgentHost {
     }
     agent.pendingSend = true;
     try {
-      const mcp = request.mcpServersJson ? Object.keys(safeObject(request.mcpServersJson)) : [];
-      if (mcp.length > 0) log(`AgentHost.startTurn: ignoring ${mcp.length} MCP server(s): none is started without approval`);
       const run = new Run(agent);
       run.log = new RunEventLog(run.id);
       run.idempotencyKey = key;
@@ -173,6 +172,7 @@ export class AgentHost {
     const payload = { runId: run.id, requestId: run.requestId, status, result, durationMs: Date.now() - run.startedAt, usage: run.usage };
     if (error) payload.error = error;
     run.emit('done', payload);
+    run.mcp?.close();
     endCommandsOf(run);
     this.store.retireLater(run);
     // An agent that is not kept is forgotten once its run ends.
@@ -188,7 +188,24 @@ export class AgentHost {
     if (agent.messages.length === 0) agent.append(run, { role: 'system', content: SYSTEM_PROMPT });
     agent.append(run, { role: 'user', content: userContent(request.messageJson) });
     run.usage = { inputTokens: 0, outputTokens: 0, cacheReadTokens: 0, cacheWriteTokens: 0, reasoningTokens: 0 };
-    run.emit('message', { type: 'system', tools: run.tools.map((tool) => tool.function.name) });
+    const system = { type: 'system', tools: [] };
+    const servers = mcpServerConfigs(request.mcpServersJson);
+    if (servers.length > 0 && run.mode !== 'agent') {
+      // A server's tools may change the project: plan and ask turns only read.
+      log(`AgentHost: ${servers.length} MCP server(s) not started in ${run.mode} mode`);
+    } else if (servers.length > 0) {
+      run.mcp = await startMcpServers(request.mcpServersJson, {
+        cwd: agent.cwd,
+        runTag: commandTracking(run).runTag,
+        log: (line) => log(redact(line, run.secrets ?? [])),
+      });
+      if (run.finished) return run.mcp.close();
+      run.tools = [...run.tools, ...run.mcp.tools];
+      // A server's failure may quote its output: no secret goes into the run.
+      system.mcp_servers = redactValue(run.mcp.statuses, run.secrets ?? []);
+    }
+    system.tools = run.tools.map((tool) => tool.function.name);
+    run.emit('message', system);
     let finalText = '';
     for (let step = 0; step < MAX_STEPS; step += 1) {
       if (run.abort.signal.aborted) return this.finish(run, 'cancelled', finalText);
@@ -315,34 +332,38 @@ export class AgentHost {
     try {
       const refusal = toolRefusal(run.tools, call.name, run.mode);
       if (refusal) throw new Error(refusal);
-      switch (call.name) {
-        case 'read':
-          result = readFileTool(cwd, args);
-          break;
-        case 'write':
-          result = writeFileTool(cwd, args);
-          break;
-        case 'edit':
-          result = editFileTool(cwd, args);
-          break;
-        case 'run_command':
-          result = await runCommandTool(cwd, args, {
-            signal: run.abort.signal,
-            ...commandTracking(run),
-            onOutput: output.push,
-          });
-          output.flush();
-          break;
-        case 'orvane_ask':
-          result = await askTool(cwd, args, { signal: run.abort.signal });
-          break;
-        case 'orvane_firebase_services':
-        case 'orvane_firebase_deploy':
-        case 'orvane_firebase_storage_upload':
-          result = await firebaseTool(call.name, cwd, args, { signal: run.abort.signal });
-          break;
-        default:
-          throw new Error(`unknown tool ${call.name}`);
+      if (run.mcp?.owns(call.name)) {
+        result = await run.mcp.call(call.name, args, run.abort.signal);
+      } else {
+        switch (call.name) {
+          case 'read':
+            result = readFileTool(cwd, args);
+            break;
+          case 'write':
+            result = writeFileTool(cwd, args);
+            break;
+          case 'edit':
+            result = editFileTool(cwd, args);
+            break;
+          case 'run_command':
+            result = await runCommandTool(cwd, args, {
+              signal: run.abort.signal,
+              ...commandTracking(run),
+              onOutput: output.push,
+            });
+            output.flush();
+            break;
+          case 'orvane_ask':
+            result = await askTool(cwd, args, { signal: run.abort.signal });
+            break;
+          case 'orvane_firebase_services':
+          case 'orvane_firebase_deploy':
+          case 'orvane_firebase_storage_upload':
+            result = await firebaseTool(call.name, cwd, args, { signal: run.abort.signal });
+            break;
+          default:
+            throw new Error(`unknown tool ${call.name}`);
+        }
       }
       // What a tool brings back may hold a secret (a command that prints a
       // key file): neither the model, the stream nor the run log sees it.
@@ -492,13 +513,4 @@ function redactedShellOutput(run, secrets) {
       redactors.clear();
     },
   };
-}
-
-function safeObject(json) {
-  try {
-    const value = JSON.parse(json);
-    return value && typeof value === 'object' && !Array.isArray(value) ? value : {};
-  } catch {
-    return {};
-  }
 }

@@ -3,9 +3,10 @@
 // project named OrvaneRezidez without a compiler (LANGUAGES NONE) whose install
 // tree has the program's shape (the install marker, bin/orvane_builder printing
 // the version, and a file of random bytes so the packed installer passes the
-// self-update's minimum size), with CPack's tar.gz generator configured, and
-// the three release scripts as stubs that leave a trace ("signed" in the install
-// tree, "notarized" beside the installer). Real cmake and cpack build it.
+// self-update's minimum size), with CPack's tar.gz and Debian generators
+// configured, and the three release scripts as stubs that leave a trace
+// ("signed" in the install tree, "notarized" beside the installer; only the
+// icon script runs on Linux). Real cmake and cpack build it.
 
 #include <QByteArray>
 #include <QDir>
@@ -34,7 +35,9 @@ inline void write(const QString& folder, const QString& version)
                   "install(FILES ${CMAKE_BINARY_DIR}/install-root DESTINATION . RENAME .orvane-install-root)\n"
                   "install(PROGRAMS files/orvane_builder DESTINATION bin)\n"
                   "install(FILES files/padding.bin DESTINATION share)\n"
-                  "set(CPACK_GENERATOR TGZ)\n"
+                  "set(CPACK_GENERATOR TGZ DEB)\n"
+                  "set(CPACK_PACKAGE_CONTACT \"release@orvane.invalid\")\n"
+                  "set(CPACK_DEBIAN_PACKAGE_NAME orvane-rezidez)\n"
                   "include(CPack)\n");
     writeExecutable(folder + "/files/orvane_builder", "#!/bin/sh\necho " + v + "\n");
     QByteArray padding(96 * 1024, Qt::Uninitialized);

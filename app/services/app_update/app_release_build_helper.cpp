@@ -207,9 +207,43 @@ bool AppReleaseBuildHelper::notarizationSkipped(const Environment& environment)
     return variableOf(environment, QStringLiteral("ORVANE_SKIP_NOTARIZE")).trimmed() == QLatin1String("1");
 }
 
+bool AppReleaseBuildHelper::notarizationApplies(const Environment& environment)
+{
+#ifdef Q_OS_MACOS
+    return !notarizationSkipped(environment);
+#else
+    Q_UNUSED(environment);
+    return false;
+#endif
+}
+
+std::optional<QString> AppReleaseBuildHelper::reusedBuildFolder(const Environment& environment, const QString& folder)
+{
+    const QString named = variableOf(environment, reuseBuildDirKey).trimmed();
+    if (named.isEmpty())
+        return std::nullopt;
+    const QString buildDir = QDir::cleanPath(QDir(folder).absoluteFilePath(named));
+    QFile cache(QDir(buildDir).filePath(QStringLiteral("CMakeCache.txt")));
+    const QString notOurs = reuseBuildDirKey + QStringLiteral(" names no configured build folder of ") + folder
+        + QStringLiteral(": ") + buildDir;
+    const QString cleared = QDir(folder).filePath(QStringLiteral("build/installer"));
+    if (buildDir == cleared || buildDir.startsWith(cleared + QLatin1Char('/')))
+        throw AppReleaseBuildFailure(reuseBuildDirKey + QStringLiteral(" may not name a folder in build/installer, which "
+                                                                       "the release build clears: ")
+                                     + buildDir);
+    if (!cache.open(QIODevice::ReadOnly))
+        throw AppReleaseBuildFailure(notOurs);
+    static const QRegularExpression home(QStringLiteral("(?m)^CMAKE_HOME_DIRECTORY:INTERNAL=(.*)$"));
+    const QRegularExpressionMatch match = home.match(QString::fromUtf8(cache.readAll()));
+    if (!match.hasMatch()
+        || QFileInfo(match.captured(1).trimmed()).canonicalFilePath() != QFileInfo(folder).canonicalFilePath())
+        throw AppReleaseBuildFailure(notOurs);
+    return buildDir;
+}
+
 std::optional<QString> AppReleaseBuildHelper::linuxInstallerGenerateHint(const Environment& environment)
 {
-    if (notarizationSkipped(environment) || isNotarizationConfigured(environment))
+    if (!notarizationApplies(environment) || isNotarizationConfigured(environment))
         return std::nullopt;
     return QStringLiteral("Missing Apple notarization credentials. Add ~/.orvane_builder/apple_notary.env or set "
                           "ORVANE_APPLE_API_KEY_ID, ORVANE_APPLE_API_ISSUER_ID, and ORVANE_APPLE_API_KEY_PATH.");
@@ -302,12 +336,15 @@ QCoro::Task<QString> AppReleaseBuildHelper::generateLinuxInstaller(ReleaseProgre
                                                                    QString repoPath, Environment environment,
                                                                    Limits limits)
 {
-    const bool skipNotarize = notarizationSkipped(environment);
-    if (!skipNotarize && !isNotarizationConfigured(environment))
+    // Signing and notarisation are the other desktop's: a Linux package is
+    // trusted through the digest the release publishes.
+    const bool notarize = notarizationApplies(environment);
+    if (notarize && !isNotarizationConfigured(environment))
         throw AppReleaseBuildFailure(notaryMissingMessage);
     const QString folder = QDir::cleanPath(repoPath.trimmed());
     if (const std::optional<QString> problem = validateRepoPath(folder))
         throw AppReleaseBuildFailure(*problem);
+    const std::optional<QString> reused = reusedBuildFolder(environment, folder);
 
     reportBuildProgress(onProgress, 0.03, QStringLiteral("Preparing installer build…"));
     const QString buildDir = joinPath(folder, QStringLiteral("build/installer"));
@@ -322,14 +359,17 @@ QCoro::Task<QString> AppReleaseBuildHelper::generateLinuxInstaller(ReleaseProgre
     const QMap<QString, QString> buildEnvironment;
 
     reportBuildProgress(onProgress, 0.05, QStringLiteral("Configuring release build…"));
-    auto configuring = runBuildTool(QStringLiteral("cmake"),
-                                    {QStringLiteral("-S"), folder, QStringLiteral("-B"), buildDir,
-                                     QStringLiteral("-DCMAKE_BUILD_TYPE=Release"),
-                                     QStringLiteral("-DORVANE_RELEASE_BUILD=ON"),
-                                     QStringLiteral("-DORVANE_BUILD_TESTS=OFF"),
-                                     QStringLiteral("-DORVANE_BUILD_BENCH=OFF")},
-                                    folder, buildEnvironment, limits.build, {});
-    co_await configuring;
+    if (!reused) {
+        auto configuring = runBuildTool(QStringLiteral("cmake"),
+                                        {QStringLiteral("-S"), folder, QStringLiteral("-B"), buildDir,
+                                         QStringLiteral("-DCMAKE_BUILD_TYPE=Release"),
+                                         QStringLiteral("-DORVANE_RELEASE_BUILD=ON"),
+                                         QStringLiteral("-DORVANE_BUILD_TESTS=OFF"),
+                                         QStringLiteral("-DORVANE_BUILD_BENCH=OFF")},
+                                        folder, buildEnvironment, limits.build, {});
+        co_await configuring;
+    }
+    const QString compileDir = reused.value_or(buildDir);
 
     reportBuildProgress(onProgress, 0.08, QStringLiteral("Generating desktop icons…"));
     auto icons = generateDesktopIcons(folder, limits.icons);
@@ -339,46 +379,77 @@ QCoro::Task<QString> AppReleaseBuildHelper::generateLinuxInstaller(ReleaseProgre
     const auto building = [onProgress](double p, const QString&) {
         reportBuildProgress(onProgress, 0.15 + 0.65 * p, QStringLiteral("Building release…"));
     };
-    auto compiling = runBuildTool(QStringLiteral("cmake"),
-                                  {QStringLiteral("--build"), buildDir, QStringLiteral("--config"),
-                                   QStringLiteral("Release")},
-                                  folder, buildEnvironment, limits.build, building);
+    // A build folder of the checkout's own (a developer's) builds only what
+    // the install tree holds, not its tests.
+    QStringList buildArguments{QStringLiteral("--build"), compileDir, QStringLiteral("--config"), QStringLiteral("Release")};
+    if (reused)
+        buildArguments << QStringLiteral("--target") << installedTargets;
+    auto compiling = runBuildTool(QStringLiteral("cmake"), buildArguments, folder, buildEnvironment, limits.build, building);
     co_await compiling;
     const QString installTree = joinPath(folder, installTreeRelativePath);
     auto installing = runBuildTool(QStringLiteral("cmake"),
-                                   {QStringLiteral("--install"), buildDir, QStringLiteral("--prefix"), installTree},
+                                   {QStringLiteral("--install"), compileDir, QStringLiteral("--prefix"), installTree},
                                    folder, {}, limits.build, {});
     co_await installing;
     if (!QFileInfo(QDir(installTree).filePath(QStringLiteral(".orvane-install-root"))).isFile())
         throw AppReleaseBuildFailure(QStringLiteral("Built app not found at ") + installTree);
 
+#ifdef Q_OS_MACOS
     reportBuildProgress(onProgress, 0.82, QStringLiteral("Signing app…"));
     const QString signScript = joinPath(folder, QStringLiteral("scripts/release/codesign_mac_app.sh"));
     if (!QFileInfo(signScript).isFile())
         throw AppReleaseBuildFailure(QStringLiteral("Codesign script not found at ") + signScript);
     auto signing = runScript(QStringLiteral("codesign_mac_app.sh"), signScript, {installTree}, folder, {}, limits.script);
     co_await signing;
+#endif
 
     const QString installer = joinPath(folder, installerRelativePath);
+    const QString debianPackage = joinPath(folder, debianPackageRelativePath);
     QDir().mkpath(QFileInfo(installer).absolutePath());
     QFile::remove(installer);
+    QFile::remove(debianPackage);
 
     reportBuildProgress(onProgress, 0.85, QStringLiteral("Creating installer…"));
     const QString packageDir = joinPath(folder, QStringLiteral("build/installer/package"));
-    // CPack packs the signed install tree itself, not a fresh install of the build.
+    // CPack packs the install tree itself (as the signing left it), not a
+    // fresh install of the build.
     auto packing = runBuildTool(QStringLiteral("cpack"),
                                 {QStringLiteral("-G"), QStringLiteral("TGZ"), QStringLiteral("-B"), packageDir,
                                  QStringLiteral("-D"), QStringLiteral("CPACK_INSTALL_CMAKE_PROJECTS="),
                                  QStringLiteral("-D"),
                                  QStringLiteral("CPACK_INSTALLED_DIRECTORIES=") + installTree + QStringLiteral(";.")},
-                                buildDir, {}, limits.script, {});
+                                compileDir, {}, limits.script, {});
     co_await packing;
     const QStringList tarballs = QDir(packageDir).entryList({QStringLiteral("*.tar.gz")}, QDir::Files, QDir::Name);
     if (tarballs.isEmpty() || !QFile::rename(QDir(packageDir).filePath(tarballs.first()), installer)
         || !QFileInfo(installer).isFile())
         throw AppReleaseBuildFailure(QStringLiteral("Installer was not created at ") + installer);
 
-    if (!skipNotarize) {
+#ifndef Q_OS_MACOS
+    // The package a Linux user installs: the same tree in /opt, its desktop
+    // entry and icons where the desktop finds them, and the libraries it
+    // needs from the system as its dependencies.
+    reportBuildProgress(onProgress, 0.9, QStringLiteral("Creating Debian package…"));
+    const QString debianDir = joinPath(folder, QStringLiteral("build/installer/debian"));
+    QString debianTrees = installTree + QLatin1Char(';') + debianInstallFolder.mid(1);
+    if (QFileInfo(installTree + QStringLiteral("/share")).isDir())
+        debianTrees += QLatin1Char(';') + installTree + QStringLiteral("/share;usr/share");
+    auto packingDebian = runBuildTool(
+        QStringLiteral("cpack"),
+        {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), debianDir, QStringLiteral("-D"),
+         QStringLiteral("CPACK_INSTALL_CMAKE_PROJECTS="), QStringLiteral("-D"),
+         QStringLiteral("CPACK_INSTALLED_DIRECTORIES=") + debianTrees, QStringLiteral("-D"),
+         QStringLiteral("CPACK_PACKAGING_INSTALL_PREFIX=/"), QStringLiteral("-D"),
+         QStringLiteral("CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS=") + installTree + QStringLiteral("/lib")},
+        compileDir, {}, limits.script, {});
+    co_await packingDebian;
+    const QStringList debs = QDir(debianDir).entryList({QStringLiteral("*.deb")}, QDir::Files, QDir::Name);
+    if (debs.isEmpty() || !QFile::rename(QDir(debianDir).filePath(debs.first()), debianPackage)
+        || !QFileInfo(debianPackage).isFile())
+        throw AppReleaseBuildFailure(QStringLiteral("Debian package was not created at ") + debianPackage);
+#endif
+
+    if (notarize) {
         reportBuildProgress(onProgress, 0.92, QStringLiteral("Notarizing installer…"));
         const QString notarizeScript = joinPath(folder, QStringLiteral("scripts/release/notarize_mac_dmg.sh"));
         if (!QFileInfo(notarizeScript).isFile())

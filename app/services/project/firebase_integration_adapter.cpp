@@ -59,8 +59,14 @@ QCoro::Task<std::optional<QVariantMap>> FirebaseIntegrationAdapter::buildMcpServ
     co_await materializing;
     FirebaseCliHelper::pinActiveProjectForDirectory(projectId, folder);
 
-    auto choosing = FirebaseCliHelper::firebaseInvocation(mcpArguments(folder));
-    const FirebaseInvocation invocation = co_await choosing;
+    // The server comes from the pinned install (the managed copy of the
+    // version the committed lockfile pins) when it is there, else from the
+    // command line installed on this machine.
+    FirebaseInvocation invocation{FirebaseCliHelper::managedCliPath(), mcpArguments(folder)};
+    if (!QFileInfo(invocation.executable).isFile()) {
+        auto choosing = FirebaseCliHelper::firebaseInvocation(mcpArguments(folder));
+        invocation = co_await choosing;
+    }
     if (!QFileInfo(invocation.executable).isExecutable()) {
         qWarning().noquote() << QStringLiteral("FirebaseIntegrationAdapter.buildMcpServerConfig: no Firebase command "
                                                "line at ")

@@ -3,6 +3,7 @@
 #include "infra/error/error_text.h"
 #include "infra/process/safe_process_helper.h"
 #include "infra/settings/app_settings.h"
+#include "services/runtime/android_repository_manifest.h"
 #include "services/runtime/bundled_flutter_sdk_helper.h"
 #include "services/runtime/managed_tool_installer.h"
 #include "services/runtime/managed_tool_resolution.h"
@@ -14,10 +15,17 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
+
+#include <QCoro/QCoroNetworkReply>
 
 #include <algorithm>
+#include <variant>
 
 namespace {
 std::shared_ptr<RuntimeInstallCancelToken>& androidInstallToken()
@@ -67,6 +75,38 @@ RuntimeToolRun sdkmanagerRun(const QStringList& arguments, const QString& root)
     run.label = QStringLiteral("sdkmanager");
     run.answerLicencePrompts = true;
     return run;
+}
+
+// The repository's manifest, as it is: its address is https (or this
+// machine's loopback), and what it says is checked by the archive's digest.
+QCoro::Task<QByteArray> fetchRepositoryManifest(QString url, std::shared_ptr<RuntimeInstallCancelToken> token)
+{
+    const QString failure = QStringLiteral("Could not read the Android repository manifest");
+    if (!ManagedToolInstaller::isAllowedAddress(url))
+        throw RuntimeInstallException(QStringLiteral("Refusing to read the Android repository manifest from an address "
+                                                     "that is not https: ")
+                                      + url);
+    QNetworkAccessManager client;
+    QNetworkRequest request{QUrl(url)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(ManagedToolInstaller::maxRedirects);
+    request.setTransferTimeout(static_cast<int>(BundledAndroidSdkHelper::manifestLimit.count()));
+    QNetworkReply* reply = client.get(request);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) {
+        r->abort();
+        r->deleteLater();
+    });
+    if (token)
+        token->setActiveClient(reply);
+    co_await reply;
+    if (token)
+        token->setActiveClient(nullptr);
+    RuntimeInstallCancelToken::check(token);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 200)
+        throw RuntimeInstallException(failure + (status != 0 ? QStringLiteral(" (") + QString::number(status) + QStringLiteral(").")
+                                                              : QStringLiteral(": ") + reply->errorString()));
+    co_return reply->readAll();
 }
 
 QString normalisedRoot(QString value)
@@ -166,14 +206,50 @@ QString BundledAndroidSdkHelper::cmdlineToolsArchiveUrl()
         return {};
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    return base + QStringLiteral("/android/repository/commandlinetools-") + hostName + QLatin1Char('-')
-        + cmdlineToolsBuild + QStringLiteral("_latest.zip");
+    return base + QStringLiteral("/android/repository/") + cmdlineToolsArchiveName();
+}
+
+QString BundledAndroidSdkHelper::cmdlineToolsArchiveName()
+{
+    return QStringLiteral("commandlinetools-") + hostName + QLatin1Char('-') + cmdlineToolsBuild
+        + QStringLiteral("_latest.zip");
+}
+
+QString BundledAndroidSdkHelper::repositoryManifestUrl()
+{
+    QString base = ManagedToolResolution::setting(SettingKey::androidRepositoryBaseUrl);
+    if (base.isEmpty())
+        return {};
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + QStringLiteral("/android/repository/") + manifestFileName;
 }
 
 bool BundledAndroidSdkHelper::isDownloadConfigured()
 {
-    return !cmdlineToolsArchiveUrl().isEmpty()
-        && !ManagedToolResolution::setting(SettingKey::androidCmdlineToolsSha256).trimmed().isEmpty();
+    return !cmdlineToolsArchiveUrl().isEmpty();
+}
+
+QCoro::Task<ManagedDownload> BundledAndroidSdkHelper::cmdlineToolsDownload(std::shared_ptr<RuntimeInstallCancelToken> token)
+{
+    ManagedDownload what{QStringLiteral("Android cmdline-tools"), cmdlineToolsArchiveUrl(),
+                         ManagedToolResolution::setting(SettingKey::androidCmdlineToolsSha256).trimmed(),
+                         fallbackTotalBytes, 1.0};
+    if (!what.sha256.isEmpty() || what.url.isEmpty())
+        co_return what;
+    ManagedToolInstaller::checkOnline(what.toolName);
+    auto fetching = fetchRepositoryManifest(repositoryManifestUrl(), token);
+    const QByteArray manifest = co_await fetching;
+    const auto found = AndroidRepositoryManifest::findArchive(manifest, cmdlineToolsArchiveName());
+    if (const QString* problem = std::get_if<QString>(&found))
+        throw RuntimeInstallException(*problem);
+    const AndroidRepositoryArchive& archive = std::get<AndroidRepositoryArchive>(found);
+    what.sha256 = archive.checksum;
+    what.digest = archive.algorithm;
+    what.publishedDigest = true;
+    if (archive.size > 0)
+        what.fallbackTotalBytes = archive.size;
+    co_return what;
 }
 
 void BundledAndroidSdkHelper::requestCancelActiveInstall()
@@ -246,12 +322,13 @@ QCoro::Task<void> BundledAndroidSdkHelper::downloadCmdlineTools(std::shared_ptr<
                                                                 AndroidProgressCallback onProgress, QString tempFolder)
 {
     RuntimeInstallCancelToken::check(token);
-    const ManagedDownload what{QStringLiteral("Android cmdline-tools"), cmdlineToolsArchiveUrl(),
-                               ManagedToolResolution::setting(SettingKey::androidCmdlineToolsSha256), fallbackTotalBytes,
-                               1.0};
+    auto describing = cmdlineToolsDownload(token);
+    const ManagedDownload what = co_await describing;
+    RuntimeInstallCancelToken::check(token);
+    const qint64 expected = what.fallbackTotalBytes;
     auto downloading = ManagedToolInstaller::downloadToFile(
-        what, tempFolder + QStringLiteral("/cmdline-tools.zip"), token, [onProgress](const RuntimeInstallProgress& progress) {
-            const qint64 total = progress.totalBytes().value_or(fallbackTotalBytes);
+        what, tempFolder + QStringLiteral("/cmdline-tools.zip"), token, [onProgress, expected](const RuntimeInstallProgress& progress) {
+            const qint64 total = progress.totalBytes().value_or(expected);
             const double share =
                 std::clamp(static_cast<double>(progress.receivedBytes()) / static_cast<double>(total), 0.0, 1.0);
             reportAndroidProgress(onProgress, share * 0.3, QStringLiteral("Downloading Android SDK tools…"));

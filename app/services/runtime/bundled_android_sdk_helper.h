@@ -5,6 +5,7 @@
 // it, emulator system images on demand, and, for an existing virtual device,
 // an SDK on this machine that can run it. Installing needs a Java runtime.
 
+#include "services/runtime/managed_tool_installer.h"
 #include "services/runtime/orvane_runtime_bootstrap_models.h"
 #include "services/runtime/orvane_shell_environment_helper.h"
 
@@ -40,6 +41,9 @@ public:
     static inline const QString platform = QStringLiteral("android-35");
     static inline const QString buildTools = QStringLiteral("35.0.0");
     static inline const QString cmdlineToolsBuild = QStringLiteral("11076708");
+    // The repository's package manifest, beside the archives it lists.
+    static inline const QString manifestFileName = QStringLiteral("repository2-3.xml");
+    static constexpr std::chrono::milliseconds manifestLimit{60000};
 
     static QString sdkRoot();
     static bool isAvailable();
@@ -57,10 +61,18 @@ public:
     static void requestPauseActiveInstall();
     static void requestResumeActiveInstall();
 
+    static QString cmdlineToolsArchiveName();
     static QString cmdlineToolsArchiveUrl();
-    // Whether the command-line tools can be fetched: a repository address and
-    // the pinned SHA-256 of the archive are both configured.
+    static QString repositoryManifestUrl();
+    // Whether the command-line tools can be fetched: a repository address is
+    // configured (the archive's digest is the pinned one, else the one the
+    // repository's manifest publishes).
     static bool isDownloadConfigured();
+    // The tools' download: with a pinned SHA-256 (the setting) that one;
+    // without, the checksum and size that the repository's manifest lists for
+    // the archive. Fails when the manifest cannot be read or lists no
+    // usable checksum for it.
+    static QCoro::Task<ManagedDownload> cmdlineToolsDownload(std::shared_ptr<RuntimeInstallCancelToken> token);
     static QString emulatorImagePackage(const QString& abi);
     static QCoro::Task<QString> resolveEmulatorAbi();
     static QString abiForMachine(const QString& unameOutput);

@@ -76,7 +76,7 @@ QCoro::Task<void> downloadInto(const ManagedDownload& recipe, QIODevice& file, c
     };
     armStall();
 
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    QCryptographicHash digest(recipe.digest);
     qint64 received = 0;
     std::optional<qint64> total;
     bool headersSeen = false;
@@ -138,7 +138,11 @@ QCoro::Task<void> downloadInto(const ManagedDownload& recipe, QIODevice& file, c
     rethrowForToken(token);
     if (QString::fromLatin1(digest.result().toHex()) != recipe.sha256.trimmed().toLower())
         throw RuntimeInstallException(QStringLiteral("The ") + recipe.toolName
-                                      + QStringLiteral(" download does not match its pinned SHA-256 digest."));
+                                      + QStringLiteral(" download does not match its ")
+                                      + (recipe.publishedDigest ? QStringLiteral("published ") : QStringLiteral("pinned "))
+                                      + (recipe.digest == QCryptographicHash::Sha1 ? QStringLiteral("SHA-1")
+                                                                                   : QStringLiteral("SHA-256"))
+                                      + QStringLiteral(" digest."));
 }
 
 QCoro::Task<void> download(const ManagedToolRecipe& recipe, const QString& archivePath,

@@ -10,6 +10,7 @@
 
 #include "services/runtime/orvane_runtime_bootstrap_models.h"
 
+#include <QCryptographicHash>
 #include <QString>
 #include <QStringList>
 
@@ -41,13 +42,17 @@ struct ManagedToolRecipe {
 };
 
 // One pinned download: fetched over https (loopback http for fixtures), checked
-// against its SHA-256 digest before anybody reads it.
+// against its digest before anybody reads it.
 struct ManagedDownload {
     QString toolName;           // "Failed to download <toolName> (404)."
     QString url;
-    QString sha256;
+    QString sha256;             // the digest, hex: SHA-256 unless `digest` says otherwise
     qint64 fallbackTotalBytes;
     double share;               // the download's progress runs from 0 to this
+    // The kind of `sha256` (a publisher's manifest may give SHA-1 only), and
+    // whether it is the publisher's rather than a pinned one (for the failure).
+    QCryptographicHash::Algorithm digest = QCryptographicHash::Sha256;
+    bool publishedDigest = false;
 };
 
 class ManagedToolInstaller {

@@ -19,7 +19,9 @@ const QString RuntimeComponentDrivers::skippedVersion = QStringLiteral("skipped"
 const QString RuntimeComponentDrivers::androidWithoutJavaDetail =
     QStringLiteral("Skipped — install a JDK for Android device builds");
 const QString RuntimeComponentDrivers::androidNotConfiguredDetail =
-    QStringLiteral("Skipped — no pinned download of the Android SDK tools is configured");
+    QStringLiteral("Skipped — no Android repository address is configured");
+const QString RuntimeComponentDrivers::androidOfflineDetail =
+    QStringLiteral("Skipped — the program is offline; the Android SDK is not downloaded");
 const QString RuntimeComponentDrivers::doctorWithoutFlutterDetail = QStringLiteral("Skipped — Flutter SDK missing");
 const QString RuntimeComponentDrivers::threeOfflineDetail =
     QStringLiteral("Skipped — the program is offline; Three.js is not downloaded");
@@ -250,9 +252,9 @@ QHash<C, RuntimeComponentDriver> defaults()
     sidecar.readyText = QStringLiteral("AI assistant ready");
     drivers.insert(C::cursorSidecar, sidecar);
 
-    // Without a Java runtime, or without a pinned download of its tools, the
-    // SDK cannot be installed: ready and skipped, so setup never waits on it
-    // (web previews do not need it).
+    // Without a Java runtime, without a repository to fetch its tools from,
+    // or offline, the SDK is not installed: ready and skipped, so setup never
+    // waits on it (web previews do not need it).
     RuntimeComponentDriver android;
     android.audit = []() -> QCoro::Task<RuntimeComponentAudit> {
         if (BundledAndroidSdkHelper::isAvailable())
@@ -264,6 +266,9 @@ QHash<C, RuntimeComponentDriver> defaults()
         if (!BundledAndroidSdkHelper::isDownloadConfigured())
             co_return RuntimeComponentAudit{RuntimeComponentDrivers::skippedVersion, false,
                                             RuntimeComponentDrivers::androidNotConfiguredDetail};
+        if (AppSettings::instance().downloadsOffline())
+            co_return RuntimeComponentAudit{RuntimeComponentDrivers::skippedVersion, false,
+                                            RuntimeComponentDrivers::androidOfflineDetail};
         co_return RuntimeComponentAudit{BundledAndroidSdkHelper::installedVersion(), true, {}};
     };
     android.install = [](std::shared_ptr<RuntimeInstallCancelToken> token, RuntimeStepReport report) {

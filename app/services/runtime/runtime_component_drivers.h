@@ -50,10 +50,12 @@ public:
 
     // The version of a component that is ready without being installed.
     static const QString skippedVersion;
-    // The Android SDK's item on a computer without a Java runtime, and where
-    // its tools' download (address and pinned digest) is not configured.
+    // The Android SDK's item on a computer without a Java runtime, where no
+    // repository address for its tools is configured, and while the program
+    // is offline.
     static const QString androidWithoutJavaDetail;
     static const QString androidNotConfiguredDetail;
+    static const QString androidOfflineDetail;
     // The doctor's item when its turn comes and no Flutter SDK is there.
     static const QString doctorWithoutFlutterDetail;
     // The Three.js item while the program is offline (the offline setting).

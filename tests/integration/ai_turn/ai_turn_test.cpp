@@ -1,4 +1,5 @@
-// One AI turn below the screens, end to end: the agent sidecar installed from
+// One AI turn below the screens, end to end (and the MCP server of a project
+// linked to Firebase reaching the agent): the agent sidecar installed from
 // its source folder into a fresh home and started by its own lifecycle, a
 // billed turn against the embedded local backend, the scripted model server on
 // 127.0.0.1 calling the agent's tools (read, edit, a command, a question the
@@ -25,6 +26,7 @@
 #include "services/ai/tools/ai_ask_bridge_helper.h"
 #include "services/ai/context/ai_chat_display_helper.h"
 #include "services/ai/turn/ai_stream_handler.h"
+#include "services/project/integration_binding_helper.h"
 #include "services/project/orvane_stack_meta_helper.h"
 #include "services/billing/user_token_billing_helper.h"
 #include "infra/json/json_variant.h"
@@ -33,6 +35,7 @@
 #include "services/message/message_firestore_persistence_helper.h"
 #include "services/runtime/bundled_cursor_sidecar_helper.h"
 #include "services/runtime/bundled_node_helper.h"
+#include "services/runtime/firebase_cli_helper.h"
 #include "infra/process/safe_process_helper.h"
 #include "infra/settings/app_paths.h"
 #include "infra/settings/app_settings.h"
@@ -243,6 +246,20 @@ QCoro::Task<void> sendInto(CursorSendRequest request, TurnRecorder* recorder, st
     *done = true;
 }
 
+// The same through the program's agent service, which attaches the project's
+// MCP servers to the send.
+QCoro::Task<void> serviceSendInto(CursorAgentTurnRequest request, TurnRecorder* recorder, bool* done,
+                                  std::optional<QString>* failure)
+{
+    try {
+        auto sent = CursorAgentService::instance().sendTurn(std::move(request), recorder->sink(), nullptr);
+        co_await sent;
+    } catch (const std::exception& error) {
+        *failure = QString::fromUtf8(error.what());
+    }
+    *done = true;
+}
+
 class AiTurnBelowTheScreens : public LocalBackendFixture {
 protected:
     orvane::platform::firebase::LocalBackendOptions backendOptions() override
@@ -268,6 +285,7 @@ protected:
             m_modelServer->kill(SIGKILL);
         CursorGrpcChannel::setSocketPath(QString());
         BundledNodeHelper::setFixedCandidatesForTesting(std::nullopt);
+        FirebaseCliHelper::setInstallFoldersForTesting(std::nullopt);
         for (const char* name : {"FAKE_NPM_MODULES", "FAKE_DART_OUTPUT", "FAKE_DART_EXIT", "FAKE_DART_SLEEP", "FAKE_DART_PIDFILE"})
             qunsetenv(name);
         qputenv("PATH", m_path);
@@ -829,6 +847,71 @@ TEST_F(AiTurnBelowTheScreens, TheAgentsCommandsPassTheProgramsRulesAndRunInTheSa
         EXPECT_TRUE(output.contains(QStringLiteral("bridge file: not there\n"))) << qPrintable(output);
         EXPECT_TRUE(output.contains(QStringLiteral("bridge: ECONNREFUSED\n"))) << "a network of its own: " << qPrintable(output);
     }
+}
+
+// A project linked to Firebase: its send carries the Firebase MCP server as
+// the program attaches it (the binding's project, the pinned install of the
+// command line started with "mcp --dir" and the project's folder); the
+// sidecar starts it,
+// the run lists its tools, the model is offered them, and a call of one is
+// answered by the server. The pinned install is the tests' own MCP server
+// (the real one reaches out to the network).
+TEST_F(AiTurnBelowTheScreens, ALinkedProjectsFirebaseMcpServerReachesTheAgent)
+{
+    const QString tool = QStringLiteral("mcp__orvane-firebase__project_info");
+    const QJsonArray steps{toolStep(tool, {{"detail", "rules"}}, turnTwoUsage),
+                           QJsonObject{{"text", "Listed."}, {"usage", usageJson(turnTwoUsage)}}};
+    {
+        SCOPED_TRACE("install and start the sidecar");
+        ASSERT_NO_FATAL_FAILURE(installAndStart(steps));
+    }
+    // The command line's credential file goes into this test's home (a user
+    // without a passwd entry falls back to HOME; the home scope restores USER).
+    qputenv("USER", "orvane-test-no-such-user");
+    // The pinned install is the tests' MCP server; a command line installed on
+    // the machine as well is not the one started.
+    const QString pinned = FirebaseCliHelper::managedCliPath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(pinned).path()));
+    ASSERT_TRUE(QFile::link(repo + QStringLiteral("/tests/support/stdio_mcp_server.mjs"), pinned));
+    QTemporaryDir installed;
+    QFile other(installed.filePath(QStringLiteral("firebase")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("#!/bin/sh\necho 'not the pinned install' >&2\nexit 3\n");
+    other.close();
+    other.setPermissions(other.permissions() | QFileDevice::ExeOwner);
+    FirebaseCliHelper::setInstallFoldersForTesting(QStringList{installed.path()});
+    IntegrationBindingModel binding;
+    binding.providerId = IntegrationBindingHelper::googleProviderId;
+    binding.resourceId = QStringLiteral("shop-live");
+    IntegrationBindingHelper::upsertBinding(binding, m_project);
+
+    CursorAgentTurnRequest request;
+    request.apiKey = QStringLiteral("agent-key");
+    request.projectFolder = m_project;
+    request.projectId = fixtureProjectId;
+    request.message = QStringLiteral("Which Firebase project is this?");
+    request.mode = QStringLiteral("agent");
+    request.modelId = QStringLiteral("scripted-model");
+    m_sending.emplace(serviceSendInto(request, &m_turn, &m_sendDone, &m_sendFailure));
+    ASSERT_TRUE(processEventsWhile([this] { return !m_sendDone; }, waitMs));
+    ASSERT_FALSE(m_sendFailure) << m_sendFailure->toStdString();
+    ASSERT_TRUE(m_turn.ended());
+    EXPECT_EQ(m_turn.events.last().runStatus, QStringLiteral("finished"));
+
+    const auto system = std::find_if(m_turn.events.cbegin(), m_turn.events.cend(),
+                                     [](const CursorStreamEvent& event) { return event.type == QStringLiteral("system"); });
+    ASSERT_NE(system, m_turn.events.cend()) << "the run lists no tools";
+    EXPECT_TRUE(system->tools.contains(tool)) << system->tools.join(u' ').toStdString();
+    EXPECT_TRUE(system->tools.contains(QStringLiteral("mcp__orvane-firebase__fail")));
+    EXPECT_TRUE(system->tools.contains(QStringLiteral("read"))) << "the agent's own tools stay";
+    const CursorStreamEvent* answered = m_turn.toolCall(tool, QStringLiteral("completed"));
+    ASSERT_NE(answered, nullptr);
+    EXPECT_EQ(answered->result.toMap().value(QStringLiteral("content")).toString(),
+              QStringLiteral("project shop-live in ") + m_project + QStringLiteral(" (rules)"));
+    const QJsonArray requests = modelRequests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[1]["lastToolResult"].toString(),
+              QStringLiteral("{\"content\":\"project shop-live in ") + m_project + QStringLiteral(" (rules)\"}"));
 }
 
 } // namespace

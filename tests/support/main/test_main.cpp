@@ -18,6 +18,10 @@
 int main(int argc, char** argv)
 {
     const TestHome home;
+    // No test reaches the Android repository: a program's setup (a Flutter
+    // project's) skips the SDK unless a test names a loopback repository.
+    if (!qEnvironmentVariableIsSet("ORVANE_ANDROID_REPOSITORY_BASE_URL"))
+        qputenv("ORVANE_ANDROID_REPOSITORY_BASE_URL", QByteArray(""));
     // As in the program, no shared drawing context is asked for here: the
     // first embedded web view makes it.
     QApplication app(argc, argv);

@@ -1,3 +1,5 @@
+#include "controller/app_wiring/app_release_wiring.h"
+#include "infra/locale/get_storage_helper.h"
 #include "services/app_update/app_release_build_helper.h"
 
 #include "support/coro_test.h"
@@ -8,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -56,7 +59,11 @@ protected:
                         "#!/bin/sh\n"
                         "echo \"cpack $* secret=${AI_TURN_RUN_SECRET:+set}\" >> " + logPath + "\n"
                         "[ -n \"$NO_PACKAGE\" ] && exit 0\n"
-                        "mkdir -p \"$4\" && tar -czf \"$4/OrvaneRezidez-1.5.0-Linux.tar.gz\" -C install .\n");
+                        "mkdir -p \"$4\"\n"
+                        "case \"$2\" in\n"
+                        "  TGZ) tar -czf \"$4/OrvaneRezidez-1.5.0-Linux.tar.gz\" -C \"$(dirname \"$4\")/install\" . ;;\n"
+                        "  DEB) [ -n \"$NO_DEB\" ] || echo deb > \"$4/orvane-rezidez_1.5.0_amd64.deb\" ;;\n"
+                        "esac\n");
         writeTreeFile(scratch.path() + "/home/.orvane_builder/apple_notary.env",
                       "# keys\nORVANE_APPLE_API_KEY_ID = 'KEY1'\nORVANE_APPLE_API_ISSUER_ID=\"ISS\"\n=ignored\n"
                       "EXTRA_SECRET=leak\nORVANE_APPLE_API_KEY_PATH=" + (scratch.path() + "/key.p8").toUtf8() + "\n");
@@ -72,6 +79,7 @@ protected:
         qputenv("PATH", previousPath);
         qunsetenv("FAIL_BUILD");
         qunsetenv("NO_PACKAGE");
+        qunsetenv("NO_DEB");
         qunsetenv("SLOW_BUILD");
         qunsetenv("AI_TURN_RUN_SECRET");
     }
@@ -114,46 +122,77 @@ protected:
     QList<std::pair<double, QString>> reports;
 };
 
-// No build step sees a run secret, so no installer can carry one.
+// No build step sees a run secret, so no installer can carry one. On Linux
+// nothing is signed or notarised: the notary file is there and goes unread.
 TEST_F(AppReleaseBuildHelperTest, TheStepsRunInOrderAndNoStepSeesARunSecret)
 {
     EXPECT_EQ(build(), repo() + "/build/release/orvane-builder-linux.tar.gz");
+    EXPECT_EQ(readBytes(repo() + "/build/release/orvane-builder-linux.deb"), "deb\n");
     const QString calls = QString::fromUtf8(readBytes(log()));
     const QString buildDir = repo() + "/build/installer";
+    const QString tree = buildDir + "/install";
     EXPECT_EQ(calls, "cmake -S " + repo() + " -B " + buildDir + " -DCMAKE_BUILD_TYPE=Release -DORVANE_RELEASE_BUILD=ON -DORVANE_BUILD_TESTS=OFF "
                      "-DORVANE_BUILD_BENCH=OFF secret=\n"
                      "cmake --build " + buildDir + " --config Release secret=\n"
-                     "cmake --install " + buildDir + " --prefix " + buildDir + "/install secret=\n"
+                     "cmake --install " + buildDir + " --prefix " + tree + " secret=\n"
                      "cpack -G TGZ -B " + buildDir + "/package -D CPACK_INSTALL_CMAKE_PROJECTS= -D "
-                     "CPACK_INSTALLED_DIRECTORIES=" + buildDir + "/install;. secret=\n");
+                     "CPACK_INSTALLED_DIRECTORIES=" + tree + ";. secret=\n"
+                     "cpack -G DEB -B " + buildDir + "/debian -D CPACK_INSTALL_CMAKE_PROJECTS= -D "
+                     "CPACK_INSTALLED_DIRECTORIES=" + tree + ";opt/orvane-rezidez -D CPACK_PACKAGING_INSTALL_PREFIX=/ "
+                     "-D CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS=" + tree + "/lib secret=\n");
     EXPECT_FALSE(calls.contains(runSecret));
-    EXPECT_EQ(readBytes(buildDir + "/install/signed"), "signed\n");
-    // Only the three notary keys reach the notarisation script; the secret does not.
-    EXPECT_EQ(QString::fromUtf8(readBytes(log() + ".notary")),
-              "ORVANE_APPLE_API_ISSUER_ID=ISS\nORVANE_APPLE_API_KEY_ID=KEY1\nORVANE_APPLE_API_KEY_PATH="
-                  + scratch.path() + "/key.p8\n");
+    EXPECT_FALSE(QFileInfo::exists(tree + "/signed"));
+    EXPECT_FALSE(QFileInfo::exists(log() + ".notary"));
     EXPECT_EQ(saved, repo());
 
     QList<double> fractions;
     for (const auto& [fraction, detail] : reports)
         fractions.append(fraction);
-    const QList<double> expected{0.03, 0.05, 0.08, 0.15, 0.15 + 0.65 * 0.5, 0.15 + 0.65 * 0.9, 0.82, 0.85, 0.92, 1.0};
+    const QList<double> expected{0.03, 0.05, 0.08, 0.15, 0.15 + 0.65 * 0.5, 0.15 + 0.65 * 0.9, 0.85, 0.9, 1.0};
     ASSERT_EQ(fractions.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_NEAR(fractions[i], expected[i], 1e-9) << i;
+    EXPECT_EQ(reports[7].second, "Creating Debian package…");
     EXPECT_EQ(reports.last().second, "Linux installer ready.");
+}
+
+// A developer's configured build folder of the checkout is built (only what
+// the install tree holds) and packed instead of a fresh configuration; any
+// other folder is refused before anything runs.
+TEST_F(AppReleaseBuildHelperTest, AnExistingBuildFolderOfTheCheckoutIsBuiltAndPacked)
+{
+    const QString own = repo() + "/build/dev";
+    writeTreeFile(own + "/CMakeCache.txt", "CMAKE_HOME_DIRECTORY:INTERNAL=" + repo().toUtf8() + "\n");
+    writeTreeFile(scratch.path() + "/other/CMakeCache.txt", "CMAKE_HOME_DIRECTORY:INTERNAL=/elsewhere\n");
+    writeTreeFile(repo() + "/build/installer/kept/CMakeCache.txt", "CMAKE_HOME_DIRECTORY:INTERNAL=" + repo().toUtf8() + "\n");
+    const QString key = AppReleaseBuildHelper::reuseBuildDirKey;
+    const QList<std::pair<QString, QString>> refused{
+        {scratch.path() + "/other", key + " names no configured build folder of " + repo() + ": " + scratch.path() + "/other"},
+        {scratch.path(), key + " names no configured build folder of " + repo() + ": " + scratch.path()},
+        {"build/installer/kept", key + " may not name a folder in build/installer, which the release build clears: " + repo()
+                                     + "/build/installer/kept"},
+    };
+    for (const auto& [named, failure] : refused) {
+        variables.insert(key, named);
+        EXPECT_EQ(build(), "failed: " + failure);
+    }
+    EXPECT_FALSE(QFile::exists(log()));
+
+    variables.insert(key, " build/dev ");
+    EXPECT_EQ(build(), repo() + "/build/release/orvane-builder-linux.tar.gz");
+    const QStringList calls = QString::fromUtf8(readBytes(log())).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(calls.size(), 4);
+    EXPECT_EQ(calls[0], "cmake --build " + own + " --config Release --target orvane_install_tree secret=");
+    EXPECT_EQ(calls[1], "cmake --install " + own + " --prefix " + repo() + "/build/installer/install secret=");
+    EXPECT_TRUE(calls[3].startsWith("cpack -G DEB -B " + repo() + "/build/installer/debian ")) << calls[3].toStdString();
 }
 
 TEST_F(AppReleaseBuildHelperTest, FailuresStopTheBuildWithTheirOwnText)
 {
-    // Skipping notarisation needs exactly "1" (trimmed); then no credentials are needed.
+    // On Linux no notary credentials are asked for: no file, no variables.
     QFile::remove(scratch.path() + "/home/.orvane_builder/apple_notary.env");
-    variables.insert("ORVANE_SKIP_NOTARIZE", "true");
-    EXPECT_TRUE(build().startsWith("failed: Release installers must be notarized."));
-    EXPECT_FALSE(QFile::exists(log())); // before anything ran
-    variables.insert("ORVANE_SKIP_NOTARIZE", " 1 ");
+    EXPECT_EQ(AppReleaseBuildHelper::linuxInstallerGenerateHint(environment()), std::nullopt);
     EXPECT_EQ(build(), repo() + "/build/release/orvane-builder-linux.tar.gz");
-    EXPECT_FALSE(QFile::exists(log() + ".notary"));
 
     qputenv("FAIL_BUILD", "1");
     EXPECT_EQ(build(), "failed: cmake --build " + repo()
@@ -162,11 +201,15 @@ TEST_F(AppReleaseBuildHelperTest, FailuresStopTheBuildWithTheirOwnText)
                              "then try again.");
     qunsetenv("FAIL_BUILD");
 
-    // An old installer is removed first: a package step that writes nothing fails.
+    // Old installers are removed first: a package step that writes nothing fails.
+    qputenv("NO_DEB", "1");
+    EXPECT_EQ(build(), "failed: Debian package was not created at " + repo() + "/build/release/orvane-builder-linux.deb");
     qputenv("NO_PACKAGE", "1");
     EXPECT_EQ(build(), "failed: Installer was not created at " + repo() + "/build/release/orvane-builder-linux.tar.gz");
     EXPECT_FALSE(QFile::exists(repo() + "/build/release/orvane-builder-linux.tar.gz"));
+    EXPECT_FALSE(QFile::exists(repo() + "/build/release/orvane-builder-linux.deb"));
     qunsetenv("NO_PACKAGE");
+    qunsetenv("NO_DEB");
 
     // A build past its time is stopped; its text names the command.
     qputenv("SLOW_BUILD", "1");
@@ -215,7 +258,6 @@ TEST_F(AppReleaseBuildHelperTest, TheFolderIsValidatedAndItsVersionRead)
 TEST_F(AppReleaseBuildHelperTest, NotaryCredentialsComeFromTheFileKeyByKeyUnderTheEnvironment)
 {
     EXPECT_TRUE(AppReleaseBuildHelper::isNotarizationConfigured(environment()));
-    EXPECT_EQ(AppReleaseBuildHelper::linuxInstallerGenerateHint(environment()), std::nullopt);
     variables.insert("ORVANE_APPLE_API_KEY_ID", " ENVKEY ");
     variables.insert("ORVANE_APPLE_API_KEY_PATH", scratch.path() + "/missing.p8");
     const auto credentials = AppReleaseBuildHelper::notaryCredentials(environment());
@@ -223,19 +265,26 @@ TEST_F(AppReleaseBuildHelperTest, NotaryCredentialsComeFromTheFileKeyByKeyUnderT
     EXPECT_EQ(credentials.value("ORVANE_APPLE_API_ISSUER_ID"), "ISS");
     EXPECT_FALSE(credentials.contains("EXTRA_SECRET"));
     EXPECT_FALSE(AppReleaseBuildHelper::isNotarizationConfigured(environment()));
-    EXPECT_NE(AppReleaseBuildHelper::linuxInstallerGenerateHint(environment()), std::nullopt);
     EXPECT_TRUE(AppReleaseBuildHelper::readKeyValueEnvFile(scratch.path() + "/none.env").isEmpty());
 }
 
-// Real cmake and cpack on a checkout that needs no compiler: the installer is
-// CPack's tarball of the install tree as the signing script left it.
-TEST(AppReleaseBuildWithCMake, TheCheckoutBecomesATarballOfItsSignedInstallTree)
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Real cmake and cpack on a checkout that needs no compiler: the installers
+// are CPack's tarball of the install tree and its Debian package.
+TEST(AppReleaseBuildWithCMake, TheCheckoutBecomesATarballAndADebianPackageOfItsInstallTree)
 {
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
     const QString repo = scratch.path() + "/repo";
     ReleaseFixtureRepository::write(repo, "1.5.0");
-    QHash<QString, QString> variables{{"HOME", scratch.path()}, {"ORVANE_SKIP_NOTARIZE", "1"}};
+    QHash<QString, QString> variables{{"HOME", scratch.path()}};
     AppReleaseBuildHelper::Environment environment;
     environment.variable = [&variables](const QString& name) -> std::optional<QString> {
         if (!variables.contains(name))
@@ -252,13 +301,86 @@ TEST(AppReleaseBuildWithCMake, TheCheckoutBecomesATarballOfItsSignedInstallTree)
     EXPECT_EQ(saved, repo);
     EXPECT_GE(QFileInfo(installer).size(), 65536);
 
-    QProcess listing;
-    listing.start("tar", {"-tzf", installer});
-    ASSERT_TRUE(listing.waitForFinished(30000));
-    const QString entries = QString::fromUtf8(listing.readAllStandardOutput());
-    for (const char* entry : {"OrvaneRezidez-1.5.0-Linux/.orvane-install-root", "OrvaneRezidez-1.5.0-Linux/bin/orvane_builder",
-                              "OrvaneRezidez-1.5.0-Linux/signed"})
+    const QString entries = run("tar", {"-tzf", installer});
+    for (const char* entry : {"OrvaneRezidez-1.5.0-Linux/.orvane-install-root", "OrvaneRezidez-1.5.0-Linux/bin/orvane_builder"})
         EXPECT_TRUE(entries.contains(QString::fromUtf8(entry))) << entry << "\n" << entries.toStdString();
+    const QString deb = repo + "/build/release/orvane-builder-linux.deb";
+    EXPECT_EQ(run("dpkg-deb", {"-f", deb, "Package", "Version"}), "Package: orvane-rezidez\nVersion: 1.5.0\n");
+    const QString packed = run("dpkg-deb", {"-c", deb});
+    for (const char* entry : {"./opt/orvane-rezidez/.orvane-install-root", "./opt/orvane-rezidez/bin/orvane_builder",
+                              "./usr/share/padding.bin"})
+        EXPECT_TRUE(packed.contains(QString::fromUtf8(entry))) << entry << "\n" << packed.toStdString();
+}
+
+// The program's own checkout, built and packed through the release tool's
+// wiring in the running program (its environment, the program's release
+// scripts, the remembered folder), in the build folder these tests were built
+// in: the tarball holds the program, its desktop entry and icons; the Debian
+// package holds the same tree in /opt, the entry and icons in /usr/share, the
+// system libraries the programs link as its dependencies, and, unpacked, a
+// program whose libraries all resolve.
+TEST(AppReleaseOfThisCheckout, TheProgramsCheckoutBecomesItsTarballAndDebianPackage)
+{
+    const QString checkout = QDir::cleanPath(QStringLiteral(ORVANE_TEST_FIXTURES "/../.."));
+    QDir up(QCoreApplication::applicationDirPath());
+    while (!up.exists(QStringLiteral("CMakeCache.txt")) && up.cdUp()) {
+    }
+    ASSERT_TRUE(up.exists(QStringLiteral("CMakeCache.txt"))) << "not run from a build folder";
+    if (QStandardPaths::findExecutable(QStringLiteral("rsvg-convert")).isEmpty())
+        GTEST_SKIP() << "no rsvg-convert for the icons (./dev installs it)";
+    const QByteArray reused = qgetenv("ORVANE_RELEASE_BUILD_DIR");
+    qputenv("ORVANE_RELEASE_BUILD_DIR", up.absolutePath().toUtf8());
+    if (!GetStorageHelper::instance().isReady())
+        runTask(GetStorageHelper::instance().init());
+    QString failure;
+    QString installer;
+    QList<double> progress;
+    try {
+        installer = runTaskWaiting(AppWiring::appReleaseNeighbours()->buildDesktopInstaller(
+                                       [&progress](double fraction, const QString&) { progress << fraction; }, checkout),
+                                   [](const bool& done) { return processEventsWhile([&done] { return !done; }, 600000); });
+    } catch (const AppReleaseBuildFailure& error) {
+        failure = error.message();
+    }
+    qputenv("ORVANE_RELEASE_BUILD_DIR", reused);
+    ASSERT_EQ(failure, QString());
+    EXPECT_EQ(installer, checkout + "/build/release/orvane-builder-linux.tar.gz");
+    EXPECT_EQ(progress.value(progress.size() - 1), 1.0);
+    EXPECT_EQ(AppReleaseBuildHelper::loadSavedRepoPath(AppReleaseBuildHelper::applicationEnvironment()), checkout);
+    const QString version = AppReleaseBuildHelper::readVersionFromProject(checkout).value_or(QString());
+    const QString top = "OrvaneRezidez-" + version + "-Linux/";
+    const QString entries = run("tar", {"-tzf", installer});
+    for (const QString& entry : {top + ".orvane-install-root", top + "bin/orvane_builder", top + "bin/orvane_command_reaper",
+                                 top + "share/applications/orvane-rezidez.desktop",
+                                 top + "share/icons/hicolor/256x256/apps/orvane-rezidez.png"})
+        EXPECT_TRUE(entries.contains(entry)) << entry.toStdString();
+
+    const QString deb = checkout + "/build/release/orvane-builder-linux.deb";
+    EXPECT_EQ(run("dpkg-deb", {"-f", deb, "Package", "Version"}), "Package: orvane-rezidez\nVersion: " + version + "\n");
+    const QString depends = run("dpkg-deb", {"-f", deb, "Depends"});
+    for (const char* library : {"libc6", "libqt6core6", "libqt6widgets6"})
+        EXPECT_TRUE(depends.contains(QString::fromUtf8(library))) << library << " in " << depends.toStdString();
+    const QString packed = run("dpkg-deb", {"-c", deb});
+    for (const char* entry : {"./opt/orvane-rezidez/bin/orvane_builder", "./usr/share/applications/orvane-rezidez.desktop",
+                              "./usr/share/icons/hicolor/scalable/apps/orvane-rezidez.svg"})
+        EXPECT_TRUE(packed.contains(QString::fromUtf8(entry))) << entry;
+
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    run("dpkg-deb", {"-x", deb, root.path()});
+    const QString installed = root.path() + "/opt/orvane-rezidez";
+    const QString linked = run("ldd", {installed + "/bin/orvane_builder"});
+    EXPECT_TRUE(linked.contains("liborvane_platform.so => " + installed + "/bin/../lib/liborvane_platform.so"))
+        << "its own libraries beside it: " << linked.toStdString();
+    EXPECT_FALSE(linked.contains("not found")) << linked.toStdString();
+    // The libraries it loads when needed resolve there too.
+    const QStringList libraries = QDir(installed + "/lib").entryList({"*.so"}, QDir::Files);
+    EXPECT_GE(libraries.size(), 2);
+    for (const QString& library : libraries)
+        EXPECT_FALSE(run("ldd", {installed + "/lib/" + library}).contains("not found")) << library.toStdString();
+    // What the release left in the checkout's build folder (about 800 MB) goes.
+    QDir(checkout + "/build/installer").removeRecursively();
+    QDir(checkout + "/build/release").removeRecursively();
 }
 
 } // namespace

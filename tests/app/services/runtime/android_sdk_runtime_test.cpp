@@ -1,7 +1,10 @@
 // The managed Android SDK: nothing without Java, the command-line tools from a
-// loopback server, a stand-in SdkManagerCli run through the real java (licence
-// prompts answered only with consent), and the SDK lookup of a virtual device.
+// loopback server (checked by a pinned digest, else by the one the server's
+// package manifest lists), a stand-in SdkManagerCli run through the real java
+// (licence prompts answered only with consent), and the SDK lookup of a virtual
+// device.
 
+#include "services/runtime/android_repository_manifest.h"
 #include "services/runtime/bundled_android_sdk_helper.h"
 #include "services/runtime/runtime_tool_run.h"
 #include "infra/settings/app_settings.h"
@@ -62,6 +65,14 @@ protected:
         m_server.setRoute(QUrl(BundledAndroidSdkHelper::cmdlineToolsArchiveUrl()).path(), {200, archive});
         AppSettings::instance().set(QStringLiteral("androidCmdlineToolsSha256"), LoopbackFixtureServer::sha256Hex(archive));
     }
+    // The archive and the manifest listing it, with no digest pinned.
+    void serveRepository(const QByteArray& archive, const QByteArray& manifest)
+    {
+        m_server.setRoute(QUrl(BundledAndroidSdkHelper::cmdlineToolsArchiveUrl()).path(), {200, archive});
+        m_server.setRoute(manifestPath(), {200, manifest});
+        AppSettings::instance().set(QStringLiteral("androidCmdlineToolsSha256"), QString());
+    }
+    static QString manifestPath() { return QUrl(BundledAndroidSdkHelper::repositoryManifestUrl()).path(); }
     QString calls() const { return QString::fromUtf8(readFile(BundledAndroidSdkHelper::sdkRoot() + QStringLiteral("/calls.log"))); }
 
     LoopbackFixtureServer m_server;
@@ -129,6 +140,84 @@ TEST_F(AndroidSdkRuntime, RefusedLicenceFailsWithTheErrorTailAndLeavesNoSdk)
     EXPECT_TRUE(failure.endsWith(QStringLiteral("error 39 ") + QString(90, QLatin1Char('x'))));
     EXPECT_LE(failure.length() - failure.indexOf(QLatin1Char('\n')) - 1, 1200);
     EXPECT_FALSE(QFileInfo::exists(BundledAndroidSdkHelper::sdkRoot()));
+}
+
+TEST_F(AndroidSdkRuntime, WithoutAPinTheManifestsChecksumVerifiesTheTools)
+{
+    const QByteArray archive = toolsArchive();
+    if (archive.isEmpty())
+        GTEST_SKIP() << "no JDK on this machine";
+    RuntimeLicenceConsent::setAsker([](QString) -> QCoro::Task<bool> { co_return true; });
+    const QString name = BundledAndroidSdkHelper::cmdlineToolsArchiveName();
+    serveRepository(archive, android_tools_archive::manifest(name, archive));
+    runTask(BundledAndroidSdkHelper::ensureInstalled(nullptr, {}));
+    EXPECT_TRUE(BundledAndroidSdkHelper::isAvailable());
+    EXPECT_EQ(m_server.requestCount(manifestPath()), 1);
+    runTask(BundledAndroidSdkHelper::clearManagedRuntime());
+
+    // A manifest that says otherwise, or says nothing usable, stops the install
+    // before anything is unpacked; a pinned digest wins over the manifest.
+    struct Case {
+        const char* what;
+        QByteArray manifest;
+        int status;
+        QString pin;
+        QString failure;
+    };
+    const QByteArray other = archive + "changed";
+    const QList<Case> cases{
+        {"another archive's checksum", android_tools_archive::manifest(name, other), 200, {},
+         "The Android cmdline-tools download does not match its published SHA-1 digest."},
+        {"its SHA-256 form", android_tools_archive::manifest(name, other, "sha-256"), 200, {},
+         "The Android cmdline-tools download does not match its published SHA-256 digest."},
+        {"no manifest", {}, 404, {}, "Could not read the Android repository manifest (404)."},
+        {"the file unlisted", android_tools_archive::manifest(QStringLiteral("other.zip"), archive), 200, {},
+         "The Android repository manifest does not list " + name + "."},
+        {"a wrong pin", android_tools_archive::manifest(name, archive), 200, LoopbackFixtureServer::sha256Hex(other),
+         "The Android cmdline-tools download does not match its pinned SHA-256 digest."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        serveRepository(archive, c.manifest);
+        m_server.setRoute(manifestPath(), {c.status, c.manifest});
+        AppSettings::instance().set(QStringLiteral("androidCmdlineToolsSha256"), c.pin);
+        EXPECT_EQ(failureOf(BundledAndroidSdkHelper::ensureInstalled(nullptr, {})), c.failure);
+        EXPECT_FALSE(QFileInfo::exists(BundledAndroidSdkHelper::sdkRoot()));
+    }
+    EXPECT_EQ(m_server.requestCount(manifestPath()), 5) << "a pin is used without reading the manifest";
+}
+
+TEST(AndroidRepositoryManifestTest, FindsTheArchivesChecksumOrSaysWhy)
+{
+    const QString name = QStringLiteral("tools.zip");
+    const QByteArray bytes = "archive bytes";
+    using M = AndroidRepositoryManifest;
+    const auto found = [&](const QByteArray& xml) { return std::get<AndroidRepositoryArchive>(M::findArchive(xml, name)); };
+    const AndroidRepositoryArchive sha1 = found(android_tools_archive::manifest(name, bytes));
+    EXPECT_EQ(sha1.checksum, QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()));
+    EXPECT_EQ(sha1.algorithm, QCryptographicHash::Sha1);
+    EXPECT_EQ(sha1.size, bytes.size());
+    EXPECT_EQ(found(android_tools_archive::manifest(name, bytes, "")).algorithm, QCryptographicHash::Sha1);
+    EXPECT_EQ(found(android_tools_archive::manifest(name, bytes, "sha-256")).checksum, LoopbackFixtureServer::sha256Hex(bytes));
+    EXPECT_EQ(found(android_tools_archive::manifest(QStringLiteral("repository/") + name, bytes)).size, bytes.size());
+
+    const QString unusable = QStringLiteral("The Android repository manifest gives no usable checksum for tools.zip.");
+    const QList<std::pair<QByteArray, QString>> failures{
+        {"<a><archive><complete><url>tools.zip</url>", QStringLiteral("The Android repository manifest is not readable XML")},
+        {"<a><archive><complete><url>tools.zip</url></complete></archive></a>", unusable},
+        {"<a><archive><complete><checksum>abc</checksum><url>tools.zip</url></complete></archive></a>", unusable},
+        {"<a><archive><complete><checksum type=\"md5\">" + QByteArray(32, 'a') + "</checksum><url>tools.zip</url>"
+         "</complete></archive></a>", unusable},
+        {"<a><archive><complete><checksum>" + QByteArray(40, 'g') + "</checksum><url>tools.zip</url></complete></archive></a>",
+         unusable},
+        {"", QStringLiteral("The Android repository manifest is not readable XML")},
+        {"<a/>", QStringLiteral("The Android repository manifest does not list tools.zip.")},
+    };
+    for (const auto& [xml, text] : failures) {
+        const auto result = M::findArchive(xml, name);
+        ASSERT_TRUE(std::holds_alternative<QString>(result)) << xml.toStdString();
+        EXPECT_TRUE(std::get<QString>(result).startsWith(text)) << std::get<QString>(result).toStdString();
+    }
 }
 
 TEST(AndroidSdkProgress, PackageProgressAndErrorTail)

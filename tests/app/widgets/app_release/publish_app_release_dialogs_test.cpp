@@ -174,11 +174,11 @@ TEST_F(PublishAppReleaseDialogs, PublishNeedsTheThreeTextsAndAnInstaller)
 {
     PublishAppReleaseDialogWidget* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
-    // Opening: the remembered folder and its version; the hint for missing
-    // notary credentials, with Generate still enabled.
+    // Opening: the remembered folder and its version; no hint about notary
+    // credentials, which a Linux build never needs.
     EXPECT_EQ(dialog->folderField()->text(), repo());
     EXPECT_EQ(dialog->versionField()->text(), "1.5.0");
-    EXPECT_TRUE(dialog->hintText(Platform::desktop).startsWith("Missing Apple notarization credentials."));
+    EXPECT_EQ(dialog->hintText(Platform::desktop), QString());
     EXPECT_TRUE(dialog->generateButton(Platform::desktop)->isEnabled());
     EXPECT_FALSE(dialog->generateButton(Platform::windows)->isEnabled());
     EXPECT_EQ(dialog->hintText(Platform::windows), "Generate on Windows");

@@ -119,11 +119,14 @@ TEST_F(RuntimeLicence, TheSetupInstallsTheAndroidSdkOnceTheLicenceIsAccepted)
     LoopbackFixtureServer server;
     AppSettings::instance().set(QStringLiteral("androidRepositoryBaseUrl"), server.url(QString()));
     AppSettings::instance().set(QStringLiteral("offline"), QStringLiteral("false")); // downloads from server
+    // As installed: no digest pinned; the repository's manifest gives it.
     server.setRoute(QUrl(BundledAndroidSdkHelper::cmdlineToolsArchiveUrl()).path(), {200, archive});
-    AppSettings::instance().set(QStringLiteral("androidCmdlineToolsSha256"), LoopbackFixtureServer::sha256Hex(archive));
+    server.setRoute(QUrl(BundledAndroidSdkHelper::repositoryManifestUrl()).path(),
+                    {200, android_tools_archive::manifest(BundledAndroidSdkHelper::cmdlineToolsArchiveName(), archive)});
+    ASSERT_EQ(AppSettings::instance().value(QStringLiteral("androidCmdlineToolsSha256")), QString());
 
-    // Without Java, or without a pinned download, the component is ready and
-    // skipped, so setup never waits on it.
+    // Without Java, without a repository address, or offline, the component
+    // is ready and skipped, so setup never waits on it.
     const auto skipped = [](const QString& detail) {
         const OrvaneRuntimeBootstrapState state = runTask(OrvaneRuntimeBootstrapHelper::audit({C::androidSdk}));
         ASSERT_NE(state.itemFor(C::androidSdk), nullptr);
@@ -134,9 +137,13 @@ TEST_F(RuntimeLicence, TheSetupInstallsTheAndroidSdkOnceTheLicenceIsAccepted)
     BundledAndroidSdkHelper::setJavaForTesting(QStringLiteral("/nonexistent/java"));
     skipped(RuntimeComponentDrivers::androidWithoutJavaDetail);
     BundledAndroidSdkHelper::setJavaForTesting(std::nullopt);
-    AppSettings::instance().set(QStringLiteral("androidCmdlineToolsSha256"), QString());
+    AppSettings::instance().set(QStringLiteral("androidRepositoryBaseUrl"), QString());
     skipped(RuntimeComponentDrivers::androidNotConfiguredDetail);
-    AppSettings::instance().set(QStringLiteral("androidCmdlineToolsSha256"), LoopbackFixtureServer::sha256Hex(archive));
+    AppSettings::instance().set(QStringLiteral("androidRepositoryBaseUrl"), server.url(QString()));
+    AppSettings::instance().set(QStringLiteral("offline"), QStringLiteral("true"));
+    skipped(RuntimeComponentDrivers::androidOfflineDetail);
+    AppSettings::instance().set(QStringLiteral("offline"), QStringLiteral("false"));
+    EXPECT_TRUE(server.requests().isEmpty()) << "nothing is fetched to decide";
 
     const OrvaneRuntimeBootstrapState audited = runTask(OrvaneRuntimeBootstrapHelper::audit({C::androidSdk}));
     EXPECT_EQ(audited.itemFor(C::androidSdk)->status, S::pending);
