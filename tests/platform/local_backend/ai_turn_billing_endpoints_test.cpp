@@ -190,13 +190,6 @@ TEST_F(AiTurnBillingTest, BeginReservesIssuesCredentialsAndCapsTheEstimate)
         EXPECT_FALSE(line.contains(modelEndpointKey));
     }
 
-    // The run token stands for its open turn only.
-    const orvane::platform::firebase::EndpointContext context{service, backend->accounts(), backend->outbox(), {}};
-    EXPECT_EQ(runTask(orvane::platform::firebase::openTurnForRunToken(context, *begun.runToken)), begun.turnId);
-    EXPECT_EQ(runTask(orvane::platform::firebase::openTurnForRunToken(context, "guess")), std::nullopt);
-    ASSERT_TRUE(runTask(Billing::settleAiTurnSession(*begun.turnId, 0, false, 0)).ok);
-    EXPECT_EQ(runTask(orvane::platform::firebase::openTurnForRunToken(context, *begun.runToken)), std::nullopt);
-
     // A user's own key is the turn's key.
     newUser("own@example.com", {{"personalCursorApiKey", " own-key "}});
     EXPECT_EQ(begin(100).cursorApiKey, "own-key");

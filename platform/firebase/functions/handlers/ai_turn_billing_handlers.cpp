@@ -501,21 +501,6 @@ void AiTurnExpiry::scheduleNext()
     });
 }
 
-QCoro::Task<std::optional<QString>> openTurnForRunToken(EndpointContext context, QString runToken)
-{
-    if (runToken.trimmed().isEmpty())
-        co_return std::nullopt;
-    Query byToken(AiTurnLedger::turnsCollection);
-    byToken.where(runTokenHash, FilterOperator::Equal, sha256Hex(runToken.trimmed()))
-        .where(fieldStatus, FilterOperator::Equal, AiTurnLedger::statusOpen)
-        .limitTo(1);
-    auto runQueryTask2 = context.serviceStore->runQuery(byToken);
-    const StoreResult<QuerySnapshot> found = co_await runQueryTask2;
-    if (!found || found.value().documents.isEmpty())
-        co_return std::nullopt;
-    co_return found.value().documents.first().id;
-}
-
 void installAiTurnBillingHandlers(CallableEndpointServer& server, const EndpointContext& context,
                                   const AiTurnBillingOptions& options)
 {

@@ -104,8 +104,4 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-// The id of the open turn whose run token this is, for whoever is handed a run
-// token instead of a user's ID token; none for unknown tokens and settled turns.
-QCoro::Task<std::optional<QString>> openTurnForRunToken(EndpointContext context, QString runToken);
-
 } // namespace orvane::platform::firebase
