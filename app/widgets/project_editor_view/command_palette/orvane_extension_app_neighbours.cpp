@@ -13,16 +13,15 @@ ConfirmDialogOptions AppOrvaneExtensionHostNeighbours::question(const OrvaneExte
     const QString files = question.files == 1 ? u"the one file"_s : u"the %1 files"_s.arg(question.files);
     const QString where =
         question.sandboxed
-            ? u"It runs in a sandbox: it can change this project's files, but cannot reach your home folder, "
-              u"the program's data or the network."_s
-            : u"No sandbox can run on this computer, so it runs with your permissions and can read and change "
-              u"your files."_s;
+            ? u"The script runs in a sandbox: it can change this project's files, but not reach the rest of your "
+              u"home folder, the program's data or the network."_s
+            : u"No sandbox can run on this computer, so the script runs with your permissions and can read and "
+              u"change your files."_s;
     ConfirmDialogOptions ask;
     ask.title = questionTitle;
-    ask.message = u"“%1” of the extension %2 runs its script %3 on this computer. Allowing it covers %4 of the "
-                  u"extension's folder %5 as they are now: the script runs from a copy of them, and any change to "
-                  u"one of them asks again. Files outside that folder, such as the rest of the project, are not "
-                  u"covered. %6 Allow it only when you trust this project."_s
+    ask.message = u"“%1” of the extension %2 runs its script %3. Allowing it covers %4 of its folder %5 as they "
+                  u"are now: the script runs from a copy of them, and a change to any of them asks again. Nothing "
+                  u"outside that folder is covered. %6 Allow it only when you trust this project."_s
                       .arg(question.commandTitle.isEmpty() ? question.extension.id : question.commandTitle,
                            question.extension.name, question.script, files, question.folder, where);
     ask.confirmLabel = u"Run script"_s;
