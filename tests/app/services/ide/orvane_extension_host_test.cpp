@@ -19,7 +19,6 @@
 #include "support/temp_tree.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
