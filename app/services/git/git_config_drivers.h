@@ -10,7 +10,9 @@
 // one that exists but cannot be read whole (not a regular file, over 1 MiB,
 // unreadable, or not UTF-8 text, whose names "-c" could not carry as git
 // reads them) is listed in `unreadable`, and then the names are not all the
-// ones git may use.
+// ones git may use. The same for the repositories nested in a repository
+// that git runs git in (the checkouts of its index's gitlinks), whose
+// configurations the outer run's settings must answer as well.
 //
 // The reader follows git's syntax for what it looks at: "[section
 // \"subsection\"]" with "\\" escapes in the subsection, the older
