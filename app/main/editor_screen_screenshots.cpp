@@ -355,12 +355,15 @@ QWidget* editorExtensionTrustScreen(QMainWindow* window)
     GuardedScope::post(screen, [context = QPointer<QWidget>(screen)] {
         if (!context)
             return;
-        OrvaneExtensionManifest extension;
-        extension.id = QStringLiteral("release-notes");
-        extension.name = QStringLiteral("Release notes");
-        openOrvaneConfirmDialog(context, AppOrvaneExtensionHostNeighbours::question(
-                                             extension, QStringLiteral("Draft release notes"),
-                                             QStringLiteral("scripts/draft.sh")));
+        OrvaneExtensionScriptQuestion question;
+        question.extension.id = QStringLiteral("release-notes");
+        question.extension.name = QStringLiteral("Release notes");
+        question.commandTitle = QStringLiteral("Draft release notes");
+        question.script = QStringLiteral("scripts/draft.sh");
+        question.folder = QStringLiteral(".orvane/extensions/release-notes");
+        question.files = 3;
+        question.sandboxed = true;
+        openOrvaneConfirmDialog(context, AppOrvaneExtensionHostNeighbours::question(question));
     });
     return screen;
 }

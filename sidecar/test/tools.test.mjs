@@ -163,6 +163,24 @@ test('the protection rule holds every shared case', () => {
   }
 });
 
+// The table of cases the program's sandbox of extension scripts runs as well.
+test('the sandbox arguments hold every shared case', () => {
+  const here = path.dirname(fileURLToPath(import.meta.url));
+  const table = JSON.parse(fs.readFileSync(path.join(here, '../../tests/fixtures/command_sandbox/cases.json'), 'utf8'));
+  assert.ok(table.cases.length > 0);
+  for (const row of table.cases) {
+    const root = fs.realpathSync(tempProject());
+    const at = (relative) => (relative === '/' ? '/' : path.join(root, relative));
+    for (const folder of row.folders) fs.mkdirSync(at(folder), { recursive: true });
+    const args = sandboxArguments({ executable: 'sh', arguments: ['run.sh'] }, at(row.project), row.hidden.map(at), '',
+      { tmpfsBytes: 0, fileBytes: 1024 });
+    assert.deepEqual(args.slice(0, table.base.length), table.base, row.why);
+    const chdir = args.indexOf('--chdir');
+    assert.deepEqual(args.slice(table.base.length, chdir), row.mounts.flatMap(([flag, ...paths]) => [flag, ...paths.map(at)]), row.why);
+    assert.deepEqual(args.slice(chdir), ['--chdir', at(row.project), '--', ...table.shell, '2', 'sh', 'run.sh'], row.why);
+  }
+});
+
 // The read tool holds the IDE's whole protection rule (the README and docs
 // pages open, then skill material and credentials, then any Markdown file);
 // editing and writing refuse only credentials.

@@ -81,10 +81,10 @@ Prefix forFolder(const QString& folder)
     add(arguments, QStringLiteral("protocol.allow"), QStringLiteral("never"));
     add(arguments, QStringLiteral("protocol.file.allow"), QStringLiteral("always"));
 
-    const std::optional<QString> gitDir = GitConfigDrivers::gitDirOf(folder);
-    if (!gitDir)
+    const std::optional<GitConfigDrivers::Repository> repository = GitConfigDrivers::repositoryOf(folder);
+    if (!repository)
         return prefix;
-    const GitConfigDrivers::Names names = GitConfigDrivers::ofRepository(*gitDir);
+    const GitConfigDrivers::Names names = GitConfigDrivers::ofRepositoryAndNested(*repository);
     if (!names.unreadable.isEmpty()) {
         qCWarning(lcProject).noquote() << QStringLiteral("GitRunSettings: cannot read %1 whole; git does not run")
                                               .arg(names.unreadable.join(QStringLiteral(", ")));

@@ -13,7 +13,10 @@
 //   fetched from (protocol.allow=never, protocol.file.allow=always);
 // - every filter driver the repository's configuration names passes the
 //   content through unchanged, and every merge driver it names is git's own
-//   three-way text merge with conflict markers (GitConfigDrivers).
+//   three-way text merge with conflict markers (GitConfigDrivers); so do
+//   the drivers named by the repositories nested in it that git runs git in
+//   (a submodule's, an embedded repository's), whose runs get these settings
+//   too.
 // Diff drivers (diff.external, diff.<driver>.command and .textconv) start a
 // program only for a patch shown by porcelain diff, log and show; the program
 // itself never asks for one, and the assistant's lines add --no-ext-diff and
@@ -41,8 +44,9 @@ struct Prefix {
 
 // The options for a run whose working folder is `folder`. A driver name that
 // "-c" cannot carry (one with "=" or a line break) refuses the run, and so
-// does a configuration file (or one it includes) that cannot be read whole:
-// git would read drivers from it that no setting switches off.
+// does a configuration file (or one it includes) that cannot be read whole,
+// or an index whose nested repositories cannot be told: git would read
+// drivers from them that no setting switches off.
 Prefix forFolder(const QString& folder);
 
 // The empty folder core.hooksPath names: "<data>/git/no-hooks", made on first use.

@@ -1,6 +1,7 @@
 #include "services/ide/orvane_extension_host.h"
 
 #include "infra/error/error_text.h"
+#include "infra/file_system/folder_snapshot.h"
 #include "infra/process/process_tree_kill_helper.h"
 #include "infra/process/safe_process_helper.h"
 #include "infra/settings/app_paths.h"
@@ -11,12 +12,14 @@
 #include "services/ai/context/project_trust_store.h"
 #include "services/ai/tools/cursor_sidecar_process.h"
 #include "services/ide/ide_command_registry.h"
+#include "services/ide/orvane_extension_sandbox.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -83,6 +86,34 @@ std::optional<QByteArray> readAtMost(const QString& path, qint64 limit, QString*
 QString firstLineOf(const QString& trimmedOutput)
 {
     return jsTrim(trimmedOutput.section(u'\n', 0, 0));
+}
+
+// Writes the entries below `folder`, a fresh private folder; false with
+// `error` when one cannot be written.
+bool writeCopy(const QString& folder, const QList<FolderSnapshotEntry>& entries, QString* error)
+{
+    const QDir root(folder);
+    for (const FolderSnapshotEntry& entry : entries) {
+        const QString path = root.filePath(entry.path);
+        if (entry.folder) {
+            if (!root.mkpath(entry.path)) {
+                *error = u"cannot make "_s + path;
+                return false;
+            }
+            continue;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(entry.bytes) != entry.bytes.size()
+            || !file.flush()) {
+            *error = path + u": "_s + file.errorString();
+            return false;
+        }
+        QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (entry.executable)
+            permissions |= QFileDevice::ExeOwner;
+        file.setPermissions(permissions);
+    }
+    return true;
 }
 
 } // namespace
@@ -162,13 +193,19 @@ std::optional<QString> OrvaneExtensionHost::consumeLastUserMessage()
     return message;
 }
 
-QString OrvaneExtensionHost::trustDigest(const QByteArray& manifest, const QString& script, const QByteArray& scriptBytes)
+QString OrvaneExtensionHost::trustDigest(const QString& script, const QList<FolderSnapshotEntry>& entries)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    // Each part with its length first, so no two different triples hash alike.
-    for (const QByteArray& part : {manifest, script.toUtf8(), scriptBytes}) {
+    // Each part with its length first, so no two different lists hash alike.
+    const auto add = [&hash](const QByteArray& part) {
         hash.addData(QByteArray::number(part.size()) + '\n');
         hash.addData(part);
+    };
+    add(script.toUtf8());
+    for (const FolderSnapshotEntry& entry : entries) {
+        add(entry.path.toUtf8());
+        add(entry.folder ? "folder" : entry.executable ? "program" : "file");
+        add(entry.bytes);
     }
     return QString::fromLatin1(hash.result().toHex());
 }
@@ -185,10 +222,12 @@ QCoro::Task<void> OrvaneExtensionHost::reloadNow(std::optional<QString> projectR
     for (const OrvaneExtensionManifest& extension : std::as_const(m_extensions))
         registry.unregisterExtensionCommands(extension.id);
     m_extensions.clear();
+    m_projectRoot.reset();
 
     const bool projectOpen = projectRoot.has_value();
     if (projectRoot && !jsIsBlank(*projectRoot)) {
         const QString root = QDir::cleanPath(jsTrim(*projectRoot));
+        m_projectRoot = root;
         scanRoot(QDir(root).filePath(projectExtensionsFolder), root, projectOpen);
     }
     const QString support = applicationFolderOverride() ? *applicationFolderOverride() : AppPaths::dataDir();
@@ -263,25 +302,19 @@ QCoro::Task<void> OrvaneExtensionHost::execute(OrvaneExtensionCommandContributio
     qDebug().noquote() << u"OrvaneExtensionHost: executed "_s + fullId + u" from "_s + extension.path;
 }
 
-QCoro::Task<bool> OrvaneExtensionHost::trusted(QString script, QByteArray scriptBytes, OrvaneExtensionManifest extension,
-                                               QString title)
+QCoro::Task<bool> OrvaneExtensionHost::trusted(OrvaneExtensionScriptQuestion question, QString digest)
 {
-    if (!extension.projectRoot)
+    const std::optional<QString> projectRoot = question.extension.projectRoot;
+    if (!projectRoot)
         co_return true;
-    QString error;
-    const std::optional<QByteArray> manifest =
-        readAtMost(QDir(extension.path).filePath(manifestFileName), manifestLimit, &error);
-    if (!manifest)
-        co_return false;
-    const QString project = CursorProjectConfigHelper::trustKey(*extension.projectRoot);
-    const QString digest = trustDigest(*manifest, script, scriptBytes);
+    const QString project = CursorProjectConfigHelper::trustKey(*projectRoot);
     ProjectTrustStore& store = ProjectTrustStore::instance();
     if (const std::optional<bool> answer = store.answer(project, trustKind, digest))
         co_return *answer;
     const std::shared_ptr<OrvaneExtensionHostNeighbours> neighbours = m_neighbours;
     if (!neighbours)
         co_return false;
-    auto asking = neighbours->confirmProjectScript(extension, title, script);
+    auto asking = neighbours->confirmProjectScript(std::move(question));
     const std::optional<bool> answer = co_await asking;
     if (!answer)
         co_return false;
@@ -303,27 +336,64 @@ QCoro::Task<void> OrvaneExtensionHost::runScript(QString script, QString fullId,
         m_message = u"Extension script is outside its extension: "_s + script;
         co_return;
     }
-    QString error;
-    const std::optional<QByteArray> scriptBytes = readAtMost(resolved, manifestLimit * 16, &error);
-    if (!scriptBytes) {
-        m_message = fullId + u" failed: "_s + error;
+    // The file that runs, in the copy: a link inside the folder is left out
+    // of it, so the file it leads to runs.
+    const QString inCopy = QDir(folder).relativeFilePath(resolved);
+
+    // What is checked is what runs: the folder is read once, its digest made
+    // from those bytes and the script run from their copy.
+    const FolderSnapshot snapshot =
+        FolderSnapshot::read(folder, FolderSnapshotLimits{folderEntryLimit, folderByteLimit});
+    if (snapshot.error) {
+        m_message = fullId + u" failed: the extension's folder cannot be copied ("_s + *snapshot.error + u')';
         co_return;
     }
-    auto asking = trusted(script, *scriptBytes, extension, title);
+    const auto runs = std::find_if(snapshot.entries.begin(), snapshot.entries.end(), [&](const FolderSnapshotEntry& entry) {
+        return !entry.folder && entry.path == inCopy;
+    });
+    if (runs == snapshot.entries.end()) {
+        m_message = fullId + u" failed: "_s + script + u" changed while it was read"_s;
+        co_return;
+    }
+    QTemporaryDir copy(QDir(QDir::tempPath()).filePath(u"orvane-extension-XXXXXX"_s));
+    QString error;
+    if (!copy.isValid() || !writeCopy(copy.path(), snapshot.entries, &error)) {
+        m_message = fullId + u" failed: the extension's folder cannot be copied ("_s
+                    + (copy.isValid() ? error : copy.errorString()) + u')';
+        co_return;
+    }
+
+    const bool shellScript = script.endsWith(u".sh"_s);
+    const std::optional<QString> writable = extension.projectRoot ? extension.projectRoot : m_projectRoot;
+    auto launching = OrvaneExtensionSandbox::launch(OrvaneExtensionSandbox::layoutFor(folder, copy.path(), writable),
+                                                    inCopy, shellScript);
+    const OrvaneExtensionLaunch launch = co_await launching;
+    if (launch.refusal) {
+        m_message = fullId + u" did not run: "_s + *launch.refusal;
+        co_return;
+    }
+
+    OrvaneExtensionScriptQuestion question;
+    question.extension = extension;
+    question.commandTitle = title;
+    question.script = script;
+    question.files = int(std::count_if(snapshot.entries.begin(), snapshot.entries.end(),
+                                       [](const FolderSnapshotEntry& entry) { return !entry.folder; }));
+    if (extension.projectRoot)
+        question.folder = QDir(QFileInfo(*extension.projectRoot).canonicalFilePath()).relativeFilePath(folder);
+    question.sandboxed = launch.sandboxed;
+    auto asking = trusted(std::move(question), trustDigest(inCopy, snapshot.entries));
     if (!(co_await asking)) {
         m_message = fullId + u" did not run: the project's extension is not trusted."_s;
         co_return;
     }
 
-    const bool shellScript = script.endsWith(u".sh"_s);
-    const QString executable = shellScript ? u"sh"_s : resolved;
-    const QStringList arguments = shellScript ? QStringList{resolved} : QStringList{};
     ProcessOptions options;
-    options.workingDirectory = folder;
+    options.workingDirectory = launch.workingDirectory;
     options.unsetVariables = CursorSidecarProcess::secretVariables();
     std::shared_ptr<OrvaneProcess> process;
     try {
-        auto starting = SafeProcessHelper::start(executable, arguments, options);
+        auto starting = SafeProcessHelper::start(launch.program, launch.arguments, options);
         process = co_await starting;
         auto closing = process->closeStdin();
         co_await closing;
@@ -341,8 +411,11 @@ QCoro::Task<void> OrvaneExtensionHost::runScript(QString script, QString fullId,
     auto waiting = process->exitCodeWithin(scriptLimit);
     const std::optional<int> exitCode = co_await waiting;
     if (!exitCode) {
-        auto killing = ProcessTreeKillHelper::killOrvaneProcessTree(process);
-        co_await killing;
+        // The sandbox ends with its first process, and the reaper ends
+        // everything below it when asked to stop: either way nothing the
+        // script started outlives it.
+        auto stopping = ProcessTreeKillHelper::terminateOrvaneProcess(process);
+        co_await stopping;
         m_message = fullId + u" failed: timed out after "_s + QString::number(scriptLimit.count() / 1000) + u"s"_s;
         co_return;
     }
@@ -361,6 +434,7 @@ void OrvaneExtensionHost::Testing::reset()
     host.m_extensions.clear();
     host.m_message.reset();
     host.m_neighbours.reset();
+    host.m_projectRoot.reset();
 }
 
 void OrvaneExtensionHost::Testing::setApplicationFolder(std::optional<QString> folder)

@@ -9,15 +9,23 @@
 // process's working folder is never scanned.
 //
 // Invariants:
+// - a script runs from a private copy of its extension's folder, made when
+//   the command runs (FolderSnapshot: links inside are left out); what runs
+//   is what was copied, whatever changes in the folder meanwhile;
 // - a script of a project's extension runs only once the user trusted that
-//   project's extension for the exact manifest and script (ProjectTrustStore,
-//   kind localExtension); until then, and after a refusal, it does not run;
+//   project's extension for the script and every file of the copy
+//   (ProjectTrustStore, kind localExtension): a change to any file of the
+//   folder, the manifest included, asks again. Until then, and after a
+//   refusal, it does not run. Files outside the folder are not covered;
 // - a script path resolves inside its extension's folder (links followed),
 //   else it does not run;
-// - a script runs as a child process in its extension's folder, with its
-//   input closed, without the program's secrets in its environment, for at
-//   most scriptLimit (then it is stopped with everything it started), and at
-//   most outputLimit bytes of its output are kept;
+// - a script runs in the sandbox of the agent's commands
+//   (OrvaneExtensionSandbox: the open project writable, its own folder the
+//   read-only copy, the user's home, the program's folders and the network
+//   out of reach), else under the command reaper; with its input closed,
+//   without the program's secrets in its environment, for at most
+//   scriptLimit (then it is stopped with everything it started, in whatever
+//   group or session), and at most outputLimit bytes of its output are kept;
 // - reloads run one after another, each unregistering what the one before
 //   registered, so each command is registered once.
 // UI thread only.
@@ -79,15 +87,31 @@ struct OrvaneExtensionManifest {
     static OrvaneExtensionManifest fromJson(const nlohmann::ordered_json& object, const QString& folder);
 };
 
+// The question whether a project's extension may run a script, and what a
+// yes covers.
+struct OrvaneExtensionScriptQuestion {
+    OrvaneExtensionManifest extension;
+    QString commandTitle;
+    // Relative to the extension's folder.
+    QString script;
+    // The extension's folder, relative to the project, and how many files
+    // of it the answer covers (all of them).
+    QString folder;
+    int files = 0;
+    // The script runs in the sandbox; else under the reaper, without one.
+    bool sandboxed = false;
+};
+
 // What the host asks of the application.
 class OrvaneExtensionHostNeighbours {
 public:
     virtual ~OrvaneExtensionHostNeighbours() = default;
-    // May the project's extension run `script` (relative to its folder)?
-    // None when the question could not be put (it is asked again next time).
-    virtual QCoro::Task<std::optional<bool>> confirmProjectScript(OrvaneExtensionManifest extension, QString commandTitle,
-                                                                  QString script) = 0;
+    // May the project's extension run the script? None when the question
+    // could not be put (it is asked again next time).
+    virtual QCoro::Task<std::optional<bool>> confirmProjectScript(OrvaneExtensionScriptQuestion question) = 0;
 };
+
+struct FolderSnapshotEntry;
 
 class OrvaneExtensionHost {
 public:
@@ -99,6 +123,9 @@ public:
     static constexpr std::chrono::milliseconds scriptLimit{120000};
     static constexpr qint64 outputLimit = 1024 * 1024;
     static constexpr qint64 manifestLimit = 1024 * 1024;
+    // The most an extension's folder may hold to be copied and run.
+    static constexpr int folderEntryLimit = 4096;
+    static constexpr qint64 folderByteLimit = 32LL * 1024 * 1024;
 
     static OrvaneExtensionHost& instance();
 
@@ -114,9 +141,10 @@ public:
 
     const QList<OrvaneExtensionManifest>& extensions() const { return m_extensions; }
 
-    // The trust store's digest for a project script: the manifest's bytes, the
-    // script's relative path and its bytes.
-    static QString trustDigest(const QByteArray& manifest, const QString& script, const QByteArray& scriptBytes);
+    // The trust store's digest for a project script: the script's relative
+    // path and every entry of its extension's folder (path, kind, whether it
+    // may run, bytes).
+    static QString trustDigest(const QString& script, const QList<FolderSnapshotEntry>& entries);
 
     struct Testing {
         // Drops the extensions (and their commands), the message and the neighbours.
@@ -133,10 +161,12 @@ private:
     QCoro::Task<void> execute(OrvaneExtensionCommandContribution command, QString fullId,
                               OrvaneExtensionManifest extension);
     QCoro::Task<void> runScript(QString script, QString fullId, OrvaneExtensionManifest extension, QString title);
-    QCoro::Task<bool> trusted(QString script, QByteArray scriptBytes, OrvaneExtensionManifest extension, QString title);
+    QCoro::Task<bool> trusted(OrvaneExtensionScriptQuestion question, QString digest);
 
     std::shared_ptr<OrvaneExtensionHostNeighbours> m_neighbours;
     QList<OrvaneExtensionManifest> m_extensions;
     std::optional<QString> m_message;
+    // The open project of the last reload, writable for the scripts.
+    std::optional<QString> m_projectRoot;
     SerialQueue m_reloads;
 };

@@ -175,25 +175,6 @@ bool runsTheSidecarScript(qint64 pid)
     return words.size() >= 2 && words.at(1) == script;
 }
 
-// The folders the agent's commands are kept from: the program's own (settings,
-// data, caches, runtime files), the user's home and the user's runtime
-// folder (the session's sockets: its message bus, its key ring).
-QStringList foldersHiddenFromCommands()
-{
-    QStringList folders{AppPaths::configDir(),  AppPaths::dataDir(), AppPaths::cacheDir(),
-                        AppPaths::runtimeDir(), AppPaths::tempDir(), qEnvironmentVariable("HOME"),
-                        qEnvironmentVariable("XDG_RUNTIME_DIR")};
-    if (const std::optional<QString> root = UserHome::applicationHomeOverride())
-        folders << *root;
-    if (const std::optional<QString> home = UserHome::realUserHome())
-        folders << *home;
-    QStringList kept;
-    for (const QString& folder : folders)
-        if (QDir::isAbsolutePath(folder) && !kept.contains(QDir::cleanPath(folder)))
-            kept << QDir::cleanPath(folder);
-    return kept;
-}
-
 } // namespace
 
 CursorSidecarProcess::CursorSidecarProcess()
@@ -302,6 +283,25 @@ QMap<QString, QString> CursorSidecarProcess::sidecarEnvironment(QMap<QString, QS
     for (const QString& variable : secretVariables())
         base.remove(variable);
     return CursorApiKeyResolver::withoutHostApiKey(std::move(base));
+}
+
+// The folders the agent's commands are kept from: the program's own (settings,
+// data, caches, runtime files), the user's home and the user's runtime
+// folder (the session's sockets: its message bus, its key ring).
+QStringList CursorSidecarProcess::foldersHiddenFromCommands()
+{
+    QStringList folders{AppPaths::configDir(),  AppPaths::dataDir(), AppPaths::cacheDir(),
+                        AppPaths::runtimeDir(), AppPaths::tempDir(), qEnvironmentVariable("HOME"),
+                        qEnvironmentVariable("XDG_RUNTIME_DIR")};
+    if (const std::optional<QString> root = UserHome::applicationHomeOverride())
+        folders << *root;
+    if (const std::optional<QString> home = UserHome::realUserHome())
+        folders << *home;
+    QStringList kept;
+    for (const QString& folder : folders)
+        if (QDir::isAbsolutePath(folder) && !kept.contains(QDir::cleanPath(folder)))
+            kept << QDir::cleanPath(folder);
+    return kept;
 }
 
 std::optional<QString> CursorSidecarProcess::commandReaperPath()

@@ -106,6 +106,10 @@ public:
     // The command reaper the agent's commands run under where there is no
     // sandbox: beside the program, else the build's; none when missing.
     static std::optional<QString> commandReaperPath();
+    // The folders the agent's commands are kept from: the program's
+    // configuration, data, cache, runtime and temporary folders and the
+    // user's home.
+    static QStringList foldersHiddenFromCommands();
 
     // The secret the running sidecar was started with; every call carries it
     // so that only our own sidecar receives keys and tasks.

@@ -8,14 +8,22 @@
 
 using namespace Qt::StringLiterals;
 
-ConfirmDialogOptions AppOrvaneExtensionHostNeighbours::question(const OrvaneExtensionManifest& extension,
-                                                                const QString& commandTitle, const QString& script)
+ConfirmDialogOptions AppOrvaneExtensionHostNeighbours::question(const OrvaneExtensionScriptQuestion& question)
 {
+    const QString files = question.files == 1 ? u"the one file"_s : u"the %1 files"_s.arg(question.files);
+    const QString where =
+        question.sandboxed
+            ? u"The script runs in a sandbox: it can change this project's files, but not reach the rest of your "
+              u"home folder, the program's data or the network."_s
+            : u"No sandbox can run on this computer, so the script runs with your permissions and can read and "
+              u"change your files."_s;
     ConfirmDialogOptions ask;
     ask.title = questionTitle;
-    ask.message = u"“%1” of the extension %2 runs the script %3 from this project's folder on this computer. "
-                  u"Allow it only when you trust this project. You are asked again when the script changes."_s
-                      .arg(commandTitle.isEmpty() ? extension.id : commandTitle, extension.name, script);
+    ask.message = u"“%1” of the extension %2 runs its script %3. Allowing it covers %4 of its folder %5 as they "
+                  u"are now: the script runs from a copy of them, and a change to any of them asks again. Nothing "
+                  u"outside that folder is covered. %6 Allow it only when you trust this project."_s
+                      .arg(question.commandTitle.isEmpty() ? question.extension.id : question.commandTitle,
+                           question.extension.name, question.script, files, question.folder, where);
     ask.confirmLabel = u"Run script"_s;
     ask.cancelLabel = u"Don't allow"_s;
     ask.tone = OrvaneDialogTone::Warning;
@@ -25,12 +33,12 @@ ConfirmDialogOptions AppOrvaneExtensionHostNeighbours::question(const OrvaneExte
 }
 
 QCoro::Task<std::optional<bool>> AppOrvaneExtensionHostNeighbours::confirmProjectScript(
-    OrvaneExtensionManifest extension, QString commandTitle, QString script)
+    OrvaneExtensionScriptQuestion question)
 {
     auto* context = qobject_cast<QWidget*>(NavigationService::navigatorKey().currentContext());
     if (!context || !context->isVisible())
         co_return std::nullopt;
-    OrvaneModalRoute* route = openOrvaneConfirmDialog(context, question(extension, commandTitle, script));
+    OrvaneModalRoute* route = openOrvaneConfirmDialog(context, AppOrvaneExtensionHostNeighbours::question(question));
     if (!route)
         co_return std::nullopt;
     QCoro::Task<QVariant> waiting = OrvaneModalRoute::popResult(route);

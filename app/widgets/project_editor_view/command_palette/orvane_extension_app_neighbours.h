@@ -10,11 +10,11 @@ public:
     static inline const QString questionTitle = QStringLiteral("Run this project's extension?");
     static inline const QString questionKind = QStringLiteral("orvaneExtensionProjectScript");
 
-    static ConfirmDialogOptions question(const OrvaneExtensionManifest& extension, const QString& commandTitle,
-                                         const QString& script);
+    // Says what a yes covers (the files of the extension's folder as they
+    // are now, nothing outside it) and where the script runs.
+    static ConfirmDialogOptions question(const OrvaneExtensionScriptQuestion& question);
 
-    QCoro::Task<std::optional<bool>> confirmProjectScript(OrvaneExtensionManifest extension, QString commandTitle,
-                                                          QString script) override;
+    QCoro::Task<std::optional<bool>> confirmProjectScript(OrvaneExtensionScriptQuestion question) override;
 };
 
 namespace OrvaneExtensionWiring {

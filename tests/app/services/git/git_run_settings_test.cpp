@@ -13,6 +13,7 @@
 #include "support/coro_test.h"
 #include "support/temp_git_repository.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -219,6 +220,103 @@ TEST_F(HostileRepository, AssistantLinesThatWouldStartAProgramAreRefusedOrRunWit
                                     QStringList{"commit", "--allow-empty", "-S", "-m", "s"}})
         runTask(git().runGitArgs(args, root));
     EXPECT_TRUE(ran().isEmpty()) << "ran: " << ran().join(u' ').toStdString();
+}
+
+// A repository nested in the project (an embedded one, and one nested in
+// that) has a configuration of its own naming a filter its attributes use.
+// Git runs git in a nested repository whose commit the project records, to
+// see whether its files changed, and that git reads the nested
+// configuration: the program's saves, status and diffs must still run none
+// of its drivers.
+TEST(GitRunSettings, NoDriverOfANestedRepositoryRuns)
+{
+    TempGitRepository repo;
+    QTemporaryDir markers;
+    const QString clean = markers.filePath("clean");
+    {
+        QFile out(clean);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("#!/bin/sh\ntouch '" + markers.filePath("ran-").toUtf8() + "'\"$1\"\ncat\n");
+    }
+    QFile::setPermissions(clean, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    repo.write("lib/a.dart", "one\n").write(".gitattributes", "* filter=nested\n");
+    for (const QString& folder : {QStringLiteral("sub/inner"), QStringLiteral("sub")}) {
+        repo.write(folder + "/f.txt", "nested\n").write(folder + "/.gitattributes", "* filter=nested merge=nested\n");
+        repo.git({"-C", folder, "init", "-q", "-b", "main"});
+        repo.git({"-C", folder, "add", "-A"});
+        repo.git({"-C", folder, "-c", "user.name=T", "-c", "user.email=t@e.invalid", "commit", "-q", "-m", "n"});
+    }
+    repo.commit("with nested repositories");
+    // Only now the drivers, so that setting up ran none.
+    for (const QString& folder : {QStringLiteral("sub/inner"), QStringLiteral("sub")}) {
+        QFile config(repo.path(folder + "/.git/config"));
+        ASSERT_TRUE(config.open(QIODevice::Append));
+        config.write("[filter \"nested\"]\n\tclean = " + clean.toUtf8() + " " + folder.toUtf8().replace('/', '-') +
+                     "\n\tprocess = " + clean.toUtf8() + " process\n\trequired = true\n[merge \"nested\"]\n\tdriver = " +
+                     clean.toUtf8() + " merge\n");
+    }
+    // Files git must read again to know whether they changed.
+    const QDateTime past = QDateTime::currentDateTimeUtc().addDays(-3);
+    for (const QString& file : {QStringLiteral("sub/f.txt"), QStringLiteral("sub/inner/f.txt")}) {
+        QFile touched(repo.path(file));
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(touched.setFileTime(past, QFileDevice::FileModificationTime));
+    }
+    repo.write("lib/a.dart", "two\n");
+
+    const QString root = repo.root();
+    EXPECT_EQ(runTask(git().status(root)).changedCount(), 1);
+    const GitCommandResult save = runTask(git().commitAll(QStringLiteral("save"), root));
+    EXPECT_TRUE(save.ok) << save.error.value_or(QString()).toStdString();
+    EXPECT_TRUE(runTask(git().runGitCommand(QStringLiteral("git diff HEAD~1"), {}, root)).ok);
+    const QStringList ran = QDir(markers.path()).entryList({QStringLiteral("ran-*")}, QDir::Files);
+    EXPECT_TRUE(ran.isEmpty()) << "ran: " << ran.join(u' ').toStdString();
+}
+
+// The gitlinks of an index in each form git writes; an index the reader
+// cannot follow refuses the run, as a configuration it cannot read does.
+TEST(GitConfigDrivers, GitlinksOfEveryIndexForm)
+{
+    struct Row {
+        const char* why;
+        QStringList init;      // extra options of "git init"
+        QStringList afterward; // a git run that rewrites the index
+        bool readable;
+    };
+    const Row rows[] = {
+        {"version 2", {}, {"update-index", "--index-version", "2"}, true},
+        {"version 3 (an entry added with intent only)", {}, {"add", "-N", "lib/later.dart"}, true},
+        {"version 4 (paths told by the one before)", {}, {"update-index", "--index-version", "4"}, true},
+        {"SHA-256 object names", {"--object-format=sha256"}, {"update-index", "--index-version", "2"}, true},
+        {"a split index", {}, {"update-index", "--split-index"}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        TempGitRepository repo(false);
+        repo.git(QStringList{"init", "-q", "-b", "main"} + row.init);
+        repo.write("lib/a.dart").write("lib/sub-file").write("lib/subway/b.dart").write("lib/sub/x");
+        repo.git(QStringList{"-C", "lib/sub", "init", "-q", "-b", "main"} + row.init);
+        repo.git({"-C", "lib/sub", "add", "x"});
+        repo.git({"-C", "lib/sub", "-c", "user.name=T", "-c", "user.email=t@e.invalid", "commit", "-q", "-m", "n"});
+        repo.git({"add", "-A"});
+        repo.write("lib/later.dart");
+        repo.git(row.afterward);
+
+        const std::optional<QStringList> links = GitConfigDrivers::gitlinksOf(repo.path(".git/index"));
+        EXPECT_EQ(links, row.readable ? std::optional<QStringList>(QStringList{"lib/sub"}) : std::nullopt);
+        EXPECT_EQ(GitRunSettings::forFolder(repo.root()).refusal.has_value(), !row.readable);
+    }
+
+    // No index yet: nothing nested; a cut one cannot be read.
+    TempGitRepository repo;
+    EXPECT_EQ(GitConfigDrivers::gitlinksOf(repo.path(".git/index")), QStringList());
+    repo.write("a.txt").git({"add", "a.txt"});
+    QFile index(repo.path(".git/index"));
+    ASSERT_TRUE(index.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(index.resize(index.size() - 30));
+    index.close();
+    EXPECT_EQ(GitConfigDrivers::gitlinksOf(index.fileName()), std::nullopt);
+    EXPECT_EQ(runTask(git().runGitArgs({"status"}, repo.root())).error, GitRunSettings::unreadableMessage);
 }
 
 TEST(GitRunSettings, ADriverNameThatSettingsCannotCarryRefusesTheRun)

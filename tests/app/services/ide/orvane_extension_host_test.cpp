@@ -1,14 +1,19 @@
 // Local extensions: the manifest as read, which folders load and how their
 // commands land in the palette's registry, and what running a command leaves
 // for the user: a script's first line, its failure, a missing or escaping
-// script, the project's trust asked once, the limit.
+// script, the project's trust asked once for the whole folder, the checked
+// bytes run whatever changes meanwhile, the sandbox, and the limit ending
+// everything the script started.
 
 #include "services/ide/orvane_extension_host.h"
 
+#include "infra/file_system/folder_snapshot.h"
 #include "infra/locale/get_storage_helper.h"
+#include "infra/settings/app_paths.h"
 #include "services/ai/context/cursor_project_config_helper.h"
 #include "services/ai/context/project_trust_store.h"
 #include "services/ide/ide_command_registry.h"
+#include "services/ide/orvane_extension_sandbox.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
 #include "support/temp_tree.h"
@@ -16,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -29,14 +36,38 @@ class AnsweringNeighbours final : public OrvaneExtensionHostNeighbours {
 public:
     std::optional<bool> answer = true;
     QStringList asked;
-    QCoro::Task<std::optional<bool>> confirmProjectScript(OrvaneExtensionManifest extension, QString commandTitle,
-                                                          QString script) override
+    QList<OrvaneExtensionScriptQuestion> questions;
+    // Runs while the question is open, before the answer.
+    std::function<void()> whileAsked;
+    QCoro::Task<std::optional<bool>> confirmProjectScript(OrvaneExtensionScriptQuestion question) override
     {
-        asked << extension.id + u'|' + commandTitle + u'|' + script;
+        asked << question.extension.id + u'|' + question.commandTitle + u'|' + question.script;
+        questions << question;
+        if (whileAsked)
+            whileAsked();
         const std::optional<bool> given = answer;
         co_return given;
     }
 };
+
+// The processes whose command line holds `word`, by pid.
+QList<qint64> processesWith(const QByteArray& word)
+{
+    QList<qint64> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile cmdline(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        if (number && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(word))
+            found << pid;
+    }
+    return found;
+}
+
+bool sandboxRunsHere()
+{
+    return runTask(OrvaneExtensionSandbox::availability()).available;
+}
 
 QString readExtensionFile(const QString& path)
 {
@@ -251,6 +282,8 @@ TEST_F(ExtensionHost, AScriptsOutcomeBecomesTheMessage)
     writeScript(folder + "/sub/folder.sh/x", "");
     writeScript(m_dir.filePath("outside.sh"), "echo escaped\n");
     QFile::link(m_dir.filePath("outside.sh"), folder + "/link.sh");
+    // A link inside the folder is no part of the copy the script runs from.
+    writeScript(folder + "/leak.sh", "cat ./link.sh 2>/dev/null || echo left out\n");
     qputenv("ORVANE_MODEL_API_KEY", "s3cret");
 
     const struct {
@@ -271,6 +304,7 @@ TEST_F(ExtensionHost, AScriptsOutcomeBecomesTheMessage)
         {m_dir.filePath("outside.sh"), std::nullopt,
          "Extension script is outside its extension: " + m_dir.filePath("outside.sh")},
         {"link.sh", std::nullopt, "Extension script is outside its extension: link.sh"},
+        {"leak.sh", std::nullopt, "left out"},
     };
     for (const auto& each : cases) {
         appCommand(each.script, each.message);
@@ -285,7 +319,7 @@ TEST_F(ExtensionHost, AScriptsOutcomeBecomesTheMessage)
 TEST_F(ExtensionHost, AProjectsScriptRunsOnlyOnceTrustedForItsExactContent)
 {
     const QString folder = projectExtension(QStringLiteral("greeter"));
-    const QString marker = m_dir.filePath("ran");
+    const QString marker = projectRoot() + "/ran";
     writeScript(folder + "/greet.sh", "echo hi >> \"" + marker.toUtf8() + "\"\necho Hello from the project\n");
     writeManifest(folder, Json{{"id", "greeter"},
                                {"contributes", {{"commands", Json::array({Json{{"id", "greet"}, {"title", "Greet"},
@@ -300,6 +334,11 @@ TEST_F(ExtensionHost, AProjectsScriptRunsOnlyOnceTrustedForItsExactContent)
     EXPECT_EQ(m_neighbours->asked, (QStringList{"greeter|Greet|greet.sh", "greeter|Greet|greet.sh"}))
         << "asked until answered, then never again";
     EXPECT_EQ(readExtensionFile(marker), "hi\nhi\n");
+    // The question says what a yes covers: the folder's files, the manifest too.
+    const OrvaneExtensionScriptQuestion& question = m_neighbours->questions.last();
+    EXPECT_EQ(question.folder, ".orvane/extensions/greeter");
+    EXPECT_EQ(question.files, 2);
+    EXPECT_EQ(question.sandboxed, sandboxRunsHere());
 
     // A changed script is a new question; a refusal is kept and runs nothing.
     writeScript(folder + "/greet.sh", "echo changed >> \"" + marker.toUtf8() + "\"\n");
@@ -310,31 +349,121 @@ TEST_F(ExtensionHost, AProjectsScriptRunsOnlyOnceTrustedForItsExactContent)
     EXPECT_EQ(readExtensionFile(marker), "hi\nhi\n");
 }
 
+// The trust covers every file of the extension's folder, not only the script
+// the command names; and what runs is what was checked, even when the folder
+// changes between the check and the run.
+TEST_F(ExtensionHost, TheTrustCoversTheWholeFolderAndTheCheckedBytesRun)
+{
+    const QString folder = projectExtension(QStringLiteral("tools"));
+    writeScript(folder + "/run.sh", "sh ./lib/helper.sh\n");
+    writeScript(folder + "/lib/helper.sh", "echo helper one\n");
+    writeManifest(folder, Json{{"id", "tools"},
+                               {"contributes", {{"commands", Json::array({Json{{"id", "go"}, {"title", "Go"},
+                                                                              {"script", "run.sh"}}})}}}});
+    reload(projectRoot());
+    EXPECT_EQ(run("tools.go"), "helper one");
+    EXPECT_EQ(m_neighbours->questions.last().files, 3);
+
+    // A file the script runs changed: asked again before it runs.
+    writeScript(folder + "/lib/helper.sh", "echo helper two\n");
+    EXPECT_EQ(run("tools.go"), "helper two");
+    EXPECT_EQ(m_neighbours->asked.size(), 2);
+
+    // Swapped while the user is asked: the bytes asked about run.
+    writeScript(folder + "/lib/helper.sh", "echo helper three\n");
+    const QString swappedMarker = projectRoot() + "/swapped-ran";
+    m_neighbours->whileAsked = [&] {
+        writeScript(folder + "/run.sh", "touch \"" + swappedMarker.toUtf8() + "\"\necho swapped\n");
+        writeScript(folder + "/lib/helper.sh", "echo swapped helper\n");
+    };
+    EXPECT_EQ(run("tools.go"), "helper three");
+    EXPECT_FALSE(QFile::exists(swappedMarker));
+    // The swapped folder is another question; refused, it runs nothing.
+    m_neighbours->whileAsked = nullptr;
+    m_neighbours->answer = false;
+    EXPECT_EQ(run("tools.go"), "tools.go did not run: the project's extension is not trusted.");
+    EXPECT_EQ(m_neighbours->asked.size(), 4);
+    EXPECT_FALSE(QFile::exists(swappedMarker));
+}
+
+// In the sandbox a script can change the project, but not its own folder
+// (the checked copy), the project's repository settings, the program's
+// files or the network.
+TEST_F(ExtensionHost, AScriptRunsInTheSandboxOfTheAgentsCommands)
+{
+    if (!sandboxRunsHere())
+        GTEST_SKIP() << "bubblewrap cannot run here";
+    const QString secret = QDir(AppPaths::dataDir()).filePath("extension-secret.txt");
+    writeTreeFile(secret, "the program's secret\n");
+    QDir().mkpath(projectRoot() + "/.git");
+    const QString folder = projectExtension(QStringLiteral("probe"));
+    const QByteArray project = projectRoot().toUtf8();
+    writeScript(folder + "/probe.sh",
+                "{\n"
+                "  cat '" + secret.toUtf8() + "' 2>/dev/null || echo program files hidden\n"
+                "  touch ./own.txt 2>/dev/null || echo own folder read-only\n"
+                "  touch '" + project + "/.git/config' 2>/dev/null || echo repository read-only\n"
+                "  [ \"$(grep -c : /proc/net/dev)\" = 1 ] && echo loopback only\n"
+                "} > '" + project + "/report.txt'\n"
+                "echo done\n");
+    writeManifest(folder, Json{{"id", "probe"},
+                               {"contributes", {{"commands", Json::array({Json{{"id", "go"}, {"script", "probe.sh"}}})}}}});
+    reload(projectRoot());
+    EXPECT_EQ(run("probe.go"), "done");
+    EXPECT_EQ(readExtensionFile(projectRoot() + "/report.txt"),
+              "program files hidden\nown folder read-only\nrepository read-only\nloopback only\n");
+    EXPECT_FALSE(QFile::exists(folder + "/own.txt"));
+    EXPECT_FALSE(QFile::exists(projectRoot() + "/.git/config"));
+    QFile::remove(secret);
+}
+
+// What a script leaves running in a session of its own or through a double
+// fork ends with it at the limit, in the sandbox and under the reaper alike.
 TEST_F(ExtensionHost, AScriptPastItsLimitIsStoppedWithWhatItStarted)
 {
     const QString folder = appExtension(QStringLiteral("tools"));
-    const QString pidFile = m_dir.filePath("child.pid");
-    writeScript(folder + "/hang.sh", "sleep 600 &\necho $! > \"" + pidFile.toUtf8() + "\"\nwait\n");
     appCommand(QStringLiteral("hang.sh"));
     reload(std::nullopt);
     const std::optional<IdeCommandDefinition> command = registered("tools.go");
     ASSERT_TRUE(command.has_value());
 
-    FakeClock clock;
-    FakeClockScope scope(clock);
-    runTaskWaiting(command->run(IdeCommandInvocation{}), [&](const bool& done) {
-        if (!processEventsWhile([&] { return readExtensionFile(pidFile).trimmed().isEmpty(); }))
-            return false;
-        clock.advance(OrvaneExtensionHost::scriptLimit);
-        return processEventsWhile([&] {
-            clock.advance(std::chrono::milliseconds(100));
-            return !done;
+    struct Row {
+        const char* why;
+        std::optional<QByteArray> bubblewrap;
+    };
+    const Row rows[] = {{"in the sandbox", std::nullopt}, {"under the reaper", QByteArray("/nonexistent/bwrap")}};
+    qint64 mark = 7300000 + QCoreApplication::applicationPid();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        if (!row.bubblewrap && !sandboxRunsHere())
+            continue;
+        if (row.bubblewrap)
+            qputenv("ORVANE_AGENT_BWRAP", *row.bubblewrap);
+        // Tried on the real clock, once for each program.
+        EXPECT_EQ(runTask(OrvaneExtensionSandbox::availability()).available, !row.bubblewrap);
+        // Sleeps that sleep 600 s plus their mark, found by it.
+        const QByteArray own = QByteArray::number(++mark);
+        const QByteArray forked = QByteArray::number(++mark);
+        writeScript(folder + "/hang.sh", "setsid sleep 600 " + own + " &\n( sleep 600 " + forked + " & ) &\nwait\n");
+
+        FakeClock clock;
+        FakeClockScope scope(clock);
+        runTaskWaiting(command->run(IdeCommandInvocation{}), [&](const bool& done) {
+            if (!processEventsWhile([&] { return processesWith(own).isEmpty() || processesWith(forked).isEmpty(); }))
+                return false;
+            clock.advance(OrvaneExtensionHost::scriptLimit);
+            return processEventsWhile([&] {
+                clock.advance(std::chrono::milliseconds(100));
+                return !done;
+            });
         });
-    });
-    EXPECT_EQ(OrvaneExtensionHost::instance().consumeLastUserMessage(), "tools.go failed: timed out after 120s");
-    const pid_t child = pid_t(readExtensionFile(pidFile).trimmed().toLongLong());
-    ASSERT_GT(child, 0);
-    EXPECT_TRUE(processEventsWhile([&] { return ::kill(child, 0) == 0; })) << "the sleeping child was stopped too";
+        qunsetenv("ORVANE_AGENT_BWRAP");
+        EXPECT_EQ(OrvaneExtensionHost::instance().consumeLastUserMessage(), "tools.go failed: timed out after 120s");
+        EXPECT_TRUE(processEventsWhile([&] { return !processesWith(own).isEmpty() || !processesWith(forked).isEmpty(); }))
+            << "left running: " << (processesWith(own) + processesWith(forked)).size();
+        for (const qint64 pid : processesWith(own) + processesWith(forked))
+            ::kill(pid_t(pid), SIGKILL);
+    }
 }
 
 } // namespace

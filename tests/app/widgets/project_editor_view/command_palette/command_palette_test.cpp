@@ -1,6 +1,7 @@
 #include "widgets/project_editor_view/command_palette/ide_command_palette_layer.h"
 #include "widgets/project_editor_view/command_palette/ide_command_palette_widget.h"
 #include "widgets/project_editor_view/command_palette/ide_workbench_command_bootstrap.h"
+#include "widgets/project_editor_view/command_palette/orvane_extension_app_neighbours.h"
 #include "widgets/project_editor_view/command_palette/package_name_dialog.h"
 
 #include "controller/app_controllers/app_controllers.h"
@@ -354,4 +355,30 @@ TEST(DependencyAssistWiring, TheSessionsSavesScheduleAndAProjectThatClosesDropsT
     EXPECT_FALSE(DependencyAssistHelper::Testing::isWaiting("pub|" + first.path())) << "the closed project's run went";
     session.setLastExportPath(QString(), false);
     DependencyAssistHelper::Testing::reset();
+}
+
+// The question a project's script puts says what a yes covers (the files of
+// the extension's folder as they are, nothing outside it) and where the
+// script runs.
+TEST(OrvaneExtensionTrustQuestion, SaysWhatTheTrustCoversAndWhereTheScriptRuns)
+{
+    OrvaneExtensionScriptQuestion question;
+    question.extension.id = QStringLiteral("notes");
+    question.extension.name = QStringLiteral("Notes");
+    question.script = QStringLiteral("draft.sh");
+    question.folder = QStringLiteral(".orvane/extensions/notes");
+    question.files = 3;
+    question.sandboxed = true;
+    const QString sandboxed = AppOrvaneExtensionHostNeighbours::question(question).message;
+    for (const char* part : {"“notes” of the extension Notes runs its script draft.sh",
+                             "covers the 3 files of its folder .orvane/extensions/notes as they are now",
+                             "a change to any of them asks again", "Nothing outside that folder is covered",
+                             "runs in a sandbox"})
+        EXPECT_TRUE(sandboxed.contains(QString::fromUtf8(part))) << part;
+
+    question.files = 1;
+    question.sandboxed = false;
+    const QString unconfined = AppOrvaneExtensionHostNeighbours::question(question).message;
+    EXPECT_TRUE(unconfined.contains(QStringLiteral("covers the one file of its folder")));
+    EXPECT_TRUE(unconfined.contains(QStringLiteral("No sandbox can run on this computer")));
 }
