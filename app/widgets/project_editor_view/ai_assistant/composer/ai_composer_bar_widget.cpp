@@ -2,6 +2,7 @@
 
 #include "infra/custom_text_size/custom_text_size.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/text_input/orvane_text_field.h"
@@ -19,6 +20,7 @@
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -307,6 +309,15 @@ AiAssistantComposerBarWidget::AiAssistantComposerBarWidget(AiComposerBarAssistan
     connect(m_chips, &AiComposerContextChipsRowWidget::removeAttachmentRequested, this,
             [this](const QString& id) { m_assistant.removePendingAttachment(id); });
     box->addWidget(m_chips);
+    m_attachmentNote = new QLabel(m_box);
+    m_attachmentNote->setObjectName(QStringLiteral("attachmentNote"));
+    m_attachmentNote->setWordWrap(true);
+    m_attachmentNote->setContentsMargins(12, 2, 12, 0);
+    m_attachmentNote->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
+                                        .arg(ThemeHelper::textMuted.css())
+                                        .arg(TypeScale::caption));
+    m_attachmentNote->hide();
+    box->addWidget(m_attachmentNote);
 
     OrvaneTextField::Options field;
     field.maxLines = maxFieldLines;
@@ -426,6 +437,8 @@ void AiAssistantComposerBarWidget::refresh()
     m_inputsRead = true;
     if (changed) {
         m_chips->setContents(inputs.contextChips, inputs.pendingAttachments);
+        m_attachmentNote->setText(inputs.attachmentNote.value_or(QString()));
+        m_attachmentNote->setVisible(inputs.attachmentNote.has_value());
         m_mentions->setPendingAttachments(inputs.pendingAttachments);
         m_stop->setVisible(inputs.turnBusy);
         m_optimize->setButtonEnabled(!inputs.optimising && !inputs.turnBusy);
