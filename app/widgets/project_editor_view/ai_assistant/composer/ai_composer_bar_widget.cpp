@@ -620,11 +620,14 @@ void AiAssistantComposerBarWidget::applySlashItem(const AiComposerSlashItem& pic
         return;
     const AiComposerSlashItem item = picked; // the menu's list may change below
     const AiComposerSlashTrigger trigger = *m_trigger;
+    const int before = int(m_assistant.promptText().size());
     m_assistant.applyComposerSlashSelection(item, trigger.start, trigger.cursor);
     const QString text = m_assistant.promptText();
-    int caret = item.category == AiComposerSlashCategory::commands
-                    ? trigger.start + int(item.insertText.size())
-                    : qMin(trigger.start, int(text.size()));
+    // After what took the trigger's place: a command's text, a row's token
+    // (none when the row only became a chip).
+    const int inserted = int(text.size()) - (before - (trigger.cursor - trigger.start));
+    int caret = item.category == AiComposerSlashCategory::commands ? trigger.start + int(item.insertText.size())
+                                                                    : trigger.start + qMax(0, inserted);
     caret = qBound(0, caret, int(text.size()));
     setFieldText(text, caret);
     m_lastText = text;

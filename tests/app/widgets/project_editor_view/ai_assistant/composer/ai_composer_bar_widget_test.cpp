@@ -142,9 +142,9 @@ TEST_F(ComposerBarTest, TabAndEnterApplyTheSelectedRowWhileTheMenuHasRows)
     EXPECT_EQ(assistant.picks[0].itemId, QStringLiteral("file:b"));
     EXPECT_EQ(assistant.picks[0].triggerStart, 4);
     EXPECT_EQ(assistant.picks[0].caretOffset, 7);
-    // A file row leaves the text without its trigger and the caret where the "@" was.
-    EXPECT_EQ(text(), QStringLiteral("Fix "));
-    EXPECT_EQ(caret(), 4);
+    // A file row's token takes the trigger's place; the caret follows it and its blank.
+    EXPECT_EQ(text(), QStringLiteral("Fix @lib/b.dart "));
+    EXPECT_EQ(caret(), 16);
     EXPECT_FALSE(bar->activeTrigger());
 
     type(QStringLiteral("@"));
