@@ -33,6 +33,7 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_row.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_widget.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_pieces.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_widget.h"
 #include "widgets/project_editor_view/explorer/project_explorer_context_menu_widget.h"
 #include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
@@ -737,10 +738,11 @@ TEST_F(ControlsRoad, EveryControlOfTheFirstScreensDoesSomethingOrSaysWhyNot)
         // Each popup of the composer's toolbar, opened again for every control in it.
         QList<LeftOut> leftOut = always;
         leftOut << LeftOut{QStringLiteral("DialogCloseButton"), QStringLiteral("closes the popup")};
+        auto* toolbar = bar->findChild<AiComposerToolbarWidget*>();
+        ASSERT_NE(toolbar, nullptr);
         QStringList openers;
-        for (AiComposerPill* pill : bar->findChildren<AiComposerPill*>())
-            if (pill->isVisible())
-                openers << nameOf(pill);
+        for (QWidget* control : controlsOf(toolbar))
+            openers << nameOf(control);
         ASSERT_FALSE(openers.isEmpty());
         for (const QString& opener : openers) {
             QPointer<OrvaneModalRoute> popup;
@@ -748,9 +750,9 @@ TEST_F(ControlsRoad, EveryControlOfTheFirstScreensDoesSomethingOrSaysWhyNot)
                 if (popup && popup->isOpen())
                     return popup.data();
                 kept.clear();
-                AiComposerPill* pill = nullptr;
-                for (AiComposerPill* each : bar->findChildren<AiComposerPill*>())
-                    if (each->isVisible() && nameOf(each) == opener)
+                QWidget* pill = nullptr;
+                for (QWidget* each : controlsOf(toolbar))
+                    if (nameOf(each) == opener)
                         pill = each;
                 if (!pill)
                     return nullptr;
