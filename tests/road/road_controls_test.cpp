@@ -38,7 +38,11 @@
 #include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 #include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
+#include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
+#include "widgets/scrivel/scrivel_context_menu.h"
+#include "widgets/scrivel/scrivel_control.h"
+#include "widgets/scrivel/scroll_view.h"
 
 #include "support/qt_printers.h"
 
@@ -649,6 +653,56 @@ TEST_F(ControlsRoad, EveryControlOfTheFirstScreensDoesSomethingOrSaysWhyNot)
         leftOut << LeftOut{QStringLiteral("Collapse All"),
                            QStringLiteral("the folder's Collapse All just closed every folder: nothing is left to close")};
         walkExplorerMenu(QStringLiteral("explorer menu of the project"), explorerPane()->rows().front().listKey(), leftOut);
+    }
+
+    {
+        SCOPED_TRACE("the editor's menus: the code editor's context menu");
+        ASSERT_EQ(walk.openFromExplorer(QStringLiteral("app/page.tsx")), QString());
+        ASSERT_TRUE(walk.waitFor([&] { return walk.editor() && walk.editor()->control(); }));
+        Scrivel* code = walk.editor()->control();
+        const QStringList pages = walk.pages();
+        const QPoint at(code->viewport()->width() / 3, code->viewport()->height() / 3);
+        const auto openMenu = [&]() -> ScrivelContextMenu* {
+            QTest::mouseClick(code->viewport(), Qt::RightButton, Qt::NoModifier, at);
+            walk.waitFor([&] { return code->contextMenu()->isVisible(); });
+            return code->contextMenu()->isVisible() ? code->contextMenu() : nullptr;
+        };
+        QStringList labels;
+        if (ScrivelContextMenu* menu = openMenu())
+            for (const auto& entry : menu->entries())
+                labels << entry.label;
+        ASSERT_FALSE(labels.isEmpty()) << "no context menu in the code editor";
+        QTest::keyClick(code, Qt::Key_Escape);
+        undo(pages);
+        QList<LeftOut> leftOut = always;
+        leftOut << LeftOut{QStringLiteral("Copy"),
+                           QStringLiteral("puts the selection on the clipboard, as every editor's Copy does; Paste shows it")}
+                << LeftOut{QStringLiteral("Show context actions"),
+                           QStringLiteral("asks the language server, which this road does not start (road_daily walks "
+                                          "the quick fixes with it)")};
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            if (isLeftOut(labels.at(i), leftOut))
+                continue;
+            const QString name = QStringLiteral("code editor menu: menu entry \"%1\"").arg(labels.at(i));
+            walked << name;
+            std::printf("control: %s\n", qPrintable(name));
+            // A word selected first, as a user does before Cut or Copy.
+            QTest::mouseDClick(code->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            clock.advance(std::chrono::milliseconds(600));
+            const Look before = look();
+            ScrivelContextMenu* menu = openMenu();
+            if (!menu || i >= menu->entries().size() || menu->entries().at(i).label != labels.at(i)) {
+                ADD_FAILURE() << "the code editor's menu did not open again with " << labels.at(i).toStdString();
+                undo(pages);
+                continue;
+            }
+            const double row = double(menu->height()) / double(menu->entries().size());
+            click(menu, QPoint(menu->width() / 2, int(row * (double(i) + 0.5))));
+            if (!changedSince(before))
+                silent << name;
+            QTest::keyClick(code, Qt::Key_Escape);
+            undo(pages);
+        }
     }
 
     {
