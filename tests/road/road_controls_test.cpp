@@ -1,6 +1,7 @@
 // Every control a new user meets does something one can see, or says why it
 // does not: the dashboard, the create screen, and the editor's top bar,
-// toolbar, settings gear and menus are walked control by control. Each
+// toolbar, settings gear and menus, the explorer's context menus and keys,
+// and the composer's menus and popups are walked control by control. Each
 // control is clicked; when neither the screen stack, a dialog, a menu, a
 // notice, a tooltip nor any visible widget changed, it did nothing, and the
 // road names it. A disabled control must say why (its tooltip).
@@ -21,9 +22,27 @@
 #include "view/dashboard_view/dashboard_view.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
+#include "widgets/common/option_chip/orvane_option_chip.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/snack_bar/orvane_snack_bar_view.h"
+#include "widgets/common/text_input/orvane_inline_rename_field.h"
+#include "widgets/common/text_input/orvane_text_field.h"
+#include "services/ide/project_explorer_menu_helper.h"
+#include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_context_chips_row.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_widget.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_pieces.h"
+#include "widgets/project_editor_view/ai_assistant/composer/ai_composer_toolbar_widget.h"
+#include "widgets/project_editor_view/explorer/project_explorer_context_menu_widget.h"
+#include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
+#include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 #include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
+#include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
+#include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
+#include "widgets/scrivel/scrivel_context_menu.h"
+#include "widgets/scrivel/scrivel_control.h"
+#include "widgets/scrivel/scroll_view.h"
 
 #include "support/qt_printers.h"
 
@@ -33,7 +52,9 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -300,7 +321,11 @@ protected:
             QString nextName;
             for (QWidget* control : controlsOf(current)) {
                 const QString name = nameOf(control);
-                const QString key = name + QStringLiteral("@%1").arg(control->mapTo(&window, QPoint(0, 0)).x() / 40);
+                // Rows that paint their own text have no name: their place tells them apart.
+                const QPoint place = control->mapTo(&window, QPoint(0, 0));
+                const bool unnamed = name.endsWith(QStringLiteral("\"\""));
+                const QString key = name + QStringLiteral("@%1").arg(place.x() / 40)
+                                    + (unnamed ? QStringLiteral(",%1").arg(place.y() / 20) : QString());
                 if (done.contains(key))
                     continue;
                 done.insert(key);
@@ -314,6 +339,9 @@ protected:
                 return;
             walked << where + QStringLiteral(": ") + nextName;
             std::printf("control: %s\n", qPrintable(walked.last()));
+            // The option already chosen: choosing it again changes nothing.
+            if (auto* option = qobject_cast<OrvaneOptionChip*>(next->parentWidget()); option && option->isSelected())
+                continue;
             if (!next->isEnabled()) {
                 if (next->toolTip().trimmed().isEmpty())
                     unsaid << where + QStringLiteral(": ") + nextName;
@@ -409,6 +437,85 @@ protected:
                 else
                     menu->close();
             });
+            if (!changedSince(before))
+                silent << name;
+            undo(pages);
+        }
+    }
+
+
+    // --- The explorer's rows, its context menu and its keys ---------------------
+
+    ProjectExplorerTreePane* explorerPane()
+    {
+        ProjectEditorView* view = walk.editorView();
+        ProjectExplorerWidget* explorer = view && view->shell() ? view->shell()->explorer() : nullptr;
+        return explorer ? explorer->pane() : nullptr;
+    }
+    // The row's centre in the list's viewport, scrolled into view; none when
+    // the row is not listed.
+    std::optional<QPoint> rowPoint(const QString& key)
+    {
+        ProjectExplorerTreePane* pane = explorerPane();
+        if (!pane)
+            return std::nullopt;
+        int index = 0;
+        for (const auto& row : pane->rows()) {
+            if (row.listKey() == key) {
+                QListView* list = pane->listView();
+                const QModelIndex at = list->model()->index(index, 0);
+                list->scrollTo(at);
+                return list->visualRect(at).center();
+            }
+            ++index;
+        }
+        return std::nullopt;
+    }
+    ProjectExplorerContextMenuWidget* openExplorerMenu(const QString& key)
+    {
+        const std::optional<QPoint> at = rowPoint(key);
+        if (!at)
+            return nullptr;
+        QTest::mouseClick(explorerPane()->listView()->viewport(), Qt::RightButton, Qt::NoModifier, *at);
+        ProjectExplorerContextMenuWidget* menu = nullptr;
+        walk.waitFor([&] { return (menu = window.findChild<ProjectExplorerContextMenuWidget*>()) && menu->isVisible(); });
+        return menu && menu->isVisible() ? menu : nullptr;
+    }
+
+    // Each entry of the explorer's context menu of the row `key`, picked as
+    // the user picks it: the menu opened again, the entry clicked.
+    void walkExplorerMenu(const QString& where, const QString& key, const QList<LeftOut>& leftOut)
+    {
+        const QStringList pages = walk.pages();
+        QStringList labels;
+        if (ProjectExplorerContextMenuWidget* menu = openExplorerMenu(key)) {
+            for (const ProjectExplorerContextMenuItem& item : menu->items())
+                labels << (item.isSeparator ? QString() : item.label);
+        } else {
+            ADD_FAILURE() << "no context menu for " << key.toStdString();
+        }
+        undo(pages);
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            if (labels.at(i).isEmpty() || isLeftOut(labels.at(i), leftOut))
+                continue;
+            const QString name = where + QStringLiteral(": menu entry \"%1\"").arg(labels.at(i));
+            walked << name;
+            std::printf("control: %s\n", qPrintable(name));
+            const Look before = look();
+            ProjectExplorerContextMenuWidget* menu = openExplorerMenu(key);
+            if (!menu || i >= menu->items().size()) {
+                ADD_FAILURE() << "the menu of " << key.toStdString() << " did not open again";
+                undo(pages);
+                continue;
+            }
+            const ProjectExplorerContextMenuItem item = menu->items().at(i);
+            if (!item.enabled) {
+                if (item.disabledReason.trimmed().isEmpty())
+                    unsaid << name;
+                undo(pages);
+                continue;
+            }
+            click(menu, menu->rowRect(int(i)).center());
             if (!changedSince(before))
                 silent << name;
             undo(pages);
@@ -519,6 +626,204 @@ TEST_F(ControlsRoad, EveryControlOfTheFirstScreensDoesSomethingOrSaysWhyNot)
         settings->pop();
         walk.waitFor([] { return true; });
         walkControls(QStringLiteral("editor"), [&]() -> QWidget* { return walk.top<ProjectEditorView>(); }, leftOut);
+    }
+
+    {
+        SCOPED_TRACE("the editor's menus: the explorer's context menus of a file, a folder and the project");
+        ProjectExplorerTreePane* pane = explorerPane();
+        ASSERT_NE(pane, nullptr);
+        ASSERT_TRUE(walk.waitFor([&] { return explorerPane() && explorerPane()->rows().size() > 2; }));
+        QString file, folder;
+        for (const auto& row : explorerPane()->rows()) {
+            const QString key = row.listKey();
+            if (file.isEmpty() && key.startsWith(QStringLiteral("f:")) && !key.startsWith(QStringLiteral("f:.")))
+                file = key;
+            // A folder of the site's own (not ".git"), below the project's row.
+            if (folder.isEmpty() && key.startsWith(QStringLiteral("d:")) && !key.startsWith(QStringLiteral("d:."))
+                && key != explorerPane()->rows().front().listKey())
+                folder = key;
+        }
+        ASSERT_FALSE(file.isEmpty());
+        ASSERT_FALSE(folder.isEmpty());
+        QList<LeftOut> leftOut = always;
+        leftOut << LeftOut{QStringLiteral("Refresh"), QStringLiteral("reads the unchanged folder again")}
+                << LeftOut{QStringLiteral("Format & Cleanup"), QStringLiteral("a Flutter project's (road_flutter)")};
+        walkExplorerMenu(QStringLiteral("explorer menu of a file"), file, leftOut);
+        walkExplorerMenu(QStringLiteral("explorer menu of a folder"), folder, leftOut);
+        leftOut << LeftOut{QStringLiteral("Collapse All"),
+                           QStringLiteral("the folder's Collapse All just closed every folder: nothing is left to close")};
+        walkExplorerMenu(QStringLiteral("explorer menu of the project"), explorerPane()->rows().front().listKey(), leftOut);
+    }
+
+    {
+        SCOPED_TRACE("the editor's menus: the code editor's context menu");
+        ASSERT_EQ(walk.openFromExplorer(QStringLiteral("app/page.tsx")), QString());
+        ASSERT_TRUE(walk.waitFor([&] { return walk.editor() && walk.editor()->control(); }));
+        Scrivel* code = walk.editor()->control();
+        const QStringList pages = walk.pages();
+        const QPoint at(code->viewport()->width() / 3, code->viewport()->height() / 3);
+        const auto openMenu = [&]() -> ScrivelContextMenu* {
+            QTest::mouseClick(code->viewport(), Qt::RightButton, Qt::NoModifier, at);
+            walk.waitFor([&] { return code->contextMenu()->isVisible(); });
+            return code->contextMenu()->isVisible() ? code->contextMenu() : nullptr;
+        };
+        QStringList labels;
+        if (ScrivelContextMenu* menu = openMenu())
+            for (const auto& entry : menu->entries())
+                labels << entry.label;
+        ASSERT_FALSE(labels.isEmpty()) << "no context menu in the code editor";
+        QTest::keyClick(code, Qt::Key_Escape);
+        undo(pages);
+        QList<LeftOut> leftOut = always;
+        leftOut << LeftOut{QStringLiteral("Copy"),
+                           QStringLiteral("puts the selection on the clipboard, as every editor's Copy does; Paste shows it")}
+                << LeftOut{QStringLiteral("Show context actions"),
+                           QStringLiteral("asks the language server, which this road does not start (road_daily walks "
+                                          "the quick fixes with it)")};
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            if (isLeftOut(labels.at(i), leftOut))
+                continue;
+            const QString name = QStringLiteral("code editor menu: menu entry \"%1\"").arg(labels.at(i));
+            walked << name;
+            std::printf("control: %s\n", qPrintable(name));
+            // A word selected first, as a user does before Cut or Copy.
+            QTest::mouseDClick(code->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            clock.advance(std::chrono::milliseconds(600));
+            const Look before = look();
+            ScrivelContextMenu* menu = openMenu();
+            if (!menu || i >= menu->entries().size() || menu->entries().at(i).label != labels.at(i)) {
+                ADD_FAILURE() << "the code editor's menu did not open again with " << labels.at(i).toStdString();
+                undo(pages);
+                continue;
+            }
+            const double row = double(menu->height()) / double(menu->entries().size());
+            click(menu, QPoint(menu->width() / 2, int(row * (double(i) + 0.5))));
+            if (!changedSince(before))
+                silent << name;
+            QTest::keyClick(code, Qt::Key_Escape);
+            undo(pages);
+        }
+    }
+
+    {
+        SCOPED_TRACE("the explorer's keys on a selected file");
+        QString file;
+        ASSERT_TRUE(walk.waitFor([&] {
+            if (!explorerPane())
+                return false;
+            for (const auto& row : explorerPane()->rows())
+                if (row.listKey().startsWith(QStringLiteral("f:")))
+                    file = row.listKey();
+            return !file.isEmpty();
+        }));
+        const struct {
+            const char* id;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        } keys[] = {
+            {"rename", Qt::Key_Return, Qt::NoModifier},
+            {"rename", Qt::Key_Enter, Qt::KeypadModifier},
+            {"duplicate", Qt::Key_D, Qt::ControlModifier},
+            {"delete", Qt::Key_Backspace, Qt::ControlModifier},
+        };
+        for (const auto& key : keys) {
+            // The road presses the keys the explorer's menu names.
+            const QKeyEvent event(QEvent::KeyPress, key.key, key.modifiers);
+            ASSERT_EQ(ProjectExplorerMenuHelper::shortcutChoice(event), QString::fromLatin1(key.id));
+            const QString name = QStringLiteral("explorer key: %1 (%2)")
+                                     .arg(QString::fromLatin1(key.id), QKeySequence(key.key | key.modifiers).toString());
+            walked << name;
+            std::printf("control: %s\n", qPrintable(name));
+            const QStringList pages = walk.pages();
+            const std::optional<QPoint> at = rowPoint(file);
+            ASSERT_TRUE(at) << file.toStdString();
+            QTest::mouseClick(explorerPane()->listView()->viewport(), Qt::LeftButton, Qt::NoModifier, *at);
+            clock.advance(std::chrono::milliseconds(600)); // two clicks, not a double click
+            settledScene();
+            const Look before = look();
+            QTest::keyClick(explorerPane(), key.key, key.modifiers);
+            if (!changedSince(before))
+                silent << name;
+            // The rename field closes on Escape, as the user closes it.
+            if (ProjectExplorerTreePane* pane = explorerPane(); pane && pane->renameField())
+                QTest::keyClick(pane->renameField()->field()->editor(), Qt::Key_Escape);
+            undo(pages);
+        }
+    }
+
+    {
+        SCOPED_TRACE("the composer's controls: its @ and / menus, a picked row's pill, and its popups");
+        auto* panel = qobject_cast<AiAssistantPanelWidget*>(walk.editorView()->shell()->assistant());
+        ASSERT_NE(panel, nullptr);
+        AiAssistantComposerBarWidget* bar = panel->composerBar();
+        QPlainTextEdit* field = bar->promptEditor();
+        const QStringList pages = walk.pages();
+        for (const QString& trigger : {QStringLiteral("@"), QStringLiteral("/")}) {
+            const QString name = QStringLiteral("composer: the first row of the %1 menu").arg(trigger);
+            walked << name;
+            std::printf("control: %s\n", qPrintable(name));
+            field->setFocus();
+            const Look before = look();
+            QTest::keyClicks(field, trigger);
+            AiComposerSlashMenuWidget* menu = bar->slashMenu();
+            ASSERT_TRUE(walk.waitFor([&] {
+                return bar->isSlashMenuShown() && !menu->items().isEmpty() && !menu->rowRect(0).isEmpty();
+            })) << "the " << trigger.toStdString() << " menu shows no rows: " << menu->emptyText().toStdString();
+            click(menu, menu->rowRect(0).center());
+            if (!changedSince(before))
+                silent << name;
+        }
+        // The pill of the picked row takes its remove cross.
+        const QList<AiComposerChipPillWidget*> pills = bar->chipsRow()->pills();
+        ASSERT_FALSE(pills.isEmpty()) << "the @ row left no pill over the field";
+        {
+            const QString name = QStringLiteral("composer: the remove cross of the pill \"%1\"").arg(pills.first()->label());
+            walked << name;
+            std::printf("control: %s\n", qPrintable(name));
+            const Look before = look();
+            click(pills.first(), pills.first()->removeRect().center());
+            if (!changedSince(before))
+                silent << name;
+        }
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        undo(pages);
+
+        // Each popup of the composer's toolbar, opened again for every control in it.
+        QList<LeftOut> leftOut = always;
+        leftOut << LeftOut{QStringLiteral("DialogCloseButton"), QStringLiteral("closes the popup")};
+        auto* toolbar = bar->findChild<AiComposerToolbarWidget*>();
+        ASSERT_NE(toolbar, nullptr);
+        QStringList openers;
+        for (QWidget* control : controlsOf(toolbar))
+            openers << nameOf(control);
+        ASSERT_FALSE(openers.isEmpty());
+        for (const QString& opener : openers) {
+            QPointer<OrvaneModalRoute> popup;
+            const auto root = [&]() -> QWidget* {
+                if (popup && popup->isOpen())
+                    return popup.data();
+                kept.clear();
+                QWidget* pill = nullptr;
+                for (QWidget* each : controlsOf(toolbar))
+                    if (nameOf(each) == opener)
+                        pill = each;
+                if (!pill)
+                    return nullptr;
+                road::press(pill);
+                walk.waitFor([&] { return (popup = OrvaneModalRoute::topOf(&window)) != nullptr; });
+                if (!popup)
+                    return nullptr;
+                kept << popup;
+                settledScene();
+                return popup.data();
+            };
+            walkControls(QStringLiteral("composer popup ") + opener, root, leftOut);
+            kept.clear();
+            if (popup && popup->isOpen())
+                popup->pop();
+            undo(pages);
+        }
     }
 
     std::printf("controls walked: %lld\n", static_cast<long long>(walked.size()));

@@ -672,8 +672,9 @@ TEST_F(TeamRoad, TheComposersAskModeFilePickCommandAndModelPickReachTheTurn)
         };
         ASSERT_TRUE(waitFor([&] { return !bar->isSlashMenuShown() && pagePill(); }))
             << "no pill of the page over the field; the field holds: " << field->toPlainText().toStdString();
-        EXPECT_EQ(field->toPlainText(), QStringLiteral("Explain ")) << "the trigger stays in the field";
-        QTest::keyClicks(field, QStringLiteral(" briefly"));
+        EXPECT_EQ(field->toPlainText(), QStringLiteral("Explain @") + page + QStringLiteral(" "))
+            << "the page's token takes the trigger's place";
+        QTest::keyClicks(field, QStringLiteral("briefly"));
     }
 
     {

@@ -98,6 +98,7 @@ public:
     static inline const QString fieldMode = QStringLiteral("mode");
     static inline const QString fieldHeartbeatAt = QStringLiteral("heartbeatAt");
     static inline const QString fieldAssistantDeliveryStatus = QStringLiteral("assistantDeliveryStatus");
+    static inline const QString fieldAssistantDeliveryError = QStringLiteral("assistantDeliveryError");
     static inline const QString fieldCloudPushId = QStringLiteral("cloudPushId");
     static inline const QString fieldOverflowNextPartId = QStringLiteral("overflowNextPartId");
     static inline const QString fieldIsOverflowPart = QStringLiteral("isOverflowPart");

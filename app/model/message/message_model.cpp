@@ -26,6 +26,7 @@ const QString fieldContent = QStringLiteral("content");
 const QString fieldFileBaselines = QStringLiteral("fileBaselines");
 const QString fieldAttachments = QStringLiteral("attachments");
 const QString deliveryStatus = QStringLiteral("assistantDeliveryStatus");
+const QString deliveryError = QStringLiteral("assistantDeliveryError");
 const QString fieldCloudPushId = QStringLiteral("cloudPushId");
 const QString overflowNext = QStringLiteral("overflowNextPartId");
 const QString fieldIsOverflowPart = QStringLiteral("isOverflowPart");
@@ -34,7 +35,7 @@ const QString fieldCreatedAt = QStringLiteral("createdAt");
 
 // The keys a message reads, in `keyOrder()`'s order.
 enum class MessageKey {
-    uid, projectId, chatId, role, content, fileBaselines, attachments, deliveryStatus, cloudPushId,
+    uid, projectId, chatId, role, content, fileBaselines, attachments, deliveryStatus, deliveryError, cloudPushId,
     overflowNext, isOverflowPart, parentMessageId, createdAt, count
 };
 
@@ -234,6 +235,9 @@ MessageModel MessageModel::fromMap(const QVariantMap& map, Form form)
                 message.attachments.append(MessageAttachmentModel::fromMap(element.toMap()));
     }
     message.assistantDeliveryStatus = deliveryStatusFromName(valueOf(fields[MessageKey::deliveryStatus]));
+    message.assistantDeliveryError = optionalMessageText(fields[MessageKey::deliveryError]);
+    if (message.assistantDeliveryError && message.assistantDeliveryError->trimmed().isEmpty())
+        message.assistantDeliveryError.reset();
     message.cloudPushId = optionalMessageText(fields[MessageKey::cloudPushId]);
     if (message.cloudPushId && message.cloudPushId->isEmpty())
         message.cloudPushId.reset();
@@ -266,6 +270,8 @@ QVariantMap MessageModel::toMap(Form form) const
     }
     if (assistantDeliveryStatus != MessageAssistantDeliveryStatus::none)
         map.insert(deliveryStatus, deliveryStatusName(assistantDeliveryStatus));
+    if (assistantDeliveryError && !assistantDeliveryError->isEmpty())
+        map.insert(deliveryError, *assistantDeliveryError);
     if (cloudPushId && !cloudPushId->isEmpty())
         map.insert(fieldCloudPushId, *cloudPushId);
     if (overflowNextPartId && !overflowNextPartId->isEmpty())
@@ -284,7 +290,7 @@ const QStringList& MessageModel::keyOrder()
 {
     static const QStringList order = {fieldUid,         fieldProjectId,       fieldChatId,      fieldRole,
                                       fieldContent,     fieldFileBaselines,   fieldAttachments, deliveryStatus,
-                                      fieldCloudPushId, overflowNext,         fieldIsOverflowPart,
+                                      deliveryError,    fieldCloudPushId, overflowNext,         fieldIsOverflowPart,
                                       fieldParentMessageId, fieldCreatedAt};
     return order;
 }
@@ -301,6 +307,9 @@ MessageModel MessageModel::copyWith(const Changes& changes) const
     takeChange(copy.fileBaselines, changes.fileBaselines);
     takeChange(copy.attachments, changes.attachments);
     takeChange(copy.assistantDeliveryStatus, changes.assistantDeliveryStatus);
+    takeChange(copy.assistantDeliveryError, changes.assistantDeliveryError);
+    if (changes.clearAssistantDeliveryError)
+        copy.assistantDeliveryError.reset();
     if (changes.updateOverflowNextPartId)
         copy.overflowNextPartId = changes.overflowNextPartId;
     return copy;

@@ -47,6 +47,9 @@ struct MessageModel {
     FileBaselines fileBaselines;
     QList<MessageAttachmentModel> attachments;
     MessageAssistantDeliveryStatus assistantDeliveryStatus = MessageAssistantDeliveryStatus::none;
+    // Why the answer to this user message failed or stopped ("Stopped."),
+    // kept with a failed status so that it still shows after a reopen.
+    std::optional<QString> assistantDeliveryError;
     std::optional<QString> cloudPushId;
     std::optional<QString> overflowNextPartId;
     bool isOverflowPart = false;
@@ -73,6 +76,8 @@ struct MessageModel {
         std::optional<FileBaselines> fileBaselines;
         std::optional<QList<MessageAttachmentModel>> attachments;
         std::optional<MessageAssistantDeliveryStatus> assistantDeliveryStatus;
+        std::optional<QString> assistantDeliveryError;
+        bool clearAssistantDeliveryError = false;
         std::optional<QString> overflowNextPartId;
         bool updateOverflowNextPartId = false;
     };

@@ -136,6 +136,10 @@ QList<ProjectExplorerContextMenuItem> ProjectExplorerMenuHelper::menuItems(const
                        << entry("copy", QStringLiteral("Copy"), primary(Qt::Key_C));
     }
     clipboardGroup << entry("paste", QStringLiteral("Paste"), primary(Qt::Key_V), isFolderLike && clipboardHasContent);
+    if (!isFolderLike)
+        clipboardGroup.last().disabledReason = QStringLiteral("Pastes into a folder");
+    else if (!clipboardHasContent)
+        clipboardGroup.last().disabledReason = QStringLiteral("Nothing cut or copied");
     if (!isRoot)
         clipboardGroup << entry("duplicate", QStringLiteral("Duplicate"),
                                 IdeKeymap::formatActivator(explorerDuplicateKey()));
@@ -262,8 +266,12 @@ QCoro::Task<void> ProjectExplorerMenuHelper::runMenuChoice(QString id, ProjectEx
         co_await step;
     } else if (id == QLatin1String("cut")) {
         ProjectExplorerClipboard::instance().cut(target.kind, target.path);
+        notice(QStringLiteral("Cut ") + ProjectWorkspaceHelper::fileNameForPath(target.path) +
+               QStringLiteral(": paste it into a folder to move it there"));
     } else if (id == QLatin1String("copy")) {
         ProjectExplorerClipboard::instance().copy(target.kind, target.path);
+        notice(QStringLiteral("Copied ") + ProjectWorkspaceHelper::fileNameForPath(target.path) +
+               QStringLiteral(": paste it into a folder"));
     } else if (id == QLatin1String("paste")) {
         auto step = pasteClipboard(isRoot ? QString() : folder);
         co_await step;

@@ -24,6 +24,8 @@ struct ProjectExplorerContextMenuItem {
     QString label;
     QString shortcutHint; // display only: it binds no key
     bool enabled = true;
+    // Why a disabled entry takes no click; shown in the place of its hint.
+    QString disabledReason;
     bool isDestructive = false;
     bool isSeparator = false;
 

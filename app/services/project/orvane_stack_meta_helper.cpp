@@ -172,8 +172,12 @@ void writeLocalBridgeUrl(const QString& projectRoot, const QString& url)
     // AtomicFileWriter::write gives the file mode 0600: the address carries
     // the bridge's token.
     AtomicFileWriter::write(bridgeFilePath(projectRoot), JsJson::stringify(json).toUtf8() + '\n');
-    // Its token was an earlier run's, which no bridge takes any more.
-    QFile::remove(fileIn(projectRoot, oldBridgeFileRelativePath));
+    // Its token was an earlier run's, which no bridge takes any more; the
+    // folder it leaves empty goes with it (a web project has no other use
+    // for it).
+    const QString oldFile = fileIn(projectRoot, oldBridgeFileRelativePath);
+    if (QFile::remove(oldFile))
+        QDir().rmdir(QFileInfo(oldFile).path());
 }
 
 } // namespace OrvaneStackMetaHelper

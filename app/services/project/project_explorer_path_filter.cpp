@@ -5,6 +5,7 @@
 #include "services/project/project_disk_walk_helper.h"
 
 #include "infra/file_system/atomic_file_writer.h"
+#include "model/project/project_type.h"
 
 namespace {
 
@@ -37,6 +38,20 @@ namespace ProjectExplorerPathFilter {
 bool shouldShow(const QString& path)
 {
     return isVisible(normalize(path), std::nullopt);
+}
+
+QStringList shownForProjectType(const QStringList& paths, const QString& projectTypeId)
+{
+    if (!ProjectType::isWebTypeId(projectTypeId))
+        return paths;
+    QStringList shown;
+    shown.reserve(paths.size());
+    for (const QString& path : paths) {
+        const QString normal = normalize(path);
+        if (normal != QLatin1String(".dart_tool") && !normal.startsWith(QLatin1String(".dart_tool/")))
+            shown << path;
+    }
+    return shown;
 }
 
 bool shouldExposeToUser(const QString& path, const std::optional<QString>& content)

@@ -3,6 +3,7 @@
 #include "widgets/popup/firebase_setup_dialog_screenshots.h"
 
 #include "infra/crash/guarded_scope.h"
+#include "services/runtime/runtime_component_drivers.h"
 #include "view/create_project_view/create_project_view.h"
 
 #include <QCoro/QCoroSignal>
@@ -53,6 +54,10 @@ public:
                                   QStringLiteral("22.13.1"), 1),
             OrvaneRuntimeTaskItem(C::git, S::ready, OrvaneRuntimeComponents::requiredVersionLabel(C::git),
                                   QStringLiteral("2.39.5"), 1),
+            OrvaneRuntimeTaskItem(C::flutterDoctor, S::ready, QString(), RuntimeComponentDrivers::skippedVersion, 1,
+                                  QStringLiteral("Skipped — Flutter SDK missing")),
+            OrvaneRuntimeTaskItem(C::firebaseCli, S::pending,
+                                  OrvaneRuntimeComponents::requiredVersionLabel(C::firebaseCli)),
         };
         state.overallProgress = OrvaneRuntimeBootstrapState::overallProgressOf(state.items);
         onState(state);

@@ -436,8 +436,18 @@ void CreateProjectView::rebuildSetup()
         if (runtime && !runtime->items.isEmpty()) {
             auto* list = new QWidget();
             auto* rows = new QVBoxLayout(list);
-            for (const OrvaneRuntimeTaskItem& item : runtime->items)
-                rows->addWidget(new RuntimeTaskProgressRow(item, std::nullopt, list));
+            // Once the run has failed, a row it never reached waits for
+            // nothing: it says so instead of "Checking…".
+            const bool stopped = m_state->runtimeFailure().has_value();
+            for (const OrvaneRuntimeTaskItem& item : runtime->items) {
+                const bool notRun = stopped && (item.status == OrvaneRuntimeTaskStatus::pending
+                                                || item.status == OrvaneRuntimeTaskStatus::checking);
+                if (notRun)
+                    rows->addWidget(new RuntimeTaskProgressRow(item.copyWith({.status = OrvaneRuntimeTaskStatus::pending}),
+                                                               notRunText, list));
+                else
+                    rows->addWidget(new RuntimeTaskProgressRow(item, std::nullopt, list));
+            }
             rows->addStretch(1);
             auto* scroll = new QScrollArea(m_setup);
             scroll->setFrameShape(QFrame::NoFrame);

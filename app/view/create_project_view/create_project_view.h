@@ -45,6 +45,8 @@ class CreateProjectView : public QWidget {
 public:
     static constexpr int contentMaxWidth = 920;
     static inline const QString overflowHint = QStringLiteral("Scroll for Web and other stacks");
+    // A runtime row the failed setup run never reached.
+    static inline const QString notRunText = QStringLiteral("Not run");
 
     explicit CreateProjectView(std::optional<CreateProjectResumeArgs> resume = std::nullopt,
                                std::optional<CreateProjectViewState::Neighbours> neighbours = std::nullopt,

@@ -1,6 +1,7 @@
 #include "widgets/popup/runtime_task_progress_row_widget.h"
 
 #include "infra/theme_helper/theme_helper.h"
+#include "services/runtime/runtime_component_drivers.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/themed_label.h"
 
@@ -77,6 +78,11 @@ void RuntimeTaskCircularIndicator::setItem(const OrvaneRuntimeTaskItem& item)
     update();
 }
 
+bool RuntimeTaskCircularIndicator::showsReadyCheck() const
+{
+    return m_item && m_item->status == S::ready && m_item->installedVersion != RuntimeComponentDrivers::skippedVersion;
+}
+
 void RuntimeTaskCircularIndicator::paintEvent(QPaintEvent*)
 {
     if (!m_item)
@@ -87,7 +93,10 @@ void RuntimeTaskCircularIndicator::paintEvent(QPaintEvent*)
     const QColor accent = ThemeHelper::primary.toQColor();
     switch (m_item->status) {
     case S::ready:
-        MaterialIcons::paint(&painter, box, QStringLiteral("check_circle"), glyphSize, readyColour());
+        if (showsReadyCheck())
+            MaterialIcons::paint(&painter, box, QStringLiteral("check_circle"), glyphSize, readyColour());
+        else
+            MaterialIcons::paint(&painter, box, iconName(m_item->component), glyphSize, ThemeHelper::textMuted.toQColor());
         return;
     case S::failed:
         MaterialIcons::paint(&painter, box, QStringLiteral("error_outline"), glyphSize, accent);

@@ -15,7 +15,8 @@ class QTimer;
 
 // The component's state as a 20-px glyph: a green check when ready, an accent
 // error mark when failed, a spinner while running or checking (determinate
-// once a running item reports progress), the component's own icon otherwise.
+// once a running item reports progress), the component's own icon otherwise,
+// also for a component that was skipped (ready without having run).
 class RuntimeTaskCircularIndicator : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +27,8 @@ public:
 
     // The dim outlined icon of a component that waits for work.
     static QString iconName(OrvaneRuntimeComponent component);
+    // The green check shows: the component is ready and was not skipped.
+    bool showsReadyCheck() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,6 +49,8 @@ public:
     void setItem(const OrvaneRuntimeTaskItem& item, std::optional<QString> statusOverride = std::nullopt);
 
     QString trailingText() const;
+    const RuntimeTaskCircularIndicator* indicator() const { return m_indicator; }
+    const OrvaneRuntimeTaskItem& item() const { return m_item; }
     QString detailText() const;
     // The version line; empty for a skipped component whose detail already
     // says so ("Skipped — …"), so "Skipped" shows once.

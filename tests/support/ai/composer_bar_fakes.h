@@ -59,17 +59,18 @@ public:
     {
         return trigger.trigger == QLatin1String("@") ? atItems : slashItems;
     }
-    // As the assistant does it: a command replaces the trigger text, any other row removes it.
+    // As the assistant does it: a command replaces the trigger text by its
+    // insert text, any other row by its token and a blank, and adds a chip.
     void applyComposerSlashSelection(const AiComposerSlashItem& item, int triggerStart, int caretOffset) override
     {
         picks.append({item.id, triggerStart, caretOffset});
-        const QString replacement =
-            item.category == AiComposerSlashCategory::commands ? item.insertText : QString();
+        const AiComposerContextChip chip = AiComposerContextChip::fromSlashItem(item);
+        const QString replacement = item.category == AiComposerSlashCategory::commands
+                                        ? item.insertText
+                                        : chip.contextToken() + QLatin1Char(' ');
         text = text.left(triggerStart) + replacement + text.mid(caretOffset);
-        if (item.category != AiComposerSlashCategory::commands) {
-            AiComposerContextChip chip = AiComposerContextChip::fromSlashItem(item);
+        if (item.category != AiComposerSlashCategory::commands)
             values.contextChips.append(chip);
-        }
     }
     void removePendingAttachment(const QString& id) override { removedAttachments.append(id); }
     void removeComposerContextChip(const QString& key) override { removedChips.append(key); }

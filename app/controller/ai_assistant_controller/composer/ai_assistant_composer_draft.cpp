@@ -12,6 +12,7 @@
 #include "services/ai/conversations/chat_attachment_helper.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QUuid>
 
 #include <algorithm>
@@ -233,9 +234,14 @@ QString AiAssistantComposerDraft::composeOutgoingUserMessage(const QString& text
     if (!trimmed.isEmpty())
         parts << trimmed;
     if (includeChips) {
+        // A chip the text names with a whole token is not named twice ("@lib/"
+        // inside "@lib/a.dart" does not count).
+        QSet<QString> named;
+        for (const AiComposerMentionToken& token : AiComposerMentionFormatter::tokensIn(text))
+            named.insert(jsTrim(token.text));
         for (const AiComposerContextChip& chip : m_chips) {
             const QString token = jsTrim(chip.contextToken());
-            if (token.isEmpty() || text.contains(token))
+            if (token.isEmpty() || named.contains(token))
                 continue;
             parts << token;
         }
@@ -299,9 +305,19 @@ void AiAssistantComposerDraft::applyComposerSlashSelection(const AiComposerSlash
     if (item.category == Category::commands) {
         m_promptText = m_promptText.left(start) + item.insertText + m_promptText.mid(end);
     } else {
-        const QString rest = m_promptText.left(start) + m_promptText.mid(end);
-        m_promptText = jsTrimStart(blankRuns.replaceAll(rest, u" "));
-        addComposerContextChip(AiComposerContextChip::fromSlashItem(item));
+        // The row's token takes the trigger's place, so that the sent message
+        // names the file where the user wrote it (the send adds a chip's
+        // token at the end only when the text lacks it).
+        const AiComposerContextChip chip = AiComposerContextChip::fromSlashItem(item);
+        const QString token = jsTrim(chip.contextToken());
+        const QString after = m_promptText.mid(end);
+        if (token.isEmpty()) {
+            m_promptText = jsTrimStart(blankRuns.replaceAll(m_promptText.left(start) + after, u" "));
+        } else {
+            const bool spaced = !after.isEmpty() && jsIsWhiteSpace(after.front().unicode());
+            m_promptText = m_promptText.left(start) + token + (spaced ? QString() : QStringLiteral(" ")) + after;
+        }
+        addComposerContextChip(chip);
     }
     m_neighbours.recordContextPick(item, m_neighbours.projectRoot());
     m_neighbours.notifyUi();

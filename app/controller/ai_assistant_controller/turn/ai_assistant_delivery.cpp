@@ -71,12 +71,20 @@ bool AiAssistantDelivery::hasValidAssistantResponseAfter(int index) const
 QCoro::Task<void> AiAssistantDelivery::setUserMessageAssistantDeliveryStatus(MessageAssistantDeliveryStatus status,
                                                                              QString userMessageId, bool notify)
 {
+    // A failed status carries the remembered reason with it, so that the
+    // line under the message ("Stopped.") is still there after a reopen.
+    const QString remembered = m_deliveryErrors.value(userMessageId);
+    const std::optional<QString> error =
+        status == MessageAssistantDeliveryStatus::failed && !remembered.isEmpty() ? std::optional(remembered)
+                                                                                 : std::nullopt;
     const int index = indexOfUserMessage(userMessageId);
     if (index >= 0) {
-        if (m_chats.messages().at(index).assistantDeliveryStatus == status)
+        const MessageModel& current = m_chats.messages().at(index);
+        if (current.assistantDeliveryStatus == status && current.assistantDeliveryError == error)
             co_return;
         QList<MessageModel> updated = m_chats.messages();
-        updated[index] = updated.at(index).copyWith({.assistantDeliveryStatus = status});
+        updated[index] = updated.at(index).copyWith(
+            {.assistantDeliveryStatus = status, .assistantDeliveryError = error, .clearAssistantDeliveryError = !error});
         m_chats.setMessages(updated);
         if (notify)
             m_host.notifyUi();
@@ -84,7 +92,8 @@ QCoro::Task<void> AiAssistantDelivery::setUserMessageAssistantDeliveryStatus(Mes
     const std::optional<QString> path = m_turns.turnMessagesPath();
     if (!path || path->isEmpty())
         co_return;
-    const QVariantMap change = {{AppConstant::fieldAssistantDeliveryStatus, deliveryStatusName(status)}};
+    const QVariantMap change = {{AppConstant::fieldAssistantDeliveryStatus, deliveryStatusName(status)},
+                                {AppConstant::fieldAssistantDeliveryError, error ? QVariant(*error) : QVariant()}};
     bool updatedInCloud = false;
     try {
         auto update = CRUDFirestore::instance().updateDocument(*path, change, userMessageId);
@@ -252,6 +261,11 @@ void AiAssistantDelivery::reconcileAssistantDeliveryStatuses()
         const MessageModel message = m_chats.messages().at(i);
         if (message.role != MessageRole::user)
             continue;
+        // A reason stored with a failed status (a transcript read again) is
+        // remembered as if this session had met it.
+        if (message.assistantDeliveryStatus == MessageAssistantDeliveryStatus::failed && message.assistantDeliveryError
+            && !m_deliveryErrors.contains(message.uid))
+            m_deliveryErrors.insert(message.uid, *message.assistantDeliveryError);
         const auto status = message.assistantDeliveryStatus;
         if (hasValidAssistantResponseAfter(i)) {
             const bool stale = status == MessageAssistantDeliveryStatus::pending ||

@@ -334,7 +334,7 @@ bool AiAssistantTranscriptLoader::sameMessageList(const QList<MessageModel>& a, 
         // must not be dropped as unchanged.
         if (x.uid != y.uid || x.role != y.role || x.content.size() != y.content.size() ||
             x.overflowNextPartId != y.overflowNextPartId || x.assistantDeliveryStatus != y.assistantDeliveryStatus ||
-            qHash(x.content) != qHash(y.content))
+            x.assistantDeliveryError != y.assistantDeliveryError || qHash(x.content) != qHash(y.content))
             return false;
     }
     return true;

@@ -55,6 +55,24 @@ QString AiCursorSendImagesHelper::stagingRelativePath(const QString& fileName, c
     return folder + QLatin1Char('/') + name;
 }
 
+std::optional<QString> AiCursorSendImagesHelper::projectCopyNote(const QList<ChatPendingAttachmentModel>& attachments,
+                                                                 const QString& projectTypeId)
+{
+    if (!ProjectType::isWebTypeId(projectTypeId))
+        return std::nullopt;
+    QStringList copies;
+    for (const ChatPendingAttachmentModel& attachment : attachments) {
+        if (!isStageableMime(attachment.mimeType))
+            continue;
+        const QString folder = isVideoMime(lowerTrimmed(attachment.mimeType)) ? webVideoFolder : webImageFolder;
+        copies << attachment.fileName + QString::fromUtf8(" \u2192 ") + folder + QLatin1Char('/');
+    }
+    if (copies.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("Copied into the site when sent and saved with its next version: ") +
+           copies.join(QStringLiteral(", "));
+}
+
 QString AiCursorSendImagesHelper::uniqueRelativePath(const QString& fileName, const QString& mimeType,
                                                      const QString& projectTypeId, const QSet<QString>& used,
                                                      const QString& projectRoot)

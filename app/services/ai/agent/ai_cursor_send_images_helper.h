@@ -61,6 +61,12 @@ public:
                                      const QList<StagedChatImageAttachment>& staged, bool videoToolsMissing,
                                      const QHash<QString, int>& sampledFramesByVideo);
 
+    // What the composer says of its pending media before they are sent: in a
+    // web project the copies land below "public/", among the site's own files,
+    // and are saved with its next version. None where nothing is copied there.
+    static std::optional<QString> projectCopyNote(const QList<ChatPendingAttachmentModel>& attachments,
+                                                  const QString& projectTypeId);
+
     static QString stagingRelativePath(const QString& fileName, const QString& mimeType, const QString& projectTypeId);
     // The staging path, or its first free variant "name_2.ext", "name_3.ext", …:
     // free means not used in this call and, below "public/", not on disk in `projectRoot`.

@@ -129,7 +129,7 @@ bool AiCursorTurnPhaseHelper::isAgentRunLabel(const std::optional<QString>& labe
                                          QStringLiteral("Thinking…")};
     const QString trimmed = trimmedLabel(label);
     return labels.contains(trimmed)
-           || startsWithAny(trimmed, {u"Running:", u"Done:", u"Failed:", u"Status:", u"Task:"});
+           || startsWithAny(trimmed, {u"Running:", u"Done:", u"Failed:", u"Status:", u"Task:", u"Tools:"});
 }
 
 bool AiCursorTurnPhaseHelper::isOutgoingPrepLabel(const std::optional<QString>& label)

@@ -27,7 +27,8 @@ public:
     // The phase in which the agent itself runs and writes its reply
     // ("Executing…", "Running agent…", "Thinking…"), and the status of the
     // agent's own steps in it ("Running: …", "Done: …", "Failed: …",
-    // "Status: …", "Task: …").
+    // "Status: …", "Task: …", and "Tools: N", the agent's start, which stays
+    // while a reply without tool calls is written).
     static bool isAgentRunLabel(const std::optional<QString>& label);
 
     // --- What the message strip and the chat header show ------------------------

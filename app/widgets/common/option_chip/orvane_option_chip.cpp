@@ -25,6 +25,8 @@ OrvaneOptionChip::OrvaneOptionChip(const QString& label, QWidget* parent) : QWid
     // The ink (hover and splash) fills the pill under its content.
     m_ink = new OrvaneInkWell(new PaintedContent([this](QPainter& painter, const QRectF& box) { paintContent(painter, box); }));
     m_ink->setBorderRadius(cornerRadius);
+    // The label is painted: the tap surface carries it for assistive tools.
+    m_ink->setAccessibleName(label);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_ink);
@@ -72,6 +74,7 @@ void OrvaneOptionChip::setOnTap(std::function<void()> onTap)
 void OrvaneOptionChip::setLabel(const QString& label)
 {
     m_label = label;
+    m_ink->setAccessibleName(label);
     refresh();
 }
 

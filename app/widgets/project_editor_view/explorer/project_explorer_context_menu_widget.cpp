@@ -241,12 +241,15 @@ void ProjectExplorerContextMenuWidget::paintEvent(QPaintEvent*)
             painter.fillPath(highlight, ThemeHelper::white.at(hoverOpacity).toQColor());
         }
         QRect textArea = row.adjusted(rowPadding, 0, -rowPadding, 0);
-        if (!item.shortcutHint.isEmpty()) {
+        const QString hint = item.enabled || item.disabledReason.isEmpty() ? item.shortcutHint : item.disabledReason;
+        if (!hint.isEmpty()) {
             painter.setFont(shortcutFont);
-            const int hintWidth = painter.fontMetrics().horizontalAdvance(item.shortcutHint);
+            const int hintWidth = painter.fontMetrics().horizontalAdvance(hint);
             const QRect hintArea(textArea.right() - hintWidth + 1, row.top(), hintWidth, rowHeight);
-            painter.setPen(item.enabled ? ThemeHelper::textMuted.toQColor() : ThemeHelper::textMuted.at(0.3).toQColor());
-            painter.drawText(hintArea, Qt::AlignVCenter | Qt::AlignRight, item.shortcutHint);
+            const bool reason = hint == item.disabledReason;
+            painter.setPen(item.enabled || reason ? ThemeHelper::textMuted.toQColor()
+                                                  : ThemeHelper::textMuted.at(0.3).toQColor());
+            painter.drawText(hintArea, Qt::AlignVCenter | Qt::AlignRight, hint);
             textArea.setRight(hintArea.left() - shortcutGap);
         }
         painter.setFont(labelFont);

@@ -12,6 +12,7 @@
 #include "services/ide/ide_keymap.h"
 #include "services/ide/project_explorer_menu_helper.h"
 #include "services/project/project_disk_read_cache.h"
+#include "services/project/project_explorer_path_filter.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "infra/theme_helper/type_scale.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
@@ -124,7 +125,10 @@ public:
     int diskRevision() override { return m_session.diskRevision(); }
     QCoro::Task<QStringList> list(int revision, QString root) override
     {
-        return ProjectDiskReadCache::explorerDiskPaths(revision, root);
+        auto listing = ProjectDiskReadCache::explorerDiskPaths(revision, root);
+        const QStringList paths = co_await listing;
+        const auto& project = appContainer().read(projectController).selectedProject();
+        co_return ProjectExplorerPathFilter::shownForProjectType(paths, project ? project->typeId : QString());
     }
     void invalidate(const QString& root) override { ProjectDiskReadCache::invalidate(root); }
 

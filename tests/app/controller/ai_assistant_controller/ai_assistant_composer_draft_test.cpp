@@ -181,11 +181,27 @@ TEST_F(ComposerDraft, ChipsFromTheExplorerAndTheMenusAreNeverDoubled)
     EXPECT_EQ(chipTokens(), (QStringList{"@lib/main.dart", "@lib/", "/this-project"}));
     EXPECT_EQ(composer.composerContextChipPaths(), (QStringList{"lib/main.dart", "lib/"}));
 
-    // A file row: the trigger goes, doubled blanks collapse, a chip is added.
-    composer.setPromptText("  fix  @a the\tbug");
-    composer.applyComposerSlashSelection(row("file:lib/a.dart", Category::files, {}, QString("lib/a.dart")), 7, 9);
-    EXPECT_EQ(composer.promptText(), "fix the\tbug");
-    EXPECT_EQ(chipTokens().last(), "@lib/a.dart");
+    // A file row: its token takes the trigger's place, a blank after it, and
+    // a chip is added; the sent text keeps the mention where it was written.
+    const struct {
+        const char* text;
+        int start, end;
+        const char* after;
+    } picks[] = {
+        {"fix @a the\tbug", 4, 6, "fix @lib/a.dart the\tbug"},
+        {"fix @a", 4, 6, "fix @lib/a.dart "},
+        {"@a is too dark", 0, 2, "@lib/a.dart is too dark"},
+    };
+    for (const auto& pick : picks) {
+        composer.setPromptText(pick.text);
+        composer.applyComposerSlashSelection(row("file:lib/a.dart", Category::files, {}, QString("lib/a.dart")),
+                                             pick.start, pick.end);
+        EXPECT_EQ(composer.promptText(), pick.after) << pick.text;
+        EXPECT_EQ(chipTokens().last(), "@lib/a.dart");
+    }
+    EXPECT_EQ(composer.composeOutgoingUserMessage(composer.promptText()),
+              "@lib/a.dart is too dark @lib/main.dart @lib/ /this-project")
+        << "only the chips the text does not name are added at its end (a file in it does not name its folder)";
 
     // A command row: the trigger becomes its insert text, no chip; offsets are clamped.
     composer.setPromptText("/exp");
@@ -193,7 +209,8 @@ TEST_F(ComposerDraft, ChipsFromTheExplorerAndTheMenusAreNeverDoubled)
     composer.applyComposerSlashSelection(row("cmd:explain", Category::commands, "Explain this code"), -3, 99);
     EXPECT_EQ(composer.promptText(), "Explain this code");
     EXPECT_EQ(composer.composerContextChips().size(), chips);
-    EXPECT_EQ(neighbours.picks, (QStringList{"project:all", "file:lib/a.dart", "cmd:explain"}));
+    EXPECT_EQ(neighbours.picks, (QStringList{"project:all", "file:lib/a.dart", "file:lib/a.dart", "file:lib/a.dart",
+                                             "cmd:explain"}));
 
     const QString chipId = composer.composerContextChips().first().id;
     const int before = neighbours.notifications;

@@ -227,6 +227,42 @@ TEST_F(AssistantDelivery, ReconciliationTable)
     }
 }
 
+// A stopped answer's user message keeps its "Stopped." line: the reason is
+// stored with the failed status and read back when the chat is opened again.
+TEST_F(AssistantDelivery, AStoppedAnswersLineIsStoredWithItsStatusAndShownAgainAfterAReopen)
+{
+    const MessageModel question = msg("u1", MessageRole::user, "Make the header dark");
+    const MessageModel partial = msg("a1", MessageRole::assistant, "The header now uses the dark");
+    put(messagesPath + "/u1", question.toMap(MessageModel::Form::store));
+    chats.setMessages({question, partial});
+    runTask(delivery.markPendingUserTurnFailed(QStringLiteral("Stopped."), QString("u1")));
+    EXPECT_EQ(read(messagesPath + "/u1").value("assistantDeliveryError").toString(), "Stopped.");
+
+    const auto reopened = [&] {
+        auto fresh = std::make_unique<ControllerAiAssistant>();
+        fresh->setSelectedProjectSource([] { return std::optional(ProjectModel{"p", "Project", "flutter_app"}); });
+        AiAssistantChats::Testing(piecesOf(*fresh).chats()).selectedChatId() = "c";
+        piecesOf(*fresh).chats().setMessages(
+            {MessageModel::fromMap(read(messagesPath + "/u1"), MessageModel::Form::store), partial});
+        piecesOf(*fresh).delivery().reconcileAssistantDeliveryStatuses();
+        drainEvents();
+        return fresh;
+    };
+    {
+        const std::unique_ptr<ControllerAiAssistant> fresh = reopened();
+        EXPECT_EQ(piecesOf(*fresh).chats().messages().first().assistantDeliveryStatus, Status::failed)
+            << "a reply follows, but the stop is remembered";
+        EXPECT_EQ(piecesOf(*fresh).delivery().deliveryErrors().value("u1"), "Stopped.");
+    }
+
+    // Answered later: the stored reason goes with the failed status.
+    piecesOf(controller).turns().ensureTurn("c").pendingTurnUserMessageId = "u1";
+    runTask(delivery.markPendingUserTurnComplete());
+    EXPECT_TRUE(read(messagesPath + "/u1").value("assistantDeliveryError").isNull());
+    const std::unique_ptr<ControllerAiAssistant> fresh = reopened();
+    EXPECT_EQ(piecesOf(*fresh).chats().messages().first().assistantDeliveryStatus, Status::none);
+}
+
 TEST_F(AssistantDelivery, PrefetchesTheTwoNewestReplies)
 {
     AiMessageDisplayCache::instance().clear();

@@ -1,5 +1,7 @@
 #include "stream_display_fixture.h"
 
+#include "remote/cursor/cursor_stream_event.h"
+#include "services/ai/turn/ai_stream_handler.h"
 #include "support/qt_printers.h"
 #include "support/assistant_pieces.h"
 
@@ -362,6 +364,37 @@ TEST_F(StreamDisplay, TheAgentsRunIsNotAnInternalPhaseItsOrchestrationAroundItIs
     turn().cursorOrchestrationDisplayActive = false;
     turn().cachedStreamingStatusLabel = QString("Finishing reply…");
     EXPECT_TRUE(controller.isInternalTurnPhase());
+}
+
+// The agent announces its tools first ("Tools: 8"); a reply that calls none
+// keeps that label to its end, and its prose is the answer as it arrives.
+TEST_F(StreamDisplay, AReplyWithoutToolCallsShowsItsProseUnderTheAgentsToolsLabel)
+{
+    stream("");
+    turn().cursorOrchestrationDisplayActive = true;
+    turn().cachedStreamingStatusLabel = QString("Executing…");
+    const auto message = [](const QString& type, const QString& text = {}, const QStringList& tools = {}) {
+        CursorStreamEvent event;
+        event.type = type;
+        if (!text.isEmpty())
+            event.text = text;
+        event.tools = tools;
+        return event;
+    };
+    AiStreamHandler::instance().applyEvent(
+        message("system", {}, {"read", "write", "edit", "shell", "grep", "glob", "fetch", "ask"}), turn());
+    ASSERT_EQ(turn().cachedStreamingStatusLabel, "Tools: 8");
+    AiStreamHandler::instance().applyEvent(message("assistant", "The header is dark because it uses "), turn());
+    display.refreshStreamDisplayCacheForChat(chat);
+    runner.finish();
+    EXPECT_FALSE(controller.isInternalTurnPhase()) << "the agent's own run writes the reply";
+    EXPECT_EQ(display.streamDisplay()->visibleSummary, "The header is dark because it uses");
+
+    clock.advance(600ms);
+    AiStreamHandler::instance().applyEvent(message("assistant", "the dark theme."), turn());
+    display.refreshStreamDisplayCacheForChat(chat);
+    EXPECT_FALSE(controller.isInternalTurnPhase());
+    EXPECT_EQ(display.streamDisplay()->visibleSummary, "The header is dark because it uses the dark theme.");
 }
 
 } // namespace

@@ -24,6 +24,7 @@ MessageModel fullMessage()
     message.fileBaselines = {{"lib/main.dart", "void main() {}"}};
     message.attachments = {MessageAttachmentModel{"a1", "shot.png", "image/png", 2048, "https://x/y", "p/c/a1"}};
     message.assistantDeliveryStatus = MessageAssistantDeliveryStatus::failed;
+    message.assistantDeliveryError = "Stopped.";
     message.cloudPushId = "push-1";
     message.overflowNextPartId = "m1_ov0";
     message.parentMessageId = "parent";
@@ -42,8 +43,8 @@ TEST(MessageModel, BothFormsRoundTripWithTheirKeysAndDateShapes)
     // Every key of a fully set message, in the order writers use.
     const QStringList expectedOrder = {"uid",         "projectId",          "chatId",        "role",
                                        "content",     "fileBaselines",      "attachments",   "assistantDeliveryStatus",
-                                       "cloudPushId", "overflowNextPartId", "isOverflowPart", "parentMessageId",
-                                       "createdAt"};
+                                       "assistantDeliveryError", "cloudPushId", "overflowNextPartId", "isOverflowPart",
+                                       "parentMessageId", "createdAt"};
     EXPECT_EQ(MessageModel::keyOrder(), expectedOrder);
     EXPECT_EQ(QSet<QString>(store.keyBegin(), store.keyEnd()), QSet<QString>(expectedOrder.begin(), expectedOrder.end()));
     EXPECT_EQ(MessageAttachmentModel::keyOrder(),
@@ -73,7 +74,7 @@ TEST(MessageModel, DefaultsAndOptionalKeysAreLeftOutOnWrite)
     plain.uid = "m";
     plain.createdAt = utcTime;
     const QVariantMap map = plain.toMap(MessageModel::Form::store);
-    for (const char* absent : {"fileBaselines", "attachments", "assistantDeliveryStatus", "cloudPushId",
+    for (const char* absent : {"fileBaselines", "attachments", "assistantDeliveryStatus", "assistantDeliveryError", "cloudPushId",
                                "overflowNextPartId", "parentMessageId"})
         EXPECT_FALSE(map.contains(absent)) << absent;
     EXPECT_EQ(map.value("isOverflowPart"), QVariant(false));

@@ -79,6 +79,26 @@ TEST(AiCursorSendImagesHelperTest, StagingPathsPerStack)
         EXPECT_EQ(Helper::stagingRelativePath(QString::fromUtf8(row.name), row.mime, row.type), row.path) << row.name;
 }
 
+TEST(AiCursorSendImagesHelperTest, TheComposerSaysWhereAWebProjectsCopiesGo)
+{
+    const auto pending = [](const QString& name, const QString& mime) {
+        ChatPendingAttachmentModel attachment;
+        attachment.id = name;
+        attachment.fileName = name;
+        attachment.mimeType = mime;
+        return attachment;
+    };
+    const QList<ChatPendingAttachmentModel> media{pending("hero.png", "image/png"), pending("notes.pdf", "application/pdf"),
+                                                  pending("intro.mp4", "video/mp4")};
+    EXPECT_EQ(Helper::projectCopyNote(media, "web_basic"),
+              QString::fromUtf8("Copied into the site when sent and saved with its next version: hero.png → "
+                                "public/images/, intro.mp4 → public/video/"));
+    EXPECT_EQ(Helper::projectCopyNote(media, "flutter_app"), std::nullopt) << "a hidden staging copy";
+    EXPECT_EQ(Helper::projectCopyNote({pending("notes.pdf", "application/pdf")}, "web_premium"), std::nullopt)
+        << "nothing is copied";
+    EXPECT_EQ(Helper::projectCopyNote({}, "web_basic"), std::nullopt);
+}
+
 TEST(AiCursorSendImagesHelperTest, StagingTakesFreeNamesAndNeverOverwritesWebFiles)
 {
     QTemporaryDir project;

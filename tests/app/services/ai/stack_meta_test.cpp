@@ -141,6 +141,13 @@ TEST_F(StackMetaTest, BridgeFileIsPrivateCompactReplacedAndOutsideTheProject)
     OrvaneStackMetaHelper::writeLocalBridgeUrl(root(), "http://127.0.0.1:47823?token=second");
     EXPECT_EQ(readBytes(bridgePath()), "{\"verifyBridgeUrl\":\"http://127.0.0.1:47823?token=second\"}\n");
     EXPECT_FALSE(QFileInfo::exists(oldBridgePath()));
+    EXPECT_FALSE(QFileInfo::exists(root() + "/.dart_tool")) << "the folder it left empty goes too";
+    // A folder that holds more than the old file stays.
+    writeTreeFile(oldBridgePath(), "{}");
+    writeTreeFile(root() + "/.dart_tool/package_config.json", "{}");
+    OrvaneStackMetaHelper::writeLocalBridgeUrl(root(), "http://127.0.0.1:47823?token=second");
+    EXPECT_FALSE(QFileInfo::exists(oldBridgePath()));
+    EXPECT_TRUE(QFileInfo::exists(root() + "/.dart_tool/package_config.json"));
     QDirIterator files(root(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (files.hasNext())
         EXPECT_FALSE(readBytes(files.next()).contains("token=")) << qPrintable(files.filePath());

@@ -116,6 +116,12 @@ TEST_F(ProjectExplorerMenu, EntriesFollowTheTargetKind)
     for (const auto& item : ProjectExplorerMenuHelper::menuItems(folderAt("lib"), false, false)) {
         if (item.id == "paste") {
             EXPECT_FALSE(item.enabled) << "an empty clipboard pastes nothing";
+            EXPECT_EQ(item.disabledReason, "Nothing cut or copied") << "and the entry says so";
+        }
+    }
+    for (const auto& item : ProjectExplorerMenuHelper::menuItems(fileAt("a.dart"), true, false)) {
+        if (item.id == "paste") {
+            EXPECT_EQ(item.disabledReason, "Pastes into a folder");
         }
     }
 
@@ -199,6 +205,8 @@ TEST_F(ProjectExplorerMenu, CutAndPasteIntoTheSameFolderMovesToTheCopyName)
     write("lib/a.dart", "a");
     choose(fileAt("lib/a.dart"), "cut");
     EXPECT_TRUE(ProjectExplorerClipboard::instance().isCut());
+    EXPECT_EQ(fakes.view->notices.takeLast(), "Cut a.dart: paste it into a folder to move it there")
+        << "a cut shows nothing in the tree: the notice says what it did";
     choose(folderAt("lib"), "paste");
     EXPECT_FALSE(exists("lib/a.dart"));
     EXPECT_EQ(readOrMissing(dir + "/lib/a copy.dart"), "a");
@@ -211,6 +219,7 @@ TEST_F(ProjectExplorerMenu, CutAndPasteIntoTheSameFolderMovesToTheCopyName)
 
     // After Copy the clipboard keeps its entry: it pastes twice, and the copy opens.
     choose(fileAt("lib/a copy.dart"), "copy");
+    EXPECT_EQ(fakes.view->notices.takeLast(), "Copied a copy.dart: paste it into a folder");
     choose(root, "paste");
     choose(root, "paste");
     EXPECT_EQ(readOrMissing(dir + "/a copy.dart"), "a");

@@ -101,6 +101,17 @@ TEST(ProjectPathRulesTest, FileKindsAndVisibility)
     EXPECT_FALSE(ProjectWorkspaceHelper::shouldTrackInAiSession("lib/logo.png"));
 }
 
+TEST(ProjectPathRulesTest, AWebProjectShowsNoDartToolFolder)
+{
+    const QStringList listing{".dart_tool/", ".dart_tool/package_config.json", "lib/.dart_tool/x", ".dart_toolbox/a",
+                              "app/page.tsx"};
+    EXPECT_EQ(ProjectExplorerPathFilter::shownForProjectType(listing, "web_basic"),
+              (QStringList{"lib/.dart_tool/x", ".dart_toolbox/a", "app/page.tsx"}));
+    EXPECT_EQ(ProjectExplorerPathFilter::shownForProjectType(listing, "web_premium").size(), 3);
+    EXPECT_EQ(ProjectExplorerPathFilter::shownForProjectType(listing, "flutter_app"), listing)
+        << "a Flutter project's own build folder stays";
+}
+
 TEST(ProjectPathRulesTest, RelativePathStopsAtSegmentBoundaries)
 {
     EXPECT_EQ(ProjectWorkspaceHelper::relativePath("/a/b/x", "/a/b"), "x");

@@ -11,13 +11,16 @@
 #include "infra/progress/monotonic_progress_fraction.h"
 #include "services/project/firebase_project_setup_helper.h"
 #include "services/project/create_project_resume_helper.h"
+#include "services/runtime/runtime_component_drivers.h"
 #include "view/create_project_view/create_project_view.h"
 #include "widgets/common/interactive/guarded_buttons.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/create_project/create_project_stack_widgets.h"
 #include "widgets/create_project/create_project_step_rail_widget.h"
+#include "widgets/popup/runtime_task_progress_row_widget.h"
 
 #include <QDir>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -439,7 +442,11 @@ TEST(CreateProjectScreen, AFailedRuntimeSaysWhatIsMissingAndOffersRetry)
     OrvaneRuntimeBootstrapState failed;
     failed.items = {OrvaneRuntimeTaskItem(C::flutterSdk, S::failed, "3.44.4", std::nullopt, 0,
                                           QString("Bad state: Could not read Flutter releases metadata.")),
-                    OrvaneRuntimeTaskItem(C::git, S::ready, "2", QString("2.39"), 1)};
+                    OrvaneRuntimeTaskItem(C::git, S::ready, "2", QString("2.39"), 1),
+                    OrvaneRuntimeTaskItem(C::flutterDoctor, S::ready, "", RuntimeComponentDrivers::skippedVersion, 1,
+                                          QString("Skipped — Flutter SDK missing")),
+                    OrvaneRuntimeTaskItem(C::firebaseCli, S::pending, "15"),
+                    OrvaneRuntimeTaskItem(C::gcloudSdk, S::checking, "…")};
     fakes.failedRuntimes = failed;
     CreateProjectView view(std::nullopt, fakes.neighbours());
     view.resize(1200, 800);
@@ -458,6 +465,17 @@ TEST(CreateProjectScreen, AFailedRuntimeSaysWhatIsMissingAndOffersRetry)
                                "\"flutterSdkPath\""))
         << qPrintable(texts);
     EXPECT_TRUE(texts.contains("Git")) << "the rest of the table stays";
+    // Rows the run never reached say so, and only what is there shows a check.
+    QHash<OrvaneRuntimeComponent, const RuntimeTaskProgressRow*> rows;
+    for (const RuntimeTaskProgressRow* row : view.findChildren<RuntimeTaskProgressRow*>())
+        if (row->isVisible())
+            rows.insert(row->item().component, row);
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[C::firebaseCli]->trailingText(), "Not run");
+    EXPECT_EQ(rows[C::gcloudSdk]->trailingText(), "Not run");
+    EXPECT_TRUE(rows[C::git]->indicator()->showsReadyCheck());
+    EXPECT_FALSE(rows[C::flutterDoctor]->indicator()->showsReadyCheck()) << "skipped: it did not run";
+    EXPECT_FALSE(rows[C::firebaseCli]->indicator()->showsReadyCheck());
     for (const char* button : {"Retry", "Open install page", "Cancel and go back"})
         EXPECT_TRUE(view.visibleTexts().contains(button)) << button;
 

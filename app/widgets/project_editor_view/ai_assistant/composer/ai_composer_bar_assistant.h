@@ -39,6 +39,9 @@ struct AiComposerBarInputs {
     bool optimising = false;
     int queuedCount = 0;
     QList<ChatPendingAttachmentModel> pendingAttachments;
+    // Where the pending media are copied when sent, when that is among the
+    // project's own files.
+    std::optional<QString> attachmentNote;
     QList<AiComposerContextChip> contextChips;
     AiAgentMode agentMode = AiAgentMode::autoMode;
     // While the codebase index is incomplete, the text asking the user to wait.

@@ -3,6 +3,7 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "infra/crash/guarded_scope.h"
+#include "services/ai/agent/ai_cursor_send_images_helper.h"
 #include "services/ai/composer/ai_composer_slash_catalog.h"
 
 AiComposerBarAssistantAdapter::AiComposerBarAssistantAdapter(ControllerAiAssistant& assistant,
@@ -23,6 +24,11 @@ AiComposerBarInputs AiComposerBarAssistantAdapter::inputs() const
     inputs.editingQueued = m_assistant.isEditingQueuedPromptInSelectedChat();
     inputs.optimising = m_assistant.isOptimizingPrompt();
     inputs.pendingAttachments = m_assistant.pendingAttachments();
+    if (!inputs.pendingAttachments.isEmpty()) {
+        const std::optional<ProjectModel> project = m_assistant.selectedProject();
+        inputs.attachmentNote =
+            AiCursorSendImagesHelper::projectCopyNote(inputs.pendingAttachments, project ? project->typeId : QString());
+    }
     inputs.contextChips = m_assistant.composerContextChips();
     inputs.agentMode = m_assistant.agentMode();
     inputs.sendBlockReason = m_workspace ? m_workspace->aiChatSendBlockReason() : std::nullopt;

@@ -1,6 +1,7 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_screenshots.h"
 
 #include "infra/theme_helper/theme_helper.h"
+#include "services/ai/agent/ai_cursor_send_images_helper.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_widget.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_slash_menu_source.h"
 #include "widgets/project_editor_view/ai_assistant/composer/ai_prompt_queue_widget.h"
@@ -167,6 +168,25 @@ QWidget* chipsView(QMainWindow*)
     return made;
 }
 
+// A web project's composer with a picture attached: the line under the pills
+// says where the copy goes before it is sent.
+QWidget* webAttachmentView(QMainWindow*)
+{
+    auto* composer = new SampleComposer;
+    composer->values.selectedChatId = QStringLiteral("chat-1");
+    composer->values.agentMode = AiAgentMode::agent;
+    composer->values.pendingAttachments = {
+        attachment(QStringLiteral("a1"), QStringLiteral("hero-coffee.jpg"), QStringLiteral("image/jpeg"))};
+    composer->values.attachmentNote =
+        AiCursorSendImagesHelper::projectCopyNote(composer->values.pendingAttachments, QStringLiteral("web_basic"));
+    composer->text = QStringLiteral("Use this photo as the hero image of the home page.");
+    auto* queue = new SampleQueue;
+    AiAssistantComposerBarWidget* bar = nullptr;
+    QWidget* made = page(composer, queue, &bar);
+    bar->focusPromptField();
+    return made;
+}
+
 QWidget* busyView(QMainWindow*)
 {
     auto* composer = new SampleComposer;
@@ -227,6 +247,7 @@ ScreenshotViews aiComposerBarScreenshotViews()
     ScreenshotViews views;
     views.emplaceBack(QStringLiteral("ai-composer-empty"), emptyView);
     views.emplaceBack(QStringLiteral("ai-composer-chips"), chipsView);
+    views.emplaceBack(QStringLiteral("ai-composer-web-attachment"), webAttachmentView);
     views.emplaceBack(QStringLiteral("ai-composer-busy"), busyView);
     views.emplaceBack(QStringLiteral("ai-composer-menu"), menuView);
     views.emplaceBack(QStringLiteral("ai-composer-mentions"), mentionsView);

@@ -2,6 +2,7 @@
 
 #include "infra/custom_text_size/custom_text_size.h"
 #include "infra/theme_helper/theme_helper.h"
+#include "infra/theme_helper/type_scale.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/text_input/orvane_text_field.h"
@@ -19,6 +20,7 @@
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -307,6 +309,15 @@ AiAssistantComposerBarWidget::AiAssistantComposerBarWidget(AiComposerBarAssistan
     connect(m_chips, &AiComposerContextChipsRowWidget::removeAttachmentRequested, this,
             [this](const QString& id) { m_assistant.removePendingAttachment(id); });
     box->addWidget(m_chips);
+    m_attachmentNote = new QLabel(m_box);
+    m_attachmentNote->setObjectName(QStringLiteral("attachmentNote"));
+    m_attachmentNote->setWordWrap(true);
+    m_attachmentNote->setContentsMargins(12, 2, 12, 0);
+    m_attachmentNote->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
+                                        .arg(ThemeHelper::textMuted.css())
+                                        .arg(TypeScale::caption));
+    m_attachmentNote->hide();
+    box->addWidget(m_attachmentNote);
 
     OrvaneTextField::Options field;
     field.maxLines = maxFieldLines;
@@ -426,6 +437,8 @@ void AiAssistantComposerBarWidget::refresh()
     m_inputsRead = true;
     if (changed) {
         m_chips->setContents(inputs.contextChips, inputs.pendingAttachments);
+        m_attachmentNote->setText(inputs.attachmentNote.value_or(QString()));
+        m_attachmentNote->setVisible(inputs.attachmentNote.has_value());
         m_mentions->setPendingAttachments(inputs.pendingAttachments);
         m_stop->setVisible(inputs.turnBusy);
         m_optimize->setButtonEnabled(!inputs.optimising && !inputs.turnBusy);
@@ -607,11 +620,14 @@ void AiAssistantComposerBarWidget::applySlashItem(const AiComposerSlashItem& pic
         return;
     const AiComposerSlashItem item = picked; // the menu's list may change below
     const AiComposerSlashTrigger trigger = *m_trigger;
+    const int before = int(m_assistant.promptText().size());
     m_assistant.applyComposerSlashSelection(item, trigger.start, trigger.cursor);
     const QString text = m_assistant.promptText();
-    int caret = item.category == AiComposerSlashCategory::commands
-                    ? trigger.start + int(item.insertText.size())
-                    : qMin(trigger.start, int(text.size()));
+    // After what took the trigger's place: a command's text, a row's token
+    // (none when the row only became a chip).
+    const int inserted = int(text.size()) - (before - (trigger.cursor - trigger.start));
+    int caret = item.category == AiComposerSlashCategory::commands ? trigger.start + int(item.insertText.size())
+                                                                    : trigger.start + qMax(0, inserted);
     caret = qBound(0, caret, int(text.size()));
     setFieldText(text, caret);
     m_lastText = text;

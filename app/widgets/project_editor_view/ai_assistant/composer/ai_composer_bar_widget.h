@@ -34,6 +34,7 @@ class AiComposerSlashMenuWidget;
 class AiComposerStopButton;
 class AiPromptQueueWidget;
 class OrvaneTextField;
+class QLabel;
 class QPlainTextEdit;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -83,6 +84,8 @@ public:
     AiPromptQueueWidget* queueWidget() const { return m_queue; }
     AiComposerSlashMenuWidget* slashMenu() const { return m_menu; }
     AiComposerContextChipsRowWidget* chipsRow() const { return m_chips; }
+    // The line under the chips that says where pending media are copied.
+    QLabel* attachmentNote() const { return m_attachmentNote; }
     // The field's mention tokens: their edit rules and pills.
     AiComposerMentionField* mentionField() const { return m_mentions; }
     QWidget* composerBox() const;
@@ -156,6 +159,7 @@ private:
     AiComposerSlashMenuWidget* m_menu;
     AiComposerBox* m_box;
     AiComposerContextChipsRowWidget* m_chips;
+    QLabel* m_attachmentNote;
     OrvaneTextField* m_field;
     QPlainTextEdit* m_editor;
     AiComposerMentionField* m_mentions;

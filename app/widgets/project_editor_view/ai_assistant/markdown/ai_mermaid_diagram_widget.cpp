@@ -1,5 +1,7 @@
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_widget.h"
 
+#include "widgets/common/dialog/orvane_modal_route.h"
+
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/clock/app_clock.h"
@@ -7,6 +9,7 @@
 #include "infra/error/error_text.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "services/ai/display/mermaid_diagram_helper.h"
+#include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/common/text_input/orvane_selectable_text.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
@@ -178,7 +181,7 @@ QTransform AiMermaidZoomSurface::bounded(const QTransform& transform) const
 void AiMermaidZoomSurface::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    // Opaque: the web view's own drawing lies beneath.
+    // Opaque, so that nothing of the card shows through.
     painter.fillRect(rect(), ThemeHelper::surface.toQColor());
     painter.fillRect(rect(), cardColor.toQColor());
     if (m_natural.isEmpty())
@@ -242,6 +245,8 @@ AiMermaidDiagramWidget::AiMermaidDiagramWidget(AiMermaidDiagramInputs inputs, QW
 
     buildCard();
     connect(m_zoomSurface, &AiMermaidZoomSurface::transformChanged, this, [this] { onTransformChanged(); });
+    connect(&OrvaneModalRouteEvents::instance(), &OrvaneModalRouteEvents::pushed, this, [this] { syncDialogCover(); });
+    connect(&OrvaneModalRouteEvents::instance(), &OrvaneModalRouteEvents::removed, this, [this] { syncDialogCover(); });
     if (isRenderable())
         initController(false);
     rebuild();
@@ -624,6 +629,19 @@ void AiMermaidDiagramWidget::syncWebviewViewportVisibility()
     rebuild();
 }
 
+// A dialog opened above the route that holds the diagram (or above the
+// window itself when none does) covers it.
+void AiMermaidDiagramWidget::syncDialogCover()
+{
+    const QList<OrvaneModalRoute*> open = OrvaneModalRoute::openRoutes(window());
+    const qsizetype own = open.indexOf(OrvaneModalRoute::of(this));
+    const bool covered = own + 1 < open.size();
+    if (covered == m_coveredByDialog)
+        return;
+    m_coveredByDialog = covered;
+    rebuild();
+}
+
 void AiMermaidDiagramWidget::onAncestorScroll()
 {
     const bool visible = isFullyInsideNearestScrollViewport();
@@ -652,8 +670,10 @@ void AiMermaidDiagramWidget::attachScrollAncestor()
 
 bool AiMermaidDiagramWidget::event(QEvent* event)
 {
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
         attachScrollAncestor();
+        syncDialogCover();
+    }
     return QWidget::event(event);
 }
 
@@ -873,9 +893,9 @@ void AiMermaidDiagramWidget::rebuild()
         bodyHeight(120);
     } else if (m_inputs.naturalSize) {
         m_bodyStack->setCurrentWidget(m_webSurface);
-        m_webHolder->setVisible(true);
-        m_placeholder->setVisible(false);
         const bool surface = zoomControls;
+        m_webHolder->setVisible(!surface && !m_coveredByDialog);
+        m_placeholder->setVisible(!surface && m_coveredByDialog);
         if (surface && m_extractedSvg)
             m_zoomSurface->setSvg(*m_extractedSvg);
         m_zoomSurface->setVisible(surface);
@@ -885,8 +905,9 @@ void AiMermaidDiagramWidget::rebuild()
     } else {
         m_bodyStack->setCurrentWidget(m_webSurface);
         m_zoomSurface->setVisible(false);
-        m_webHolder->setVisible(m_webviewVisible);
-        m_placeholder->setVisible(!m_webviewVisible);
+        const bool shown = m_webviewVisible && !m_coveredByDialog;
+        m_webHolder->setVisible(shown);
+        m_placeholder->setVisible(!shown);
         bodyHeight(int(std::lround(m_height)));
     }
     updateGeometry();

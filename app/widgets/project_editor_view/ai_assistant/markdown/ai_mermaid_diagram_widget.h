@@ -9,7 +9,10 @@
 // header.
 //
 // The native web view only shows where it fits in the nearest scroll
-// viewport; elsewhere a plain box of its size stands in.
+// viewport and while no dialog of its window lies over it; elsewhere a plain
+// box of its size stands in (a native view would draw over the dialog). In
+// natural-size mode the zoom surface, once it has the SVG, is the only
+// drawing: the web view behind it is hidden.
 
 #include "infra/async/generation.h"
 #include "infra/async/lifetime_guard.h"
@@ -104,6 +107,8 @@ public:
     double bodyHeight() const { return m_height; }
     double zoom() const { return m_zoom; }
     bool webviewVisible() const { return m_webviewVisible; }
+    // A dialog of the window lies over the diagram.
+    bool coveredByDialog() const { return m_coveredByDialog; }
     bool shellReady() const { return m_shellReady; }
     std::optional<QString> extractedSvg() const { return m_extractedSvg; }
     bool showsZoomControls() const;
@@ -142,6 +147,7 @@ private:
     void onChannelMessage(const QString& channel, const QString& message);
     void applyMeasuredHeight(double height);
     void syncWebviewViewportVisibility();
+    void syncDialogCover();
     bool isFullyInsideNearestScrollViewport() const;
     void attachScrollAncestor();
     void onAncestorScroll();
@@ -165,6 +171,7 @@ private:
     bool m_hovered = false;
     Generation m_render;
     bool m_webviewVisible = true;
+    bool m_coveredByDialog = false;
     std::optional<qint64> m_lastOpenAt;
     QPointer<QAbstractScrollArea> m_scrollArea;
     LifetimeGuard m_lifetime;

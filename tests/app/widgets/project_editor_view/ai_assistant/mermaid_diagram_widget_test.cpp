@@ -6,6 +6,7 @@
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/ai_mermaid_diagram_widget.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/mermaid_webview_helper.h"
@@ -217,6 +218,49 @@ TEST_F(DiagramView, OutsideTheViewportAPlainBoxStandsInForTheWebView)
     EXPECT_FALSE(view->webviewVisible());
 }
 
+// The native view would draw over a dialog of its window: while one is open
+// above the diagram a plain box stands in, and a dialog that holds the
+// diagram does not hide it.
+TEST_F(DiagramView, ADialogOverTheWindowHidesTheWebViewUntilItCloses)
+{
+    QWidget window;
+    window.resize(600, 700);
+    auto* column = new QVBoxLayout(&window);
+    auto* view = new AiMermaidDiagramWidget(chatInputs());
+    column->addWidget(view);
+    window.show();
+    drainEvents();
+    FakeEmbeddedWebView* page = ready(*view);
+    ASSERT_TRUE(page->view()->isVisible());
+
+    OrvaneModalRoute* dialog = OrvaneModalRoute::open(&window, {});
+    ASSERT_NE(dialog, nullptr);
+    dialog->setContent(new QLabel("Settings"));
+    drainEvents();
+    EXPECT_TRUE(view->coveredByDialog());
+    EXPECT_FALSE(page->view()->isVisible()) << "no native drawing over the dialog";
+
+    // A diagram inside the dialog shows; a second dialog over it hides it.
+    auto* inside = new AiMermaidDiagramWidget(chatInputs(), dialog);
+    inside->show();
+    drainEvents();
+    FakeEmbeddedWebView* insidePage = ready(*inside);
+    EXPECT_FALSE(inside->coveredByDialog());
+    EXPECT_TRUE(insidePage->view()->isVisible());
+    OrvaneModalRoute* second = OrvaneModalRoute::open(&window, {});
+    ASSERT_NE(second, nullptr);
+    drainEvents();
+    EXPECT_TRUE(inside->coveredByDialog());
+    second->pop();
+    drainEvents();
+    EXPECT_FALSE(inside->coveredByDialog());
+
+    dialog->pop();
+    drainEvents();
+    EXPECT_FALSE(view->coveredByDialog());
+    EXPECT_TRUE(page->view()->isVisible()) << "shown again once the dialog is gone";
+}
+
 TEST_F(DiagramView, TapsOpenThePreviewTabAtMostOncePer500Ms)
 {
     ControllerIdeSession& session = appContainer().read(ideSessionController);
@@ -268,6 +312,7 @@ TEST_F(DiagramView, NaturalSizeReadsTheSvgBackAndZoomsBetweenAQuarterAndFourTime
     ASSERT_EQ(view.extractedSvg(), svg);
     EXPECT_TRUE(view.showsZoomControls());
     EXPECT_TRUE(view.zoomSurface()->isVisible());
+    EXPECT_FALSE(page->view()->isVisible()) << "the zoom surface is the one drawing of the diagram";
     EXPECT_EQ(view.zoomSurface()->naturalSize(), QSizeF(200, 100));
 
     EXPECT_EQ(view.zoomPercentText(), "100%");

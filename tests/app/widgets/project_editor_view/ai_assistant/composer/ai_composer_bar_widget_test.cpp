@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -141,9 +142,9 @@ TEST_F(ComposerBarTest, TabAndEnterApplyTheSelectedRowWhileTheMenuHasRows)
     EXPECT_EQ(assistant.picks[0].itemId, QStringLiteral("file:b"));
     EXPECT_EQ(assistant.picks[0].triggerStart, 4);
     EXPECT_EQ(assistant.picks[0].caretOffset, 7);
-    // A file row leaves the text without its trigger and the caret where the "@" was.
-    EXPECT_EQ(text(), QStringLiteral("Fix "));
-    EXPECT_EQ(caret(), 4);
+    // A file row's token takes the trigger's place; the caret follows it and its blank.
+    EXPECT_EQ(text(), QStringLiteral("Fix @lib/b.dart "));
+    EXPECT_EQ(caret(), 16);
     EXPECT_FALSE(bar->activeTrigger());
 
     type(QStringLiteral("@"));
@@ -366,4 +367,25 @@ TEST_F(ComposerBarTest, TheButtonRowFollowsTheTurnAndTheComposerContent)
     EXPECT_FALSE(bar->stopButton()->isVisible());
     QTest::mouseClick(bar->optimizeButton(), Qt::LeftButton);
     EXPECT_EQ(optimize.count(), 1);
+}
+
+TEST_F(ComposerBarTest, APendingPictureSaysWhereItIsCopiedBeforeItIsSent)
+{
+    EXPECT_FALSE(bar->attachmentNote()->isVisible());
+    ChatPendingAttachmentModel picture;
+    picture.id = QStringLiteral("a1");
+    picture.fileName = QStringLiteral("hero.png");
+    picture.mimeType = QStringLiteral("image/png");
+    assistant.values.pendingAttachments = {picture};
+    assistant.values.attachmentNote = QStringLiteral("Copied into the site when sent: hero.png");
+    assistant.notify();
+    QApplication::processEvents();
+    ASSERT_TRUE(bar->attachmentNote()->isVisible());
+    EXPECT_EQ(bar->attachmentNote()->text(), QStringLiteral("Copied into the site when sent: hero.png"));
+
+    assistant.values.pendingAttachments = {};
+    assistant.values.attachmentNote.reset();
+    assistant.notify();
+    QApplication::processEvents();
+    EXPECT_FALSE(bar->attachmentNote()->isVisible());
 }
