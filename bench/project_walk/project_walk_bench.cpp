@@ -5,6 +5,8 @@
 //                                     the walk's start to its last line on stderr
 // project_walk_bench cached DIR     - fills the read cache, then times reads of
 //                                     the same revision
+// project_walk_bench start DIR      - the program's own start and nothing else:
+//                                     the floor of the walk's memory
 
 #include "services/project/flutter_project_scaffold_helper.h"
 #include "services/project/project_disk_read_cache.h"
@@ -51,7 +53,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s generate|walk|cached DIR\n", argv[0]);
+        std::fprintf(stderr, "usage: %s generate|walk|cached|start DIR\n", argv[0]);
         return 2;
     }
     const QString mode = QString::fromLocal8Bit(argv[1]);
@@ -64,10 +66,17 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         const QStringList paths = FlutterProjectScaffoldHelper::listDiskPathsSync(root);
+        // Written in pieces, as rg writes its listing: the whole text at once
+        // would be a second copy of the listing.
         QByteArray out;
+        out.reserve(1 << 16);
         for (const QString& path : paths) {
             out += path.toUtf8();
             out += '\n';
+            if (out.size() >= (1 << 16) - 4096) {
+                std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+                out.clear();
+            }
         }
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
         std::fflush(stdout);
@@ -79,6 +88,8 @@ int main(int argc, char** argv)
         std::fflush(stderr);
         std::_Exit(0);
     }
+    if (mode == QLatin1String("start"))
+        return 0;
     if (mode == QLatin1String("cached")) {
         const QStringList first = QCoro::waitFor(ProjectDiskReadCache::diskPaths(1, root));
         constexpr int reads = 1000;

@@ -75,4 +75,10 @@ printf "  %-26s median %7.3f s (of %s)\n" "walk without its start-up" "${SECS[in
 awk -v a="${SECS[walk]}" -v b="${SECS[rg]}" -v c="${SECS[find]}" -v d="${SECS[inproc]}" \
   'BEGIN{ if (b > 0) printf "  walk / rg --files ratio: %.2f (whole programs), %.2f (our walk without its start-up)\n", a/b, d/b;
           if (c > 0) printf "  walk / find ratio: %.2f\n", a/c }'
+# The program's own start (its libraries, Qt) without a walk: the floor under
+# the walk's memory, which rg, a small program, does not carry.
+/usr/bin/time -f "%M" -o "$DATA/time" "$BENCH" start "$TREE"
+START_MEM="$(tail -n 1 "$DATA/time")"
+awk -v s="$START_MEM" -v w="${MEM[walk]}" -v r="${MEM[rg]}" \
+  'BEGIN{ printf "  memory: walk %.1f MB, of which the program'"'"'s start %.1f MB and the walk %.1f MB; rg --files %.1f MB; walk / rg %.2f (whole programs), %.2f (the walk above its start)\n", w/1024, s/1024, (w-s)/1024, r/1024, w/r, (w-s)/r }'
 "$BENCH" cached "$TREE"
