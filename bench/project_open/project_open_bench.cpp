@@ -115,25 +115,28 @@ void git(const QString& root, const QStringList& arguments)
         fail(QStringLiteral("git %1: %2").arg(arguments.join(u' '), QString::fromUtf8(process.readAllStandardError())));
 }
 
-// The explorer lists the project's rows and the file is painted in the editor.
-bool editorUsable(road::RoadWalk& walk)
+// How far the open has come: 0 nothing, 1 the editor screen shown, 2 the
+// explorer listing the project's rows, 3 the file painted in the editor too.
+int openStage(road::RoadWalk& walk)
 {
     ProjectEditorView* view = walk.top<ProjectEditorView>();
     if (!view || !view->isVisible() || !view->shell())
-        return false;
+        return 0;
     ProjectExplorerWidget* explorer = view->shell()->explorer();
     ProjectExplorerTreePane* pane = explorer ? explorer->pane() : nullptr;
     if (!pane || !pane->isVisible() || pane->rows().size() < 3)
-        return false;
+        return 1;
     DevelopmentEditorWidget* area = view->shell()->editor();
     OrvaneScrivEditorWidget* editor = area ? area->codeEditor() : nullptr;
     if (!editor || !editor->isVisible() || editor->isBinding() || editor->text().isEmpty() || !editor->control())
-        return false;
+        return 2;
     CodeFieldRenderer* renderer = editor->control()->renderer();
-    return renderer && !CodeFieldRenderer::Testing(*renderer).lastLineNumberColors().isEmpty();
+    return renderer && !CodeFieldRenderer::Testing(*renderer).lastLineNumberColors().isEmpty() ? 3 : 2;
 }
 
 struct OpenFigures {
+    double screen = 0;       // click to the editor screen shown
+    double explorer = 0;     // click to the explorer's rows
     double usable = 0;       // click to the editor usable
     double indexReady = 0;   // click to the index ready
     double stallOpen = 0;    // the longest stall from the click to the editor usable
@@ -168,12 +171,20 @@ OpenFigures openOurs(road::RoadWalk& walk)
     timer.start();
     meter.start();
     road::click(card);
-    while (!editorUsable(walk)) {
+    for (int stage = 0; (stage = openStage(walk)) < 3;) {
+        if (stage >= 1 && figures.screen == 0)
+            figures.screen = msOf(timer);
+        if (stage >= 2 && figures.explorer == 0)
+            figures.explorer = msOf(timer);
         if (timer.elapsed() > openLimitMs)
             fail(QStringLiteral("the editor is not usable after %1 ms; pages: %2").arg(timer.elapsed()).arg(road::shownTexts().left(400)));
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     figures.usable = msOf(timer);
+    if (figures.screen == 0)
+        figures.screen = figures.usable;
+    if (figures.explorer == 0)
+        figures.explorer = figures.usable;
     figures.stallOpen = meter.longestMs();
     meter.restart();
     const auto indexed = [&] {
@@ -275,7 +286,7 @@ int main(int argc, char** argv)
     git(root, {QStringLiteral("add"), QStringLiteral("-A")});
     git(root, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("generated sources")});
 
-    std::vector<double> usable, indexReady, stallOpen, stallIndex, peers;
+    std::vector<double> screens, explorers, usable, indexReady, stallOpen, stallIndex, peers;
     int indexedFiles = 0;
     for (int round = 0; round < rounds; ++round) {
         const OpenFigures ours = openOurs(walk);
@@ -283,9 +294,11 @@ int main(int argc, char** argv)
             fail(back);
         const double peer = openPeer(rg, root);
         std::fprintf(stderr,
-                     "round %d: usable %.0f ms (longest stall %.1f ms), index ready %.0f ms (longest stall after "
-                     "usable %.1f ms, %d files), peer %.0f ms\n",
-                     round + 1, ours.usable, ours.stallOpen, ours.indexReady, ours.stallIndex, ours.indexedFiles, peer);
+                     "round %d: screen %.0f ms, explorer %.0f ms, usable %.0f ms (longest stall %.1f ms), index ready "
+                     "%.0f ms (longest stall after usable %.1f ms, %d files), peer %.0f ms\n",
+                     round + 1, ours.screen, ours.explorer, ours.usable, ours.stallOpen, ours.indexReady, ours.stallIndex, ours.indexedFiles, peer);
+        screens.push_back(ours.screen);
+        explorers.push_back(ours.explorer);
         usable.push_back(ours.usable);
         indexReady.push_back(ours.indexReady);
         stallOpen.push_back(ours.stallOpen);
@@ -298,6 +311,8 @@ int main(int argc, char** argv)
     std::printf("open of a project of %d files, median of %d alternating rounds: click to the editor usable %.0f ms "
                 "(aim within 2000), rg --files + tree view + text view of the same %.0f ms; ratio %.2f\n",
                 generatedFiles, rounds, oursMs, peerMs, oursMs / peerMs);
+    std::printf("  on the way: the editor screen shown %.0f ms, the explorer's rows %.0f ms (medians)\n", median(screens),
+                median(explorers));
     std::printf("longest UI stall: while opening %.1f ms (median; worst %.1f), while the index builds %.1f ms (median; "
                 "worst %.1f; aim under 16); index ready %.0f ms after the click (%d files)\n",
                 median(stallOpen), *std::max_element(stallOpen.begin(), stallOpen.end()), median(stallIndex),

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <malloc.h>
+
 namespace {
 
 void writeFile(const QString& path)
@@ -83,6 +85,13 @@ int main(int argc, char** argv)
         // The walk and its output without the program's own start (loading
         // its libraries), which the running application has long paid.
         std::fprintf(stderr, "in process %.4f s\n", double(timer.nsecsElapsed()) / 1e9);
+        // What the listing itself holds: each path's block as the allocator
+        // gave it, and the list's array. A walk that keeps the listing cannot
+        // use less; rg writes each path and forgets it.
+        std::size_t held = std::size_t(paths.capacity()) * sizeof(QString);
+        for (const QString& path : paths)
+            held += ::malloc_usable_size(const_cast<QString&>(path).data_ptr().d_ptr());
+        std::fprintf(stderr, "listing held %.1f MB\n", double(held) / 1048576.0);
         // Everything is written: the listing needs no freeing, which at the
         // end of a process is time spent for nothing.
         std::fflush(stderr);
