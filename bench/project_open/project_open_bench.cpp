@@ -172,10 +172,14 @@ OpenFigures openOurs(road::RoadWalk& walk)
     meter.start();
     road::click(card);
     for (int stage = 0; (stage = openStage(walk)) < 3;) {
-        if (stage >= 1 && figures.screen == 0)
+        if (stage >= 1 && figures.screen == 0) {
             figures.screen = msOf(timer);
-        if (stage >= 2 && figures.explorer == 0)
+            std::fprintf(stderr, "  the editor screen at %.0f ms\n", figures.screen);
+        }
+        if (stage >= 2 && figures.explorer == 0) {
             figures.explorer = msOf(timer);
+            std::fprintf(stderr, "  the explorer's rows at %.0f ms\n", figures.explorer);
+        }
         if (timer.elapsed() > openLimitMs)
             fail(QStringLiteral("the editor is not usable after %1 ms; pages: %2").arg(timer.elapsed()).arg(road::shownTexts().left(400)));
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);

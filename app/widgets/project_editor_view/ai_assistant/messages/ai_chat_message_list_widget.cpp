@@ -316,9 +316,11 @@ void AiChatMessageListWidget::relayout()
     const auto key = [&keys](int i) { return keys[i]; };
     QList<double> heights(count);
     double targetOffset = offset;
+    // Rows built in the previous pass: only their heights change between passes.
+    QList<int> fresh;
     for (int pass = 0; pass < 4; ++pass) {
         // Heights: built rows measured (and stored), the rest from the cache.
-        for (int i = 0; i < count; ++i) {
+        const auto heightAt = [&](int i) {
             const QString& k = keys[i];
             const auto built = m_built.find(k);
             if (built != m_built.end() && width > 0) {
@@ -327,7 +329,15 @@ void AiChatMessageListWidget::relayout()
             } else {
                 heights[i] = m_cache.extentOf(k).value_or(m_cache.unmeasuredExtent());
             }
+        };
+        if (pass == 0) {
+            for (int i = 0; i < count; ++i)
+                heightAt(i);
+        } else {
+            for (const int i : std::as_const(fresh))
+                heightAt(i);
         }
+        fresh.clear();
         m_tops = QList<double>(count);
         double y = topPadding;
         for (int i = 0; i < count; ++i) {
@@ -340,13 +350,18 @@ void AiChatMessageListWidget::relayout()
         // the ones to build, not those at the offset it leaves.
         if (following)
             targetOffset = std::max({0.0, offset, y + bottomPadding - viewHeight});
-        // The rows within the build-ahead of the view.
+        // The rows within the build-ahead of the view: one run of indices, as
+        // the tops only grow.
         const double from = targetOffset - buildAhead;
         const double to = targetOffset + viewHeight + buildAhead;
+        int first = 0;
+        while (first < count && m_tops[first] + heights[first] < from)
+            ++first;
         QSet<QString> wanted;
-        for (int i = 0; i < count; ++i) {
-            if (m_tops[i] + heights[i] >= from && m_tops[i] <= to)
-                wanted.insert(keys[i]);
+        int last = first - 1;
+        for (int i = first; i < count && m_tops[i] <= to; ++i) {
+            wanted.insert(keys[i]);
+            last = i;
         }
         bool changed = false;
         for (auto it = m_built.begin(); it != m_built.end();) {
@@ -358,10 +373,11 @@ void AiChatMessageListWidget::relayout()
                 ++it;
             }
         }
-        for (int i = 0; i < count; ++i) {
+        for (int i = first; i <= last; ++i) {
             const QString& k = keys[i];
-            if (wanted.contains(k) && !m_built.contains(k) && (i < m_rows.size() || k == streamingKey)) {
+            if (!m_built.contains(k) && (i < m_rows.size() || k == streamingKey)) {
                 m_built.insert(k, buildRow(i));
+                fresh.append(i);
                 changed = true;
             }
         }
