@@ -296,8 +296,16 @@ int main(int argc, char** argv)
             }, false))
             fail(QStringLiteral("the chat does not reach the history"));
 
-        // The peer first in odd rounds, so that both meet the same caches.
+        // The peer first in odd rounds, so that both meet the same caches;
+        // each side starts once what the other left running has settled.
+        const auto settle = [] {
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 1500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        };
         const auto peer = [&] {
+            settle();
             QElapsedTimer timer;
             timer.start();
             Query query(path);
@@ -316,6 +324,7 @@ int main(int argc, char** argv)
         };
         if (round % 2 == 1)
             peer();
+        settle();
         const OpenFigures ours = openOurs(list, paints, chatId, messageCount);
         const ScrollFigures scroll = scrollToTop(list);
         if (round % 2 == 0)
