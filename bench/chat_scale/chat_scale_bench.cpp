@@ -6,7 +6,8 @@
 // transcript. The transcript is then scrolled from the bottom to the top by
 // the wheel, about a page a frame (a fast fling at 60 frames a second), each
 // frame timed from its wheel event to its paint; a frame over 16 ms misses the
-// frame rate.
+// frame rate. Then 600 frames of a steady wheel, a notch a frame, down from
+// the top.
 //
 // The peer, in the same run and process: reading the same messages from the
 // store alone, with one query of the chat's messages newest first (the
@@ -255,6 +256,32 @@ ScrollFigures scrollToTop(AiChatMessageListWidget* list)
     return figures;
 }
 
+// A steady wheel, one notch a frame for `frames` frames, down from the top;
+// each frame from its wheel event to its paint.
+ScrollFigures wheelDown(AiChatMessageListWidget* list, int count)
+{
+    std::vector<double> frames;
+    const QPoint at = list->viewport()->rect().center();
+    for (int i = 0; i < count; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list->viewport(), &wheel);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        list->viewport()->repaint();
+        frames.push_back(msOf(timer));
+    }
+    ScrollFigures figures;
+    figures.frames = int(frames.size());
+    for (double frame : frames)
+        if (frame > frameBudgetMs)
+            ++figures.over;
+    figures.longest = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
+    figures.medianFrame = median(frames);
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -282,6 +309,9 @@ int main(int argc, char** argv)
     PaintWatch paints(&window);
     ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
     std::vector<double> painted, allRows, storeReads, helperReads, longestFrames, medianFrames;
+    std::vector<double> notchLongest, notchMedian;
+    int notchOver = 0;
+    int notchFrames = 0;
     int framesOver = 0;
     int frameCount = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -327,6 +357,11 @@ int main(int argc, char** argv)
         settle();
         const OpenFigures ours = openOurs(list, paints, chatId, messageCount);
         const ScrollFigures scroll = scrollToTop(list);
+        const ScrollFigures notches = wheelDown(list, 600);
+        notchLongest.push_back(notches.longest);
+        notchMedian.push_back(notches.medianFrame);
+        notchOver += notches.over;
+        notchFrames += notches.frames;
         if (round % 2 == 0)
             peer();
         std::fprintf(stderr,
@@ -352,6 +387,10 @@ int main(int argc, char** argv)
                 "median frame %.2f ms (aim: none over 16)\n",
                 frameCount, framesOver, median(longestFrames),
                 *std::max_element(longestFrames.begin(), longestFrames.end()), median(medianFrames));
+    std::printf("a steady wheel, a notch a frame down from the top: %d frames, %d over 16 ms, longest %.1f ms (worst "
+                "round %.1f), median frame %.2f ms\n",
+                notchFrames, notchOver, median(notchLongest), *std::max_element(notchLongest.begin(), notchLongest.end()),
+                median(notchMedian));
     std::printf("peak memory %.0f MiB; load %s\n", peakResidentMiB(QStringLiteral("self")), qPrintable(loadAverages()));
     endEverythingStarted();
     return 0;
