@@ -1,6 +1,6 @@
 // Find in files as the editor runs it (the query to the sorted list of
 // matches, rg started, its output read and parsed) over a generated tree of
-// 50,000 searched files (with node_modules, build and .git folders it skips),
+// 100,000 searched files (with node_modules, build and .git folders it skips),
 // beside rg run directly with the same arguments on the same tree. Both are
 // warmed once, then timed in alternating order; the medians and their ratio
 // are printed. The two must find the same matches.
@@ -8,6 +8,7 @@
 //   bench_find_in_files [ROUNDS]   (default 7)
 
 #include "common/bench_figures.h"
+#include "common/scale_project.h"
 
 #include "services/ide/find_in_files_helper.h"
 
@@ -26,41 +27,22 @@
 
 namespace {
 
-constexpr int searchedFiles = 50000;
-constexpr int matchEvery = 250; // 200 files hold the query, under the list's 500
+constexpr int searchedFiles = 100000;
+constexpr int matchEvery = 250; // 400 files hold the query, under the list's 500
 const QString query = QStringLiteral("needleToken42");
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(content);
-}
-
-QByteArray body(int index, bool match)
-{
-    QByteArray text = "import { helper } from './helper';\n\nexport function f" + QByteArray::number(index) +
-                      "(value: number): number {\n  const doubled = value * 2;\n  return helper(doubled);\n}\n";
-    if (match)
-        text += "// " + query.toUtf8() + " marks this file\n";
-    return text;
-}
 
 void generate(const QString& root)
 {
-    for (int i = 0; i < searchedFiles; ++i) {
-        const QString dir = QStringLiteral("%1/src/group_%2/module_%3").arg(root).arg(i / 5000).arg(i / 50);
-        if (i % 50 == 0)
-            QDir().mkpath(dir);
-        writeFile(QStringLiteral("%1/file_%2.ts").arg(dir).arg(i), body(i, i % matchEvery == 0));
-    }
+    if (!scale_project::generate(root, QStringLiteral("src"), searchedFiles, matchEvery, query.toUtf8()))
+        std::fprintf(stderr, "cannot write the tree\n");
     // Skipped by both: every one of these holds the query.
     for (const QString& skipped : {QStringLiteral("node_modules/pkg"), QStringLiteral("build/out"),
                                    QStringLiteral(".git/objects")}) {
         const QString dir = root + QLatin1Char('/') + skipped;
         QDir().mkpath(dir);
         for (int i = 0; i < 1000; ++i)
-            writeFile(QStringLiteral("%1/skipped_%2.ts").arg(dir).arg(i), body(i, true));
+            scale_project::writeFile(QStringLiteral("%1/skipped_%2.ts").arg(dir).arg(i),
+                                     scale_project::sourceBody(i, true, query.toUtf8()));
     }
 }
 
@@ -149,7 +131,7 @@ int main(int argc, char** argv)
     const double ourMedian = median(ourTimes);
     const double peerMedian = median(peerTimes);
     std::printf("find in files, %d files, %lld matches, median of %d rounds: ours %.1f ms, rg %.1f ms, ratio %.2f "
-                "(aim under 1.5)\n",
+                "(aim under 1.2)\n",
                 searchedFiles, qlonglong(ourFound.size()), rounds, ourMedian, peerMedian, ourMedian / peerMedian);
     return 0;
 }

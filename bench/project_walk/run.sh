@@ -46,7 +46,10 @@ one() { # label command...
   end=$EPOCHREALTIME
   TIMES[$label]+="$(awk -v a="$start" -v b="$end" 'BEGIN{printf "%.4f", b - a}') "
   MEM[$label]="$(tail -n 1 "$DATA/time")"
-  if [ "$label" = walk ]; then TIMES[inproc]+="$(sed -n 's/^in process //p' "$DATA/err" | cut -d' ' -f1) "; fi
+  if [ "$label" = walk ]; then
+    TIMES[inproc]+="$(sed -n 's/^in process //p' "$DATA/err" | cut -d' ' -f1) "
+    HELD="$(sed -n 's/^listing held //p' "$DATA/err" | cut -d' ' -f1)"
+  fi
 }
 
 echo "tree: $(find . -type f | wc -l) files; load: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -75,4 +78,10 @@ printf "  %-26s median %7.3f s (of %s)\n" "walk without its start-up" "${SECS[in
 awk -v a="${SECS[walk]}" -v b="${SECS[rg]}" -v c="${SECS[find]}" -v d="${SECS[inproc]}" \
   'BEGIN{ if (b > 0) printf "  walk / rg --files ratio: %.2f (whole programs), %.2f (our walk without its start-up)\n", a/b, d/b;
           if (c > 0) printf "  walk / find ratio: %.2f\n", a/c }'
+# The program's own start (its libraries, Qt) without a walk: the floor under
+# the walk's memory, which rg, a small program, does not carry.
+/usr/bin/time -f "%M" -o "$DATA/time" "$BENCH" start "$TREE"
+START_MEM="$(tail -n 1 "$DATA/time")"
+awk -v s="$START_MEM" -v w="${MEM[walk]}" -v r="${MEM[rg]}" -v h="$HELD" \
+  'BEGIN{ printf "  memory: walk %.1f MB, of which the program'"'"'s start %.1f MB and the walk %.1f MB (the listing it keeps %.1f MB); rg --files %.1f MB; walk / rg %.2f (whole programs), %.2f (the walk above its start)\n", w/1024, s/1024, (w-s)/1024, h, r/1024, w/r, (w-s)/r }'
 "$BENCH" cached "$TREE"

@@ -3,11 +3,13 @@
 #include "infra/clock/app_clock.h"
 #include "services/git/git_workflow_helper.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cctype>
 
 int GitStaleLockHelper::recover(const QString& root, std::optional<std::chrono::milliseconds> maxAge,
                                 const GitWorkflowHelper* runs)
@@ -62,12 +64,32 @@ QStringList GitStaleLockHelper::lockFilesUnder(const QString& gitDir)
     QStringList locks;
     if (!QFileInfo(gitDir).isDir())
         return locks;
-    QDirIterator it(gitDir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (path.toLower().endsWith(QStringLiteral(".lock")))
-            locks.append(path);
+    // The loose objects' folders (objects/00 .. objects/ff) hold one file per
+    // object and never a lock: a large repository keeps hundreds of thousands
+    // there, so they are not listed.
+    const QString objects = QDir::cleanPath(gitDir) + QStringLiteral("/objects");
+    const auto isLooseObjectFolder = [&objects](const QString& folder) {
+        if (!folder.startsWith(objects) || folder.size() != objects.size() + 3 || folder.at(objects.size()) != u'/')
+            return false;
+        for (const QChar c : QStringView(folder).last(2))
+            if (!isxdigit(c.toLatin1()))
+                return false;
+        return true;
+    };
+    QStringList folders{QDir::cleanPath(gitDir)};
+    while (!folders.isEmpty()) {
+        const QString folder = folders.takeLast();
+        QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QFileInfo info = it.fileInfo();
+            if (info.isDir() && !info.isSymLink()) {
+                if (!isLooseObjectFolder(path))
+                    folders.append(path);
+            } else if (info.isFile() && path.toLower().endsWith(QStringLiteral(".lock"))) {
+                locks.append(path);
+            }
+        }
     }
     return locks;
 }

@@ -9,6 +9,7 @@
 #include "infra/file_system/file_system_exception.h"
 #include "services/project/project_disk_read_cache.h"
 #include "services/project/project_disk_sync_helper.h"
+#include "services/project/project_disk_walk_helper.h"
 #include "services/project/project_explorer_path_filter.h"
 
 #include <QDebug>
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -27,39 +30,17 @@ void sortByPath(QList<FileModel>& files)
     std::sort(files.begin(), files.end(), [](const FileModel& a, const FileModel& b) { return a.path < b.path; });
 }
 
-void collectTextFiles(const QString& folder, const QString& root, const QString& projectId, QList<FileModel>& out)
+// One file's model, or none when it cannot be read (which is printed).
+std::optional<FileModel> textFileModel(const QString& root, const QString& relative, const QString& projectId)
 {
-    QDir dir(folder);
-    if (!dir.isReadable()) {
-        qWarning().noquote() << QStringLiteral("ProjectWorkspaceHelper._collectTextFilesFromDisk: ") +
-                                    QString::fromStdString(
-                                        FileSystemException(QStringLiteral("Directory listing failed"), folder, EACCES).what());
-        return;
-    }
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isSymLink())
-            continue;
-        const QString relative = ProjectWorkspaceHelper::relativePath(entry.absoluteFilePath(), root);
-        if (relative.isEmpty())
-            continue;
-        if (entry.isDir()) {
-            if (!ProjectDiskSyncHelper::shouldSkipWalkDirectory(relative))
-                collectTextFiles(entry.absoluteFilePath(), root, projectId, out);
-            continue;
-        }
-        if (!entry.isFile() || !ProjectWorkspaceHelper::isEditableTextPath(relative) ||
-            ProjectDiskSyncHelper::shouldIgnorePath(relative))
-            continue;
-        try {
-            out.append(FileModel{ProjectWorkspaceHelper::fileDocIdFromPath(relative), projectId, relative,
-                                 ProjectWorkspaceHelper::readTextFileSync(entry.absoluteFilePath()),
-                                 ProjectWorkspaceHelper::languageForPath(relative), entry.lastModified()});
-        } catch (const std::exception& error) {
-            qWarning().noquote() << QStringLiteral("ProjectWorkspaceHelper.textFilesFromDisk: ") +
-                                        ErrorText::of(error);
-        }
+    const QString absolute = root + QLatin1Char('/') + relative;
+    try {
+        return FileModel{ProjectWorkspaceHelper::fileDocIdFromPath(relative), projectId, relative,
+                         ProjectWorkspaceHelper::readTextFileSync(absolute),
+                         ProjectWorkspaceHelper::languageForPath(relative), QFileInfo(absolute).lastModified()};
+    } catch (const std::exception& error) {
+        qWarning().noquote() << QStringLiteral("ProjectWorkspaceHelper.textFilesFromDisk: ") + ErrorText::of(error);
+        return std::nullopt;
     }
 }
 
@@ -76,7 +57,26 @@ QList<FileModel> ProjectWorkspaceHelper::textFilesFromDisk(const QString& projec
     const QFileInfo info(root);
     if (!info.exists() || !info.isDir())
         return files;
-    collectTextFiles(root, root, projectId, files);
+    // A large project holds tens of thousands of files: the walk and the
+    // reads run on the walk's workers, each into a list of its own. Links
+    // are passed over, like folders the walk leaves out.
+    const QString top = root.endsWith(QLatin1Char('/')) ? root.chopped(1) : root;
+    std::vector<QList<FileModel>> found(size_t(ProjectDiskWalkHelper::parallelWalkWorkers()));
+    ProjectDiskWalkHelper::forEachFileParallel(
+        top, int(found.size()),
+        [&](int worker, const QString& relative) {
+            if (!isEditableTextPath(relative) || ProjectDiskSyncHelper::shouldIgnorePath(relative))
+                return;
+            if (std::optional<FileModel> file = textFileModel(top, relative, projectId))
+                found[size_t(worker)].append(std::move(*file));
+        },
+        [](const QString& folder) { return ProjectDiskSyncHelper::shouldSkipWalkDirectory(folder); });
+    qsizetype total = 0;
+    for (const QList<FileModel>& list : found)
+        total += list.size();
+    files.reserve(total);
+    for (QList<FileModel>& list : found)
+        files.append(std::move(list));
     sortByPath(files);
     return files;
 }

@@ -54,8 +54,23 @@ AiAssistantDelivery::AiAssistantDelivery(AiAssistantHost& host, AiAssistantChats
 
 int AiAssistantDelivery::indexOfUserMessage(const QString& messageId) const
 {
-    for (int i = 0; i < m_chats.messages().size(); ++i)
-        if (m_chats.messages().at(i).uid == messageId)
+    // Every row of a long transcript asks for positions while it is built: a
+    // scan per question made scrolling slow with the length of the chat.
+    const QList<MessageModel>& messages = m_chats.messages();
+    if (messages.constData() != m_indexedMessages || messages.size() != m_indexedCount) {
+        m_positionById.clear();
+        m_positionById.reserve(messages.size());
+        for (qsizetype i = messages.size() - 1; i >= 0; --i)
+            m_positionById.insert(messages.at(i).uid, int(i)); // the first position wins
+        m_indexedMessages = messages.constData();
+        m_indexedCount = messages.size();
+    }
+    if (const auto known = m_positionById.constFind(messageId); known != m_positionById.cend())
+        if (*known < messages.size() && messages.at(*known).uid == messageId)
+            return *known;
+    // A transcript changed in place since it was indexed: the plain scan.
+    for (int i = 0; i < messages.size(); ++i)
+        if (messages.at(i).uid == messageId)
             return i;
     return -1;
 }

@@ -121,6 +121,11 @@ private:
     QSet<QString> m_feedbackSuppressedMessageIds;
     std::function<QCoro::Task<void>(QString, QVariantMap)> m_runTurnBillingSettlement;
     SharedFuture<bool> m_billingSettlementTail;
+    // Positions by id of the transcript as it was last indexed (its storage
+    // and length); every answer is checked against the transcript itself.
+    mutable QHash<QString, int> m_positionById;
+    mutable const MessageModel* m_indexedMessages = nullptr;
+    mutable qsizetype m_indexedCount = -1;
     // Tells a resumed probe whether this object still exists.
     LifetimeGuard m_lifetime;
 };

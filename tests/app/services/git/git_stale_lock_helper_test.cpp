@@ -42,11 +42,14 @@ TEST_F(GitStaleLocks, OnlyOldLocksGo)
     lock(QStringLiteral(".git/HEAD.lock"), std::chrono::seconds(60));
     lock(QStringLiteral(".git/refs/heads/main.LOCK"), std::chrono::seconds(60));
     lock(QStringLiteral("work.lock"), std::chrono::seconds(60)); // in the work tree, not git's
+    // Beside the loose objects (whose folders are not listed), git's own.
+    lock(QStringLiteral(".git/objects/info/commit-graph.lock"), std::chrono::seconds(60));
 
-    EXPECT_EQ(GitStaleLockHelper::recover(repo.root(), std::nullopt, &runs), 2);
+    EXPECT_EQ(GitStaleLockHelper::recover(repo.root(), std::nullopt, &runs), 3);
     EXPECT_TRUE(exists(QStringLiteral(".git/index.lock")));
     EXPECT_FALSE(exists(QStringLiteral(".git/HEAD.lock")));
     EXPECT_FALSE(exists(QStringLiteral(".git/refs/heads/main.LOCK")));
+    EXPECT_FALSE(exists(QStringLiteral(".git/objects/info/commit-graph.lock")));
     EXPECT_TRUE(exists(QStringLiteral("work.lock")));
 
     // A zero age still leaves a lock a running git may hold.

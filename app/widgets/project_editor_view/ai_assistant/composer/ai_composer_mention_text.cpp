@@ -292,6 +292,10 @@ AiComposerMentionRichText::AiComposerMentionRichText(const QString& text,
     const QFont font = aiWorkLogFont(aiMessageTextSize(AiMessageTextSize::size13));
     document()->setDefaultFont(font);
     document()->setDocumentMargin(0);
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        m_heightsByWidth.clear();
+        m_idealWidth = -1;
+    });
 
     QTextCharFormat plain;
     plain.setFont(font);
@@ -316,16 +320,24 @@ std::optional<ChatAttachmentPreviewSource> AiComposerMentionRichText::previewAt(
 
 int AiComposerMentionRichText::heightForWidth(int width) const
 {
+    // Layouts ask again and again while a transcript scrolls; each answer is
+    // a layout of a copy of the document, so it is kept until the text changes.
+    if (const auto known = m_heightsByWidth.constFind(width); known != m_heightsByWidth.cend())
+        return *known;
     std::unique_ptr<QTextDocument> measured(document()->clone());
     measured->setTextWidth(width);
-    return qCeil(measured->size().height());
+    const int height = qCeil(measured->size().height());
+    m_heightsByWidth.insert(width, height);
+    return height;
 }
 
 QSize AiComposerMentionRichText::sizeHint() const
 {
-    std::unique_ptr<QTextDocument> measured(document()->clone());
-    const int ideal = qCeil(measured->idealWidth()) + 1;
-    return {ideal, heightForWidth(width() > 0 ? width() : ideal)};
+    if (m_idealWidth < 0) {
+        std::unique_ptr<QTextDocument> measured(document()->clone());
+        m_idealWidth = qCeil(measured->idealWidth()) + 1;
+    }
+    return {m_idealWidth, heightForWidth(width() > 0 ? width() : m_idealWidth)};
 }
 
 QSize AiComposerMentionRichText::minimumSizeHint() const

@@ -11,6 +11,7 @@
 #include "model/message/message_attachment_model.h"
 #include "services/ai/context/ai_composer_mention_formatter.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSyntaxHighlighter>
@@ -124,4 +125,7 @@ private:
     QString m_text;
     AiComposerAttachmentLookup m_lookup;
     QList<AiComposerMentionToken> m_tokens;
+    // The measures of the text as it is, dropped when it changes.
+    mutable QHash<int, int> m_heightsByWidth;
+    mutable int m_idealWidth = -1;
 };

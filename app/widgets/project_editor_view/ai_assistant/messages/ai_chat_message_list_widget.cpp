@@ -208,7 +208,8 @@ void AiChatMessageListWidget::refreshStreamingRow()
 
 void AiChatMessageListWidget::updateBuiltRow(const QString& key, int index)
 {
-    const BuiltRow& row = m_built[key];
+    BuiltRow& row = m_built[key];
+    row.measuredHeight = -1;
     if (!row.content)
         return;
     if (index >= 0 && index < m_rows.size())
@@ -248,15 +249,21 @@ AiChatMessageListWidget::BuiltRow AiChatMessageListWidget::buildRow(int index)
     return built;
 }
 
-int AiChatMessageListWidget::measure(const BuiltRow& row, int width) const
+int AiChatMessageListWidget::measure(BuiltRow& row, int width) const
 {
     if (row.hidden)
         return 0;
+    // A row's height holds until its layout asks again (eventFilter) or the
+    // width changes: measuring lays its text out anew.
+    if (row.measuredWidth == width && row.measuredHeight >= 0)
+        return row.measuredHeight;
     QWidget* frame = row.frame;
     if (frame->layout())
         frame->layout()->activate();
     const int h = frame->hasHeightForWidth() ? frame->heightForWidth(width) : frame->sizeHint().height();
-    return std::max(0, h);
+    row.measuredWidth = width;
+    row.measuredHeight = std::max(0, h);
+    return row.measuredHeight;
 }
 
 // --- layout -----------------------------------------------------------------------
@@ -283,7 +290,6 @@ void AiChatMessageListWidget::relayout()
     const int width = viewport()->width();
     const int viewHeight = viewport()->height();
     const int count = childCount();
-    const auto key = [this](int i) { return keyForIndex(i); };
     const double oldMax = m_maxExtent;
     const double offset = verticalScrollBar()->value();
 
@@ -302,20 +308,36 @@ void AiChatMessageListWidget::relayout()
         }
     }
 
+    // The keys once: the passes below read each row's key several times.
+    QStringList keys;
+    keys.reserve(count);
+    for (int i = 0; i < count; ++i)
+        keys.append(keyForIndex(i));
+    const auto key = [&keys](int i) { return keys[i]; };
     QList<double> heights(count);
     double targetOffset = offset;
+    // Rows built in the previous pass: only their heights change between passes.
+    QList<int> fresh;
     for (int pass = 0; pass < 4; ++pass) {
         // Heights: built rows measured (and stored), the rest from the cache.
-        for (int i = 0; i < count; ++i) {
-            const QString k = keyForIndex(i);
-            const auto built = m_built.constFind(k);
-            if (built != m_built.cend() && width > 0) {
+        const auto heightAt = [&](int i) {
+            const QString& k = keys[i];
+            const auto built = m_built.find(k);
+            if (built != m_built.end() && width > 0) {
                 heights[i] = measure(*built, width);
                 m_cache.store(k, heights[i]);
             } else {
                 heights[i] = m_cache.extentOf(k).value_or(m_cache.unmeasuredExtent());
             }
+        };
+        if (pass == 0) {
+            for (int i = 0; i < count; ++i)
+                heightAt(i);
+        } else {
+            for (const int i : std::as_const(fresh))
+                heightAt(i);
         }
+        fresh.clear();
         m_tops = QList<double>(count);
         double y = topPadding;
         for (int i = 0; i < count; ++i) {
@@ -324,13 +346,22 @@ void AiChatMessageListWidget::relayout()
         }
         if (anchor >= 0 && anchor < count)
             targetOffset = m_tops[anchor] - anchorShift;
-        // The rows within the build-ahead of the view.
+        // A list that follows the end is about to show the end: its rows are
+        // the ones to build, not those at the offset it leaves.
+        if (following)
+            targetOffset = std::max({0.0, offset, y + bottomPadding - viewHeight});
+        // The rows within the build-ahead of the view: one run of indices, as
+        // the tops only grow.
         const double from = targetOffset - buildAhead;
         const double to = targetOffset + viewHeight + buildAhead;
+        int first = 0;
+        while (first < count && m_tops[first] + heights[first] < from)
+            ++first;
         QSet<QString> wanted;
-        for (int i = 0; i < count; ++i) {
-            if (m_tops[i] + heights[i] >= from && m_tops[i] <= to)
-                wanted.insert(keyForIndex(i));
+        int last = first - 1;
+        for (int i = first; i < count && m_tops[i] <= to; ++i) {
+            wanted.insert(keys[i]);
+            last = i;
         }
         bool changed = false;
         for (auto it = m_built.begin(); it != m_built.end();) {
@@ -342,10 +373,11 @@ void AiChatMessageListWidget::relayout()
                 ++it;
             }
         }
-        for (int i = 0; i < count; ++i) {
-            const QString k = keyForIndex(i);
-            if (wanted.contains(k) && !m_built.contains(k) && (i < m_rows.size() || k == streamingKey)) {
+        for (int i = first; i <= last; ++i) {
+            const QString& k = keys[i];
+            if (!m_built.contains(k) && (i < m_rows.size() || k == streamingKey)) {
                 m_built.insert(k, buildRow(i));
+                fresh.append(i);
                 changed = true;
             }
         }
@@ -355,7 +387,7 @@ void AiChatMessageListWidget::relayout()
 
     int lastBuilt = -1;
     for (int i = count - 1; i >= 0; --i) {
-        if (m_built.contains(keyForIndex(i))) {
+        if (m_built.contains(keys[i])) {
             lastBuilt = i;
             break;
         }
@@ -380,7 +412,7 @@ void AiChatMessageListWidget::relayout()
     m_correcting = false;
     const double value = bar->value();
     for (int i = 0; i < count; ++i) {
-        const auto built = m_built.constFind(keyForIndex(i));
+        const auto built = m_built.constFind(keys[i]);
         if (built != m_built.cend())
             built->frame->setGeometry(0, int(std::lround(m_tops[i] - value)), width, int(heights[i]));
     }
@@ -406,8 +438,12 @@ void AiChatMessageListWidget::scrollContentsBy(int, int)
 
 bool AiChatMessageListWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::LayoutRequest && qobject_cast<QWidget*>(watched))
+    if (event->type() == QEvent::LayoutRequest && qobject_cast<QWidget*>(watched)) {
+        for (BuiltRow& row : m_built)
+            if (row.frame == watched)
+                row.measuredHeight = -1;
         scheduleRelayout();
+    }
     return QAbstractScrollArea::eventFilter(watched, event);
 }
 

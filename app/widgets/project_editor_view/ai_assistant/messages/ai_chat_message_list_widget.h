@@ -92,12 +92,15 @@ private:
         QWidget* frame = nullptr;
         QWidget* content = nullptr;
         bool hidden = false;
+        // The last measure, at that width; below 0 when it is to be taken anew.
+        int measuredWidth = -1;
+        int measuredHeight = -1;
     };
     void relayout();
     void scheduleRelayout();
     BuiltRow buildRow(int index);
     void updateBuiltRow(const QString& key, int index);
-    int measure(const BuiltRow& row, int width) const;
+    int measure(BuiltRow& row, int width) const;
     void stopAnimation();
     void lockHoverForScroll();
     void scheduleHoverUnlock();

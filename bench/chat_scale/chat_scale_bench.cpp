@@ -1,0 +1,397 @@
+// Opening a chat of 10,000 messages as a user does, through the program's
+// real window offscreen: a new basic web project, then a stored chat of
+// 10,000 messages (user prompts and Markdown answers with lists and code)
+// written to the embedded backend; the chat is selected as the history menu
+// selects it, and timed until its last message is painted in the panel's
+// transcript. The transcript is then scrolled from the bottom to the top by
+// the wheel, about a page a frame (a fast fling at 60 frames a second), each
+// frame timed from its wheel event to its paint; a frame over 16 ms misses the
+// frame rate. Then 600 frames of a steady wheel, a notch a frame, down from
+// the top.
+//
+// The peer, in the same run and process: reading the same messages from the
+// store alone, with one query of the chat's messages newest first (the
+// store's read, no display); and the chat reader the panel uses
+// (MessageFirestorePersistenceHelper's listing and load) on the same chat.
+// Three rounds, a new chat each, ours and the peer taking turns; medians.
+//
+//   bench_chat_scale [MESSAGES]   (default 10,000)
+// Needs the machine's node, npm and git, and the sidecar's packages.
+
+#include "main_window.h"
+#include "road_walk.h"
+
+#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/project_controller/controller_project.h"
+#include "model/chat/chat_session_model.h"
+#include "model/message/message_model.h"
+#include "orvane/platform/firebase/document_store.h"
+#include "orvane/platform/plugin_registry.h"
+#include "remote/firebase/crud_firestore/crud_firestore.h"
+#include "services/message/message_firestore_persistence_helper.h"
+#include "view/project_editor_view/project_editor_view.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_chat_message_list_widget.h"
+#include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
+
+#include "common/bench_figures.h"
+#include "common/road_bench.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+using namespace orvane::platform::firebase;
+
+namespace {
+
+int messageCount = 10000;
+constexpr int rounds = 3;
+constexpr int openLimitMs = 120000;
+constexpr double frameBudgetMs = 16.0;
+
+[[noreturn]] void fail(const QString& why) { failBench("bench_chat_scale", why); }
+
+double msOf(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
+
+template <class T>
+T wait(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    auto wrapper = [&]() -> QCoro::Task<void> { result.emplace(co_await task); }();
+    while (!result)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return std::move(*result);
+}
+
+// The message of position `index` (0 the oldest): prompts and answers in
+// turn, the answers of varying length with a list and a code block.
+MessageModel messageAt(const QString& projectId, const QString& chatId, int index, const QDateTime& start)
+{
+    MessageModel message;
+    message.uid = QStringLiteral("msg%1").arg(index, 6, 10, QLatin1Char('0'));
+    message.projectId = projectId;
+    message.chatId = chatId;
+    message.createdAt = start.addSecs(index * 30);
+    if (index % 2 == 0) {
+        message.role = MessageRole::user;
+        message.content = QStringLiteral("Step %1: make the header sticky and keep the search field in it.").arg(index);
+        return message;
+    }
+    message.role = MessageRole::assistant;
+    QString text = QStringLiteral("Done with step %1. The header now stays on top while the page scrolls.\n\n").arg(index);
+    for (int item = 0; item < 1 + index % 4; ++item)
+        text += QStringLiteral("- `components/Header%1.tsx`: the wrapper gets `position: sticky` and a shadow.\n").arg(item);
+    if (index % 3 == 1)
+        text += QStringLiteral("\n```tsx\nexport function Header() {\n  return <header className=\"sticky top-0\">"
+                               "<Search /></header>;\n}\n```\n");
+    text += QStringLiteral("\nThe search field keeps its width on small screens.\n");
+    message.content = text;
+    return message;
+}
+
+// A stored chat of `count` messages; its id.
+QString writeChat(const QString& projectId, int round, int count)
+{
+    const QString chatId = QStringLiteral("bench-chat-%1").arg(round);
+    const QDateTime start = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC).addDays(round);
+    const QString messages = QStringLiteral("Projects/%1/Chats/%2/Messages").arg(projectId, chatId);
+    constexpr int perBatch = 400;
+    for (int first = 0; first < count; first += perBatch) {
+        QList<FirestoreDocumentSet> sets;
+        for (int i = first; i < std::min(count, first + perBatch); ++i) {
+            const MessageModel message = messageAt(projectId, chatId, i, start);
+            sets.append({message.uid, message.toMap(MessageModel::Form::store)});
+        }
+        if (!wait(CRUDFirestore::instance().commitDocumentSets(messages, sets)))
+            fail(QStringLiteral("cannot write the chat's messages"));
+    }
+    ChatSessionModel chat;
+    chat.uid = chatId;
+    chat.projectId = projectId;
+    chat.title = QStringLiteral("Long chat %1").arg(round + 1);
+    chat.createdAt = start;
+    chat.updatedAt = start.addSecs(count * 30);
+    chat.lastMessageAt = start.addSecs((count - 1) * 30);
+    if (!wait(CRUDFirestore::instance().setDocument(QStringLiteral("Projects/%1/Chats").arg(projectId), chat.toMap(),
+                                                    chatId)))
+        fail(QStringLiteral("cannot write the chat"));
+    return chatId;
+}
+
+// Paint events that reach a widget below `row`.
+class PaintWatch final : public QObject {
+public:
+    explicit PaintWatch(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+    void watch(QWidget* row)
+    {
+        m_row = row;
+        m_painted = false;
+    }
+    bool painted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_row && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget == m_row || m_row->isAncestorOf(widget))
+                m_painted = true;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_row;
+    bool m_painted = false;
+};
+
+struct OpenFigures {
+    double lastPainted = 0; // select to the last message painted
+    double allRows = 0;     // select to every message in the list
+};
+
+// The newest message's row is built, inside the viewport and painted.
+bool lastMessagePainted(AiChatMessageListWidget* list, PaintWatch& paints, int count)
+{
+    if (list->childCount() < 1)
+        return false;
+    const auto& messages = appContainer().read(aiAssistantController).messages();
+    if (messages.isEmpty() || messages.last().uid != QStringLiteral("msg%1").arg(count - 1, 6, 10, QLatin1Char('0')))
+        return false;
+    QWidget* row = list->builtRow(list->keyForIndex(list->childCount() - 1));
+    if (!row || !row->isVisible())
+        return false;
+    const QRect inViewport(row->mapTo(list->viewport(), QPoint(0, 0)), row->size());
+    if (!inViewport.intersects(list->viewport()->rect()))
+        return false;
+    if (!paints.painted()) {
+        paints.watch(row);
+        return false;
+    }
+    return true;
+}
+
+OpenFigures openOurs(AiChatMessageListWidget* list, PaintWatch& paints, const QString& chatId, int count)
+{
+    ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
+    QElapsedTimer timer;
+    timer.start();
+    paints.watch(nullptr);
+    assistant.selectChat(chatId);
+    OpenFigures figures;
+    while (!lastMessagePainted(list, paints, count)) {
+        if (timer.elapsed() > openLimitMs)
+            fail(QStringLiteral("the last message is not painted after %1 ms (%2 rows, %3 messages)")
+                     .arg(timer.elapsed())
+                     .arg(list->childCount())
+                     .arg(assistant.messages().size()));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    figures.lastPainted = msOf(timer);
+    while (list->childCount() < count) {
+        if (timer.elapsed() > openLimitMs)
+            fail(QStringLiteral("the list holds %1 of %2 messages").arg(list->childCount()).arg(count));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    figures.allRows = msOf(timer);
+    // Whatever the load left queued runs before the scroll.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return figures;
+}
+
+struct ScrollFigures {
+    int frames = 0;
+    int over = 0;
+    double longest = 0;
+    double medianFrame = 0;
+};
+
+// From the bottom to the top, about a page a frame, as the wheel scrolls;
+// each frame from its wheel event to its paint.
+ScrollFigures scrollToTop(AiChatMessageListWidget* list)
+{
+    ScrollFigures figures;
+    std::vector<double> frames;
+    QScrollBar* bar = list->verticalScrollBar();
+    const int page = std::max(1, list->viewport()->height());
+    const int perNotch = std::max(1, bar->singleStep() * QApplication::wheelScrollLines());
+    const int angle = 120 * std::max(1, page / perNotch);
+    const QPoint at = list->viewport()->rect().center();
+    const QString firstKey = list->keyForIndex(0);
+    int still = 0;
+    for (int guard = 0; guard < 100000 && still < 50; ++guard) {
+        if (bar->value() == 0 && list->builtRow(firstKey))
+            break;
+        const int before = bar->value();
+        QElapsedTimer timer;
+        timer.start();
+        QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list->viewport(), &wheel);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        list->viewport()->repaint();
+        frames.push_back(msOf(timer));
+        still = bar->value() < before ? 0 : still + 1;
+        if (frames.size() % 1000 == 0)
+            std::fprintf(stderr, "  frame %zu: at %d of %d, last frame %.1f ms\n", frames.size(), bar->value(),
+                         bar->maximum(), frames.back());
+    }
+    if (bar->value() != 0)
+        fail(QStringLiteral("the transcript stops at %1 of %2 on its way to the top").arg(bar->value()).arg(bar->maximum()));
+    figures.frames = int(frames.size());
+    for (double frame : frames)
+        if (frame > frameBudgetMs)
+            ++figures.over;
+    figures.longest = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
+    figures.medianFrame = median(frames);
+    return figures;
+}
+
+// A steady wheel, one notch a frame for `frames` frames, down from the top;
+// each frame from its wheel event to its paint.
+ScrollFigures wheelDown(AiChatMessageListWidget* list, int count)
+{
+    std::vector<double> frames;
+    const QPoint at = list->viewport()->rect().center();
+    for (int i = 0; i < count; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list->viewport(), &wheel);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        list->viewport()->repaint();
+        frames.push_back(msOf(timer));
+    }
+    ScrollFigures figures;
+    figures.frames = int(frames.size());
+    for (double frame : frames)
+        if (frame > frameBudgetMs)
+            ++figures.over;
+    figures.longest = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
+    figures.medianFrame = median(frames);
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RoadBenchProgram program(argc, argv);
+    if (argc > 1)
+        messageCount = std::max(2, QString::fromLocal8Bit(argv[1]).toInt());
+
+    host::MainWindow window;
+    road::RoadWalk walk(window, nullptr);
+    if (const QString failed = walkToNewWebProject(walk, QStringLiteral("Bench Chats")); !failed.isEmpty())
+        fail(failed);
+    const auto& project = appContainer().read(projectController).selectedProject();
+    if (!project)
+        fail(QStringLiteral("no project is selected"));
+    const QString projectId = project->uid;
+    auto* panel = qobject_cast<QWidget*>(walk.top<ProjectEditorView>()->shell()->assistant());
+    AiChatMessageListWidget* list = panel ? panel->findChild<AiChatMessageListWidget*>() : nullptr;
+    if (!list)
+        fail(QStringLiteral("the assistant panel has no transcript"));
+    std::shared_ptr<DocumentStore> store = orvane::platform::PluginRegistry::instance().service<DocumentStore>();
+    if (!store)
+        fail(QStringLiteral("no document store"));
+
+    PaintWatch paints(&window);
+    ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
+    std::vector<double> painted, allRows, storeReads, helperReads, longestFrames, medianFrames;
+    std::vector<double> notchLongest, notchMedian;
+    int notchOver = 0;
+    int notchFrames = 0;
+    int framesOver = 0;
+    int frameCount = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::fprintf(stderr, "writing a chat of %d messages\n", messageCount);
+        const QString chatId = writeChat(projectId, round, messageCount);
+        const QString path = QStringLiteral("Projects/%1/Chats/%2/Messages").arg(projectId, chatId);
+        if (!walk.waitFor([&] {
+                for (const ChatSessionModel& chat : assistant.chatHistorySessions())
+                    if (chat.uid == chatId)
+                        return true;
+                return false;
+            }, false))
+            fail(QStringLiteral("the chat does not reach the history"));
+
+        // The peer first in odd rounds, so that both meet the same caches;
+        // each side starts once what the other left running has settled.
+        const auto settle = [] {
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 1500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        };
+        const auto peer = [&] {
+            settle();
+            QElapsedTimer timer;
+            timer.start();
+            Query query(path);
+            query.orderings.append({QStringLiteral("createdAt"), true});
+            const auto result = wait(store->runQuery(query));
+            if (!result.ok() || result.value().documents.size() != qsizetype(messageCount))
+                fail(QStringLiteral("the store's read gave %1 messages")
+                         .arg(result.ok() ? result.value().documents.size() : -1));
+            storeReads.push_back(msOf(timer));
+            timer.restart();
+            const auto docs = wait(MessageFirestorePersistenceHelper::fetchAllPrimaryMessageDocsDesc(path));
+            const auto messages = wait(MessageFirestorePersistenceHelper::loadMessagesProgressive(path, {}, docs));
+            if (messages.size() != qsizetype(messageCount))
+                fail(QStringLiteral("the chat reader gave %1 messages").arg(messages.size()));
+            helperReads.push_back(msOf(timer));
+        };
+        if (round % 2 == 1)
+            peer();
+        settle();
+        const OpenFigures ours = openOurs(list, paints, chatId, messageCount);
+        const ScrollFigures scroll = scrollToTop(list);
+        const ScrollFigures notches = wheelDown(list, 600);
+        notchLongest.push_back(notches.longest);
+        notchMedian.push_back(notches.medianFrame);
+        notchOver += notches.over;
+        notchFrames += notches.frames;
+        if (round % 2 == 0)
+            peer();
+        std::fprintf(stderr,
+                     "round %d: last message painted %.0f ms, all rows %.0f ms; store read %.0f ms, chat reader "
+                     "%.0f ms; scroll %d frames, %d over 16 ms, longest %.1f ms, median %.2f ms\n",
+                     round + 1, ours.lastPainted, ours.allRows, storeReads.back(), helperReads.back(), scroll.frames,
+                     scroll.over, scroll.longest, scroll.medianFrame);
+        painted.push_back(ours.lastPainted);
+        allRows.push_back(ours.allRows);
+        longestFrames.push_back(scroll.longest);
+        medianFrames.push_back(scroll.medianFrame);
+        framesOver += scroll.over;
+        frameCount += scroll.frames;
+    }
+    const double oursMs = median(painted);
+    const double storeMs = median(storeReads);
+    std::printf("a chat of %d messages, median of %d alternating rounds: select to the last message painted %.0f ms, "
+                "the store's read of the same messages %.0f ms; ratio %.2f (aim under 1.5)\n",
+                messageCount, rounds, oursMs, storeMs, oursMs / storeMs);
+    std::printf("  every message in the list %.0f ms (ratio %.2f); the panel's chat reader alone %.0f ms (ratio %.2f)\n",
+                median(allRows), median(allRows) / storeMs, median(helperReads), oursMs / median(helperReads));
+    std::printf("scroll to the top about a page a frame: %d frames, %d over 16 ms, longest %.1f ms (worst round %.1f), "
+                "median frame %.2f ms (aim: none over 16)\n",
+                frameCount, framesOver, median(longestFrames),
+                *std::max_element(longestFrames.begin(), longestFrames.end()), median(medianFrames));
+    std::printf("a steady wheel, a notch a frame down from the top: %d frames, %d over 16 ms, longest %.1f ms (worst "
+                "round %.1f), median frame %.2f ms\n",
+                notchFrames, notchOver, median(notchLongest), *std::max_element(notchLongest.begin(), notchLongest.end()),
+                median(notchMedian));
+    std::printf("peak memory %.0f MiB; load %s\n", peakResidentMiB(QStringLiteral("self")), qPrintable(loadAverages()));
+    endEverythingStarted();
+    return 0;
+}
