@@ -620,8 +620,16 @@ void CodeFieldRenderer::textChangePath()
         if (!dirtyLine) {
             markNeedsPaint();
         } else {
-            m_foldRanges.erase(*dirtyLine);
-            markFoldedLinesDirty();
+            // The line's own range goes (its text decides it anew); the
+            // folded lines change only when that range was folded, and
+            // working them out again walks every range of the file.
+            if (const auto own = m_foldRanges.find(*dirtyLine); own != m_foldRanges.end()) {
+                const bool wasFolded = own->second && own->second->isFolded;
+                m_foldRanges.erase(own);
+                if (wasFolded)
+                    markFoldedLinesDirty();
+            }
+            m_lineYOffsetCache.clear();
             const double width = getLineWidth(*dirtyLine);
             if (width > textAreaWidth() || width > m_maxLineWidth) {
                 m_maxLineWidth = std::max(m_maxLineWidth, width);
