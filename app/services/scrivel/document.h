@@ -191,6 +191,7 @@ private:
     void announce(ScalarOffset start, const QString& removed, const QString& inserted);
     void recordChange(const std::function<EditOperationPtr()>& makeEntry);
     void applyHistoryEntry(const EditOperation& entry);
+    void applyHistoryText(const EditOperation& entry); // the text alone, no signal
 
     Rope m_rope;
     qint64 m_version = 0;
