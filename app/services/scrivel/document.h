@@ -90,6 +90,8 @@ public:
     QString substring(ScalarOffset start, ScalarOffset end) const;
     // The rope's line cache; the typing buffer is not consulted.
     QStringList getLinesRange(qint64 firstLine, qint64 endLine) const;
+    // Their UTF-16 lengths, from the rope as getLinesRange reads it.
+    std::vector<std::uint64_t> getLineLengths(qint64 firstLine, qint64 endLine) const;
     qint64 version() const { return m_version; }
     // The native rope, for the core's analyses of the text (folds, guides,
     // brackets); the typing buffer is not in it.
