@@ -24,10 +24,15 @@
 // disk, the pane rebuilt on each change of the session): the UI thread's time
 // of a burst of typing (its first keys hand the text over at once, the last
 // hand-over comes when the session asks for it), and of one save of the file
-// from its start to the rebuild after it (the write itself runs on a worker).
+// from its start to the rebuild after it (the write itself runs on a worker),
+// over 100 rounds, each a burst and a save with the event loop running
+// between them (so the editor's deferred work, such as the fold pass over
+// the file, lands between bursts as it does while a person types): the
+// mean, the 99th percentile and the largest of every figure.
 //
 //   QT_QPA_PLATFORM=offscreen bench_scrivel_render
-//   (ORVANE_BENCH_KEYS_ONLY=1 runs the key figures alone)
+//   (ORVANE_BENCH_KEYS_ONLY=1 runs the key figures alone,
+//   ORVANE_BENCH_SESSION_ONLY=1 the host wired to the session alone)
 
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_session_controller/ide_session_neighbours.h"
@@ -64,6 +69,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -106,13 +112,16 @@ QString sourceText(int lines)
 struct Figures {
     double meanMs = 0;
     double maxMs = 0;
+    double p99Ms = 0; // the 99th percentile (nearest rank)
 };
 
 // The first frame is the warm-up.
 Figures summarise(std::vector<double> ms)
 {
     ms.erase(ms.begin());
-    return {std::accumulate(ms.begin(), ms.end(), 0.0) / double(ms.size()), *std::max_element(ms.begin(), ms.end())};
+    std::sort(ms.begin(), ms.end());
+    const std::size_t rank = std::max<std::size_t>(1, std::size_t(std::ceil(0.99 * double(ms.size()))));
+    return {std::accumulate(ms.begin(), ms.end(), 0.0) / double(ms.size()), ms.back(), ms[rank - 1]};
 }
 
 Figures runRenderBox(const QString& text, const std::vector<double>& fractions)
@@ -422,6 +431,8 @@ private:
     AppDevelopmentEditorProject m_app;
 };
 
+constexpr int sessionRounds = 100;
+
 struct SessionFigures {
     Figures firstKeyCpu;
     Figures secondKeyCpu;
@@ -492,7 +503,7 @@ SessionFigures sessionHandOverAndSave(const QString& text, int lines)
 
     SessionFigures figures;
     std::vector<double> firstKeyCpu, secondKeyCpu, burstCpu, handOverCpu, handOverWall, saveCpu, saveWall;
-    for (int round = 0; round <= 10; ++round) {
+    for (int round = 0; round <= sessionRounds; ++round) {
         // A burst of five keys: its first key hands the text over at once
         // (the file becomes dirty and the pane rebuilds, which closes the
         // burst), so does the second; the others wait for the report the
@@ -557,6 +568,26 @@ KeyFigures keyToRepaintPlainTextEdit(const QString& text, int lines = keyLines)
     });
 }
 
+void printSession(const SessionFigures& session)
+{
+    std::printf("\nthe host wired to the IDE session, %d lines, mean / p99 / max over %d rounds; load %s\n",
+        hostKeyLines, sessionRounds, qPrintable(loadAverages()));
+    std::printf("%48s  %26s  %26s\n", "", "UI thread CPU ms", "wall ms");
+    const auto row = [](const char* label, const Figures& cpu, const Figures* wall) {
+        std::printf("%48s  %8.3f / %7.3f / %7.3f", label, cpu.meanMs, cpu.p99Ms, cpu.maxMs);
+        if (wall)
+            std::printf("  %8.3f / %7.3f / %7.3f", wall->meanMs, wall->p99Ms, wall->maxMs);
+        std::printf("\n");
+    };
+    row("a burst's first key (edit, hand-over, rebuild)", session.firstKeyCpu, nullptr);
+    row("its second key (edit, hand-over)", session.secondKeyCpu, nullptr);
+    row("a typing burst: the hand-over to the session", session.handOverCpu, &session.handOverWall);
+    row("the whole burst: five keys and the hand-over", session.burstCpu, nullptr);
+    row("a save: start to the pane rebuilt after it", session.saveCpu, &session.saveWall);
+    std::printf("every burst within 8 ms of the UI thread: %s (largest %.3f ms)\n",
+        session.burstCpu.maxMs <= 8.0 ? "yes" : "no", session.burstCpu.maxMs);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -578,10 +609,15 @@ int main(int argc, char** argv)
         fraction = place(random);
     fractions.insert(fractions.begin(), 0.5);
 
-    std::printf("frame = layout + paint of %dx%d, mean (max) over %d random places\n", frameWidth, frameHeight, placeCount);
-    std::printf("%10s  %22s  %22s  %8s\n", "lines", "render box ms", "QPlainTextEdit ms", "ratio");
+    const bool sessionOnly = qEnvironmentVariableIsSet("ORVANE_BENCH_SESSION_ONLY");
+    const bool framesToo = !sessionOnly && !qEnvironmentVariableIsSet("ORVANE_BENCH_KEYS_ONLY");
+    if (framesToo) {
+        std::printf("frame = layout + paint of %dx%d, mean (max) over %d random places\n", frameWidth, frameHeight,
+            placeCount);
+        std::printf("%10s  %22s  %22s  %8s\n", "lines", "render box ms", "QPlainTextEdit ms", "ratio");
+    }
     for (int lines : lineCounts) {
-        if (qEnvironmentVariableIsSet("ORVANE_BENCH_KEYS_ONLY"))
+        if (!framesToo)
             break;
         const QString text = sourceText(lines);
         const Figures ours = runRenderBox(text, fractions);
@@ -592,6 +628,8 @@ int main(int argc, char** argv)
     }
 
     for (const int lines : {10'000, keyLines}) {
+        if (sessionOnly)
+            break;
         const QString text = sourceText(lines);
         const std::vector<KeyFigures> sides = alternatingRounds(
             {[&] { return keyToRepaintControl(text, lines); }, [&] { return keyToRepaintPlainTextEdit(text, lines); }});
@@ -602,6 +640,10 @@ int main(int argc, char** argv)
     }
 
     const QString large = sourceText(hostKeyLines);
+    if (sessionOnly) {
+        printSession(sessionHandOverAndSave(large, hostKeyLines));
+        return 0;
+    }
     std::vector<double> reportMeans;
     std::vector<double> reportMaxes;
     const std::vector<KeyFigures> sides = alternatingRounds({
@@ -625,19 +667,6 @@ int main(int argc, char** argv)
         median(reportMeans), median(reportMaxes));
     std::fflush(stdout);
 
-    const SessionFigures session = sessionHandOverAndSave(large, hostKeyLines);
-    std::printf("\nthe host wired to the IDE session, %d lines, mean (max) over 10 rounds; load %s\n", hostKeyLines,
-        qPrintable(loadAverages()));
-    std::printf("%48s  %22s  %22s\n", "", "UI thread CPU ms", "wall ms");
-    std::printf("%48s  %12.3f (%7.3f)\n", "a burst's first key (edit, hand-over, rebuild)", session.firstKeyCpu.meanMs,
-        session.firstKeyCpu.maxMs);
-    std::printf("%48s  %12.3f (%7.3f)\n", "its second key (edit, hand-over)", session.secondKeyCpu.meanMs,
-        session.secondKeyCpu.maxMs);
-    std::printf("%48s  %12.3f (%7.3f)  %12.3f (%7.3f)\n", "a typing burst: the hand-over to the session",
-        session.handOverCpu.meanMs, session.handOverCpu.maxMs, session.handOverWall.meanMs, session.handOverWall.maxMs);
-    std::printf("%48s  %12.3f (%7.3f)\n", "the whole burst: five keys and the hand-over", session.burstCpu.meanMs,
-        session.burstCpu.maxMs);
-    std::printf("%48s  %12.3f (%7.3f)  %12.3f (%7.3f)\n", "a save: start to the pane rebuilt after it",
-        session.saveCpu.meanMs, session.saveCpu.maxMs, session.saveWall.meanMs, session.saveWall.maxMs);
+    printSession(sessionHandOverAndSave(large, hostKeyLines));
     return 0;
 }

@@ -211,6 +211,26 @@ QStringList RopeBridge::cachedLinesRange(std::uint64_t startLine, std::uint64_t 
     return lines;
 }
 
+std::vector<std::uint64_t> RopeBridge::lineLengthsUtf16(std::uint64_t startLine, std::uint64_t endLine) const
+{
+    requireRuntime();
+    std::lock_guard lock(m_native->mutex);
+    const auto& text = m_native->text;
+    std::vector<std::uint64_t> lengths;
+    endLine = std::min(endLine, text.lineCount());
+    if (startLine >= endLine)
+        return lengths;
+    lengths.reserve(static_cast<std::size_t>(endLine - startLine));
+    text.forEachLine(startLine, [&](std::uint64_t lineIndex, std::uint64_t, std::u32string_view lineText) {
+        std::uint64_t units = lineText.size();
+        for (const char32_t scalar : lineText)
+            units += scalar > 0xFFFF;
+        lengths.push_back(units);
+        return lineIndex + 1 < endLine;
+    });
+    return lengths;
+}
+
 LayoutMap::LayoutMap()
 {
     requireRuntime();
@@ -229,6 +249,17 @@ void LayoutMap::pushLine(std::uint64_t length, float height, bool hidden)
     requireRuntime();
     std::lock_guard lock(m_native->mutex);
     m_native->lines.insert(m_native->lines.size(), {length, height, hidden});
+}
+
+void LayoutMap::assignLines(const std::vector<Line>& lines)
+{
+    std::vector<scrivel_native::LayoutEntry> entries;
+    entries.reserve(lines.size());
+    for (const Line& line : lines)
+        entries.push_back({line.length, line.height, line.hidden});
+    requireRuntime();
+    std::lock_guard lock(m_native->mutex);
+    m_native->lines.assign(entries);
 }
 
 void LayoutMap::insertLine(std::uint64_t lineIndex, std::uint64_t length, float height, bool hidden)

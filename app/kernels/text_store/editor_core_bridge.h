@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace scrivel_native {
 struct NativeRope;
@@ -106,6 +107,8 @@ public:
     // The lines from startLine up to endLine (exclusive), cut short at the end
     // of the text.
     QStringList cachedLinesRange(std::uint64_t startLine, std::uint64_t endLine) const;
+    // The UTF-16 length of each of those lines, without making their strings.
+    std::vector<std::uint64_t> lineLengthsUtf16(std::uint64_t startLine, std::uint64_t endLine) const;
 
 private:
     explicit RopeBridge(std::shared_ptr<scrivel_native::NativeRope> native);
@@ -123,6 +126,14 @@ public:
 
     void clear();
     void pushLine(std::uint64_t length, float height, bool hidden);
+    // Every line at once, in place of the ones held (one pass, where
+    // pushLine per line is O(log n) each).
+    struct Line {
+        std::uint64_t length = 0;
+        float height = 0;
+        bool hidden = false;
+    };
+    void assignLines(const std::vector<Line>& lines);
     void insertLine(std::uint64_t lineIndex, std::uint64_t length, float height, bool hidden);
     void updateLine(std::uint64_t lineIndex, std::uint64_t length, float height, bool hidden);
     void removeLine(std::uint64_t lineIndex);

@@ -162,6 +162,46 @@ void LineLayoutTree::insert(std::size_t index, const LayoutEntry& entry)
     m_root = merge(merge(left, node), right);
 }
 
+void LineLayoutTree::assign(const std::vector<LayoutEntry>& entries)
+{
+    clear();
+    if (entries.size() >= static_cast<std::size_t>(INT32_MAX))
+        throw std::length_error("layout map is full");
+    m_nodes.reserve(entries.size());
+    // The treap of these entries in order, built along its right spine: each
+    // new node takes the spine's nodes of lower priority as its left subtree.
+    // The priorities come from the same generator as inserts, so the shape is
+    // one that inserts could have made.
+    std::vector<std::int32_t> spine;
+    for (const LayoutEntry& entry : entries) {
+        const auto index = static_cast<std::int32_t>(m_nodes.size());
+        m_nodes.emplace_back();
+        Node& node = m_nodes.back();
+        node.priority = static_cast<std::uint32_t>(m_random());
+        node.entry = entry;
+        std::int32_t below = -1;
+        while (!spine.empty() && m_nodes[spine.back()].priority < node.priority) {
+            below = spine.back();
+            spine.pop_back();
+        }
+        node.left = below;
+        if (!spine.empty())
+            m_nodes[spine.back()].right = index;
+        spine.push_back(index);
+    }
+    m_root = spine.empty() ? -1 : spine.front();
+    refreshSubtree(m_root);
+}
+
+void LineLayoutTree::refreshSubtree(std::int32_t node)
+{
+    if (node < 0)
+        return;
+    refreshSubtree(m_nodes[node].left);
+    refreshSubtree(m_nodes[node].right);
+    refresh(node);
+}
+
 void LineLayoutTree::update(std::size_t index, const LayoutEntry& entry)
 {
     if (index >= size())

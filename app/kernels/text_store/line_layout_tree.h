@@ -42,6 +42,9 @@ public:
     // Each of these throws std::out_of_range for an index outside the entries
     // (insert accepts the size, appending).
     void insert(std::size_t index, const LayoutEntry& entry);
+    // Replaces every entry by these, in O(n) (n inserts at the end cost
+    // O(n log n) and dominate opening a large file).
+    void assign(const std::vector<LayoutEntry>& entries);
     void update(std::size_t index, const LayoutEntry& entry);
     void remove(std::size_t index);
     LayoutEntry at(std::size_t index) const;
@@ -67,6 +70,7 @@ private:
     std::int32_t allocate(const LayoutEntry& entry);
     void release(std::int32_t node);
     void refresh(std::int32_t node);
+    void refreshSubtree(std::int32_t node); // children first
     std::uint32_t countOf(std::int32_t node) const { return node < 0 ? 0 : m_nodes[node].count; }
     double heightOf(std::int32_t node, double fallback) const;
     double ownHeight(std::int32_t node, double fallback) const;

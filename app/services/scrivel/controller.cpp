@@ -36,8 +36,14 @@ void ScrivelController::documentChanged(const DocumentChange& change)
 void ScrivelController::historyApplied(const EditOperation& entry)
 {
     if (entry.kind() == EditOperation::Kind::compound) {
-        restoreMultiCursorsFromOperation(entry);
-        return;
+        const auto& group = static_cast<const CompoundOperation&>(entry);
+        if (group.operations.isEmpty()) {
+            restoreMultiCursorsFromOperation(entry);
+            return;
+        }
+        // Edits all over: the whole text counts as changed.
+        if (group.operations.size() > 1)
+            m_pending.range = TextRange{ScalarOffset(0), m_document.end()};
     }
     m_view.storeSelection(entry.selectionAfter);
     restoreMultiCursorsFromOperation(entry);

@@ -97,6 +97,16 @@ public:
 
     // --- Edit commands (controller_edit.cpp) ---
     void replaceRange(ScalarOffset start, ScalarOffset end, const QString& text, bool preserveOldCursor = false);
+    // Several replacements, applied in the order given (each in offsets of
+    // the text the ones before it left, so a list from the highest start
+    // down needs no shifting), as one step of the history and with one
+    // notification for all of them.
+    struct RangeEdit {
+        ScalarOffset start;
+        ScalarOffset end;
+        QString text;
+    };
+    void replaceRanges(QList<RangeEdit> edits);
     // Inserts at a line and column (each clamped to the text).
     void insertText(const QString& text, MultiCursor at);
     void insertAtCurrentCursor(const QString& text, bool replaceTypedChar = false);
@@ -206,6 +216,8 @@ Q_SIGNALS:
     void changed(const ScrivelChange& change);
 
 private:
+    // replaceRange without its notification.
+    void replaceRangeQuietly(ScalarOffset start, ScalarOffset end, const QString& text, bool preserveOldCursor);
     void documentChanged(const DocumentChange& change);
     void historyApplied(const EditOperation& entry);
     void applySelection(TextSelection selection, bool clamp, bool immediately, bool publicSetter);

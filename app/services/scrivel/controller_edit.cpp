@@ -118,6 +118,28 @@ void ScrivelController::replaceRange(ScalarOffset start, ScalarOffset end, const
 {
     if (m_document.undoApplying())
         return;
+    replaceRangeQuietly(start, end, text, preserveOldCursor);
+    notifyListeners();
+}
+
+void ScrivelController::replaceRanges(QList<RangeEdit> edits)
+{
+    if (m_document.undoApplying() || edits.isEmpty())
+        return;
+    std::optional<CompoundOperationHandle> group = m_document.beginCompoundOperation();
+    for (const RangeEdit& edit : std::as_const(edits))
+        replaceRangeQuietly(edit.start, edit.end, edit.text, true);
+    if (group)
+        group->end();
+    // Edits all over: the whole text counts as changed, and the listeners
+    // (the render box reads the whole text) hear of it once.
+    if (edits.size() > 1)
+        m_pending.range = TextRange{ScalarOffset(0), m_document.end()};
+    notifyListeners();
+}
+
+void ScrivelController::replaceRangeQuietly(ScalarOffset start, ScalarOffset end, const QString& text, bool preserveOldCursor)
+{
     if (!m_applyingPlatformUpdate)
         m_documentComposing = TextRange::collapsed(ScalarOffset(-1));
     const TextSelection before = m_view.selection();
@@ -147,7 +169,6 @@ void ScrivelController::replaceRange(ScalarOffset start, ScalarOffset end, const
         m_document.recordInsertion(start, text, before, after);
     m_language.markActiveEditing();
     invalidateImeSnapshotAndScheduleSync();
-    notifyListeners();
 }
 
 void ScrivelController::insertText(const QString& text, MultiCursor at)

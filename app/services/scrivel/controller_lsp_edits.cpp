@@ -118,11 +118,11 @@ bool ScrivelController::applyLspTextEdits(const QList<LspTextEdit>& edits)
     std::sort(converted.begin(), converted.end(), [](const Converted& a, const Converted& b) {
         return a.start != b.start ? a.start > b.start : a.order > b.order;
     });
-    // One step of the history for the whole list.
-    std::optional<CompoundOperationHandle> group = m_document.beginCompoundOperation();
-    for (const Converted& edit : converted)
-        replaceRange(edit.start, edit.end, edit.text, true);
-    if (group)
-        group->end();
+    // One step of the history and one notification for the whole list.
+    QList<RangeEdit> ordered;
+    ordered.reserve(converted.size());
+    for (const Converted& edit : std::as_const(converted))
+        ordered.append({edit.start, edit.end, edit.text});
+    replaceRanges(std::move(ordered));
     return true;
 }

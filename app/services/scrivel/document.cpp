@@ -150,6 +150,11 @@ QStringList ScrivelDocument::getLinesRange(qint64 firstLine, qint64 endLine) con
     return m_rope.cachedLinesRange(firstLine, endLine);
 }
 
+std::vector<std::uint64_t> ScrivelDocument::getLineLengths(qint64 firstLine, qint64 endLine) const
+{
+    return m_rope.lineLengthsUtf16(firstLine, endLine);
+}
+
 // --- Whole text and file ---
 
 void ScrivelDocument::setText(const QString& text)

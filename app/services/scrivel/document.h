@@ -90,6 +90,8 @@ public:
     QString substring(ScalarOffset start, ScalarOffset end) const;
     // The rope's line cache; the typing buffer is not consulted.
     QStringList getLinesRange(qint64 firstLine, qint64 endLine) const;
+    // Their UTF-16 lengths, from the rope as getLinesRange reads it.
+    std::vector<std::uint64_t> getLineLengths(qint64 firstLine, qint64 endLine) const;
     qint64 version() const { return m_version; }
     // The native rope, for the core's analyses of the text (folds, guides,
     // brackets); the typing buffer is not in it.
@@ -191,6 +193,7 @@ private:
     void announce(ScalarOffset start, const QString& removed, const QString& inserted);
     void recordChange(const std::function<EditOperationPtr()>& makeEntry);
     void applyHistoryEntry(const EditOperation& entry);
+    void applyHistoryText(const EditOperation& entry); // the text alone, no signal
 
     Rope m_rope;
     qint64 m_version = 0;

@@ -70,6 +70,14 @@ void ScrivelDocument::patchLastCompoundMultiCursors(const QList<MultiCursor>& af
 
 void ScrivelDocument::applyHistoryEntry(const EditOperation& entry)
 {
+    applyHistoryText(entry);
+    // Once per entry, a group too: its parts are the editor's to hear of
+    // together, not one text change at a time.
+    Q_EMIT historyApplied(entry);
+}
+
+void ScrivelDocument::applyHistoryText(const EditOperation& entry)
+{
     flushBuffer();
     const qint64 length = m_rope.length();
     const auto at = [length](qint64 offset, qint64 from) { return ScalarOffset(std::clamp<qint64>(offset, from, length)); };
@@ -96,8 +104,7 @@ void ScrivelDocument::applyHistoryEntry(const EditOperation& entry)
     }
     case EditOperation::Kind::compound:
         for (const EditOperationPtr& part : static_cast<const CompoundOperation&>(entry).operations)
-            applyHistoryEntry(*part);
+            applyHistoryText(*part);
         break;
     }
-    Q_EMIT historyApplied(entry);
 }

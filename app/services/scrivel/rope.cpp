@@ -89,3 +89,8 @@ QStringList Rope::cachedLinesRange(qint64 startLine, qint64 endLine) const
 {
     return m_bridge.cachedLinesRange(toUnsigned(startLine), toUnsigned(endLine));
 }
+
+std::vector<std::uint64_t> Rope::lineLengthsUtf16(qint64 startLine, qint64 endLine) const
+{
+    return m_bridge.lineLengthsUtf16(toUnsigned(startLine), toUnsigned(endLine));
+}

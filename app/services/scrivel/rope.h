@@ -29,6 +29,7 @@ public:
     TextSelection selection() const;
     void setSelection(const TextSelection& selection);
     QStringList cachedLinesRange(qint64 startLine, qint64 endLine) const;
+    std::vector<std::uint64_t> lineLengthsUtf16(qint64 startLine, qint64 endLine) const;
 
     // The handle itself, for the calls the document controller and the
     // renderer make on it directly.

@@ -211,11 +211,30 @@ void UndoRedoController::recordEdit(EditOperationPtr entry)
     }
     m_mergeBarrier = false;
     m_undoStack.push_back(std::move(entry));
-    while (qsizetype(m_undoStack.size()) > historyLimit) {
+    while (qsizetype(m_undoStack.size()) > historyLimit && mayDropOldest()) {
         m_undoStack.pop_front();
         ++m_droppedCount;
     }
     Q_EMIT changed();
+}
+
+qint64 UndoRedoController::groupStart(const CompoundOperationHandle& handle) const
+{
+    if (handle.m_clearsAtOpen != m_clearCount)
+        return 0;
+    return std::max<qint64>(0, handle.m_startIndex - qint64(m_droppedCount - handle.m_droppedAtOpen));
+}
+
+bool UndoRedoController::mayDropOldest() const
+{
+    // A group larger than the cap would otherwise lose its first entries,
+    // and its undo would restore only part of what it changed. Its entries
+    // become one at its end, and the cap applies again from there.
+    for (const CompoundOperationHandle& group : m_openGroups) {
+        if (groupStart(group) == 0)
+            return false;
+    }
+    return true;
 }
 
 CompoundOperationHandle UndoRedoController::beginCompoundOperation()
@@ -227,16 +246,18 @@ CompoundOperationHandle UndoRedoController::beginCompoundOperation()
     handle.m_startIndex = qint64(m_undoStack.size());
     handle.m_droppedAtOpen = m_droppedCount;
     handle.m_clearsAtOpen = m_clearCount;
+    handle.m_id = ++m_nextGroupId;
     handle.m_isOpen = true;
+    if (!m_isDisposed)
+        m_openGroups.append(handle);
     return handle;
 }
 
 void UndoRedoController::endGroup(CompoundOperationHandle& handle)
 {
     handle.m_isOpen = false;
-    qint64 start = 0;
-    if (handle.m_clearsAtOpen == m_clearCount)
-        start = std::max<qint64>(0, handle.m_startIndex - qint64(m_droppedCount - handle.m_droppedAtOpen));
+    m_openGroups.removeIf([&handle](const CompoundOperationHandle& open) { return open.m_id == handle.m_id; });
+    const qint64 start = groupStart(handle);
     const qint64 size = qint64(m_undoStack.size());
     if (start >= size)
         return;
@@ -246,6 +267,10 @@ void UndoRedoController::endGroup(CompoundOperationHandle& handle)
     const EditOperation& last = *entries.back();
     m_undoStack.push_back(std::make_shared<CompoundOperation>(entries, first.selectionBefore, last.selectionAfter,
         first.multiCursorsBefore, last.multiCursorsAfter));
+    while (qsizetype(m_undoStack.size()) > historyLimit && mayDropOldest()) {
+        m_undoStack.pop_front();
+        ++m_droppedCount;
+    }
     notifyChanged();
 }
 

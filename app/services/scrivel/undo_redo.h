@@ -131,6 +131,7 @@ private:
     // removed.
     quint64 m_droppedAtOpen = 0;
     quint64 m_clearsAtOpen = 0;
+    quint64 m_id = 0;
     bool m_isOpen = false;
 };
 
@@ -169,6 +170,12 @@ private:
     // Emits changed() unless disposed.
     void notifyChanged();
     void endGroup(CompoundOperationHandle& handle);
+    // Where the group's entries start in the undo stack now (0 when a clear
+    // came after it opened).
+    qint64 groupStart(const CompoundOperationHandle& handle) const;
+    // Whether the oldest entry may go for the cap: not when an open group
+    // started there, whose entries are to become one entry at its end.
+    bool mayDropOldest() const;
 
     std::deque<EditOperationPtr> m_undoStack;
     std::deque<EditOperationPtr> m_redoStack;
@@ -178,4 +185,7 @@ private:
     bool m_isDisposed = false;
     quint64 m_droppedCount = 0;
     quint64 m_clearCount = 0;
+    // The groups open now, as their handles opened them.
+    QList<CompoundOperationHandle> m_openGroups;
+    quint64 m_nextGroupId = 0;
 };

@@ -26,9 +26,6 @@ using namespace ScrivelScrollControllerX;
 
 namespace {
 
-// Lines read from the rope per call when the whole map is rebuilt.
-constexpr qint64 rebuildChunk = 4096;
-
 template <typename Cache>
 void eraseKeysFrom(Cache& cache, qint64 first)
 {
@@ -447,17 +444,16 @@ void CodeFieldRenderer::rebuildLayoutMap()
         }
     }
     const qint64 buffered = m_controller->document().hasDirtyBuffer() ? *m_controller->document().bufferedLine() : -1;
-    for (qint64 first = 0; first < count; first += rebuildChunk) {
-        const qint64 end = std::min(count, first + rebuildChunk);
-        const QStringList lines = m_controller->document().getLinesRange(first, end);
-        for (qint64 line = first; line < end; ++line) {
-            const qint64 index = line - first;
-            const qint64 length = line == buffered
-                ? m_controller->document().getLineText(line).size()
-                : (index < lines.size() ? lines[index].size() : 0);
-            m_layoutMap.pushLine(std::uint64_t(length), float(m_lineHeight), hidden[std::size_t(line)]);
-        }
+    std::vector<LayoutMap::Line> entries;
+    entries.reserve(std::size_t(std::max<qint64>(count, 0)));
+    const std::vector<std::uint64_t> lengths = m_controller->document().getLineLengths(0, count);
+    for (qint64 line = 0; line < count; ++line) {
+        const std::uint64_t length = line == buffered ? std::uint64_t(m_controller->document().getLineText(line).size())
+            : std::size_t(line) < lengths.size()                ? lengths[std::size_t(line)]
+                                                                : 0;
+        entries.push_back({length, float(m_lineHeight), bool(hidden[std::size_t(line)])});
     }
+    m_layoutMap.assignLines(entries);
 }
 
 void CodeFieldRenderer::updateLayoutMapLine(qint64 line)
@@ -620,8 +616,16 @@ void CodeFieldRenderer::textChangePath()
         if (!dirtyLine) {
             markNeedsPaint();
         } else {
-            m_foldRanges.erase(*dirtyLine);
-            markFoldedLinesDirty();
+            // The line's own range goes (its text decides it anew); the
+            // folded lines change only when that range was folded, and
+            // working them out again walks every range of the file.
+            if (const auto own = m_foldRanges.find(*dirtyLine); own != m_foldRanges.end()) {
+                const bool wasFolded = own->second && own->second->isFolded;
+                m_foldRanges.erase(own);
+                if (wasFolded)
+                    markFoldedLinesDirty();
+            }
+            m_lineYOffsetCache.clear();
             const double width = getLineWidth(*dirtyLine);
             if (width > textAreaWidth() || width > m_maxLineWidth) {
                 m_maxLineWidth = std::max(m_maxLineWidth, width);

@@ -291,6 +291,9 @@ void CodeFieldRenderer::runAsyncFoldComputation()
             m_foldRanges[native.startLine] = range;
         }
         markFoldedLinesDirty();
+        // Worked out here, with the pass, so that the next keystroke does
+        // not walk the new ranges.
+        ensureFoldedLineCacheValid();
         markNeedsPaint();
     });
 }

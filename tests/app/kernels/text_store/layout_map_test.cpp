@@ -85,6 +85,17 @@ TEST(LayoutMapTest, MatchesPlainListOverRandomEdits)
             const float heights[] = {14, 14, 14, 28, 100, 0, -3, NAN};
             return Line{random() % 80, heights[random() % 8], random() % 6 == 0};
         };
+        // Each round starts from lines given all at once (none in the first).
+        std::vector<LayoutMap::Line> initial;
+        std::vector<LayoutEntry> entries;
+        for (std::uint32_t i = 0; i < round * 70; ++i) {
+            lines.push_back(randomLine());
+            initial.push_back({lines.back().length, lines.back().height, lines.back().hidden});
+            entries.push_back({lines.back().length, lines.back().height, lines.back().hidden});
+        }
+        map.pushLine(1, 1, false); // replaced by the assignment
+        map.assignLines(initial);
+        tree.assign(entries);
         for (int step = 0; step < 600; ++step) {
             SCOPED_TRACE("step " + std::to_string(step));
             const unsigned kind = random() % 10;

@@ -150,6 +150,49 @@ TEST_F(UndoRedoTest, AGroupOpenedAtTheCapStillCoversItsEntries)
     ASSERT_EQ(top.operations.size(), 2);
     EXPECT_EQ(top.operations.front()->toString(), "Insert(50000, \"x\")");
     EXPECT_EQ(local.undoStack()[local.undoStack().size() - 2]->toString(), "Insert(9990, \"a\")");
+
+    // A group larger than the cap keeps every entry it recorded: it drops
+    // the older entries, never its own first ones.
+    CompoundOperationHandle large = local.beginCompoundOperation();
+    for (int i = 0; i < UndoRedoController::historyLimit + 500; ++i)
+        local.recordEdit(insertion(100000 + i * 10, "z"));
+    large.end();
+    ASSERT_EQ(local.undoStack().size(), 1u);
+    const auto& whole = static_cast<const CompoundOperation&>(*local.undoStack().back());
+    EXPECT_EQ(whole.operations.size(), UndoRedoController::historyLimit + 500);
+    EXPECT_EQ(whole.operations.front()->toString(), "Insert(100000, \"z\")");
+    local.recordEdit(insertion(0, "after"));
+    EXPECT_EQ(local.undoStack().size(), 2u) << "the cap counts the group as one entry";
+}
+
+TEST_F(UndoRedoTest, ReplacingManyRangesIsOneStepHeardOnceAndUndoneWhole)
+{
+    // More places than the history's cap, each line's "ab" made "xyz".
+    QStringList lines;
+    for (int i = 0; i < UndoRedoController::historyLimit + 200; ++i)
+        lines << QStringLiteral("ab %1").arg(i);
+    const QString original = lines.join('\n');
+    controller->setText(original);
+    QList<ScrivelController::RangeEdit> edits;
+    for (qsizetype line = lines.size() - 1; line >= 0; --line) {
+        const ScalarOffset start = controller->document().getLineStartOffset(line);
+        edits.append({start, start + 2, QStringLiteral("xyz")});
+    }
+    changes.clear();
+    controller->replaceRanges(edits);
+    EXPECT_EQ(changes.size(), 1) << "one notification for all of them";
+    ASSERT_TRUE(lastChange.range);
+    EXPECT_EQ(*lastChange.range, (TextRange{ScalarOffset(0), controller->document().end()}));
+    EXPECT_TRUE(controller->document().text().startsWith(QStringLiteral("xyz 0\nxyz 1\n")));
+    EXPECT_FALSE(controller->document().text().contains(QStringLiteral("ab")));
+    ASSERT_EQ(history.undoStack().size(), 1u);
+
+    changes.clear();
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(controller->document().text(), original);
+    EXPECT_EQ(changes.size(), 1) << "the undo of the group is heard once too";
+    ASSERT_TRUE(history.redo());
+    EXPECT_FALSE(controller->document().text().contains(QStringLiteral("ab")));
 }
 
 TEST_F(UndoRedoTest, UndoAndRedoRestoreTextCaretAndSecondaryCarets)

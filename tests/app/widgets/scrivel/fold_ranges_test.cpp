@@ -277,3 +277,28 @@ TEST_F(FoldFixture, FoldingNearTheEndNeverLeavesTheViewPastIt)
     EXPECT_LE(verticalPosition.pixels(), verticalPosition.maxScrollExtent());
     EXPECT_DOUBLE_EQ(verticalPosition.pixels(), 0);
 }
+
+TEST_F(FoldFixture, TypingInALineUnfoldsOnlyItsOwnFoldedRange)
+{
+    open(QStringLiteral("a {\n  b\n}\nc {\n  d\n}\ne"));
+    renderer->setReducedMotion(true);
+    ASSERT_TRUE(at(0) && at(3));
+    renderer->toggleFold(0);
+    ASSERT_TRUE(internals().isLineFolded(1));
+    const auto typeAtEndOf = [this](qint64 line) {
+        const ScalarOffset end(controller->document().getLineStartOffset(line).value()
+            + controller->document().getLineText(line).size());
+        controller->replaceRange(end, end, QStringLiteral("x"));
+        controller->notifyListeners();
+    };
+
+    // An open range's header: the folded lines elsewhere stay hidden.
+    typeAtEndOf(3);
+    EXPECT_FALSE(internals().foldRanges().count(3)) << "the typed line's range is worked out anew";
+    EXPECT_TRUE(internals().isLineFolded(1));
+    EXPECT_FALSE(internals().isLineFolded(4));
+
+    // The folded header itself: its range goes, and its lines show again.
+    typeAtEndOf(0);
+    EXPECT_FALSE(internals().isLineFolded(1));
+}
