@@ -24,6 +24,7 @@
 // single edits takes the peer minutes), wall time, printed with the load.
 
 #include "common/bench_figures.h"
+#include "scrivel/peer/harness_steps.h"
 
 #include "infra/settings/app_settings.h"
 #include "kernels/text_store/editor_core_bridge.h"
@@ -63,17 +64,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // The same steps as the peer's harness (bench/scrivel/peer/peer_harness.cpp).
-constexpr int frameWidth = 1600;
-constexpr int frameHeight = 1000;
-constexpr int keyLine = 500'000;
-constexpr int keyColumn = 6;
-constexpr int keyCount = 200;
-constexpr int scrollSteps = 100;
-constexpr int scrollLines = 3;
-constexpr int spreadEdits = 10'000;
+using namespace harness_steps;
 const auto word = QStringLiteral("total");
 const auto replacement = QStringLiteral("amount");
 
@@ -81,53 +73,9 @@ constexpr int sourceLines = 1'000'000;
 constexpr qint64 longFileBytes = 100'000'000;
 constexpr int longLineLength = 4'000;
 
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double residentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-void figure(const char* name, double value)
-{
-    std::printf("figure %s %.4f\n", name, value);
-    std::fflush(stdout);
-}
-
-// Mean, 99th percentile (nearest rank) and largest; the first is the warm-up.
-void figures(const char* name, std::vector<double> ms)
-{
-    ms.erase(ms.begin());
-    std::sort(ms.begin(), ms.end());
-    const std::size_t rank = std::max<std::size_t>(1, std::size_t(std::ceil(0.99 * double(ms.size()))));
-    const QByteArray base(name);
-    figure((base + "_mean").constData(), std::accumulate(ms.begin(), ms.end(), 0.0) / double(ms.size()));
-    figure((base + "_p99").constData(), ms[rank - 1]);
-    figure((base + "_max").constData(), ms.back());
-}
-
 [[noreturn]] void fail(const char* what)
 {
-    std::fprintf(stderr, "bench_scrivel_peer: %s\n", what);
-    std::exit(1);
-}
-
-// Deferred work (the fold pass, highlighting, timers) gets `ms` to run.
-void settleFor(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    failAs("bench_scrivel_peer", what);
 }
 
 // --- the files ---------------------------------------------------------------

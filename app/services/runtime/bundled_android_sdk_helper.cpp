@@ -15,14 +15,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <QCoro/QCoroNetworkReply>
 
 #include <algorithm>
 #include <variant>
@@ -86,27 +82,13 @@ QCoro::Task<QByteArray> fetchRepositoryManifest(QString url, std::shared_ptr<Run
         throw RuntimeInstallException(QStringLiteral("Refusing to read the Android repository manifest from an address "
                                                      "that is not https: ")
                                       + url);
-    QNetworkAccessManager client;
-    QNetworkRequest request{QUrl(url)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(ManagedToolInstaller::maxRedirects);
-    request.setTransferTimeout(static_cast<int>(BundledAndroidSdkHelper::manifestLimit.count()));
-    QNetworkReply* reply = client.get(request);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) {
-        r->abort();
-        r->deleteLater();
-    });
-    if (token)
-        token->setActiveClient(reply);
-    co_await reply;
-    if (token)
-        token->setActiveClient(nullptr);
-    RuntimeInstallCancelToken::check(token);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    auto fetching = ManagedToolInstaller::fetchSmallDocument(url, BundledAndroidSdkHelper::manifestLimit, token);
+    const ManagedToolInstaller::SmallDocument answer = co_await fetching;
+    const int status = answer.status;
     if (status != 200)
         throw RuntimeInstallException(failure + (status != 0 ? QStringLiteral(" (") + QString::number(status) + QStringLiteral(").")
-                                                              : QStringLiteral(": ") + reply->errorString()));
-    co_return reply->readAll();
+                                                              : QStringLiteral(": ") + answer.error));
+    co_return answer.body;
 }
 
 QString normalisedRoot(QString value)

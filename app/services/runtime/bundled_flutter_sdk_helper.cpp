@@ -19,15 +19,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <QCoro/QCoroNetworkReply>
 
 #include <nlohmann/json.hpp>
 
@@ -92,24 +88,11 @@ QCoro::Task<QByteArray> fetchReleaseList(QString url, std::shared_ptr<RuntimeIns
     ManagedToolInstaller::checkOnline(QStringLiteral("The Flutter release list"));
     if (!ManagedToolInstaller::isAllowedAddress(url))
         throw RuntimeInstallException(QStringLiteral("Could not read Flutter releases metadata."));
-    QNetworkAccessManager client;
-    QNetworkRequest request{QUrl(url)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(static_cast<int>(releaseListLimit.count()));
-    QNetworkReply* reply = client.get(request);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) {
-        r->abort();
-        r->deleteLater();
-    });
-    if (token)
-        token->setActiveClient(reply);
-    co_await reply;
-    if (token)
-        token->setActiveClient(nullptr);
-    RuntimeInstallCancelToken::check(token);
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+    auto fetching = ManagedToolInstaller::fetchSmallDocument(url, releaseListLimit, token);
+    ManagedToolInstaller::SmallDocument answer = co_await fetching;
+    if (answer.status != 200)
         throw RuntimeInstallException(QStringLiteral("Could not read Flutter releases metadata."));
-    co_return reply->readAll();
+    co_return std::move(answer.body);
 }
 
 // A failure of a step that the token interrupted becomes the token's exception.

@@ -244,6 +244,33 @@ QCoro::Task<void> ManagedToolInstaller::downloadToFile(ManagedDownload what, QSt
     co_await fetching;
 }
 
+QCoro::Task<ManagedToolInstaller::SmallDocument> ManagedToolInstaller::fetchSmallDocument(
+    QString url, std::chrono::milliseconds limit, std::shared_ptr<RuntimeInstallCancelToken> token)
+{
+    QNetworkAccessManager client;
+    QNetworkRequest request{QUrl(url)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(maxRedirects);
+    request.setTransferTimeout(static_cast<int>(limit.count()));
+    QNetworkReply* reply = client.get(request);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) {
+        r->abort();
+        r->deleteLater();
+    });
+    if (token)
+        token->setActiveClient(reply);
+    co_await reply;
+    if (token)
+        token->setActiveClient(nullptr);
+    RuntimeInstallCancelToken::check(token);
+    SmallDocument answer;
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.error = reply->errorString();
+    if (answer.status == 200)
+        answer.body = reply->readAll();
+    co_return answer;
+}
+
 bool ManagedToolInstaller::isAllowedAddress(const QString& url)
 {
     const QUrl address(url);

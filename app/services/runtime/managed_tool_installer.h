@@ -84,6 +84,16 @@ public:
     static void checkAddressAndDigest(const QString& toolName, const QString& url, const QString& sha256);
     // True for https, and for http to a loopback host.
     static bool isAllowedAddress(const QString& url);
+    // A small document (a release list, a repository's manifest) read whole
+    // within `limit`, redirected only as safely and at most maxRedirects
+    // times; the token stops it. The caller checks the address first.
+    struct SmallDocument {
+        int status = 0; // the HTTP status, 0 without an answer
+        QByteArray body;
+        QString error;
+    };
+    static QCoro::Task<SmallDocument> fetchSmallDocument(QString url, std::chrono::milliseconds limit,
+                                                         std::shared_ptr<RuntimeInstallCancelToken> token);
     // The first file, in listing order, for which `accept(path)` holds.
     static std::optional<QString> findFile(const QString& root, const std::function<bool(const QString&)>& accept);
     // Deletes a folder tree; never follows symbolic links out of it.

@@ -16,6 +16,8 @@
 // completion popup opening by itself while typing. Everything else is the
 // component's default (its highlighting is picked by the file name).
 
+#include "harness_steps.h"
+
 #include <KTextEditor/Attribute>
 #include <KTextEditor/ConfigInterface>
 #include <KTextEditor/Document>
@@ -42,66 +44,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int frameWidth = 1600;
-constexpr int frameHeight = 1000;
-constexpr int keyLine = 500'000;
-constexpr int keyColumn = 6;
-constexpr int keyCount = 200;
-constexpr int scrollSteps = 100;
-constexpr int scrollLines = 3;
-constexpr int spreadEdits = 10'000;
+using namespace harness_steps;
 const char* const word = "total";
 const char* const replacement = "amount";
 
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double residentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-void figure(const char* name, double value)
-{
-    std::printf("figure %s %.4f\n", name, value);
-    std::fflush(stdout);
-}
-
-// Mean, 99th percentile (nearest rank) and largest; the first is the warm-up.
-void figures(const char* name, std::vector<double> ms)
-{
-    ms.erase(ms.begin());
-    std::sort(ms.begin(), ms.end());
-    const std::size_t rank = std::max<std::size_t>(1, std::size_t(std::ceil(0.99 * double(ms.size()))));
-    const QByteArray base(name);
-    figure((base + "_mean").constData(), std::accumulate(ms.begin(), ms.end(), 0.0) / double(ms.size()));
-    figure((base + "_p99").constData(), ms[rank - 1]);
-    figure((base + "_max").constData(), ms.back());
-}
-
 [[noreturn]] void fail(const char* what)
 {
-    std::fprintf(stderr, "scrivel_peer_harness: %s\n", what);
-    std::exit(1);
-}
-
-// Deferred work (highlighting, timers) gets `ms` to run.
-void settleFor(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    failAs("scrivel_peer_harness", what);
 }
 
 void settle()
