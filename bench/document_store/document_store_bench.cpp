@@ -480,7 +480,10 @@ qint64 pairIndexesIn(const QString& file)
     qint64 count = -1;
     if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM pair_indexes", -1, &statement, nullptr) == SQLITE_OK &&
+        // Whole ones: one being filled has a row in pair_index_builds.
+        if (sqlite3_prepare_v2(db,
+                               "SELECT count(*) FROM pair_indexes WHERE id NOT IN (SELECT pair FROM pair_index_builds)",
+                               -1, &statement, nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW)
             count = sqlite3_column_int64(statement, 0);
         sqlite3_finalize(statement);
@@ -489,25 +492,26 @@ qint64 pairIndexesIn(const QString& file)
     return count;
 }
 
-// One query of the shape on the store; its milliseconds.
-double oneQueryMs(Store& store, Shape shape)
+// One query of the shape on the store (query `i` of the shape's thousand); its
+// milliseconds.
+double oneQueryMs(Store& store, Shape shape, int i = 7)
 {
     Query query("Projects");
     switch (shape) {
     case Shape::EqualityOrdered:
-        query.where("status", FilterOperator::Equal, statusOf(7)).orderBy("updatedAt", true).limitTo(20);
+        query.where("status", FilterOperator::Equal, statusOf(i)).orderBy("updatedAt", true).limitTo(20);
         break;
     case Shape::MemberOrdered:
-        query.where("memberUids", FilterOperator::ArrayContains, memberOf(7)).orderBy("updatedAt", true).limitTo(10);
+        query.where("memberUids", FilterOperator::ArrayContains, memberOf(i)).orderBy("updatedAt", true).limitTo(10);
         break;
     case Shape::CommonMemberOrdered:
         query.where("memberUids", FilterOperator::ArrayContains, "everyone").orderBy("updatedAt", true).limitTo(10);
         break;
     case Shape::NamePrefix:
-        query.where("memberUids", FilterOperator::ArrayContains, memberOf(7))
+        query.where("memberUids", FilterOperator::ArrayContains, memberOf(i))
             .orderBy("nameSortKey")
-            .startAt({prefixOf(7)})
-            .endAt({prefixOf(7) + prefixEnd})
+            .startAt({prefixOf(i)})
+            .endAt({prefixOf(i) + prefixEnd})
             .limitTo(10);
         break;
     }
@@ -519,22 +523,38 @@ double oneQueryMs(Store& store, Shape shape)
 
 void printFirstQueriesAndWrites()
 {
-    std::printf("\nThe first query of each shape on a store filled afresh with %d documents (its pair index made off "
-                "the query), and the next one once the index is there\n",
+    std::printf("\nOn a store filled afresh with %d documents, each shape's queries (its thousand in turn) from the "
+                "first one, which starts its pair index off the query, until the index is whole; beside the indexed "
+                "raw table's median query of the shape in the same run\n",
                 documentCount);
-    std::printf("%-34s %16s %18s %14s\n", "shape", "first query (ms)", "index ready (ms)", "next (ms)");
+    std::printf("%-34s %9s %10s %9s %11s %11s %9s %10s %9s\n", "shape", "first", "whole in", "queries",
+                "median (ms)", "slowest", "over 3x", "raw (ms)", "worst");
     Store fresh;
     fresh.fill("Projects");
     qint64 indexes = pairIndexesIn(fresh.dir.filePath("bench.sqlite"));
     for (const Shape shape : {Shape::EqualityOrdered, Shape::MemberOrdered, Shape::NamePrefix}) {
-        const double first = oneQueryMs(fresh, shape);
+        std::vector<double> raw;
+        for (int round = 0; round < 5; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(runRawTableQueries(shape));
+            raw.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()
+                          / queryCount);
+        }
+        const double rawMs = median(raw);
+        std::vector<double> during;
+        const double first = oneQueryMs(fresh, shape, 0);
+        during.push_back(first);
         const auto start = std::chrono::steady_clock::now();
-        while (pairIndexesIn(fresh.dir.filePath("bench.sqlite")) <= indexes &&
-               std::chrono::steady_clock::now() - start < std::chrono::seconds(120))
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        const double ready = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        for (int i = 1; pairIndexesIn(fresh.dir.filePath("bench.sqlite")) <= indexes &&
+                        std::chrono::steady_clock::now() - start < std::chrono::seconds(120);
+             ++i)
+            during.push_back(oneQueryMs(fresh, shape, i % queryCount));
+        const double whole = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         indexes = pairIndexesIn(fresh.dir.filePath("bench.sqlite"));
-        std::printf("%-34s %16.2f %18.1f %14.2f\n", shapeName(shape), first, ready, oneQueryMs(fresh, shape));
+        const double slowest = *std::max_element(during.begin(), during.end());
+        const auto over = std::count_if(during.begin(), during.end(), [&](double ms) { return ms > 3 * rawMs; });
+        std::printf("%-34s %7.2fms %8.1fms %9zu %11.3f %9.2fms %9td %10.4f %8.1fx\n", shapeName(shape), first, whole,
+                    during.size(), median(during), slowest, over, rawMs, slowest / rawMs);
     }
 
     std::printf("\n%d single-document writes, each in a transaction of its own, the store and the typed raw table "

@@ -9,6 +9,7 @@
 // for every document of its collection that has its fields; every commit gives the documents it writes one new
 // version from a store-wide counter, so a version never repeats for a path.
 
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -107,9 +108,20 @@ private:
     // stored document to one of `rows` (none: the document goes); runs before
     // the document itself is written.
     StoreResult<void> updatePairRows(const QString& path, const std::vector<store::IndexRow>* rows);
-    // The id of the collection's pair index of that shape; none while it is
-    // missing (its making then starts off the query) or cannot be made.
-    StoreResult<std::optional<qint64>> pairIndexFor(const QString& parent, const store::PairIndexShape& shape);
+    // The collection's pair index of that shape: its id, and while it is
+    // being filled the bound its rows reach (none before its first run). None
+    // while it is missing (its making then starts off the query) or cannot be
+    // made; a half-filled one is filled on off the query.
+    struct PairIndexFound {
+        qint64 id = 0;
+        bool filling = false;
+        std::optional<QByteArray> bound;
+    };
+    StoreResult<std::optional<PairIndexFound>> pairIndexFor(const QString& parent, const store::PairIndexShape& shape);
+    // True when a page read from a pair index being filled is the page the
+    // whole index gives: it is full, or the query ends within the bound.
+    static StoreResult<bool> pageIsWhole(const Query& query, const PairIndexFound& index, qsizetype rows,
+                                         bool descending);
     StoreResult<qint64> dataVersion();
 
     std::unique_ptr<ListenerRegistration> addListener(std::shared_ptr<Listener> listener);

@@ -107,6 +107,7 @@ public:
     StoreResult<void> run();
 
     qint64 integer(int column) const;
+    bool isNull(int column) const;
     QString text(int column) const;
     QByteArray blob(int column) const;
     // The column's bytes without a copy: valid until the next step or reset.
