@@ -573,13 +573,14 @@ StoreResult<void> LocalStoreEngine::appendQueryRows(const QuerySql& sql, QuerySn
 }
 
 StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QStringList& segments,
-                                                  const QVariantMap& data, qint64 version, qint64 timeMs)
+                                                  const QVariantMap& data, qint64 version, qint64 timeMs,
+                                                  const StoredData* stored)
 {
     const QString parent = parentOf(path);
     std::vector<IndexRow> rows;
     QStringList prefix;
     collectIndexRows(data, prefix, rows);
-    if (auto paired = updatePairRows(path, &rows); !paired)
+    if (auto paired = updatePairRows(path, &rows, stored); !paired)
         return paired;
     auto upsert = m_db->prepare(
         "INSERT INTO documents(path, parent, id, data, version, create_time, update_time) VALUES(?, ?, ?, ?, ?, ?, ?) "
@@ -603,9 +604,9 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
     if (!listed)
         return listed.error();
     std::vector<FieldKey> gone;
-    SqliteStatement& stored = *listed.value();
-    if (auto read = stored.eachRow([&] {
-            FieldKey row{stored.text(0), stored.integer(1) != 0, stored.blob(2)};
+    SqliteStatement& held = *listed.value();
+    if (auto read = held.eachRow([&] {
+            FieldKey row{held.text(0), held.integer(1) != 0, held.blob(2)};
             if (wanted.erase(row) == 0)
                 gone.push_back(std::move(row));
         });
@@ -633,7 +634,8 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
     return {};
 }
 
-StoreResult<void> LocalStoreEngine::updatePairRows(const QString& path, const std::vector<IndexRow>* rows)
+StoreResult<void> LocalStoreEngine::updatePairRows(const QString& path, const std::vector<IndexRow>* rows,
+                                                   const StoredData* stored)
 {
     struct PairIndex {
         qint64 id;
@@ -666,9 +668,15 @@ StoreResult<void> LocalStoreEngine::updatePairRows(const QString& path, const st
 
     // The rows the stored document has (its index rows give them again) and
     // the rows the written one needs: only the difference is written.
-    auto stored = loadStored(path);
-    if (!stored)
-        return stored.error();
+    StoredData loaded;
+    if (!stored) {
+        auto read = loadStored(path);
+        if (!read)
+            return read.error();
+        if (read.value())
+            loaded = std::move(read.value()->first);
+        stored = &loaded;
+    }
     using PairKey = std::tuple<std::size_t, QByteArray, QByteArray>; // index, filter key, order key
     const auto keysOf = [&](const std::vector<IndexRow>& fields) {
         std::set<PairKey> keys;
@@ -692,10 +700,10 @@ StoreResult<void> LocalStoreEngine::updatePairRows(const QString& path, const st
         return keys;
     };
     std::set<PairKey> before;
-    if (stored.value()) {
+    if (*stored) {
         std::vector<IndexRow> storedRows;
         QStringList prefix;
-        collectIndexRows(stored.value()->first, prefix, storedRows);
+        collectIndexRows(**stored, prefix, storedRows);
         before = keysOf(storedRows);
     }
     const std::set<PairKey> after = rows ? keysOf(*rows) : std::set<PairKey>();
@@ -927,9 +935,9 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
     return index;
 }
 
-StoreResult<void> LocalStoreEngine::eraseDocument(const QString& path)
+StoreResult<void> LocalStoreEngine::eraseDocument(const QString& path, const StoredData* stored)
 {
-    if (auto cleared = updatePairRows(path, nullptr); !cleared)
+    if (auto cleared = updatePairRows(path, nullptr, stored); !cleared)
         return cleared;
     for (const char* sql : {"DELETE FROM documents WHERE path = ?", "DELETE FROM document_fields WHERE path = ?"}) {
         auto statement = m_db->prepare(sql, {sqlText(path)});
@@ -1160,13 +1168,17 @@ LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& 
     const qint64 version = counter.value() + 1;
 
     QSet<QString> changed;
+    QSet<QString> writtenPaths;
     const qint64 timeMs = commitTime.toMSecsSinceEpoch();
     for (const QString& path : order) {
         const auto& now = after[path];
-        StoreResult<void> written = now ? writeDocument(path, segmentsOf[path], *now, version, timeMs)
-                                        : (before[path] ? eraseDocument(path) : StoreResult<void>());
+        // A path this commit wrote already (a user's record) is read again.
+        const StoredData* stored = writtenPaths.contains(path) ? nullptr : &before[path];
+        StoreResult<void> written = now ? writeDocument(path, segmentsOf[path], *now, version, timeMs, stored)
+                                        : (before[path] ? eraseDocument(path, stored) : StoreResult<void>());
         if (!written)
             return {false, written};
+        writtenPaths.insert(path);
         if (now || before[path])
             changed.insert(path);
         // The record outlives the document: it is what a re-created one gets back.
@@ -1178,6 +1190,7 @@ LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& 
             const QString recordPath = privilegeRecordPath(segmentsOf[path].last());
             if (auto kept = writeDocument(recordPath, recordPath.split(QLatin1Char('/')), state, version, timeMs); !kept)
                 return {false, kept};
+            writtenPaths.insert(recordPath);
         }
     }
     auto bump = m_db->prepare("UPDATE store_meta SET value = ? WHERE name = 'version'", {version});

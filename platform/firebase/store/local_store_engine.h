@@ -101,13 +101,17 @@ private:
     rules::DocumentReader ruleReader();
     // Stored documents found by their fields, as the service reads them.
     rules::DocumentFinder ruleFinder();
+    // `stored` is the document as it is stored, where the caller read it
+    // in the same transaction; without it the document is read again.
+    using StoredData = std::optional<QVariantMap>;
     StoreResult<void> writeDocument(const QString& path, const QStringList& segments, const QVariantMap& data,
-                                    qint64 version, qint64 timeMs);
-    StoreResult<void> eraseDocument(const QString& path);
+                                    qint64 version, qint64 timeMs, const StoredData* stored = nullptr);
+    StoreResult<void> eraseDocument(const QString& path, const StoredData* stored = nullptr);
     // Brings the document's rows of its collection's pair indexes from the
     // stored document to one of `rows` (none: the document goes); runs before
     // the document itself is written.
-    StoreResult<void> updatePairRows(const QString& path, const std::vector<store::IndexRow>* rows);
+    StoreResult<void> updatePairRows(const QString& path, const std::vector<store::IndexRow>* rows,
+                                     const StoredData* stored);
     // The collection's pair index of that shape: its id, and while it is
     // being filled the bound its rows reach (none before its first run). None
     // while it is missing (its making then starts off the query) or cannot be

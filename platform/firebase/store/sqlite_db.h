@@ -67,6 +67,12 @@ public:
     StoreResult<void> reclaimFreePages(qint64 threshold = freePagesWorthReclaiming);
     static constexpr qint64 freePagesWorthReclaiming = 16;
 
+    // The WAL's frames between automatic checkpoints (SQLite's default), and
+    // the sizes of its header and of each frame's header.
+    static constexpr qint64 walCheckpointPages = 1000;
+    static constexpr qint64 walHeaderBytes = 32;
+    static constexpr qint64 walFrameHeaderBytes = 24;
+
     // How long a write waits for another process that holds the file's write lock.
     static constexpr int busyTimeoutMs = 5000;
     void setBusyTimeout(int ms);
