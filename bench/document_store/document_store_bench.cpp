@@ -233,7 +233,9 @@ void runQueries(benchmark::State& state, Shape shape)
 // the query shapes need, and the few calls its users make.
 class RawSqlite {
 protected:
-    explicit RawSqlite(const char* fileName)
+    // Without `composite`, the tables have only the indexes of single
+    // columns, as before a query shape's composite index is made.
+    explicit RawSqlite(const char* fileName, bool composite = true)
     {
         const QByteArray path = QFile::encodeName(m_dir.filePath(QString::fromLatin1(fileName)));
         if (sqlite3_open(path.constData(), &m_db) != SQLITE_OK)
@@ -243,8 +245,14 @@ protected:
              " name_sort_key TEXT NOT NULL, updated_at INTEGER NOT NULL, size INTEGER NOT NULL, title TEXT NOT NULL)"
              " WITHOUT ROWID;"
              "CREATE TABLE project_members(uid TEXT NOT NULL, project_id TEXT NOT NULL, updated_at INTEGER NOT NULL,"
-             " name_sort_key TEXT NOT NULL, PRIMARY KEY(uid, project_id)) WITHOUT ROWID;"
-             // equality + order: the filter's column, then the order's.
+             " name_sort_key TEXT NOT NULL, PRIMARY KEY(uid, project_id)) WITHOUT ROWID;");
+        if (!composite) {
+            exec("CREATE INDEX projects_by_status ON projects(status);"
+                 "CREATE INDEX projects_by_updated_at ON projects(updated_at);"
+                 "CREATE INDEX projects_by_name ON projects(name_sort_key);");
+            return;
+        }
+        exec(// equality + order: the filter's column, then the order's.
              "CREATE INDEX projects_by_status_updated_at ON projects(status, updated_at DESC, id);"
              // membership + order, and membership + name range.
              "CREATE INDEX members_by_uid_updated_at ON project_members(uid, updated_at DESC, project_id);"
@@ -309,7 +317,7 @@ protected:
 // the composite index each query shape needs.
 class RawTable : RawSqlite {
 public:
-    RawTable() : RawSqlite("raw.sqlite")
+    explicit RawTable(bool composite = true) : RawSqlite(composite ? "raw.sqlite" : "raw-single.sqlite", composite)
     {
         exec("BEGIN;");
         sqlite3_stmt* row = prepare("INSERT INTO projects VALUES(?, ?, ?, ?, ?, ?, ?)");
@@ -333,7 +341,7 @@ public:
                                    " ORDER BY m.name_sort_key, m.project_id LIMIT 10";
         for (const auto& [shape, sql] : m_sql) {
             m_queries[shape] = prepare(sql);
-            if (plan(shape).find("TEMP B-TREE") != std::string::npos)
+            if (composite && plan(shape).find("TEMP B-TREE") != std::string::npos)
                 throw std::runtime_error(std::string("the peer sorts for ") + shapeName(shape) + ": " + plan(shape));
         }
     }
@@ -405,11 +413,18 @@ RawTable& rawTable()
     return table;
 }
 
-qint64 runRawTableQueries(Shape shape)
+// The same rows with single-column indexes only.
+RawTable& singleColumnRawTable()
+{
+    static RawTable table(false);
+    return table;
+}
+
+qint64 runRawTableQueries(Shape shape, RawTable& table = rawTable())
 {
     qint64 found = 0;
     for (int i = 0; i < queryCount; ++i)
-        found += rawTable().run(shape, i);
+        found += table.run(shape, i);
     return found;
 }
 
@@ -523,12 +538,13 @@ double oneQueryMs(Store& store, Shape shape, int i = 7)
 
 void printFirstQueriesAndWrites()
 {
-    std::printf("\nOn a store filled afresh with %d documents, each shape's queries (its thousand in turn) from the "
-                "first one, which starts its pair index off the query, until the index is whole; beside the indexed "
-                "raw table's median query of the shape in the same run\n",
+    std::printf("\nOn a store filled afresh with %d documents, each shape's queries (its thousand, scattered) from the "
+                "first one, which starts its pair index off the query, until the index is whole; beside the raw "
+                "table's median query of the shape in the same run, with its composite index and, as before that "
+                "index is made, with indexes of single columns only\n",
                 documentCount);
-    std::printf("%-34s %9s %10s %9s %11s %11s %9s %10s %9s\n", "shape", "first", "whole in", "queries",
-                "median (ms)", "slowest", "over 3x", "raw (ms)", "worst");
+    std::printf("%-34s %9s %10s %8s %11s %10s %8s %9s %7s %16s %7s\n", "shape", "first", "whole in", "queries",
+                "median (ms)", "slowest", "over 3x", "raw (ms)", "worst", "single cols (ms)", "worst");
     Store fresh;
     fresh.fill("Projects");
     qint64 indexes = pairIndexesIn(fresh.dir.filePath("bench.sqlite"));
@@ -541,6 +557,14 @@ void printFirstQueriesAndWrites()
                           / queryCount);
         }
         const double rawMs = median(raw);
+        raw.clear();
+        for (int round = 0; round < 3; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(runRawTableQueries(shape, singleColumnRawTable()));
+            raw.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()
+                          / queryCount);
+        }
+        const double singleMs = median(raw);
         std::vector<double> during;
         const double first = oneQueryMs(fresh, shape, 0);
         during.push_back(first);
@@ -548,13 +572,14 @@ void printFirstQueriesAndWrites()
         for (int i = 1; pairIndexesIn(fresh.dir.filePath("bench.sqlite")) <= indexes &&
                         std::chrono::steady_clock::now() - start < std::chrono::seconds(120);
              ++i)
-            during.push_back(oneQueryMs(fresh, shape, i % queryCount));
+            during.push_back(oneQueryMs(fresh, shape, (i * 389) % queryCount)); // the thousand in a scattered order
         const double whole = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         indexes = pairIndexesIn(fresh.dir.filePath("bench.sqlite"));
         const double slowest = *std::max_element(during.begin(), during.end());
         const auto over = std::count_if(during.begin(), during.end(), [&](double ms) { return ms > 3 * rawMs; });
-        std::printf("%-34s %7.2fms %8.1fms %9zu %11.3f %9.2fms %9td %10.4f %8.1fx\n", shapeName(shape), first, whole,
-                    during.size(), median(during), slowest, over, rawMs, slowest / rawMs);
+        std::printf("%-34s %7.2fms %8.1fms %8zu %11.3f %8.2fms %8td %9.4f %6.1fx %16.4f %6.1fx\n", shapeName(shape),
+                    first, whole, during.size(), median(during), slowest, over, rawMs, slowest / rawMs, singleMs,
+                    slowest / singleMs);
     }
 
     std::printf("\n%d single-document writes, each in a transaction of its own, the store and the typed raw table "

@@ -212,6 +212,11 @@ struct LocalStoreEngine::PairIndexBuilds {
     QHash<QString, qint64> refused; // shapes of full collections (-1)
     std::vector<std::future<void>> jobs;
     std::atomic<bool> stopping = false; // the engine ends
+    // What this store's own builds have committed, so that the queries of a
+    // shape being filled need not read it from the file: by shape, the id and
+    // the bound (none before the first run); and the ids of those made whole.
+    QHash<QString, std::pair<qint64, std::optional<QByteArray>>> filling;
+    QHash<QString, qint64> whole;
 };
 
 StoreResult<std::shared_ptr<LocalStoreEngine>> LocalStoreEngine::open(const QString& filePath,
@@ -778,9 +783,9 @@ StoreResult<qint64> makePairIndex(SqliteDatabase& db, const QString& parent, con
 // Fills the next run of about `run` documents of the pair index, in the
 // caller's write transaction: the documents whose ordered value follows the
 // bound (all of them before the first run), up to and with every document of
-// the run's last value. Answers true once the index is whole.
-StoreResult<bool> fillPairIndexRun(SqliteDatabase& db, qint64 id, const QString& parent, const PairIndexShape& shape,
-                                   int run)
+// the run's last value. Answers the new bound, or none once the index is whole.
+StoreResult<std::optional<QByteArray>> fillPairIndexRun(SqliteDatabase& db, qint64 id, const QString& parent,
+                                                        const PairIndexShape& shape, int run)
 {
     auto state = db.prepare("SELECT bound FROM pair_index_builds WHERE pair = ?", {id});
     if (!state)
@@ -789,7 +794,7 @@ StoreResult<bool> fillPairIndexRun(SqliteDatabase& db, qint64 id, const QString&
     if (!row)
         return row.error();
     if (!row.value())
-        return true; // another connection filled it
+        return std::optional<QByteArray>(); // another connection filled it
     std::optional<QByteArray> from;
     if (!state.value()->isNull(0))
         from = state.value()->blob(0);
@@ -849,7 +854,7 @@ StoreResult<bool> fillPairIndexRun(SqliteDatabase& db, qint64 id, const QString&
         return advanced.error();
     if (auto ran = advanced.value()->run(); !ran)
         return ran.error();
-    return !to;
+    return to;
 }
 
 } // namespace
@@ -863,6 +868,15 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
                           + QChar(shape.element ? u'e' : u'v') + QChar(shape.descending ? u'd' : u'a');
     if (const auto it = m_pairIndexIds.constFind(known); it != m_pairIndexIds.cend())
         return it.value() >= 0 ? std::optional<PairIndexFound>(PairIndexFound{it.value(), false, {}}) : std::nullopt;
+    {
+        std::lock_guard lock(m_pairIndexBuilds->mutex);
+        if (const auto it = m_pairIndexBuilds->whole.constFind(known); it != m_pairIndexBuilds->whole.cend()) {
+            m_pairIndexIds.insert(known, it.value());
+            return std::optional<PairIndexFound>(PairIndexFound{it.value(), false, {}});
+        }
+        if (const auto it = m_pairIndexBuilds->filling.constFind(known); it != m_pairIndexBuilds->filling.cend())
+            return std::optional<PairIndexFound>(PairIndexFound{it.value().first, true, it.value().second});
+    }
     std::vector<SqlValue> key = pairIndexKey(parent, shape);
     auto found = m_db->prepare("SELECT p.id, b.pair IS NOT NULL, b.bound, b.bound IS NOT NULL FROM pair_indexes AS p "
                                "LEFT JOIN pair_index_builds AS b ON b.pair = p.id WHERE p.parent = ? AND "
@@ -915,6 +929,20 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
                             made = id.value();
                     }
                 }
+                // What is committed is told to the queries (a bound they may
+                // read late, never early).
+                const auto publish = [&](std::optional<QByteArray> bound, bool done) {
+                    std::lock_guard lock(builds->mutex);
+                    if (done) {
+                        builds->filling.remove(known);
+                        builds->whole.insert(known, *made);
+                    } else {
+                        builds->filling.insert(known, {*made, std::move(bound)});
+                    }
+                };
+                // A half-filled index's bound is read by its next run.
+                if (made && *made >= 0)
+                    publish(std::nullopt, false);
                 // Each run is a transaction of its own, so that writes of
                 // other connections wait for one run at most.
                 for (int run = firstPairIndexRun; made && *made >= 0 && !builds->stopping;
@@ -922,13 +950,17 @@ LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shap
                     SqliteTransaction transaction(*db.value());
                     if (!transaction.begin())
                         break;
-                    auto whole = fillPairIndexRun(*db.value(), *made, parent, shape, run);
-                    if (!whole || !transaction.commit() || whole.value())
+                    auto bound = fillPairIndexRun(*db.value(), *made, parent, shape, run);
+                    if (!bound || !transaction.commit())
+                        break;
+                    publish(bound.value(), !bound.value());
+                    if (!bound.value())
                         break;
                 }
             }
             std::lock_guard lock(builds->mutex);
             builds->running.remove(known);
+            builds->filling.remove(known);
             if (made && *made < 0)
                 builds->refused.insert(known, *made);
         }));
