@@ -5,9 +5,11 @@
 // injected faults.
 //
 // Invariants: a document's row, its field-index rows and its pair-index rows
-// change in the same SQLite transaction; a pair index, once made, holds a row
-// for every document of its collection that has its fields; every commit gives the documents it writes one new
-// version from a store-wide counter, so a version never repeats for a path.
+// change in the same SQLite transaction; a whole pair index holds a row for
+// every document of its collection that has its fields, and one being filled
+// holds exactly those rows of the documents whose ordered value comes up to its
+// bound; every commit gives the documents it writes one new version from a
+// store-wide counter, so a version never repeats for a path.
 
 #include <QByteArray>
 #include <QHash>
