@@ -12,6 +12,7 @@
 // settings alone cost the same rows on this disk.
 
 #include "firebase/store/local_document_backend.h"
+#include "firebase/store/sqlite_db.h"
 
 #include "common/bench_figures.h"
 
@@ -189,10 +190,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const bool floor = argc > 1 && std::strcmp(argv[1], "--floor") == 0;
+    static const std::string storePragmas =
+        "PRAGMA page_size=" + std::to_string(store::SqliteDatabase::newFilePageSize) +
+        "; PRAGMA auto_vacuum=INCREMENTAL; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+        " PRAGMA cache_size=-16384;";
     static const TypedLayout storeLayout{"typed tables at the store's page size and vacuum mode",
-                                         "PRAGMA page_size=16384; PRAGMA auto_vacuum=INCREMENTAL;"
-                                         " PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                                         " PRAGMA cache_size=-16384;"};
+                                         storePragmas.c_str()};
     std::vector<const TypedLayout*> layouts{&plainLayout};
     if (floor)
         layouts.push_back(&storeLayout);
