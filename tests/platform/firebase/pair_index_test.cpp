@@ -161,6 +161,31 @@ TEST_F(PairIndexes, AFileWithoutPairIndexesIsMigratedOnOpen)
     EXPECT_EQ(db.value()->queryInteger("PRAGMA user_version").value(), 3);
 }
 
+// A file whose indexes were each filled in one transaction, before the
+// fills kept their bounds, opens with its indexes whole.
+TEST_F(PairIndexes, AFileOfWholeIndexesWithoutBoundsKeepsThem)
+{
+    for (int i = 0; i < 20; ++i)
+        put(QStringLiteral("Items/i%1").arg(i, 2, 10, QLatin1Char('0')), itemNumber(i));
+    expectPagesMatch(*service, "first pages, from the field index");
+    ASSERT_TRUE(pairIndexesReach(qint64(shapes().size())));
+    backend.reset();
+    service.reset();
+    const QString path = dir.filePath(QStringLiteral("documents.sqlite"));
+    {
+        auto db = store::SqliteDatabase::open(path);
+        ASSERT_TRUE(db.ok());
+        ASSERT_TRUE(db.value()->exec("DROP TABLE pair_index_builds; PRAGMA user_version = 2;").ok());
+    }
+    auto reopened = LocalDocumentBackend::open(path, appStoreClock());
+    ASSERT_TRUE(reopened.ok()) << qPrintable(reopened.error().toString());
+    backend = reopened.value();
+    service = backend->storeActingAs(ActingUser::service());
+    EXPECT_EQ(pairIndexCount(), qint64(shapes().size()));
+    put("Items/i03", {{"at", t0.addSecs(-50)}, {"status", "s1"}, {"members", QVariantList{"u2", "all"}}});
+    expectPagesMatch(*service, "opened, from the pair indexes");
+}
+
 // An index is filled a run of documents at a time; a store that closes
 // midway leaves it holding the documents up to its bound. Pages read then
 // (full ones from the part filled, the rest from the field index) and writes
