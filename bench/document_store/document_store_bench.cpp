@@ -233,7 +233,9 @@ void runQueries(benchmark::State& state, Shape shape)
 // the query shapes need, and the few calls its users make.
 class RawSqlite {
 protected:
-    explicit RawSqlite(const char* fileName)
+    // Without `composite`, the tables have only the indexes of single
+    // columns, as before a query shape's composite index is made.
+    explicit RawSqlite(const char* fileName, bool composite = true)
     {
         const QByteArray path = QFile::encodeName(m_dir.filePath(QString::fromLatin1(fileName)));
         if (sqlite3_open(path.constData(), &m_db) != SQLITE_OK)
@@ -243,8 +245,14 @@ protected:
              " name_sort_key TEXT NOT NULL, updated_at INTEGER NOT NULL, size INTEGER NOT NULL, title TEXT NOT NULL)"
              " WITHOUT ROWID;"
              "CREATE TABLE project_members(uid TEXT NOT NULL, project_id TEXT NOT NULL, updated_at INTEGER NOT NULL,"
-             " name_sort_key TEXT NOT NULL, PRIMARY KEY(uid, project_id)) WITHOUT ROWID;"
-             // equality + order: the filter's column, then the order's.
+             " name_sort_key TEXT NOT NULL, PRIMARY KEY(uid, project_id)) WITHOUT ROWID;");
+        if (!composite) {
+            exec("CREATE INDEX projects_by_status ON projects(status);"
+                 "CREATE INDEX projects_by_updated_at ON projects(updated_at);"
+                 "CREATE INDEX projects_by_name ON projects(name_sort_key);");
+            return;
+        }
+        exec(// equality + order: the filter's column, then the order's.
              "CREATE INDEX projects_by_status_updated_at ON projects(status, updated_at DESC, id);"
              // membership + order, and membership + name range.
              "CREATE INDEX members_by_uid_updated_at ON project_members(uid, updated_at DESC, project_id);"
@@ -309,7 +317,7 @@ protected:
 // the composite index each query shape needs.
 class RawTable : RawSqlite {
 public:
-    RawTable() : RawSqlite("raw.sqlite")
+    explicit RawTable(bool composite = true) : RawSqlite(composite ? "raw.sqlite" : "raw-single.sqlite", composite)
     {
         exec("BEGIN;");
         sqlite3_stmt* row = prepare("INSERT INTO projects VALUES(?, ?, ?, ?, ?, ?, ?)");
@@ -333,7 +341,7 @@ public:
                                    " ORDER BY m.name_sort_key, m.project_id LIMIT 10";
         for (const auto& [shape, sql] : m_sql) {
             m_queries[shape] = prepare(sql);
-            if (plan(shape).find("TEMP B-TREE") != std::string::npos)
+            if (composite && plan(shape).find("TEMP B-TREE") != std::string::npos)
                 throw std::runtime_error(std::string("the peer sorts for ") + shapeName(shape) + ": " + plan(shape));
         }
     }
@@ -405,11 +413,18 @@ RawTable& rawTable()
     return table;
 }
 
-qint64 runRawTableQueries(Shape shape)
+// The same rows with single-column indexes only.
+RawTable& singleColumnRawTable()
+{
+    static RawTable table(false);
+    return table;
+}
+
+qint64 runRawTableQueries(Shape shape, RawTable& table = rawTable())
 {
     qint64 found = 0;
     for (int i = 0; i < queryCount; ++i)
-        found += rawTable().run(shape, i);
+        found += table.run(shape, i);
     return found;
 }
 
@@ -480,7 +495,10 @@ qint64 pairIndexesIn(const QString& file)
     qint64 count = -1;
     if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM pair_indexes", -1, &statement, nullptr) == SQLITE_OK &&
+        // Whole ones: one being filled has a row in pair_index_builds.
+        if (sqlite3_prepare_v2(db,
+                               "SELECT count(*) FROM pair_indexes WHERE id NOT IN (SELECT pair FROM pair_index_builds)",
+                               -1, &statement, nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW)
             count = sqlite3_column_int64(statement, 0);
         sqlite3_finalize(statement);
@@ -489,25 +507,26 @@ qint64 pairIndexesIn(const QString& file)
     return count;
 }
 
-// One query of the shape on the store; its milliseconds.
-double oneQueryMs(Store& store, Shape shape)
+// One query of the shape on the store (query `i` of the shape's thousand); its
+// milliseconds.
+double oneQueryMs(Store& store, Shape shape, int i = 7)
 {
     Query query("Projects");
     switch (shape) {
     case Shape::EqualityOrdered:
-        query.where("status", FilterOperator::Equal, statusOf(7)).orderBy("updatedAt", true).limitTo(20);
+        query.where("status", FilterOperator::Equal, statusOf(i)).orderBy("updatedAt", true).limitTo(20);
         break;
     case Shape::MemberOrdered:
-        query.where("memberUids", FilterOperator::ArrayContains, memberOf(7)).orderBy("updatedAt", true).limitTo(10);
+        query.where("memberUids", FilterOperator::ArrayContains, memberOf(i)).orderBy("updatedAt", true).limitTo(10);
         break;
     case Shape::CommonMemberOrdered:
         query.where("memberUids", FilterOperator::ArrayContains, "everyone").orderBy("updatedAt", true).limitTo(10);
         break;
     case Shape::NamePrefix:
-        query.where("memberUids", FilterOperator::ArrayContains, memberOf(7))
+        query.where("memberUids", FilterOperator::ArrayContains, memberOf(i))
             .orderBy("nameSortKey")
-            .startAt({prefixOf(7)})
-            .endAt({prefixOf(7) + prefixEnd})
+            .startAt({prefixOf(i)})
+            .endAt({prefixOf(i) + prefixEnd})
             .limitTo(10);
         break;
     }
@@ -519,22 +538,48 @@ double oneQueryMs(Store& store, Shape shape)
 
 void printFirstQueriesAndWrites()
 {
-    std::printf("\nThe first query of each shape on a store filled afresh with %d documents (its pair index made off "
-                "the query), and the next one once the index is there\n",
+    std::printf("\nOn a store filled afresh with %d documents, each shape's queries (its thousand, scattered) from the "
+                "first one, which starts its pair index off the query, until the index is whole; beside the raw "
+                "table's median query of the shape in the same run, with its composite index and, as before that "
+                "index is made, with indexes of single columns only\n",
                 documentCount);
-    std::printf("%-34s %16s %18s %14s\n", "shape", "first query (ms)", "index ready (ms)", "next (ms)");
+    std::printf("%-34s %9s %10s %8s %11s %10s %8s %9s %7s %16s %7s\n", "shape", "first", "whole in", "queries",
+                "median (ms)", "slowest", "over 3x", "raw (ms)", "worst", "single cols (ms)", "worst");
     Store fresh;
     fresh.fill("Projects");
     qint64 indexes = pairIndexesIn(fresh.dir.filePath("bench.sqlite"));
     for (const Shape shape : {Shape::EqualityOrdered, Shape::MemberOrdered, Shape::NamePrefix}) {
-        const double first = oneQueryMs(fresh, shape);
+        std::vector<double> raw;
+        for (int round = 0; round < 5; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(runRawTableQueries(shape));
+            raw.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()
+                          / queryCount);
+        }
+        const double rawMs = median(raw);
+        raw.clear();
+        for (int round = 0; round < 3; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(runRawTableQueries(shape, singleColumnRawTable()));
+            raw.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()
+                          / queryCount);
+        }
+        const double singleMs = median(raw);
+        std::vector<double> during;
+        const double first = oneQueryMs(fresh, shape, 0);
+        during.push_back(first);
         const auto start = std::chrono::steady_clock::now();
-        while (pairIndexesIn(fresh.dir.filePath("bench.sqlite")) <= indexes &&
-               std::chrono::steady_clock::now() - start < std::chrono::seconds(120))
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        const double ready = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        for (int i = 1; pairIndexesIn(fresh.dir.filePath("bench.sqlite")) <= indexes &&
+                        std::chrono::steady_clock::now() - start < std::chrono::seconds(120);
+             ++i)
+            during.push_back(oneQueryMs(fresh, shape, (i * 389) % queryCount)); // the thousand in a scattered order
+        const double whole = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         indexes = pairIndexesIn(fresh.dir.filePath("bench.sqlite"));
-        std::printf("%-34s %16.2f %18.1f %14.2f\n", shapeName(shape), first, ready, oneQueryMs(fresh, shape));
+        const double slowest = *std::max_element(during.begin(), during.end());
+        const auto over = std::count_if(during.begin(), during.end(), [&](double ms) { return ms > 3 * rawMs; });
+        std::printf("%-34s %7.2fms %8.1fms %8zu %11.3f %8.2fms %8td %9.4f %6.1fx %16.4f %6.1fx\n", shapeName(shape),
+                    first, whole, during.size(), median(during), slowest, over, rawMs, slowest / rawMs, singleMs,
+                    slowest / singleMs);
     }
 
     std::printf("\n%d single-document writes, each in a transaction of its own, the store and the typed raw table "

@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QMetaObject>
 
+#include <atomic>
 #include <chrono>
 #include <coroutine>
 #include <future>
@@ -77,18 +78,24 @@ CREATE TABLE IF NOT EXISTS pair_rows_descending(
   path TEXT NOT NULL,
   PRIMARY KEY(pair, filter_key, order_key DESC, path)
 ) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS pair_index_builds(
+  pair INTEGER NOT NULL PRIMARY KEY,
+  bound BLOB
+);
 CREATE TABLE IF NOT EXISTS store_meta(
   name TEXT NOT NULL PRIMARY KEY,
   value INTEGER NOT NULL
 );
 INSERT OR IGNORE INTO store_meta(name, value) VALUES('version', 0);
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;
 )sql";
 
 // Version 1 lacked the pair indexes; opening such a file adds their empty
 // tables, and each index is filled from the field index when a query first
-// needs it.
-constexpr int schemaVersion = 2;
+// needs it. Version 2 filled an index in one transaction; from version 3 a
+// pair index being filled has a row in pair_index_builds with the bound its
+// rows reach (none before the first run), and an index without one is whole.
+constexpr int schemaVersion = 3;
 
 
 StoreError permissionDenied(const QString& path)
@@ -204,6 +211,12 @@ struct LocalStoreEngine::PairIndexBuilds {
     QSet<QString> running;
     QHash<QString, qint64> refused; // shapes of full collections (-1)
     std::vector<std::future<void>> jobs;
+    std::atomic<bool> stopping = false; // the engine ends
+    // What this store's own builds have committed, so that the queries of a
+    // shape being filled need not read it from the file: by shape, the id and
+    // the bound (none before the first run); and the ids of those made whole.
+    QHash<QString, std::pair<qint64, std::optional<QByteArray>>> filling;
+    QHash<QString, qint64> whole;
 };
 
 StoreResult<std::shared_ptr<LocalStoreEngine>> LocalStoreEngine::open(const QString& filePath,
@@ -227,9 +240,11 @@ StoreResult<std::shared_ptr<LocalStoreEngine>> LocalStoreEngine::open(const QStr
 LocalStoreEngine::~LocalStoreEngine()
 {
     // The index builds on their own connections end before the engine does.
+    // A build stops after its current run; the next store of the file fills on.
     std::vector<std::future<void>> jobs;
     {
         std::lock_guard lock(m_pairIndexBuilds->mutex);
+        m_pairIndexBuilds->stopping = true;
         jobs = std::move(m_pairIndexBuilds->jobs);
     }
     for (std::future<void>& job : jobs)
@@ -385,10 +400,17 @@ StoreResult<QuerySnapshot> LocalStoreEngine::readQuery(const ActingUser& user, c
         if (!id)
             return id.error();
         if (id.value()) {
-            sql.value().params[sql.value().pairParam] = *id.value();
+            sql.value().params[sql.value().pairParam] = id.value()->id;
             if (auto read = appendQueryRows(sql.value(), result); !read)
                 return read.error();
-            return result;
+            if (!id.value()->filling)
+                return result;
+            auto whole = pageIsWhole(query, *id.value(), result.documents.size(), lead->plan.shape.descending);
+            if (!whole)
+                return whole.error();
+            if (whole.value())
+                return result;
+            result.documents.clear();
         }
         sql = buildQuerySql(query);
         if (!sql)
@@ -492,13 +514,35 @@ StoreResult<bool> LocalStoreEngine::readPairedQuery(const Query& query, const Le
         return id.error();
     if (!id.value())
         return false;
-    const PairLead lead{*id.value(), std::move(*plan.value())};
+    const PairLead lead{id.value()->id, std::move(*plan.value())};
     auto sql = buildQuerySql(query, group, true, &lead);
     if (!sql)
         return sql.error();
+    const qsizetype before = result.documents.size();
     if (auto read = appendQueryRows(sql.value(), result); !read)
         return read.error();
+    // A group's page from an index being filled stands only when it is full.
+    if (id.value()->filling && result.documents.size() - before < *query.limit) {
+        result.documents.resize(before);
+        return false;
+    }
     return true;
+}
+
+StoreResult<bool> LocalStoreEngine::pageIsWhole(const Query& query, const PairIndexFound& index, qsizetype rows,
+                                                bool descending)
+{
+    // The index holds every document up to its bound, in the walk's order,
+    // and none past it: a full page holds the first documents of the whole,
+    // and so does any page of a query that ends within the bound.
+    if (query.limit && rows >= *query.limit)
+        return true;
+    if (!index.bound)
+        return false;
+    auto end = endCursorLeadingKey(query);
+    if (!end)
+        return end.error();
+    return end.value() && keyWithinBound(*end.value(), *index.bound, descending);
 }
 
 StoreResult<void> LocalStoreEngine::appendQueryRows(const QuerySql& sql, QuerySnapshot& result)
@@ -534,13 +578,14 @@ StoreResult<void> LocalStoreEngine::appendQueryRows(const QuerySql& sql, QuerySn
 }
 
 StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QStringList& segments,
-                                                  const QVariantMap& data, qint64 version, qint64 timeMs)
+                                                  const QVariantMap& data, qint64 version, qint64 timeMs,
+                                                  const StoredData* stored)
 {
     const QString parent = parentOf(path);
     std::vector<IndexRow> rows;
     QStringList prefix;
     collectIndexRows(data, prefix, rows);
-    if (auto paired = updatePairRows(path, &rows); !paired)
+    if (auto paired = updatePairRows(path, &rows, stored); !paired)
         return paired;
     auto upsert = m_db->prepare(
         "INSERT INTO documents(path, parent, id, data, version, create_time, update_time) VALUES(?, ?, ?, ?, ?, ?, ?) "
@@ -564,9 +609,9 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
     if (!listed)
         return listed.error();
     std::vector<FieldKey> gone;
-    SqliteStatement& stored = *listed.value();
-    if (auto read = stored.eachRow([&] {
-            FieldKey row{stored.text(0), stored.integer(1) != 0, stored.blob(2)};
+    SqliteStatement& held = *listed.value();
+    if (auto read = held.eachRow([&] {
+            FieldKey row{held.text(0), held.integer(1) != 0, held.blob(2)};
             if (wanted.erase(row) == 0)
                 gone.push_back(std::move(row));
         });
@@ -594,7 +639,8 @@ StoreResult<void> LocalStoreEngine::writeDocument(const QString& path, const QSt
     return {};
 }
 
-StoreResult<void> LocalStoreEngine::updatePairRows(const QString& path, const std::vector<IndexRow>* rows)
+StoreResult<void> LocalStoreEngine::updatePairRows(const QString& path, const std::vector<IndexRow>* rows,
+                                                   const StoredData* stored)
 {
     struct PairIndex {
         qint64 id;
@@ -602,17 +648,23 @@ StoreResult<void> LocalStoreEngine::updatePairRows(const QString& path, const st
         bool element;
         QString orderField;
         bool descending;
+        bool filling;      // its rows reach only up to `bound`
+        QByteArray bound;  // empty with `filling` before its first run
+        bool hasBound;
     };
     std::vector<PairIndex> indexes;
     auto listed = m_db->prepare(
-        "SELECT id, filter_field, element, order_field, descending FROM pair_indexes WHERE parent = ?",
+        "SELECT p.id, p.filter_field, p.element, p.order_field, p.descending, b.pair IS NOT NULL, b.bound, "
+        "b.bound IS NOT NULL FROM pair_indexes AS p LEFT JOIN pair_index_builds AS b ON b.pair = p.id "
+        "WHERE p.parent = ?",
         {sqlText(parentOf(path))});
     if (!listed)
         return listed.error();
     SqliteStatement& index = *listed.value();
     if (auto read = index.eachRow([&] {
             indexes.push_back(PairIndex{index.integer(0), index.text(1), index.integer(2) != 0, index.text(3),
-                                        index.integer(4) != 0});
+                                        index.integer(4) != 0, index.integer(5) != 0, index.blob(6),
+                                        index.integer(7) != 0});
         });
         !read)
         return read;
@@ -621,9 +673,15 @@ StoreResult<void> LocalStoreEngine::updatePairRows(const QString& path, const st
 
     // The rows the stored document has (its index rows give them again) and
     // the rows the written one needs: only the difference is written.
-    auto stored = loadStored(path);
-    if (!stored)
-        return stored.error();
+    StoredData loaded;
+    if (!stored) {
+        auto read = loadStored(path);
+        if (!read)
+            return read.error();
+        if (read.value())
+            loaded = std::move(read.value()->first);
+        stored = &loaded;
+    }
     using PairKey = std::tuple<std::size_t, QByteArray, QByteArray>; // index, filter key, order key
     const auto keysOf = [&](const std::vector<IndexRow>& fields) {
         std::set<PairKey> keys;
@@ -633,6 +691,8 @@ StoreResult<void> LocalStoreEngine::updatePairRows(const QString& path, const st
                 return !row.element && row.field == index.orderField;
             });
             if (ordered == fields.end())
+                continue;
+            if (index.filling && !(index.hasBound && keyWithinBound(ordered->key, index.bound, index.descending)))
                 continue;
             if (index.filterField.isEmpty()) {
                 keys.emplace(i, QByteArray(), ordered->key);
@@ -645,10 +705,10 @@ StoreResult<void> LocalStoreEngine::updatePairRows(const QString& path, const st
         return keys;
     };
     std::set<PairKey> before;
-    if (stored.value()) {
+    if (*stored) {
         std::vector<IndexRow> storedRows;
         QStringList prefix;
-        collectIndexRows(stored.value()->first, prefix, storedRows);
+        collectIndexRows(**stored, prefix, storedRows);
         before = keysOf(storedRows);
     }
     const std::set<PairKey> after = rows ? keysOf(*rows) : std::set<PairKey>();
@@ -687,8 +747,9 @@ std::vector<SqlValue> pairIndexKey(const QString& parent, const PairIndexShape& 
             qint64(shape.descending ? 1 : 0)};
 }
 
-// Makes and fills the collection's pair index of the shape inside the caller's
-// write transaction; answers its id, or -1 when the collection holds its
+// Makes the collection's pair index of the shape, empty and to be filled,
+// inside the caller's write transaction; answers its id (that of the index
+// already there, whole or being filled), or -1 when the collection holds its
 // number of pair indexes already.
 StoreResult<qint64> makePairIndex(SqliteDatabase& db, const QString& parent, const PairIndexShape& shape)
 {
@@ -711,56 +772,146 @@ StoreResult<qint64> makePairIndex(SqliteDatabase& db, const QString& parent, con
     auto id = db.queryInteger(findPairIndexSql, key, -1);
     if (!id)
         return id.error();
-    const std::string table = shape.descending ? "pair_rows_descending" : "pair_rows";
-    const std::string fill =
-        shape.filterField.isEmpty()
-            ? "INSERT OR IGNORE INTO " + table + "(pair, filter_key, order_key, path) SELECT ?1, X'', o.value_key, "
-                  "o.path FROM document_fields AS o WHERE o.parent = ?2 AND o.field = ?3 AND o.element = 0"
-            : "INSERT OR IGNORE INTO " + table + "(pair, filter_key, order_key, path) SELECT ?1, f.value_key, "
-                  "o.value_key, f.path FROM document_fields AS f CROSS JOIN document_fields AS o ON o.path = f.path "
-                  "AND o.field = ?3 AND o.element = 0 WHERE f.parent = ?2 AND f.field = ?4 AND f.element = ?5";
-    std::vector<SqlValue> params = {id.value(), sqlText(parent), sqlText(shape.orderField)};
-    if (!shape.filterField.isEmpty()) {
-        params.push_back(sqlText(shape.filterField));
-        params.push_back(qint64(shape.element ? 1 : 0));
-    }
-    auto filled = db.prepare(fill, params);
-    if (!filled)
-        return filled.error();
-    if (auto ran = filled.value()->run(); !ran)
+    auto filling = db.prepare("INSERT INTO pair_index_builds(pair, bound) VALUES(?, NULL)", {id.value()});
+    if (!filling)
+        return filling.error();
+    if (auto ran = filling.value()->run(); !ran)
         return ran.error();
     return id.value();
 }
 
+// Fills the next run of about `run` documents of the pair index, in the
+// caller's write transaction: the documents whose ordered value follows the
+// bound (all of them before the first run), up to and with every document of
+// the run's last value. Answers the new bound, or none once the index is whole.
+StoreResult<std::optional<QByteArray>> fillPairIndexRun(SqliteDatabase& db, qint64 id, const QString& parent,
+                                                        const PairIndexShape& shape, int run)
+{
+    auto state = db.prepare("SELECT bound FROM pair_index_builds WHERE pair = ?", {id});
+    if (!state)
+        return state.error();
+    auto row = state.value()->step();
+    if (!row)
+        return row.error();
+    if (!row.value())
+        return std::optional<QByteArray>(); // another connection filled it
+    std::optional<QByteArray> from;
+    if (!state.value()->isNull(0))
+        from = state.value()->blob(0);
+    (void)state.value()->reset({});
+
+    const bool descending = shape.descending;
+    const std::string after = descending ? " AND value_key < ?" : " AND value_key > ?";
+    const std::string orderKeys = " FROM document_fields WHERE parent = ? AND field = ? AND element = 0";
+    std::vector<SqlValue> params = {sqlText(parent), sqlText(shape.orderField)};
+    if (from)
+        params.push_back(*from);
+    params.push_back(qint64(run - 1));
+    auto last = db.prepare("SELECT value_key" + orderKeys + (from ? after : std::string()) + " ORDER BY value_key"
+                               + (descending ? " DESC" : " ASC") + " LIMIT 1 OFFSET ?",
+                           params);
+    if (!last)
+        return last.error();
+    auto found = last.value()->step();
+    if (!found)
+        return found.error();
+    std::optional<QByteArray> to;
+    if (found.value())
+        to = last.value()->blob(0);
+    (void)last.value()->reset({});
+
+    const std::string table = descending ? "pair_rows_descending" : "pair_rows";
+    std::string fill = shape.filterField.isEmpty()
+                           ? "INSERT OR IGNORE INTO " + table + "(pair, filter_key, order_key, path) SELECT ?, X'', "
+                                 "o.value_key, o.path FROM document_fields AS o"
+                           : "INSERT OR IGNORE INTO " + table + "(pair, filter_key, order_key, path) SELECT ?, "
+                                 "f.value_key, o.value_key, o.path FROM document_fields AS o CROSS JOIN "
+                                 "document_fields AS f ON f.path = o.path AND f.field = ? AND f.element = ?";
+    std::vector<SqlValue> fillParams = {id};
+    if (!shape.filterField.isEmpty()) {
+        fillParams.push_back(sqlText(shape.filterField));
+        fillParams.push_back(qint64(shape.element ? 1 : 0));
+    }
+    fill += " WHERE o.parent = ? AND o.field = ? AND o.element = 0";
+    fillParams.push_back(sqlText(parent));
+    fillParams.push_back(sqlText(shape.orderField));
+    if (from) {
+        fill += descending ? " AND o.value_key < ?" : " AND o.value_key > ?";
+        fillParams.push_back(*from);
+    }
+    if (to) {
+        fill += descending ? " AND o.value_key >= ?" : " AND o.value_key <= ?";
+        fillParams.push_back(*to);
+    }
+    auto filled = db.prepare(fill, fillParams);
+    if (!filled)
+        return filled.error();
+    if (auto ran = filled.value()->run(); !ran)
+        return ran.error();
+    auto advanced = to ? db.prepare("UPDATE pair_index_builds SET bound = ? WHERE pair = ?", {*to, id})
+                       : db.prepare("DELETE FROM pair_index_builds WHERE pair = ?", {id});
+    if (!advanced)
+        return advanced.error();
+    if (auto ran = advanced.value()->run(); !ran)
+        return ran.error();
+    return to;
+}
+
 } // namespace
 
-StoreResult<std::optional<qint64>> LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shape)
+StoreResult<std::optional<LocalStoreEngine::PairIndexFound>>
+LocalStoreEngine::pairIndexFor(const QString& parent, const PairIndexShape& shape)
 {
-    // An index, once made, is never dropped, so its id holds for good; so
+    // An index, once whole, is never dropped, so its id holds for good; so
     // does a full collection's refusal (-1).
     const QString known = parent + QChar(0) + shape.filterField + QChar(0) + shape.orderField + QChar(0)
                           + QChar(shape.element ? u'e' : u'v') + QChar(shape.descending ? u'd' : u'a');
-    const auto remembered = [&](qint64 id) {
-        m_pairIndexIds.insert(known, id);
-        return id >= 0 ? std::optional<qint64>(id) : std::nullopt;
-    };
     if (const auto it = m_pairIndexIds.constFind(known); it != m_pairIndexIds.cend())
-        return it.value() >= 0 ? std::optional<qint64>(it.value()) : std::nullopt;
-    auto found = m_db->queryInteger(findPairIndexSql, pairIndexKey(parent, shape), -1);
+        return it.value() >= 0 ? std::optional<PairIndexFound>(PairIndexFound{it.value(), false, {}}) : std::nullopt;
+    {
+        std::lock_guard lock(m_pairIndexBuilds->mutex);
+        if (const auto it = m_pairIndexBuilds->whole.constFind(known); it != m_pairIndexBuilds->whole.cend()) {
+            m_pairIndexIds.insert(known, it.value());
+            return std::optional<PairIndexFound>(PairIndexFound{it.value(), false, {}});
+        }
+        if (const auto it = m_pairIndexBuilds->filling.constFind(known); it != m_pairIndexBuilds->filling.cend())
+            return std::optional<PairIndexFound>(PairIndexFound{it.value().first, true, it.value().second});
+    }
+    std::vector<SqlValue> key = pairIndexKey(parent, shape);
+    auto found = m_db->prepare("SELECT p.id, b.pair IS NOT NULL, b.bound, b.bound IS NOT NULL FROM pair_indexes AS p "
+                               "LEFT JOIN pair_index_builds AS b ON b.pair = p.id WHERE p.parent = ? AND "
+                               "p.filter_field = ? AND p.element = ? AND p.order_field = ? AND p.descending = ?",
+                               key);
     if (!found)
         return found.error();
-    if (found.value() >= 0)
-        return remembered(found.value());
+    auto row = found.value()->step();
+    if (!row)
+        return row.error();
+    std::optional<PairIndexFound> index;
+    if (row.value()) {
+        SqliteStatement& stored = *found.value();
+        index = PairIndexFound{stored.integer(0), stored.integer(1) != 0, {}};
+        if (stored.integer(3) != 0)
+            index->bound = stored.blob(2);
+        (void)stored.reset({});
+        if (!index->filling) {
+            m_pairIndexIds.insert(known, index->id);
+            return index;
+        }
+    }
 
-    // A missing index is made off the query, on a connection of its own on a
-    // worker thread, in one write transaction (so that a write of another
-    // connection lands either before the filling or after the index exists);
-    // meanwhile queries of the shape walk the field index.
+    // A missing index is made off the query, and an index left half filled
+    // (by a store that closed meanwhile) is filled on, on a connection of its
+    // own on a worker thread, a run of documents at a time; meanwhile the
+    // queries of the shape walk what is filled where it answers them, and the
+    // field index elsewhere.
     std::lock_guard lock(m_pairIndexBuilds->mutex);
-    if (const auto it = m_pairIndexBuilds->refused.constFind(known); it != m_pairIndexBuilds->refused.cend())
-        return remembered(it.value());
-    if (m_pairIndexBuilds->running.contains(known))
-        return std::optional<qint64>();
+    if (const auto it = m_pairIndexBuilds->refused.constFind(known); it != m_pairIndexBuilds->refused.cend()) {
+        m_pairIndexIds.insert(known, it.value());
+        return std::optional<PairIndexFound>();
+    }
+    if (m_pairIndexBuilds->running.contains(known) || m_pairIndexBuilds->stopping)
+        return index;
     m_pairIndexBuilds->running.insert(known);
     std::erase_if(m_pairIndexBuilds->jobs, [](const std::future<void>& job) {
         return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
@@ -770,24 +921,55 @@ StoreResult<std::optional<qint64>> LocalStoreEngine::pairIndexFor(const QString&
             std::optional<qint64> made;
             if (auto db = SqliteDatabase::openExisting(file)) {
                 (void)db.value()->exec("PRAGMA synchronous=NORMAL");
-                SqliteTransaction transaction(*db.value());
-                if (transaction.begin()) {
-                    auto id = makePairIndex(*db.value(), parent, shape);
-                    if (id && (id.value() < 0 || transaction.commit()))
-                        made = id.value();
+                {
+                    SqliteTransaction transaction(*db.value());
+                    if (transaction.begin()) {
+                        auto id = makePairIndex(*db.value(), parent, shape);
+                        if (id && (id.value() < 0 || transaction.commit()))
+                            made = id.value();
+                    }
+                }
+                // What is committed is told to the queries (a bound they may
+                // read late, never early).
+                const auto publish = [&](std::optional<QByteArray> bound, bool done) {
+                    std::lock_guard lock(builds->mutex);
+                    if (done) {
+                        builds->filling.remove(known);
+                        builds->whole.insert(known, *made);
+                    } else {
+                        builds->filling.insert(known, {*made, std::move(bound)});
+                    }
+                };
+                // A half-filled index's bound is read by its next run.
+                if (made && *made >= 0)
+                    publish(std::nullopt, false);
+                // Each run is a transaction of its own, so that writes of
+                // other connections wait for one run at most.
+                for (int run = firstPairIndexRun; made && *made >= 0 && !builds->stopping;
+                     run = std::min(run * 2, largestPairIndexRun)) {
+                    SqliteTransaction transaction(*db.value());
+                    if (!transaction.begin())
+                        break;
+                    auto bound = fillPairIndexRun(*db.value(), *made, parent, shape, run);
+                    if (!bound || !transaction.commit())
+                        break;
+                    publish(bound.value(), !bound.value());
+                    if (!bound.value())
+                        break;
                 }
             }
             std::lock_guard lock(builds->mutex);
             builds->running.remove(known);
+            builds->filling.remove(known);
             if (made && *made < 0)
                 builds->refused.insert(known, *made);
         }));
-    return std::optional<qint64>();
+    return index;
 }
 
-StoreResult<void> LocalStoreEngine::eraseDocument(const QString& path)
+StoreResult<void> LocalStoreEngine::eraseDocument(const QString& path, const StoredData* stored)
 {
-    if (auto cleared = updatePairRows(path, nullptr); !cleared)
+    if (auto cleared = updatePairRows(path, nullptr, stored); !cleared)
         return cleared;
     for (const char* sql : {"DELETE FROM documents WHERE path = ?", "DELETE FROM document_fields WHERE path = ?"}) {
         auto statement = m_db->prepare(sql, {sqlText(path)});
@@ -1018,13 +1200,17 @@ LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& 
     const qint64 version = counter.value() + 1;
 
     QSet<QString> changed;
+    QSet<QString> writtenPaths;
     const qint64 timeMs = commitTime.toMSecsSinceEpoch();
     for (const QString& path : order) {
         const auto& now = after[path];
-        StoreResult<void> written = now ? writeDocument(path, segmentsOf[path], *now, version, timeMs)
-                                        : (before[path] ? eraseDocument(path) : StoreResult<void>());
+        // A path this commit wrote already (a user's record) is read again.
+        const StoredData* stored = writtenPaths.contains(path) ? nullptr : &before[path];
+        StoreResult<void> written = now ? writeDocument(path, segmentsOf[path], *now, version, timeMs, stored)
+                                        : (before[path] ? eraseDocument(path, stored) : StoreResult<void>());
         if (!written)
             return {false, written};
+        writtenPaths.insert(path);
         if (now || before[path])
             changed.insert(path);
         // The record outlives the document: it is what a re-created one gets back.
@@ -1036,6 +1222,7 @@ LocalStoreEngine::CommitResult LocalStoreEngine::commitWrites(const ActingUser& 
             const QString recordPath = privilegeRecordPath(segmentsOf[path].last());
             if (auto kept = writeDocument(recordPath, recordPath.split(QLatin1Char('/')), state, version, timeMs); !kept)
                 return {false, kept};
+            writtenPaths.insert(recordPath);
         }
     }
     auto bump = m_db->prepare("UPDATE store_meta SET value = ? WHERE name = 'version'", {version});

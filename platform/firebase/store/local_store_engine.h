@@ -5,10 +5,13 @@
 // injected faults.
 //
 // Invariants: a document's row, its field-index rows and its pair-index rows
-// change in the same SQLite transaction; a pair index, once made, holds a row
-// for every document of its collection that has its fields; every commit gives the documents it writes one new
-// version from a store-wide counter, so a version never repeats for a path.
+// change in the same SQLite transaction; a whole pair index holds a row for
+// every document of its collection that has its fields, and one being filled
+// holds exactly those rows of the documents whose ordered value comes up to its
+// bound; every commit gives the documents it writes one new version from a
+// store-wide counter, so a version never repeats for a path.
 
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -100,16 +103,31 @@ private:
     rules::DocumentReader ruleReader();
     // Stored documents found by their fields, as the service reads them.
     rules::DocumentFinder ruleFinder();
+    // `stored` is the document as it is stored, where the caller read it
+    // in the same transaction; without it the document is read again.
+    using StoredData = std::optional<QVariantMap>;
     StoreResult<void> writeDocument(const QString& path, const QStringList& segments, const QVariantMap& data,
-                                    qint64 version, qint64 timeMs);
-    StoreResult<void> eraseDocument(const QString& path);
+                                    qint64 version, qint64 timeMs, const StoredData* stored = nullptr);
+    StoreResult<void> eraseDocument(const QString& path, const StoredData* stored = nullptr);
     // Brings the document's rows of its collection's pair indexes from the
     // stored document to one of `rows` (none: the document goes); runs before
     // the document itself is written.
-    StoreResult<void> updatePairRows(const QString& path, const std::vector<store::IndexRow>* rows);
-    // The id of the collection's pair index of that shape; none while it is
-    // missing (its making then starts off the query) or cannot be made.
-    StoreResult<std::optional<qint64>> pairIndexFor(const QString& parent, const store::PairIndexShape& shape);
+    StoreResult<void> updatePairRows(const QString& path, const std::vector<store::IndexRow>* rows,
+                                     const StoredData* stored);
+    // The collection's pair index of that shape: its id, and while it is
+    // being filled the bound its rows reach (none before its first run). None
+    // while it is missing (its making then starts off the query) or cannot be
+    // made; a half-filled one is filled on off the query.
+    struct PairIndexFound {
+        qint64 id = 0;
+        bool filling = false;
+        std::optional<QByteArray> bound;
+    };
+    StoreResult<std::optional<PairIndexFound>> pairIndexFor(const QString& parent, const store::PairIndexShape& shape);
+    // True when a page read from a pair index being filled is the page the
+    // whole index gives: it is full, or the query ends within the bound.
+    static StoreResult<bool> pageIsWhole(const Query& query, const PairIndexFound& index, qsizetype rows,
+                                         bool descending);
     StoreResult<qint64> dataVersion();
 
     std::unique_ptr<ListenerRegistration> addListener(std::shared_ptr<Listener> listener);

@@ -3,6 +3,7 @@
 #include "firebase/common/value_codec.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orvane::platform::firebase::store {
 
@@ -222,6 +223,29 @@ StoreResult<std::optional<LeadingValuesSql>> buildLeadingValuesSql(const Query& 
               + ") UNION ALL SELECT (SELECT " + pick + from + next + ") FROM v WHERE v.k IS NOT NULL) "
               + "SELECT k FROM v WHERE k IS NOT NULL LIMIT " + std::to_string(maxLeadingGroups + 1);
     return std::optional<LeadingValuesSql>(std::move(out));
+}
+
+StoreResult<std::optional<QByteArray>> endCursorLeadingKey(const Query& query)
+{
+    if (!query.end || query.orderings.isEmpty())
+        return std::optional<QByteArray>();
+    auto orderings = parseOrderings(query);
+    if (!orderings)
+        return orderings.error();
+    auto keys = cursorKeys(*query.end, orderings.value());
+    if (!keys)
+        return keys.error();
+    if (keys.value().empty() || !std::holds_alternative<QByteArray>(keys.value().front()))
+        return std::optional<QByteArray>();
+    return std::optional<QByteArray>(std::get<QByteArray>(keys.value().front()));
+}
+
+bool keyWithinBound(const QByteArray& key, const QByteArray& bound, bool descending)
+{
+    // Bytewise, the shorter first on a common prefix: as SQLite compares blobs.
+    const int common = std::memcmp(key.constData(), bound.constData(), std::size_t(std::min(key.size(), bound.size())));
+    const int order = common != 0 ? common : (key.size() < bound.size() ? -1 : key.size() > bound.size() ? 1 : 0);
+    return descending ? order >= 0 : order <= 0;
 }
 
 StoreResult<std::optional<PairLeadPlan>> planPairLead(const Query& query, bool grouped)

@@ -96,6 +96,21 @@ struct PairLeadPlan {
 // another field is the one the index serves.
 StoreResult<std::optional<PairLeadPlan>> planPairLead(const Query& query, bool grouped);
 
+// The end cursor's key on the query's first ordering; none without an end
+// cursor on an ordered field.
+StoreResult<std::optional<QByteArray>> endCursorLeadingKey(const Query& query);
+
+// A pair index is filled in runs of documents taken in its ordering's
+// direction, each run in a write transaction of its own, so that writes go on
+// meanwhile. While it is filled it holds the rows of exactly the documents
+// whose ordered value comes up to its bound in that direction; the first run
+// is small, so that pages near the start of the ordering walk it soon.
+inline constexpr int firstPairIndexRun = 256;
+inline constexpr int largestPairIndexRun = 8192;
+
+// True when `key` comes no later than `bound` in the ordering's direction.
+bool keyWithinBound(const QByteArray& key, const QByteArray& bound, bool descending);
+
 // A planned pair index by its stored id.
 struct PairLead {
     qint64 id = 0;

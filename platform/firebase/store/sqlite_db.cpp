@@ -130,17 +130,28 @@ StoreResult<void> SqliteDatabase::ensureSchema(const char* schemaSql, qint64 ver
             (void)exec("PRAGMA synchronous=NORMAL");
     });
     // Page size and vacuum mode can only be chosen before the first table (and
-    // the page size before the switch to WAL). The WAL file is cut back to
-    // journalSizeLimit after each checkpoint instead of keeping its largest size.
+    // the page size before the switch to WAL).
     static const std::string newFileSettings = "PRAGMA page_size=" + std::to_string(newFilePageSize) +
                                                "; PRAGMA auto_vacuum=INCREMENTAL; ";
     const std::string settings =
-        empty ? newFileSettings + "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; PRAGMA cache_size=-16384; "
-                                  "PRAGMA journal_size_limit=4194304"
-              : std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384; "
-                            "PRAGMA journal_size_limit=4194304");
+        empty ? newFileSettings + "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL; PRAGMA cache_size=-16384"
+              : std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384");
     if (auto mode = exec(settings.c_str()); !mode)
         return mode;
+    // Between two automatic checkpoints the WAL file grows to about
+    // walCheckpointPages frames. After a checkpoint it is cut back to that
+    // size, not below: a file cut shorter is given new blocks by the file
+    // system again on every round, which costs each commit more than its
+    // frames. A larger transaction's WAL is still cut back.
+    auto pageSize = queryInteger("PRAGMA page_size");
+    if (!pageSize)
+        return pageSize.error();
+    const std::string limit = "PRAGMA wal_autocheckpoint=" + std::to_string(walCheckpointPages) +
+                              "; PRAGMA journal_size_limit=" +
+                              std::to_string(walCheckpointPages * (pageSize.value() + walFrameHeaderBytes) +
+                                             walHeaderBytes);
+    if (auto limited = exec(limit.c_str()); !limited)
+        return limited;
     auto current = queryInteger("PRAGMA user_version");
     if (!current)
         return current.error();
@@ -231,6 +242,11 @@ StoreResult<void> SqliteStatement::run()
 qint64 SqliteStatement::integer(int column) const
 {
     return sqlite3_column_int64(m_statement, column);
+}
+
+bool SqliteStatement::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
 }
 
 QString SqliteStatement::text(int column) const

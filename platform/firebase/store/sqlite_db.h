@@ -67,6 +67,12 @@ public:
     StoreResult<void> reclaimFreePages(qint64 threshold = freePagesWorthReclaiming);
     static constexpr qint64 freePagesWorthReclaiming = 16;
 
+    // The WAL's frames between automatic checkpoints (SQLite's default), and
+    // the sizes of its header and of each frame's header.
+    static constexpr qint64 walCheckpointPages = 1000;
+    static constexpr qint64 walHeaderBytes = 32;
+    static constexpr qint64 walFrameHeaderBytes = 24;
+
     // How long a write waits for another process that holds the file's write lock.
     static constexpr int busyTimeoutMs = 5000;
     void setBusyTimeout(int ms);
@@ -107,6 +113,7 @@ public:
     StoreResult<void> run();
 
     qint64 integer(int column) const;
+    bool isNull(int column) const;
     QString text(int column) const;
     QByteArray blob(int column) const;
     // The column's bytes without a copy: valid until the next step or reset.

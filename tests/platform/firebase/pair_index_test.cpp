@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <tuple>
+
 using namespace store_test;
 
 namespace {
@@ -76,9 +78,14 @@ protected:
     {
         auto db = store::SqliteDatabase::open(dir.filePath(QStringLiteral("documents.sqlite")));
         EXPECT_TRUE(db.ok());
-        return db ? db.value()->queryInteger("SELECT count(*) FROM pair_indexes").value() : -1;
+        return db ? db.value()
+                        ->queryInteger("SELECT count(*) FROM pair_indexes WHERE id NOT IN "
+                                       "(SELECT pair FROM pair_index_builds)")
+                        .value()
+                  : -1;
     }
-    // The indexes are made on a worker: true once `count` of them are there.
+    // The indexes are made and filled on a worker: true once `count` of them
+    // are whole.
     bool pairIndexesReach(qint64 count)
     {
         QElapsedTimer timer;
@@ -151,7 +158,92 @@ TEST_F(PairIndexes, AFileWithoutPairIndexesIsMigratedOnOpen)
     expectPagesMatch(*service, "migrated, from the pair indexes");
     auto db = store::SqliteDatabase::open(path);
     ASSERT_TRUE(db.ok());
-    EXPECT_EQ(db.value()->queryInteger("PRAGMA user_version").value(), 2);
+    EXPECT_EQ(db.value()->queryInteger("PRAGMA user_version").value(), 3);
+}
+
+// A file whose indexes were each filled in one transaction, before the
+// fills kept their bounds, opens with its indexes whole.
+TEST_F(PairIndexes, AFileOfWholeIndexesWithoutBoundsKeepsThem)
+{
+    for (int i = 0; i < 20; ++i)
+        put(QStringLiteral("Items/i%1").arg(i, 2, 10, QLatin1Char('0')), itemNumber(i));
+    expectPagesMatch(*service, "first pages, from the field index");
+    ASSERT_TRUE(pairIndexesReach(qint64(shapes().size())));
+    backend.reset();
+    service.reset();
+    const QString path = dir.filePath(QStringLiteral("documents.sqlite"));
+    {
+        auto db = store::SqliteDatabase::open(path);
+        ASSERT_TRUE(db.ok());
+        ASSERT_TRUE(db.value()->exec("DROP TABLE pair_index_builds; PRAGMA user_version = 2;").ok());
+    }
+    auto reopened = LocalDocumentBackend::open(path, appStoreClock());
+    ASSERT_TRUE(reopened.ok()) << qPrintable(reopened.error().toString());
+    backend = reopened.value();
+    service = backend->storeActingAs(ActingUser::service());
+    EXPECT_EQ(pairIndexCount(), qint64(shapes().size()));
+    put("Items/i03", {{"at", t0.addSecs(-50)}, {"status", "s1"}, {"members", QVariantList{"u2", "all"}}});
+    expectPagesMatch(*service, "opened, from the pair indexes");
+}
+
+// An index is filled a run of documents at a time; a store that closes
+// midway leaves it holding the documents up to its bound. Pages read then
+// (full ones from the part filled, the rest from the field index) and writes
+// that move documents across the bound keep every page right, and the next
+// queries fill the index on to whole.
+TEST_F(PairIndexes, AHalfFilledIndexAnswersRightAndIsFilledOn)
+{
+    for (int i = 0; i < 30; ++i)
+        put(QStringLiteral("Items/i%1").arg(i, 2, 10, QLatin1Char('0')), itemNumber(i));
+    expectPagesMatch(*service, "first pages, from the field index");
+    ASSERT_TRUE(pairIndexesReach(qint64(shapes().size())));
+    backend.reset();
+    service.reset();
+
+    // Each index cut back to its first seven ordered values, as a run
+    // left it.
+    const QString path = dir.filePath(QStringLiteral("documents.sqlite"));
+    {
+        auto db = store::SqliteDatabase::open(path);
+        ASSERT_TRUE(db.ok());
+        std::vector<std::tuple<qint64, QString, bool>> indexes;
+        auto listed = db.value()->prepare("SELECT id, order_field, descending FROM pair_indexes");
+        ASSERT_TRUE(listed.ok());
+        store::SqliteStatement& rows = *listed.value();
+        ASSERT_TRUE(rows.eachRow([&] { indexes.emplace_back(rows.integer(0), rows.text(1), rows.integer(2) != 0); }).ok());
+        for (const auto& [id, field, descending] : indexes) {
+            auto bound = db.value()->prepare(std::string("SELECT value_key FROM document_fields WHERE parent = 'Items' "
+                                                         "AND field = ? AND element = 0 ORDER BY value_key ")
+                                                 + (descending ? "DESC" : "ASC") + " LIMIT 1 OFFSET 6",
+                                             {store::sqlText(field)});
+            ASSERT_TRUE(bound.ok() && bound.value()->step().value());
+            const QByteArray key = bound.value()->blob(0);
+            (void)bound.value()->reset({});
+            const std::string cut = descending ? "DELETE FROM pair_rows_descending WHERE pair = ? AND order_key < ?"
+                                               : "DELETE FROM pair_rows WHERE pair = ? AND order_key > ?";
+            ASSERT_TRUE(db.value()->prepare(cut, {id, key}).value()->run().ok());
+            ASSERT_TRUE(
+                db.value()->prepare("INSERT INTO pair_index_builds(pair, bound) VALUES(?, ?)", {id, key}).value()->run().ok());
+        }
+    }
+    ASSERT_EQ(pairIndexCount(), 0);
+    auto reopened = LocalDocumentBackend::open(path, appStoreClock());
+    ASSERT_TRUE(reopened.ok()) << qPrintable(reopened.error().toString());
+    backend = reopened.value();
+    service = backend->storeActingAs(ActingUser::service());
+
+    // Before any query fills on: documents move into the filled part and out
+    // of it, come and go.
+    put("Items/i28", {{"at", t0.addSecs(-50)}, {"status", "s1"}, {"members", QVariantList{"u2", "all"}}});
+    put("Items/i01", {{"at", t0.addSecs(500)}, {"status", "s1"}, {"members", QVariantList{"u2", "all"}}});
+    put("Items/i02", {{"status", "s1"}, {"members", QVariantList{"u9"}}, {"flag", false}});
+    ASSERT_TRUE(runTask(service->deleteDocument("Items/i27")).ok());
+    ASSERT_TRUE(runTask(service->deleteDocument("Items/i00")).ok());
+    put("Items/i50", {{"at", t0.addSecs(-9)}, {"status", "s1"}, {"members", QVariantList{"u2", "all"}}, {"flag", false}});
+    put("Items/i51", {{"at", t0.addSecs(900)}, {"status", "s1"}, {"members", QVariantList{"u2", "all"}}, {"flag", false}});
+    expectPagesMatch(*service, "half filled");
+    ASSERT_TRUE(pairIndexesReach(qint64(shapes().size())));
+    expectPagesMatch(*service, "filled on");
 }
 
 // Each pair index costs its collection's writes, so a collection holds a
