@@ -19,6 +19,7 @@
 #include "firebase/store/sqlite_db.h"
 
 #include "common/bench_figures.h"
+#include "document_store/bench_documents.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -44,28 +45,8 @@ const int documentCount = [] {
 }();
 constexpr int rounds = 3;
 
-template <class T>
-T finished(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    auto wrapper = [&]() -> QCoro::Task<void> { result.emplace(co_await task); }();
-    if (!result)
-        throw std::runtime_error("the store did not complete at once");
-    return std::move(*result);
-}
-
-QVariantMap documentNumber(int i)
-{
-    static const QDateTime start(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
-    return {{"status", QStringLiteral("s%1").arg(i % 10)},
-            {"ownerUid", QStringLiteral("u%1").arg(i % 100)},
-            {"memberUids", QVariantList{QStringLiteral("u%1").arg(i % 100), QStringLiteral("u%1").arg((i + 1) % 100),
-                                        QStringLiteral("everyone")}},
-            {"nameSortKey", QStringLiteral("project %1").arg(i, 5, 10, QLatin1Char('0'))},
-            {"updatedAt", start.addSecs(i)},
-            {"size", i},
-            {"title", QStringLiteral("Document number %1 with a little text").arg(i)}};
-}
+using bench_documents::documentNumber;
+using bench_documents::finished;
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
