@@ -50,21 +50,35 @@ QString lastSegment(const QString& url)
     return name.isEmpty() ? QStringLiteral("download") : name;
 }
 
+using OwnedReply = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)>;
+
+// A GET of `url` redirected only as safely and at most maxRedirects times,
+// aborted when its owner lets go; the token can stop it while it runs.
+OwnedReply startSafeGet(QNetworkAccessManager& client, const QString& url,
+                        const std::shared_ptr<RuntimeInstallCancelToken>& token,
+                        std::optional<std::chrono::milliseconds> limit = std::nullopt)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setMaximumRedirectsAllowed(ManagedToolInstaller::maxRedirects);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (limit)
+        request.setTransferTimeout(static_cast<int>(limit->count()));
+    OwnedReply owned(client.get(request), [](QNetworkReply* r) {
+        r->abort();
+        r->deleteLater();
+    });
+    if (token)
+        token->setActiveClient(owned.get());
+    return owned;
+}
+
 QCoro::Task<void> downloadInto(const ManagedDownload& recipe, QIODevice& file, const QString& archivePath,
                                const std::shared_ptr<RuntimeInstallCancelToken>& token,
                                const RuntimeProgressCallback& onProgress)
 {
     QNetworkAccessManager client;
-    QNetworkRequest request{QUrl(recipe.url)};
-    request.setMaximumRedirectsAllowed(ManagedToolInstaller::maxRedirects);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = client.get(request);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) {
-        r->abort();
-        r->deleteLater();
-    });
-    if (token)
-        token->setActiveClient(reply);
+    const OwnedReply owned = startSafeGet(client, recipe.url, token);
+    QNetworkReply* reply = owned.get();
 
     bool stalled = false;
     std::unique_ptr<AppTimer> stall = AppClock::instance().createTimer();
@@ -248,17 +262,8 @@ QCoro::Task<ManagedToolInstaller::SmallDocument> ManagedToolInstaller::fetchSmal
     QString url, std::chrono::milliseconds limit, std::shared_ptr<RuntimeInstallCancelToken> token)
 {
     QNetworkAccessManager client;
-    QNetworkRequest request{QUrl(url)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(maxRedirects);
-    request.setTransferTimeout(static_cast<int>(limit.count()));
-    QNetworkReply* reply = client.get(request);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) {
-        r->abort();
-        r->deleteLater();
-    });
-    if (token)
-        token->setActiveClient(reply);
+    const OwnedReply owned = startSafeGet(client, url, token, limit);
+    QNetworkReply* reply = owned.get();
     co_await reply;
     if (token)
         token->setActiveClient(nullptr);
