@@ -20,6 +20,11 @@
 // RLIMIT_FSIZE, set by the shell's `ulimit -f` just before the command
 // starts): a write past it fails, and the process that tries is ended by
 // SIGXFSZ unless it handles that. Builds of a project stay well below both.
+// All that it writes together is held to ORVANE_AGENT_DISK_BYTES (default
+// 8 GiB): while a command runs, sandboxed or not, the free space of its
+// folder's file system is looked at four times a second, and a command under
+// which it fell by more than that is stopped (watchDiskBudget). The measure
+// is the file system's, so writes of other programs meanwhile count too.
 //
 // Where bubblewrap cannot run (not installed, no user namespaces) the sidecar
 // says so once and runs commands as it did before, each under the program's
@@ -44,6 +49,9 @@ export const TMPFS_BYTES_ENV = 'ORVANE_AGENT_TMPFS_BYTES';
 export const FILE_BYTES_ENV = 'ORVANE_AGENT_FILE_BYTES';
 export const DEFAULT_TMPFS_BYTES = 512 * 1024 * 1024;
 export const DEFAULT_FILE_BYTES = 1024 * 1024 * 1024;
+export const DISK_BYTES_ENV = 'ORVANE_AGENT_DISK_BYTES';
+export const DEFAULT_DISK_BYTES = 8 * 1024 * 1024 * 1024;
+const DISK_LOOK_MS = 250;
 // The shell's `ulimit -f` counts blocks of 512 bytes (POSIX; dash, bash as
 // sh and busybox alike).
 const ULIMIT_BLOCK_BYTES = 512;
@@ -62,6 +70,38 @@ export function sandboxLimits(env = process.env) {
     tmpfsBytes: byteSetting(env, TMPFS_BYTES_ENV, DEFAULT_TMPFS_BYTES),
     fileBytes: byteSetting(env, FILE_BYTES_ENV, DEFAULT_FILE_BYTES),
   };
+}
+
+// How many bytes of free space a command may take from its file system.
+export function diskBudget(env = process.env) {
+  return byteSetting(env, DISK_BYTES_ENV, DEFAULT_DISK_BYTES);
+}
+
+function freeBytes(folder) {
+  try {
+    const stats = fs.statfsSync(folder);
+    return stats.bavail * stats.bsize;
+  } catch {
+    return null;
+  }
+}
+
+// Calls `onSpent(bytes)` once when the free space of `folder`'s file system
+// has fallen by more than `bytes` since the call; answers the function that
+// stops the watch. A file system whose free space cannot be read is not
+// watched.
+export function watchDiskBudget(folder, bytes, onSpent) {
+  const start = freeBytes(folder);
+  if (start === null) return () => {};
+  const timer = setInterval(() => {
+    const now = freeBytes(folder);
+    if (now !== null && start - now > bytes) {
+      clearInterval(timer);
+      onSpent(bytes);
+    }
+  }, DISK_LOOK_MS);
+  timer.unref?.();
+  return () => clearInterval(timer);
 }
 
 // A tmpfs at `folder`, of `bytes` at most where bubblewrap can size it.

@@ -24,7 +24,7 @@ import { randomBytes } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { StringDecoder } from 'node:string_decoder';
-import { commandLine, sandboxAvailability, unsandboxedNotice } from './command_sandbox.mjs';
+import { commandLine, diskBudget, sandboxAvailability, unsandboxedNotice, watchDiskBudget } from './command_sandbox.mjs';
 import { isProtectedCredentialPath, isProtectedFromAi, isRepositoryFolderPath, resolveInside } from './confidential_asset_guard.mjs';
 import { callBridge } from './ide_bridge.mjs';
 import { RUN_TAG_ENV } from './run_process_sweep.mjs';
@@ -515,6 +515,11 @@ function runLaunch(cwd, launch, { onOutput, signal, runTag, onStart, timeoutMs, 
       return undefined;
     };
     const timer = setTimeout(() => stop('timeout'), timeoutMs);
+    let spentBytes = 0;
+    const stopWatchingDisk = watchDiskBudget(cwd, diskBudget(), (bytes) => {
+      spentBytes = bytes;
+      stop('disk');
+    });
     const onAbort = () => stop('cancelled');
     if (signal) {
       if (signal.aborted) onAbort();
@@ -536,12 +541,14 @@ function runLaunch(cwd, launch, { onOutput, signal, runTag, onStart, timeoutMs, 
     child.on('error', (error) => {
       clearTimeout(timer);
       clearTimeout(graceTimer);
+      stopWatchingDisk();
       closeOutput();
       resolve({ exitCode: null, output, error: error.message });
     });
     child.on('close', (code, killedBy) => {
       clearTimeout(timer);
       clearTimeout(graceTimer);
+      stopWatchingDisk();
       if (signal) signal.removeEventListener('abort', onAbort);
       closeOutput();
       // The exit code closes the output as a line of its own, where the model
@@ -549,6 +556,7 @@ function runLaunch(cwd, launch, { onOutput, signal, runTag, onStart, timeoutMs, 
       if (code !== null) output += `${output === '' || output.endsWith('\n') ? '' : '\n'}exit code: ${code}\n`;
       const result = { exitCode: code, output, truncated: cap.droppedBytes > 0 };
       if (ended === 'timeout') result.error = `timed out after ${timeoutMs} ms`;
+      else if (ended === 'disk') result.error = `stopped: it took more than ${spentBytes} bytes of disk space`;
       else if (ended === 'cancelled') result.error = 'cancelled';
       else if (killedBy) result.error = `killed by ${killedBy}`;
       else if (code !== 0) result.error = `exit code ${code}`;

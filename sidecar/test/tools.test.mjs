@@ -6,7 +6,8 @@ import { after, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { isProtectedCredentialPath, isProtectedFromAi, isRepositoryFolderPath, resolveInside } from '../confidential_asset_guard.mjs';
 import {
-  BWRAP_ENV, DEFAULT_FILE_BYTES, DEFAULT_TMPFS_BYTES, FILE_BYTES_ENV, HIDDEN_FOLDERS_ENV, REAPER_ENV, TMPFS_BYTES_ENV,
+  BWRAP_ENV, DEFAULT_DISK_BYTES, DEFAULT_FILE_BYTES, DEFAULT_TMPFS_BYTES, DISK_BYTES_ENV, FILE_BYTES_ENV, HIDDEN_FOLDERS_ENV,
+  REAPER_ENV, TMPFS_BYTES_ENV, diskBudget,
   forgetSandboxProbe, sandboxArguments, sandboxAvailability, sandboxLimits,
 } from '../command_sandbox.mjs';
 import { BRIDGE_FOLDER_ENV, discoveryFile } from '../ide_bridge.mjs';
@@ -670,6 +671,32 @@ test('a sandboxed command has a byte budget for its /tmp, the hidden folders and
       if (value === undefined) delete process.env[name];
       else process.env[name] = value;
     }
+  }
+});
+
+// What a command writes together is held to a budget: one that takes more
+// than it of its file system's free space is stopped, sandboxed or not.
+test('a command that takes more disk space than its budget is stopped', async () => {
+  assert.equal(diskBudget({}), DEFAULT_DISK_BYTES);
+  assert.equal(DEFAULT_DISK_BYTES, 8 * 1024 * 1024 * 1024);
+  assert.equal(diskBudget({ [DISK_BYTES_ENV]: '4096' }), 4096);
+  assert.equal(diskBudget({ [DISK_BYTES_ENV]: '-1' }), DEFAULT_DISK_BYTES);
+  const root = tempProject();
+  const kept = process.env[DISK_BYTES_ENV];
+  process.env[DISK_BYTES_ENV] = String(8 * 1024 * 1024);
+  try {
+    // Many files, each well under the per-file limit, then a wait.
+    const fill = 'for i in $(seq 1 40); do head -c 1000000 /dev/urandom > part$i.bin; done; sync; sleep 20; echo finished';
+    const started = Date.now();
+    const result = await runCommandTool(root, { command: fill }, { judge: shell });
+    assert.match(result.error ?? '', /^stopped: it took more than 8388608 bytes of disk space$/, JSON.stringify(result));
+    assert.ok(!result.output.includes('finished'), result.output);
+    assert.ok(Date.now() - started < 15_000, 'stopped while it ran, not at its end');
+    const small = await runCommandTool(root, { command: 'echo small > note.txt; echo done' }, { judge: shell });
+    assert.equal(small.exitCode, 0, JSON.stringify(small));
+  } finally {
+    if (kept === undefined) delete process.env[DISK_BYTES_ENV];
+    else process.env[DISK_BYTES_ENV] = kept;
   }
 });
 
