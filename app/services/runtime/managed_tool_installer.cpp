@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <QCoro/QCoroNetworkReply>
+
 #include <algorithm>
 #include <filesystem>
 
