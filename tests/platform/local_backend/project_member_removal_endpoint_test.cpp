@@ -6,6 +6,7 @@
 #include "local_backend_fixture.h"
 
 #include "firebase/files/local_file_backend.h"
+#include "firebase/store/local_document_backend.h"
 
 #include "orvane/platform/firebase/document_store.h"
 #include "orvane/platform/firebase/file_store.h"
