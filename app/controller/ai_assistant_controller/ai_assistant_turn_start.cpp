@@ -50,7 +50,6 @@ struct AiAssistantTurnStart::Road {
     AiAgentTurnStartRequest request;
     QString projectRoot;
     QString workingFolder;
-    QString requestText;
     bool skipVerify = false;
     QString modelId;
     OrvaneCursorSkillContext skillContext;
@@ -454,13 +453,13 @@ QCoro::Task<void> AiAssistantTurnStart::startAgentStream(AiTurnContext context, 
         co_return;
     }
     road->workingFolder = m_neighbours.workspace.agentCwdForChat(context.chatId, road->projectRoot);
-    road->requestText = road->request.user.text.trimmed();
-    if (road->requestText.isEmpty()) {
+    road->request.user.text = road->request.user.text.trimmed();
+    if (road->request.user.text.isEmpty()) {
         auto stopping = stopWith(enterMessageText);
         co_await stopping;
         co_return;
     }
-    road->skipVerify = AiCursorVerifySkipHelper::shouldSkipVerifyForUserMessage(road->requestText);
+    road->skipVerify = AiCursorVerifySkipHelper::shouldSkipVerifyForUserMessage(road->request.user.text);
 
     resetTurn(*session);
     const LifetimeGuard::Token alive = m_lifetime.token();
@@ -525,9 +524,9 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
         co_return;
     }
 
-    session->cursorTurnModelParams = resolveCursorTurnModelParams(context, road->modelId, road->requestText);
+    session->cursorTurnModelParams = resolveCursorTurnModelParams(context, road->modelId, road->request.user.text);
 
-    const QList<QStringList> contents{{AiCursorVerifyOrchestrator::userRequestSection(road->requestText)}};
+    const QList<QStringList> contents{{AiCursorVerifyOrchestrator::userRequestSection(road->request.user.text)}};
     auto beginning = m_pieces.billing.ensureSufficientBalanceForCursorTurn(context.chatId, contents,
                                                                            road->request.projectId);
     const bool begun = co_await beginning;
@@ -543,7 +542,7 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
 
     if (aborted(context))
         co_return;
-    auto planning = runOrvaneTurnPlannerIfNeeded(context, road->workingFolder, road->requestText);
+    auto planning = runOrvaneTurnPlannerIfNeeded(context, road->workingFolder, road->request.user.text);
     co_await planning;
     if (!alive || aborted(context))
         co_return;
@@ -577,7 +576,7 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
     const bool question = session->activeTurnPlan && session->activeTurnPlan->intent == AiTurnIntent::question;
     setPhase(context, question || controllerEffectiveMode() == AiAgentMode::ask ? thinkingPhase : executingPhase, true);
 
-    auto resuming = resolveHarnessResumeSection(context, session->activeTurnPlan, road->requestText);
+    auto resuming = resolveHarnessResumeSection(context, session->activeTurnPlan, road->request.user.text);
     const std::optional<QString> resume = co_await resuming;
     if (!alive || aborted(context))
         co_return;
@@ -587,7 +586,7 @@ QCoro::Task<void> AiAssistantTurnStart::runSteps(std::shared_ptr<Road> road)
         composeCursorTaskMessage(context, m_neighbours.budget.contextTokenBudget(), resume, road->contract,
                                  road->skillContext, ideSection, road->request.user);
     session = sessionOf(context);
-    session->cursorTurnModelParams = resolveCursorTurnModelParams(context, road->modelId, road->requestText);
+    session->cursorTurnModelParams = resolveCursorTurnModelParams(context, road->modelId, road->request.user.text);
 
     auto running = m_neighbours.runner.runCursorAgentSend(context.chatId, road->request.images, taskMessage,
                                                           road->modelId, road->request.projectId,

@@ -181,14 +181,21 @@ QCoro::Task<AndroidSdkRuntimeStatus> BundledAndroidSdkHelper::getRuntimeStatus()
     co_return AndroidSdkRuntimeStatus{installed, java};
 }
 
-QString BundledAndroidSdkHelper::cmdlineToolsArchiveUrl()
+// The address of `file` in the configured Android repository; empty when
+// none is configured.
+static QString androidRepositoryFileUrl(const QString& file)
 {
     QString base = ManagedToolResolution::setting(SettingKey::androidRepositoryBaseUrl);
     if (base.isEmpty())
         return {};
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    return base + QStringLiteral("/android/repository/") + cmdlineToolsArchiveName();
+    return base + QStringLiteral("/android/repository/") + file;
+}
+
+QString BundledAndroidSdkHelper::cmdlineToolsArchiveUrl()
+{
+    return androidRepositoryFileUrl(cmdlineToolsArchiveName());
 }
 
 QString BundledAndroidSdkHelper::cmdlineToolsArchiveName()
@@ -199,12 +206,7 @@ QString BundledAndroidSdkHelper::cmdlineToolsArchiveName()
 
 QString BundledAndroidSdkHelper::repositoryManifestUrl()
 {
-    QString base = ManagedToolResolution::setting(SettingKey::androidRepositoryBaseUrl);
-    if (base.isEmpty())
-        return {};
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base + QStringLiteral("/android/repository/") + manifestFileName;
+    return androidRepositoryFileUrl(manifestFileName);
 }
 
 bool BundledAndroidSdkHelper::isDownloadConfigured()
