@@ -22,6 +22,11 @@ int main(int argc, char** argv)
     // project's) skips the SDK unless a test names a loopback repository.
     if (!qEnvironmentVariableIsSet("ORVANE_ANDROID_REPOSITORY_BASE_URL"))
         qputenv("ORVANE_ANDROID_REPOSITORY_BASE_URL", QByteArray(""));
+    // Every npm a test starts (the program's own installs included) takes its
+    // packages from npm's cache, which ./dev fills from the lockfiles: a
+    // network that drops packets would hold an install for many minutes.
+    if (!qEnvironmentVariableIsSet("npm_config_offline"))
+        qputenv("npm_config_offline", QByteArray("true"));
     // As in the program, no shared drawing context is asked for here: the
     // first embedded web view makes it.
     QApplication app(argc, argv);
