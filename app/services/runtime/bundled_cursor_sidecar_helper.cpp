@@ -9,13 +9,16 @@
 #include "infra/settings/app_settings.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -83,6 +86,10 @@ bool dependenciesInstalled(const QString& root)
     return true;
 }
 
+QList<std::pair<QString, QString>> sidecarSourceFiles(const QString& source);
+QString sourcesDigest(const QList<std::pair<QString, QString>>& files);
+QString readSourcesDigest(const QString& root);
+
 bool needsSetupAt(const QString& root)
 {
     for (const QString& file : BundledCursorSidecarHelper::requiredFiles())
@@ -94,7 +101,12 @@ bool needsSetupAt(const QString& root)
     if (BundledCursorSidecarHelper::readEmbeddedServerVersion(root + u'/' + BundledCursorSidecarHelper::serverScriptName)
         != expected)
         return true;
-    return readMarker(root) != expected;
+    if (readMarker(root) != expected)
+        return true;
+    // Sources changed under the same version (a newer program, a developer's
+    // edit) are installed again.
+    const std::optional<QString> source = BundledCursorSidecarHelper::resolveSourceDirectory();
+    return source && readSourcesDigest(root) != sourcesDigest(sidecarSourceFiles(*source));
 }
 
 void copyFile(const QString& from, const QString& to)
@@ -106,12 +118,12 @@ void copyFile(const QString& from, const QString& to)
     QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-// Copies the files below `from` that `accept` takes (by their path relative to
-// `from`) to the same relative path below `to`; answers how many. Symbolic
-// links are not followed, so nothing outside the tree is copied.
-int copyMatching(const QString& from, const QString& to, const std::function<bool(const QString&)>& accept)
+// The files below `from` that `accept` takes (by their path relative to
+// `from`), each with its path relative to `from`. Symbolic links are not
+// followed, so nothing outside the tree is listed.
+QList<std::pair<QString, QString>> listMatching(const QString& from, const std::function<bool(const QString&)>& accept)
 {
-    int copied = 0;
+    QList<std::pair<QString, QString>> files;
     const QDir base(from);
     QDirIterator it(from, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -119,10 +131,9 @@ int copyMatching(const QString& from, const QString& to, const std::function<boo
         const QString relative = base.relativeFilePath(path);
         if (relative.startsWith(u"node_modules/"_s) || !accept(relative))
             continue;
-        copyFile(path, to + u'/' + relative);
-        ++copied;
+        files.append({path, relative});
     }
-    return copied;
+    return files;
 }
 
 bool isProtocolFile(const QString& relative)
@@ -131,22 +142,65 @@ bool isProtocolFile(const QString& relative)
 }
 
 // package.json and the lockfile, then every script and every protocol file
-// below a "proto" folder, at the same relative path. A source tree that keeps
-// its protocol beside the sidecar folder (the repository) gives the files of
-// that "proto" folder instead, so the installed program finds them next to it.
-void copySidecarSources(const QString& source, const QString& root)
+// below a "proto" folder, at the same relative path: each source file with the
+// path it is installed at, in a stable order. A source tree that keeps its
+// protocol beside the sidecar folder (the repository) gives the files of that
+// "proto" folder instead, so the installed program finds them next to it.
+QList<std::pair<QString, QString>> sidecarSourceFiles(const QString& source)
 {
+    QList<std::pair<QString, QString>> files;
     for (const QString& name : {u"package.json"_s, u"package-lock.json"_s}) {
         const QString from = source + u'/' + name;
         if (QFileInfo(from).isFile())
-            copyFile(from, root + u'/' + name);
+            files.append({from, name});
     }
-    copyMatching(source, root, [](const QString& relative) { return relative.endsWith(u".mjs"_s); });
-    if (copyMatching(source, root, isProtocolFile) == 0) {
+    files += listMatching(source, [](const QString& relative) { return relative.endsWith(u".mjs"_s); });
+    QList<std::pair<QString, QString>> protocol = listMatching(source, isProtocolFile);
+    if (protocol.isEmpty()) {
         const QString sibling = QDir::cleanPath(source + u"/../proto"_s);
         if (QFileInfo(sibling).isDir())
-            copyMatching(sibling, root + u"/proto"_s, [](const QString& relative) { return relative.endsWith(u".proto"_s); });
+            for (auto [from, relative] :
+                 listMatching(sibling, [](const QString& relative) { return relative.endsWith(u".proto"_s); }))
+                protocol.append({from, u"proto/"_s + relative});
     }
+    files += protocol;
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    return files;
+}
+
+// What the install of `files` is recorded by: their installed paths and contents.
+QString sourcesDigest(const QList<std::pair<QString, QString>>& files)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const auto& [from, relative] : files) {
+        QFile file(from);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray path = relative.toUtf8();
+        const QByteArray content = file.readAll();
+        hash.addData(QByteArray::number(path.size()) + ':' + path + QByteArray::number(content.size()) + ':');
+        hash.addData(content);
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString readSourcesDigest(const QString& root)
+{
+    QFile file(root + u'/' + BundledCursorSidecarHelper::sourcesDigestName);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
+}
+
+void copySidecarSources(const QList<std::pair<QString, QString>>& files, const QString& root)
+{
+    for (const auto& [from, relative] : files)
+        copyFile(from, root + u'/' + relative);
+}
+
+void writeSourcesDigest(const QString& root, const QString& digest)
+{
+    QFile file(root + u'/' + BundledCursorSidecarHelper::sourcesDigestName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(digest.toLatin1()) < 0)
+        throw RuntimeInstallException(u"Could not record the AI assistant runtime version."_s);
 }
 
 void writeMarker(const QString& root)
@@ -183,7 +237,8 @@ QCoro::Task<void> installBody(RuntimeProgressCallback onProgress, std::shared_pt
     if (!QFileInfo(*source + u"/package-lock.json"_s).isFile())
         throw RuntimeInstallException(u"AI runtime source has no package-lock.json."_s);
     emitProgress(onProgress, 0.1);
-    copySidecarSources(*source, root);
+    const QList<std::pair<QString, QString>> files = sidecarSourceFiles(*source);
+    copySidecarSources(files, root);
     auto resolving = BundledNodeHelper::resolveNpmExecutable();
     const std::optional<QString> npm = co_await resolving;
     if (!npm)
@@ -212,6 +267,7 @@ QCoro::Task<void> installBody(RuntimeProgressCallback onProgress, std::shared_pt
                                           ? u"AI assistant runtime install failed (exit %1)."_s.arg(result.exitCode)
                                           : detail);
     }
+    writeSourcesDigest(root, sourcesDigest(files));
     writeMarker(root);
     emitProgress(onProgress, 1.0);
 }

@@ -27,6 +27,9 @@ public:
     static inline const QString minimumNodeVersion = QStringLiteral("20.3.0");
     static constexpr std::chrono::milliseconds installLimit{600000};
     static inline const QString markerName = QStringLiteral(".orvane-sidecar-version");
+    // The SHA-256 of the source files an install copied, so changed sources
+    // are installed again even when the version stays the same.
+    static inline const QString sourcesDigestName = QStringLiteral(".orvane-sidecar-sources-sha256");
     static inline const QString serverScriptName = QStringLiteral("grpc_server.mjs");
 
     // The scripts a complete install has in the managed root.

@@ -6,6 +6,7 @@
 #include "support/main/test_home.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,22 @@
 #include "main/app_main.h"
 #include "infra/settings/app_settings.h"
 #include "infra/theme_helper/font_database_workers.h"
+
+namespace {
+
+// Whether the user's npm settings move npm's cache from its default place.
+bool npmrcNamesACache(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    while (!file.atEnd())
+        if (file.readLine().trimmed().startsWith("cache"))
+            return true;
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -25,8 +42,13 @@ int main(int argc, char** argv)
     // Every npm a test starts (the program's own installs included) takes its
     // packages from npm's cache, which ./dev fills from the lockfiles: a
     // network that drops packets would hold an install for many minutes.
+    // The cache is named outright, as tests that give a tool a home of its
+    // own move npm's default cache with it.
     if (!qEnvironmentVariableIsSet("npm_config_offline"))
         qputenv("npm_config_offline", QByteArray("true"));
+    if (!qEnvironmentVariableIsSet("npm_config_cache") && qEnvironmentVariableIsSet("HOME")
+        && !npmrcNamesACache(qEnvironmentVariable("HOME") + QStringLiteral("/.npmrc")))
+        qputenv("npm_config_cache", qgetenv("HOME") + "/.npm");
     // As in the program, no shared drawing context is asked for here: the
     // first embedded web view makes it.
     QApplication app(argc, argv);

@@ -154,6 +154,30 @@ TEST_F(SidecarInstall, NeedsSetupRecognisesEachBrokenPart)
     }
 }
 
+// A newer program (or a developer's edit) brings changed scripts under the
+// same version: they are installed again, and so is an install that recorded
+// no sources at all.
+TEST_F(SidecarInstall, SourcesChangedUnderTheSameVersionAreInstalledAgain)
+{
+    runTask(Helper::ensureInstalled());
+    ASSERT_FALSE(runTask(Helper::needsSetup()));
+
+    writeText(source(QStringLiteral("lib/extra.mjs")), QStringLiteral("export const changed = true;"));
+    EXPECT_TRUE(runTask(Helper::needsSetup())) << "a changed script";
+    runTask(Helper::ensureInstalled());
+    EXPECT_EQ(readOrMissing(installed(QStringLiteral("lib/extra.mjs"))), QStringLiteral("export const changed = true;"));
+    EXPECT_FALSE(runTask(Helper::needsSetup()));
+    EXPECT_EQ(npmRuns().size(), 2);
+
+    writeText(source(QStringLiteral("proto/orvane/extra.proto")), QStringLiteral("syntax = \"proto3\";"));
+    EXPECT_TRUE(runTask(Helper::needsSetup())) << "a new protocol file";
+    runTask(Helper::ensureInstalled());
+    EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("proto/orvane/extra.proto"))));
+
+    QFile::remove(installed(Helper::sourcesDigestName));
+    EXPECT_TRUE(runTask(Helper::needsSetup())) << "an install from before the sources were recorded";
+}
+
 TEST_F(SidecarInstall, FailuresLeaveTheInstallIncomplete)
 {
     struct Row {
