@@ -540,22 +540,26 @@ TEST_F(AiTurnBillingTest, TheAgentsRunReportIsPricedAtTheTurnsRatesAndPaidOnce)
 }
 
 // The agent and the client both report a run, under its one key: whichever
-// comes first, the run is paid once, and the settlement of a client that
-// claims no work pays it too.
+// comes first, the run is paid once, at the larger report (the client may
+// have reported only the part of the run it merged first), and the
+// settlement of a client that claims no work pays it too.
 TEST_F(AiTurnBillingTest, EitherReportOfARunFirstPaysItOnce)
 {
     struct Row {
         const char* name;
         bool agentFirst;
-        qint64 input;
+        qint64 input; // the agent's counts of the whole run
         qint64 output;
+        qint64 clientReport;
         qint64 paid; // at 40 per 100 tokens
     };
     const std::vector<Row> rows = {
-        {"the agent first, beyond the reservation", true, 3000, 500, 1400},
-        {"the client first, beyond the reservation", false, 3000, 500, 1400},
-        {"the agent first, within the reservation", true, 600, 150, 300},
-        {"the client first, within the reservation", false, 600, 150, 300},
+        {"the agent first, beyond the reservation", true, 3000, 500, 1400, 1400},
+        {"the client first, beyond the reservation", false, 3000, 500, 1400, 1400},
+        {"the agent first, within the reservation", true, 600, 150, 300, 300},
+        {"the client first, within the reservation", false, 600, 150, 300, 300},
+        {"the client's part of the run first", false, 3000, 500, 480, 1400},
+        {"the client's part of the run after", true, 3000, 500, 480, 1400},
     };
     int n = 0;
     for (const Row& row : rows) {
@@ -564,19 +568,16 @@ TEST_F(AiTurnBillingTest, EitherReportOfARunFirstPaysItOnce)
         const UserTokenBillingResult begun = begin(1000);
         ASSERT_TRUE(begun.ok);
         const QString runId = QStringLiteral("8c1f6a2e-run-%1").arg(n);
+        const QString key = orvane::platform::AiUsageBilling::runUsageKey(runId);
         const auto agent = [&] { EXPECT_EQ(runReport(*begun.runToken, runId, row.input, row.output).statusCode, 200); };
-        const auto client = [&] {
-            const qint64 cost = Billing::billingTokensForVertexUsage(row.input, row.output, 40, 40);
-            EXPECT_EQ(cost, row.paid);
-            EXPECT_TRUE(runTask(Billing::debitForAiTurn(*begun.turnId, cost, row.input + row.output, "",
-                                                        orvane::platform::AiUsageBilling::runUsageKey(runId)))
-                            .ok);
-        };
+        const auto client = [&] { EXPECT_TRUE(runTask(Billing::debitForAiTurn(*begun.turnId, row.clientReport, 10, "", key)).ok); };
         if (row.agentFirst) {
             agent();
             client();
+            client();
         } else {
             client();
+            agent();
             agent();
         }
         ASSERT_TRUE(runTask(Billing::settleAiTurnSession(*begun.turnId, 0, false, 0)).ok);
@@ -584,6 +585,8 @@ TEST_F(AiTurnBillingTest, EitherReportOfARunFirstPaysItOnce)
         EXPECT_EQ(balance(uid), developmentGrant - row.paid);
         EXPECT_EQ(ledgerSum(uid), balance(uid));
     }
+    EXPECT_EQ(Billing::billingTokensForVertexUsage(3000, 500, 40, 40), 1400);
+    EXPECT_EQ(Billing::billingTokensForVertexUsage(600, 150, 40, 40), 300);
 }
 
 } // namespace

@@ -30,6 +30,8 @@ const QString fieldBilled = QStringLiteral("billedTotal");
 const QString fieldCharged = QStringLiteral("chargedTotal");
 const QString fieldContextTokens = QStringLiteral("contextTokens");
 const QString fieldDebitKeys = QStringLiteral("debitKeys");
+// The usage recorded under each run's key, by key.
+const QString fieldRunUsage = QStringLiteral("runUsage");
 const QString fieldTokenPerCent = QStringLiteral("tokenPerCent");
 const QString fieldInputRate = QStringLiteral("inputTokenPerCent");
 const QString fieldOutputRate = QStringLiteral("outputTokenPerCent");
@@ -328,22 +330,40 @@ QCoro::Task<QVariant> beginAiTurn(EndpointContext context, AiTurnBillingOptions 
 // Records `delta` more use of `turn` under the idempotency key `key` (a key
 // met before changes nothing): only use beyond what the turn has paid, its
 // reservation included, leaves the wallet, and never more than the wallet.
+//
+// A run's key (AiUsageBilling::runUsageKey) holds the run's usage rather than
+// an increment: the agent reports the whole run at its end, the client may
+// have reported only a part of it earlier (the usage it merged first), so a
+// report under a run's key records only what it has beyond the run's largest
+// report so far. Either way the run is paid once, at its largest report.
 std::variant<CallableError, TurnChange> recordUsage(const QVariantMap& turn, qint64 balance, const QString& key,
                                                     qint64 delta, qint64 contextTokens, const QString& note)
 {
     QVariantList keys = turn.value(fieldDebitKeys).toList();
-    if (!key.isEmpty() && keys.contains(QVariant(key)))
+    QVariantMap runUsage = turn.value(fieldRunUsage).toMap();
+    const bool runKey = key.startsWith(AiUsageBilling::runKeyPrefix);
+    const bool seen = !key.isEmpty() && keys.contains(QVariant(key));
+    qint64 added = delta;
+    if (runKey && runUsage.contains(key))
+        added = delta - integerField(runUsage, key);
+    else if (seen)
+        added = 0;
+    if (added < 1)
         return TurnChange{true, 0, {}};
     const qint64 charged = integerField(turn, fieldCharged);
-    const qint64 billed = integerField(turn, fieldBilled) + delta;
+    const qint64 billed = integerField(turn, fieldBilled) + added;
     const qint64 extra = std::max<qint64>(0, billed - charged);
     if (extra > balance)
         return refusal("FAILED_PRECONDITION", insufficient);
-    if (!key.isEmpty())
+    if (!key.isEmpty() && !seen)
         keys.append(key);
     QVariantMap fields{{fieldBilled, billed},
                        {fieldContextTokens, integerField(turn, fieldContextTokens) + contextTokens},
                        {fieldDebitKeys, keys}};
+    if (runKey) {
+        runUsage.insert(key, delta);
+        fields.insert(fieldRunUsage, runUsage);
+    }
     if (!note.isEmpty())
         fields.insert(fieldNote, note);
     return TurnChange{false, charged + extra, fields};

@@ -22,8 +22,11 @@
 //                         ai_usage_billing.h) and recorded as a usage report
 //                         under the run's key ("runId"), the key the client's
 //                         report of that run carries: the run is paid once,
-//                         whichever report comes first. A missing, unknown,
-//                         altered or settled turn's token gets one refusal.
+//                         whichever report comes first, at the larger of the
+//                         two (a report under a run's key counts only what it
+//                         has beyond the run's largest report so far). A
+//                         missing, unknown, altered or settled turn's token
+//                         gets one refusal.
 //
 // A turn the client never settles is not left to the client: AiTurnExpiry,
 // which the backend runs itself, settles every user's abandoned turns. An

@@ -54,13 +54,15 @@ inline qint64 billableTokens(const AiRunTokenCounts& tokens, const AiUsageRates&
 }
 
 // The idempotency key of the usage report of the agent run `runId`: one run
-// is paid once whoever reports it. Empty for a run id that cannot be a key
-// (blank, or other characters than letters, digits, '-' and '_').
+// is paid once whoever reports it (the backend keeps the run's largest
+// report under it). Empty for a run id that cannot be a key (blank, or other
+// characters than letters, digits, '-' and '_').
+inline const QString runKeyPrefix = QStringLiteral("run-");
 inline QString runUsageKey(const QString& runId)
 {
     static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]{1,120}$"));
     const QString id = runId.trimmed();
-    return shape.match(id).hasMatch() ? QStringLiteral("run-") + id : QString();
+    return shape.match(id).hasMatch() ? runKeyPrefix + id : QString();
 }
 
 } // namespace AiUsageBilling
