@@ -181,8 +181,8 @@ export class AgentHost {
     run.status = status;
     const payload = { runId: run.id, requestId: run.requestId, status, result, durationMs: Date.now() - run.startedAt, usage: run.usage };
     if (error) payload.error = error;
-    // Sent before the done event goes out, so the backend has the run's usage
-    // as early as the program can learn the run ended.
+    // Begun before the done event goes out: the backend hears of the run's
+    // usage no later than the program can learn the run ended.
     this.reportUsage(run);
     run.emit('done', payload);
     run.mcp?.close();
