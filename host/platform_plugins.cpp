@@ -51,7 +51,8 @@ std::shared_ptr<orvane::platform::firebase::LocalBackend>& localBackend()
 // agent model id in the program's model catalogue, priced with the billing
 // configuration the backend serves, as the composer prices it (the blended
 // rate, else the input rate). A turn may be as large as the model's context
-// window plus as much assumed output.
+// window plus as much assumed output. A run's usage is priced by kind of
+// token, at the rates the client binds to its turn.
 std::optional<orvane::platform::firebase::AiTurnModelPrice> aiTurnModelPrice(const QString& modelId)
 {
     const std::optional<AiModelOption> model = AiModelCatalog::findByFirebaseModelId(modelId);
@@ -70,7 +71,10 @@ std::optional<orvane::platform::firebase::AiTurnModelPrice> aiTurnModelPrice(con
         rate = AiModelCatalog::effectiveInputTokenPerCentForModel(settings, *model);
     if (rate < 1)
         return std::nullopt;
-    return orvane::platform::firebase::AiTurnModelPrice{rate, 2 * qint64(model->maxContextTokens)};
+    return orvane::platform::firebase::AiTurnModelPrice{
+        rate, 2 * qint64(model->maxContextTokens), AiModelCatalog::effectiveInputTokenPerCentForModel(settings, *model),
+        AiModelCatalog::effectiveOutputTokenPerCentForModel(settings, *model),
+        AiModelCatalog::effectiveCacheReadTokenPerCentForModel(settings, *model)};
 }
 
 // Set when the application goes: the data folder's walks end early.

@@ -21,6 +21,7 @@ import {
 import { RunEventLog, readLoggedEvents } from './run_event_log.mjs';
 import { endRunProcesses } from './run_process_sweep.mjs';
 import { StreamRedactor, knownSecretValues, redact, redactValue, splitSettingSources } from './run_token_verify.mjs';
+import { reportRunUsage, runUsageEndpoint } from './run_usage_report.mjs';
 import { RunWatchdog } from './run_watchdog.mjs';
 import { indexWorkspace } from './workspace_index.mjs';
 
@@ -104,6 +105,13 @@ export class AgentHost {
   // `options.finishedRunRetentionMs`: how long a finished run stays in memory.
   constructor(options = {}) {
     this.store = new AgentStore(options);
+    // The usage reports under way, each removed when it is over.
+    this.usageReports = new Set();
+  }
+
+  // Resolves once every usage report begun so far is over.
+  async usageReported() {
+    await Promise.all([...this.usageReports]);
   }
 
   health() {
@@ -143,6 +151,8 @@ export class AgentHost {
       run.tools = toolsForMode(mode);
       const { runToken } = splitSettingSources(request.settingSourcesJson);
       run.secrets = [request.apiKey, runToken, ...knownSecretValues()].filter(Boolean);
+      // The run's usage is reported with it at the run's end (a secret, like the others).
+      run.runToken = runToken;
       agent.cwd = cwd;
       agent.keepAgent = request.keepAgent === true;
       agent.activeRun = run;
@@ -171,12 +181,25 @@ export class AgentHost {
     run.status = status;
     const payload = { runId: run.id, requestId: run.requestId, status, result, durationMs: Date.now() - run.startedAt, usage: run.usage };
     if (error) payload.error = error;
+    // Begun before the done event goes out: the backend hears of the run's
+    // usage no later than the program can learn the run ended.
+    this.reportUsage(run);
     run.emit('done', payload);
     run.mcp?.close();
     endCommandsOf(run);
     this.store.retireLater(run);
     // An agent that is not kept is forgotten once its run ends.
     if (!run.agent.keepAgent && this.store.agents.get(run.agent.id) === run.agent) this.store.agents.delete(run.agent.id);
+  }
+
+  // A billed run (one with a run token) reports what it used to the backend,
+  // whatever the run's end; a failed report is logged and changes nothing else.
+  reportUsage(run) {
+    const url = runUsageEndpoint();
+    if (!run.runToken || !run.usage || !url) return;
+    const report = reportRunUsage({ url, runToken: run.runToken, runId: run.id, usage: run.usage, log: (line) => log(redact(line, run.secrets ?? [])) });
+    this.usageReports.add(report);
+    report.finally(() => this.usageReports.delete(report));
   }
 
   async execute(run, request) {

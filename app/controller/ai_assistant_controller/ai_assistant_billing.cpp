@@ -18,6 +18,7 @@
 #include "services/ai/turn/ai_turn_progressive_billing_helper.h"
 #include "services/ai/context/conversation_context_helper.h"
 #include "services/billing/ai_access_helper.h"
+#include "orvane/platform/ai_usage_billing.h"
 
 #include <QDebug>
 #include <QUuid>
@@ -374,7 +375,8 @@ QCoro::Task<void> AiAssistantBilling::billCursorVertexUsage(AiTurnContext contex
     if (!runKey.isEmpty())
         note += QStringLiteral(" · ") + runKey;
     const qint64 modelTokens = usage.inputTokens + usage.outputTokens + usage.cacheReadTokens;
-    auto debiting = applyTurnDebit(context, missing, category, modelTokens, note);
+    auto debiting = applyTurnDebit(context, missing, category, modelTokens, note,
+                                   orvane::platform::AiUsageBilling::runUsageKey(runKey));
     const std::optional<UserTokenBillingResult> result = co_await debiting;
     if (!result)
         co_return; // not sent: the run stays unbilled
@@ -391,7 +393,8 @@ QCoro::Task<std::optional<UserTokenBillingResult>> AiAssistantBilling::applyTurn
                                                                                       qint64 amount,
                                                                                       TurnBillingCategory category,
                                                                                       qint64 contextTokens,
-                                                                                      QString note)
+                                                                                      QString note,
+                                                                                      QString idempotencyKey)
 {
     AiActiveTurnSession* session = m_turns.turnOrNull(context.chatId);
     if (amount <= 0 || !session)
@@ -410,7 +413,7 @@ QCoro::Task<std::optional<UserTokenBillingResult>> AiAssistantBilling::applyTurn
         co_return UserTokenBillingResult::failure(UserTokenBillingHelper::sessionNotReadyText);
     }
     // The increment itself, under one key for all attempts of this debit.
-    const QString key = newDebitKey();
+    const QString key = idempotencyKey.isEmpty() ? newDebitKey() : idempotencyKey;
     const std::shared_ptr<AiTurnBillingClient> client = m_neighbours.client;
     const LifetimeGuard::Token alive = m_lifetime.token();
     auto debiting = AiTurnBillingSettlementHelper::debitWithRetry([client, turnId, amount, contextTokens, note, key]() {

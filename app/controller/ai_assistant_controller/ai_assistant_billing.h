@@ -108,9 +108,13 @@ public:
                                             QString note = turnNote, QString runId = {});
     // The one way a debit reaches the backend during a turn; none when it was
     // not sent (nothing to charge, nobody signed in, the session is gone).
+    // `idempotencyKey` (a fresh one when empty) is the key of every attempt:
+    // the usage of an agent run goes under the run's key, which the agent's
+    // own report of the run carries too, so the run is paid once.
     QCoro::Task<std::optional<UserTokenBillingResult>> applyTurnDebit(AiTurnContext context, qint64 amount,
                                                                       TurnBillingCategory category,
-                                                                      qint64 contextTokens, QString note);
+                                                                      qint64 contextTokens, QString note,
+                                                                      QString idempotencyKey = {});
 
     // --- Billed side calls (first: the instructions, second: the text) ------
     qint64 estimatePromptOptimizationBillingTokens(const QString& first, const QString& second);

@@ -15,6 +15,7 @@
 #include "services/ai/context/conversation_context_helper.h"
 #include "services/ai/models/cursor_model_thinking_helper.h"
 #include "services/ai/billing/ai_turn_billing_settlement_helper.h"
+#include "orvane/platform/ai_usage_billing.h"
 
 #include <QDebug>
 #include <QUuid>
@@ -146,8 +147,9 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::cursorMetaGenerateBilled(QSt
     if (!m_host.selectedProject() || !chatId || chatId->isEmpty())
         co_return AiBilledMetaAnswer{std::nullopt, text};
     const QString billedChat = *chatId;
-    auto billingUsage = m_turns.runWithTurn(billedChat, [this, usage, note](AiTurnContext context) {
-        return billCursorVertexUsage(context, TurnBillingCategory::meta, usage, note);
+    const QString runId = answer.runId.value_or(QString());
+    auto billingUsage = m_turns.runWithTurn(billedChat, [this, usage, note, runId](AiTurnContext context) {
+        return billCursorVertexUsage(context, TurnBillingCategory::meta, usage, note, runId);
     });
     co_await billingUsage;
     if (!alive)
@@ -207,8 +209,10 @@ QCoro::Task<AiBilledMetaAnswer> AiAssistantBilling::metaGenerateInOwnTurn(QStrin
     qint64 billed = 0;
     if (cost > 0) {
         // The usage is reported before the settlement, so a settlement that
-        // never arrives still leaves it to the backend's own recovery.
-        const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        // never arrives still leaves it to the backend's own recovery. It goes
+        // under the run's key, which the agent's own report of it carries too.
+        const QString runKey = orvane::platform::AiUsageBilling::runUsageKey(answer.runId.value_or(QString()));
+        const QString key = runKey.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : runKey;
         auto debiting = AiTurnBillingSettlementHelper::debitWithRetry([client, turnId, cost, modelTokens, note, key]() {
             return client->debitForAiTurn(turnId, cost, modelTokens, note, key);
         });

@@ -5,11 +5,11 @@
 #include "infra/async/shared_future.h"
 #include "infra/error/error_text.h"
 #include "infra/logging/log_categories.h"
+#include "orvane/platform/ai_usage_billing.h"
 
 #include <QDebug>
 #include <QVariant>
 
-#include <limits>
 
 namespace {
 
@@ -43,20 +43,6 @@ QString textOf(const QVariantMap& reply, const char* key)
 {
     const QVariant value = reply.value(QString::fromLatin1(key));
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-
-qint64 partCost(qint64 tokens, qint64 tokenPerCent)
-{
-    if (tokens < 1 || tokenPerCent < 1)
-        return 0;
-    const __int128 product = __int128(tokens) * tokenPerCent;
-    const __int128 cost = (product + 99) / 100;
-    return cost > std::numeric_limits<qint64>::max() ? std::numeric_limits<qint64>::max() : qint64(cost);
-}
-
-qint64 saturatingSum(qint64 a, qint64 b)
-{
-    return a > std::numeric_limits<qint64>::max() - b ? std::numeric_limits<qint64>::max() : a + b;
 }
 
 // The answer of a wallet call (a usage report or a settlement): the balance
@@ -205,6 +191,7 @@ qint64 UserTokenBillingHelper::billingTokensForVertexUsage(qint64 inputTokens, q
                                                            qint64 inputTokenPerCent, qint64 outputTokenPerCent,
                                                            qint64 cacheReadTokens, qint64 cacheReadTokenPerCent)
 {
-    const qint64 sum = saturatingSum(partCost(inputTokens, inputTokenPerCent), partCost(outputTokens, outputTokenPerCent));
-    return saturatingSum(sum, partCost(cacheReadTokens, cacheReadTokenPerCent));
+    using namespace orvane::platform;
+    return AiUsageBilling::billableTokens(AiRunTokenCounts{inputTokens, outputTokens, cacheReadTokens},
+                                          AiUsageRates{inputTokenPerCent, outputTokenPerCent, cacheReadTokenPerCent});
 }

@@ -283,7 +283,7 @@ const QStringList& BundledCursorSidecarHelper::requiredFiles()
         u"agent_store.mjs"_s,      u"orvane_custom_tools.mjs"_s,      u"run_event_log.mjs"_s,
         u"run_token_verify.mjs"_s, u"run_watchdog.mjs"_s,             u"workspace_index.mjs"_s,
         u"workspace_symbols.mjs"_s, u"run_process_sweep.mjs"_s,     u"ide_bridge.mjs"_s,
-        u"command_sandbox.mjs"_s,  u"mcp_servers.mjs"_s,
+        u"command_sandbox.mjs"_s,  u"mcp_servers.mjs"_s,              u"run_usage_report.mjs"_s,
     };
     return files;
 }

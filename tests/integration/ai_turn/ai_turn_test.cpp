@@ -14,6 +14,8 @@
 #include "firebase/store/local_document_backend.h"
 #include "platform/local_backend/local_backend_fixture.h"
 
+#include "orvane/platform/ai_usage_billing.h"
+
 #include "services/ai/turn/ai_active_turn_session.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_paths.h"
 #include "orvane/platform/firebase/document_store.h"
@@ -66,6 +68,8 @@
 namespace {
 
 using orvane::platform::firebase::AiTurnLedger::historyCollection;
+using orvane::platform::firebase::AiTurnLedger::turnsCollection;
+namespace AiUsageBilling = orvane::platform::AiUsageBilling;
 using orvane::platform::firebase::ActingUser;
 using orvane::platform::firebase::DocumentStore;
 using orvane::platform::firebase::FilterOperator;
@@ -670,7 +674,10 @@ void AiTurnBelowTheScreens::settleAndCancelASecondTurn()
     const qint64 used = billable(m_turnOneUsage);
     ASSERT_GT(used, 2000) << "the turn used more than its reservation";
     const QString turnId = *m_begun.turnId;
-    const UserTokenBillingResult debited = await(Billing::debitForAiTurn(turnId, used, m_turnOneUsage.inputTokens, {}, "turn-1-usage"));
+    // The client reports the run under the run's key, as the agent reported
+    // it at the run's end: the run is paid once.
+    const UserTokenBillingResult debited =
+        await(Billing::debitForAiTurn(turnId, used, m_turnOneUsage.inputTokens, {}, AiUsageBilling::runUsageKey(*m_turn.runId())));
     ASSERT_TRUE(debited.ok) << debited.error.value_or(QString()).toStdString();
     const UserTokenBillingResult settled = await(Billing::settleAiTurnSession(turnId, used, true, m_turnOneUsage.inputTokens));
     ASSERT_TRUE(settled.ok) << settled.error.value_or(QString()).toStdString();
@@ -722,7 +729,9 @@ void AiTurnBelowTheScreens::settleAndCancelASecondTurn()
     EXPECT_EQ(usedTwo.outputTokens, turnTwoUsage.output);
     const qint64 billedTwo = billable(usedTwo);
     ASSERT_LT(billedTwo, 1000) << "the cancelled turn used less than it reserved";
-    ASSERT_TRUE(await(Billing::debitForAiTurn(*begun.turnId, billedTwo, usedTwo.inputTokens, {}, "turn-2-usage")).ok);
+    ASSERT_TRUE(await(Billing::debitForAiTurn(*begun.turnId, billedTwo, usedTwo.inputTokens, {},
+                                              AiUsageBilling::runUsageKey(*second.runId())))
+                    .ok);
     const UserTokenBillingResult settledTwo = await(Billing::settleAiTurnSession(*begun.turnId, billedTwo, true, usedTwo.inputTokens));
     ASSERT_TRUE(settledTwo.ok);
     EXPECT_EQ(balance(), before - billedTwo) << "only what was used is paid; the rest of the reservation comes back";
@@ -912,6 +921,41 @@ TEST_F(AiTurnBelowTheScreens, ALinkedProjectsFirebaseMcpServerReachesTheAgent)
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[1]["lastToolResult"].toString(),
               QStringLiteral("{\"content\":\"project shop-live in ") + m_project + QStringLiteral(" (rules)\"}"));
+}
+
+// A billed turn whose client never reports its usage: the sidecar the
+// program started reports the run's usage to the embedded backend at the
+// run's end, and the settlement of a client that claims no work still pays it.
+TEST_F(AiTurnBelowTheScreens, ATurnWhoseClientSendsNoUsageReportIsStillChargedItsUsage)
+{
+    const StepUsage used{6000, 800, 1000};
+    {
+        SCOPED_TRACE("install and start the sidecar");
+        ASSERT_NO_FATAL_FAILURE(installAndStart(QJsonArray{QJsonObject{{"text", "Checked."}, {"usage", usageJson(used)}}}));
+    }
+    m_uid = newUser(QStringLiteral("quiet@example.com"));
+    const UserTokenBillingResult begun =
+        await(Billing::beginAiTurnSession(fixtureChatId, 1000, QStringLiteral("m1"), QStringLiteral("tier-a"), fixtureProjectId, rate));
+    ASSERT_TRUE(begun.ok) << begun.error.value_or(QString()).toStdString();
+    m_sending.emplace(sendInto(turnRequest(begun, QStringLiteral("Check the project.")), &m_turn, nullptr, &m_sendDone, &m_sendFailure));
+    ASSERT_TRUE(processEventsWhile([this] { return !m_sendDone; }, waitMs));
+    ASSERT_FALSE(m_sendFailure) << m_sendFailure->toStdString();
+    ASSERT_TRUE(m_turn.ended());
+    EXPECT_EQ(m_turn.events.last().runStatus, QStringLiteral("finished"));
+
+    const qint64 charge = billable(AiCursorUsage{used.input, used.output, used.cached, 0, 0});
+    ASSERT_GT(charge, 1000) << "the run used more than the turn reserved";
+    const QString turnPath = turnsCollection + "/" + *begun.turnId;
+    const auto billedTotal = [&] { return await(service->getDocument(turnPath)).value().data.value("billedTotal").toLongLong(); };
+    EXPECT_TRUE(processEventsWhile([&] { return billedTotal() != charge; }, waitMs)) << "the agent reported the run";
+    const QVariantList keys = await(service->getDocument(turnPath)).value().data.value("debitKeys").toList();
+    EXPECT_EQ(keys, QVariantList{AiUsageBilling::runUsageKey(*m_turn.runId())});
+
+    const UserTokenBillingResult settled = await(Billing::settleAiTurnSession(*begun.turnId, 0, false, 0));
+    ASSERT_TRUE(settled.ok) << settled.error.value_or(QString()).toStdString();
+    EXPECT_EQ(await(service->getDocument(historyCollection + "/" + *begun.turnId)).value().data.value("amount").toLongLong(), -charge);
+    EXPECT_EQ(balance(), developmentGrant - charge);
+    EXPECT_EQ(ledgerSum(), balance());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "firebase/store/local_document_backend.h"
 #include "local_backend_fixture.h"
 
+#include "orvane/platform/ai_usage_billing.h"
 #include "orvane/platform/firebase/document_store.h"
 #include "firebase/functions/callable_endpoint_server.h"
 #include "remote/request/http_client.h"
@@ -18,6 +19,7 @@
 #include "support/test_id_token_source.h"
 #include "services/billing/user_token_billing_helper.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -96,6 +98,27 @@ protected:
         return runTask(sendHttpRequest("POST", url,
                                        {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + tokens->token.toUtf8()}},
                                        body, 5s, 1024 * 1024));
+    }
+
+    // The agent's report of a run's usage, with no sign-in: the run token is
+    // its credential.
+    HttpResponse runReport(const QVariantMap& data)
+    {
+        const QByteArray body =
+            QJsonDocument(QJsonObject{{"data", QJsonObject::fromVariantMap(data)}}).toJson(QJsonDocument::Compact);
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/report-ai-run-usage").arg(backend->endpoints().port()));
+        return runTask(sendHttpRequest("POST", url, {{"Content-Type", "application/json"}}, body, 5s, 1024 * 1024));
+    }
+    HttpResponse runReport(const QString& runToken, const QString& runId, qint64 input, qint64 output, qint64 cacheRead = 0)
+    {
+        return runReport({{"runToken", runToken},
+                          {"runId", runId},
+                          {"usage", QVariantMap{{"inputTokens", input}, {"outputTokens", output}, {"cacheReadTokens", cacheRead}}}});
+    }
+    static QString errorOf(const HttpResponse& response)
+    {
+        const QJsonObject error = QJsonDocument::fromJson(response.body).object().value("error").toObject();
+        return error.value("status").toString() + ' ' + error.value("message").toString();
     }
 
     // A user with a wallet of `tokens`, its ledger matching.
@@ -425,6 +448,145 @@ TEST_F(AiTurnBillingTest, TheLedgerNeverLosesOrDoubleCounts)
         EXPECT_EQ(balance(uid), developmentGrant - row.paid);
         EXPECT_EQ(ledgerSum(uid), balance(uid));
     }
+}
+
+// The agent's report of a run needs the open turn's own run token; anything
+// else is refused with one answer and changes nothing.
+TEST_F(AiTurnBillingTest, TheAgentsRunReportNeedsTheOpenTurnsRunToken)
+{
+    const QString uid = newUser("ada@example.com");
+    ConsoleCapture console;
+    const UserTokenBillingResult begun = begin(1000);
+    ASSERT_TRUE(begun.ok);
+    const QString token = *begun.runToken;
+    const QString refused = "PERMISSION_DENIED The run token does not belong to an open AI turn.";
+    struct Row {
+        const char* name;
+        QVariantMap data;
+        QString error;
+    };
+    const QVariantMap usage{{"inputTokens", 5000}, {"outputTokens", 500}};
+    const auto report = [&](const QVariant& runToken, const QVariant& runId, const QVariant& counts) {
+        QVariantMap data{{"runId", runId}, {"usage", counts}};
+        if (runToken.isValid())
+            data.insert("runToken", runToken);
+        return data;
+    };
+    const std::vector<Row> rows = {
+        {"no token", report({}, "r1", usage), refused},
+        {"a guessed token", report("guess", "r1", usage), refused},
+        {"the token altered", report(token.chopped(1) + (token.endsWith('A') ? "B" : "A"), "r1", usage), refused},
+        {"the token's hash", report(QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex()), "r1", usage), refused},
+        {"a token of another kind", report(42, "r1", usage), refused},
+        {"an overlong token", report(QString(300, 'a'), "r1", usage), refused},
+        {"a run id that is no key", report(token, "../r1", usage), "INVALID_ARGUMENT The usage report names no valid run."},
+        {"no counts", report(token, "r1", {}), "INVALID_ARGUMENT The usage report has no token counts."},
+        {"negative counts", report(token, "r1", QVariantMap{{"inputTokens", -5000}, {"outputTokens", 500}}),
+         "INVALID_ARGUMENT The usage report has no token counts."},
+        {"counts as text", report(token, "r1", QVariantMap{{"inputTokens", "5000"}, {"outputTokens", 500}}),
+         "INVALID_ARGUMENT The usage report has no token counts."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const HttpResponse answer = runReport(row.data);
+        EXPECT_NE(answer.statusCode, 200);
+        EXPECT_EQ(errorOf(answer), row.error);
+    }
+    EXPECT_EQ(document(turnsCollection + "/" + *begun.turnId).value("billedTotal").toLongLong(), 0);
+    EXPECT_EQ(balance(uid), developmentGrant - 1000);
+
+    // A settled turn's token is refused alike.
+    ASSERT_TRUE(runTask(Billing::settleAiTurnSession(*begun.turnId, 0, false, 0)).ok);
+    const HttpResponse late = runReport(token, "r2", 5000, 500);
+    EXPECT_EQ(errorOf(late), refused);
+    EXPECT_EQ(balance(uid), developmentGrant);
+    EXPECT_EQ(ledgerSum(uid), balance(uid));
+    for (const QString& line : console.lines())
+        EXPECT_FALSE(line.contains(token));
+}
+
+// The backend prices a run's counts at the turn's own rates for each kind of
+// token, by the client's rule, and records them once; the turn pays them at
+// its settlement whatever the client claims.
+TEST_F(AiTurnBillingTest, TheAgentsRunReportIsPricedAtTheTurnsRatesAndPaidOnce)
+{
+    const QString uid = newUser("ada@example.com");
+    const UserTokenBillingResult begun = begin(1000, 40, "tier-c");
+    ASSERT_TRUE(begun.ok) << begun.error.value_or("").toStdString();
+    // 10,000 input at 30, 2,000 output at 120 and 5,000 cache reads at 4.
+    const qint64 billable = 3000 + 2400 + 200;
+    ASSERT_EQ(Billing::billingTokensForVertexUsage(10000, 2000, 30, 120, 5000, 4), billable) << "the client's rule";
+
+    const HttpResponse reported = runReport(*begun.runToken, "run-a", 10000, 2000, 5000);
+    ASSERT_EQ(reported.statusCode, 200) << reported.body.toStdString();
+    EXPECT_EQ(balance(uid), developmentGrant - billable) << "use beyond the reservation leaves the wallet";
+    // The same run again, from the agent or from the client: counted once.
+    EXPECT_EQ(runReport(*begun.runToken, "run-a", 10000, 2000, 5000).statusCode, 200);
+    ASSERT_TRUE(runTask(Billing::debitForAiTurn(*begun.turnId, billable, 17000, "",
+                                                orvane::platform::AiUsageBilling::runUsageKey("run-a")))
+                    .ok);
+    EXPECT_EQ(balance(uid), developmentGrant - billable);
+    const QVariantMap turn = document(turnsCollection + "/" + *begun.turnId);
+    EXPECT_EQ(turn.value("billedTotal").toLongLong(), billable);
+    EXPECT_EQ(turn.value("contextTokens").toLongLong(), 17000);
+
+    // A run without tokens records nothing.
+    EXPECT_EQ(runReport(*begun.runToken, "run-b", 0, 0).statusCode, 200);
+
+    ASSERT_TRUE(runTask(Billing::settleAiTurnSession(*begun.turnId, 0, false, 0)).ok);
+    EXPECT_EQ(document(historyCollection + "/" + *begun.turnId).value("amount").toLongLong(), -billable);
+    EXPECT_EQ(balance(uid), developmentGrant - billable);
+    EXPECT_EQ(ledgerSum(uid), balance(uid));
+}
+
+// The agent and the client both report a run, under its one key: whichever
+// comes first, the run is paid once, at the larger report (the client may
+// have reported only the part of the run it merged first), and the
+// settlement of a client that claims no work pays it too.
+TEST_F(AiTurnBillingTest, EitherReportOfARunFirstPaysItOnce)
+{
+    struct Row {
+        const char* name;
+        bool agentFirst;
+        qint64 input; // the agent's counts of the whole run
+        qint64 output;
+        qint64 clientReport;
+        qint64 paid; // at 40 per 100 tokens
+    };
+    const std::vector<Row> rows = {
+        {"the agent first, beyond the reservation", true, 3000, 500, 1400, 1400},
+        {"the client first, beyond the reservation", false, 3000, 500, 1400, 1400},
+        {"the agent first, within the reservation", true, 600, 150, 300, 300},
+        {"the client first, within the reservation", false, 600, 150, 300, 300},
+        {"the client's part of the run first", false, 3000, 500, 480, 1400},
+        {"the client's part of the run after", true, 3000, 500, 480, 1400},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString uid = newUser(QStringLiteral("e%1@example.com").arg(++n));
+        const UserTokenBillingResult begun = begin(1000);
+        ASSERT_TRUE(begun.ok);
+        const QString runId = QStringLiteral("8c1f6a2e-run-%1").arg(n);
+        const QString key = orvane::platform::AiUsageBilling::runUsageKey(runId);
+        const auto agent = [&] { EXPECT_EQ(runReport(*begun.runToken, runId, row.input, row.output).statusCode, 200); };
+        const auto client = [&] { EXPECT_TRUE(runTask(Billing::debitForAiTurn(*begun.turnId, row.clientReport, 10, "", key)).ok); };
+        if (row.agentFirst) {
+            agent();
+            client();
+            client();
+        } else {
+            client();
+            agent();
+            agent();
+        }
+        ASSERT_TRUE(runTask(Billing::settleAiTurnSession(*begun.turnId, 0, false, 0)).ok);
+        EXPECT_EQ(document(historyCollection + "/" + *begun.turnId).value("amount").toLongLong(), -row.paid);
+        EXPECT_EQ(balance(uid), developmentGrant - row.paid);
+        EXPECT_EQ(ledgerSum(uid), balance(uid));
+    }
+    EXPECT_EQ(Billing::billingTokensForVertexUsage(3000, 500, 40, 40), 1400);
+    EXPECT_EQ(Billing::billingTokensForVertexUsage(600, 150, 40, 40), 300);
 }
 
 } // namespace

@@ -58,6 +58,9 @@ protected:
                 return orvane::platform::firebase::AiTurnModelPrice{40, 400000};
             if (modelId == QLatin1String("tier-b"))
                 return orvane::platform::firebase::AiTurnModelPrice{2, 100000};
+            // Input, output and cache reads each at a rate of its own.
+            if (modelId == QLatin1String("tier-c"))
+                return orvane::platform::firebase::AiTurnModelPrice{40, 400000, 30, 120, 4};
             return std::nullopt;
         };
         options.modelApiKey = std::move(modelKey);

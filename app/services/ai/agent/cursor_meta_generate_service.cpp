@@ -183,8 +183,9 @@ QCoro::Task<CursorMetaGenerateResult> CursorMetaGenerateService::generate(QStrin
     run->subscription->cancel();
     if (run->failure) {
         console(u"CursorMetaGenerateService.generate failed: "_s + *run->failure);
-        co_return CursorMetaGenerateResult{std::nullopt, run->vertexUsage()};
+        co_return CursorMetaGenerateResult{std::nullopt, run->vertexUsage(), run->runId};
     }
     const QString text = run->text.trimmed();
-    co_return CursorMetaGenerateResult{text.isEmpty() ? std::nullopt : std::optional<QString>(text), run->vertexUsage()};
+    co_return CursorMetaGenerateResult{text.isEmpty() ? std::nullopt : std::optional<QString>(text), run->vertexUsage(),
+                                       run->runId};
 }

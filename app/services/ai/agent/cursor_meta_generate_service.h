@@ -24,6 +24,8 @@ struct CursorMetaCredentials {
 struct CursorMetaGenerateResult {
     std::optional<QString> text;
     std::optional<AiVertexUsage> usage;
+    // The agent run that answered, when it started.
+    std::optional<QString> runId;
 };
 
 class CursorMetaGenerateService {

@@ -23,6 +23,7 @@
 #include "services/runtime/orvane_runtime_version_helper.h"
 #include "services/runtime/orvane_shell_environment_helper.h"
 
+#include "orvane/platform/ai_usage_billing.h"
 #include "orvane/platform/pid_handle.h"
 
 #include <nlohmann/json.hpp>
@@ -96,12 +97,13 @@ QString settingValue(const char* key)
     return AppSettings::instance().value(QString::fromLatin1(key)).trimmed();
 }
 
-// The model settings a sidecar reads once, at its start, as a digest (the key
-// is never written anywhere).
+// The model settings a sidecar reads once, at its start, with the backend's
+// address it reports usage to, as a digest (the key is never written anywhere).
 QString modelSettingsDigest()
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const char* key : {SettingKey::modelEndpointBaseUrl, SettingKey::modelName, SettingKey::modelApiKey}) {
+    for (const char* key : {SettingKey::modelEndpointBaseUrl, SettingKey::modelName, SettingKey::modelApiKey,
+                            SettingKey::endpointTemplate, SettingKey::endpointHostSuffix}) {
         hash.addData(settingValue(key).toUtf8());
         hash.addData(QByteArrayView("\0", 1));
     }
@@ -271,6 +273,16 @@ QMap<QString, QString> CursorSidecarProcess::sidecarEnvironment(QMap<QString, QS
         else
             base.insert(variable, value);
     }
+    // Where the sidecar reports a run's usage at its end: an address, not a
+    // secret (the run token the report carries is the credential, and it
+    // travels with the turn).
+    const bool backendAddressed = !settingValue(SettingKey::endpointTemplate).isEmpty()
+                                  || !settingValue(SettingKey::endpointHostSuffix).isEmpty();
+    if (backendAddressed)
+        base.insert(runUsageVariable,
+                    AppConstant::callableEndpointUrl(orvane::platform::AiUsageBilling::runUsageEndpoint));
+    else
+        base.remove(runUsageVariable);
     // Where the agent's commands run: without these folders, and where there
     // is no sandbox, under the command reaper.
     base.insert(u"ORVANE_AGENT_HIDDEN_FOLDERS"_s,

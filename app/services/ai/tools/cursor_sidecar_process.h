@@ -68,6 +68,9 @@ public:
     static inline const QString launchTokenVariable = QStringLiteral("ORVANE_SIDECAR_LAUNCH_TOKEN");
     // Where the sidecar listens (CursorGrpcChannel::socketPath()).
     static inline const QString socketVariable = QStringLiteral("CURSOR_SIDECAR_GRPC_SOCKET");
+    // The backend endpoint's address the sidecar reports each run's usage to
+    // at the run's end; unset when no backend address is configured.
+    static inline const QString runUsageVariable = QStringLiteral("ORVANE_RUN_USAGE_URL");
     static constexpr int socketReleaseAttempts = 5;
     static constexpr std::chrono::milliseconds socketReleasePause{120};
 

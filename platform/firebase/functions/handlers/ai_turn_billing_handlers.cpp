@@ -4,6 +4,7 @@
 #include "firebase/functions/callable_error.h"
 #include "firebase/common/guarded_start.h"
 
+#include "orvane/platform/ai_usage_billing.h"
 #include "orvane/platform/firebase/document_store.h"
 #include "orvane/platform/firebase/store_clock.h"
 
@@ -29,7 +30,12 @@ const QString fieldBilled = QStringLiteral("billedTotal");
 const QString fieldCharged = QStringLiteral("chargedTotal");
 const QString fieldContextTokens = QStringLiteral("contextTokens");
 const QString fieldDebitKeys = QStringLiteral("debitKeys");
+// The usage recorded under each run's key, by key.
+const QString fieldRunUsage = QStringLiteral("runUsage");
 const QString fieldTokenPerCent = QStringLiteral("tokenPerCent");
+const QString fieldInputRate = QStringLiteral("inputTokenPerCent");
+const QString fieldOutputRate = QStringLiteral("outputTokenPerCent");
+const QString fieldCacheReadRate = QStringLiteral("cacheReadTokenPerCent");
 const QString fieldMaxBillable = QStringLiteral("maxTurnBillable");
 const QString runTokenHash = QStringLiteral("runTokenSha256");
 const QString fieldCreatedAt = QStringLiteral("createdAt");
@@ -39,6 +45,8 @@ const QString defaultNote = QStringLiteral("Orvane AI turn");
 
 const char* const insufficient = "Insufficient tokens. Add tokens to your account to continue.";
 constexpr int maxTextArgument = 200;
+// Longer than any run token the backend hands out.
+constexpr int maxRunTokenLength = 256;
 
 CallableError refusal(const char* status, const char* message)
 {
@@ -48,6 +56,13 @@ CallableError refusal(const char* status, const char* message)
 CallableError turnNotFound()
 {
     return refusal("NOT_FOUND", "AI billing session not found.");
+}
+
+// One answer for a run token that is missing, unknown, altered or of a
+// settled turn: the caller learns nothing of which.
+CallableError runTokenRefused()
+{
+    return refusal("PERMISSION_DENIED", "The run token does not belong to an open AI turn.");
 }
 
 // A whole number of the request; none when missing or of another kind.
@@ -254,6 +269,9 @@ QCoro::Task<QVariant> beginAiTurn(EndpointContext context, AiTurnBillingOptions 
                      {fieldCharged, reserved},
                      {QStringLiteral("estimateBillableFloor"), *floor},
                      {fieldTokenPerCent, price->tokenPerCent},
+                     {fieldInputRate, price->usageRates().input},
+                     {fieldOutputRate, price->usageRates().output},
+                     {fieldCacheReadRate, price->usageRates().cacheRead},
                      {fieldMaxBillable, maxBillable},
                      {fieldContextTokens, qint64(0)},
                      {fieldDebitKeys, QVariantList()},
@@ -309,6 +327,48 @@ QCoro::Task<QVariant> beginAiTurn(EndpointContext context, AiTurnBillingOptions 
                           {QStringLiteral("balanceAfter"), balanceAfter}};
 }
 
+// Records `delta` more use of `turn` under the idempotency key `key` (a key
+// met before changes nothing): only use beyond what the turn has paid, its
+// reservation included, leaves the wallet, and never more than the wallet.
+//
+// A run's key (AiUsageBilling::runUsageKey) holds the run's usage rather than
+// an increment: the agent reports the whole run at its end, the client may
+// have reported only a part of it earlier (the usage it merged first), so a
+// report under a run's key records only what it has beyond the run's largest
+// report so far. Either way the run is paid once, at its largest report.
+std::variant<CallableError, TurnChange> recordUsage(const QVariantMap& turn, qint64 balance, const QString& key,
+                                                    qint64 delta, qint64 contextTokens, const QString& note)
+{
+    QVariantList keys = turn.value(fieldDebitKeys).toList();
+    QVariantMap runUsage = turn.value(fieldRunUsage).toMap();
+    const bool runKey = key.startsWith(AiUsageBilling::runKeyPrefix);
+    const bool seen = !key.isEmpty() && keys.contains(QVariant(key));
+    qint64 added = delta;
+    if (runKey && runUsage.contains(key))
+        added = delta - integerField(runUsage, key);
+    else if (seen)
+        added = 0;
+    if (added < 1)
+        return TurnChange{true, 0, {}};
+    const qint64 charged = integerField(turn, fieldCharged);
+    const qint64 billed = integerField(turn, fieldBilled) + added;
+    const qint64 extra = std::max<qint64>(0, billed - charged);
+    if (extra > balance)
+        return refusal("FAILED_PRECONDITION", insufficient);
+    if (!key.isEmpty() && !seen)
+        keys.append(key);
+    QVariantMap fields{{fieldBilled, billed},
+                       {fieldContextTokens, integerField(turn, fieldContextTokens) + contextTokens},
+                       {fieldDebitKeys, keys}};
+    if (runKey) {
+        runUsage.insert(key, delta);
+        fields.insert(fieldRunUsage, runUsage);
+    }
+    if (!note.isEmpty())
+        fields.insert(fieldNote, note);
+    return TurnChange{false, charged + extra, fields};
+}
+
 QCoro::Task<QVariant> reportAiTurnUsage(EndpointContext context, CallableCall call)
 {
     const QString uid = requireCaller(call, QStringLiteral("Sign in to use Orvane AI."));
@@ -323,28 +383,88 @@ QCoro::Task<QVariant> reportAiTurnUsage(EndpointContext context, CallableCall ca
     if (!key.isEmpty() && !keyShape.match(key).hasMatch())
         throw refusal("INVALID_ARGUMENT", "The usage report's key is not valid.");
 
-    const TurnDecision decide = [&](const QVariantMap& turn, qint64 balance) -> std::variant<CallableError, TurnChange> {
-        QVariantList keys = turn.value(fieldDebitKeys).toList();
-        if (!key.isEmpty() && keys.contains(QVariant(key)))
-            return TurnChange{true, 0, {}};
-        const qint64 charged = integerField(turn, fieldCharged);
-        const qint64 billed = integerField(turn, fieldBilled) + *delta;
-        // Only use beyond what the turn has paid (its reservation included) leaves the wallet.
-        const qint64 extra = std::max<qint64>(0, billed - charged);
-        if (extra > balance)
-            return refusal("FAILED_PRECONDITION", insufficient);
-        if (!key.isEmpty())
-            keys.append(key);
-        QVariantMap fields{{fieldBilled, billed},
-                           {fieldContextTokens, integerField(turn, fieldContextTokens) + contextTokens},
-                           {fieldDebitKeys, keys}};
-        if (!note.isEmpty())
-            fields.insert(fieldNote, note);
-        return TurnChange{false, charged + extra, fields};
+    const TurnDecision decide = [&](const QVariantMap& turn, qint64 balance) {
+        return recordUsage(turn, balance, key, *delta, contextTokens, note);
     };
     QCoro::Task<qint64> changing = changeTurn(context, "reportAiTurnUsage", uid, turnId, decide);
     const qint64 balanceAfter = co_await changing;
     co_return QVariantMap{{QStringLiteral("balanceAfter"), balanceAfter}};
+}
+
+// The rates a turn prices usage at: those stored at its begin, the blended
+// rate for a turn begun before they were stored.
+AiUsageRates usageRatesOf(const QVariantMap& turn)
+{
+    const qint64 blended = integerField(turn, fieldTokenPerCent);
+    const auto rate = [&](const QString& field) {
+        const qint64 stored = integerField(turn, field);
+        return stored > 0 ? stored : blended;
+    };
+    return AiUsageRates{rate(fieldInputRate), rate(fieldOutputRate), rate(fieldCacheReadRate)};
+}
+
+// A token count of the run's usage; none when missing or not a whole number
+// of at least 0.
+std::optional<qint64> tokenCount(const QVariant& usage, const char* key)
+{
+    const std::optional<qint64> count = integerArgument(usage, key);
+    if (!count || *count < 0)
+        return std::nullopt;
+    return count;
+}
+
+// The agent's report of one run's usage, at the run's end. The run token is
+// the credential (no sign-in): it names the open turn by its hash. The usage
+// is priced as the client prices it, at the turn's own rates, and recorded
+// under the run's key, so the client's report of the same run counts once
+// with it, whichever comes first.
+QCoro::Task<QVariant> reportAiRunUsage(EndpointContext context, CallableCall call)
+{
+    const QString runToken = textArgument(call.data, "runToken").trimmed();
+    if (runToken.isEmpty() || runToken.size() > maxRunTokenLength)
+        throw runTokenRefused();
+    const QString key = AiUsageBilling::runUsageKey(textArgument(call.data, "runId"));
+    if (key.isEmpty())
+        throw refusal("INVALID_ARGUMENT", "The usage report names no valid run.");
+    const QVariant usage = call.data.toMap().value(QStringLiteral("usage"));
+    const std::optional<qint64> input = tokenCount(usage, "inputTokens");
+    const std::optional<qint64> output = tokenCount(usage, "outputTokens");
+    // Cache reads are left out by a run that had none.
+    const std::optional<qint64> cacheRead = usage.toMap().contains(QStringLiteral("cacheReadTokens"))
+                                                ? tokenCount(usage, "cacheReadTokens")
+                                                : std::optional<qint64>(0);
+    if (usage.typeId() != QMetaType::QVariantMap || !input || !output || !cacheRead)
+        throw refusal("INVALID_ARGUMENT", "The usage report has no token counts.");
+    const AiRunTokenCounts tokens{*input, *output, *cacheRead};
+
+    const QString hash = sha256Hex(runToken);
+    Query byToken(AiTurnLedger::turnsCollection);
+    byToken.where(runTokenHash, FilterOperator::Equal, hash)
+        .where(fieldStatus, FilterOperator::Equal, AiTurnLedger::statusOpen)
+        .limitTo(1);
+    auto runQueryTask = context.serviceStore->runQuery(byToken);
+    const StoreResult<QuerySnapshot> found = co_await runQueryTask;
+    if (!found)
+        throw storeFailure("reportAiRunUsage", found.error());
+    if (found.value().documents.isEmpty())
+        throw runTokenRefused();
+    const DocumentSnapshot& turnFound = found.value().documents.first();
+
+    const TurnDecision decide = [&](const QVariantMap& turn, qint64 balance) -> std::variant<CallableError, TurnChange> {
+        // Read again in the transaction: the turn may have been settled since.
+        if (turn.value(runTokenHash).toString() != hash || turn.value(fieldStatus).toString() != AiTurnLedger::statusOpen)
+            return runTokenRefused();
+        const qint64 billable = AiUsageBilling::billableTokens(tokens, usageRatesOf(turn));
+        if (billable < 1)
+            return TurnChange{true, 0, {}};
+        const qint64 modelTokens = AiUsageBilling::saturatingSum(AiUsageBilling::saturatingSum(tokens.input, tokens.output),
+                                                                 tokens.cacheRead);
+        return recordUsage(turn, balance, key, billable, modelTokens, QString());
+    };
+    QCoro::Task<qint64> changing = changeTurn(context, "reportAiRunUsage", turnFound.data.value(fieldUserUid).toString(),
+                                              turnFound.id, decide);
+    co_await changing;
+    co_return QVariantMap{{QStringLiteral("accepted"), true}};
 }
 
 // The settlement of an open turn: it pays `due` (never less than what it used,
@@ -509,6 +629,8 @@ void installAiTurnBillingHandlers(CallableEndpointServer& server, const Endpoint
     });
     server.setHandler(QStringLiteral("report-ai-turn-usage"),
                       [context](CallableCall call) { return reportAiTurnUsage(context, std::move(call)); });
+    server.setHandler(AiUsageBilling::runUsageEndpoint,
+                      [context](CallableCall call) { return reportAiRunUsage(context, std::move(call)); });
     server.setHandler(QStringLiteral("settle-ai-turn"),
                       [context](CallableCall call) { return settleAiTurn(context, std::move(call)); });
     server.setHandler(QStringLiteral("recover-ai-turns"),

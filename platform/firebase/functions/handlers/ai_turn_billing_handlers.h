@@ -1,5 +1,6 @@
 #pragma once
-// The local backend's AI turn billing endpoints, all for a signed-in caller:
+// The local backend's AI turn billing endpoints, for a signed-in caller but
+// the agent's run report:
 //   begin-ai-turn         reserves the turn's estimate from the caller's wallet
 //                         and answers the turn id, a run token, the agent key
 //                         for the turn and the reserved amount.
@@ -13,6 +14,19 @@
 //                         back. A second settle changes nothing.
 //   recover-ai-turns      settles the caller's open turns untouched for longer
 //                         than abandonedTurnGraceMs.
+//   report-ai-run-usage   the agent's report of one run's token counts at the
+//                         run's end, without a sign-in: the turn's run token
+//                         ("runToken") is the credential and names the open
+//                         turn. The counts are priced at the turn's rates by
+//                         the client's own rule (orvane/platform/
+//                         ai_usage_billing.h) and recorded as a usage report
+//                         under the run's key ("runId"), the key the client's
+//                         report of that run carries: the run is paid once,
+//                         whichever report comes first, at the larger of the
+//                         two (a report under a run's key counts only what it
+//                         has beyond the run's largest report so far). A
+//                         missing, unknown, altered or settled turn's token
+//                         gets one refusal.
 //
 // A turn the client never settles is not left to the client: AiTurnExpiry,
 // which the backend runs itself, settles every user's abandoned turns. An
@@ -30,7 +44,8 @@
 // What a turn costs is the backend's to say: the rate and the largest turn
 // come from its own model catalogue for the model the turn names (a
 // client-sent rate that disagrees is refused), and what a turn used is what
-// its usage reports recorded. The client's amounts are checked, never
+// its usage reports recorded: the agent's, which need not pass through the
+// client, and the client's. The client's amounts are checked, never
 // trusted: a reservation is capped by the model's largest turn, a usage
 // report is refused when it would take more than the turn has paid plus the
 // wallet, and a settlement never charges more than that either, nor less

@@ -3,6 +3,8 @@
 // rate it bills at and the largest turn it allows. The host fills it from the
 // program's model catalogue and billing configuration; clients never set it.
 
+#include "orvane/platform/ai_usage_billing.h"
+
 #include <QString>
 
 #include <functional>
@@ -17,6 +19,17 @@ struct AiTurnModelPrice {
     // The largest turn the model allows: its context window plus as much
     // assumed output.
     qint64 maxTurnModelTokens = 0;
+    // The rates of input, output and cache-read tokens, as the program's
+    // client prices a run's usage; each is tokenPerCent when 0.
+    qint64 inputTokenPerCent = 0;
+    qint64 outputTokenPerCent = 0;
+    qint64 cacheReadTokenPerCent = 0;
+
+    AiUsageRates usageRates() const
+    {
+        const auto orBlended = [this](qint64 rate) { return rate > 0 ? rate : tokenPerCent; };
+        return AiUsageRates{orBlended(inputTokenPerCent), orBlended(outputTokenPerCent), orBlended(cacheReadTokenPerCent)};
+    }
 
     // The largest amount one turn of the model can be priced at.
     qint64 maxTurnBillable() const { return (tokenPerCent * maxTurnModelTokens + 99) / 100; }

@@ -16,6 +16,7 @@
 #include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "infra/locale/key_value_container.h"
 #include "model/ai/ai_vertex_usage.h"
+#include "orvane/platform/ai_usage_billing.h"
 #include "services/ai/context/conversation_context_helper.h"
 #include "support/ai_billing_fakes.h"
 #include "support/console_capture.h"
@@ -255,6 +256,8 @@ TEST_F(TurnBilling, UsageIsDebitedAsIncrementsOncePerRunBeyondWhatWasPaid)
     EXPECT_EQ(client->debits.at(0).note, QString("Orvane AI turn · run-1"));
     EXPECT_EQ(client->debits.at(0).contextTokens, 1250);
     EXPECT_EQ(client->debits.at(1).amount, 50) << "an increment, not the running total 250";
+    EXPECT_EQ(client->debits.at(0).key, orvane::platform::AiUsageBilling::runUsageKey("run-1"))
+        << "a run's usage goes under the run's key, which the agent's own report of the run carries";
     EXPECT_NE(client->debits.at(0).key, client->debits.at(1).key) << "every debit has a key of its own";
     EXPECT_EQ(session().turnBillingAccumulator.billedSum(), 250);
     EXPECT_EQ(onlyIntent().alreadyBilled, 250);
@@ -503,6 +506,7 @@ TEST_F(TurnBilling, ASideCallWithNoTurnRunningIsCarriedAndBilledByATurnOfItsOwn)
     ASSERT_GT(estimate, 0);
     client->beginReply = FakeBillingClient::begun(estimate, QStringLiteral("side-turn"));
     client->beginReply.balanceAfter = 90000;
+    generator->answer.runId = QStringLiteral("side-run");
 
     const auto [error, response] = runTask(billing.billedPromptOptimizationCall("draft", "rewrite this"));
     EXPECT_FALSE(error);
@@ -517,6 +521,8 @@ TEST_F(TurnBilling, ASideCallWithNoTurnRunningIsCarriedAndBilledByATurnOfItsOwn)
     EXPECT_EQ(client->debits[0].turnId, "side-turn");
     EXPECT_EQ(client->debits[0].note, AiAssistantBilling::promptOptimizationNote);
     EXPECT_GT(client->debits[0].amount, 0);
+    EXPECT_EQ(client->debits[0].key, orvane::platform::AiUsageBilling::runUsageKey("side-run"))
+        << "the agent reports the call's run under the same key";
     ASSERT_EQ(client->settles.size(), 1);
     EXPECT_EQ(client->settles[0].turnId, "side-turn");
     EXPECT_EQ(client->settles[0].target, client->debits[0].amount) << "the settlement returns the rest of the hold";

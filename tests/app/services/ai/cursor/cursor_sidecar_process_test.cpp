@@ -174,7 +174,8 @@ TEST(SidecarEnvironment, HeapRuleSecretAndSignalNotes)
                                       {QStringLiteral("ORVANE_MODEL_NAME"), QStringLiteral("inherited")},
                                       {QStringLiteral("ORVANE_MODEL_API_KEY"), QStringLiteral("inherited-key")},
                                       {QStringLiteral("AI_TURN_RUN_SECRET"), QStringLiteral("inherited-secret")},
-                                      {QStringLiteral("ORVANE_SIDECAR_LAUNCH_TOKEN"), QStringLiteral("inherited-token")}};
+                                      {QStringLiteral("ORVANE_SIDECAR_LAUNCH_TOKEN"), QStringLiteral("inherited-token")},
+                                      {QStringLiteral("ORVANE_RUN_USAGE_URL"), QStringLiteral("http://127.0.0.1:9/inherited")}};
     AppSettings::instance().set(QStringLiteral("aiTurnRunSecret"), QStringLiteral("  "));
     AppSettings::instance().set(QStringLiteral("modelApiKey"), QString());
     const auto environment = CursorSidecarProcess::sidecarEnvironment(base, QStringLiteral("/run/x/agent.sock"));
@@ -182,6 +183,14 @@ TEST(SidecarEnvironment, HeapRuleSecretAndSignalNotes)
         EXPECT_FALSE(environment.contains(QString::fromLatin1(name))) << name;
     EXPECT_FALSE(environment.contains(QStringLiteral("ORVANE_MODEL_NAME"))) << "only the settings choose the model";
     EXPECT_EQ(environment.value(QStringLiteral("CURSOR_SIDECAR_GRPC_SOCKET")), QStringLiteral("/run/x/agent.sock"));
+    // The backend's address for the runs' usage reports is the program's, and
+    // there is none without a configured backend.
+    AppSettings::instance().set(QStringLiteral("endpointTemplate"), QString());
+    AppSettings::instance().set(QStringLiteral("endpointHostSuffix"), QString());
+    EXPECT_FALSE(CursorSidecarProcess::sidecarEnvironment(base, QStringLiteral("/s")).contains(CursorSidecarProcess::runUsageVariable));
+    AppSettings::instance().set(QStringLiteral("endpointTemplate"), QStringLiteral("http://127.0.0.1:4321/{name}"));
+    EXPECT_EQ(CursorSidecarProcess::sidecarEnvironment(base, QStringLiteral("/s")).value(CursorSidecarProcess::runUsageVariable),
+              QStringLiteral("http://127.0.0.1:4321/report-ai-run-usage"));
     // A blank setting: the sidecar gets this installation's own run secret.
     const QString ownSecret = AppSettings::instance().aiTurnRunSecret();
     EXPECT_EQ(ownSecret.size(), 66);
