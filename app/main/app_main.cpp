@@ -102,6 +102,7 @@
 #include "main/subview_screenshots.h"
 #include "widgets/preview/preview_views_screenshots.h"
 #include "widgets/project_editor_view/docs_preview/docs_preview_screenshots.h"
+#include "widgets/common/ui_utils/pickers/file_dialog_chooser_screenshots.h"
 #include "widgets/popup/popup_dialogs_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/ai_file_diff_screenshots.h"
 #include "widgets/project_editor_view/editor_diff_review_screenshots.h"
@@ -239,7 +240,7 @@ void registerOwnScreenshotViews()
                                      accountingScreenshotViews(), salesScreenshotViews(), userAdminScreenshotViews(), billingScreenshotViews(), subviewScreenshotViews(),
                                      appUpdateScreenshotViews(), appReleaseScreenshotViews(),
                                      editorScreenshotViews(), explorerScreenshotViews(), editorScreenScreenshotViews(),
-                                     roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(), previewUrlWithCopyScreenshotViews(), deviceManagerScreenshotViews(), previewViewsScreenshotViews(), docsPreviewScreenshotViews(), popupDialogScreenshotViews(),
+                                     roadScreenshotViews(), aiWorkLogScreenshotViews(), aiFileDiffScreenshotViews(), cloudSyncScreenshotViews(), previewUrlWithCopyScreenshotViews(), deviceManagerScreenshotViews(), previewViewsScreenshotViews(), docsPreviewScreenshotViews(), popupDialogScreenshotViews(), fileDialogChooserScreenshotViews(),
                                      aiAssistantProseScreenshotViews(), aiChatMessagesScreenshotViews(), aiDiagramAndImageScreenshotViews(),
                                      aiAssistantPanelScreenshotViews(), aiComposerBarScreenshotViews(), aiComposerToolbarScreenshotViews(), aiContextUsageScreenshotViews(), aiPromptOptimizationScreenshotViews(),
                                      aiChatHeaderScreenshotViews(), terminalScreenshotViews(),

@@ -76,7 +76,11 @@ protected:
         if (method == u"textDocument/hover"_s)
             co_return QVariantMap{{u"contents"_s,
                                    QVariantMap{{u"kind"_s, u"markdown"_s},
-                                               {u"value"_s, u"```dart\nclass Text extends StatelessWidget\n```\n"
+                                               {u"value"_s, u"```dart\n(new) Text Text(String data, {Key? key, "
+                                                            u"TextStyle? style, StrutStyle? strutStyle, TextAlign? "
+                                                            u"textAlign, TextDirection? textDirection, Locale? locale, "
+                                                            u"bool? softWrap, TextOverflow? overflow, int? maxLines})\n"
+                                                            u"```\n*package:flutter/src/widgets/text.dart*\n\n"
                                                             u"A run of text with a single style.\n\n"
                                                             u"The `style` argument is optional."_s}}}};
         if (method == u"textDocument/signatureHelp"_s)
@@ -170,7 +174,7 @@ ScreenshotViews scrivelPopupScreenshotViews()
         });
     });
     // The pointer on "Text" with an error under it: the diagnostic card, then
-    // the server's Markdown.
+    // the server's Markdown, whose signature line is wider than the card.
     views.emplaceBack(u"editor-hover"_s, [](QMainWindow*) -> QWidget* {
         return popupView([](Scrivel* control, ScrivelController* controller) {
             const qint64 line = controller->document().getLineAtOffset(offsetOf(controller, u"Text(label"_s));

@@ -92,12 +92,13 @@ QString popupMarkdownHtml(const QString& markdown, const PopupMarkdownColors& co
     cmark_parser_free(parser);
 
     // A code block becomes a one-cell table: the only box with a border and
-    // inner padding that a text document draws.
+    // inner padding that a text document draws. Its lines wrap at the box's
+    // edge, so a line longer than the card is never cut off.
     static const QRegularExpression codeBlock(u"<pre><code[^>]*>(.*?)</code></pre>"_s,
                                               QRegularExpression::DotMatchesEverythingOption);
     const QString box = u"<table width=\"100%\" cellspacing=\"0\" cellpadding=\"16\" border=\"0.2\" "
                         u"style=\"margin-top: 8px; margin-bottom: 8px; border-style: solid; border-color: %1;\" "
-                        u"bgcolor=\"%2\"><tr><td><pre style=\"margin: 0;\">%3</pre></td></tr></table>"_s;
+                        u"bgcolor=\"%2\"><tr><td><pre style=\"margin: 0; white-space: pre-wrap;\">%3</pre></td></tr></table>"_s;
     QString boxed;
     qsizetype at = 0;
     for (auto it = codeBlock.globalMatch(html); it.hasNext();) {

@@ -3,7 +3,9 @@
 #include "infra/theme_helper/orvane_palette.h"
 #include "infra/theme_helper/theme_roles.h"
 #include "services/scrivel/popup_content.h"
+#include "widgets/common/orvane_scroll_configuration.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
+#include "widgets/common/ui_utils/theme/orvane_proxy_style.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +41,16 @@ QString cssColor(QColor color)
     return u"rgba(%1,%2,%3,%4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF());
 }
 
+// The cards keep the scroll bars they set (the application's behaviour would
+// switch the horizontal ones off), with their thumbs shown all the time, so
+// text past an edge shows that it scrolls.
+void keepScrollbarsShown(QAbstractScrollArea* area)
+{
+    OrvaneScrollConfiguration::apply(area, OrvaneLocalScrollbarScrollBehavior(false));
+    for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
+        bar->setProperty(OrvaneProxyStyle::thumbAlwaysVisibleProperty, true);
+}
+
 QString scrollbarSheet(QColor thumb)
 {
     return u"QScrollBar:vertical { background: transparent; width: 6px; }"
@@ -56,6 +69,8 @@ double diagnosticCardHeight(const QLabel* text)
 
 // Room the text view needs beyond its document (rounding of line heights).
 constexpr double documentSlack = 4;
+// The thickness of the popups' scrollbars (scrollbarSheet).
+constexpr double scrollbarExtent = 6;
 
 } // namespace
 
@@ -117,10 +132,12 @@ ScrivelMarkdownView::ScrivelMarkdownView(QWidget* parent) : QWidget(parent)
     m_browser->setFrameShape(QFrame::NoFrame);
     m_browser->setOpenLinks(false);
     m_browser->setFocusPolicy(Qt::NoFocus);
-    m_browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Code lines wrap; what cannot wrap (a long table row) scrolls sideways.
+    m_browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_browser->viewport()->setAutoFillBackground(false);
     m_browser->setStyleSheet(u"QTextBrowser { background: transparent; }"_s);
     m_browser->document()->setDocumentMargin(0);
+    keepScrollbarsShown(m_browser);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_browser);
@@ -130,21 +147,26 @@ void ScrivelMarkdownView::setMarkdown(const QString& markdown, const PopupCardLo
 {
     m_browser->document()->setDefaultFont(fontOf(look.textStyle));
     m_browser->verticalScrollBar()->setStyleSheet(scrollbarSheet(look.thumb));
+    m_browser->horizontalScrollBar()->setStyleSheet(scrollbarSheet(look.thumb));
     m_browser->setHtml(popupMarkdownHtml(markdown, look.markdown, look.highlightLine));
 }
 
+// Measured on a copy: laying the shown document out at another width would
+// make the view re-lay it at its own width at once (its scroll bars follow
+// the document's size), and the measure would read that.
 double ScrivelMarkdownView::idealWidth() const
 {
-    QTextDocument* document = m_browser->document();
+    const std::unique_ptr<QTextDocument> document(m_browser->document()->clone());
     document->setTextWidth(-1);
     return document->idealWidth() + 2;
 }
 
 double ScrivelMarkdownView::heightForWidthF(double width) const
 {
-    QTextDocument* document = m_browser->document();
+    const std::unique_ptr<QTextDocument> document(m_browser->document()->clone());
     document->setTextWidth(std::max(width, 1.0));
-    return std::ceil(document->size().height()) + documentSlack;
+    const double wider = document->size().width() - std::max(width, 1.0);
+    return std::ceil(document->size().height()) + documentSlack + (wider > 0.5 ? scrollbarExtent : 0);
 }
 
 // --- Hover card ---
@@ -161,6 +183,7 @@ ScrivelHoverCard::ScrivelHoverCard(QWidget* parent) : QWidget(parent)
     m_diagnosticScroll->setFrameShape(QFrame::NoFrame);
     m_diagnosticScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_diagnosticScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    keepScrollbarsShown(m_diagnosticScroll);
     m_diagnosticScroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     auto* row = new QWidget;
     auto* rowLayout = new QHBoxLayout(row);

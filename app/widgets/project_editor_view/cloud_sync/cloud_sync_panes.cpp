@@ -186,7 +186,8 @@ private:
 };
 
 // One saved version: its age with the "Current" badge, its note, count and
-// author, and Undo on the current row when offered.
+// author, and Undo on the current row when offered. A line cut to the row's
+// width gives the row the whole entry as its tooltip.
 class VersionRow final : public QWidget {
 public:
     VersionRow(CloudPushHistorySummary entry, bool current, bool selected, bool undoing, bool showUndo,
@@ -200,6 +201,12 @@ public:
 
 protected:
     QRectF undoRect() const { return QRectF(width() - 84, (height() - 22) / 2.0, 76, 22); }
+    CloudSyncVersionRowText text() const
+    {
+        return cloudSyncVersionRowText(m_entry, m_current, m_showUndo, m_userId, width(),
+                                       QDateTime::currentDateTimeUtc());
+    }
+    void resizeEvent(QResizeEvent*) override { setToolTip(text().toolTip); }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() != Qt::LeftButton)
@@ -231,29 +238,21 @@ protected:
         } else if (m_current) {
             painter.fillPath(shape, CloudSyncChip::savedGreen.at(0.06).toQColor());
         }
-        const double right = m_showUndo ? 92 : 10;
-        const QString age = CloudSyncVersionRow::ageText(m_entry, QDateTime::currentDateTimeUtc());
-        const QFont ageFont = uiFont(12, 700);
-        painter.setFont(ageFont);
+        const CloudSyncVersionRowText lines = text();
+        painter.setFont(cloudSyncVersionRowFont(0));
         painter.setPen(m_current && m_selected ? green : ThemeHelper::text.toQColor());
-        painter.drawText(QRectF(10, 6, width() - 10 - right, 20), Qt::AlignVCenter | Qt::AlignLeft, age);
-        if (m_current) {
-            const double x = 10 + QFontMetricsF(ageFont).horizontalAdvance(age) + 8;
-            const QRectF badge(x, 9, QFontMetricsF(uiFont(10, 600)).horizontalAdvance(CloudSyncVersionRow::currentBadge) + 10,
-                               15);
+        painter.drawText(lines.ageBox, Qt::AlignVCenter | Qt::AlignLeft, lines.age);
+        if (lines.badge) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(CloudSyncChip::savedGreen.at(0.15).toQColor());
-            painter.drawRoundedRect(badge, 4, 4);
+            painter.drawRoundedRect(*lines.badge, 4, 4);
             painter.setPen(green);
-            painter.setFont(uiFont(10, 600));
-            painter.drawText(badge, Qt::AlignCenter, CloudSyncVersionRow::currentBadge);
+            painter.setFont(cloudSyncVersionRowFont(1));
+            painter.drawText(*lines.badge, Qt::AlignCenter, CloudSyncVersionRow::currentBadge);
         }
         painter.setPen(ThemeHelper::textMuted.toQColor());
-        painter.setFont(uiFont(11));
-        const double available = width() - 10 - right;
-        painter.drawText(QRectF(10, 27, available, 16), Qt::AlignVCenter | Qt::AlignLeft,
-                         QFontMetricsF(uiFont(11)).elidedText(CloudSyncVersionRow::detailText(m_entry, m_userId),
-                                                              Qt::ElideRight, available));
+        painter.setFont(cloudSyncVersionRowFont(2));
+        painter.drawText(lines.detailBox, Qt::AlignVCenter | Qt::AlignLeft, lines.detail);
         if (!m_showUndo)
             return;
         const QRectF button = undoRect();
@@ -347,6 +346,55 @@ void cloudSyncPaintFileRow(QPainter& painter, const QRect& row, bool selected, c
 {
     paintFileRowText(painter, row, selected, path, right);
     paintCloudSyncChangeKind(painter, QRectF(10, (row.height() - 18) / 2.0, 18, 18), kind);
+}
+
+QFont cloudSyncVersionRowFont(int line)
+{
+    switch (line) {
+    case 0: return uiFont(12, 700);
+    case 1: return uiFont(10, 600);
+    default: return uiFont(11);
+    }
+}
+
+CloudSyncVersionRowText cloudSyncVersionRowText(const CloudPushHistorySummary& entry, bool current, bool showUndo,
+                                                const std::optional<QString>& currentUserId, double width,
+                                                const QDateTime& now)
+{
+    constexpr double left = 10;
+    constexpr double badgeGap = 8;
+    const double right = showUndo ? 92 : 10;
+    const double room = std::max(0.0, width - left - right);
+    const QFontMetricsF ageMetrics(cloudSyncVersionRowFont(0));
+    const QFontMetricsF badgeMetrics(cloudSyncVersionRowFont(1));
+    const QFontMetricsF detailMetrics(cloudSyncVersionRowFont(2));
+
+    CloudSyncVersionRowText out;
+    const QString age = CloudSyncVersionRow::ageText(entry, now);
+    const double badgeWidth = badgeMetrics.horizontalAdvance(CloudSyncVersionRow::currentBadge) + 10;
+    const double ageWidth = ageMetrics.horizontalAdvance(age);
+    bool cut = false;
+    if (current && ageWidth + badgeGap + badgeWidth <= room) {
+        out.age = age;
+        out.badge = QRectF(left + ageWidth + badgeGap, 9, badgeWidth, 15);
+    } else {
+        out.age = ageMetrics.elidedText(age, Qt::ElideRight, room);
+        cut = current || out.age != age;
+    }
+    out.ageBox = QRectF(left, 6, room, 20);
+    const QString detail = CloudSyncVersionRow::detailText(entry, currentUserId);
+    out.detail = detailMetrics.elidedText(detail, Qt::ElideRight, room);
+    out.detailBox = QRectF(left, 27, room, 16);
+    cut = cut || out.detail != detail;
+    if (cut) {
+        QStringList lines{current ? age + QStringLiteral(" \u00B7 ") + CloudSyncVersionRow::currentBadge : age};
+        if (!entry.message.isEmpty())
+            lines << entry.message;
+        lines << CloudSyncVersionRow::changeCountText(entry.fileCount) + QStringLiteral(" \u00B7 ") +
+                     CloudSyncVersionRow::actorLabel(entry.authorId, currentUserId);
+        out.toolTip = lines.join(u'\n');
+    }
+    return out;
 }
 
 void cloudSyncShowSnack(const QWidget* context, const QString& message)

@@ -17,6 +17,8 @@
 #include "services/project/project_cloud_sync_presentation.h"
 
 #include <QCoro/QCoroTask>
+#include <QFont>
+#include <QRectF>
 #include <QWidget>
 
 #include <memory>
@@ -39,6 +41,25 @@ void cloudSyncPaintFileRow(QPainter& painter, const QRect& row, bool selected, c
 // The same for a changed file, with the badge of its kind.
 void cloudSyncPaintFileRow(QPainter& painter, const QRect& row, bool selected, const QString& path,
                            CloudPushFileChangeKind kind, double right);
+
+// What one saved version's row shows at `width`: its age, then the Current
+// badge where it fits whole, and under them the note, count and author; each
+// line is cut with an ellipsis to the room it has, never mid-letter. When a
+// line is cut (or the badge left out) the tooltip holds the whole entry;
+// otherwise it is empty.
+struct CloudSyncVersionRowText {
+    QString age;
+    QRectF ageBox;
+    std::optional<QRectF> badge;
+    QString detail;
+    QRectF detailBox;
+    QString toolTip;
+};
+CloudSyncVersionRowText cloudSyncVersionRowText(const CloudPushHistorySummary& entry, bool current, bool showUndo,
+                                                const std::optional<QString>& currentUserId, double width,
+                                                const QDateTime& now);
+// The fonts of its lines: the age, the badge and the detail line.
+QFont cloudSyncVersionRowFont(int line);
 
 class CloudSyncPanelBox : public QWidget {
     Q_OBJECT

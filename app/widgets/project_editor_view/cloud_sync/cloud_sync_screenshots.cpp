@@ -13,6 +13,7 @@
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/project_editor_view/cloud_sync/project_cloud_sync_dialog_widget.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,6 +61,68 @@ QCoro::Task<void> prepareProject(QString root)
     writeFile(root, QStringLiteral("lib/theme.dart"), "const accent = 0xFFFF7A1A;\nconst radius = 8.0;\nconst gap = 12.0;\n");
     writeFile(root, QStringLiteral("README.md"), "# Notes\n");
     QFile::remove(QDir(root).filePath(QStringLiteral("lib/login/login_screen.dart")));
+}
+
+// One more saved version of `root`: `path` written with `text`, saved as
+// `note` by `author` (the local identity when empty) `secondsAgo` before now.
+QCoro::Task<void> saveBy(QString root, QString path, QByteArray text, QString note, QString author, qint64 secondsAgo)
+{
+    GitWorkflowHelper& git = GitWorkflowHelper::instance();
+    writeFile(root, path, text);
+    auto adding = git.runGitArgs({QStringLiteral("add"), QStringLiteral("-A")}, root);
+    co_await adding;
+    const QString when = QDateTime::currentDateTimeUtc().addSecs(-secondsAgo).toString(Qt::ISODate);
+    QStringList args;
+    if (!author.isEmpty())
+        args << QStringLiteral("-c") << QStringLiteral("user.name=") + author << QStringLiteral("-c")
+             << QStringLiteral("user.email=%1@example.com").arg(author.toLower());
+    args << QStringLiteral("commit") << QStringLiteral("-m") << note << QStringLiteral("--date") << when;
+    // The list shows when each version was committed.
+    qputenv("GIT_COMMITTER_DATE", when.toUtf8());
+    auto committing = git.runGitArgs(args, root);
+    co_await committing;
+    qunsetenv("GIT_COMMITTER_DATE");
+}
+
+// A project saved over two weeks by three members, with notes long and short.
+QCoro::Task<void> prepareHistory(QString root)
+{
+    constexpr qint64 minute = 60, hour = 3600, day = 86400;
+    auto first = saveTwoFiles(root, "void main() {\n  runApp(const App());\n}\n",
+                              "const accent = 0xFF2266FF;\nconst radius = 8.0;\n", QStringLiteral("First version"), true);
+    co_await first;
+    // The first save just made, moved back two weeks.
+    const QString start = QDateTime::currentDateTimeUtc().addSecs(-15 * day).toString(Qt::ISODate);
+    qputenv("GIT_COMMITTER_DATE", start.toUtf8());
+    auto backdating = GitWorkflowHelper::instance().runGitArgs(
+        {QStringLiteral("commit"), QStringLiteral("--amend"), QStringLiteral("--no-edit"), QStringLiteral("--date"), start},
+        root);
+    co_await backdating;
+    qunsetenv("GIT_COMMITTER_DATE");
+    const struct {
+        const char* path;
+        const char* text;
+        const char* note;
+        const char* author;
+        qint64 ago;
+    } saves[] = {
+        {"lib/login/login_screen.dart", "class LoginScreen {}\n",
+         "Add the login screen with e-mail and password fields, the remembered accounts list and a reset link",
+         "Maya", 9 * day},
+        {"lib/theme.dart", "const accent = 0xFFFF7A1A;\nconst radius = 8.0;\nconst gap = 12.0;\n",
+         "Move the accent and surface shades into one palette file so that the dark theme can share them", "", 3 * day},
+        {"lib/notes/notes_list.dart", "class NotesList {}\n", "Fix the overflow on small phones", "Tom\u00E1s",
+         5 * hour},
+        {"lib/notes/sort_menu.dart", "enum SortOrder { newest, oldest, title }\n",
+         "Rename the notes list's sort menu entries and keep the chosen order between launches of the app", "",
+         12 * minute},
+    };
+    for (const auto& save : saves) {
+        auto saving = saveBy(root, QString::fromUtf8(save.path), save.text, QString::fromUtf8(save.note),
+                             QString::fromUtf8(save.author), save.ago);
+        co_await saving;
+    }
+    writeFile(root, QStringLiteral("README.md"), "# Notes\n");
 }
 
 // A project whose two files both the other version and this one changed,
@@ -115,14 +178,12 @@ QWidget* saveDialog(SaveDialogShot shot)
         if (shot == SaveDialogShot::conflict) {
             auto preparing = prepareConflict(root);
             co_await preparing;
+        } else if (shot == SaveDialogShot::history) {
+            auto preparing = prepareHistory(root);
+            co_await preparing;
         } else {
             auto preparing = prepareProject(root);
             co_await preparing;
-            if (shot == SaveDialogShot::history) {
-                // Three saved versions: the edits become the newest.
-                auto third = GitWorkflowHelper::instance().commitAll(QStringLiteral("Theme colours"), root);
-                co_await third;
-            }
             if (shot == SaveDialogShot::branchMenu) {
                 auto branching = GitWorkflowHelper::instance().checkoutBranchFrom(QStringLiteral("login-screen"), root,
                                                                                  QStringLiteral("HEAD"));

@@ -24,6 +24,7 @@
 #include "support/temp_git_repository.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -231,6 +232,71 @@ TEST(CloudSyncHistoryPane, UndoAsksThenBlocksInputAndBringsThePreviousVersionBac
 }
 
 // The badge's colour and glyph per kind, probed where each glyph's strokes lie.
+// Each line of a version row fits its room whole or is cut with an ellipsis;
+// the badge shows only whole and clear of the age; whatever was cut is in the
+// tooltip, and a row that shows everything has none.
+TEST(CloudSyncVersionList, EntriesFitTheirRowOrAreCutWithTheWholeEntryInTheTooltip)
+{
+    const QDateTime now = QDateTime::fromString("2026-12-29T12:00:00Z", Qt::ISODate);
+    const QString longNote = "Add the login screen with e-mail and password fields, the remembered accounts list "
+                             "and a reset link";
+    const auto entry = [&](const QString& note, qint64 secondsAgo) {
+        return CloudPushHistorySummary{"c1", now.addSecs(-secondsAgo), "Maya", 3, note};
+    };
+    const struct {
+        const char* name;
+        CloudPushHistorySummary entry;
+        bool current, showUndo;
+        double width;
+        bool cut;
+    } cases[] = {
+        {"everything fits", entry("Fix the overflow", 120), true, false, 600, false},
+        {"a long note", entry(longNote, 120), false, false, 600, true},
+        {"a narrow current row with Undo", entry(longNote, 20 * 86400), true, true, 220, true},
+        {"no room for the badge", entry("Fix", 20 * 86400), true, true, 200, true},
+        {"hardly any room", entry("", 20 * 86400), false, false, 60, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CloudSyncVersionRowText row = cloudSyncVersionRowText(c.entry, c.current, c.showUndo, std::nullopt,
+                                                                    c.width, now);
+        const double right = c.width - (c.showUndo ? 92 : 10);
+        const QFontMetricsF age(cloudSyncVersionRowFont(0));
+        const QFontMetricsF detail(cloudSyncVersionRowFont(2));
+        for (const QRectF& box : {row.ageBox, row.detailBox})
+            EXPECT_LE(box.right(), right + 0.01);
+        EXPECT_LE(age.horizontalAdvance(row.age), row.ageBox.width() + 0.01) << row.age.toStdString();
+        EXPECT_LE(detail.horizontalAdvance(row.detail), row.detailBox.width() + 0.01) << row.detail.toStdString();
+        if (row.badge) {
+            EXPECT_GE(row.badge->left(), row.ageBox.left() + age.horizontalAdvance(row.age));
+            EXPECT_LE(row.badge->right(), right + 0.01);
+        }
+        EXPECT_EQ(!row.toolTip.isEmpty(), c.cut) << row.toolTip.toStdString();
+        if (c.cut) {
+            EXPECT_TRUE(row.toolTip.contains(c.entry.message)) << row.toolTip.toStdString();
+            EXPECT_TRUE(row.toolTip.contains("3 file changes \u00B7 Maya")) << row.toolTip.toStdString();
+            EXPECT_EQ(row.toolTip.contains(CloudSyncVersionRow::currentBadge), c.current);
+        } else {
+            EXPECT_EQ(row.detail, CloudSyncVersionRow::detailText(c.entry, std::nullopt));
+            EXPECT_EQ(row.badge.has_value(), c.current);
+        }
+    }
+
+    // The list's rows carry it: the long note's row tells it in full.
+    CloudSyncVersionHistoryListPane list;
+    list.setInputs({entry(longNote, 120), entry("Fix", 86400)}, std::nullopt, std::nullopt, std::nullopt, false,
+                   std::nullopt);
+    list.resize(240, 300);
+    list.show();
+    QCoreApplication::processEvents();
+    QStringList tips;
+    for (const QWidget* row : list.findChildren<QWidget*>())
+        if (!row->toolTip().isEmpty())
+            tips << row->toolTip();
+    ASSERT_EQ(tips.size(), 1) << tips.join(" | ").toStdString();
+    EXPECT_TRUE(tips.first().contains(longNote));
+}
+
 TEST(CloudSyncFileChangeKindIcon, EachKindHasItsColourAndGlyph)
 {
     struct Probe {

@@ -15,6 +15,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_lsp_config.h"
 #include "support/qt_printers.h"
+#include "widgets/common/ui_utils/theme/orvane_proxy_style.h"
 #include "widgets/scrivel/scrivel_context_menu.h"
 #include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scrivel_popup_cards.h"
@@ -24,6 +25,13 @@
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -385,6 +393,71 @@ TEST_F(ScrivelPopups, HoverAnswerForAPositionThePointerLeftIsDropped)
     lsp->releaseOldestHeld();
     ASSERT_TRUE(control->notifiers().hoverContentNotifier.value());
     EXPECT_EQ(control->notifiers().hoverContentNotifier.value()->hover, "beta docs");
+}
+
+// What the card cannot show in its width wraps, or scrolls sideways with its
+// scrollbar shown: a line is never cut off at the card's edge. Under the
+// application's own style, which decides which scroll bars an area shows.
+TEST_F(ScrivelPopups, HoverLinesWiderThanTheCardWrapOrScroll)
+{
+    struct AppStyle {
+        const QString previous = QApplication::style()->name();
+        AppStyle() { QApplication::setStyle(new OrvaneProxyStyle); }
+        ~AppStyle() { QApplication::setStyle(previous); }
+    } appStyle;
+    const QString signature = "Text Text(String data, {Key? key, TextStyle? style, StrutStyle? strutStyle, "
+                              "TextAlign? textAlign, TextDirection? textDirection, Locale? locale, bool? softWrap})";
+    const QString token = "package:flutter_application_with_a_long_name/src/presentation/screens/authentication/"
+                          "login_screen_with_remembered_accounts.dart";
+    const struct {
+        const char* name;
+        QString markdown;
+    } cases[] = {
+        {"a signature of many words", "```dart\n" + signature + "\n```\nCreates a text widget."},
+        {"one long token", "```dart\nimport '" + token + "';\n```"},
+    };
+    // Whatever of `area`'s content lies past its right edge can be scrolled to.
+    const auto reachable = [](const QAbstractScrollArea* area, double contentWidth) {
+        const double past = contentWidth - area->viewport()->width();
+        const QScrollBar* bar = area->horizontalScrollBar();
+        return past <= 0.5 || (bar->isVisibleTo(area) && bar->maximum() >= past);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open("Text(label);\n");
+        control->show(); // the card's views lay out what they show
+        controller->language().setDiagnostics(
+            {error(0, 0, 0, 4, "The argument type 'int' can't be assigned to the parameter type 'String' of the "
+                               "constructor 'Text.new' declared in package:flutter/src/widgets/text.dart.")});
+        lsp->replies["textDocument/hover"] = QVariantMap{{"contents", QVariantMap{{"kind", "markdown"}, {"value", c.markdown}}}};
+        control->notifiers().hoverNotifier.setValue(HoverAnchor{QPointF(20, 10), 0, 1});
+        settle();
+        QCoreApplication::processEvents();
+        ScrivelHoverCard* card = control->hoverCard();
+        ASSERT_TRUE(card->showsHover() && card->showsDiagnostic());
+        ASSERT_LT(card->width(), 500);
+
+        auto* text = card->findChild<QTextBrowser*>();
+        ASSERT_NE(text, nullptr);
+        // The right edge of the widest laid-out line (a line may run past its
+        // frame, which the document's own size does not tell).
+        double right = 0;
+        QTextDocument* document = text->document();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            const QRectF box = document->documentLayout()->blockBoundingRect(block);
+            for (int i = 0; i < block.layout()->lineCount(); ++i) {
+                const QTextLine line = block.layout()->lineAt(i);
+                right = std::max(right, box.left() + line.x() + line.naturalTextWidth());
+            }
+        }
+        EXPECT_TRUE(reachable(text, right)) << right << " in " << text->viewport()->width();
+        EXPECT_GE(text->viewport()->height() + 0.5, text->document()->size().height()) << "the card is tall enough";
+
+        auto* diagnostic = card->findChild<QScrollArea*>();
+        ASSERT_NE(diagnostic, nullptr);
+        EXPECT_TRUE(reachable(diagnostic, diagnostic->widget()->width()))
+            << diagnostic->widget()->width() << " in " << diagnostic->viewport()->width();
+    }
 }
 
 TEST_F(ScrivelPopups, LeavingTheCardHidesItAfter120MsUnlessThePointerReturns)

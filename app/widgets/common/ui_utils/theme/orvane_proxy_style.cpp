@@ -295,7 +295,7 @@ int OrvaneProxyStyle::styleHint(StyleHint hint, const QStyleOption* option, cons
 {
     switch (hint) {
     case SH_ScrollBar_Transient:
-        return 1;
+        return widget && widget->property(thumbAlwaysVisibleProperty).toBool() ? 0 : 1;
     case SH_ToolTip_WakeUpDelay:
         return ThemeHelper::instance().darkTheme().tooltip.waitDurationMs;
     case SH_DialogButtonBox_ButtonsHaveIcons:
@@ -476,7 +476,8 @@ void OrvaneProxyStyle::drawComplexControl(ComplexControl control, const QStyleOp
                 states |= Hovered;
             const bool active = widget && widget->property(scrollbarActiveProperty).toBool();
             const OrvaneScrollbarThemeData& bar = ThemeHelper::instance().darkTheme().scrollbar;
-            const bool shown = bar.thumbAlwaysVisible || active || states;
+            const bool shown = bar.thumbAlwaysVisible || active || states ||
+                               (widget && widget->property(thumbAlwaysVisibleProperty).toBool());
             if (shown && slider->maximum > slider->minimum)
                 paintScrollbarThumb(painter, scrollbarThumb(slider), states);
             return;

@@ -17,6 +17,11 @@ class OrvaneProxyStyle : public QProxyStyle {
 public:
     OrvaneProxyStyle();
 
+    // A scroll bar whose property of this name is true always shows its thumb
+    // and takes its own room beside the content, instead of showing only
+    // while it scrolls. Set it before the bar is polished or restyled.
+    static constexpr const char* thumbAlwaysVisibleProperty = "orvane.scrollbarThumbAlwaysVisible";
+
     void polish(QWidget* widget) override;
     void unpolish(QWidget* widget) override;
     using QProxyStyle::polish;

@@ -220,7 +220,9 @@ AiCollapsibleActivityLogWidget::AiCollapsibleActivityLogWidget(AiWorkLogWorkspac
     m_layout->setSpacing(4);
     m_header = new AiWorkLogClickRow(this);
     auto* header = new QHBoxLayout(m_header);
-    header->setContentsMargins(0, 4, 0, 4);
+    // Inset as the message's text is, so its first letter never sits on the
+    // panel's edge.
+    header->setContentsMargins(feedInset, 4, feedInset, 4);
     header->setSpacing(4);
     m_headerText = new AiWorkLogText(1, m_header);
     header->addWidget(m_headerText, 1);

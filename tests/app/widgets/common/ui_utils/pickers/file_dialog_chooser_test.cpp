@@ -1,5 +1,6 @@
-// The dialog-backed chooser: the dialog it shows for a request and what it
-// answers when the dialog is accepted or cancelled.
+// The dialog-backed chooser: the dialog it shows for a request, what it
+// answers when the dialog is accepted or cancelled, and how its file list
+// fits inside the program's window.
 
 #include "widgets/common/ui_utils/pickers/file_dialog_chooser.h"
 
@@ -8,8 +9,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +90,62 @@ TEST(FileDialogChooser, ShowsTheRequestAndAnswersTheChosenPath)
     EXPECT_EQ(folderChooser.dialog->fileMode(), QFileDialog::Directory);
     folderChooser.dialog->reject();
     folderChooser.settle();
+}
+
+// In a small window and a large one: the dialog opens inside the window, the
+// size, type and date columns show their whole text, the list needs no
+// sideways scrolling, and a name the list cuts tells itself in a tooltip.
+TEST(FileDialogChooser, TheFileListsColumnsFitAndCutNamesShowWhole)
+{
+    QTemporaryDir folder;
+    const QString longName = "login_screen_mockup_dark_mode_final_v3_approved_by_design_and_product.png";
+    for (const QString& name : {longName, QString("Screen Recording 2026-12-28 at 14.03.11.mov"), QString("crash_log.txt")}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.resize(412'000);
+    }
+    for (const QSize windowSize : {QSize(1024, 680), QSize(1440, 900)}) {
+        SCOPED_TRACE(QString("%1x%2").arg(windowSize.width()).arg(windowSize.height()).toStdString());
+        QWidget window;
+        window.resize(windowSize);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+        Shown attach({Kind::openFiles, "Choose file(s) to attach", {}, {}});
+        ASSERT_NE(attach.dialog, nullptr);
+        EXPECT_TRUE(window.frameGeometry().contains(attach.dialog->frameGeometry()))
+            << attach.dialog->frameGeometry().width() << "x" << attach.dialog->frameGeometry().height();
+        attach.dialog->setDirectory(folder.path());
+        auto* files = attach.dialog->findChild<QTreeView*>("treeView");
+        ASSERT_NE(files, nullptr);
+        for (int i = 0; i < 200 && files->model()->rowCount(files->rootIndex()) < 3; ++i)
+            drainEvents(5);
+        ASSERT_EQ(files->model()->rowCount(files->rootIndex()), 3);
+        drainEvents();
+
+        const QHeaderView* header = files->header();
+        for (int column = 1; column < header->count(); ++column)
+            EXPECT_GE(header->sectionSize(column), static_cast<const QAbstractItemView*>(files)->sizeHintForColumn(column))
+                << "column " << column;
+        EXPECT_GE(header->sectionSize(0), 160);
+        EXPECT_LE(header->length(), files->viewport()->width());
+
+        QModelIndex cut;
+        for (int row = 0; row < 3; ++row) {
+            const QModelIndex index = files->model()->index(row, 0, files->rootIndex());
+            if (index.data().toString() == longName)
+                cut = index;
+        }
+        ASSERT_TRUE(cut.isValid());
+        const QPoint at = files->visualRect(cut).center();
+        QHelpEvent help(QEvent::ToolTip, at, files->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(files->viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), longName);
+        QToolTip::hideText();
+        attach.dialog->reject();
+        attach.settle();
+    }
 }
 
 } // namespace

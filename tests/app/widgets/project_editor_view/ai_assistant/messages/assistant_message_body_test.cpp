@@ -5,7 +5,11 @@
 #include "message_view_fixture.h"
 
 #include "widgets/project_editor_view/ai_assistant/cards/ai_status_steps_widget.h"
+#include "widgets/project_editor_view/ai_assistant/markdown/ai_markdown_summary_widget.h"
+#include "widgets/project_editor_view/ai_assistant/messages/ai_activity_feed_widget.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_turn_progress_strip.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_click_row.h"
+#include "widgets/project_editor_view/ai_assistant/parts/ai_work_log_text.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_actions.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_message_body.h"
 
@@ -207,4 +211,34 @@ TEST_F(AssistantMessageBody, StreamingRefreshRebuildsOnlyChangedBlocks)
     EXPECT_GT(body.rebuildCount("summary"), summary);
     // The last activity of the rich model is an exploration.
     EXPECT_EQ(body.progressStrip()->label(), QString("Exploring\u2026"));
+}
+
+// The work log's line starts where the message's text does, and its chevron
+// ends as far from the right edge, folded or not.
+TEST_F(AssistantMessageBody, TheWorkLogLineStandsAtTheMessageInset)
+{
+    for (const bool streaming : {false, true}) {
+        SCOPED_TRACE(streaming ? "streaming, unfolded" : "stored, folded");
+        AiAssistantMessageBody body(services);
+        ParsedAiChatDisplay model = summaryOnly("Done. The login works.");
+        model.thinkingBlocks = {"Looking around"};
+        model.activities = {read("lib/main.dart")};
+        AiAssistantMessageBodyInputs inputs = completed(model);
+        inputs.isStreaming = streaming;
+        inputs.display.isStreaming = streaming;
+        body.setInputs(inputs);
+        body.resize(360, 400);
+        body.show();
+        QCoreApplication::processEvents();
+        ASSERT_NE(body.workLogView(), nullptr);
+        ASSERT_NE(body.summaryView(), nullptr);
+
+        const QWidget& header = body.workLogView()->header();
+        const auto* line = header.findChild<AiWorkLogText*>();
+        const auto* chevron = header.findChild<AiChevronWidget*>();
+        ASSERT_TRUE(line && chevron);
+        EXPECT_EQ(line->mapTo(&body, QPoint()).x(), body.summaryView()->mapTo(&body, QPoint()).x());
+        EXPECT_GE(line->mapTo(&body, QPoint()).x(), AiAssistantMessageBody::inset);
+        EXPECT_LE(chevron->mapTo(&body, QPoint(chevron->width(), 0)).x(), body.width() - AiAssistantMessageBody::inset);
+    }
 }
