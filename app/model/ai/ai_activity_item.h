@@ -125,12 +125,16 @@ private:
     // small, for the lists of thousands a long reply holds.
     std::shared_ptr<const void> m_payload;
 };
+// A long reply holds thousands of rows: its lists move them as bytes when
+// they grow (a shared pointer is two plain pointers).
+Q_DECLARE_TYPEINFO(AiActivityItem, Q_RELOCATABLE_TYPE);
 
 // An item with the offset, in the message text, of the block it came from.
 struct AiActivityPositionedMatch {
     qsizetype start = 0;
     AiActivityItem item;
 };
+Q_DECLARE_TYPEINFO(AiActivityPositionedMatch, Q_RELOCATABLE_TYPE);
 
 // Project path → file text (current contents or the baselines before the
 // assistant's edits), as the message parser's callers supply them.
