@@ -25,3 +25,5 @@ struct AiDiffLine {
 
     bool operator==(const AiDiffLine&) const = default;
 };
+// Held in long lists: moved as bytes when a list grows.
+Q_DECLARE_TYPEINFO(AiDiffLine, Q_RELOCATABLE_TYPE);

@@ -6,7 +6,7 @@ AiActivityItem AiActivityItem::fromExplore(AiExploreActivity explore)
 {
     AiActivityItem item;
     item.m_kind = AiActivityKind::explore;
-    item.m_explore = std::make_shared<const AiExploreActivity>(std::move(explore));
+    item.m_payload = std::make_shared<const AiExploreActivity>(std::move(explore));
     return item;
 }
 
@@ -14,7 +14,7 @@ AiActivityItem AiActivityItem::fromFileDiff(std::shared_ptr<const AiFileDiffActi
 {
     AiActivityItem item;
     item.m_kind = AiActivityKind::fileDiff;
-    item.m_fileDiff = std::move(fileDiff);
+    item.m_payload = std::move(fileDiff);
     return item;
 }
 
@@ -22,7 +22,7 @@ AiActivityItem AiActivityItem::fromCommand(AiCommandActivity command)
 {
     AiActivityItem item;
     item.m_kind = AiActivityKind::command;
-    item.m_command = std::make_shared<const AiCommandActivity>(std::move(command));
+    item.m_payload = std::make_shared<const AiCommandActivity>(std::move(command));
     return item;
 }
 
@@ -30,7 +30,7 @@ AiActivityItem AiActivityItem::fromStatus(AiStatusActivity status)
 {
     AiActivityItem item;
     item.m_kind = AiActivityKind::status;
-    item.m_status = std::make_shared<const AiStatusActivity>(std::move(status));
+    item.m_payload = std::make_shared<const AiStatusActivity>(std::move(status));
     return item;
 }
 
@@ -38,11 +38,11 @@ QString AiActivityItem::sealId() const
 {
     switch (m_kind) {
     case AiActivityKind::explore: {
-        const QString target = m_explore->target ? jsTrim(*m_explore->target) : QString();
-        return QStringLiteral("explore:") + (target.isEmpty() ? m_explore->label : target);
+        const QString target = explore()->target ? jsTrim(*explore()->target) : QString();
+        return QStringLiteral("explore:") + (target.isEmpty() ? explore()->label : target);
     }
     case AiActivityKind::fileDiff: {
-        const AiFileDiffActivity& d = *m_fileDiff;
+        const AiFileDiffActivity& d = *fileDiff();
         QString digits;
         digits += (d.additions > 0 || d.deletions > 0) ? u'1' : u'0';
         digits += d.previewLines.isEmpty() ? u'0' : u'1';
@@ -50,11 +50,11 @@ QString AiActivityItem::sealId() const
         return QStringLiteral("file:") + d.path + u':' + digits;
     }
     case AiActivityKind::command: {
-        const QString id = jsTrim(m_command->blockId);
-        return QStringLiteral("cmd:") + (id.isEmpty() ? m_command->title : id);
+        const QString id = jsTrim(command()->blockId);
+        return QStringLiteral("cmd:") + (id.isEmpty() ? command()->title : id);
     }
     case AiActivityKind::status:
-        return QStringLiteral("status:") + m_status->label;
+        return QStringLiteral("status:") + status()->label;
     case AiActivityKind::codeReference:
         break;
     }
@@ -65,7 +65,18 @@ bool AiActivityItem::operator==(const AiActivityItem& other) const
 {
     if (m_kind != other.m_kind)
         return false;
-    const auto same = [](const auto& a, const auto& b) { return a == b || (a && b && *a == *b); };
-    return same(m_explore, other.m_explore) && same(m_fileDiff, other.m_fileDiff)
-           && same(m_command, other.m_command) && same(m_status, other.m_status);
+    const auto same = [](const auto* a, const auto* b) { return a == b || (a && b && *a == *b); };
+    switch (m_kind) {
+    case AiActivityKind::explore:
+        return same(explore(), other.explore());
+    case AiActivityKind::fileDiff:
+        return same(fileDiff(), other.fileDiff());
+    case AiActivityKind::command:
+        return same(command(), other.command());
+    case AiActivityKind::status:
+        return same(status(), other.status());
+    case AiActivityKind::codeReference:
+        break;
+    }
+    return m_payload == other.m_payload;
 }

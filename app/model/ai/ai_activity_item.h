@@ -95,11 +95,17 @@ public:
     static AiActivityItem fromStatus(AiStatusActivity status);
 
     AiActivityKind kind() const { return m_kind; }
-    const AiExploreActivity* explore() const { return m_explore.get(); }
-    const AiFileDiffActivity* fileDiff() const { return m_fileDiff.get(); }
-    const std::shared_ptr<const AiFileDiffActivity>& fileDiffShared() const { return m_fileDiff; }
-    const AiCommandActivity* command() const { return m_command.get(); }
-    const AiStatusActivity* status() const { return m_status.get(); }
+    const AiExploreActivity* explore() const { return payload<AiExploreActivity>(AiActivityKind::explore); }
+    const AiFileDiffActivity* fileDiff() const { return payload<AiFileDiffActivity>(AiActivityKind::fileDiff); }
+    // The card itself, shared: a cached card is the same object across parses.
+    std::shared_ptr<const AiFileDiffActivity> fileDiffShared() const
+    {
+        if (m_kind != AiActivityKind::fileDiff)
+            return nullptr;
+        return std::static_pointer_cast<const AiFileDiffActivity>(m_payload);
+    }
+    const AiCommandActivity* command() const { return payload<AiCommandActivity>(AiActivityKind::command); }
+    const AiStatusActivity* status() const { return payload<AiStatusActivity>(AiActivityKind::status); }
 
     // Names the same row across the parses of a growing message.
     QString sealId() const;
@@ -108,18 +114,27 @@ public:
     bool operator==(const AiActivityItem& other) const;
 
 private:
+    template <class Payload>
+    const Payload* payload(AiActivityKind kind) const
+    {
+        return m_kind == kind ? static_cast<const Payload*>(m_payload.get()) : nullptr;
+    }
+
     AiActivityKind m_kind = AiActivityKind::codeReference;
-    std::shared_ptr<const AiExploreActivity> m_explore;
-    std::shared_ptr<const AiFileDiffActivity> m_fileDiff;
-    std::shared_ptr<const AiCommandActivity> m_command;
-    std::shared_ptr<const AiStatusActivity> m_status;
+    // The payload of the type `m_kind` names; one pointer keeps the rows
+    // small, for the lists of thousands a long reply holds.
+    std::shared_ptr<const void> m_payload;
 };
+// A long reply holds thousands of rows: its lists move them as bytes when
+// they grow (a shared pointer is two plain pointers).
+Q_DECLARE_TYPEINFO(AiActivityItem, Q_RELOCATABLE_TYPE);
 
 // An item with the offset, in the message text, of the block it came from.
 struct AiActivityPositionedMatch {
     qsizetype start = 0;
     AiActivityItem item;
 };
+Q_DECLARE_TYPEINFO(AiActivityPositionedMatch, Q_RELOCATABLE_TYPE);
 
 // Project path → file text (current contents or the baselines before the
 // assistant's edits), as the message parser's callers supply them.

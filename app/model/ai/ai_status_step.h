@@ -16,3 +16,5 @@ struct AiStatusStep {
 
     bool operator==(const AiStatusStep&) const = default;
 };
+// Held in long lists: moved as bytes when a list grows.
+Q_DECLARE_TYPEINFO(AiStatusStep, Q_RELOCATABLE_TYPE);

@@ -700,7 +700,10 @@ void forEachTakenFence(QStringView text, const Fences& fences, Taken&& taken)
             from = at + 1;
             continue;
         }
-        if (info.compare(u"mermaid", Qt::CaseInsensitive) != 0)
+        // The info word is ASCII word characters: only seven of them can
+        // spell the name, in either case.
+        static constexpr QStringView mermaid = u"mermaid";
+        if (info.size() != mermaid.size() || !aiStartsWithCaseless(info, mermaid))
             taken(at, end);
         from = end;
     }
