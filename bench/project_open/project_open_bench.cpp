@@ -7,7 +7,10 @@
 // codebase index is then built in the background; the longest time the UI
 // thread stays away from its event loop (a 1 ms timer's largest gap) is taken
 // from the click to the index ready, and from the editor usable to the index
-// ready.
+// ready, beside the most CPU time the thread spent between two ticks (its
+// longest slice of work, which other programs on a busy machine do not
+// lengthen). With ORVANE_START_TRACE set, the start trace marks the click, the
+// editor usable and the index ready among the program's own open marks.
 //
 // The peer, in the same run and process: what any program must do to show
 // the same: `rg --files` lists the tree, a QStandardItemModel in a QTreeView
@@ -24,6 +27,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "infra/logging/start_trace.h"
 #include "view/dashboard_view/dashboard_view.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/dashboard_view/project_card_widget.h"
@@ -51,6 +55,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -68,7 +73,17 @@ const QString openFile = QStringLiteral("app/page.tsx");
 
 double msOf(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
 
-// The longest time between two ticks of a 1 ms timer on the UI thread.
+double threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
+// The longest time between two ticks of a 1 ms timer on the UI thread, and
+// the most CPU time the thread spent between two ticks: its longest slice of
+// work, without the time other programs held the processor (a loaded machine
+// makes the first longer, not the second).
 class StallMeter {
 public:
     StallMeter()
@@ -80,8 +95,10 @@ public:
     void start()
     {
         m_longestNs = 0;
+        m_longestCpuNs = 0;
         m_clock.start();
         m_lastNs = 0;
+        m_lastCpuNs = threadCpuNs();
         m_timer.start();
     }
     // Forgets the longest gap so far; the next gap counts from now.
@@ -89,8 +106,10 @@ public:
     {
         tick();
         m_longestNs = 0;
+        m_longestCpuNs = 0;
     }
     double longestMs() const { return double(m_longestNs) / 1e6; }
+    double longestSliceMs() const { return m_longestCpuNs / 1e6; }
     void stop() { m_timer.stop(); }
 
 private:
@@ -99,11 +118,16 @@ private:
         const qint64 now = m_clock.nsecsElapsed();
         m_longestNs = std::max(m_longestNs, now - m_lastNs);
         m_lastNs = now;
+        const double cpu = threadCpuNs();
+        m_longestCpuNs = std::max(m_longestCpuNs, cpu - m_lastCpuNs);
+        m_lastCpuNs = cpu;
     }
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_lastNs = 0;
     qint64 m_longestNs = 0;
+    double m_lastCpuNs = 0;
+    double m_longestCpuNs = 0;
 };
 
 void git(const QString& root, const QStringList& arguments)
@@ -141,6 +165,8 @@ struct OpenFigures {
     double indexReady = 0;   // click to the index ready
     double stallOpen = 0;    // the longest stall from the click to the editor usable
     double stallIndex = 0;   // the longest stall from the editor usable to the index ready
+    double sliceOpen = 0;    // the longest UI-thread slice (CPU time) from the click to the editor usable
+    double sliceIndex = 0;   // the same from the editor usable to the index ready
     int indexedFiles = 0;
 };
 
@@ -170,6 +196,7 @@ OpenFigures openOurs(road::RoadWalk& walk)
     QElapsedTimer timer;
     timer.start();
     meter.start();
+    StartTrace::mark("bench-click");
     road::click(card);
     for (int stage = 0; (stage = openStage(walk)) < 3;) {
         if (stage >= 1 && figures.screen == 0) {
@@ -185,11 +212,13 @@ OpenFigures openOurs(road::RoadWalk& walk)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     figures.usable = msOf(timer);
+    StartTrace::mark("bench-usable");
     if (figures.screen == 0)
         figures.screen = figures.usable;
     if (figures.explorer == 0)
         figures.explorer = figures.usable;
     figures.stallOpen = meter.longestMs();
+    figures.sliceOpen = meter.longestSliceMs();
     meter.restart();
     const auto indexed = [&] {
         return index.phase() == CodebaseIndexPhase::ready && index.lastSynced() && index.lastSynced() != syncedBefore;
@@ -202,7 +231,9 @@ OpenFigures openOurs(road::RoadWalk& walk)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     figures.indexReady = msOf(timer);
+    StartTrace::mark("bench-index-ready");
     figures.stallIndex = meter.longestMs();
+    figures.sliceIndex = meter.longestSliceMs();
     figures.indexedFiles = index.fileCount();
     meter.stop();
     return figures;
@@ -290,7 +321,7 @@ int main(int argc, char** argv)
     git(root, {QStringLiteral("add"), QStringLiteral("-A")});
     git(root, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("generated sources")});
 
-    std::vector<double> screens, explorers, usable, indexReady, stallOpen, stallIndex, peers;
+    std::vector<double> screens, explorers, usable, indexReady, stallOpen, stallIndex, sliceOpen, sliceIndex, peers;
     int indexedFiles = 0;
     for (int round = 0; round < rounds; ++round) {
         const OpenFigures ours = openOurs(walk);
@@ -299,14 +330,18 @@ int main(int argc, char** argv)
         const double peer = openPeer(rg, root);
         std::fprintf(stderr,
                      "round %d: screen %.0f ms, explorer %.0f ms, usable %.0f ms (longest stall %.1f ms), index ready "
-                     "%.0f ms (longest stall after usable %.1f ms, %d files), peer %.0f ms\n",
-                     round + 1, ours.screen, ours.explorer, ours.usable, ours.stallOpen, ours.indexReady, ours.stallIndex, ours.indexedFiles, peer);
+                     "%.0f ms (longest stall after usable %.1f ms, %d files), peer %.0f ms; longest UI-thread slice "
+                     "%.1f ms while opening, %.1f ms while the index builds\n",
+                     round + 1, ours.screen, ours.explorer, ours.usable, ours.stallOpen, ours.indexReady, ours.stallIndex,
+                     ours.indexedFiles, peer, ours.sliceOpen, ours.sliceIndex);
         screens.push_back(ours.screen);
         explorers.push_back(ours.explorer);
         usable.push_back(ours.usable);
         indexReady.push_back(ours.indexReady);
         stallOpen.push_back(ours.stallOpen);
         stallIndex.push_back(ours.stallIndex);
+        sliceOpen.push_back(ours.sliceOpen);
+        sliceIndex.push_back(ours.sliceIndex);
         peers.push_back(peer);
         indexedFiles = ours.indexedFiles;
     }
@@ -321,6 +356,10 @@ int main(int argc, char** argv)
                 "worst %.1f; aim under 16); index ready %.0f ms after the click (%d files)\n",
                 median(stallOpen), *std::max_element(stallOpen.begin(), stallOpen.end()), median(stallIndex),
                 *std::max_element(stallIndex.begin(), stallIndex.end()), median(indexReady), indexedFiles);
+    std::printf("longest UI-thread slice (its CPU time, without other programs' share of the processor): while "
+                "opening %.1f ms (median; worst %.1f), while the index builds %.1f ms (median; worst %.1f)\n",
+                median(sliceOpen), *std::max_element(sliceOpen.begin(), sliceOpen.end()), median(sliceIndex),
+                *std::max_element(sliceIndex.begin(), sliceIndex.end()));
     std::printf("peak memory %.0f MiB; load %s\n", peakResidentMiB(QStringLiteral("self")), qPrintable(loadAverages()));
     endEverythingStarted();
     return 0;

@@ -26,6 +26,8 @@ public:
     CreateProjectResumeDecision decision;
     bool holdWarmup = false;
     PendingResult<int> warmupGate;
+    bool holdGit = false;
+    PendingResult<int> gitGate;
     // Deleted once the workspace step ran: the screen closes there.
     QObject* closeAfterWorkspace = nullptr;
 
@@ -81,7 +83,10 @@ public:
     QCoro::Task<void> attachGit(QString, std::optional<QString>) override
     {
         events << "git";
-        co_return;
+        if (holdGit) {
+            auto holding = gitGate.get();
+            co_await holding;
+        }
     }
     void fetchRemotesInBackground() override { events << "fetch"; }
 

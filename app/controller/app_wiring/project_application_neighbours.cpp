@@ -18,6 +18,7 @@
 #include "services/project/project_collaborator_workspace_helper.h"
 #include "controller/app_wiring/project_deletion_app_neighbours.h"
 #include "services/project/project_deletion_helper.h"
+#include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_export_helper.h"
 #include "services/runtime/runtime_bootstrap_coordinator.h"
 
@@ -62,6 +63,16 @@ public:
 
 class ApplicationWarmupTargets final : public ProjectWarmupTargets {
 public:
+    // onlyWhileOpen: a folder the editor session has left (or never took) is
+    // no longer wanted.
+    explicit ApplicationWarmupTargets(bool onlyWhileOpen) : m_onlyWhileOpen(onlyWhileOpen) {}
+    bool stillWanted(const QString& root) override
+    {
+        if (!m_onlyWhileOpen)
+            return true;
+        const std::optional<QString>& open = appContainer().read(ideSessionController).lastExportPath();
+        return open && ProjectDiskSyncHelper::normalizePath(*open) == ProjectDiskSyncHelper::normalizePath(root);
+    }
     void attachCodebaseIndex(const QString& root) override
     {
         appContainer().read(cursorWorkspaceController).attachProject(root);
@@ -75,6 +86,9 @@ public:
         if (const auto analysisRoot = EditorWorkspaceReadinessHelper::ensureReadyForAnalysisRoot(root))
             GuardedScope::start(appContainer().read(editorLanguageController).attachProject(*analysisRoot, typeId));
     }
+
+private:
+    bool m_onlyWhileOpen;
 };
 
 class ApplicationOpenSelection final : public ProjectOpenSelection {
@@ -145,7 +159,8 @@ public:
     QCoro::Task<void> warmupForEditor(int diskRevision, std::function<void(double, const QString&)> onProgress,
                                       ProjectModel project, QString folder) override
     {
-        return ProjectOpenWarmupHelper::warmupForEditor(ProjectApplicationNeighbours::warmupTargets(), diskRevision,
+        // It runs on behind the editor, which the user may leave first.
+        return ProjectOpenWarmupHelper::warmupForEditor(std::make_shared<ApplicationWarmupTargets>(true), diskRevision,
                                                         std::move(onProgress), project, project.uid, folder);
     }
 };
@@ -216,7 +231,7 @@ std::shared_ptr<ProjectTaskProgress> taskProgress()
 
 std::shared_ptr<ProjectWarmupTargets> warmupTargets()
 {
-    return std::make_shared<ApplicationWarmupTargets>();
+    return std::make_shared<ApplicationWarmupTargets>(false);
 }
 
 ProjectEditorOpenHelper::Neighbours editorOpen()

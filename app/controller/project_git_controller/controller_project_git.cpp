@@ -235,13 +235,39 @@ void ControllerProjectGit::dispose()
 
 QCoro::Task<void> ControllerProjectGit::attachProject(QString projectId, std::optional<QString> folder)
 {
+    const QString id = projectId.trimmed();
+    const QString root = folder.value_or(QString()).trimmed();
+    if (m_attaching && m_attaching->projectId == id && m_attaching->folder == root) {
+        const SharedFuture<bool> running = m_attaching->done;
+        auto waiting = running.wait();
+        co_await waiting;
+        co_return;
+    }
+    const SharedFuture<bool> done = startShared(attachNow(projectId, folder));
+    if (!done.isSettled())
+        m_attaching = RunningAttach{id, root, done};
+    const auto stillOurs = [this, done] { return m_attaching && m_attaching->done == done; };
+    try {
+        auto waiting = done.wait();
+        co_await waiting;
+    } catch (...) {
+        if (stillOurs())
+            m_attaching.reset();
+        throw;
+    }
+    if (stillOurs())
+        m_attaching.reset();
+}
+
+QCoro::Task<bool> ControllerProjectGit::attachNow(QString projectId, std::optional<QString> folder)
+{
     m_projectId = projectId.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(projectId.trimmed());
     const QString root = folder.value_or(QString()).trimmed();
     if (root.isEmpty()) {
         m_projectRoot.reset();
         m_status = ScmStatusSnapshotModel::empty();
         notify();
-        co_return;
+        co_return true;
     }
     m_projectRoot = root;
     GitStaleLockHelper::recover(root);
@@ -261,6 +287,7 @@ QCoro::Task<void> ControllerProjectGit::attachProject(QString projectId, std::op
     }
     auto refreshing = refresh(true, true);
     co_await refreshing;
+    co_return true;
 }
 
 QCoro::Task<std::optional<QString>> ControllerProjectGit::ensureRepo()

@@ -18,6 +18,7 @@
 #include "model/git/git_ref_model.h"
 #include "model/sync/cloud_push_models.h"
 #include "services/git/git_ai_reconcile_helper.h"
+#include "infra/async/shared_future.h"
 #include "services/git/scm_status_models.h"
 
 #include <QList>
@@ -94,6 +95,8 @@ public:
     ProjectGitVersions& versions() { return m_versions; }
 
     // --- attaching and refreshing -------------------------------------------------
+    // An attach of the project and folder of one that runs waits for that one
+    // (the open and the editor's bootstrap ask one after the other).
     QCoro::Task<void> attachProject(QString projectId, std::optional<QString> folder);
     QCoro::Task<std::optional<QString>> ensureRepo();
     QCoro::Task<void> refresh(bool allowCleanChrome = false, bool includeRemotes = false) override;
@@ -140,6 +143,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    QCoro::Task<bool> attachNow(QString projectId, std::optional<QString> folder);
     QCoro::Task<std::optional<QString>> prepareRepo();
     QCoro::Task<void> updateTracking();
     // How many commits the branch's cloud tracking ref has that it has not
@@ -165,6 +169,12 @@ private:
 
     std::optional<QString> m_projectRoot;
     std::optional<QString> m_projectId;
+    struct RunningAttach {
+        QString projectId;
+        QString folder;
+        SharedFuture<bool> done;
+    };
+    std::optional<RunningAttach> m_attaching;
     ScmStatusSnapshotModel m_status;
     QList<GitLogEntry> m_log;
     QStringList m_localBranches;

@@ -1,6 +1,7 @@
 #pragma once
-// An opt-in timeline of the program's start. With ORVANE_START_TRACE set, each
-// mark prints
+// An opt-in timeline of the program's start, and of a project's open on the
+// way to the editor (the "open-" and "editor-" marks). With ORVANE_START_TRACE
+// set, each mark prints
 //     start-trace <ms since launch> <ms since the previous mark> <label>
 // to standard error. When the variable holds the launch time in nanoseconds
 // since the epoch (`ORVANE_START_TRACE=$(date +%s%N) orvane_builder`), times

@@ -1,6 +1,7 @@
 #include "services/git/git_workflow_helper.h"
 
 #include "infra/async/serial_queue.h"
+#include "infra/background/background_isolate_helper.h"
 #include "infra/error/error_text.h"
 #include "infra/file_system/safe_join.h"
 #include "infra/logging/log_categories.h"
@@ -76,7 +77,11 @@ QCoro::Task<GitCommandResult> launchOnce(std::shared_ptr<GitProcessLauncher> lau
 QCoro::Task<GitCommandResult> launchWithSettings(std::shared_ptr<GitProcessLauncher> launcher, QStringList args,
                                                  QString workingDirectory, std::chrono::milliseconds limit)
 {
-    const GitRunSettings::Prefix prefix = GitRunSettings::forFolder(workingDirectory);
+    // The settings read the repository's configuration and its index, which
+    // is megabytes in a large project: on a worker, never on the UI thread.
+    auto reading = BackgroundIsolateHelper::instance().run(
+        [](const QString& folder) { return GitRunSettings::forFolder(folder); }, workingDirectory, {.force = true});
+    const GitRunSettings::Prefix prefix = co_await reading;
     if (prefix.refusal)
         co_return GitCommandResult::failure(*prefix.refusal);
     auto running = launchOnce(std::move(launcher), prefix.arguments + args, std::move(workingDirectory), limit);
@@ -202,7 +207,12 @@ QCoro::Task<ScmStatusSnapshotModel> GitWorkflowHelper::status(QString root)
 {
     auto running = run(statusArguments, std::move(root));
     const GitCommandResult result = co_await running;
-    co_return ScmStatusSnapshotModel::parseStatusOutput(result.stdoutText, result.error);
+    auto parsing = BackgroundIsolateHelper::instance().run(
+        [](const GitCommandResult& output) {
+            return ScmStatusSnapshotModel::parseStatusOutput(output.stdoutText, output.error);
+        },
+        result, {.payloadBytes = result.stdoutText.size()});
+    co_return co_await parsing;
 }
 
 QCoro::Task<QList<GitLogEntry>> GitWorkflowHelper::log(QString root, GitLogEntry::PathFilter includePath, int limit)
@@ -213,7 +223,15 @@ QCoro::Task<QList<GitLogEntry>> GitWorkflowHelper::log(QString root, GitLogEntry
     const GitCommandResult result = co_await running;
     if (!result.ok)
         co_return QList<GitLogEntry>{};
-    co_return GitLogEntry::parseLogOutput(result.stdoutText, includePath);
+    // A commit of many files names them all: parsed on a worker.
+    struct Output {
+        QString text;
+        GitLogEntry::PathFilter includePath;
+    };
+    auto parsing = BackgroundIsolateHelper::instance().run(
+        [](const Output& output) { return GitLogEntry::parseLogOutput(output.text, output.includePath); },
+        Output{result.stdoutText, std::move(includePath)}, {.payloadBytes = result.stdoutText.size()});
+    co_return co_await parsing;
 }
 
 QCoro::Task<QStringList> GitWorkflowHelper::localBranches(QString root)

@@ -1,6 +1,7 @@
 #include "services/project/project_collaborator_workspace_helper.h"
 
 #include "infra/background/background_isolate_helper.h"
+#include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
 #include "infra/locale/get_storage_helper.h"
 #include "infra/file_system/safe_join.h"
@@ -111,6 +112,17 @@ QCoro::Task<std::optional<QString>> ProjectCollaboratorWorkspaceHelper::resolveM
     co_return std::nullopt;
 }
 
+namespace {
+
+QCoro::Task<void> sweepSaveLeftoversBehind(QString root)
+{
+    auto sweeping = BackgroundIsolateHelper::instance().run(
+        [](const QString& folder) { return ProjectDiskWalkHelper::sweepSaveLeftovers(folder); }, root, {.force = true});
+    co_await sweeping;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QString>> ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace(
     QString memberUid, ProjectModel project, bool requireMembership, std::shared_ptr<ProjectTaskProgress> progress)
 {
@@ -120,11 +132,9 @@ QCoro::Task<std::optional<QString>> ProjectCollaboratorWorkspaceHelper::ensureLo
     if (const std::optional<QString> found = co_await resolving) {
         saveMemberDiskPath(*found, memberUid, project.uid);
         // Saves cut short by the last run (a crash, a kill) left their
-        // temporary files; this start of the project takes them.
-        auto sweeping = BackgroundIsolateHelper::instance().run(
-            [](const QString& root) { return ProjectDiskWalkHelper::sweepSaveLeftovers(root); }, *found,
-            {.force = true});
-        co_await sweeping;
+        // temporary files; this start of the project takes them, behind the
+        // open (a walk of the whole project), beside the saves made meanwhile.
+        GuardedScope::start(sweepSaveLeftoversBehind(*found));
         co_return found;
     }
     try {

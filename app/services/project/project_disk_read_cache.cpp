@@ -33,6 +33,16 @@ struct FilesSlot {
     std::optional<QList<FileModel>> files;
 };
 
+// A text read that runs: callers for its root, project and revision wait for
+// it instead of reading again. Dropped by an invalidation of its root, so a
+// read that ends after it does not fill the slot.
+struct TextRead {
+    QString root;
+    QString projectId;
+    int revision = -1;
+    SharedFuture<QList<FileModel>> outcome;
+};
+
 struct Slots {
     ListingSlot paths;
     ListingSlot explorer;
@@ -40,7 +50,9 @@ struct Slots {
     QStringList lastGoodPaths;
     FilesSlot dart;
     FilesSlot text;
+    std::optional<TextRead> textInFlight;
     int walks = 0;
+    int textReads = 0;
 };
 
 Slots& slots()
@@ -166,21 +178,51 @@ QStringList ProjectDiskReadCache::cachedDiskPaths(int, const QString& root)
 QCoro::Task<QList<FileModel>> ProjectDiskReadCache::textFilesAsync(int revision, QString projectId, QString root)
 {
     const QString normal = ProjectDiskSyncHelper::normalizePath(root);
-    if (filesHit(slots().text, revision, projectId, normal))
+    Slots& state = slots();
+    if (filesHit(state.text, revision, projectId, normal))
     {
-        const QList<FileModel> cached = *slots().text.files;
+        const QList<FileModel> cached = *state.text.files;
         co_return cached;
     }
+    const auto sameRead = [&](const std::optional<TextRead>& read) {
+        return read && read->root == normal && read->projectId == projectId && read->revision == revision;
+    };
+    if (sameRead(state.textInFlight)) {
+        SharedFuture<QList<FileModel>> running = state.textInFlight->outcome;
+        auto waiting = running.wait();
+        const std::optional<QList<FileModel>> files = co_await waiting;
+        co_return *files;
+    }
+    ++state.textReads;
     auto work = BackgroundIsolateHelper::instance().run(
         [](const TextFilesIsolateArgs& args) { return ProjectWorkspaceHelper::textFilesFromDisk(args.projectId, args.root); },
         TextFilesIsolateArgs{normal, projectId}, {.force = true});
-    QList<FileModel> files = co_await work;
-    FilesSlot& slot = slots().text;
-    slot.root = normal;
-    slot.projectId = projectId;
-    slot.revision = revision;
-    slot.files = files;
-    co_return files;
+    SharedFuture<QList<FileModel>> future = startShared(std::move(work));
+    const bool registered = !future.isSettled();
+    if (registered)
+        state.textInFlight = TextRead{normal, projectId, revision, future};
+    // Stored only while the slot still waits for this very read: an
+    // invalidation in between drops it, and so does a newer read. A failed
+    // read clears the marker too, so the next request reads again.
+    const auto current = [&] { return !registered || (state.textInFlight && state.textInFlight->outcome == future); };
+    std::optional<QList<FileModel>> files;
+    try {
+        auto waiting = future.wait();
+        files = co_await waiting;
+    } catch (...) {
+        if (current())
+            state.textInFlight.reset();
+        throw;
+    }
+    if (current()) {
+        state.textInFlight.reset();
+        FilesSlot& slot = state.text;
+        slot.root = normal;
+        slot.projectId = projectId;
+        slot.revision = revision;
+        slot.files = *files;
+    }
+    co_return *files;
 }
 
 QCoro::Task<QList<FileModel>> ProjectDiskReadCache::textFiles(int revision, QString projectId, QString root)
@@ -230,9 +272,16 @@ void ProjectDiskReadCache::invalidate(const std::optional<QString>& root)
         clearFiles(state.dart);
     if (matches(state.text.root))
         clearFiles(state.text);
+    if (state.textInFlight && matches(state.textInFlight->root))
+        state.textInFlight.reset();
 }
 
 int ProjectDiskReadCache::walksStarted()
 {
     return slots().walks;
+}
+
+int ProjectDiskReadCache::textReadsStarted()
+{
+    return slots().textReads;
 }

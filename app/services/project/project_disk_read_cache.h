@@ -28,6 +28,8 @@ public:
     // empty; never touches the disk.
     static QStringList cachedDiskPaths(int revision, const QString& root);
     // Text files and Dart sources as file models; read on a worker on a miss.
+    // Callers for the root, project and revision of a text read that runs
+    // share it.
     static QCoro::Task<QList<FileModel>> textFilesAsync(int revision, QString projectId, QString root);
     static QCoro::Task<QList<FileModel>> textFiles(int revision, QString projectId, QString root);
     static QCoro::Task<QList<FileModel>> dartFiles(int revision, QString projectId, QString root);
@@ -36,4 +38,5 @@ public:
 
     // How many walks the listing slots started; for tests of the sharing.
     static int walksStarted();
+    static int textReadsStarted();
 };

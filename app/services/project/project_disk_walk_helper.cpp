@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -232,12 +233,24 @@ bool isHeavyGeneratedPath(const QString& path)
 
 int sweepSaveLeftovers(const QString& root)
 {
+    // The clock the file system stamps files with: a save's temporary file
+    // made after this moment is stamped with it or later, and may not hold
+    // its lock yet. The sweep leaves it, so it may run beside the saves.
+    struct timespec began {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
+    const auto madeBefore = [&began](const struct timespec& stamp) {
+        return stamp.tv_sec < began.tv_sec || (stamp.tv_sec == began.tv_sec && stamp.tv_nsec < began.tv_nsec);
+    };
     int removed = 0;
     forEachFile(
         root,
         [&](const QString& relativePath, const FileEntry& entry) {
-            if (AtomicFileWriter::isTemporaryName(relativePath.mid(relativePath.lastIndexOf(QLatin1Char('/')) + 1)) &&
-                AtomicFileWriter::removeLeftover(entry.absolutePath()))
+            if (!AtomicFileWriter::isTemporaryName(relativePath.mid(relativePath.lastIndexOf(QLatin1Char('/')) + 1)))
+                return;
+            const QString path = entry.absolutePath();
+            struct stat info {};
+            if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && madeBefore(info.st_mtim) &&
+                AtomicFileWriter::removeLeftover(path))
                 ++removed;
         },
         [](const QString& folder) { return shouldSkipHeavyGeneratedDirectory(folder); });

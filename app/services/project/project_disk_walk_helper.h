@@ -38,8 +38,9 @@ void forEachFileParallel(const QString& root, int workers, const OnFileFromWorke
                          const ShouldSkipDirectory& shouldSkipDirectory, const OnDirectoryFromWorker& onDirectory = {});
 
 // Removes what saves cut short left in the project below `root` (temporary
-// files no live write holds), outside the heavy generated folders. Answers how
-// many went. For the start of a project.
+// files no live write holds, made before the sweep began), outside the heavy
+// generated folders. Answers how many went. For the start of a project; it
+// may run beside the project's saves.
 int sweepSaveLeftovers(const QString& root);
 
 // The last segment is a heavy generated folder (node_modules, build, .git, ...).

@@ -1,10 +1,9 @@
 #include "services/project/project_editor_open_helper.h"
 
-#include "infra/clock/app_timeout.h"
+#include "infra/crash/guarded_scope.h"
+#include "infra/logging/start_trace.h"
 #include "services/project/project_disk_sync_helper.h"
-#include "infra/logging/log_categories.h"
 
-#include <QDebug>
 #include <QFileInfo>
 
 namespace {
@@ -23,18 +22,31 @@ struct OpenRun {
     bool cancelled = false;
 };
 
+// Source control attaches beside the open: the editor's own source control
+// steps wait for this attach (they share it), the editor does not.
+QCoro::Task<void> attachSourceControl(std::shared_ptr<ProjectOpenSourceControl> sourceControl, QString projectId,
+                                      std::optional<QString> folder)
+{
+    auto attaching = sourceControl->attachGit(projectId, folder);
+    co_await attaching;
+    sourceControl->fetchRemotesInBackground();
+}
+
+// The warm-up runs on after the editor shows; what it starts after its reads
+// (the codebase index, the language services) still waits for them.
+QCoro::Task<void> warmUpBehindEditor(std::shared_ptr<ProjectOpenPreparation> preparation, int diskRevision,
+                                     ProjectModel project, QString root)
+{
+    auto warming = preparation->warmupForEditor(diskRevision, [](double, const QString&) {}, project, root);
+    co_await warming;
+    StartTrace::mark("open-warmed");
+}
+
 } // namespace
 
 ProjectEditorOpenOutcome ProjectEditorOpenOutcome::refused()
 {
     return {false, std::nullopt, ProjectEditorOpenHelper::refusedMessage};
-}
-
-QString ProjectEditorOpenHelper::warmupTimeoutLine(ProjectEditorOpenEntry entry)
-{
-    return entry == ProjectEditorOpenEntry::dashboard
-               ? QStringLiteral("DashboardView: editor warmup timed out — opening anyway")
-               : QStringLiteral("ProjectEditorOpenHelper: editor warmup timed out — opening anyway");
 }
 
 QCoro::Task<ProjectEditorOpenOutcome> ProjectEditorOpenHelper::openExistingProject(Neighbours neighbours,
@@ -64,7 +76,8 @@ QCoro::Task<ProjectEditorOpenOutcome> ProjectEditorOpenHelper::open(Neighbours n
     if (!project.isOwner(run->uid))
         project.localDiskPath.reset();
 
-    const auto task = [n, context, project, run, support, entry]() -> QCoro::Task<void> {
+    const auto task = [n, context, project, run, support]() -> QCoro::Task<void> {
+        StartTrace::mark("open-begin");
         n.progress->report(QStringLiteral("Checking preview tools…"), 0.02);
         auto checking = n.preparation->ensureToolchain(context, project.typeId);
         const bool ready = co_await checking;
@@ -104,9 +117,8 @@ QCoro::Task<ProjectEditorOpenOutcome> ProjectEditorOpenHelper::open(Neighbours n
             run->cancelled = true;
             co_return;
         }
-        auto attaching = n.sourceControl->attachGit(project.uid, folder);
-        co_await attaching;
-        n.sourceControl->fetchRemotesInBackground();
+        StartTrace::mark("open-workspace");
+        GuardedScope::start(attachSourceControl(n.sourceControl, project.uid, folder));
 
         n.progress->report(QStringLiteral("Loading Orvane skills…"), 0.62);
         if (n.preparation->skillsEnabled(project.uid)) {
@@ -134,19 +146,9 @@ QCoro::Task<ProjectEditorOpenOutcome> ProjectEditorOpenHelper::open(Neighbours n
                     root = n.workspace->sessionFolder();
             }
         }
-        if (root) {
-            const auto report = [progress = n.progress](double f, const QString& detail) {
-                progress->report(detail, 0.72 + 0.26 * f);
-            };
-            try {
-                auto warming =
-                    awaitWithTimeout(n.preparation->warmupForEditor(n.workspace->diskRevision(), report, project, *root),
-                                     std::chrono::duration_cast<std::chrono::milliseconds>(warmupLimit));
-                co_await warming;
-            } catch (const TimeoutException&) {
-                qCWarning(lcProject).noquote() << warmupTimeoutLine(entry);
-            }
-        }
+        if (root)
+            GuardedScope::start(warmUpBehindEditor(n.preparation, n.workspace->diskRevision(), project, *root));
+        StartTrace::mark("open-ready");
     };
 
     auto running = n.progress->run(QStringLiteral("Opening project…"), QStringLiteral("Checking setup…"), task);

@@ -1,9 +1,11 @@
 #pragma once
 // Opening an existing project for the editor, from a dashboard card or from
 // the support desk: toolchain, resume check, selection, the member's local
-// workspace, git, skills, cache warm-up. One flow; the two entries differ in
-// the support access, the membership the workspace needs, what a closed
-// screen means after the workspace step, and the warm-up time-out line.
+// workspace, skills. Git's attach and the cache warm-up start on the way and
+// run on behind the editor: the open does not wait for them, what they gate
+// does. One flow; the two entries differ in the support access, the
+// membership the workspace needs and what a closed screen means after the
+// workspace step.
 //
 // The client's support decision only chooses what to ask for: every read and
 // write goes through the backend, whose staff rule decides.
@@ -14,7 +16,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -34,7 +35,6 @@ enum class ProjectEditorOpenEntry { dashboard, supportDesk };
 
 class ProjectEditorOpenHelper {
 public:
-    static constexpr std::chrono::seconds warmupLimit{30};
     static inline const QString refusedMessage = QStringLiteral("You do not have permission to open this project.");
 
     // Everything the open needs of the rest of the application
@@ -54,8 +54,6 @@ public:
                                                       ProjectModel project, ProjectEditorOpenEntry entry);
     static QCoro::Task<ProjectEditorOpenOutcome> openExistingProject(Neighbours neighbours, QPointer<QObject> context,
                                                                      ProjectModel project);
-
-    static QString warmupTimeoutLine(ProjectEditorOpenEntry entry);
 
     ProjectEditorOpenHelper() = delete;
 };

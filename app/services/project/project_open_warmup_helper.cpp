@@ -39,13 +39,17 @@ QCoro::Task<void> warmupForEditor(std::shared_ptr<ProjectWarmupTargets> targets,
             onProgress(fraction, detail);
     };
     report(0.05, QString::fromUtf8("Loading project files\u2026"));
-    // The three reads run side by side; their results only fill the caches.
+    // The reads only fill the caches. The explorer's listing goes first, on
+    // its own: the editor's explorer shares it and shows nothing before it
+    // ends. The other two then run side by side.
+    auto explorer = ProjectDiskReadCache::explorerDiskPaths(diskRevision, root);
+    co_await explorer;
     auto text = ProjectDiskReadCache::textFilesAsync(diskRevision, projectId, root);
     auto paths = ProjectDiskReadCache::diskPaths(diskRevision, root);
-    auto explorer = ProjectDiskReadCache::explorerDiskPaths(diskRevision, root);
     co_await text;
     co_await paths;
-    co_await explorer;
+    if (!targets->stillWanted(root))
+        co_return;
 
     report(0.7, QString::fromUtf8("Preparing workspace\u2026"));
     targets->attachCodebaseIndex(root);

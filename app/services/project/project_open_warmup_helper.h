@@ -21,6 +21,9 @@ bool ensureReadyForEditor(const QString& folder, const QString& typeId);
 class ProjectWarmupTargets {
 public:
     virtual ~ProjectWarmupTargets() = default;
+    // Whether the folder is still the one to start them for once the reads
+    // ended (a warm-up that runs on behind the editor may outlive its project).
+    virtual bool stillWanted(const QString& root) = 0;
     // The codebase index takes the folder, then its status is read again.
     virtual void attachCodebaseIndex(const QString& root) = 0;
     virtual QCoro::Task<void> refreshCodebaseIndex() = 0;

@@ -17,6 +17,7 @@
 #include "infra/async/event_loop_yield.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
+#include "infra/logging/start_trace.h"
 #include "services/ide/flutter_live_template_helper.h"
 #include "services/ide/code_editor_theme_palette.h"
 #include "services/ide/ide_editor_undo_stack_helper.h"
@@ -308,31 +309,6 @@ QCoro::Task<void> OrvaneScrivEditorWidget::runBind()
     try {
         bindNow(path);
         co_await yieldToEventLoop();
-        if (alive && m_path == path) {
-            auto lookup = language().lspConfigForRelativePath(path);
-            const std::shared_ptr<LspConfig> connection = co_await lookup;
-            // A bind whose host went or whose file changed meanwhile leaves
-            // the controller alone.
-            if (alive && m_path == path && m_canonicalPath) {
-                const QString canonical = *m_canonicalPath;
-                if (!m_fileMissing && QFileInfo(canonical).isFile()) {
-                    auto attach = m_controller->language().attachLanguageServer(connection);
-                    co_await attach;
-                    if (alive && m_path == path) {
-                        m_controller->language().setGoToDefinitionHandler([this](ScalarOffset offset, QPointF globalPosition) {
-                            onGoToDefinitionAtOffset(offset.value(), globalPosition);
-                        });
-                        syncScrivEditorLspAttached(connection != nullptr);
-                        applyEditorLspGates();
-                        if (editorWorkspaceHighlightingReady())
-                            requestSemanticHighlightingRefresh();
-                        startPriming();
-                    }
-                } else {
-                    syncScrivEditorLspAttached(false);
-                }
-            }
-        }
     } catch (const std::exception& error) {
         // A bind nobody waits for: a failure is a log line, never a crash.
         qWarning().noquote() << "OrvaneScrivEditorWidget: binding" << path << "failed:" << error.what();
@@ -345,7 +321,61 @@ QCoro::Task<void> OrvaneScrivEditorWidget::runBind()
         bindEditor();
         co_return;
     }
+    StartTrace::mark("editor-file-bound");
+    attachBoundFileLanguageServer();
     runAfterCurrentWork(this, [this] { scheduleRevealOrViewportRestore(0); });
+}
+
+void OrvaneScrivEditorWidget::attachBoundFileLanguageServer()
+{
+    if (m_attachingLanguage) {
+        m_reattachRequested = true;
+        return;
+    }
+    auto attach = runLanguageAttach();
+    GuardedScope::start(std::move(attach));
+}
+
+QCoro::Task<void> OrvaneScrivEditorWidget::runLanguageAttach()
+{
+    const LifetimeGuard::Token alive = m_lifetime.token();
+    m_attachingLanguage = true;
+    const QString path = m_path;
+    try {
+        auto lookup = language().lspConfigForRelativePath(path);
+        const std::shared_ptr<LspConfig> connection = co_await lookup;
+        // An attach whose host went or whose file changed meanwhile leaves
+        // the controller alone.
+        if (alive && m_path == path && m_canonicalPath) {
+            const QString canonical = *m_canonicalPath;
+            if (!m_fileMissing && QFileInfo(canonical).isFile()) {
+                auto attach = m_controller->language().attachLanguageServer(connection);
+                co_await attach;
+                if (alive && m_path == path) {
+                    m_controller->language().setGoToDefinitionHandler([this](ScalarOffset offset, QPointF globalPosition) {
+                        onGoToDefinitionAtOffset(offset.value(), globalPosition);
+                    });
+                    syncScrivEditorLspAttached(connection != nullptr);
+                    applyEditorLspGates();
+                    if (editorWorkspaceHighlightingReady())
+                        requestSemanticHighlightingRefresh();
+                    startPriming();
+                }
+            } else {
+                syncScrivEditorLspAttached(false);
+            }
+        }
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "OrvaneScrivEditorWidget: attaching the language server of" << path
+                             << "failed:" << error.what();
+    }
+    if (!alive)
+        co_return;
+    m_attachingLanguage = false;
+    if (m_reattachRequested) {
+        m_reattachRequested = false;
+        attachBoundFileLanguageServer();
+    }
 }
 
 void OrvaneScrivEditorWidget::bindNow(const QString& path)

@@ -97,8 +97,12 @@ public:
     Scrivel* control() const { return m_control; }
     ScrivIdeSelectionOverlay* selectionOverlay() const { return m_overlay; }
     ScrivDiagnosticOverviewRuler* overviewRuler() const { return m_ruler; }
-    // Binds run one at a time; a request during a bind asks for one more.
+    // Binds run one at a time; a request during a bind asks for one more. A
+    // bind puts the file's text, history and place in; the file's language
+    // server attaches after it, one attach at a time too, so the file is
+    // shown and edited without waiting for the server.
     bool isBinding() const { return m_binding; }
+    bool isAttachingLanguageServer() const { return m_attachingLanguage; }
     int bindsStarted() const { return m_bindsStarted; }
 
     // The host whose editor last gained focus; IDE commands act on it.
@@ -168,6 +172,8 @@ protected:
 private:
     void bindEditor();
     QCoro::Task<void> runBind();
+    void attachBoundFileLanguageServer();
+    QCoro::Task<void> runLanguageAttach();
     void bindNow(const QString& path);
     void bindUndoControllerForPath(const QString& path);
     void setControllerTextFromSession(const TextSnapshot& text, bool preserveCurrentViewport);
@@ -283,6 +289,8 @@ private:
     QObject* m_inputWatch = nullptr; // a child; an application event filter while an edit waits
     bool m_binding = false;
     bool m_rebindRequested = false;
+    bool m_attachingLanguage = false;
+    bool m_reattachRequested = false;
     bool m_applyingExternalContent = false;
     std::optional<QString> m_canonicalPath;
     bool m_scrivEditorLspAttached = false;

@@ -10,7 +10,9 @@
 #include "support/start_task.h"
 #include "support/temp_tree.h"
 #include "services/ide/ide_task_progress_helper.h"
+#include "services/project/project_disk_read_cache.h"
 #include "services/project/project_editor_open_helper.h"
+#include "services/project/project_open_warmup_helper.h"
 #include "widgets/project_editor_view/ide_task_progress_panel.h"
 
 #include <QTemporaryDir>
@@ -137,27 +139,63 @@ TEST_F(ProjectOpen, ToolchainCancelResumeAndForeignFolder)
     EXPECT_EQ(foreign.message, QString("The project folder /x holds files …"));
 }
 
-TEST_F(ProjectOpen, WarmupBoundStillOpens)
+TEST_F(ProjectOpen, TheEditorOpensWhileGitAndTheWarmUpRunOn)
 {
-    FakeClock clock;
-    FakeClockScope scope(clock);
     QObject screen;
     OpenFakes fakes;
     fakes.uid = "owner";
+    fakes.holdGit = true;
     fakes.holdWarmup = true;
-    ConsoleCapture console;
-    const auto outcome = startTask(ProjectEditorOpenHelper::open(fakes.neighbours(),
-        &screen, project(), ProjectEditorOpenEntry::dashboard));
+    const auto outcome = runTask(ProjectEditorOpenHelper::open(fakes.neighbours(), &screen, project(),
+                                                               ProjectEditorOpenEntry::dashboard));
+    EXPECT_TRUE(outcome.opened);
+    // Both started; the remote fetch, which needs git attached, still waits.
+    EXPECT_EQ(fakes.events, (QStringList{"unclean", "sourceOfTruth", "git", "skills", "warmup", "restore"}));
+    fakes.gitGate.complete(1);
     drainEvents();
-    EXPECT_FALSE(*outcome);
-    clock.advance(std::chrono::seconds(29));
-    EXPECT_FALSE(*outcome);
-    clock.advance(std::chrono::seconds(1));
-    drainEvents();
-    ASSERT_TRUE(*outcome);
-    EXPECT_TRUE((*outcome)->opened);
-    EXPECT_TRUE(console.contains("DashboardView: editor warmup timed out — opening anyway"));
+    EXPECT_EQ(fakes.events.last(), "fetch");
     fakes.warmupGate.complete(1);
+    drainEvents();
+}
+
+namespace {
+
+// What the warm-up starts, recorded with whether the folder's listing was
+// cached by then.
+class RecordingWarmupTargets final : public ProjectWarmupTargets {
+public:
+    explicit RecordingWarmupTargets(bool wanted) : m_wanted(wanted) {}
+    bool stillWanted(const QString&) override { return m_wanted; }
+    void attachCodebaseIndex(const QString& root) override
+    {
+        started << (ProjectDiskReadCache::cachedDiskPaths(1, root).isEmpty() ? "index before the reads" : "index");
+    }
+    QCoro::Task<void> refreshCodebaseIndex() override
+    {
+        started << "refresh";
+        co_return;
+    }
+    void attachLanguageServices(const QString&, const QString& typeId) override { started << "language " + typeId; }
+    QStringList started;
+
+private:
+    bool m_wanted;
+};
+
+} // namespace
+
+TEST_F(ProjectOpen, TheWarmUpStartsTheIndexAndLanguagesAfterItsReadsForAFolderStillOpen)
+{
+    QTemporaryDir folder;
+    writeTreeFile(folder.filePath("app/page.tsx"), "export default function Page() {}\n");
+    for (const bool wanted : {true, false}) {
+        SCOPED_TRACE(wanted);
+        ProjectDiskReadCache::invalidate();
+        const auto targets = std::make_shared<RecordingWarmupTargets>(wanted);
+        runTask(ProjectOpenWarmupHelper::warmupForEditor(targets, 1, {}, project(), "p1", folder.path()));
+        EXPECT_EQ(targets->started, (wanted ? QStringList{"index", "refresh", "language web_basic"} : QStringList{}));
+    }
+    ProjectDiskReadCache::invalidate();
 }
 
 // --- Current project ---------------------------------------------------------------------

@@ -205,14 +205,17 @@ TEST_F(GitRunnerFake, OneRunAtATimePerRepository)
         ++finished;
     };
     auto second = secondBody();
+    // A run starts once its settings are read (on a worker).
+    ASSERT_TRUE(processEventsWhile([&] { return launcher->commands().isEmpty(); }));
     auto otherBody = [&]() -> QCoro::Task<void> {
         auto task = helper.runGitArgs({QStringLiteral("three")}, QStringLiteral("/q"));
         co_await task;
         ++finished;
     };
     auto other = otherBody();
-    QCoreApplication::processEvents();
-    // The second run in /p waits for the first; /q runs meanwhile.
+    // The second run in /p waits for the first; /q runs, and ends, meanwhile.
+    ASSERT_TRUE(processEventsWhile([&] { return finished < 1; }));
+    drainEvents();
     EXPECT_EQ(launcher->commands(), (QList<QStringList>{{"one"}, {"three"}}));
     EXPECT_TRUE(helper.hasActiveRun(QStringLiteral("/p")));
     EXPECT_FALSE(helper.hasActiveRun(QStringLiteral("/q")));

@@ -153,6 +153,30 @@ TEST_F(DiskReadCache, TextCollectionsAndFileSets)
     }
 }
 
+TEST_F(DiskReadCache, ConcurrentTextReadsShareOneReadAndAnInvalidatedReadIsNotKept)
+{
+    const auto mainText = [](const QList<FileModel>& files) {
+        for (const FileModel& file : files)
+            if (file.path == "lib/main.dart")
+                return file.content;
+        return QString();
+    };
+    const int before = ProjectDiskReadCache::textReadsStarted();
+    auto first = ProjectDiskReadCache::textFilesAsync(1, "p1", root);
+    auto second = ProjectDiskReadCache::textFilesAsync(1, "p1", QString(root).replace("/", "\\"));
+    EXPECT_EQ(runTask(std::move(first)), runTask(std::move(second)));
+    EXPECT_EQ(ProjectDiskReadCache::textReadsStarted() - before, 1);
+
+    // A file saved while a read runs invalidates the root: that read is not
+    // kept, and the next caller reads the file as it is now.
+    auto late = ProjectDiskReadCache::textFilesAsync(2, "p1", root);
+    writeTreeFile(root + "/lib/main.dart", "void main() { saved(); }");
+    ProjectDiskReadCache::invalidate(root);
+    runTask(std::move(late));
+    EXPECT_EQ(mainText(runTask(ProjectDiskReadCache::textFilesAsync(2, "p1", root))), "void main() { saved(); }");
+    EXPECT_EQ(ProjectDiskReadCache::textReadsStarted() - before, 3);
+}
+
 TEST_F(DiskReadCache, ParallelWalkListsWhatTheSingleThreadedWalkLists)
 {
     // Wide and deep enough that several workers take folders at once.

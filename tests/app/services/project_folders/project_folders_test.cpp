@@ -245,6 +245,18 @@ TEST_F(ProjectFolders, StartingAProjectSweepsWhatSavesCutShortLeftAndNothingElse
     const QString root = managed + "/" + uuid1;
     writeTreeFile(root + "/pubspec.yaml", "name: shop\n");
     writeTreeFile(root + "/lib/.orvane-save-a1B2c3.orvane-tmp", "half a save");
+    // Left by an earlier run; a save's file made while the sweep runs stays.
+    {
+        QFile leftover(root + "/lib/.orvane-save-a1B2c3.orvane-tmp");
+        ASSERT_TRUE(leftover.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(leftover.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    writeTreeFile(root + "/lib/.orvane-save-Zz0099.orvane-tmp", "a save of now");
+    {
+        QFile fresh(root + "/lib/.orvane-save-Zz0099.orvane-tmp");
+        ASSERT_TRUE(fresh.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(fresh.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+    }
     const QStringList users{"lib/report.tmp-2024v1", "lib/photos.tmp-backup", "lib/main.dart.tmp-z9Y8x7",
                             "lib/.save.tmp-a1B2c3", "lib/notes.tmp-a1B2c3.txt"};
     for (const QString& user : users)
@@ -253,7 +265,9 @@ TEST_F(ProjectFolders, StartingAProjectSweepsWhatSavesCutShortLeftAndNothingElse
 
     EXPECT_EQ(runTask(ProjectCollaboratorWorkspaceHelper::ensureLocalWorkspace("m1", project(uuid1, "Shop", {"m1"}))),
               root);
-    EXPECT_FALSE(QFileInfo::exists(root + "/lib/.orvane-save-a1B2c3.orvane-tmp"));
+    // The sweep runs behind the open.
+    EXPECT_TRUE(processEventsWhile([&] { return QFileInfo::exists(root + "/lib/.orvane-save-a1B2c3.orvane-tmp"); }));
+    EXPECT_TRUE(QFileInfo::exists(root + "/lib/.orvane-save-Zz0099.orvane-tmp"));
     for (const QString& user : users) {
         EXPECT_TRUE(QFileInfo::exists(root + "/" + user)) << user.toStdString();
         EXPECT_TRUE(ProjectExplorerPathFilter::shouldShow(user)) << user.toStdString();

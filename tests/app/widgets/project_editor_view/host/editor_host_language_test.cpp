@@ -228,6 +228,46 @@ TEST(OrvaneScrivEditorWidgetLanguage, TheServerBecomingReadyWhileTheUserTypesKee
     EXPECT_EQ(f.server->documentText(f.real("lib/a.dart")), "int a = 1;xyz\n");
 }
 
+TEST(OrvaneScrivEditorWidgetLanguage, TheFileIsShownInItsPlaceAndEditedBeforeItsServerAnswers)
+{
+    // The server of a large project takes seconds to start: the file's text,
+    // its saved place and the typing into it do not wait for it, and the
+    // server gets the typed text once it is up.
+    FakeClock clock;
+    FakeClockScope scope(clock);
+    LanguageFixture f;
+    ControllerEditorLanguage& language = languageController();
+    runTask(language.detach());
+    const int startedBefore = f.serversStarted;
+    f.tooling->holdStarts = true;
+    auto attaching = language.attachProject(f.linkRoot, "flutter");
+    IdeEditorViewportHelper::store("lib/long.dart", IdeEditorViewport{600, 0, 40, 40});
+    f.show("lib/long.dart", f.longText());
+    for (int i = 0; i < 6; ++i) {
+        clock.advance(16ms);
+        drainEvents();
+    }
+    OrvaneScrivEditorWidget& host = *f.host;
+    ASSERT_EQ(f.serversStarted, startedBefore); // the server's start is still held
+    EXPECT_FALSE(host.isBinding());
+    EXPECT_TRUE(host.isAttachingLanguageServer());
+    ScrivelScrollPosition* position = f.longFileVerticalPosition();
+    ASSERT_NE(position, nullptr);
+    EXPECT_DOUBLE_EQ(position->pixels(), 600);
+    EXPECT_EQ(host.controller()->selection(), TextSelection::collapsed(ScalarOffset(40)));
+    QTest::keyClicks(host.control(), "x");
+    const QString typed = f.longText().insert(40, "x");
+    EXPECT_EQ(host.text(), typed);
+
+    f.tooling->release();
+    runTask(std::move(attaching));
+    drainEvents();
+    EXPECT_FALSE(host.isAttachingLanguageServer());
+    ASSERT_TRUE(host.holdsLspAttachment());
+    EXPECT_EQ(f.server->documentText(f.real("lib/long.dart")), typed);
+    EXPECT_EQ(host.controller()->selection(), TextSelection::collapsed(ScalarOffset(41)));
+}
+
 TEST(OrvaneScrivEditorWidgetLanguage, IdleWaitIsCappedAndNeedsTheWholeStablePeriod)
 {
     FakeClock clock;
