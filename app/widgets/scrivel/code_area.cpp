@@ -525,9 +525,17 @@ void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
     if (change.kinds == ScrivelChange::semanticRefresh)
         return;
     // A keystroke that opens or closes a comment or string running past its
-    // line changes how the lines after it look.
+    // line changes how the lines after it look. The typed line is painted
+    // from the buffer meanwhile; what its caches held is gone once the
+    // buffer is written to the text (which tells nobody), and its length in
+    // the layout map follows every key.
     if (change.has(ScrivelChange::typing) && c.document().bufferedLine()) {
         const qint64 typed = *c.document().bufferedLine();
+        m_paragraphCache.remove(typed);
+        m_lineTextCache.remove(typed);
+        m_lineWidthCache.remove(typed);
+        m_lineHeightCache.remove(typed);
+        updateLayoutMapLine(typed);
         if (m_highlighter->noteTypedLine(typed, c.document().getLineText(typed))) {
             clearFromLine(typed + 1);
             markNeedsPaint();

@@ -553,12 +553,12 @@ TEST_F(EditedBoxTest, AfterEditsUndoAndRedoTheBoxShowsWhatAFreshBoxShows)
                  c.replaceRange(at(c, 4, 0), at(c, 6, 0), "a much longer line than any of the others here;\n*/\n");
              },
                 undo}},
-        {"typing at the last line and a paste there, undo both",
-            {[](ScrivelController& c, UndoRedoController&) {
-                 typeAt(c, lastLineAt(c, 0), "q");
-                 typeAt(c, lastLineAt(c, 1), "r");
-                 c.replaceRange(lastLineAt(c, 2), lastLineAt(c, 2), " /* open\nint tail;");
-             },
+        {"typing at the last line (its buffer written out), a paste there, undo both",
+            {[](ScrivelController& c, UndoRedoController&) { typeAt(c, lastLineAt(c, 0), "q"); },
+                [](ScrivelController& c, UndoRedoController&) { typeAt(c, lastLineAt(c, 1), "r"); },
+                [](ScrivelController& c, UndoRedoController&) {
+                    c.replaceRange(lastLineAt(c, 2), lastLineAt(c, 2), " /* open\nint tail;");
+                },
                 undo, undo}},
         {"two places in one step at the first and last lines, undo, redo",
             {[](ScrivelController& c, UndoRedoController&) {
