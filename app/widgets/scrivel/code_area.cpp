@@ -447,7 +447,16 @@ QColor CodeFieldRenderer::backgroundColor() const
 
 void CodeFieldRenderer::rebuildLayoutMap()
 {
+    // Built when it is next read: a new text and a new style in a row (a
+    // file opening) read every line's length once.
     ++m_layoutMapStats.rebuilds;
+    m_layoutMapStale = true;
+}
+
+void CodeFieldRenderer::ensureLayoutMap()
+{
+    if (!std::exchange(m_layoutMapStale, false))
+        return;
     m_layoutMap.clear();
     const qint64 count = m_controller->document().lineCount();
     std::vector<bool> hidden(std::size_t(std::max<qint64>(count, 0)), false);
@@ -474,7 +483,7 @@ void CodeFieldRenderer::rebuildLayoutMap()
 
 void CodeFieldRenderer::updateLayoutMapLine(qint64 line)
 {
-    if (line < 0 || line >= m_controller->document().lineCount())
+    if (m_layoutMapStale || line < 0 || line >= m_controller->document().lineCount())
         return;
     const bool hidden = m_controller->document().isLineInFoldedRegion(line);
     m_layoutMap.updateLine(std::uint64_t(line), std::uint64_t(m_controller->document().getLineText(line).size()),
@@ -797,6 +806,8 @@ void CodeFieldRenderer::textChangePath()
         const qint64 mapLine = std::clamp<qint64>(changeLine, 0, std::max<qint64>(0, count - 1 - std::max<qint64>(delta, 0)));
         if (reset || std::abs(delta) >= layoutMapRebuildDelta || (spanned && spanned->added >= layoutMapRebuildDelta)) {
             rebuildLayoutMap();
+        } else if (m_layoutMapStale) {
+            // The next read builds it whole.
         } else if (delta > 0) {
             updateLayoutMapLine(mapLine);
             for (qint64 i = 1; i <= delta; ++i) {
@@ -1268,6 +1279,7 @@ double CodeFieldRenderer::getLineWidth(qint64 line)
 QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
 {
     m_needsLayout = false;
+    ensureLayoutMap();
     const double maxHeight = std::isfinite(constraints.maxHeight) ? constraints.maxHeight : m_windowSize.height();
     const double maxWidth = std::isfinite(constraints.maxWidth) ? constraints.maxWidth : m_windowSize.width();
     const double areaWidth = maxWidth - gutterColumnWidth - paddingLeft;
@@ -1422,6 +1434,7 @@ VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
         range.lastLine = std::clamp<qint64>(low, range.firstLine, count - 1);
         return range;
     }
+    ensureLayoutMap();
     const ViewportFrame frame = m_layoutMap.buildViewportFrame(s, b, m_lineHeight);
     range.firstLine = frame.firstLine;
     range.lastLine = frame.lastLine;

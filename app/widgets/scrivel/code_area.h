@@ -389,7 +389,9 @@ private:
     // Whether the window repaints a part of the box (it listens to
     // paintRectRequested).
     bool partialRepaints() const;
+    // Marks the map to be built whole; ensureLayoutMap builds it before a read.
     void rebuildLayoutMap();
+    void ensureLayoutMap();
     void updateLayoutMapLine(qint64 line);
     CaretInfo getCaretInfo();
     CaretInfo getCaretInfoAtOffset(qint64 offset);
@@ -685,6 +687,7 @@ private:
 
     std::unique_ptr<RenderLineHighlighter> m_highlighter;
     LayoutMap m_layoutMap;
+    bool m_layoutMapStale = false;
 
     QPointer<ScrivelController> m_controller;
     QPointer<ScrivelScrollController> m_vscroll;
@@ -792,6 +795,7 @@ public:
     // The layout map's lines from top to bottom (content coordinates).
     ViewportFrame layoutFrame(double top, double bottom) const
     {
+        m_renderer.ensureLayoutMap();
         return m_renderer.m_layoutMap.buildViewportFrame(top, bottom, m_renderer.m_lineHeight);
     }
 
