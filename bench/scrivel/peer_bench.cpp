@@ -287,8 +287,7 @@ int runOurs(const QString& path, bool full)
     // (the caret moves to each place first, as a person's click does), then
     // undone one step at a time, as far as the history reaches. The history
     // keeps its last 1,000 steps, so this side makes only those: the 9,000
-    // before them would be dropped by the cap, and each edit outside the
-    // typing buffer costs a read of the whole text here (see the report).
+    // before them would be dropped by the cap.
     const qint64 lines = controller.document().lineCount();
     const int spread = int(std::min<qsizetype>(spreadEdits, UndoRedoController::historyLimit));
     figure("spread_edits", spread);

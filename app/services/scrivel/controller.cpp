@@ -27,6 +27,13 @@ void ScrivelController::documentChanged(const DocumentChange& change)
     if (change.line)
         m_pending.line = change.line;
     m_pending.linesChanged = m_pending.linesChanged || change.linesChanged;
+    if (change.reset) {
+        m_pending.textReset = true;
+        m_pending.edits.clear();
+        m_pending.editsIncomplete = false;
+    } else if (change.edit) {
+        m_pending.addEdit(*change.edit);
+    }
     if (change.typing)
         m_pending.kinds |= ScrivelChange::typing;
     else if (change.range)

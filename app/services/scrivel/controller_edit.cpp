@@ -132,7 +132,8 @@ void ScrivelController::replaceRanges(QList<RangeEdit> edits)
     if (group)
         group->end();
     // Edits all over: the whole text counts as changed, and the listeners
-    // (the render box reads the whole text) hear of it once.
+    // hear of it once (the render box takes the edits themselves when there
+    // are few, else it compares the texts).
     if (edits.size() > 1)
         m_pending.range = TextRange{ScalarOffset(0), m_document.end()};
     notifyListeners();

@@ -209,9 +209,17 @@ void ScrivelDocument::announce(ScalarOffset start, const QString& removed, const
     ++m_version;
     DocumentChange change;
     change.range = TextRange{start, start + ScalarOffsets::scalarLength(inserted)};
-    change.line = m_rope.getLineAtOffset(std::min(start.value(), m_rope.length()));
+    const qint64 line = m_rope.getLineAtOffset(std::min(start.value(), m_rope.length()));
+    change.line = line;
     change.linesChanged = removed.contains(u'\n') || inserted.contains(u'\n');
+    change.edit = editAt(start.value(), line, m_rope.getLineStartOffset(line), removed, inserted);
     Q_EMIT changed(change);
+}
+
+DocumentEdit ScrivelDocument::editAt(
+    qint64 start, qint64 line, qint64 lineStart, const QString& removed, const QString& inserted) const
+{
+    return DocumentEdit{m_version, start, line, start - lineStart, removed, inserted};
 }
 
 void ScrivelDocument::insert(ScalarOffset offset, const QString& text)

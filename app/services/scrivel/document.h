@@ -19,6 +19,7 @@
 // (document_buffer.cpp), folds (document_folds.cpp) and the undo history
 // (document_undo.cpp).
 
+#include "services/scrivel/document_edit.h"
 #include "services/scrivel/fold_range.h"
 #include "services/scrivel/rope.h"
 #include "services/scrivel/text_selection.h"
@@ -52,6 +53,9 @@ struct DocumentChange {
     bool flushed = false;
     // The whole text was replaced.
     bool reset = false;
+    // The edit itself, for every change that moved text (typing included);
+    // none for a flush, an opened buffer or a replacement of the whole text.
+    std::optional<DocumentEdit> edit;
 };
 
 // Decorations the render box reads; nothing in this system creates them.
@@ -191,6 +195,8 @@ private:
     void initBuffer(qint64 line);
     void scheduleFlush();
     void announce(ScalarOffset start, const QString& removed, const QString& inserted);
+    // The edit at `start` on `line` just made, at the current version.
+    DocumentEdit editAt(qint64 start, qint64 line, qint64 lineStart, const QString& removed, const QString& inserted) const;
     void recordChange(const std::function<EditOperationPtr()>& makeEntry);
     void applyHistoryEntry(const EditOperation& entry);
     void applyHistoryText(const EditOperation& entry); // the text alone, no signal

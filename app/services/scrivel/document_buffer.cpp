@@ -66,6 +66,7 @@ void ScrivelDocument::typeIntoBuffer(ScalarOffset at, const QString& text)
     m_bufferLines.reset();
     ++m_version;
     scheduleFlush();
+    change.edit = editAt(offset, *m_bufferLine, m_bufferStart, QString(), text);
     Q_EMIT changed(change);
 }
 
@@ -100,6 +101,7 @@ QString ScrivelDocument::removeFromBuffer(ScalarOffset start, ScalarOffset end)
     scheduleFlush();
     DocumentChange change;
     change.typing = true;
+    change.edit = editAt(start.value(), *m_bufferLine, m_bufferStart, removed, QString());
     Q_EMIT changed(change);
     return removed;
 }

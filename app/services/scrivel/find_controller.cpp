@@ -4,6 +4,9 @@
 #include "services/scrivel/controller.h"
 #include "services/scrivel/scalar_offsets.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -15,8 +18,53 @@ bool splitsPair(QStringView text, qsizetype position)
         && text[position - 1].isHighSurrogate();
 }
 
+char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+// Whether a text unit folds to the ASCII unit `folded` (lower case), as
+// Qt's case-insensitive comparison folds it: ASCII by its lower case, other
+// units of the basic plane by their folding (the Kelvin sign to "k", the
+// long s to "s"); half of a pair never folds into ASCII.
+bool foldsTo(char16_t c, char16_t folded)
+{
+    if (c < 0x80)
+        return asciiLower(c) == folded;
+    return !QChar::isSurrogate(c) && QChar::toCaseFolded(c) == folded;
+}
+
+// The next place at or after `from` where the query stands, as
+// QString::indexOf finds it. A case-insensitive search of an ASCII query
+// compares the units itself instead of folding every unit of the text
+// through Qt's general path.
+qsizetype nextMatch(QStringView text, QStringView query, qsizetype from, Qt::CaseSensitivity cs)
+{
+    const bool ascii = std::all_of(query.begin(), query.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (cs == Qt::CaseSensitive || query.isEmpty() || !ascii)
+        return text.indexOf(query, from, cs);
+    QVarLengthArray<char16_t, 64> folded;
+    for (const QChar c : query)
+        folded.append(asciiLower(c.unicode()));
+    const qsizetype length = query.size();
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t first = folded[0];
+    const char16_t firstUpper = first >= u'a' && first <= u'z' ? char16_t(first - (u'a' - u'A')) : first;
+    for (qsizetype at = std::max<qsizetype>(from, 0); at + length <= text.size(); ++at) {
+        const char16_t c = units[at];
+        if (c < 0x80 ? (c != first && c != firstUpper) : !foldsTo(c, first))
+            continue;
+        qsizetype k = 1;
+        while (k < length && foldsTo(units[at + k], folded[k]))
+            ++k;
+        if (k == length)
+            return at;
+    }
+    return -1;
+}
+
 // Every occurrence of the query as literal text, left to right, each search
-// going on at the end of the last match. QString's search works in UTF-16;
+// going on at the end of the last match. The search works in UTF-16;
 // the positions become scalar offsets in one pass over the text.
 QList<FindMatch> literalMatches(const QString& text, const QString& query, Qt::CaseSensitivity cs)
 {
@@ -29,17 +77,17 @@ QList<FindMatch> literalMatches(const QString& text, const QString& query, Qt::C
         utf16At = position;
         return scalarAt;
     };
-    qsizetype at = text.indexOf(query, 0, cs);
+    qsizetype at = nextMatch(text, query, 0, cs);
     while (at >= 0) {
         const qsizetype end = at + query.size();
         // Half a character is no match (a query that starts or ends inside a pair).
         if (splitsPair(text, at) || splitsPair(text, end)) {
-            at = text.indexOf(query, at + 1, cs);
+            at = nextMatch(text, query, at + 1, cs);
             continue;
         }
         const qint64 start = scalarOf(at);
         matches.append(FindMatch{start, scalarOf(end)});
-        at = text.indexOf(query, end, cs);
+        at = nextMatch(text, query, end, cs);
     }
     return matches;
 }

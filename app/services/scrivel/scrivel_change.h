@@ -4,8 +4,10 @@
 // kinds of change since the previous one and where the text changed; each
 // listener reads what it needs, and nothing is left behind for the next.
 
+#include "services/scrivel/document_edit.h"
 #include "services/scrivel/text_selection.h"
 
+#include <QList>
 #include <QtGlobal>
 
 #include <optional>
@@ -40,9 +42,29 @@ struct ScrivelChange {
     bool linesChanged = false;
     // The selection was set to be shown at once (no smooth reveal).
     bool revealCaretImmediately = false;
+    // The edits since the previous notification, oldest first, typing
+    // included; editsIncomplete when there were more than editLimit of them
+    // (a replace-all), and only a comparison of the texts tells what changed;
+    // textReset when the whole text was replaced (edits holds those after).
+    QList<DocumentEdit> edits;
+    bool editsIncomplete = false;
+    bool textReset = false;
+    static constexpr qsizetype editLimit = 64;
 
     bool has(Kind kind) const { return (kinds & kind) != 0; }
-    bool isEmpty() const { return kinds == 0 && !range && !line && !linesChanged; }
+    bool isEmpty() const { return kinds == 0 && !range && !line && !linesChanged && edits.isEmpty() && !editsIncomplete && !textReset; }
+    // Takes an edit into the list, or marks the list incomplete once it is full.
+    void addEdit(const DocumentEdit& edit)
+    {
+        if (editsIncomplete)
+            return;
+        if (edits.size() >= editLimit) {
+            edits.clear();
+            editsIncomplete = true;
+            return;
+        }
+        edits.append(edit);
+    }
     // The kinds that only the render box acts on; a notification with one of
     // them leaves the rest of the editor alone.
     bool isRenderOnly() const

@@ -81,6 +81,20 @@ ChangedLines changedLinesBetween(const QString& before, const QString& after)
     return changed;
 }
 
+// Two changes one after the other as one: the lines the first changed and
+// those the second changed, spanned by one range of old and new lines.
+ChangedLines followedBy(const ChangedLines& first, const ChangedLines& second)
+{
+    const int start = std::min(first.line, second.line);
+    // The end of both in the lines between the two changes.
+    const int middleEnd = std::max(first.line + first.added, second.line + second.removed);
+    ChangedLines both;
+    both.line = start;
+    both.removed = middleEnd - (first.added - first.removed) - start;
+    both.added = middleEnd + (second.added - second.removed) - start;
+    return both;
+}
+
 QString yOffsetKey(qint64 line, bool folds)
 {
     return QString::number(line) + (folds ? QStringLiteral("_true") : QStringLiteral("_false"));
@@ -123,6 +137,8 @@ CodeFieldRenderer::CodeFieldRenderer(ScrivelController* controller, ScrivelScrol
     });
     // The box starts from the document as it is: an edit made before it
     // existed counts as processed (the bracket boxes wait for none).
+    m_lastText = controller->document().snapshot();
+    m_lastTextVersion = controller->document().version();
 
     connect(vscrollController, &ScrivelScrollController::scrolled, this, [this] { syncPopupAnchorsOnScroll(true); });
     connect(hscrollController, &ScrivelScrollController::scrolled, this, [this] { syncPopupAnchorsOnScroll(false); });
@@ -431,7 +447,16 @@ QColor CodeFieldRenderer::backgroundColor() const
 
 void CodeFieldRenderer::rebuildLayoutMap()
 {
+    // Built when it is next read: a new text and a new style in a row (a
+    // file opening) read every line's length once.
     ++m_layoutMapStats.rebuilds;
+    m_layoutMapStale = true;
+}
+
+void CodeFieldRenderer::ensureLayoutMap()
+{
+    if (!std::exchange(m_layoutMapStale, false))
+        return;
     m_layoutMap.clear();
     const qint64 count = m_controller->document().lineCount();
     std::vector<bool> hidden(std::size_t(std::max<qint64>(count, 0)), false);
@@ -458,7 +483,7 @@ void CodeFieldRenderer::rebuildLayoutMap()
 
 void CodeFieldRenderer::updateLayoutMapLine(qint64 line)
 {
-    if (line < 0 || line >= m_controller->document().lineCount())
+    if (m_layoutMapStale || line < 0 || line >= m_controller->document().lineCount())
         return;
     const bool hidden = m_controller->document().isLineInFoldedRegion(line);
     m_layoutMap.updateLine(std::uint64_t(line), std::uint64_t(m_controller->document().getLineText(line).size()),
@@ -472,6 +497,7 @@ void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
 {
     ScrivelController& c = *m_controller;
     // Where the text changed waits here until the text path takes it.
+    noteEdits(change);
     if (change.range)
         m_dirtyRange = change.range;
     if (change.line)
@@ -508,9 +534,17 @@ void CodeFieldRenderer::onControllerChange(const ScrivelChange& change)
     if (change.kinds == ScrivelChange::semanticRefresh)
         return;
     // A keystroke that opens or closes a comment or string running past its
-    // line changes how the lines after it look.
+    // line changes how the lines after it look. The typed line is painted
+    // from the buffer meanwhile; what its caches held is gone once the
+    // buffer is written to the text (which tells nobody), and its length in
+    // the layout map follows every key.
     if (change.has(ScrivelChange::typing) && c.document().bufferedLine()) {
         const qint64 typed = *c.document().bufferedLine();
+        m_paragraphCache.remove(typed);
+        m_lineTextCache.remove(typed);
+        m_lineWidthCache.remove(typed);
+        m_lineHeightCache.remove(typed);
+        updateLayoutMapLine(typed);
         if (m_highlighter->noteTypedLine(typed, c.document().getLineText(typed))) {
             clearFromLine(typed + 1);
             markNeedsPaint();
@@ -546,51 +580,138 @@ void CodeFieldRenderer::refreshDocumentHighlightsAtCaret()
         position.value(QStringLiteral("character")).toInt());
 }
 
+void CodeFieldRenderer::noteEdits(const ScrivelChange& change)
+{
+    if (change.textReset) {
+        m_unreadReset = true;
+        m_unreadEdits.clear();
+        m_unreadEditsIncomplete = false;
+    }
+    if (change.editsIncomplete) {
+        m_unreadEdits.clear();
+        m_unreadEditsIncomplete = true;
+        return;
+    }
+    for (const DocumentEdit& edit : change.edits) {
+        if (m_unreadEditsIncomplete)
+            return;
+        if (m_unreadEdits.size() >= unreadEditLimit) {
+            m_unreadEdits.clear();
+            m_unreadEditsIncomplete = true;
+            return;
+        }
+        m_unreadEdits.append(edit);
+    }
+}
+
+std::optional<QList<DocumentEdit>> CodeFieldRenderer::takeUnreadEdits()
+{
+    QList<DocumentEdit> edits = std::exchange(m_unreadEdits, {});
+    const bool incomplete = std::exchange(m_unreadEditsIncomplete, false);
+    if (incomplete || !m_lastText || edits.isEmpty())
+        return std::nullopt;
+    // Every version since the last text path is one edit here, in order.
+    qint64 expected = m_lastTextVersion + 1;
+    for (const DocumentEdit& edit : edits) {
+        if (edit.version != expected++)
+            return std::nullopt;
+    }
+    if (expected - 1 != m_controller->document().version())
+        return std::nullopt;
+    return edits;
+}
+
 void CodeFieldRenderer::textChangePath()
 {
     ScrivelController& c = *m_controller;
     if (c.document().version() == m_lastTextVersion)
         return;
-    const QString text = c.document().text();
-    const bool textChanged = !m_lastText || *m_lastText != text;
+    // A new whole text changed every line: nothing of the old one is read.
+    const bool reset = std::exchange(m_unreadReset, false) && m_lastText;
+    const std::optional<QList<DocumentEdit>> edits = reset ? std::nullopt : takeUnreadEdits();
+    if (reset) {
+        m_unreadEdits.clear();
+        m_unreadEditsIncomplete = false;
+    }
+    // The whole text, only when the edits cannot say what changed.
+    std::optional<QString> text;
+    bool textChanged = true;
+    if (reset) {
+        textChanged = true;
+    } else if (edits) {
+        textChanged = std::any_of(
+            edits->cbegin(), edits->cend(), [](const DocumentEdit& edit) { return edit.removed != edit.inserted; });
+    } else if (m_lastText) {
+        text = c.document().text();
+        textChanged = *m_lastText != *text;
+    }
     if (m_lastText && textChanged) {
         m_caretInfoCache.clear();
         m_caretLineCacheOffset = -1;
         pauseBracketHighlightDuringTyping();
     }
 
-    // The lines the change spans, from the texts themselves: the grammar's
-    // per-line states must hear of every changed line, also of those of a
-    // change that reports only one range (several cursors, a replace-all).
-    if (m_lastText && textChanged) {
-        const ChangedLines changed = changedLinesBetween(*m_lastText, text);
-        m_highlighter->noteLinesChanged(changed);
+    // The lines the change spans: the grammar's per-line states must hear of
+    // every changed line, also of those of a change that reports only one
+    // range (several cursors, a replace-all). The edits say so one at a time;
+    // without them, the common start and end of the texts do.
+    std::optional<ChangedLines> spanned;
+    if (reset) {
+        spanned = ChangedLines{0, int(std::max<qint64>(m_lineCount - 1, 0)),
+            int(std::max<qint64>(c.document().lineCount() - 1, 0))};
+        m_highlighter->invalidateAll();
+        clearFromLine(0);
+    } else if (edits && textChanged) {
+        for (const DocumentEdit& edit : *edits) {
+            const ChangedLines one{int(edit.line), int(edit.removed.count(u'\n')), int(edit.inserted.count(u'\n'))};
+            m_highlighter->noteLinesChanged(one);
+            spanned = spanned ? followedBy(*spanned, one) : one;
+        }
+        clearFromLine(spanned->line);
+    } else if (m_lastText && textChanged) {
+        spanned = changedLinesBetween(m_lastText->toString(), *text);
+        m_highlighter->noteLinesChanged(*spanned);
         // The first changed line decides how the lines after it look.
-        clearFromLine(changed.line);
+        clearFromLine(spanned->line);
     } else if (textChanged) {
         m_highlighter->invalidateAll();
     }
 
-    if (m_dirtyRange && m_lastText) {
-        const qint64 newLength = ScalarOffsets::scalarLength(text);
-        const qint64 oldLength = ScalarOffsets::scalarLength(*m_lastText);
+    // Where the edits were: the grammar's semantic spans move with them, and
+    // the caches of offsets after the first one go.
+    std::optional<qint64> firstEdited;
+    if (edits && textChanged) {
+        for (const DocumentEdit& edit : *edits) {
+            m_highlighter->applyEdit(edit.line, edit.column,
+                edit.column + ScalarOffsets::scalarLength(edit.removed), edit.inserted, edit.removed);
+            firstEdited = std::min(firstEdited.value_or(edit.start), edit.start);
+        }
+    } else if (m_dirtyRange && m_lastText && text) {
+        const QString before = m_lastText->toString();
+        const qint64 newLength = ScalarOffsets::scalarLength(*text);
+        const qint64 oldLength = ScalarOffsets::scalarLength(before);
         const qint64 start = std::clamp<qint64>(m_dirtyRange->start.value(), 0, newLength);
         const qint64 end = std::clamp<qint64>(m_dirtyRange->end.value(), start, newLength);
-        const qint64 startIndex = ScalarOffsets::scalarToStringIndex(text, start);
-        const QString inserted = text.mid(startIndex, ScalarOffsets::scalarToStringIndex(text, end) - startIndex);
+        const qint64 startIndex = ScalarOffsets::scalarToStringIndex(*text, start);
+        const QString inserted = text->mid(startIndex, ScalarOffsets::scalarToStringIndex(*text, end) - startIndex);
         const qint64 insertedLength = end - start;
         qint64 oldEnd = start + (insertedLength + oldLength - newLength);
         if (oldEnd < start)
             oldEnd = start;
-        const qint64 oldStartIndex = ScalarOffsets::scalarToStringIndex(*m_lastText, start);
-        const QString replaced = m_lastText->mid(
-            oldStartIndex, ScalarOffsets::scalarToStringIndex(*m_lastText, oldEnd) - oldStartIndex);
+        const qint64 oldStartIndex = ScalarOffsets::scalarToStringIndex(before, start);
+        const QString replaced
+            = before.mid(oldStartIndex, ScalarOffsets::scalarToStringIndex(before, oldEnd) - oldStartIndex);
         const qint64 editLine = c.document().getLineAtOffset(ScalarOffset(start));
         const qint64 lineStart = c.document().getLineStartOffset(editLine).value();
         m_highlighter->applyEdit(editLine, start - lineStart, oldEnd - lineStart, inserted, replaced);
         clearFromLine(editLine);
+        firstEdited = start;
+    }
+    if (reset)
+        firstEdited = 0;
+    if (firstEdited) {
         for (auto it = m_bracketMatchCache.begin(); it != m_bracketMatchCache.end();) {
-            if (it.key() >= start)
+            if (it.key() >= *firstEdited)
                 it = m_bracketMatchCache.erase(it);
             else
                 ++it;
@@ -601,42 +722,76 @@ void CodeFieldRenderer::textChangePath()
         m_caretInfoCache.clear();
     }
 
+    // A changed line of the same count of lines: its caches, its own fold
+    // range and its entry in the layout map go; its width may widen the box.
+    const auto refreshLine = [&](qint64 line) {
+        m_lineWidthCache.remove(line);
+        m_lineTextCache.remove(line);
+        m_paragraphCache.remove(line);
+        m_lineHeightCache.remove(line);
+        m_highlighter->invalidateLine(line);
+    };
     const std::optional<qint64> dirtyLine = std::exchange(m_dirtyLine, std::nullopt);
-    if (dirtyLine) {
-        m_lineWidthCache.remove(*dirtyLine);
-        m_lineTextCache.remove(*dirtyLine);
-        m_paragraphCache.remove(*dirtyLine);
-        m_lineHeightCache.remove(*dirtyLine);
-        m_highlighter->invalidateLine(*dirtyLine);
-    }
+    if (dirtyLine)
+        refreshLine(*dirtyLine);
     m_dirtyRange.reset();
 
     const qint64 count = c.document().lineCount();
     if (count == m_lineCount) {
-        if (!dirtyLine) {
+        // The lines the edits spanned besides the dirty line (a paste over
+        // as many lines as it brings, edits on several lines).
+        // A change all over the text (a replace-all) rebuilds the map and
+        // leaves the widths of its lines to be measured as they are painted.
+        std::vector<qint64> lines;
+        if (dirtyLine)
+            lines.push_back(*dirtyLine);
+        bool widened = false;
+        if (spanned && spanned->added >= layoutMapRebuildDelta) {
+            const qint64 last = qint64(spanned->line) + spanned->added;
+            for (auto* cache : {&m_lineWidthCache, &m_lineHeightCache})
+                cache->removeIf([&](const auto& entry) { return entry.key() >= spanned->line && entry.key() <= last; });
+            m_highlighter->invalidateAll(true);
+            rebuildLayoutMap();
+        } else if (spanned) {
+            for (qint64 line = spanned->line; line <= spanned->line + spanned->added && line < count; ++line) {
+                if (line != dirtyLine) {
+                    refreshLine(line);
+                    lines.push_back(line);
+                }
+            }
+        }
+        if (lines.empty()) {
             markNeedsPaint();
         } else {
-            // The line's own range goes (its text decides it anew); the
-            // folded lines change only when that range was folded, and
-            // working them out again walks every range of the file.
-            if (const auto own = m_foldRanges.find(*dirtyLine); own != m_foldRanges.end()) {
-                const bool wasFolded = own->second && own->second->isFolded;
-                m_foldRanges.erase(own);
-                if (wasFolded)
-                    markFoldedLinesDirty();
+            for (const qint64 line : lines) {
+                // The line's own range goes (its text decides it anew); the
+                // folded lines change only when that range was folded, and
+                // working them out again walks every range of the file.
+                if (const auto own = m_foldRanges.find(line); own != m_foldRanges.end()) {
+                    const bool wasFolded = own->second && own->second->isFolded;
+                    m_foldRanges.erase(own);
+                    if (wasFolded)
+                        markFoldedLinesDirty();
+                }
+                m_lineYOffsetCache.clear();
+                const double width = getLineWidth(line);
+                if (width > textAreaWidth() || width > m_maxLineWidth) {
+                    m_maxLineWidth = std::max(m_maxLineWidth, width);
+                    widened = true;
+                }
+                updateLayoutMapLine(line);
             }
-            m_lineYOffsetCache.clear();
-            const double width = getLineWidth(*dirtyLine);
-            if (width > textAreaWidth() || width > m_maxLineWidth) {
-                m_maxLineWidth = std::max(m_maxLineWidth, width);
+            if (widened)
                 markNeedsLayout();
-            } else {
+            else
                 markNeedsPaint();
-            }
-            updateLayoutMapLine(*dirtyLine);
         }
     } else {
-        const qint64 changeLine = dirtyLine ? *dirtyLine : c.document().getLineAtOffset(c.selectionInText().extentOffset);
+        // Where the lines came or went: the change's first line, else (a new
+        // whole text) the dirty line or the caret's.
+        const qint64 changeLine = spanned && !reset ? qint64(spanned->line)
+            : dirtyLine                   ? *dirtyLine
+                                          : c.document().getLineAtOffset(c.selectionInText().extentOffset);
         const qint64 delta = count - m_lineCount;
         m_lineCount = count;
         clearLineCaches();
@@ -649,8 +804,10 @@ void CodeFieldRenderer::textChangePath()
         // The extent can sit below the new lines (a whole-text replacement
         // leaves the caret at the end); the patch must stay inside the map.
         const qint64 mapLine = std::clamp<qint64>(changeLine, 0, std::max<qint64>(0, count - 1 - std::max<qint64>(delta, 0)));
-        if (std::abs(delta) >= layoutMapRebuildDelta) {
+        if (reset || std::abs(delta) >= layoutMapRebuildDelta || (spanned && spanned->added >= layoutMapRebuildDelta)) {
             rebuildLayoutMap();
+        } else if (m_layoutMapStale) {
+            // The next read builds it whole.
         } else if (delta > 0) {
             updateLayoutMapLine(mapLine);
             for (qint64 i = 1; i <= delta; ++i) {
@@ -666,13 +823,19 @@ void CodeFieldRenderer::textChangePath()
             }
             updateLayoutMapLine(mapLine);
         }
+        // The lines the change rewrote after those the patch wrote.
+        if (spanned && !reset && std::abs(delta) < layoutMapRebuildDelta && spanned->added < layoutMapRebuildDelta) {
+            for (qint64 line = mapLine + std::max<qint64>(delta, 0) + 1;
+                 line <= spanned->line + spanned->added && line < count; ++line)
+                updateLayoutMapLine(line);
+        }
     }
 
     m_lastSelection = c.selection();
     if (m_hasFocus && !m_suppressCaretReveal && textChanged)
         revealCaret();
-    if (textChanged) {
-        m_lastText = text;
+    if (textChanged || edits) {
+        m_lastText = text ? TextSnapshot(*text) : c.document().snapshot();
         m_lastTextVersion = c.document().version();
     }
 }
@@ -1116,6 +1279,7 @@ double CodeFieldRenderer::getLineWidth(qint64 line)
 QSizeF CodeFieldRenderer::performLayout(const LayoutConstraints& constraints)
 {
     m_needsLayout = false;
+    ensureLayoutMap();
     const double maxHeight = std::isfinite(constraints.maxHeight) ? constraints.maxHeight : m_windowSize.height();
     const double maxWidth = std::isfinite(constraints.maxWidth) ? constraints.maxWidth : m_windowSize.width();
     const double areaWidth = maxWidth - gutterColumnWidth - paddingLeft;
@@ -1270,6 +1434,7 @@ VisibleLineRange CodeFieldRenderer::visibleLineRange(double s, double viewport)
         range.lastLine = std::clamp<qint64>(low, range.firstLine, count - 1);
         return range;
     }
+    ensureLayoutMap();
     const ViewportFrame frame = m_layoutMap.buildViewportFrame(s, b, m_lineHeight);
     range.firstLine = frame.firstLine;
     range.lastLine = frame.lastLine;

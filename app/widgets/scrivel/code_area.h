@@ -21,6 +21,7 @@
 #include "services/scrivel/paragraph.h"
 #include "services/lsp/lsp_errors.h"
 #include "services/lsp/lsp_feature_types.h"
+#include "services/scrivel/document_edit.h"
 #include "services/scrivel/render_line_highlighter.h"
 #include "services/scrivel/styling.h"
 #include "services/scrivel/text_selection.h"
@@ -171,6 +172,9 @@ public:
     static constexpr qint64 exactWrapLimit = 512;
     static constexpr qint64 estimateSamples = 64;
     static constexpr qint64 layoutMapRebuildDelta = 501;
+    // The edits kept for the next text path: the keys typed since the last
+    // one come one notification each; past this many the texts are compared.
+    static constexpr qsizetype unreadEditLimit = 1024;
     static constexpr qint64 cachePruneThreshold = 3000;
     static constexpr qint64 cachePruneMargin = 400;
     static constexpr int scrollToLineAnimationMs = 300;
@@ -385,7 +389,9 @@ private:
     // Whether the window repaints a part of the box (it listens to
     // paintRectRequested).
     bool partialRepaints() const;
+    // Marks the map to be built whole; ensureLayoutMap builds it before a read.
     void rebuildLayoutMap();
+    void ensureLayoutMap();
     void updateLayoutMapLine(qint64 line);
     CaretInfo getCaretInfo();
     CaretInfo getCaretInfoAtOffset(qint64 offset);
@@ -408,6 +414,9 @@ private:
     void refreshDocumentHighlightsAtCaret();
     void adoptLspFoldRanges();
     void textChangePath();
+    void noteEdits(const ScrivelChange& change);
+    // The edits since the text path last ran, when they are all here.
+    std::optional<QList<DocumentEdit>> takeUnreadEdits();
     void deferLayout(qint64 delta);
     void scheduleCaretSyncAfterLayout();
     void scheduleAppearanceUpdate();
@@ -550,8 +559,15 @@ private:
     qint64 m_cachedContentHeightLineCount = 0;
     bool m_layoutDeferred = false;
     qint64 m_lineCount = 0;
-    std::optional<QString> m_lastText;
+    // The text as the text path last saw it, at m_lastTextVersion, and the
+    // edits made since (oldest first): the text path takes what changed from
+    // them, and compares the texts only when they are not all here.
+    std::optional<TextSnapshot> m_lastText;
     qint64 m_lastTextVersion = -1;
+    QList<DocumentEdit> m_unreadEdits;
+    bool m_unreadEditsIncomplete = false;
+    // The whole text was replaced since the text path last ran.
+    bool m_unreadReset = false;
     qint64 m_lastDocumentVersionForLinks = -1;
     // Where the text changed since the text path last ran (the latest
     // edit's range and line), and a reveal asked to be immediate.
@@ -671,6 +687,7 @@ private:
 
     std::unique_ptr<RenderLineHighlighter> m_highlighter;
     LayoutMap m_layoutMap;
+    bool m_layoutMapStale = false;
 
     QPointer<ScrivelController> m_controller;
     QPointer<ScrivelScrollController> m_vscroll;
@@ -775,6 +792,12 @@ public:
     int layoutRequests() const { return m_renderer.m_layoutRequests; }
     int paintRequests() const { return m_renderer.m_paintRequests; }
     const LayoutMapStats& layoutMapStats() const { return m_renderer.m_layoutMapStats; }
+    // The layout map's lines from top to bottom (content coordinates).
+    ViewportFrame layoutFrame(double top, double bottom) const
+    {
+        m_renderer.ensureLayoutMap();
+        return m_renderer.m_layoutMap.buildViewportFrame(top, bottom, m_renderer.m_lineHeight);
+    }
 
     // The paint records: what the last paint drew, in box coordinates.
     // The layers in order (by table row number).

@@ -65,6 +65,13 @@ TEST_F(FindControllerTest, FindsLiteralNonOverlappingMatchesInDocumentOffsets)
         {"a" + face + face + "b", face + "b", false, {{2, 4}}},
         {"abc", "abcd", false, {}},
         {face + "x", face.mid(1) + "x", false, {}}, // half a character is no match
+        // Letters outside ASCII that fold to the query's ASCII letters match
+        // it; those that fold elsewhere do not.
+        {QString::fromUtf8("\xC5\xBFt st ST"), "st", false, {{0, 2}, {3, 5}, {6, 8}}},
+        {QString::fromUtf8("\xE2\x84\xAA" "ey key"), "KEY", false, {{0, 3}, {4, 7}}},
+        {QString::fromUtf8("\xC3\x9Cnit unit"), "unit", false, {{5, 9}}},
+        {QString::fromUtf8("\xC3\x9C" "nit \xC3\xBC" "nit"), QString::fromUtf8("\xC3\xBC" "NIT"), false, {{0, 4}, {5, 9}}},
+        {"tota total TOTAL", "total", false, {{5, 10}, {11, 16}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString() + " / " + c.query.toStdString());

@@ -422,3 +422,181 @@ TEST_F(RenderFixture, TypingACommentOpenerColoursTheLinesBelowAndTheyFollowLater
     EXPECT_NE(colourAt(2, 3), comment) << "after the comment's end";
     EXPECT_NE(colourAt(3, 0), comment);
 }
+
+namespace {
+
+// What the box shows of every line: its painted text and colours, and its
+// entry in the layout map; and the size the box asks for.
+struct BoxPicture {
+    QStringList lines;
+    QStringList colours;
+    QStringList layoutMap;
+    QSizeF size;
+};
+
+// A box with the grammar's colours and an undo history, and a fresh one to
+// hold its picture against.
+class EditedBoxTest : public RenderFixture {
+protected:
+    static std::shared_ptr<SyntaxHighlighter> dartGrammar()
+    {
+        const CodeEditorThemePalette& palette = CodeEditorThemes::byId(CodeEditorThemeId::orvane);
+        return std::make_shared<SyntaxHighlighter>(ScrivEditorThemeMapper::buildTextStyle(palette),
+            ScrivEditorThemeMapper::buildEditorTheme(palette), QList<HighlightGrammar>{}, HighlightGrammar::dart(),
+            QStringLiteral("dart"));
+    }
+
+    static BoxPicture pictureOf(CodeFieldRenderer& box, qint64 lineCount, ScrivelScrollPosition& verticalAt,
+        ScrivelScrollPosition& horizontalAt)
+    {
+        LayoutConstraints constraints;
+        constraints.maxWidth = std::numeric_limits<double>::infinity();
+        constraints.maxHeight = viewportHeight;
+        BoxPicture picture;
+        picture.size = box.performLayout(constraints);
+        verticalAt.applyDimensions(viewportHeight, picture.size.height() - viewportHeight);
+        horizontalAt.applyDimensions(viewportWidth, picture.size.width() - viewportWidth);
+        QImage image(int(viewportWidth), int(viewportHeight), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        box.paint(painter, QPointF());
+        CodeFieldRenderer::Testing seam(box);
+        for (qint64 line = 0; line < lineCount; ++line) {
+            const ScrivelParagraphPtr paragraph = seam.paragraphCache().value(line);
+            picture.lines << (paragraph ? paragraph->layout().text() : QStringLiteral("(not painted)"));
+            QStringList runs;
+            if (paragraph) {
+                for (const auto& range : paragraph->layout().formats())
+                    runs << QStringLiteral("%1+%2 %3")
+                                .arg(range.start)
+                                .arg(range.length)
+                                .arg(range.format.foreground().color().name(QColor::HexArgb));
+            }
+            picture.colours << runs.join(QLatin1Char(','));
+        }
+        for (const LineSummary& line : seam.layoutFrame(0, 1e9).lines)
+            picture.layoutMap << QStringLiteral("%1:%2:%3").arg(line.lineIndex).arg(line.length).arg(line.height);
+        return picture;
+    }
+
+    void openWithHistory(const QString& text)
+    {
+        open(text);
+        history.clear();
+        controller->document().setUndoController(&history);
+        renderer->highlighter().setGrammarHighlighter(dartGrammar());
+        pictureOf(*renderer, controller->document().lineCount(), verticalPosition, horizontalPosition);
+    }
+
+    BoxPicture freshPicture()
+    {
+        ScrivelController fresh;
+        fresh.setText(controller->document().text());
+        ScrivelScrollController freshVertical;
+        ScrivelScrollController freshHorizontal;
+        ScrivelScrollPosition freshVerticalPosition;
+        ScrivelScrollPosition freshHorizontalPosition;
+        freshVertical.attach(&freshVerticalPosition);
+        freshHorizontal.attach(&freshHorizontalPosition);
+        CodeFieldRenderer box(&fresh, &freshVertical, &freshHorizontal);
+        box.highlighter().setGrammarHighlighter(dartGrammar());
+        return pictureOf(box, fresh.document().lineCount(), freshVerticalPosition, freshHorizontalPosition);
+    }
+
+    UndoRedoController history;
+};
+
+ScalarOffset at(ScrivelController& c, qint64 line, qint64 column)
+{
+    return c.document().getLineStartOffset(line) + column;
+}
+
+ScalarOffset lastLineAt(ScrivelController& c, qint64 column)
+{
+    return at(c, c.document().lineCount() - 1, column);
+}
+
+// A keystroke in the typing buffer, as the platform reports one.
+void typeAt(ScrivelController& c, ScalarOffset offset, const QString& text)
+{
+    c.setSelection(TextSelection::collapsed(offset));
+    c.handleInsertion(offset, text, TextSelection::collapsed(offset + text.size()));
+    c.notifyListeners();
+}
+
+} // namespace
+
+TEST_F(EditedBoxTest, AfterEditsUndoAndRedoTheBoxShowsWhatAFreshBoxShows)
+{
+    using Step = std::function<void(ScrivelController&, UndoRedoController&)>;
+    const Step undo = [](ScrivelController&, UndoRedoController& h) { h.undo(); };
+    const Step redo = [](ScrivelController&, UndoRedoController& h) { h.redo(); };
+    const struct {
+        const char* name;
+        QList<Step> steps;
+    } cases[] = {
+        {"insert lines at the first line, undo, redo",
+            {[](ScrivelController& c, UndoRedoController&) { c.replaceRange(at(c, 0, 0), at(c, 0, 0), "x = 1;\n/* a\n"); },
+                undo, redo}},
+        {"delete across lines to the end of the last line, undo",
+            {[](ScrivelController& c, UndoRedoController&) {
+                 c.replaceRange(at(c, c.document().lineCount() - 4, 3), c.document().end(), QString());
+             },
+                undo}},
+        {"replace opening a comment at the first line, undo, redo, undo",
+            {[](ScrivelController& c, UndoRedoController&) { c.replaceRange(at(c, 0, 0), at(c, 0, 3), "/*"); }, undo,
+                redo, undo}},
+        {"replace across lines with more lines, undo, redo",
+            {[](ScrivelController& c, UndoRedoController&) { c.replaceRange(at(c, 1, 2), at(c, 3, 4), "x\ny\nz\n*/ w"); },
+                undo, redo}},
+        {"replace as many lines as it brings, undo",
+            {[](ScrivelController& c, UndoRedoController&) {
+                 c.replaceRange(at(c, 4, 0), at(c, 6, 0), "a much longer line than any of the others here;\n*/\n");
+             },
+                undo}},
+        {"typing at the last line (its buffer written out), a paste there, undo both",
+            {[](ScrivelController& c, UndoRedoController&) { typeAt(c, lastLineAt(c, 0), "q"); },
+                [](ScrivelController& c, UndoRedoController&) { typeAt(c, lastLineAt(c, 1), "r"); },
+                [](ScrivelController& c, UndoRedoController&) {
+                    c.replaceRange(lastLineAt(c, 2), lastLineAt(c, 2), " /* open\nint tail;");
+                },
+                undo, undo}},
+        {"two places in one step at the first and last lines, undo, redo",
+            {[](ScrivelController& c, UndoRedoController&) {
+                 const ScalarOffset last = lastLineAt(c, 0);
+                 c.replaceRanges({{last, last, "/* "}, {at(c, 0, 0), at(c, 0, 4), "var\n"}});
+             },
+                undo, redo}},
+        {"more edits in one step than are kept, undo",
+            {[](ScrivelController& c, UndoRedoController&) {
+                 QList<ScrivelController::RangeEdit> edits;
+                 for (qint64 line = c.document().lineCount() - 1; line >= 0; --line) {
+                     for (qint64 column = 6; column >= 0; --column)
+                         edits.append({at(c, line, column), at(c, line, column), column == 0 ? "\n" : "v"});
+                 }
+                 c.replaceRanges(std::move(edits));
+             },
+                undo}},
+    };
+    const QString text = QStringLiteral(
+        "int first = 1;\n/* open\nstill inside */\nclass B {}\nint a = 2;\nint b = 3;\n/** doc */\nint c = 4; // end\n"
+        "String s = 'x';\nint last = 9;");
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        openWithHistory(text);
+        for (qsizetype i = 0; i < testCase.steps.size(); ++i) {
+            SCOPED_TRACE(QStringLiteral("after step %1").arg(i + 1).toStdString());
+            testCase.steps[i](*controller, history);
+            // The box paints right after the step, as the screen does, and
+            // once its deferred layout has run.
+            pictureOf(*renderer, controller->document().lineCount(), verticalPosition, horizontalPosition);
+            advance(200);
+            const BoxPicture edited
+                = pictureOf(*renderer, controller->document().lineCount(), verticalPosition, horizontalPosition);
+            const BoxPicture fresh = freshPicture();
+            EXPECT_EQ(edited.lines, fresh.lines);
+            EXPECT_EQ(edited.colours, fresh.colours);
+            EXPECT_EQ(edited.layoutMap, fresh.layoutMap);
+            EXPECT_EQ(edited.size, fresh.size);
+        }
+    }
+}
