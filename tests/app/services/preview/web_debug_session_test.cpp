@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -38,8 +39,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A port the session may take later: one below the system's range of
+// passing ports (32768 and up on Linux), which other programs' outgoing
+// connections and port-0 listeners draw from, free when it is picked.
 int pickFreePort()
 {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int port = 20000 + int(QRandomGenerator::global()->bounded(12000));
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, quint16(port)))
+            return port;
+    }
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
@@ -164,7 +174,9 @@ public:
     void SetUp() override
     {
         m_settings.staticPort = pickFreePort();
-        m_settings.nextPort = pickFreePort();
+        do
+            m_settings.nextPort = pickFreePort();
+        while (m_settings.nextPort == m_settings.staticPort);
         m_settings.devToolsPort = int(m_devTools.port());
         m_settings.browserExecutable = m_bin.add(QStringLiteral("browser"));
         m_devTools.setDefaultReply({200, "[]"});
