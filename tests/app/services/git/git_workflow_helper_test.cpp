@@ -6,6 +6,7 @@
 
 #include "services/git/git_bundle_file.h"
 #include "support/coro_test.h"
+#include "support/fake_clock.h"
 #include "support/recording_git_launcher.h"
 #include "support/temp_git_repository.h"
 
