@@ -47,7 +47,7 @@ public:
     }
 };
 
-QString readAll(const QString& path)
+QString readSpilledFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -219,7 +219,7 @@ TEST_F(AiShellExecutorProcess, LiveCapKeepsStreamingAndNotesTheCap)
     // The spill holds the whole kept text: the crossing chunk whole, the one after it not.
     QDirIterator spills(home.path() + "/.orvane/builder/context/shell/anon", {"*_shell.txt"}, QDir::Files);
     ASSERT_TRUE(spills.hasNext());
-    const QString spilled = readAll(spills.next());
+    const QString spilled = readSpilledFile(spills.next());
     EXPECT_TRUE(spilled.endsWith("crossing\n… (output capped while running)")) << spilled.right(80).toStdString();
     EXPECT_FALSE(spilled.contains("after the cap"));
 }
@@ -247,7 +247,7 @@ TEST_F(AiShellExecutorProcess, ReturnedOutputSpillsPastTwentyFourThousand)
     const QString path = output.mid(exact.size() + note.size()).chopped(QString(" — Read / tail if needed)").size());
     EXPECT_TRUE(path.startsWith(home.path() + "/.orvane/builder/context/shell/anon/"));
     EXPECT_TRUE(path.endsWith("_shell.txt"));
-    EXPECT_EQ(readAll(path), exact + "y");
+    EXPECT_EQ(readSpilledFile(path), exact + "y");
     const auto othersMay = QFileDevice::ReadOther | QFileDevice::ReadGroup | QFileDevice::ExeOther | QFileDevice::ExeGroup;
     EXPECT_EQ(QFileInfo(path).permissions() & othersMay, 0);
     EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).permissions() & othersMay, 0);

@@ -15,9 +15,9 @@
 
 namespace {
 
-using Kind = AiExploreKind;
+using ExploreKind = AiExploreKind;
 
-AiExploreActivity member(Kind kind, const QString& label, std::optional<QString> target = std::nullopt)
+AiExploreActivity member(ExploreKind kind, const QString& label, std::optional<QString> target = std::nullopt)
 {
     AiExploreActivity explore;
     explore.kind = kind;
@@ -26,7 +26,7 @@ AiExploreActivity member(Kind kind, const QString& label, std::optional<QString>
     return explore;
 }
 
-AiActivityItem exploreItem(Kind kind, const QString& label)
+AiActivityItem exploreItem(ExploreKind kind, const QString& label)
 {
     return AiActivityItem::fromExplore(member(kind, label, label));
 }
@@ -59,8 +59,8 @@ AiActivityItem statusItem(bool active)
 TEST(AiActivityFeedSlots, RunsOfExploreItemsBecomeKeyedGroupsAndTheRestTiles)
 {
     const QList<AiActivityItem> items = {
-        exploreItem(Kind::fileRead, "lib/a.dart"), exploreItem(Kind::search, "lib"), exploreItem(Kind::task, "t"),
-        exploreItem(Kind::fileRead, "lib/b.dart"), commandItem("c1"),                  fileItem("lib/a/main.dart"),
+        exploreItem(ExploreKind::fileRead, "lib/a.dart"), exploreItem(ExploreKind::search, "lib"), exploreItem(ExploreKind::task, "t"),
+        exploreItem(ExploreKind::fileRead, "lib/b.dart"), commandItem("c1"),                  fileItem("lib/a/main.dart"),
         fileItem("lib/b/main.dart"),
     };
     const QList<AiActivityFeedSlot> slots = AiActivityFeedSlots::cut(items, false, false, std::nullopt);
@@ -85,7 +85,7 @@ TEST(AiActivityFeedSlots, RunsOfExploreItemsBecomeKeyedGroupsAndTheRestTiles)
 
     // Keys hold while the message grows behind them.
     QList<AiActivityItem> grown = items;
-    grown.append(exploreItem(Kind::glob, "*.dart"));
+    grown.append(exploreItem(ExploreKind::glob, "*.dart"));
     const QList<AiActivityFeedSlot> later = AiActivityFeedSlots::cut(grown, false, false, std::nullopt);
     for (int i = 0; i < slots.size(); ++i)
         EXPECT_EQ(later[i].key, slots[i].key) << i;
@@ -94,7 +94,7 @@ TEST(AiActivityFeedSlots, RunsOfExploreItemsBecomeKeyedGroupsAndTheRestTiles)
 
 TEST(AiActivityFeedSlots, AGroupStreamsWhileNothingButExploresAndFileChangesFollowIt)
 {
-    const AiActivityItem read = exploreItem(Kind::fileRead, "lib/a.dart");
+    const AiActivityItem read = exploreItem(ExploreKind::fileRead, "lib/a.dart");
     struct Row {
         const char* name;
         QList<AiActivityItem> items;
@@ -126,7 +126,7 @@ TEST(AiActivityFeedSlots, AGroupStreamsWhileNothingButExploresAndFileChangesFoll
         EXPECT_EQ(AiActivityFeedSlots::tileIsLive(statusItem(true), streaming), streaming);
         EXPECT_FALSE(AiActivityFeedSlots::tileIsLive(commandItem("c"), streaming));
         EXPECT_FALSE(AiActivityFeedSlots::tileIsLive(fileItem("a"), streaming));
-        EXPECT_FALSE(AiActivityFeedSlots::tileIsLive(exploreItem(Kind::fileRead, "a"), streaming));
+        EXPECT_FALSE(AiActivityFeedSlots::tileIsLive(exploreItem(ExploreKind::fileRead, "a"), streaming));
     }
 }
 
@@ -162,22 +162,22 @@ TEST(AiActivityFeedSlots, TheTimelineGetsItsActivitiesAndOneCardPerFile)
 TEST(AiExploreGroupDisplay, HeadersCountByKindAndLabelsSplitAtTheirVerb)
 {
     struct Row {
-        QList<Kind> kinds;
+        QList<ExploreKind> kinds;
         bool streaming;
         const char* header;
     };
     const Row rows[] = {
-        {{Kind::fileRead, Kind::glob}, false, "Explored 1 file, 1 search"},
-        {{Kind::fileRead, Kind::fileRead, Kind::search, Kind::webSearch}, false, "Explored 2 files, 1 search, 1 web"},
-        {{Kind::webSearch, Kind::webSearch, Kind::browse}, true, "Exploring 3 web"},
-        {{Kind::generateImage}, true, "Exploring\u2026"},
-        {{Kind::generateImage}, false, "Explored"},
-        {{Kind::submit, Kind::task, Kind::task, Kind::fetch, Kind::fetch, Kind::structureMap, Kind::semanticSearch},
+        {{ExploreKind::fileRead, ExploreKind::glob}, false, "Explored 1 file, 1 search"},
+        {{ExploreKind::fileRead, ExploreKind::fileRead, ExploreKind::search, ExploreKind::webSearch}, false, "Explored 2 files, 1 search, 1 web"},
+        {{ExploreKind::webSearch, ExploreKind::webSearch, ExploreKind::browse}, true, "Exploring 3 web"},
+        {{ExploreKind::generateImage}, true, "Exploring\u2026"},
+        {{ExploreKind::generateImage}, false, "Explored"},
+        {{ExploreKind::submit, ExploreKind::task, ExploreKind::task, ExploreKind::fetch, ExploreKind::fetch, ExploreKind::structureMap, ExploreKind::semanticSearch},
          false, "Explored 1 search, 1 map, 2 fetches, 2 tasks, 1 submit"},
     };
     for (const Row& row : rows) {
         QList<AiExploreActivity> members;
-        for (const Kind kind : row.kinds)
+        for (const ExploreKind kind : row.kinds)
             members.append(member(kind, "x"));
         EXPECT_EQ(AiExploreGroupDisplay::headerLabel(members, row.streaming), QString::fromUtf8(row.header));
     }
@@ -255,7 +255,7 @@ TEST(AiExploreGroupDisplay, TasksTakeTheirColourTitleAgentAndDetailFromTheirStat
         {"queued", std::nullopt, false, Accent::attention, "Working\u2026"},
     };
     for (const Row& row : rows) {
-        AiExploreActivity task = member(Kind::task, "Task [x] \u2014 Audit");
+        AiExploreActivity task = member(ExploreKind::task, "Task [x] \u2014 Audit");
         task.taskStatus = row.status;
         task.taskDetail = row.detail;
         SCOPED_TRACE(row.status.value_or("none").toStdString());
@@ -263,7 +263,7 @@ TEST(AiExploreGroupDisplay, TasksTakeTheirColourTitleAgentAndDetailFromTheirStat
         EXPECT_EQ(AiExploreGroupDisplay::taskAccent(task), row.accent);
         EXPECT_EQ(AiExploreGroupDisplay::taskDetail(task), QString::fromUtf8(row.shown));
     }
-    AiExploreActivity task = member(Kind::task, "  Task [done] \u2014 Audit  ");
+    AiExploreActivity task = member(ExploreKind::task, "  Task [done] \u2014 Audit  ");
     EXPECT_EQ(AiExploreGroupDisplay::taskTitle(task), "Task [done] \u2014 Audit");
     EXPECT_EQ(AiExploreGroupDisplay::taskAgentLabel(task), "Agent");
     task.taskDescription = " Audit the routes ";

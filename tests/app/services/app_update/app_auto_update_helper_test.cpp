@@ -29,7 +29,7 @@ QByteArray noise(qsizetype size)
     return bytes;
 }
 
-QByteArray readAll(const QString& path)
+QByteArray readInstalledFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -120,13 +120,13 @@ TEST_F(AppAutoUpdateHelperTest, AVerifiedTarballReplacesTheInstallAndTheRelaunch
         install(helper, server.url("/releases/orvane-1.5.0.tar.gz"), LoopbackFixtureServer::sha256Hex(archive).toUpper());
     ASSERT_FALSE(failure.has_value()) << failure->message().toStdString();
 
-    EXPECT_EQ(readAll(root() + "/share/version.txt"), "new");
-    EXPECT_EQ(readAll(root() + "/.orvane-install-root"), "1.5.0");
-    EXPECT_EQ(readAll(scratch.path() + "/apps/neighbour.txt"), "keep");
+    EXPECT_EQ(readInstalledFile(root() + "/share/version.txt"), "new");
+    EXPECT_EQ(readInstalledFile(root() + "/.orvane-install-root"), "1.5.0");
+    EXPECT_EQ(readInstalledFile(scratch.path() + "/apps/neighbour.txt"), "keep");
     // The old tree stays beside it until the relaunch.
     const QStringList previous = QDir(scratch.path() + "/apps").entryList({"orvane.previous-*"}, QDir::Dirs | QDir::Hidden);
     ASSERT_EQ(previous.size(), 1);
-    EXPECT_EQ(readAll(scratch.path() + "/apps/" + previous.first() + "/share/version.txt"), "old");
+    EXPECT_EQ(readInstalledFile(scratch.path() + "/apps/" + previous.first() + "/share/version.txt"), "old");
 
     const QString request = QString::fromUtf8(server.requests().first().headers).toLower();
     EXPECT_TRUE(request.contains("user-agent: orvanebuilder-updater")) << request.toStdString();
@@ -155,7 +155,7 @@ TEST_F(AppAutoUpdateHelperTest, ARelaunchThatCannotStartPutsTheOldInstallBack)
     launchSucceeds = false;
     EXPECT_THROW(helper.relaunchApp(), AppUpdateFailure);
     EXPECT_TRUE(exits.isEmpty());
-    EXPECT_EQ(readAll(root() + "/share/version.txt"), "old");
+    EXPECT_EQ(readInstalledFile(root() + "/share/version.txt"), "old");
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
 }
 
@@ -201,7 +201,7 @@ TEST_F(AppAutoUpdateHelperTest, NothingChangesUnlessTheDownloadIsWholeAndMatches
             EXPECT_EQ(failure->kind(), *row.kind);
         }
         EXPECT_TRUE(failure->message().startsWith(row.message)) << failure->message().toStdString();
-        EXPECT_EQ(readAll(root() + "/share/version.txt"), "old");
+        EXPECT_EQ(readInstalledFile(root() + "/share/version.txt"), "old");
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
     }
 }
@@ -245,14 +245,14 @@ TEST_F(AppAutoUpdateHelperTest, TheDownloadStopsPastThePublishedSize)
         }
         if (!row.kind) {
             EXPECT_FALSE(failure.has_value()) << failure->message().toStdString();
-            EXPECT_EQ(readAll(root() + "/share/version.txt"), "new");
+            EXPECT_EQ(readInstalledFile(root() + "/share/version.txt"), "new");
             helper.relaunchApp();
             continue;
         }
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->kind(), *row.kind);
         EXPECT_EQ(failure->message(), row.message);
-        EXPECT_EQ(readAll(root() + "/share/version.txt"), "old");
+        EXPECT_EQ(readInstalledFile(root() + "/share/version.txt"), "old");
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
     }
 }
@@ -306,7 +306,7 @@ TEST_F(AppAutoUpdateHelperTest, AKillAtAnyStepOfTheSwapLeavesARunnableInstallTha
     EXPECT_EQ(QDir(scratch.path() + "/apps").entryList({"*.*-*"}, QDir::Dirs | QDir::Hidden),
               (QStringList{"orvane.previous-notanupdate", "other.update-0123456789ab"}));
     helper.relaunchApp();
-    EXPECT_EQ(readAll(root() + "/share/version.txt"), "new");
+    EXPECT_EQ(readInstalledFile(root() + "/share/version.txt"), "new");
 }
 
 TEST_F(AppAutoUpdateHelperTest, WithoutTheExchangingRenameTheSwapStillInstallsAndARelaunchFailurePutsTheOldBack)
@@ -325,11 +325,11 @@ TEST_F(AppAutoUpdateHelperTest, WithoutTheExchangingRenameTheSwapStillInstallsAn
         const QStringList expected = exchanging ? QStringList{"unpacked", "exchanged", "moved-aside"}
                                                 : QStringList{"unpacked", "set-aside", "moved-aside"};
         EXPECT_EQ(steps, expected);
-        EXPECT_EQ(readAll(root() + "/share/version.txt"), "new");
+        EXPECT_EQ(readInstalledFile(root() + "/share/version.txt"), "new");
         launchSucceeds = false;
         EXPECT_THROW(helper.relaunchApp(), AppUpdateFailure);
         launchSucceeds = true;
-        EXPECT_EQ(readAll(root() + "/share/version.txt"), "old");
+        EXPECT_EQ(readInstalledFile(root() + "/share/version.txt"), "old");
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
     }
 }
@@ -352,7 +352,7 @@ TEST_F(AppAutoUpdateHelperTest, LinksMustBeHttpsAndRedirectsStopAfterEight)
         AppAutoUpdateHelper helper(options());
         const auto failure = install(helper, server.url("/hop9"), digest);
         ASSERT_TRUE(failure.has_value());
-        EXPECT_EQ(readAll(root() + "/share/version.txt"), "old");
+        EXPECT_EQ(readInstalledFile(root() + "/share/version.txt"), "old");
     }
 
     AppAutoUpdateHelper strict([this] {
@@ -478,7 +478,7 @@ TEST_F(AppAutoUpdateHelperTest, TheConnectionAndIdleLimitsEndAStalledTransfer)
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->kind(), Kind::timeout);
     }
-    EXPECT_EQ(readAll(root() + "/share/version.txt"), "old");
+    EXPECT_EQ(readInstalledFile(root() + "/share/version.txt"), "old");
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
 }
 
@@ -508,7 +508,7 @@ TEST_F(AppAutoUpdateHelperTest, AnExecutableOutsideAnInstallIsNeverTouched)
     const auto failure = install(helper, server.url("/a.tar.gz"), LoopbackFixtureServer::sha256Hex(archive));
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->message(), "Could not resolve the installed app location.");
-    EXPECT_EQ(readAll(root() + "/share/version.txt"), "old");
+    EXPECT_EQ(readInstalledFile(root() + "/share/version.txt"), "old");
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
 }
 

@@ -20,7 +20,7 @@ using Helper = LanguageServerToolingHelper;
 
 const QString fixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
 
-QByteArray readAll(const QString& path)
+QByteArray readToolingFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -49,7 +49,7 @@ protected:
     }
     QStringList npmRuns() const
     {
-        return QString::fromUtf8(readAll(m_npmLog)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return QString::fromUtf8(readToolingFile(m_npmLog)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     static QString marker() { return Helper::installRoot() + QLatin1Char('/') + Helper::markerName; }
 
@@ -66,12 +66,12 @@ TEST_F(LanguageServerInstall, InstallsPinnedFromTheLockfileWithoutScriptsAndWrit
     EXPECT_FALSE(runTask(Helper::isInstalled()));
     EXPECT_TRUE(runTask(Helper::installIfNeeded()));
     EXPECT_EQ(npmRuns(), QStringList{"ci --ignore-scripts --no-audit --no-fund --loglevel=error"});
-    EXPECT_EQ(readAll(marker()), "ok");
+    EXPECT_EQ(readToolingFile(marker()), "ok");
     // The lockfile npm ci installed from is the committed one, with pinned versions.
-    const QByteArray lock = readAll(Helper::installRoot() + "/package-lock.json");
-    EXPECT_EQ(lock, readAll(":/assets/langservers/package-lock.json"));
+    const QByteArray lock = readToolingFile(Helper::installRoot() + "/package-lock.json");
+    EXPECT_EQ(lock, readToolingFile(":/assets/langservers/package-lock.json"));
     EXPECT_TRUE(lock.contains("\"integrity\""));
-    EXPECT_TRUE(readAll(Helper::installRoot() + "/package.json").contains("\"typescript\": \"5."));
+    EXPECT_TRUE(readToolingFile(Helper::installRoot() + "/package.json").contains("\"typescript\": \"5."));
 
     // Installed: nothing runs again. A script gone: npm runs again.
     EXPECT_TRUE(runTask(Helper::installIfNeeded()));

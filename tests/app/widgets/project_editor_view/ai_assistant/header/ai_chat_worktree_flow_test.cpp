@@ -59,7 +59,7 @@ public:
     void notifyLocalDiskWrite() override {}
 };
 
-QByteArray read(const QString& path)
+QByteArray readWorktreeFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -144,10 +144,10 @@ TEST_F(WorktreeFlow, ApplyAsksAboutTheLocalEditAndTakesTheAgentsFileWhenTold)
     write(project.path(QStringLiteral("a.txt")), "mine\n");
     QCoro::Task<void> applying = flow.apply(worktreeChat);
     ASSERT_TRUE(processEventsWhile([&] { return top() == nullptr; })) << "the conflict dialog";
-    EXPECT_EQ(read(project.path(QStringLiteral("a.txt"))), QByteArray("mine\n")) << "nothing applied before the answer";
+    EXPECT_EQ(readWorktreeFile(project.path(QStringLiteral("a.txt"))), QByteArray("mine\n")) << "nothing applied before the answer";
     press("worktreeConflict.takeAgent");
     runTask(std::move(applying));
-    EXPECT_EQ(read(project.path(QStringLiteral("a.txt"))), QByteArray("agent\n"));
+    EXPECT_EQ(readWorktreeFile(project.path(QStringLiteral("a.txt"))), QByteArray("agent\n"));
     EXPECT_FALSE(flow.pendingApplyForChat(worktreeChat));
     EXPECT_TRUE(notices.isEmpty());
 }
@@ -164,7 +164,7 @@ TEST_F(WorktreeFlow, ClosingATabKeepsItOpenOrDiscardsAsAnswered)
     EXPECT_TRUE(runTask(std::move(discarding)));
     EXPECT_FALSE(flow.pendingApplyForChat(worktreeChat));
     EXPECT_FALSE(QFileInfo::exists(worktree));
-    EXPECT_EQ(read(project.path(QStringLiteral("a.txt"))), QByteArray("a0\n"));
+    EXPECT_EQ(readWorktreeFile(project.path(QStringLiteral("a.txt"))), QByteArray("a0\n"));
 }
 
 } // namespace
