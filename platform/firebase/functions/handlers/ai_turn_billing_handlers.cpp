@@ -335,7 +335,8 @@ QCoro::Task<QVariant> beginAiTurn(EndpointContext context, AiTurnBillingOptions 
 // an increment: the agent reports the whole run at its end, the client may
 // have reported only a part of it earlier (the usage it merged first), so a
 // report under a run's key records only what it has beyond the run's largest
-// report so far. Either way the run is paid once, at its largest report.
+// report so far. Either way the run is paid once, at its largest report, and
+// its context tokens are counted with its first report only.
 std::variant<CallableError, TurnChange> recordUsage(const QVariantMap& turn, qint64 balance, const QString& key,
                                                     qint64 delta, qint64 contextTokens, const QString& note)
 {
@@ -358,7 +359,7 @@ std::variant<CallableError, TurnChange> recordUsage(const QVariantMap& turn, qin
     if (!key.isEmpty() && !seen)
         keys.append(key);
     QVariantMap fields{{fieldBilled, billed},
-                       {fieldContextTokens, integerField(turn, fieldContextTokens) + contextTokens},
+                       {fieldContextTokens, integerField(turn, fieldContextTokens) + (seen ? 0 : contextTokens)},
                        {fieldDebitKeys, keys}};
     if (runKey) {
         runUsage.insert(key, delta);
