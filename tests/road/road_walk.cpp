@@ -63,6 +63,7 @@
 #include "support/fake_clock.h"
 #include "support/outbox_mails.h"
 
+#include <QDebug>
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -817,16 +818,25 @@ QString RoadWalk::openFromExplorer(const QString& path)
         return QStringLiteral("no %1 row").arg(folder);
     if (!waitFor([&] { return rowOf(QStringLiteral("f:") + path) >= 0; }))
         return QStringLiteral("no %1 row").arg(path);
-    clickRow(QStringLiteral("f:") + path);
-
     DevelopmentEditorWidget* area = view->shell()->editor();
     if (!area)
         return QStringLiteral("the editor screen has no editor area");
+    // A click that lands while the listing is being replaced (the watcher's
+    // refresh after a save) opens nothing; the user clicks the row again.
+    bool tabShown = false;
+    for (int attempt = 0; attempt < 3 && !tabShown; ++attempt) {
+        if (!clickRow(QStringLiteral("f:") + path))
+            return QStringLiteral("no %1 row").arg(path);
+        tabShown = waitFor([&] { return area->tabStrip()->tabFor(path) != nullptr; }, true, stepLimitMs / 3);
+        if (!tabShown)
+            qInfo().noquote() << "road: the click on" << path << "opened no tab; clicking it again";
+    }
     if (!waitFor([&] {
             m_editor = area->codeEditor();
             return m_editor && area->tabStrip()->tabFor(path) && !m_editor->isBinding() && !m_editor->text().isEmpty();
         }))
-        return path + QStringLiteral(" did not open in the editor");
+        return path + (area->tabStrip()->tabFor(path) ? QStringLiteral("'s tab opened but its editor shows no text")
+                                                       : QStringLiteral(" did not open in the editor"));
     if (!area->tabStrip()->tabFor(path)->isSelected())
         return QStringLiteral("the tab of %1 is not selected").arg(path);
     return {};
