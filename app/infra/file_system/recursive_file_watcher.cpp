@@ -2,15 +2,22 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QSocketNotifier>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <dirent.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -18,20 +25,98 @@ namespace {
 constexpr uint32_t folderMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO
                                 | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 
+// How long start() walks a tree on its own thread; a larger tree (a project
+// of many thousand folders and files) is walked on by a worker.
+qint64 startWalkBudgetNs = 4'000'000;
+
 QString osError(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
 } // namespace
+
+// The folders below a watched one, found by reading the folders' entries
+// (their types come with them; only a file system that gives none is asked
+// per entry) and watched as they are found, each before its own entries are
+// read: a folder made inside one already watched is reported by its parent.
+// Links are not followed: a link to a folder outside would widen the watch.
+struct RecursiveFileWatcher::FolderWalk {
+    std::vector<QByteArray> toRead; // watched folders whose entries are not read yet
+    std::vector<std::pair<int, QString>> watched; // descriptor and folder, as found
+    // Set for a walk that goes on after start() returned: a file written since
+    // then into a folder that was not watched yet is collected in `changed`,
+    // since no event of the kernel tells of it.
+    std::optional<timespec> changedSince;
+    std::vector<QString> changed;
+
+    bool isChanged(int folder, const char* name) const
+    {
+        struct stat status {};
+        if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+            return false;
+        const auto notBefore = [this](const timespec& time) {
+            return time.tv_sec > changedSince->tv_sec ||
+                   (time.tv_sec == changedSince->tv_sec && time.tv_nsec >= changedSince->tv_nsec);
+        };
+        return notBefore(status.st_mtim) || notBefore(status.st_ctim);
+    }
+
+    // Reads folders until none is left, or until `budgetNs` has passed (then
+    // false; the rest stays in toRead).
+    bool run(int fd, std::optional<qint64> budgetNs)
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!toRead.empty()) {
+            if (budgetNs && elapsed.nsecsElapsed() > *budgetNs)
+                return false;
+            const QByteArray folder = std::move(toRead.back());
+            toRead.pop_back();
+            DIR* dir = ::opendir(folder.constData());
+            if (!dir)
+                continue;
+            while (const dirent* entry = ::readdir(dir)) {
+                unsigned char type = entry->d_type;
+                if (changedSince && (type == DT_REG || type == DT_UNKNOWN) && isChanged(::dirfd(dir), entry->d_name))
+                    changed.push_back(QFile::decodeName(folder + '/' + entry->d_name));
+                if ((type != DT_DIR && type != DT_UNKNOWN) || isDotOrDotDot(entry->d_name))
+                    continue;
+                QByteArray path = folder + '/' + entry->d_name;
+                if (type == DT_UNKNOWN) {
+                    struct stat status {};
+                    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+                        continue;
+                }
+                const int wd = inotify_add_watch(fd, path.constData(), folderMask);
+                if (wd < 0)
+                    continue;
+                watched.emplace_back(wd, QFile::decodeName(path));
+                toRead.push_back(std::move(path));
+            }
+            ::closedir(dir);
+        }
+        return true;
+    }
+};
 
 RecursiveFileWatcher::RecursiveFileWatcher(QObject* parent) : QObject(parent) {}
 
+void RecursiveFileWatcher::Testing::setStartWalkBudgetNs(qint64 budget)
+{
+    startWalkBudgetNs = budget;
+}
+
 RecursiveFileWatcher::~RecursiveFileWatcher()
 {
+    // A walk still running on a worker keeps the descriptor open until it ends.
     m_notifier.reset();
-    if (m_fd >= 0)
-        ::close(m_fd);
+    m_descriptor.reset();
 }
 
 bool RecursiveFileWatcher::start(const QString& path, Mode mode, QString* error)
@@ -51,10 +136,15 @@ bool RecursiveFileWatcher::start(const QString& path, Mode mode, QString* error)
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0)
         return fail(osError(errno));
+    m_descriptor = std::shared_ptr<void>(nullptr, [fd = m_fd](void*) { ::close(fd); });
+    std::shared_ptr<FolderWalk> walk;
     if (mode == Mode::recursiveFolder) {
         if (!addFolder(m_path))
             return fail(osError(errno));
-        addFolderTree(m_path, false);
+        walk = std::make_shared<FolderWalk>();
+        walk->toRead.push_back(QFile::encodeName(m_path));
+        walk->run(m_fd, startWalkBudgetNs);
+        takeWatched(*walk);
     } else {
         // The file's folder is watched, not the file: a save that replaces
         // the file by a rename would end a watch on the old file itself.
@@ -64,7 +154,45 @@ bool RecursiveFileWatcher::start(const QString& path, Mode mode, QString* error)
     }
     m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { readEvents(); });
+    if (walk && !walk->toRead.empty())
+        walkOnWorker(std::move(walk));
     return true;
+}
+
+void RecursiveFileWatcher::takeWatched(FolderWalk& walk)
+{
+    for (auto& [wd, folder] : walk.watched) {
+        m_folderByDescriptor.insert(wd, folder);
+        m_descriptorByFolder.insert(folder, wd);
+    }
+    walk.watched.clear();
+}
+
+void RecursiveFileWatcher::walkOnWorker(std::shared_ptr<FolderWalk> walk)
+{
+    // The events of the folders watched meanwhile wait in the kernel's queue
+    // until their folders are known here.
+    m_notifier->setEnabled(false);
+    m_walking = true;
+    // A little before now: a file's times come from a coarser clock.
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    now.tv_sec -= 1;
+    walk->changedSince = now;
+    auto* done = new QFutureWatcher<void>(this);
+    connect(done, &QFutureWatcher<void>::finished, this, [this, done, walk] {
+        done->deleteLater();
+        m_walking = false;
+        takeWatched(*walk);
+        if (m_failed)
+            return;
+        for (const QString& path : std::exchange(walk->changed, {}))
+            Q_EMIT event(FileWatchEvent{FileWatchEvent::Kind::modified, path, std::nullopt, false});
+        m_notifier->setEnabled(true);
+        readEvents();
+        Q_EMIT walked();
+    });
+    done->setFuture(QtConcurrent::run([walk, fd = m_fd, keep = m_descriptor] { walk->run(fd, std::nullopt); }));
 }
 
 bool RecursiveFileWatcher::addFolder(const QString& folder)

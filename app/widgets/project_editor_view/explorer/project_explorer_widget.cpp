@@ -41,10 +41,16 @@
 namespace {
 
 struct BuiltTree {
+    QStringList paths; // what the tree shows, filtered and sorted
     ProjectFileNodePtr tree;
     std::shared_ptr<const ProjectExplorerTreeIndex> index;
     QStringList folderPaths;
 };
+
+// Listings up to this size are filtered and sorted at once on the UI thread
+// (a few milliseconds), so the header's count follows the files at once;
+// larger ones (a project of many thousand files) on the tree's worker.
+constexpr qsizetype pathsFilteredAtOnce = 5000;
 
 void collectFolderPaths(const ProjectFileNode& node, QStringList& out)
 {
@@ -60,6 +66,7 @@ void collectFolderPaths(const ProjectFileNode& node, QStringList& out)
 BuiltTree buildTree(const QStringList& paths, const QString& rootName)
 {
     BuiltTree built;
+    built.paths = paths;
     built.tree = ProjectFileTreeBuilder::buildFromPaths(paths, rootName);
     built.index = std::make_shared<ProjectExplorerTreeIndex>(ProjectExplorerTreeIndex::fromTree(*built.tree));
     collectFolderPaths(*built.tree, built.folderPaths);
@@ -272,13 +279,26 @@ void ProjectExplorerWidget::sync()
         for (const FileModel& file : m_files)
             editorPaths << file.path;
     }
-    if (editorPaths != m_editorPathsSeen || m_loader->diskPaths() != m_diskPathsSeen || m_explorerPaths.isEmpty()) {
+    m_rootName = projectName();
+    if (editorPaths != m_editorPathsSeen || m_loader->diskPaths() != m_diskPathsSeen || diskMode != m_diskModeSeen ||
+        (m_explorerPaths.isEmpty() && !m_pathsPending)) {
         m_editorPathsSeen = editorPaths;
         m_diskPathsSeen = m_loader->diskPaths();
-        m_explorerPaths = FlutterProjectScaffoldHelper::explorerPaths(editorPaths, diskMode, m_diskPathsSeen);
+        m_diskModeSeen = diskMode;
+        if (std::max(editorPaths.size(), m_diskPathsSeen.size()) <= pathsFilteredAtOnce) {
+            m_explorerPaths = FlutterProjectScaffoldHelper::explorerPaths(editorPaths, diskMode, m_diskPathsSeen);
+            m_pathsPending = false;
+            // A tree on its way is of older paths.
+            m_buildGeneration.next();
+            m_treeBuilding = false;
+        } else {
+            // Filtering and sorting a large listing takes the UI thread too
+            // long: the tree's worker does it before it builds the tree.
+            m_pathsPending = true;
+            startTreeBuild();
+        }
     }
-    m_rootName = projectName();
-    if (!treeIsCurrent())
+    if (!m_pathsPending && !treeIsCurrent() && !m_treeBuilding)
         startTreeBuild();
 
     if (m_pane) {
@@ -304,18 +324,28 @@ void ProjectExplorerWidget::sync()
 void ProjectExplorerWidget::startTreeBuild()
 {
     const quint64 generation = m_buildGeneration.next();
-    const QStringList paths = m_explorerPaths;
+    const bool filter = m_pathsPending;
+    const QStringList paths = filter ? QStringList() : m_explorerPaths;
+    const QStringList editorPaths = m_editorPathsSeen;
+    const QStringList diskPaths = m_diskPathsSeen;
+    const bool diskMode = m_diskModeSeen;
     const QString name = m_rootName;
+    m_treeBuilding = true;
     auto* watcher = new QFutureWatcher<BuiltTree>(this);
-    connect(watcher, &QFutureWatcher<BuiltTree>::finished, this, [this, watcher, generation, paths, name] {
+    connect(watcher, &QFutureWatcher<BuiltTree>::finished, this, [this, watcher, generation, filter, name] {
         watcher->deleteLater();
         if (!m_buildGeneration.isCurrent(generation))
             return; // newer paths are on their way
         const BuiltTree built = watcher->result();
+        m_treeBuilding = false;
+        if (filter) {
+            m_explorerPaths = built.paths;
+            m_pathsPending = false;
+        }
         m_tree = built.tree;
         m_index = built.index;
         m_folderPaths = built.folderPaths;
-        m_builtFor = paths;
+        m_builtFor = built.paths;
         m_builtName = name;
         if (!m_pane) {
             m_pane = new ProjectExplorerTreePane(m_tree, m_index, std::make_shared<PaneSession>(this), m_paneHost);
@@ -337,7 +367,10 @@ void ProjectExplorerWidget::startTreeBuild()
         }
         sync();
     });
-    watcher->setFuture(QtConcurrent::run(buildTree, paths, name));
+    watcher->setFuture(QtConcurrent::run([filter, paths, editorPaths, diskPaths, diskMode, name] {
+        return buildTree(filter ? FlutterProjectScaffoldHelper::explorerPaths(editorPaths, diskMode, diskPaths) : paths,
+                         name);
+    }));
 }
 
 void ProjectExplorerWidget::syncMarks(bool force)

@@ -46,7 +46,10 @@ public:
     ProjectExplorerDiskPathsLoader* loader() const { return m_loader; }
     const QStringList& explorerPaths() const { return m_explorerPaths; }
     // Completes when the tree for the current paths is on screen.
-    bool treeIsCurrent() const { return m_builtFor == m_explorerPaths && m_builtName == m_rootName; }
+    bool treeIsCurrent() const
+    {
+        return !m_pathsPending && m_builtFor == m_explorerPaths && m_builtName == m_rootName;
+    }
 
     void handleProjectChanged();
     void openFile(const QString& path);
@@ -88,6 +91,10 @@ private:
     std::optional<QString> m_renamingPath;
     QStringList m_editorPathsSeen;
     QStringList m_diskPathsSeen;
+    bool m_diskModeSeen = false;
+    // A listing too large to filter at once is filtered by the tree's worker.
+    bool m_pathsPending = false;
+    bool m_treeBuilding = false;
     QStringList m_explorerPaths;
     QString m_rootName;
     QStringList m_builtFor;

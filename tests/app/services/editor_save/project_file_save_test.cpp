@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,59 @@ TEST(RecursiveFileWatcher, ReportsNewFoldersMovesAndDeletes)
     }));
     ASSERT_TRUE(QFile::remove(root + "/lib/c.dart"));
     ASSERT_TRUE(waitUntil([&] { return has(FileWatchEvent::Kind::deleted, "/lib/c.dart"); }));
+}
+
+// A tree too large to walk at once is walked on by a worker after start()
+// (here every tree: the walk's time on the caller's thread is set to none):
+// every folder ends up watched, and neither a file written into a folder the
+// walk had not reached yet nor one changed in a folder it had is lost.
+TEST(RecursiveFileWatcher, ALargeTreeIsWatchedWholeWithNoChangeLostDuringItsWalk)
+{
+    QTemporaryDir root;
+    const QString lib = root.path() + "/lib";
+    constexpr int folders = 300;
+    for (int folder = 0; folder < folders; ++folder) {
+        const QString path = QStringLiteral("%1/m%2/part%3").arg(lib).arg(folder % 30).arg(folder);
+        ASSERT_TRUE(QDir().mkpath(path));
+        for (int file = 0; file < 4; ++file) {
+            QFile out(QStringLiteral("%1/file%2.dart").arg(path).arg(file));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write("x");
+        }
+    }
+    QTest::qWait(1100); // older than the walk's margin for a file's clock
+
+    RecursiveFileWatcher watcher;
+    QList<FileWatchEvent> events;
+    QObject::connect(&watcher, &RecursiveFileWatcher::event, [&](const FileWatchEvent& e) { events.append(e); });
+    RecursiveFileWatcher::Testing::setStartWalkBudgetNs(0);
+    const bool started = watcher.start(lib, RecursiveFileWatcher::Mode::recursiveFolder);
+    RecursiveFileWatcher::Testing::setStartWalkBudgetNs(4'000'000);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(watcher.isWalking());
+    // At once: the walk may be anywhere in the tree.
+    const QString early = lib + "/m0/part0/early.dart";
+    const QString late = lib + QStringLiteral("/m%1/part%2/late.dart").arg((folders - 1) % 30).arg(folders - 1);
+    const QString edited = lib + "/m7/part7/file3.dart";
+    writeTreeFile(early, "new");
+    writeTreeFile(late, "new");
+    writeTreeFile(edited, "changed");
+
+    ASSERT_TRUE(waitUntil([&] { return !watcher.isWalking(); }, 30000));
+    EXPECT_EQ(watcher.watchedFolderCount(), 1 + 30 + folders);
+    const auto reported = [&](const QString& path) {
+        return std::any_of(events.cbegin(), events.cend(), [&](const FileWatchEvent& e) {
+            return e.path == path && e.kind != FileWatchEvent::Kind::deleted;
+        });
+    };
+    ASSERT_TRUE(waitUntil([&] { return reported(early) && reported(late) && reported(edited); }, 10000))
+        << "early " << reported(early) << ", late " << reported(late) << ", edited " << reported(edited);
+    // Files the walk found unchanged are not reported.
+    EXPECT_FALSE(reported(lib + "/m3/part3/file0.dart"));
+
+    const QString after = lib + "/m29/part29/after.dart";
+    writeTreeFile(after, "new");
+    EXPECT_TRUE(waitUntil([&] { return reported(after); }));
 }
 
 TEST(RecursiveFileWatcher, KeepsUpWithABurstOfTenThousandFilesAndIdlesWithoutReading)

@@ -4,6 +4,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "services/ide/ide_keymap.h"
+#include "services/project/flutter_project_scaffold_helper.h"
 #include "support/fake_clock.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/project_editor_view/editor/development_editor_panels.h"
@@ -72,6 +73,36 @@ TEST(ProjectExplorerWidget, ShowsTheEditorsFilesWithTheirCountOffTheUiThread)
 
     ProjectExplorerWidget creating({}, true);
     EXPECT_EQ(creating.hintText(), "Creating Flutter project…");
+}
+
+// A listing too large to filter on the UI thread is filtered and sorted by
+// the tree's worker: the same paths in the same order as the small path, and
+// the count follows once the tree is built.
+TEST(ProjectExplorerWidget, ALargeListingIsFilteredAndSortedOnTheWorkerLikeASmallOne)
+{
+    QStringList paths;
+    for (int i = 7000; i > 0; --i)
+        paths << QStringLiteral("lib/part%1/file%2.dart").arg(i % 37).arg(i);
+    paths << "lib\\windows\\style.dart" << ".orvane/state.json" << "README.md";
+    ProjectExplorerWidget explorer(filesAt(paths), false);
+    waitForTree(explorer);
+    const QStringList expected = FlutterProjectScaffoldHelper::explorerPaths(paths, false, {});
+    ASSERT_EQ(expected.size(), 7002); // the hidden folder's file is left out
+    EXPECT_EQ(explorer.explorerPaths(), expected);
+    explorer.resize(800, 600);
+    EXPECT_EQ(explorer.fileCountText(), "7002 files");
+
+    // A small listing that comes while a large one is still being filtered
+    // wins: the large one's result, when it lands, is of older paths.
+    paths << "lib/extra.dart";
+    explorer.setFiles(filesAt(paths), false);
+    explorer.setFiles(filesAt({"lib/main.dart"}), false);
+    EXPECT_EQ(explorer.explorerPaths(), QStringList{"lib/main.dart"});
+    waitForTree(explorer);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(explorer.explorerPaths(), QStringList{"lib/main.dart"});
+    EXPECT_EQ(explorer.fileCountText(), "1 files");
 }
 
 TEST(ProjectExplorerWidget, HeaderHintsTakeTheirShortcutsFromTheKeyMap)
