@@ -1,8 +1,9 @@
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 
+#include "widgets/project_editor_view/editor_controllers.h"
+
 #include "controller/analyzer_controller/controller_analyzer.h"
 #include "controller/analyzer_controller/scriv_diagnostics_bridge.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "controller/project_controller/controller_project.h"
@@ -17,6 +18,7 @@
 #include "infra/theme_helper/type_scale.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/common/ide/ide_sidebar_toggle.h"
+#include "widgets/project_editor_view/editor_controllers.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/snack_bar/orvane_snack_bar.h"
 #include "widgets/loading/orvane_spinner.h"
@@ -66,9 +68,9 @@ BuiltTree buildTree(const QStringList& paths, const QString& rootName)
     return built;
 }
 
-QString projectName()
+QString projectName(const ControllerProject& projects)
 {
-    const auto& project = appContainer().read(projectController).selectedProject();
+    const auto& project = projects.selectedProject();
     return project && !project->name.isEmpty() ? project->name : QStringLiteral("Project");
 }
 
@@ -120,20 +122,25 @@ namespace {
 // The session's folder, listed through the disk read cache.
 class SessionDiskSource final : public ProjectExplorerDiskPathsLoader::Source {
 public:
-    explicit SessionDiskSource(ControllerIdeSession& session) : m_session(session) {}
+    SessionDiskSource(ControllerIdeSession& session, ControllerProject& projects)
+        : m_session(session)
+        , m_projects(projects)
+    {
+    }
     std::optional<QString> root() override { return m_session.lastExportPath(); }
     int diskRevision() override { return m_session.diskRevision(); }
     QCoro::Task<QStringList> list(int revision, QString root) override
     {
         auto listing = ProjectDiskReadCache::explorerDiskPaths(revision, root);
         const QStringList paths = co_await listing;
-        const auto& project = appContainer().read(projectController).selectedProject();
+        const auto& project = m_projects.selectedProject();
         co_return ProjectExplorerPathFilter::shownForProjectType(paths, project ? project->typeId : QString());
     }
     void invalidate(const QString& root) override { ProjectDiskReadCache::invalidate(root); }
 
 private:
     ControllerIdeSession& m_session;
+    ControllerProject& m_projects;
 };
 
 } // namespace
@@ -156,11 +163,13 @@ private:
     ProjectExplorerWidget* m_explorer;
 };
 
-ProjectExplorerWidget::ProjectExplorerWidget(QList<FileModel> files, bool isCreatingProject, QWidget* parent)
-    : QWidget(parent), m_session(appContainer().read(ideSessionController)), m_files(std::move(files)),
-      m_isCreatingProject(isCreatingProject)
+ProjectExplorerWidget::ProjectExplorerWidget(std::shared_ptr<EditorControllers> controllers, QList<FileModel> files,
+                                             bool isCreatingProject, QWidget* parent)
+    : QWidget(parent), m_controllers(std::move(controllers)), m_session(m_controllers->ideSession()),
+      m_files(std::move(files)), m_isCreatingProject(isCreatingProject)
 {
-    m_loader = new ProjectExplorerDiskPathsLoader(std::make_shared<SessionDiskSource>(m_session), this);
+    m_loader = new ProjectExplorerDiskPathsLoader(
+        std::make_shared<SessionDiskSource>(m_session, m_controllers->project()), this);
 
     ProjectExplorerMenuHelper::Neighbours neighbours;
     neighbours.session = std::make_shared<AppProjectExplorerSession>(m_session);
@@ -230,8 +239,8 @@ ProjectExplorerWidget::ProjectExplorerWidget(QList<FileModel> files, bool isCrea
 
     connect(&m_session, &ControllerIdeSession::changed, this, [this] { sync(); });
     connect(m_loader, &ProjectExplorerDiskPathsLoader::changed, this, [this] { sync(); });
-    connect(&appContainer().read(ideSettingsController), &ControllerIdeSettings::changed, this, [this] { updateHeader(); });
-    appContainer().watch(analyzerController, this, [this] { syncMarks(); });
+    connect(&m_controllers->ideSettings(), &ControllerIdeSettings::changed, this, [this] { updateHeader(); });
+    connect(&m_controllers->analyzer(), &ControllerAnalyzer::changed, this, [this] { syncMarks(); });
     sync();
     GuardedScope::start(m_loader->reload());
 }
@@ -252,7 +261,7 @@ void ProjectExplorerWidget::handleProjectChanged()
 
 void ProjectExplorerWidget::openFile(const QString& path)
 {
-    IdeSessionEditorActions::openEditorFile(appContainer(), path);
+    IdeSessionEditorActions::openEditorFile(m_session, path);
 }
 
 void ProjectExplorerWidget::sync()
@@ -277,7 +286,7 @@ void ProjectExplorerWidget::sync()
         m_diskPathsSeen = m_loader->diskPaths();
         m_explorerPaths = FlutterProjectScaffoldHelper::explorerPaths(editorPaths, diskMode, m_diskPathsSeen);
     }
-    m_rootName = projectName();
+    m_rootName = projectName(m_controllers->project());
     if (!treeIsCurrent())
         startTreeBuild();
 
@@ -344,7 +353,7 @@ void ProjectExplorerWidget::syncMarks(bool force)
 {
     if (!m_pane)
         return;
-    const ControllerAnalyzer& analyzer = appContainer().read(analyzerController);
+    const ControllerAnalyzer& analyzer = m_controllers->analyzer();
     const qint64 signature = analyzer.errorFileSignature();
     if (!force && m_marksSignature == signature)
         return; // the same files have errors: the same marks
@@ -443,7 +452,7 @@ QString ProjectExplorerWidget::newFileFolder() const
 
 bool ProjectExplorerWidget::isFlutterProject() const
 {
-    const auto& project = appContainer().read(projectController).selectedProject();
+    const auto& project = m_controllers->project().selectedProject();
     return ProjectType::fromId(project ? project->typeId : QString()).isFlutter;
 }
 
@@ -490,7 +499,7 @@ void ProjectExplorerWidget::showContextMenu(const ProjectExplorerTarget& target,
 
 void ProjectExplorerWidget::showHeaderMenu()
 {
-    auto& settings = appContainer().read(ideSettingsController);
+    auto& settings = m_controllers->ideSettings();
     QMenu menu(this);
     auto changed = [this] { handleProjectChanged(); };
     menu.addAction(QStringLiteral("New File"), this,

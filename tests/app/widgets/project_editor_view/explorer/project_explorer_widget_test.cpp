@@ -2,12 +2,14 @@
 
 #include "controller/analyzer_controller/controller_analyzer.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/find_in_files_controller/controller_find_in_files.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "services/ide/ide_keymap.h"
 #include "support/fake_clock.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/project_editor_view/editor/development_editor_panels.h"
 #include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 
 #include <QThreadPool>
 
@@ -43,7 +45,7 @@ TEST(ProjectExplorerWidget, HeaderButtonsNeedFifteenPercentOfTheWindowElseAMenu)
 {
     QWidget window;
     window.resize(1000, 600);
-    auto* explorer = new ProjectExplorerWidget(filesAt({"lib/main.dart"}), false, &window);
+    auto* explorer = new ProjectExplorerWidget(editorAppControllers(), filesAt({"lib/main.dart"}), false, &window);
     explorer->setGeometry(0, 0, 200, 600);
     window.show();
     EXPECT_TRUE(explorer->showsHeaderButtons());
@@ -59,28 +61,28 @@ TEST(ProjectExplorerWidget, HeaderButtonsNeedFifteenPercentOfTheWindowElseAMenu)
 
 TEST(ProjectExplorerWidget, ShowsTheEditorsFilesWithTheirCountOffTheUiThread)
 {
-    ProjectExplorerWidget one(filesAt({"main.dart"}), false);
+    ProjectExplorerWidget one(editorAppControllers(), filesAt({"main.dart"}), false);
     waitForTree(one);
     EXPECT_EQ(one.fileCountText(), "1 files");
 
-    ProjectExplorerWidget explorer(filesAt({"lib/main.dart", "lib/src/a.dart", "README.md"}), false);
+    ProjectExplorerWidget explorer(editorAppControllers(), filesAt({"lib/main.dart", "lib/src/a.dart", "README.md"}), false);
     waitForTree(explorer);
     EXPECT_EQ(explorer.fileCountText(), "3 files");
     ASSERT_NE(explorer.pane(), nullptr);
     EXPECT_EQ(explorer.hintText(), "");
     EXPECT_GE(explorer.pane()->rows().size(), 2u);
 
-    ProjectExplorerWidget creating({}, true);
+    ProjectExplorerWidget creating(editorAppControllers(), {}, true);
     EXPECT_EQ(creating.hintText(), "Creating Flutter project…");
 }
 
 TEST(ProjectExplorerWidget, HeaderHintsTakeTheirShortcutsFromTheKeyMap)
 {
-    ProjectExplorerWidget explorer(filesAt({"lib/main.dart"}), false);
+    ProjectExplorerWidget explorer(editorAppControllers(), filesAt({"lib/main.dart"}), false);
     QStringList tooltips;
     for (const IdePanelHeaderIconButton* button : explorer.findChildren<IdePanelHeaderIconButton*>())
         tooltips << button->toolTip();
-    const std::unique_ptr<IdePanelHeaderIconButton> search(makeDevelopmentEditorSearchButton(nullptr));
+    const std::unique_ptr<IdePanelHeaderIconButton> search(makeDevelopmentEditorSearchButton(appContainer().read(findInFilesController), nullptr));
     tooltips << search->toolTip();
     EXPECT_TRUE(tooltips.contains(
         "Format & cleanup all Dart files (" + IdeKeymap::primaryModifierShortcut(Qt::Key_L, true, true) + ")"));
@@ -102,7 +104,7 @@ TEST(ProjectExplorerWidget, RowMarksFollowTheAnalyzersErrorsAsTheyArrive)
     // Diagnostics that came before the explorer was opened.
     analyzer.setDiagnostics({{"lib/src/a.dart", 2, 1, "Undefined name 'x'.", "error", 3, "dart"}});
     session.expandAllFolders({"lib", "lib/src"});
-    ProjectExplorerWidget explorer(filesAt({"lib/main.dart", "lib/src/a.dart", "README.md"}), false);
+    ProjectExplorerWidget explorer(editorAppControllers(), filesAt({"lib/main.dart", "lib/src/a.dart", "README.md"}), false);
     waitForTree(explorer);
     ProjectExplorerTreePane* pane = explorer.pane();
     ASSERT_NE(pane, nullptr);
