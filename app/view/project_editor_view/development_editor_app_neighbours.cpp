@@ -7,7 +7,7 @@
 #include "view/project_editor_view/device_manager_app_neighbours.h"
 #include "view/project_editor_view/editor_diff_review_app_session.h"
 #include "view/project_editor_view/preview_toolbar_app_neighbours.h"
-#include "widgets/project_editor_view/editor_controllers.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>

@@ -2,7 +2,7 @@
 // The editor's controllers as the running application has them: each read
 // from the application's container when first asked for.
 
-#include "widgets/project_editor_view/editor_controllers.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 
 #include <memory>
 

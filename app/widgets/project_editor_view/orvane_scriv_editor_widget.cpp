@@ -9,7 +9,7 @@
 #include "kernels/text_store/editor_core_bridge.h"
 #include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
-#include "widgets/project_editor_view/editor_controllers.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 #include "services/scrivel/find_controller.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "services/scrivel/scroll.h"

@@ -14,7 +14,7 @@
 #include "services/lsp/lsp_file_path.h"
 #include "services/lsp/lsp_workspace_edit.h"
 #include "services/scrivel/controller.h"
-#include "widgets/project_editor_view/editor_controllers.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 #include "services/scrivel/paragraph.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"

@@ -2,7 +2,7 @@
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "widgets/common/snack_bar/orvane_composer_notice_helper.h"
-#include "widgets/project_editor_view/editor_controllers.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 
 #include <QCoro/QCoroTask>
 

@@ -13,7 +13,7 @@
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/popup/orvane_popup_panel.h"
-#include "widgets/project_editor_view/editor_controllers.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 #include "widgets/project_editor_view/scriv_ask_ai_assistant.h"
 
 #include <QClipboard>

@@ -12,7 +12,7 @@
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/loading/orvane_spinner.h"
-#include "widgets/project_editor_view/editor_controllers.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

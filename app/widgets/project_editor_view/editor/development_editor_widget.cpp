@@ -41,7 +41,7 @@
 #include "widgets/project_editor_view/editor/development_editor_panels.h"
 #include "widgets/project_editor_view/editor/open_file_tab_strip.h"
 #include "widgets/project_editor_view/editor_diff_review_widget.h"
-#include "widgets/project_editor_view/editor_controllers.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 #include "widgets/project_editor_view/find_in_file_scriv_bar_widget.h"
 #include "widgets/project_editor_view/development_editor_widget_state.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
@@ -785,7 +785,7 @@ void DevelopmentEditorWidget::syncBottomPanel()
         if (shown) {
             m_bottomPanel = new IdeBottomPanelWidget(
                 config, m_bottomPanelExpanded, chrome ? IdeBottomPanelTab::logs : IdeBottomPanelTab::errors, m_session,
-                m_controllers.editorLanguage());
+                m_controllers.editorLanguage(), m_controllers.project());
             // A panel replaced by the other mode's (deleted later) may still
             // report its first frame; only the shown panel's state counts.
             connect(m_bottomPanel, &IdeBottomPanelWidget::expandedChanged, this,
@@ -902,8 +902,8 @@ QCoro::Task<void> DevelopmentEditorWidget::runExport(QString projectName)
     try {
         // The project's files as the assistant holds them: what its turns
         // wrote and the disk has not caught up with goes along.
-        auto running = exportActiveProject(this, *choice, m_controllers.assistant().effectiveFileModels(),
-                                           projectName);
+        auto running = exportActiveProject(this, {m_controllers.account(), m_controllers.project(), m_session}, *choice,
+                                           m_controllers.assistant().effectiveFileModels(), projectName);
         co_await running;
     } catch (...) {
         if (alive) {

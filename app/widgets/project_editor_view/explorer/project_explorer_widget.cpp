@@ -1,6 +1,6 @@
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 
-#include "widgets/project_editor_view/editor_controllers.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 
 #include "controller/analyzer_controller/controller_analyzer.h"
 #include "controller/analyzer_controller/scriv_diagnostics_bridge.h"
@@ -18,7 +18,7 @@
 #include "infra/theme_helper/type_scale.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/common/ide/ide_sidebar_toggle.h"
-#include "widgets/project_editor_view/editor_controllers.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/snack_bar/orvane_snack_bar.h"
 #include "widgets/loading/orvane_spinner.h"
@@ -173,10 +173,10 @@ ProjectExplorerWidget::ProjectExplorerWidget(std::shared_ptr<EditorControllers> 
 
     ProjectExplorerMenuHelper::Neighbours neighbours;
     neighbours.session = std::make_shared<AppProjectExplorerSession>(m_session);
-    neighbours.project = std::make_shared<AppProjectExplorerProjectState>();
-    neighbours.assistant = std::make_shared<AppProjectExplorerAssistantFiles>();
-    neighbours.cloudSync = std::make_shared<AppProjectExplorerCloudSyncNotes>();
-    neighbours.dartCleanup = std::make_shared<AppProjectExplorerDartCleanup>(this);
+    neighbours.project = std::make_shared<AppProjectExplorerProjectState>(m_controllers);
+    neighbours.assistant = std::make_shared<AppProjectExplorerAssistantFiles>(m_controllers);
+    neighbours.cloudSync = std::make_shared<AppProjectExplorerCloudSyncNotes>(m_controllers);
+    neighbours.dartCleanup = std::make_shared<AppProjectExplorerDartCleanup>(m_controllers, this);
     neighbours.view = std::make_shared<ProjectExplorerWidgetView>(*this);
     neighbours.dialogs = std::make_shared<AppProjectExplorerDialogs>(this);
     m_menu = ProjectExplorerMenuHelper::create(std::move(neighbours));

@@ -10,7 +10,7 @@
 #include "services/project/project_workspace_helper.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 #include "widgets/project_editor_view/editor/development_editor_widget.h"
-#include "widgets/project_editor_view/editor_controllers.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 #include "widgets/project_editor_view/ide_panel_shell.h"
 #include "widgets/project_editor_view/shell/ide_two_pane_split.h"
