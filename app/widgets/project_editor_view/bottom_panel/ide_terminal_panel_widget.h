@@ -25,8 +25,8 @@ class IdeTerminalPanelWidget : public QWidget {
     Q_OBJECT
 public:
     // `projects` says which kind of project the hint speaks of.
-    IdeTerminalPanelWidget(ControllerIdeTerminal& terminal, ControllerIdeSession& session, const ControllerProject& projects,
-                           QWidget* parent = nullptr);
+    IdeTerminalPanelWidget(ControllerIdeTerminal& terminal, ControllerIdeSession& session,
+                           const ControllerProject& projects, QWidget* parent = nullptr);
 
     // What the output area shows, as rich text.
     QString outputHtml() const;

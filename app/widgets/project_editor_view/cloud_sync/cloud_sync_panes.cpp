@@ -746,11 +746,13 @@ void CloudSyncChangesPane::setRevision(int)
 
 void CloudSyncChangesPane::refresh()
 {
-    m_changes = cloudSyncMergedChanges(m_controllers->git().changeViews(), m_controllers->ideSession().dirtyPaths(), m_controllers->ideSession().lastExportPath());
+    const ControllerIdeSession& session = m_controllers->ideSession();
+    m_changes = cloudSyncMergedChanges(m_controllers->git().changeViews(), session.dirtyPaths(), session.lastExportPath());
     const bool empty = m_changes.isEmpty();
     m_emptyBox->setVisible(empty);
     m_columns->setVisible(!empty);
-    m_emptyText->setText(m_controllers->git().isRefreshing() && empty ? QStringLiteral("Loading\u2026") : QStringLiteral("No local changes"));
+    m_emptyText->setText(m_controllers->git().isRefreshing() && empty ? QStringLiteral("Loading\u2026")
+                                                                      : QStringLiteral("No local changes"));
     m_filesBox->setTitles(cloudSyncChangedFilesPanelTitle(int(m_changes.size())));
     m_files->setInputs(false, m_changes, m_selectedPath, m_canDiscard, m_discardingPath);
     const auto [subtitle, title] = cloudSyncDiffPanelLabels(m_selectedPath);
@@ -797,7 +799,8 @@ QCoro::Task<void> CloudSyncChangesPane::loadDiff(CloudPushFileChangeView change)
     m_diff.reset();
     refresh();
     std::optional<QString> content
-        = TextSnapshot::stringOf(m_controllers->ideSession().editedContentForPath(m_controllers->ideSession().resolveEditorRelativePath(change.path)));
+        = TextSnapshot::stringOf(m_controllers->ideSession().editedContentForPath(
+            m_controllers->ideSession().resolveEditorRelativePath(change.path)));
     if (!content)
         content = TextSnapshot::stringOf(m_controllers->ideSession().editedContentForPath(change.path));
     auto loading = m_controllers->git().versions().diffForPath(change.path, content);

@@ -357,7 +357,8 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::saveProject()
     m_saving = true;
     refresh();
     // While a conflict waits, Save settles it with the choices made here.
-    auto saving = m_controllers->git().conflict() ? m_controllers->git().settleConflict(m_conflict->choices()) : m_controllers->git().saveAndShare();
+    ControllerProjectGit& git = m_controllers->git();
+    auto saving = git.conflict() ? git.settleConflict(m_conflict->choices()) : git.saveAndShare();
     const std::optional<QString> failure = co_await saving;
     if (!alive)
         co_return;

@@ -46,7 +46,8 @@ public:
 
     enum class Tab { changes, history };
 
-    // The controllers come from the screen: source control, the session, the open project, the assistant and the account.
+    // The controllers come from the screen: source control, the session, the
+    // open project, the assistant and the account.
     ProjectCloudSyncDialogWidget(std::shared_ptr<EditorControllers> controllers, ProjectModel project,
                                  OrvaneModalRoute* route, QWidget* parent = nullptr);
     ~ProjectCloudSyncDialogWidget() override;

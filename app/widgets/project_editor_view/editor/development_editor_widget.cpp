@@ -720,7 +720,8 @@ void DevelopmentEditorWidget::syncContent()
             m_banner.clear();
             if (wantsBanner) {
                 const bool hasProject = m_controllers.project().selectedProject().has_value();
-                m_banner = new EditorAnalysisRetryBanner(status, hasProject, EditorAnalysisRetryBanner::attachingAgain(m_neighbours.controllers), m_codeEditor);
+                m_banner = new EditorAnalysisRetryBanner(
+                    status, hasProject, EditorAnalysisRetryBanner::attachingAgain(m_neighbours.controllers), m_codeEditor);
             }
         }
         if (m_banner && !m_banner->isEmpty()) {

@@ -116,7 +116,8 @@ void AppProjectExplorerCloudSyncNotes::noteLocalPathChanged(const QString& path,
 
 QCoro::Task<void> AppProjectExplorerDartCleanup::formatAndCleanupAllDartFiles(std::function<void()> onProjectChanged)
 {
-    auto task = ProjectDartCleanupHelper::formatAndCleanupAllDartFiles(m_context, m_controllers, std::move(onProjectChanged));
+    auto task =
+        ProjectDartCleanupHelper::formatAndCleanupAllDartFiles(m_context, m_controllers, std::move(onProjectChanged));
     co_await task;
 }
 
