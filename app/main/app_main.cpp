@@ -92,7 +92,7 @@
 #include "widgets/project_editor_view/ai_assistant/messages/ai_assistant_prose_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_chat_messages_screenshots.h"
 #include "widgets/project_editor_view/ai_assistant/messages/ai_diagram_and_image_screenshots.h"
-#include "widgets/project_editor_view/cloud_sync/cloud_sync_screenshots.h"
+#include "view/project_editor_view/cloud_sync_screenshots.h"
 #include "widgets/preview/device_manager_dialog_screenshots.h"
 #include "widgets/preview/preview_url_with_copy_screenshots.h"
 #include "view/accounting_view/accounting_view_screenshots.h"
@@ -445,7 +445,7 @@ void run(QMainWindow* window)
     RuntimeBootstrapCoordinator::setInstallBinding(&appContainer().read(runtimeInstallController));
     installRuntimeBootstrapPanelPresenter(window, appContainer().read(runtimeInstallController));
     installRuntimeLicenceConsent(window);
-    installIdeTaskProgressPanelPresenter(window);
+    installIdeTaskProgressPanelPresenter(window, appContainer().read(ideTaskController));
     AppWiring::setSupportAccessModeDialog([](QObject* context) { return showSupportAccessModeDialog(context); });
     AppWiring::setIntegrationConnectDialogs(std::make_shared<IntegrationAppDialogs>());
     AppWiring::setAccountMessagePresenter([](QObject* context, const QString& text) {

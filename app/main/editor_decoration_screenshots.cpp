@@ -2,6 +2,7 @@
 
 #include "infra/crash/guarded_scope.h"
 #include "services/ide/code_editor_theme_palette.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 #include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/fixed_decoration_source.h"
@@ -80,7 +81,7 @@ QWidget* decoratedHostView(bool hints, bool popup)
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(fixtureSource);
     file.close();
-    auto* host = new OrvaneScrivEditorWidget;
+    auto* host = new OrvaneScrivEditorWidget(editorAppControllers());
     host->setAbsolutePathResolver([root](const QString& path) -> std::optional<QString> { return root + "/" + path; });
     host->update(QStringLiteral("lib/main.dart"), QString::fromUtf8(fixtureSource), CodeEditorThemeId::orvane, nullptr,
                  false);

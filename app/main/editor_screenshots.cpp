@@ -1,6 +1,7 @@
 #include "main/editor_screenshots.h"
 
 #include "infra/crash/guarded_scope.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 #include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
 #include "services/scrivel/fold_range.h"
@@ -129,7 +130,7 @@ QWidget* navigationChooserView(bool usages)
     write(QStringLiteral("test/counter_test.dart"),
           "void main() {\n  testWidgets('counts', (tester) async {\n    await tester.pumpWidget(const CounterApp());\n"
           "    expect(find.text('0'), findsOneWidget);\n  });\n}\n");
-    auto* host = new OrvaneScrivEditorWidget;
+    auto* host = new OrvaneScrivEditorWidget(editorAppControllers());
     host->setAbsolutePathResolver([root](const QString& path) -> std::optional<QString> { return root + "/" + path; });
     host->update(QStringLiteral("lib/main.dart"), QString::fromUtf8(editorFixtureSource), CodeEditorThemeId::orvane, nullptr,
                  false);
@@ -269,7 +270,7 @@ ScreenshotViews editorScreenshotViews()
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             file.write(editorFixtureSource);
         file.close();
-        auto* host = new OrvaneScrivEditorWidget;
+        auto* host = new OrvaneScrivEditorWidget(editorAppControllers());
         host->setAbsolutePathResolver([root](const QString& path) -> std::optional<QString> { return root + "/" + path; });
         host->update(QStringLiteral("lib/main.dart"), QString::fromUtf8(editorFixtureSource), CodeEditorThemeId::orvane, nullptr,
                      false);

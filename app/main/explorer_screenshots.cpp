@@ -17,6 +17,7 @@
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +55,7 @@ QWidget* explorerView(QMainWindow*)
         AnalyzerDiagnosticModel{"lib/model/user.dart", 3, 1, "Undefined name", "error", 1, "dart"},
         AnalyzerDiagnosticModel{"lib/main.dart", 1, 8, "Unused import", "warning", 6, "dart"},
     });
-    auto* explorer = new ProjectExplorerWidget(files, false);
+    auto* explorer = new ProjectExplorerWidget(editorAppControllers(), files, false);
     explorer->setAutoFillBackground(true);
     QPalette palette = explorer->palette();
     palette.setColor(QPalette::Window, ThemeHelper::surface.toQColor());
@@ -93,7 +94,7 @@ ProjectExplorerWidget* explorerOnDisk()
     session.expandAllFolders({"lib", "lib/view"});
     session.openFileInEditor(QStringLiteral("lib/view/home_view.dart"));
     ProjectExplorerClipboard::instance().copy(ProjectExplorerTargetKind::file, QStringLiteral("lib/main.dart"));
-    auto* explorer = new ProjectExplorerWidget(files, false);
+    auto* explorer = new ProjectExplorerWidget(editorAppControllers(), files, false);
     explorer->setAutoFillBackground(true);
     QPalette palette = explorer->palette();
     palette.setColor(QPalette::Window, ThemeHelper::surface.toQColor());

@@ -3,6 +3,9 @@
 #include "main/app_route_table.h"
 #include "main/app_update_gate_app_neighbours.h"
 #include "main/close_gate_app_neighbours.h"
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/app_update_controller/controller_app_update.h"
+#include "controller/network_controller/controller_network.h"
 #include "infra/analytics/analytics_route_observer.h"
 #include "infra/navigation/navigation_modal_observer.h"
 #include "infra/theme_helper/theme_helper.h"
@@ -17,13 +20,28 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
+namespace {
+
+// The blocker's sources as the running application has them.
+AppInteractionBlocker::Sources applicationBlockerSources()
+{
+    AppInteractionBlocker::Sources sources;
+    sources.network = &appContainer().read(networkController);
+    sources.update = &appContainer().read(appUpdateController);
+    sources.modals = &NavigationModalObserver::instance();
+    sources.lifecycle = &AppLifecycleHelper::instance();
+    return sources;
+}
+
+} // namespace
+
 OrvaneBuilderApp::Options OrvaneBuilderApp::applicationOptions(WindowManager* manager, const QString& initialRoute)
 {
     Options options;
     options.initialRoute = initialRoute;
     options.windowManager = manager;
     options.closeGate = applicationCloseGateNeighbours(manager);
-    options.blockerSources = AppInteractionBlocker::applicationSources();
+    options.blockerSources = applicationBlockerSources();
     options.updateGate = appUpdateGateAppNeighbours();
     return options;
 }

@@ -3,6 +3,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_terminal_controller/controller_ide_terminal.h"
+#include "controller/project_controller/controller_project.h"
 #include "infra/crash/guarded_scope.h"
 #include "widgets/project_editor_view/bottom_panel/ide_terminal_panel_widget.h"
 
@@ -50,7 +51,7 @@ QWidget* terminalPanel(QMainWindow*)
     GuardedScope::start(terminal->runCommand(QStringLiteral("flutter run -d web-server"), session.lastExportPath(), third));
     terminal->selectSession(first);
     (void)second;
-    auto* panel = new IdeTerminalPanelWidget(*terminal, session);
+    auto* panel = new IdeTerminalPanelWidget(*terminal, session, appContainer().read(projectController));
     terminal->setParent(panel);
     panel->setMinimumSize(720, 300);
     return panel;

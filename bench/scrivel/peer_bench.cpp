@@ -40,6 +40,7 @@
 #include "widgets/scrivel/code_area.h"
 #include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scroll_view.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 
 #include <QApplication>
 #include <QDir>
@@ -166,7 +167,7 @@ int runOurs(const QString& path, bool full)
     const std::optional<QString> text = ProjectWorkspaceHelper::readFileSync(root, relative);
     if (!text)
         fail("the file did not open");
-    auto host = std::make_unique<OrvaneScrivEditorWidget>();
+    auto host = std::make_unique<OrvaneScrivEditorWidget>(editorAppControllers());
     host->setAttribute(Qt::WA_DontShowOnScreen);
     host->setAbsolutePathResolver(
         [root](const QString& file) -> std::optional<QString> { return root + QLatin1Char('/') + file; });

@@ -46,13 +46,14 @@
 #include "services/ide/scriv_editor_theme_mapper.h"
 #include "infra/settings/app_settings.h"
 #include "main/app_main.h"
-#include "widgets/project_editor_view/development_editor_app_neighbours.h"
+#include "view/project_editor_view/development_editor_app_neighbours.h"
 #include "widgets/project_editor_view/development_editor_widget_state.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scroll_view.h"
 
 #include "common/bench_figures.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -342,7 +343,7 @@ HostFigures keyToRepaintHost(const QString& text, int lines)
     if (!file.open(QIODevice::WriteOnly))
         std::abort();
     file.close(); // the host checks that the file exists; the text comes from the caller
-    OrvaneScrivEditorWidget host;
+    OrvaneScrivEditorWidget host{editorAppControllers()};
     host.setAttribute(Qt::WA_DontShowOnScreen);
     host.setAbsolutePathResolver(
         [&project](const QString& path) -> std::optional<QString> { return project.filePath(path); });
@@ -465,7 +466,7 @@ SessionFigures sessionHandOverAndSave(const QString& text, int lines)
     if (content.size() != text.size())
         std::abort();
 
-    OrvaneScrivEditorWidget host;
+    OrvaneScrivEditorWidget host{editorAppControllers()};
     host.setAttribute(Qt::WA_DontShowOnScreen);
     host.setAbsolutePathResolver(
         [&project](const QString& editorPath) -> std::optional<QString> { return project.filePath(editorPath); });

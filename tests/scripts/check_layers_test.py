@@ -158,6 +158,27 @@ class CheckLayers(unittest.TestCase):
                         debt='  services/a/x.cpp -> controller/c/c.h')
         self.assertEqual(code, 0, out)
 
+    def test_a_widget_reading_the_container_fails_unless_listed_and_the_list_only_shrinks(self):
+        ui = 'layer ui: widgets/*'
+        reads = {'app/widgets/w/w.cpp': 'void f() { appContainer().read(x); }\n'}
+        includes = {'app/widgets/w/w.cpp': '#include "controller/app_controllers/app_controllers.h"\n'}
+        mentions = {'app/widgets/w/w.cpp': '// no longer reads appContainer()\n/* nor appContainer() */\n'}
+        listed = '  container app/widgets/w/w.cpp'
+        cases = [
+            ('a call', reads, '', 1, "app/widgets/w/w.cpp: a widget reads the application's container"),
+            ('the header included', includes, '', 1, "app/widgets/w/w.cpp: a widget reads the application's container"),
+            ('a listed reader', reads, listed, 0, None),
+            ('only a comment', mentions, '', 0, None),
+            ('a listed file that reads no more', mentions, listed, 1,
+             'debt "container app/widgets/w/w.cpp" no longer reads the container'),
+        ]
+        for name, files, debt, expected, message in cases:
+            with self.subTest(name):
+                code, out = run(files, extra=ui, debt=debt)
+                self.assertEqual(code, expected, out)
+                if message:
+                    self.assertIn(message, out)
+
 
 if __name__ == '__main__':
     unittest.main()

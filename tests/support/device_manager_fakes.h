@@ -7,7 +7,7 @@
 // tests/fixtures/bin) through the program's own emulator engine.
 
 #include "controller/runtime_install_controller/controller_runtime_install.h"
-#include "widgets/preview/device_manager_app_neighbours.h"
+#include "view/project_editor_view/device_manager_app_neighbours.h"
 #include "widgets/preview/device_manager_neighbours.h"
 
 #include "support/pending_result.h"

@@ -2,8 +2,10 @@
 // The settings dialog's neighbours for tests: the project as given, a label
 // for "Team & access" (named "FakeTeamPanel", saying whose team) and one for
 // "Integrations" ("FakeIntegrationsCatalog"), a fixed account; nothing ever
-// changes.
+// changes. The editor settings are the test container's.
 
+#include "controller/app_controllers/app_controllers.h"
+#include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "widgets/ide_settings/ide_settings_dialog.h"
 
 #include <QLabel>
@@ -29,4 +31,5 @@ public:
         made->setObjectName(QStringLiteral("FakeIntegrationsCatalog"));
         return made;
     }
+    ControllerIdeSettings& settings() override { return appContainer().read(ideSettingsController); }
 };

@@ -564,9 +564,8 @@ std::optional<QString> ControllerIdeSession::chatMermaidPreviewSourceForPath(con
 
 // --- views' shortcut -------------------------------------------------------------------
 
-void IdeSessionEditorActions::openEditorFile(ProviderContainer& ref, const QString& path)
+void IdeSessionEditorActions::openEditorFile(ControllerIdeSession& session, const QString& path)
 {
-    ControllerIdeSession& session = ref.read(ideSessionController);
     const QString target = session.resolveEditorRelativePath(path);
     const QStringList open = session.openFilePaths();
     for (const QString& entry : open) {

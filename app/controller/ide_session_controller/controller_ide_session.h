@@ -354,5 +354,5 @@ private:
 // Opening a file from a view: selects an open tab that resolves to the path, or
 // opens it, closing its change review first.
 namespace IdeSessionEditorActions {
-void openEditorFile(ProviderContainer& ref, const QString& path);
+void openEditorFile(ControllerIdeSession& session, const QString& path);
 } // namespace IdeSessionEditorActions

@@ -370,6 +370,7 @@ public:
     {
     }
     std::optional<ProjectModel> liveProject(const ProjectModel& given) override { return given; }
+    ControllerIdeSettings& settings() override { return appContainer().read(ideSettingsController); }
     QWidget* teamAccessPanel(const ProjectModel& project, std::function<void()> afterLeaving) override
     {
         return new ProjectTeamAccessPanel(*m_collaboration, project, std::move(afterLeaving),

@@ -18,6 +18,7 @@
 #include "widgets/common/snack_bar/orvane_snack_bar.h"
 #include "widgets/dashboard_view/project_invitations_dialog_widget.h"
 #include "widgets/ide_settings/ide_settings_dialog.h"
+#include "view/dashboard_view/ide_settings_dialog_app_neighbours.h"
 
 #include <QWidget>
 
@@ -103,7 +104,8 @@ public:
     void openSettings(std::optional<ProjectModel> project) override
     {
         const bool teamAccess = project.has_value();
-        GuardedScope::start(showIdeSettingsDialog(dialogContext(), std::move(project), teamAccess));
+        GuardedScope::start(
+            showIdeSettingsDialog(dialogContext(), ideSettingsDialogAppNeighbours(), std::move(project), teamAccess));
     }
     QCoro::Task<void> deleteProject(QString projectId, bool deleteFirebase, bool deleteLocal) override
     {

@@ -101,7 +101,10 @@ QWidget* publishReleaseButton()
 class ApplicationReleaseAccess final : public FeedbackReleaseAccess {
 public:
     bool canPublish() override { return appContainer().read(appReleaseController).canPublish(); }
-    void openPublishDialog(QWidget* context) override { GuardedScope::start(showPublishAppReleaseDialog(context)); }
+    void openPublishDialog(QWidget* context) override
+    {
+        GuardedScope::start(showPublishAppReleaseDialog(context, appContainer().read(appReleaseController)));
+    }
 };
 
 } // namespace

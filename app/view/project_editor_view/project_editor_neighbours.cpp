@@ -26,6 +26,8 @@
 #include "services/project/project_workspace_helper.h"
 #include "services/runtime/runtime_bootstrap_coordinator.h"
 #include "services/scrivel/frame_scheduler.h"
+#include "view/project_editor_view/development_editor_app_neighbours.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 #include "view/project_editor_view/project_editor_view.h"
 #include "widgets/background_handler/desktop_window_exit.h"
 #include "widgets/common/dialog/orvane_dialogs.h"
@@ -454,6 +456,8 @@ ProjectEditorApplicationNeighbours projectEditorApplicationNeighbours(ProjectEdi
     n.exit.assistantContext = assistantContext;
     n.exit.application = std::make_shared<ApplicationEditorApplication>();
 
-    n.shell = {std::make_shared<ApplicationShellProject>(), std::make_shared<ApplicationShellAssistant>()};
+    const std::shared_ptr<EditorControllers> controllers = editorAppControllers();
+    n.shell = {std::make_shared<ApplicationShellProject>(), std::make_shared<ApplicationShellAssistant>(), controllers,
+               developmentEditorAreaAppNeighbours(controllers)};
     return n;
 }

@@ -5,6 +5,7 @@
 #include "controller/find_in_file_controller/controller_find_in_file.h"
 #include "controller/find_in_files_controller/controller_find_in_files.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "controller/navigator_controller/controller_navigator.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/support_controller/controller_support.h"
@@ -28,6 +29,7 @@
 #include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
+#include "view/dashboard_view/ide_settings_dialog_app_neighbours.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -61,7 +63,7 @@ ProjectEditorView::ProjectEditorView(QWidget* parent, Bootstrap bootstrap)
     auto* column = new QVBoxLayout(m_editorPage);
     column->setContentsMargins(0, 0, 0, margin);
     column->setSpacing(0);
-    m_modeBar = new IdeSessionModeBarWidget(m_editorPage);
+    m_modeBar = new IdeSessionModeBarWidget(neighbours.shell.controllers, m_editorPage);
     connect(m_modeBar, &IdeSessionModeBarWidget::leaveRequested, this, [this] { leaveWorkspace(); });
     connect(m_modeBar, &IdeSessionModeBarWidget::publishRequested, this,
             [this] { appContainer().read(navigatorController).goToPublishView(this); });
@@ -78,7 +80,8 @@ ProjectEditorView::ProjectEditorView(QWidget* parent, Bootstrap bootstrap)
                                                                                : std::nullopt));
     });
     connect(m_modeBar, &IdeSessionModeBarWidget::settingsRequested, this, [this] {
-        GuardedScope::start(showIdeSettingsDialog(this, appContainer().read(projectController).selectedProject()));
+        GuardedScope::start(showIdeSettingsDialog(this, ideSettingsDialogAppNeighbours(),
+                                                  appContainer().read(projectController).selectedProject()));
     });
     column->addWidget(m_modeBar);
     auto* body = new QVBoxLayout();
@@ -109,8 +112,10 @@ ProjectEditorView::ProjectEditorView(QWidget* parent, Bootstrap bootstrap)
     });
     OrvaneNavigator::setPopGuard(this, [self] { return !self || self->allowPop(); });
     installShortcuts();
-    new FindInFilesOverlayLayer(appContainer().read(findInFilesController), this);
-    m_palette = new IdeCommandPaletteLayer(this, [self]() -> QCoro::Task<void> {
+    new FindInFilesOverlayLayer(appContainer().read(findInFilesController), appContainer().read(ideSessionController),
+                                appContainer().read(ideSettingsController), this);
+    m_palette = new IdeCommandPaletteLayer(this, neighbours.shell.controllers, ideSettingsDialogAppNeighbours(),
+                                           [self]() -> QCoro::Task<void> {
         if (self)
             self->leaveWorkspace();
         co_return;

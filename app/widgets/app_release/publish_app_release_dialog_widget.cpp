@@ -1,6 +1,5 @@
 #include "widgets/app_release/publish_app_release_dialog_widget.h"
 
-#include "controller/app_controllers/app_release_provider.h"
 #include "controller/app_release_controller/controller_app_release.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/pickers/native_file_picker_helper.h"
@@ -72,6 +71,7 @@ QLabel* messageLine(PaletteColor color, QWidget* parent)
 
 class ApplicationChoosers final : public PublishAppReleaseChoosers {
 public:
+    explicit ApplicationChoosers(ControllerAppRelease& controller) : m_controller(controller) {}
     QCoro::Task<std::optional<QString>> saveInstaller(QString proposedName) override
     {
         return NativeFilePickerHelper::saveDesktopInstaller(std::move(proposedName));
@@ -83,17 +83,20 @@ public:
     QCoro::Task<std::optional<AppReleaseLibraryArtifactModel>> chooseFromLibrary(
         QWidget* context, bool desktop, std::optional<QString> entryInUse) override
     {
-        return showPublishAppReleaseLibraryDialog(context, appContainer().read(appReleaseController), desktop,
-                                                  std::move(entryInUse), applicationReleaseChoosers());
+        return showPublishAppReleaseLibraryDialog(context, m_controller, desktop, std::move(entryInUse),
+                                                  applicationReleaseChoosers(m_controller));
     }
     void notify(QWidget* context, const QString& message) override { SalesUi::showSnack(context, message); }
+
+private:
+    ControllerAppRelease& m_controller;
 };
 
 } // namespace
 
-std::shared_ptr<PublishAppReleaseChoosers> applicationReleaseChoosers()
+std::shared_ptr<PublishAppReleaseChoosers> applicationReleaseChoosers(ControllerAppRelease& controller)
 {
-    return std::make_shared<ApplicationChoosers>();
+    return std::make_shared<ApplicationChoosers>(controller);
 }
 
 PublishAppReleaseDialogWidget::PublishAppReleaseDialogWidget(ControllerAppRelease& controller,
@@ -484,11 +487,10 @@ QCoro::Task<void> showPublishAppReleaseDialog(QWidget* context, ControllerAppRel
     co_await showing;
 }
 
-QCoro::Task<void> showPublishAppReleaseDialog(QWidget* context)
+QCoro::Task<void> showPublishAppReleaseDialog(QWidget* context, ControllerAppRelease& controller)
 {
-    auto showing = showPublishAppReleaseDialog(context, appContainer().read(appReleaseController),
-                                               AppReleaseBuildHelper::applicationEnvironment(),
-                                               applicationReleaseChoosers());
+    auto showing = showPublishAppReleaseDialog(context, controller, AppReleaseBuildHelper::applicationEnvironment(),
+                                               applicationReleaseChoosers(controller));
     co_await showing;
 }
 

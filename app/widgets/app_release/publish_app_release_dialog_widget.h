@@ -40,7 +40,8 @@ public:
     // A short notice (a snack bar in the application).
     virtual void notify(QWidget* context, const QString& message) = 0;
 };
-std::shared_ptr<PublishAppReleaseChoosers> applicationReleaseChoosers();
+// The native choosers; the library lists `controller`'s releases.
+std::shared_ptr<PublishAppReleaseChoosers> applicationReleaseChoosers(ControllerAppRelease& controller);
 
 class PublishAppReleaseDialogWidget : public QWidget {
     Q_OBJECT
@@ -147,6 +148,5 @@ private:
 QCoro::Task<void> showPublishAppReleaseDialog(QWidget* context, ControllerAppRelease& controller,
                                               AppReleaseBuildHelper::Environment environment,
                                               std::shared_ptr<PublishAppReleaseChoosers> choosers);
-// The application's: the release controller of the provider container, the
-// process environment and the native choosers.
-QCoro::Task<void> showPublishAppReleaseDialog(QWidget* context);
+// With the process environment and the native choosers.
+QCoro::Task<void> showPublishAppReleaseDialog(QWidget* context, ControllerAppRelease& controller);

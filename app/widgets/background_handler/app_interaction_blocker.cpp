@@ -1,6 +1,5 @@
 #include "widgets/background_handler/app_interaction_blocker.h"
 
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/network_controller/controller_network.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/navigation/navigation_modal_observer.h"
@@ -89,16 +88,6 @@ protected:
 };
 
 } // namespace
-
-AppInteractionBlocker::Sources AppInteractionBlocker::applicationSources()
-{
-    Sources sources;
-    sources.network = &appContainer().read(networkController);
-    sources.update = &appContainer().read(appUpdateController);
-    sources.modals = &NavigationModalObserver::instance();
-    sources.lifecycle = &AppLifecycleHelper::instance();
-    return sources;
-}
 
 bool AppInteractionBlocker::shouldBlock(bool networkBlocksPointer, AppUpdatePhase updatePhase,
                                         bool hasWorkspaceExitModal)

@@ -23,11 +23,10 @@ public:
         NavigationModalObserver* modals = nullptr;
         AppLifecycleHelper* lifecycle = nullptr;
     };
-    static Sources applicationSources();
 
     static bool shouldBlock(bool networkBlocksPointer, AppUpdatePhase updatePhase, bool hasWorkspaceExitModal);
 
-    explicit AppInteractionBlocker(QWidget* child, Sources sources = applicationSources(), QWidget* parent = nullptr);
+    AppInteractionBlocker(QWidget* child, Sources sources, QWidget* parent = nullptr);
     ~AppInteractionBlocker() override;
 
     bool isBlocking() const { return m_blocking; }

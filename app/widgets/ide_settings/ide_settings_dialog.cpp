@@ -1,6 +1,5 @@
 #include "widgets/ide_settings/ide_settings_dialog.h"
 
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/dashboard_controller/controller_dashboard.h"
 #include "controller/project_collaboration_controller/controller_project_collaboration.h"
 #include "controller/project_controller/controller_project.h"
@@ -173,96 +172,11 @@ QString IdeSettingsDialog::apiKeyStatusText(bool administrator, bool keySet)
                           "your model endpoint key below.");
 }
 
-namespace {
-
-// The team access panel's viewer and dialogs in the running application.
-class ApplicationTeamAccessViewer final : public TeamAccessViewer {
-public:
-    QString currentUid() override
-    {
-        const auto& user = appContainer().read(controllerAccount).userModel();
-        return user ? user->uid() : QString();
-    }
-    void reloadDashboard() override { GuardedScope::start(appContainer().read(dashboardController).loadProjects()); }
-};
-
-class ApplicationTeamAccessDialogs final : public TeamAccessDialogs,
-                                           public std::enable_shared_from_this<ApplicationTeamAccessDialogs> {
-public:
-    QCoro::Task<bool> confirmTransfer(QWidget* context, QString displayName, QString projectName) override
-    {
-        return showTransferProjectOwnershipPopup(context, displayName, projectName);
-    }
-    QCoro::Task<bool> confirm(QWidget* context, ConfirmDialogOptions options) override
-    {
-        return showOrvaneConfirmDialog(context, options);
-    }
-    QCoro::Task<void> showSentInvitations(QWidget* context, ProjectModel project, QList<ProjectInvitationModel> sent,
-                                          std::function<QCoro::Task<void>()> reload) override
-    {
-        OrvaneModalRoute* route = ProjectSentInvitationsDialog::open(
-            context, appContainer().read(projectCollaborationController), project, sent, reload, shared_from_this());
-        if (!route)
-            co_return;
-        auto waiting = OrvaneModalRoute::popResult(route);
-        co_await waiting;
-    }
-    void showMessage(QWidget* context, QString text) override { CollaborationUi::showSnackBar(context, text); }
-};
-
-class ApplicationNeighbours final : public IdeSettingsDialog::Neighbours {
-public:
-    std::optional<ProjectModel> liveProject(const ProjectModel& given) override
-    {
-        const auto& open = appContainer().read(projectController).selectedProject();
-        if (open && open->uid == given.uid)
-            return open;
-        if (auto listed = appContainer().read(dashboardController).projectById(given.uid))
-            return listed;
-        return given;
-    }
-    QWidget* teamAccessPanel(const ProjectModel& project, std::function<void()> afterLeaving) override
-    {
-        return new ProjectTeamAccessPanel(
-            appContainer().read(projectCollaborationController), project, std::move(afterLeaving),
-            {std::make_shared<ApplicationTeamAccessViewer>(), std::make_shared<ApplicationTeamAccessDialogs>()});
-    }
-    void watchProject(QObject* context, std::function<void()> changed) override
-    {
-        QObject::connect(&appContainer().read(dashboardController), &ControllerDashboard::changed, context,
-                         [changed] { changed(); });
-        QObject::connect(&appContainer().read(projectController), &ControllerProject::changed, context,
-                         [changed] { changed(); });
-    }
-    std::pair<bool, std::optional<QString>> assignedKey() override
-    {
-        const auto& account = appContainer().read(controllerAccount);
-        return {account.canLoadExistingProject(), account.personalCursorApiKey()};
-    }
-    void watchAccount(QObject* context, std::function<void()> changed) override
-    {
-        QObject::connect(&appContainer().read(controllerAccount), &ControllerAccount::changed, context,
-                         [changed] { changed(); });
-    }
-    QWidget* integrationsCatalog(const std::optional<ProjectModel>& project) override
-    {
-        const auto& user = appContainer().read(controllerAccount).userModel();
-        return new IntegrationsCatalogWidget(appContainer().read(integrationController), user ? user->uid() : QString(),
-                                             project);
-    }
-};
-
-} // namespace
-
-std::shared_ptr<IdeSettingsDialog::Neighbours> IdeSettingsDialog::applicationNeighbours()
-{
-    return std::make_shared<ApplicationNeighbours>();
-}
 
 IdeSettingsDialog::IdeSettingsDialog(std::optional<ProjectModel> project, std::optional<Section> initial,
                                      std::shared_ptr<Neighbours> neighbours, QWidget* parent)
     : QWidget(parent), m_project(std::move(project)),
-      m_neighbours(neighbours ? std::move(neighbours) : applicationNeighbours())
+      m_neighbours(std::move(neighbours))
 {
     setObjectName(QStringLiteral("IdeSettingsDialog"));
     auto* row = new QHBoxLayout(this);
@@ -438,7 +352,7 @@ void IdeSettingsDialog::rebuildPane()
 
 QWidget* IdeSettingsDialog::makeBody()
 {
-    auto& settings = appContainer().read(ideSettingsController);
+    auto& settings = m_neighbours->settings();
     switch (m_selected) {
     case Section::editorTheme:
         return new EditorThemeSettingsPanel(settings);
@@ -501,9 +415,10 @@ OrvaneModalRoute* IdeSettingsDialog::open(QWidget* context, std::optional<Projec
         options);
 }
 
-QCoro::Task<void> showIdeSettingsDialog(QWidget* context, std::optional<ProjectModel> project, bool openTeamAccess)
+QCoro::Task<void> showIdeSettingsDialog(QWidget* context, std::shared_ptr<IdeSettingsDialog::Neighbours> neighbours,
+                                        std::optional<ProjectModel> project, bool openTeamAccess)
 {
-    OrvaneModalRoute* route = IdeSettingsDialog::open(context, std::move(project), openTeamAccess);
+    OrvaneModalRoute* route = IdeSettingsDialog::open(context, std::move(project), openTeamAccess, std::move(neighbours));
     if (!route)
         co_return;
     auto waiting = OrvaneModalRoute::popResult(route);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class ControllerIdeSettings;
 class OrvaneModalRoute;
 class ProjectTeamAccessPanel;
 class QLabel;
@@ -65,11 +66,14 @@ public:
         virtual void watchAccount(QObject* context, std::function<void()> changed) = 0;
         // Makes the body of "Integrations" for the project (none outside one).
         virtual QWidget* integrationsCatalog(const std::optional<ProjectModel>& project) = 0;
+        // The editor settings the panels show and change.
+        virtual ControllerIdeSettings& settings() = 0;
     };
-    static std::shared_ptr<Neighbours> applicationNeighbours();
 
+    // The screen that opens the dialog hands it its neighbours (the
+    // application's are view/dashboard_view/ide_settings_dialog_app_neighbours.h).
     IdeSettingsDialog(std::optional<ProjectModel> project, std::optional<Section> initial,
-                      std::shared_ptr<Neighbours> neighbours = applicationNeighbours(), QWidget* parent = nullptr);
+                      std::shared_ptr<Neighbours> neighbours, QWidget* parent = nullptr);
 
     Section selected() const { return m_selected; }
     void select(Section section);
@@ -82,8 +86,7 @@ public:
 
     // `section`, when given and listed, is the section the dialog opens on.
     static OrvaneModalRoute* open(QWidget* context, std::optional<ProjectModel> project, bool openTeamAccess,
-                                  std::shared_ptr<Neighbours> neighbours = applicationNeighbours(),
-                                  std::optional<Section> section = std::nullopt);
+                                  std::shared_ptr<Neighbours> neighbours, std::optional<Section> section = std::nullopt);
 
 private:
     void rebuildList();
@@ -104,5 +107,5 @@ private:
 
 // Opens the dialog (at "Team & access" when asked and a project is given);
 // completes when it closes.
-QCoro::Task<void> showIdeSettingsDialog(QWidget* context, std::optional<ProjectModel> project = std::nullopt,
-                                        bool openTeamAccess = false);
+QCoro::Task<void> showIdeSettingsDialog(QWidget* context, std::shared_ptr<IdeSettingsDialog::Neighbours> neighbours,
+                                        std::optional<ProjectModel> project = std::nullopt, bool openTeamAccess = false);

@@ -1,7 +1,6 @@
 #include "widgets/popup/export_active_project.h"
 
 #include "controller/account_controller/controller_account.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/app_wiring/project_application_neighbours.h"
@@ -62,14 +61,14 @@ QCoro::Task<ProjectExportResult> runExport(ExportProjectDialogResult choice, QLi
 
 } // namespace
 
-QCoro::Task<bool> exportActiveProject(QWidget* context, ExportProjectDialogResult choice, QList<FileModel> files,
-                                      QString projectName)
+QCoro::Task<bool> exportActiveProject(QWidget* context, ExportActiveProjectSources sources,
+                                      ExportProjectDialogResult choice, QList<FileModel> files, QString projectName)
 {
     const QPointer<QWidget> screen(context);
-    if (!screen || !appContainer().read(controllerAccount).canDeleteProject())
+    if (!screen || !sources.account.canDeleteProject())
         co_return false;
-    const std::optional<ProjectModel> project = appContainer().read(projectController).selectedProject();
-    ControllerIdeSession& session = appContainer().read(ideSessionController);
+    const std::optional<ProjectModel> project = sources.projects.selectedProject();
+    ControllerIdeSession& session = sources.session;
     auto flushing = session.flushPendingDiskSaves();
     co_await flushing;
     const std::optional<QString> folder = session.lastExportPath();

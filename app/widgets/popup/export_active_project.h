@@ -13,9 +13,21 @@
 #include <QList>
 #include <QString>
 
+class ControllerAccount;
+class ControllerIdeSession;
+class ControllerProject;
 class QWidget;
+
+// What the export reads: the user's right to export, the open project and
+// the session whose folder and unsaved edits go along. The application's
+// controllers, which outlive the export.
+struct ExportActiveProjectSources {
+    ControllerAccount& account;
+    ControllerProject& projects;
+    ControllerIdeSession& session;
+};
 
 // `choice.destination` is the chosen parent folder. False when the user may
 // not export, the screen is gone or the export failed.
-QCoro::Task<bool> exportActiveProject(QWidget* context, ExportProjectDialogResult choice, QList<FileModel> files,
-                                      QString projectName);
+QCoro::Task<bool> exportActiveProject(QWidget* context, ExportActiveProjectSources sources,
+                                      ExportProjectDialogResult choice, QList<FileModel> files, QString projectName);

@@ -11,7 +11,6 @@
 #include "widgets/common/diff/code_diff_count_badge.h"
 #include "widgets/common/diff/code_diff_view_widget.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
-#include "widgets/project_editor_view/editor_diff_review_app_session.h"
 #include "widgets/project_editor_view/editor_diff_review_session.h"
 
 #include <QEnterEvent>
@@ -129,11 +128,6 @@ private:
 };
 
 } // namespace
-
-EditorDiffReviewWidget::EditorDiffReviewWidget(const QString& path, QWidget* parent)
-    : EditorDiffReviewWidget(path, applicationEditorDiffReviewSession(), parent)
-{
-}
 
 EditorDiffReviewWidget::EditorDiffReviewWidget(const QString& path, EditorDiffReviewSession& session, QWidget* parent)
     : QWidget(parent)

@@ -30,8 +30,7 @@ class QVBoxLayout;
 class EditorDiffReviewWidget : public QWidget {
     Q_OBJECT
 public:
-    // The application's session.
-    explicit EditorDiffReviewWidget(const QString& path, QWidget* parent = nullptr);
+    // The session is the screen's; it outlives the widget.
     EditorDiffReviewWidget(const QString& path, EditorDiffReviewSession& session, QWidget* parent = nullptr);
     ~EditorDiffReviewWidget() override;
 

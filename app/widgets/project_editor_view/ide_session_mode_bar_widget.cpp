@@ -3,6 +3,7 @@
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_toolbar_widget.h"
 #include "widgets/support/support_unread_badge_dot.h"
 #include "widgets/project_editor_view/project_editor_presence_eye_widget.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 
 #include "model/project/project_type.h"
 #include "infra/navigation/orvane_back_destination_helper.h"
@@ -64,7 +65,9 @@ IdeSessionModeBarContent IdeSessionModeBarContent::from(const IdeSessionModeBarI
     return content;
 }
 
-IdeSessionModeBarWidget::IdeSessionModeBarWidget(QWidget* parent) : QWidget(parent)
+IdeSessionModeBarWidget::IdeSessionModeBarWidget(std::shared_ptr<EditorControllers> controllers, QWidget* parent)
+    : QWidget(parent)
+    , m_controllers(std::move(controllers))
 {
     setObjectName(QStringLiteral("IdeSessionModeBar"));
     setFixedHeight(height);
@@ -91,7 +94,7 @@ IdeSessionModeBarWidget::IdeSessionModeBarWidget(QWidget* parent) : QWidget(pare
     titleBlock->setFixedHeight(32);
     titleBlock->setLayout(titles);
     row->addWidget(titleBlock);
-    m_eye = new ProjectEditorPresenceEyeWidget({}, {}, this);
+    m_eye = new ProjectEditorPresenceEyeWidget({m_controllers->presence(), m_controllers->account()}, {}, {}, this);
     row->addSpacing(8);
     row->addWidget(m_eye);
     row->addStretch(1);
@@ -132,7 +135,7 @@ void IdeSessionModeBarWidget::setInputs(const IdeSessionModeBarInputs& inputs)
     m_eye->setProjectId(inputs.project ? inputs.project->uid : QString());
     m_publish->setVisible(m_content.showsProjectActions);
     if (inputs.project && !m_saveChip) {
-        m_saveChip = new CloudSyncToolbarWidget(*inputs.project, false, this);
+        m_saveChip = new CloudSyncToolbarWidget(m_controllers, *inputs.project, false, this);
         m_actionsRow->insertWidget(m_actionsRow->indexOf(m_publish), m_saveChip);
     } else if (inputs.project) {
         m_saveChip->setProject(*inputs.project);

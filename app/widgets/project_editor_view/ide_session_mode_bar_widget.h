@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class OrvaneToolbarBackButton;
@@ -16,6 +17,7 @@ class ProjectEditorPresenceEyeWidget;
 class QLabel;
 class QToolButton;
 class CloudSyncToolbarWidget;
+class EditorControllers;
 class QHBoxLayout;
 
 struct IdeSessionModeBarInputs {
@@ -50,7 +52,8 @@ public:
     static constexpr int height = 46;
     static constexpr double dimmedOpacity = 0.4;
 
-    explicit IdeSessionModeBarWidget(QWidget* parent = nullptr);
+    // The controllers come from the screen: the presence eye and the save chip read them.
+    explicit IdeSessionModeBarWidget(std::shared_ptr<EditorControllers> controllers, QWidget* parent = nullptr);
 
     void setInputs(const IdeSessionModeBarInputs& inputs);
     const IdeSessionModeBarContent& content() const { return m_content; }
@@ -78,6 +81,7 @@ private:
     OrvaneToolbarBackButton* m_back;
     QLabel* m_title;
     QLabel* m_subtitle;
+    std::shared_ptr<EditorControllers> m_controllers;
     ProjectEditorPresenceEyeWidget* m_eye;
     QToolButton* m_publish;
     QToolButton* m_support;

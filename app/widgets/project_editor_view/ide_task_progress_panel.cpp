@@ -1,6 +1,5 @@
 #include "widgets/project_editor_view/ide_task_progress_panel.h"
 
-#include "controller/app_controllers/app_controllers.h"
 #include "services/ide/ide_task_progress_helper.h"
 #include "infra/theme_helper/theme_helper.h"
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
@@ -155,12 +154,12 @@ QSize GenericIdeTaskPanel::sizeHint() const
     return m_panel && m_panel->isVisibleTo(this) ? m_panel->sizeHint() : QSize(0, 0);
 }
 
-void installIdeTaskProgressPanelPresenter(QMainWindow* window)
+void installIdeTaskProgressPanelPresenter(QMainWindow* window, ControllerIdeTask& tasks)
 {
     auto route = std::make_shared<QPointer<OrvaneModalRoute>>();
     const QPointer<QMainWindow> target(window);
     IdeTaskProgressHelper::DialogPresenter presenter;
-    presenter.show = [target, route] {
+    presenter.show = [target, route, &tasks] {
         if (!target)
             return false;
         AppDialogOptions options;
@@ -168,7 +167,7 @@ void installIdeTaskProgressPanelPresenter(QMainWindow* window)
         options.closeOnEscape = false;
         options.kindKey = QStringLiteral("ide_task_progress");
         OrvaneModalRoute* opened = openAppDialog(
-            target, [](OrvaneModalRoute&) { return new GenericIdeTaskPanel(appContainer().read(ideTaskController)); },
+            target, [&tasks](OrvaneModalRoute&) { return new GenericIdeTaskPanel(tasks); },
             options);
         if (!opened)
             return false;
@@ -181,7 +180,7 @@ void installIdeTaskProgressPanelPresenter(QMainWindow* window)
             (*route)->pop();
     };
     IdeTaskProgressHelper::setDialogPresenter(presenter);
-    IdeTaskProgressHelper::setProgressDisplay(&appContainer().read(ideTaskController));
+    IdeTaskProgressHelper::setProgressDisplay(&tasks);
 }
 
 QWidget* createIdeTaskProgressScreenshot(bool done)

@@ -3,7 +3,7 @@
 // title, the detail, a bar and the percentage. GenericIdeTaskPanel follows
 // ControllerIdeTask; installIdeTaskProgressPanelPresenter lets
 // IdeTaskProgressHelper open and close it over the main window and feed the
-// application's ControllerIdeTask.
+// ControllerIdeTask the program's start hands it.
 
 #include "controller/ide_task_controller/controller_ide_task.h"
 
@@ -51,7 +51,7 @@ private:
     IdeTaskProgressPanel* m_panel = nullptr;
 };
 
-void installIdeTaskProgressPanelPresenter(QMainWindow* window);
+void installIdeTaskProgressPanelPresenter(QMainWindow* window, ControllerIdeTask& tasks);
 
 // Screenshot views: the panel over a dimmed screen, mid-run ("ide-task-progress")
 // and on "Done" ("ide-task-progress-done").

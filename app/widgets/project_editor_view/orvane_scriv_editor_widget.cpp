@@ -1,7 +1,6 @@
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 
 #include "controller/analyzer_controller/controller_analyzer.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/editor_language_controller/controller_editor_language.h"
 #include "controller/find_in_file_controller/controller_find_in_file.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
@@ -10,6 +9,7 @@
 #include "kernels/text_store/editor_core_bridge.h"
 #include "widgets/scrivel/code_area.h"
 #include "services/scrivel/controller.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 #include "services/scrivel/find_controller.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "services/scrivel/scroll.h"
@@ -60,12 +60,6 @@ const OrvaneScrivEditorWidget* s_captureOwner = nullptr;
 constexpr int revealAttempts = 90;
 constexpr qsizetype maxUnconfirmedHandOvers = 16;
 constexpr int restoreAttempts = 24;
-
-ControllerIdeSession* sessionIfCreated()
-{
-    // The workbench creates the session; the host never does.
-    return appContainer().isCreated(ideSessionController) ? &appContainer().read(ideSessionController) : nullptr;
-}
 
 // Files whose lines wrap and which get no folding or guide lines.
 bool isMarkupPath(const QString& path)
@@ -118,8 +112,9 @@ void OrvaneScrivEditorWidget::ensureEditorCore()
     }
 }
 
-OrvaneScrivEditorWidget::OrvaneScrivEditorWidget(QWidget* parent)
+OrvaneScrivEditorWidget::OrvaneScrivEditorWidget(std::shared_ptr<EditorControllers> controllers, QWidget* parent)
     : QWidget(parent)
+    , m_controllers(std::move(controllers))
 {
     ensureEditorCore();
     m_stack = new QStackedLayout(this);
@@ -189,7 +184,7 @@ OrvaneScrivEditorWidget::~OrvaneScrivEditorWidget()
     }
     if (m_boundPath && !m_fileMissing)
         captureViewport(*m_boundPath, false);
-    appContainer().read(findInFileController).unbindScriv(m_findController.get());
+    m_controllers->findInFile().unbindScriv(m_findController.get());
     if (m_controller) {
         disconnect(m_controller, nullptr, this, nullptr);
         m_controller->language().setGates(nullptr);
@@ -213,12 +208,18 @@ OrvaneScrivEditorWidget::~OrvaneScrivEditorWidget()
 
 ControllerEditorLanguage& OrvaneScrivEditorWidget::language() const
 {
-    return appContainer().read(editorLanguageController);
+    return m_controllers->editorLanguage();
 }
 
 ControllerAnalyzer& OrvaneScrivEditorWidget::analyzer() const
 {
-    return appContainer().read(analyzerController);
+    return m_controllers->analyzer();
+}
+
+ControllerIdeSession* OrvaneScrivEditorWidget::sessionIfCreated() const
+{
+    // The workbench creates the session; the host never does.
+    return m_controllers->existingIdeSession();
 }
 
 OrvaneScrivEditorWidget* OrvaneScrivEditorWidget::activeEditorHost()
@@ -432,8 +433,8 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
         m_overlay->show();
         m_control->installEventFilter(this);
         m_stack->addWidget(m_control);
-        appContainer().read(findInFileController).bindScriv(m_findController.get());
-        m_ruler = new ScrivDiagnosticOverviewRuler(m_controller, m_verticalScroll, this);
+        m_controllers->findInFile().bindScriv(m_findController.get());
+        m_ruler = new ScrivDiagnosticOverviewRuler(m_controller, m_verticalScroll, m_controllers, this);
         placeRuler();
     }
     m_ruler->setRelativePath(path);
@@ -678,7 +679,7 @@ bool OrvaneScrivEditorWidget::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_control && event->type() == QEvent::FocusIn) {
         s_activeEditorHost = this;
         // The find bar works on the editor focused last.
-        appContainer().read(findInFileController).bindScriv(m_findController.get());
+        m_controllers->findInFile().bindScriv(m_findController.get());
     }
     if (watched == m_control
         && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress))

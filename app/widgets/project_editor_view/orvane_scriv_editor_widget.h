@@ -39,6 +39,8 @@
 class AppTimer;
 class ControllerAnalyzer;
 class ControllerEditorLanguage;
+class ControllerIdeSession;
+class EditorControllers;
 class FindController;
 struct IdeEditorViewport;
 struct IdeLspPosition;
@@ -69,7 +71,9 @@ public:
     // The theme's selection colour is drawn at this opacity by the overlay.
     static constexpr double selectionOpacity = 0.35;
 
-    explicit OrvaneScrivEditorWidget(QWidget* parent = nullptr);
+    // The controllers come from the screen: the language services, the
+    // analysis, the in-file find and the session (which the host never makes).
+    explicit OrvaneScrivEditorWidget(std::shared_ptr<EditorControllers> controllers, QWidget* parent = nullptr);
     // Starts the editor core when nothing has yet; every host calls it, and
     // views that use the control without a host do too.
     static void ensureEditorCore();
@@ -187,6 +191,7 @@ private:
     std::optional<QString> absolutePathFor(const QString& path) const;
     ControllerEditorLanguage& language() const;
     ControllerAnalyzer& analyzer() const;
+    ControllerIdeSession* sessionIfCreated() const;
     void onLanguageChanged();
     void onAnalyzerChanged();
     void syncDiagnosticsFromLanguageHost();
@@ -261,6 +266,7 @@ private:
     ScrivelScrollController* m_verticalScroll = nullptr;
     ScrivelScrollController* m_horizontalScroll = nullptr;
 
+    std::shared_ptr<EditorControllers> m_controllers;
     QString m_path;
     TextSnapshot m_content;
     CodeEditorThemeId m_themeId = CodeEditorThemeId::orvane;

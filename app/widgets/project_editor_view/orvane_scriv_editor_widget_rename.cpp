@@ -5,7 +5,6 @@
 
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
@@ -15,6 +14,7 @@
 #include "services/lsp/lsp_file_path.h"
 #include "services/lsp/lsp_workspace_edit.h"
 #include "services/scrivel/controller.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 #include "services/scrivel/paragraph.h"
 #include "services/scrivel/scalar_offsets.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
@@ -233,8 +233,7 @@ QCoro::Task<void> OrvaneScrivEditorWidget::runRename(QString path, int line, int
 QCoro::Task<QString> OrvaneScrivEditorWidget::applyRenameEdit(QVariantMap edit)
 {
     const std::optional<QString> root = projectRootCanonical();
-    ControllerIdeSession* session =
-        appContainer().isCreated(ideSessionController) ? &appContainer().read(ideSessionController) : nullptr;
+    ControllerIdeSession* session = sessionIfCreated();
     const QString ownUri = m_canonicalPath ? lspFileUri(*m_canonicalPath) : QString();
     struct FileChange {
         QString absolute;

@@ -1,7 +1,6 @@
 #include "widgets/project_editor_view/project_editor_presence_eye_widget.h"
 
 #include "controller/account_controller/controller_account.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/project_editor_presence_controller/controller_project_editor_presence.h"
 #include "services/project/project_editor_presence_helper.h"
 #include "infra/theme_helper/theme_helper.h"
@@ -75,14 +74,15 @@ QWidget* presenceRow(const ProjectEditorPresenceModel& member, bool own)
 // The list body, refilled whenever the presence or the account changes.
 class PresenceList final : public QWidget {
 public:
-    explicit PresenceList(QString projectId) : m_projectId(std::move(projectId))
+    PresenceList(ProjectEditorPresenceSources sources, QString projectId)
+        : m_sources(sources)
+        , m_projectId(std::move(projectId))
     {
         m_layout = new QVBoxLayout(this);
         m_layout->setContentsMargins(0, 0, 0, 0);
         m_layout->setSpacing(8);
-        connect(&appContainer().read(projectEditorPresenceController), &ControllerProjectEditorPresence::changed, this,
-                [this] { fill(); });
-        connect(&appContainer().read(controllerAccount), &ControllerAccount::changed, this, [this] { fill(); });
+        connect(&m_sources.presence, &ControllerProjectEditorPresence::changed, this, [this] { fill(); });
+        connect(&m_sources.account, &ControllerAccount::changed, this, [this] { fill(); });
         fill();
     }
 
@@ -93,7 +93,7 @@ private:
             delete item->widget();
             delete item;
         }
-        const auto members = appContainer().read(projectEditorPresenceController).membersFor(m_projectId);
+        const auto members = m_sources.presence.membersFor(m_projectId);
         if (members.isEmpty()) {
             auto* empty = new QLabel(QStringLiteral("Nobody else is in this project right now."), this);
             empty->setObjectName(QStringLiteral("presenceEmpty"));
@@ -102,21 +102,22 @@ private:
             m_layout->addWidget(empty);
             return;
         }
-        const auto& user = appContainer().read(controllerAccount).userModel();
+        const auto& user = m_sources.account.userModel();
         const QString uid = user ? user->uid() : QString();
         for (const ProjectEditorPresenceModel& member : members)
             m_layout->addWidget(presenceRow(member, !uid.isEmpty() && member.uid == uid));
     }
 
+    ProjectEditorPresenceSources m_sources;
     QString m_projectId;
     QVBoxLayout* m_layout;
 };
 
 } // namespace
 
-ProjectEditorPresenceEyeWidget::ProjectEditorPresenceEyeWidget(QString projectId, std::function<void()> openIde,
-                                                               QWidget* parent)
-    : QWidget(parent), m_openIde(std::move(openIde))
+ProjectEditorPresenceEyeWidget::ProjectEditorPresenceEyeWidget(ProjectEditorPresenceSources sources, QString projectId,
+                                                               std::function<void()> openIde, QWidget* parent)
+    : QWidget(parent), m_sources(sources), m_openIde(std::move(openIde))
 {
     setObjectName(QStringLiteral("ProjectEditorPresenceEye"));
     setCursor(Qt::PointingHandCursor);
@@ -130,7 +131,7 @@ ProjectEditorPresenceEyeWidget::ProjectEditorPresenceEyeWidget(QString projectId
         .arg(TypeScale::small));
     row->addWidget(m_icon);
     row->addWidget(m_countLabel);
-    connect(&appContainer().read(projectEditorPresenceController), &ControllerProjectEditorPresence::changed, this,
+    connect(&m_sources.presence, &ControllerProjectEditorPresence::changed, this,
             &ProjectEditorPresenceEyeWidget::refresh);
     setProjectId(projectId);
 }
@@ -154,7 +155,7 @@ void ProjectEditorPresenceEyeWidget::refresh()
         hide();
         return;
     }
-    m_count = appContainer().read(projectEditorPresenceController).countFor(m_projectId);
+    m_count = m_sources.presence.countFor(m_projectId);
     m_countLabel->setText(QString::number(m_count));
     setToolTip(tooltipFor(m_count));
     setMinimumSize(0, 0);
@@ -165,7 +166,7 @@ void ProjectEditorPresenceEyeWidget::refresh()
 void ProjectEditorPresenceEyeWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && !m_projectId.isEmpty())
-        showProjectEditorPresenceDialog(this, m_openIde, m_projectId);
+        showProjectEditorPresenceDialog(this, m_sources, m_openIde, m_projectId);
     QWidget::mouseReleaseEvent(event);
 }
 
@@ -194,8 +195,8 @@ void ProjectEditorPresenceEyeWidget::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
 }
 
-QWidget* buildProjectEditorPresenceDialog(OrvaneModalRoute& route, std::function<void()> openIde,
-                                          const QString& projectId)
+QWidget* buildProjectEditorPresenceDialog(OrvaneModalRoute& route, ProjectEditorPresenceSources sources,
+                                          std::function<void()> openIde, const QString& projectId)
 {
     OrvaneDialogShellConfig config;
     config.title = QStringLiteral("People in this project");
@@ -217,17 +218,18 @@ QWidget* buildProjectEditorPresenceDialog(OrvaneModalRoute& route, std::function
         });
         actions << open;
     }
-    return new OrvaneDialogShell(config, new PresenceList(projectId), actions);
+    return new OrvaneDialogShell(config, new PresenceList(sources, projectId), actions);
 }
 
-void showProjectEditorPresenceDialog(QWidget* context, std::function<void()> openIde, const QString& projectId)
+void showProjectEditorPresenceDialog(QWidget* context, ProjectEditorPresenceSources sources,
+                                     std::function<void()> openIde, const QString& projectId)
 {
     if (!context)
         return;
     openAppDialog(
         context,
-        [openIde = std::move(openIde), projectId](OrvaneModalRoute& route) {
-            return buildProjectEditorPresenceDialog(route, openIde, projectId);
+        [sources, openIde = std::move(openIde), projectId](OrvaneModalRoute& route) {
+            return buildProjectEditorPresenceDialog(route, sources, openIde, projectId);
         },
         {});
 }

@@ -8,14 +8,23 @@
 
 #include <functional>
 
+class ControllerAccount;
+class ControllerProjectEditorPresence;
 class OrvaneModalRoute;
 class QLabel;
+
+// Who is in which project, and who the user is: the application's
+// controllers, which outlive the eye and its dialog.
+struct ProjectEditorPresenceSources {
+    ControllerProjectEditorPresence& presence;
+    ControllerAccount& account;
+};
 
 class ProjectEditorPresenceEyeWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit ProjectEditorPresenceEyeWidget(QString projectId = {}, std::function<void()> openIde = {},
-                                            QWidget* parent = nullptr);
+    explicit ProjectEditorPresenceEyeWidget(ProjectEditorPresenceSources sources, QString projectId = {},
+                                            std::function<void()> openIde = {}, QWidget* parent = nullptr);
 
     void setProjectId(const QString& projectId);
     const QString& projectId() const { return m_projectId; }
@@ -30,6 +39,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    ProjectEditorPresenceSources m_sources;
     QString m_projectId;
     std::function<void()> m_openIde;
     QLabel* m_icon;
@@ -41,6 +51,7 @@ private:
 };
 
 // The list of people in the project; the dialog follows the presence as it changes.
-QWidget* buildProjectEditorPresenceDialog(OrvaneModalRoute& route, std::function<void()> openIde,
-                                          const QString& projectId);
-void showProjectEditorPresenceDialog(QWidget* context, std::function<void()> openIde, const QString& projectId);
+QWidget* buildProjectEditorPresenceDialog(OrvaneModalRoute& route, ProjectEditorPresenceSources sources,
+                                          std::function<void()> openIde, const QString& projectId);
+void showProjectEditorPresenceDialog(QWidget* context, ProjectEditorPresenceSources sources,
+                                     std::function<void()> openIde, const QString& projectId);

@@ -6,7 +6,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
+
+class ControllerAiAssistant;
+class EditorControllers;
 
 namespace QCoro {
 template <typename T>
@@ -23,15 +27,19 @@ public:
     virtual void showNotice(const QString& text) = 0;
 };
 
-// The application's assistant controller, and the composer's snack bar in
-// the window of `context`.
+// The editor's assistant controller (when it exists already; without the
+// screen's controllers there is none), and the composer's snack bar in the
+// window of `context`.
 class ScrivAskAiAssistantApp : public ScrivAskAiAssistant {
 public:
-    explicit ScrivAskAiAssistantApp(QWidget* context);
+    ScrivAskAiAssistantApp(std::shared_ptr<EditorControllers> controllers, QWidget* context);
     QCoro::Task<std::optional<QString>> createChat(QString title) override;
     QCoro::Task<std::optional<QString>> sendPrompt(QString prompt) override;
     void showNotice(const QString& text) override;
 
 private:
+    ControllerAiAssistant* assistant() const;
+
+    std::shared_ptr<EditorControllers> m_controllers;
     QPointer<QWidget> m_context;
 };

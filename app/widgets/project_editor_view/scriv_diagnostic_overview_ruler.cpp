@@ -1,6 +1,5 @@
 #include "widgets/project_editor_view/scriv_diagnostic_overview_ruler.h"
 
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "services/project/ai_security_rules.h"
 #include "services/scrivel/controller.h"
@@ -14,6 +13,7 @@
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/popup/orvane_popup_panel.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 #include "widgets/project_editor_view/scriv_ask_ai_assistant.h"
 
 #include <QClipboard>
@@ -40,11 +40,6 @@ constexpr int popupMaxFrames = 12;
 const QString chatsLoadingNotice = QStringLiteral("The assistant's chats are still loading. Try again in a moment.");
 const QColor titleColor = OrvanePalette::text;
 const QColor popupMutedColor = OrvanePalette::textMuted;
-
-ControllerIdeSession* ideSessionIfCreated()
-{
-    return appContainer().isCreated(ideSessionController) ? &appContainer().read(ideSessionController) : nullptr;
-}
 
 QLabel* diagnosticIconLabel(const QString& name, double size, const QColor& color)
 {
@@ -208,10 +203,13 @@ private:
 } // namespace
 
 ScrivDiagnosticOverviewRuler::ScrivDiagnosticOverviewRuler(ScrivelController* controller,
-                                                           ScrivelScrollController* scrollController, QWidget* parent)
+                                                           ScrivelScrollController* scrollController,
+                                                           std::shared_ptr<EditorControllers> controllers,
+                                                           QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
     , m_scroll(scrollController)
+    , m_controllers(std::move(controllers))
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -447,7 +445,7 @@ void ScrivDiagnosticOverviewRuler::askAiToFix(bool isError, int line, const QStr
     const ScrivAskAiFixRequest request = askAiFixRequest(m_relativePath, isError, line, message,
                                                          m_controller ? m_controller->document().text() : QString());
     if (!m_assistant)
-        m_assistant = std::make_shared<ScrivAskAiAssistantApp>(this);
+        m_assistant = std::make_shared<ScrivAskAiAssistantApp>(m_controllers, this);
     GuardedScope::start([](std::shared_ptr<ScrivAskAiAssistant> assistant, ScrivAskAiFixRequest request) -> QCoro::Task<void> {
         auto creating = assistant->createChat(request.title);
         const std::optional<QString> chat = co_await creating;
@@ -519,4 +517,9 @@ void ScrivDiagnosticOverviewRuler::mousePressEvent(QMouseEvent* event)
     if (const std::optional<ScrivOverviewMark> mark = markNear(m_marks, lineCountSafe(), event->position().y(), height()))
         openMark(*mark);
     event->accept();
+}
+
+ControllerIdeSession* ScrivDiagnosticOverviewRuler::ideSessionIfCreated() const
+{
+    return m_controllers ? m_controllers->existingIdeSession() : nullptr;
 }

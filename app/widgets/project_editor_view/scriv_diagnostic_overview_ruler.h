@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+class ControllerIdeSession;
+class EditorControllers;
 class ScrivAskAiAssistant;
 class ScrivelController;
 class ScrivelScrollController;
@@ -47,8 +49,10 @@ public:
     static constexpr quint32 errorColor = OrvanePalette::danger.argb();
     static constexpr quint32 warningColor = OrvanePalette::secondary.argb();
 
+    // Without `controllers` (a ruler shown outside the editor screen) there is
+    // no session to keep a pending popup in and no assistant unless set.
     ScrivDiagnosticOverviewRuler(ScrivelController* controller, ScrivelScrollController* scrollController,
-                                 QWidget* parent = nullptr);
+                                 std::shared_ptr<EditorControllers> controllers, QWidget* parent = nullptr);
     ~ScrivDiagnosticOverviewRuler() override;
 
     void setRelativePath(const QString& path) { m_relativePath = path; }
@@ -107,5 +111,7 @@ private:
     QList<ScrivOverviewMark> m_marks;
     // The popup's full-window layer (a tap on it closes the popup).
     QPointer<QWidget> m_popupEntry;
+    ControllerIdeSession* ideSessionIfCreated() const;
+    std::shared_ptr<EditorControllers> m_controllers;
     std::shared_ptr<ScrivAskAiAssistant> m_assistant;
 };

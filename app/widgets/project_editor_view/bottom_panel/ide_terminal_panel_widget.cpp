@@ -1,6 +1,5 @@
 #include "widgets/project_editor_view/bottom_panel/ide_terminal_panel_widget.h"
 
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_terminal_controller/controller_ide_terminal.h"
 #include "controller/project_controller/controller_project.h"
@@ -93,10 +92,11 @@ QString blockHtml(const IdeTerminalOutputBlock& block, bool first, const std::op
 } // namespace
 
 IdeTerminalPanelWidget::IdeTerminalPanelWidget(ControllerIdeTerminal& terminal, ControllerIdeSession& session,
-                                               QWidget* parent)
+                                               const ControllerProject& projects, QWidget* parent)
     : QWidget(parent)
     , m_terminal(terminal)
     , m_session(session)
+    , m_projects(projects)
     , m_tabBar(nullptr)
     , m_output(new QTextBrowser(this))
     , m_prompt(new QLabel(this))
@@ -172,9 +172,9 @@ IdeTerminalPanelWidget::IdeTerminalPanelWidget(ControllerIdeTerminal& terminal, 
     refresh();
 }
 
-QString IdeTerminalPanelWidget::hintText()
+QString IdeTerminalPanelWidget::hintText() const
 {
-    const auto& project = appContainer().read(projectController).selectedProject();
+    const auto& project = m_projects.selectedProject();
     if (!ProjectType::fromId(project ? project->typeId : QString()).isFlutter)
         return QStringLiteral("Run git, npm, npx, or node commands in the project root. AI shell commands also appear here.");
     return QStringLiteral("Run dart, flutter, git, or gh commands in the project root. AI shell commands also appear here.");

@@ -14,6 +14,7 @@
 
 class ControllerIdeSession;
 class ControllerIdeTerminal;
+class ControllerProject;
 class IdeWorkbenchSessionTabBar;
 class QLabel;
 class QLineEdit;
@@ -23,14 +24,16 @@ class QToolButton;
 class IdeTerminalPanelWidget : public QWidget {
     Q_OBJECT
 public:
-    IdeTerminalPanelWidget(ControllerIdeTerminal& terminal, ControllerIdeSession& session, QWidget* parent = nullptr);
+    // `projects` says which kind of project the hint speaks of.
+    IdeTerminalPanelWidget(ControllerIdeTerminal& terminal, ControllerIdeSession& session,
+                           const ControllerProject& projects, QWidget* parent = nullptr);
 
     // What the output area shows, as rich text.
     QString outputHtml() const;
     // What an empty transcript shows: the commands of the open project's
     // kind (git and the web toolchain in a web project; dart, flutter, git
     // and gh otherwise).
-    static QString hintText();
+    QString hintText() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,6 +51,7 @@ private:
 
     ControllerIdeTerminal& m_terminal;
     ControllerIdeSession& m_session;
+    const ControllerProject& m_projects;
     IdeWorkbenchSessionTabBar* m_tabBar;
     QTextBrowser* m_output;
     QLabel* m_prompt;

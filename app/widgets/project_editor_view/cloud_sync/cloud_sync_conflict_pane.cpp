@@ -1,6 +1,5 @@
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_conflict_pane.h"
 
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/project_git_controller/controller_project_git.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/theme_helper/theme_helper.h"
@@ -8,6 +7,7 @@
 #include "services/ide/editor_font_helper.h"
 #include "widgets/common/ui_utils/theme/orvane_application_theme.h"
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_panes.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,11 +24,6 @@ namespace {
 
 constexpr PaletteColor conflictAmber = OrvanePalette::secondary;
 constexpr PaletteColor theirsBlue = OrvanePalette::severityInfo;
-
-ControllerProjectGit& conflictGit()
-{
-    return appContainer().read(projectGitController);
-}
 
 QFont conflictFont(double size, int weight = 400)
 {
@@ -128,7 +123,9 @@ QCoro::Task<CloudPushFileDiffResult> sideDiff(QString path, std::optional<QStrin
 
 } // namespace
 
-CloudSyncConflictPane::CloudSyncConflictPane(QWidget* parent) : QWidget(parent)
+CloudSyncConflictPane::CloudSyncConflictPane(std::shared_ptr<EditorControllers> controllers, QWidget* parent)
+    : QWidget(parent)
+    , m_controllers(std::move(controllers))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 6, 16, 18);
@@ -169,9 +166,9 @@ CloudSyncConflictPane::CloudSyncConflictPane(QWidget* parent) : QWidget(parent)
     auto* sides = new QHBoxLayout(sideBySide);
     sides->setContentsMargins(0, 0, 0, 0);
     sides->setSpacing(12);
-    m_mine = new CloudSyncFileDiffPane;
+    m_mine = new CloudSyncFileDiffPane(m_controllers);
     m_mineBox = new CloudSyncPanelBox(m_mine, sideBySide);
-    m_theirs = new CloudSyncFileDiffPane;
+    m_theirs = new CloudSyncFileDiffPane(m_controllers);
     m_theirsBox = new CloudSyncPanelBox(m_theirs, sideBySide);
     sides->addWidget(m_mineBox, 1);
     sides->addWidget(m_theirsBox, 1);
@@ -203,7 +200,7 @@ CloudSyncConflictPane::CloudSyncConflictPane(QWidget* parent) : QWidget(parent)
         showChoice();
         Q_EMIT choicesChanged();
     });
-    connect(&conflictGit(), &ControllerProjectGit::changed, this, [this] { refresh(); });
+    connect(&m_controllers->git(), &ControllerProjectGit::changed, this, [this] { refresh(); });
     refresh();
 }
 
@@ -214,7 +211,7 @@ CloudSyncConflictPane::~CloudSyncConflictPane()
 
 void CloudSyncConflictPane::refresh()
 {
-    const QStringList paths = conflictGit().conflict() ? conflictGit().conflict()->paths : QStringList{};
+    const QStringList paths = m_controllers->git().conflict() ? m_controllers->git().conflict()->paths : QStringList{};
     const bool changed = paths != m_paths;
     m_paths = paths;
     for (const QString& path : m_choices.keys())
@@ -359,7 +356,7 @@ QCoro::Task<void> CloudSyncConflictPane::loadSides(QString path)
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
     const int request = m_requests.begin();
-    auto reading = conflictGit().conflictSides(path);
+    auto reading = m_controllers->git().conflictSides(path);
     const GitConflictSides sides = co_await reading;
     if (!alive || !m_requests.accepts(request, m_selected, path))
         co_return;

@@ -23,6 +23,7 @@
 class CloudSyncFileDiffPane;
 class CloudSyncPanelBox;
 class CloudSyncRowList;
+class EditorControllers;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -35,7 +36,7 @@ public:
     static inline const QString takeTheirsLabel = QStringLiteral("Take theirs");
     static inline const QString editLabel = QStringLiteral("Edit merged text");
 
-    explicit CloudSyncConflictPane(QWidget* parent = nullptr);
+    explicit CloudSyncConflictPane(std::shared_ptr<EditorControllers> controllers, QWidget* parent = nullptr);
     ~CloudSyncConflictPane() override;
 
     // Reads the files left to settle from the git controller; choices of
@@ -69,6 +70,7 @@ private:
     void showChoice();
     QCoro::Task<void> loadSides(QString path);
 
+    std::shared_ptr<EditorControllers> m_controllers;
     LifetimeGuard m_lifetime;
     QStringList m_paths;
     std::optional<QString> m_selected;

@@ -3,7 +3,6 @@
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_change_kind_icon.h"
 
 #include "controller/account_controller/controller_account.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "controller/project_git_controller/controller_project_git.h"
@@ -19,6 +18,7 @@
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/loading/orvane_spinner.h"
 #include "widgets/preview/media_preview_widget.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -41,16 +41,6 @@ namespace {
 
 constexpr PaletteColor rowGround = OrvanePalette::panel;
 constexpr PaletteColor amber = ThemeRole::pendingChange;
-
-ControllerProjectGit& git()
-{
-    return appContainer().read(projectGitController);
-}
-
-ControllerIdeSession& session()
-{
-    return appContainer().read(ideSessionController);
-}
 
 QFont uiFont(double size, int weight = 400)
 {
@@ -458,7 +448,9 @@ void CloudSyncPanelBox::paintEvent(QPaintEvent*)
 
 // ---- one file's diff ---------------------------------------------------------------------
 
-CloudSyncFileDiffPane::CloudSyncFileDiffPane(QWidget* parent) : QWidget(parent)
+CloudSyncFileDiffPane::CloudSyncFileDiffPane(std::shared_ptr<EditorControllers> controllers, QWidget* parent)
+    : QWidget(parent)
+    , m_controllers(std::move(controllers))
 {
     m_stack = new QStackedLayout(this);
     m_message = centredText(QString(), 12, this);
@@ -494,7 +486,7 @@ void CloudSyncFileDiffPane::setInputs(bool loading, const std::optional<CloudPus
                 m_stack->removeWidget(m_media);
                 delete m_media;
             }
-            const CodeEditorThemePalette& palette = appContainer().read(ideSettingsController).codeEditorPalette();
+            const CodeEditorThemePalette& palette = m_controllers->ideSettings().codeEditorPalette();
             m_media = new MediaPreviewWidget(*path, projectRoot.value_or(QString()), QColor::fromRgba(palette.background),
                                              this);
             m_stack->addWidget(m_media);
@@ -530,7 +522,7 @@ void CloudSyncFileDiffPane::showDiff(const CloudPushFileDiffResult& diff)
     options.lines = diff.diff.lines();
     options.fontSize = 11;
     options.lineHeight = 1.45;
-    options.palette = appContainer().read(ideSettingsController).codeEditorPalette();
+    options.palette = m_controllers->ideSettings().codeEditorPalette();
     options.highlight = true;
     m_view->setOptions(std::move(options));
     m_message->clear();
@@ -700,7 +692,9 @@ void CloudSyncVersionHistoryListPane::setInputs(const QList<CloudPushHistorySumm
 
 // ---- the Changes tab ---------------------------------------------------------------------
 
-CloudSyncChangesPane::CloudSyncChangesPane(QWidget* parent) : QWidget(parent)
+CloudSyncChangesPane::CloudSyncChangesPane(std::shared_ptr<EditorControllers> controllers, QWidget* parent)
+    : QWidget(parent)
+    , m_controllers(std::move(controllers))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 6, 16, 18);
@@ -715,7 +709,7 @@ CloudSyncChangesPane::CloudSyncChangesPane(QWidget* parent) : QWidget(parent)
     row->setSpacing(12);
     m_files = new CloudSyncChangedFilesPane;
     m_filesBox = new CloudSyncPanelBox(m_files, m_columns);
-    m_diffPane = new CloudSyncFileDiffPane;
+    m_diffPane = new CloudSyncFileDiffPane(m_controllers);
     m_diffBox = new CloudSyncPanelBox(m_diffPane, m_columns);
     row->addWidget(m_filesBox, 32);
     row->addWidget(m_diffBox, 54);
@@ -726,8 +720,8 @@ CloudSyncChangesPane::CloudSyncChangesPane(QWidget* parent) : QWidget(parent)
     connect(m_files, &CloudSyncChangedFilesPane::discardRequested, this,
             [this](const CloudPushFileChangeView& change) { GuardedScope::start(discardFile(change)); });
 
-    connect(&git(), &ControllerProjectGit::changed, this, [this] { refresh(); });
-    connect(&session(), &ControllerIdeSession::changed, this, [this] { refresh(); });
+    connect(&m_controllers->git(), &ControllerProjectGit::changed, this, [this] { refresh(); });
+    connect(&m_controllers->ideSession(), &ControllerIdeSession::changed, this, [this] { refresh(); });
     refresh();
 }
 
@@ -752,16 +746,18 @@ void CloudSyncChangesPane::setRevision(int)
 
 void CloudSyncChangesPane::refresh()
 {
-    m_changes = cloudSyncMergedChanges(git().changeViews(), session().dirtyPaths(), session().lastExportPath());
+    const ControllerIdeSession& session = m_controllers->ideSession();
+    m_changes = cloudSyncMergedChanges(m_controllers->git().changeViews(), session.dirtyPaths(), session.lastExportPath());
     const bool empty = m_changes.isEmpty();
     m_emptyBox->setVisible(empty);
     m_columns->setVisible(!empty);
-    m_emptyText->setText(git().isRefreshing() && empty ? QStringLiteral("Loading\u2026") : QStringLiteral("No local changes"));
+    m_emptyText->setText(m_controllers->git().isRefreshing() && empty ? QStringLiteral("Loading\u2026")
+                                                                      : QStringLiteral("No local changes"));
     m_filesBox->setTitles(cloudSyncChangedFilesPanelTitle(int(m_changes.size())));
     m_files->setInputs(false, m_changes, m_selectedPath, m_canDiscard, m_discardingPath);
     const auto [subtitle, title] = cloudSyncDiffPanelLabels(m_selectedPath);
     m_diffBox->setTitles(title, subtitle);
-    m_diffPane->setInputs(m_loadingDiff, m_diff, m_selectedPath, session().lastExportPath());
+    m_diffPane->setInputs(m_loadingDiff, m_diff, m_selectedPath, m_controllers->ideSession().lastExportPath());
     QPointer<CloudSyncChangesPane> self = this;
     GuardedScope::post(this, [self] {
         if (self)
@@ -803,10 +799,11 @@ QCoro::Task<void> CloudSyncChangesPane::loadDiff(CloudPushFileChangeView change)
     m_diff.reset();
     refresh();
     std::optional<QString> content
-        = TextSnapshot::stringOf(session().editedContentForPath(session().resolveEditorRelativePath(change.path)));
+        = TextSnapshot::stringOf(m_controllers->ideSession().editedContentForPath(
+            m_controllers->ideSession().resolveEditorRelativePath(change.path)));
     if (!content)
-        content = TextSnapshot::stringOf(session().editedContentForPath(change.path));
-    auto loading = git().versions().diffForPath(change.path, content);
+        content = TextSnapshot::stringOf(m_controllers->ideSession().editedContentForPath(change.path));
+    auto loading = m_controllers->git().versions().diffForPath(change.path, content);
     CloudPushFileDiffResult result = co_await loading;
     if (!alive || !m_requests.accepts(request, m_selectedPath, change.path))
         co_return;
@@ -833,7 +830,7 @@ QCoro::Task<void> CloudSyncChangesPane::discardFile(CloudPushFileChangeView chan
         co_return;
     m_discardingPath = change.path;
     refresh();
-    auto discarding = git().versions().discardFile(change.path);
+    auto discarding = m_controllers->git().versions().discardFile(change.path);
     const std::optional<QString> failure = co_await discarding;
     if (!alive)
         co_return;
@@ -844,7 +841,9 @@ QCoro::Task<void> CloudSyncChangesPane::discardFile(CloudPushFileChangeView chan
 
 // ---- the History tab ---------------------------------------------------------------------
 
-CloudSyncHistoryPane::CloudSyncHistoryPane(QWidget* parent) : QWidget(parent)
+CloudSyncHistoryPane::CloudSyncHistoryPane(std::shared_ptr<EditorControllers> controllers, QWidget* parent)
+    : QWidget(parent)
+    , m_controllers(std::move(controllers))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 6, 16, 18);
@@ -875,7 +874,7 @@ CloudSyncHistoryPane::CloudSyncHistoryPane(QWidget* parent) : QWidget(parent)
     m_versionsBox = new CloudSyncPanelBox(m_versions, m_columns);
     m_filesPane = new CloudSyncChangedFilesPane;
     m_filesBox = new CloudSyncPanelBox(m_filesPane, m_columns);
-    m_diffPane = new CloudSyncFileDiffPane;
+    m_diffPane = new CloudSyncFileDiffPane(m_controllers);
     m_diffBox = new CloudSyncPanelBox(m_diffPane, m_columns);
     row->addWidget(m_versionsBox, 24);
     row->addWidget(m_filesBox, 24);
@@ -891,9 +890,9 @@ CloudSyncHistoryPane::CloudSyncHistoryPane(QWidget* parent) : QWidget(parent)
     connect(m_filesPane, &CloudSyncChangedFilesPane::movedLeft, this, [this] { focusVersionHistoryColumn(); });
     connect(m_filesPane, &CloudSyncChangedFilesPane::selectRequested, this,
             [this](const CloudPushFileChangeView& change) { GuardedScope::start(selectFile(change)); });
-    connect(&git(), &ControllerProjectGit::changed, this, [this] { refresh(); });
-    connect(&session(), &ControllerIdeSession::changed, this, [this] { refresh(); });
-    connect(&appContainer().read(controllerAccount), &ControllerAccount::changed, this, [this] { refresh(); });
+    connect(&m_controllers->git(), &ControllerProjectGit::changed, this, [this] { refresh(); });
+    connect(&m_controllers->ideSession(), &ControllerIdeSession::changed, this, [this] { refresh(); });
+    connect(&m_controllers->account(), &ControllerAccount::changed, this, [this] { refresh(); });
     m_logSignature = QStringLiteral("\n"); // differs from every log's, so the first look observes it
     refresh();
 }
@@ -905,13 +904,13 @@ CloudSyncHistoryPane::~CloudSyncHistoryPane()
 
 QList<CloudPushHistorySummary> CloudSyncHistoryPane::summaries() const
 {
-    const std::optional<UserModel>& user = appContainer().read(controllerAccount).userModel();
-    return git().historySummaries(user ? std::optional<QString>(user->uid()) : std::nullopt);
+    const std::optional<UserModel>& user = m_controllers->account().userModel();
+    return m_controllers->git().historySummaries(user ? std::optional<QString>(user->uid()) : std::nullopt);
 }
 
 bool CloudSyncHistoryPane::undoRunning() const
 {
-    const ControllerProjectGit& controller = git();
+    const ControllerProjectGit& controller = m_controllers->git();
     return m_undoingId.has_value() ||
            (controller.isBusy() && controller.busyMessage().value_or(QString()).toLower().contains(u"undo"));
 }
@@ -955,7 +954,7 @@ void CloudSyncHistoryPane::showEvent(QShowEvent* event)
 void CloudSyncHistoryPane::observeLog()
 {
     QStringList ids;
-    for (const GitLogEntry& entry : git().log())
+    for (const GitLogEntry& entry : m_controllers->git().log())
         ids << entry.sha;
     const QString signature = ids.join(u'|');
     if (signature == m_logSignature)
@@ -982,13 +981,13 @@ void CloudSyncHistoryPane::observeLog()
 void CloudSyncHistoryPane::refresh()
 {
     observeLog();
-    const std::optional<UserModel>& user = appContainer().read(controllerAccount).userModel();
+    const std::optional<UserModel>& user = m_controllers->account().userModel();
     const std::optional<QString> uid = user ? std::optional<QString>(user->uid()) : std::nullopt;
     const QList<CloudPushHistorySummary> entries = summaries();
     const bool running = undoRunning();
     setAttribute(Qt::WA_TransparentForMouseEvents, running);
     if (entries.isEmpty()) {
-        const bool loading = git().isRefreshing();
+        const bool loading = m_controllers->git().isRefreshing();
         m_emptySpinner->setVisible(loading);
         m_emptyText->setVisible(!loading);
         m_stack->setCurrentWidget(m_emptyBox);
@@ -1003,7 +1002,7 @@ void CloudSyncHistoryPane::refresh()
     m_filesPane->setInputs(m_loadingFiles, m_files, m_selectedPath, false, std::nullopt);
     const auto [subtitle, title] = cloudSyncDiffPanelLabels(m_selectedPath);
     m_diffBox->setTitles(title, subtitle);
-    m_diffPane->setInputs(m_loadingDiff, m_diff, m_selectedPath, session().lastExportPath());
+    m_diffPane->setInputs(m_loadingDiff, m_diff, m_selectedPath, m_controllers->ideSession().lastExportPath());
 }
 
 QCoro::Task<void> CloudSyncHistoryPane::selectPush(CloudPushHistorySummary entry)
@@ -1022,7 +1021,7 @@ QCoro::Task<void> CloudSyncHistoryPane::selectPush(CloudPushHistorySummary entry
     m_loadingDiff = false;
     m_diffRequest.invalidate();
     refresh();
-    auto loading = git().versions().changesForCommit(entry.id);
+    auto loading = m_controllers->git().versions().changesForCommit(entry.id);
     QList<CloudPushFileChangeView> files = co_await loading;
     if (!alive || !m_pushRequest.isCurrent(request) || m_selectedId != entry.id)
         co_return;
@@ -1055,7 +1054,7 @@ QCoro::Task<void> CloudSyncHistoryPane::loadDiff(CloudPushFileChangeView change)
     m_loadingDiff = true;
     m_diff.reset();
     refresh();
-    auto loading = git().versions().diffForCommitPath(change.path, commitId);
+    auto loading = m_controllers->git().versions().diffForCommitPath(change.path, commitId);
     CloudPushFileDiffResult result = co_await loading;
     if (!alive || !m_diffRequest.isCurrent(request) || m_selectedPath != change.path)
         co_return;
@@ -1068,7 +1067,7 @@ QCoro::Task<void> CloudSyncHistoryPane::undoPush(CloudPushHistorySummary entry)
 {
     if (undoRunning())
         co_return;
-    const QList<GitLogEntry>& log = git().log();
+    const QList<GitLogEntry>& log = m_controllers->git().log();
     if (log.size() <= 1 || log.first().sha != entry.id)
         co_return;
     const LifetimeGuard::Token alive = m_lifetime.token();
@@ -1088,7 +1087,7 @@ QCoro::Task<void> CloudSyncHistoryPane::undoPush(CloudPushHistorySummary entry)
         co_return;
     m_undoingId = entry.id;
     refresh();
-    auto undoing = git().undoLatestSave(entry.id);
+    auto undoing = m_controllers->git().undoLatestSave(entry.id);
     const std::optional<QString> failure = co_await undoing;
     if (!alive || !isVisible())
         co_return;

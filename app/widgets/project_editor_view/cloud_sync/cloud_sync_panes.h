@@ -30,6 +30,7 @@ class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
 class CodeDiffViewWidget;
+class EditorControllers;
 
 // Shows `message` in the snack bar of `context`'s window; an empty one shows nothing.
 void cloudSyncShowSnack(const QWidget* context, const QString& message);
@@ -79,7 +80,7 @@ private:
 class CloudSyncFileDiffPane : public QWidget {
     Q_OBJECT
 public:
-    explicit CloudSyncFileDiffPane(QWidget* parent = nullptr);
+    explicit CloudSyncFileDiffPane(std::shared_ptr<EditorControllers> controllers, QWidget* parent = nullptr);
     void setInputs(bool loading, const std::optional<CloudPushFileDiffResult>& diff, const std::optional<QString>& path,
                    const std::optional<QString>& projectRoot);
     // Shows only `text`, centred.
@@ -91,6 +92,7 @@ public:
     const CodeDiffViewWidget* diffView() const;
 
 private:
+    std::shared_ptr<EditorControllers> m_controllers;
     QLabel* m_message = nullptr;
     QScrollArea* m_scroll = nullptr;
     CodeDiffViewWidget* m_view = nullptr;
@@ -168,7 +170,7 @@ private:
 class CloudSyncChangesPane : public QWidget {
     Q_OBJECT
 public:
-    explicit CloudSyncChangesPane(QWidget* parent = nullptr);
+    explicit CloudSyncChangesPane(std::shared_ptr<EditorControllers> controllers, QWidget* parent = nullptr);
     ~CloudSyncChangesPane() override;
     void setCanDiscard(bool canDiscard);
     void setRevision(int revision);
@@ -178,6 +180,7 @@ public:
     void selectFile(const CloudPushFileChangeView& change);
 
 private:
+    std::shared_ptr<EditorControllers> m_controllers;
     void ensureSelection();
     QCoro::Task<void> loadDiff(CloudPushFileChangeView change);
     QCoro::Task<void> discardFile(CloudPushFileChangeView change);
@@ -207,7 +210,7 @@ private:
 class CloudSyncHistoryPane : public QWidget {
     Q_OBJECT
 public:
-    explicit CloudSyncHistoryPane(QWidget* parent = nullptr);
+    explicit CloudSyncHistoryPane(std::shared_ptr<EditorControllers> controllers, QWidget* parent = nullptr);
     ~CloudSyncHistoryPane() override;
     void setCanUndo(bool canUndo);
     void setRevision(int revision);
@@ -230,6 +233,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    std::shared_ptr<EditorControllers> m_controllers;
     QList<CloudPushHistorySummary> summaries() const;
     QCoro::Task<void> selectFile(CloudPushFileChangeView change);
     QCoro::Task<void> loadDiff(CloudPushFileChangeView change);

@@ -1,7 +1,6 @@
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_toolbar_widget.h"
 
 #include "controller/account_controller/controller_account.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_git_controller/controller_project_git.h"
@@ -12,6 +11,7 @@
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/loading/orvane_spinner.h"
 #include "widgets/project_editor_view/cloud_sync/project_cloud_sync_dialog_widget.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -98,19 +98,20 @@ private:
     OrvaneSpinner* m_spinner = nullptr;
 };
 
-CloudSyncToolbarWidget::CloudSyncToolbarWidget(ProjectModel project, bool compact, QWidget* parent)
-    : QWidget(parent), m_project(std::move(project)), m_compact(compact)
+CloudSyncToolbarWidget::CloudSyncToolbarWidget(std::shared_ptr<EditorControllers> controllers, ProjectModel project,
+                                               bool compact, QWidget* parent)
+    : QWidget(parent), m_controllers(std::move(controllers)), m_project(std::move(project)), m_compact(compact)
 {
     setObjectName(QStringLiteral("cloud_sync_toolbar_chip"));
     m_layout = new QHBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    ControllerIdeSession& session = appContainer().read(ideSessionController);
-    ControllerProjectGit& git = appContainer().read(projectGitController);
+    ControllerIdeSession& session = m_controllers->ideSession();
+    ControllerProjectGit& git = m_controllers->git();
     m_lastUnsaved = session.hasVisibleUnsavedEdits();
     m_lastLocalWrites = session.localWriteRevision();
     connect(&session, &ControllerIdeSession::changed, this, [this] {
-        ControllerIdeSession& ide = appContainer().read(ideSessionController);
-        ControllerProjectGit& controller = appContainer().read(projectGitController);
+        ControllerIdeSession& ide = m_controllers->ideSession();
+        ControllerProjectGit& controller = m_controllers->git();
         const bool unsaved = ide.hasVisibleUnsavedEdits();
         if (unsaved && !m_lastUnsaved)
             controller.noteLocalEdits();
@@ -124,13 +125,13 @@ CloudSyncToolbarWidget::CloudSyncToolbarWidget(ProjectModel project, bool compac
         refresh();
     });
     connect(&git, &ControllerProjectGit::changed, this, [this] { refresh(); });
-    connect(&appContainer().read(projectController), &ControllerProject::changed, this, [this] { refresh(); });
-    connect(&appContainer().read(controllerAccount), &ControllerAccount::changed, this, [this] { refresh(); });
+    connect(&m_controllers->project(), &ControllerProject::changed, this, [this] { refresh(); });
+    connect(&m_controllers->account(), &ControllerAccount::changed, this, [this] { refresh(); });
     // After the first frame: edits already waiting count as local edits.
     QPointer<CloudSyncToolbarWidget> self = this;
     GuardedScope::post(this, [self] {
-        if (self && appContainer().read(ideSessionController).hasVisibleUnsavedEdits())
-            appContainer().read(projectGitController).noteLocalEdits();
+        if (self && self->m_controllers->ideSession().hasVisibleUnsavedEdits())
+            self->m_controllers->git().noteLocalEdits();
     });
     refresh();
 }
@@ -145,10 +146,10 @@ void CloudSyncToolbarWidget::setProject(const ProjectModel& project)
 
 CloudSyncChipState CloudSyncToolbarWidget::chipState() const
 {
-    ControllerIdeSession& session = appContainer().read(ideSessionController);
-    ControllerProjectGit& git = appContainer().read(projectGitController);
-    const ControllerProject& projects = appContainer().read(projectController);
-    const std::optional<UserModel>& user = appContainer().read(controllerAccount).userModel();
+    ControllerIdeSession& session = m_controllers->ideSession();
+    ControllerProjectGit& git = m_controllers->git();
+    const ControllerProject& projects = m_controllers->project();
+    const std::optional<UserModel>& user = m_controllers->account().userModel();
     CloudSyncChipState state;
     state.hasUnsavedChanges = session.hasVisibleUnsavedEdits() || git.hasLocalEdits();
     state.hasIncomingVersion = git.incoming() > 0;
@@ -169,14 +170,14 @@ void CloudSyncToolbarWidget::click()
     GuardedScope::start([](QPointer<CloudSyncToolbarWidget> self, ProjectModel project) -> QCoro::Task<void> {
         if (!self)
             co_return;
-        auto showing = showProjectCloudSyncDialog(self, project);
+        auto showing = showProjectCloudSyncDialog(self, self->m_controllers, project);
         co_await showing;
     }(self, m_project));
 }
 
 void CloudSyncToolbarWidget::refresh()
 {
-    const std::optional<UserModel>& user = appContainer().read(controllerAccount).userModel();
+    const std::optional<UserModel>& user = m_controllers->account().userModel();
     const bool signedIn = user && !user->uid().isEmpty();
     setVisible(signedIn);
     if (!signedIn)

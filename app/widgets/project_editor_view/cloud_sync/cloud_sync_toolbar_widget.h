@@ -12,13 +12,18 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class EditorControllers;
 class OrvaneToolbarSegmentButton;
 class QHBoxLayout;
 
 class CloudSyncToolbarWidget : public QWidget {
     Q_OBJECT
 public:
-    CloudSyncToolbarWidget(ProjectModel project, bool compact, QWidget* parent = nullptr);
+    // The controllers come from the screen: the session, source control, the open project and the account.
+    CloudSyncToolbarWidget(std::shared_ptr<EditorControllers> controllers, ProjectModel project, bool compact,
+                           QWidget* parent = nullptr);
     ~CloudSyncToolbarWidget() override;
 
     void setProject(const ProjectModel& project);
@@ -32,6 +37,7 @@ private:
     void refresh();
     void rebuildButton();
 
+    std::shared_ptr<EditorControllers> m_controllers;
     ProjectModel m_project;
     bool m_compact = false;
     CloudSyncChipLook m_look;

@@ -2,7 +2,6 @@
 
 #include "controller/account_controller/controller_account.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_git_controller/controller_project_git.h"
@@ -25,6 +24,7 @@
 #include "widgets/project_editor_view/cloud_sync/cloud_sync_panes.h"
 #include "widgets/project_editor_view/cloud_sync/save_dialog_branch_controls.h"
 #include "widgets/project_editor_view/cloud_sync/save_dialog_sync_icon.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,11 +41,6 @@
 namespace {
 
 constexpr PaletteColor bannerAmber = OrvanePalette::secondary;
-
-ControllerProjectGit& dialogGit()
-{
-    return appContainer().read(projectGitController);
-}
 
 QPushButton* actionButton(const QString& label, const QString& icon, bool filled, QWidget* parent)
 {
@@ -79,20 +74,25 @@ QWidget* aiWorkingBanner(QWidget* parent)
 
 } // namespace
 
-QCoro::Task<void> showProjectCloudSyncDialog(QWidget* context, ProjectModel project)
+QCoro::Task<void> showProjectCloudSyncDialog(QWidget* context, std::shared_ptr<EditorControllers> controllers,
+                                             ProjectModel project)
 {
     AppDialogOptions options;
     options.barrierDismissible = true;
     options.kindKey = QStringLiteral("project-cloud-sync");
     auto showing = showOrvaneDialog(
         context,
-        [project](OrvaneModalRoute& route) -> QWidget* { return new ProjectCloudSyncDialogWidget(project, &route); },
+        [controllers, project](OrvaneModalRoute& route) -> QWidget* {
+            return new ProjectCloudSyncDialogWidget(controllers, project, &route);
+        },
         options);
     co_await showing;
 }
 
-ProjectCloudSyncDialogWidget::ProjectCloudSyncDialogWidget(ProjectModel project, OrvaneModalRoute* route, QWidget* parent)
-    : QWidget(parent), m_project(std::move(project)), m_route(route)
+ProjectCloudSyncDialogWidget::ProjectCloudSyncDialogWidget(std::shared_ptr<EditorControllers> controllers,
+                                                           ProjectModel project, OrvaneModalRoute* route,
+                                                           QWidget* parent)
+    : QWidget(parent), m_controllers(std::move(controllers)), m_project(std::move(project)), m_route(route)
 {
     setObjectName(QStringLiteral("project_cloud_sync_dialog"));
     setMinimumWidth(minWidth);
@@ -169,9 +169,9 @@ ProjectCloudSyncDialogWidget::ProjectCloudSyncDialogWidget(ProjectModel project,
     m_panes = new QStackedWidget(this);
     // The panel's height is fixed; the panes take what is left of it.
     m_panes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    m_changes = new CloudSyncChangesPane(m_panes);
-    m_history = new CloudSyncHistoryPane(m_panes);
-    m_conflict = new CloudSyncConflictPane(m_panes);
+    m_changes = new CloudSyncChangesPane(m_controllers, m_panes);
+    m_history = new CloudSyncHistoryPane(m_controllers, m_panes);
+    m_conflict = new CloudSyncConflictPane(m_controllers, m_panes);
     m_panes->addWidget(m_changes);
     m_panes->addWidget(m_history);
     m_panes->addWidget(m_conflict);
@@ -185,11 +185,11 @@ ProjectCloudSyncDialogWidget::ProjectCloudSyncDialogWidget(ProjectModel project,
     connect(m_discard, &QPushButton::clicked, this, [this] { GuardedScope::start(discardChanges()); });
     connect(m_fetch, &QPushButton::clicked, this, [this] { GuardedScope::start(fetchLatest()); });
 
-    connect(&dialogGit(), &ControllerProjectGit::changed, this, [this] { refresh(); });
-    connect(&appContainer().read(ideSessionController), &ControllerIdeSession::changed, this, [this] { refresh(); });
-    connect(&appContainer().read(projectController), &ControllerProject::changed, this, [this] { refresh(); });
-    connect(&appContainer().read(aiAssistantController), &ControllerAiAssistant::changed, this, [this] { refresh(); });
-    connect(&appContainer().read(controllerAccount), &ControllerAccount::changed, this, [this] { refresh(); });
+    connect(&m_controllers->git(), &ControllerProjectGit::changed, this, [this] { refresh(); });
+    connect(&m_controllers->ideSession(), &ControllerIdeSession::changed, this, [this] { refresh(); });
+    connect(&m_controllers->project(), &ControllerProject::changed, this, [this] { refresh(); });
+    connect(&m_controllers->assistant(), &ControllerAiAssistant::changed, this, [this] { refresh(); });
+    connect(&m_controllers->account(), &ControllerAccount::changed, this, [this] { refresh(); });
     refresh();
     QPointer<ProjectCloudSyncDialogWidget> self = this;
     GuardedScope::post(this, [self] {
@@ -210,10 +210,10 @@ ProjectCloudSyncDialogWidget::~ProjectCloudSyncDialogWidget()
 
 ProjectCloudSyncDialogState ProjectCloudSyncDialogWidget::state() const
 {
-    ControllerProjectGit& controller = dialogGit();
-    ControllerIdeSession& session = appContainer().read(ideSessionController);
-    const ControllerProject& projects = appContainer().read(projectController);
-    const std::optional<UserModel>& user = appContainer().read(controllerAccount).userModel();
+    ControllerProjectGit& controller = m_controllers->git();
+    ControllerIdeSession& session = m_controllers->ideSession();
+    const ControllerProject& projects = m_controllers->project();
+    const std::optional<UserModel>& user = m_controllers->account().userModel();
     const std::optional<QString> uid = user && !user->uid().isEmpty() ? std::optional(user->uid()) : std::nullopt;
     const std::optional<QString> currentProjectId =
         projects.selectedProject() ? std::optional(projects.selectedProject()->uid) : std::nullopt;
@@ -223,7 +223,7 @@ ProjectCloudSyncDialogState ProjectCloudSyncDialogWidget::state() const
     if (!s.syncAllowed)
         s.blockedReason = projectCloudSyncBlockedReason(uid, projects.openedAsSupport(), m_project);
     s.aiTurnBlocking = projectCloudIsAiTurnBlockingManualSave(
-        appContainer().read(aiAssistantController).hasPendingChatTurnWork(), m_project.uid, currentProjectId);
+        m_controllers->assistant().hasPendingChatTurnWork(), m_project.uid, currentProjectId);
     s.firebaseSetupRunning = FirebaseProjectSetupProgressGate::isActive(m_project.uid);
     s.hasChanges = session.hasVisibleUnsavedEdits() || controller.hasLocalEdits() || !controller.changeViews().isEmpty();
     s.controllerBusy = controller.isBusy();
@@ -256,7 +256,7 @@ void ProjectCloudSyncDialogWidget::refresh()
     m_syncIcon->setSpinning(m_rules.fetchingShown);
     m_close->setButtonEnabled(m_rules.mayClose);
     m_close->setToolTip(m_rules.closeTooltip);
-    m_branch->setInputs(s.currentBranch, dialogGit().branchNames(), m_rules.branchActionsAllowed);
+    m_branch->setInputs(s.currentBranch, m_controllers->git().branchNames(), m_rules.branchActionsAllowed);
 
     // Files both versions changed: the conflict screen instead of the tabs.
     m_tabs->setVisible(!s.conflictPending);
@@ -266,10 +266,10 @@ void ProjectCloudSyncDialogWidget::refresh()
     if (m_panes->currentWidget() != pane)
         m_panes->setCurrentWidget(pane);
 
-    ControllerProjectGit& controller = dialogGit();
+    ControllerProjectGit& controller = m_controllers->git();
     int changeCount = int(controller.changeViews().size());
     if (changeCount == 0) {
-        for (const QString& path : appContainer().read(ideSessionController).dirtyPaths())
+        for (const QString& path : m_controllers->ideSession().dirtyPaths())
             if (ProjectDiskSyncHelper::shouldIncludeInCloudSync(path))
                 ++changeCount;
     }
@@ -294,7 +294,7 @@ void ProjectCloudSyncDialogWidget::selectTab(Tab tab)
         const int index = m_panes->indexOf(m_history);
         m_panes->removeWidget(m_history);
         m_history->deleteLater();
-        m_history = new CloudSyncHistoryPane(m_panes);
+        m_history = new CloudSyncHistoryPane(m_controllers, m_panes);
         m_history->setCanUndo(m_rules.undoAllowed);
         m_panes->insertWidget(index, m_history);
         if (wasShown)
@@ -342,12 +342,12 @@ void ProjectCloudSyncDialogWidget::snack(const std::optional<QString>& failure, 
 QCoro::Task<void> ProjectCloudSyncDialogWidget::start()
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
-    auto attaching = dialogGit().attachProject(m_project.uid, appContainer().read(ideSessionController).lastExportPath());
+    auto attaching = m_controllers->git().attachProject(m_project.uid, m_controllers->ideSession().lastExportPath());
     co_await attaching;
     if (!alive)
         co_return;
-    dialogGit().fetchRemotesInBackground();
-    auto refreshing = dialogGit().refresh(true, true);
+    m_controllers->git().fetchRemotesInBackground();
+    auto refreshing = m_controllers->git().refresh(true, true);
     co_await refreshing;
 }
 
@@ -357,13 +357,14 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::saveProject()
     m_saving = true;
     refresh();
     // While a conflict waits, Save settles it with the choices made here.
-    auto saving = dialogGit().conflict() ? dialogGit().settleConflict(m_conflict->choices()) : dialogGit().saveAndShare();
+    ControllerProjectGit& git = m_controllers->git();
+    auto saving = git.conflict() ? git.settleConflict(m_conflict->choices()) : git.saveAndShare();
     const std::optional<QString> failure = co_await saving;
     if (!alive)
         co_return;
     m_saving = false;
     refresh();
-    snack(failure, dialogGit().incoming() < 1 ? QStringLiteral("Saved")
+    snack(failure, m_controllers->git().incoming() < 1 ? QStringLiteral("Saved")
                                         : QStringLiteral("Saved. Fetch the newer version to continue."));
 }
 
@@ -382,7 +383,7 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::discardChanges()
         co_return;
     m_discarding = true;
     refresh();
-    auto discarding = dialogGit().versions().discardAll();
+    auto discarding = m_controllers->git().versions().discardAll();
     const std::optional<QString> failure = co_await discarding;
     if (!alive)
         co_return;
@@ -394,11 +395,11 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::discardChanges()
 QCoro::Task<void> ProjectCloudSyncDialogWidget::fetchLatest()
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
-    auto fetching = dialogGit().fetchLatest();
+    auto fetching = m_controllers->git().fetchLatest();
     const std::optional<QString> failure = co_await fetching;
     if (!alive)
         co_return;
-    snack(failure, dialogGit().lastFetchAppliedIncoming() ? QStringLiteral("Fetched the latest version")
+    snack(failure, m_controllers->git().lastFetchAppliedIncoming() ? QStringLiteral("Fetched the latest version")
                                                     : QStringLiteral("You're up to date"));
 }
 
@@ -406,14 +407,14 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::fetchLatest()
 
 bool ProjectCloudSyncDialogWidget::hasUnsavedWork() const
 {
-    return appContainer().read(ideSessionController).hasVisibleUnsavedEdits() || dialogGit().hasLocalEdits();
+    return m_controllers->ideSession().hasVisibleUnsavedEdits() || m_controllers->git().hasLocalEdits();
 }
 
 QCoro::Task<std::optional<bool>> ProjectCloudSyncDialogWidget::carryFlag(QString to)
 {
     if (!hasUnsavedWork())
         co_return true;
-    const QString from = dialogGit().status().branch.value_or(QStringLiteral("main"));
+    const QString from = m_controllers->git().status().branch.value_or(QStringLiteral("main"));
     auto asking = askSaveDialogCarryQuestion(this, from, to);
     co_return co_await asking;
 }
@@ -447,13 +448,13 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::onBranchMenuResult(SaveBranchMen
 QCoro::Task<void> ProjectCloudSyncDialogWidget::changeBranch(QString branch)
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
-    if (branch == dialogGit().status().branch)
+    if (branch == m_controllers->git().status().branch)
         co_return;
     auto asking = carryFlag(branch);
     const std::optional<bool> carry = co_await asking;
     if (!carry || !alive)
         co_return;
-    auto switching = dialogGit().versions().switchVersion(branch, *carry);
+    auto switching = m_controllers->git().versions().switchVersion(branch, *carry);
     const std::optional<QString> failure = co_await switching;
     if (alive)
         snack(failure, QStringLiteral("Changed branch to ") + branch);
@@ -474,7 +475,7 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::createBranch()
     const std::optional<bool> carry = co_await asking;
     if (!carry || !alive)
         co_return;
-    auto creating = dialogGit().versions().createVersion(*name, *carry);
+    auto creating = m_controllers->git().versions().createVersion(*name, *carry);
     const std::optional<QString> failure = co_await creating;
     if (alive)
         snack(failure, QStringLiteral("Changed branch to ") + *name);
@@ -483,7 +484,7 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::createBranch()
 QCoro::Task<void> ProjectCloudSyncDialogWidget::combineBranch(QString branch)
 {
     const LifetimeGuard::Token alive = m_lifetime.token();
-    const QString current = dialogGit().status().branch.value_or(QStringLiteral("main"));
+    const QString current = m_controllers->git().status().branch.value_or(QStringLiteral("main"));
     ConfirmDialogOptions options;
     options.title = QStringLiteral("Combine into %1?").arg(current);
     options.message = QStringLiteral("Stay on %1 and bring in the work from %2.").arg(current, branch);
@@ -493,7 +494,7 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::combineBranch(QString branch)
     const bool confirmed = co_await asking;
     if (!confirmed || !alive)
         co_return;
-    auto combining = dialogGit().versions().combineWith(branch);
+    auto combining = m_controllers->git().versions().combineWith(branch);
     const std::optional<QString> failure = co_await combining;
     if (alive)
         snack(failure, QStringLiteral("Combined %1 into %2").arg(branch, current));
@@ -512,7 +513,7 @@ QCoro::Task<void> ProjectCloudSyncDialogWidget::deleteBranch(QString branch)
     const bool confirmed = co_await asking;
     if (!confirmed || !alive)
         co_return;
-    auto deleting = dialogGit().versions().deleteVersion(branch);
+    auto deleting = m_controllers->git().versions().deleteVersion(branch);
     const std::optional<QString> failure = co_await deleting;
     if (alive)
         snack(failure, QStringLiteral("Deleted ") + branch);

@@ -19,6 +19,7 @@
 
 #include <memory>
 
+class EditorControllers;
 class OrvaneModalRoute;
 class OrvaneOptionChip;
 class QLabel;
@@ -33,7 +34,8 @@ class SaveDialogChangeBranchButton;
 struct SaveBranchMenuResult;
 
 // Opens the dialog for `project` over `context`'s window; completes when it closes.
-QCoro::Task<void> showProjectCloudSyncDialog(QWidget* context, ProjectModel project);
+QCoro::Task<void> showProjectCloudSyncDialog(QWidget* context, std::shared_ptr<EditorControllers> controllers,
+                                             ProjectModel project);
 
 class ProjectCloudSyncDialogWidget : public QWidget {
     Q_OBJECT
@@ -44,7 +46,10 @@ public:
 
     enum class Tab { changes, history };
 
-    ProjectCloudSyncDialogWidget(ProjectModel project, OrvaneModalRoute* route, QWidget* parent = nullptr);
+    // The controllers come from the screen: source control, the session, the
+    // open project, the assistant and the account.
+    ProjectCloudSyncDialogWidget(std::shared_ptr<EditorControllers> controllers, ProjectModel project,
+                                 OrvaneModalRoute* route, QWidget* parent = nullptr);
     ~ProjectCloudSyncDialogWidget() override;
     // panelHeight high whatever its texts wrap to; the route makes it
     // shorter in a short window.
@@ -91,6 +96,7 @@ private:
     QCoro::Task<void> combineBranch(QString branch);
     QCoro::Task<void> deleteBranch(QString branch);
 
+    std::shared_ptr<EditorControllers> m_controllers;
     ProjectModel m_project;
     OrvaneModalRoute* m_route = nullptr;
     LifetimeGuard m_lifetime;

@@ -11,12 +11,18 @@
 #include "widgets/project_editor_view/command_palette/ide_command_palette_widget.h"
 #include "widgets/project_editor_view/command_palette/ide_workbench_command_bootstrap.h"
 #include "infra/crash/guarded_scope.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 
 #include <QEvent>
 #include <QShortcut>
 
-IdeCommandPaletteLayer::IdeCommandPaletteLayer(QWidget* screen, LeaveProject onLeaveProject)
-    : QWidget(screen), m_onLeaveProject(std::move(onLeaveProject))
+IdeCommandPaletteLayer::IdeCommandPaletteLayer(QWidget* screen, std::shared_ptr<EditorControllers> controllers,
+                                               std::shared_ptr<IdeSettingsDialog::Neighbours> settings,
+                                               LeaveProject onLeaveProject)
+    : QWidget(screen)
+    , m_controllers(std::move(controllers))
+    , m_settings(std::move(settings))
+    , m_onLeaveProject(std::move(onLeaveProject))
 {
     setObjectName(QStringLiteral("ideCommandPaletteLayer"));
     setFocusPolicy(Qt::NoFocus);
@@ -106,16 +112,16 @@ QCoro::Task<void> IdeCommandPaletteLayer::executeCommand(IdeCommandDefinition co
 
 QCoro::Task<void> IdeCommandPaletteLayer::openCloudSync()
 {
-    const std::optional<ProjectModel> project = appContainer().read(projectController).selectedProject();
+    const std::optional<ProjectModel> project = m_controllers->project().selectedProject();
     if (!project)
         co_return;
-    auto showing = showProjectCloudSyncDialog(this, *project);
+    auto showing = showProjectCloudSyncDialog(this, m_controllers, *project);
     co_await showing;
 }
 
 QCoro::Task<void> IdeCommandPaletteLayer::openSettings()
 {
-    auto showing = showIdeSettingsDialog(this, appContainer().read(projectController).selectedProject());
+    auto showing = showIdeSettingsDialog(this, m_settings, m_controllers->project().selectedProject());
     co_await showing;
 }
 

@@ -12,12 +12,16 @@
 
 #include <QCoro/QCoroTask>
 
+#include "widgets/ide_settings/ide_settings_dialog.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class EditorControllers;
 class IdeCommandPaletteWidget;
 
 class IdeCommandPaletteLayer : public QWidget {
@@ -28,7 +32,10 @@ public:
     static constexpr int messageLineLimit = 3;
 
     // Covers `screen` and follows its size.
-    IdeCommandPaletteLayer(QWidget* screen, LeaveProject onLeaveProject);
+    // `controllers`: the open project whose save dialog and settings it opens;
+    // `settings`: the settings dialog's neighbours.
+    IdeCommandPaletteLayer(QWidget* screen, std::shared_ptr<EditorControllers> controllers,
+                           std::shared_ptr<IdeSettingsDialog::Neighbours> settings, LeaveProject onLeaveProject);
 
     bool isOpen() const { return m_isOpen; }
     // Null while closed.
@@ -50,6 +57,8 @@ private:
     QCoro::Task<void> openCloudSync();
     QCoro::Task<void> openSettings();
 
+    std::shared_ptr<EditorControllers> m_controllers;
+    std::shared_ptr<IdeSettingsDialog::Neighbours> m_settings;
     LeaveProject m_onLeaveProject;
     bool m_isOpen = false;
     QPointer<IdeCommandPaletteWidget> m_palette;

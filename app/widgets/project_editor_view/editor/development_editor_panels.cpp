@@ -1,6 +1,5 @@
 #include "widgets/project_editor_view/editor/development_editor_panels.h"
 
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/find_in_files_controller/controller_find_in_files.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
@@ -13,6 +12,7 @@
 #include "widgets/common/ui_utils/material_icons/material_icons.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/loading/orvane_spinner.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -58,7 +58,7 @@ EditorAnalysisRetryBanner::EditorAnalysisRetryBanner(EditorLanguageStatus status
                                                      QWidget* parent)
     : QWidget(parent)
     , m_hasProject(hasProject)
-    , m_retry(retry ? std::move(retry) : defaultRetry())
+    , m_retry(std::move(retry))
 {
     if (!hasProject) {
         hide();
@@ -99,15 +99,15 @@ QString EditorAnalysisRetryBanner::message() const
     return m_message ? m_message->text() : QString();
 }
 
-EditorAnalysisRetryBanner::Retry EditorAnalysisRetryBanner::defaultRetry()
+EditorAnalysisRetryBanner::Retry EditorAnalysisRetryBanner::attachingAgain(std::shared_ptr<EditorControllers> controllers)
 {
-    return []() -> QCoro::Task<void> {
-        const auto& folder = appContainer().read(ideSessionController).lastExportPath();
+    return [controllers]() -> QCoro::Task<void> {
+        const auto& folder = controllers->ideSession().lastExportPath();
         const std::optional<QString> root =
             folder ? EditorWorkspaceReadinessHelper::ensureReadyForAnalysisRoot(*folder) : std::nullopt;
-        const auto& project = appContainer().read(projectController).selectedProject();
+        const auto& project = controllers->project().selectedProject();
         const QString typeId = project && !project->typeId.isEmpty() ? project->typeId : QStringLiteral("flutter_app");
-        auto attaching = appContainer().read(editorLanguageController).attachProject(root.value_or(QString()), typeId);
+        auto attaching = controllers->editorLanguage().attachProject(root.value_or(QString()), typeId);
         co_await attaching;
     };
 }
@@ -246,12 +246,12 @@ void DevelopmentEditorPanelHeader::paintEvent(QPaintEvent*)
 
 // --- header buttons -----------------------------------------------------------------
 
-IdePanelHeaderIconButton* makeDevelopmentEditorSearchButton(QWidget* parent)
+IdePanelHeaderIconButton* makeDevelopmentEditorSearchButton(ControllerFindInFiles& findInFiles, QWidget* parent)
 {
     return new IdePanelHeaderIconButton(
         QStringLiteral("Find in files (%1)").arg(IdeKeymap::shortcutLabelFor(IdeKeyBindingId::findInFiles)),
         QStringLiteral("search"),
-        [] { appContainer().read(findInFilesController).reveal(); }, parent);
+        [&findInFiles] { findInFiles.reveal(); }, parent);
 }
 
 IdePanelHeaderIconButton* makeDevelopmentEditorExportButton(bool busy, std::function<void()> onExport, QWidget* parent)

@@ -12,8 +12,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class ControllerFindInFiles;
+class EditorControllers;
 class IdePanelHeaderIconButton;
 class QLabel;
 class QPushButton;
@@ -27,10 +30,12 @@ public:
 
     // Shows nothing without a selected project. `retry` defaults to making
     // the session's folder ready and attaching the language services to it.
-    EditorAnalysisRetryBanner(EditorLanguageStatus status, bool hasProject, Retry retry = {}, QWidget* parent = nullptr);
+    EditorAnalysisRetryBanner(EditorLanguageStatus status, bool hasProject, Retry retry, QWidget* parent = nullptr);
 
     static QString messageFor(EditorLanguageStatus status);
-    static Retry defaultRetry();
+    // The editor's retry: makes the session's folder ready for analysis and
+    // attaches the language services to it again.
+    static Retry attachingAgain(std::shared_ptr<EditorControllers> controllers);
 
     bool isEmpty() const { return !m_hasProject; }
     QString message() const;
@@ -97,7 +102,7 @@ private:
 };
 
 // Shows the find-in-files panel.
-IdePanelHeaderIconButton* makeDevelopmentEditorSearchButton(QWidget* parent);
+IdePanelHeaderIconButton* makeDevelopmentEditorSearchButton(ControllerFindInFiles& findInFiles, QWidget* parent);
 
 // Exports the project; while busy it shows a spinner and does nothing.
 IdePanelHeaderIconButton* makeDevelopmentEditorExportButton(bool busy, std::function<void()> onExport,

@@ -4,7 +4,6 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/analyzer_controller/controller_analyzer.h"
 #include "controller/analyzer_controller/scriv_diagnostics_bridge.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/debug_controller/controller_debug.h"
 #include "controller/editor_language_controller/controller_editor_language.h"
 #include "controller/find_in_file_controller/controller_find_in_file.h"
@@ -32,20 +31,18 @@
 #include "widgets/popup/export_active_project.h"
 #include "widgets/popup/export_project_dialog.h"
 #include "widgets/project_editor_view/docs_preview/docs_preview_widget.h"
-#include "widgets/preview/device_manager_app_neighbours.h"
 #include "widgets/preview/ide_build_performance_view_widget.h"
 #include "widgets/preview/media_preview_widget.h"
 #include "widgets/preview/preview_run_toolbar_widget.h"
 #include "widgets/preview/preview_target_platform_dropdown.h"
-#include "widgets/preview/preview_toolbar_app_neighbours.h"
 #include "widgets/project_editor_view/ai_assistant/markdown/chat_mermaid_preview_widget.h"
 #include "widgets/project_editor_view/bottom_panel/ide_bottom_panel_widget.h"
 #include "widgets/project_editor_view/changed_on_disk_dialog.h"
 #include "widgets/project_editor_view/editor/development_editor_panels.h"
 #include "widgets/project_editor_view/editor/open_file_tab_strip.h"
 #include "widgets/project_editor_view/editor_diff_review_widget.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 #include "widgets/project_editor_view/find_in_file_scriv_bar_widget.h"
-#include "widgets/project_editor_view/development_editor_app_neighbours.h"
 #include "widgets/project_editor_view/development_editor_widget_state.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "infra/file_system/safe_join.h"
@@ -91,9 +88,9 @@ private:
     QColor m_background;
 };
 
-QColor paletteBackground()
+QColor paletteBackground(EditorControllers& controllers)
 {
-    return QColor::fromRgba(appContainer().read(ideSettingsController).codeEditorPalette().background);
+    return QColor::fromRgba(controllers.ideSettings().codeEditorPalette().background);
 }
 
 QWidget* centredText(const QString& text, QWidget* parent)
@@ -191,10 +188,12 @@ bool DevelopmentEditorWidget::shouldShowBottomPanel(const std::optional<QString>
     return true;
 }
 
-DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
+DevelopmentEditorWidget::DevelopmentEditorWidget(Neighbours neighbours, QWidget* parent)
     : QWidget(parent)
-    , m_session(appContainer().read(ideSessionController))
-    , m_content(std::make_unique<DevelopmentEditorWidgetState>(m_session, developmentEditorAppNeighbours()))
+    , m_neighbours(std::move(neighbours))
+    , m_controllers(*m_neighbours.controllers)
+    , m_session(m_controllers.ideSession())
+    , m_content(std::make_unique<DevelopmentEditorWidgetState>(m_session, m_neighbours.content))
 {
     connect(m_content.get(), &DevelopmentEditorWidgetState::contentLoaded, this, [this] { sync(); });
     m_session.addEditorEditReporter(this, [this] {
@@ -272,7 +271,6 @@ DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
     bottomColumn->setContentsMargins(0, 0, 0, 0);
     m_column->addWidget(m_bottomHost);
 
-    auto& container = appContainer();
     // Children (the editor host among them) are destroyed after this class's
     // own destructor, and some of them notify these controllers on their way
     // out; a notification then must not reach the half-destroyed widget.
@@ -287,27 +285,27 @@ DevelopmentEditorWidget::DevelopmentEditorWidget(QWidget* parent)
                 if (alive)
                     showSaveFailure(path, reason);
             });
-    container.watch(ideSettingsController, this, resync);
-    container.watch(projectController, this, resync);
-    container.watch(editorLanguageController, this, resync);
-    container.watch(projectEditorLockController, this, resync);
-    container.watch(controllerAccount, this, resync);
-    container.watch(previewPerformanceController, this, resync);
+    connect(&m_controllers.ideSettings(), &ControllerIdeSettings::changed, this, resync);
+    connect(&m_controllers.project(), &ControllerProject::changed, this, resync);
+    connect(&m_controllers.editorLanguage(), &ControllerEditorLanguage::changed, this, resync);
+    connect(&m_controllers.editorLock(), &ControllerProjectEditorLock::changed, this, resync);
+    connect(&m_controllers.account(), &ControllerAccount::changed, this, resync);
+    connect(&m_controllers.previewPerformance(), &ControllerPreviewPerformance::changed, this, resync);
     const auto resyncBottom = [this, alive] {
         if (alive)
             syncBottomPanel();
     };
-    container.watch(analyzerController, this, resyncBottom);
-    container.watch(debugController, this, resyncBottom);
-    container.watch(debugController, this, [this, alive] {
+    connect(&m_controllers.analyzer(), &ControllerAnalyzer::changed, this, resyncBottom);
+    connect(&m_controllers.debug(), &ControllerDebug::changed, this, resyncBottom);
+    connect(&m_controllers.debug(), &ControllerDebug::changed, this, [this, alive] {
         if (alive && m_previewTargetChip)
             m_previewTargetChip->refreshChoice();
     });
-    container.watch(aiAssistantController, this, [this, alive] {
+    connect(&m_controllers.assistant(), &ControllerAiAssistant::changed, this, [this, alive] {
         if (alive && m_previewRunToolbar)
             m_previewRunToolbar->refresh();
     });
-    container.watch(findInFileController, this, [this, alive] {
+    connect(&m_controllers.findInFile(), &ControllerFindInFile::changed, this, [this, alive] {
         if (alive)
             syncHeader();
     });
@@ -348,20 +346,20 @@ IdeBottomPanelWidget* DevelopmentEditorWidget::bottomPanel() const
 
 QString DevelopmentEditorWidget::projectId() const
 {
-    const auto& project = appContainer().read(projectController).selectedProject();
+    const auto& project = m_controllers.project().selectedProject();
     return project ? project->uid : QString();
 }
 
 bool DevelopmentEditorWidget::isFlutterProject() const
 {
-    const auto& project = appContainer().read(projectController).selectedProject();
+    const auto& project = m_controllers.project().selectedProject();
     const QString typeId = project && !project->typeId.isEmpty() ? project->typeId : QStringLiteral("flutter_app");
     return ProjectType::fromId(typeId).isFlutter;
 }
 
 bool DevelopmentEditorWidget::canEditCurrentProject() const
 {
-    return appContainer().read(projectEditorLockController).canEditProject();
+    return m_controllers.editorLock().canEditProject();
 }
 
 PreviewTargetPlatform DevelopmentEditorWidget::effectivePreviewTarget() const
@@ -459,12 +457,12 @@ void DevelopmentEditorWidget::askAboutSelectedChangedOnDisk()
 
 void DevelopmentEditorWidget::syncHeader()
 {
-    auto& settings = appContainer().read(ideSettingsController);
+    auto& settings = m_controllers.ideSettings();
     const bool aiCollapsed = m_session.aiPanelCollapsed();
     const bool explorerCollapsed = m_session.explorerPanelCollapsed();
     const bool aiOnLeft = settings.aiPanelOnLeft();
     const QString folder = m_session.lastExportPath().value_or(QString());
-    auto& findInFile = appContainer().read(findInFileController);
+    auto& findInFile = m_controllers.findInFile();
     FindController* find = findInFile.isBarVisible() && m_session.editorTab() == EditorTab::code
                                ? findInFile.boundFindController()
                                : nullptr;
@@ -478,7 +476,7 @@ void DevelopmentEditorWidget::syncHeader()
                             .arg(folder)
                             .arg(isFlutterProject())
                             .arg(quintptr(find))
-                            .arg(appContainer().read(previewPerformanceController).isLive());
+                            .arg(m_controllers.previewPerformance().isLive());
     if (key == m_headerKey)
         return;
     m_headerKey = key;
@@ -499,13 +497,13 @@ void DevelopmentEditorWidget::syncHeader()
         m_headerRow->addWidget(new IdeSidebarToggleButton(IdeSidebarToggleSide::Left,
                                                           QStringLiteral("Show project explorer"),
                                                           [this] { m_session.toggleExplorerPanelCollapsed(); }, box));
-    auto* dropdown = new PreviewTargetPlatformDropdown(appPreviewTargetDevices(), appDeviceManagerNeighbours(), box);
+    auto* dropdown = new PreviewTargetPlatformDropdown(m_neighbours.previewDevices, m_neighbours.deviceManager, box);
     // A web project runs in a browser of this computer; a Flutter project
     // also on the devices of its SDK. The chip is locked while a preview
     // build prepares, builds or runs.
     dropdown->setTargets(PreviewTargetPlatformHelper::webPreviewTargets());
     dropdown->update(
-        effectivePreviewTarget(), !appContainer().read(previewPerformanceController).isLive(),
+        effectivePreviewTarget(), !m_controllers.previewPerformance().isLive(),
         [this](PreviewTargetPlatform target) { selectPreviewTargetPlatform(target); }, folder,
         isFlutterProject() && !folder.isEmpty());
     m_previewTargetChip = dropdown;
@@ -519,11 +517,11 @@ void DevelopmentEditorWidget::syncHeader()
         findBar ? new DevelopmentEditorPanelHeader(findBar, Qt::Alignment(), box)
                   : new DevelopmentEditorPanelHeader(
                         m_previewRunToolbar = new PreviewRunToolbarWidget(effectivePreviewTarget(), m_xcodeInstalled,
-                                                    appContainer().read(debugController),
-                                                    appContainer().read(previewPerformanceController),
-                                                    appPreviewRunToolbarContext(m_session)), Qt::AlignHCenter, box),
+                                                    m_controllers.debug(),
+                                                    m_controllers.previewPerformance(),
+                                                    m_neighbours.runToolbar), Qt::AlignHCenter, box),
         1);
-    m_headerRow->addWidget(makeDevelopmentEditorSearchButton(box));
+    m_headerRow->addWidget(makeDevelopmentEditorSearchButton(m_controllers.findInFiles(), box));
     // Shown to every role: one that may not export is told so when it asks.
     m_headerRow->addWidget(makeDevelopmentEditorExportButton(m_exporting, [this] { exportProject(); }, box));
     if (aiCollapsed && !aiOnLeft)
@@ -627,7 +625,7 @@ void DevelopmentEditorWidget::syncContent()
     }
 
     const std::optional<QString> folder = m_session.lastExportPath();
-    const QColor background = paletteBackground();
+    const QColor background = paletteBackground(m_controllers);
     if (identity != m_viewerIdentity || !m_viewer) {
         m_viewerIdentity = identity;
         m_viewerKind = kind;
@@ -644,7 +642,7 @@ void DevelopmentEditorWidget::syncContent()
             inner = centredText(QString::fromUtf8(selectFileText), nullptr);
             break;
         case Kind::buildPerformance:
-            inner = new IdeBuildPerformanceViewWidget(appContainer().read(previewPerformanceController));
+            inner = new IdeBuildPerformanceViewWidget(m_controllers.previewPerformance());
             break;
         case Kind::loading:
             inner = loadingState(nullptr);
@@ -671,17 +669,17 @@ void DevelopmentEditorWidget::syncContent()
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(0);
             column->addWidget(new DocsSourceModeBar(p, [this, p] { setDocsSourceEditMode(p, false); }, box));
-            m_codeEditor = new OrvaneScrivEditorWidget(box);
+            m_codeEditor = new OrvaneScrivEditorWidget(m_neighbours.controllers, box);
             m_codeEditor->setTypingHandler([this](const QString& typedPath) { m_session.noteEditorTyping(typedPath); });
             column->addWidget(m_codeEditor, 1);
             inner = box;
             break;
         }
         case Kind::changeReview:
-            inner = new EditorDiffReviewWidget(p);
+            inner = new EditorDiffReviewWidget(p, *m_neighbours.diffReview);
             break;
         case Kind::codeEditor:
-            m_codeEditor = new OrvaneScrivEditorWidget();
+            m_codeEditor = new OrvaneScrivEditorWidget(m_neighbours.controllers);
             m_codeEditor->setTypingHandler([this](const QString& typedPath) { m_session.noteEditorTyping(typedPath); });
             inner = m_codeEditor;
             break;
@@ -706,13 +704,13 @@ void DevelopmentEditorWidget::syncContent()
         const bool readOnly = codeEditorReadOnly(canEditCurrentProject(), fileExists, *path);
         const TextSnapshot content = m_content->resolveEditorContent(m_content->currentRevisionKey(), {}, false, *path);
         m_codeEditor->update(
-            *path, content, appContainer().read(ideSettingsController).codeEditorThemeId(),
+            *path, content, m_controllers.ideSettings().codeEditorThemeId(),
             [this](const TextSnapshot& text, const QString& changedPath) {
                 m_content->onCodeChanged(text, changedPath);
             },
             readOnly);
 
-        const EditorLanguageStatus status = appContainer().read(editorLanguageController).status();
+        const EditorLanguageStatus status = m_controllers.editorLanguage().status();
         const bool wantsBanner = status == EditorLanguageStatus::noRoot || status == EditorLanguageStatus::serverFailed;
         const int bannerKey = wantsBanner ? int(status) : -1;
         if (bannerKey != m_bannerStatus) {
@@ -721,8 +719,9 @@ void DevelopmentEditorWidget::syncContent()
                 m_banner->deleteLater();
             m_banner.clear();
             if (wantsBanner) {
-                const bool hasProject = appContainer().read(projectController).selectedProject().has_value();
-                m_banner = new EditorAnalysisRetryBanner(status, hasProject, {}, m_codeEditor);
+                const bool hasProject = m_controllers.project().selectedProject().has_value();
+                m_banner = new EditorAnalysisRetryBanner(
+                    status, hasProject, EditorAnalysisRetryBanner::attachingAgain(m_neighbours.controllers), m_codeEditor);
             }
         }
         if (m_banner && !m_banner->isEmpty()) {
@@ -750,7 +749,7 @@ void DevelopmentEditorWidget::focusEditorOfChosenTab()
 
 void DevelopmentEditorWidget::syncBottomPanel()
 {
-    auto& preview = appContainer().read(previewPerformanceController);
+    auto& preview = m_controllers.previewPerformance();
     const bool chrome = preview.showsPreviewBuildChrome();
     if (chrome != m_lastPreviewChrome) {
         m_lastPreviewChrome = chrome;
@@ -765,13 +764,13 @@ void DevelopmentEditorWidget::syncBottomPanel()
     const bool shown = chrome || shouldShowBottomPanel(path, docsMode);
     // One panel per mode: a change of mode starts from the mode's first tab.
     const QString key = !shown ? QString() : chrome ? QStringLiteral("preview") : QStringLiteral("workspace");
-    auto& settings = appContainer().read(ideSettingsController);
+    auto& settings = m_controllers.ideSettings();
     IdeBottomPanelWidget::Config config;
     config.issues =
-        ScrivDiagnosticsBridge::codeIssuesFromDiagnostics(appContainer().read(analyzerController).diagnostics());
+        ScrivDiagnosticsBridge::codeIssuesFromDiagnostics(m_controllers.analyzer().diagnostics());
     config.showBuildLog = chrome;
     if (chrome) {
-        const ControllerDebug& debug = appContainer().read(debugController);
+        const ControllerDebug& debug = m_controllers.debug();
         config.buildLog = previewBuildLog(debug.logLines(), preview.logLines());
         if (debug.isSessionActive())
             config.previewUrl = debug.session().previewUrl;
@@ -787,7 +786,7 @@ void DevelopmentEditorWidget::syncBottomPanel()
         if (shown) {
             m_bottomPanel = new IdeBottomPanelWidget(
                 config, m_bottomPanelExpanded, chrome ? IdeBottomPanelTab::logs : IdeBottomPanelTab::errors, m_session,
-                appContainer().read(editorLanguageController));
+                m_controllers.editorLanguage(), m_controllers.project());
             // A panel replaced by the other mode's (deleted later) may still
             // report its first frame; only the shown panel's state counts.
             connect(m_bottomPanel, &IdeBottomPanelWidget::expandedChanged, this,
@@ -844,7 +843,7 @@ void DevelopmentEditorWidget::dragBottomPanelEdge(double dy)
 {
     if (!m_bottomPanelExpanded || !m_bottomPanel)
         return;
-    auto& settings = appContainer().read(ideSettingsController);
+    auto& settings = m_controllers.ideSettings();
     const QWidget* top = window();
     const double available = top ? top->height() : height();
     settings.setBottomPanelHeight(ControllerIdeSettings::clampBottomPanelHeight(settings.bottomPanelHeight() - dy, available));
@@ -879,7 +878,7 @@ void DevelopmentEditorWidget::exportProject()
 {
     if (m_exporting)
         return;
-    if (!appContainer().read(controllerAccount).canDeleteProject()) {
+    if (!m_controllers.account().canDeleteProject()) {
         if (OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::of(this)) {
             OrvaneSnackBar notice;
             notice.content = exportNotAllowedText;
@@ -887,7 +886,7 @@ void DevelopmentEditorWidget::exportProject()
         }
         return;
     }
-    const auto& project = appContainer().read(projectController).selectedProject();
+    const auto& project = m_controllers.project().selectedProject();
     const QString name = project && !project->name.isEmpty() ? project->name : QStringLiteral("App");
     GuardedScope::start(runExport(name));
 }
@@ -904,8 +903,8 @@ QCoro::Task<void> DevelopmentEditorWidget::runExport(QString projectName)
     try {
         // The project's files as the assistant holds them: what its turns
         // wrote and the disk has not caught up with goes along.
-        auto running = exportActiveProject(this, *choice, appContainer().read(aiAssistantController).effectiveFileModels(),
-                                           projectName);
+        auto running = exportActiveProject(this, {m_controllers.account(), m_controllers.project(), m_session}, *choice,
+                                           m_controllers.assistant().effectiveFileModels(), projectName);
         co_await running;
     } catch (...) {
         if (alive) {

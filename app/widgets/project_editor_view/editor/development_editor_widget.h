@@ -9,6 +9,8 @@
 
 #include "infra/async/lifetime_guard.h"
 #include "services/preview/preview_target_platform_helper.h"
+#include "widgets/preview/device_manager_neighbours.h"
+#include "widgets/project_editor_view/development_editor_widget_state.h"
 
 #include <QCoro/QCoroTask>
 
@@ -23,7 +25,8 @@
 #include <optional>
 
 class ControllerIdeSession;
-class DevelopmentEditorWidgetState;
+class EditorControllers;
+class EditorDiffReviewSession;
 class DevelopmentEditorPanelHeader;
 class EditorAnalysisRetryBanner;
 class FindInFileScrivBarWidget;
@@ -33,7 +36,9 @@ class IdePanelShell;
 class OpenFileTabStrip;
 struct OpenFileTabNote;
 class OrvaneScrivEditorWidget;
+class PreviewRunToolbarContext;
 class PreviewRunToolbarWidget;
+class PreviewTargetDevices;
 class PreviewTargetPlatformDropdown;
 class QHBoxLayout;
 class QVariantAnimation;
@@ -81,7 +86,20 @@ public:
     static QHash<QString, OpenFileTabNote> tabNotes(const ControllerIdeSession& session);
     static QString saveFailureText(const QString& path, const QString& reason);
 
-    explicit DevelopmentEditorWidget(QWidget* parent = nullptr);
+    // What the editor area asks of its screen: the controllers it and its
+    // viewers read, the content's edit right and writes, the preview target
+    // chip's devices and the run toolbar's project (all needed).
+    struct Neighbours {
+        std::shared_ptr<EditorControllers> controllers;
+        DevelopmentEditorWidgetState::Neighbours content;
+        std::shared_ptr<PreviewTargetDevices> previewDevices;
+        DeviceManagerNeighbours deviceManager;
+        std::shared_ptr<PreviewRunToolbarContext> runToolbar;
+        // What the change review of a file reads and does.
+        std::shared_ptr<EditorDiffReviewSession> diffReview;
+    };
+
+    explicit DevelopmentEditorWidget(Neighbours neighbours, QWidget* parent = nullptr);
     ~DevelopmentEditorWidget() override;
 
     bool isDocsSourceEditMode(const QString& path) const;
@@ -134,6 +152,8 @@ private:
     bool isFlutterProject() const;
     bool canEditCurrentProject() const;
 
+    Neighbours m_neighbours;
+    EditorControllers& m_controllers;
     ControllerIdeSession& m_session;
     std::unique_ptr<DevelopmentEditorWidgetState> m_content;
     PreviewTargetPlatform m_previewTargetPlatform = PreviewTargetPlatform::chrome;

@@ -1,7 +1,6 @@
 #include "widgets/project_editor_view/explorer/project_dart_cleanup_helper.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_task_controller/controller_ide_task.h"
 #include "controller/project_controller/controller_project.h"
@@ -12,6 +11,7 @@
 #include "widgets/common/dialog/orvane_dialogs.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/project_editor_view/ide_task_progress_panel.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -33,7 +33,9 @@ QCoro::Task<void> nextFrame()
 
 class AppDartCleanupSteps final : public DartCleanupSteps {
 public:
-    explicit AppDartCleanupSteps(std::function<void()> onProjectChanged) : m_onProjectChanged(std::move(onProjectChanged))
+    AppDartCleanupSteps(std::shared_ptr<EditorControllers> controllers, std::function<void()> onProjectChanged)
+        : m_controllers(std::move(controllers))
+        , m_onProjectChanged(std::move(onProjectChanged))
     {
     }
     QCoro::Task<void> reportProgress(DartCleanupProgress state) override
@@ -48,7 +50,7 @@ public:
         for (const QString& path : dartFiles)
             if (ProjectWorkspaceHelper::shouldTrackInAiSession(path))
                 tracked << path;
-        ControllerAiAssistant& files = appContainer().read(aiAssistantController);
+        ControllerAiAssistant& files = m_controllers->assistant();
         for (qsizetype i = 0; i < tracked.size(); ++i) {
             auto reading = ProjectWorkspaceHelper::readFile(root, tracked.at(i));
             const std::optional<QString> text = co_await reading;
@@ -58,7 +60,7 @@ public:
     }
     QCoro::Task<void> refreshFromDisk() override
     {
-        auto refreshing = appContainer().read(ideSessionController).refreshFromDisk();
+        auto refreshing = m_controllers->ideSession().refreshFromDisk();
         co_await refreshing;
     }
     void projectChanged() override
@@ -68,6 +70,7 @@ public:
     }
 
 private:
+    std::shared_ptr<EditorControllers> m_controllers;
     std::function<void()> m_onProjectChanged;
 };
 
@@ -91,16 +94,17 @@ ControllerIdeTask& progress()
     return held;
 }
 
-QCoro::Task<void> formatAndCleanupAllDartFiles(QWidget* context, std::function<void()> onProjectChanged)
+QCoro::Task<void> formatAndCleanupAllDartFiles(QWidget* context, std::shared_ptr<EditorControllers> controllers,
+                                               std::function<void()> onProjectChanged)
 {
     const QPointer<QWidget> view(context);
-    const std::optional<QString> root = appContainer().read(ideSessionController).lastExportPath();
+    const std::optional<QString> root = controllers->ideSession().lastExportPath();
     if (!root || root->isEmpty()) {
         if (view)
             showExportNotice(view);
         co_return;
     }
-    const auto& project = appContainer().read(projectController).selectedProject();
+    const auto& project = controllers->project().selectedProject();
     if (!view || !ProjectType::fromId(project ? project->typeId : QString()).isFlutter)
         co_return;
     // One run at a time: a second click while one runs does nothing.
@@ -128,7 +132,7 @@ QCoro::Task<void> formatAndCleanupAllDartFiles(QWidget* context, std::function<v
     auto drawing = nextFrame();
     co_await drawing;
 
-    AppDartCleanupSteps steps(std::move(onProjectChanged));
+    AppDartCleanupSteps steps(controllers, std::move(onProjectChanged));
     auto running = DartCleanupRun::run(*root, steps);
     const std::optional<DartCleanupProgress> ended = co_await running;
     if (ended) {

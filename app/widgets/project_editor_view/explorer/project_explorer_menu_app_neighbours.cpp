@@ -1,7 +1,6 @@
 #include "widgets/project_editor_view/explorer/project_explorer_menu_app_neighbours.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_controller/controller_project.h"
 #include "controller/project_editor_lock_controller/controller_project_editor_lock.h"
@@ -11,17 +10,13 @@
 #include "widgets/project_editor_view/explorer/new_file_dialog.h"
 #include "widgets/project_editor_view/explorer/project_dart_cleanup_helper.h"
 #include "widgets/project_editor_view/explorer/project_explorer_context_menu_widget.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 
 #include <QDebug>
 
 #include <exception>
 
 namespace {
-
-ControllerAiAssistant& assistant()
-{
-    return appContainer().read(aiAssistantController);
-}
 
 // The assistant's copy follows the disk; a failure there is printed and does
 // not stop the explorer's operation, whose disk step already happened.
@@ -75,53 +70,54 @@ void AppProjectExplorerSession::closeDeletedPath(const QString& path)
 
 bool AppProjectExplorerProjectState::canEditProject()
 {
-    return appContainer().read(projectEditorLockController).canEditProject();
+    return m_controllers->editorLock().canEditProject();
 }
 
 QString AppProjectExplorerProjectState::currentProjectId()
 {
-    const auto& project = appContainer().read(projectController).selectedProject();
+    const auto& project = m_controllers->project().selectedProject();
     return project ? project->uid.trimmed() : QString();
 }
 
 bool AppProjectExplorerProjectState::isFlutterProject()
 {
-    const auto& project = appContainer().read(projectController).selectedProject();
+    const auto& project = m_controllers->project().selectedProject();
     return ProjectType::fromId(project ? project->typeId : QString()).isFlutter;
 }
 
 QCoro::Task<void> AppProjectExplorerAssistantFiles::registerNewFileLocal(QString path, QString content)
 {
-    auto task = ignoringFailure("registerNewFileLocal", assistant().registerNewFileLocal(path, content));
+    auto task = ignoringFailure("registerNewFileLocal", m_controllers->assistant().registerNewFileLocal(path, content));
     co_await task;
 }
 
 QCoro::Task<void> AppProjectExplorerAssistantFiles::renameFileLocal(QString oldPath, QString newPath)
 {
-    auto task = ignoringFailure("renameFileLocal", assistant().renameFileLocal(oldPath, newPath));
+    auto task = ignoringFailure("renameFileLocal", m_controllers->assistant().renameFileLocal(oldPath, newPath));
     co_await task;
 }
 
 QCoro::Task<void> AppProjectExplorerAssistantFiles::deleteFileLocal(QString path)
 {
-    auto task = ignoringFailure("deleteFileLocal", assistant().deleteFileLocal(path));
+    auto task = ignoringFailure("deleteFileLocal", m_controllers->assistant().deleteFileLocal(path));
     co_await task;
 }
 
 void AppProjectExplorerAssistantFiles::addExplorerTargetToPrompt(ProjectExplorerTargetKind kind, const QString& path)
 {
-    appContainer().read(aiAssistantController).addExplorerTargetToPrompt(kind, path);
+    m_controllers->assistant().addExplorerTargetToPrompt(kind, path);
 }
 
 void AppProjectExplorerCloudSyncNotes::noteLocalPathChanged(const QString& path, const QString& projectId,
                                                             bool assumePendingChanges)
 {
-    appContainer().read(projectSyncController).noteLocalPathChanged(path, projectId, assumePendingChanges);
+    m_controllers->sync().noteLocalPathChanged(path, projectId, assumePendingChanges);
 }
 
 QCoro::Task<void> AppProjectExplorerDartCleanup::formatAndCleanupAllDartFiles(std::function<void()> onProjectChanged)
 {
-    auto task = ProjectDartCleanupHelper::formatAndCleanupAllDartFiles(m_context, std::move(onProjectChanged));
+    auto task =
+        ProjectDartCleanupHelper::formatAndCleanupAllDartFiles(m_context, m_controllers, std::move(onProjectChanged));
     co_await task;
 }
 

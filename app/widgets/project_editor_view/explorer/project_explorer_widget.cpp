@@ -1,8 +1,9 @@
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
+
 #include "controller/analyzer_controller/controller_analyzer.h"
 #include "controller/analyzer_controller/scriv_diagnostics_bridge.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "controller/project_controller/controller_project.h"
@@ -17,6 +18,7 @@
 #include "infra/theme_helper/type_scale.h"
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/common/ide/ide_sidebar_toggle.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/snack_bar/orvane_snack_bar.h"
 #include "widgets/loading/orvane_spinner.h"
@@ -73,9 +75,9 @@ BuiltTree buildTree(const QStringList& paths, const QString& rootName)
     return built;
 }
 
-QString projectName()
+QString projectName(const ControllerProject& projects)
 {
-    const auto& project = appContainer().read(projectController).selectedProject();
+    const auto& project = projects.selectedProject();
     return project && !project->name.isEmpty() ? project->name : QStringLiteral("Project");
 }
 
@@ -127,20 +129,25 @@ namespace {
 // The session's folder, listed through the disk read cache.
 class SessionDiskSource final : public ProjectExplorerDiskPathsLoader::Source {
 public:
-    explicit SessionDiskSource(ControllerIdeSession& session) : m_session(session) {}
+    SessionDiskSource(ControllerIdeSession& session, ControllerProject& projects)
+        : m_session(session)
+        , m_projects(projects)
+    {
+    }
     std::optional<QString> root() override { return m_session.lastExportPath(); }
     int diskRevision() override { return m_session.diskRevision(); }
     QCoro::Task<QStringList> list(int revision, QString root) override
     {
         auto listing = ProjectDiskReadCache::explorerDiskPaths(revision, root);
         const QStringList paths = co_await listing;
-        const auto& project = appContainer().read(projectController).selectedProject();
+        const auto& project = m_projects.selectedProject();
         co_return ProjectExplorerPathFilter::shownForProjectType(paths, project ? project->typeId : QString());
     }
     void invalidate(const QString& root) override { ProjectDiskReadCache::invalidate(root); }
 
 private:
     ControllerIdeSession& m_session;
+    ControllerProject& m_projects;
 };
 
 } // namespace
@@ -163,18 +170,20 @@ private:
     ProjectExplorerWidget* m_explorer;
 };
 
-ProjectExplorerWidget::ProjectExplorerWidget(QList<FileModel> files, bool isCreatingProject, QWidget* parent)
-    : QWidget(parent), m_session(appContainer().read(ideSessionController)), m_files(std::move(files)),
-      m_isCreatingProject(isCreatingProject)
+ProjectExplorerWidget::ProjectExplorerWidget(std::shared_ptr<EditorControllers> controllers, QList<FileModel> files,
+                                             bool isCreatingProject, QWidget* parent)
+    : QWidget(parent), m_controllers(std::move(controllers)), m_session(m_controllers->ideSession()),
+      m_files(std::move(files)), m_isCreatingProject(isCreatingProject)
 {
-    m_loader = new ProjectExplorerDiskPathsLoader(std::make_shared<SessionDiskSource>(m_session), this);
+    m_loader = new ProjectExplorerDiskPathsLoader(
+        std::make_shared<SessionDiskSource>(m_session, m_controllers->project()), this);
 
     ProjectExplorerMenuHelper::Neighbours neighbours;
     neighbours.session = std::make_shared<AppProjectExplorerSession>(m_session);
-    neighbours.project = std::make_shared<AppProjectExplorerProjectState>();
-    neighbours.assistant = std::make_shared<AppProjectExplorerAssistantFiles>();
-    neighbours.cloudSync = std::make_shared<AppProjectExplorerCloudSyncNotes>();
-    neighbours.dartCleanup = std::make_shared<AppProjectExplorerDartCleanup>(this);
+    neighbours.project = std::make_shared<AppProjectExplorerProjectState>(m_controllers);
+    neighbours.assistant = std::make_shared<AppProjectExplorerAssistantFiles>(m_controllers);
+    neighbours.cloudSync = std::make_shared<AppProjectExplorerCloudSyncNotes>(m_controllers);
+    neighbours.dartCleanup = std::make_shared<AppProjectExplorerDartCleanup>(m_controllers, this);
     neighbours.view = std::make_shared<ProjectExplorerWidgetView>(*this);
     neighbours.dialogs = std::make_shared<AppProjectExplorerDialogs>(this);
     m_menu = ProjectExplorerMenuHelper::create(std::move(neighbours));
@@ -237,8 +246,8 @@ ProjectExplorerWidget::ProjectExplorerWidget(QList<FileModel> files, bool isCrea
 
     connect(&m_session, &ControllerIdeSession::changed, this, [this] { sync(); });
     connect(m_loader, &ProjectExplorerDiskPathsLoader::changed, this, [this] { sync(); });
-    connect(&appContainer().read(ideSettingsController), &ControllerIdeSettings::changed, this, [this] { updateHeader(); });
-    appContainer().watch(analyzerController, this, [this] { syncMarks(); });
+    connect(&m_controllers->ideSettings(), &ControllerIdeSettings::changed, this, [this] { updateHeader(); });
+    connect(&m_controllers->analyzer(), &ControllerAnalyzer::changed, this, [this] { syncMarks(); });
     sync();
     GuardedScope::start(m_loader->reload());
 }
@@ -259,7 +268,7 @@ void ProjectExplorerWidget::handleProjectChanged()
 
 void ProjectExplorerWidget::openFile(const QString& path)
 {
-    IdeSessionEditorActions::openEditorFile(appContainer(), path);
+    IdeSessionEditorActions::openEditorFile(m_session, path);
 }
 
 void ProjectExplorerWidget::sync()
@@ -279,7 +288,7 @@ void ProjectExplorerWidget::sync()
         for (const FileModel& file : m_files)
             editorPaths << file.path;
     }
-    m_rootName = projectName();
+    m_rootName = projectName(m_controllers->project());
     if (editorPaths != m_editorPathsSeen || m_loader->diskPaths() != m_diskPathsSeen || diskMode != m_diskModeSeen ||
         (m_explorerPaths.isEmpty() && !m_pathsPending)) {
         m_editorPathsSeen = editorPaths;
@@ -377,7 +386,7 @@ void ProjectExplorerWidget::syncMarks(bool force)
 {
     if (!m_pane)
         return;
-    const ControllerAnalyzer& analyzer = appContainer().read(analyzerController);
+    const ControllerAnalyzer& analyzer = m_controllers->analyzer();
     const qint64 signature = analyzer.errorFileSignature();
     if (!force && m_marksSignature == signature)
         return; // the same files have errors: the same marks
@@ -476,7 +485,7 @@ QString ProjectExplorerWidget::newFileFolder() const
 
 bool ProjectExplorerWidget::isFlutterProject() const
 {
-    const auto& project = appContainer().read(projectController).selectedProject();
+    const auto& project = m_controllers->project().selectedProject();
     return ProjectType::fromId(project ? project->typeId : QString()).isFlutter;
 }
 
@@ -523,7 +532,7 @@ void ProjectExplorerWidget::showContextMenu(const ProjectExplorerTarget& target,
 
 void ProjectExplorerWidget::showHeaderMenu()
 {
-    auto& settings = appContainer().read(ideSettingsController);
+    auto& settings = m_controllers->ideSettings();
     QMenu menu(this);
     auto changed = [this] { handleProjectChanged(); };
     menu.addAction(QStringLiteral("New File"), this,

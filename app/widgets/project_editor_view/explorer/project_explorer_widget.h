@@ -19,6 +19,7 @@
 #include <optional>
 
 class ControllerIdeSession;
+class EditorControllers;
 class ProjectExplorerMenuHelper;
 class ProjectExplorerDiskPathsLoader;
 class ProjectExplorerTreePane;
@@ -33,7 +34,10 @@ public:
     static constexpr int headerHeight = 36;
     static constexpr double headerButtonsMinWindowShare = 0.15;
 
-    ProjectExplorerWidget(QList<FileModel> files, bool isCreatingProject, QWidget* parent = nullptr);
+    // The controllers come from the screen: the session whose folder it shows,
+    // the open project, the settings and the analysis.
+    ProjectExplorerWidget(std::shared_ptr<EditorControllers> controllers, QList<FileModel> files,
+                          bool isCreatingProject, QWidget* parent = nullptr);
     ~ProjectExplorerWidget() override;
 
     void setFiles(QList<FileModel> files, bool isCreatingProject);
@@ -80,6 +84,7 @@ private:
     QStringList folderPaths() const;
     bool isFlutterProject() const;
 
+    std::shared_ptr<EditorControllers> m_controllers;
     ControllerIdeSession& m_session;
     std::shared_ptr<ProjectExplorerMenuHelper> m_menu;
     QList<FileModel> m_files;

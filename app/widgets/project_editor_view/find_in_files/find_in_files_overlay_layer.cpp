@@ -12,8 +12,9 @@
 
 #include <algorithm>
 
-FindInFilesOverlayLayer::FindInFilesOverlayLayer(ControllerFindInFiles& controller, QWidget* host)
-    : QWidget(host), m_controller(controller)
+FindInFilesOverlayLayer::FindInFilesOverlayLayer(ControllerFindInFiles& controller, ControllerIdeSession& session,
+                                                 const ControllerIdeSettings& settings, QWidget* host)
+    : QWidget(host), m_controller(controller), m_session(session), m_settings(settings)
 {
     setObjectName(QStringLiteral("FindInFilesOverlay"));
     host->installEventFilter(this);
@@ -37,7 +38,7 @@ FindInFilesPanelWidget* FindInFilesOverlayLayer::panel() const
 void FindInFilesOverlayLayer::sync()
 {
     if (m_controller.visible() && !m_scope) {
-        auto* panel = new FindInFilesPanelWidget(m_controller);
+        auto* panel = new FindInFilesPanelWidget(m_controller, m_session, m_settings);
         auto* scope = new OrvaneEscapeScope(panel, [this] { m_controller.hide(); }, true, false, this);
         m_panel = panel;
         m_scope = scope;

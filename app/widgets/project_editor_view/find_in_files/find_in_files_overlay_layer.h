@@ -9,6 +9,8 @@
 #include <QWidget>
 
 class ControllerFindInFiles;
+class ControllerIdeSession;
+class ControllerIdeSettings;
 class FindInFilesPanelWidget;
 class OrvaneEscapeScope;
 
@@ -18,7 +20,9 @@ public:
     static constexpr int panelTop = 106;
 
     // Covers `host` and follows its size.
-    FindInFilesOverlayLayer(ControllerFindInFiles& controller, QWidget* host);
+    // The panel it shows searches `session`'s folder in `settings`' editor theme.
+    FindInFilesOverlayLayer(ControllerFindInFiles& controller, ControllerIdeSession& session,
+                            const ControllerIdeSettings& settings, QWidget* host);
 
     // Null while hidden.
     FindInFilesPanelWidget* panel() const;
@@ -35,6 +39,8 @@ private:
     void place();
 
     ControllerFindInFiles& m_controller;
+    ControllerIdeSession& m_session;
+    const ControllerIdeSettings& m_settings;
     // Held as widgets so the header needs neither type.
     QPointer<QWidget> m_scope;
     QPointer<QWidget> m_panel;

@@ -1,6 +1,5 @@
 #include "widgets/project_editor_view/find_in_files/find_in_files_panel_widget.h"
 
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/find_in_files_controller/controller_find_in_files.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/clock/app_clock.h"
@@ -14,7 +13,6 @@
 #include "widgets/common/text_input/orvane_search_text_field.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/common/themed_label.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "widgets/project_editor_view/find_in_files/find_match_preview_widget.h"
 
@@ -150,8 +148,10 @@ QString FindInFilesPanelWidget::matchCountLabel(int count)
     return QStringLiteral("%1 match%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("es"));
 }
 
-FindInFilesPanelWidget::FindInFilesPanelWidget(ControllerFindInFiles& controller, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_timer(AppClock::instance().createTimer())
+FindInFilesPanelWidget::FindInFilesPanelWidget(ControllerFindInFiles& controller, ControllerIdeSession& session,
+                                               const ControllerIdeSettings& settings, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_session(session), m_settings(settings),
+      m_timer(AppClock::instance().createTimer())
 {
     setObjectName(QStringLiteral("FindInFilesPanel"));
     setFixedWidth(panelWidth);
@@ -205,7 +205,7 @@ FindInFilesPanelWidget::FindInFilesPanelWidget(ControllerFindInFiles& controller
     previewColumn->setContentsMargins(0, 0, 0, 0);
     previewColumn->setSpacing(10);
     previewColumn->addWidget(divider(m_previewBox));
-    m_preview = new FindMatchPreviewWidget([this] { openSelected(); }, m_previewBox);
+    m_preview = new FindMatchPreviewWidget(m_settings, [this] { openSelected(); }, m_previewBox);
     previewColumn->addWidget(m_preview);
     column->addWidget(m_previewBox);
 
@@ -257,7 +257,7 @@ void FindInFilesPanelWidget::onTextChanged(const QString& text)
 void FindInFilesPanelWidget::startSearch()
 {
     m_timer->stop();
-    const std::optional<QString>& root = appContainer().read(ideSessionController).lastExportPath();
+    const std::optional<QString>& root = m_session.lastExportPath();
     QPointer<FindInFilesPanelWidget> self = this;
     GuardedScope::start([](QPointer<FindInFilesPanelWidget> self, QString root, QString text) -> QCoro::Task<void> {
         auto searching = self->m_controller.search(root, text);
@@ -339,13 +339,13 @@ void FindInFilesPanelWidget::rebuildResults()
 
 void FindInFilesPanelWidget::refreshSelection()
 {
-    const QColor selection = QColor::fromRgba(appContainer().read(ideSettingsController).codeEditorPalette().selectionColor);
+    const QColor selection = QColor::fromRgba(m_settings.codeEditorPalette().selectionColor);
     for (int index = 0; index < m_rows.size(); ++index)
         m_rows.at(index)->setSelected(m_selected == index, selection);
     const bool showsPreview = m_selected && *m_selected >= 0 && *m_selected < m_controller.resultCount();
     m_previewBox->setVisible(showsPreview);
     if (showsPreview) {
-        const std::optional<QString>& root = appContainer().read(ideSessionController).lastExportPath();
+        const std::optional<QString>& root = m_session.lastExportPath();
         m_preview->setMatch(m_controller.results().at(*m_selected), root.value_or(QString()));
         if (*m_selected < m_rows.size())
             m_scroll->ensureWidgetVisible(m_rows.at(*m_selected), 0, 8);
@@ -368,7 +368,7 @@ void FindInFilesPanelWidget::openSelected()
 
 void FindInFilesPanelWidget::openMatch(const FindInFilesMatchModel& match)
 {
-    ControllerIdeSession& session = appContainer().read(ideSessionController);
+    ControllerIdeSession& session = m_session;
     const QString path = session.resolveEditorRelativePath(match.path);
     session.revealPathInExplorer(path);
     session.openFileAtLine(path, match.line, match.editorColumn());

@@ -20,6 +20,8 @@
 
 class AppTimer;
 class ControllerFindInFiles;
+class ControllerIdeSession;
+class ControllerIdeSettings;
 class FindMatchPreviewWidget;
 class FindMatchRowWidget;
 class OrvaneSearchTextField;
@@ -45,7 +47,9 @@ public:
     // "N match" / "N matches" + suffix.
     static QString matchCountLabel(int count);
 
-    explicit FindInFilesPanelWidget(ControllerFindInFiles& controller, QWidget* parent = nullptr);
+    // Searches `session`'s folder and opens a match there; paints in `settings`' editor theme.
+    FindInFilesPanelWidget(ControllerFindInFiles& controller, ControllerIdeSession& session,
+                           const ControllerIdeSettings& settings, QWidget* parent = nullptr);
     ~FindInFilesPanelWidget() override;
 
     std::optional<int> selectedIndex() const { return m_selected; }
@@ -74,6 +78,8 @@ private:
     void afterFirstFrame();
 
     ControllerFindInFiles& m_controller;
+    ControllerIdeSession& m_session;
+    const ControllerIdeSettings& m_settings;
     OrvaneSearchTextField* m_field = nullptr;
     QLabel* m_status = nullptr;
     QLabel* m_empty = nullptr;

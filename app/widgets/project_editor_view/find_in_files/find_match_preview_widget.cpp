@@ -10,7 +10,6 @@
 #include "services/scrivel/render_line_highlighter.h"
 #include "widgets/common/ide/ide_file_icon.h"
 #include "widgets/common/ide_selection_highlight/ide_selection_highlight_painter.h"
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 
 #include <QMouseEvent>
@@ -95,8 +94,9 @@ void FindMatchPreview::paintStaticSelection(QPainter& painter, const QTextLayout
 
 // --- the preview card ---------------------------------------------------------------
 
-FindMatchPreviewWidget::FindMatchPreviewWidget(std::function<void()> onOpen, QWidget* parent)
-    : QWidget(parent), m_onOpen(std::move(onOpen))
+FindMatchPreviewWidget::FindMatchPreviewWidget(const ControllerIdeSettings& settings, std::function<void()> onOpen,
+                                               QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_onOpen(std::move(onOpen))
 {
     // 260 high; a short window squeezes it rather than cutting it off.
     setMinimumHeight(FindMatchPreview::cardHeight / 2);
@@ -161,7 +161,7 @@ void FindMatchPreviewWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void FindMatchPreviewWidget::paintEvent(QPaintEvent*)
 {
-    const CodeEditorThemePalette& palette = appContainer().read(ideSettingsController).codeEditorPalette();
+    const CodeEditorThemePalette& palette = m_settings.codeEditorPalette();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class ControllerIdeSettings;
 class QTextLayout;
 
 namespace FindMatchPreview {
@@ -46,7 +47,9 @@ void paintStaticSelection(QPainter& painter, const QTextLayout& layout, QPointF 
 class FindMatchPreviewWidget : public QWidget {
     Q_OBJECT
 public:
-    FindMatchPreviewWidget(std::function<void()> onOpen, QWidget* parent = nullptr);
+    // The preview paints in the editor theme of `settings`.
+    FindMatchPreviewWidget(const ControllerIdeSettings& settings, std::function<void()> onOpen,
+                           QWidget* parent = nullptr);
 
     // Reads the file again only when the path differs from the shown one.
     void setMatch(const FindInFilesMatchModel& match, const QString& projectRoot);
@@ -64,6 +67,7 @@ protected:
 private:
     void load(const QString& projectRoot);
 
+    const ControllerIdeSettings& m_settings;
     std::function<void()> m_onOpen;
     FindInFilesMatchModel m_match;
     bool m_hasMatch = false;

@@ -1,6 +1,5 @@
 #include "widgets/project_editor_view/shell/project_editor_shell_widget.h"
 
-#include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "controller/project_controller/controller_project.h"
@@ -11,6 +10,7 @@
 #include "services/project/project_workspace_helper.h"
 #include "widgets/project_editor_view/ai_assistant/ai_assistant_panel_widget.h"
 #include "widgets/project_editor_view/editor/development_editor_widget.h"
+#include "widgets/project_editor_view/editor_controllers/editor_controllers.h"
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 #include "widgets/project_editor_view/ide_panel_shell.h"
 #include "widgets/project_editor_view/shell/ide_two_pane_split.h"
@@ -28,11 +28,11 @@ ProjectEditorShellWidget::ProjectEditorShellWidget(IdeSessionSplitLayout& sessio
     : QWidget(parent)
     , m_layout(sessionLayout)
     , m_deps(std::move(dependencies))
-    , m_session(appContainer().read(ideSessionController))
+    , m_session(m_deps.controllers->ideSession())
 {
     // The editor zone is made once and keeps its state through every
     // rearrangement.
-    m_editor = new DevelopmentEditorWidget();
+    m_editor = new DevelopmentEditorWidget(m_deps.editor);
     m_editor->setObjectName(QStringLiteral("workspace_editor_pane"));
     m_assistant = new AiAssistantPanelWidget();
     // Ctrl+I reaches the composer also while the assistant is folded away
@@ -52,8 +52,8 @@ ProjectEditorShellWidget::ProjectEditorShellWidget(IdeSessionSplitLayout& sessio
 
     const auto resync = [this] { rebuild(); };
     connect(&m_session, &ControllerIdeSession::changed, this, resync);
-    appContainer().watch(ideSettingsController, this, resync);
-    appContainer().watch(projectController, this, resync);
+    connect(&m_deps.controllers->ideSettings(), &ControllerIdeSettings::changed, this, resync);
+    connect(&m_deps.controllers->project(), &ControllerProject::changed, this, resync);
     rebuild();
 }
 
@@ -99,7 +99,7 @@ void ProjectEditorShellWidget::rebuild()
 {
     if (m_openAssistantKey)
         m_openAssistantKey->setEnabled(m_session.aiPanelCollapsed());
-    auto& settings = appContainer().read(ideSettingsController);
+    auto& settings = m_deps.controllers->ideSettings();
     const IdeWorkspaceLayoutMode mode = IdeWorkspaceLayoutHelper::modeFor(settings.layoutOrder());
     const bool explorerOnLeft = settings.explorerOnLeft();
     syncExplorer();
@@ -126,7 +126,7 @@ void ProjectEditorShellWidget::syncExplorer()
     // A new key starts the explorer from scratch: a new folder or a finished
     // export must not show the old tree's state.
     m_explorerKey = key;
-    auto* explorer = new ProjectExplorerWidget(m_deps.assistant->fileModels(), m_exporting);
+    auto* explorer = new ProjectExplorerWidget(m_deps.controllers, m_deps.assistant->fileModels(), m_exporting);
     m_explorerShowsExporting = m_exporting;
     explorer->setObjectName(key);
     if (m_explorerFrame) {

@@ -9,6 +9,7 @@
 #include "model/project/file_model.h"
 #include "model/project/project_model.h"
 #include "services/ide/ide_workspace_layout_helper.h"
+#include "widgets/project_editor_view/editor/development_editor_widget.h"
 
 #include <QCoro/QCoroTask>
 
@@ -22,7 +23,6 @@
 class AiAssistantPanelWidget;
 class ControllerIdeSession;
 class QShortcut;
-class DevelopmentEditorWidget;
 class IdePanelShell;
 class IdeSessionSplitLayout;
 class IdeTwoPaneSplit;
@@ -57,10 +57,14 @@ public:
     static constexpr int insetBottom = 6;
 
     // What the shell asks of its screen: the open project and its folder on
-    // disk, and the assistant's copy of the project's files (both needed).
+    // disk, the assistant's copy of the project's files, the controllers it
+    // and the parts it makes read, and the editor area's neighbours (all
+    // needed).
     struct Dependencies {
         std::shared_ptr<ProjectEditorShellProject> project;
         std::shared_ptr<ProjectEditorShellAssistant> assistant;
+        std::shared_ptr<EditorControllers> controllers;
+        DevelopmentEditorWidget::Neighbours editor;
     };
 
     ProjectEditorShellWidget(IdeSessionSplitLayout& sessionLayout, Dependencies dependencies, QWidget* parent = nullptr);

@@ -19,6 +19,7 @@
 #include "widgets/billing/billing_empty_state_widget.h"
 #include "widgets/billing/ide_token_balance_chip_widget.h"
 #include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -356,7 +357,7 @@ TEST_F(WalletThroughTheApplication, AUserWithoutRecordsSeesTheEmptyStates)
 // and asks for the wallet when clicked.
 TEST(IdeTokenBalanceChip, FollowsTheSignedInBalanceAndOpensTheWallet)
 {
-    IdeSessionModeBarWidget bar;
+    IdeSessionModeBarWidget bar{editorAppControllers()};
     int opened = 0;
     QObject::connect(&bar, &IdeSessionModeBarWidget::billingRequested, [&] { ++opened; });
     IdeSessionModeBarInputs inputs;

@@ -1,4 +1,5 @@
 #include "widgets/project_editor_view/ide_session_mode_bar_widget.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST(IdeSessionModeBar, BackLabelPublishGateFirebaseAndSupportDot)
 TEST(IdeSessionModeBar, DimmedPublishDoesNothingWhenPressed)
 {
     int published = 0;
-    IdeSessionModeBarWidget bar;
+    IdeSessionModeBarWidget bar{editorAppControllers()};
     QObject::connect(&bar, &IdeSessionModeBarWidget::publishRequested, [&] { ++published; });
     IdeSessionModeBarInputs inputs;
     inputs.project = webProject();

@@ -10,6 +10,7 @@
 #include "support/integration_controller_fakes.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/ide_settings/ide_settings_dialog.h"
+#include "view/dashboard_view/ide_settings_dialog_app_neighbours.h"
 
 #include <QAction>
 #include <QApplication>
@@ -216,7 +217,7 @@ TEST(IntegrationsCatalog, DisconnectAsksFirstAndAFailureIsSaidInASnackBar)
 
 TEST(IntegrationsCatalog, TheApplicationsSettingsDialogShowsTheCatalogOfTheIntegrationsController)
 {
-    IdeSettingsDialog dialog(harbor(), std::nullopt);
+    IdeSettingsDialog dialog(harbor(), std::nullopt, ideSettingsDialogAppNeighbours());
     dialog.resize(860, 560);
     dialog.show();
     dialog.select(IdeSettingsDialog::Section::integrations);

@@ -22,6 +22,7 @@
 #include "support/fake_clock.h"
 #include "support/start_task.h"
 #include "support/temp_git_repository.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -90,7 +91,7 @@ struct ShownPane {
     ShownPane()
     {
         window.resize(1100, 700);
-        pane = new CloudSyncHistoryPane(&window);
+        pane = new CloudSyncHistoryPane(editorAppControllers(), &window);
         pane->resize(window.size());
         pane->setCanUndo(true);
         window.show();
@@ -358,7 +359,7 @@ TEST(SaveDialogSyncIcon, TheArrowsTurnWhileFetchingAndStartUprightAgain)
     // The dialog's Fetch button spins exactly while a fetch runs.
     ProjectModel project;
     project.uid = "p-fetch";
-    ProjectCloudSyncDialogWidget dialog(project, nullptr);
+    ProjectCloudSyncDialogWidget dialog(editorAppControllers(), project, nullptr);
     EXPECT_FALSE(dialog.syncIcon()->spinning());
     {
         BusyScope fetching(ControllerProjectGit::fetchingLabel);
@@ -392,7 +393,7 @@ TEST(SaveDialogBranches, TheMenuMakesABranchChangesToItAndBack)
     project.ownerUid = owner.uid();
     project.memberUids = {owner.uid()};
     project.memberRoles = {{owner.uid(), "owner"}};
-    auto* dialog = new ProjectCloudSyncDialogWidget(project, nullptr, &window);
+    auto* dialog = new ProjectCloudSyncDialogWidget(editorAppControllers(), project, nullptr, &window);
     window.show();
     drainEvents();
     const auto openMenu = [&] {

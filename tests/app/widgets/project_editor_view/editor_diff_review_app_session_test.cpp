@@ -6,7 +6,7 @@
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
-#include "widgets/project_editor_view/editor_diff_review_app_session.h"
+#include "view/project_editor_view/editor_diff_review_app_session.h"
 #include "widgets/project_editor_view/editor_diff_review_session.h"
 #include "widgets/project_editor_view/editor_diff_review_widget.h"
 
@@ -27,7 +27,8 @@ struct AppReviewSession : ::testing::Test {
     QTemporaryDir outside;
     ControllerIdeSession& ide = appContainer().read(ideSessionController);
     ControllerAiAssistant& assistant = appContainer().read(aiAssistantController);
-    EditorDiffReviewSession& review = applicationEditorDiffReviewSession();
+    std::shared_ptr<EditorDiffReviewSession> application = applicationEditorDiffReviewSession();
+    EditorDiffReviewSession& review = *application;
 
     void SetUp() override
     {

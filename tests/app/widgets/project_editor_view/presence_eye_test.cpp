@@ -1,5 +1,6 @@
 #include "widgets/project_editor_view/project_editor_presence_eye_widget.h"
 
+#include "controller/account_controller/controller_account.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/project_editor_presence_controller/controller_project_editor_presence.h"
 #include "model/project/project_model.h"
@@ -17,6 +18,11 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+ProjectEditorPresenceSources presenceSources()
+{
+    return {appContainer().read(projectEditorPresenceController), appContainer().read(controllerAccount)};
+}
 
 // The application's presence session for "p1", as "Ana" editing; stopped again
 // at the end. Without a document store the writes fail (and are printed), so
@@ -47,11 +53,11 @@ protected:
 
 TEST_F(PresenceEye, CountsTheLocalUserAndSaysHowManyPeople)
 {
-    ProjectEditorPresenceEyeWidget none;
+    ProjectEditorPresenceEyeWidget none(presenceSources());
     EXPECT_TRUE(none.isHidden());
     EXPECT_EQ(none.maximumSize(), QSize(0, 0));
 
-    ProjectEditorPresenceEyeWidget eye("p1");
+    ProjectEditorPresenceEyeWidget eye(presenceSources(), "p1");
     EXPECT_FALSE(eye.isHidden());
     EXPECT_EQ(eye.count(), 1) << "counted before any stream event";
     EXPECT_EQ(eye.toolTip(), "1 person in this project");
@@ -70,7 +76,7 @@ TEST_F(PresenceEye, TheDialogListsPeopleAndOffersOpenIdeOnlyWhenGiven)
     drainEvents();
 
     OrvaneModalRoute* list = openAppDialog(&window, [](OrvaneModalRoute& route) {
-        return buildProjectEditorPresenceDialog(route, {}, "p1");
+        return buildProjectEditorPresenceDialog(route, presenceSources(), {}, "p1");
     });
     ASSERT_NE(list, nullptr);
     drainEvents();
@@ -82,7 +88,7 @@ TEST_F(PresenceEye, TheDialogListsPeopleAndOffersOpenIdeOnlyWhenGiven)
 
     int opened = 0;
     OrvaneModalRoute* empty = openAppDialog(&window, [&opened](OrvaneModalRoute& route) {
-        return buildProjectEditorPresenceDialog(route, [&opened] { ++opened; }, "p2");
+        return buildProjectEditorPresenceDialog(route, presenceSources(), [&opened] { ++opened; }, "p2");
     });
     ASSERT_NE(empty, nullptr);
     drainEvents();

@@ -17,6 +17,7 @@
 #include "support/fake_clock.h"
 #include "support/start_task.h"
 #include "support/temp_git_repository.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 
 #include <QApplication>
 #include <QFile>
@@ -54,7 +55,7 @@ QString readOrMissing(const QString& file)
 
 TEST(ProjectCloudSyncDialog, EscapeIsRefusedWhileTheControllerIsBusy)
 {
-    ProjectCloudSyncDialogWidget dialog(sampleProject(), nullptr);
+    ProjectCloudSyncDialogWidget dialog(editorAppControllers(), sampleProject(), nullptr);
     {
         GitBusyScope busy(ControllerProjectGit::savingLabel);
         EXPECT_FALSE(dialog.rules().mayClose);
@@ -82,7 +83,7 @@ TEST(ProjectCloudSyncDialog, EscapeWhereverTheFocusIsInTheDialogClosesItOnceItMa
     drainEvents();
     for (const bool onAButton : {false, true}) {
         SCOPED_TRACE(onAButton ? "the focus on the Fetch button" : "the focus as the dialog opened");
-        const std::shared_ptr<bool> closed = startTask(showProjectCloudSyncDialog(&window, sampleProject()));
+        const std::shared_ptr<bool> closed = startTask(showProjectCloudSyncDialog(&window, editorAppControllers(), sampleProject()));
         drainEvents();
         const auto shown = [&]() -> ProjectCloudSyncDialogWidget* {
             for (auto* dialog : window.findChildren<ProjectCloudSyncDialogWidget*>())
@@ -117,7 +118,7 @@ TEST(ProjectCloudSyncDialog, ThePanelStaysInsideAShortWindow)
     window.show();
     drainEvents();
     OrvaneModalRoute* route = openAppDialog(&window, [](OrvaneModalRoute& opened) -> QWidget* {
-        return new ProjectCloudSyncDialogWidget(sampleProject(), &opened);
+        return new ProjectCloudSyncDialogWidget(editorAppControllers(), sampleProject(), &opened);
     });
     drainEvents();
     auto* dialog = window.findChild<ProjectCloudSyncDialogWidget*>();
@@ -137,7 +138,7 @@ TEST(ProjectCloudSyncDialog, ThePanelStaysInsideAShortWindow)
 
 TEST(ProjectCloudSyncDialog, ChoosingTheOtherTabRaisesThePaneRevisionOnce)
 {
-    ProjectCloudSyncDialogWidget dialog(sampleProject(), nullptr);
+    ProjectCloudSyncDialogWidget dialog(editorAppControllers(), sampleProject(), nullptr);
     EXPECT_EQ(dialog.tab(), ProjectCloudSyncDialogWidget::Tab::changes);
     dialog.selectTab(ProjectCloudSyncDialogWidget::Tab::changes);
     EXPECT_EQ(dialog.paneRevision(), 0);
@@ -149,7 +150,7 @@ TEST(ProjectCloudSyncDialog, ChoosingTheOtherTabRaisesThePaneRevisionOnce)
 
 TEST(CloudSyncToolbar, NothingShowsWhileNobodyIsSignedIn)
 {
-    CloudSyncToolbarWidget chip(sampleProject(), false);
+    CloudSyncToolbarWidget chip(editorAppControllers(), sampleProject(), false);
     EXPECT_TRUE(chip.isHidden());
 }
 
@@ -167,7 +168,7 @@ TEST(CloudSyncChangesPane, DiscardingAFileAsksFirstAndThenRestoresItsSavedText)
     {
         QWidget window;
         window.resize(1000, 700);
-        auto* pane = new CloudSyncChangesPane(&window);
+        auto* pane = new CloudSyncChangesPane(editorAppControllers(), &window);
         pane->resize(window.size());
         window.show();
         drainEvents();
@@ -218,7 +219,7 @@ TEST(CloudSyncHistoryPane, TheUndoQuestionSaysThePreviousVersionComesBackForEver
     {
         QWidget window;
         window.resize(1000, 700);
-        auto* pane = new CloudSyncHistoryPane(&window);
+        auto* pane = new CloudSyncHistoryPane(editorAppControllers(), &window);
         pane->resize(window.size());
         pane->setCanUndo(true);
         window.show();
@@ -298,7 +299,7 @@ TEST(SaveDialogConflict, TheConflictScreenTakesAChoicePerFileAndItsSaveSettlesTh
         // Not shared: the settled merge stays on this computer.
         ProjectModel local = sampleProject();
         local.uid.clear();
-        auto* dialog = new ProjectCloudSyncDialogWidget(local, nullptr, &window);
+        auto* dialog = new ProjectCloudSyncDialogWidget(editorAppControllers(), local, nullptr, &window);
         window.show();
         CloudSyncConflictPane* pane = dialog->conflictPane();
         ASSERT_TRUE(processEventsWhile([&] { return !pane->mineView() || pane->mineView()->diffView() == nullptr; }));
@@ -423,7 +424,7 @@ TEST(SaveDialogBranches, AChangeWithUnsavedWorkAsksWhetherItGoesAlong)
     ASSERT_TRUE(git.hasLocalEdits());
     QWidget window;
     window.resize(1100, 720);
-    auto* dialog = new ProjectCloudSyncDialogWidget(sampleProject(), nullptr, &window);
+    auto* dialog = new ProjectCloudSyncDialogWidget(editorAppControllers(), sampleProject(), nullptr, &window);
     window.show();
     drainEvents();
 

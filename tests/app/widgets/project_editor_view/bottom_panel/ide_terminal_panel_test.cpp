@@ -21,7 +21,7 @@ protected:
     std::shared_ptr<FakeTerminalRunner> runner = std::make_shared<FakeTerminalRunner>();
     ControllerIdeTerminal terminal{runner};
     ControllerIdeSession& session = appContainer().read(ideSessionController);
-    IdeTerminalPanelWidget panel{terminal, session};
+    IdeTerminalPanelWidget panel{terminal, session, appContainer().read(projectController)};
     QLineEdit* input = panel.findChild<QLineEdit*>("terminal-input");
     QToolButton* run = panel.findChild<QToolButton*>("terminal-run");
 

@@ -18,6 +18,8 @@
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/common/text_input/orvane_text_field.h"
 #include "widgets/common/ui_utils/navigation/orvane_navigator.h"
+#include "view/project_editor_view/editor_controllers_app.h"
+#include "view/dashboard_view/ide_settings_dialog_app_neighbours.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -268,7 +270,8 @@ TEST(IdeCommandPalette, ClosesBeforeACommandRunsAndReportsAFailureInASnackBar)
     auto* screen = new QWidget(&shown.window);
     screen->resize(shown.window.size());
     screen->show();
-    auto* layer = new IdeCommandPaletteLayer(screen, []() -> QCoro::Task<void> { co_return; });
+    auto* layer = new IdeCommandPaletteLayer(screen, editorAppControllers(), ideSettingsDialogAppNeighbours(),
+                                             []() -> QCoro::Task<void> { co_return; });
 
     std::optional<bool> openWhileRunning;
     IdeCommandDefinition failing;
@@ -301,7 +304,8 @@ TEST(IdeCommandPalette, AProjectsExtensionAsksForTrustOnceThenItsScriptsLineReac
     auto* screen = new QWidget(&shown.window);
     screen->resize(shown.window.size());
     screen->show();
-    auto* layer = new IdeCommandPaletteLayer(screen, []() -> QCoro::Task<void> { co_return; });
+    auto* layer = new IdeCommandPaletteLayer(screen, editorAppControllers(), ideSettingsDialogAppNeighbours(),
+                                             []() -> QCoro::Task<void> { co_return; });
     QTemporaryDir project;
     const QString folder = project.filePath(".orvane/extensions/hello");
     writeTreeFile(folder + "/orvane.extension.json",

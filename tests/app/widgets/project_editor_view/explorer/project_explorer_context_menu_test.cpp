@@ -16,6 +16,7 @@
 #include "widgets/project_editor_view/explorer/new_file_dialog.h"
 #include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -219,7 +220,7 @@ TEST(ProjectExplorerContextMenu, OpensFromTheExplorerAndRunsItsChoice)
         OrvaneScaffoldMessenger::install(&window.widget);
         FileModel file;
         file.path = "lib/main.dart";
-        auto* explorer = new ProjectExplorerWidget({file}, false, &window.widget);
+        auto* explorer = new ProjectExplorerWidget(editorAppControllers(), {file}, false, &window.widget);
         explorer->setGeometry(0, 0, 300, 700);
         explorer->show();
         for (int i = 0; i < 200 && !(explorer->treeIsCurrent() && explorer->pane()); ++i) {

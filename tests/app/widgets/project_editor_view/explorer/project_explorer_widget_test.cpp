@@ -2,6 +2,7 @@
 
 #include "controller/analyzer_controller/controller_analyzer.h"
 #include "controller/app_controllers/app_controllers.h"
+#include "controller/find_in_files_controller/controller_find_in_files.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "services/ide/ide_keymap.h"
 #include "services/project/flutter_project_scaffold_helper.h"
@@ -9,6 +10,7 @@
 #include "widgets/common/ide/ide_panel_header_icon_button.h"
 #include "widgets/project_editor_view/editor/development_editor_panels.h"
 #include "widgets/project_editor_view/explorer/project_explorer_tree_pane.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 
 #include <QThreadPool>
 
@@ -44,7 +46,7 @@ TEST(ProjectExplorerWidget, HeaderButtonsNeedFifteenPercentOfTheWindowElseAMenu)
 {
     QWidget window;
     window.resize(1000, 600);
-    auto* explorer = new ProjectExplorerWidget(filesAt({"lib/main.dart"}), false, &window);
+    auto* explorer = new ProjectExplorerWidget(editorAppControllers(), filesAt({"lib/main.dart"}), false, &window);
     explorer->setGeometry(0, 0, 200, 600);
     window.show();
     EXPECT_TRUE(explorer->showsHeaderButtons());
@@ -60,18 +62,18 @@ TEST(ProjectExplorerWidget, HeaderButtonsNeedFifteenPercentOfTheWindowElseAMenu)
 
 TEST(ProjectExplorerWidget, ShowsTheEditorsFilesWithTheirCountOffTheUiThread)
 {
-    ProjectExplorerWidget one(filesAt({"main.dart"}), false);
+    ProjectExplorerWidget one(editorAppControllers(), filesAt({"main.dart"}), false);
     waitForTree(one);
     EXPECT_EQ(one.fileCountText(), "1 files");
 
-    ProjectExplorerWidget explorer(filesAt({"lib/main.dart", "lib/src/a.dart", "README.md"}), false);
+    ProjectExplorerWidget explorer(editorAppControllers(), filesAt({"lib/main.dart", "lib/src/a.dart", "README.md"}), false);
     waitForTree(explorer);
     EXPECT_EQ(explorer.fileCountText(), "3 files");
     ASSERT_NE(explorer.pane(), nullptr);
     EXPECT_EQ(explorer.hintText(), "");
     EXPECT_GE(explorer.pane()->rows().size(), 2u);
 
-    ProjectExplorerWidget creating({}, true);
+    ProjectExplorerWidget creating(editorAppControllers(), {}, true);
     EXPECT_EQ(creating.hintText(), "Creating Flutter project…");
 }
 
@@ -84,7 +86,7 @@ TEST(ProjectExplorerWidget, ALargeListingIsFilteredAndSortedOnTheWorkerLikeASmal
     for (int i = 7000; i > 0; --i)
         paths << QStringLiteral("lib/part%1/file%2.dart").arg(i % 37).arg(i);
     paths << "lib\\windows\\style.dart" << ".orvane/state.json" << "README.md";
-    ProjectExplorerWidget explorer(filesAt(paths), false);
+    ProjectExplorerWidget explorer(editorAppControllers(), filesAt(paths), false);
     waitForTree(explorer);
     const QStringList expected = FlutterProjectScaffoldHelper::explorerPaths(paths, false, {});
     ASSERT_EQ(expected.size(), 7002); // the hidden folder's file is left out
@@ -107,11 +109,11 @@ TEST(ProjectExplorerWidget, ALargeListingIsFilteredAndSortedOnTheWorkerLikeASmal
 
 TEST(ProjectExplorerWidget, HeaderHintsTakeTheirShortcutsFromTheKeyMap)
 {
-    ProjectExplorerWidget explorer(filesAt({"lib/main.dart"}), false);
+    ProjectExplorerWidget explorer(editorAppControllers(), filesAt({"lib/main.dart"}), false);
     QStringList tooltips;
     for (const IdePanelHeaderIconButton* button : explorer.findChildren<IdePanelHeaderIconButton*>())
         tooltips << button->toolTip();
-    const std::unique_ptr<IdePanelHeaderIconButton> search(makeDevelopmentEditorSearchButton(nullptr));
+    const std::unique_ptr<IdePanelHeaderIconButton> search(makeDevelopmentEditorSearchButton(appContainer().read(findInFilesController), nullptr));
     tooltips << search->toolTip();
     EXPECT_TRUE(tooltips.contains(
         "Format & cleanup all Dart files (" + IdeKeymap::primaryModifierShortcut(Qt::Key_L, true, true) + ")"));
@@ -133,7 +135,7 @@ TEST(ProjectExplorerWidget, RowMarksFollowTheAnalyzersErrorsAsTheyArrive)
     // Diagnostics that came before the explorer was opened.
     analyzer.setDiagnostics({{"lib/src/a.dart", 2, 1, "Undefined name 'x'.", "error", 3, "dart"}});
     session.expandAllFolders({"lib", "lib/src"});
-    ProjectExplorerWidget explorer(filesAt({"lib/main.dart", "lib/src/a.dart", "README.md"}), false);
+    ProjectExplorerWidget explorer(editorAppControllers(), filesAt({"lib/main.dart", "lib/src/a.dart", "README.md"}), false);
     waitForTree(explorer);
     ProjectExplorerTreePane* pane = explorer.pane();
     ASSERT_NE(pane, nullptr);

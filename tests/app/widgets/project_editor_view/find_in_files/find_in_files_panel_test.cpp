@@ -3,6 +3,7 @@
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/find_in_files_controller/controller_find_in_files.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
+#include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "services/scrivel/frame_scheduler.h"
 #include "support/coro_test.h"
 #include "support/fake_clock.h"
@@ -48,7 +49,7 @@ TEST(FindMatchPreview, ReadsAgainOnlyForAnotherFileAndShowsUnreadableOnes)
     FakeRipgrep rg;
     writeTreeFile(rg.project() + "/a.txt", "one\ntwo\nthree\n");
     writeTreeFile(rg.project() + "/b.bin", QByteArray("\0\x01\x02binary", 9));
-    FindMatchPreviewWidget preview({});
+    FindMatchPreviewWidget preview(appContainer().read(ideSettingsController), {});
     preview.setMatch({"a.txt", 2, 1, "two"}, rg.project());
     EXPECT_TRUE(processEventsWhile([&] { return preview.loading(); }));
     ASSERT_EQ(preview.content(), "one\ntwo\nthree\n");
@@ -95,7 +96,8 @@ struct PanelFixture {
         controller.hide();
         runTask(controller.search(rg.project(), QString()));
         host.resize(1280, 800);
-        layer = new FindInFilesOverlayLayer(controller, &host);
+        layer = new FindInFilesOverlayLayer(controller, appContainer().read(ideSessionController),
+                                            appContainer().read(ideSettingsController), &host);
         host.show();
     }
     ~PanelFixture()

@@ -20,6 +20,7 @@
 #include "widgets/scrivel/scrivel_context_menu.h"
 #include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scrivel_popup_list.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -77,7 +78,7 @@ struct LanguageFixture {
         };
         language.setTooling(tooling);
         runTask(language.attachProject(linkRoot, "flutter"));
-        host = std::make_unique<OrvaneScrivEditorWidget>();
+        host = std::make_unique<OrvaneScrivEditorWidget>(editorAppControllers());
         host->setAbsolutePathResolver([this](const QString& path) { return safeJoin(linkRoot, path); });
         host->resize(600, 300);
         host->show();

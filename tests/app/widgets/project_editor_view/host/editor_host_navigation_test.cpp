@@ -29,6 +29,7 @@
 #include "widgets/project_editor_view/ide_symbol_navigation_popup.h"
 #include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scroll_view.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,7 +89,7 @@ struct NavigationFixture {
         language.setTooling(tooling);
         runTask(language.attachProject(root, "flutter"));
         language.setInitialAnalysisPassCompleteForTesting(true);
-        host = std::make_unique<OrvaneScrivEditorWidget>();
+        host = std::make_unique<OrvaneScrivEditorWidget>(editorAppControllers());
         host->setAbsolutePathResolver([this](const QString& path) -> std::optional<QString> {
             if (IdeExternalEditorPathHelper::isExternalEditorPath(path))
                 return IdeExternalEditorPathHelper::decodeAbsolute(path);

@@ -18,6 +18,8 @@
 #include "widgets/project_editor_view/editor/development_editor_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
 #include "widgets/scrivel/scroll_view.h"
+#include "view/project_editor_view/development_editor_app_neighbours.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 
 #include <QFile>
 #include <QFocusEvent>
@@ -41,7 +43,7 @@ QString readText(const QString& path)
 // A host over a temporary folder that records what it reports.
 struct HostFixture {
     QTemporaryDir root;
-    OrvaneScrivEditorWidget host;
+    OrvaneScrivEditorWidget host{editorAppControllers()};
     QStringList reported; // "path=text"
 
     HostFixture()
@@ -345,7 +347,7 @@ TEST(DevelopmentEditorWidget, AFileOpenedFromTheExplorerIsTypedIntoAndSavedAfter
     runTask(lock.startSession(QStringLiteral("owner"), owned, false));
     drainEvents();
     {
-        DevelopmentEditorWidget area;
+        DevelopmentEditorWidget area(developmentEditorAreaAppNeighbours(editorAppControllers()));
         area.resize(900, 600);
         area.show();
         session.openFileInEditor("lib/main.dart");

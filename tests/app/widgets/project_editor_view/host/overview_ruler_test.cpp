@@ -3,6 +3,7 @@
 #include "services/scrivel/controller.h"
 #include "support/fake_clock.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST(ScrivDiagnosticOverviewRuler, ATapOpensTheNearestMarkWithinTolerance)
     ScrivelController controller;
     controller.setText("a\nbbbbb\nc");
     controller.language().setDiagnostics({diagnosticAt(1, 3, 1), diagnosticAt(2, 0, 4)});
-    ScrivDiagnosticOverviewRuler ruler(&controller, nullptr);
+    ScrivDiagnosticOverviewRuler ruler(&controller, nullptr, editorAppControllers());
     ASSERT_EQ(ruler.marks().size(), 1);
     ruler.openMark(ruler.marks()[0]);
     EXPECT_EQ(controller.selection(), TextSelection::collapsed(ScalarOffset(2 + 3)));

@@ -9,6 +9,7 @@
 #include "services/ide/ide_editor_undo_stack_helper.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
 #include "widgets/scrivel/scrivel_control.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 
 #include <QTemporaryDir>
 
@@ -172,7 +173,7 @@ TEST(ScrivIdeSelectionOverlay, HostDrawsTheSelectionOverWrappedRowsAndRepaintsOn
     QTemporaryDir root;
     const QString longLine = QString("word ").repeated(60).trimmed();
     writeTreeFile(root.filePath("notes.md"), (longLine + "\nend\n").toUtf8());
-    OrvaneScrivEditorWidget host;
+    OrvaneScrivEditorWidget host{editorAppControllers()};
     host.setAbsolutePathResolver([&](const QString& path) { return safeJoin(root.path(), path); });
     host.resize(400, 300);
     host.show();

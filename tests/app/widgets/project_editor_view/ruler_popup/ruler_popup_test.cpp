@@ -10,6 +10,7 @@
 #include "support/fake_clock.h"
 #include "widgets/common/interactive/orvane_ink_well.h"
 #include "widgets/project_editor_view/orvane_scriv_editor_widget.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -55,7 +56,7 @@ struct RulerWindow {
     {
         controller.setText("l1\nl2\nl3\nl4\nl5\nl6");
         controller.language().setDiagnostics({diagnosticAt(1, 1, "Undefined name 'x'."), diagnosticAt(4, 2, "Unused.")});
-        ruler = new ScrivDiagnosticOverviewRuler(&controller, nullptr, &window);
+        ruler = new ScrivDiagnosticOverviewRuler(&controller, nullptr, editorAppControllers(), &window);
         ruler->setRelativePath("lib/main.dart");
         window.resize(900, 600);
         ruler->setGeometry(900 - ScrivDiagnosticOverviewRuler::rulerWidth, 0, ScrivDiagnosticOverviewRuler::rulerWidth, 600);
@@ -125,7 +126,7 @@ TEST(ScrivDiagnosticOverviewRuler, TheSessionsPendingPopupOpensOnItsOwnFileOnly)
     EXPECT_FALSE(session.pendingDiagnosticPopup().has_value());
 
     // A ruler not laid out keeps the request in the session.
-    ScrivDiagnosticOverviewRuler hidden(&fixture.controller, nullptr);
+    ScrivDiagnosticOverviewRuler hidden(&fixture.controller, nullptr, editorAppControllers());
     hidden.setRelativePath("lib/main.dart");
     fixture.ruler->setRelativePath("lib/elsewhere.dart");
     session.openFileAtLine("lib/main.dart", 2, 1, PendingDiagnosticPopup{"lib/main.dart", 2, "Later.", true});

@@ -43,6 +43,8 @@
 #include "widgets/project_editor_view/ai_assistant/markdown/chat_mermaid_preview_widget.h"
 #include "support/fake_embedded_web_view.h"
 #include "widgets/scrivel/scrivel_control.h"
+#include "view/project_editor_view/development_editor_app_neighbours.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 
 #include <QApplication>
 #include <QDir>
@@ -142,7 +144,7 @@ TEST(DevelopmentEditorWidget, ViewerChoiceReadOnlyRuleAndBottomPanelRule)
 TEST(DevelopmentEditorWidget, KeepsOneEditorAcrossFilesAndSwitchesDocsSourceModePerPath)
 {
     SessionProject project;
-    DevelopmentEditorWidget area;
+    DevelopmentEditorWidget area(developmentEditorAreaAppNeighbours(editorAppControllers()));
     area.resize(800, 600);
     area.show();
     EXPECT_EQ(area.viewerKind(), Kind::selectFile);
@@ -189,7 +191,7 @@ TEST(DevelopmentEditorWidget, BottomPanelTopEdgeResizesOnlyWhileExpanded)
     settings.setBottomPanelHeight(200);
     QWidget window;
     window.resize(1024, 680);
-    auto* area = new DevelopmentEditorWidget(&window);
+    auto* area = new DevelopmentEditorWidget(developmentEditorAreaAppNeighbours(editorAppControllers()), &window);
     area->setGeometry(0, 0, 700, 680);
     window.show();
     ASSERT_NE(area->bottomPanel(), nullptr);
@@ -211,7 +213,7 @@ TEST(DevelopmentEditorWidget, FindBarTakesTheToolbarsPlaceAndIsDrivenByKeys)
 {
     SessionProject project;
     writeTreeFile(project.root.filePath("lib/find.dart"), "a.b axb A.B\nfinal a.b;\n");
-    DevelopmentEditorWidget area;
+    DevelopmentEditorWidget area(developmentEditorAreaAppNeighbours(editorAppControllers()));
     area.resize(900, 600);
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
@@ -331,7 +333,7 @@ TEST(DevelopmentEditorWidget, FindBarTakesTheToolbarsPlaceAndIsDrivenByKeys)
 TEST(DevelopmentEditorWidget, ATabClickGivesTheEditorTheFocusSoTypingGoesIntoTheFile)
 {
     SessionProject project;
-    DevelopmentEditorWidget area;
+    DevelopmentEditorWidget area(developmentEditorAreaAppNeighbours(editorAppControllers()));
     // Where the focus was before the click (the explorer, the assistant).
     QLineEdit elsewhere(&area);
     area.resize(800, 600);
@@ -400,7 +402,7 @@ TEST(DevelopmentEditorWidget, TypingIsKeptWhenTheTabChangesOrTheEditorGoesBefore
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         SessionProject project;
-        QPointer<DevelopmentEditorWidget> area = new DevelopmentEditorWidget;
+        QPointer<DevelopmentEditorWidget> area = new DevelopmentEditorWidget(developmentEditorAreaAppNeighbours(editorAppControllers()));
         area->resize(800, 600);
         area->show();
         project.session.openFileInEditor("lib/main.dart");
@@ -507,7 +509,7 @@ TEST(DevelopmentEditorWidget, ExportAsksWhereAndWritesWhatTheUserMayTakeAway)
     QMainWindow window;
     window.resize(1280, 800);
     OrvaneScaffoldMessenger* messenger = OrvaneScaffoldMessenger::install(&window);
-    auto* area = new DevelopmentEditorWidget;
+    auto* area = new DevelopmentEditorWidget(developmentEditorAreaAppNeighbours(editorAppControllers()));
     window.setCentralWidget(area);
     window.show();
     drainEvents();
@@ -586,7 +588,7 @@ TEST(DevelopmentEditorWidget, ShowsTheDocsMediaAndBuildPerformancePreviewsInPlac
     QFile::copy(QStringLiteral(ORVANE_TEST_FIXTURES "/docs_preview/plan.md"), project.root.filePath("docs/guide/plan.md"));
     QDir().mkpath(project.root.filePath("assets"));
     QFile::copy(QStringLiteral(ORVANE_TEST_FIXTURES "/media_preview/logo.png"), project.root.filePath("assets/logo.png"));
-    DevelopmentEditorWidget area;
+    DevelopmentEditorWidget area(developmentEditorAreaAppNeighbours(editorAppControllers()));
     area.resize(1000, 700);
     area.show();
 
@@ -636,7 +638,7 @@ TEST(DevelopmentEditorWidget, TheBuildLogShowsThePreviewBuildsLinesStyledAndWait
     SessionProject project;
     QWidget window;
     window.resize(1000, 700);
-    auto* area = new DevelopmentEditorWidget(&window);
+    auto* area = new DevelopmentEditorWidget(developmentEditorAreaAppNeighbours(editorAppControllers()), &window);
     area->setGeometry(0, 0, 1000, 700);
     window.show();
     // The preview starts before the workspace panel's first frame: that
@@ -683,7 +685,7 @@ TEST(DevelopmentEditorWidget, AChatDiagramOpensInAPreviewTabOfItsOwnReusedForThe
     FakeClockScope clockScope(clock);
     SessionProject project;
     FakeEmbeddedWebViews views;
-    DevelopmentEditorWidget area;
+    DevelopmentEditorWidget area(developmentEditorAreaAppNeighbours(editorAppControllers()));
     area.resize(1000, 700);
     area.show();
 

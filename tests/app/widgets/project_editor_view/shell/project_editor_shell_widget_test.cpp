@@ -8,6 +8,8 @@
 #include "support/fake_clock.h"
 #include "widgets/project_editor_view/explorer/project_explorer_widget.h"
 #include "widgets/project_editor_view/shell/ide_two_pane_split.h"
+#include "view/project_editor_view/development_editor_app_neighbours.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 
 #include <QApplication>
 #include <QTest>
@@ -62,7 +64,8 @@ struct ShellFixture {
     ProjectEditorShellWidget::Dependencies dependencies()
     {
         auto both = std::make_shared<Neighbours>(*this);
-        return {both, both};
+        const std::shared_ptr<EditorControllers> controllers = editorAppControllers();
+        return {both, both, controllers, developmentEditorAreaAppNeighbours(controllers)};
     }
 };
 

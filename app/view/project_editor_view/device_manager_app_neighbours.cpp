@@ -1,4 +1,4 @@
-#include "widgets/preview/device_manager_app_neighbours.h"
+#include "view/project_editor_view/device_manager_app_neighbours.h"
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/runtime_install_controller/controller_runtime_install.h"

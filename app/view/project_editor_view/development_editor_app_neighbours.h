@@ -6,6 +6,9 @@
 // project's files, so it is none.
 
 #include "widgets/project_editor_view/development_editor_widget_state.h"
+#include "widgets/project_editor_view/editor/development_editor_widget.h"
+
+#include <memory>
 
 class AppDevelopmentEditorProject final : public DevelopmentEditorProject {
 public:
@@ -16,3 +19,7 @@ public:
 };
 
 DevelopmentEditorWidgetState::Neighbours developmentEditorAppNeighbours();
+
+// The whole editor area's neighbours over `controllers`: the content's above,
+// the preview chip's devices, the run toolbar's project and the change review.
+DevelopmentEditorWidget::Neighbours developmentEditorAreaAppNeighbours(std::shared_ptr<EditorControllers> controllers);

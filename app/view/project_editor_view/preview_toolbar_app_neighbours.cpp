@@ -1,4 +1,4 @@
-#include "widgets/preview/preview_toolbar_app_neighbours.h"
+#include "view/project_editor_view/preview_toolbar_app_neighbours.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"

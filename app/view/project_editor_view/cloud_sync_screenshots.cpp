@@ -1,4 +1,4 @@
-#include "widgets/project_editor_view/cloud_sync/cloud_sync_screenshots.h"
+#include "view/project_editor_view/cloud_sync_screenshots.h"
 
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
@@ -12,6 +12,7 @@
 #include "widgets/project_editor_view/cloud_sync/save_dialog_branch_controls.h"
 #include "widgets/common/dialog/orvane_modal_route.h"
 #include "widgets/project_editor_view/cloud_sync/project_cloud_sync_dialog_widget.h"
+#include "view/project_editor_view/editor_controllers_app.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -166,7 +167,7 @@ QWidget* saveDialog(SaveDialogShot shot)
     GuardedScope::post(page, [guard, project, shot] {
         if (!guard)
             return;
-        GuardedScope::start(showProjectCloudSyncDialog(guard, project));
+        GuardedScope::start(showProjectCloudSyncDialog(guard, editorAppControllers(), project));
         if (shot == SaveDialogShot::history) {
             GuardedScope::post(guard, [guard] {
                 if (auto* dialog = guard ? guard->window()->findChild<ProjectCloudSyncDialogWidget*>() : nullptr)

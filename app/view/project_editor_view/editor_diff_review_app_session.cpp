@@ -1,4 +1,4 @@
-#include "widgets/project_editor_view/editor_diff_review_app_session.h"
+#include "view/project_editor_view/editor_diff_review_app_session.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
@@ -213,8 +213,10 @@ public:
 
 } // namespace
 
-EditorDiffReviewSession& applicationEditorDiffReviewSession()
+std::shared_ptr<EditorDiffReviewSession> applicationEditorDiffReviewSession()
 {
-    static AppSession app;
+    // One for the program: it holds nothing of its own, and a review widget
+    // going away after the editor area still reaches it.
+    static const std::shared_ptr<EditorDiffReviewSession> app = std::make_shared<AppSession>();
     return app;
 }

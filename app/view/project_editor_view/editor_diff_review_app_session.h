@@ -2,6 +2,8 @@
 // The editor's change review as the application has it: the workbench session,
 // the assistant, the project's sync and git controllers, the editor settings.
 
+#include <memory>
+
 class EditorDiffReviewSession;
 
-EditorDiffReviewSession& applicationEditorDiffReviewSession();
+std::shared_ptr<EditorDiffReviewSession> applicationEditorDiffReviewSession();
