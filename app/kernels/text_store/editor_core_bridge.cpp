@@ -62,6 +62,17 @@ RopeBridge RopeBridge::create(const QString& text)
     return RopeBridge(std::move(native));
 }
 
+RopeBridge RopeBridge::ofSnapshot(const TextSnapshot& text)
+{
+    const scrivel_native::ScalarRope* shared = text.rope();
+    if (!shared)
+        return create(text.toString());
+    requireRuntime();
+    auto native = std::make_shared<NativeRope>();
+    native->text = *shared;
+    return RopeBridge(std::move(native));
+}
+
 QString RopeBridge::getText() const
 {
     requireRuntime();

@@ -2,6 +2,12 @@
 
 #include "kernels/text_store/scalar_rope.h"
 
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace scrivel_native {
 
 std::u32string toScalars(QStringView text)
@@ -70,6 +76,80 @@ QString textOf(const ScalarRope& rope, std::uint64_t start, std::uint64_t end)
         return true;
     });
     return out;
+}
+
+std::optional<ScalarRope> ropeOfUtf8(std::string_view bytes)
+{
+    // Decoded into UTF-16 a piece at a time: the builder reads the units
+    // straight into leaves and pairs a surrogate pair a piece boundary cuts.
+    constexpr std::size_t pieceUnits = 1 << 16;
+    std::u16string piece(pieceUnits + 2, u'\0');
+    char16_t* const out = piece.data();
+    ScalarRope::Builder builder;
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    std::size_t used = 0;
+    const auto continuation = [&](std::size_t at, unsigned char low, unsigned char high) {
+        return at < size && in[at] >= low && in[at] <= high;
+    };
+    while (i < size) {
+        if (used >= pieceUnits) {
+            builder.appendUtf16(std::u16string_view(out, used));
+            used = 0;
+        }
+        // A run of ASCII, as much as the piece has room for.
+        const std::size_t room = std::min(size - i, pieceUnits - used);
+        std::size_t run = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        while (run + 16 <= room) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + run));
+            if (_mm_movemask_epi8(block) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + used + run), _mm_unpacklo_epi8(block, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + used + run + 8), _mm_unpackhi_epi8(block, zero));
+            run += 16;
+        }
+#endif
+        while (run < room && in[i + run] < 0x80) {
+            out[used + run] = in[i + run];
+            ++run;
+        }
+        i += run;
+        used += run;
+        if (run == room)
+            continue;
+        const unsigned char lead = in[i];
+        char32_t scalar = 0;
+        if (lead >= 0xC2 && lead <= 0xDF && continuation(i + 1, 0x80, 0xBF)) {
+            scalar = (char32_t(lead & 0x1F) << 6) | (in[i + 1] & 0x3F);
+            i += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF
+                   && continuation(i + 1, lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF)
+                   && continuation(i + 2, 0x80, 0xBF)) {
+            scalar = (char32_t(lead & 0x0F) << 12) | (char32_t(in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F);
+            i += 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4
+                   && continuation(i + 1, lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF)
+                   && continuation(i + 2, 0x80, 0xBF) && continuation(i + 3, 0x80, 0xBF)) {
+            scalar = (char32_t(lead & 0x07) << 18) | (char32_t(in[i + 1] & 0x3F) << 12)
+                | (char32_t(in[i + 2] & 0x3F) << 6) | (in[i + 3] & 0x3F);
+            i += 4;
+        } else {
+            return std::nullopt;
+        }
+        if ((scalar >= 0xFDD0 && scalar <= 0xFDEF) || (scalar & 0xFFFE) == 0xFFFE)
+            return std::nullopt;
+        if (scalar <= 0xFFFF) {
+            out[used++] = static_cast<char16_t>(scalar);
+        } else {
+            out[used++] = static_cast<char16_t>(0xD800 + ((scalar - 0x10000) >> 10));
+            out[used++] = static_cast<char16_t>(0xDC00 + ((scalar - 0x10000) & 0x3FF));
+        }
+    }
+    builder.appendUtf16(std::u16string_view(out, used));
+    return builder.finish();
 }
 
 } // namespace scrivel_native
