@@ -60,11 +60,12 @@ private:
         std::int32_t left = -1;
         std::int32_t right = -1;
         std::uint32_t count = 1;
-        LayoutEntry entry;
         // Summed heights of the subtree's visible lines with a usable height, and
-        // the number of visible lines that take the fallback height instead.
-        double heightSum = 0;
+        // the number of visible lines that take the fallback height instead
+        // (next to count, where the entry's alignment would leave a gap).
         std::uint32_t fallbackCount = 0;
+        LayoutEntry entry;
+        double heightSum = 0;
     };
 
     static std::uint32_t priorityOf(std::int32_t node);
