@@ -78,11 +78,34 @@ QString textOf(const ScalarRope& rope, std::uint64_t start, std::uint64_t end)
     return out;
 }
 
+namespace {
+
+// The number of bytes below 0x80 at the start of [in, in + size).
+std::size_t asciiRun(const unsigned char* in, std::size_t size)
+{
+    std::size_t run = 0;
+#if defined(__SSE2__)
+    while (run + 16 <= size) {
+        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + run)));
+        if (high != 0)
+            return run + std::size_t(__builtin_ctz(unsigned(high)));
+        run += 16;
+    }
+#endif
+    while (run < size && in[run] < 0x80)
+        ++run;
+    return run;
+}
+
+} // namespace
+
 std::optional<ScalarRope> ropeOfUtf8(std::string_view bytes)
 {
-    // Decoded into UTF-16 a piece at a time: the builder reads the units
-    // straight into leaves and pairs a surrogate pair a piece boundary cuts.
+    // Long ASCII runs go into leaves as they are; the rest is decoded into
+    // UTF-16 a piece at a time, which the builder reads into leaves, pairing
+    // a surrogate pair that a piece boundary cuts.
     constexpr std::size_t pieceUnits = 1 << 16;
+    constexpr std::size_t straightRun = 64; // shorter runs join the piece
     std::u16string piece(pieceUnits + 2, u'\0');
     char16_t* const out = piece.data();
     ScalarRope::Builder builder;
@@ -90,36 +113,31 @@ std::optional<ScalarRope> ropeOfUtf8(std::string_view bytes)
     const std::size_t size = bytes.size();
     std::size_t i = 0;
     std::size_t used = 0;
+    const auto flush = [&] {
+        if (used != 0)
+            builder.appendUtf16(std::u16string_view(out, used));
+        used = 0;
+    };
     const auto continuation = [&](std::size_t at, unsigned char low, unsigned char high) {
         return at < size && in[at] >= low && in[at] <= high;
     };
     while (i < size) {
-        if (used >= pieceUnits) {
-            builder.appendUtf16(std::u16string_view(out, used));
-            used = 0;
-        }
-        // A run of ASCII, as much as the piece has room for.
-        const std::size_t room = std::min(size - i, pieceUnits - used);
-        std::size_t run = 0;
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        while (run + 16 <= room) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + run));
-            if (_mm_movemask_epi8(block) != 0)
-                break;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + used + run), _mm_unpacklo_epi8(block, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + used + run + 8), _mm_unpackhi_epi8(block, zero));
-            run += 16;
-        }
-#endif
-        while (run < room && in[i + run] < 0x80) {
-            out[used + run] = in[i + run];
-            ++run;
+        const std::size_t run = asciiRun(in + i, size - i);
+        if (run >= straightRun) {
+            flush();
+            builder.appendAscii(std::string_view(bytes.data() + i, run));
+        } else {
+            if (used + run > pieceUnits)
+                flush();
+            for (std::size_t k = 0; k < run; ++k)
+                out[used + k] = in[i + k];
+            used += run;
         }
         i += run;
-        used += run;
-        if (run == room)
-            continue;
+        if (i == size)
+            break;
+        if (used >= pieceUnits)
+            flush();
         const unsigned char lead = in[i];
         char32_t scalar = 0;
         if (lead >= 0xC2 && lead <= 0xDF && continuation(i + 1, 0x80, 0xBF)) {
@@ -148,7 +166,7 @@ std::optional<ScalarRope> ropeOfUtf8(std::string_view bytes)
             out[used++] = static_cast<char16_t>(0xDC00 + ((scalar - 0x10000) & 0x3FF));
         }
     }
-    builder.appendUtf16(std::u16string_view(out, used));
+    flush();
     return builder.finish();
 }
 

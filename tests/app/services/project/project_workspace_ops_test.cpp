@@ -1,6 +1,7 @@
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "infra/file_system/safe_join.h"
+#include "kernels/text_store/scalar_rope.h"
 #include "services/project/project_workspace_helper.h"
 
 #include <QDir>
@@ -106,12 +107,14 @@ TEST_F(WorkspaceOps, StrictUtf8WithUtf16Fallback)
 // same failure, for every kind of input.
 TEST_F(WorkspaceOps, TheSnapshotReadGivesWhatTheStringReadGives)
 {
-    // A four-byte character cut by the decoder's piece boundary (65,536
-    // units), and a long text of short lines around it.
+    // Long ASCII runs (read straight into leaves) before and after many
+    // short lines of two-, three- and four-byte characters (decoded through
+    // pieces of 65,536 units, whose boundaries then fall everywhere).
     QByteArray acrossPieces(65535, 'a');
     acrossPieces += "\xF0\x9F\x98\x80|\n";
     for (int i = 0; i < 20000; ++i)
-        acrossPieces += "line " + QByteArray::number(i) + " \xC3\xA9\xE2\x82\xAC\n";
+        acrossPieces += "line " + QByteArray::number(i) + " \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\n";
+    acrossPieces += QByteArray(3000, 'b');
     const struct {
         const char* name;
         QByteArray bytes;
@@ -151,6 +154,9 @@ TEST_F(WorkspaceOps, TheSnapshotReadGivesWhatTheStringReadGives)
         if (!snapshot)
             continue;
         EXPECT_EQ(snapshot->rope() != nullptr, c.rope);
+        if (snapshot->rope()) {
+            EXPECT_NO_THROW(snapshot->rope()->checkInvariants());
+        }
         EXPECT_EQ(snapshot->size(), expected->size());
         EXPECT_EQ(snapshot->toString(), *expected);
     }
