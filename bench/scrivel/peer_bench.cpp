@@ -161,10 +161,11 @@ int runOurs(const QString& path, bool full)
     settleFor(100);
     const double residentBefore = residentMiB();
 
-    // The file to its first painted frame: the program's read of a project
-    // file, then the editor host as the code pane makes it.
+    // The file to its first painted frame: the program's read of a large
+    // project file (the code pane's background read, into a snapshot the
+    // editor shares), then the editor host as the code pane makes it.
     const auto openStart = Clock::now();
-    const std::optional<QString> text = ProjectWorkspaceHelper::readFileSync(root, relative);
+    const std::optional<TextSnapshot> text = ProjectWorkspaceHelper::readFileSnapshotSync(root, relative);
     if (!text)
         fail("the file did not open");
     auto host = std::make_unique<OrvaneScrivEditorWidget>(editorAppControllers());

@@ -7,6 +7,7 @@
 #include "kernels/text_store/scalar_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -59,6 +60,17 @@ RopeBridge RopeBridge::create(const QString& text)
         static_cast<std::size_t>(text.size())));
     auto native = std::make_shared<NativeRope>();
     native->text = builder.finish();
+    return RopeBridge(std::move(native));
+}
+
+RopeBridge RopeBridge::ofSnapshot(const TextSnapshot& text)
+{
+    const scrivel_native::ScalarRope* shared = text.rope();
+    if (!shared)
+        return create(text.toString());
+    requireRuntime();
+    auto native = std::make_shared<NativeRope>();
+    native->text = *shared;
     return RopeBridge(std::move(native));
 }
 
@@ -221,13 +233,47 @@ std::vector<std::uint64_t> RopeBridge::lineLengthsUtf16(std::uint64_t startLine,
     if (startLine >= endLine)
         return lengths;
     lengths.reserve(static_cast<std::size_t>(endLine - startLine));
-    text.forEachLine(startLine, [&](std::uint64_t lineIndex, std::uint64_t, std::u32string_view lineText) {
-        std::uint64_t units = lineText.size();
-        for (const char32_t scalar : lineText)
-            units += scalar > 0xFFFF;
-        lengths.push_back(units);
-        return lineIndex + 1 < endLine;
-    });
+    // The leaves as they are stored, never widened: a narrow leaf's line feeds
+    // are found with memchr, and only a four-byte leaf can hold a scalar that
+    // takes two units.
+    std::uint64_t units = 0;
+    text.forEachStoredChunk(text.lineToChar(startLine), text.lineEnd(endLine - 1),
+        [&](const void* data, unsigned width, std::size_t size) {
+            if (width == 1) {
+                const auto* bytes = static_cast<const char*>(data);
+                const char* end = bytes + size;
+                for (const char* at = bytes; at < end;) {
+                    const auto* feed = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
+                    if (!feed) {
+                        units += std::uint64_t(end - at);
+                        break;
+                    }
+                    lengths.push_back(units + std::uint64_t(feed - at));
+                    units = 0;
+                    at = feed + 1;
+                }
+            } else if (width == 2) {
+                for (const char16_t unit : std::u16string_view(static_cast<const char16_t*>(data), size)) {
+                    if (unit == u'\n') {
+                        lengths.push_back(units);
+                        units = 0;
+                    } else {
+                        ++units;
+                    }
+                }
+            } else {
+                for (const char32_t scalar : std::u32string_view(static_cast<const char32_t*>(data), size)) {
+                    if (scalar == U'\n') {
+                        lengths.push_back(units);
+                        units = 0;
+                    } else {
+                        units += scalar > 0xFFFF ? 2 : 1;
+                    }
+                }
+            }
+            return true;
+        });
+    lengths.push_back(units);
     return lengths;
 }
 

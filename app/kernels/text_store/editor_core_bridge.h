@@ -80,6 +80,9 @@ class RopeBridge {
 public:
     // A rope holding exactly the text, its selection collapsed at 0.
     static RopeBridge create(const QString& text);
+    // The same for a snapshot: one of a rope shares its nodes (no scalar is
+    // copied), one of a string is read as create() reads it.
+    static RopeBridge ofSnapshot(const TextSnapshot& text);
 
     QString getText() const;
     // The text as it is now, in O(1): later edits of the rope do not reach it.

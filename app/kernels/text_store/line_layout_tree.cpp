@@ -21,8 +21,19 @@ bool usableHeight(float height)
 
 } // namespace
 
-// A fixed seed keeps the tree's shape, and so its timing, the same on every run.
-LineLayoutTree::LineLayoutTree() : m_random(0x5C81E1u) {}
+LineLayoutTree::LineLayoutTree() = default;
+
+// A well-mixed hash of the slot stands in for a random priority: slots are
+// handed out in line order, and the mix leaves no trace of that order in the
+// priorities, so the treap keeps its expected depth; a fixed function keeps
+// the tree's shape, and so its timing, the same on every run.
+std::uint32_t LineLayoutTree::priorityOf(std::int32_t node)
+{
+    std::uint64_t z = static_cast<std::uint64_t>(node) + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 32);
+}
 
 std::size_t LineLayoutTree::size() const
 {
@@ -50,7 +61,6 @@ std::int32_t LineLayoutTree::allocate(const LayoutEntry& entry)
         m_nodes.emplace_back();
     }
     Node& node = m_nodes[index];
-    node.priority = static_cast<std::uint32_t>(m_random());
     node.entry = entry;
     refresh(index);
     return index;
@@ -100,7 +110,7 @@ std::int32_t LineLayoutTree::merge(std::int32_t left, std::int32_t right)
         return right;
     if (right < 0)
         return left;
-    if (m_nodes[left].priority > m_nodes[right].priority) {
+    if (priorityOf(left) > priorityOf(right)) {
         const std::int32_t merged = merge(m_nodes[left].right, right);
         m_nodes[left].right = merged;
         refresh(left);
@@ -170,17 +180,17 @@ void LineLayoutTree::assign(const std::vector<LayoutEntry>& entries)
     m_nodes.reserve(entries.size());
     // The treap of these entries in order, built along its right spine: each
     // new node takes the spine's nodes of lower priority as its left subtree.
-    // The priorities come from the same generator as inserts, so the shape is
-    // one that inserts could have made.
+    // The priorities are the slots' as for inserts, so the shape is one that
+    // inserts could have made.
     std::vector<std::int32_t> spine;
     for (const LayoutEntry& entry : entries) {
         const auto index = static_cast<std::int32_t>(m_nodes.size());
         m_nodes.emplace_back();
         Node& node = m_nodes.back();
-        node.priority = static_cast<std::uint32_t>(m_random());
         node.entry = entry;
+        const std::uint32_t priority = priorityOf(index);
         std::int32_t below = -1;
-        while (!spine.empty() && m_nodes[spine.back()].priority < node.priority) {
+        while (!spine.empty() && priorityOf(spine.back()) < priority) {
             below = spine.back();
             spine.pop_back();
         }

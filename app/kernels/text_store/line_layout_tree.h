@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 namespace scrivel_native {
@@ -55,18 +54,21 @@ public:
     LayoutWindow window(double viewportTop, double viewportBottom, double lineHeight) const;
 
 private:
+    // 40 bytes a line. A node's treap priority is not stored: it is a hash
+    // of the node's slot (priorityOf).
     struct Node {
         std::int32_t left = -1;
         std::int32_t right = -1;
-        std::uint32_t priority = 0;
         std::uint32_t count = 1;
-        LayoutEntry entry;
         // Summed heights of the subtree's visible lines with a usable height, and
-        // the number of visible lines that take the fallback height instead.
-        double heightSum = 0;
+        // the number of visible lines that take the fallback height instead
+        // (next to count, where the entry's alignment would leave a gap).
         std::uint32_t fallbackCount = 0;
+        LayoutEntry entry;
+        double heightSum = 0;
     };
 
+    static std::uint32_t priorityOf(std::int32_t node);
     std::int32_t allocate(const LayoutEntry& entry);
     void release(std::int32_t node);
     void refresh(std::int32_t node);
@@ -82,7 +84,6 @@ private:
     std::vector<Node> m_nodes;
     std::vector<std::int32_t> m_free;
     std::int32_t m_root = -1;
-    std::minstd_rand m_random;
 };
 
 } // namespace scrivel_native

@@ -567,6 +567,38 @@ RopeNodeRef makeLeafFromUtf16(const char16_t* data)
     return RopeNodeRef(leaf);
 }
 
+// A full narrow leaf of leafFill ASCII bytes, copied as they are, with its
+// line-feed bits found a 16-byte block at a time.
+RopeNodeRef makeLeafFromAscii(const char* data)
+{
+    constexpr std::size_t size = ScalarRope::leafFill;
+    static_assert(size % 64 == 0, "whole words of line-feed bits");
+    auto* leaf = allocateLeaf(1, std::min<std::size_t>(size + 32, ScalarRope::leafCapacity));
+    std::memcpy(leaf->bytes(), data, size);
+    std::uint64_t feeds = 0;
+    for (std::size_t base = 0; base < size; base += 64) {
+        const char* in = data + base;
+        std::uint64_t bits = 0;
+#if defined(__SSE2__)
+        const __m128i lineFeed = _mm_set1_epi8('\n');
+        for (std::size_t j = 0; j < 64; j += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j));
+            bits |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeed)))) << j;
+        }
+#else
+        for (std::size_t j = 0; j < 64; ++j)
+            bits |= std::uint64_t(in[j] == '\n') << j;
+#endif
+        leaf->feedBits[base / 64] = bits;
+        feeds += bitCount(bits);
+    }
+    for (std::size_t word = size / 64; word < feedWords; ++word)
+        leaf->feedBits[word] = 0;
+    leaf->chars = size;
+    leaf->lineFeeds = feeds;
+    return RopeNodeRef(leaf);
+}
+
 // A leaf of the scalars [at, at + size) of another one.
 RopeNodeRef makeLeaf(const RopeLeaf* source, std::size_t at, std::size_t size)
 {
@@ -1146,9 +1178,13 @@ void ScalarRope::Builder::flushHighSurrogate()
 
 void ScalarRope::Builder::appendUtf16(std::u16string_view text)
 {
+    // Room for the leaves of this text, growing as push_back would, so that a
+    // text handed over in many pieces is not copied once for every piece.
     const std::size_t leaves = m_leaves.size() + text.size() / leafFill + 1;
-    m_leaves.reserve(leaves);
-    m_leafCounts.reserve(leaves);
+    if (leaves > m_leaves.capacity()) {
+        m_leaves.reserve(std::max(leaves, 2 * m_leaves.capacity()));
+        m_leafCounts.reserve(m_leaves.capacity());
+    }
     std::size_t i = 0;
     if (m_highSurrogate != 0 && !text.empty() && text[0] >= 0xDC00 && text[0] <= 0xDFFF) {
         pushPending(0x10000 + ((char32_t(m_highSurrogate) - 0xD800) << 10) + (char32_t(text[0]) - 0xDC00));
@@ -1179,6 +1215,24 @@ void ScalarRope::Builder::appendUtf16(std::u16string_view text)
         } else {
             pushPending(0xFFFD);
         }
+    }
+}
+
+void ScalarRope::Builder::appendAscii(std::string_view text)
+{
+    if (text.empty())
+        return;
+    flushHighSurrogate();
+    while (!text.empty()) {
+        if (m_pending.empty() && text.size() >= leafFill) {
+            pushLeaf(makeLeafFromAscii(text.data()));
+            text.remove_prefix(leafFill);
+            continue;
+        }
+        const std::size_t take = std::min(text.size(), leafFill - m_pending.size());
+        for (const char byte : text.substr(0, take))
+            pushPending(static_cast<unsigned char>(byte));
+        text.remove_prefix(take);
     }
 }
 

@@ -89,6 +89,9 @@ public:
         // pair becomes its scalar (also when the pieces cut it), a lone
         // surrogate U+FFFD.
         void appendUtf16(std::u16string_view text);
+        // Bytes that are all below 0x80, each a scalar, copied straight into
+        // narrow leaves.
+        void appendAscii(std::string_view text);
         ScalarRope finish();
 
     private:

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace scrivel_native {
 
@@ -19,5 +21,10 @@ QString fromScalars(std::u32string_view text);
 // The scalars [start, end) of the rope as UTF-16, converted straight from its
 // leaves.
 QString textOf(const ScalarRope& rope, std::uint64_t start, std::uint64_t end);
+// The rope of well-formed UTF-8 (a leading byte-order mark is text here, not
+// skipped), read in pieces so no UTF-16 or scalar copy of the whole text is
+// made; none for bytes that are not well-formed or that hold a noncharacter,
+// which the caller decodes the ordinary way.
+std::optional<ScalarRope> ropeOfUtf8(std::string_view bytes);
 
 } // namespace scrivel_native

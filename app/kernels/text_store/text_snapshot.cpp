@@ -46,6 +46,11 @@ bool TextSnapshot::holdsString() const
     return m_state->hasText.load(std::memory_order_acquire);
 }
 
+const scrivel_native::ScalarRope* TextSnapshot::rope() const
+{
+    return m_state->rope ? &*m_state->rope : nullptr;
+}
+
 QString TextSnapshot::toString() const
 {
     State& state = *m_state;

@@ -42,6 +42,9 @@ public:
     QString toString() const;
     // Whether toString() costs no more than a reference count.
     bool holdsString() const;
+    // The rope a snapshot of one reads from, for a reader that takes its
+    // nodes as they are (none for a snapshot of a string).
+    const scrivel_native::ScalarRope* rope() const;
 
     // Snapshots that share their state (copies of one another).
     bool isSameSnapshot(const TextSnapshot& other) const { return m_state == other.m_state; }

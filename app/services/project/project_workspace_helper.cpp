@@ -8,6 +8,8 @@
 #include "infra/json/cursor_json.h"
 #include "infra/file_system/file_system_exception.h"
 #include "infra/file_system/safe_join.h"
+#include "kernels/text_store/scalar_rope.h"
+#include "kernels/text_store/scalar_text.h"
 #include "services/project/scaffold/dart_package_name_helper.h"
 #include "services/project/project_disk_sync_helper.h"
 #include "services/project/project_export_helper.h"
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 #include <cerrno>
 #include <cstdio>
 
@@ -187,14 +190,16 @@ bool copyAt(const QString& root, const QString& fromPath, const QString& toPath)
     }
 }
 
-} // namespace
-
-QString ProjectWorkspaceHelper::readTextFileSync(const QString& absolutePath)
+QByteArray readFileBytes(const QString& absolutePath)
 {
     QFile file(absolutePath);
     if (!file.open(QIODevice::ReadOnly))
         throw FileSystemException(QStringLiteral("Cannot open file"), absolutePath, errno);
-    const QByteArray bytes = file.readAll();
+    return file.readAll();
+}
+
+QString decodeFileText(const QByteArray& bytes, const QString& absolutePath)
+{
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
@@ -213,6 +218,42 @@ QString ProjectWorkspaceHelper::readTextFileSync(const QString& absolutePath)
         }
     }
     throw FileSystemException(QStringLiteral("Failed to decode data using encoding 'utf-8'"), absolutePath);
+}
+
+} // namespace
+
+QString ProjectWorkspaceHelper::readTextFileSync(const QString& absolutePath)
+{
+    return decodeFileText(readFileBytes(absolutePath), absolutePath);
+}
+
+TextSnapshot ProjectWorkspaceHelper::readTextSnapshotSync(const QString& absolutePath)
+{
+    const QByteArray bytes = readFileBytes(absolutePath);
+    // Well-formed UTF-8 goes straight into a rope (its byte-order mark
+    // dropped, as the decoder drops it); anything else the decoder reads.
+    std::string_view utf8(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (utf8.starts_with("\xEF\xBB\xBF"))
+        utf8.remove_prefix(3);
+    if (std::optional<scrivel_native::ScalarRope> rope = scrivel_native::ropeOfUtf8(utf8))
+        return TextSnapshot::ofRope(*rope);
+    return TextSnapshot(decodeFileText(bytes, absolutePath));
+}
+
+std::optional<TextSnapshot> ProjectWorkspaceHelper::readFileSnapshotSync(const QString& root, const QString& relativePath)
+{
+    const QString rel = ProjectDiskSyncHelper::normalizePath(relativePath);
+    if (!isEditableTextPath(rel))
+        return std::nullopt;
+    const auto full = joined("readFileSnapshotSync", root, rel);
+    if (!full || !isFile(*full))
+        return std::nullopt;
+    try {
+        return readTextSnapshotSync(*full);
+    } catch (const std::exception& error) {
+        printFailure("readFileSnapshotSync", ErrorText::of(error));
+        return std::nullopt;
+    }
 }
 
 std::optional<QString> ProjectWorkspaceHelper::readFileSync(const QString& root, const QString& relativePath)

@@ -11,6 +11,7 @@
 // Writes go through a temporary file and a rename, so a failed write leaves
 // the old file whole.
 
+#include "kernels/text_store/text_snapshot.h"
 #include "model/project/file_model.h"
 
 #include <QCoro/QCoroTask>
@@ -59,6 +60,11 @@ public:
     // FileSystemException when the file cannot be read or decoded.
     static QString readTextFileSync(const QString& absolutePath);
     static std::optional<QString> readFileSync(const QString& root, const QString& relativePath);
+    // The same read as a snapshot: well-formed UTF-8 is read straight into a
+    // rope (about a byte a character for source text, where a string takes
+    // two) that an editor opened on it shares; other text as read above.
+    static TextSnapshot readTextSnapshotSync(const QString& absolutePath);
+    static std::optional<TextSnapshot> readFileSnapshotSync(const QString& root, const QString& relativePath);
     static QCoro::Task<std::optional<QString>> readFile(QString root, QString relativePath);
     static bool projectRelativeFileExists(const QString& root, const QString& relativePath);
     static std::optional<QString> absoluteFilePath(const QString& root, const QString& relativePath);

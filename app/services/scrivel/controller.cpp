@@ -81,7 +81,7 @@ void ScrivelController::notifyListeners()
 
 // --- The whole text and the file ---
 
-void ScrivelController::setText(const QString& text)
+void ScrivelController::setText(const TextSnapshot& text)
 {
     m_document.setText(text);
     const TextSelection caret = TextSelection::collapsed(m_document.end());

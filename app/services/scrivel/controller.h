@@ -65,7 +65,7 @@ public:
     // --- The whole text and the file ---
     // Replaces the text; the caret goes to its end and nothing of a pending
     // typing buffer or the platform's value survives.
-    void setText(const QString& text);
+    void setText(const TextSnapshot& text);
     // Reads the file as UTF-8 and assigns its text. A failed read throws
     // FileSystemException and leaves both the text and the bound path as
     // they were.

@@ -157,7 +157,7 @@ std::vector<std::uint64_t> ScrivelDocument::getLineLengths(qint64 firstLine, qin
 
 // --- Whole text and file ---
 
-void ScrivelDocument::setText(const QString& text)
+void ScrivelDocument::setText(const TextSnapshot& text)
 {
     // Nothing of a pending typing buffer may reach the new document.
     if (m_flushTimer)

@@ -104,7 +104,9 @@ public:
     qint64 cachedTextVersion() const { return m_cachedTextVersion; }
 
     // --- Whole text and file (document.cpp) ---
-    void setText(const QString& text);
+    // A snapshot of a rope (a large file as it was read) becomes the text
+    // with its nodes shared, so the text is not held twice.
+    void setText(const TextSnapshot& text);
     // The file's text as UTF-8; a failed read throws FileSystemException.
     static QString readFile(const QString& path);
     // Binds the path as it is (none unbinds); bindOpenedFile binds its

@@ -22,7 +22,7 @@ qint64 toSigned(std::uint64_t value)
 
 } // namespace
 
-Rope::Rope(const QString& text) : m_bridge(RopeBridge::create(text)) {}
+Rope::Rope(const TextSnapshot& text) : m_bridge(RopeBridge::ofSnapshot(text)) {}
 
 QString Rope::getText() const
 {

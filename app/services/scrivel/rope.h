@@ -13,7 +13,8 @@
 
 class Rope {
 public:
-    explicit Rope(const QString& text = QString());
+    // A snapshot of a rope is taken with its nodes shared, not copied.
+    explicit Rope(const TextSnapshot& text = TextSnapshot());
 
     QString getText() const;
     qint64 length() const;

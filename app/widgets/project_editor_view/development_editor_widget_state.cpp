@@ -99,7 +99,7 @@ TextSnapshot DevelopmentEditorWidgetState::resolveEditorContent(size_t key, cons
         return entry->content;
     if (m_loadingPaths.contains(path))
         return {};
-    const QString loaded = loadContentForPath(files, loadingFiles, path);
+    const TextSnapshot loaded = loadContentForPath(files, loadingFiles, path);
     if (m_loadingPaths.contains(path))
         return {}; // the placeholder is neither cached nor taken as the clean text
     if (!loaded.isEmpty())
@@ -108,7 +108,7 @@ TextSnapshot DevelopmentEditorWidgetState::resolveEditorContent(size_t key, cons
     return loaded;
 }
 
-std::optional<QString> DevelopmentEditorWidgetState::readDiskText(const QString& path, bool* pending)
+std::optional<TextSnapshot> DevelopmentEditorWidgetState::readDiskText(const QString& path, bool* pending)
 {
     const auto& root = m_session.lastExportPath();
     if (!root)
@@ -132,19 +132,19 @@ std::optional<QString> DevelopmentEditorWidgetState::readDiskText(const QString&
             // The worker was done before the read had to wait.
             for (const auto& [cachedPath, entry] : std::as_const(m_resolvedContentCache))
                 if (cachedPath == path)
-                    return entry.content.toString();
+                    return entry.content;
         }
     }
     return ProjectWorkspaceHelper::readFileSync(*root, path);
 }
 
-QString DevelopmentEditorWidgetState::loadContentForPath(const QList<FileModel>& files, bool loadingFiles,
-                                                         const QString& path)
+TextSnapshot DevelopmentEditorWidgetState::loadContentForPath(const QList<FileModel>& files, bool loadingFiles,
+                                                              const QString& path)
 {
     bool pending = false;
     const bool diskKnown = m_session.lastExportPath().has_value();
     if (m_session.diskSourceOfTruth() && diskKnown)
-        return readDiskText(path, &pending).value_or(QString());
+        return readDiskText(path, &pending).value_or(TextSnapshot());
     DevelopmentEditorAssistantFiles* assistant = m_neighbours.assistantFiles.get();
     if (assistant && assistant->hasSessionContentForPath(path))
         return assistant->contentForPath(path);
@@ -173,9 +173,9 @@ QCoro::Task<void> DevelopmentEditorWidgetState::readLargeFile(QString root, QStr
         QString path;
     };
     auto read = BackgroundIsolateHelper::instance().run(
-        [](const Request& r) { return ProjectWorkspaceHelper::readFileSync(r.root, r.path); }, Request{root, path},
-        BackgroundIsolateHelper::RunOptions{true, 0});
-    const std::optional<QString> text = co_await read;
+        [](const Request& r) { return ProjectWorkspaceHelper::readFileSnapshotSync(r.root, r.path); },
+        Request{root, path}, BackgroundIsolateHelper::RunOptions{true, 0});
+    const std::optional<TextSnapshot> text = co_await read;
     if (!self)
         co_return;
     m_loadingPaths.removeAll(path);

@@ -79,7 +79,7 @@ public:
     // the editor handed over, else the file's text.
     TextSnapshot resolveEditorContent(size_t revisionKey, const QList<FileModel>& files, bool loadingFiles,
                                       const std::optional<QString>& path);
-    QString loadContentForPath(const QList<FileModel>& files, bool loadingFiles, const QString& path);
+    TextSnapshot loadContentForPath(const QList<FileModel>& files, bool loadingFiles, const QString& path);
     std::optional<ResolvedFileContent> resolvedContentCacheEntryFor(size_t revisionKey, int seedRevision,
                                                                     bool loadingFiles, const QString& path);
     void rememberResolvedContent(const TextSnapshot& text, size_t revisionKey, int seedRevision, bool loadingFiles,
@@ -98,7 +98,7 @@ Q_SIGNALS:
     void contentLoaded(const QString& path);
 
 private:
-    std::optional<QString> readDiskText(const QString& path, bool* pending);
+    std::optional<TextSnapshot> readDiskText(const QString& path, bool* pending);
     QCoro::Task<void> readLargeFile(QString root, QString path, size_t revisionKey, int seedRevision,
                                     bool loadingFiles);
     QCoro::Task<void> writeRestoredClean(QString root, QString path, QString text);

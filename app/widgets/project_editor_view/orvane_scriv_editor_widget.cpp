@@ -408,7 +408,7 @@ void OrvaneScrivEditorWidget::bindNow(const QString& path)
     if (!showsPath) {
         m_applyingExternalContent = true;
         try {
-            m_controller->setText(m_content.toString());
+            m_controller->setText(m_content);
             m_lastSyncedText = m_content;
             m_syncedVersion = m_controller->document().version();
             m_controller->setSelectionSilently(TextSelection::collapsed(ScalarOffset(0)));

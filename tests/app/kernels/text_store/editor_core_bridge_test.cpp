@@ -24,6 +24,40 @@ TEST(RopeBridgeTest, NewRopeHasCollapsedCaretAtStartAndStoresSelectionUnchanged)
     EXPECT_EQ(rope.selection(), (SelectionState{9, 2}));
 }
 
+// Line lengths are read from the leaves as stored: each width, lines cut by a
+// leaf's edge, empty lines and the last line must count as the string does.
+TEST(RopeBridgeTest, LineLengthsCountUtf16UnitsOverEveryLeafWidth)
+{
+    ensureEditorCoreStarted();
+    QString mixed;
+    for (int i = 0; i < 400; ++i) {
+        mixed += QString(i % 97, QLatin1Char('a'));
+        if (i % 50 == 7)
+            mixed += QStringLiteral("\u20ac\u20ac"); // a two-byte leaf
+        if (i % 80 == 3)
+            mixed += QString::fromUcs4(U"\U0001F600"); // a four-byte leaf, two units
+        mixed += i % 9 == 0 ? QStringLiteral("\n\n") : QStringLiteral("\n");
+    }
+    const QString texts[] = {QString(), QStringLiteral("abc"), QStringLiteral("a\n\nbc\n"),
+        QString(5000, QLatin1Char('x')) + QStringLiteral("\ny"), mixed};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        const RopeBridge rope = RopeBridge::create(text);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        const std::uint64_t count = std::uint64_t(lines.size());
+        ASSERT_EQ(rope.lenLines(), count);
+        const std::pair<std::uint64_t, std::uint64_t> ranges[] = {
+            {0, count}, {0, 1}, {count - 1, count}, {count / 3, count / 2 + 1}, {0, count + 5}};
+        for (const auto& [start, end] : ranges) {
+            std::vector<std::uint64_t> expected;
+            for (std::uint64_t line = start; line < std::min(end, count); ++line)
+                expected.push_back(std::uint64_t(lines[qsizetype(line)].size()));
+            EXPECT_EQ(rope.lineLengthsUtf16(start, end), expected) << start << ".." << end;
+        }
+        EXPECT_TRUE(rope.lineLengthsUtf16(count, count + 1).empty());
+    }
+}
+
 TEST(RopeBridgeTest, ReplaceRangeCarriesOrCollapsesTheSelection)
 {
     ensureEditorCoreStarted();

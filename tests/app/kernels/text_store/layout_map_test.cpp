@@ -135,6 +135,28 @@ TEST(LayoutMapTest, MatchesPlainListOverRandomEdits)
     }
 }
 
+// The priorities follow the slots, which a whole file's lines fill in order:
+// if that order showed through, the treap would be a list as deep as the
+// file, and the recursive edits below would run out of stack.
+TEST(LayoutMapTest, AMillionLinesInOrderMakeAShallowTree)
+{
+    constexpr std::size_t count = 1'000'000;
+    LineLayoutTree tree;
+    tree.assign(std::vector<LayoutEntry>(count, LayoutEntry{1, 10.0f, false}));
+    for (std::size_t i = 0; i < 1000; ++i) {
+        const std::size_t at = (i * 7919) % count;
+        tree.insert(at, LayoutEntry{2, 20.0f, false});
+        tree.remove(at + 1);
+    }
+    for (std::size_t i = 0; i < 1000; ++i)
+        tree.insert(tree.size(), LayoutEntry{3, 10.0f, false});
+    ASSERT_EQ(tree.size(), count + 1000);
+    EXPECT_EQ(tree.at(7919).length, 2u);
+    const auto window = tree.window(1e12, 1e12 + 10, 10);
+    EXPECT_EQ(window.firstLine, count + 999);
+    EXPECT_EQ(tree.at(count + 999).length, 3u);
+}
+
 TEST(LayoutMapTest, InsertThenRemoveAtTheSameIndexRestoresTheMap)
 {
     ensureEditorCoreStarted();

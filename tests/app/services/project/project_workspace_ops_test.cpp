@@ -1,6 +1,7 @@
 #include "support/console_capture.h"
 #include "support/coro_test.h"
 #include "infra/file_system/safe_join.h"
+#include "kernels/text_store/scalar_rope.h"
 #include "services/project/project_workspace_helper.h"
 
 #include <QDir>
@@ -99,6 +100,71 @@ TEST_F(WorkspaceOps, StrictUtf8WithUtf16Fallback)
     // Saving converts to UTF-8 without a mark.
     ASSERT_TRUE(runTask(ProjectWorkspaceHelper::writeFile(root, "le.txt", "hi!", false, false)));
     EXPECT_EQ(bytesOf(root + "/le.txt"), "hi!");
+}
+
+// The snapshot read takes well-formed UTF-8 straight into a rope and leaves
+// everything else to the decoder: both reads must give the same text, or the
+// same failure, for every kind of input.
+TEST_F(WorkspaceOps, TheSnapshotReadGivesWhatTheStringReadGives)
+{
+    // Long ASCII runs (read straight into leaves) before and after many
+    // short lines of two-, three- and four-byte characters (decoded through
+    // pieces of 65,536 units, whose boundaries then fall everywhere).
+    QByteArray acrossPieces(65535, 'a');
+    acrossPieces += "\xF0\x9F\x98\x80|\n";
+    for (int i = 0; i < 20000; ++i)
+        acrossPieces += "line " + QByteArray::number(i) + " \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\n";
+    acrossPieces += QByteArray(3000, 'b');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool rope; // read straight into a rope
+    } cases[] = {
+        {"empty", "", true},
+        {"ascii lines", "a\nb\r\n\nc", true},
+        {"two, three and four bytes", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBD", true},
+        {"mark at the start", "\xEF\xBB\xBFhi", true},
+        {"mark inside", "a\xEF\xBB\xBF" "b", true},
+        {"nul", QByteArray("a\0b", 3), true},
+        {"across pieces", acrossPieces, true},
+        {"noncharacter", "a\xEF\xBF\xBF" "b", false},
+        {"utf-16 with its mark", QByteArray("\xFF\xFE", 2) + QByteArray("h\0i\0", 4), false},
+        {"latin-1", "caf\xE9", false},
+        {"overlong", "a\xC0\xAF", false},
+        {"encoded surrogate", "a\xED\xA0\x80", false},
+        {"beyond the last scalar", "a\xF4\x90\x80\x80", false},
+        {"cut short at the end", "a\xF0\x9F\x98", false},
+        {"lone continuation", "a\x80" "b", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = root + "/case.txt";
+        write(path, c.bytes);
+        std::optional<QString> expected;
+        try {
+            expected = ProjectWorkspaceHelper::readTextFileSync(path);
+        } catch (const std::exception&) {
+        }
+        std::optional<TextSnapshot> snapshot;
+        try {
+            snapshot = ProjectWorkspaceHelper::readTextSnapshotSync(path);
+        } catch (const std::exception&) {
+        }
+        ASSERT_EQ(snapshot.has_value(), expected.has_value());
+        if (!snapshot)
+            continue;
+        EXPECT_EQ(snapshot->rope() != nullptr, c.rope);
+        if (snapshot->rope()) {
+            EXPECT_NO_THROW(snapshot->rope()->checkInvariants());
+        }
+        EXPECT_EQ(snapshot->size(), expected->size());
+        EXPECT_EQ(snapshot->toString(), *expected);
+    }
+    write(root + "/latin1.txt", "caf\xE9");
+    ConsoleCapture console;
+    EXPECT_EQ(ProjectWorkspaceHelper::readFileSnapshotSync(root, "latin1.txt"), std::nullopt);
+    EXPECT_TRUE(console.contains("ProjectWorkspaceHelper.readFileSnapshotSync: "));
+    EXPECT_EQ(ProjectWorkspaceHelper::readFileSnapshotSync(root, "../outside/secret.txt"), std::nullopt);
 }
 
 TEST_F(WorkspaceOps, WritesAndTheWipeGuard)

@@ -5,6 +5,8 @@
 #include "controller_fixture.h"
 
 #include "infra/file_system/file_system_exception.h"
+#include "kernels/text_store/scalar_rope.h"
+#include "kernels/text_store/scalar_text.h"
 #include "services/scrivel/scalar_offsets.h"
 
 #include <QDir>
@@ -216,6 +218,53 @@ TEST_F(DocumentModelTest, TheTextIsAssembledOncePerVersionAndNotForEveryNotifica
     controller->setSelection(TextSelection::collapsed(ScalarOffset(0)));
     EXPECT_EQ(controller->document().text().constData(), first.constData());
     EXPECT_EQ(ScrivelLanguageSession::Testing(controller->language()).previousText(), "abcd");
+}
+
+// A file read into a rope is taken with its nodes shared: the document's edits
+// must never reach the snapshot the reader (and the session) still hold, and
+// the lines must read right around the shared leaves' edges after each edit.
+TEST_F(DocumentModelTest, ASnapshotOfARopeIsSharedNotChangedByEdits)
+{
+    QString model;
+    for (int i = 0; i < 3000; ++i)
+        model += QStringLiteral("line %1 \u00e9\n").arg(i);
+    const QByteArray utf8 = model.toUtf8();
+    const std::optional<scrivel_native::ScalarRope> rope =
+        scrivel_native::ropeOfUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    ASSERT_TRUE(rope);
+    const TextSnapshot read = TextSnapshot::ofRope(*rope);
+    controller->setText(read);
+    EXPECT_EQ(controller->document().snapshot(), read);
+
+    const auto checkLines = [&] {
+        const QStringList lines = model.split(u'\n');
+        ASSERT_EQ(controller->document().lineCount(), lines.size());
+        qint64 start = 0;
+        for (qint64 line = 0; line < lines.size(); ++line) {
+            const QString& text = lines[line];
+            ASSERT_EQ(controller->document().getLineStartOffset(line).value(), start) << line;
+            ASSERT_EQ(controller->document().getLineAtOffset(ScalarOffset(start)), line);
+            ASSERT_EQ(controller->document().getLineText(line), text) << line;
+            start += text.size() + 1;
+        }
+    };
+    // An insert with a line break, a removal across many leaves, and typing
+    // written out by the flush.
+    const qint64 at = controller->document().getLineStartOffset(1500).value();
+    controller->document().insert(ScalarOffset(at), QStringLiteral("new\n"));
+    model.insert(at, QStringLiteral("new\n"));
+    checkLines();
+    controller->document().remove(ScalarOffset(100), ScalarOffset(20000));
+    model.remove(100, 19900);
+    checkLines();
+    controller->document().typeIntoBuffer(ScalarOffset(5), QStringLiteral("xy"));
+    controller->document().flushBuffer();
+    model.insert(5, QStringLiteral("xy"));
+    checkLines();
+    EXPECT_EQ(controller->document().text(), model);
+
+    EXPECT_EQ(read.toString(), QString::fromUtf8(utf8));
+    rope->checkInvariants();
 }
 
 TEST_F(DocumentModelTest, DisposedControllersNotifyNobody)
