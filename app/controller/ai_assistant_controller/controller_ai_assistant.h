@@ -40,12 +40,13 @@
 // assistant's face to the screens and the other controllers; a method of the
 // face forwards to its piece (controller_ai_assistant_face.cpp).
 
-#include "controller/ai_assistant_controller/ai_assistant_billing.h"
+#include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_live_draft.h"
 #include "controller/ai_assistant_controller/project/ai_chat_worktrees.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_session_neighbours.h"
@@ -146,7 +147,7 @@ class AiChatManagement;
 class AiFailedTurnRecovery;
 class AiTurnRestoreFromRunLog;
 
-class ControllerAiAssistant : public QObject, public AiAssistantHost {
+class ControllerAiAssistant : public QObject, public AiAssistantHost, private AiAssistantParts {
     Q_OBJECT
 public:
     ControllerAiAssistant();
@@ -170,10 +171,10 @@ public:
     // At most one notification per pass of the event loop.
     void notifyUi() override;
     void notifyUiImmediate() override;
-    AiSurfaceNotifier& streamSurface() { return *m_streamSurface; }
+    AiSurfaceNotifier& streamSurface() override { return *m_streamSurface; }
     AiSurfaceNotifier& editorSurface() { return *m_editorSurface; }
     AiSurfaceNotifier& usageChipSurface() { return *m_usageChipSurface; }
-    void notifyUsageChip() { m_usageChipSurface->notify(); }
+    void notifyUsageChip() override { m_usageChipSurface->notify(); }
 
     // --- Chats and transcript -------------------------------------------------
     // A new draft chat with `title` (a numbered default when none), selected;
@@ -195,7 +196,7 @@ public:
 
     // --- Turns ----------------------------------------------------------------
     bool hasPendingChatTurnWork() const { return m_turns.hasPendingChatTurnWork(); }
-    bool isOptimizingPrompt() const;
+    bool isOptimizingPrompt() const override;
     // The composer's prompt rewrite (ai_prompt_optimization.h).
     AiPromptOptimization& promptOptimization() { return *m_promptOptimization; }
     // Sends `prompt` as a user message in the selected chat; answers none on
@@ -230,7 +231,7 @@ public:
     // The bound turn's own mode, else the composer's.
     AiAgentMode effectiveAgentModeForTurn();
     // The turn's mode writes into the project (agent, debug, multitask).
-    bool appliesProjectArtifacts();
+    bool appliesProjectArtifacts() override;
     // The settlement of a stopped turn (the billing's; tests set their own).
     void setTurnBillingSettlementRunner(std::function<QCoro::Task<void>(QString, QVariantMap)> runner)
     {
@@ -309,7 +310,7 @@ public:
     // At the editor's boot, on return to the foreground and on window focus.
     void ensureSessionForOpenProject() { m_session.ensureSessionForOpenProject(); }
     // Reads the project's files from disk again (a failure is logged).
-    void reloadDiskFileModels();
+    void reloadDiskFileModels() override;
     void loadForProject();
     // The editor opens a project whose chats are loaded later in its start.
     void beginProjectOpen() { m_chatList.markLoadingUntilProjectLoad(); }
@@ -437,103 +438,82 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // The files of this folder that compose the assistant out of its pieces.
-    friend class AiAssistantContextSources;
-    friend class AiChatDocumentsOfSession;
-    friend class ApplicationChatWorktreesSide;
-    friend class AiChatManagement;
-    friend class AiChatMessageEdits;
-    friend class AiChatMessageState;
-    friend class AiContextWindowOfAssistant;
-    friend class AiFailedTurnRecovery;
-    friend class AiFirebaseBridgeScopeOfAssistant;
-    friend class AiForegroundSideOfController;
-    friend class AiGeneratedArtifacts;
-    friend class AiInstantComposerRepliesOfAssistant;
-    friend class AiProjectSkills;
-    friend class AiPromptOptimizationApp;
-    friend class AiStreamContextOfBudget;
-    friend class AiStreamDisplayControllerSide;
-    friend class AiTurnContextOfAssistant;
-    friend class AiTurnRestoreFromRunLog;
-    friend class AiVerifySessionOfAssistant;
-    friend class ApplicationBillingEnvironment;
-    friend class AssistantComposerDraftNeighbours;
-    friend class AssistantComposerSettingsNeighbours;
-
     // --- The pieces -----------------------------------------------------------
+    // The controller as its own files see its parts (chats/ai_assistant_parts.h).
+    AiAssistantParts& parts() { return *this; }
+    QObject& lifetime() override { return *this; }
     // The assistant's own: the files of this folder that compose it (its
     // friends below) and tests through Testing reach them; everybody else
     // uses the face above.
-    AiAssistantChats& chats() { return m_chats; }
+    AiAssistantChats& chats() override { return m_chats; }
     const AiAssistantChats& chats() const { return m_chats; }
-    AiAssistantChatList& chatList() { return m_chatList; }
+    AiAssistantChatList& chatList() override { return m_chatList; }
     const AiAssistantChatList& chatList() const { return m_chatList; }
-    AiAssistantComposer& composer() { return m_composer; }
+    AiAssistantComposer& composer() override { return m_composer; }
     const AiAssistantComposer& composer() const { return m_composer; }
     // The live composer of the selected chat: text, chips, attachments, drafts.
-    AiAssistantComposerDraft& composerDraft();
-    AiAssistantTurns& turns() { return m_turns; }
+    AiAssistantComposerDraft& composerDraft() override;
+    AiAssistantTurns& turns() override { return m_turns; }
     const AiAssistantTurns& turns() const { return m_turns; }
-    AiAssistantDelivery& delivery() { return m_delivery; }
+    AiAssistantDelivery& delivery() override { return m_delivery; }
     const AiAssistantDelivery& delivery() const { return m_delivery; }
-    AiAssistantBilling& billing() { return m_billing; }
-    AiAssistantStreamEvents& streamEvents() { return *m_streamEvents; }
+    AiAssistantBilling& billing() override { return m_billing; }
+    AiAssistantStreamEvents& streamEvents() override { return *m_streamEvents; }
     // The live display of running turns and the edit baselines of their cards.
-    AiAssistantStreamDisplay& streamDisplay() { return *m_streamDisplay; }
+    AiAssistantStreamDisplay& streamDisplay() override { return *m_streamDisplay; }
     AiAssistantEditBaselines& editBaselines() { return *m_editBaselines; }
     AiLiveFileDiffCards& liveFileDiffCards() { return *m_liveCards; }
-    AiAssistantAgentRun& agentRun() { return *m_agentRun; }
+    AiAssistantAgentRun& agentRun() override { return *m_agentRun; }
     // The agent turn start: from a launched prompt to the run and the turn's end.
     AiAssistantTurnStart& turnStart();
     // The chats' context budgets and the usage kept per chat.
-    AiAssistantContextBudget& contextBudget();
+    AiAssistantContextBudget& contextBudget() override;
     // Stop, abort, cancel and transport failure of turns.
-    AiAssistantStopPath& stopPath();
+    AiAssistantStopPath& stopPath() override;
     // The agent's questions to the user during a turn and their answers.
-    AiAssistantAgentQuestions& agentQuestions();
-    AiAssistantTranscriptLoader& transcript() { return m_transcript; }
+    AiAssistantAgentQuestions& agentQuestions() override;
+    AiAssistantTranscriptLoader& transcript() override { return m_transcript; }
     const AiAssistantTranscriptLoader& transcript() const { return m_transcript; }
-    AiAssistantLiveDraft& liveDraft() { return m_liveDraft; }
+    AiAssistantLiveDraft& liveDraft() override { return m_liveDraft; }
     const AiAssistantLiveDraft& liveDraft() const { return m_liveDraft; }
-    AiAssistantSession& session() { return m_session; }
+    AiAssistantSession& session() override { return m_session; }
     // The project's files as the assistant sees them, edited-file lists and
     // turn baselines (ai_assistant_project_files.h).
-    AiAssistantProjectFiles& projectFiles() { return *m_projectFiles; }
+    AiAssistantProjectFiles& projectFiles() override { return *m_projectFiles; }
     // Taking back a turn's writes that must not stand (ai_assistant_file_revert.h).
     AiAssistantFileRevert& fileRevert() { return *m_fileRevert; }
     // The after-stream steps and the finish of a turn (ai_assistant_turn_finish.h).
-    AiAssistantTurnFinish& turnFinish() { return *m_turnFinish; }
+    AiAssistantTurnFinish& turnFinish() override { return *m_turnFinish; }
     // The conversation's turns, summary, working memory, the agent's folder
     // and the chat's edited files (ai_assistant_conversation_context.h).
-    AiAssistantConversationContext& conversationContext() { return *m_conversation; }
+    AiAssistantConversationContext& conversationContext() override { return *m_conversation; }
     // A turn's context preparation (ai_assistant_outgoing_context.h).
-    AiAssistantOutgoingContext& outgoingContext() { return *m_outgoing; }
+    AiAssistantOutgoingContext& outgoingContext() override { return *m_outgoing; }
     // A prompt's road to the agent turn (ai_assistant_prompt_send.h).
-    AiAssistantPromptSend& promptSend() { return *m_promptSend; }
+    AiAssistantPromptSend& promptSend() override { return *m_promptSend; }
     // The per-chat prompt queue (ai_assistant_prompt_queue.h).
-    AiAssistantPromptQueue& promptQueue() { return *m_promptQueue; }
-    AiPromptQueueDrain& promptQueueDrain();
+    AiAssistantPromptQueue& promptQueue() override { return *m_promptQueue; }
+    AiPromptQueueDrain& promptQueueDrain() override;
     // The project load and the automatic resume of a shown chat (ai_assistant_project_load.h).
-    AiAssistantProjectLoad& projectLoad() { return *m_projectLoad; }
+    AiAssistantProjectLoad& projectLoad() override { return *m_projectLoad; }
     // The restore of a turn an earlier run of the program lost (ai_turn_restore_from_run_log.h).
     AiTurnRestoreFromRunLog& turnRestore() { return *m_turnRestore; }
     // The context window, the usage report and chip, compaction and summary.
-    AiAssistantContextWindow& contextWindow() { return *m_contextWindow; }
+    AiAssistantContextWindow& contextWindow() override { return *m_contextWindow; }
     // The project's cloud share after AI turns, once no chat has turn work
     // (the finish road reaches it as AiDeferredShare).
-    AiSaveCoordinator& saveCoordinator() { return *m_saveCoordinator; }
+    AiSaveCoordinator& saveCoordinator() override { return *m_saveCoordinator; }
     // What each message shows and allows, its questions, feedback and plan
     // (ai_chat_message_state.h); the actions on messages (ai_chat_message_edits.h);
     // renaming, pinning and deleting chats and stopping everything
     // (ai_chat_management.h); the recovery of failed turns, feedback and
     // building plans (ai_failed_turn_recovery.h).
-    AiChatMessageState& messageState() { return *m_messageState; }
-    AiChatMessageEdits& messageEdits() { return *m_messageEdits; }
+    AiChatMessageState& messageState() override { return *m_messageState; }
+    AiChatMessageEdits& messageEdits() override { return *m_messageEdits; }
     AiChatManagement& chatManagement() { return *m_chatManagement; }
     AiFailedTurnRecovery& failedTurnRecovery() { return *m_failedTurnRecovery; }
     // A reply's generated artifacts and their back-fill (ai_generated_artifacts.h).
-    AiGeneratedArtifacts& generatedArtifacts() { return *m_generatedArtifacts; }
+    AiGeneratedArtifacts& generatedArtifacts() override { return *m_generatedArtifacts; }
     AiToolsSendNeighbour& toolsSend() { return m_toolsSend; }
 
 
@@ -626,6 +606,8 @@ class AiTurnWorkspace;
 class ControllerAiAssistant::Testing {
 public:
     explicit Testing(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
+    // The parts as the controller's own files see them (chats/ai_assistant_parts.h).
+    AiAssistantParts& parts() { return m_assistant.parts(); }
     // The workspace around a turn that the controller's turn start uses.
     AiTurnWorkspace& turnWorkspace();
     // The pieces.

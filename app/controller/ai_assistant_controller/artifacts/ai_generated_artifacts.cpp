@@ -1,8 +1,11 @@
-#include "controller/ai_assistant_controller/ai_generated_artifacts.h"
+#include "controller/ai_assistant_controller/artifacts/ai_generated_artifacts.h"
 
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
 #include "controller/ai_assistant_controller/context/ai_project_files_neighbours.h"
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
+#include "model/project/project_model.h"
 #include "infra/clock/app_clock.h"
 #include "services/ai/turn/ai_response_helper.h"
 
@@ -14,7 +17,7 @@ namespace {
 
 class BackfillSideOfAssistant final : public AiArtifactBackfillSide {
 public:
-    BackfillSideOfAssistant(ControllerAiAssistant& assistant, AiProjectFilesWorkspace& workspace)
+    BackfillSideOfAssistant(AiAssistantParts& assistant, AiProjectFilesWorkspace& workspace)
         : m_assistant(assistant), m_workspace(workspace)
     {
     }
@@ -22,7 +25,7 @@ public:
     void reloadDiskFileModels() override { m_assistant.reloadDiskFileModels(); }
 
 private:
-    ControllerAiAssistant& m_assistant;
+    AiAssistantParts& m_assistant;
     AiProjectFilesWorkspace& m_workspace;
 };
 
@@ -36,7 +39,7 @@ const MessageModel* lastAssistantMessage(const QList<MessageModel>& messages)
 
 } // namespace
 
-AiGeneratedArtifacts::AiGeneratedArtifacts(ControllerAiAssistant& assistant, AiProjectFilesWorkspace& workspace)
+AiGeneratedArtifacts::AiGeneratedArtifacts(AiAssistantParts& assistant, AiProjectFilesWorkspace& workspace)
     : m_assistant(assistant),
       m_applicationSide(std::make_unique<BackfillSideOfAssistant>(assistant, workspace)),
       m_side(m_applicationSide.get())

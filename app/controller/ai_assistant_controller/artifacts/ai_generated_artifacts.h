@@ -25,7 +25,7 @@
 #include <chrono>
 #include <memory>
 
-class ControllerAiAssistant;
+class AiAssistantParts;
 class AiProjectFilesWorkspace;
 
 // What the back-fill needs of the workbench session.
@@ -44,7 +44,7 @@ public:
     static inline const QString noArtifactsLine =
         QStringLiteral("ControllerAiAssistant: no parseable design/code in response");
 
-    AiGeneratedArtifacts(ControllerAiAssistant& assistant, AiProjectFilesWorkspace& workspace);
+    AiGeneratedArtifacts(AiAssistantParts& assistant, AiProjectFilesWorkspace& workspace);
     ~AiGeneratedArtifacts();
     AiGeneratedArtifacts(const AiGeneratedArtifacts&) = delete;
     AiGeneratedArtifacts& operator=(const AiGeneratedArtifacts&) = delete;
@@ -59,7 +59,7 @@ public:
     void useSide(AiArtifactBackfillSide* side);
 
 private:
-    ControllerAiAssistant& m_assistant;
+    AiAssistantParts& m_assistant;
     std::unique_ptr<AiArtifactBackfillSide> m_applicationSide;
     AiArtifactBackfillSide* m_side;
     QSet<QString> m_backfilledChatIds;

@@ -2,7 +2,7 @@
 // the begin at the backend, the billing chain, the estimate hold and the
 // usage debits. The settlement side is in ai_assistant_billing_settlement.cpp.
 
-#include "controller/ai_assistant_controller/ai_assistant_billing.h"
+#include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
 
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"

@@ -15,7 +15,7 @@
 //   debited; the backend caps every amount the client names.
 // - The run token and the agent key of a turn are never printed.
 
-#include "controller/ai_assistant_controller/ai_assistant_billing_neighbours.h"
+#include "controller/ai_assistant_controller/billing/ai_assistant_billing_neighbours.h"
 #include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
 #include "infra/async/lifetime_guard.h"
 #include "services/ai/billing/ai_turn_billing_accumulator.h"

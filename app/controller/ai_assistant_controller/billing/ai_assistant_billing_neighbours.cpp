@@ -2,12 +2,12 @@
 // wallet, the billing client, the remote configuration's prices and the
 // network controller's status.
 
-#include "controller/ai_assistant_controller/ai_assistant_billing_neighbours.h"
+#include "controller/ai_assistant_controller/billing/ai_assistant_billing_neighbours.h"
 #include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
 
 #include "controller/account_controller/controller_account.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/config_controller/controller_config.h"
 #include "controller/network_controller/controller_network.h"
@@ -79,7 +79,7 @@ public:
 // A friend of the assistant (its context window is one of its pieces).
 class ApplicationBillingEnvironment final : public AiBillingEnvironment {
 public:
-    explicit ApplicationBillingEnvironment(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
+    explicit ApplicationBillingEnvironment(AiAssistantParts& assistant) : m_assistant(assistant) {}
     AiBillingSettings billingSettings() const override
     {
         return AiBillingSettings::fromRemoteConfig(appContainer().read(configController).remoteConfig());
@@ -92,7 +92,7 @@ public:
 
 private:
     // The assistant that owns the billing; its context window is asked at call time.
-    ControllerAiAssistant& m_assistant;
+    AiAssistantParts& m_assistant;
 };
 
 namespace {
@@ -122,7 +122,7 @@ QCoro::Task<void> AiTurnStreamStopperRelay::stopStreaming(AiTurnContext context,
 }
 
 AiBillingNeighbours applicationBillingNeighbours(std::shared_ptr<AiTurnStreamStopper> stopper,
-                                                 ControllerAiAssistant& assistant)
+                                                 AiAssistantParts& assistant)
 {
     return {std::make_shared<ApplicationBillingAccount>(), std::make_shared<ApplicationBillingClient>(),
             std::make_shared<ApplicationBillingEnvironment>(assistant), std::move(stopper),

@@ -18,7 +18,7 @@
 #include <optional>
 
 class AiAssistantTurns;
-class ControllerAiAssistant;
+class AiAssistantParts;
 struct AiBillingSettings;
 struct AiTurnContext;
 
@@ -100,4 +100,4 @@ private:
 
 // The running application's neighbours, the stop through `stopper`.
 AiBillingNeighbours applicationBillingNeighbours(std::shared_ptr<AiTurnStreamStopper> stopper,
-                                                 ControllerAiAssistant& assistant);
+                                                 AiAssistantParts& assistant);

@@ -2,7 +2,7 @@
 // of a stopped one, the durable intents and their recovery, the reset of a
 // turn's billing and the change of the personal agent key.
 
-#include "controller/ai_assistant_controller/ai_assistant_billing.h"
+#include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
 
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"

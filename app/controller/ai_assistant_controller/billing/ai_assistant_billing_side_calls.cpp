@@ -2,7 +2,7 @@
 // prices and composer texts, and one model answer whose usage is billed to
 // the chat's running turn, or, with no turn running, to a turn of its own.
 
-#include "controller/ai_assistant_controller/ai_assistant_billing.h"
+#include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
 
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"

@@ -3,7 +3,7 @@
 // hold once a turn shows billable work, and a run's merged usage, which the
 // billing charges once per run id (once per leg without one).
 
-#include "controller/ai_assistant_controller/ai_assistant_billing.h"
+#include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/turn/ai_stream_event_neighbours.h"
 #include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
 

@@ -19,11 +19,11 @@
 #include <functional>
 #include <optional>
 
-class ControllerAiAssistant;
+class AiAssistantParts;
 
 class AiChatManagement {
 public:
-    explicit AiChatManagement(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
+    explicit AiChatManagement(AiAssistantParts& assistant) : m_assistant(assistant) {}
     AiChatManagement(const AiChatManagement&) = delete;
     AiChatManagement& operator=(const AiChatManagement&) = delete;
 
@@ -45,5 +45,5 @@ private:
     QCoro::Task<bool> deleteChatDocuments(QString chatId);
     void removeLocalTraces(const QString& chatId);
 
-    ControllerAiAssistant& m_assistant;
+    AiAssistantParts& m_assistant;
 };

@@ -1,10 +1,17 @@
-#include "controller/ai_assistant_controller/ai_chat_message_edits.h"
+#include "controller/ai_assistant_controller/management/ai_chat_message_edits.h"
 
 #include "controller/ai_assistant_controller/context/ai_assistant_context_budget.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
-#include "controller/ai_assistant_controller/ai_chat_message_state.h"
+#include "controller/ai_assistant_controller/management/ai_chat_message_state.h"
 #include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_session_reset.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_transcript_loader.h"
+#include "model/project/project_model.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
@@ -241,6 +248,6 @@ QCoro::Task<std::optional<QString>> AiChatMessageEdits::forkChat(QString message
         auto remembering = chats.rememberLastMessageAt(*latest, *newChatId);
         co_await remembering;
     }
-    m_assistant.selectChat(*newChatId);
+    m_assistant.chatList().selectChat(*newChatId);
     co_return newChatId;
 }

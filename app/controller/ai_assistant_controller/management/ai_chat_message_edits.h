@@ -12,7 +12,7 @@
 
 #include <optional>
 
-class ControllerAiAssistant;
+class AiAssistantParts;
 
 class AiChatMessageEdits {
 public:
@@ -23,7 +23,7 @@ public:
     static inline const QString forkDone = QStringLiteral("Chat forked");
     static inline const QString forkFailed = QStringLiteral("Could not fork chat");
 
-    explicit AiChatMessageEdits(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
+    explicit AiChatMessageEdits(AiAssistantParts& assistant) : m_assistant(assistant) {}
     AiChatMessageEdits(const AiChatMessageEdits&) = delete;
     AiChatMessageEdits& operator=(const AiChatMessageEdits&) = delete;
 
@@ -40,5 +40,5 @@ private:
     QCoro::Task<std::optional<QString>> forkChat(QString messageId);
     std::optional<QString> editRefusal() const;
 
-    ControllerAiAssistant& m_assistant;
+    AiAssistantParts& m_assistant;
 };

@@ -1,8 +1,11 @@
-#include "controller/ai_assistant_controller/ai_chat_message_state.h"
+#include "controller/ai_assistant_controller/management/ai_chat_message_state.h"
 
 #include "controller/ai_assistant_controller/turn/ai_assistant_agent_questions.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_turn_finish.h"
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "model/ai/parsed_ai_chat_display.h"
 #include "services/ai/tools/ai_ask_bridge_helper.h"
 #include "services/ai/turn/ai_assistant_delivery_helper.h"
@@ -10,7 +13,7 @@
 #include "services/ai/turn/ai_delivery_error_helper.h"
 #include "services/ai/tools/ai_plan_canvas_helper.h"
 
-AiChatMessageState::AiChatMessageState(ControllerAiAssistant& assistant, AiMessageActionsSide& side)
+AiChatMessageState::AiChatMessageState(AiAssistantParts& assistant, AiMessageActionsSide& side)
     : m_assistant(assistant), m_side(&side)
 {
 }

@@ -20,13 +20,13 @@
 
 #include <optional>
 
-class ControllerAiAssistant;
+class AiAssistantParts;
 
 class AiChatMessageState {
 public:
     static inline const QString genericDeliveryError = QStringLiteral("The assistant response failed. Try again.");
 
-    AiChatMessageState(ControllerAiAssistant& assistant, AiMessageActionsSide& side);
+    AiChatMessageState(AiAssistantParts& assistant, AiMessageActionsSide& side);
     AiChatMessageState(const AiChatMessageState&) = delete;
     AiChatMessageState& operator=(const AiChatMessageState&) = delete;
     // Tests give their own account and store.
@@ -89,7 +89,7 @@ private:
     int indexOf(const QString& messageId) const;
     bool isSelectedChatBusy() const;
 
-    ControllerAiAssistant& m_assistant;
+    AiAssistantParts& m_assistant;
     AiMessageActionsSide* m_side;
     QSet<QString> m_lockedFeedback;
     QSet<QString> m_feedbackPrefetch;

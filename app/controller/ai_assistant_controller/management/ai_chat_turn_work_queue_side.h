@@ -6,7 +6,7 @@
 #include "controller/ai_assistant_controller/project/ai_chat_worktrees.h"
 #include "controller/ai_assistant_controller/queue/ai_assistant_prompt_queue.h"
 #include "controller/ai_assistant_controller/chats/ai_chat_list_neighbours.h"
-#include "controller/ai_assistant_controller/ai_generated_artifacts.h"
+#include "controller/ai_assistant_controller/artifacts/ai_generated_artifacts.h"
 
 class AiChatTurnWorkQueueSide final : public AiChatTurnWorkSide {
 public:

@@ -1,7 +1,7 @@
-#include "controller/ai_assistant_controller/ai_chat_worktrees_app_side.h"
+#include "controller/ai_assistant_controller/management/ai_chat_worktrees_app_side.h"
 
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/project_sync_controller/controller_project_sync.h"

@@ -5,8 +5,8 @@
 
 #include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
 #include "controller/ai_assistant_controller/queue/ai_assistant_prompt_queue.h"
-#include "controller/ai_assistant_controller/ai_assistant_stop_path.h"
-#include "controller/ai_assistant_controller/ai_chat_message_state.h"
+#include "controller/ai_assistant_controller/stop/ai_assistant_stop_path.h"
+#include "controller/ai_assistant_controller/management/ai_chat_message_state.h"
 
 class AiPromptQueueSideOfAssistant final : public AiPromptQueueSide {
 public:

@@ -1,12 +1,17 @@
-#include "controller/ai_assistant_controller/ai_failed_turn_recovery.h"
+#include "controller/ai_assistant_controller/recovery/ai_failed_turn_recovery.h"
 
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_outgoing_context.h"
 #include "controller/ai_assistant_controller/queue/ai_assistant_prompt_send.h"
-#include "controller/ai_assistant_controller/ai_chat_message_edits.h"
-#include "controller/ai_assistant_controller/ai_chat_message_state.h"
+#include "controller/ai_assistant_controller/management/ai_chat_message_edits.h"
+#include "controller/ai_assistant_controller/management/ai_chat_message_state.h"
 #include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "model/ai/parsed_ai_chat_display.h"
@@ -240,6 +245,6 @@ QCoro::Task<std::optional<QString>> AiFailedTurnRecovery::buildPlanFromMessage(Q
         co_return QStringLiteral("No reviewable plan on this message.");
     m_assistant.composer().setAgentMode(parallel ? AiAgentMode::multitask : AiAgentMode::agent);
     const QString prompt = (parallel ? buildPlanInParallelPrompt : buildPlanPrompt) + QStringLiteral("\n\n") + *body;
-    auto sending = m_assistant.sendPrompt(prompt);
+    auto sending = m_assistant.promptSend().sendPrompt(prompt);
     co_return co_await sending;
 }

@@ -19,7 +19,7 @@
 
 #include <optional>
 
-class ControllerAiAssistant;
+class AiAssistantParts;
 struct AiTurnContext;
 
 class AiFailedTurnRecovery {
@@ -34,7 +34,7 @@ public:
         "Build this plan in parallel. Split independent work into Task subagents and implement everything:");
     static inline const QString restoreFolderPrefix = QStringLiteral("orvane_chat_attach_restore_");
 
-    explicit AiFailedTurnRecovery(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
+    explicit AiFailedTurnRecovery(AiAssistantParts& assistant) : m_assistant(assistant) {}
     AiFailedTurnRecovery(const AiFailedTurnRecovery&) = delete;
     AiFailedTurnRecovery& operator=(const AiFailedTurnRecovery&) = delete;
 
@@ -60,5 +60,5 @@ private:
     std::optional<QString> commonRefusal(const QString& noTabText) const;
     QCoro::Task<void> retryBound(AiTurnContext context, MessageModel message);
 
-    ControllerAiAssistant& m_assistant;
+    AiAssistantParts& m_assistant;
 };

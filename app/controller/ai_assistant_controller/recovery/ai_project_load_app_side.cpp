@@ -1,10 +1,10 @@
-#include "controller/ai_assistant_controller/ai_project_load_app_side.h"
+#include "controller/ai_assistant_controller/recovery/ai_project_load_app_side.h"
 
 #include "controller/ai_assistant_controller/turn/ai_agent_run_transport.h"
 #include "controller/ai_assistant_controller/project/ai_chat_worktrees.h"
-#include "controller/ai_assistant_controller/ai_assistant_billing.h"
+#include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
-#include "controller/ai_assistant_controller/ai_turn_restore_from_run_log.h"
+#include "controller/ai_assistant_controller/recovery/ai_turn_restore_from_run_log.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_session_neighbours.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"

@@ -7,8 +7,8 @@
 // earlier run of the program lost.
 
 #include "controller/ai_assistant_controller/project/ai_assistant_project_load.h"
-#include "controller/ai_assistant_controller/ai_chat_message_state.h"
-#include "controller/ai_assistant_controller/ai_failed_turn_recovery.h"
+#include "controller/ai_assistant_controller/management/ai_chat_message_state.h"
+#include "controller/ai_assistant_controller/recovery/ai_failed_turn_recovery.h"
 
 class AiAgentRunTransport;
 class AiAssistantBilling;

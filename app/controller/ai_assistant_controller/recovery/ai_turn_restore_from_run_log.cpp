@@ -1,4 +1,4 @@
-#include "controller/ai_assistant_controller/ai_turn_restore_from_run_log.h"
+#include "controller/ai_assistant_controller/recovery/ai_turn_restore_from_run_log.h"
 
 #include "controller/ai_assistant_controller/turn/ai_agent_run_transport.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
@@ -6,7 +6,11 @@
 #include "controller/ai_assistant_controller/turn/ai_assistant_stream_events.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_turn_finish.h"
 #include "controller/ai_assistant_controller/turn/ai_cursor_composer_error.h"
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
+#include "model/project/project_model.h"
 #include "infra/async/shared_future.h"
 #include "infra/clock/app_clock.h"
 #include "infra/error/error_text.h"
@@ -21,7 +25,7 @@
 
 #include <exception>
 
-AiTurnRestoreFromRunLog::AiTurnRestoreFromRunLog(ControllerAiAssistant& assistant)
+AiTurnRestoreFromRunLog::AiTurnRestoreFromRunLog(AiAssistantParts& assistant)
     : m_assistant(assistant), m_startedAtMs(AppClock::instance().nowUtc().toMSecsSinceEpoch())
 {
 }
@@ -105,7 +109,7 @@ QCoro::Task<bool> AiTurnRestoreFromRunLog::restoreLostTurn(QString chatId)
 QCoro::Task<void> AiTurnRestoreFromRunLog::replayAndFinish(QString chatId, QString userMessageId,
                                                           QList<CursorStreamEvent> events)
 {
-    ControllerAiAssistant& assistant = m_assistant;
+    AiAssistantParts& assistant = m_assistant;
     AiAssistantTurns& turns = assistant.turns();
     const AiTurnContext context{chatId};
     {

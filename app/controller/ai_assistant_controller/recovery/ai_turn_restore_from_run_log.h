@@ -21,12 +21,12 @@
 
 #include <optional>
 
-class ControllerAiAssistant;
+class AiAssistantParts;
 struct CursorStreamEvent;
 
 class AiTurnRestoreFromRunLog {
 public:
-    explicit AiTurnRestoreFromRunLog(ControllerAiAssistant& assistant);
+    explicit AiTurnRestoreFromRunLog(AiAssistantParts& assistant);
 
     // True when the chat's lost turn was restored (its checkpoint is then gone).
     QCoro::Task<bool> restoreLostTurn(QString chatId);
@@ -36,7 +36,7 @@ private:
     QCoro::Task<QList<CursorStreamEvent>> loggedEvents(QString runId);
     QCoro::Task<void> replayAndFinish(QString chatId, QString userMessageId, QList<CursorStreamEvent> events);
 
-    ControllerAiAssistant& m_assistant;
+    AiAssistantParts& m_assistant;
     // Checkpoints written before this are an earlier run's.
     qint64 m_startedAtMs;
 };

@@ -1,8 +1,11 @@
-#include "controller/ai_assistant_controller/ai_context_window_adapters.h"
+#include "controller/ai_assistant_controller/road/ai_context_window_adapters.h"
 
 #include "controller/ai_assistant_controller/context/ai_assistant_context_budget.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
+#include "model/project/project_model.h"
 #include "infra/crash/guarded_scope.h"
 
 AiAssistantContextWindow& AiContextWindowOfAssistant::window() const

@@ -10,7 +10,7 @@
 #include "controller/ai_assistant_controller/turn/ai_stream_event_neighbours.h"
 
 class AiAssistantContextWindow;
-class ControllerAiAssistant;
+class AiAssistantParts;
 
 // One object for the three: each interface is what one piece needs of the
 // window (and, for a chat's stored usage, of the budget too).
@@ -18,7 +18,7 @@ class AiContextWindowOfAssistant final : public AiOutgoingContextSide,
                                          public AiContextBudgetSource,
                                          public AiChatUsageSide {
 public:
-    explicit AiContextWindowOfAssistant(ControllerAiAssistant& controller) : m_controller(controller) {}
+    explicit AiContextWindowOfAssistant(AiAssistantParts& controller) : m_controller(controller) {}
 
     void invalidateContextCaches() override;
 
@@ -48,7 +48,7 @@ public:
 
 private:
     AiAssistantContextWindow& window() const;
-    ControllerAiAssistant& m_controller;
+    AiAssistantParts& m_controller;
 };
 
 // What the agent's stream tells of the context: the tools it announced and
@@ -56,12 +56,12 @@ private:
 // stored usage) and refresh the usage chip. Questions are not its part.
 class AiStreamContextOfBudget final : public AiStreamTurnContextSink {
 public:
-    explicit AiStreamContextOfBudget(ControllerAiAssistant& controller) : m_controller(controller) {}
+    explicit AiStreamContextOfBudget(AiAssistantParts& controller) : m_controller(controller) {}
 
     void agentToolsAnnounced(const AiTurnContext& context, const QStringList& tools) override;
     void usageMerged(const AiTurnContext& context, const AiCursorUsage& usage) override;
     void maybeInjectQuestions(const AiTurnContext&, const CursorStreamEvent&) override {}
 
 private:
-    ControllerAiAssistant& m_controller;
+    AiAssistantParts& m_controller;
 };

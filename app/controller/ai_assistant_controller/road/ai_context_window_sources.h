@@ -6,13 +6,13 @@
 
 #include "controller/ai_assistant_controller/context/ai_context_window_neighbours.h"
 
-class ControllerAiAssistant;
+class AiAssistantParts;
 
 class AiAssistantContextSources final : public AiContextChatSource,
                                         public AiContextChoiceSource,
                                         public AiContextWorkspaceSource {
 public:
-    explicit AiAssistantContextSources(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
+    explicit AiAssistantContextSources(AiAssistantParts& assistant) : m_assistant(assistant) {}
 
     // AiContextChatSource
     const ChatSessionModel* chatById(const QString& chatId) const override;
@@ -58,5 +58,5 @@ public:
     QString contextualUserMessage(const QString& text) const override;
 
 private:
-    ControllerAiAssistant& m_assistant;
+    AiAssistantParts& m_assistant;
 };

@@ -1,8 +1,14 @@
-#include "controller/ai_assistant_controller/ai_instant_composer_replies.h"
+#include "controller/ai_assistant_controller/road/ai_instant_composer_replies.h"
 
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/turn/ai_turn_road.h"
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/turn/ai_surface_notifier.h"
+#include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
+#include "model/project/project_model.h"
 #include "infra/clock/app_clock.h"
 #include "infra/crash/guarded_scope.h"
 #include "infra/error/error_text.h"
@@ -43,7 +49,7 @@ QString AiInstantComposerRepliesOfAssistant::shortCircuitReply(const QList<Messa
 QCoro::Task<void> AiInstantComposerRepliesOfAssistant::deliverInstantComposerReply(AiTurnContext context,
                                                                                  QString rawText)
 {
-    ControllerAiAssistant& assistant = m_assistant;
+    AiAssistantParts& assistant = m_assistant;
     const QString chatId = context.chatId;
     if (assistant.turns().isUserAbortedTurn(chatId))
         co_return;
@@ -90,7 +96,7 @@ QCoro::Task<void> AiInstantComposerRepliesOfAssistant::deliverInstantComposerRep
 
 QCoro::Task<void> AiInstantComposerRepliesOfAssistant::saveReply(AiTurnContext context, MessageModel message)
 {
-    ControllerAiAssistant& assistant = m_assistant;
+    AiAssistantParts& assistant = m_assistant;
     AiAssistantDelivery& delivery = assistant.delivery();
     const QString path = assistant.chats().messagesPathForChat(context.chatId).value_or(assistant.chats().messagesPath());
     std::optional<QString> error;
@@ -115,7 +121,7 @@ QCoro::Task<void> AiInstantComposerRepliesOfAssistant::saveReply(AiTurnContext c
 
 void AiInstantComposerRepliesOfAssistant::endTurn(const AiTurnContext& context)
 {
-    ControllerAiAssistant& assistant = m_assistant;
+    AiAssistantParts& assistant = m_assistant;
     AiAssistantTurns& turns = assistant.turns();
     const QString chatId = context.chatId;
     turns.runWithTurnSync(chatId, [&](const AiTurnContext& bound) {

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-class ControllerAiAssistant;
+class AiAssistantParts;
 
 class AiInstantComposerRepliesOfAssistant final : public AiInstantComposerReplies {
 public:
@@ -19,7 +19,7 @@ public:
     static constexpr int excerptMinimum = 24;
     static constexpr int excerptLimit = 320;
 
-    explicit AiInstantComposerRepliesOfAssistant(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
+    explicit AiInstantComposerRepliesOfAssistant(AiAssistantParts& assistant) : m_assistant(assistant) {}
 
     bool answersWithoutAgent(bool hasAttachments, bool hasContextChips, const QString& rawText) override;
     QCoro::Task<void> deliverInstantComposerReply(AiTurnContext context, QString rawText) override;
@@ -33,5 +33,5 @@ private:
     QCoro::Task<void> saveReply(AiTurnContext context, MessageModel message);
     void endTurn(const AiTurnContext& context);
 
-    ControllerAiAssistant& m_assistant;
+    AiAssistantParts& m_assistant;
 };

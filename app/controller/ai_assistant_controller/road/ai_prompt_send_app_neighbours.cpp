@@ -1,7 +1,7 @@
-#include "controller/ai_assistant_controller/ai_prompt_send_app_neighbours.h"
+#include "controller/ai_assistant_controller/road/ai_prompt_send_app_neighbours.h"
 
 #include "controller/account_controller/controller_account.h"
-#include "controller/ai_assistant_controller/ai_assistant_billing.h"
+#include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"

@@ -13,7 +13,7 @@
 
 #include <optional>
 
-class ControllerAiAssistant;
+class AiAssistantParts;
 
 class AiProjectSkills {
 public:
@@ -23,7 +23,7 @@ public:
     static inline const QString removeFailedText = QStringLiteral("Could not remove the skill folder.");
     static inline const QString viewOnlyText = QStringLiteral("Only editors can change this project's guidance.");
 
-    explicit AiProjectSkills(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
+    explicit AiProjectSkills(AiAssistantParts& assistant) : m_assistant(assistant) {}
 
     // Whether the built-in standards apply to the project, as its stored
     // choices say (on unless they turned them off).
@@ -50,7 +50,7 @@ private:
     void maybeMarkProjectSkillChanged();
     void reportSkillWrite(const QString& folderName);
 
-    ControllerAiAssistant& m_assistant;
+    AiAssistantParts& m_assistant;
     std::function<QString()> m_root;
     std::function<bool()> m_mayEdit;
 };

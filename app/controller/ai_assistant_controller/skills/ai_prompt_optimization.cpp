@@ -1,4 +1,4 @@
-#include "controller/ai_assistant_controller/ai_prompt_optimization.h"
+#include "controller/ai_assistant_controller/skills/ai_prompt_optimization.h"
 
 #include "services/ai/context/ai_composer_mention_formatter.h"
 #include "services/ai/turn/ai_prompt_regeneration_helper.h"

@@ -1,10 +1,13 @@
-#include "controller/ai_assistant_controller/ai_prompt_optimization_app.h"
+#include "controller/ai_assistant_controller/skills/ai_prompt_optimization_app.h"
 
 #include "controller/account_controller/controller_account.h"
-#include "controller/ai_assistant_controller/ai_assistant_billing.h"
+#include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 
@@ -15,7 +18,7 @@ bool AiPromptOptimizationApp::hasOpenChatTab() const
 
 bool AiPromptOptimizationApp::isSelectedChatBusy() const
 {
-    return m_assistant.isSelectedChatTurnBusy();
+    return m_assistant.turns().isSelectedChatTurnBusy();
 }
 
 bool AiPromptOptimizationApp::isSignedInUser() const
@@ -42,7 +45,7 @@ AiAgentMode AiPromptOptimizationApp::agentMode() const
 
 bool AiPromptOptimizationApp::includeWorkspaceContext() const
 {
-    return m_assistant.canOpenSkillMenu();
+    return m_assistant.composer().canOpenSkillMenu();
 }
 
 QStringList AiPromptOptimizationApp::projectPaths() const

@@ -2,13 +2,13 @@
 // The prompt optimisation's neighbours in the program: the assistant's chats,
 // composer and billing, the signed-in account and the editor's open tabs.
 
-#include "controller/ai_assistant_controller/ai_prompt_optimization.h"
+#include "controller/ai_assistant_controller/skills/ai_prompt_optimization.h"
 
-class ControllerAiAssistant;
+class AiAssistantParts;
 
 class AiPromptOptimizationApp final : public AiPromptOptimizationNeighbours {
 public:
-    explicit AiPromptOptimizationApp(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
+    explicit AiPromptOptimizationApp(AiAssistantParts& assistant) : m_assistant(assistant) {}
 
     bool hasOpenChatTab() const override;
     bool isSelectedChatBusy() const override;
@@ -27,5 +27,5 @@ public:
     void notifyUi() override;
 
 private:
-    ControllerAiAssistant& m_assistant;
+    AiAssistantParts& m_assistant;
 };

@@ -1,11 +1,12 @@
-#include "controller/ai_assistant_controller/ai_bridge_handlers_of_assistant.h"
+#include "controller/ai_assistant_controller/start/ai_bridge_handlers_of_assistant.h"
 
 #include "controller/ai_assistant_controller/context/ai_assistant_turn_finish.h"
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
+#include "controller/ai_assistant_controller/queue/ai_assistant_prompt_send.h"
 #include "controller/ai_assistant_controller/turn/ai_firebase_bridge_handler.h"
-#include "controller/ai_assistant_controller/ai_verify_session_of_assistant.h"
+#include "controller/ai_assistant_controller/start/ai_verify_session_of_assistant.h"
 
-AiQuestionsOfAssistant::AiQuestionsOfAssistant(ControllerAiAssistant& assistant, AiAssistantAgentQuestions& questions,
+AiQuestionsOfAssistant::AiQuestionsOfAssistant(AiAssistantParts& assistant, AiAssistantAgentQuestions& questions,
                                                AiFirebaseBridgeHandler& firebase, AiAssistantTurnFinish& finish)
     : m_assistant(assistant), m_questions(questions), m_firebase(firebase), m_finish(finish),
       m_verify(std::make_shared<AiVerifySessionOfAssistant>(assistant))
@@ -32,7 +33,7 @@ QCoro::Task<QVariantMap> AiQuestionsOfAssistant::ask(OrvaneAskBridgeRequest requ
 
 QCoro::Task<std::optional<QString>> AiQuestionsOfAssistant::sendPrompt(QString prompt)
 {
-    auto sending = m_assistant.sendPrompt(std::move(prompt));
+    auto sending = m_assistant.promptSend().sendPrompt(std::move(prompt));
     co_return co_await sending;
 }
 

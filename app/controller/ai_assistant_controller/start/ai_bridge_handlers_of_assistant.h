@@ -17,7 +17,7 @@
 
 class AiAssistantTurnFinish;
 class AiFirebaseBridgeHandler;
-class ControllerAiAssistant;
+class AiAssistantParts;
 
 class AiQuestionsOfAssistant final : public AiBridgeHandlers,
                                      public AiAnswerPromptSender,
@@ -25,7 +25,7 @@ class AiQuestionsOfAssistant final : public AiBridgeHandlers,
                                      public AiStopQuestions {
 public:
     // `questions` may be made after this object; it is reached only later.
-    AiQuestionsOfAssistant(ControllerAiAssistant& assistant, AiAssistantAgentQuestions& questions,
+    AiQuestionsOfAssistant(AiAssistantParts& assistant, AiAssistantAgentQuestions& questions,
                            AiFirebaseBridgeHandler& firebase, AiAssistantTurnFinish& finish);
 
     // --- AiBridgeHandlers ---
@@ -46,7 +46,7 @@ public:
     void bindLastPlanMessageId(const QString& messageId, const QString& chatId) override;
 
 private:
-    ControllerAiAssistant& m_assistant;
+    AiAssistantParts& m_assistant;
     AiAssistantAgentQuestions& m_questions;
     AiFirebaseBridgeHandler& m_firebase;
     AiAssistantTurnFinish& m_finish;

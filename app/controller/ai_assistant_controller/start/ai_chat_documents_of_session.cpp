@@ -1,6 +1,7 @@
-#include "controller/ai_assistant_controller/ai_chat_documents_of_session.h"
+#include "controller/ai_assistant_controller/start/ai_chat_documents_of_session.h"
 
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_session_reset.h"
 #include "remote/firebase/crud_firestore/crud_firestore.h"
 
 QCoro::Task<void> AiChatDocumentsOfSession::updateChatSession(ChatSessionModel chat)

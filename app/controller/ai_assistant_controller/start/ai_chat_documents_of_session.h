@@ -4,15 +4,15 @@
 
 #include "controller/ai_assistant_controller/context/ai_context_budget_neighbours.h"
 
-class ControllerAiAssistant;
+class AiAssistantParts;
 
 class AiChatDocumentsOfSession final : public AiChatDocumentStore {
 public:
-    explicit AiChatDocumentsOfSession(ControllerAiAssistant& controller) : m_controller(controller) {}
+    explicit AiChatDocumentsOfSession(AiAssistantParts& controller) : m_controller(controller) {}
 
     QCoro::Task<void> updateChatSession(ChatSessionModel chat) override;
     QCoro::Task<std::optional<QString>> mergeChatFields(QString chatsPath, QString chatId, QVariantMap fields) override;
 
 private:
-    ControllerAiAssistant& m_controller;
+    AiAssistantParts& m_controller;
 };

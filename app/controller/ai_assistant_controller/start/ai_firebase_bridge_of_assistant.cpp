@@ -1,8 +1,9 @@
-#include "controller/ai_assistant_controller/ai_firebase_bridge_of_assistant.h"
+#include "controller/ai_assistant_controller/start/ai_firebase_bridge_of_assistant.h"
 
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
+#include "model/project/project_model.h"
 
 QString AiFirebaseBridgeScopeOfAssistant::openProjectId() const
 {

@@ -6,23 +6,23 @@
 #include "controller/ai_assistant_controller/turn/ai_firebase_link_of_application.h"
 #include "controller/ai_assistant_controller/turn/ai_firebase_services_of_application.h"
 
-class ControllerAiAssistant;
+class AiAssistantParts;
 
 class AiFirebaseBridgeScopeOfAssistant final : public AiFirebaseBridgeScope {
 public:
-    explicit AiFirebaseBridgeScopeOfAssistant(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
+    explicit AiFirebaseBridgeScopeOfAssistant(AiAssistantParts& assistant) : m_assistant(assistant) {}
     QString openProjectId() const override;
     std::optional<ProjectModel> openProject() const override;
     QString currentChatId() const override;
     QList<std::pair<QString, QString>> questionAnswers() const override;
 
 private:
-    ControllerAiAssistant& m_assistant;
+    AiAssistantParts& m_assistant;
 };
 
 class AiFirebaseBridgeOfAssistant {
 public:
-    explicit AiFirebaseBridgeOfAssistant(ControllerAiAssistant& assistant)
+    explicit AiFirebaseBridgeOfAssistant(AiAssistantParts& assistant)
         : m_scope(assistant), m_link(m_scope), m_handler({m_scope, m_link, m_services, m_deploy})
     {
     }

@@ -1,10 +1,15 @@
-#include "controller/ai_assistant_controller/ai_foreground_side_application.h"
+#include "controller/ai_assistant_controller/start/ai_foreground_side_application.h"
 
 #include "controller/ai_assistant_controller/project/ai_assistant_project_load.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_stream_display.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_turn_finish.h"
 
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
+#include "controller/ai_assistant_controller/composer/ai_assistant_session_reset.h"
+#include "controller/ai_assistant_controller/turn/ai_assistant_transcript_loader.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
+#include "controller/ai_assistant_controller/turn/ai_surface_notifier.h"
 #include "controller/ai_assistant_controller/turn/ai_stream_event_neighbours.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/crash/guarded_scope.h"
@@ -47,7 +52,7 @@ void AiForegroundSideOfController::ensureMinimumStreamingChrome(const QString& c
 
 void AiForegroundSideOfController::ensureSessionForOpenProject()
 {
-    m_controller.ensureSessionForOpenProject();
+    m_controller.session().ensureSessionForOpenProject();
 }
 
 void AiForegroundSideOfController::loadMessagesForSelectedChat()
@@ -63,7 +68,7 @@ void AiForegroundSideOfController::reconcileDeliveryStatuses()
 void AiForegroundSideOfController::requestFrame(std::function<void()> afterFrame)
 {
     if (afterFrame)
-        runAfterCurrentWork(&m_controller, std::move(afterFrame));
+        runAfterCurrentWork(&m_controller.lifetime(), std::move(afterFrame));
 }
 
 void AiForegroundSideOfController::patchLiveProcessLog(const QString& chatId)

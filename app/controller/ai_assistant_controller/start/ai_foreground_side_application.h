@@ -7,11 +7,11 @@
 
 #include "controller/ai_assistant_controller/project/ai_assistant_foreground_resync.h"
 
-class ControllerAiAssistant;
+class AiAssistantParts;
 
 class AiForegroundSideOfController final : public AiForegroundSide {
 public:
-    explicit AiForegroundSideOfController(ControllerAiAssistant& controller) : m_controller(controller) {}
+    explicit AiForegroundSideOfController(AiAssistantParts& controller) : m_controller(controller) {}
 
     void checkSidecarAfterTimeAway(std::chrono::milliseconds away) override;
     void tryAutomaticDurableResume(const QString& chatId) override;
@@ -27,5 +27,5 @@ public:
     void notifyStreamSurface() override;
 
 private:
-    ControllerAiAssistant& m_controller;
+    AiAssistantParts& m_controller;
 };

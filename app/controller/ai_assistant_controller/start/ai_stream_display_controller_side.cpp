@@ -1,8 +1,8 @@
-#include "controller/ai_assistant_controller/ai_stream_display_controller_side.h"
+#include "controller/ai_assistant_controller/start/ai_stream_display_controller_side.h"
 
 #include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
 
 void AiStreamDisplayControllerSide::scheduleUsageChipRefresh()
 {

@@ -5,12 +5,12 @@
 
 #include "controller/ai_assistant_controller/turn/ai_stream_display_side.h"
 
-class ControllerAiAssistant;
+class AiAssistantParts;
 class AiToolsSendNeighbour;
 
 class AiStreamDisplayControllerSide final : public AiStreamDisplaySide {
 public:
-    AiStreamDisplayControllerSide(ControllerAiAssistant& controller, AiToolsSendNeighbour& tools)
+    AiStreamDisplayControllerSide(AiAssistantParts& controller, AiToolsSendNeighbour& tools)
         : m_controller(controller), m_tools(tools)
     {
     }
@@ -19,6 +19,6 @@ public:
     QCoro::Task<void> catchUpDurableEventsForTurn(QString chatId, QString projectId) override;
 
 private:
-    ControllerAiAssistant& m_controller;
+    AiAssistantParts& m_controller;
     AiToolsSendNeighbour& m_tools;
 };

@@ -1,8 +1,8 @@
-#include "controller/ai_assistant_controller/ai_turn_context_of_assistant.h"
+#include "controller/ai_assistant_controller/start/ai_turn_context_of_assistant.h"
 
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
-#include "controller/ai_assistant_controller/ai_generated_artifacts.h"
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/artifacts/ai_generated_artifacts.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
 #include "infra/crash/guarded_scope.h"
 
 void AiTurnContextOfAssistant::invalidateContextCaches()

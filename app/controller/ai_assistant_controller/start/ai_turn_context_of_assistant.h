@@ -7,12 +7,12 @@
 
 #include "controller/ai_assistant_controller/chats/ai_assistant_session_neighbours.h"
 
-class ControllerAiAssistant;
+class AiAssistantParts;
 
 class AiTurnContextOfAssistant final : public AiTurnContextNeighbour {
 public:
     // The pieces are reached when called (they are made after this).
-    explicit AiTurnContextOfAssistant(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
+    explicit AiTurnContextOfAssistant(AiAssistantParts& assistant) : m_assistant(assistant) {}
 
     void invalidateContextCaches() override;
     // Starts the back-fill; nobody waits for it.
@@ -20,5 +20,5 @@ public:
     void endTranscriptHydrate() override;
 
 private:
-    ControllerAiAssistant& m_assistant;
+    AiAssistantParts& m_assistant;
 };

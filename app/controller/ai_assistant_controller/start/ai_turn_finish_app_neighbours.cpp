@@ -1,6 +1,6 @@
-#include "controller/ai_assistant_controller/ai_turn_finish_app_neighbours.h"
+#include "controller/ai_assistant_controller/start/ai_turn_finish_app_neighbours.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_billing.h"
+#include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/project/ai_parsed_file_persist.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"

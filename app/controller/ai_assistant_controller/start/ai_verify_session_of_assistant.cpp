@@ -1,7 +1,9 @@
-#include "controller/ai_assistant_controller/ai_verify_session_of_assistant.h"
+#include "controller/ai_assistant_controller/start/ai_verify_session_of_assistant.h"
 
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_turns.h"
+#include "model/project/project_model.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "infra/error/error_text.h"

@@ -8,11 +8,11 @@
 
 #include "services/orvane/orvane_verify_bridge_verify_handler.h"
 
-class ControllerAiAssistant;
+class AiAssistantParts;
 
 class AiVerifySessionOfAssistant final : public OrvaneVerifyBridgeSession {
 public:
-    explicit AiVerifySessionOfAssistant(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
+    explicit AiVerifySessionOfAssistant(AiAssistantParts& assistant) : m_assistant(assistant) {}
 
     std::optional<QString> selectedProjectTypeId() const override;
     QStringList editedFilePathsOfActiveChat() const override;
@@ -24,5 +24,5 @@ public:
     QMap<QString, QString> liveSessionContentOverrides() const;
 
 private:
-    ControllerAiAssistant& m_assistant;
+    AiAssistantParts& m_assistant;
 };

@@ -1,7 +1,7 @@
 // The stop, abort, interrupt and transport-failure exits of a turn, the run
 // cancels at the sidecar and the single-flight sidecar recycle.
 
-#include "controller/ai_assistant_controller/ai_assistant_stop_path.h"
+#include "controller/ai_assistant_controller/stop/ai_assistant_stop_path.h"
 
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"

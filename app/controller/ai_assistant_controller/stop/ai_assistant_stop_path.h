@@ -14,7 +14,7 @@
 // run not cancelled by then makes the chat's next send start a fresh agent).
 // The failure text stays in the chat's composer after the turn is gone.
 
-#include "controller/ai_assistant_controller/ai_assistant_billing_neighbours.h"
+#include "controller/ai_assistant_controller/billing/ai_assistant_billing_neighbours.h"
 #include "controller/ai_assistant_controller/turn/ai_stop_path_neighbours.h"
 #include "controller/ai_assistant_controller/turn/ai_turn_start_neighbours.h"
 

@@ -17,7 +17,7 @@ class AiAssistantDelivery;
 class AiAssistantTranscriptLoader;
 class AiAssistantTurnStart;
 class AiTurnConversation;
-class ControllerAiAssistant;
+class AiAssistantParts;
 
 // The stop path's billing (the assistant's billing and settlement chain), the
 // agent sidecar (through the run transport and the sidecar process), the
