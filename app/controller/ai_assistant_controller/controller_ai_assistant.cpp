@@ -14,7 +14,6 @@
 #include "controller/ai_assistant_controller/context/ai_assistant_stream_display.h"
 #include "controller/ai_assistant_controller/context/ai_edit_baseline_sources_app.h"
 #include "controller/ai_assistant_controller/context/ai_live_file_diff_cards.h"
-#include "controller/ai_assistant_controller/start/ai_stream_display_controller_side.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
 #include "controller/ai_assistant_controller/road/ai_context_window_sources.h"
 #include "controller/ai_assistant_controller/context/ai_conversation_summarizer_of_helpers.h"
@@ -71,7 +70,6 @@
 #include "controller/ai_assistant_controller/management/ai_chat_message_state.h"
 #include "controller/ai_assistant_controller/recovery/ai_failed_turn_recovery.h"
 #include "controller/ai_assistant_controller/artifacts/ai_generated_artifacts.h"
-#include "controller/ai_assistant_controller/start/ai_turn_context_of_assistant.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/crash/guarded_scope.h"
 
@@ -97,7 +95,7 @@ struct ControllerAiAssistant::TurnStartParts {
         : conversation(*c.m_conversation, *c.m_streamEvents, *c.m_agentRun),
           stopSides({c.m_billing, c.m_delivery, *c.m_runTransport, *c.m_agentRun, c.m_chats, c.m_transcript,
                      conversation}),
-          stopComposer(c.m_chats, *c.m_composerDraft, *c.m_turnContext),
+          stopComposer(c.m_chats, *c.m_composerDraft, c.turnContext()),
           firebase(c), questionSides(c, questions, firebase.handler(), *c.m_turnFinish),
           questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, *c.m_queueDrain}, questionSides, firebase.handler()),
           stackInfrastructure(OrvaneVerifyBridgeServer::instance(), questionSides),
@@ -180,18 +178,16 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_runBilling(std::make_unique<AiAssistantRunBillingQueue>(m_billing)),
       m_editBaselineSources(std::make_unique<ApplicationEditBaselineSources>()),
       m_editBaselines(std::make_unique<AiAssistantEditBaselines>(m_chats, *m_editBaselineSources)),
-      m_streamDisplaySide(std::make_unique<AiStreamDisplayControllerSide>(parts(), m_toolsSend)),
       m_streamDisplay(std::make_unique<AiAssistantStreamDisplay>(
           *this, m_chats, m_turns, *m_editBaselines,
-          AiAssistantStreamDisplay::Surfaces{*m_streamSurface, *m_editorSurface}, *m_streamDisplaySide)),
+          AiAssistantStreamDisplay::Surfaces{*m_streamSurface, *m_editorSurface}, streamDisplaySide())),
       m_liveCards(std::make_unique<AiLiveFileDiffCards>(m_turns, *m_editBaselines, *m_streamDisplay)),
       m_streamContext(std::make_unique<AiStreamContextSinkWithQuestions>(std::make_unique<AiStreamContextOfBudget>(parts()))),
       m_runTransport(std::make_unique<ApplicationAgentRunTransport>()),
       m_streamEvents(std::make_unique<AiAssistantStreamEvents>(*this, m_chats, m_turns, *m_runBilling, *m_streamDisplay,
                                                                *m_streamContext)),
       m_agentRun(std::make_unique<AiAssistantAgentRun>(*this, m_turns, *m_streamEvents, *m_streamDisplay, *m_runTransport)),
-      m_turnContext(std::make_unique<AiTurnContextOfAssistant>(parts())),
-      m_transcript(*this, m_chats, m_chatList, m_turns, m_delivery, *m_turnContext),
+      m_transcript(*this, m_chats, m_chatList, m_turns, m_delivery, turnContext()),
       m_liveDraft(*this, m_chats, m_turns, *m_composerDraft),
       m_worktreesSide(std::make_unique<ApplicationChatWorktreesSide>(parts())),
       m_chatWorktrees(std::make_unique<AiChatWorktrees>(*this, m_chats, m_turns, m_composer, *m_worktreesSide)),
@@ -218,9 +214,9 @@ ControllerAiAssistant::ControllerAiAssistant()
     });
     m_projectFilesWorkspace = std::make_unique<AppProjectFilesWorkspace>();
     m_projectFiles = std::make_unique<AiAssistantProjectFiles>(
-        AiAssistantProjectFiles::Pieces{*this, m_chats, m_turns, m_composer}, *m_turnContext,
+        AiAssistantProjectFiles::Pieces{*this, m_chats, m_turns, m_composer}, turnContext(),
         *m_projectFilesWorkspace);
-    m_fileRevert = std::make_unique<AiAssistantFileRevert>(*m_projectFiles, *m_turnContext);
+    m_fileRevert = std::make_unique<AiAssistantFileRevert>(*m_projectFiles, turnContext());
     m_finishWorkspace = std::make_unique<AppTurnFinishWorkspace>(*m_projectFilesWorkspace);
     m_finishBilling = std::make_unique<AppTurnFinishBilling>(m_billing);
     m_contextAfterTurn = std::make_unique<AiTurnContextAfterTurnOfWindow>(*m_contextWindow, *m_editBaselines,
@@ -229,7 +225,7 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_turnFinish = std::make_unique<AiAssistantTurnFinish>(
         AiAssistantTurnFinish::Pieces{*this, m_chats, m_turns, m_composer, m_delivery, m_session, *m_projectFiles,
                                       *m_fileRevert, *m_streamSurface},
-        AiAssistantTurnFinish::Neighbours{*m_turnContext, *m_contextAfterTurn, *m_finishWorkspace,
+        AiAssistantTurnFinish::Neighbours{turnContext(), *m_contextAfterTurn, *m_finishWorkspace,
                                           *m_finishBilling, *m_queueDrain, *m_saveCoordinator, *m_streamDisplay});
     m_editBaselineSources->setProjectFiles(m_projectFiles.get());
     m_turns.setChatEditedFileRecorder([this](const QString& chatId, const QString& path) {
@@ -479,4 +475,35 @@ AiAgentMode ControllerAiAssistant::effectiveAgentModeForTurn()
 bool ControllerAiAssistant::appliesProjectArtifacts()
 {
     return AiAgentModeX::appliesProjectArtifacts(effectiveAgentModeForTurn());
+}
+
+void ControllerAiAssistant::scheduleUsageChipRefresh()
+{
+    m_contextWindow->scheduleUsageChipRefresh();
+}
+
+void ControllerAiAssistant::cancelPendingToolsTimer()
+{
+    m_toolsSend.cancelPendingToolsTimer();
+}
+
+QCoro::Task<void> ControllerAiAssistant::catchUpDurableEventsForTurn(QString chatId, QString projectId)
+{
+    auto catchUp = m_agentRun->catchUpDurableEventsForTurn(std::move(chatId), std::move(projectId));
+    co_await catchUp;
+}
+
+void ControllerAiAssistant::invalidateContextCaches()
+{
+    m_contextWindow->invalidateContextCaches();
+}
+
+void ControllerAiAssistant::maybeBackfillArtifactsFromHistory()
+{
+    GuardedScope::start(m_generatedArtifacts->maybeBackfillArtifactsFromHistory());
+}
+
+void ControllerAiAssistant::endTranscriptHydrate()
+{
+    m_contextWindow->endTranscriptHydrate();
 }
