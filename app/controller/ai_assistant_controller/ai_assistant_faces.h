@@ -287,6 +287,11 @@ public:
     virtual QCoro::Task<void> deleteFileLocal(QString path) = 0;
     virtual bool turnRecordsNewFile(const QString& path) = 0;
     virtual void setAgentFileWriteHandler(std::function<void(const QString&)> handler) = 0;
+    // The editor's view of two of the panel's answers (the composer's and the
+    // skills' faces have them too): the close gate waits for a prompt
+    // rewrite, and the project's skill pack loads with the project.
+    virtual bool isOptimizingPrompt() const = 0;
+    virtual bool projectSkillsEnabled() const = 0;
 
     // `onChange` runs in `receiver`'s thread after each change of the
     // assistant, as long as `receiver` lives.

@@ -22,7 +22,6 @@
 #include "controller/ai_assistant_controller/context/ai_assistant_context_budget.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_agent_questions.h"
 #include "controller/ai_assistant_controller/stop/ai_assistant_stop_path.h"
-#include "controller/ai_assistant_controller/start/ai_foreground_side_application.h"
 #include "controller/ai_assistant_controller/start/ai_firebase_bridge_of_assistant.h"
 #include "controller/ai_assistant_controller/turn/ai_questions_stream_sink.h"
 #include "controller/ai_assistant_controller/stop/ai_stop_path_application.h"
@@ -72,6 +71,7 @@
 #include "controller/ai_assistant_controller/artifacts/ai_generated_artifacts.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/crash/guarded_scope.h"
+#include "services/ai/tools/ai_runtime_launch_helper.h"
 
 #include <QDebug>
 
@@ -102,7 +102,7 @@ struct ControllerAiAssistant::TurnStartParts {
           workspace(*c.m_composerDraft, *c.m_projectFiles, *c.m_conversation, stackInfrastructure, *c.m_chatWorktrees),
           stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
                {stopSides, stopSides, stopSides, questionSides, stopComposer, stopSides, marks}),
-          foregroundSide(c), foreground(c, c.m_chats, c.m_turns, foregroundSide, marks), agent(*c.m_agentRun), documents(c),
+          foreground(c, c.m_chats, c.m_turns, c.foregroundSide(), marks), agent(*c.m_agentRun), documents(c),
           budget({c, c.m_chats, c.m_turns, c.m_composer}, *c.m_contextSides, documents),
           start({c, c.m_chats, c.m_turns, c.m_composer, c.m_billing, finish},
                 {agent, agent, stop, workspace, conversation, budget, critic})
@@ -120,7 +120,6 @@ struct ControllerAiAssistant::TurnStartParts {
     AiTurnStackInfrastructure stackInfrastructure;
     AiTurnWorkspaceOfApplication workspace;
     AiAssistantStopPath stop;
-    AiForegroundSideOfController foregroundSide;
     AiAssistantForegroundResync foreground;
     AiTurnCriticPassApp critic;
     AiTurnAgentOfApplication agent;
@@ -506,4 +505,65 @@ void ControllerAiAssistant::maybeBackfillArtifactsFromHistory()
 void ControllerAiAssistant::endTranscriptHydrate()
 {
     m_contextWindow->endTranscriptHydrate();
+}
+
+void ControllerAiAssistant::checkSidecarAfterTimeAway(std::chrono::milliseconds away)
+{
+    qInfo().noquote() << QStringLiteral("ControllerAiAssistant.onAppLifecycleResumed: away %1 ms").arg(away.count());
+    // A healthy sidecar is left alone, and so is one serving a protected turn.
+    GuardedScope::start(AiRuntimeLaunchHelper::ensureHealthyAfterForeground(away));
+}
+
+void ControllerAiAssistant::tryAutomaticDurableResume(const QString& chatId)
+{
+    GuardedScope::start(m_projectLoad->tryAutoResumeDurableCheckpoint(chatId));
+}
+
+bool ControllerAiAssistant::selectedChatHasOrphanUserTurn()
+{
+    return m_delivery.selectedChatHasOrphanUserTurn();
+}
+
+void ControllerAiAssistant::restoreRicherTranscript(const QString& chatId)
+{
+    m_turnFinish->restoreRicherTranscriptFromSnapshot(chatId);
+}
+
+void ControllerAiAssistant::loadMessagesForSelectedChat()
+{
+    m_transcript.loadMessagesForSelectedChat();
+}
+
+void ControllerAiAssistant::catchUpVisibleStreamSurface(const QString& chatId)
+{
+    m_streamDisplay->catchUpVisibleStreamSurface(chatId);
+}
+
+void ControllerAiAssistant::reconcileDeliveryStatuses()
+{
+    m_delivery.reconcileAssistantDeliveryStatuses();
+}
+
+void ControllerAiAssistant::requestFrame(std::function<void()> afterFrame)
+{
+    if (afterFrame)
+        runAfterCurrentWork(this, std::move(afterFrame));
+}
+
+void ControllerAiAssistant::ensureMinimumStreamingChrome(const QString& chatId)
+{
+    if (AiActiveTurnSession* session = m_turns.turnOrNull(chatId))
+        m_streamDisplay->ensureMinimumStreamingChrome(*session);
+}
+
+void ControllerAiAssistant::patchLiveProcessLog(const QString& chatId)
+{
+    m_turns.runWithTurnSync(chatId, [this](const AiTurnContext& context) {
+        m_streamDisplay->patchLiveProcessLog(context, true);
+    });
+}
+
+void ControllerAiAssistant::notifyStreamSurface()
+{
+    m_streamSurface->notify();
 }

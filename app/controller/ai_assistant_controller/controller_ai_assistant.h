@@ -48,6 +48,7 @@
 #include "controller/ai_assistant_controller/ai_assistant_faces.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
 #include "controller/ai_assistant_controller/turn/ai_stream_display_side.h"
+#include "controller/ai_assistant_controller/project/ai_assistant_foreground_resync.h"
 #include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
@@ -56,6 +57,7 @@
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
 #include "controller/ai_assistant_controller/turn/ai_stream_display_side.h"
+#include "controller/ai_assistant_controller/project/ai_assistant_foreground_resync.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_live_draft.h"
 #include "controller/ai_assistant_controller/project/ai_chat_worktrees.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_session_neighbours.h"
@@ -166,7 +168,8 @@ class ControllerAiAssistant : public QObject,
                               public AiAssistantHost,
                               private AiAssistantParts,
                               private AiStreamDisplaySide,
-                              private AiTurnContextNeighbour {
+                              private AiTurnContextNeighbour,
+                              private AiForegroundSide {
     Q_OBJECT
 public:
     ControllerAiAssistant();
@@ -479,6 +482,23 @@ private:
     void invalidateContextCaches() override;
     void maybeBackfillArtifactsFromHistory() override;
     void endTranscriptHydrate() override;
+    // The foreground resync's side: the automatic durable resume of a chat
+    // (the project load's), the orphan check (the delivery's), the
+    // richer-transcript restore (the turn finish's), and the live stream
+    // surface's catch-up and "Working…" placeholder (the display's). Its
+    // ensureSessionForOpenProject is the face's.
+    AiForegroundSide& foregroundSide() { return *this; }
+    void checkSidecarAfterTimeAway(std::chrono::milliseconds away) override;
+    void tryAutomaticDurableResume(const QString& chatId) override;
+    bool selectedChatHasOrphanUserTurn() override;
+    void restoreRicherTranscript(const QString& chatId) override;
+    void loadMessagesForSelectedChat() override;
+    void catchUpVisibleStreamSurface(const QString& chatId) override;
+    void reconcileDeliveryStatuses() override;
+    void requestFrame(std::function<void()> afterFrame) override;
+    void ensureMinimumStreamingChrome(const QString& chatId) override;
+    void patchLiveProcessLog(const QString& chatId) override;
+    void notifyStreamSurface() override;
     // The assistant's own: the sub-folders' files reach them through
     // AiAssistantParts, tests through Testing; everybody else uses the faces.
     AiAssistantChats& chats() override { return m_chats; }
