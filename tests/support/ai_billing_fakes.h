@@ -3,7 +3,7 @@
 // client records every call and answers from a queue of scripted results
 // (success when the queue is empty); a closed gate holds debits until opened.
 
-#include "controller/ai_assistant_controller/ai_assistant_billing_neighbours.h"
+#include "controller/ai_assistant_controller/billing/ai_assistant_billing_neighbours.h"
 #include "controller/ai_assistant_controller/chats/ai_turn_binding.h"
 #include "infra/async/shared_future.h"
 #include "services/ai/models/ai_model_pricing.h"

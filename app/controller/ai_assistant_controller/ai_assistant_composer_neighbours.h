@@ -7,11 +7,11 @@
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/composer/ai_composer_settings_neighbours.h"
 
-class ControllerAiAssistant;
+class AiAssistantParts;
 
 class AssistantComposerDraftNeighbours final : public AiComposerDraftNeighbours {
 public:
-    explicit AssistantComposerDraftNeighbours(ControllerAiAssistant& controller) : m_controller(controller) {}
+    explicit AssistantComposerDraftNeighbours(AiAssistantParts& controller) : m_controller(controller) {}
 
     std::optional<QString> selectedChatId() const override;
     // The chat list's switch: text reports from then until its next frame are
@@ -26,12 +26,12 @@ public:
     void endAbortedOutgoing(const QString& chatId) override;
 
 private:
-    ControllerAiAssistant& m_controller;
+    AiAssistantParts& m_controller;
 };
 
 class AssistantComposerSettingsNeighbours final : public AiComposerSettingsNeighbours {
 public:
-    explicit AssistantComposerSettingsNeighbours(ControllerAiAssistant& controller) : m_controller(controller) {}
+    explicit AssistantComposerSettingsNeighbours(AiAssistantParts& controller) : m_controller(controller) {}
 
     std::optional<QString> selectedChatId() const override;
     std::optional<ChatSessionModel> chatById(const QString& chatId) const override;
@@ -40,5 +40,5 @@ public:
                                                 const QString& previousModelId, qint64 chatBudget) override;
 
 private:
-    ControllerAiAssistant& m_controller;
+    AiAssistantParts& m_controller;
 };

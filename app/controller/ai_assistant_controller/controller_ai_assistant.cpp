@@ -6,7 +6,7 @@
 #include "controller/project_controller/controller_project.h"
 #include "controller/ai_assistant_controller/turn/ai_agent_run_transport.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_agent_run.h"
-#include "controller/ai_assistant_controller/ai_assistant_run_billing_queue.h"
+#include "controller/ai_assistant_controller/billing/ai_assistant_run_billing_queue.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_stream_events.h"
 #include "controller/ai_assistant_controller/composer/ai_chat_composer_draft_side.h"
 #include "controller/ai_assistant_controller/context/ai_chat_transcript_loader_side.h"
@@ -14,27 +14,25 @@
 #include "controller/ai_assistant_controller/context/ai_assistant_stream_display.h"
 #include "controller/ai_assistant_controller/context/ai_edit_baseline_sources_app.h"
 #include "controller/ai_assistant_controller/context/ai_live_file_diff_cards.h"
-#include "controller/ai_assistant_controller/ai_stream_display_controller_side.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
-#include "controller/ai_assistant_controller/ai_context_window_sources.h"
+#include "controller/ai_assistant_controller/road/ai_context_window_sources.h"
 #include "controller/ai_assistant_controller/context/ai_conversation_summarizer_of_helpers.h"
 #include "controller/ai_assistant_controller/project/ai_project_git_share.h"
 #include "controller/ai_assistant_controller/project/ai_save_coordinator.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_context_budget.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_agent_questions.h"
-#include "controller/ai_assistant_controller/ai_assistant_stop_path.h"
-#include "controller/ai_assistant_controller/ai_foreground_side_application.h"
-#include "controller/ai_assistant_controller/ai_firebase_bridge_of_assistant.h"
+#include "controller/ai_assistant_controller/stop/ai_assistant_stop_path.h"
+#include "controller/ai_assistant_controller/start/ai_firebase_bridge_of_assistant.h"
 #include "controller/ai_assistant_controller/turn/ai_questions_stream_sink.h"
-#include "controller/ai_assistant_controller/ai_stop_path_application.h"
-#include "controller/ai_assistant_controller/ai_assistant_turn_start.h"
-#include "controller/ai_assistant_controller/ai_chat_documents_of_session.h"
-#include "controller/ai_assistant_controller/ai_context_window_adapters.h"
+#include "controller/ai_assistant_controller/stop/ai_stop_path_application.h"
+#include "controller/ai_assistant_controller/start/ai_assistant_turn_start.h"
+#include "controller/ai_assistant_controller/start/ai_chat_documents_of_session.h"
+#include "controller/ai_assistant_controller/road/ai_context_window_adapters.h"
 #include "controller/ai_assistant_controller/context/ai_turn_conversation_of_context.h"
 #include "controller/ai_assistant_controller/turn/ai_turn_critic_pass_app.h"
 #include "controller/ai_assistant_controller/turn/ai_turn_start_application.h"
 #include "controller/ai_assistant_controller/project/ai_turn_workspace_application.h"
-#include "controller/ai_assistant_controller/ai_bridge_handlers_of_assistant.h"
+#include "controller/ai_assistant_controller/start/ai_bridge_handlers_of_assistant.h"
 #include "controller/ai_assistant_controller/turn/ai_turn_stack_infrastructure.h"
 #include "controller/cursor_workspace_controller/cursor_workspace_links.h"
 #include "infra/logging/log_categories.h"
@@ -45,35 +43,35 @@
 #include "controller/ai_assistant_controller/context/ai_assistant_turn_finish.h"
 #include "controller/ai_assistant_controller/project/ai_project_files_app_neighbours.h"
 #include "controller/ai_assistant_controller/context/ai_turn_context_after_app.h"
-#include "controller/ai_assistant_controller/ai_turn_finish_app_neighbours.h"
+#include "controller/ai_assistant_controller/start/ai_turn_finish_app_neighbours.h"
 #include "controller/ai_assistant_controller/queue/ai_agent_media_staging_app.h"
-#include "controller/ai_assistant_controller/ai_chat_worktrees_app_side.h"
+#include "controller/ai_assistant_controller/management/ai_chat_worktrees_app_side.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_conversation_context.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_outgoing_context.h"
 #include "controller/ai_assistant_controller/queue/ai_assistant_prompt_queue.h"
 #include "controller/ai_assistant_controller/queue/ai_assistant_prompt_send.h"
 #include "controller/ai_assistant_controller/project/ai_chat_transcript_restore_side.h"
-#include "controller/ai_assistant_controller/ai_chat_turn_work_queue_side.h"
+#include "controller/ai_assistant_controller/management/ai_chat_turn_work_queue_side.h"
 #include "controller/ai_assistant_controller/context/ai_codebase_index_probe.h"
-#include "controller/ai_assistant_controller/ai_prompt_optimization.h"
-#include "controller/ai_assistant_controller/ai_prompt_optimization_app.h"
-#include "controller/ai_assistant_controller/ai_project_skills.h"
+#include "controller/ai_assistant_controller/skills/ai_prompt_optimization.h"
+#include "controller/ai_assistant_controller/skills/ai_prompt_optimization_app.h"
+#include "controller/ai_assistant_controller/skills/ai_project_skills.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
-#include "controller/ai_assistant_controller/ai_instant_composer_replies.h"
-#include "controller/ai_assistant_controller/ai_prompt_queue_side_of_assistant.h"
+#include "controller/ai_assistant_controller/road/ai_instant_composer_replies.h"
+#include "controller/ai_assistant_controller/management/ai_prompt_queue_side_of_assistant.h"
 #include "controller/ai_assistant_controller/project/ai_assistant_project_load.h"
-#include "controller/ai_assistant_controller/ai_project_load_app_side.h"
-#include "controller/ai_assistant_controller/ai_turn_restore_from_run_log.h"
+#include "controller/ai_assistant_controller/recovery/ai_project_load_app_side.h"
+#include "controller/ai_assistant_controller/recovery/ai_turn_restore_from_run_log.h"
 #include "controller/ai_assistant_controller/project/ai_project_load_chat_list_neighbour.h"
-#include "controller/ai_assistant_controller/ai_prompt_send_app_neighbours.h"
-#include "controller/ai_assistant_controller/ai_chat_management.h"
-#include "controller/ai_assistant_controller/ai_chat_message_edits.h"
-#include "controller/ai_assistant_controller/ai_chat_message_state.h"
-#include "controller/ai_assistant_controller/ai_failed_turn_recovery.h"
-#include "controller/ai_assistant_controller/ai_generated_artifacts.h"
-#include "controller/ai_assistant_controller/ai_turn_context_of_assistant.h"
+#include "controller/ai_assistant_controller/road/ai_prompt_send_app_neighbours.h"
+#include "controller/ai_assistant_controller/management/ai_chat_management.h"
+#include "controller/ai_assistant_controller/management/ai_chat_message_edits.h"
+#include "controller/ai_assistant_controller/management/ai_chat_message_state.h"
+#include "controller/ai_assistant_controller/recovery/ai_failed_turn_recovery.h"
+#include "controller/ai_assistant_controller/artifacts/ai_generated_artifacts.h"
 #include "infra/async/event_loop_yield.h"
 #include "infra/crash/guarded_scope.h"
+#include "services/ai/tools/ai_runtime_launch_helper.h"
 
 #include <QDebug>
 
@@ -97,14 +95,14 @@ struct ControllerAiAssistant::TurnStartParts {
         : conversation(*c.m_conversation, *c.m_streamEvents, *c.m_agentRun),
           stopSides({c.m_billing, c.m_delivery, *c.m_runTransport, *c.m_agentRun, c.m_chats, c.m_transcript,
                      conversation}),
-          stopComposer(c.m_chats, *c.m_composerDraft, *c.m_turnContext),
+          stopComposer(c.m_chats, *c.m_composerDraft, c.turnContext()),
           firebase(c), questionSides(c, questions, firebase.handler(), *c.m_turnFinish),
           questions({c, c.m_chats, c.m_turns, *c.m_streamDisplay, *c.m_queueDrain}, questionSides, firebase.handler()),
           stackInfrastructure(OrvaneVerifyBridgeServer::instance(), questionSides),
           workspace(*c.m_composerDraft, *c.m_projectFiles, *c.m_conversation, stackInfrastructure, *c.m_chatWorktrees),
           stop({c, c.m_chats, c.m_turns, c.m_delivery, finish, workspace},
                {stopSides, stopSides, stopSides, questionSides, stopComposer, stopSides, marks}),
-          foregroundSide(c), foreground(c, c.m_chats, c.m_turns, foregroundSide, marks), agent(*c.m_agentRun), documents(c),
+          foreground(c, c.m_chats, c.m_turns, c.foregroundSide(), marks), agent(*c.m_agentRun), documents(c),
           budget({c, c.m_chats, c.m_turns, c.m_composer}, *c.m_contextSides, documents),
           start({c, c.m_chats, c.m_turns, c.m_composer, c.m_billing, finish},
                 {agent, agent, stop, workspace, conversation, budget, critic})
@@ -122,7 +120,6 @@ struct ControllerAiAssistant::TurnStartParts {
     AiTurnStackInfrastructure stackInfrastructure;
     AiTurnWorkspaceOfApplication workspace;
     AiAssistantStopPath stop;
-    AiForegroundSideOfController foregroundSide;
     AiAssistantForegroundResync foreground;
     AiTurnCriticPassApp critic;
     AiTurnAgentOfApplication agent;
@@ -172,34 +169,32 @@ ControllerAiAssistant::ControllerAiAssistant()
       m_turns(m_chats),
       m_delivery(*this, m_chats, m_turns),
       m_chatList(*this, m_chats, m_turns),
-      m_composerDraftNeighbours(std::make_unique<AssistantComposerDraftNeighbours>(*this)),
+      m_composerDraftNeighbours(std::make_unique<AssistantComposerDraftNeighbours>(parts())),
       m_composerDraft(std::make_unique<AiAssistantComposerDraft>(*m_composerDraftNeighbours)),
-      m_composerSettingsNeighbours(std::make_unique<AssistantComposerSettingsNeighbours>(*this)),
+      m_composerSettingsNeighbours(std::make_unique<AssistantComposerSettingsNeighbours>(parts())),
       m_stopRelay(std::make_shared<AiTurnStreamStopperRelay>()),
       m_billing(*this, m_chats, m_turns, m_composer, m_delivery, applicationBillingNeighbours(m_stopRelay, *this)),
       m_runBilling(std::make_unique<AiAssistantRunBillingQueue>(m_billing)),
       m_editBaselineSources(std::make_unique<ApplicationEditBaselineSources>()),
       m_editBaselines(std::make_unique<AiAssistantEditBaselines>(m_chats, *m_editBaselineSources)),
-      m_streamDisplaySide(std::make_unique<AiStreamDisplayControllerSide>(*this, m_toolsSend)),
       m_streamDisplay(std::make_unique<AiAssistantStreamDisplay>(
           *this, m_chats, m_turns, *m_editBaselines,
-          AiAssistantStreamDisplay::Surfaces{*m_streamSurface, *m_editorSurface}, *m_streamDisplaySide)),
+          AiAssistantStreamDisplay::Surfaces{*m_streamSurface, *m_editorSurface}, streamDisplaySide())),
       m_liveCards(std::make_unique<AiLiveFileDiffCards>(m_turns, *m_editBaselines, *m_streamDisplay)),
-      m_streamContext(std::make_unique<AiStreamContextSinkWithQuestions>(std::make_unique<AiStreamContextOfBudget>(*this))),
+      m_streamContext(std::make_unique<AiStreamContextSinkWithQuestions>(std::make_unique<AiStreamContextOfBudget>(parts()))),
       m_runTransport(std::make_unique<ApplicationAgentRunTransport>()),
       m_streamEvents(std::make_unique<AiAssistantStreamEvents>(*this, m_chats, m_turns, *m_runBilling, *m_streamDisplay,
                                                                *m_streamContext)),
       m_agentRun(std::make_unique<AiAssistantAgentRun>(*this, m_turns, *m_streamEvents, *m_streamDisplay, *m_runTransport)),
-      m_turnContext(std::make_unique<AiTurnContextOfAssistant>(*this)),
-      m_transcript(*this, m_chats, m_chatList, m_turns, m_delivery, *m_turnContext),
+      m_transcript(*this, m_chats, m_chatList, m_turns, m_delivery, turnContext()),
       m_liveDraft(*this, m_chats, m_turns, *m_composerDraft),
-      m_worktreesSide(std::make_unique<ApplicationChatWorktreesSide>(*this)),
+      m_worktreesSide(std::make_unique<ApplicationChatWorktreesSide>(parts())),
       m_chatWorktrees(std::make_unique<AiChatWorktrees>(*this, m_chats, m_turns, m_composer, *m_worktreesSide)),
       m_session({*this, m_chats, m_turns, m_delivery, m_transcript, m_liveDraft}, m_chatList, m_toolsSend,
                 *m_chatWorktrees),
       m_chatComposerSide(std::make_unique<AiChatComposerDraftSide>(*m_composerDraft, m_liveDraft, m_composer)),
 
-      m_contextSources(std::make_unique<AiAssistantContextSources>(*this)),
+      m_contextSources(std::make_unique<AiAssistantContextSources>(parts())),
       m_conversationSummarizer(std::make_unique<AiConversationSummarizerOfHelpers>()),
       m_contextWindow(std::make_unique<AiAssistantContextWindow>(
           AiAssistantContextWindow::Sources{*m_contextSources, *m_contextSources, *m_contextSources,
@@ -218,9 +213,9 @@ ControllerAiAssistant::ControllerAiAssistant()
     });
     m_projectFilesWorkspace = std::make_unique<AppProjectFilesWorkspace>();
     m_projectFiles = std::make_unique<AiAssistantProjectFiles>(
-        AiAssistantProjectFiles::Pieces{*this, m_chats, m_turns, m_composer}, *m_turnContext,
+        AiAssistantProjectFiles::Pieces{*this, m_chats, m_turns, m_composer}, turnContext(),
         *m_projectFilesWorkspace);
-    m_fileRevert = std::make_unique<AiAssistantFileRevert>(*m_projectFiles, *m_turnContext);
+    m_fileRevert = std::make_unique<AiAssistantFileRevert>(*m_projectFiles, turnContext());
     m_finishWorkspace = std::make_unique<AppTurnFinishWorkspace>(*m_projectFilesWorkspace);
     m_finishBilling = std::make_unique<AppTurnFinishBilling>(m_billing);
     m_contextAfterTurn = std::make_unique<AiTurnContextAfterTurnOfWindow>(*m_contextWindow, *m_editBaselines,
@@ -229,7 +224,7 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_turnFinish = std::make_unique<AiAssistantTurnFinish>(
         AiAssistantTurnFinish::Pieces{*this, m_chats, m_turns, m_composer, m_delivery, m_session, *m_projectFiles,
                                       *m_fileRevert, *m_streamSurface},
-        AiAssistantTurnFinish::Neighbours{*m_turnContext, *m_contextAfterTurn, *m_finishWorkspace,
+        AiAssistantTurnFinish::Neighbours{turnContext(), *m_contextAfterTurn, *m_finishWorkspace,
                                           *m_finishBilling, *m_queueDrain, *m_saveCoordinator, *m_streamDisplay});
     m_editBaselineSources->setProjectFiles(m_projectFiles.get());
     m_turns.setChatEditedFileRecorder([this](const QString& chatId, const QString& path) {
@@ -243,26 +238,26 @@ ControllerAiAssistant::ControllerAiAssistant()
                                       *m_projectFiles, *m_chatWorktrees, *m_indexProbe});
     m_conversation = std::make_unique<AiAssistantConversationContext>(*this, m_chats, m_turns, *m_promptRoad);
     m_conversation->useProjectFiles(*m_projectFiles);
-    m_contextSides = std::make_unique<AiContextWindowOfAssistant>(*this);
+    m_contextSides = std::make_unique<AiContextWindowOfAssistant>(parts());
     m_turnStartParts = std::make_unique<TurnStartParts>(*this, *m_turnFinish);
     m_outgoing = std::make_unique<AiAssistantOutgoingContext>(
         AiAssistantOutgoingContext::Pieces{*this, m_chats, m_turns, m_composer, *m_composerDraft, *m_conversation},
         *m_contextSides, *m_promptRoad, *m_chatWorktrees);
-    m_instantReplies = std::make_unique<AiInstantComposerRepliesOfAssistant>(*this);
+    m_instantReplies = std::make_unique<AiInstantComposerRepliesOfAssistant>(parts());
     m_agentMedia = std::make_unique<AiAgentMediaStagingOfHelper>();
     m_promptSend = std::make_unique<AiAssistantPromptSend>(
         AiAssistantPromptSend::Pieces{*this, m_chats, m_turns, m_composer, *m_composerDraft, *m_outgoing},
         AiAssistantPromptSend::Neighbours{*m_promptRoad, *m_promptRoad, *m_promptRoad, *m_promptRoad,
                                           *m_instantReplies, *m_agentMedia, m_turnStartParts->start});
     m_outgoing->setAbortedPipelineFinisher(*m_promptSend);
-    m_messageState = std::make_unique<AiChatMessageState>(*this, AiMessageActionsSide::application());
-    m_messageEdits = std::make_unique<AiChatMessageEdits>(*this);
-    m_chatManagement = std::make_unique<AiChatManagement>(*this);
-    m_promptOptimizationApp = std::make_unique<AiPromptOptimizationApp>(*this);
+    m_messageState = std::make_unique<AiChatMessageState>(parts(), AiMessageActionsSide::application());
+    m_messageEdits = std::make_unique<AiChatMessageEdits>(parts());
+    m_chatManagement = std::make_unique<AiChatManagement>(parts());
+    m_promptOptimizationApp = std::make_unique<AiPromptOptimizationApp>(parts());
     m_promptOptimization = std::make_unique<AiPromptOptimization>(*m_promptOptimizationApp);
-    m_projectSkills = std::make_unique<AiProjectSkills>(*this);
-    m_failedTurnRecovery = std::make_unique<AiFailedTurnRecovery>(*this);
-    m_generatedArtifacts = std::make_unique<AiGeneratedArtifacts>(*this, *m_projectFilesWorkspace);
+    m_projectSkills = std::make_unique<AiProjectSkills>(parts());
+    m_failedTurnRecovery = std::make_unique<AiFailedTurnRecovery>(parts());
+    m_generatedArtifacts = std::make_unique<AiGeneratedArtifacts>(parts(), *m_projectFilesWorkspace);
     m_promptQueueSide =
         std::make_unique<AiPromptQueueSideOfAssistant>(*m_messageState, m_delivery, m_turnStartParts->stop);
     m_promptQueue = std::make_unique<AiAssistantPromptQueue>(
@@ -271,7 +266,7 @@ ControllerAiAssistant::ControllerAiAssistant()
     m_promptSend->useQueue(*m_promptQueue);
     m_chatTurnWorkSide = std::make_unique<AiChatTurnWorkQueueSide>(*m_promptQueue, *m_generatedArtifacts, *m_chatWorktrees);
     connect(this, &ControllerAiAssistant::changed, this, [this] { m_promptQueue->onAssistantChanged(); });
-    m_turnRestore = std::make_unique<AiTurnRestoreFromRunLog>(*this);
+    m_turnRestore = std::make_unique<AiTurnRestoreFromRunLog>(parts());
     m_projectLoadSide = std::make_unique<ApplicationProjectLoadSide>(ApplicationProjectLoadSide::Pieces{
         m_billing, *m_runTransport, m_toolsSend, *m_failedTurnRecovery, *m_messageState, *m_projectFiles,
         *m_turnRestore, *m_chatWorktrees});
@@ -479,4 +474,96 @@ AiAgentMode ControllerAiAssistant::effectiveAgentModeForTurn()
 bool ControllerAiAssistant::appliesProjectArtifacts()
 {
     return AiAgentModeX::appliesProjectArtifacts(effectiveAgentModeForTurn());
+}
+
+void ControllerAiAssistant::scheduleUsageChipRefresh()
+{
+    m_contextWindow->scheduleUsageChipRefresh();
+}
+
+void ControllerAiAssistant::cancelPendingToolsTimer()
+{
+    m_toolsSend.cancelPendingToolsTimer();
+}
+
+QCoro::Task<void> ControllerAiAssistant::catchUpDurableEventsForTurn(QString chatId, QString projectId)
+{
+    auto catchUp = m_agentRun->catchUpDurableEventsForTurn(std::move(chatId), std::move(projectId));
+    co_await catchUp;
+}
+
+void ControllerAiAssistant::invalidateContextCaches()
+{
+    m_contextWindow->invalidateContextCaches();
+}
+
+void ControllerAiAssistant::maybeBackfillArtifactsFromHistory()
+{
+    GuardedScope::start(m_generatedArtifacts->maybeBackfillArtifactsFromHistory());
+}
+
+void ControllerAiAssistant::endTranscriptHydrate()
+{
+    m_contextWindow->endTranscriptHydrate();
+}
+
+void ControllerAiAssistant::checkSidecarAfterTimeAway(std::chrono::milliseconds away)
+{
+    qInfo().noquote() << QStringLiteral("ControllerAiAssistant.onAppLifecycleResumed: away %1 ms").arg(away.count());
+    // A healthy sidecar is left alone, and so is one serving a protected turn.
+    GuardedScope::start(AiRuntimeLaunchHelper::ensureHealthyAfterForeground(away));
+}
+
+void ControllerAiAssistant::tryAutomaticDurableResume(const QString& chatId)
+{
+    GuardedScope::start(m_projectLoad->tryAutoResumeDurableCheckpoint(chatId));
+}
+
+bool ControllerAiAssistant::selectedChatHasOrphanUserTurn()
+{
+    return m_delivery.selectedChatHasOrphanUserTurn();
+}
+
+void ControllerAiAssistant::restoreRicherTranscript(const QString& chatId)
+{
+    m_turnFinish->restoreRicherTranscriptFromSnapshot(chatId);
+}
+
+void ControllerAiAssistant::loadMessagesForSelectedChat()
+{
+    m_transcript.loadMessagesForSelectedChat();
+}
+
+void ControllerAiAssistant::catchUpVisibleStreamSurface(const QString& chatId)
+{
+    m_streamDisplay->catchUpVisibleStreamSurface(chatId);
+}
+
+void ControllerAiAssistant::reconcileDeliveryStatuses()
+{
+    m_delivery.reconcileAssistantDeliveryStatuses();
+}
+
+void ControllerAiAssistant::requestFrame(std::function<void()> afterFrame)
+{
+    if (afterFrame)
+        runAfterCurrentWork(this, std::move(afterFrame));
+}
+
+void ControllerAiAssistant::ensureMinimumStreamingChrome(const QString& chatId)
+{
+    if (AiActiveTurnSession* session = m_turns.turnOrNull(chatId))
+        m_streamDisplay->ensureMinimumStreamingChrome(*session);
+}
+
+void ControllerAiAssistant::patchLiveProcessLog(const QString& chatId)
+{
+    m_turns.runWithTurnSync(chatId, [this](const AiTurnContext& context) {
+        m_streamDisplay->patchLiveProcessLog(context, true);
+    });
+}
+
+void ControllerAiAssistant::notifyStreamSurface()
+{
+    m_streamSurface->notify();
 }

@@ -35,17 +35,29 @@
 //   session()   the project's chat session: reset, ensure, chat document
 //               writes (ai_assistant_session_reset.h).
 //
-// The pieces are private: the files of this folder that compose them are
-// friends, tests reach them through Testing. The public methods are the
-// assistant's face to the screens and the other controllers; a method of the
-// face forwards to its piece (controller_ai_assistant_face.cpp).
+// The public methods are the assistant's face, one interface per role that
+// uses it (ai_assistant_faces.h): callers take the face of their role. A
+// method of the face forwards to its piece (controller_ai_assistant_face.cpp).
+// The pieces are private: the sub-folders' files that compose them take the
+// parts interface (chats/ai_assistant_parts.h), which the controller
+// implements privately and hands them when it makes them; tests reach the
+// pieces through Testing. The small neighbour roles that only forward from
+// one piece to another (the stream display's side, the turn context) the
+// controller implements itself (controller_ai_assistant.cpp).
 
-#include "controller/ai_assistant_controller/ai_assistant_billing.h"
+#include "controller/ai_assistant_controller/ai_assistant_faces.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
+#include "controller/ai_assistant_controller/turn/ai_stream_display_side.h"
+#include "controller/ai_assistant_controller/project/ai_assistant_foreground_resync.h"
+#include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
+#include "controller/ai_assistant_controller/turn/ai_stream_display_side.h"
+#include "controller/ai_assistant_controller/project/ai_assistant_foreground_resync.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_live_draft.h"
 #include "controller/ai_assistant_controller/project/ai_chat_worktrees.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_session_neighbours.h"
@@ -107,7 +119,6 @@ class AssistantComposerSettingsNeighbours;
 class AiAgentRunTransport;
 class AiAssistantFileRevert;
 class AiGeneratedArtifacts;
-class AiTurnContextOfAssistant;
 class AiAssistantProjectFiles;
 class AiAssistantTurnFinish;
 class AiProjectFilesWorkspace;
@@ -135,7 +146,6 @@ class AiAssistantEditBaselines;
 class AiAssistantStreamDisplay;
 class ApplicationEditBaselineSources;
 class AiLiveFileDiffCards;
-class AiStreamDisplaySide;
 class AiStreamTurnContextSink;
 class AiChatMessageState;
 class AiChatMessageEdits;
@@ -146,7 +156,20 @@ class AiChatManagement;
 class AiFailedTurnRecovery;
 class AiTurnRestoreFromRunLog;
 
-class ControllerAiAssistant : public QObject, public AiAssistantHost {
+class ControllerAiAssistant : public QObject,
+                              public AiAssistantChatsFace,
+                              public AiAssistantComposerFace,
+                              public AiAssistantToolbarFace,
+                              public AiAssistantSkillsFace,
+                              public AiAssistantTurnFace,
+                              public AiAssistantMessagesFace,
+                              public AiAssistantEditorFace,
+                              public AiAssistantWiringFace,
+                              public AiAssistantHost,
+                              private AiAssistantParts,
+                              private AiStreamDisplaySide,
+                              private AiTurnContextNeighbour,
+                              private AiForegroundSide {
     Q_OBJECT
 public:
     ControllerAiAssistant();
@@ -157,12 +180,12 @@ public:
 
     // --- Neighbours -----------------------------------------------------------
     // Where the open project comes from (the project controller; tests set their own).
-    void setSelectedProjectSource(std::function<std::optional<ProjectModel>()> source)
+    void setSelectedProjectSource(std::function<std::optional<ProjectModel>()> source) override
     {
         m_selectedProject = std::move(source);
     }
     // Where the signed-in user's role comes from (the account controller; tests set their own).
-    void setUserRoleSource(std::function<std::optional<UserRole>()> source) { m_userRole = std::move(source); }
+    void setUserRoleSource(std::function<std::optional<UserRole>()> source) override { m_userRole = std::move(source); }
     std::optional<ProjectModel> selectedProject() const override;
     std::optional<UserRole> userRole() const override;
 
@@ -170,370 +193,383 @@ public:
     // At most one notification per pass of the event loop.
     void notifyUi() override;
     void notifyUiImmediate() override;
-    AiSurfaceNotifier& streamSurface() { return *m_streamSurface; }
-    AiSurfaceNotifier& editorSurface() { return *m_editorSurface; }
-    AiSurfaceNotifier& usageChipSurface() { return *m_usageChipSurface; }
-    void notifyUsageChip() { m_usageChipSurface->notify(); }
+    AiSurfaceNotifier& streamSurface() override { return *m_streamSurface; }
+    AiSurfaceNotifier& editorSurface() override { return *m_editorSurface; }
+    AiSurfaceNotifier& usageChipSurface() override { return *m_usageChipSurface; }
+    void notifyUsageChip() override { m_usageChipSurface->notify(); }
 
     // --- Chats and transcript -------------------------------------------------
     // A new draft chat with `title` (a numbered default when none), selected;
     // answers its id, or none while the chat list is still loading or no
     // project is open.
-    QCoro::Task<std::optional<QString>> createChat(std::optional<QString> title = std::nullopt)
+    QCoro::Task<std::optional<QString>> createChat(std::optional<QString> title = std::nullopt) override
     {
         co_return m_chatList.createChat(std::move(title));
     }
-    void selectChat(const QString& chatId) { m_chatList.selectChat(chatId); }
-    void closeChatTab(const QString& chatId) { m_chatList.closeChatTab(chatId); }
+    void selectChat(const QString& chatId) override { m_chatList.selectChat(chatId); }
+    void closeChatTab(const QString& chatId) override { m_chatList.closeChatTab(chatId); }
     // Right after the dashboard created a project: its first entry opens a draft chat.
-    void armOpenDefaultChatOnFirstEntry(const QString& projectId)
+    void armOpenDefaultChatOnFirstEntry(const QString& projectId) override
     {
         m_chatList.armOpenDefaultChatOnFirstEntry(projectId);
     }
-    void suppressTranscriptAutoScroll() { m_chats.suppressTranscriptAutoScroll(); }
-    bool isTranscriptAutoScrollSuppressed() const { return m_chats.isTranscriptAutoScrollSuppressed(); }
+    void suppressTranscriptAutoScroll() override { m_chats.suppressTranscriptAutoScroll(); }
+    bool isTranscriptAutoScrollSuppressed() const override { return m_chats.isTranscriptAutoScrollSuppressed(); }
 
     // --- Turns ----------------------------------------------------------------
-    bool hasPendingChatTurnWork() const { return m_turns.hasPendingChatTurnWork(); }
-    bool isOptimizingPrompt() const;
+    bool hasPendingChatTurnWork() const override { return m_turns.hasPendingChatTurnWork(); }
+    bool isOptimizingPrompt() const override;
     // The composer's prompt rewrite (ai_prompt_optimization.h).
-    AiPromptOptimization& promptOptimization() { return *m_promptOptimization; }
+    AiPromptOptimization& promptOptimization() override { return *m_promptOptimization; }
     // Sends `prompt` as a user message in the selected chat; answers none on
     // success, else a text for the user.
     // `fromPromptQueue`: a queued prompt, whose chips are in its text already.
-    QCoro::Task<std::optional<QString>> sendPrompt(QString prompt, bool fromPromptQueue = false);
-    QCoro::Task<void> abortActiveTurnForWorkspaceLeave();
-    QCoro::Task<void> prepareForProjectSwitch();
+    QCoro::Task<std::optional<QString>> sendPrompt(QString prompt, bool fromPromptQueue = false) override;
+    QCoro::Task<void> abortActiveTurnForWorkspaceLeave() override;
+    QCoro::Task<void> prepareForProjectSwitch() override;
     // The user's Stop: the selected chat's turn, or every busy chat's when `allChats`.
-    QCoro::Task<void> stopStreaming(bool allChats = false);
+    QCoro::Task<void> stopStreaming(bool allChats = false) override;
     // A question card's answer; none, or the text the card shows.
     QCoro::Task<std::optional<QString>> submitQuestionAnswer(QString messageId, std::optional<QString> typedText,
-                                                             AiQuestionPrompt question, QStringList selectedOptionIds);
-    bool isStreaming() { return m_turns.isStreaming(); }
-    bool isStreamingInSelectedChat() { return m_turns.isStreamingInSelectedChat(); }
-    bool anyTurnBusy() const { return m_turns.anyTurnBusy(); }
-    bool isSelectedChatTurnBusy() { return m_turns.isSelectedChatTurnBusy(); }
+                                                             AiQuestionPrompt question, QStringList selectedOptionIds) override;
+    bool isStreaming() override { return m_turns.isStreaming(); }
+    bool isStreamingInSelectedChat() override { return m_turns.isStreamingInSelectedChat(); }
+    bool anyTurnBusy() const override { return m_turns.anyTurnBusy(); }
+    bool isSelectedChatTurnBusy() override { return m_turns.isSelectedChatTurnBusy(); }
     // The selected chat shows its orchestration phases, or its status line is
     // an internal phase by the turn-phase or the delivery rules.
-    bool isInternalTurnPhase() { return m_turns.isInternalTurnPhase(); }
+    bool isInternalTurnPhase() override { return m_turns.isInternalTurnPhase(); }
     // The plan of the selected chat's turn, for the streaming message view.
-    std::optional<AiTurnPlan> activeTurnPlan() { return m_turns.activeTurnPlan(); }
+    std::optional<AiTurnPlan> activeTurnPlan() override { return m_turns.activeTurnPlan(); }
     // Who keeps the live diff card of a path changed during a turn (the
     // controller sets its own; tests set theirs).
-    void setLiveFileDiffCardHandler(std::function<void(const AiTurnContext&, const QString&)> handler)
+    void setLiveFileDiffCardHandler(std::function<void(const AiTurnContext&, const QString&)> handler) override
     {
         m_turns.setLiveFileDiffCardHandler(std::move(handler));
     }
     // A file changed on disk while the selected chat's turn is busy: its live
     // diff card is refreshed, bound to that chat.
-    void noteDiskEditDuringActiveTurn(const QString& path) { m_turns.noteDiskEditDuringActiveTurn(path); }
+    void noteDiskEditDuringActiveTurn(const QString& path) override { m_turns.noteDiskEditDuringActiveTurn(path); }
     // The bound turn's own mode, else the composer's.
-    AiAgentMode effectiveAgentModeForTurn();
+    AiAgentMode effectiveAgentModeForTurn() override;
     // The turn's mode writes into the project (agent, debug, multitask).
-    bool appliesProjectArtifacts();
+    bool appliesProjectArtifacts() override;
     // The settlement of a stopped turn (the billing's; tests set their own).
-    void setTurnBillingSettlementRunner(std::function<QCoro::Task<void>(QString, QVariantMap)> runner)
+    void setTurnBillingSettlementRunner(std::function<QCoro::Task<void>(QString, QVariantMap)> runner) override
     {
         m_delivery.setTurnBillingSettlementRunner(std::move(runner));
     }
     // Ends the controller: every turn, stream and timer stops; not used again.
-    void dispose();
+    void dispose() override;
 
     // --- Composer -------------------------------------------------------------
-    bool usesFullAiModelCatalog() const { return m_composer.usesFullAiModelCatalog(); }
-    AiModelSettingsCapabilities modelSettingsCapabilities() const { return m_composer.modelSettingsCapabilities(); }
-    bool thinkingEnabled() const { return m_composer.thinkingEnabled(); }
-    AiModelEffort modelEffort() const { return m_composer.modelEffort(); }
-    bool canOpenSkillMenu() const { return m_composer.canOpenSkillMenu(); }
-    void refreshEffectiveSkill(bool notify = true) { m_composer.refreshEffectiveSkill(notify); }
-    QStringList effectiveSkillIds() const { return m_composer.effectiveSkillIds(); }
+    bool usesFullAiModelCatalog() const override { return m_composer.usesFullAiModelCatalog(); }
+    AiModelSettingsCapabilities modelSettingsCapabilities() const override { return m_composer.modelSettingsCapabilities(); }
+    bool thinkingEnabled() const override { return m_composer.thinkingEnabled(); }
+    AiModelEffort modelEffort() const override { return m_composer.modelEffort(); }
+    bool canOpenSkillMenu() const override { return m_composer.canOpenSkillMenu(); }
+    void refreshEffectiveSkill(bool notify = true) override { m_composer.refreshEffectiveSkill(notify); }
+    QStringList effectiveSkillIds() const override { return m_composer.effectiveSkillIds(); }
     // The toolbar's model and guidance choices.
-    QString modelDisplayLabel() const { return m_composer.modelDisplayLabel(); }
-    QString skillDisplayLabel() const { return m_composer.skillDisplayLabel(); }
-    AiMemberModelTier memberModelTier() const { return m_composer.memberModelTier(); }
-    bool autoModel() const { return m_composer.autoModel(); }
-    bool maxMode() const { return m_composer.maxMode(); }
-    bool fastMode() const { return m_composer.fastMode(); }
-    const QString& selectedModelId() const { return m_composer.selectedModelId(); }
-    int contextTokenBudget() const { return m_composer.contextTokenBudget(); }
-    void setAgentMode(AiAgentMode mode) { m_composer.setAgentMode(mode); }
-    void setAutoModel(bool on) { m_composer.setAutoModel(on); }
-    void setMaxMode(bool on) { m_composer.setMaxMode(on); }
-    void setSelectedModelId(const QString& modelId) { m_composer.setSelectedModelId(modelId); }
-    void setMemberModelTier(AiMemberModelTier tier) { m_composer.setMemberModelTier(tier); }
-    void setFastMode(bool on) { m_composer.setFastMode(on); }
-    void setThinkingEnabled(bool on) { m_composer.setThinkingEnabled(on); }
-    void setModelEffort(AiModelEffort effort) { m_composer.setModelEffort(effort); }
-    void refreshDiscoveredCustomSkills(const QString& projectRoot, bool notify = true)
+    QString modelDisplayLabel() const override { return m_composer.modelDisplayLabel(); }
+    QString skillDisplayLabel() const override { return m_composer.skillDisplayLabel(); }
+    AiMemberModelTier memberModelTier() const override { return m_composer.memberModelTier(); }
+    bool autoModel() const override { return m_composer.autoModel(); }
+    bool maxMode() const override { return m_composer.maxMode(); }
+    bool fastMode() const override { return m_composer.fastMode(); }
+    const QString& selectedModelId() const override { return m_composer.selectedModelId(); }
+    int contextTokenBudget() const override { return m_composer.contextTokenBudget(); }
+    void setAgentMode(AiAgentMode mode) override { m_composer.setAgentMode(mode); }
+    void setAutoModel(bool on) override { m_composer.setAutoModel(on); }
+    void setMaxMode(bool on) override { m_composer.setMaxMode(on); }
+    void setSelectedModelId(const QString& modelId) override { m_composer.setSelectedModelId(modelId); }
+    void setMemberModelTier(AiMemberModelTier tier) override { m_composer.setMemberModelTier(tier); }
+    void setFastMode(bool on) override { m_composer.setFastMode(on); }
+    void setThinkingEnabled(bool on) override { m_composer.setThinkingEnabled(on); }
+    void setModelEffort(AiModelEffort effort) override { m_composer.setModelEffort(effort); }
+    void refreshDiscoveredCustomSkills(const QString& projectRoot, bool notify = true) override
     {
         m_composer.refreshDiscoveredCustomSkills(projectRoot, notify);
     }
-    AiBillingSettings billingSettings() const;
-    auto discoveredCustomSkills() const { return m_composer.discoveredCustomSkills(); }
-    auto enabledCustomSkillFolderIds() const { return m_composer.enabledCustomSkillFolderIds(); }
-    std::optional<QString> selectedContextBudgetTierId();
-    void setContextBudgetTier(const QString& tierId);
-    bool mayEditProjectSkills() const;
+    AiBillingSettings billingSettings() const override;
+    QList<AiCustomSkill> discoveredCustomSkills() const override { return m_composer.discoveredCustomSkills(); }
+    QStringList enabledCustomSkillFolderIds() const override { return m_composer.enabledCustomSkillFolderIds(); }
+    std::optional<QString> selectedContextBudgetTierId() override;
+    void setContextBudgetTier(const QString& tierId) override;
+    bool mayEditProjectSkills() const override;
     // The context window's usage, as the header's chip and panel show it.
-    AiContextUsageChip usageChip() const;
-    std::optional<AiContextUsageReport> usageReport() const;
+    AiContextUsageChip usageChip() const override;
+    std::optional<AiContextUsageReport> usageReport() const override;
     // Zero while nothing runs; else a fresh snapshot, in the background.
-    void ensureUsageChipFresh();
+    void ensureUsageChipFresh() override;
     // The report the usage panel shows before the chip's first snapshot.
-    AiContextUsageReport usagePanelFallbackReport();
-    void clearContextExclusions();
+    AiContextUsageReport usagePanelFallbackReport() override;
+    void clearContextExclusions() override;
     // The project's built-in standards apply.
-    bool projectSkillsEnabled() const { return m_composer.orvaneSkillEnabled(); }
+    bool projectSkillsEnabled() const override { return m_composer.orvaneSkillEnabled(); }
     // After every change of the signed-in user.
-    void reconcileSkillForAccount() { m_composer.refreshEffectiveSkill(true); }
+    void reconcileSkillForAccount() override { m_composer.refreshEffectiveSkill(true); }
     // The open project's skill choices and custom skills (ai_project_skills.h).
-    AiProjectSkills& projectSkills() { return *m_projectSkills; }
+    AiProjectSkills& projectSkills() override { return *m_projectSkills; }
     // After staff changed the signed-in user's personal agent key.
-    void onPersonalCursorApiKeyUpdated() { m_billing.onPersonalCursorApiKeyUpdated(); }
+    void onPersonalCursorApiKeyUpdated() override { m_billing.onPersonalCursorApiKeyUpdated(); }
     // Where the composer's short notices (the worktree set-up notice) show.
-    void setComposerNoticeSink(std::function<void(const QString&)> sink)
+    void setComposerNoticeSink(std::function<void(const QString&)> sink) override
     {
         m_composer.setNoticeSink(std::move(sink));
     }
 
     // --- The editor's lifecycle -----------------------------------------------
     // Some chat of the open project has agent edits waiting in its worktree.
-    bool hasPendingWorktreeApply() const { return m_chatWorktrees->hasPendingWorktreeApply(); }
+    bool hasPendingWorktreeApply() const override { return m_chatWorktrees->hasPendingWorktreeApply(); }
     // The chats' isolated worktrees (project/ai_chat_worktrees.h).
-    AiChatWorktrees& chatWorktrees() { return *m_chatWorktrees; }
+    AiChatWorktrees& chatWorktrees() override { return *m_chatWorktrees; }
     // When the user leaves the project's workspace.
-    QCoro::Task<void> discardAllWorktreesForProject() { return m_session.discardAllWorktreesForProject(); }
+    QCoro::Task<void> discardAllWorktreesForProject() override { return m_session.discardAllWorktreesForProject(); }
     // After the editor closed its project, before a project switch and when
     // the open project is deleted.
-    void resetSessionState();
+    void resetSessionState() override;
     // At the editor's boot, on return to the foreground and on window focus.
-    void ensureSessionForOpenProject() { m_session.ensureSessionForOpenProject(); }
+    void ensureSessionForOpenProject() override { m_session.ensureSessionForOpenProject(); }
     // Reads the project's files from disk again (a failure is logged).
-    void reloadDiskFileModels();
-    void loadForProject();
+    void reloadDiskFileModels() override;
+    void loadForProject() override;
     // The editor opens a project whose chats are loaded later in its start.
-    void beginProjectOpen() { m_chatList.markLoadingUntilProjectLoad(); }
+    void beginProjectOpen() override { m_chatList.markLoadingUntilProjectLoad(); }
     // The editor's lifecycle calls; each may be called repeatedly.
-    void ensureOrvaneStackInfrastructureForOpenProject();
-    void onAppLifecycleResumed();
-    void onAppLifecyclePaused();
-    void onWindowFocusGained();
+    void ensureOrvaneStackInfrastructureForOpenProject() override;
+    void onAppLifecycleResumed() override;
+    void onAppLifecyclePaused() override;
+    void onWindowFocusGained() override;
 
 
     // --- The panel's face -----------------------------------------------------
     // What the assistant panel and the editor read of the assistant and ask of
-    // it. The pieces above are the assistant's own: code outside this folder
-    // reads and asks through these methods (tests reach the pieces through
-    // Testing).
+    // it, each method an override of its role's face (ai_assistant_faces.h).
 
     // The chats and their tabs.
-    bool isChatsLoading() const;
-    bool isChatSwitchInProgress() const;
-    bool hasOpenConversation() const;
-    bool isSelectedChatDraft() const;
-    std::optional<QString> selectedChatId() const;
-    const ChatSessionModel* chatSessionById(const QString& chatId) const;
-    QList<AiChatTabStripEntry> chatTabStripEntries() const;
-    QList<ChatSessionModel> chatHistorySessions() const;
-    bool isChatSessionBusy(const QString& chatId) const;
-    void reorderOpenChatTabs(int from, int to);
+    bool isChatsLoading() const override;
+    bool isChatSwitchInProgress() const override;
+    bool hasOpenConversation() const override;
+    bool isSelectedChatDraft() const override;
+    std::optional<QString> selectedChatId() const override;
+    const ChatSessionModel* chatSessionById(const QString& chatId) const override;
+    QList<AiChatTabStripEntry> chatTabStripEntries() const override;
+    QList<ChatSessionModel> chatHistorySessions() const override;
+    bool isChatSessionBusy(const QString& chatId) const override;
+    void reorderOpenChatTabs(int from, int to) override;
     // Each answers none, or the text for the user.
-    QCoro::Task<std::optional<QString>> renameChat(QString chatId, QString title);
-    QCoro::Task<std::optional<QString>> toggleChatPinned(QString chatId);
-    QCoro::Task<std::optional<QString>> toggleChatFavorite(QString chatId);
-    QCoro::Task<std::optional<QString>> deleteChat(QString chatId);
+    QCoro::Task<std::optional<QString>> renameChat(QString chatId, QString title) override;
+    QCoro::Task<std::optional<QString>> toggleChatPinned(QString chatId) override;
+    QCoro::Task<std::optional<QString>> toggleChatFavorite(QString chatId) override;
+    QCoro::Task<std::optional<QString>> deleteChat(QString chatId) override;
 
     // The selected chat's transcript and the project load around it.
-    const QList<MessageModel>& messages() const;
-    bool isMessagesLoading() const;
-    bool isFilesLoading() const;
-    bool isSelectedChatRestorePending() const;
-    bool isSelectedChatTurnFinishing() const;
-    std::optional<QString> cloudShareNotice() const;
-    QStringList editedFilePathsForSelectedChat();
+    const QList<MessageModel>& messages() const override;
+    bool isMessagesLoading() const override;
+    bool isFilesLoading() const override;
+    bool isSelectedChatRestorePending() const override;
+    bool isSelectedChatTurnFinishing() const override;
+    std::optional<QString> cloudShareNotice() const override;
+    QStringList editedFilePathsForSelectedChat() override;
 
     // The composer of the selected chat.
-    AiAgentMode agentMode() const;
-    const std::optional<QString>& modeNotice() const;
-    const QString& promptText() const;
-    void setPromptText(const QString& text, bool notify = true);
-    QList<AiComposerContextChip> composerContextChips() const;
-    QList<ChatPendingAttachmentModel> pendingAttachments() const;
-    int composerFocusRequestCount() const;
-    const std::optional<QString>& composerError() const;
-    void clearComposerError();
-    void applyComposerSlashSelection(const AiComposerSlashItem& item, int triggerStart, int caretOffset);
-    void removeComposerContextChip(const QString& chipId);
-    void addExplorerTargetToPrompt(ProjectExplorerTargetKind kind, const QString& path);
-    std::optional<QString> attachDroppedPaths(const QStringList& paths);
-    QCoro::Task<std::optional<QString>> pickAndAttachFiles();
-    void removePendingAttachment(const QString& attachmentId);
+    AiAgentMode agentMode() const override;
+    const std::optional<QString>& modeNotice() const override;
+    const QString& promptText() const override;
+    void setPromptText(const QString& text, bool notify = true) override;
+    QList<AiComposerContextChip> composerContextChips() const override;
+    QList<ChatPendingAttachmentModel> pendingAttachments() const override;
+    int composerFocusRequestCount() const override;
+    const std::optional<QString>& composerError() const override;
+    void clearComposerError() override;
+    void applyComposerSlashSelection(const AiComposerSlashItem& item, int triggerStart, int caretOffset) override;
+    void removeComposerContextChip(const QString& chipId) override;
+    void addExplorerTargetToPrompt(ProjectExplorerTargetKind kind, const QString& path) override;
+    std::optional<QString> attachDroppedPaths(const QStringList& paths) override;
+    QCoro::Task<std::optional<QString>> pickAndAttachFiles() override;
+    void removePendingAttachment(const QString& attachmentId) override;
 
     // The selected chat's prompt queue.
-    QList<AiPromptQueueItem> promptQueueItems() const;
-    int queuedPromptCount(const QString& chatId) const;
-    int queuedPromptCountForChat(const QString& chatId) const;
-    bool canQueueInSelectedChat() const;
-    bool isEditingQueuedPromptInSelectedChat() const;
-    std::optional<QString> editingQueuedPromptId() const;
+    QList<AiPromptQueueItem> promptQueueItems() const override;
+    int queuedPromptCount(const QString& chatId) const override;
+    int queuedPromptCountForChat(const QString& chatId) const override;
+    bool canQueueInSelectedChat() const override;
+    bool isEditingQueuedPromptInSelectedChat() const override;
+    std::optional<QString> editingQueuedPromptId() const override;
     // Queues `text` in the selected chat; false when it cannot be queued.
-    bool enqueuePrompt(const QString& text);
-    void reorderQueuedPrompt(int oldIndex, int newIndex);
-    void removeQueuedPrompt(const QString& itemId);
-    void restoreQueuedPromptToComposer(const QString& itemId);
-    void clearPromptQueue();
-    QCoro::Task<std::optional<QString>> sendQueuedPromptNow(QString itemId);
+    bool enqueuePrompt(const QString& text) override;
+    void reorderQueuedPrompt(int oldIndex, int newIndex) override;
+    void removeQueuedPrompt(const QString& itemId) override;
+    void restoreQueuedPromptToComposer(const QString& itemId) override;
+    void clearPromptQueue() override;
+    QCoro::Task<std::optional<QString>> sendQueuedPromptNow(QString itemId) override;
 
     // The running turn's live display.
-    std::optional<ParsedAiChatDisplay> liveStreamDisplay();
-    std::optional<QString> streamingStatusLabel();
-    std::optional<QDateTime> streamStartedAt();
-    QHash<QString, AiLiveCommandSession> liveCommandSessions();
+    std::optional<ParsedAiChatDisplay> liveStreamDisplay() override;
+    std::optional<QString> streamingStatusLabel() override;
+    std::optional<QDateTime> streamStartedAt() override;
+    QHash<QString, AiLiveCommandSession> liveCommandSessions() override;
 
     // What each message shows and allows, and the actions on messages.
-    AiUserMessageDeliveryUi userMessageDeliveryUi(const QString& userMessageId) const;
-    bool hasAssistantReplyAfterUserMessage(const QString& userMessageId) const;
-    std::optional<QString> userMessageIdPrecedingAssistant(const QString& assistantMessageId) const;
-    bool isMessageExcludedFromContext(const QString& messageId) const;
-    bool isSupersededAssistantDuringActiveTurn(const QString& assistantMessageId) const;
-    bool shouldShowCompletedAssistantActions(const QString& assistantMessageId) const;
-    std::optional<QString> toggleMessageInContext(const QString& messageId);
+    AiUserMessageDeliveryUi userMessageDeliveryUi(const QString& userMessageId) const override;
+    bool hasAssistantReplyAfterUserMessage(const QString& userMessageId) const override;
+    std::optional<QString> userMessageIdPrecedingAssistant(const QString& assistantMessageId) const override;
+    bool isMessageExcludedFromContext(const QString& messageId) const override;
+    bool isSupersededAssistantDuringActiveTurn(const QString& assistantMessageId) const override;
+    bool shouldShowCompletedAssistantActions(const QString& assistantMessageId) const override;
+    std::optional<QString> toggleMessageInContext(const QString& messageId) override;
     // The answer given to a question card's question, if any.
-    std::optional<QString> questionAnswerFor(const QString& messageId, const QString& questionId) const;
-    QCoro::Task<std::optional<QString>> forkChatFromMessage(QString messageId);
-    QCoro::Task<std::optional<QString>> retryAssistantResponse(QString userMessageId);
-    QCoro::Task<std::optional<QString>> editFailedUserMessage(QString userMessageId);
-    QCoro::Task<std::optional<QString>> deleteFailedUserMessage(QString userMessageId);
-    bool canBuildPlanForMessage(const QString& messageId) const;
-    std::optional<QString> planBodyForMessage(const QString& messageId) const;
-    void updatePlanBodyForMessage(const QString& body, const QString& messageId);
-    void togglePlanChecklistItem(int lineIndex, const QString& messageId);
-    QCoro::Task<std::optional<QString>> buildPlanFromMessage(QString messageId, bool parallel);
-    bool shouldShowResponseFeedback(const QString& assistantMessageId) const;
-    QCoro::Task<void> prefetchResponseFeedbackStatus(QString messageId);
+    std::optional<QString> questionAnswerFor(const QString& messageId, const QString& questionId) const override;
+    QCoro::Task<std::optional<QString>> forkChatFromMessage(QString messageId) override;
+    QCoro::Task<std::optional<QString>> retryAssistantResponse(QString userMessageId) override;
+    QCoro::Task<std::optional<QString>> editFailedUserMessage(QString userMessageId) override;
+    QCoro::Task<std::optional<QString>> deleteFailedUserMessage(QString userMessageId) override;
+    bool canBuildPlanForMessage(const QString& messageId) const override;
+    std::optional<QString> planBodyForMessage(const QString& messageId) const override;
+    void updatePlanBodyForMessage(const QString& body, const QString& messageId) override;
+    void togglePlanChecklistItem(int lineIndex, const QString& messageId) override;
+    QCoro::Task<std::optional<QString>> buildPlanFromMessage(QString messageId, bool parallel) override;
+    bool shouldShowResponseFeedback(const QString& assistantMessageId) const override;
+    QCoro::Task<void> prefetchResponseFeedbackStatus(QString messageId) override;
     QCoro::Task<std::optional<QString>> submitResponseFeedback(QString messageId, QString comment,
-                                                               AiResponseFeedbackRating rating);
+                                                               AiResponseFeedbackRating rating) override;
 
     // The project's files as the assistant has them, and the baselines the
     // selected chat's turn keeps for its diff cards.
-    QList<FileModel> effectiveFileModels() const;
-    QString contentForPath(const QString& path) const;
+    QList<FileModel> effectiveFileModels() const override;
+    QString contentForPath(const QString& path) const override;
     void updateFileContentLocal(const QString& path, const QString& content, bool invalidateContext = true,
-                                bool notify = true);
-    QCoro::Task<void> registerNewFileLocal(QString path, QString content);
-    QCoro::Task<void> renameFileLocal(QString oldPath, QString newPath);
-    QCoro::Task<void> deleteFileLocal(QString path);
-    FileBaselines streamBaselinesForDisplay();
-    FileBaselines userBaselinesForPendingTurn();
-    FileBaselines storedChatFileBaselines() const;
-    bool turnRecordsNewFile(const QString& path);
+                                bool notify = true) override;
+    QCoro::Task<void> registerNewFileLocal(QString path, QString content) override;
+    QCoro::Task<void> renameFileLocal(QString oldPath, QString newPath) override;
+    QCoro::Task<void> deleteFileLocal(QString path) override;
+    FileBaselines streamBaselinesForDisplay() override;
+    FileBaselines userBaselinesForPendingTurn() override;
+    FileBaselines storedChatFileBaselines() const override;
+    bool turnRecordsNewFile(const QString& path) override;
     // Who hears of each file the agent writes (the editor's dependency assist).
-    void setAgentFileWriteHandler(std::function<void(const QString&)> handler);
+    void setAgentFileWriteHandler(std::function<void(const QString&)> handler) override;
 
     // The pieces a test reaches that the screens do not.
     class Testing;
+
+    void watchChanges(QObject* receiver, std::function<void()> onChange) override
+    {
+        connect(this, &ControllerAiAssistant::changed, receiver, std::move(onChange));
+    }
 
 Q_SIGNALS:
     void changed();
 
 private:
-    // The files of this folder that compose the assistant out of its pieces.
-    friend class AiAssistantContextSources;
-    friend class AiChatDocumentsOfSession;
-    friend class ApplicationChatWorktreesSide;
-    friend class AiChatManagement;
-    friend class AiChatMessageEdits;
-    friend class AiChatMessageState;
-    friend class AiContextWindowOfAssistant;
-    friend class AiFailedTurnRecovery;
-    friend class AiFirebaseBridgeScopeOfAssistant;
-    friend class AiForegroundSideOfController;
-    friend class AiGeneratedArtifacts;
-    friend class AiInstantComposerRepliesOfAssistant;
-    friend class AiProjectSkills;
-    friend class AiPromptOptimizationApp;
-    friend class AiStreamContextOfBudget;
-    friend class AiStreamDisplayControllerSide;
-    friend class AiTurnContextOfAssistant;
-    friend class AiTurnRestoreFromRunLog;
-    friend class AiVerifySessionOfAssistant;
-    friend class ApplicationBillingEnvironment;
-    friend class AssistantComposerDraftNeighbours;
-    friend class AssistantComposerSettingsNeighbours;
-
     // --- The pieces -----------------------------------------------------------
-    // The assistant's own: the files of this folder that compose it (its
-    // friends below) and tests through Testing reach them; everybody else
-    // uses the face above.
-    AiAssistantChats& chats() { return m_chats; }
+    // The controller as its own files see its parts (chats/ai_assistant_parts.h).
+    AiAssistantParts& parts() { return *this; }
+    QObject& lifetime() override { return *this; }
+    // The stream display's side: the usage chip's refresh is the context
+    // window's, the tool timer is the tools sender's, and the catch-up of
+    // logged events is the agent run's.
+    AiStreamDisplaySide& streamDisplaySide() { return *this; }
+    void scheduleUsageChipRefresh() override;
+    void cancelPendingToolsTimer() override;
+    QCoro::Task<void> catchUpDurableEventsForTurn(QString chatId, QString projectId) override;
+    // The context as the transcript loader, the project files, the file
+    // revert, the turn finish and the stop path reach it: the context window's
+    // caches and the usage-chip refresh deferred for a transcript load, and
+    // the artifact back-fill once a transcript was rebuilt from the store.
+    AiTurnContextNeighbour& turnContext() { return *this; }
+    void invalidateContextCaches() override;
+    void maybeBackfillArtifactsFromHistory() override;
+    void endTranscriptHydrate() override;
+    // The foreground resync's side: the automatic durable resume of a chat
+    // (the project load's), the orphan check (the delivery's), the
+    // richer-transcript restore (the turn finish's), and the live stream
+    // surface's catch-up and "Working…" placeholder (the display's). Its
+    // ensureSessionForOpenProject is the face's.
+    AiForegroundSide& foregroundSide() { return *this; }
+    void checkSidecarAfterTimeAway(std::chrono::milliseconds away) override;
+    void tryAutomaticDurableResume(const QString& chatId) override;
+    bool selectedChatHasOrphanUserTurn() override;
+    void restoreRicherTranscript(const QString& chatId) override;
+    void loadMessagesForSelectedChat() override;
+    void catchUpVisibleStreamSurface(const QString& chatId) override;
+    void reconcileDeliveryStatuses() override;
+    void requestFrame(std::function<void()> afterFrame) override;
+    void ensureMinimumStreamingChrome(const QString& chatId) override;
+    void patchLiveProcessLog(const QString& chatId) override;
+    void notifyStreamSurface() override;
+    // The assistant's own: the sub-folders' files reach them through
+    // AiAssistantParts, tests through Testing; everybody else uses the faces.
+    AiAssistantChats& chats() override { return m_chats; }
     const AiAssistantChats& chats() const { return m_chats; }
-    AiAssistantChatList& chatList() { return m_chatList; }
+    AiAssistantChatList& chatList() override { return m_chatList; }
     const AiAssistantChatList& chatList() const { return m_chatList; }
-    AiAssistantComposer& composer() { return m_composer; }
+    AiAssistantComposer& composer() override { return m_composer; }
     const AiAssistantComposer& composer() const { return m_composer; }
     // The live composer of the selected chat: text, chips, attachments, drafts.
-    AiAssistantComposerDraft& composerDraft();
-    AiAssistantTurns& turns() { return m_turns; }
+    AiAssistantComposerDraft& composerDraft() override;
+    AiAssistantTurns& turns() override { return m_turns; }
     const AiAssistantTurns& turns() const { return m_turns; }
-    AiAssistantDelivery& delivery() { return m_delivery; }
+    AiAssistantDelivery& delivery() override { return m_delivery; }
     const AiAssistantDelivery& delivery() const { return m_delivery; }
-    AiAssistantBilling& billing() { return m_billing; }
-    AiAssistantStreamEvents& streamEvents() { return *m_streamEvents; }
+    AiAssistantBilling& billing() override { return m_billing; }
+    AiAssistantStreamEvents& streamEvents() override { return *m_streamEvents; }
     // The live display of running turns and the edit baselines of their cards.
-    AiAssistantStreamDisplay& streamDisplay() { return *m_streamDisplay; }
+    AiAssistantStreamDisplay& streamDisplay() override { return *m_streamDisplay; }
     AiAssistantEditBaselines& editBaselines() { return *m_editBaselines; }
     AiLiveFileDiffCards& liveFileDiffCards() { return *m_liveCards; }
-    AiAssistantAgentRun& agentRun() { return *m_agentRun; }
+    AiAssistantAgentRun& agentRun() override { return *m_agentRun; }
     // The agent turn start: from a launched prompt to the run and the turn's end.
     AiAssistantTurnStart& turnStart();
     // The chats' context budgets and the usage kept per chat.
-    AiAssistantContextBudget& contextBudget();
+    AiAssistantContextBudget& contextBudget() override;
     // Stop, abort, cancel and transport failure of turns.
-    AiAssistantStopPath& stopPath();
+    AiAssistantStopPath& stopPath() override;
     // The agent's questions to the user during a turn and their answers.
-    AiAssistantAgentQuestions& agentQuestions();
-    AiAssistantTranscriptLoader& transcript() { return m_transcript; }
+    AiAssistantAgentQuestions& agentQuestions() override;
+    AiAssistantTranscriptLoader& transcript() override { return m_transcript; }
     const AiAssistantTranscriptLoader& transcript() const { return m_transcript; }
-    AiAssistantLiveDraft& liveDraft() { return m_liveDraft; }
+    AiAssistantLiveDraft& liveDraft() override { return m_liveDraft; }
     const AiAssistantLiveDraft& liveDraft() const { return m_liveDraft; }
-    AiAssistantSession& session() { return m_session; }
+    AiAssistantSession& session() override { return m_session; }
     // The project's files as the assistant sees them, edited-file lists and
     // turn baselines (ai_assistant_project_files.h).
-    AiAssistantProjectFiles& projectFiles() { return *m_projectFiles; }
+    AiAssistantProjectFiles& projectFiles() override { return *m_projectFiles; }
     // Taking back a turn's writes that must not stand (ai_assistant_file_revert.h).
     AiAssistantFileRevert& fileRevert() { return *m_fileRevert; }
     // The after-stream steps and the finish of a turn (ai_assistant_turn_finish.h).
-    AiAssistantTurnFinish& turnFinish() { return *m_turnFinish; }
+    AiAssistantTurnFinish& turnFinish() override { return *m_turnFinish; }
     // The conversation's turns, summary, working memory, the agent's folder
     // and the chat's edited files (ai_assistant_conversation_context.h).
-    AiAssistantConversationContext& conversationContext() { return *m_conversation; }
+    AiAssistantConversationContext& conversationContext() override { return *m_conversation; }
     // A turn's context preparation (ai_assistant_outgoing_context.h).
-    AiAssistantOutgoingContext& outgoingContext() { return *m_outgoing; }
+    AiAssistantOutgoingContext& outgoingContext() override { return *m_outgoing; }
     // A prompt's road to the agent turn (ai_assistant_prompt_send.h).
-    AiAssistantPromptSend& promptSend() { return *m_promptSend; }
+    AiAssistantPromptSend& promptSend() override { return *m_promptSend; }
     // The per-chat prompt queue (ai_assistant_prompt_queue.h).
-    AiAssistantPromptQueue& promptQueue() { return *m_promptQueue; }
-    AiPromptQueueDrain& promptQueueDrain();
+    AiAssistantPromptQueue& promptQueue() override { return *m_promptQueue; }
+    AiPromptQueueDrain& promptQueueDrain() override;
     // The project load and the automatic resume of a shown chat (ai_assistant_project_load.h).
-    AiAssistantProjectLoad& projectLoad() { return *m_projectLoad; }
+    AiAssistantProjectLoad& projectLoad() override { return *m_projectLoad; }
     // The restore of a turn an earlier run of the program lost (ai_turn_restore_from_run_log.h).
     AiTurnRestoreFromRunLog& turnRestore() { return *m_turnRestore; }
     // The context window, the usage report and chip, compaction and summary.
-    AiAssistantContextWindow& contextWindow() { return *m_contextWindow; }
+    AiAssistantContextWindow& contextWindow() override { return *m_contextWindow; }
     // The project's cloud share after AI turns, once no chat has turn work
     // (the finish road reaches it as AiDeferredShare).
-    AiSaveCoordinator& saveCoordinator() { return *m_saveCoordinator; }
+    AiSaveCoordinator& saveCoordinator() override { return *m_saveCoordinator; }
     // What each message shows and allows, its questions, feedback and plan
     // (ai_chat_message_state.h); the actions on messages (ai_chat_message_edits.h);
     // renaming, pinning and deleting chats and stopping everything
     // (ai_chat_management.h); the recovery of failed turns, feedback and
     // building plans (ai_failed_turn_recovery.h).
-    AiChatMessageState& messageState() { return *m_messageState; }
-    AiChatMessageEdits& messageEdits() { return *m_messageEdits; }
+    AiChatMessageState& messageState() override { return *m_messageState; }
+    AiChatMessageEdits& messageEdits() override { return *m_messageEdits; }
     AiChatManagement& chatManagement() { return *m_chatManagement; }
     AiFailedTurnRecovery& failedTurnRecovery() { return *m_failedTurnRecovery; }
     // A reply's generated artifacts and their back-fill (ai_generated_artifacts.h).
-    AiGeneratedArtifacts& generatedArtifacts() { return *m_generatedArtifacts; }
+    AiGeneratedArtifacts& generatedArtifacts() override { return *m_generatedArtifacts; }
     AiToolsSendNeighbour& toolsSend() { return m_toolsSend; }
 
 
@@ -559,7 +595,6 @@ private:
     std::unique_ptr<AiRunBillingQueue> m_runBilling;
     std::unique_ptr<ApplicationEditBaselineSources> m_editBaselineSources;
     std::unique_ptr<AiAssistantEditBaselines> m_editBaselines;
-    std::unique_ptr<AiStreamDisplaySide> m_streamDisplaySide;
     std::unique_ptr<AiAssistantStreamDisplay> m_streamDisplay;
     std::unique_ptr<AiLiveFileDiffCards> m_liveCards;
     std::unique_ptr<AiStreamTurnContextSink> m_streamContext;
@@ -571,7 +606,6 @@ private:
     std::unique_ptr<AiContextWindowOfAssistant> m_contextSides;
     struct TurnStartParts;
     std::unique_ptr<TurnStartParts> m_turnStartParts;
-    std::unique_ptr<AiTurnContextOfAssistant> m_turnContext;
     AiAssistantTranscriptLoader m_transcript;
     AiAssistantLiveDraft m_liveDraft;
     std::unique_ptr<AiChatWorktreesSide> m_worktreesSide;
@@ -626,6 +660,9 @@ class AiTurnWorkspace;
 class ControllerAiAssistant::Testing {
 public:
     explicit Testing(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
+    // The parts as the controller's own files see them (chats/ai_assistant_parts.h).
+    AiAssistantParts& parts() { return m_assistant.parts(); }
+    AiTurnContextNeighbour& turnContext() { return m_assistant.turnContext(); }
     // The workspace around a turn that the controller's turn start uses.
     AiTurnWorkspace& turnWorkspace();
     // The pieces.

@@ -3,7 +3,7 @@
 // has to know which piece keeps it.
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
-#include "controller/ai_assistant_controller/ai_project_skills.h"
+#include "controller/ai_assistant_controller/skills/ai_project_skills.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_context_budget.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
 #include "infra/crash/guarded_scope.h"
@@ -11,10 +11,10 @@
 #include "services/ai/models/ai_model_pricing.h"
 #include "services/ai/tools/ai_ask_bridge_helper.h"
 
-#include "controller/ai_assistant_controller/ai_chat_management.h"
-#include "controller/ai_assistant_controller/ai_chat_message_edits.h"
-#include "controller/ai_assistant_controller/ai_chat_message_state.h"
-#include "controller/ai_assistant_controller/ai_failed_turn_recovery.h"
+#include "controller/ai_assistant_controller/management/ai_chat_management.h"
+#include "controller/ai_assistant_controller/management/ai_chat_message_edits.h"
+#include "controller/ai_assistant_controller/management/ai_chat_message_state.h"
+#include "controller/ai_assistant_controller/recovery/ai_failed_turn_recovery.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_conversation_context.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_edit_baselines.h"

@@ -1,7 +1,7 @@
 #include "controller/app_wiring/project_application_neighbours.h"
 
 #include "controller/account_controller/controller_account.h"
-#include "controller/ai_assistant_controller/ai_project_skills.h"
+#include "controller/ai_assistant_controller/skills/ai_project_skills.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "controller/dashboard_controller/controller_dashboard.h"

@@ -43,7 +43,8 @@
 
 namespace {
 
-ControllerAiAssistant& assistantController()
+// The editor's face of the assistant (ai_assistant_faces.h).
+AiAssistantEditorFace& assistantController()
 {
     return appContainer().read(aiAssistantController);
 }

@@ -2,8 +2,8 @@
 // What the transcript loader and the session reset need of the assistant's
 // other pieces, as small interfaces. The chat list (ai_assistant_chat_list.h)
 // implements the first, the agent's questions the second (through
-// AiToolsSendForward below), AiTurnContextOfAssistant
-// (ai_turn_context_of_assistant.h) the third, and the worktrees the last
+// AiToolsSendForward below), ControllerAiAssistant
+// (controller_ai_assistant.h) the third, and the worktrees the last
 // (project/ai_chat_worktrees.h):
 //
 //   AiChatListNeighbour      the chat list's live query, drafts, tabs and their

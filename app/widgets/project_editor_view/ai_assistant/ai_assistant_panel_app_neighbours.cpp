@@ -2,7 +2,7 @@
 
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
 #include "controller/ai_assistant_controller/project/ai_save_coordinator.h"
-#include "controller/ai_assistant_controller/ai_prompt_optimization.h"
+#include "controller/ai_assistant_controller/skills/ai_prompt_optimization.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"

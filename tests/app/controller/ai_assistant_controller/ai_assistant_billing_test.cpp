@@ -3,12 +3,12 @@
 // under keys of their own, each run once), the settlement of ended and
 // stopped turns, and the recovery of intents left open.
 
-#include "controller/ai_assistant_controller/ai_assistant_billing.h"
+#include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_delivery.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_host.h"
-#include "controller/ai_assistant_controller/ai_assistant_run_billing_queue.h"
+#include "controller/ai_assistant_controller/billing/ai_assistant_run_billing_queue.h"
 #include "controller/ai_assistant_controller/turn/ai_assistant_stream_events.h"
 #include "support/ai/recording_stream_turn_context.h"
 #include "support/ai/notifying_stream_display_refresh.h"

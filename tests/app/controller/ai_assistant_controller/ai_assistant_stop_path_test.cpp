@@ -9,10 +9,9 @@
 #include "app/remote/firebase/crud_firestore/crud_fixture.h"
 
 #include "controller/ai_assistant_controller/context/ai_assistant_context_window.h"
-#include "controller/ai_assistant_controller/ai_assistant_stop_path.h"
+#include "controller/ai_assistant_controller/stop/ai_assistant_stop_path.h"
 #include "controller/ai_assistant_controller/turn/ai_cursor_composer_error.h"
-#include "controller/ai_assistant_controller/ai_stop_path_application.h"
-#include "controller/ai_assistant_controller/ai_turn_context_of_assistant.h"
+#include "controller/ai_assistant_controller/stop/ai_stop_path_application.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "services/ai/context/ai_chat_display_helper.h"
 #include "services/ai/display/ai_message_display_cache.h"
@@ -380,7 +379,7 @@ TEST_F(StopPath, ASealedMessageDeletedWhileItsSaveRunsIsDeletedAgain)
 TEST_F(StopPath, ASealShownInTheSelectedChatDropsTheContextWindowCaches)
 {
     // The application's composer side, over the controller's own context window.
-    AiTurnContextOfAssistant context(controller);
+    AiTurnContextNeighbour& context = piecesOf(controller).turnContext();
     AiStopComposerOfDraft applicationComposer(piecesOf(controller).chats(), piecesOf(controller).composerDraft(), context);
     AiAssistantStopPath path{
         {controller, piecesOf(controller).chats(), piecesOf(controller).turns(), piecesOf(controller).delivery(), finish, workspace},

@@ -5,9 +5,9 @@
 // one-shot notices, skill fitting, the Debug IDE section and the resume
 // section of a stored checkpoint.
 
-#include "controller/ai_assistant_controller/ai_assistant_turn_start.h"
+#include "controller/ai_assistant_controller/start/ai_assistant_turn_start.h"
 
-#include "controller/ai_assistant_controller/ai_assistant_billing.h"
+#include "controller/ai_assistant_controller/billing/ai_assistant_billing.h"
 #include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/locale/get_storage_helper.h"

@@ -8,10 +8,10 @@
 
 #include "controller/ai_assistant_controller/context/ai_assistant_outgoing_context.h"
 #include "controller/ai_assistant_controller/queue/ai_prompt_send_neighbours.h"
-#include "controller/ai_assistant_controller/ai_turn_finish_app_neighbours.h"
+#include "controller/ai_assistant_controller/start/ai_turn_finish_app_neighbours.h"
 #include "controller/ai_assistant_controller/turn/ai_turn_start_neighbours.h"
 #include "controller/ai_assistant_controller/project/ai_project_files_app_neighbours.h"
-#include "controller/ai_assistant_controller/ai_verify_session_of_assistant.h"
+#include "controller/ai_assistant_controller/start/ai_verify_session_of_assistant.h"
 #include "controller/analyzer_controller/controller_analyzer.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "controller/app_controllers/app_controllers.h"
@@ -142,7 +142,7 @@ TEST_F(AssistantWiring, TheEndOfATurnReadsTheCloudAutoSaveSettingAndTheScrubsLis
 // then the assistant's copy, then the disk, and only inside the project.
 TEST_F(AssistantWiring, VerifyReadsTheEditorsUnsavedTextsAndTheTurnsFilesInsideTheProject)
 {
-    AiVerifySessionOfAssistant session(controller);
+    AiVerifySessionOfAssistant session(piecesOf(controller).parts());
     writeDisk("lib/a.dart", "on disk");
     writeDisk("lib/b.dart", "b on disk");
     QTemporaryDir other;

@@ -1,7 +1,7 @@
 #include "app/controller/ai_assistant_controller/message_actions_fixture.h"
 
 #include "controller/ai_assistant_controller/composer/ai_assistant_composer_draft.h"
-#include "controller/ai_assistant_controller/ai_chat_management.h"
+#include "controller/ai_assistant_controller/management/ai_chat_management.h"
 #include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
 #include "services/message/ai_chat_local_transcript_store.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"

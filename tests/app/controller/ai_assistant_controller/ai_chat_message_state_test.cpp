@@ -2,7 +2,7 @@
 
 #include "controller/ai_assistant_controller/queue/ai_assistant_prompt_queue.h"
 #include "controller/ai_assistant_controller/context/ai_assistant_turn_finish.h"
-#include "controller/ai_assistant_controller/ai_chat_message_edits.h"
+#include "controller/ai_assistant_controller/management/ai_chat_message_edits.h"
 #include "controller/ai_assistant_controller/queue/ai_prompt_send_guard.h"
 #include "services/message/ai_chat_message_snapshot_cache.h"
 #include "support/assistant_pieces.h"

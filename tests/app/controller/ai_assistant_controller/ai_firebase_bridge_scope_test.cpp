@@ -2,7 +2,7 @@
 // may reuse are the selected chat's, and only while its session is the open
 // project's.
 
-#include "controller/ai_assistant_controller/ai_firebase_bridge_of_assistant.h"
+#include "controller/ai_assistant_controller/start/ai_firebase_bridge_of_assistant.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "support/assistant_pieces.h"
@@ -23,7 +23,7 @@ TEST(FirebaseBridgeScope, AnswersAreTheSelectedChatsWhileItsSessionIsTheOpenProj
     chats.setSessionProjectId(QStringLiteral("p1"));
     chats.recordQuestionAnswer(QStringLiteral("m1:firebase_storage_region"), QStringLiteral("firebase_storage_region"),
                                QStringLiteral("Belgium"));
-    const AiFirebaseBridgeScopeOfAssistant scope(controller);
+    const AiFirebaseBridgeScopeOfAssistant scope(piecesOf(controller).parts());
     EXPECT_EQ(scope.questionAnswers(),
               (QList<std::pair<QString, QString>>{{"chat-a:firebase_storage_region", "Belgium"}}));
 

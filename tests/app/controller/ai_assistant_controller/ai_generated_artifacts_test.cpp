@@ -1,7 +1,7 @@
 #include "app/controller/ai_assistant_controller/message_actions_fixture.h"
 
 #include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
-#include "controller/ai_assistant_controller/ai_generated_artifacts.h"
+#include "controller/ai_assistant_controller/artifacts/ai_generated_artifacts.h"
 #include "support/message_capture.h"
 #include "support/assistant_pieces.h"
 

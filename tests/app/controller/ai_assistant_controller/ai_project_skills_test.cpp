@@ -2,7 +2,7 @@
 // remove and the built-in standards switch, stored per project and followed
 // when the project opens; only users who may edit the workspace change them.
 
-#include "controller/ai_assistant_controller/ai_project_skills.h"
+#include "controller/ai_assistant_controller/skills/ai_project_skills.h"
 
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/app_controllers/app_controllers.h"

@@ -1,7 +1,7 @@
 // The composer's prompt rewrite: its guards, the preflight's charge warning,
 // the billed call and the cleaning of its answer, over fake neighbours.
 
-#include "controller/ai_assistant_controller/ai_prompt_optimization.h"
+#include "controller/ai_assistant_controller/skills/ai_prompt_optimization.h"
 
 #include "services/ai/turn/ai_prompt_regeneration_helper.h"
 #include "support/coro_test.h"

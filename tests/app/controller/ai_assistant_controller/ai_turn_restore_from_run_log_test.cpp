@@ -8,7 +8,7 @@
 #include "controller/ai_assistant_controller/project/ai_assistant_project_load.h"
 #include "infra/clock/app_clock.h"
 #include "model/ai/ai_cursor_durable_checkpoint_helper.h"
-#include "controller/ai_assistant_controller/ai_turn_restore_from_run_log.h"
+#include "controller/ai_assistant_controller/recovery/ai_turn_restore_from_run_log.h"
 #include "remote/cursor/ai_cursor_run_log_reader.h"
 #include "support/fake_agent_service.h"
 #include "support/assistant_pieces.h"

@@ -4,7 +4,7 @@
 // budget; the chat's durable checkpoint is gone after each test.
 
 #include "controller/ai_assistant_controller/turn/ai_assistant_stream_events.h"
-#include "controller/ai_assistant_controller/ai_context_window_adapters.h"
+#include "controller/ai_assistant_controller/road/ai_context_window_adapters.h"
 #include "support/ai/notifying_stream_display_refresh.h"
 #include "support/ai/run_billing_decisions.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
@@ -50,6 +50,6 @@ protected:
     ControllerAiAssistant controller;
     RunBillingDecisions billing{piecesOf(controller).turns()};
     NotifyingStreamDisplayRefresh display{controller};
-    AiStreamContextOfBudget context{controller};
+    AiStreamContextOfBudget context{piecesOf(controller).parts()};
     AiAssistantStreamEvents events{controller, piecesOf(controller).chats(), piecesOf(controller).turns(), billing, display, context};
 };

@@ -5,7 +5,7 @@
 
 #include "app/controller/ai_assistant_controller/assistant_store_fixture.h"
 
-#include "controller/ai_assistant_controller/ai_chat_message_state.h"
+#include "controller/ai_assistant_controller/management/ai_chat_message_state.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "infra/locale/get_storage_helper.h"
 #include "support/ai/message_actions_side_fake.h"

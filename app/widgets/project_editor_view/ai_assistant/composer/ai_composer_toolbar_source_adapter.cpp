@@ -3,7 +3,7 @@
 #include "controller/ai_assistant_controller/context/ai_assistant_context_budget.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
-#include "controller/ai_assistant_controller/ai_project_skills.h"
+#include "controller/ai_assistant_controller/skills/ai_project_skills.h"
 #include "infra/crash/guarded_scope.h"
 #include "widgets/common/snack_bar/orvane_scaffold_messenger.h"
 #include "widgets/popup/anchored_popup_helper.h"

@@ -1,6 +1,6 @@
 #include "widgets/project_editor_view/ai_assistant/composer/ai_prompt_queue_assistant_adapter.h"
 
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/ai_assistant_faces.h"
 
 QList<AiPromptQueueItem> AiPromptQueueAssistantAdapter::promptQueue() const
 {
@@ -42,5 +42,5 @@ void AiPromptQueueAssistantAdapter::removeQueuedPrompt(const QString& itemId)
 
 void AiPromptQueueAssistantAdapter::watch(QObject* receiver, std::function<void()> onChange)
 {
-    QObject::connect(&m_assistant, &ControllerAiAssistant::changed, receiver, onChange);
+    m_assistant.watchChanges(receiver, std::move(onChange));
 }

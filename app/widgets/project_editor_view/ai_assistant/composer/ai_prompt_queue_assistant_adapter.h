@@ -1,14 +1,15 @@
 #pragma once
 // The prompt queue strip's neighbour as the assistant controller has it: the
-// selected chat's queue and its commands (ai_assistant_prompt_queue.h).
+// selected chat's queue and its commands, over the composer's face
+// (ai_assistant_faces.h).
 
 #include "widgets/project_editor_view/ai_assistant/composer/ai_composer_bar_assistant.h"
 
-class ControllerAiAssistant;
+class AiAssistantComposerFace;
 
 class AiPromptQueueAssistantAdapter final : public AiPromptQueueAssistant {
 public:
-    explicit AiPromptQueueAssistantAdapter(ControllerAiAssistant& assistant) : m_assistant(assistant) {}
+    explicit AiPromptQueueAssistantAdapter(AiAssistantComposerFace& assistant) : m_assistant(assistant) {}
 
     QList<AiPromptQueueItem> promptQueue() const override;
     std::optional<QString> editingQueuedPromptId() const override;
@@ -20,5 +21,5 @@ public:
     void watch(QObject* receiver, std::function<void()> onChange) override;
 
 private:
-    ControllerAiAssistant& m_assistant;
+    AiAssistantComposerFace& m_assistant;
 };

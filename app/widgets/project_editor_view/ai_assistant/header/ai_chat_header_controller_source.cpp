@@ -1,16 +1,16 @@
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_controller_source.h"
 
-#include "controller/ai_assistant_controller/controller_ai_assistant.h"
+#include "controller/ai_assistant_controller/ai_assistant_faces.h"
 #include "controller/ide_session_controller/controller_ide_session.h"
 #include "controller/ide_settings_controller/controller_ide_settings.h"
 #include "infra/crash/guarded_scope.h"
 
-AiChatHeaderControllerSource::AiChatHeaderControllerSource(ControllerAiAssistant& assistant,
+AiChatHeaderControllerSource::AiChatHeaderControllerSource(AiAssistantChatsFace& assistant,
                                                            ControllerIdeSettings& settings,
                                                            ControllerIdeSession& session, QObject* parent)
     : AiChatHeaderSource(parent), m_assistant(assistant), m_settings(settings), m_session(session)
 {
-    connect(&assistant, &ControllerAiAssistant::changed, this, &AiChatHeaderSource::changed);
+    assistant.watchChanges(this, [this] { Q_EMIT changed(); });
     connect(&settings, &ControllerIdeSettings::changed, this, &AiChatHeaderSource::changed);
 }
 

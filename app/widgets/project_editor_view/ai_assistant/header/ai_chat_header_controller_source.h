@@ -1,19 +1,19 @@
 #pragma once
-// The chat header's view of the assistant controller, the IDE settings (which
+// The chat header's view of the assistant (its chats' face, ai_assistant_faces.h), the IDE settings (which
 // side the panel sits on) and the IDE session (hiding the panel). `changed`
 // follows all three. Rename, pin, favourite and delete go through the
 // controller's least chat edits until it offers its own.
 
 #include "widgets/project_editor_view/ai_assistant/header/ai_chat_header_source.h"
 
-class ControllerAiAssistant;
+class AiAssistantChatsFace;
 class ControllerIdeSession;
 class ControllerIdeSettings;
 
 class AiChatHeaderControllerSource final : public AiChatHeaderSource {
     Q_OBJECT
 public:
-    AiChatHeaderControllerSource(ControllerAiAssistant& assistant, ControllerIdeSettings& settings,
+    AiChatHeaderControllerSource(AiAssistantChatsFace& assistant, ControllerIdeSettings& settings,
                                  ControllerIdeSession& session, QObject* parent = nullptr);
 
     bool isChatsLoading() const override;
@@ -36,7 +36,7 @@ public:
     QCoro::Task<void> deleteChat(QString chatId) override;
 
 private:
-    ControllerAiAssistant& m_assistant;
+    AiAssistantChatsFace& m_assistant;
     ControllerIdeSettings& m_settings;
     ControllerIdeSession& m_session;
 };

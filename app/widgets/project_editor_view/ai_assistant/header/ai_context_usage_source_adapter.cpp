@@ -1,6 +1,6 @@
 #include "widgets/project_editor_view/ai_assistant/header/ai_context_usage_source_adapter.h"
 
-#include "controller/ai_assistant_controller/ai_chat_message_edits.h"
+#include "controller/ai_assistant_controller/management/ai_chat_message_edits.h"
 #include "controller/ai_assistant_controller/controller_ai_assistant.h"
 #include "controller/cursor_workspace_controller/controller_cursor_workspace.h"
 #include "infra/crash/guarded_scope.h"

@@ -1,0 +1,105 @@
+#include "controller/ai_assistant_controller/artifacts/ai_generated_artifacts.h"
+
+#include "controller/ai_assistant_controller/context/ai_assistant_project_files.h"
+#include "controller/ai_assistant_controller/context/ai_project_files_neighbours.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_parts.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chats.h"
+#include "controller/ai_assistant_controller/chats/ai_assistant_chat_list.h"
+#include "model/project/project_model.h"
+#include "infra/clock/app_clock.h"
+#include "services/ai/turn/ai_response_helper.h"
+
+#include <QDebug>
+
+#include <exception>
+
+namespace {
+
+class BackfillSideOfAssistant final : public AiArtifactBackfillSide {
+public:
+    BackfillSideOfAssistant(AiAssistantParts& assistant, AiProjectFilesWorkspace& workspace)
+        : m_assistant(assistant), m_workspace(workspace)
+    {
+    }
+    bool diskSourceOfTruth() const override { return m_workspace.diskSourceOfTruth(); }
+    void reloadDiskFileModels() override { m_assistant.reloadDiskFileModels(); }
+
+private:
+    AiAssistantParts& m_assistant;
+    AiProjectFilesWorkspace& m_workspace;
+};
+
+const MessageModel* lastAssistantMessage(const QList<MessageModel>& messages)
+{
+    for (auto it = messages.crbegin(); it != messages.crend(); ++it)
+        if (it->role == MessageRole::assistant)
+            return &*it;
+    return nullptr;
+}
+
+} // namespace
+
+AiGeneratedArtifacts::AiGeneratedArtifacts(AiAssistantParts& assistant, AiProjectFilesWorkspace& workspace)
+    : m_assistant(assistant),
+      m_applicationSide(std::make_unique<BackfillSideOfAssistant>(assistant, workspace)),
+      m_side(m_applicationSide.get())
+{
+}
+
+AiGeneratedArtifacts::~AiGeneratedArtifacts()
+{
+    m_lifetime.end();
+}
+
+void AiGeneratedArtifacts::useSide(AiArtifactBackfillSide* side)
+{
+    m_side = side ? side : m_applicationSide.get();
+}
+
+QCoro::Task<void> AiGeneratedArtifacts::maybeBackfillArtifactsFromHistory()
+{
+    const AiAssistantChats& chats = m_assistant.chats();
+    const QString chatId = chats.selectedChatId().value_or(QString());
+    if (chatId.isEmpty() || m_backfilledChatIds.contains(chatId))
+        co_return;
+    if (m_assistant.chatList().isDraft(chatId) && chats.messages().isEmpty())
+        co_return;
+    const std::optional<QString> path = chats.activeMessagesPath();
+    if (!m_assistant.selectedProject() || !path || path->isEmpty())
+        co_return;
+    m_backfilledChatIds.insert(chatId);
+    if (!m_assistant.projectFiles().files().isEmpty())
+        co_return;
+    if (m_side->diskSourceOfTruth()) {
+        m_side->reloadDiskFileModels();
+        co_return;
+    }
+    const MessageModel* last = lastAssistantMessage(chats.messages());
+    if (!last)
+        co_return;
+    const QString text = last->content;
+    if (text.size() > immediateReplyLimit) {
+        const LifetimeGuard::Token alive = m_lifetime.token();
+        co_await AppClock::instance().delay(longReplyDelay);
+        if (!alive || m_assistant.chats().selectedChatId() != chatId || !m_assistant.projectFiles().files().isEmpty())
+            co_return;
+    }
+    auto applying = applyGeneratedArtifacts(text);
+    co_await applying;
+}
+
+QCoro::Task<void> AiGeneratedArtifacts::applyGeneratedArtifacts(QString responseText)
+{
+    try {
+        if (!m_assistant.appliesProjectArtifacts())
+            co_return;
+        const AiResponseArtifacts artifacts = AiResponseHelper::parse(responseText);
+        if (artifacts.designText.isEmpty())
+            qInfo().noquote() << noArtifactsLine;
+        // A design section brings no files: nothing is written, opened or
+        // exported into the project.
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "ControllerAiAssistant._applyGeneratedArtifacts: " << error.what();
+    }
+    co_return;
+}
