@@ -23,7 +23,7 @@
 
 namespace {
 
-QWidget* host(QWidget* parent)
+QWidget* teamHost(QWidget* parent)
 {
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
@@ -85,9 +85,9 @@ SalesTeamView::SalesTeamView(ControllerSales& sales, SalesSignedInUser& account,
     column->addWidget(SalesUi::pageHeader(QStringLiteral("Sales team"),
                                           QStringLiteral("Your earnings and each rep’s commissions for the selected month."),
                                           content));
-    m_filterHost = host(content);
+    m_filterHost = teamHost(content);
     column->addWidget(m_filterHost);
-    m_summaryHost = host(content);
+    m_summaryHost = teamHost(content);
     column->addWidget(m_summaryHost);
     QLabel* example = SalesUi::label(
         QStringLiteral("Example: rep at 3% earns $3 on $100 referred spend; you earn $2 override on that sale."),
@@ -109,11 +109,11 @@ SalesTeamView::SalesTeamView(ControllerSales& sales, SalesSignedInUser& account,
             GuardedScope::start(self->runSearch());
     }, body);
     bodyColumn->addWidget(m_search);
-    m_hitsHost = host(body);
+    m_hitsHost = teamHost(body);
     bodyColumn->addWidget(m_hitsHost);
     m_progress = thinBar(body);
     bodyColumn->addWidget(m_progress);
-    m_rowsHost = host(body);
+    m_rowsHost = teamHost(body);
     bodyColumn->addWidget(m_rowsHost);
     m_teamPanel = new SalesSectionPanel(QStringLiteral("Team members"), QString(), body, content);
     column->addWidget(m_teamPanel);

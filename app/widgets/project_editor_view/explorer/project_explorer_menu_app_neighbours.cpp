@@ -18,7 +18,7 @@
 
 namespace {
 
-ControllerAiAssistant& assistant()
+ControllerAiAssistant& explorerAssistant()
 {
     return appContainer().read(aiAssistantController);
 }
@@ -92,19 +92,19 @@ bool AppProjectExplorerProjectState::isFlutterProject()
 
 QCoro::Task<void> AppProjectExplorerAssistantFiles::registerNewFileLocal(QString path, QString content)
 {
-    auto task = ignoringFailure("registerNewFileLocal", assistant().registerNewFileLocal(path, content));
+    auto task = ignoringFailure("registerNewFileLocal", explorerAssistant().registerNewFileLocal(path, content));
     co_await task;
 }
 
 QCoro::Task<void> AppProjectExplorerAssistantFiles::renameFileLocal(QString oldPath, QString newPath)
 {
-    auto task = ignoringFailure("renameFileLocal", assistant().renameFileLocal(oldPath, newPath));
+    auto task = ignoringFailure("renameFileLocal", explorerAssistant().renameFileLocal(oldPath, newPath));
     co_await task;
 }
 
 QCoro::Task<void> AppProjectExplorerAssistantFiles::deleteFileLocal(QString path)
 {
-    auto task = ignoringFailure("deleteFileLocal", assistant().deleteFileLocal(path));
+    auto task = ignoringFailure("deleteFileLocal", explorerAssistant().deleteFileLocal(path));
     co_await task;
 }
 
