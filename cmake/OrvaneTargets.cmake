@@ -92,15 +92,23 @@ function(orvane_on_demand_library_files out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# orvane_unity_build(<target>): the target's C++ files compile in batches,
-# each batch one translation unit, so that a header is parsed and its
-# templates instantiated once a batch instead of once a file. A batch holds
-# the files of one folder, in name order, up to 16 files or 160 KB of source
-# (a batch costs at most about half a minute to compile again); a folder of
-# fewer than 6 files joins its parent folder's batches. A new file therefore
-# moves the batches of its own folder (or its parent's) and no other, and a
-# name local to a file (an anonymous namespace's, a static function's) is
-# unique among its batch-mates (scripts/check-unity-names).
+# orvane_unity_build(<target> [BATCH_FILES <n>] [BATCH_BYTES <n>]
+#                    [FOLDER_FILES <n>] [ACROSS_FOLDERS]): the target's C++ files
+# compile in batches, each batch one translation unit, so that a header is
+# parsed and its templates instantiated and compiled once a batch instead of
+# once a file. A batch holds the files of one folder, in name order, up to
+# BATCH_FILES files or BATCH_BYTES of source; a folder of fewer than
+# FOLDER_FILES files joins its parent folder's batches. With ACROSS_FOLDERS
+# the target's files are one group in path order, whatever their folders (a
+# test program of a few small folders). A new file therefore moves the
+# batches of its own group and no other, and a name local to a file (an
+# anonymous namespace's, a static function's) is unique among its
+# batch-mates (scripts/check-unity-names).
+#
+# The limits trade the clean build against the rebuild of one batch: the
+# optimised code's batches stay within 160 KB (the costliest takes about 45 s
+# to compile again on one core) but take up to 24 of the small files, and
+# the unoptimised test code's batches are larger (tests/CMakeLists.txt).
 #
 # A batch is a file below the build folder, batches/<target>/<folder>_<n>.cpp,
 # that includes its files by their path relative to it: another checkout of
@@ -112,13 +120,19 @@ endfunction()
 # sanitizers' build does, which also shows a file that leans on its
 # batch-mates' includes).
 option(ORVANE_UNITY_BUILD "Compile the project's files in batches" ON)
-set(ORVANE_UNITY_BATCH_FILES 16)
+set(ORVANE_UNITY_BATCH_FILES 24)
 set(ORVANE_UNITY_BATCH_BYTES 160000)
-set(ORVANE_UNITY_FOLDER_FILES 6)
+set(ORVANE_UNITY_FOLDER_FILES 10)
 function(orvane_unity_build target)
   if(NOT ORVANE_UNITY_BUILD)
     return()
   endif()
+  cmake_parse_arguments(arg "ACROSS_FOLDERS" "BATCH_FILES;BATCH_BYTES;FOLDER_FILES" "" ${ARGN})
+  foreach(limit BATCH_FILES BATCH_BYTES FOLDER_FILES)
+    if(NOT DEFINED arg_${limit})
+      set(arg_${limit} ${ORVANE_UNITY_${limit}})
+    endif()
+  endforeach()
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
   set(files "")
@@ -155,7 +169,9 @@ function(orvane_unity_build target)
   foreach(file IN LISTS files)
     get_filename_component(folder ${file} DIRECTORY)
     string(MAKE_C_IDENTIFIER "${folder}" folder_key)
-    if(count_${folder_key} LESS ORVANE_UNITY_FOLDER_FILES)
+    if(arg_ACROSS_FOLDERS)
+      set(folder ${source_dir})
+    elseif(count_${folder_key} LESS arg_FOLDER_FILES)
       get_filename_component(folder ${folder} DIRECTORY)
     endif()
     file(RELATIVE_PATH key ${PROJECT_SOURCE_DIR} ${folder})
@@ -176,7 +192,7 @@ function(orvane_unity_build target)
       file(SIZE ${file} file_bytes)
       math(EXPR next_count "${count} + 1")
       math(EXPR next_bytes "${bytes} + ${file_bytes}")
-      if(count GREATER 0 AND (next_count GREATER ORVANE_UNITY_BATCH_FILES OR next_bytes GREATER ORVANE_UNITY_BATCH_BYTES))
+      if(count GREATER 0 AND (next_count GREATER arg_BATCH_FILES OR next_bytes GREATER arg_BATCH_BYTES))
         math(EXPR batch "${batch} + 1")
         set(content_${key}_${batch} "")
         set(next_count 1)

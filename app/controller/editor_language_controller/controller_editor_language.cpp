@@ -34,14 +34,14 @@ using namespace Qt::StringLiterals;
 
 const QString dartId = u"dart"_s;
 
-QString slashed(const QString& path)
+QString slashedEditorPath(const QString& path)
 {
     return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
 QString normalisedRoot(const QString& root)
 {
-    return QDir::cleanPath(slashed(root));
+    return QDir::cleanPath(slashedEditorPath(root));
 }
 
 QVariantMap initializationOptionsFor(const QString& id)
@@ -524,7 +524,7 @@ void ControllerEditorLanguage::onServerMessage(const QString& id, const QVariant
 void ControllerEditorLanguage::recordFileDiagnostics(const QList<LspErrors>& errors, const QString& relativePath,
                                                      const QString& serverId)
 {
-    const QString path = slashed(relativePath);
+    const QString path = slashedEditorPath(relativePath);
     m_fileLspDiagnostics.insert(path, errors);
     m_fileAnalyzerDiagnostics.insert(path, ScrivDiagnosticsBridge::toAnalyzerModels(errors, path, serverId));
     ++m_diagnosticsRevision;
@@ -534,7 +534,7 @@ void ControllerEditorLanguage::recordFileDiagnostics(const QList<LspErrors>& err
 
 QList<LspErrors> ControllerEditorLanguage::lspDiagnosticsForRelative(const QString& editorPath) const
 {
-    return m_fileLspDiagnostics.value(slashed(editorPath));
+    return m_fileLspDiagnostics.value(slashedEditorPath(editorPath));
 }
 
 // --- The initial analysis pass ----------------------------------------------------------
@@ -628,7 +628,7 @@ std::optional<QString> ControllerEditorLanguage::absolutePathForRelative(const Q
 {
     if (const std::optional<QString> external = IdeExternalEditorPathHelper::decodeAbsolute(editorPath))
         return QDir::cleanPath(*external);
-    const QString path = slashed(editorPath);
+    const QString path = slashedEditorPath(editorPath);
     std::optional<QString> base = m_projectRoot;
     if (!base)
         base = appContainer().read(ideSessionController).lastExportPath();

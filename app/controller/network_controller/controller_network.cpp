@@ -8,7 +8,7 @@
 
 namespace {
 
-void print(const QString& place, const std::exception_ptr& error)
+void printNetworkFailure(const QString& place, const std::exception_ptr& error)
 {
     qWarning().noquote() << place + ErrorText::of(error);
 }
@@ -46,7 +46,7 @@ QCoro::Task<void> ControllerNetwork::initConnectivity()
         m_checked = true;
         Q_EMIT changed();
     } catch (...) {
-        print(QStringLiteral("ControllerNetwork.initConnectivity snapshot: "), std::current_exception());
+        printNetworkFailure(QStringLiteral("ControllerNetwork.initConnectivity snapshot: "), std::current_exception());
     }
     if (!self)
         co_return;
@@ -61,7 +61,7 @@ QCoro::Task<void> ControllerNetwork::initConnectivity()
         m_status = ConnectivityStatus::disconnected;
         m_checked = true;
         Q_EMIT changed();
-        print(QStringLiteral("ControllerNetwork.initConnectivity: "), std::current_exception());
+        printNetworkFailure(QStringLiteral("ControllerNetwork.initConnectivity: "), std::current_exception());
     }
 }
 
@@ -111,6 +111,6 @@ QCoro::Task<void> ControllerNetwork::refreshAfterReconnect()
             co_await reloadConfigTask;
         }
     } catch (...) {
-        print(QStringLiteral("ControllerNetwork._refreshAfterReconnect: "), std::current_exception());
+        printNetworkFailure(QStringLiteral("ControllerNetwork._refreshAfterReconnect: "), std::current_exception());
     }
 }

@@ -14,7 +14,7 @@ struct NoticeState {
     DiskSpaceNoticeHelper::NoticeSink sink;
 };
 
-NoticeState& state()
+NoticeState& noticeState()
 {
     static NoticeState s;
     return s;
@@ -26,7 +26,7 @@ namespace DiskSpaceNoticeHelper {
 
 void maybeNotifyUser()
 {
-    NoticeState& s = state();
+    NoticeState& s = noticeState();
     const qint64 now = AppClock::instance().monotonicMs();
     if (s.lastShownMs && now - *s.lastShownMs < minimumIntervalMs)
         return;
@@ -40,12 +40,12 @@ void maybeNotifyUser()
 
 void setNoticeSink(NoticeSink sink)
 {
-    state().sink = std::move(sink);
+    noticeState().sink = std::move(sink);
 }
 
 void reset()
 {
-    state().lastShownMs.reset();
+    noticeState().lastShownMs.reset();
 }
 
 } // namespace DiskSpaceNoticeHelper

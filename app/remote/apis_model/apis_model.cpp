@@ -19,12 +19,12 @@ namespace {
 
 constexpr int printedMemberChars = 2000;
 
-void print(const QString& line)
+void printApisModel(const QString& line)
 {
     qCWarning(lcRemote).noquote() << line;
 }
 
-void trace(const QString& line)
+void traceApisModel(const QString& line)
 {
     qCDebug(lcRemote).noquote() << line;
 }
@@ -46,7 +46,7 @@ void printMember(const nlohmann::ordered_json& object, const char* key)
         return;
     const QString text = it->is_string() ? QString::fromStdString(it->get<std::string>())
                                          : QString::fromUtf8(orvane::platform::jsonText(*it));
-    trace(text.left(printedMemberChars));
+    traceApisModel(text.left(printedMemberChars));
 }
 
 // Hands the record to the remote error log without waiting for its writes.
@@ -76,17 +76,17 @@ APISModel& APISModel::instance()
 
 std::optional<QByteArray> APISModel::manipulateResponse(const HttpResponse& response)
 {
-    trace(QStringLiteral("statusCode: ") + QString::number(response.statusCode));
-    trace(QStringLiteral("body: ") + QString::number(response.body.size()) + QStringLiteral(" bytes"));
+    traceApisModel(QStringLiteral("statusCode: ") + QString::number(response.statusCode));
+    traceApisModel(QStringLiteral("body: ") + QString::number(response.body.size()) + QStringLiteral(" bytes"));
     switch (response.statusCode) {
     case 200:
     case 201:
         return response.body;
     case 401:
-        print(QStringLiteral("Unauthorized"));
+        printApisModel(QStringLiteral("Unauthorized"));
         return std::nullopt;
     case 422: {
-        print(QStringLiteral("Incorrect Fields."));
+        printApisModel(QStringLiteral("Incorrect Fields."));
         const nlohmann::ordered_json object = refusalObject(response.body);
         printMember(object, "message");
         printMember(object, "errors");
@@ -97,11 +97,11 @@ std::optional<QByteArray> APISModel::manipulateResponse(const HttpResponse& resp
         if (object.contains("message"))
             printMember(object, "message");
         else
-            print(QStringLiteral("Error Occurred."));
+            printApisModel(QStringLiteral("Error Occurred."));
         return std::nullopt;
     }
     default:
-        print(QStringLiteral("Other Error."));
+        printApisModel(QStringLiteral("Other Error."));
         return std::nullopt;
     }
 }
@@ -113,7 +113,7 @@ QCoro::Task<std::optional<QByteArray>> APISModel::downloadFile(QString address)
         co_return std::nullopt;
     const QUrl url(trimmed, QUrl::StrictMode);
     if (!isHttpAddress(url)) {
-        print(QStringLiteral("APISModel.downloadFile: skip invalid URL"));
+        printApisModel(QStringLiteral("APISModel.downloadFile: skip invalid URL"));
         co_return std::nullopt;
     }
     // The address may carry an access token in its query: only its printable form is recorded.
@@ -147,6 +147,6 @@ void APISModel::exception(const QString& description, const QString& errorText)
     try {
         m_errorLog(code, description, errorText);
     } catch (const std::exception& error) {
-        print(QStringLiteral("Failed to log error to server: ") + ErrorText::of(error));
+        printApisModel(QStringLiteral("Failed to log error to server: ") + ErrorText::of(error));
     }
 }

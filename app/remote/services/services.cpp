@@ -18,7 +18,7 @@
 using orvane::platform::firebase::FirebaseFunctions;
 
 namespace {
-void print(const QString& line)
+void printServices(const QString& line)
 {
     qCWarning(lcRemote).noquote() << line;
 }
@@ -66,7 +66,7 @@ QString Services::endpointNameOf(const QString& methodName)
 void Services::printFailure(const QString& name, const std::exception& error)
 {
     if (const auto failure = CallableFailure::inspect(error))
-        print(name + QStringLiteral(" failed: ") + failure->code + QLatin1Char(' ') + failure->message);
+        printServices(name + QStringLiteral(" failed: ") + failure->code + QLatin1Char(' ') + failure->message);
 }
 
 QCoro::Task<std::optional<OrvaneCallableResult>> Services::callFirebaseCallableUrl(nlohmann::ordered_json data,
@@ -153,7 +153,7 @@ QCoro::Task<std::optional<HttpResponse>> Services::downloadFile(QString address)
         co_return std::nullopt;
     const QUrl url(trimmed, QUrl::StrictMode);
     if (!isHttpAddress(url)) {
-        print(QStringLiteral("Services.downloadFile: skip invalid URL"));
+        printServices(QStringLiteral("Services.downloadFile: skip invalid URL"));
         co_return std::nullopt;
     }
     RequestModel model;

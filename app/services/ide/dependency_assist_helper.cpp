@@ -43,7 +43,7 @@ struct AssistState {
     quint64 generation = 0;
 };
 
-AssistState& state()
+AssistState& assistState()
 {
     static AssistState assist;
     return assist;
@@ -61,7 +61,7 @@ QString labelOf(ManifestKind kind)
 
 void log(const QString& line)
 {
-    if (const auto neighbours = state().neighbours)
+    if (const auto neighbours = assistState().neighbours)
         neighbours->log(line);
     else
         qDebug().noquote() << line;
@@ -69,7 +69,7 @@ void log(const QString& line)
 
 QCoro::Task<void> restartServers(QStringList serverIds)
 {
-    const auto neighbours = state().neighbours;
+    const auto neighbours = assistState().neighbours;
     if (!neighbours)
         co_return;
     try {
@@ -205,7 +205,7 @@ QCoro::Task<bool> consentToInstall(QString root)
     if (const std::optional<bool> answer =
             store.answer(project, DependencyAssistHelper::npmInstallConsentKind, digest))
         co_return *answer;
-    const auto neighbours = state().neighbours;
+    const auto neighbours = assistState().neighbours;
     if (!neighbours)
         co_return false;
     auto asking = neighbours->confirmNpmInstall(root);
@@ -239,7 +239,7 @@ QCoro::Task<void> automaticRun(QString key, ScheduledRun run)
     } catch (...) {
         qDebug().noquote() << u"DependencyAssistHelper: "_s + ErrorText::of(std::current_exception());
     }
-    AssistState& assist = state();
+    AssistState& assist = assistState();
     assist.running.remove(key);
     const auto next = assist.followUps.find(key);
     if (next == assist.followUps.end())
@@ -251,13 +251,13 @@ QCoro::Task<void> automaticRun(QString key, ScheduledRun run)
 
 void startRun(const QString& key, const ScheduledRun& run)
 {
-    state().running.insert(key);
+    assistState().running.insert(key);
     GuardedScope::start(automaticRun(key, run));
 }
 
 void fallDue(const QString& key, quint64 generation)
 {
-    AssistState& assist = state();
+    AssistState& assist = assistState();
     const auto found = assist.waiting.find(key);
     if (found == assist.waiting.end() || found->second.generation != generation)
         return;
@@ -276,7 +276,7 @@ void fallDue(const QString& key, quint64 generation)
 
 void schedule(const ScheduledRun& run)
 {
-    AssistState& assist = state();
+    AssistState& assist = assistState();
     const QString key = keyOf(run.kind, run.root);
     WaitingRun& waiting = assist.waiting[key];
     const bool byUser = waiting.timer && waiting.run.byUser;
@@ -297,7 +297,7 @@ void schedule(const ScheduledRun& run)
 
 void DependencyAssistHelper::setNeighbours(std::shared_ptr<DependencyAssistNeighbours> neighbours)
 {
-    state().neighbours = std::move(neighbours);
+    assistState().neighbours = std::move(neighbours);
 }
 
 bool DependencyAssistHelper::isAcceptablePackageName(const QString& package)
@@ -325,7 +325,7 @@ void DependencyAssistHelper::onProjectFileWritten(const QString& root, const QSt
 
 void DependencyAssistHelper::cancelPending(const QString& root)
 {
-    AssistState& assist = state();
+    AssistState& assist = assistState();
     for (const ManifestKind kind : {ManifestKind::pub, ManifestKind::npm}) {
         const QString key = keyOf(kind, root);
         assist.waiting.erase(key);
@@ -387,7 +387,7 @@ QCoro::Task<bool> DependencyAssistHelper::runNpmUninstall(QString root, QString 
 
 void DependencyAssistHelper::Testing::reset()
 {
-    AssistState& assist = state();
+    AssistState& assist = assistState();
     assist.waiting.clear();
     assist.running.clear();
     assist.followUps.clear();
@@ -396,15 +396,15 @@ void DependencyAssistHelper::Testing::reset()
 
 bool DependencyAssistHelper::Testing::isWaiting(const QString& key)
 {
-    return state().waiting.count(key) > 0;
+    return assistState().waiting.count(key) > 0;
 }
 
 bool DependencyAssistHelper::Testing::isRunning(const QString& key)
 {
-    return state().running.contains(key);
+    return assistState().running.contains(key);
 }
 
 bool DependencyAssistHelper::Testing::hasFollowUp(const QString& key)
 {
-    return state().followUps.count(key) > 0;
+    return assistState().followUps.count(key) > 0;
 }

@@ -18,7 +18,7 @@ QString lastSegment(const QString& path)
     return normalized.mid(normalized.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-bool endsWithAny(const QString& name, std::initializer_list<const char*> suffixes)
+bool docsNameEndsWith(const QString& name, std::initializer_list<const char*> suffixes)
 {
     for (const char* suffix : suffixes)
         if (name.endsWith(QLatin1String(suffix)))
@@ -28,12 +28,12 @@ bool endsWithAny(const QString& name, std::initializer_list<const char*> suffixe
 
 bool isMermaidFileName(const QString& name)
 {
-    return endsWithAny(name, {".mmd", ".mermaid"});
+    return docsNameEndsWith(name, {".mmd", ".mermaid"});
 }
 
 bool isReportFileName(const QString& name)
 {
-    return endsWithAny(name, {".report", ".report.yaml", ".report.yml", ".analytics", ".analytics.yaml",
+    return docsNameEndsWith(name, {".report", ".report.yaml", ".report.yml", ".analytics", ".analytics.yaml",
                               ".analytics.yml"});
 }
 

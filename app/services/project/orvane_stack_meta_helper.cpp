@@ -18,14 +18,14 @@
 
 namespace {
 
-QString slashed(const QString& root)
+QString slashedStackRoot(const QString& root)
 {
     return QString(root).replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
 QString fileIn(const QString& projectRoot, const char* relative)
 {
-    return slashed(projectRoot) + QLatin1Char('/') + QLatin1String(relative);
+    return slashedStackRoot(projectRoot) + QLatin1Char('/') + QLatin1String(relative);
 }
 
 // A folder the program creates for its own files is private (0700); one that
@@ -109,7 +109,7 @@ OrvaneStackMetaModel resolve(const QString& projectRoot, const QString& projectT
         meta.stack = QStringLiteral("flutter_game");
     else
         meta.stack = QStringLiteral("flutter_app");
-    const QString root = slashed(projectRoot).trimmed();
+    const QString root = slashedStackRoot(projectRoot).trimmed();
     const bool next = webStack && !root.isEmpty() && NextProjectHelper::isNextProjectPath(root);
     meta.verifyCommand = AiAnalyzerHelper::verifyCommandFor(type.id, next, root);
     if (webStack)
@@ -152,8 +152,8 @@ QString bridgeFolder()
 
 QString bridgeFilePath(const QString& projectRoot)
 {
-    const QString canonical = QFileInfo(slashed(projectRoot)).canonicalFilePath();
-    const QString root = canonical.isEmpty() ? QDir::cleanPath(slashed(projectRoot)) : canonical;
+    const QString canonical = QFileInfo(slashedStackRoot(projectRoot)).canonicalFilePath();
+    const QString root = canonical.isEmpty() ? QDir::cleanPath(slashedStackRoot(projectRoot)) : canonical;
     const QByteArray digest = QCryptographicHash::hash(root.toUtf8(), QCryptographicHash::Sha256).toHex();
     return QDir(bridgeFolder()).filePath(QString::fromLatin1(digest) + QStringLiteral(".json"));
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-void printFailure(const char* step)
+void printTeardownFailure(const char* step)
 {
     qCWarning(lcProject).noquote() << QStringLiteral("ControllerDashboard._tearDownDeletingProject: %1 \u2014 ")
                                               .arg(QLatin1String(step)) +
@@ -23,7 +23,7 @@ QCoro::Task<void> awaitStep(const char* step, std::function<QCoro::Task<void>()>
         auto running = make();
         co_await running;
     } catch (...) {
-        printFailure(step);
+        printTeardownFailure(step);
     }
 }
 
@@ -37,7 +37,7 @@ void callStep(const char* step, const std::function<void()>& action)
     try {
         action();
     } catch (...) {
-        printFailure(step);
+        printTeardownFailure(step);
     }
 }
 

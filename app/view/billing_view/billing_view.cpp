@@ -198,7 +198,7 @@ QWidget* subscriptionRow(const SubscriptionModel& subscription, QWidget* parent)
     return frame;
 }
 
-ControllerNavigator& navigator()
+ControllerNavigator& billingNavigator()
 {
     return appContainer().read(navigatorController);
 }
@@ -208,17 +208,17 @@ ControllerNavigator& navigator()
 
 void BillingRoutes::back(QWidget* screen)
 {
-    navigator().popView(screen);
+    billingNavigator().popView(screen);
 }
 
 void BillingRoutes::openAccounting()
 {
-    navigator().goToAccountingView(&navigator());
+    billingNavigator().goToAccountingView(&billingNavigator());
 }
 
 void BillingRoutes::openSubscriptions()
 {
-    navigator().goToBillingSubscriptionsView(&navigator());
+    billingNavigator().goToBillingSubscriptionsView(&billingNavigator());
 }
 
 QString BillingScreen::purchasesUnavailableText()

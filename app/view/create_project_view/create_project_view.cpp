@@ -62,7 +62,7 @@ QWidget* framedCard(QWidget* parent)
     return card;
 }
 
-QLabel* centred(QLabel* label)
+QLabel* centredLabel(QLabel* label)
 {
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
@@ -427,10 +427,10 @@ void CreateProjectView::rebuildSetup()
         status = detail.isEmpty() ? QStringLiteral("Cleaning up…") : detail;
         break;
     }
-    QLabel* titleLabel = centred(themedLabel(title, {20, 700, ThemeHelper::text}, m_setup));
+    QLabel* titleLabel = centredLabel(themedLabel(title, {20, 700, ThemeHelper::text}, m_setup));
     titleLabel->setObjectName(QStringLiteral("setupTitle"));
     column->addWidget(titleLabel);
-    column->addWidget(centred(themedLabel(subtitle, {13, 400, ThemeHelper::textSecondary}, m_setup)));
+    column->addWidget(centredLabel(themedLabel(subtitle, {13, 400, ThemeHelper::textSecondary}, m_setup)));
     if (phase == CreateProjectPhase::runtime) {
         const auto& runtime = m_state->runtimeState();
         if (runtime && !runtime->items.isEmpty()) {
@@ -470,7 +470,7 @@ void CreateProjectView::rebuildSetup()
         column->addWidget(new CreateProjectProgressRing(m_state->progress(), 120, m_setup), 0, Qt::AlignHCenter);
         column->addStretch(1);
     }
-    QLabel* statusLabel = centred(themedLabel(status, {13, 500, ThemeHelper::textSecondary}, m_setup));
+    QLabel* statusLabel = centredLabel(themedLabel(status, {13, 500, ThemeHelper::textSecondary}, m_setup));
     statusLabel->setObjectName(QStringLiteral("setupStatus"));
     statusLabel->setVisible(!status.isEmpty());
     column->addWidget(statusLabel);
@@ -552,7 +552,7 @@ void CreateProjectView::rebuildFirebase()
     }
     if (!m_state->diskPath() || m_state->diskPath()->isEmpty()) {
         column->addStretch(1);
-        column->addWidget(centred(themedLabel(QStringLiteral("Local project files are missing."),
+        column->addWidget(centredLabel(themedLabel(QStringLiteral("Local project files are missing."),
                                               {14, 500, ThemeHelper::text}, m_firebase)));
         auto* finish = new GuardedElevatedButton(QStringLiteral("Finish setup first"), m_firebase);
         finish->setObjectName(QStringLiteral("finishSetupFirst"));
@@ -561,8 +561,8 @@ void CreateProjectView::rebuildFirebase()
         column->addStretch(1);
         return;
     }
-    column->addWidget(centred(themedLabel(QStringLiteral("Connect Firebase"), {20, 700, ThemeHelper::text}, m_firebase)));
-    column->addWidget(centred(themedLabel(
+    column->addWidget(centredLabel(themedLabel(QStringLiteral("Connect Firebase"), {20, 700, ThemeHelper::text}, m_firebase)));
+    column->addWidget(centredLabel(themedLabel(
         QStringLiteral("Link \"%1\" for auth, data, and backend services.").arg(project->name),
         {13, 400, ThemeHelper::textSecondary}, m_firebase)));
     FirebaseSetupDialogWidget::Inputs inputs;

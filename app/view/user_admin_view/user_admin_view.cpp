@@ -29,7 +29,7 @@
 
 namespace {
 
-bool administers(const std::optional<UserModel>& user)
+bool administersUsers(const std::optional<UserModel>& user)
 {
     return user && (user->userRole == UserRole::admin || user->userRole == UserRole::superAdmin);
 }
@@ -230,7 +230,7 @@ void UserAdminView::rebuild()
 {
     const std::optional<UserModel> user = m_account ? m_account->user() : std::nullopt;
     const bool banned = user && user->isBanned;
-    const bool allowed = !banned && administers(user) && m_controller;
+    const bool allowed = !banned && administersUsers(user) && m_controller;
     m_state = banned ? QStringLiteral("banned") : allowed ? QStringLiteral("directory") : QStringLiteral("not-allowed");
     m_notAllowed->setVisible(!banned && !allowed);
     m_bannedHost->setVisible(banned);

@@ -6,7 +6,7 @@
 #include <QPainter>
 
 namespace {
-constexpr std::chrono::milliseconds frame{16};
+constexpr std::chrono::milliseconds spinnerFrame{16};
 constexpr int degreesPerFrame = 6;
 } // namespace
 
@@ -52,7 +52,7 @@ void OrvaneSpinner::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // A fresh timer each time: the clock may have been replaced meanwhile.
     m_timer = AppClock::instance().createTimer();
-    m_timer->start(frame, true, [this] {
+    m_timer->start(spinnerFrame, true, [this] {
         m_angle = (m_angle + degreesPerFrame) % 360;
         update();
     });

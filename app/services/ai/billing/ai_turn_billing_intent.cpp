@@ -23,7 +23,7 @@ const QString keyAttempts = QStringLiteral("settleAttempts");
 const QString keyCreatedAt = QStringLiteral("createdAt");
 const QString keyUpdatedAt = QStringLiteral("updatedAt");
 
-QString textOf(const QVariantMap& map, const QString& key)
+QString intentTextOf(const QVariantMap& map, const QString& key)
 {
     const QVariant value = map.value(key);
     return value.isNull() ? QString() : value.toString();
@@ -103,10 +103,10 @@ QVariantMap AiTurnBillingIntent::toJson() const
 AiTurnBillingIntent AiTurnBillingIntent::fromJson(const QVariantMap& map)
 {
     AiTurnBillingIntent intent;
-    intent.id = textOf(map, keyId);
-    intent.uid = textOf(map, keyUid);
-    intent.projectId = textOf(map, keyProjectId);
-    intent.chatId = textOf(map, keyChatId);
+    intent.id = intentTextOf(map, keyId);
+    intent.uid = intentTextOf(map, keyUid);
+    intent.projectId = intentTextOf(map, keyProjectId);
+    intent.chatId = intentTextOf(map, keyChatId);
     intent.messageId = optionalTextOf(map, keyMessageId);
     intent.modelTier = optionalTextOf(map, keyModelTier);
     intent.aiTurnSessionId = optionalTextOf(map, keyTurnId);

@@ -22,7 +22,7 @@ public:
     void remove(const QString& key) override { GetStorageHelper::instance().getStorage().remove(key); }
 };
 
-QString textOf(const QVariantMap& map, const QString& key)
+QString queuedTextOf(const QVariantMap& map, const QString& key)
 {
     const QVariant value = map.value(key);
     return value.isValid() && !value.isNull() ? value.toString() : QString();
@@ -30,7 +30,7 @@ QString textOf(const QVariantMap& map, const QString& key)
 
 QString trimmedTextOf(const QVariantMap& map, const QString& key)
 {
-    return jsTrim(textOf(map, key));
+    return jsTrim(queuedTextOf(map, key));
 }
 
 // A finite number rounded to an integer; none for anything else.
@@ -134,7 +134,7 @@ std::optional<AiPromptQueueItem> AiPromptQueueStore::decodeItem(const QVariantMa
 {
     AiPromptQueueItem item;
     item.id = trimmedTextOf(map, QStringLiteral("id"));
-    item.text = textOf(map, QStringLiteral("text"));
+    item.text = queuedTextOf(map, QStringLiteral("text"));
     if (item.id.isEmpty())
         return std::nullopt;
     // Absent, not a number, below 1 or beyond the dates a clock can name: now.

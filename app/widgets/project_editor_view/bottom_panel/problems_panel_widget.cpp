@@ -20,11 +20,11 @@
 
 namespace {
 
-constexpr int iconSize = 14;
+constexpr int issueIconSize = 14;
 constexpr QRgb informationColour = ThemeRole::informationMark.argb();
 constexpr double rowRadius = 6.0;
 
-QString iconName(CodeIssueType type)
+QString issueIconName(CodeIssueType type)
 {
     switch (type) {
     case CodeIssueType::error:
@@ -63,8 +63,8 @@ public:
         row->setContentsMargins(8, 4, 8, 4);
         row->setSpacing(8);
         auto* icon = new QLabel(this);
-        icon->setPixmap(MaterialIcons::icon(iconName(issue.type), iconSize, iconColour(issue.type)).pixmap(iconSize));
-        icon->setFixedSize(iconSize, iconSize + 3);
+        icon->setPixmap(MaterialIcons::icon(issueIconName(issue.type), issueIconSize, iconColour(issue.type)).pixmap(issueIconSize));
+        icon->setFixedSize(issueIconSize, issueIconSize + 3);
         icon->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         row->addWidget(icon, 0, Qt::AlignTop);
         auto* location = new QLabel(ProblemsPanelWidget::locationText(issue), this);

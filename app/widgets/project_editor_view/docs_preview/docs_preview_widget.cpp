@@ -44,7 +44,7 @@ ReadOutcome readBounded(const QString& absolutePath, QString& text)
     return decoder.hasError() ? ReadOutcome::notText : ReadOutcome::read;
 }
 
-QLabel* textLabel(const QString& text, int pixelSize, int weight, PaletteColor color, QWidget* parent)
+QLabel* docsTextLabel(const QString& text, int pixelSize, int weight, PaletteColor color, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     QFont font;
@@ -105,12 +105,12 @@ QWidget* reportCard(const AiReport& report, QWidget* parent)
     column->setSpacing(12);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    QLabel* glyph = textLabel(MaterialIcons::glyph(QStringLiteral("analytics")), 0, 0, OrvanePalette::primary, box);
+    QLabel* glyph = docsTextLabel(MaterialIcons::glyph(QStringLiteral("analytics")), 0, 0, OrvanePalette::primary, box);
     glyph->setFont(MaterialIcons::font(TypeScale::iconSmall));
     header->addWidget(glyph);
-    header->addWidget(textLabel(report.displayTitle(), TypeScale::emphasis, QFont::DemiBold, OrvanePalette::text, box), 1);
+    header->addWidget(docsTextLabel(report.displayTitle(), TypeScale::emphasis, QFont::DemiBold, OrvanePalette::text, box), 1);
     if (!report.score.isEmpty())
-        header->addWidget(textLabel(report.score, TypeScale::emphasis, QFont::Bold, OrvanePalette::primary, box));
+        header->addWidget(docsTextLabel(report.score, TypeScale::emphasis, QFont::Bold, OrvanePalette::primary, box));
     column->addLayout(header);
     column->addWidget(new AiReportBodyWidget(report, box));
     return box;
@@ -201,17 +201,17 @@ DocsPreviewWidget::DocsPreviewWidget(const QString& path, const QString& project
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(8);
-    QLabel* glyph = textLabel(MaterialIcons::glyph(reportShown ? QStringLiteral("analytics") : QStringLiteral("account_tree")),
+    QLabel* glyph = docsTextLabel(MaterialIcons::glyph(reportShown ? QStringLiteral("analytics") : QStringLiteral("account_tree")),
                               0, 0, OrvanePalette::primary, header);
     glyph->setFont(MaterialIcons::font(TypeScale::iconSmall));
     row->addWidget(glyph);
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    QLabel* fileName = textLabel(name, TypeScale::body, QFont::DemiBold, OrvanePalette::text, header);
+    QLabel* fileName = docsTextLabel(name, TypeScale::body, QFont::DemiBold, OrvanePalette::text, header);
     fileName->setMinimumWidth(0);
     fileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     fileName->setToolTip(path);
     row->addWidget(fileName, 1);
-    row->addWidget(textLabel(m_headerLabel, TypeScale::caption, QFont::Normal, OrvanePalette::textMuted, header));
+    row->addWidget(docsTextLabel(m_headerLabel, TypeScale::caption, QFont::Normal, OrvanePalette::textMuted, header));
     if (onEditSource)
         row->addWidget(new EditSourceLink(std::move(onEditSource), header));
     outer->addWidget(header);

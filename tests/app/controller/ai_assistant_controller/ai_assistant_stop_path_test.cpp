@@ -30,7 +30,7 @@ using Status = MessageAssistantDeliveryStatus;
 
 namespace {
 
-MessageModel message(const QString& id, const QString& chatId, MessageRole role, const QString& content)
+MessageModel stopPathMessage(const QString& id, const QString& chatId, MessageRole role, const QString& content)
 {
     MessageModel m;
     m.uid = id;
@@ -114,7 +114,7 @@ protected:
 
 TEST_F(StopPath, TheUsersStopEndsTheSelectedChatAndEveryBusyChatOnlyWhenAsked)
 {
-    piecesOf(controller).chats().setMessages({message("u-a", "a", MessageRole::user, "fix it")});
+    piecesOf(controller).chats().setMessages({stopPathMessage("u-a", "a", MessageRole::user, "fix it")});
     streaming("a", "Working on **a**");
     streaming("b", "Working on b");
 
@@ -155,7 +155,7 @@ TEST_F(StopPath, TheUsersStopEndsTheSelectedChatAndEveryBusyChatOnlyWhenAsked)
 
 TEST_F(StopPath, AStopMidAnswerKeepsWhatHadArrivedAsTheMessagesAnswer)
 {
-    piecesOf(controller).chats().setMessages({message("u-a", "a", MessageRole::user, "why is the header dark?")});
+    piecesOf(controller).chats().setMessages({stopPathMessage("u-a", "a", MessageRole::user, "why is the header dark?")});
     const QString read = "```orvane-activity\n<!-- orvane-cursor-explore -->\nexplore: lib/a.dart\n```\n\n";
     AiActiveTurnSession& session = streaming("a", read + "The header is dark now because the theme changed.\n\nReload");
     // The live display lags the text, as between two refreshes.
@@ -209,7 +209,7 @@ TEST_F(StopPath, OnlyAReplyTextIsSealed)
     const QList<Case> cases{{"", false}, {"   \n", false}, {"Error: 502 Bad Gateway", false}, {"Half an answer", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        piecesOf(controller).chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
+        piecesOf(controller).chats().setMessages({stopPathMessage("u-a", "a", MessageRole::user, "go")});
         streaming("a", c.text);
         runTask(stop.stopByUser());
         EXPECT_EQ(piecesOf(controller).chats().messages().size(), c.sealed ? 2 : 1);
@@ -221,7 +221,7 @@ TEST_F(StopPath, OnlyAReplyTextIsSealed)
 TEST_F(StopPath, WithoutAProjectTheStopDropsTheBillingAndTheSubscriptionAndSealsNothing)
 {
     projectOpen = false;
-    piecesOf(controller).chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
+    piecesOf(controller).chats().setMessages({stopPathMessage("u-a", "a", MessageRole::user, "go")});
     streaming("a", "partial");
     runTask(stop.stopByUser());
     EXPECT_FALSE(busy("a"));
@@ -233,8 +233,8 @@ TEST_F(StopPath, WithoutAProjectTheStopDropsTheBillingAndTheSubscriptionAndSeals
 
 TEST_F(StopPath, LeavingTheWorkspaceWaitsForTheSettlementsAndCompletesAnAnsweredTurn)
 {
-    piecesOf(controller).chats().setMessages({message("u-a", "a", MessageRole::user, "go"),
-                                    message("r-a", "a", MessageRole::assistant, "Here is the answer.")});
+    piecesOf(controller).chats().setMessages({stopPathMessage("u-a", "a", MessageRole::user, "go"),
+                                    stopPathMessage("r-a", "a", MessageRole::assistant, "Here is the answer.")});
     streaming("a", "more text");
     streaming("b", "b text");
     AiAssistantTurns::Testing(piecesOf(controller).turns()).queuedPromptCounts().insert("a", 2);
@@ -328,7 +328,7 @@ TEST_F(StopPath, TheSidecarRecycleIsSingleFlightAndSparesBusyChatsUnlessATimeout
 
 TEST_F(StopPath, ATransportFailureFinishesWithTheTextItHasAndRecyclesTheSidecar)
 {
-    piecesOf(controller).chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
+    piecesOf(controller).chats().setMessages({stopPathMessage("u-a", "a", MessageRole::user, "go")});
     AiActiveTurnSession& session = streaming("a", "The first half");
     AiCursorComposerError::setCursorComposerError(session, "agent_stream_idle_timed_out");
     const auto run = [this] {
@@ -366,7 +366,7 @@ TEST_F(StopPath, ASealedMessageDeletedWhileItsSaveRunsIsDeletedAgain)
 {
     messages.saveGate = SharedFuture<bool>();
     messages.overflowLink = "part-1";
-    piecesOf(controller).chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
+    piecesOf(controller).chats().setMessages({stopPathMessage("u-a", "a", MessageRole::user, "go")});
     streaming("a", "partial answer");
     runTask(stop.stopByUser());
     const QString id = piecesOf(controller).chats().messages().last().uid;
@@ -384,7 +384,7 @@ TEST_F(StopPath, ASealShownInTheSelectedChatDropsTheContextWindowCaches)
     AiAssistantStopPath path{
         {controller, piecesOf(controller).chats(), piecesOf(controller).turns(), piecesOf(controller).delivery(), finish, workspace},
         {billing, sidecar, messages, questions, applicationComposer, steps, marks}};
-    piecesOf(controller).chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
+    piecesOf(controller).chats().setMessages({stopPathMessage("u-a", "a", MessageRole::user, "go")});
     piecesOf(controller).contextWindow().contextWindow();
     const AiAssistantContextWindow::Testing window(piecesOf(controller).contextWindow());
     ASSERT_FALSE(window.contextWindowKey().isEmpty());
@@ -416,7 +416,7 @@ TEST(ComposerErrorText, FailureTextsAreShortSingleLineAndWithoutTheErrorPrefix)
 
 TEST_F(StopPath, AUserInterruptSealsAwaitsTheCancelAndDropsTheDurableResume)
 {
-    piecesOf(controller).chats().setMessages({message("u-a", "a", MessageRole::user, "go")});
+    piecesOf(controller).chats().setMessages({stopPathMessage("u-a", "a", MessageRole::user, "go")});
     AiActiveTurnSession& session = streaming("a", "half done");
     session.cursorRunId = "r1";
     session.resumeFromDurableCheckpoint = true;

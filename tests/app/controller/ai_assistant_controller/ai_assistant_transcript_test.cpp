@@ -22,7 +22,7 @@ QString messagesPathOf(const QString& chatId)
     return "Projects/" + transcriptProjectId + "/Chats/" + chatId + "/Messages";
 }
 
-MessageModel msg(const QString& id, MessageRole role, const QString& content, int second,
+MessageModel transcriptMessage(const QString& id, MessageRole role, const QString& content, int second,
                  const QString& chatId = "c1")
 {
     MessageModel m;
@@ -100,7 +100,7 @@ protected:
 
 TEST(TranscriptLists, AnEditThatKeepsAMessagesLengthIsAChange)
 {
-    const QList<MessageModel> shown{msg("m1", MessageRole::user, "fix the bug", 1)};
+    const QList<MessageModel> shown{transcriptMessage("m1", MessageRole::user, "fix the bug", 1)};
     QList<MessageModel> sameLength = shown;
     sameLength[0].content = "fix the bag";
     EXPECT_TRUE(AiAssistantTranscriptLoader::sameMessageList(shown, QList<MessageModel>(shown)));
@@ -148,15 +148,15 @@ TEST_F(TranscriptLoading, LocalLayersPaintFirstAndMessagesFromOtherDevicesStillA
     // The answer is long enough for the file to be read on a worker, and
     // for that read to outlast the start of the load.
     const QString longAnswer = "the full long answer" + QString(2'000'000, 'x');
-    const QList<MessageModel> local = {msg("u1", MessageRole::user, "question", 1),
-                                       msg("a1", MessageRole::assistant, longAnswer, 2)};
+    const QList<MessageModel> local = {transcriptMessage("u1", MessageRole::user, "question", 1),
+                                       transcriptMessage("a1", MessageRole::assistant, longAnswer, 2)};
     writeLocalFile("c1", local);
     AiChatFirstPaintStore::saveLastUser("c1", local);
     drainEvents();
-    putCloud(msg("u1", MessageRole::user, "question", 1));
-    putCloud(msg("a1", MessageRole::assistant, "the full", 2));
-    putCloud(msg("u2", MessageRole::user, "from the laptop", 3));
-    putCloud(msg("a2", MessageRole::assistant, "reply on the laptop", 4));
+    putCloud(transcriptMessage("u1", MessageRole::user, "question", 1));
+    putCloud(transcriptMessage("a1", MessageRole::assistant, "the full", 2));
+    putCloud(transcriptMessage("u2", MessageRole::user, "from the laptop", 3));
+    putCloud(transcriptMessage("a2", MessageRole::assistant, "reply on the laptop", 4));
     latency->holdQueries();
 
     select("c1");
@@ -181,7 +181,7 @@ TEST_F(TranscriptLoading, ACloudImportPaintsTheNewestUserMessageFirstThenTheWhol
 {
     // 24 messages: the first 12 come first, the rest after a pause.
     for (int i = 0; i < 24; ++i)
-        putCloud(msg(QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0')),
+        putCloud(transcriptMessage(QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0')),
                      i % 2 ? MessageRole::assistant : MessageRole::user, "text", i));
     QList<QStringList> painted;
     QObject::connect(&controller, &ControllerAiAssistant::changed, [&] { painted << uidsOf(chats.messages()); });
@@ -200,7 +200,7 @@ TEST_F(TranscriptLoading, ACloudImportPaintsTheNewestUserMessageFirstThenTheWhol
 
 TEST_F(TranscriptLoading, AnImportOverTakenByAChatSwitchPublishesNothing)
 {
-    putCloud(msg("x1", MessageRole::user, "old chat", 1, "A"));
+    putCloud(transcriptMessage("x1", MessageRole::user, "old chat", 1, "A"));
     latency->holdQueries();
     select("A");
     loader.loadMessagesForSelectedChat();
@@ -219,9 +219,9 @@ TEST_F(TranscriptLoading, AnImportOverTakenByAChatSwitchPublishesNothing)
 
 TEST_F(TranscriptLoading, ACloudLoadEndingAfterALocalWriteIsMergedByIdNotDropped)
 {
-    putCloud(msg("u1", MessageRole::user, "question", 1));
-    putCloud(msg("a1", MessageRole::assistant, "part", 2));
-    putCloud(msg("u0", MessageRole::user, "an older question from elsewhere", 0));
+    putCloud(transcriptMessage("u1", MessageRole::user, "question", 1));
+    putCloud(transcriptMessage("a1", MessageRole::assistant, "part", 2));
+    putCloud(transcriptMessage("u0", MessageRole::user, "an older question from elsewhere", 0));
     latency->holdQueries();
     select("c1");
     loader.loadMessagesForSelectedChat();
@@ -229,8 +229,8 @@ TEST_F(TranscriptLoading, ACloudLoadEndingAfterALocalWriteIsMergedByIdNotDropped
 
     // While the listing waits, a turn streams a longer reply and the
     // transcript is written to disk.
-    const QList<MessageModel> streaming = {msg("u1", MessageRole::user, "question", 1),
-                                           msg("a1", MessageRole::assistant, "part of a longer reply", 2)};
+    const QList<MessageModel> streaming = {transcriptMessage("u1", MessageRole::user, "question", 1),
+                                           transcriptMessage("a1", MessageRole::assistant, "part of a longer reply", 2)};
     chats.setMessages(streaming);
     writeLocalFile("c1", streaming);
     latency->releaseQueries();
@@ -249,13 +249,13 @@ TEST_F(TranscriptLoading, RicherCopyRule)
         QStringList contents;
     };
     const Row rows[] = {
-        {"an empty id is ignored", {msg("", MessageRole::user, "x", 0)}, {}},
-        {"longer wins", {msg("a", MessageRole::assistant, "ab", 0), msg("a", MessageRole::assistant, "abc", 0)},
+        {"an empty id is ignored", {transcriptMessage("", MessageRole::user, "x", 0)}, {}},
+        {"longer wins", {transcriptMessage("a", MessageRole::assistant, "ab", 0), transcriptMessage("a", MessageRole::assistant, "abc", 0)},
          {"abc"}},
-        {"shorter loses", {msg("a", MessageRole::assistant, "abc", 0), msg("a", MessageRole::assistant, "ab", 0)},
+        {"shorter loses", {transcriptMessage("a", MessageRole::assistant, "abc", 0), transcriptMessage("a", MessageRole::assistant, "ab", 0)},
          {"abc"}},
         {"the first of equal length stays",
-         {msg("a", MessageRole::assistant, "one", 0), msg("a", MessageRole::assistant, "two", 0)},
+         {transcriptMessage("a", MessageRole::assistant, "one", 0), transcriptMessage("a", MessageRole::assistant, "two", 0)},
          {"one"}},
     };
     for (const Row& row : rows) {
@@ -278,7 +278,7 @@ TEST_F(TranscriptLoading, MergeKeepsTombstonesOnlyWhileTheCloudListsThem)
     loader.noteDeletedMessage("gone");
     EXPECT_FALSE(AiMessageDisplayCache::instance().contains("gone")) << "its parsed display goes with it";
     loader.noteDeletedMessage("pruned");
-    chats.setMessages({msg("gone", MessageRole::user, "deleted here", 1), msg("b", MessageRole::assistant, "b", 3)});
+    chats.setMessages({transcriptMessage("gone", MessageRole::user, "deleted here", 1), transcriptMessage("b", MessageRole::assistant, "b", 3)});
     const QList<QVariantMap> listed = {{{"uid", "gone"}}, {{"uid", "a"}}, {{"uid", "b"}}};
 
     // The cloud still lists the deleted message: it stays out.
@@ -299,12 +299,12 @@ TEST_F(TranscriptLoading, HeavySideEffectsWaitForTwoFrameEnds)
 {
     ChatSessionModel chat;
     chat.uid = "c1";
-    chat.lastMessageAt = msg("x", MessageRole::user, "", 100).createdAt;
+    chat.lastMessageAt = transcriptMessage("x", MessageRole::user, "", 100).createdAt;
     AiAssistantChats::Testing(chats).chatList() = {chat};
     select("c1");
     const quint64 generation = chats.chatSelectionGeneration();
     // A user message marked pending although its reply is there.
-    chats.setMessages({msg("u1", MessageRole::user, "question", 1, "c1"), msg("a1", MessageRole::assistant, "answer", 2)});
+    chats.setMessages({transcriptMessage("u1", MessageRole::user, "question", 1, "c1"), transcriptMessage("a1", MessageRole::assistant, "answer", 2)});
     QList<MessageModel> withStatus = chats.messages();
     withStatus[0].assistantDeliveryStatus = Status::pending;
     chats.setMessages(withStatus);
@@ -340,8 +340,8 @@ TEST_F(TranscriptLoading, HeavySideEffectsWaitForTwoFrameEnds)
 
 TEST_F(TranscriptLoading, SelectingAStoredChatInTheChatListLoadsItsTranscript)
 {
-    putCloud(msg("u1", MessageRole::user, "question", 1));
-    putCloud(msg("a1", MessageRole::assistant, "answer", 2));
+    putCloud(transcriptMessage("u1", MessageRole::user, "question", 1));
+    putCloud(transcriptMessage("a1", MessageRole::assistant, "answer", 2));
     ChatSessionModel chat;
     chat.uid = "c1";
     chat.projectId = transcriptProjectId;

@@ -17,7 +17,7 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
+QByteArray readInstallFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -63,10 +63,10 @@ TEST(AppUpdateWiring, TheEmbeddedBackendsLoopbackInstallerIsInstalledAndACloudIn
         }
         if (each.installs) {
             EXPECT_EQ(failure, QString());
-            EXPECT_EQ(readAll(root + "/.orvane-install-root"), "1.5.0");
+            EXPECT_EQ(readInstallFile(root + "/.orvane-install-root"), "1.5.0");
         } else {
             EXPECT_TRUE(failure.contains(QStringLiteral("https"))) << failure.toStdString();
-            EXPECT_EQ(readAll(root + "/.orvane-install-root"), "1.4.2");
+            EXPECT_EQ(readInstallFile(root + "/.orvane-install-root"), "1.4.2");
         }
     }
     AppSettings::instance().set(QString::fromLatin1(SettingKey::backendMode), previousMode);

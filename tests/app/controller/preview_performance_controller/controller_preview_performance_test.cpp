@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using Phase = PreviewPerformancePhase;
+using PerformancePhase = PreviewPerformancePhase;
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST(PreviewPerformance, PhasesFollowTheLogAndTheDebugSession)
     FakeClockScope scope(clock);
     ControllerPreviewPerformance performance(std::make_shared<GatedBuildStats>());
     performance.beginSession(PreviewTargetPlatform::chrome, u" /p/site "_s, u"  "_s);
-    EXPECT_EQ(performance.phase(), Phase::preparing);
+    EXPECT_EQ(performance.phase(), PerformancePhase::preparing);
     EXPECT_EQ(performance.projectPath(), u"/p/site"_s);
     EXPECT_EQ(performance.platformLabel(), "Chrome");
     EXPECT_EQ(performance.revealCount(), 1);
@@ -110,18 +110,18 @@ TEST(PreviewPerformance, PhasesFollowTheLogAndTheDebugSession)
     struct Step {
         std::optional<QString> line;
         std::optional<DebugSessionState> debug;
-        Phase phase;
+        PerformancePhase phase;
     };
     const QList<Step> steps{
-        {u"Compiling lib/main.dart... 1.5s"_s, {}, Phase::building},
-        {{}, DebugSessionState::paused, Phase::building},
-        {u"GET / 200 in 12ms"_s, {}, Phase::running},
-        {u"Reloaded 1 of 9 libraries in 80ms."_s, {}, Phase::running}, // a compile keeps running
-        {{}, DebugSessionState::starting, Phase::preparing},
-        {u"Debug ready at http://127.0.0.1:3850/ now"_s, {}, Phase::running},
-        {{}, DebugSessionState::idle, Phase::running},
-        {{}, DebugSessionState::stopped, Phase::stopped},
-        {u"GET / 200 in 5ms"_s, {}, Phase::stopped}, // latency moves no stopped session
+        {u"Compiling lib/main.dart... 1.5s"_s, {}, PerformancePhase::building},
+        {{}, DebugSessionState::paused, PerformancePhase::building},
+        {u"GET / 200 in 12ms"_s, {}, PerformancePhase::running},
+        {u"Reloaded 1 of 9 libraries in 80ms."_s, {}, PerformancePhase::running}, // a compile keeps running
+        {{}, DebugSessionState::starting, PerformancePhase::preparing},
+        {u"Debug ready at http://127.0.0.1:3850/ now"_s, {}, PerformancePhase::running},
+        {{}, DebugSessionState::idle, PerformancePhase::running},
+        {{}, DebugSessionState::stopped, PerformancePhase::stopped},
+        {u"GET / 200 in 5ms"_s, {}, PerformancePhase::stopped}, // latency moves no stopped session
     };
     for (const Step& step : steps) {
         if (step.line)
@@ -142,7 +142,7 @@ TEST(PreviewPerformance, PhasesFollowTheLogAndTheDebugSession)
     const auto elapsed = performance.elapsed();
     clock.advance(std::chrono::seconds(3));
     performance.syncDebugSession(sessionIn(DebugSessionState::stopped));
-    EXPECT_EQ(performance.phase(), Phase::failed);
+    EXPECT_EQ(performance.phase(), PerformancePhase::failed);
     EXPECT_EQ(performance.errorMessage(), u"boom"_s);
     EXPECT_EQ(performance.endedAt(), ended);
     EXPECT_EQ(performance.elapsed(), elapsed);
@@ -151,7 +151,7 @@ TEST(PreviewPerformance, PhasesFollowTheLogAndTheDebugSession)
     EXPECT_EQ(performance.platformLabel(), "iPhone 15");
 
     performance.reset();
-    EXPECT_EQ(performance.phase(), Phase::idle);
+    EXPECT_EQ(performance.phase(), PerformancePhase::idle);
     EXPECT_EQ(performance.platformLabel(), "Safari"); // the label goes, the platform stays
     EXPECT_FALSE(performance.showsPreviewBuildChrome());
 }

@@ -23,7 +23,7 @@
 
 namespace {
 
-ProjectModel project(const QString& owner = "owner", const QStringList& members = {"owner"})
+ProjectModel projectToOpen(const QString& owner = "owner", const QStringList& members = {"owner"})
 {
     ProjectModel model;
     model.uid = "p1";
@@ -54,12 +54,12 @@ TEST_F(ProjectOpen, DashboardAndSupportDeskEntriesDiffer)
     fakes.uid = "staff";
     fakes.role = UserRole::dev;
     const auto refused = runTask(ProjectEditorOpenHelper::open(fakes.neighbours(),
-        &screen, project(), ProjectEditorOpenEntry::dashboard));
+        &screen, projectToOpen(), ProjectEditorOpenEntry::dashboard));
     EXPECT_FALSE(refused.opened);
     EXPECT_EQ(refused.message, ProjectEditorOpenHelper::refusedMessage);
     EXPECT_FALSE(fakes.selectedAsSupport);
 
-    const auto support = runTask(ProjectEditorOpenHelper::openExistingProject(fakes.neighbours(), &screen, project()));
+    const auto support = runTask(ProjectEditorOpenHelper::openExistingProject(fakes.neighbours(), &screen, projectToOpen()));
     EXPECT_TRUE(support.opened);
     EXPECT_EQ(fakes.selectedAsSupport, true);
     EXPECT_EQ(fakes.workspaceRequiredMembership, false);
@@ -70,7 +70,7 @@ TEST_F(ProjectOpen, DashboardAndSupportDeskEntriesDiffer)
     OpenFakes member;
     member.uid = "owner";
     const auto opened = runTask(ProjectEditorOpenHelper::open(member.neighbours(),
-        &screen, project(), ProjectEditorOpenEntry::dashboard));
+        &screen, projectToOpen(), ProjectEditorOpenEntry::dashboard));
     EXPECT_TRUE(opened.opened);
     EXPECT_EQ(member.selectedAsSupport, false);
     EXPECT_EQ(member.workspaceRequiredMembership, true);
@@ -81,7 +81,7 @@ TEST_F(ProjectOpen, DashboardAndSupportDeskEntriesDiffer)
         closing.uid = "owner";
         auto* gone = new QObject();
         closing.closeAfterWorkspace = gone;
-        const auto outcome = runTask(ProjectEditorOpenHelper::open(closing.neighbours(), gone, project(), entry));
+        const auto outcome = runTask(ProjectEditorOpenHelper::open(closing.neighbours(), gone, projectToOpen(), entry));
         EXPECT_FALSE(outcome.opened);
         EXPECT_EQ(closing.events.contains("warmup"), entry == ProjectEditorOpenEntry::dashboard);
     }
@@ -90,7 +90,7 @@ TEST_F(ProjectOpen, DashboardAndSupportDeskEntriesDiffer)
     nobody.uid.clear();
     nobody.role.reset();
     EXPECT_EQ(runTask(ProjectEditorOpenHelper::open(nobody.neighbours(),
-        &screen, project(), ProjectEditorOpenEntry::dashboard)).message,
+        &screen, projectToOpen(), ProjectEditorOpenEntry::dashboard)).message,
               ProjectEditorOpenHelper::refusedMessage);
 }
 
@@ -98,7 +98,7 @@ TEST_F(ProjectOpen, OnlyTheOwnerWorksInTheFolderTheProjectNames)
 {
     QObject screen;
     QTemporaryDir ownersFolder; // the owner's folder, here on this computer too
-    ProjectModel shared = project("owner", {"owner", "member"});
+    ProjectModel shared = projectToOpen("owner", {"owner", "member"});
     shared.localDiskPath = ownersFolder.path();
     for (const QString& uid : {QStringLiteral("owner"), QStringLiteral("member")}) {
         SCOPED_TRACE(uid.toStdString());
@@ -117,15 +117,15 @@ TEST_F(ProjectOpen, ToolchainCancelResumeAndForeignFolder)
     fakes.uid = "owner";
     fakes.toolchainReady = false;
     const auto cancelled = runTask(ProjectEditorOpenHelper::open(fakes.neighbours(),
-        &screen, project(), ProjectEditorOpenEntry::dashboard));
+        &screen, projectToOpen(), ProjectEditorOpenEntry::dashboard));
     EXPECT_FALSE(cancelled.opened);
     EXPECT_FALSE(cancelled.resumeArgs);
     EXPECT_FALSE(fakes.selectedAsSupport); // nothing selected
 
     fakes.toolchainReady = true;
-    fakes.decision.resume = CreateProjectResumeArgs{project(), CreateProjectResumeStep::setup, std::nullopt};
+    fakes.decision.resume = CreateProjectResumeArgs{projectToOpen(), CreateProjectResumeStep::setup, std::nullopt};
     const auto resume = runTask(ProjectEditorOpenHelper::open(fakes.neighbours(),
-        &screen, project(), ProjectEditorOpenEntry::dashboard));
+        &screen, projectToOpen(), ProjectEditorOpenEntry::dashboard));
     EXPECT_FALSE(resume.opened);
     ASSERT_TRUE(resume.resumeArgs);
     EXPECT_EQ(resume.resumeArgs->step, CreateProjectResumeStep::setup);
@@ -134,7 +134,7 @@ TEST_F(ProjectOpen, ToolchainCancelResumeAndForeignFolder)
 
     fakes.decision = {std::nullopt, QString("The project folder /x holds files …")};
     const auto foreign = runTask(ProjectEditorOpenHelper::open(fakes.neighbours(),
-        &screen, project(), ProjectEditorOpenEntry::dashboard));
+        &screen, projectToOpen(), ProjectEditorOpenEntry::dashboard));
     EXPECT_FALSE(foreign.opened);
     EXPECT_EQ(foreign.message, QString("The project folder /x holds files …"));
 }
@@ -146,7 +146,7 @@ TEST_F(ProjectOpen, TheEditorOpensWhileGitAndTheWarmUpRunOn)
     fakes.uid = "owner";
     fakes.holdGit = true;
     fakes.holdWarmup = true;
-    const auto outcome = runTask(ProjectEditorOpenHelper::open(fakes.neighbours(), &screen, project(),
+    const auto outcome = runTask(ProjectEditorOpenHelper::open(fakes.neighbours(), &screen, projectToOpen(),
                                                                ProjectEditorOpenEntry::dashboard));
     EXPECT_TRUE(outcome.opened);
     // Both started; the remote fetch, which needs git attached, still waits.
@@ -192,7 +192,7 @@ TEST_F(ProjectOpen, TheWarmUpStartsTheIndexAndLanguagesAfterItsReadsForAFolderSt
         SCOPED_TRACE(wanted);
         ProjectDiskReadCache::invalidate();
         const auto targets = std::make_shared<RecordingWarmupTargets>(wanted);
-        runTask(ProjectOpenWarmupHelper::warmupForEditor(targets, 1, {}, project(), "p1", folder.path()));
+        runTask(ProjectOpenWarmupHelper::warmupForEditor(targets, 1, {}, projectToOpen(), "p1", folder.path()));
         EXPECT_EQ(targets->started, (wanted ? QStringList{"index", "refresh", "language web_basic"} : QStringList{}));
     }
     ProjectDiskReadCache::invalidate();
@@ -211,7 +211,7 @@ TEST(CurrentProject, SelectResetsRecordsAndBindsTheFolder)
     ControllerProject controller(fakes.dependencies());
     int notifications = 0;
     QObject::connect(&controller, &ControllerProject::changed, [&] { ++notifications; });
-    ProjectModel withFolder = project();
+    ProjectModel withFolder = projectToOpen();
     withFolder.localDiskPath = dir.path(); // the site is one level down
     runTask(controller.selectProject(withFolder, true, false));
     EXPECT_EQ(fakes.events, (QStringList{"reset", "recorded p1", "folder " + dir.filePath("site") + " nowatch", "tabs",
@@ -220,7 +220,7 @@ TEST(CurrentProject, SelectResetsRecordsAndBindsTheFolder)
     EXPECT_EQ(notifications, 2);
 
     fakes.events.clear();
-    ProjectModel gone = project();
+    ProjectModel gone = projectToOpen();
     gone.localDiskPath = dir.filePath("deleted");
     runTask(controller.selectProject(gone));
     QCoreApplication::processEvents();
@@ -241,7 +241,7 @@ TEST(CurrentProject, LinkWritesOnlyForEditorsAndIsBoundedInTime)
 
     // A view member: linked on this machine, the document is not written.
     fakes.uid = "viewer";
-    ProjectModel shared = project("owner", {"owner", "viewer"});
+    ProjectModel shared = projectToOpen("owner", {"owner", "viewer"});
     shared.memberRoles = {{"owner", "owner"}, {"viewer", "view"}};
     fakes.known = shared;
     runTask(controller.linkProjectFromDisk("d", "/managed/p1", "Shop", "p1", "web_basic"));
@@ -255,8 +255,8 @@ TEST(CurrentProject, LinkWritesOnlyForEditorsAndIsBoundedInTime)
 
     // The owner of the current project: local copy at once, the write bounded by 20 s.
     fakes.uid = "owner";
-    fakes.known = project();
-    runTask(controller.selectProject(project()));
+    fakes.known = projectToOpen();
+    runTask(controller.selectProject(projectToOpen()));
     fakes.holdUpdate = true;
     ConsoleCapture console;
     const auto linked = startTask(controller.linkProjectFromDisk("desc", "/managed/p1", "Shop 2", "p1", ""));
@@ -277,7 +277,7 @@ TEST(CurrentProject, LinkWritesOnlyForEditorsAndIsBoundedInTime)
     fakes.updateGate.complete(true);
 
     // Collaboration copies keep the local folder; another project's copy changes nothing.
-    ProjectModel remote = project();
+    ProjectModel remote = projectToOpen();
     remote.name = "Renamed";
     remote.localDiskPath.reset();
     controller.applyRemoteCollaborationFields(remote);

@@ -12,7 +12,7 @@
 
 namespace {
 
-using Helper = AccountingSubscriptionLedgerHelper;
+using LedgerHelper = AccountingSubscriptionLedgerHelper;
 
 QStringList ids(const QList<TokenTransactionRecord>& rows)
 {
@@ -51,10 +51,10 @@ TEST(AccountingSubscriptionLedger, PaidPeriodStartsRollOverMissingDaysAndStopAtT
          localAt(2025, 3, 5, 10).addMSecs(900), {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Helper::paidPeriodStarts(c.created, c.period, c.renew), c.expected) << c.name;
+        EXPECT_EQ(LedgerHelper::paidPeriodStarts(c.created, c.period, c.renew), c.expected) << c.name;
 
     const QList<QDateTime> capped =
-        Helper::paidPeriodStarts(localAt(2000, 1, 1), BillingPeriod::monthly, localAt(2100, 1, 1));
+        LedgerHelper::paidPeriodStarts(localAt(2000, 1, 1), BillingPeriod::monthly, localAt(2100, 1, 1));
     EXPECT_EQ(capped.size(), 241);
     EXPECT_EQ(capped.first(), localAt(2000, 1, 1));
     EXPECT_EQ(capped.last(), localAt(2020, 1, 1));
@@ -66,7 +66,7 @@ TEST(AccountingSubscriptionLedger, TheSyntheticPaymentIsNamedByTheSubscriptionAn
     const QDateTime start(QDate(2025, 3, 5), QTime(10, 0), Qt::UTC);
     const SubscriptionModel hosting =
         subscription(QStringLiteral("abc"), SubscriptionType::hosting, 20, start, start.addDays(1));
-    const TokenTransactionRecord payment = Helper::syntheticPayment(hosting, start.toLocalTime());
+    const TokenTransactionRecord payment = LedgerHelper::syntheticPayment(hosting, start.toLocalTime());
     EXPECT_EQ(payment.id, QStringLiteral("accounting_sub_abc_1741168800000"));
     EXPECT_EQ(payment.type, TokenTransactionType::credit);
     EXPECT_EQ(payment.category, TransactionCategory::hosting);
@@ -76,8 +76,8 @@ TEST(AccountingSubscriptionLedger, TheSyntheticPaymentIsNamedByTheSubscriptionAn
     SubscriptionModel support = hosting;
     support.type = SubscriptionType::support;
     support.usdAmount = 19.99;
-    EXPECT_EQ(Helper::syntheticPayment(support, start).note, QStringLiteral("Premium Support — $19.99"));
-    EXPECT_EQ(Helper::syntheticPayment(support, start).category, TransactionCategory::support);
+    EXPECT_EQ(LedgerHelper::syntheticPayment(support, start).note, QStringLiteral("Premium Support — $19.99"));
+    EXPECT_EQ(LedgerHelper::syntheticPayment(support, start).category, TransactionCategory::support);
 }
 
 TEST(AccountingSubscriptionLedger, AMatchingRowOfAnyUserCoversItsStartAndOnlyUncoveredStartsAreAdded)
@@ -88,7 +88,7 @@ TEST(AccountingSubscriptionLedger, AMatchingRowOfAnyUserCoversItsStartAndOnlyUnc
     const TokenTransactionRecord april =
         paymentRow(QStringLiteral("row"), localAt(2025, 4, 6, 8), TransactionCategory::hosting, 20.00,
                    QStringLiteral("someone-else"));
-    const QList<TokenTransactionRecord> merged = Helper::mergeLedgerWithSubscriptions({april}, {hosting});
+    const QList<TokenTransactionRecord> merged = LedgerHelper::mergeLedgerWithSubscriptions({april}, {hosting});
     const qint64 march = localAt(2025, 3, 5, 8).toMSecsSinceEpoch();
     const qint64 may = localAt(2025, 5, 5, 8).toMSecsSinceEpoch();
     EXPECT_EQ(ids(merged), (QStringList{QStringLiteral("accounting_sub_h1_%1").arg(may), QStringLiteral("row"),
@@ -102,7 +102,7 @@ TEST(AccountingSubscriptionLedger, CoverageNeedsTheWindowAndEitherTheSubscriptio
     SubscriptionModel hosting =
         subscription(QStringLiteral("h1"), SubscriptionType::hosting, 20, created, created.addDays(10));
     hosting.projectId = QStringLiteral("p1");
-    const qint64 window = Helper::nearWindowMs;
+    const qint64 window = LedgerHelper::nearWindowMs;
 
     auto named = [&](qint64 offsetMs) {
         TokenTransactionRecord row =
@@ -135,7 +135,7 @@ TEST(AccountingSubscriptionLedger, CoverageNeedsTheWindowAndEitherTheSubscriptio
         {"another project", hostingRow(20, TransactionCategory::hosting, QStringLiteral("p2")), false},
     };
     for (const Case& c : cases) {
-        const QList<TokenTransactionRecord> merged = Helper::mergeLedgerWithSubscriptions({c.row}, {hosting});
+        const QList<TokenTransactionRecord> merged = LedgerHelper::mergeLedgerWithSubscriptions({c.row}, {hosting});
         EXPECT_EQ(merged.size(), c.covers ? 1 : 2) << c.name;
     }
 }
@@ -147,10 +147,10 @@ TEST(AccountingSubscriptionLedger, WithoutPaidSubscriptionsTheLedgerComesBackInI
     const QList<TokenTransactionRecord> ledger{
         paymentRow(QStringLiteral("a"), localAt(2025, 1, 1), TransactionCategory::token, 5),
         paymentRow(QStringLiteral("b"), localAt(2025, 2, 1), TransactionCategory::token, 5)};
-    EXPECT_EQ(ids(Helper::mergeLedgerWithSubscriptions(ledger, {})), (QStringList{"a", "b"}));
+    EXPECT_EQ(ids(LedgerHelper::mergeLedgerWithSubscriptions(ledger, {})), (QStringList{"a", "b"}));
     const SubscriptionModel free = subscription(QStringLiteral("f"), SubscriptionType::hosting, 0,
                                                 localAt(2024, 1, 1), localAt(2025, 1, 1));
-    EXPECT_EQ(ids(Helper::mergeLedgerWithSubscriptions(ledger, {free})), (QStringList{"a", "b"}));
+    EXPECT_EQ(ids(LedgerHelper::mergeLedgerWithSubscriptions(ledger, {free})), (QStringList{"a", "b"}));
 }
 
 TEST(AccountingSubscriptionLedger, ARowWithoutSubscriptionIdBelongsToTheNearSubscriptionElseTheFirstCreatedBeforeIt)
@@ -162,20 +162,20 @@ TEST(AccountingSubscriptionLedger, ARowWithoutSubscriptionIdBelongsToTheNearSubs
                                                   localAt(2025, 3, 1), localAt(2025, 12, 1));
     const TokenTransactionRecord nearRecent =
         paymentRow(QStringLiteral("r"), localAt(2025, 3, 2), TransactionCategory::hosting, 20);
-    EXPECT_EQ(Helper::subscriptionFor({older, recent}, nearRecent)->id, QStringLiteral("recent"));
-    EXPECT_EQ(Helper::paymentKind({older, recent}, nearRecent), SubscriptionPaymentKind::initial);
+    EXPECT_EQ(LedgerHelper::subscriptionFor({older, recent}, nearRecent)->id, QStringLiteral("recent"));
+    EXPECT_EQ(LedgerHelper::paymentKind({older, recent}, nearRecent), SubscriptionPaymentKind::initial);
 
     const TokenTransactionRecord later =
         paymentRow(QStringLiteral("r"), localAt(2025, 5, 1), TransactionCategory::hosting, 20);
-    EXPECT_EQ(Helper::subscriptionFor({recent, older}, later)->id, QStringLiteral("recent"));
-    EXPECT_EQ(Helper::paymentKind({older, recent}, later), SubscriptionPaymentKind::renewal);
+    EXPECT_EQ(LedgerHelper::subscriptionFor({recent, older}, later)->id, QStringLiteral("recent"));
+    EXPECT_EQ(LedgerHelper::paymentKind({older, recent}, later), SubscriptionPaymentKind::renewal);
 
     TokenTransactionRecord named = later;
     named.subscriptionId = QStringLiteral("missing");
-    EXPECT_FALSE(Helper::subscriptionFor({older, recent}, named));
+    EXPECT_FALSE(LedgerHelper::subscriptionFor({older, recent}, named));
     const TokenTransactionRecord tooEarly =
         paymentRow(QStringLiteral("r"), localAt(2024, 6, 1), TransactionCategory::hosting, 20);
-    EXPECT_FALSE(Helper::paymentKind({older, recent}, tooEarly));
+    EXPECT_FALSE(LedgerHelper::paymentKind({older, recent}, tooEarly));
 }
 
 TEST(AccountingSubscriptionLedger, APurchaseWithoutSubscriptionIsNewForTheUsersFirstAndARenewalAfter)
@@ -188,12 +188,12 @@ TEST(AccountingSubscriptionLedger, APurchaseWithoutSubscriptionIsNewForTheUsersF
     const TokenTransactionRecord second =
         paymentRow(QStringLiteral("a"), localAt(2025, 2, 1), TransactionCategory::token, 5, QStringLiteral("u1"));
     const QList<TokenTransactionRecord> rows{second, tie, first};
-    EXPECT_EQ(Helper::firstPaymentIdsByUser(rows).value(QStringLiteral("u1")), QStringLiteral("b"));
-    EXPECT_EQ(Helper::tokenPurchaseKind(rows, std::nullopt, {}, first), SubscriptionPaymentKind::initial);
-    EXPECT_EQ(Helper::tokenPurchaseKind(rows, std::nullopt, {}, second), SubscriptionPaymentKind::renewal);
+    EXPECT_EQ(LedgerHelper::firstPaymentIdsByUser(rows).value(QStringLiteral("u1")), QStringLiteral("b"));
+    EXPECT_EQ(LedgerHelper::tokenPurchaseKind(rows, std::nullopt, {}, first), SubscriptionPaymentKind::initial);
+    EXPECT_EQ(LedgerHelper::tokenPurchaseKind(rows, std::nullopt, {}, second), SubscriptionPaymentKind::renewal);
     TokenTransactionRecord nobody = second;
     nobody.userUid.clear();
-    EXPECT_EQ(Helper::tokenPurchaseKind(rows, std::nullopt, {}, nobody), SubscriptionPaymentKind::initial);
+    EXPECT_EQ(LedgerHelper::tokenPurchaseKind(rows, std::nullopt, {}, nobody), SubscriptionPaymentKind::initial);
 }
 
 } // namespace
@@ -212,14 +212,14 @@ QStringList naiveMergeIds(const QList<TokenTransactionRecord>& ledger, const QLi
         if (!(subscription.usdAmount > 0))
             continue;
         for (const QDateTime& start :
-             Helper::paidPeriodStarts(subscription.createdAt, subscription.period, subscription.renewDate)) {
+             LedgerHelper::paidPeriodStarts(subscription.createdAt, subscription.period, subscription.renewDate)) {
             bool covered = false;
             for (const QDateTime& at : filed.value(subscription.id))
-                covered = covered || Helper::near(at, start);
+                covered = covered || LedgerHelper::near(at, start);
             for (const TokenTransactionRecord& row : ledger) {
                 if (covered)
                     break;
-                if (!Helper::near(row.createdAt, start))
+                if (!LedgerHelper::near(row.createdAt, start))
                     continue;
                 if (row.subscriptionId && !row.subscriptionId->isEmpty() && *row.subscriptionId == subscription.id) {
                     covered = true;
@@ -236,7 +236,7 @@ QStringList naiveMergeIds(const QList<TokenTransactionRecord>& ledger, const QLi
                 covered = amountMatches && categoryMatches && projectMatches;
             }
             if (!covered) {
-                added.append(Helper::syntheticPayment(subscription, start));
+                added.append(LedgerHelper::syntheticPayment(subscription, start));
                 filed[subscription.id].append(start);
             }
         }
@@ -279,7 +279,7 @@ TEST(AccountingSubscriptionLedger, TheWindowedCoverageAnswersAsTheFullScanDoes)
                 model.projectId = QStringLiteral("p%1").arg(random.bounded(2));
             subscriptions.append(model);
         }
-        QStringList windowed = ids(Helper::mergeLedgerWithSubscriptions(ledger, subscriptions));
+        QStringList windowed = ids(LedgerHelper::mergeLedgerWithSubscriptions(ledger, subscriptions));
         std::sort(windowed.begin(), windowed.end());
         ASSERT_EQ(windowed, naiveMergeIds(ledger, subscriptions)) << "round " << round;
     }
@@ -302,7 +302,7 @@ TEST(AccountingSubscriptionLedger, ALargeLedgerIsSearchedOnlyNearEachStart)
     }
     qint64 examined = 0;
     const QList<TokenTransactionRecord> merged =
-        Helper::mergeLedgerWithSubscriptions(ledger, subscriptions, &examined);
+        LedgerHelper::mergeLedgerWithSubscriptions(ledger, subscriptions, &examined);
     EXPECT_EQ(merged.size(), 40000 + 200 * 24);
     // A full scan per start would look at 200 × 24 × 40,000 = 192,000,000 rows;
     // the window holds about 132 rows of this ledger.

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Helper = AiCursorSendImagesHelper;
+using SendImagesHelper = AiCursorSendImagesHelper;
 
 MessageAttachmentModel attachment(const QString& name, const QString& mime)
 {
@@ -45,7 +45,7 @@ TEST(AiCursorSendImagesHelperTest, InlineImagesAreBase64OfReadableImagesOnly)
 {
     FakeReader reader;
     reader.bytes = {{"a.png", "PNGDATA"}, {"v.mp4", "VID"}, {"s.svg", "<svg/>"}};
-    const QList<CursorSendImage> images = runTask(Helper::resolveForAttachments(
+    const QList<CursorSendImage> images = runTask(SendImagesHelper::resolveForAttachments(
         {attachment("a.png", " Image/PNG "), attachment("missing.png", "image/png"), attachment("v.mp4", "video/mp4"),
          attachment("s.svg", "image/svg+xml")},
         reader));
@@ -53,7 +53,7 @@ TEST(AiCursorSendImagesHelperTest, InlineImagesAreBase64OfReadableImagesOnly)
     EXPECT_TRUE(images.isEmpty());
 
     const QList<CursorSendImage> one =
-        runTask(Helper::resolveForAttachments({attachment("a.png", "image/PNG")}, reader));
+        runTask(SendImagesHelper::resolveForAttachments({attachment("a.png", "image/PNG")}, reader));
     ASSERT_EQ(one.size(), 1);
     EXPECT_EQ(one[0].data, QString::fromLatin1(QByteArray("PNGDATA").toBase64()));
     EXPECT_EQ(one[0].mimeType, "image/png");
@@ -76,7 +76,7 @@ TEST(AiCursorSendImagesHelperTest, StagingPathsPerStack)
         {"web_basic", "..", "image/png", "public/images/attachment"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(Helper::stagingRelativePath(QString::fromUtf8(row.name), row.mime, row.type), row.path) << row.name;
+        EXPECT_EQ(SendImagesHelper::stagingRelativePath(QString::fromUtf8(row.name), row.mime, row.type), row.path) << row.name;
 }
 
 TEST(AiCursorSendImagesHelperTest, TheComposerSaysWhereAWebProjectsCopiesGo)
@@ -90,13 +90,13 @@ TEST(AiCursorSendImagesHelperTest, TheComposerSaysWhereAWebProjectsCopiesGo)
     };
     const QList<ChatPendingAttachmentModel> media{pending("hero.png", "image/png"), pending("notes.pdf", "application/pdf"),
                                                   pending("intro.mp4", "video/mp4")};
-    EXPECT_EQ(Helper::projectCopyNote(media, "web_basic"),
+    EXPECT_EQ(SendImagesHelper::projectCopyNote(media, "web_basic"),
               QString::fromUtf8("Copied into the site when sent and saved with its next version: hero.png → "
                                 "public/images/, intro.mp4 → public/video/"));
-    EXPECT_EQ(Helper::projectCopyNote(media, "flutter_app"), std::nullopt) << "a hidden staging copy";
-    EXPECT_EQ(Helper::projectCopyNote({pending("notes.pdf", "application/pdf")}, "web_premium"), std::nullopt)
+    EXPECT_EQ(SendImagesHelper::projectCopyNote(media, "flutter_app"), std::nullopt) << "a hidden staging copy";
+    EXPECT_EQ(SendImagesHelper::projectCopyNote({pending("notes.pdf", "application/pdf")}, "web_premium"), std::nullopt)
         << "nothing is copied";
-    EXPECT_EQ(Helper::projectCopyNote({}, "web_basic"), std::nullopt);
+    EXPECT_EQ(SendImagesHelper::projectCopyNote({}, "web_basic"), std::nullopt);
 }
 
 TEST(AiCursorSendImagesHelperTest, StagingTakesFreeNamesAndNeverOverwritesWebFiles)
@@ -108,30 +108,30 @@ TEST(AiCursorSendImagesHelperTest, StagingTakesFreeNamesAndNeverOverwritesWebFil
                                                  attachment("photo.png", "image/png")};
 
     // Flutter: two in one message get two names; a later message replaces the staged copy.
-    auto staged = runTask(Helper::stageMediaAttachments(twice, project.path(), "flutter_app", reader, {"photo.png"}));
+    auto staged = runTask(SendImagesHelper::stageMediaAttachments(twice, project.path(), "flutter_app", reader, {"photo.png"}));
     ASSERT_EQ(staged.size(), 2);
     EXPECT_EQ(staged[0].relativePath, ".orvane/staged-attachments/photo.png");
     EXPECT_EQ(staged[1].relativePath, ".orvane/staged-attachments/photo_2.png");
     EXPECT_TRUE(staged[0].inVision);
-    staged = runTask(Helper::stageMediaAttachments({attachment("photo.png", "image/png")}, project.path(),
+    staged = runTask(SendImagesHelper::stageMediaAttachments({attachment("photo.png", "image/png")}, project.path(),
                                                    "flutter_app", reader, {}));
     EXPECT_EQ(staged[0].relativePath, ".orvane/staged-attachments/photo.png");
 
     // Web: the user's own public/images/photo.png stays as it was.
     writeTreeFile(project.path() + "/public/images/photo.png", "USER");
-    staged = runTask(Helper::stageMediaAttachments(twice, project.path(), "web_basic", reader, {}));
+    staged = runTask(SendImagesHelper::stageMediaAttachments(twice, project.path(), "web_basic", reader, {}));
     ASSERT_EQ(staged.size(), 2);
     EXPECT_EQ(staged[0].relativePath, "public/images/photo_2.png");
     EXPECT_EQ(staged[1].relativePath, "public/images/photo_3.png");
     EXPECT_EQ(readFile(project.path() + "/public/images/photo.png"), "USER");
     EXPECT_EQ(readFile(project.path() + "/public/images/photo_2.png"), "NEW");
 
-    staged = runTask(Helper::stageMediaAttachments(
+    staged = runTask(SendImagesHelper::stageMediaAttachments(
         {attachment("clip.mp4", "Video/MP4"), attachment("doc.pdf", "application/pdf")}, project.path(), "web_basic",
         reader, {}));
     EXPECT_TRUE(staged.isEmpty()) << "\"Video/MP4\" is no video type as written; a PDF is never staged";
     staged = runTask(
-        Helper::stageMediaAttachments({attachment("clip.mp4", "video/mp4")}, project.path(), "web_basic", reader, {}));
+        SendImagesHelper::stageMediaAttachments({attachment("clip.mp4", "video/mp4")}, project.path(), "web_basic", reader, {}));
     ASSERT_EQ(staged.size(), 1);
     EXPECT_EQ(staged[0], (StagedChatImageAttachment{"clip.mp4", "public/video/clip.mp4", "video/mp4", false}));
 }
@@ -142,19 +142,19 @@ TEST(AiCursorSendImagesHelperTest, AFolderThatCannotBeMadeFailsTheCall)
     writeTreeFile(project.path() + "/.orvane", "a file where the folder goes");
     FakeReader reader;
     reader.bytes = {{"photo.png", "X"}};
-    EXPECT_ANY_THROW(runTask(Helper::stageMediaAttachments({attachment("photo.png", "image/png")}, project.path(),
+    EXPECT_ANY_THROW(runTask(SendImagesHelper::stageMediaAttachments({attachment("photo.png", "image/png")}, project.path(),
                                                            "flutter_app", reader, {})));
 }
 
 TEST(AiCursorSendImagesHelperTest, OverlayTexts)
 {
     const QString heading = "## Orvane chat attachments (binding)";
-    EXPECT_EQ(Helper::buildAgentOverlay({attachment("a.svg", "image/svg+xml"), attachment("d.pdf", "application/pdf")},
+    EXPECT_EQ(SendImagesHelper::buildAgentOverlay({attachment("a.svg", "image/svg+xml"), attachment("d.pdf", "application/pdf")},
                                         0, {}, false, {}),
               "");
 
     // The only image could not be read: nothing inline, nothing staged.
-    EXPECT_EQ(Helper::buildAgentOverlay({attachment("a.png", "image/png")}, 0, {}, false, {}),
+    EXPECT_EQ(SendImagesHelper::buildAgentOverlay({attachment("a.png", "image/png")}, 0, {}, false, {}),
               heading +
                   "\nThe user attached image(s) with this message, but vision payloads could not be resolved. Use the "
                   "staged on-disk paths below."
@@ -167,7 +167,7 @@ TEST(AiCursorSendImagesHelperTest, OverlayTexts)
         {"v1.mp4", "public/video/v1.mp4", "video/mp4", false},
         {"v2.mp4", "public/video/v2.mp4", "video/mp4", false},
     };
-    EXPECT_EQ(Helper::buildAgentOverlay({attachment("a.png", "image/png"), attachment("s.svg", "image/svg+xml"),
+    EXPECT_EQ(SendImagesHelper::buildAgentOverlay({attachment("a.png", "image/png"), attachment("s.svg", "image/svg+xml"),
                                          attachment("v1.mp4", "video/mp4"), attachment("v2.mp4", "video/mp4")},
                                         1, staged, false, {{"v1.mp4", 3}, {"v2.mp4", 0}}),
               heading +
@@ -183,9 +183,9 @@ TEST(AiCursorSendImagesHelperTest, OverlayTexts)
                   "\n- v2.mp4 → public/video/v2.mp4 (video/mp4, disk only)");
 
     const QList<StagedChatImageAttachment> video = {{"v.mp4", "public/video/v.mp4", "video/mp4", false}};
-    EXPECT_TRUE(Helper::buildAgentOverlay({attachment("v.mp4", "video/mp4")}, 0, video, true, {})
+    EXPECT_TRUE(SendImagesHelper::buildAgentOverlay({attachment("v.mp4", "video/mp4")}, 0, video, true, {})
                     .contains("The user attached a video. ffmpeg/ffprobe was not available on PATH"));
-    EXPECT_TRUE(Helper::buildAgentOverlay({attachment("v.mp4", "video/mp4")}, 0, video, false, {})
+    EXPECT_TRUE(SendImagesHelper::buildAgentOverlay({attachment("v.mp4", "video/mp4")}, 0, video, false, {})
                     .contains("The user attached a video with this message. Videos are staged on disk only — wire "
                               "them with `<video src=\"…\">` or equivalent using the paths below."));
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-QStringList ids(const QList<MessageModel>& messages)
+QStringList messageIds(const QList<MessageModel>& messages)
 {
     QStringList out;
     for (const auto& m : messages)
@@ -38,14 +38,14 @@ TEST(ConversationContext, TheNewestMessageIsTakenEvenWhenItDoesNotFit)
 
     // Remaining room: 10000 - (1000 + 6000 + 2000 + 512) = 488.
     const ConversationContextWindow window = helper().compute(2000, {"m3"}, chat, prompt, 10000, 6000);
-    EXPECT_EQ(ids(window.messages), QStringList{"m4"});
+    EXPECT_EQ(messageIds(window.messages), QStringList{"m4"});
     EXPECT_EQ(window.usedTokens, 10000);
     EXPECT_EQ(window.droppedCount, 2) << "the excluded message is not counted as dropped";
     EXPECT_DOUBLE_EQ(window.usageRatio(), 1.0);
     EXPECT_TRUE(window.isNearLimit());
 
     const ConversationContextWindow roomy = helper().compute(0, {}, chat, QString(), 100000, 0);
-    EXPECT_EQ(ids(roomy.messages), (QStringList{"m1", "m2", "m3", "m4"}));
+    EXPECT_EQ(messageIds(roomy.messages), (QStringList{"m1", "m2", "m3", "m4"}));
     EXPECT_EQ(roomy.droppedCount, 0);
     EXPECT_DOUBLE_EQ(helper().compute(0, {}, chat, QString(), 0, 0).usageRatio(), 0);
 

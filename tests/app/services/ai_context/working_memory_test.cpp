@@ -18,7 +18,7 @@
 namespace {
 
 using Memory = AiContextWorkingMemory;
-namespace Helper = AiContextWorkingMemoryHelper;
+namespace MemoryHelper = AiContextWorkingMemoryHelper;
 
 QStringList letters(char from, char to)
 {
@@ -75,14 +75,14 @@ TEST(WorkingMemory, ATurnMergesIntoBoundedLists)
     AiComposerContextChip labelChip;
     labelChip.label = QStringLiteral(" Whole project ");
 
-    Helper::TurnOutcome turn;
+    MemoryHelper::TurnOutcome turn;
     turn.assistantSummary = QString(500, u's');
     turn.chatEditedPaths = letters('a', 'i');
     turn.turnTouches = {touch("f11"), touch("f12")};
     turn.composerChips = {pathChip, labelChip};
     turn.openFilePath = QStringLiteral(" lib/open.dart ");
     turn.userMessage = QStringLiteral("never touch the theme");
-    const Memory next = Helper::updateFromTurn(previous, turn);
+    const Memory next = MemoryHelper::updateFromTurn(previous, turn);
 
     EXPECT_EQ(next.editedPaths, letters('b', 'i')) << "a repeat keeps its first place, so the oldest drops out";
     ASSERT_EQ(next.lastTouches.size(), 12);
@@ -98,19 +98,19 @@ TEST(WorkingMemory, ATurnMergesIntoBoundedLists)
 
     AiTurnPlan plan;
     plan.goal = QStringLiteral(" Darker header ");
-    Helper::TurnOutcome planned;
+    MemoryHelper::TurnOutcome planned;
     planned.plan = &plan;
     Memory many;
     for (int i = 0; i < 30; ++i)
         many.facts << QStringLiteral("fact %1").arg(i);
-    const Memory withPlan = Helper::updateFromTurn(many, planned);
+    const Memory withPlan = MemoryHelper::updateFromTurn(many, planned);
     EXPECT_EQ(withPlan.activeGoal, "Darker header");
     EXPECT_EQ(withPlan.facts.size(), 24);
     EXPECT_EQ(withPlan.facts.last(), "Turn goal: Darker header");
 
-    Helper::TurnOutcome inferred;
+    MemoryHelper::TurnOutcome inferred;
     inferred.userMessage = QStringLiteral("  ") + QString(200, u'g') + QStringLiteral("\nsecond line");
-    EXPECT_EQ(Helper::updateFromTurn({}, inferred).activeGoal, QString(157, u'g') + QChar(0x2026));
+    EXPECT_EQ(MemoryHelper::updateFromTurn({}, inferred).activeGoal, QString(157, u'g') + QChar(0x2026));
 }
 
 TEST(WorkingMemory, ConstraintsAndSummaryFacts)
@@ -120,25 +120,25 @@ TEST(WorkingMemory, ConstraintsAndSummaryFacts)
         {"only the header", true},       {"KEEP the API stable", true}, {"the donut shop", false},
     };
     for (const auto& [message, isConstraint] : constraints)
-        EXPECT_EQ(Helper::constraintsOfUserMessage(message).size(), isConstraint ? 1 : 0) << message;
+        EXPECT_EQ(MemoryHelper::constraintsOfUserMessage(message).size(), isConstraint ? 1 : 0) << message;
 
     const QString rest = QStringLiteral("Made the header blue.\n\nAlso ") + QString(500, u'x');
-    EXPECT_EQ(Helper::summarizeAssistantForMemory(QStringLiteral("Work log\n### User-facing summary\n\n") + rest), rest)
+    EXPECT_EQ(MemoryHelper::summarizeAssistantForMemory(QStringLiteral("Work log\n### User-facing summary\n\n") + rest), rest)
         << "the whole rest, however long";
-    EXPECT_EQ(Helper::summarizeAssistantForMemory(QString(300, u'p') + QStringLiteral("\n \nsecond")),
+    EXPECT_EQ(MemoryHelper::summarizeAssistantForMemory(QString(300, u'p') + QStringLiteral("\n \nsecond")),
               QString(237, u'p') + QChar(0x2026));
-    EXPECT_EQ(Helper::summarizeAssistantForMemory(QStringLiteral("  ")), QString());
+    EXPECT_EQ(MemoryHelper::summarizeAssistantForMemory(QStringLiteral("  ")), QString());
 }
 
 TEST(WorkingMemory, ThePromptSection)
 {
     Memory onlyFile;
     onlyFile.openFilePath = QStringLiteral("lib/a.dart");
-    EXPECT_EQ(Helper::formatPromptSection(onlyFile),
+    EXPECT_EQ(MemoryHelper::formatPromptSection(onlyFile),
               QStringLiteral("## Working memory (this Orvane chat \u2014 binding)\n"
                              "Carry these facts forward. Follow-ups refer to this thread.\n"
                              "Open file: lib/a.dart"));
-    EXPECT_EQ(Helper::formatPromptSection({}), QString());
+    EXPECT_EQ(MemoryHelper::formatPromptSection({}), QString());
 
     Memory full;
     full.activeGoal = QStringLiteral("Goal");
@@ -146,7 +146,7 @@ TEST(WorkingMemory, ThePromptSection)
     full.lastTouches = {touch("lib/a.dart", "renamed"), touch(" ")};
     full.constraints = {"only blue"};
     full.facts = {"fact"};
-    EXPECT_EQ(Helper::formatPromptSection(full),
+    EXPECT_EQ(MemoryHelper::formatPromptSection(full),
               QStringLiteral("## Working memory (this Orvane chat \u2014 binding)\n"
                              "Carry these facts forward. Follow-ups refer to this thread.\n\n"
                              "Active goal: Goal\n\n"

@@ -22,12 +22,12 @@ AiFileDiffActivity card(const QString& path, int additions, int deletions, bool 
     return c;
 }
 
-AiActivityItem fileItem(const AiFileDiffActivity& c)
+AiActivityItem sealFileItem(const AiFileDiffActivity& c)
 {
     return AiActivityItem::fromFileDiff(std::make_shared<const AiFileDiffActivity>(c));
 }
 
-AiActivityItem exploreItem(const QString& target)
+AiActivityItem sealExploreItem(const QString& target)
 {
     AiExploreActivity e;
     e.label = "Read " + target;
@@ -35,7 +35,7 @@ AiActivityItem exploreItem(const QString& target)
     return AiActivityItem::fromExplore(e);
 }
 
-AiActivityItem commandItem(const QString& id, bool running, QStringList output = {})
+AiActivityItem sealCommandItem(const QString& id, bool running, QStringList output = {})
 {
     AiCommandActivity c;
     c.title = "Run";
@@ -71,12 +71,12 @@ TEST(AiStreamActivitySealTest, SealedFileCardReplaceRules)
 
 TEST(AiStreamActivitySealTest, MergeActivitiesKeepsSealedWorkAndLiveRows)
 {
-    const AiActivityItem sealedA = fileItem(card("lib/a.dart", 2, 0, false, "old"));
-    const AiActivityItem sealedRead = exploreItem("lib/x.dart");
-    const AiActivityItem liveRead = exploreItem("lib/x.dart");
-    const AiActivityItem liveCmd = commandItem("c1", true, {"building"});
-    const AiActivityItem sealedCmd = commandItem("c1", true);
-    const AiActivityItem liveB = fileItem(card("lib/b.dart", 1, 0));
+    const AiActivityItem sealedA = sealFileItem(card("lib/a.dart", 2, 0, false, "old"));
+    const AiActivityItem sealedRead = sealExploreItem("lib/x.dart");
+    const AiActivityItem liveRead = sealExploreItem("lib/x.dart");
+    const AiActivityItem liveCmd = sealCommandItem("c1", true, {"building"});
+    const AiActivityItem sealedCmd = sealCommandItem("c1", true);
+    const AiActivityItem liveB = sealFileItem(card("lib/b.dart", 1, 0));
 
     EXPECT_EQ(Seal::mergeActivities({liveB}, {}), QList<AiActivityItem>{liveB});
     EXPECT_EQ(Seal::mergeActivities({}, {sealedA}), QList<AiActivityItem>{sealedA});
@@ -91,8 +91,8 @@ TEST(AiStreamActivitySealTest, MergeActivitiesKeepsSealedWorkAndLiveRows)
     EXPECT_EQ(merged[3].fileDiff()->path, "lib/a.dart");
 
     // A live streaming card of the same id always wins.
-    const AiActivityItem streaming = fileItem(card("lib/a.dart", 2, 0, false, "old", true));
-    const AiActivityItem sealedSame = fileItem(card("lib/a.dart", 2, 0, false, "old", false));
+    const AiActivityItem streaming = sealFileItem(card("lib/a.dart", 2, 0, false, "old", true));
+    const AiActivityItem sealedSame = sealFileItem(card("lib/a.dart", 2, 0, false, "old", false));
     ASSERT_EQ(streaming.sealId(), sealedSame.sealId());
     const QList<AiActivityItem> live = Seal::mergeActivities({streaming}, {sealedSame});
     ASSERT_EQ(live.size(), 1);
@@ -102,7 +102,7 @@ TEST(AiStreamActivitySealTest, MergeActivitiesKeepsSealedWorkAndLiveRows)
 TEST(AiStreamActivitySealTest, MergeDisplayOnlyWhileStreaming)
 {
     ParsedAiChatDisplay sealed;
-    sealed.activities = {fileItem(card("lib/a.dart", 2, 0, false, "x"))};
+    sealed.activities = {sealFileItem(card("lib/a.dart", 2, 0, false, "x"))};
     sealed.statusSteps = {AiStatusStep{"Edit a", false, true, false}};
     sealed.streamingStatusLabel = "Edit a";
     sealed.hasFileChanges = true;
@@ -173,7 +173,7 @@ TEST(AiCursorTurnPhaseTest, MergesReportedStepsWithThePlanAndTheWork)
 {
     AiTurnPlan plan;
     plan.todo = {"Read config.json", "Other thing"};
-    const QList<AiActivityItem> work = {exploreItem("assets/config.json")};
+    const QList<AiActivityItem> work = {sealExploreItem("assets/config.json")};
     const QList<AiStatusStep> reported = {{"Update lib/a.dart", false, false, false},
                                           {"Verify", false, false, false}};
 

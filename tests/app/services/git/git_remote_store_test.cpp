@@ -22,7 +22,7 @@ namespace {
 
 using namespace storage_test;
 
-const QString projectId = QStringLiteral("p1");
+const QString remoteProjectId = QStringLiteral("p1");
 
 // Runs `hook` once, right after the first read of `path` and before that read
 // answers: what the hook changes happens between a push's look at the ref
@@ -90,12 +90,12 @@ protected:
     static std::optional<QString> push(const TempGitRepository& repo, const QString& branch,
                                        std::optional<QString> expected = std::nullopt)
     {
-        return runTask(GitRemoteStore::pushBranch(branch, std::move(expected), QStringLiteral("u1"), projectId,
+        return runTask(GitRemoteStore::pushBranch(branch, std::move(expected), QStringLiteral("u1"), remoteProjectId,
                                                   repo.root()));
     }
     static std::optional<QString> fetch(const TempGitRepository& repo, const QString& branch)
     {
-        return runTask(GitRemoteStore::fetchBranch(branch, projectId, repo.root()));
+        return runTask(GitRemoteStore::fetchBranch(branch, remoteProjectId, repo.root()));
     }
     static QString tracking(const TempGitRepository& repo, const QString& branch)
     {
@@ -107,11 +107,11 @@ protected:
     }
     QString refPath(const QString& documentId) const
     {
-        return GitRemoteStore::refsCollection(projectId) + QLatin1Char('/') + documentId;
+        return GitRemoteStore::refsCollection(remoteProjectId) + QLatin1Char('/') + documentId;
     }
     static QString bundlePath(const QString& branch, const QString& sha)
     {
-        return AppConstant::projectGitBundleStoragePath(branch, projectId, sha);
+        return AppConstant::projectGitBundleStoragePath(branch, remoteProjectId, sha);
     }
     // A bundle made by hand and stored as the cloud version of `branch`.
     void storeBundle(const TempGitRepository& repo, const QString& branch, const QStringList& revisions)
@@ -185,7 +185,7 @@ TEST(GitRemoteTexts, DiskTextRuleAndTheChecksOnWhatDocumentsName)
              {"Projects/p1/files/y.bundle", false},
              {"/etc/passwd", false}}) {
         SCOPED_TRACE(path.toStdString());
-        EXPECT_EQ(GitRemoteStore::isBundlePathOf(path, projectId), valid);
+        EXPECT_EQ(GitRemoteStore::isBundlePathOf(path, remoteProjectId), valid);
     }
 }
 
@@ -212,7 +212,7 @@ TEST_F(GitRemote, PushWritesTheBranchDocumentAndItsBundleAndAFetchBringsItBack)
     EXPECT_EQ(push(mine, "feature/login"), std::nullopt);
     EXPECT_EQ(recordingFiles->putFiles.size(), uploads);
 
-    const QList<GitRefModel> refs = runTask(GitRemoteStore::listRefs(projectId));
+    const QList<GitRefModel> refs = runTask(GitRemoteStore::listRefs(remoteProjectId));
     ASSERT_EQ(refs.size(), 1);
     EXPECT_EQ(refs.first().branch, QStringLiteral("feature/login"));
     EXPECT_EQ(refs.first().pushedBy, QStringLiteral("u1"));
@@ -249,7 +249,7 @@ TEST_F(GitRemote, OfTwoInstallationsPushingFromTheSameVersionExactlyOneWins)
     std::optional<std::optional<QString>> firstOutcome;
     interleaving->path = refPath("main");
     interleaving->hook = [&]() -> QCoro::Task<void> {
-        auto pushing = GitRemoteStore::pushBranch("main", base, QStringLiteral("u1"), projectId, first.root());
+        auto pushing = GitRemoteStore::pushBranch("main", base, QStringLiteral("u1"), remoteProjectId, first.root());
         firstOutcome = co_await pushing;
     };
     const std::optional<QString> secondOutcome = push(second, "main", base);
@@ -283,7 +283,7 @@ TEST_F(GitRemote, AFetchThatReadTheCloudBeforeAPushNeverSetsTheTrackingRefBack)
     std::optional<std::optional<QString>> pushed;
     interleaving->path = refPath("main");
     interleaving->hook = [&]() -> QCoro::Task<void> {
-        auto pushing = GitRemoteStore::pushBranch("main", older, QStringLiteral("u1"), projectId, mine.root());
+        auto pushing = GitRemoteStore::pushBranch("main", older, QStringLiteral("u1"), remoteProjectId, mine.root());
         pushed = co_await pushing;
     };
     EXPECT_EQ(fetch(mine, "main"), std::nullopt);
@@ -318,8 +318,8 @@ TEST_F(GitRemote, TwoFetchesOfTheSameVersionInOneRepositoryBothSucceed)
     ASSERT_EQ(push(mine, "main"), std::nullopt);
 
     TempGitRepository theirs;
-    const auto first = startTask(GitRemoteStore::fetchBranch("main", projectId, theirs.root()));
-    const auto second = startTask(GitRemoteStore::fetchBranch("main", projectId, theirs.root()));
+    const auto first = startTask(GitRemoteStore::fetchBranch("main", remoteProjectId, theirs.root()));
+    const auto second = startTask(GitRemoteStore::fetchBranch("main", remoteProjectId, theirs.root()));
     ASSERT_TRUE(processEventsWhile([&] { return !first->has_value() || !second->has_value(); }));
     EXPECT_EQ(**first, std::nullopt);
     EXPECT_EQ(**second, std::nullopt);
@@ -424,12 +424,12 @@ TEST_F(GitRemote, WhatDocumentsAndCallersNameIsCheckedBeforeItReachesGitOrAPath)
     put(refPath("-dash"), {{"sha", sha}});
     put(refPath("good"), {{"sha", sha}, {"bundlePath", bundlePath("good", sha)}});
     QStringList listed;
-    for (const GitRefModel& ref : runTask(GitRemoteStore::listRefs(projectId)))
+    for (const GitRefModel& ref : runTask(GitRemoteStore::listRefs(remoteProjectId)))
         listed << ref.branch;
     EXPECT_EQ(listed, (QStringList{"climbing", "good", "outside"}));
 
     // Deleting a branch never deletes an object outside its project's bundles.
-    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch("outside", projectId)), std::nullopt);
+    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch("outside", remoteProjectId)), std::nullopt);
     EXPECT_TRUE(objectExists(outside));
     EXPECT_FALSE(exists(refPath("outside")));
 }
@@ -448,10 +448,10 @@ TEST_F(GitRemote, DeletingABranchRemovesItsBundlesAndDocumentOnly)
     mine.git({"switch", "-q", "-c", "feature"});
     ASSERT_EQ(push(mine, "feature"), std::nullopt);
 
-    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch(" ", projectId)), GitRemoteStore::chooseBranchMessage);
-    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch("never-pushed", projectId)), std::nullopt);
+    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch(" ", remoteProjectId)), GitRemoteStore::chooseBranchMessage);
+    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch("never-pushed", remoteProjectId)), std::nullopt);
 
-    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch(" feat ", projectId)), std::nullopt);
+    EXPECT_EQ(runTask(GitRemoteStore::deleteBranch(" feat ", remoteProjectId)), std::nullopt);
     EXPECT_FALSE(exists(refPath("feat")));
     EXPECT_FALSE(objectExists(bundlePath("feat", one)));
     EXPECT_FALSE(objectExists(bundlePath("feat", two)));

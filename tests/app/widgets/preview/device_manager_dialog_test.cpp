@@ -40,7 +40,7 @@ namespace {
 
 const QString fixtureBin = QStringLiteral(ORVANE_TEST_FIXTURES "/bin");
 
-QString readText(const QString& path)
+QString readDeviceFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -239,7 +239,7 @@ TEST_F(DeviceManager, TheTargetMenuOpensItOverTheProgramsWiringAndALaunchedDevic
     // Still running after three seconds: launched, and the dialog closes.
     ASSERT_TRUE(driveUntil(m_clock, [&] { return closed(); }, FlutterEmulatorsHelper::androidLaunchWatch));
     drainEvents();
-    EXPECT_EQ(readText(emulatorLog()).section(u" | "_s, 0, 0), u"-avd pixel_7"_s);
+    EXPECT_EQ(readDeviceFile(emulatorLog()).section(u" | "_s, 0, 0), u"-avd pixel_7"_s);
     EXPECT_EQ(FlutterEmulatorsHelper::Testing::runningLaunches().size(), 1) << "the emulator runs on";
     ASSERT_TRUE(settle([&] { return devices->listings > listings; })) << "the chip lists its devices again";
 }
@@ -472,9 +472,9 @@ TEST_F(DeviceManager, CreateAndLaunchMakesADefaultDeviceAndLaunchesIt)
     sdk.setEnv("FAKE_EMULATOR_MODE", "boot");
     dialog()->createAction()->click();
     ASSERT_TRUE(driveUntil(m_clock, [&] { return closed(); }, FlutterEmulatorsHelper::androidLaunchWatch));
-    EXPECT_EQ(readText(emulatorsFile()), u"orvane_phone • orvane_phone • Google • android\n"
+    EXPECT_EQ(readDeviceFile(emulatorsFile()), u"orvane_phone • orvane_phone • Google • android\n"
                                          u"orvane_phone_2 • orvane_phone_2 • Google • android\n"_s);
-    EXPECT_TRUE(readText(emulatorLog()).trimmed().section(u'\n', -1).startsWith(u"-avd orvane_phone_2 |"_s));
+    EXPECT_TRUE(readDeviceFile(emulatorLog()).trimmed().section(u'\n', -1).startsWith(u"-avd orvane_phone_2 |"_s));
 }
 
 } // namespace

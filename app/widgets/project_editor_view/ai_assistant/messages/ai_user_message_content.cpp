@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int diagramMaxHeight = 520;
+constexpr int userDiagramMaxHeight = 520;
 
 // Chips that wrap left to right, 6 apart both ways.
 class ChipFlow final : public QWidget {
@@ -132,7 +132,7 @@ AiUserMessageContent::AiUserMessageContent(const AiUserMessageContentInputs& inp
             m_layout = Layout::diagrams;
             for (const QString& source : sources) {
                 auto* diagram = new AiMermaidDiagramWidget(AiMermaidDiagramInputs{}, this);
-                diagram->setInputs(source, diagramMaxHeight);
+                diagram->setInputs(source, userDiagramMaxHeight);
                 m_column->addWidget(diagram);
                 m_column->addSpacing(8);
             }

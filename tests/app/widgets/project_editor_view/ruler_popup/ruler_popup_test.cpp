@@ -21,7 +21,7 @@
 
 namespace {
 
-LspErrors diagnosticAt(int line, int severity, const QString& message)
+LspErrors popupDiagnosticAt(int line, int severity, const QString& message)
 {
     LspErrors diagnostic;
     diagnostic.severity = severity;
@@ -55,7 +55,7 @@ struct RulerWindow {
     RulerWindow()
     {
         controller.setText("l1\nl2\nl3\nl4\nl5\nl6");
-        controller.language().setDiagnostics({diagnosticAt(1, 1, "Undefined name 'x'."), diagnosticAt(4, 2, "Unused.")});
+        controller.language().setDiagnostics({popupDiagnosticAt(1, 1, "Undefined name 'x'."), popupDiagnosticAt(4, 2, "Unused.")});
         ruler = new ScrivDiagnosticOverviewRuler(&controller, nullptr, editorAppControllers(), &window);
         ruler->setRelativePath("lib/main.dart");
         window.resize(900, 600);
