@@ -25,6 +25,7 @@
 #include "support/start_task.h"
 #include "support/assistant_pieces.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -538,4 +539,46 @@ TEST_F(TurnStart, TheControllersTurnStartEndsTheTurnOnEveryExit)
     EXPECT_TRUE(completer.isSettled());
     const AiActiveTurnSession* after = piecesOf(controller).turns().turnOrNull(chat);
     EXPECT_TRUE(!after || (!after->isStreaming && !after->isActiveTurn));
+}
+
+// The whole task message the agent gets, for requests with and without
+// attachment notes, in the modes that shape it: the typed request writes the
+// bytes the text road wrote. Each message is pinned by its tail from the
+// request's heading on and by a digest of the whole message.
+TEST_F(TurnStart, TheTaskMessageIsByteForByteTheSameForEachKindOfRequest)
+{
+    struct Case {
+        const char* name;
+        AiAgentMode mode;
+        QString text;
+        std::optional<QString> notes;
+        QString tail;
+        QByteArray digest;
+    };
+    const QList<Case> cases = {
+        {"agent, plain", AiAgentMode::agent, "  fix the bug  ", std::nullopt, "## User request\nfix the bug",
+         "32b6adff2dac8145"},
+        {"agent, notes", AiAgentMode::agent, "add the header from the picture",
+         "## Attached images\n- shot.png (image 1)",
+         "## User request\nadd the header from the picture\n## Attached images\n- shot.png (image 1)", "2d55f0bbf80923b7"},
+        {"ask", AiAgentMode::ask, "why does it fail?", std::nullopt, "## User request\nwhy does it fail?",
+         "c706755a5b984b61"},
+        {"plan, notes", AiAgentMode::plan, "plan the login", "## Files\n- spec.pdf at .orvane/media/spec.pdf",
+         "## User request\nplan the login\n## Files\n- spec.pdf at .orvane/media/spec.pdf", "5fe93e0f071af981"},
+        {"debug", AiAgentMode::debug, "the build breaks", std::nullopt, "## User request\nthe build breaks",
+         "5f0926227468e96f"},
+    };
+    for (const Case& c : cases) {
+        t = std::make_unique<Stand>();
+        t->session().effectiveAgentModeForTurn = c.mode;
+        const AiAgentTurnStartRequest request{chat, {c.text, {}, c.notes}, {}, QStringLiteral("p")};
+        runTask(piecesOf(t->controller).turns().runWithTurn(
+            chat, [&](AiTurnContext context) { return t->starter.startAgentStream(context, request); }));
+        ASSERT_EQ(t->runner.runs.size(), 1) << c.name;
+        const QString message = t->runner.runs.first().taskMessage;
+        const QByteArray digest =
+            QCryptographicHash::hash(message.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+        EXPECT_EQ(message.mid(message.indexOf("## User request")), c.tail) << c.name;
+        EXPECT_EQ(digest, c.digest) << c.name;
+    }
 }
